@@ -1,0 +1,6 @@
+#include "nfe_v310.h"
+
+QVNFE_NODE_IMPL(InfAdic)
+QVNFE_NODE_IMPL(Exporta)
+QVNFE_NODE_IMPL(Compra)
+QVNFE_NODE_IMPL(Cana)

@@ -1,0 +1,5 @@
+#include "nfe_v310.h"
+
+QVNFE_NODE_IMPL(Cobr)
+QVNFE_NODE_IMPL(Pag)
+QVNFE_LIST_IMPL(Pag)

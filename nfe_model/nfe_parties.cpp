@@ -1,0 +1,7 @@
+#include "nfe_v310.h"
+
+QVNFE_NODE_IMPL(Emit)
+QVNFE_NODE_IMPL(Avulsa)
+QVNFE_NODE_IMPL(Dest)
+QVNFE_NODE_IMPL(TLocal)
+QVNFE_NODE_IMPL(AutXML)

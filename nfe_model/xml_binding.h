@@ -1,0 +1,170 @@
+// Macros that turn one member table per binding class into its interface, its class, the
+// registration of its child classes, its lists and its member descriptor.
+//
+// A member table is a function-like macro named QVNFE_MEMBERS_<Name> taking six callbacks, one per
+// member form, and listing the members in table order:
+//   A(name)             attribute
+//   T(name)             text element
+//   E(name, Class)      element bound to TXML<Class>
+//   L(name, Class)      repeated element: list TXML<Class>List of TXML<Class> items
+//   S(name, ListClass)  repeated text element: list TXML<ListClass> of plain text items
+//   N(name, Class, ns)  element bound to TXML<Class> in another namespace than its parent's
+//
+//   #define QVNFE_MEMBERS_InfNFe(A, T, E, L, S, N) A(versao) A(Id) E(ide, Ide) L(det, Det)
+//   QVNFE_NODE(InfNFe)          // header: the interface IXMLInfNFe and the class's factory
+//   QVNFE_NODE_IMPL(InfNFe)     // one source file: the class TXMLInfNFe
+//   QVNFE_LIST(Det)             // header: IXMLDetList;      QVNFE_LIST_IMPL(Det): TXMLDetList
+//   QVNFE_TEXT_LIST(NVEList)    // header: IXMLNVEList;      QVNFE_TEXT_LIST_IMPL(NVEList)
+//
+// Interfaces hold the getters in table order, then the setters of attributes and text elements.
+// Classes are defined in source files, where every interface they hand out is complete; callers
+// only ever hold interfaces.
+#pragma once
+
+#include "xml_node.h"
+
+#define QVNFE_NOTHING1(n)
+#define QVNFE_NOTHING2(n, c)
+#define QVNFE_NOTHING3(n, c, ns)
+
+// Forward declarations of the interfaces a table refers to.
+#define QVNFE_FWD_E(n, C) class IXML##C;
+#define QVNFE_FWD_L(n, C) \
+    class IXML##C;        \
+    class IXML##C##List;
+#define QVNFE_FWD_S(n, LC) class IXML##LC;
+#define QVNFE_FWD_N(n, C, ns) class IXML##C;
+
+// Interface operations.
+#define QVNFE_IGET_V(n) virtual QString Get_##n() = 0;
+#define QVNFE_IGET_E(n, C) virtual std::shared_ptr<IXML##C> Get_##n() = 0;
+#define QVNFE_IGET_L(n, C) virtual std::shared_ptr<IXML##C##List> Get_##n() = 0;
+#define QVNFE_IGET_S(n, LC) virtual std::shared_ptr<IXML##LC> Get_##n() = 0;
+#define QVNFE_IGET_N(n, C, ns) QVNFE_IGET_E(n, C)
+#define QVNFE_ISET_V(n) virtual void Set_##n(const QString &value) = 0;
+
+#define QVNFE_NODE(Name)                                                                                       \
+    QVNFE_MEMBERS_##Name(QVNFE_NOTHING1, QVNFE_NOTHING1, QVNFE_FWD_E, QVNFE_FWD_L, QVNFE_FWD_S,                \
+                         QVNFE_FWD_N) class IXML##Name : public virtual ::IXMLNode {                           \
+    public:                                                                                                    \
+        QVNFE_MEMBERS_##Name(QVNFE_IGET_V, QVNFE_IGET_V, QVNFE_IGET_E, QVNFE_IGET_L, QVNFE_IGET_S,             \
+                             QVNFE_IGET_N) QVNFE_MEMBERS_                                                      \
+            ##Name(QVNFE_ISET_V, QVNFE_ISET_V, QVNFE_NOTHING2, QVNFE_NOTHING2, QVNFE_NOTHING2, QVNFE_NOTHING3) \
+    };                                                                                                         \
+    class TXML##Name;                                                                                          \
+    std::unique_ptr<::TXMLNode> NewTXML##Name(const ::XmlNodeInit &init);
+
+// Accessor bodies, written inside the class.
+#define QVNFE_DGET_A(n) \
+    QString Get_##n() override { return AttributeValue(#n); }
+#define QVNFE_DSET_A(n) \
+    void Set_##n(const QString &value) override { SetAttributeValue(#n, value); }
+#define QVNFE_DGET_T(n) \
+    QString Get_##n() override { return ChildText(#n); }
+#define QVNFE_DSET_T(n) \
+    void Set_##n(const QString &value) override { SetChildText(#n, value); }
+#define QVNFE_DGET_E(n, C) \
+    std::shared_ptr<IXML##C> Get_##n() override { return ChildAs<IXML##C>(#n); }
+#define QVNFE_DGET_L(n, C) \
+    std::shared_ptr<IXML##C##List> Get_##n() override { return Handle<IXML##C##List>(List(#n)); }
+#define QVNFE_DGET_S(n, LC) \
+    std::shared_ptr<IXML##LC> Get_##n() override { return Handle<IXML##LC>(List(#n)); }
+#define QVNFE_DGET_N(n, C, ns) \
+    std::shared_ptr<IXML##C> Get_##n() override { return ChildAs<IXML##C>(#n, ns); }
+
+// Construction: child classes registered in table order, then the lists.
+#define QVNFE_REG_E(n, C) RegisterChildNode(#n, &NewTXML##C);
+#define QVNFE_REG_N(n, C, ns) RegisterChildNode(#n, &NewTXML##C, ns);
+#define QVNFE_LIST_L(n, C) AddList(#n, NewTXML##C##List(init, this, #n));
+#define QVNFE_LIST_S(n, LC) AddList(#n, NewTXML##LC(init, this, #n));
+
+// Descriptor rows.
+#define QVNFE_INFO_A(n) {#n, ::XmlMemberForm::Attribute, nullptr, nullptr},
+#define QVNFE_INFO_T(n) {#n, ::XmlMemberForm::TextElement, nullptr, nullptr},
+#define QVNFE_INFO_E(n, C) {#n, ::XmlMemberForm::Element, #C, nullptr},
+#define QVNFE_INFO_L(n, C) {#n, ::XmlMemberForm::RepeatedElement, #C, nullptr},
+#define QVNFE_INFO_S(n, LC) {#n, ::XmlMemberForm::RepeatedText, #LC, nullptr},
+#define QVNFE_INFO_N(n, C, ns) {#n, ::XmlMemberForm::Element, #C, ns},
+
+#define QVNFE_NODE_IMPL(Name)                                                                                      \
+    class TXML##Name final : public ::TXMLNode, public IXML##Name {                                                \
+    public:                                                                                                        \
+        explicit TXML##Name(const ::XmlNodeInit &init) : ::TXMLNode(init) {                                        \
+            QVNFE_MEMBERS_##Name(QVNFE_NOTHING1, QVNFE_NOTHING1, QVNFE_REG_E, QVNFE_REG_E, QVNFE_NOTHING2,         \
+                                 QVNFE_REG_N) QVNFE_MEMBERS_##Name(QVNFE_NOTHING1, QVNFE_NOTHING1, QVNFE_NOTHING2, \
+                                                                   QVNFE_LIST_L, QVNFE_LIST_S, QVNFE_NOTHING3)     \
+        }                                                                                                          \
+        static const ::XmlClassInfo &ClassInfo() {                                                                 \
+            static const ::XmlClassInfo info{"TXML" #Name,                                                         \
+                                             {QVNFE_MEMBERS_##Name(QVNFE_INFO_A, QVNFE_INFO_T, QVNFE_INFO_E,       \
+                                                                   QVNFE_INFO_L, QVNFE_INFO_S, QVNFE_INFO_N)}};    \
+            return info;                                                                                           \
+        }                                                                                                          \
+        QVNFE_MEMBERS_##Name(QVNFE_DGET_A, QVNFE_DGET_T, QVNFE_DGET_E, QVNFE_DGET_L, QVNFE_DGET_S,                 \
+                             QVNFE_DGET_N) QVNFE_MEMBERS_                                                          \
+            ##Name(QVNFE_DSET_A, QVNFE_DSET_T, QVNFE_NOTHING2, QVNFE_NOTHING2, QVNFE_NOTHING2, QVNFE_NOTHING3)     \
+    };                                                                                                             \
+    std::unique_ptr<::TXMLNode> NewTXML##Name(const ::XmlNodeInit &init) {                                         \
+        return std::make_unique<TXML##Name>(init);                                                                 \
+    }                                                                                                              \
+    [[maybe_unused]] static const bool qvnfeRegistered##Name = ::RegisterXmlClass(&TXML##Name::ClassInfo());
+
+// A list of node items: IXML<Item>List with Add, Insert, Get_Item.
+#define QVNFE_LIST(Item)                                                                                   \
+    class IXML##Item;                                                                                      \
+    class IXML##Item##List : public virtual ::IXMLNodeCollection {                                         \
+    public:                                                                                                \
+        virtual std::shared_ptr<IXML##Item> Add() = 0;                                                     \
+        virtual std::shared_ptr<IXML##Item> Insert(int index) = 0;                                         \
+        virtual std::shared_ptr<IXML##Item> Get_Item(int index) = 0;                                       \
+    };                                                                                                     \
+    class TXML##Item##List;                                                                                \
+    std::unique_ptr<::TXMLNodeCollection> NewTXML##Item##List(const ::XmlNodeInit &init, ::TXMLNode *host, \
+                                                              const char *itemTag);
+
+#define QVNFE_LIST_IMPL(Item)                                                                                    \
+    class TXML##Item##List final : public ::TXMLNodeCollection, public IXML##Item##List {                        \
+    public:                                                                                                      \
+        TXML##Item##List(const ::XmlNodeInit &init, ::TXMLNode *host, const char *itemTag)                       \
+            : ::TXMLNodeCollection(init, host, itemTag) {}                                                       \
+        std::shared_ptr<IXML##Item> Add() override { return Handle<IXML##Item>(AddItem()); }                     \
+        std::shared_ptr<IXML##Item> Insert(int index) override { return Handle<IXML##Item>(InsertItem(index)); } \
+        std::shared_ptr<IXML##Item> Get_Item(int index) override { return Handle<IXML##Item>(ItemAt(index)); }   \
+                                                                                                                 \
+    protected:                                                                                                   \
+        bool IsItem(::TXMLNode *object) const override { return dynamic_cast<IXML##Item *>(object); }            \
+    };                                                                                                           \
+    std::unique_ptr<::TXMLNodeCollection> NewTXML##Item##List(const ::XmlNodeInit &init, ::TXMLNode *host,       \
+                                                              const char *itemTag) {                             \
+        return std::make_unique<TXML##Item##List>(init, host, itemTag);                                          \
+    }
+
+// A list of text items (plain nodes): Add and Insert take the text, Get_Item gives it.
+#define QVNFE_TEXT_LIST(ListName)                                                                        \
+    class IXML##ListName : public virtual ::IXMLNodeCollection {                                         \
+    public:                                                                                              \
+        virtual std::shared_ptr<::IXMLNode> Add(const QString &text) = 0;                                \
+        virtual std::shared_ptr<::IXMLNode> Insert(int index, const QString &text) = 0;                  \
+        virtual QString Get_Item(int index) = 0;                                                         \
+    };                                                                                                   \
+    class TXML##ListName;                                                                                \
+    std::unique_ptr<::TXMLNodeCollection> NewTXML##ListName(const ::XmlNodeInit &init, ::TXMLNode *host, \
+                                                            const char *itemTag);
+
+#define QVNFE_TEXT_LIST_IMPL(ListName)                                                                   \
+    class TXML##ListName final : public ::TXMLNodeCollection, public IXML##ListName {                    \
+    public:                                                                                              \
+        TXML##ListName(const ::XmlNodeInit &init, ::TXMLNode *host, const char *itemTag)                 \
+            : ::TXMLNodeCollection(init, host, itemTag) {}                                               \
+        std::shared_ptr<::IXMLNode> Add(const QString &text) override {                                  \
+            return Handle<::IXMLNode>(AddTextItem(text));                                                \
+        }                                                                                                \
+        std::shared_ptr<::IXMLNode> Insert(int index, const QString &text) override {                    \
+            return Handle<::IXMLNode>(InsertTextItem(index, text));                                      \
+        }                                                                                                \
+        QString Get_Item(int index) override { return ItemText(index); }                                 \
+    };                                                                                                   \
+    std::unique_ptr<::TXMLNodeCollection> NewTXML##ListName(const ::XmlNodeInit &init, ::TXMLNode *host, \
+                                                            const char *itemTag) {                       \
+        return std::make_unique<TXML##ListName>(init, host, itemTag);                                    \
+    }

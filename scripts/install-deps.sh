@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that Qv-NFe and its tests need. Safe to run again.
+# Run as root, or as a normal user with sudo.
+set -euo pipefail
+
+# Building and running the program.
+BUILD_PACKAGES=(
+  g++ cmake pkg-config make
+  qt6-base-dev libqt6sql6-ibase
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  libxml2-dev libxmlsec1-dev libxmlsec1-openssl libssl-dev
+  libcurl4-openssl-dev qtkeychain-qt6-dev
+  fonts-dejavu-core fonts-liberation
+)
+
+# Running the test suite: verifiers, loopback servers, keyring, display-less windows.
+TEST_PACKAGES=(
+  xmlsec1 libxml2-utils openssl poppler-utils
+  xvfb xauth dbus gnome-keyring libsecret-tools
+  python3 python3-aiosmtpd python3-pyftpdlib vsftpd firebird3.0-server
+)
+
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then SUDO=(sudo); fi
+
+missing=()
+for p in "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "All packages already installed."
+  exit 0
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Configures, builds and runs the whole test suite through CTest. Safe to run again.
+# Environment: BUILD_DIR (default build), QVNFE_SANITIZE=ON for an ASan/UBSan build.
+# Warnings are errors when CI is set.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${BUILD_DIR:-build}
+WERROR=OFF
+if [ -n "${CI:-}" ]; then WERROR=ON; fi
+
+cmake -S . -B "$BUILD_DIR" -DQVNFE_WERROR="$WERROR" -DQVNFE_SANITIZE="${QVNFE_SANITIZE:-OFF}"
+cmake --build "$BUILD_DIR" -j"$(nproc)"
+
+# Tests never need a display, and each keeps its runtime files in a private folder.
+export QT_QPA_PLATFORM=offscreen
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
