@@ -1,0 +1,3 @@
+#include "nfe_v310.h"
+
+QVNFE_NODE_IMPL(Imposto)
