@@ -8,6 +8,7 @@
 #include "nfe_ide.h"
 #include "nfe_parties.h"
 #include "nfe_item.h"
+#include "nfe_specific.h"
 #include "nfe_icms.h"
 #include "nfe_other_taxes.h"
 #include "nfe_total.h"
