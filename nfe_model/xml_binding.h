@@ -33,7 +33,12 @@
     class IXML##C;        \
     class IXML##C##List;
 #define QVNFE_FWD_S(n, LC) class IXML##LC;
-#define QVNFE_FWD_N(n, C, ns) class IXML##C;
+// A member of another namespace is bound to a class of another layer as a rule (the signature
+// classes of the NF-e model, used by the message units inside their own C++ namespaces). The
+// elaborated type in an alias finds that class by ordinary lookup from any enclosing namespace and
+// declares it in the current one only when none is visible yet; a plain `class IXML<C>;` would
+// declare a second, unrelated interface inside a unit's namespace.
+#define QVNFE_FWD_N(n, C, ns) using QvnfeForeign##C = class IXML##C;
 
 // Interface operations.
 #define QVNFE_IGET_V(n) virtual QString Get_##n() = 0;

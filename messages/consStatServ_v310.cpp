@@ -1,0 +1,13 @@
+#define QVNFE_IMPLEMENTING_consStatServ_v310
+#include "consStatServ_v310.h"
+
+namespace consStatServ_v310 {
+
+QVNFE_NODE_IMPL(TConsStatServ)
+
+std::shared_ptr<IXMLTConsStatServ> NewConsStatServ() {
+    return GetDocBinding<IXMLTConsStatServ>(NewXMLDocument(QStringLiteral("1.0")), "consStatServ",
+                                            &NewTXMLTConsStatServ, NFE_NAMESPACE);
+}
+
+}  // namespace consStatServ_v310

@@ -1,0 +1,57 @@
+// The receipt answer retConsReciNFe, with the protocol (protNFe) of each invoice of the batch.
+#pragma once
+
+#include "nfe_namespaces.h"
+#include "nfe_signature.h"
+#include "xml_binding.h"
+
+namespace retConsReciNFe_v310 {
+
+// clang-format off
+#define QVNFE_MEMBERS_TRetConsReciNFe(A, T, E, L, S, N) \
+    A(versao) \
+    T(tpAmb) \
+    T(verAplic) \
+    T(nRec) \
+    T(cStat) \
+    T(xMotivo) \
+    T(cUF) \
+    T(dhRecbto) \
+    T(cMsg) \
+    T(xMsg) \
+    L(protNFe, TProtNFe)
+QVNFE_NODE(TRetConsReciNFe)
+
+#define QVNFE_MEMBERS_TProtNFe(A, T, E, L, S, N) \
+    A(versao) \
+    E(infProt, InfProt) \
+    N(Signature, SignatureType, XMLDSIG_NAMESPACE)
+QVNFE_NODE(TProtNFe)
+QVNFE_LIST(TProtNFe)
+
+#define QVNFE_MEMBERS_InfProt(A, T, E, L, S, N) \
+    A(Id) \
+    T(tpAmb) \
+    T(verAplic) \
+    T(chNFe) \
+    T(dhRecbto) \
+    T(nProt) \
+    T(digVal) \
+    T(cStat) \
+    T(xMotivo)
+QVNFE_NODE(InfProt)
+// clang-format on
+
+// Loads an answer file. Fails with the parser's reason when the file cannot be read or is not
+// well-formed (an error line in place of the answer), and with "Interface not supported" when its
+// element is not retConsReciNFe of the NF-e namespace.
+std::shared_ptr<IXMLTRetConsReciNFe> LoadRetConsReciNFe(const QString &fileName);
+
+}  // namespace retConsReciNFe_v310
+
+// The member tables stay defined only for the unit's own source file: other units reuse their names.
+#ifndef QVNFE_IMPLEMENTING_retConsReciNFe_v310
+#undef QVNFE_MEMBERS_TRetConsReciNFe
+#undef QVNFE_MEMBERS_TProtNFe
+#undef QVNFE_MEMBERS_InfProt
+#endif

@@ -1,0 +1,13 @@
+#define QVNFE_IMPLEMENTING_retConsStatServ_v310
+#include "retConsStatServ_v310.h"
+
+namespace retConsStatServ_v310 {
+
+QVNFE_NODE_IMPL(TRetConsStatServ)
+
+std::shared_ptr<IXMLTRetConsStatServ> LoadRetConsStatServ(const QString &fileName) {
+    return GetDocBinding<IXMLTRetConsStatServ>(LoadXMLDocument(fileName), "retConsStatServ", &NewTXMLTRetConsStatServ,
+                                               NFE_NAMESPACE);
+}
+
+}  // namespace retConsStatServ_v310
