@@ -9,6 +9,8 @@
 #include "nfe_parties.h"
 #include "nfe_item.h"
 #include "nfe_icms.h"
+#include "nfe_icms_sn.h"
+#include "nfe_pis_cofins.h"
 #include "nfe_other_taxes.h"
 #include "nfe_total.h"
 #include "nfe_transp.h"
