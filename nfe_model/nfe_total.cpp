@@ -1,3 +1,6 @@
 #include "nfe_v310.h"
 
 QVNFE_NODE_IMPL(Total)
+QVNFE_NODE_IMPL(ICMSTot)
+QVNFE_NODE_IMPL(ISSQNtot)
+QVNFE_NODE_IMPL(RetTrib)

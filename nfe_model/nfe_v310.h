@@ -10,6 +10,8 @@
 #include "nfe_item.h"
 #include "nfe_specific.h"
 #include "nfe_icms.h"
+#include "nfe_icms_sn.h"
+#include "nfe_pis_cofins.h"
 #include "nfe_other_taxes.h"
 #include "nfe_total.h"
 #include "nfe_transp.h"

@@ -1,0 +1,870 @@
+// Item taxes and totals: every tax group family in a complete invoice checked against the authority's
+// schema and read back from the saved file, and the group getters that the readers probe.
+#include "nfe_v310.h"
+#include "schema_validation.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <functional>
+#include <type_traits>
+
+// Items do not reach their taxes yet: this path NFe/infNFe/det stands in for the item's own getters,
+// with the model's imposto, impostoDevol and total classes below it.
+// clang-format off
+#define QVNFE_MEMBERS_StandInNFe(A, T, E, L, S, N) \
+    E(infNFe, StandInInfNFe)
+#define QVNFE_MEMBERS_StandInInfNFe(A, T, E, L, S, N) \
+    L(det, StandInDet) \
+    E(total, Total)
+#define QVNFE_MEMBERS_StandInDet(A, T, E, L, S, N) \
+    E(imposto, Imposto) \
+    E(impostoDevol, ImpostoDevol)
+QVNFE_NODE(StandInNFe)
+QVNFE_NODE(StandInInfNFe)
+QVNFE_NODE(StandInDet)
+QVNFE_LIST(StandInDet)
+QVNFE_NODE_IMPL(StandInNFe)
+QVNFE_NODE_IMPL(StandInInfNFe)
+QVNFE_NODE_IMPL(StandInDet)
+QVNFE_LIST_IMPL(StandInDet)
+// clang-format on
+
+namespace {
+
+std::shared_ptr<IXMLStandInNFe> BindStandIn(const std::shared_ptr<IXMLDocument> &doc) {
+    return GetDocBinding<IXMLStandInNFe>(doc, "NFe", &NewTXMLStandInNFe, NFE_NAMESPACE);
+}
+
+std::shared_ptr<IXMLStandInDet> FirstItem(const std::shared_ptr<IXMLStandInNFe> &nfe) {
+    return nfe->Get_infNFe()->Get_det()->Get_Item(0);
+}
+
+// A complete invoice without taxes: total stands empty where the schema puts it, before transp.
+const QByteArray kSkeleton =
+    R"(<?xml version="1.0" encoding="UTF-8"?>)"
+    R"(<NFe xmlns="http://www.portalfiscal.inf.br/nfe"><infNFe versao="3.10" Id="NFe35150112345678000195550010000000011000000011">)"
+    R"(<ide><cUF>35</cUF><cNF>00000001</cNF><natOp>VENDA</natOp><indPag>0</indPag><mod>55</mod><serie>1</serie>)"
+    R"(<nNF>1</nNF><dhEmi>2015-01-05T10:00:00-03:00</dhEmi><tpNF>1</tpNF><idDest>1</idDest><cMunFG>3550308</cMunFG>)"
+    R"(<tpImp>1</tpImp><tpEmis>1</tpEmis><cDV>1</cDV><tpAmb>2</tpAmb><finNFe>1</finNFe><indFinal>0</indFinal>)"
+    R"(<indPres>1</indPres><procEmi>0</procEmi><verProc>1.0</verProc></ide>)"
+    R"(<emit><CNPJ>12345678000195</CNPJ><xNome>EMPRESA TESTE</xNome><enderEmit><xLgr>RUA A</xLgr><nro>1</nro>)"
+    R"(<xBairro>CENTRO</xBairro><cMun>3550308</cMun><xMun>SAO PAULO</xMun><UF>SP</UF><CEP>01001000</CEP></enderEmit>)"
+    R"(<IE>111111111111</IE><CRT>3</CRT></emit>)"
+    R"(<det nItem="1"><prod><cProd>1</cProd><cEAN></cEAN><xProd>PRODUTO</xProd><NCM>84713012</NCM><CFOP>5102</CFOP>)"
+    R"(<uCom>UN</uCom><qCom>1.0000</qCom><vUnCom>100.00</vUnCom><vProd>100.00</vProd><cEANTrib></cEANTrib>)"
+    R"(<uTrib>UN</uTrib><qTrib>1.0000</qTrib><vUnTrib>100.00</vUnTrib><indTot>1</indTot></prod></det>)"
+    R"(<total/><transp><modFrete>9</modFrete></transp></infNFe></NFe>)";
+
+// One filler both builds a document (writing each value through its setter) and checks a loaded one
+// (reading it back through its getter).
+class Values {
+public:
+    enum Mode { Write, Check };
+    explicit Values(Mode mode) : mode_(mode) {}
+
+    template <class G>
+    void Put(G &group, QString (G::*get)(), void (G::*set)(const QString &), const char *name, const QString &value) {
+        if (mode_ == Write) return (group.*set)(value);
+        const QString got = (group.*get)();
+        if (got != value)
+            mismatches << QStringLiteral("%1/%2: \"%3\" instead of \"%4\"").arg(group.LocalName(), name, got, value);
+    }
+
+    QStringList mismatches;
+
+private:
+    Mode mode_;
+};
+
+#define PUT(values, group, member, text)                                           \
+    (values).Put(*(group), &std::remove_cvref_t<decltype(*(group))>::Get_##member, \
+                 &std::remove_cvref_t<decltype(*(group))>::Set_##member, #member, QStringLiteral(text))
+
+using ItemFill = std::function<void(Values &, IXMLStandInDet &)>;
+using TotalFill = std::function<void(Values &, IXMLTotal &)>;
+
+// --- the groups that rows share ---------------------------------------------------------------------
+
+void Icms00(Values &v, IXMLImposto &imposto) {
+    auto g = imposto.Get_ICMS()->Get_ICMS00();
+    PUT(v, g, orig, "0");
+    PUT(v, g, CST, "00");
+    PUT(v, g, modBC, "3");
+    PUT(v, g, vBC, "100.00");
+    PUT(v, g, pICMS, "18.00");
+    PUT(v, g, vICMS, "18.00");
+}
+
+void IcmsSn102(Values &v, IXMLImposto &imposto) {
+    auto g = imposto.Get_ICMS()->Get_ICMSSN102();
+    PUT(v, g, orig, "0");
+    PUT(v, g, CSOSN, "400");
+}
+
+// The members that the issuing engine writes, in table order.
+void EngineTotals(Values &v, IXMLTotal &total) {
+    auto t = total.Get_ICMSTot();
+    PUT(v, t, vBC, "100.00");
+    PUT(v, t, vICMS, "18.00");
+    PUT(v, t, vICMSDeson, "0.00");
+    PUT(v, t, vBCST, "0.00");
+    PUT(v, t, vST, "0.00");
+    PUT(v, t, vProd, "100.00");
+    PUT(v, t, vFrete, "0.00");
+    PUT(v, t, vSeg, "0.00");
+    PUT(v, t, vDesc, "0.00");
+    PUT(v, t, vII, "0.00");
+    PUT(v, t, vIPI, "0.00");
+    PUT(v, t, vPIS, "0.00");
+    PUT(v, t, vCOFINS, "0.00");
+    PUT(v, t, vOutro, "0.00");
+    PUT(v, t, vNF, "100.00");
+    PUT(v, t, vTotTrib, "31.45");
+}
+
+// Runs `fill` on the item's imposto, after vTotTrib, which the schema puts first.
+ItemFill Taxes(std::function<void(Values &, IXMLImposto &)> fill) {
+    return [fill](Values &v, IXMLStandInDet &det) {
+        auto imposto = det.Get_imposto();
+        PUT(v, imposto, vTotTrib, "31.45");
+        fill(v, *imposto);
+    };
+}
+
+// --- the groups the probe tests reach ---------------------------------------------------------------
+
+using Getter = std::pair<QString, std::function<std::shared_ptr<IXMLNode>()>>;
+#define GROUP(parent, tag)                                                                        \
+    Getter {                                                                                      \
+        QStringLiteral(#tag), [parent] { return std::shared_ptr<IXMLNode>(parent->Get_##tag()); } \
+    }
+
+struct Groups {
+    std::shared_ptr<IXMLNode> parent;
+    std::vector<Getter> getters;  // every group getter of the parent, in table order
+};
+
+Groups GroupsOf(const std::shared_ptr<IXMLImposto> &imposto, const QString &parent) {
+    if (parent == QLatin1String("imposto"))
+        return {
+            imposto,
+            {GROUP(imposto, ICMS), GROUP(imposto, IPI), GROUP(imposto, II), GROUP(imposto, ISSQN), GROUP(imposto, PIS),
+             GROUP(imposto, PISST), GROUP(imposto, COFINS), GROUP(imposto, COFINSST), GROUP(imposto, ICMSUFDest)}};
+    if (parent == QLatin1String("ICMS")) {
+        auto icms = imposto->Get_ICMS();
+        return {
+            icms,
+            {GROUP(icms, ICMS00), GROUP(icms, ICMS10), GROUP(icms, ICMS20), GROUP(icms, ICMS30), GROUP(icms, ICMS40),
+             GROUP(icms, ICMS51), GROUP(icms, ICMS60), GROUP(icms, ICMS70), GROUP(icms, ICMS90), GROUP(icms, ICMSPart),
+             GROUP(icms, ICMSST), GROUP(icms, ICMSSN101), GROUP(icms, ICMSSN102), GROUP(icms, ICMSSN201),
+             GROUP(icms, ICMSSN202), GROUP(icms, ICMSSN500), GROUP(icms, ICMSSN900)}};
+    }
+    if (parent == QLatin1String("PIS")) {
+        auto pis = imposto->Get_PIS();
+        return {pis, {GROUP(pis, PISAliq), GROUP(pis, PISQtde), GROUP(pis, PISNT), GROUP(pis, PISOutr)}};
+    }
+    if (parent == QLatin1String("COFINS")) {
+        auto cofins = imposto->Get_COFINS();
+        return {
+            cofins,
+            {GROUP(cofins, COFINSAliq), GROUP(cofins, COFINSQtde), GROUP(cofins, COFINSNT), GROUP(cofins, COFINSOutr)}};
+    }
+    auto ipi = imposto->Get_IPI();
+    return {ipi, {GROUP(ipi, IPITrib), GROUP(ipi, IPINT)}};
+}
+
+QStringList ChildNames(const std::shared_ptr<IXMLNode> &node) {
+    QStringList names;
+    for (int i = 0; i < node->ChildNodeCount(); ++i) names << node->ChildNode(i)->LocalName();
+    return names;
+}
+
+std::shared_ptr<IXMLStandInNFe> LoadItem(const QByteArray &itemContent) {
+    return BindStandIn(LoadXMLData(R"(<NFe xmlns="http://www.portalfiscal.inf.br/nfe"><infNFe><det nItem="1">)" +
+                                   itemContent + "</det></infNFe></NFe>"));
+}
+
+QString ErrorOf(const std::function<void()> &action) {
+    try {
+        action();
+    } catch (const XmlError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+// --- member order against the authority's schema ------------------------------------------------------
+
+bool IsXsd(const xmlNode *n, const char *kind) {
+    return n->type == XML_ELEMENT_NODE && qstrcmp(reinterpret_cast<const char *>(n->name), kind) == 0;
+}
+
+QByteArray NameOf(const xmlNode *n) {
+    xmlChar *name = xmlGetProp(n, reinterpret_cast<const xmlChar *>("name"));
+    const QByteArray value(reinterpret_cast<const char *>(name));
+    xmlFree(name);
+    return value;
+}
+
+// The first definition of `kind` named `name` below `from`, in document order.
+const xmlNode *FindBelow(const xmlNode *from, const char *kind, const QByteArray &name) {
+    for (const xmlNode *c = from->children; c; c = c->next) {
+        if (IsXsd(c, kind) && NameOf(c) == name) return c;
+        if (const xmlNode *found = FindBelow(c, kind, name)) return found;
+    }
+    return nullptr;
+}
+
+// The element declarations of a group's content, in document order through sequences and choices; an
+// element declared twice (IPI in imposto) counts once. A group member is marked with a slash.
+void CollectMembers(const xmlNode *from, const QSet<QByteArray> &namedTypes, QStringList &members) {
+    for (const xmlNode *c = from->children; c; c = c->next) {
+        if (!IsXsd(c, "element")) {
+            CollectMembers(c, namedTypes, members);
+            continue;
+        }
+        xmlChar *type = xmlGetProp(c, reinterpret_cast<const xmlChar *>("type"));
+        bool group = type && namedTypes.contains(QByteArray(reinterpret_cast<const char *>(type)));
+        xmlFree(type);
+        for (const xmlNode *d = c->children; d; d = d->next) group = group || IsXsd(d, "complexType");
+        const QString member = QString::fromUtf8(NameOf(c)) + (group ? QStringLiteral("/") : QString());
+        if (!members.contains(member)) members << member;
+    }
+}
+
+// `path` is a chain of element names, or "type:" and a named type.
+QStringList SchemaMembers(const QString &layoutFile, const QString &path) {
+    xmlDocPtr doc = xmlReadFile(QFile::encodeName(layoutFile).constData(), nullptr, XML_PARSE_NONET);
+    if (!doc) return {QStringLiteral("<schema not read>")};
+    const xmlNode *root = xmlDocGetRootElement(doc);
+    QSet<QByteArray> namedTypes;
+    for (const xmlNode *c = root->children; c; c = c->next)
+        if (IsXsd(c, "complexType")) namedTypes << NameOf(c);
+    const xmlNode *at = root;
+    for (const QString &step : path.split(QLatin1Char('/'))) {
+        if (!at) break;
+        at = step.startsWith(QLatin1String("type:")) ? FindBelow(at, "complexType", step.mid(5).toUtf8())
+                                                     : FindBelow(at, "element", step.toUtf8());
+    }
+    QStringList members;
+    if (at) CollectMembers(at, namedTypes, members);
+    xmlFreeDoc(doc);
+    return at ? members : QStringList{QStringLiteral("<%1 not found>").arg(path)};
+}
+
+QStringList BoundMembers(const QString &className) {
+    for (const XmlClassInfo *info : XmlClassRegistry()) {
+        if (className != QLatin1String(info->className)) continue;
+        QStringList members;
+        for (const XmlMemberInfo &m : info->members)
+            members << QString::fromUtf8(m.name) + (m.form == XmlMemberForm::Element ? QStringLiteral("/") : QString());
+        return members;
+    }
+    return {QStringLiteral("<%1 not registered>").arg(className)};
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(ItemFill)
+Q_DECLARE_METATYPE(TotalFill)
+
+class TestNfeTaxes : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void membersFollowTheSchema_data();
+    void membersFollowTheSchema();
+    void schemaValidAndReadBack_data();
+    void schemaValidAndReadBack();
+    void groupGettersCreateEmptyGroups_data();
+    void groupGettersCreateEmptyGroups();
+    void ipiClassFollowsItsParent();
+    void totalsOnANewDocument();
+
+private:
+    QTemporaryDir schemaDir_;
+    QString schemas_;
+};
+
+void TestNfeTaxes::initTestCase() {
+    QVERIFY(schemaDir_.isValid());
+    schemas_ = testsupport::CopySchemasWithOptionalSignature(QStringLiteral("PL_008i2"), schemaDir_.path());
+    QVERIFY(!schemas_.isEmpty());
+}
+
+void TestNfeTaxes::membersFollowTheSchema_data() {
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("schemaPath");
+    const QString imposto = QStringLiteral("infNFe/det/imposto");
+    QTest::newRow("imposto") << "TXMLImposto" << imposto;
+    QTest::newRow("ICMS") << "TXMLICMS" << imposto + "/ICMS";
+    for (const char *group :
+         {"ICMS00", "ICMS10", "ICMS20", "ICMS30", "ICMS40", "ICMS51", "ICMS60", "ICMS70", "ICMS90", "ICMSPart",
+          "ICMSST", "ICMSSN101", "ICMSSN102", "ICMSSN201", "ICMSSN202", "ICMSSN500", "ICMSSN900"})
+        QTest::newRow(group) << QStringLiteral("TXML%1").arg(group) << imposto + "/ICMS/" + group;
+    for (const char *family : {"PIS", "COFINS"}) {
+        const QString name = QString::fromLatin1(family);
+        QTest::newRow(family) << "TXML" + name << imposto + "/" + name;
+        for (const char *alternative : {"Aliq", "Qtde", "NT", "Outr"})
+            QTest::newRow(qPrintable(name + alternative))
+                << "TXML" + name + alternative << imposto + "/" + name + "/" + name + alternative;
+        QTest::newRow(qPrintable(name + "ST")) << "TXML" + name + "ST" << imposto + "/" + name + "ST";
+    }
+    QTest::newRow("IPI of imposto") << "TXMLTIpi"
+                                    << "type:TIpi";
+    QTest::newRow("IPITrib") << "TXMLIPITrib"
+                             << "type:TIpi/IPITrib";
+    QTest::newRow("IPINT") << "TXMLIPINT"
+                           << "type:TIpi/IPINT";
+    QTest::newRow("II") << "TXMLII" << imposto + "/II";
+    QTest::newRow("ISSQN") << "TXMLISSQN" << imposto + "/ISSQN";
+    QTest::newRow("ICMSUFDest") << "TXMLICMSUFDest" << imposto + "/ICMSUFDest";
+    QTest::newRow("impostoDevol") << "TXMLImpostoDevol"
+                                  << "infNFe/det/impostoDevol";
+    QTest::newRow("IPI of impostoDevol") << "TXMLIPI"
+                                         << "infNFe/det/impostoDevol/IPI";
+    QTest::newRow("total") << "TXMLTotal"
+                           << "infNFe/total";
+    QTest::newRow("ICMSTot") << "TXMLICMSTot"
+                             << "infNFe/total/ICMSTot";
+    QTest::newRow("ISSQNtot") << "TXMLISSQNtot"
+                              << "infNFe/total/ISSQNtot";
+    QTest::newRow("retTrib") << "TXMLRetTrib"
+                             << "infNFe/total/retTrib";
+}
+
+// Names, letter case, order and form (group or value) of every member, against the published schema,
+// whose alternatives the binding keeps side by side in schema order.
+void TestNfeTaxes::membersFollowTheSchema() {
+    QFETCH(QString, className);
+    QFETCH(QString, schemaPath);
+    QCOMPARE(BoundMembers(className), SchemaMembers(schemas_ + QStringLiteral("/leiauteNFe_v3.10.xsd"), schemaPath));
+}
+
+void TestNfeTaxes::schemaValidAndReadBack_data() {
+    QTest::addColumn<ItemFill>("item");
+    QTest::addColumn<TotalFill>("totals");
+    const TotalFill engineTotals = EngineTotals;
+
+    // Regular ICMS: every member of each group, in table order.
+    QTest::newRow("ICMS00") << Taxes(Icms00) << engineTotals;
+    QTest::newRow("ICMS10") << Taxes([](Values &v, IXMLImposto &imposto) {
+        auto g = imposto.Get_ICMS()->Get_ICMS10();
+        PUT(v, g, orig, "0");
+        PUT(v, g, CST, "10");
+        PUT(v, g, modBC, "3");
+        PUT(v, g, vBC, "100.00");
+        PUT(v, g, pICMS, "18.00");
+        PUT(v, g, vICMS, "18.00");
+        PUT(v, g, modBCST, "4");
+        PUT(v, g, pMVAST, "40.00");
+        PUT(v, g, pRedBCST, "10.00");
+        PUT(v, g, vBCST, "126.00");
+        PUT(v, g, pICMSST, "18.00");
+        PUT(v, g, vICMSST, "4.68");
+    }) << engineTotals;
+    QTest::newRow("ICMS20") << Taxes([](Values &v, IXMLImposto &imposto) {
+        auto g = imposto.Get_ICMS()->Get_ICMS20();
+        PUT(v, g, orig, "1");
+        PUT(v, g, CST, "20");
+        PUT(v, g, modBC, "3");
+        PUT(v, g, pRedBC, "33.33");
+        PUT(v, g, vBC, "66.67");
+        PUT(v, g, pICMS, "18.00");
+        PUT(v, g, vICMS, "12.00");
+        PUT(v, g, vICMSDeson, "6.00");
+        PUT(v, g, motDesICMS, "9");
+    }) << engineTotals;
+    QTest::newRow("ICMS30") << Taxes([](Values &v, IXMLImposto &imposto) {
+        auto g = imposto.Get_ICMS()->Get_ICMS30();
+        PUT(v, g, orig, "2");
+        PUT(v, g, CST, "30");
+        PUT(v, g, modBCST, "5");
+        PUT(v, g, pMVAST, "30.00");
+        PUT(v, g, pRedBCST, "5.00");
+        PUT(v, g, vBCST, "123.50");
+        PUT(v, g, pICMSST, "18.00");
+        PUT(v, g, vICMSST, "22.23");
+        PUT(v, g, vICMSDeson, "1.00");
+        PUT(v, g, motDesICMS, "7");
+    }) << engineTotals;
+    QTest::newRow("ICMS40") << Taxes([](Values &v, IXMLImposto &imposto) {
+        auto g = imposto.Get_ICMS()->Get_ICMS40();
+        PUT(v, g, orig, "0");
+        PUT(v, g, CST, "41");
+        PUT(v, g, vICMSDeson, "18.00");
+        PUT(v, g, motDesICMS, "16");
+    }) << engineTotals;
+    QTest::newRow("ICMS51") << Taxes([](Values &v, IXMLImposto &imposto) {
+        auto g = imposto.Get_ICMS()->Get_ICMS51();
+        PUT(v, g, orig, "0");
+        PUT(v, g, CST, "51");
+        PUT(v, g, modBC, "3");
+        PUT(v, g, pRedBC, "10.00");
+        PUT(v, g, vBC, "90.00");
+        PUT(v, g, pICMS, "18.00");
+        PUT(v, g, vICMSOp, "16.20");
+        PUT(v, g, pDif, "50.00");
+        PUT(v, g, vICMSDif, "8.10");
+        PUT(v, g, vICMS, "8.10");
+    }) << engineTotals;
+    QTest::newRow("ICMS60") << Taxes([](Values &v, IXMLImposto &imposto) {
+        auto g = imposto.Get_ICMS()->Get_ICMS60();
+        PUT(v, g, orig, "0");
+        PUT(v, g, CST, "60");
+        PUT(v, g, vBCSTRet, "100.00");
+        PUT(v, g, vICMSSTRet, "18.00");
+    }) << engineTotals;
+    QTest::newRow("ICMS70") << Taxes([](Values &v, IXMLImposto &imposto) {
+        auto g = imposto.Get_ICMS()->Get_ICMS70();
+        PUT(v, g, orig, "0");
+        PUT(v, g, CST, "70");
+        PUT(v, g, modBC, "3");
+        PUT(v, g, pRedBC, "10.00");
+        PUT(v, g, vBC, "90.00");
+        PUT(v, g, pICMS, "18.00");
+        PUT(v, g, vICMS, "16.20");
+        PUT(v, g, modBCST, "4");
+        PUT(v, g, pMVAST, "40.00");
+        PUT(v, g, pRedBCST, "10.00");
+        PUT(v, g, vBCST, "113.40");
+        PUT(v, g, pICMSST, "18.00");
+        PUT(v, g, vICMSST, "4.21");
+        PUT(v, g, vICMSDeson, "1.80");
+        PUT(v, g, motDesICMS, "3");
+    }) << engineTotals;
+    QTest::newRow("ICMS90") << Taxes([](Values &v, IXMLImposto &imposto) {
+        auto g = imposto.Get_ICMS()->Get_ICMS90();
+        PUT(v, g, orig, "0");
+        PUT(v, g, CST, "90");
+        PUT(v, g, modBC, "3");
+        PUT(v, g, vBC, "100.00");
+        PUT(v, g, pRedBC, "5.00");
+        PUT(v, g, pICMS, "12.00");
+        PUT(v, g, vICMS, "11.40");
+        PUT(v, g, modBCST, "0");
+        PUT(v, g, pMVAST, "20.00");
+        PUT(v, g, pRedBCST, "5.00");
+        PUT(v, g, vBCST, "114.00");
+        PUT(v, g, pICMSST, "18.00");
+        PUT(v, g, vICMSST, "9.12");
+        PUT(v, g, vICMSDeson, "0.60");
+        PUT(v, g, motDesICMS, "12");
+    }) << engineTotals;
+
+    // Sharing, substitution and Simples Nacional.
+    QTest::newRow("ICMSPart") << Taxes([](Values &v, IXMLImposto &imposto) {
+        auto g = imposto.Get_ICMS()->Get_ICMSPart();
+        PUT(v, g, orig, "0");
+        PUT(v, g, CST, "90");
+        PUT(v, g, modBC, "3");
+        PUT(v, g, vBC, "100.00");
+        PUT(v, g, pRedBC, "5.00");
+        PUT(v, g, pICMS, "12.00");
+        PUT(v, g, vICMS, "11.40");
+        PUT(v, g, modBCST, "4");
+        PUT(v, g, pMVAST, "30.00");
+        PUT(v, g, pRedBCST, "5.00");
+        PUT(v, g, vBCST, "123.50");
+        PUT(v, g, pICMSST, "18.00");
+        PUT(v, g, vICMSST, "10.83");
+        PUT(v, g, pBCOp, "100.00");
+        PUT(v, g, UFST, "MG");
+    }) << engineTotals;
+    QTest::newRow("ICMSST") << Taxes([](Values &v, IXMLImposto &imposto) {
+        auto g = imposto.Get_ICMS()->Get_ICMSST();
+        PUT(v, g, orig, "0");
+        PUT(v, g, CST, "41");
+        PUT(v, g, vBCSTRet, "100.00");
+        PUT(v, g, vICMSSTRet, "18.00");
+        PUT(v, g, vBCSTDest, "100.00");
+        PUT(v, g, vICMSSTDest, "12.00");
+    }) << engineTotals;
+    QTest::newRow("ICMSSN101") << Taxes([](Values &v, IXMLImposto &imposto) {
+        auto g = imposto.Get_ICMS()->Get_ICMSSN101();
+        PUT(v, g, orig, "0");
+        PUT(v, g, CSOSN, "101");
+        PUT(v, g, pCredSN, "2.56");
+        PUT(v, g, vCredICMSSN, "2.56");
+    }) << engineTotals;
+    QTest::newRow("ICMSSN102") << Taxes(IcmsSn102) << engineTotals;
+    QTest::newRow("ICMSSN201") << Taxes([](Values &v, IXMLImposto &imposto) {
+        auto g = imposto.Get_ICMS()->Get_ICMSSN201();
+        PUT(v, g, orig, "0");
+        PUT(v, g, CSOSN, "201");
+        PUT(v, g, modBCST, "4");
+        PUT(v, g, pMVAST, "40.00");
+        PUT(v, g, pRedBCST, "10.00");
+        PUT(v, g, vBCST, "126.00");
+        PUT(v, g, pICMSST, "18.00");
+        PUT(v, g, vICMSST, "4.68");
+        PUT(v, g, pCredSN, "1.25");
+        PUT(v, g, vCredICMSSN, "1.25");
+    }) << engineTotals;
+    QTest::newRow("ICMSSN202") << Taxes([](Values &v, IXMLImposto &imposto) {
+        auto g = imposto.Get_ICMS()->Get_ICMSSN202();
+        PUT(v, g, orig, "0");
+        PUT(v, g, CSOSN, "203");
+        PUT(v, g, modBCST, "4");
+        PUT(v, g, pMVAST, "40.00");
+        PUT(v, g, pRedBCST, "10.00");
+        PUT(v, g, vBCST, "126.00");
+        PUT(v, g, pICMSST, "18.00");
+        PUT(v, g, vICMSST, "4.68");
+    }) << engineTotals;
+    QTest::newRow("ICMSSN500") << Taxes([](Values &v, IXMLImposto &imposto) {
+        auto g = imposto.Get_ICMS()->Get_ICMSSN500();
+        PUT(v, g, orig, "0");
+        PUT(v, g, CSOSN, "500");
+        PUT(v, g, vBCSTRet, "100.00");
+        PUT(v, g, vICMSSTRet, "18.00");
+    }) << engineTotals;
+    QTest::newRow("ICMSSN900") << Taxes([](Values &v, IXMLImposto &imposto) {
+        auto g = imposto.Get_ICMS()->Get_ICMSSN900();
+        PUT(v, g, orig, "0");
+        PUT(v, g, CSOSN, "900");
+        PUT(v, g, modBC, "3");
+        PUT(v, g, vBC, "100.00");
+        PUT(v, g, pRedBC, "5.00");
+        PUT(v, g, pICMS, "18.00");
+        PUT(v, g, vICMS, "17.10");
+        PUT(v, g, modBCST, "4");
+        PUT(v, g, pMVAST, "40.00");
+        PUT(v, g, pRedBCST, "10.00");
+        PUT(v, g, vBCST, "126.00");
+        PUT(v, g, pICMSST, "18.00");
+        PUT(v, g, vICMSST, "5.58");
+        PUT(v, g, pCredSN, "2.00");
+        PUT(v, g, vCredICMSSN, "2.00");
+    }) << engineTotals;
+
+    // PIS and COFINS: one alternative per document, the schema's choice being exclusive.
+    QTest::newRow("PISAliq, COFINSAliq") << Taxes([](Values &v, IXMLImposto &imposto) {
+        IcmsSn102(v, imposto);
+        auto p = imposto.Get_PIS()->Get_PISAliq();
+        PUT(v, p, CST, "01");
+        PUT(v, p, vBC, "100.00");
+        PUT(v, p, pPIS, "1.65");
+        PUT(v, p, vPIS, "1.65");
+        auto c = imposto.Get_COFINS()->Get_COFINSAliq();
+        PUT(v, c, CST, "02");
+        PUT(v, c, vBC, "100.00");
+        PUT(v, c, pCOFINS, "7.60");
+        PUT(v, c, vCOFINS, "7.60");
+    }) << engineTotals;
+    QTest::newRow("PISQtde, COFINSQtde") << Taxes([](Values &v, IXMLImposto &imposto) {
+        IcmsSn102(v, imposto);
+        auto p = imposto.Get_PIS()->Get_PISQtde();
+        PUT(v, p, CST, "03");
+        PUT(v, p, qBCProd, "10.0000");
+        PUT(v, p, vAliqProd, "0.1000");
+        PUT(v, p, vPIS, "1.00");
+        auto c = imposto.Get_COFINS()->Get_COFINSQtde();
+        PUT(v, c, CST, "03");
+        PUT(v, c, qBCProd, "10.0000");
+        PUT(v, c, vAliqProd, "0.2000");
+        PUT(v, c, vCOFINS, "2.00");
+    }) << engineTotals;
+    QTest::newRow("PISNT, COFINSNT, PISST and COFINSST by value") << Taxes([](Values &v, IXMLImposto &imposto) {
+        IcmsSn102(v, imposto);
+        auto p = imposto.Get_PIS()->Get_PISNT();
+        PUT(v, p, CST, "07");
+        auto pst = imposto.Get_PISST();
+        PUT(v, pst, vBC, "100.00");
+        PUT(v, pst, pPIS, "1.65");
+        PUT(v, pst, vPIS, "1.65");
+        auto c = imposto.Get_COFINS()->Get_COFINSNT();
+        PUT(v, c, CST, "06");
+        auto cst = imposto.Get_COFINSST();
+        PUT(v, cst, vBC, "100.00");
+        PUT(v, cst, pCOFINS, "7.60");
+        PUT(v, cst, vCOFINS, "7.60");
+    }) << engineTotals;
+    QTest::newRow("PISST and COFINSST by quantity") << Taxes([](Values &v, IXMLImposto &imposto) {
+        IcmsSn102(v, imposto);
+        auto pst = imposto.Get_PISST();
+        PUT(v, pst, qBCProd, "10.0000");
+        PUT(v, pst, vAliqProd, "0.1000");
+        PUT(v, pst, vPIS, "1.00");
+        auto cst = imposto.Get_COFINSST();
+        PUT(v, cst, qBCProd, "10.0000");
+        PUT(v, cst, vAliqProd, "0.2000");
+        PUT(v, cst, vCOFINS, "2.00");
+    }) << engineTotals;
+    QTest::newRow("PISOutr, COFINSOutr by value") << Taxes([](Values &v, IXMLImposto &imposto) {
+        IcmsSn102(v, imposto);
+        auto p = imposto.Get_PIS()->Get_PISOutr();
+        PUT(v, p, CST, "99");
+        PUT(v, p, vBC, "100.00");
+        PUT(v, p, pPIS, "0.65");
+        PUT(v, p, vPIS, "0.65");
+        auto c = imposto.Get_COFINS()->Get_COFINSOutr();
+        PUT(v, c, CST, "99");
+        PUT(v, c, vBC, "100.00");
+        PUT(v, c, pCOFINS, "3.00");
+        PUT(v, c, vCOFINS, "3.00");
+    }) << engineTotals;
+    QTest::newRow("PISOutr, COFINSOutr by quantity") << Taxes([](Values &v, IXMLImposto &imposto) {
+        IcmsSn102(v, imposto);
+        auto p = imposto.Get_PIS()->Get_PISOutr();
+        PUT(v, p, CST, "49");
+        PUT(v, p, qBCProd, "10.0000");
+        PUT(v, p, vAliqProd, "0.1000");
+        PUT(v, p, vPIS, "1.00");
+        auto c = imposto.Get_COFINS()->Get_COFINSOutr();
+        PUT(v, c, CST, "49");
+        PUT(v, c, qBCProd, "10.0000");
+        PUT(v, c, vAliqProd, "0.2000");
+        PUT(v, c, vCOFINS, "2.00");
+    }) << engineTotals;
+
+    // IPI, import tax, ISSQN, interstate ICMS, returned tax.
+    QTest::newRow("IPI with IPITrib by rate, II") << Taxes([](Values &v, IXMLImposto &imposto) {
+        Icms00(v, imposto);
+        auto ipi = imposto.Get_IPI();
+        PUT(v, ipi, clEnq, "ABCDE");
+        PUT(v, ipi, CNPJProd, "12345678000195");
+        PUT(v, ipi, cSelo, "SELO-1");
+        PUT(v, ipi, qSelo, "10");
+        PUT(v, ipi, cEnq, "999");
+        auto trib = ipi->Get_IPITrib();
+        PUT(v, trib, CST, "50");
+        PUT(v, trib, vBC, "100.00");
+        PUT(v, trib, pIPI, "10.00");
+        PUT(v, trib, vIPI, "10.00");
+        auto ii = imposto.Get_II();
+        PUT(v, ii, vBC, "90.00");
+        PUT(v, ii, vDespAdu, "5.00");
+        PUT(v, ii, vII, "9.00");
+        PUT(v, ii, vIOF, "0.00");
+    }) << engineTotals;
+    QTest::newRow("IPI with IPITrib by unit") << Taxes([](Values &v, IXMLImposto &imposto) {
+        Icms00(v, imposto);
+        auto ipi = imposto.Get_IPI();
+        PUT(v, ipi, cEnq, "999");
+        auto trib = ipi->Get_IPITrib();
+        PUT(v, trib, CST, "99");
+        PUT(v, trib, qUnid, "10.0000");
+        PUT(v, trib, vUnid, "1.5000");
+        PUT(v, trib, vIPI, "15.00");
+    }) << engineTotals;
+    QTest::newRow("ICMSUFDest, all of ICMSTot") << Taxes([](Values &v, IXMLImposto &imposto) {
+        Icms00(v, imposto);
+        auto g = imposto.Get_ICMSUFDest();
+        PUT(v, g, vBCUFDest, "100.00");
+        PUT(v, g, pFCPUFDest, "2.00");
+        PUT(v, g, pICMSUFDest, "18.00");
+        PUT(v, g, pICMSInter, "12.00");
+        PUT(v, g, pICMSInterPart, "40.00");
+        PUT(v, g, vFCPUFDest, "2.00");
+        PUT(v, g, vICMSUFDest, "2.40");
+        PUT(v, g, vICMSUFRemet, "3.60");
+    }) << TotalFill([](Values &v, IXMLTotal &total) {
+        auto t = total.Get_ICMSTot();
+        PUT(v, t, vBC, "100.00");
+        PUT(v, t, vICMS, "18.00");
+        PUT(v, t, vICMSDeson, "0.00");
+        PUT(v, t, vFCPUFDest, "2.00");
+        PUT(v, t, vICMSUFDest, "2.40");
+        PUT(v, t, vICMSUFRemet, "3.60");
+        PUT(v, t, vBCST, "0.00");
+        PUT(v, t, vST, "0.00");
+        PUT(v, t, vProd, "100.00");
+        PUT(v, t, vFrete, "1.00");
+        PUT(v, t, vSeg, "2.00");
+        PUT(v, t, vDesc, "3.00");
+        PUT(v, t, vII, "0.00");
+        PUT(v, t, vIPI, "0.00");
+        PUT(v, t, vPIS, "0.00");
+        PUT(v, t, vCOFINS, "0.00");
+        PUT(v, t, vOutro, "4.00");
+        PUT(v, t, vNF, "104.00");
+        PUT(v, t, vTotTrib, "31.45");
+    });
+    QTest::newRow("ISSQN with IPINT, ISSQNtot, retTrib") << Taxes([](Values &v, IXMLImposto &imposto) {
+        auto ipi = imposto.Get_IPI();
+        PUT(v, ipi, cEnq, "999");
+        PUT(v, ipi->Get_IPINT(), CST, "53");
+        auto g = imposto.Get_ISSQN();
+        PUT(v, g, vBC, "100.00");
+        PUT(v, g, vAliq, "5.00");
+        PUT(v, g, vISSQN, "5.00");
+        PUT(v, g, cMunFG, "3550308");
+        PUT(v, g, cListServ, "01.01");
+        PUT(v, g, vDeducao, "1.00");
+        PUT(v, g, vOutro, "2.00");
+        PUT(v, g, vDescIncond, "3.00");
+        PUT(v, g, vDescCond, "4.00");
+        PUT(v, g, vISSRet, "5.00");
+        PUT(v, g, indISS, "1");
+        PUT(v, g, cServico, "0101");
+        PUT(v, g, cMun, "3550308");
+        PUT(v, g, cPais, "1058");
+        PUT(v, g, nProcesso, "123");
+        PUT(v, g, indIncentivo, "2");
+    }) << TotalFill([](Values &v, IXMLTotal &total) {
+        EngineTotals(v, total);
+        auto iss = total.Get_ISSQNtot();
+        PUT(v, iss, vServ, "100.00");
+        PUT(v, iss, vBC, "95.00");
+        PUT(v, iss, vISS, "5.00");
+        PUT(v, iss, vPIS, "1.65");
+        PUT(v, iss, vCOFINS, "7.60");
+        PUT(v, iss, dCompet, "2015-01-05");
+        PUT(v, iss, vDeducao, "1.00");
+        PUT(v, iss, vOutro, "2.00");
+        PUT(v, iss, vDescIncond, "3.00");
+        PUT(v, iss, vDescCond, "4.00");
+        PUT(v, iss, vISSRet, "5.00");
+        PUT(v, iss, cRegTrib, "6");
+        auto ret = total.Get_retTrib();
+        PUT(v, ret, vRetPIS, "0.65");
+        PUT(v, ret, vRetCOFINS, "3.00");
+        PUT(v, ret, vRetCSLL, "1.00");
+        PUT(v, ret, vBCIRRF, "100.00");
+        PUT(v, ret, vIRRF, "1.50");
+        PUT(v, ret, vBCRetPrev, "100.00");
+        PUT(v, ret, vRetPrev, "11.00");
+    });
+    QTest::newRow("impostoDevol beside the IPI of imposto") << ItemFill([](Values &v, IXMLStandInDet &det) {
+        Taxes([](Values &tv, IXMLImposto &imposto) {
+            Icms00(tv, imposto);
+            auto ipi = imposto.Get_IPI();
+            PUT(tv, ipi, cEnq, "999");
+            auto trib = ipi->Get_IPITrib();
+            PUT(tv, trib, CST, "50");
+            PUT(tv, trib, vBC, "100.00");
+            PUT(tv, trib, pIPI, "10.00");
+            PUT(tv, trib, vIPI, "10.00");
+        })(v, det);
+        auto devol = det.Get_impostoDevol();
+        PUT(v, devol, pDevol, "50.00");
+        PUT(v, devol->Get_IPI(), vIPIDevol, "5.00");
+    }) << engineTotals;
+}
+
+void TestNfeTaxes::schemaValidAndReadBack() {
+    QFETCH(ItemFill, item);
+    QFETCH(TotalFill, totals);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nota.xml"));
+    {
+        auto nfe = BindStandIn(LoadXMLData(kSkeleton));
+        Values write(Values::Write);
+        item(write, *FirstItem(nfe));
+        totals(write, *nfe->Get_infNFe()->Get_total());
+        nfe->OwnerDocument()->SaveToFile(path);
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    const QString errors = testsupport::ValidateAgainstSchema(saved, schemas_ + QStringLiteral("/nfe_v3.10.xsd"));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors + QLatin1Char('\n') + QString::fromUtf8(saved)));
+
+    // Every value comes back from where it was written: reading creates nothing.
+    Values check(Values::Check);
+    auto loaded = BindStandIn(LoadXMLDocument(path));
+    item(check, *FirstItem(loaded));
+    auto nfe = LoadNFe(path);
+    totals(check, *nfe->Get_infNFe()->Get_total());
+    QCOMPARE(check.mismatches, QStringList());
+    QCOMPARE(loaded->OwnerDocument()->SaveToXML(), saved);
+    QCOMPARE(nfe->OwnerDocument()->SaveToXML(), saved);
+}
+
+void TestNfeTaxes::groupGettersCreateEmptyGroups_data() {
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("present");
+    QTest::addColumn<QByteArray>("imposto");
+    QTest::newRow("ICMS holding ICMS00") << "ICMS"
+                                         << "ICMS00"
+                                         << QByteArray("<ICMS><ICMS00><orig>0</orig><CST>00</CST></ICMS00></ICMS>");
+    QTest::newRow("ICMS holding ICMS20") << "ICMS"
+                                         << "ICMS20"
+                                         << QByteArray("<ICMS><ICMS20><orig>0</orig><CST>20</CST></ICMS20></ICMS>");
+    QTest::newRow("ICMS holding ICMSSN101")
+        << "ICMS"
+        << "ICMSSN101" << QByteArray("<ICMS><ICMSSN101><orig>0</orig></ICMSSN101></ICMS>");
+    QTest::newRow("ICMS holding ICMSSN900")
+        << "ICMS"
+        << "ICMSSN900" << QByteArray("<ICMS><ICMSSN900><orig>0</orig></ICMSSN900></ICMS>");
+    QTest::newRow("PIS holding PISOutr") << "PIS"
+                                         << "PISOutr" << QByteArray("<PIS><PISOutr><CST>99</CST></PISOutr></PIS>");
+    QTest::newRow("COFINS holding COFINSAliq")
+        << "COFINS"
+        << "COFINSAliq" << QByteArray("<COFINS><COFINSAliq><CST>01</CST></COFINSAliq></COFINS>");
+    QTest::newRow("IPI holding IPITrib") << "IPI"
+                                         << "IPITrib"
+                                         << QByteArray("<IPI><cEnq>999</cEnq><IPITrib><CST>50</CST></IPITrib></IPI>");
+    QTest::newRow("IPI holding IPINT") << "IPI"
+                                       << "IPINT" << QByteArray("<IPI><IPINT><CST>53</CST></IPINT></IPI>");
+    QTest::newRow("imposto holding II") << "imposto"
+                                        << "II" << QByteArray("<II><vBC>1.00</vBC></II>");
+}
+
+void TestNfeTaxes::groupGettersCreateEmptyGroups() {
+    QFETCH(QString, parent);
+    QFETCH(QString, present);
+    QFETCH(QByteArray, imposto);
+    auto nfe = LoadItem("<imposto>" + imposto + "</imposto>");
+    const Groups groups = GroupsOf(FirstItem(nfe)->Get_imposto(), parent);
+    const QStringList before = ChildNames(groups.parent);
+
+    // Each getter gives its own group; an absent one is appended empty, so the child-node test tells
+    // which group the document carried.
+    QStringList expected = before;
+    std::vector<IXMLNode *> objects;
+    for (const auto &[tag, get] : groups.getters) {
+        auto group = get();
+        QCOMPARE(group->LocalName(), tag);
+        QCOMPARE(group->HasChildNodes(), tag == present);
+        if (!before.contains(tag)) expected << tag;
+        objects.push_back(group.get());
+    }
+    QCOMPARE(ChildNames(groups.parent), expected);
+
+    // A second round finds the same objects and creates nothing.
+    for (size_t i = 0; i < groups.getters.size(); ++i) QCOMPARE(groups.getters[i].second().get(), objects[i]);
+    QCOMPARE(ChildNames(groups.parent), expected);
+}
+
+void TestNfeTaxes::ipiClassFollowsItsParent() {
+    auto nfe = LoadItem(
+        "<imposto><IPI><cEnq>999</cEnq><IPITrib><CST>50</CST></IPITrib></IPI></imposto>"
+        "<impostoDevol><pDevol>50.00</pDevol><IPI><vIPIDevol>5.00</vIPIDevol></IPI></impostoDevol>");
+    auto det = FirstItem(nfe);
+    auto taxIpi = det->Get_imposto()->Get_IPI();
+    auto returnedIpi = det->Get_impostoDevol()->Get_IPI();
+    QCOMPARE(taxIpi->Get_cEnq(), QStringLiteral("999"));
+    QCOMPARE(taxIpi->Get_IPITrib()->Get_CST(), QStringLiteral("50"));
+    QCOMPARE(returnedIpi->Get_vIPIDevol(), QStringLiteral("5.00"));
+    QCOMPARE(ErrorOf([&] { InterfaceCast<IXMLIPI>(taxIpi); }), QStringLiteral("Interface not supported"));
+    QCOMPARE(ErrorOf([&] { InterfaceCast<IXMLTIpi>(returnedIpi); }), QStringLiteral("Interface not supported"));
+}
+
+void TestNfeTaxes::totalsOnANewDocument() {
+    auto nfe = NewNFe();
+    nfe->Get_infNFe()->Get_total()->Get_ICMSTot()->Set_vBC(QStringLiteral("1.00"));
+    // Walking from the root again for the next member finds the same groups.
+    nfe->Get_infNFe()->Get_total()->Get_ICMSTot()->Set_vICMS(QStringLiteral("0.18"));
+    nfe->Get_infNFe()->Get_total()->Get_ICMSTot()->Set_vBC(QStringLiteral("2.00"));
+    // An absent ISSQNtot reads as empty values, as the printing of every engine-made invoice does.
+    auto iss = nfe->Get_infNFe()->Get_total()->Get_ISSQNtot();
+    QCOMPARE(iss->Get_vServ(), QString());
+    QCOMPARE(iss->Get_vBC(), QString());
+    QCOMPARE(iss->Get_vISS(), QString());
+    const QByteArray expected =
+        R"(<NFe xmlns="http://www.portalfiscal.inf.br/nfe"><infNFe><total>)"
+        R"(<ICMSTot><vBC>2.00</vBC><vICMS>0.18</vICMS></ICMSTot>)"
+        R"(<ISSQNtot><vServ></vServ><vBC></vBC><vISS></vISS></ISSQNtot></total></infNFe></NFe>)";
+    QCOMPARE(nfe->XML(), expected);
+}
+
+QTEST_GUILESS_MAIN(TestNfeTaxes)
+#include "test_nfe_taxes.moc"
