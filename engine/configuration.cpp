@@ -83,6 +83,16 @@ QList<DefaultKey> DefaultKeys() {
     // clang-format on
 }
 
+// The value the settings page shows for a key the file lacks.
+QString PageDefault(const QString &section, const QString &key) {
+    if (section == kEventoNFe && key == QLatin1String("VersaoXMLInut")) return QStringLiteral("3.10");
+    if (section == kEventoCanc && key == QLatin1String("CodigoEvento")) return QStringLiteral("110111 ");
+    for (const DefaultKey &entry : DefaultKeys()) {
+        if (entry.section == section && entry.key == key) return entry.value;
+    }
+    return QString();
+}
+
 QString ConfigFilePath() { return AppFolder::path() + QStringLiteral("/QvNFeConfig.ini"); }
 
 // The folder part of a database path: everything before its last separator, Windows or ours.
@@ -156,38 +166,39 @@ std::optional<QString> DatabasePassword() {
 
 Configuracoes CarregarConfiguracao() {
     const IniFile ini(CreateIniFile());
-    const std::array<QString, 5> &condUso = CondUsoCCePadrao();
+    const auto text = [&ini](const QString &section, const QString &key) {
+        return ini.readString(section, key, PageDefault(section, key));
+    };
+    const auto integer = [&ini](const QString &section, const QString &key) {
+        return ini.readInteger(section, key, PageDefault(section, key).toInt());
+    };
     Configuracoes c;
-    c.UserName = ini.readString(kIBDB, QStringLiteral("UserName"), QStringLiteral("SYSDBA"));
+    c.UserName = text(kIBDB, QStringLiteral("UserName"));
     c.Password = StoredPassword(SecretStore());
-    c.ConexaoRemota = ini.readInteger(kIBDB, QStringLiteral("ConexaoRemota"), kConexaoRemotaPadrao);
-    c.QvFcIbServerName = ini.readString(kIBDB, QStringLiteral("QvFcIbServerName"), AppFolder::path());
-    c.QvFcIbDBPath = ini.readString(kIBDB, QStringLiteral("QvFcIbDBPath"), QvFcIbDBPathPadrao());
-    c.Prox_NF_Hom = ini.readString(kNFe, QStringLiteral("Prox_NF_Hom"), QStringLiteral("1"));
-    c.UFDestino = ini.readString(kNFe, QStringLiteral("UFDestino"), QStringLiteral("BA"));
-    c.ModoTransmissao = ini.readInteger(kNFe, QStringLiteral("ModoTransmissao"), kModoTransmissaoPadrao);
-    c.AmbieteDestino = ini.readInteger(kNFe, QStringLiteral("AmbieteDestino"), kAmbieteDestinoPadrao);
-    c.VersaoXML = ini.readString(kNFe, QStringLiteral("VersaoXML"), QStringLiteral("3.10"));
-    c.RetornoDetalhado = ini.readBool(kNFe, QStringLiteral("RetornoDetalhado"), false);
-    c.CPFCNPJ_Autorizacao =
-        ini.readString(kNFe, QStringLiteral("CPFCNPJ_Autorizacao"), QStringLiteral("99.999.999/0001-99"));
-    c.PastaNFe = ini.readString(kNFe, QStringLiteral("PastaNFe"), PastaNFePadrao());
-    c.Complementares = ini.readString(kNFe, QStringLiteral("Complementares"), QString());
-    c.Fisco = ini.readString(kNFe, QStringLiteral("Fisco"), QString());
-    c.VersaoXMLEvento = ini.readString(kEventoNFe, QStringLiteral("VersaoXMLEvento"), QStringLiteral("1.00"));
-    c.xServico = ini.readString(kInutilizacaoNFe, QStringLiteral("xServico"), QStringLiteral("INUTILIZAR"));
-    c.VersaoXMLInut = ini.readString(kEventoNFe, QStringLiteral("VersaoXMLInut"), QStringLiteral("3.10"));
-    c.CodigoEventoCanc = ini.readString(kEventoCanc, QStringLiteral("CodigoEvento"), QStringLiteral("110111 "));
-    c.DescricaoEventoCanc =
-        ini.readString(kEventoCanc, QStringLiteral("DescricaoEvento"), QStringLiteral("Cancelamento"));
-    c.CodigoEventoCCe = ini.readString(kEventoCCe, QStringLiteral("CodigoEvento"), QStringLiteral("110110 "));
-    c.DescricaoEventoCCe =
-        ini.readString(kEventoCCe, QStringLiteral("DescricaoEvento"), QStringLiteral("Carta de Correcao"));
+    c.ConexaoRemota = integer(kIBDB, QStringLiteral("ConexaoRemota"));
+    c.QvFcIbServerName = text(kIBDB, QStringLiteral("QvFcIbServerName"));
+    c.QvFcIbDBPath = text(kIBDB, QStringLiteral("QvFcIbDBPath"));
+    c.Prox_NF_Hom = text(kNFe, QStringLiteral("Prox_NF_Hom"));
+    c.UFDestino = text(kNFe, QStringLiteral("UFDestino"));
+    c.ModoTransmissao = integer(kNFe, QStringLiteral("ModoTransmissao"));
+    c.AmbieteDestino = integer(kNFe, QStringLiteral("AmbieteDestino"));
+    c.VersaoXML = text(kNFe, QStringLiteral("VersaoXML"));
+    c.RetornoDetalhado = integer(kNFe, QStringLiteral("RetornoDetalhado")) != 0;
+    c.CPFCNPJ_Autorizacao = text(kNFe, QStringLiteral("CPFCNPJ_Autorizacao"));
+    c.PastaNFe = text(kNFe, QStringLiteral("PastaNFe"));
+    c.Complementares = text(kNFe, QStringLiteral("Complementares"));
+    c.Fisco = text(kNFe, QStringLiteral("Fisco"));
+    c.VersaoXMLEvento = text(kEventoNFe, QStringLiteral("VersaoXMLEvento"));
+    c.xServico = text(kInutilizacaoNFe, QStringLiteral("xServico"));
+    c.VersaoXMLInut = text(kEventoNFe, QStringLiteral("VersaoXMLInut"));
+    c.CodigoEventoCanc = text(kEventoCanc, QStringLiteral("CodigoEvento"));
+    c.DescricaoEventoCanc = text(kEventoCanc, QStringLiteral("DescricaoEvento"));
+    c.CodigoEventoCCe = text(kEventoCCe, QStringLiteral("CodigoEvento"));
+    c.DescricaoEventoCCe = text(kEventoCCe, QStringLiteral("DescricaoEvento"));
     for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) {
-        c.CondUsoCCe[i] = ini.readString(kEventoCCe, QStringLiteral("CondUsoCCe_%1").arg(i + 1), condUso[i]);
+        c.CondUsoCCe[i] = text(kEventoCCe, QStringLiteral("CondUsoCCe_%1").arg(i + 1));
     }
-    c.AtualizacaoAuto =
-        ini.readString(kAtualizacao, QStringLiteral("AtualizacaoAuto"), QStringLiteral("1")) == QLatin1String("1");
+    c.AtualizacaoAuto = text(kAtualizacao, QStringLiteral("AtualizacaoAuto")) == QLatin1String("1");
     return c;
 }
 
@@ -197,13 +208,16 @@ SaveOutcome SalvarConfiguracao(const Configuracoes &valores) {
     }
     IniFile ini(CreateIniFile());
 
-    // Each value is written only when it differs from the stored one (a missing key counts as equal).
+    // A value is written only when it differs from the stored one. A missing key is compared with
+    // the default the page showed for it, so that a change to it is not lost.
     const auto saveText = [&ini](const QString &section, const QString &key, const QString &value) {
         const QString stored = IniFile::storedForm(value);
-        if (ini.readString(section, key, stored) != stored) ini.writeString(section, key, stored);
+        if (ini.readString(section, key, PageDefault(section, key)) != stored) ini.writeString(section, key, stored);
     };
     const auto saveInteger = [&ini](const QString &section, const QString &key, int value) {
-        if (ini.readInteger(section, key, value) != value) ini.writeInteger(section, key, value);
+        if (ini.readInteger(section, key, PageDefault(section, key).toInt()) != value) {
+            ini.writeInteger(section, key, value);
+        }
     };
 
     saveInteger(kIBDB, QStringLiteral("ConexaoRemota"), valores.ConexaoRemota);
@@ -225,7 +239,7 @@ SaveOutcome SalvarConfiguracao(const Configuracoes &valores) {
     saveInteger(kNFe, QStringLiteral("ModoTransmissao"), valores.ModoTransmissao);
     saveInteger(kNFe, QStringLiteral("AmbieteDestino"), valores.AmbieteDestino);
     saveText(kNFe, QStringLiteral("VersaoXML"), valores.VersaoXML);
-    if (ini.readBool(kNFe, QStringLiteral("RetornoDetalhado"), valores.RetornoDetalhado) != valores.RetornoDetalhado) {
+    if (ini.readBool(kNFe, QStringLiteral("RetornoDetalhado"), false) != valores.RetornoDetalhado) {
         ini.writeBool(kNFe, QStringLiteral("RetornoDetalhado"), valores.RetornoDetalhado);
     }
     saveText(kNFe, QStringLiteral("CPFCNPJ_Autorizacao"), valores.CPFCNPJ_Autorizacao);
