@@ -17,4 +17,5 @@ export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
+# ctest runs inside a private D-Bus session with a test keyring (scripts/with-test-keyring.sh).
+scripts/with-test-keyring.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"

@@ -1,0 +1,17 @@
+// The time of day as routines whose result depends on it see it. Production code takes the
+// system clock; tests hand in a fixed one so that month files and date texts are known.
+#pragma once
+
+#include <QDateTime>
+
+#include <functional>
+
+using Clock = std::function<QDateTime()>;
+
+inline Clock SystemClock() {
+    return [] { return QDateTime::currentDateTime(); };
+}
+
+inline Clock FixedClock(const QDateTime &moment) {
+    return [moment] { return moment; };
+}

@@ -1,0 +1,221 @@
+#include "ini_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+
+// The characters 0x80 to 0x9F of Windows-1252; the rest of the code page is Latin-1. The five
+// places the code page leaves undefined keep their C1 control character.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString DecodeWindows1252(const QByteArray &bytes) {
+    QString text;
+    text.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        text.append(byte >= 0x80 && byte <= 0x9F ? QChar(kCp1252High[byte - 0x80]) : QChar(byte));
+    }
+    return text;
+}
+
+QString DecodeFileText(QByteArray bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text;
+    return DecodeWindows1252(bytes);
+}
+
+// The blanks that the Windows profile functions drop around a value: spaces and control characters.
+QString TrimBlanks(const QString &text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20) ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20) --end;
+    return text.mid(begin, end - begin);
+}
+
+bool IsBlankLine(const QString &line) { return TrimBlanks(line).isEmpty(); }
+
+}  // namespace
+
+IniFile::IniFile(const QString &fileName) : fileName_(fileName) {
+    QFile file(fileName_);
+    if (!file.exists()) return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        readable_ = false;
+        error_ = file.errorString();
+        return;
+    }
+    parse(DecodeFileText(file.readAll()));
+}
+
+void IniFile::parse(const QString &text) {
+    const qsizetype firstBreak = text.indexOf(QLatin1Char('\n'));
+    if (firstBreak > 0 && text.at(firstBreak - 1) == QLatin1Char('\r')) lineEnd_ = QStringLiteral("\r\n");
+
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.constLast().isEmpty()) lines.removeLast();  // the final line end
+
+    sections_.push_back(Section{});  // lines before the first section
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        const QString trimmed = TrimBlanks(line);
+        if (trimmed.startsWith(QLatin1Char('['))) {
+            qsizetype close = trimmed.indexOf(QLatin1Char(']'));
+            if (close < 0) close = trimmed.size();
+            sections_.push_back(Section{line, TrimBlanks(trimmed.mid(1, close - 1)), {}});
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const QString key = equals > 0 ? TrimBlanks(line.left(equals)) : QString();
+        if (key.isEmpty() || key.startsWith(QLatin1Char(';'))) {
+            sections_.back().lines.push_back(Line{line, {}, {}});
+        } else {
+            sections_.back().lines.push_back(Line{line, key, line.mid(equals + 1)});
+        }
+    }
+}
+
+const IniFile::Section *IniFile::findSection(const QString &name) const {
+    if (name.isEmpty()) return nullptr;
+    for (const Section &section : sections_) {
+        if (!section.header.isEmpty() && section.name.compare(name, Qt::CaseInsensitive) == 0) return &section;
+    }
+    return nullptr;
+}
+
+IniFile::Section *IniFile::findSection(const QString &name) {
+    return const_cast<Section *>(std::as_const(*this).findSection(name));
+}
+
+const IniFile::Line *IniFile::findKey(const QString &section, const QString &key) const {
+    const Section *found = findSection(section);
+    if (!found) return nullptr;
+    for (const Line &line : found->lines) {
+        if (!line.key.isEmpty() && line.key.compare(key, Qt::CaseInsensitive) == 0) return &line;
+    }
+    return nullptr;
+}
+
+QStringList IniFile::sections() const {
+    QStringList names;
+    for (const Section &section : sections_) {
+        if (!section.header.isEmpty()) names.append(section.name);
+    }
+    return names;
+}
+
+QStringList IniFile::keys(const QString &section) const {
+    QStringList names;
+    if (const Section *found = findSection(section)) {
+        for (const Line &line : found->lines) {
+            if (!line.key.isEmpty()) names.append(line.key);
+        }
+    }
+    return names;
+}
+
+bool IniFile::sectionExists(const QString &section) const { return findSection(section) != nullptr; }
+
+bool IniFile::valueExists(const QString &section, const QString &key) const { return findKey(section, key) != nullptr; }
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const {
+    const Line *line = findKey(section, key);
+    return TrimBlanks(line ? line->value : defaultValue);
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const {
+    const Line *line = findKey(section, key);
+    if (!line) return defaultValue;
+    bool ok = false;
+    const int value = TrimBlanks(line->value).toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const {
+    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+QString IniFile::storedForm(const QString &value) {
+    QString result = value;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    result.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    result.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return result;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value) {
+    const QString stored = storedForm(value);
+    Section *target = findSection(section);
+    if (!target) {
+        if (sections_.empty()) sections_.push_back(Section{});
+        sections_.push_back(Section{QLatin1Char('[') + section + QLatin1Char(']'), section, {}});
+        target = &sections_.back();
+    }
+    for (Line &line : target->lines) {
+        if (!line.key.isEmpty() && line.key.compare(key, Qt::CaseInsensitive) == 0) {
+            if (line.value != stored) {
+                line.value = stored;
+                line.text = line.key + QLatin1Char('=') + stored;
+                modified_ = true;
+            }
+            return;
+        }
+    }
+    // A new key goes after the section's last line that is not blank, so the blank lines that
+    // separate it from the next section stay where they are.
+    auto position = target->lines.end();
+    while (position != target->lines.begin() && IsBlankLine(std::prev(position)->text)) --position;
+    target->lines.insert(position, Line{key + QLatin1Char('=') + stored, key, stored});
+    modified_ = true;
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value) {
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString &section, const QString &key, bool value) {
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::deleteKey(const QString &section, const QString &key) {
+    Section *target = findSection(section);
+    if (!target) return;
+    for (auto it = target->lines.begin(); it != target->lines.end(); ++it) {
+        if (!it->key.isEmpty() && it->key.compare(key, Qt::CaseInsensitive) == 0) {
+            target->lines.erase(it);
+            modified_ = true;
+            return;
+        }
+    }
+}
+
+bool IniFile::save() {
+    if (!readable_) return false;  // writing would replace a file whose content we never saw
+    QString text;
+    for (const Section &section : sections_) {
+        if (!section.header.isEmpty()) text += section.header + lineEnd_;
+        for (const Line &line : section.lines) text += line.text + lineEnd_;
+    }
+    const QString folder = QFileInfo(fileName_).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        error_ = QStringLiteral("Cannot create the folder %1").arg(folder);
+        return false;
+    }
+    QSaveFile file(fileName_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        error_ = file.errorString();
+        return false;
+    }
+    modified_ = false;
+    return true;
+}

@@ -1,0 +1,270 @@
+#include "configuration.h"
+
+#include "app_folder.h"
+#include "audit_log.h"
+#include "ini_file.h"
+#include "secret_store.h"
+#include "user_questions.h"
+
+#include <QDebug>
+#include <QList>
+
+#include <algorithm>
+
+namespace {
+
+struct DefaultKey {
+    QString section;
+    QString key;
+    QString value;  // integers as decimal text, booleans as "0" or "1"
+};
+
+const QString kIBDB = QStringLiteral("IBDB");
+const QString kNFe = QStringLiteral("NFe");
+const QString kEventoNFe = QStringLiteral("EventoNFe");
+const QString kInutilizacaoNFe = QStringLiteral("InutilizacaoNFe");
+const QString kEventoCanc = QStringLiteral("EventoNFe_Canc");
+const QString kEventoCCe = QStringLiteral("EventoNFe_CCe");
+const QString kAtualizacao = QStringLiteral("Atualizacao");
+
+// The conditions of use of the correction letter, in the words of the NF-e standard, split over
+// five keys (trailing blanks belong to them).
+const std::array<QString, 5> &CondUsoCCePadrao() {
+    static const std::array<QString, 5> lines = {
+        QStringLiteral("A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, "
+                       "de 15 de dezembro de 1970 "),
+        QStringLiteral("e pode ser utilizada para regularizacao de erro ocorrido na emissao de documento fiscal, "
+                       "desde que o erro nao "),
+        QStringLiteral("esteja relacionado com: I - as variaveis que determinam o valor do imposto tais como: "
+                       "base de calculo,"),
+        QStringLiteral("aliquota, diferenca de preco, quantidade, valor da operacao ou da prestacao; "
+                       "II - a correcao de dados "),
+        QStringLiteral("cadastrais que implique mudanca do remetente ou do destinatario; III - a data de emissao "
+                       "ou de saida."),
+    };
+    return lines;
+}
+
+// The keys CreateIniFile writes when missing, in the order it writes them. Settings that later
+// parts of the program add go after these.
+QList<DefaultKey> DefaultKeys() {
+    const std::array<QString, 5> &condUso = CondUsoCCePadrao();
+    // clang-format off
+    return {
+        {kIBDB, QStringLiteral("UserName"), QStringLiteral("SYSDBA")},
+        {kIBDB, QStringLiteral("ConexaoRemota"), QString::number(kConexaoRemotaPadrao)},
+        {kIBDB, QStringLiteral("QvFcIbServerName"), AppFolder::path()},
+        {kIBDB, QStringLiteral("QvFcIbDBPath"), QvFcIbDBPathPadrao()},
+        {kNFe, QStringLiteral("Prox_NF_Hom"), QStringLiteral("1")},
+        {kNFe, QStringLiteral("SerieNF"), QStringLiteral("001")},
+        {kNFe, QStringLiteral("ModeloNF"), QStringLiteral("55")},
+        {kNFe, QStringLiteral("UFDestino"), QStringLiteral("BA")},
+        {kNFe, QStringLiteral("ModoTransmissao"), QString::number(kModoTransmissaoPadrao)},
+        {kNFe, QStringLiteral("AmbieteDestino"), QString::number(kAmbieteDestinoPadrao)},
+        {kNFe, QStringLiteral("VersaoXML"), QStringLiteral("3.10")},
+        {kNFe, QStringLiteral("CPFCNPJ_Autorizacao"), QStringLiteral("99.999.999/0001-99")},
+        {kNFe, QStringLiteral("RetornoDetalhado"), QStringLiteral("0")},
+        {kNFe, QStringLiteral("PastaNFe"), PastaNFePadrao()},
+        {kNFe, QStringLiteral("Complementares"), QString()},
+        {kNFe, QStringLiteral("Fisco"), QString()},
+        {kEventoNFe, QStringLiteral("VersaoXMLEvento"), QStringLiteral("1.00")},
+        {kInutilizacaoNFe, QStringLiteral("xServico"), QStringLiteral("INUTILIZAR")},
+        {kEventoCanc, QStringLiteral("CodigoEvento"), QStringLiteral("110111")},
+        {kEventoCanc, QStringLiteral("DescricaoEvento"), QStringLiteral("Cancelamento")},
+        {kEventoCCe, QStringLiteral("CodigoEvento"), QStringLiteral("110110 ")},
+        {kEventoCCe, QStringLiteral("DescricaoEvento"), QStringLiteral("Carta de Correcao")},
+        {kEventoCCe, QStringLiteral("CondUsoCCe_1"), condUso[0]},
+        {kEventoCCe, QStringLiteral("CondUsoCCe_2"), condUso[1]},
+        {kEventoCCe, QStringLiteral("CondUsoCCe_3"), condUso[2]},
+        {kEventoCCe, QStringLiteral("CondUsoCCe_4"), condUso[3]},
+        {kEventoCCe, QStringLiteral("CondUsoCCe_5"), condUso[4]},
+        {kAtualizacao, QStringLiteral("AtualizacaoAuto"), QStringLiteral("1")},
+    };
+    // clang-format on
+}
+
+// The value the settings page shows for a key the file lacks.
+QString PageDefault(const QString &section, const QString &key) {
+    if (section == kEventoNFe && key == QLatin1String("VersaoXMLInut")) return QStringLiteral("3.10");
+    if (section == kEventoCanc && key == QLatin1String("CodigoEvento")) return QStringLiteral("110111 ");
+    for (const DefaultKey &entry : DefaultKeys()) {
+        if (entry.section == section && entry.key == key) return entry.value;
+    }
+    return QString();
+}
+
+QString ConfigFilePath() { return AppFolder::path() + QStringLiteral("/QvNFeConfig.ini"); }
+
+// The folder part of a database path: everything before its last separator, Windows or ours.
+QString FolderOf(const QString &path) {
+    const qsizetype last = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    return last < 0 ? QString() : path.left(last);
+}
+
+void ReportCreateFailure(const QString &reason) {
+    qWarning().noquote() << "Configuration file not written:" << reason;
+    UserQuestions::current().inform(
+        QStringLiteral("Erro no processo de criação de arquivo INI de Configurações Default."),
+        UserQuestions::Icon::Error);
+    GravarLog(QStringLiteral("Erro :: Problemas ao Iniciar processo de criação de arquivo INI default - "
+                             ".Procedure CreateIniFile"),
+              true);
+    GravarLog(QStringLiteral("Msg  :: Erro ao iniciar processo de criação de arquivo INI com configurações Default."),
+              false);
+}
+
+// The password as last stored: what the keyring holds, the default when it holds none, empty when
+// no keyring answers and none is known for this run.
+QString StoredPassword(const SecretStore &store) {
+    const SecretStore::Lookup stored = store.read(DatabasePasswordKey());
+    switch (stored.status) {
+        case SecretStore::Status::Found:
+            return stored.value;
+        case SecretStore::Status::NotStored:
+            return DatabasePasswordDefault();
+        case SecretStore::Status::NoKeyring:
+            break;
+    }
+    return QString();
+}
+
+}  // namespace
+
+QString RetonoXMLPadrao() { return AppFolder::path() + QStringLiteral("/NFE/5. Retorno/"); }
+QString PastaNFePadrao() { return AppFolder::path() + QStringLiteral("/NFE/"); }
+QString QvFcIbDBPathPadrao() { return AppFolder::path() + QStringLiteral("/Banco/QvAutoIB.GDB"); }
+QString DatabasePasswordDefault() { return QStringLiteral("qorvanite"); }
+QString DatabasePasswordKey() { return QStringLiteral("IBDB/Password"); }
+
+QString CreateIniFile() {
+    const QString path = ConfigFilePath();
+    IniFile ini(path);
+    if (!ini.isReadable()) {
+        ReportCreateFailure(ini.errorString());
+        return path;
+    }
+    for (const DefaultKey &entry : DefaultKeys()) {
+        if (!ini.valueExists(entry.section, entry.key)) ini.writeString(entry.section, entry.key, entry.value);
+    }
+    // A password left by the Windows program leaves the file once the keyring holds it. Without a
+    // keyring the line stays (it is the only copy) and serves this run from memory.
+    if (ini.valueExists(kIBDB, QStringLiteral("Password"))) {
+        SecretStore store;
+        if (store.write(DatabasePasswordKey(), ini.readString(kIBDB, QStringLiteral("Password"), QString()))) {
+            ini.deleteKey(kIBDB, QStringLiteral("Password"));
+        }
+    }
+    if (ini.isModified() && !ini.save()) ReportCreateFailure(ini.errorString());
+    return path;
+}
+
+std::optional<QString> DatabasePassword() {
+    CreateIniFile();
+    return SecretStore().password(DatabasePasswordKey(), QStringLiteral("Informe a senha do banco de dados:"),
+                                  DatabasePasswordDefault());
+}
+
+Configuracoes CarregarConfiguracao() {
+    const IniFile ini(CreateIniFile());
+    const auto text = [&ini](const QString &section, const QString &key) {
+        return ini.readString(section, key, PageDefault(section, key));
+    };
+    const auto integer = [&ini](const QString &section, const QString &key) {
+        return ini.readInteger(section, key, PageDefault(section, key).toInt());
+    };
+    Configuracoes c;
+    c.UserName = text(kIBDB, QStringLiteral("UserName"));
+    c.Password = StoredPassword(SecretStore());
+    c.ConexaoRemota = integer(kIBDB, QStringLiteral("ConexaoRemota"));
+    c.QvFcIbServerName = text(kIBDB, QStringLiteral("QvFcIbServerName"));
+    c.QvFcIbDBPath = text(kIBDB, QStringLiteral("QvFcIbDBPath"));
+    c.Prox_NF_Hom = text(kNFe, QStringLiteral("Prox_NF_Hom"));
+    c.UFDestino = text(kNFe, QStringLiteral("UFDestino"));
+    c.ModoTransmissao = integer(kNFe, QStringLiteral("ModoTransmissao"));
+    c.AmbieteDestino = integer(kNFe, QStringLiteral("AmbieteDestino"));
+    c.VersaoXML = text(kNFe, QStringLiteral("VersaoXML"));
+    c.RetornoDetalhado = integer(kNFe, QStringLiteral("RetornoDetalhado")) != 0;
+    c.CPFCNPJ_Autorizacao = text(kNFe, QStringLiteral("CPFCNPJ_Autorizacao"));
+    c.PastaNFe = text(kNFe, QStringLiteral("PastaNFe"));
+    c.Complementares = text(kNFe, QStringLiteral("Complementares"));
+    c.Fisco = text(kNFe, QStringLiteral("Fisco"));
+    c.VersaoXMLEvento = text(kEventoNFe, QStringLiteral("VersaoXMLEvento"));
+    c.xServico = text(kInutilizacaoNFe, QStringLiteral("xServico"));
+    c.VersaoXMLInut = text(kEventoNFe, QStringLiteral("VersaoXMLInut"));
+    c.CodigoEventoCanc = text(kEventoCanc, QStringLiteral("CodigoEvento"));
+    c.DescricaoEventoCanc = text(kEventoCanc, QStringLiteral("DescricaoEvento"));
+    c.CodigoEventoCCe = text(kEventoCCe, QStringLiteral("CodigoEvento"));
+    c.DescricaoEventoCCe = text(kEventoCCe, QStringLiteral("DescricaoEvento"));
+    for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) {
+        c.CondUsoCCe[i] = text(kEventoCCe, QStringLiteral("CondUsoCCe_%1").arg(i + 1));
+    }
+    c.AtualizacaoAuto = text(kAtualizacao, QStringLiteral("AtualizacaoAuto")) == QLatin1String("1");
+    return c;
+}
+
+SaveOutcome SalvarConfiguracao(const Configuracoes &valores) {
+    if (!UserQuestions::current().askYesNo(QStringLiteral("Deseja Salvar as Configurações?"))) {
+        return SaveOutcome::Declined;
+    }
+    IniFile ini(CreateIniFile());
+
+    // A value is written only when it differs from the stored one. A missing key is compared with
+    // the default the page showed for it, so that a change to it is not lost.
+    const auto saveText = [&ini](const QString &section, const QString &key, const QString &value) {
+        const QString stored = IniFile::storedForm(value);
+        if (ini.readString(section, key, PageDefault(section, key)) != stored) ini.writeString(section, key, stored);
+    };
+    const auto saveInteger = [&ini](const QString &section, const QString &key, int value) {
+        if (ini.readInteger(section, key, PageDefault(section, key).toInt()) != value) {
+            ini.writeInteger(section, key, value);
+        }
+    };
+
+    saveInteger(kIBDB, QStringLiteral("ConexaoRemota"), valores.ConexaoRemota);
+    // A local connection has no server: the name is cleared.
+    if (valores.ConexaoRemota == 1) {
+        saveText(kIBDB, QStringLiteral("QvFcIbServerName"), valores.QvFcIbServerName);
+    } else {
+        ini.writeString(kIBDB, QStringLiteral("QvFcIbServerName"), QStringLiteral(" "));
+    }
+    if (ini.readString(kIBDB, QStringLiteral("QvFcIbDBPath"), QStringLiteral("teste")) != valores.QvFcIbDBPath) {
+        ini.writeString(kIBDB, QStringLiteral("QvFcIbDBDir"), FolderOf(valores.QvFcIbDBPath));
+        ini.writeString(kIBDB, QStringLiteral("QvFcIbDBPath"), valores.QvFcIbDBPath);
+    }
+    saveText(kIBDB, QStringLiteral("UserName"), valores.UserName);
+    SecretStore store;
+    if (StoredPassword(store) != valores.Password) store.write(DatabasePasswordKey(), valores.Password);
+    saveText(kNFe, QStringLiteral("Prox_NF_Hom"), valores.Prox_NF_Hom);
+    saveText(kNFe, QStringLiteral("UFDestino"), valores.UFDestino);
+    saveInteger(kNFe, QStringLiteral("ModoTransmissao"), valores.ModoTransmissao);
+    saveInteger(kNFe, QStringLiteral("AmbieteDestino"), valores.AmbieteDestino);
+    saveText(kNFe, QStringLiteral("VersaoXML"), valores.VersaoXML);
+    if (ini.readBool(kNFe, QStringLiteral("RetornoDetalhado"), false) != valores.RetornoDetalhado) {
+        ini.writeBool(kNFe, QStringLiteral("RetornoDetalhado"), valores.RetornoDetalhado);
+    }
+    saveText(kNFe, QStringLiteral("CPFCNPJ_Autorizacao"), valores.CPFCNPJ_Autorizacao);
+    saveText(kNFe, QStringLiteral("PastaNFe"), valores.PastaNFe);
+    saveText(kNFe, QStringLiteral("Complementares"), valores.Complementares);
+    saveText(kNFe, QStringLiteral("Fisco"), valores.Fisco);
+    saveText(kEventoNFe, QStringLiteral("VersaoXMLEvento"), valores.VersaoXMLEvento);
+    saveText(kInutilizacaoNFe, QStringLiteral("xServico"), valores.xServico);
+    saveText(kEventoNFe, QStringLiteral("VersaoXMLInut"), valores.VersaoXMLInut);
+    saveText(kEventoCanc, QStringLiteral("CodigoEvento"), valores.CodigoEventoCanc);
+    saveText(kEventoCanc, QStringLiteral("DescricaoEvento"), valores.DescricaoEventoCanc);
+    saveText(kEventoCCe, QStringLiteral("CodigoEvento"), valores.CodigoEventoCCe);
+    saveText(kEventoCCe, QStringLiteral("DescricaoEvento"), valores.DescricaoEventoCCe);
+    for (std::size_t i = 0; i < valores.CondUsoCCe.size(); ++i) {
+        saveText(kEventoCCe, QStringLiteral("CondUsoCCe_%1").arg(i + 1), valores.CondUsoCCe[i]);
+    }
+    ini.writeString(kAtualizacao, QStringLiteral("AtualizacaoAuto"),
+                    valores.AtualizacaoAuto ? QStringLiteral("1") : QStringLiteral("0"));
+
+    if (ini.isModified() && !ini.save()) {
+        qWarning().noquote() << "Settings not saved:" << ini.errorString();
+        UserQuestions::current().inform(
+            QStringLiteral("Erro ao gravar as configurações no arquivo: \n") + ini.fileName(),
+            UserQuestions::Icon::Error);
+        return SaveOutcome::Failed;
+    }
+    return SaveOutcome::Saved;
+}

@@ -1,0 +1,75 @@
+// The configuration file "QvNFeConfig.ini" in the application folder: its keys and defaults, the
+// settings page's load and save rules, and the database password, which lives in the keyring.
+//
+// Every reader gets the path from CreateIniFile(), opens its own IniFile for one operation and
+// passes its own default; the defaults below are the ones readers share.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// Section [IBDB]
+inline constexpr int kConexaoRemotaPadrao = 0;  // local: the embedded engine on a database file
+// Section [NFe]
+inline constexpr int kModoTransmissaoPadrao = 0;  // normal transmission
+inline constexpr int kAmbieteDestinoPadrao = 1;   // homologação
+inline constexpr int kProximaNFPadrao = 100;
+QString RetonoXMLPadrao();     // <application folder>/NFE/5. Retorno/
+QString PastaNFePadrao();      // <application folder>/NFE/
+QString QvFcIbDBPathPadrao();  // <application folder>/Banco/QvAutoIB.GDB
+QString DatabasePasswordDefault();
+
+// The keyring entry of the database password ([IBDB] Password of the Windows program).
+QString DatabasePasswordKey();
+
+// The path of the configuration file, after writing each missing key with its default (existing
+// keys are never changed) and moving a "Password" line of [IBDB] into the keyring. The path is
+// returned also when the file cannot be written; the user is told and the audit log says so.
+QString CreateIniFile();
+
+// The database password: from the keyring, or its default when the keyring holds none; where no
+// keyring answers, asked of the user once per run. Nothing when the user declines.
+std::optional<QString> DatabasePassword();
+
+// The values of the settings page, one member per key.
+struct Configuracoes {
+    QString UserName;
+    QString Password;
+    int ConexaoRemota = kConexaoRemotaPadrao;  // 0 "Local", 1 "Remoto"
+    QString QvFcIbServerName;
+    QString QvFcIbDBPath;
+    QString Prox_NF_Hom;
+    QString UFDestino;
+    int ModoTransmissao = kModoTransmissaoPadrao;
+    int AmbieteDestino = kAmbieteDestinoPadrao;  // 0 production, 1 homologação
+    QString VersaoXML;
+    bool RetornoDetalhado = false;
+    QString CPFCNPJ_Autorizacao;
+    QString PastaNFe;
+    QString Complementares;
+    QString Fisco;
+    QString VersaoXMLEvento;
+    QString xServico;
+    QString VersaoXMLInut;
+    QString CodigoEventoCanc;           // [EventoNFe_Canc] CodigoEvento
+    QString DescricaoEventoCanc;        // [EventoNFe_Canc] DescricaoEvento
+    QString CodigoEventoCCe;            // [EventoNFe_CCe] CodigoEvento
+    QString DescricaoEventoCCe;         // [EventoNFe_CCe] DescricaoEvento
+    std::array<QString, 5> CondUsoCCe;  // CondUsoCCe_1 .. CondUsoCCe_5
+    bool AtualizacaoAuto = true;
+
+    bool operator==(const Configuracoes &) const = default;
+};
+
+// The stored values as the settings page shows them. The password is empty when no keyring
+// answers and none is known for this run.
+Configuracoes CarregarConfiguracao();
+
+enum class SaveOutcome { Saved, Declined, Failed };
+
+// Asks "Deseja Salvar as Configurações?"; on Yes writes the values that differ from the stored ones
+// (with the rules of the server name, the database folder and the automatic update) and the
+// password into the keyring. A file that cannot be written is reported to the user.
+SaveOutcome SalvarConfiguracao(const Configuracoes &valores);

@@ -1,0 +1,215 @@
+// The application folder and the INI file: reading files written on Windows, keeping their order
+// and lines, writing values as given, and never leaving a half-written file.
+#include "app_folder.h"
+#include "ini_file.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray ReadAll(const QString &fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &fileName, const QByteArray &bytes) {
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+}  // namespace
+
+class TestIniFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        QVERIFY(dir_.isValid());
+        fileName_ = dir_.filePath(QStringLiteral("test.ini"));
+        QFile::remove(fileName_);
+    }
+    void cleanup() { qunsetenv("QVNFE_HOME"); }
+
+    void appFolderFromEnvironment() {
+        const QString home = dir_.filePath(QStringLiteral("a/b/Qv-NFe"));
+        qputenv("QVNFE_HOME", home.toUtf8());
+        QCOMPARE(AppFolder::path(), home);
+        QVERIFY(QFileInfo(home).isDir());
+        QCOMPARE(QFileInfo(home).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        QCOMPARE(AppFolder::filePath(QStringLiteral("Banco\\QvAutoIB.GDB")),
+                 home + QStringLiteral("/Banco/QvAutoIB.GDB"));
+        QCOMPARE(AppFolder::filePath(QStringLiteral("/logs/x.txt")), home + QStringLiteral("/logs/x.txt"));
+    }
+
+    void appFolderDefaultsToUserDataFolder() {
+        QStandardPaths::setTestModeEnabled(true);
+        const QString expected = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QCOMPARE(AppFolder::path(), expected);
+        QVERIFY(QFileInfo(expected).isDir());
+        QDir(expected).removeRecursively();
+        QStandardPaths::setTestModeEnabled(false);
+    }
+
+    void readsWindowsFiles_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+
+        // "Pastas" and "Codigos" as the Windows program left them: CRLF, blanks around "=", backslashes,
+        // names in another case, text in the Windows code page.
+        const QByteArray windows =
+            "[NFe]\r\nPastaNFe = C:\\Velto\\NFE\\ \r\n  UFDestino=  BA\r\n"
+            "Complementares=Isen\xe7\xe3o de ICMS \x96 art. 5\xba\r\n"
+            "[EventoNFe_CCe]\r\nCodigoEvento=110110 \r\n";
+        QTest::newRow("backslashes, blanks around") << windows << "NFe"
+                                                    << "PastaNFe"
+                                                    << "C:\\Velto\\NFE\\";
+        QTest::newRow("leading blanks of the line") << windows << "NFe"
+                                                    << "UFDestino"
+                                                    << "BA";
+        QTest::newRow("Windows code page") << windows << "NFe"
+                                           << "Complementares" << QStringLiteral("Isenção de ICMS – art. 5º");
+        QTest::newRow("trailing blank") << windows << "EventoNFe_CCe"
+                                        << "CodigoEvento"
+                                        << "110110";
+        QTest::newRow("names without case") << windows << "nfe"
+                                            << "pastanfe"
+                                            << "C:\\Velto\\NFE\\";
+        QTest::newRow("missing key gives default") << windows << "NFe"
+                                                   << "Fisco"
+                                                   << "<default>";
+        QTest::newRow("missing section gives default") << windows << "IBDB"
+                                                       << "UserName"
+                                                       << "<default>";
+
+        const QByteArray utf8 = "\xEF\xBB\xBF[NFe]\nComplementares=Isen\xc3\xa7\xc3\xa3o\nVazio=\nSo=  \nX=a=b\n";
+        QTest::newRow("UTF-8 with byte-order mark") << utf8 << "NFe"
+                                                    << "Complementares" << QStringLiteral("Isenção");
+        QTest::newRow("empty value") << utf8 << "NFe"
+                                     << "Vazio"
+                                     << "";
+        QTest::newRow("only blanks") << utf8 << "NFe"
+                                     << "So"
+                                     << "";
+        QTest::newRow("equals sign inside the value") << utf8 << "NFe"
+                                                      << "X"
+                                                      << "a=b";
+        QTest::newRow("key before any section is not read") << QByteArray("A=1\n[S]\nB=2\n") << "S"
+                                                            << "A"
+                                                            << "<default>";
+        QTest::newRow("comment is not a key") << QByteArray("[S]\n;A=1\n") << "S"
+                                              << ";A"
+                                              << "<default>";
+    }
+    void readsWindowsFiles() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        WriteAll(fileName_, bytes);
+        const IniFile ini(fileName_);
+        QVERIFY(ini.isReadable());
+        QCOMPARE(ini.readString(section, key, QStringLiteral(" <default> ")), expected);
+    }
+
+    void readsNumbersAndFlags_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("integer");
+        QTest::addColumn<bool>("flag");
+        QTest::newRow("one") << "1" << 1 << true;
+        QTest::newRow("zero with blanks") << " 0 " << 0 << false;
+        QTest::newRow("other number is true") << "2" << 2 << true;
+        QTest::newRow("negative") << "-1" << -1 << true;
+        QTest::newRow("not a number gives the default") << "sim" << 7 << true;
+        QTest::newRow("empty gives the default") << "" << 7 << true;
+    }
+    void readsNumbersAndFlags() {
+        QFETCH(QString, stored);
+        QFETCH(int, integer);
+        QFETCH(bool, flag);
+        WriteAll(fileName_, "[S]\nK=" + stored.toUtf8() + "\n");
+        const IniFile ini(fileName_);
+        QCOMPARE(ini.readInteger(QStringLiteral("S"), QStringLiteral("K"), 7), integer);
+        QCOMPARE(ini.readBool(QStringLiteral("S"), QStringLiteral("K"), true), flag);
+    }
+
+    // A rewrite changes only what was written: other lines, their spacing, comments and the CRLF
+    // line ends of a Windows file stay; a new key joins the end of its section, a new section the
+    // end of the file; the file comes out in UTF-8.
+    void writesInPlaceKeepingTheRest() {
+        WriteAll(fileName_,
+                 "; Qv-NFe\r\n[IBDB]\r\nUserName = SYSDBA \r\nQvFcIbDBPath=C:\\Banco\\A.GDB\r\n\r\n"
+                 "[NFe]\r\nFisco=Isen\xe7\xe3o\r\n");
+        IniFile ini(fileName_);
+        ini.writeString(QStringLiteral("ibdb"), QStringLiteral("qvfcibdbpath"), QStringLiteral("D:\\Dados\\B.GDB"));
+        ini.writeString(QStringLiteral("IBDB"), QStringLiteral("QvFcIbDBDir"), QStringLiteral("D:\\Dados"));
+        ini.writeInteger(QStringLiteral("Novo"), QStringLiteral("N"), 42);
+        ini.writeBool(QStringLiteral("Novo"), QStringLiteral("B"), true);
+        QVERIFY(ini.isModified());
+        QVERIFY(ini.save());
+        QVERIFY(!ini.isModified());
+        const QByteArray expected =
+            "; Qv-NFe\r\n[IBDB]\r\nUserName = SYSDBA \r\nQvFcIbDBPath=D:\\Dados\\B.GDB\r\nQvFcIbDBDir=D:\\Dados\r\n\r\n"
+            "[NFe]\r\nFisco=Isen\xc3\xa7\xc3\xa3o\r\n[Novo]\r\nN=42\r\nB=1\r\n";
+        QCOMPARE(ReadAll(fileName_), expected);
+        const IniFile again(fileName_);
+        QCOMPARE(again.sections(), QStringList({"IBDB", "NFe", "Novo"}));
+        QCOMPARE(again.keys(QStringLiteral("IBDB")), QStringList({"UserName", "QvFcIbDBPath", "QvFcIbDBDir"}));
+    }
+
+    void writesValuesAsGiven() {
+        IniFile ini(fileName_);
+        ini.writeString(QStringLiteral("S"), QStringLiteral("Blank"), QStringLiteral("110110 "));
+        ini.writeString(QStringLiteral("S"), QStringLiteral("Quoted"), QStringLiteral("\"a;b\" = c\\"));
+        ini.writeString(QStringLiteral("S"), QStringLiteral("Memo"), QStringLiteral("one\r\ntwo\nX=injected\rthree"));
+        QVERIFY(ini.save());
+        QCOMPARE(ReadAll(fileName_),
+                 QByteArray("[S]\nBlank=110110 \nQuoted=\"a;b\" = c\\\nMemo=one two X=injected three\n"));
+        const IniFile again(fileName_);
+        QCOMPARE(again.readString(QStringLiteral("S"), QStringLiteral("Blank"), QString()), QStringLiteral("110110"));
+        QCOMPARE(again.keys(QStringLiteral("S")), QStringList({"Blank", "Quoted", "Memo"}));
+    }
+
+    void unchangedWriteIsNoModification() {
+        WriteAll(fileName_, "[S]\nK=v\n");
+        IniFile ini(fileName_);
+        ini.writeString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v"));
+        ini.deleteKey(QStringLiteral("S"), QStringLiteral("Missing"));
+        QVERIFY(!ini.isModified());
+        ini.deleteKey(QStringLiteral("s"), QStringLiteral("k"));
+        QVERIFY(ini.isModified());
+        QVERIFY(!ini.valueExists(QStringLiteral("S"), QStringLiteral("K")));
+    }
+
+    // A folder that cannot be written, even by root: a path below a regular file.
+    void failedSaveKeepsTheFile() {
+        WriteAll(fileName_, "[S]\nK=v\n");
+        IniFile below(fileName_ + QStringLiteral("/sub/x.ini"));
+        below.writeString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("w"));
+        QVERIFY(!below.save());
+        QVERIFY(!below.errorString().isEmpty());
+        QCOMPARE(ReadAll(fileName_), QByteArray("[S]\nK=v\n"));
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList{"test.ini"});
+    }
+
+    void unreadableFileIsNeverReplaced() {
+        QVERIFY(QDir().mkpath(fileName_));  // a folder where the file should be cannot be read
+        IniFile ini(fileName_);
+        ini.writeString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v"));
+        QVERIFY(!ini.save());
+        QVERIFY(QFileInfo(fileName_).isDir());
+        QDir(fileName_).removeRecursively();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString fileName_;
+};
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "test_ini_file.moc"

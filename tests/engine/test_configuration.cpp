@@ -1,0 +1,400 @@
+// The configuration file where no keyring answers (this process's session bus points nowhere):
+// the file CreateIniFile writes, files it completes or finds written on Windows, the settings
+// page's load and save rules, and the database password kept for the run.
+#include "audit_log.h"
+#include "configuration.h"
+#include "ini_file.h"
+#include "scripted_questions.h"
+#include "secret_store.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray ReadAll(const QString &fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &fileName, const QByteArray &bytes) {
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+ino_t Inode(const QString &fileName) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(fileName).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+QStringList LinesOf(const QString &fileName) {
+    return QString::fromUtf8(ReadAll(fileName)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The file a first start writes, for the application folder `home`.
+QByteArray GoldenFile(const QString &home) {
+    return QStringLiteral(
+               "[IBDB]\n"
+               "UserName=SYSDBA\n"
+               "ConexaoRemota=0\n"
+               "QvFcIbServerName=%1\n"
+               "QvFcIbDBPath=%1/Banco/QvAutoIB.GDB\n"
+               "[NFe]\n"
+               "Prox_NF_Hom=1\n"
+               "SerieNF=001\n"
+               "ModeloNF=55\n"
+               "UFDestino=BA\n"
+               "ModoTransmissao=0\n"
+               "AmbieteDestino=1\n"
+               "VersaoXML=3.10\n"
+               "CPFCNPJ_Autorizacao=99.999.999/0001-99\n"
+               "RetornoDetalhado=0\n"
+               "PastaNFe=%1/NFE/\n"
+               "Complementares=\n"
+               "Fisco=\n"
+               "[EventoNFe]\n"
+               "VersaoXMLEvento=1.00\n"
+               "[InutilizacaoNFe]\n"
+               "xServico=INUTILIZAR\n"
+               "[EventoNFe_Canc]\n"
+               "CodigoEvento=110111\n"
+               "DescricaoEvento=Cancelamento\n"
+               "[EventoNFe_CCe]\n"
+               "CodigoEvento=110110 \n"
+               "DescricaoEvento=Carta de Correcao\n"
+               "CondUsoCCe_1=A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, de "
+               "15 de dezembro de 1970 \n"
+               "CondUsoCCe_2=e pode ser utilizada para regularizacao de erro ocorrido na emissao de documento "
+               "fiscal, desde que o erro nao \n"
+               "CondUsoCCe_3=esteja relacionado com: I - as variaveis que determinam o valor do imposto tais como: "
+               "base de calculo,\n"
+               "CondUsoCCe_4=aliquota, diferenca de preco, quantidade, valor da operacao ou da prestacao; II - a "
+               "correcao de dados \n"
+               "CondUsoCCe_5=cadastrais que implique mudanca do remetente ou do destinatario; III - a data de "
+               "emissao ou de saida.\n"
+               "[Atualizacao]\n"
+               "AtualizacaoAuto=1\n")
+        .arg(home)
+        .toUtf8();
+}
+
+// A file as the Windows program left it: CRLF, the Windows code page, backslashes, blanks around
+// values, the password in clear.
+const QByteArray kWindowsFile =
+    "[IBDB]\r\nUserName=SYSDBA\r\nPassword=masterkey \r\nConexaoRemota=1\r\nQvFcIbServerName=servidor\r\n"
+    "QvFcIbDBPath=C:\\Velto\\Banco\\QVAUTOIB.GDB\r\nQvFcIbDBDir=C:\\Velto\\Banco\r\n"
+    "[NFe]\r\nProx_NF_Hom=17\r\nUFDestino = SP \r\nModoTransmissao=2\r\nAmbieteDestino=0\r\n"
+    "RetornoDetalhado=1\r\nPastaNFe=C:\\Velto\\NFE\\\r\nComplementares=Isen\xe7\xe3o de ICMS\r\n"
+    "[Atualizacao]\r\nAtualizacaoAuto=0\r\n";
+
+}  // namespace
+
+// Failure messages of QCOMPARE name every value of the page but the password.
+char *toString(const Configuracoes &c) {
+    QStringList values = {c.UserName,
+                          QString::number(c.ConexaoRemota),
+                          c.QvFcIbServerName,
+                          c.QvFcIbDBPath,
+                          c.Prox_NF_Hom,
+                          c.UFDestino,
+                          QString::number(c.ModoTransmissao),
+                          QString::number(c.AmbieteDestino),
+                          c.VersaoXML,
+                          QString::number(c.RetornoDetalhado),
+                          c.CPFCNPJ_Autorizacao,
+                          c.PastaNFe,
+                          c.Complementares,
+                          c.Fisco,
+                          c.VersaoXMLEvento,
+                          c.xServico,
+                          c.VersaoXMLInut,
+                          c.CodigoEventoCanc,
+                          c.DescricaoEventoCanc,
+                          c.CodigoEventoCCe,
+                          c.DescricaoEventoCCe};
+    for (const QString &line : c.CondUsoCCe) values.append(line);
+    values.append(QString::number(c.AtualizacaoAuto));
+    return qstrdup(values.join(QStringLiteral(" | ")).toUtf8().constData());
+}
+
+class TestConfiguration : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(noBus_.isValid());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + noBus_.filePath(QStringLiteral("no-bus")).toUtf8());
+    }
+
+    void init() {
+        dir_.emplace();
+        QVERIFY(dir_->isValid());
+        home_ = dir_->filePath(QStringLiteral("Qv-NFe"));
+        qputenv("QVNFE_HOME", home_.toUtf8());
+        ini_ = home_ + QStringLiteral("/QvNFeConfig.ini");
+        questions_.clear();
+        UserQuestions::setCurrent(&questions_);
+        SecretStore().remove(DatabasePasswordKey());  // what an earlier case kept for the run
+    }
+    void cleanup() {
+        QVERIFY2(questions_.problems().isEmpty(), qPrintable(questions_.problems().join(QLatin1Char('\n'))));
+        UserQuestions::setCurrent(nullptr);
+        qunsetenv("QVNFE_HOME");
+    }
+
+    void goldenFileFromNothing() {
+        QCOMPARE(CreateIniFile(), ini_);
+        QCOMPARE(ReadAll(ini_), GoldenFile(home_));
+        const IniFile written(ini_);
+        int keys = 0;
+        for (const QString &section : written.sections()) keys += int(written.keys(section).size());
+        QCOMPARE(keys, 28);
+        QVERIFY(!written.valueExists(QStringLiteral("IBDB"), QStringLiteral("Password")));
+
+        // A second call leaves the file alone: not even rewritten.
+        const ino_t inode = Inode(ini_);
+        QCOMPARE(CreateIniFile(), ini_);
+        QCOMPARE(Inode(ini_), inode);
+        QCOMPARE(ReadAll(ini_), GoldenFile(home_));
+        QVERIFY(questions_.asked().isEmpty());
+    }
+
+    void partialFileIsCompleted() {
+        QVERIFY(QDir().mkpath(home_));
+        WriteAll(ini_, "[NFe]\nVersaoXML=4.00\n");
+        CreateIniFile();
+        const IniFile ini(ini_);
+        QCOMPARE(ini.readString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), QString()), QStringLiteral("4.00"));
+        QCOMPARE(ini.sections(), QStringList({"NFe", "IBDB", "EventoNFe", "InutilizacaoNFe", "EventoNFe_Canc",
+                                              "EventoNFe_CCe", "Atualizacao"}));
+        QCOMPARE(ini.keys(QStringLiteral("NFe")),
+                 QStringList({"VersaoXML", "Prox_NF_Hom", "SerieNF", "ModeloNF", "UFDestino", "ModoTransmissao",
+                              "AmbieteDestino", "CPFCNPJ_Autorizacao", "RetornoDetalhado", "PastaNFe", "Complementares",
+                              "Fisco"}));
+        QCOMPARE(ini.readInteger(QStringLiteral("NFe"), QStringLiteral("ModoTransmissao"), -9), 0);
+    }
+
+    // Without a keyring the password line stays in the file (it is the only copy) and serves the
+    // run from memory: nobody is asked.
+    void windowsFileIsRead() {
+        QVERIFY(QDir().mkpath(home_));
+        WriteAll(ini_, kWindowsFile);
+        const Configuracoes c = CarregarConfiguracao();
+        QCOMPARE(c.UserName, QStringLiteral("SYSDBA"));
+        QCOMPARE(c.Password, QStringLiteral("masterkey"));
+        QCOMPARE(c.ConexaoRemota, 1);
+        QCOMPARE(c.QvFcIbServerName, QStringLiteral("servidor"));
+        QCOMPARE(c.QvFcIbDBPath, QStringLiteral("C:\\Velto\\Banco\\QVAUTOIB.GDB"));
+        QCOMPARE(c.Prox_NF_Hom, QStringLiteral("17"));
+        QCOMPARE(c.UFDestino, QStringLiteral("SP"));
+        QCOMPARE(c.ModoTransmissao, 2);
+        QCOMPARE(c.AmbieteDestino, 0);
+        QCOMPARE(c.RetornoDetalhado, true);
+        QCOMPARE(c.PastaNFe, QStringLiteral("C:\\Velto\\NFE\\"));
+        QCOMPARE(c.Complementares, QStringLiteral("Isenção de ICMS"));
+        QCOMPARE(c.AtualizacaoAuto, false);
+        QCOMPARE(c.VersaoXML, QStringLiteral("3.10"));  // completed with its default
+        QCOMPARE(DatabasePassword(), std::optional<QString>(QStringLiteral("masterkey")));
+        QVERIFY(questions_.asked().isEmpty());
+
+        // The completed file keeps its CRLF line ends, its lines and its password; text is now UTF-8.
+        const QByteArray after = ReadAll(ini_);
+        QVERIFY(after.startsWith("[IBDB]\r\nUserName=SYSDBA\r\nPassword=masterkey \r\nConexaoRemota=1\r\n"));
+        QVERIFY(after.contains("UFDestino = SP \r\n"));
+        QVERIFY(after.contains("Complementares=Isen\xc3\xa7\xc3\xa3o de ICMS\r\n"));
+        QVERIFY(!after.contains("\n\n"));
+        QCOMPARE(after.count("\n"), after.count("\r\n"));
+    }
+
+    void freshDefaultsAsThePageShowsThem() {
+        const Configuracoes c = CarregarConfiguracao();
+        QCOMPARE(c.UserName, QStringLiteral("SYSDBA"));
+        QCOMPARE(c.Password, QString());  // not known: no keyring, nothing kept for the run
+        QCOMPARE(c.ConexaoRemota, 0);
+        QCOMPARE(c.QvFcIbServerName, home_);
+        QCOMPARE(c.QvFcIbDBPath, home_ + QStringLiteral("/Banco/QvAutoIB.GDB"));
+        QCOMPARE(c.ModoTransmissao, 0);
+        QCOMPARE(c.AmbieteDestino, 1);
+        QCOMPARE(c.PastaNFe, home_ + QStringLiteral("/NFE/"));
+        QCOMPARE(c.CodigoEventoCanc, QStringLiteral("110111"));
+        QCOMPARE(c.CodigoEventoCCe, QStringLiteral("110110"));
+        QCOMPARE(c.VersaoXMLInut, QStringLiteral("3.10"));
+        QCOMPARE(c.CondUsoCCe[2], QStringLiteral("esteja relacionado com: I - as variaveis que determinam o valor "
+                                                 "do imposto tais como: base de calculo,"));
+        QCOMPARE(c.AtualizacaoAuto, true);
+        QCOMPARE(RetonoXMLPadrao(), home_ + QStringLiteral("/NFE/5. Retorno/"));
+    }
+
+    void automaticUpdateOnlyWhenOne_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("1") << QByteArray("1") << true;
+        QTest::newRow("1 with blanks") << QByteArray(" 1 ") << true;
+        QTest::newRow("0") << QByteArray("0") << false;
+        QTest::newRow("2") << QByteArray("2") << false;
+        QTest::newRow("sim") << QByteArray("sim") << false;
+    }
+    void automaticUpdateOnlyWhenOne() {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, checked);
+        QVERIFY(QDir().mkpath(home_));
+        WriteAll(ini_, "[Atualizacao]\nAtualizacaoAuto=" + stored + "\n");
+        QCOMPARE(CarregarConfiguracao().AtualizacaoAuto, checked);
+    }
+
+    // The user is asked once, and the answer serves the rest of the run.
+    void databasePasswordAskedOncePerRun() {
+        questions_.answerPassword(QStringLiteral("digitada"));
+        QCOMPARE(DatabasePassword(), std::optional<QString>(QStringLiteral("digitada")));
+        QCOMPARE(DatabasePassword(), std::optional<QString>(QStringLiteral("digitada")));
+        QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Informe a senha do banco de dados:")});
+        QCOMPARE(CarregarConfiguracao().Password, QStringLiteral("digitada"));
+    }
+
+    void declinedSaveWritesNothing() {
+        const Configuracoes before = CarregarConfiguracao();
+        const QByteArray file = ReadAll(ini_);
+        Configuracoes changed = before;
+        changed.UFDestino = QStringLiteral("RS");
+        changed.AtualizacaoAuto = false;
+        questions_.answerYesNo(false);
+        QCOMPARE(SalvarConfiguracao(changed), SaveOutcome::Declined);
+        QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Deseja Salvar as Configurações?")});
+        QCOMPARE(questions_.asked().first().caption, QStringLiteral("Atenção!"));
+        QCOMPARE(ReadAll(ini_), file);
+    }
+
+    void localConnectionClearsTheServer() {
+        Configuracoes c = CarregarConfiguracao();
+        c.QvFcIbServerName = QStringLiteral("ignored");
+        questions_.answerYesNo(true);
+        QCOMPARE(SalvarConfiguracao(c), SaveOutcome::Saved);
+        QVERIFY(ReadAll(ini_).contains("\nQvFcIbServerName= \n"));
+        QCOMPARE(CarregarConfiguracao().QvFcIbServerName, QString());
+
+        c.ConexaoRemota = 1;
+        c.QvFcIbServerName = QStringLiteral("servidor.local");
+        questions_.answerYesNo(true);
+        QCOMPARE(SalvarConfiguracao(c), SaveOutcome::Saved);
+        const Configuracoes remote = CarregarConfiguracao();
+        QCOMPARE(remote.ConexaoRemota, 1);
+        QCOMPARE(remote.QvFcIbServerName, QStringLiteral("servidor.local"));
+    }
+
+    // Only what differs is written: the database path brings its folder along, the automatic
+    // update is always written, and lines whose value did not change stay exactly as they were.
+    void onlyChangedKeysAreWritten_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("Windows path") << "E:\\Base\\NFE.GDB"
+                                      << "E:\\Base";
+        QTest::newRow("our path") << "/srv/base/NFE.GDB"
+                                  << "/srv/base";
+        QTest::newRow("remote Windows path") << "D:/Dados\\BASE.GDB"
+                                             << "D:/Dados";
+        QTest::newRow("bare name") << "NFE.GDB"
+                                   << "";
+    }
+    void onlyChangedKeysAreWritten() {
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        QVERIFY(QDir().mkpath(home_));
+        WriteAll(ini_, "[IBDB]\nQvFcIbServerName= \n[NFe]\nUFDestino = BA \n");
+        Configuracoes c = CarregarConfiguracao();
+        const QStringList before = LinesOf(ini_);
+
+        c.QvFcIbDBPath = path;
+        c.AtualizacaoAuto = false;
+        questions_.answerYesNo(true);
+        QCOMPARE(SalvarConfiguracao(c), SaveOutcome::Saved);
+
+        QStringList expected = before;
+        const qsizetype pathLine = expected.indexOf(QLatin1String("QvFcIbDBPath=") + home_ + "/Banco/QvAutoIB.GDB");
+        QVERIFY(pathLine > 0);
+        expected[pathLine] = QStringLiteral("QvFcIbDBPath=") + path;
+        // A new key joins the end of its section.
+        expected.insert(expected.indexOf(QStringLiteral("[NFe]")), QStringLiteral("QvFcIbDBDir=") + folder);
+        expected[expected.indexOf(QStringLiteral("AtualizacaoAuto=1"))] = QStringLiteral("AtualizacaoAuto=0");
+        QCOMPARE(LinesOf(ini_), expected);
+    }
+
+    void everyPageValueRoundTrips() {
+        Configuracoes c = CarregarConfiguracao();
+        c.UserName = QStringLiteral("NFE");
+        c.ConexaoRemota = 1;
+        c.QvFcIbServerName = QStringLiteral("srv");
+        c.QvFcIbDBPath = QStringLiteral("/dados/base.gdb");
+        c.Prox_NF_Hom = QStringLiteral("250");
+        c.UFDestino = QStringLiteral("CO");
+        c.ModoTransmissao = 3;
+        c.AmbieteDestino = 0;
+        c.VersaoXML = QStringLiteral("4.00");
+        c.RetornoDetalhado = true;
+        c.CPFCNPJ_Autorizacao = QStringLiteral("11.222.333/0001-81");
+        c.PastaNFe = QStringLiteral("/srv/nfe/");
+        c.Complementares = QStringLiteral("Linha 1\nLinha 2=3");  // a memo: one line in the file
+        c.Fisco = QStringLiteral("Fisco;#");
+        c.VersaoXMLEvento = QStringLiteral("1.01");
+        c.xServico = QStringLiteral("INUT");
+        c.VersaoXMLInut = QStringLiteral("4.00");
+        c.CodigoEventoCanc = QStringLiteral("110112");
+        c.DescricaoEventoCanc = QStringLiteral("Cancelamento!");
+        c.CodigoEventoCCe = QStringLiteral("110113");
+        c.DescricaoEventoCCe = QStringLiteral("Carta de Correção");
+        for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) c.CondUsoCCe[i] = QStringLiteral("Cond %1").arg(i);
+        c.AtualizacaoAuto = false;
+        c.Password = QStringLiteral("nova");
+        questions_.answerYesNo(true);
+        QCOMPARE(SalvarConfiguracao(c), SaveOutcome::Saved);
+
+        Configuracoes expected = c;
+        expected.Complementares = QStringLiteral("Linha 1 Linha 2=3");
+        QCOMPARE(CarregarConfiguracao(), expected);
+        const IniFile ini(ini_);
+        QCOMPARE(ini.keys(QStringLiteral("NFe")).count(QStringLiteral("Linha 2")), 0);
+        QVERIFY(!ini.valueExists(QStringLiteral("IBDB"), QStringLiteral("Password")));
+        QVERIFY(!ReadAll(ini_).contains("nova"));
+        QCOMPARE(DatabasePassword(), std::optional<QString>(QStringLiteral("nova")));  // kept for the run
+    }
+
+    void saveFailureIsReported() {
+        const Configuracoes c = CarregarConfiguracao();
+        QVERIFY(QFile::remove(ini_));
+        QVERIFY(QDir().mkpath(ini_));  // the file's place is taken: it can be neither read nor written
+        questions_.answerYesNo(true);
+        QCOMPARE(SalvarConfiguracao(c), SaveOutcome::Failed);
+        QCOMPARE(questions_.asked().last().icon, UserQuestions::Icon::Error);
+        QCOMPARE(questions_.asked().last().text,
+                 QStringLiteral("Erro ao gravar as configurações no arquivo: \n") + ini_);
+    }
+
+    // The user is told, the audit log records it, and the path still comes back.
+    void createFailureIsReportedAndLogged() {
+        QVERIFY(QDir().mkpath(ini_));
+        QCOMPARE(CreateIniFile(), ini_);
+        QCOMPARE(questions_.texts(),
+                 QStringList{QStringLiteral("Erro no processo de criação de arquivo INI de Configurações Default.")});
+        QCOMPARE(questions_.asked().first().icon, UserQuestions::Icon::Error);
+        const QStringList log = QString::fromUtf8(ReadAll(AuditLogFileName())).split(QStringLiteral("\r\n"));
+        QVERIFY(log.size() >= 9);
+        QVERIFY(
+            log.at(7).endsWith(QStringLiteral(" - Erro :: Problemas ao Iniciar processo de criação de arquivo INI "
+                                              "default - .Procedure CreateIniFile")));
+        QCOMPARE(log.at(8), QStringLiteral("                  - Msg  :: Erro ao iniciar processo de criação de "
+                                           "arquivo INI com configurações Default."));
+    }
+
+private:
+    QTemporaryDir noBus_;
+    std::optional<QTemporaryDir> dir_;
+    QString home_;
+    QString ini_;
+    ScriptedQuestions questions_;
+};
+
+QTEST_GUILESS_MAIN(TestConfiguration)
+#include "test_configuration.moc"

@@ -1,0 +1,104 @@
+// The database password with the private test keyring of scripts/with-test-keyring.sh: a password
+// line of the Windows program moves into the keyring, and the settings page reads and writes it
+// there. Outside that keyring the cases are skipped, so no test writes into a user's own keyring.
+#include "configuration.h"
+#include "ini_file.h"
+#include "scripted_questions.h"
+#include "secret_store.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray ReadAll(const QString &fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the Secret Service itself holds for the program's database password.
+QString KeyringPassword() {
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("user"), DatabasePasswordKey(),
+                                               QStringLiteral("server"), SecretStore::defaultService()});
+    tool.waitForFinished(60000);
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+}  // namespace
+
+class TestConfigurationKeyring : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        if (qEnvironmentVariable("QVNFE_TEST_KEYRING") != QLatin1String("1")) {
+            QSKIP("needs the private test keyring: run through scripts/run-tests.sh or scripts/with-test-keyring.sh");
+        }
+    }
+
+    void init() {
+        dir_.emplace();
+        QVERIFY(dir_->isValid());
+        qputenv("QVNFE_HOME", dir_->path().toUtf8());
+        ini_ = dir_->filePath(QStringLiteral("QvNFeConfig.ini"));
+        QVERIFY(SecretStore().remove(DatabasePasswordKey()));
+        questions_.clear();
+        UserQuestions::setCurrent(&questions_);
+    }
+    void cleanup() {
+        QVERIFY(questions_.problems().isEmpty());
+        UserQuestions::setCurrent(nullptr);
+        qunsetenv("QVNFE_HOME");
+    }
+
+    void passwordLineMovesIntoTheKeyring() {
+        QFile file(ini_);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[IBDB]\r\nUserName=SYSDBA\r\nPassword= masterkey \r\nConexaoRemota=1\r\n");
+        file.close();
+
+        CreateIniFile();
+        QCOMPARE(KeyringPassword(), QStringLiteral("masterkey"));
+        const QByteArray after = ReadAll(ini_);
+        QVERIFY(after.startsWith("[IBDB]\r\nUserName=SYSDBA\r\nConexaoRemota=1\r\n"));
+        QVERIFY(!after.contains("masterkey"));
+        QVERIFY(!IniFile(ini_).valueExists(QStringLiteral("IBDB"), QStringLiteral("Password")));
+
+        QCOMPARE(DatabasePassword(), std::optional<QString>(QStringLiteral("masterkey")));
+        QCOMPARE(CarregarConfiguracao().Password, QStringLiteral("masterkey"));
+        QVERIFY(questions_.asked().isEmpty());
+    }
+
+    // Nothing stored: the default password, without asking; the keyring stays empty.
+    void defaultWhenTheKeyringHoldsNone() {
+        QCOMPARE(DatabasePassword(), std::optional<QString>(QStringLiteral("qorvanite")));
+        QCOMPARE(CarregarConfiguracao().Password, QStringLiteral("qorvanite"));
+        QCOMPARE(KeyringPassword(), QString());
+        QVERIFY(questions_.asked().isEmpty());
+    }
+
+    void settingsPageWritesTheKeyring() {
+        Configuracoes c = CarregarConfiguracao();
+        questions_.answerYesNo(true);
+        QCOMPARE(SalvarConfiguracao(c), SaveOutcome::Saved);
+        QCOMPARE(KeyringPassword(), QString());  // unchanged default: nothing written
+
+        c.Password = QStringLiteral("outra senha");
+        questions_.answerYesNo(true);
+        QCOMPARE(SalvarConfiguracao(c), SaveOutcome::Saved);
+        QCOMPARE(KeyringPassword(), QStringLiteral("outra senha"));
+        QVERIFY(!ReadAll(ini_).contains("outra senha"));
+        QCOMPARE(DatabasePassword(), std::optional<QString>(QStringLiteral("outra senha")));
+    }
+
+private:
+    std::optional<QTemporaryDir> dir_;
+    QString ini_;
+    ScriptedQuestions questions_;
+};
+
+QTEST_GUILESS_MAIN(TestConfigurationKeyring)
+#include "test_configuration_keyring.moc"

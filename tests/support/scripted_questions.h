@@ -1,0 +1,61 @@
+// UserQuestions for tests: answers come from a queue the test fills beforehand, and every message
+// and question is recorded. A question whose next scripted answer is missing or of another kind is
+// declined (No, cancel) and listed in problems(), so a test sees unexpected questions.
+#pragma once
+
+#include "user_questions.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+
+class ScriptedQuestions : public UserQuestions {
+public:
+    enum class Kind { Inform, YesNo, File, Password };
+
+    struct Asked {
+        Kind kind = Kind::Inform;
+        QString text;     // the message or question; the dialog caption for file choices
+        QString caption;  // the box caption; empty for file choices
+        Icon icon = Icon::None;
+        bool defaultYes = false;
+        FileChoice fileChoice = FileChoice::OpenFile;
+        QString startPath;
+        QString filter;
+    };
+
+    // Answers, used in the order given.
+    void answerYesNo(bool yes);
+    void answerFile(const std::optional<QString> &path);
+    void answerPassword(const std::optional<QString> &password);
+
+    const QList<Asked> &asked() const { return asked_; }
+    // The texts of every message and question, in order.
+    QStringList texts() const;
+    qsizetype unusedAnswers() const { return static_cast<qsizetype>(answers_.size()); }
+    // Questions that found no answer of their kind; empty when the script matched.
+    QStringList problems() const { return problems_; }
+    void clear();
+
+    void inform(const QString &text, Icon icon, const QString &caption) override;
+    bool askYesNo(const QString &text, bool defaultYes, const QString &caption) override;
+    std::optional<QString> chooseFile(FileChoice choice, const QString &caption, const QString &startPath,
+                                      const QString &filter) override;
+    std::optional<QString> askPassword(const QString &text, const QString &caption) override;
+
+private:
+    struct Answer {
+        Kind kind = Kind::Inform;
+        bool yes = false;
+        std::optional<QString> text;
+    };
+    // Records the question and takes its answer; false when the script holds none of its kind.
+    bool take(Asked asked, Answer &answer);
+
+    std::deque<Answer> answers_;
+    QList<Asked> asked_;
+    QStringList problems_;
+};
