@@ -6,6 +6,7 @@
 #include "schema_validation.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -14,10 +15,10 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <deque>
+#include <memory>
 #include <optional>
-#include <functional>
-#include <limits>
 
 namespace {
 
@@ -298,8 +299,8 @@ public:
         for (const KnownDeviation &d : in_.deviations) {
             const QString owner = QString::fromLatin1(d.className);
             if (reached_.contains(owner) && !in_.notYetBound.contains(owner) && !applied_.contains(&d))
-                problems_
-                    << QStringLiteral("known deviation %1.%2 no longer applies").arg(owner, QLatin1String(d.member));
+                problems_ << QStringLiteral("known deviation %1.%2 (%3) no longer applies")
+                                 .arg(owner, QLatin1String(d.member), QLatin1String(d.reason));
         }
         return problems_;
     }
@@ -326,6 +327,10 @@ private:
             return;
         }
 
+        if (!p.type) {
+            problems_ << QStringLiteral("%1: the schema gives this element no content type").arg(path);
+            return;
+        }
         Content content = schema_.Describe(p.type, &problems_);
         ApplyDeviations(className, &content, path);
 
@@ -578,7 +583,7 @@ void TestConformance::knownDeviationsAreAcceptedAndMustStillApply() {
     const std::vector<KnownDeviation> stale{{"TRaiz", "nome", Deviation::BoundSingle, "not repeated at all"}};
     const Descriptors plain(ok);
     QCOMPARE(ConformanceCheck(schema, {plain.Classes(), "urn:qvnfe:check", "raiz", stale, {}}).Run(),
-             QStringList{"known deviation TRaiz.nome no longer applies"});
+             QStringList{"known deviation TRaiz.nome (not repeated at all) no longer applies"});
 
     // A class not bound yet is skipped while it is empty, and reported as soon as it has members.
     const Descriptors pending(QString(ok).replace(QLatin1String("Grupo = A:n T:valor"), QLatin1String("Grupo = ")));
