@@ -5,6 +5,7 @@
 // member form, and listing the members in table order:
 //   A(name)             attribute
 //   T(name)             text element
+//   T(name, xmlName)    text element whose XML name differs from its accessor name
 //   E(name, Class)      element bound to TXML<Class>
 //   L(name, Class)      repeated element: list TXML<Class>List of TXML<Class> items
 //   S(name, ListClass)  repeated text element: list TXML<ListClass> of plain text items
@@ -23,9 +24,13 @@
 
 #include "xml_node.h"
 
-#define QVNFE_NOTHING1(n)
+#define QVNFE_NOTHING1(...)
 #define QVNFE_NOTHING2(n, c)
 #define QVNFE_NOTHING3(n, c, ns)
+
+// The XML name of a text element: the name given after the accessor name, else the accessor name.
+#define QVNFE_PICK_FIRST(first, ...) first
+#define QVNFE_XML_NAME(n, ...) QVNFE_PICK_FIRST(__VA_OPT__(#__VA_ARGS__, ) #n)
 
 // Forward declarations of the interfaces a table refers to.
 #define QVNFE_FWD_E(n, C) class IXML##C;
@@ -41,12 +46,12 @@
 #define QVNFE_FWD_N(n, C, ns) using QvnfeForeign##C = class IXML##C;
 
 // Interface operations.
-#define QVNFE_IGET_V(n) virtual QString Get_##n() = 0;
+#define QVNFE_IGET_V(n, ...) virtual QString Get_##n() = 0;
 #define QVNFE_IGET_E(n, C) virtual std::shared_ptr<IXML##C> Get_##n() = 0;
 #define QVNFE_IGET_L(n, C) virtual std::shared_ptr<IXML##C##List> Get_##n() = 0;
 #define QVNFE_IGET_S(n, LC) virtual std::shared_ptr<IXML##LC> Get_##n() = 0;
 #define QVNFE_IGET_N(n, C, ns) QVNFE_IGET_E(n, C)
-#define QVNFE_ISET_V(n) virtual void Set_##n(const QString &value) = 0;
+#define QVNFE_ISET_V(n, ...) virtual void Set_##n(const QString &value) = 0;
 
 #define QVNFE_NODE(Name)                                                                                       \
     QVNFE_MEMBERS_##Name(QVNFE_NOTHING1, QVNFE_NOTHING1, QVNFE_FWD_E, QVNFE_FWD_L, QVNFE_FWD_S,                \
@@ -64,10 +69,10 @@
     QString Get_##n() override { return AttributeValue(#n); }
 #define QVNFE_DSET_A(n) \
     void Set_##n(const QString &value) override { SetAttributeValue(#n, value); }
-#define QVNFE_DGET_T(n) \
-    QString Get_##n() override { return ChildText(#n); }
-#define QVNFE_DSET_T(n) \
-    void Set_##n(const QString &value) override { SetChildText(#n, value); }
+#define QVNFE_DGET_T(n, ...) \
+    QString Get_##n() override { return ChildText(QVNFE_XML_NAME(n, __VA_ARGS__)); }
+#define QVNFE_DSET_T(n, ...) \
+    void Set_##n(const QString &value) override { SetChildText(QVNFE_XML_NAME(n, __VA_ARGS__), value); }
 #define QVNFE_DGET_E(n, C) \
     std::shared_ptr<IXML##C> Get_##n() override { return ChildAs<IXML##C>(#n); }
 #define QVNFE_DGET_L(n, C) \
@@ -85,7 +90,7 @@
 
 // Descriptor rows.
 #define QVNFE_INFO_A(n) {#n, ::XmlMemberForm::Attribute, nullptr, nullptr},
-#define QVNFE_INFO_T(n) {#n, ::XmlMemberForm::TextElement, nullptr, nullptr},
+#define QVNFE_INFO_T(n, ...) {QVNFE_XML_NAME(n, __VA_ARGS__), ::XmlMemberForm::TextElement, nullptr, nullptr},
 #define QVNFE_INFO_E(n, C) {#n, ::XmlMemberForm::Element, #C, nullptr},
 #define QVNFE_INFO_L(n, C) {#n, ::XmlMemberForm::RepeatedElement, #C, nullptr},
 #define QVNFE_INFO_S(n, LC) {#n, ::XmlMemberForm::RepeatedText, #LC, nullptr},
