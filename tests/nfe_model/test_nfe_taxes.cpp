@@ -13,34 +13,14 @@
 #include <functional>
 #include <type_traits>
 
-// Items do not reach their taxes yet: this path NFe/infNFe/det stands in for the item's own getters,
-// with the model's imposto, impostoDevol and total classes below it.
-// clang-format off
-#define QVNFE_MEMBERS_StandInNFe(A, T, E, L, S, N) \
-    E(infNFe, StandInInfNFe)
-#define QVNFE_MEMBERS_StandInInfNFe(A, T, E, L, S, N) \
-    L(det, StandInDet) \
-    E(total, Total)
-#define QVNFE_MEMBERS_StandInDet(A, T, E, L, S, N) \
-    E(imposto, Imposto) \
-    E(impostoDevol, ImpostoDevol)
-QVNFE_NODE(StandInNFe)
-QVNFE_NODE(StandInInfNFe)
-QVNFE_NODE(StandInDet)
-QVNFE_LIST(StandInDet)
-QVNFE_NODE_IMPL(StandInNFe)
-QVNFE_NODE_IMPL(StandInInfNFe)
-QVNFE_NODE_IMPL(StandInDet)
-QVNFE_LIST_IMPL(StandInDet)
-// clang-format on
 
 namespace {
 
-std::shared_ptr<IXMLStandInNFe> BindStandIn(const std::shared_ptr<IXMLDocument> &doc) {
-    return GetDocBinding<IXMLStandInNFe>(doc, "NFe", &NewTXMLStandInNFe, NFE_NAMESPACE);
+std::shared_ptr<IXMLTNFe> BindNFe(const std::shared_ptr<IXMLDocument> &doc) {
+    return GetDocBinding<IXMLTNFe>(doc, "NFe", &NewTXMLTNFe, NFE_NAMESPACE);
 }
 
-std::shared_ptr<IXMLStandInDet> FirstItem(const std::shared_ptr<IXMLStandInNFe> &nfe) {
+std::shared_ptr<IXMLDet> FirstItem(const std::shared_ptr<IXMLTNFe> &nfe) {
     return nfe->Get_infNFe()->Get_det()->Get_Item(0);
 }
 
@@ -85,7 +65,7 @@ private:
     (values).Put(*(group), &std::remove_cvref_t<decltype(*(group))>::Get_##member, \
                  &std::remove_cvref_t<decltype(*(group))>::Set_##member, #member, QStringLiteral(text))
 
-using ItemFill = std::function<void(Values &, IXMLStandInDet &)>;
+using ItemFill = std::function<void(Values &, IXMLDet &)>;
 using TotalFill = std::function<void(Values &, IXMLTotal &)>;
 
 // --- the groups that rows share ---------------------------------------------------------------------
@@ -129,7 +109,7 @@ void EngineTotals(Values &v, IXMLTotal &total) {
 
 // Runs `fill` on the item's imposto, after vTotTrib, which the schema puts first.
 ItemFill Taxes(std::function<void(Values &, IXMLImposto &)> fill) {
-    return [fill](Values &v, IXMLStandInDet &det) {
+    return [fill](Values &v, IXMLDet &det) {
         auto imposto = det.Get_imposto();
         PUT(v, imposto, vTotTrib, "31.45");
         fill(v, *imposto);
@@ -184,8 +164,8 @@ QStringList ChildNames(const std::shared_ptr<IXMLNode> &node) {
     return names;
 }
 
-std::shared_ptr<IXMLStandInNFe> LoadItem(const QByteArray &itemContent) {
-    return BindStandIn(LoadXMLData(R"(<NFe xmlns="http://www.portalfiscal.inf.br/nfe"><infNFe><det nItem="1">)" +
+std::shared_ptr<IXMLTNFe> LoadItem(const QByteArray &itemContent) {
+    return BindNFe(LoadXMLData(R"(<NFe xmlns="http://www.portalfiscal.inf.br/nfe"><infNFe><det nItem="1">)" +
                                    itemContent + "</det></infNFe></NFe>"));
 }
 
@@ -732,7 +712,7 @@ void TestNfeTaxes::schemaValidAndReadBack_data() {
         PUT(v, ret, vBCRetPrev, "100.00");
         PUT(v, ret, vRetPrev, "11.00");
     });
-    QTest::newRow("impostoDevol beside the IPI of imposto") << ItemFill([](Values &v, IXMLStandInDet &det) {
+    QTest::newRow("impostoDevol beside the IPI of imposto") << ItemFill([](Values &v, IXMLDet &det) {
         Taxes([](Values &tv, IXMLImposto &imposto) {
             Icms00(tv, imposto);
             auto ipi = imposto.Get_IPI();
@@ -755,7 +735,7 @@ void TestNfeTaxes::schemaValidAndReadBack() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nota.xml"));
     {
-        auto nfe = BindStandIn(LoadXMLData(kSkeleton));
+        auto nfe = BindNFe(LoadXMLData(kSkeleton));
         Values write(Values::Write);
         item(write, *FirstItem(nfe));
         totals(write, *nfe->Get_infNFe()->Get_total());
@@ -769,7 +749,7 @@ void TestNfeTaxes::schemaValidAndReadBack() {
 
     // Every value comes back from where it was written: reading creates nothing.
     Values check(Values::Check);
-    auto loaded = BindStandIn(LoadXMLDocument(path));
+    auto loaded = BindNFe(LoadXMLDocument(path));
     item(check, *FirstItem(loaded));
     auto nfe = LoadNFe(path);
     totals(check, *nfe->Get_infNFe()->Get_total());
