@@ -3,6 +3,8 @@
 #include "app_folder.h"
 #include "ini_file.h"
 
+#include "test_helpers.h"
+
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -10,16 +12,8 @@
 
 namespace {
 
-QByteArray ReadAll(const QString &fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString &fileName, const QByteArray &bytes) {
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 }  // namespace
 

@@ -3,16 +3,15 @@
 #include "audit_log.h"
 #include "scripted_questions.h"
 
+#include "test_helpers.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-QByteArray ReadAll(const QString &fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::ReadAll;
 
 const QByteArray kHeader =
     ".LOG\r\nVelto Software\r\nTeleFax: \r\nE-Mail : \r\nSite   : \r\nArquivo de LOG - Auditoria\r\n \r\n";

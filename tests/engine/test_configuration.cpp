@@ -7,6 +7,8 @@
 #include "scripted_questions.h"
 #include "secret_store.h"
 
+#include "test_helpers.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,16 +17,8 @@
 
 namespace {
 
-QByteArray ReadAll(const QString &fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString &fileName, const QByteArray &bytes) {
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 ino_t Inode(const QString &fileName) {
     struct stat info {};

@@ -6,6 +6,8 @@
 #include "scripted_questions.h"
 #include "secret_store.h"
 
+#include "test_helpers.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,10 +15,7 @@
 
 namespace {
 
-QByteArray ReadAll(const QString &fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::ReadAll;
 
 // What the Secret Service itself holds for the program's database password.
 QString KeyringPassword() {

@@ -2,6 +2,7 @@
 // prefixed root, signed items, several items) and read through their binding units.
 #include "nfe_messages.h"
 #include "schema_validation.h"
+#include "test_helpers.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -11,6 +12,10 @@
 #include <functional>
 
 namespace {
+
+using testsupport::ReadAll;
+
+using testsupport::ErrorOf;
 
 using Node = std::shared_ptr<IXMLNode>;
 using Values = QMap<QString, QString>;
@@ -239,20 +244,6 @@ const QByteArray kEventsHead =
     R"(<?xml version="1.0" encoding="UTF-8"?><retEnvEvento xmlns="http://www.portalfiscal.inf.br/nfe" )"
     R"(versao="1.00"><idLote>42</idLote><tpAmb>2</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic><cOrgao>35</cOrgao>)";
 
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString ErrorOf(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const XmlError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
-
 }  // namespace
 
 class TestMessageAnswers : public QObject {
@@ -449,7 +440,7 @@ void TestMessageAnswers::answersLoadAndRead() {
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
         QCOMPARE(values.value(entry.left(eq), QStringLiteral("<not read>")), entry.mid(eq + 1));
     }
-    QCOMPARE(ReadFile(path), answer);  // reading writes nothing back
+    QCOMPARE(ReadAll(path), answer);  // reading writes nothing back
 }
 
 void TestMessageAnswers::loadFailures_data() {
@@ -488,7 +479,7 @@ void TestMessageAnswers::loadFailures() {
     QFETCH(QByteArray, content);
     QFETCH(QString, expected);
     const QString path = content.isNull() ? dir_.filePath(QStringLiteral("missing.xml")) : Write(content);
-    const QString error = ErrorOf([&] { Kinds()[kind].load(path); });
+    const QString error = ErrorOf<XmlError>([&] { Kinds()[kind].load(path); });
     if (expected.startsWith(QLatin1Char('~')))
         QVERIFY2(error.contains(expected.mid(1)), qPrintable(error));
     else
@@ -557,7 +548,7 @@ void TestMessageAnswers::answerLists() {
     auto protocols = answer->Get_protNFe();
     QCOMPARE(answer->Get_protNFe().get(), protocols.get());  // one list object for the root's life
     QCOMPARE(protocols->Count(), 1);
-    QCOMPARE(ErrorOf([&] { protocols->Get_Item(1); }), QStringLiteral("List index out of bounds (1)"));
+    QCOMPARE(ErrorOf<XmlError>([&] { protocols->Get_Item(1); }), QStringLiteral("List index out of bounds (1)"));
     // Items are the protNFe children only, wherever the other elements stand.
     auto added = protocols->Add();
     added->Get_infProt()->Set_nProt(QStringLiteral("135150000000999"));
@@ -569,7 +560,7 @@ void TestMessageAnswers::answerLists() {
         Write(kEventsHead + "<cStat>491</cStat><xMotivo>Rejeição</xMotivo></retEnvEvento>"));
     auto events = rejected->Get_retEvento();
     QCOMPARE(events->Count(), 0);
-    QCOMPARE(ErrorOf([&] { events->Get_Item(0); }), QStringLiteral("List index out of bounds (0)"));
+    QCOMPARE(ErrorOf<XmlError>([&] { events->Get_Item(0); }), QStringLiteral("List index out of bounds (0)"));
     QCOMPARE(rejected->Get_xMotivo(), QStringLiteral("Rejeição"));
     events->Insert(0)->Set_versao(QStringLiteral("1.00"));  // position 0 among all children: before idLote
     QCOMPARE(events->Count(), 1);
@@ -584,33 +575,33 @@ void TestMessageAnswers::sameNamedInterfacesOfUnitsStayApart() {
     Node cceInf = cce->Get_infEvento();
     Node cceDet = cce->Get_infEvento()->Get_detEvento();
     QVERIFY(InterfaceCast<CCe_v100::IXMLInfEvento>(cceInf));
-    QCOMPARE(ErrorOf([&] { InterfaceCast<eventoCancNFe_v100::IXMLInfEvento>(cceInf); }), notSupported);
-    QCOMPARE(ErrorOf([&] { InterfaceCast<retEnvEvento_v100::IXMLInfEvento>(cceInf); }), notSupported);
-    QCOMPARE(ErrorOf([&] { InterfaceCast<eventoCancNFe_v100::IXMLDetEvento>(cceDet); }), notSupported);
-    QCOMPARE(ErrorOf([&] { InterfaceCast<eventoCancNFe_v100::IXMLTEvento_Canc>(Node(cce)); }), notSupported);
+    QCOMPARE(ErrorOf<XmlError>([&] { InterfaceCast<eventoCancNFe_v100::IXMLInfEvento>(cceInf); }), notSupported);
+    QCOMPARE(ErrorOf<XmlError>([&] { InterfaceCast<retEnvEvento_v100::IXMLInfEvento>(cceInf); }), notSupported);
+    QCOMPARE(ErrorOf<XmlError>([&] { InterfaceCast<eventoCancNFe_v100::IXMLDetEvento>(cceDet); }), notSupported);
+    QCOMPARE(ErrorOf<XmlError>([&] { InterfaceCast<eventoCancNFe_v100::IXMLTEvento_Canc>(Node(cce)); }), notSupported);
 
     auto canc = eventoCancNFe_v100::NewEventoCancNFe();
     Node cancDet = canc->Get_infEvento()->Get_detEvento();
     QVERIFY(InterfaceCast<eventoCancNFe_v100::IXMLDetEvento>(cancDet));
-    QCOMPARE(ErrorOf([&] { InterfaceCast<CCe_v100::IXMLDetEvento>(cancDet); }), notSupported);
-    QCOMPARE(ErrorOf([&] { InterfaceCast<CCe_v100::IXMLTEvento>(Node(canc)); }), notSupported);
+    QCOMPARE(ErrorOf<XmlError>([&] { InterfaceCast<CCe_v100::IXMLDetEvento>(cancDet); }), notSupported);
+    QCOMPARE(ErrorOf<XmlError>([&] { InterfaceCast<CCe_v100::IXMLTEvento>(Node(canc)); }), notSupported);
 
     Node inutInf = inutNFe_v310::NewInutNFe()->Get_infInut();
-    QCOMPARE(ErrorOf([&] { InterfaceCast<retInutNFe_v310::IXMLInfInut>(inutInf); }), notSupported);
+    QCOMPARE(ErrorOf<XmlError>([&] { InterfaceCast<retInutNFe_v310::IXMLInfInut>(inutInf); }), notSupported);
 
     auto batch = retEnviNFe_v310::LoadRetEnviNFe(
         Write(kBatchHead + "<cStat>104</cStat><xMotivo>Lote processado</xMotivo>" + kBatchWhere +
               ProtNFe(kKey1, "100", "Autorizado o uso da NF-e", "135150000000123") + "</retEnviNFe>"));
     Node batchProt = batch->Get_protNFe();
     Node batchInf = batch->Get_protNFe()->Get_infProt();
-    QCOMPARE(ErrorOf([&] { InterfaceCast<retConsReciNFe_v310::IXMLTProtNFe>(batchProt); }), notSupported);
-    QCOMPARE(ErrorOf([&] { InterfaceCast<retConsReciNFe_v310::IXMLInfProt>(batchInf); }), notSupported);
+    QCOMPARE(ErrorOf<XmlError>([&] { InterfaceCast<retConsReciNFe_v310::IXMLTProtNFe>(batchProt); }), notSupported);
+    QCOMPARE(ErrorOf<XmlError>([&] { InterfaceCast<retConsReciNFe_v310::IXMLInfProt>(batchInf); }), notSupported);
 
     auto events = retEnvEvento_v100::LoadRetEnvEvento(
         Write(kEventsHead + "<cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>" +
               RetEvento("135", "Evento registrado e vinculado a NF-e", "1", "135150000000123") + "</retEnvEvento>"));
     Node eventInf = events->Get_retEvento()->Get_Item(0)->Get_infEvento();
-    QCOMPARE(ErrorOf([&] { InterfaceCast<CCe_v100::IXMLInfEvento>(eventInf); }), notSupported);
+    QCOMPARE(ErrorOf<XmlError>([&] { InterfaceCast<CCe_v100::IXMLInfEvento>(eventInf); }), notSupported);
 }
 
 QTEST_GUILESS_MAIN(TestMessageAnswers)

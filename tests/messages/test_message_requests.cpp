@@ -3,6 +3,8 @@
 #include "nfe_messages.h"
 #include "schema_validation.h"
 
+#include "test_helpers.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -10,6 +12,8 @@
 #include <functional>
 
 namespace {
+
+using testsupport::ReadAll;
 
 const QString kCnpj = QStringLiteral("12345678000190");
 // cUF, AAMM, CNPJ, model, series, number, emission type, random code, check digit.
@@ -134,11 +138,6 @@ QByteArray InEventBatch(const QByteArray &evento) {
            "</envEvento>";
 }
 
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 }  // namespace
 
 class TestMessageRequests : public QObject {
@@ -206,7 +205,7 @@ void TestMessageRequests::requestsValidateAgainstTheirSchemas() {
     const QString path = dir_.filePath(kind + QStringLiteral(".xml"));
     Kinds()[kind].build()->OwnerDocument()->SaveToFile(path);
 
-    const QByteArray saved = ReadFile(path);
+    const QByteArray saved = ReadAll(path);
     const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     QVERIFY2(saved.startsWith(declaration), saved.constData());
     const QByteArray body = saved.mid(declaration.size());

@@ -2,6 +2,7 @@
 // (infAdic, obsCont, obsFisco, procRef), export, purchase and sugar cane (cana, forDia, deduc).
 #include "nfe_v310.h"
 #include "schema_validation.h"
+#include "test_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +11,8 @@
 #include <functional>
 
 namespace {
+
+using testsupport::ErrorOf;
 
 const QString FIXTURES = QStringLiteral(QVNFE_FIXTURES_DIR);
 
@@ -24,15 +27,6 @@ QByteArray InfNFeBody(const std::shared_ptr<IXMLTNFe> &nfe) {
     xml.remove(0, xml.indexOf('>') + 1);
     xml.chop(QByteArray("</infNFe>").size());
     return xml;
-}
-
-QString ErrorOf(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const XmlError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
 }
 
 // Writes every closing group, member by member in schema order, through the interfaces.
@@ -141,7 +135,7 @@ void TestClosingGroups::instalments() {
     dups->Get_Item(0)->Set_dVenc(QStringLiteral("15/03/2024"));  // stored as given, whatever its format
     dups->Get_Item(0)->Set_vDup(QStringLiteral("1,50"));
     QCOMPARE(dups->Get_Item(0)->Get_vDup(), QStringLiteral("1,50"));
-    QCOMPARE(ErrorOf([&] { dups->Get_Item(3); }), QStringLiteral("List index out of bounds (3)"));
+    QCOMPARE(ErrorOf<XmlError>([&] { dups->Get_Item(3); }), QStringLiteral("List index out of bounds (3)"));
     // fat reached only now goes after the instalments; an insert at 0 goes before everything.
     cobr->Get_fat()->Set_nFat(QStringLiteral("9"));
     auto first = dups->Insert(0);

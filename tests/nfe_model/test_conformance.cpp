@@ -558,14 +558,12 @@ void TestConformance::knownDeviationsAreAcceptedAndMustStillApply() {
     const std::vector<KnownDeviation> deviations{{"TRaiz", "grupo", Deviation::BoundSingle, "first one only"}};
 
     const Descriptors single(QString(ok).replace(QLatin1String("L:grupo"), QLatin1String("E:grupo")));
-    QCOMPARE(ConformanceCheck(schema, {single.Classes(), "urn:qvnfe:check", "raiz", deviations}).Run(),
-             QStringList());
+    QCOMPARE(ConformanceCheck(schema, {single.Classes(), "urn:qvnfe:check", "raiz", deviations}).Run(), QStringList());
 
     const std::vector<KnownDeviation> stale{{"TRaiz", "nome", Deviation::BoundSingle, "not repeated at all"}};
     const Descriptors plain(ok);
     QCOMPARE(ConformanceCheck(schema, {plain.Classes(), "urn:qvnfe:check", "raiz", stale}).Run(),
              QStringList{"known deviation TRaiz.nome (not repeated at all) no longer applies"});
-
 }
 
 void TestConformance::modelMatchesTheSchema() {

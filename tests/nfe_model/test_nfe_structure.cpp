@@ -2,6 +2,7 @@
 // interfaces, saved, loaded back, and held against the authority's layout schema.
 #include "nfe_v310.h"
 #include "schema_validation.h"
+#include "test_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::ErrorOf;
 
 // One text member of an interface with the value a test gives it.
 template <class I>
@@ -52,15 +55,6 @@ QString Names(const std::shared_ptr<IXMLNode> &node) {
     QStringList names;
     for (int i = 0; i < node->ChildNodeCount(); ++i) names << node->ChildNode(i)->LocalName();
     return names.join(QLatin1Char(','));
-}
-
-QString ErrorOf(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const XmlError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
 }
 
 std::shared_ptr<IXMLTNFe> LoadNFeData(const QByteArray &infNFeContent) {
@@ -541,7 +535,7 @@ void TestNfeStructure::identificationAndReferencedDocuments() {
     auto refs = ide->Get_NFref();
     QCOMPARE(ide->Get_NFref().get(), refs.get());
     QCOMPARE(refs->Count(), 0);
-    QCOMPARE(ErrorOf([&] { refs->Get_Item(0); }), QStringLiteral("List index out of bounds (0)"));
+    QCOMPARE(ErrorOf<XmlError>([&] { refs->Get_Item(0); }), QStringLiteral("List index out of bounds (0)"));
     const QString key1 = QStringLiteral("35160311222333000181550010000010011123456787");
     const QString key2 = QStringLiteral("35160311222333000181550010000010021123456780");
     auto a = refs->Add();
@@ -617,10 +611,10 @@ void TestNfeStructure::partiesKeepTheirOwnElements() {
     QCOMPARE(inf->Get_emit()->Get_enderEmit()->Get_UF(), QStringLiteral("SP"));
     QCOMPARE(dest->Get_enderDest()->Get_UF(), QString());
     QCOMPARE(inf->Get_emit()->Get_enderEmit().get(), inf->Get_emit()->Get_enderEmit().get());
-    QCOMPARE(
-        ErrorOf([&] { InterfaceCast<IXMLTEndereco>(std::shared_ptr<IXMLNode>(inf->Get_emit()->Get_enderEmit())); }),
-        QStringLiteral("Interface not supported"));
-    QCOMPARE(ErrorOf([&] { InterfaceCast<IXMLTEnderEmi>(std::shared_ptr<IXMLNode>(dest->Get_enderDest())); }),
+    QCOMPARE(ErrorOf<XmlError>(
+                 [&] { InterfaceCast<IXMLTEndereco>(std::shared_ptr<IXMLNode>(inf->Get_emit()->Get_enderEmit())); }),
+             QStringLiteral("Interface not supported"));
+    QCOMPARE(ErrorOf<XmlError>([&] { InterfaceCast<IXMLTEnderEmi>(std::shared_ptr<IXMLNode>(dest->Get_enderDest())); }),
              QStringLiteral("Interface not supported"));
 
     // Of several authorised readers only the first is bound.

@@ -2,6 +2,7 @@
 // schema and read back from the saved file, and the group getters that the readers probe.
 #include "nfe_v310.h"
 #include "schema_validation.h"
+#include "test_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,8 +14,9 @@
 #include <functional>
 #include <type_traits>
 
-
 namespace {
+
+using testsupport::ErrorOf;
 
 std::shared_ptr<IXMLTNFe> BindNFe(const std::shared_ptr<IXMLDocument> &doc) {
     return GetDocBinding<IXMLTNFe>(doc, "NFe", &NewTXMLTNFe, NFE_NAMESPACE);
@@ -166,16 +168,7 @@ QStringList ChildNames(const std::shared_ptr<IXMLNode> &node) {
 
 std::shared_ptr<IXMLTNFe> LoadItem(const QByteArray &itemContent) {
     return BindNFe(LoadXMLData(R"(<NFe xmlns="http://www.portalfiscal.inf.br/nfe"><infNFe><det nItem="1">)" +
-                                   itemContent + "</det></infNFe></NFe>"));
-}
-
-QString ErrorOf(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const XmlError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
+                               itemContent + "</det></infNFe></NFe>"));
 }
 
 // --- member order against the authority's schema ------------------------------------------------------
@@ -824,8 +817,9 @@ void TestNfeTaxes::ipiClassFollowsItsParent() {
     QCOMPARE(taxIpi->Get_cEnq(), QStringLiteral("999"));
     QCOMPARE(taxIpi->Get_IPITrib()->Get_CST(), QStringLiteral("50"));
     QCOMPARE(returnedIpi->Get_vIPIDevol(), QStringLiteral("5.00"));
-    QCOMPARE(ErrorOf([&] { InterfaceCast<IXMLIPI>(taxIpi); }), QStringLiteral("Interface not supported"));
-    QCOMPARE(ErrorOf([&] { InterfaceCast<IXMLTIpi>(returnedIpi); }), QStringLiteral("Interface not supported"));
+    QCOMPARE(ErrorOf<XmlError>([&] { InterfaceCast<IXMLIPI>(taxIpi); }), QStringLiteral("Interface not supported"));
+    QCOMPARE(ErrorOf<XmlError>([&] { InterfaceCast<IXMLTIpi>(returnedIpi); }),
+             QStringLiteral("Interface not supported"));
 }
 
 void TestNfeTaxes::totalsOnANewDocument() {

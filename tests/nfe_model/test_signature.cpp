@@ -2,6 +2,7 @@
 // Transform, and the round trip of a document through load and save.
 #include "nfe_v310.h"
 #include "schema_validation.h"
+#include "test_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,14 +15,13 @@
 
 namespace {
 
+using testsupport::ReadAll;
+
+using testsupport::ErrorOf;
+
 const QString FIXTURES = QStringLiteral(QVNFE_FIXTURES_DIR);
 const QString C14N = QStringLiteral("http://www.w3.org/TR/2001/REC-xml-c14n-20010315");
 const QString ENVELOPED = QStringLiteral("http://www.w3.org/2000/09/xmldsig#enveloped-signature");
-
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Inclusive C14N 1.0 without comments; `dropBlanks` parses away the white space between elements.
 QByteArray Canonical(const QByteArray &xml, bool dropBlanks) {
@@ -40,15 +40,6 @@ std::shared_ptr<IXMLSignatureType> SignatureIn(const QByteArray &signature) {
     const QByteArray xml = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe/>" + signature + "</NFe>";
     auto nfe = GetDocBinding<IXMLTNFe>(LoadXMLData(xml), "NFe", &NewTXMLTNFe, NFE_NAMESPACE);
     return nfe->Get_Signature();
-}
-
-QString ErrorOf(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const XmlError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
 }
 
 }  // namespace
@@ -150,7 +141,7 @@ void TestSignature::transformListsAndXPathTexts() {
     auto transforms = signature->Get_SignedInfo()->Get_Reference()->Get_Transforms();
     QCOMPARE(transforms->Count(), 2);
     QCOMPARE(transforms->Get_Transform(1)->Get_Algorithm(), QStringLiteral("a2"));
-    QCOMPARE(ErrorOf([&] { transforms->Get_Transform(2); }), QStringLiteral("List index out of bounds (2)"));
+    QCOMPARE(ErrorOf<XmlError>([&] { transforms->Get_Transform(2); }), QStringLiteral("List index out of bounds (2)"));
 
     auto empty = transforms->Get_Transform(0);
     QCOMPARE(empty->Count(), 0);
@@ -164,7 +155,7 @@ void TestSignature::transformListsAndXPathTexts() {
     second->Insert(0, QStringLiteral("x0"));
     QCOMPARE(second->Get_XPath(0), QStringLiteral("x0"));
     QCOMPARE(second->Get_XPath(2), QStringLiteral("x2 & <y>"));
-    QCOMPARE(ErrorOf([&] { second->Get_XPath(3); }), QStringLiteral("List index out of bounds (3)"));
+    QCOMPARE(ErrorOf<XmlError>([&] { second->Get_XPath(3); }), QStringLiteral("List index out of bounds (3)"));
     second->Set_Algorithm(QStringLiteral("a3"));
     QCOMPARE(second->XML(), QByteArray("<Transform Algorithm=\"a3\"><XPath>x0</XPath><XPath>x1</XPath>"
                                        "<XPath>x2 &amp; &lt;y&gt;</XPath></Transform>"));
@@ -187,7 +178,7 @@ void TestSignature::loadThenSaveKeepsTheCanonicalForm_data() {
 void TestSignature::loadThenSaveKeepsTheCanonicalForm() {
     QFETCH(QString, fixture);
     QFETCH(bool, isSigned);
-    const QByteArray original = ReadFile(FIXTURES + QLatin1Char('/') + fixture);
+    const QByteArray original = ReadAll(FIXTURES + QLatin1Char('/') + fixture);
     QVERIFY(original.contains("\n  "));  // indented, so that white space is really dropped
 
     QTemporaryDir dir;
@@ -199,8 +190,8 @@ void TestSignature::loadThenSaveKeepsTheCanonicalForm() {
     nfe->OwnerDocument()->SaveToFile(first);
     nfe->OwnerDocument()->SaveToFile(second);
 
-    const QByteArray saved = ReadFile(first);
-    QCOMPARE(ReadFile(second), saved);
+    const QByteArray saved = ReadAll(first);
+    QCOMPARE(ReadAll(second), saved);
     QVERIFY(saved.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NFe"));
     const QByteArray expected = Canonical(original, true);
     QVERIFY(!expected.isEmpty());

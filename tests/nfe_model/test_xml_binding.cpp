@@ -2,6 +2,7 @@
 // load and save, and the lifetime of handles.
 #include "nfe_v310.h"
 #include "schema_validation.h"
+#include "test_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,6 +35,8 @@ QVNFE_NODE_IMPL(TestSig)
 
 namespace {
 
+using testsupport::ErrorOf;
+
 constexpr char TEST_NS[] = "urn:qvnfe:test";
 
 std::shared_ptr<IXMLTestRoot> BindTest(const std::shared_ptr<IXMLDocument> &doc) {
@@ -43,15 +46,6 @@ std::shared_ptr<IXMLTestRoot> NewTest() { return BindTest(NewXMLDocument()); }
 std::shared_ptr<IXMLTestRoot> LoadTest(const QByteArray &xml) { return BindTest(LoadXMLData(xml)); }
 
 QByteArray Body(const std::shared_ptr<IXMLNode> &node) { return node->XML(); }
-
-QString ErrorOf(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const XmlError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 }  // namespace
 
@@ -148,7 +142,7 @@ void TestXmlBinding::textRules() {
     } catch (const XmlError &e) {
         got = e.message();
         const QByteArray before = Body(root);
-        QCOMPARE(ErrorOf([&] { root->Set_nome(QStringLiteral("x")); }), expectedText);
+        QCOMPARE(ErrorOf<XmlError>([&] { root->Set_nome(QStringLiteral("x")); }), expectedText);
         QCOMPARE(Body(root), before);  // a refused write changes nothing
     }
     QCOMPARE(got, expectedText);
@@ -165,8 +159,8 @@ void TestXmlBinding::listOperations() {
     QCOMPARE(items->Count(), 2);
     QCOMPARE(items->Get_Item(0)->Get_texto(), QStringLiteral("a"));
     QCOMPARE(items->Get_Item(1).get(), b.get());
-    QCOMPARE(ErrorOf([&] { items->Get_Item(2); }), QStringLiteral("List index out of bounds (2)"));
-    QCOMPARE(ErrorOf([&] { items->Get_Item(-1); }), QStringLiteral("List index out of bounds (-1)"));
+    QCOMPARE(ErrorOf<XmlError>([&] { items->Get_Item(2); }), QStringLiteral("List index out of bounds (2)"));
+    QCOMPARE(ErrorOf<XmlError>([&] { items->Get_Item(-1); }), QStringLiteral("List index out of bounds (-1)"));
     QCOMPARE(
         Body(root),
         QByteArray(
@@ -176,7 +170,7 @@ void TestXmlBinding::listOperations() {
     QCOMPARE(items->Remove(b), -1);
     QCOMPARE(b->Get_texto(), QStringLiteral("b"));  // a removed item stays usable while held
     items->Delete(0);
-    QCOMPARE(ErrorOf([&] { items->Delete(0); }), QStringLiteral("List index out of bounds (0)"));
+    QCOMPARE(ErrorOf<XmlError>([&] { items->Delete(0); }), QStringLiteral("List index out of bounds (0)"));
     items->Add();
     items->Add();
     items->Clear();
@@ -205,7 +199,8 @@ void TestXmlBinding::insertPositions() {
     auto root = LoadTest(R"(<raiz xmlns="urn:qvnfe:test"><nome>n</nome><item>x</item></raiz>)");
     auto items = root->Get_item();
     if (itemIndex < 0) {
-        QCOMPARE(ErrorOf([&] { items->Insert(index); }), QStringLiteral("List index out of bounds (%1)").arg(index));
+        QCOMPARE(ErrorOf<XmlError>([&] { items->Insert(index); }),
+                 QStringLiteral("List index out of bounds (%1)").arg(index));
     } else {
         auto inserted = items->Insert(index);
         QCOMPARE(items->Get_Item(itemIndex).get(), inserted.get());
@@ -274,9 +269,9 @@ void TestXmlBinding::casts() {
     auto root = NewTest();
     std::shared_ptr<IXMLNode> node = root->Get_grupo();
     QVERIFY(InterfaceCast<IXMLTestGroup>(node));
-    QCOMPARE(ErrorOf([&] { InterfaceCast<IXMLTestItem>(node); }), QStringLiteral("Interface not supported"));
+    QCOMPARE(ErrorOf<XmlError>([&] { InterfaceCast<IXMLTestItem>(node); }), QStringLiteral("Interface not supported"));
     QVERIFY(!InterfaceCast<IXMLTestItem>(std::shared_ptr<IXMLNode>()));
-    QCOMPARE(ErrorOf([&] { BindTest(LoadXMLData(R"(<outra xmlns="urn:qvnfe:test"/>)")); }),
+    QCOMPARE(ErrorOf<XmlError>([&] { BindTest(LoadXMLData(R"(<outra xmlns="urn:qvnfe:test"/>)")); }),
              QStringLiteral("Interface not supported"));
 }
 
@@ -317,14 +312,16 @@ void TestXmlBinding::loadNFeFailures() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
     file.close();
-    const QString error = ErrorOf([&] { LoadNFe(path); });
+    const QString error = ErrorOf<XmlError>([&] { LoadNFe(path); });
     if (!expectedStart.isEmpty()) {
         QCOMPARE(error, expectedStart);
     } else {  // the parser's reason, the line and the start of the offending source line
         QVERIFY2(error.contains(QStringLiteral("\nLine: 2\n<infNFe></NFe>")), qPrintable(error));
     }
-    QVERIFY(ErrorOf([&] { LoadNFe(dir.filePath(QStringLiteral("missing.xml"))); }).contains(QStringLiteral("Line: 0")));
-    QVERIFY(ErrorOf([&] { LoadNFe(QString()); }).contains(QStringLiteral("Line: 0")));
+    QVERIFY(ErrorOf<XmlError>([&] {
+                LoadNFe(dir.filePath(QStringLiteral("missing.xml")));
+            }).contains(QStringLiteral("Line: 0")));
+    QVERIFY(ErrorOf<XmlError>([&] { LoadNFe(QString()); }).contains(QStringLiteral("Line: 0")));
 }
 
 void TestXmlBinding::signatureIsBoundInItsOwnNamespace() {
@@ -389,7 +386,7 @@ void TestXmlBinding::failedSaveRaisesAndKeepsTheOldFile() {
     block.close();
     auto nfe = NewNFe();
     // A folder that cannot exist (below a regular file), which fails for root as well.
-    QVERIFY(ErrorOf([&] {
+    QVERIFY(ErrorOf<XmlError>([&] {
                 nfe->OwnerDocument()->SaveToFile(blocker + QStringLiteral("/nota.xml"));
             }).startsWith(QStringLiteral("Cannot save")));
 
@@ -401,7 +398,7 @@ void TestXmlBinding::failedSaveRaisesAndKeepsTheOldFile() {
     const QByteArray before = goodFile.readAll();
     goodFile.close();
     nfe->OwnerDocument()->SetEncoding(QStringLiteral("NO-SUCH-ENCODING"));
-    QVERIFY(ErrorOf([&] { nfe->OwnerDocument()->SaveToFile(good); }) != QStringLiteral("<no error>"));
+    QVERIFY(ErrorOf<XmlError>([&] { nfe->OwnerDocument()->SaveToFile(good); }) != QStringLiteral("<no error>"));
     QVERIFY(goodFile.open(QIODevice::ReadOnly));
     QCOMPARE(goodFile.readAll(), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
