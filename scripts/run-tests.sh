@@ -17,4 +17,5 @@ export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
+# A Firebird server on 127.0.0.1 runs for the remote-connection tests while CTest runs.
+bash scripts/firebird-test-server.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"

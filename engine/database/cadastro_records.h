@@ -27,7 +27,7 @@ struct Cliente {
     QString INSCEST;
     QString FONE;
     QString EMAIL;
-    QString TIPO;            // "C" customer, "T" carrier; written by the insert only
+    QString TIPO;             // "C" customer, "T" carrier; written by the insert only
     int itemIndicadorIE = 0;  // item of the IE indicator list: 0 none, 1, 2, or 3 for the code 9
 };
 

@@ -28,7 +28,7 @@ struct Emitente {
     int COD_PAIS = 0;
     int COD_UF = 0;
     int COD_MUNICIPIO = 0;
-    int CRT = 0;  // item of the regime list, which is the stored code (1 to 3; 0 none)
+    int CRT = 0;        // item of the regime list, which is the stored code (1 to 3; 0 none)
     QString SERIE_NF;   // as typed; stored as an integer
     QString MODELO_NF;  // as typed; stored as an integer
     QString LOGO_PATH;

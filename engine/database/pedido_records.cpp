@@ -175,26 +175,26 @@ void AdicionarLugar(ColumnValues &v, const QString &sufixo, bool diferente, cons
 }
 
 Lugar Retirada(const Pedido &p) {
-    return {p.CPFCNPJ_RETIRADA, p.LOGRADOURO_RETIRADA, p.NUMERO_RETIRADA, p.COMPLEMENTO_RETIRADA, p.BAIRRO_RETIRADA,
-            p.MUN_RETIRADA,     p.UF_RETIRADA,         p.CEP_RETIRADA,    p.PAIS_RETIRADA,        p.COD_MUN_RETIRADA,
-            p.COD_UF_RETIRADA,  p.COD_PAIS_RETIRADA};
+    return {p.CPFCNPJ_RETIRADA, p.LOGRADOURO_RETIRADA, p.NUMERO_RETIRADA, p.COMPLEMENTO_RETIRADA,
+            p.BAIRRO_RETIRADA,  p.MUN_RETIRADA,        p.UF_RETIRADA,     p.CEP_RETIRADA,
+            p.PAIS_RETIRADA,    p.COD_MUN_RETIRADA,    p.COD_UF_RETIRADA, p.COD_PAIS_RETIRADA};
 }
 
 Lugar EnderecoEmitente(const Pedido &p) {
-    return {p.CNPJ_EMITENTE,    p.ENDERECO_EMITENTE, p.NRO_EMITENTE, p.COMPLEMENTO_EMITENTE, p.BAIRRO_EMITENTE,
-            p.CIDADE_EMITENTE,  p.UF_EMITENTE,       p.CEP_EMITENTE, p.PAIS_EMITENTE,        p.COD_MUN_EMITENTE,
-            p.COD_UF_EMITENTE,  p.COD_PAIS_EMITENTE};
+    return {p.CNPJ_EMITENTE,   p.ENDERECO_EMITENTE, p.NRO_EMITENTE,    p.COMPLEMENTO_EMITENTE,
+            p.BAIRRO_EMITENTE, p.CIDADE_EMITENTE,   p.UF_EMITENTE,     p.CEP_EMITENTE,
+            p.PAIS_EMITENTE,   p.COD_MUN_EMITENTE,  p.COD_UF_EMITENTE, p.COD_PAIS_EMITENTE};
 }
 
 Lugar Entrega(const Pedido &p) {
-    return {p.CPFCNPJ_ENTREGA, p.LOGRADOURO_ENTREGA, p.NUMERO_ENTREGA, p.COMPLEMENTO_ENTREGA, p.BAIRRO_ENTREGA,
-            p.MUN_ENTREGA,     p.UF_ENTREGA,         p.CEP_ENTREGA,    p.PAIS_ENTREGA,        p.COD_MUN_ENTREGA,
-            p.COD_UF_ENTREGA,  p.COD_PAIS_ENTREGA};
+    return {p.CPFCNPJ_ENTREGA, p.LOGRADOURO_ENTREGA, p.NUMERO_ENTREGA, p.COMPLEMENTO_ENTREGA,
+            p.BAIRRO_ENTREGA,  p.MUN_ENTREGA,        p.UF_ENTREGA,     p.CEP_ENTREGA,
+            p.PAIS_ENTREGA,    p.COD_MUN_ENTREGA,    p.COD_UF_ENTREGA, p.COD_PAIS_ENTREGA};
 }
 
 Lugar EnderecoDestinatario(const Pedido &p) {
-    return {p.CNPJ_DESTINATARIO,   p.ENDERECO_DESTINATARIO, p.NRO_DESTINATARIO, p.COMPLEMENTO_DESTINATARIO,
-            p.BAIRRO_DESTINATARIO, p.CIDADE_DESTINATARIO,   p.UF_DESTINATARIO,  p.CEP_DESTINATARIO,
+    return {p.CNPJ_DESTINATARIO,   p.ENDERECO_DESTINATARIO, p.NRO_DESTINATARIO,    p.COMPLEMENTO_DESTINATARIO,
+            p.BAIRRO_DESTINATARIO, p.CIDADE_DESTINATARIO,   p.UF_DESTINATARIO,     p.CEP_DESTINATARIO,
             p.PAIS_DESTINATARIO,   p.COD_MUN_DESTINATARIO,  p.COD_UF_DESTINATARIO, p.COD_PAIS_DESTINATARIO};
 }
 
@@ -336,7 +336,8 @@ ColumnValues ColunasGravadas(const Pedido &p, bool inserindo, int ambieteDestino
 
 // Why an order may not be saved again, or an empty text when it may.
 QString MotivoBloqueio(int status, int sitNFe, const QString &situacaoNF) {
-    if (situacaoNF.trimmed() == QLatin1String("S")) return QStringLiteral("A nota foi cancelada e não pode ser alterada.");
+    if (situacaoNF.trimmed() == QLatin1String("S"))
+        return QStringLiteral("A nota foi cancelada e não pode ser alterada.");
     if (status == 1) return QStringLiteral("A nota já foi autorizada e não pode ser alterada.");
     if (status == 2) return QStringLiteral("O número desta nota foi inutilizado; a nota não pode ser alterada.");
     if (status == 0 && (sitNFe == 4 || sitNFe == 5)) {
@@ -431,20 +432,19 @@ bool CarregarPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString &pastaArqu
 
     p.END_RETIRADA_DIF = integer("END_RETIRADA_DIF") == 1;
     p.CPFCNPJ_RETIRADA = text("CPFCNPJ_RETIRADA");
-    const Lugar retirada = p.END_RETIRADA_DIF
-                               ? Lugar{{},
-                                       text("LOGRADOURO_RETIRADA"),
-                                       text("NUMERO_RETIRADA"),
-                                       text("COMPLEMENTO_RETIRADA"),
-                                       text("BAIRRO_RETIRADA"),
-                                       text("MUN_RETIRADA"),
-                                       text("UF_RETIRADA"),
-                                       text("CEP_RETIRADA"),
-                                       text("PAIS_RETIRADA"),
-                                       integer("COD_MUN_RETIRADA"),
-                                       integer("COD_UF_RETIRADA"),
-                                       integer("COD_PAIS_RETIRADA")}
-                               : EnderecoEmitente(p);
+    const Lugar retirada = p.END_RETIRADA_DIF ? Lugar{{},
+                                                      text("LOGRADOURO_RETIRADA"),
+                                                      text("NUMERO_RETIRADA"),
+                                                      text("COMPLEMENTO_RETIRADA"),
+                                                      text("BAIRRO_RETIRADA"),
+                                                      text("MUN_RETIRADA"),
+                                                      text("UF_RETIRADA"),
+                                                      text("CEP_RETIRADA"),
+                                                      text("PAIS_RETIRADA"),
+                                                      integer("COD_MUN_RETIRADA"),
+                                                      integer("COD_UF_RETIRADA"),
+                                                      integer("COD_PAIS_RETIRADA")}
+                                              : EnderecoEmitente(p);
     p.LOGRADOURO_RETIRADA = retirada.logradouro;
     p.NUMERO_RETIRADA = retirada.numero;
     p.COMPLEMENTO_RETIRADA = retirada.complemento;
@@ -578,12 +578,12 @@ bool InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int amb
     return true;
 }
 
-bool AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int ambieteDestino,
-                   QString *error) {
+bool AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int ambieteDestino, QString *error) {
     qryPedidosIns.Close();
     if (pedido.COD_PEDIDOS <= 0) return Fail(error, QStringLiteral("Nenhuma nota carregada para alterar."));
     BufferedQuery estado;
-    if (!estado.Open(dm, QStringLiteral("select STATUS, SITNFE, SITUACAO_NF from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
+    if (!estado.Open(dm,
+                     QStringLiteral("select STATUS, SITNFE, SITUACAO_NF from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
                      {{QStringLiteral("COD_PEDIDOS"), pedido.COD_PEDIDOS}}, error)) {
         return false;
     }

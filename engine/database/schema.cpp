@@ -115,7 +115,8 @@ bool LoadTable(QSqlDatabase &db, const QString &path, const QString &table, QStr
         for (const QString &field : fields) insert.addBindValue(field);
         if (!insert.exec()) {
             if (error) {
-                *error = QStringLiteral("%1, linha %2: %3").arg(path).arg(n + 1).arg(insert.lastError().text().trimmed());
+                *error =
+                    QStringLiteral("%1, linha %2: %3").arg(path).arg(n + 1).arg(insert.lastError().text().trimmed());
             }
             return false;
         }
@@ -168,7 +169,8 @@ bool ApplySqlScript(Database &database, Transaction &transaction, const QString 
             transaction.Rollback();
         }
         if (!applied) {
-            if (error) *error = QStringLiteral("Erro no comando da linha %1 do script: %2").arg(statement.line).arg(reason);
+            if (error)
+                *error = QStringLiteral("Erro no comando da linha %1 do script: %2").arg(statement.line).arg(reason);
             break;
         }
     }
@@ -184,8 +186,8 @@ bool LoadReferenceData(Database &database, const QString &folder, QString *error
     }
     bool loaded = true;
     for (const ReferenceTable &reference : kReferenceTables) {
-        loaded = LoadTable(db, folder + QLatin1Char('/') + QLatin1String(reference.file), QLatin1String(reference.table),
-                           error);
+        loaded = LoadTable(db, folder + QLatin1Char('/') + QLatin1String(reference.file),
+                           QLatin1String(reference.table), error);
         if (!loaded) break;
     }
     if (loaded) {

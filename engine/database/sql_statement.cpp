@@ -62,13 +62,16 @@ bool PrepareAndBind(QSqlQuery &query, const QString &sql, const SqlParams &param
         if (!used) problems << QStringLiteral("não usado no comando: ") + param.first;
     }
     if (!problems.isEmpty()) {
-        if (error) *error = QStringLiteral("Parâmetros do comando SQL incorretos (%1).").arg(problems.join(QStringLiteral("; ")));
+        if (error)
+            *error =
+                QStringLiteral("Parâmetros do comando SQL incorretos (%1).").arg(problems.join(QStringLiteral("; ")));
         return false;
     }
 
     QString text = sql;
     for (auto it = placeholders.crbegin(); it != placeholders.crend(); ++it) {
-        const auto param = std::find_if(params.begin(), params.end(), [&](const auto &v) { return v.first == it->name; });
+        const auto param =
+            std::find_if(params.begin(), params.end(), [&](const auto &v) { return v.first == it->name; });
         if (IsDecimal(param->second)) {
             text.replace(it->position, it->length, QStringLiteral("CAST(:%1 AS VARCHAR(40))").arg(it->name));
         }

@@ -77,8 +77,8 @@ public:
 
     bool Has(const QString &column) const;
     bool IsNull(const QString &column);
-    QString Text(const QString &column);  // NULL reads ""; text blobs are decoded from UTF-8
-    int Integer(const QString &column);   // NULL reads 0; an integer stored as text is converted
+    QString Text(const QString &column);    // NULL reads ""; text blobs are decoded from UTF-8
+    int Integer(const QString &column);     // NULL reads 0; an integer stored as text is converted
     Decimal Amount(const QString &column);  // NULL reads 0; exact to the column's scale
     QDateTime DateTime(const QString &column);
     QDate Date(const QString &column);

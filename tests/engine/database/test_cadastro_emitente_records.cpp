@@ -84,13 +84,16 @@ class TestCadastroEmitenteRecords : public QObject {
     QSqlRecord Row(const QString &table, const QString &key, int value) {
         BufferedQuery query;
         QString error;
-        if (!query.Open(dm(), QStringLiteral("select * from %1 where %2 = :K").arg(table, key), {{"K", value}}, &error)) {
+        if (!query.Open(dm(), QStringLiteral("select * from %1 where %2 = :K").arg(table, key), {{"K", value}},
+                        &error)) {
             qFatal("%s", qPrintable(error));
         }
         return query.Record();
     }
     QSqlRecord Cadastro(int codcli) { return Row(QStringLiteral("CADASTRO"), QStringLiteral("CODCLI"), codcli); }
-    QSqlRecord Sintegra(int cod) { return Row(QStringLiteral("SINTEGRA_INFO"), QStringLiteral("COD_SINTEGRA_INFO"), cod); }
+    QSqlRecord Sintegra(int cod) {
+        return Row(QStringLiteral("SINTEGRA_INFO"), QStringLiteral("COD_SINTEGRA_INFO"), cod);
+    }
 
 private slots:
     void initTestCase() { QVERIFY_OK(db_.Create(&error_)); }
@@ -102,6 +105,7 @@ private slots:
         QTest::addColumn<int>("storedIndicator");
         QTest::addColumn<QString>("storedCity");
         QTest::addColumn<QString>("storedNumber");
+        // clang-format off
         QTest::newRow("contributor") << 1 << "SP" << "120" << 1 << "São Paulo" << "120";
         QTest::newRow("exempt") << 2 << "SP" << "120" << 2 << "São Paulo" << "120";
         QTest::newRow("non-contributor is 9") << 3 << "SP" << "120" << 9 << "São Paulo" << "120";
@@ -109,6 +113,7 @@ private slots:
         QTest::newRow("abroad") << 3 << "EX" << "5" << 9 << "Exterior" << "5";
         QTest::newRow("EX compared exactly") << 3 << "ex" << "5" << 9 << "São Paulo" << "5";
         QTest::newRow("empty number") << 1 << "SP" << "" << 1 << "São Paulo" << "0";
+        // clang-format on
     }
     void customerCompositionRules() {
         QFETCH(int, item);
@@ -267,12 +272,14 @@ private slots:
     void issuerNumbersMustBeWhole_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
+        // clang-format off
         QTest::newRow("empty series") << "SERIE_NF" << "";
         QTest::newRow("series with a letter") << "SERIE_NF" << "1a";
         QTest::newRow("model not a number") << "MODELO_NF" << "NFe";
         QTest::newRow("house number with a letter") << "NRO" << "12b";
         QTest::newRow("no next number") << "NUM_PROX_NF" << "";
         QTest::newRow("next number zero") << "NUM_PROX_NF" << "0";
+        // clang-format on
     }
     void issuerNumbersMustBeWhole() {
         QFETCH(QString, field);
@@ -298,7 +305,8 @@ private slots:
         const int cod = Run(qryEmiIns);
         Emitente loaded;
         QVERIFY_OK(CarregarEmitente(Sintegra(cod), loaded, &error_));
-        QVERIFY_OK(ExecuteSql(dm(), "update SINTEGRA_INFO set NUM_PROX_NF = NUM_PROX_NF + 1 where COD_SINTEGRA_INFO = :K",
+        QVERIFY_OK(ExecuteSql(dm(),
+                              "update SINTEGRA_INFO set NUM_PROX_NF = NUM_PROX_NF + 1 where COD_SINTEGRA_INFO = :K",
                               {{"K", cod}}, nullptr, &error_));
 
         loaded.TELEFONE = QStringLiteral("1199990000");

@@ -11,10 +11,10 @@
 
 namespace {
 
-#define QVERIFY_OK(call)                              \
-    do {                                              \
-        QString error_;                               \
-        QVERIFY2((call), qPrintable(error_));         \
+#define QVERIFY_OK(call)                      \
+    do {                                      \
+        QString error_;                       \
+        QVERIFY2((call), qPrintable(error_)); \
     } while (false)
 
 int Scalar(TDM1 &dm, const QString &sql, const SqlParams &params = {}) {
@@ -66,38 +66,52 @@ class TestDatabaseSchema : public QObject {
         o.pedido = Insert(dm(), QStringLiteral("insert into PEDIDOS (NOME_DESTINATARIO) values ('Cliente') "
                                                "returning COD_PEDIDOS"));
         const SqlParams pedido{{QStringLiteral("P"), o.pedido}};
-        const QString item = QStringLiteral("insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, COD_PRODUTOS) "
-                                            "values (:P, :N, :PROD) returning COD_PEDIDOS_ITENS");
+        const QString item = QStringLiteral(
+            "insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, COD_PRODUTOS) "
+            "values (:P, :N, :PROD) returning COD_PEDIDOS_ITENS");
         o.item7 = Insert(dm(), item, pedido + SqlParams{{"N", 1}, {"PROD", 7}});
         Insert(dm(), item, pedido + SqlParams{{"N", 2}, {"PROD", 8}});
-        const QString parcela = QStringLiteral("insert into COBRANCA_NFE (COD_PEDIDOS, NUM_DUPLICATA, DATA_VENC, VALOR, "
-                                               "NUM_ITEM) values (:P, :D, :V, :X, :N) returning COD_COBRANCA_NFE");
+        const QString parcela = QStringLiteral(
+            "insert into COBRANCA_NFE (COD_PEDIDOS, NUM_DUPLICATA, DATA_VENC, VALOR, "
+            "NUM_ITEM) values (:P, :D, :V, :X, :N) returning COD_COBRANCA_NFE");
         Insert(dm(), parcela,
-               pedido + SqlParams{{"D", "001"}, {"V", QDate(2024, 3, 10)}, {"X", QVariant::fromValue(Decimal::FromInteger(50))}, {"N", 1}});
+               pedido + SqlParams{{"D", "001"},
+                                  {"V", QDate(2024, 3, 10)},
+                                  {"X", QVariant::fromValue(Decimal::FromInteger(50))},
+                                  {"N", 1}});
         Insert(dm(), parcela,
-               pedido + SqlParams{{"D", "002"}, {"V", QDate(2024, 4, 10)}, {"X", QVariant::fromValue(Decimal::FromInteger(50))}, {"N", 2}});
-        Insert(dm(), QStringLiteral("insert into NOTA_REFERENCIADA (COD_PEDIDOS, TIPO_DOC, CHAVE_ACESSO) values (:P, 0, "
-                                    "'35240112345678000195550010000000011000000019') returning COD_NOTA_REFERENCIADA"),
+               pedido + SqlParams{{"D", "002"},
+                                  {"V", QDate(2024, 4, 10)},
+                                  {"X", QVariant::fromValue(Decimal::FromInteger(50))},
+                                  {"N", 2}});
+        Insert(dm(),
+               QStringLiteral("insert into NOTA_REFERENCIADA (COD_PEDIDOS, TIPO_DOC, CHAVE_ACESSO) values (:P, 0, "
+                              "'35240112345678000195550010000000011000000019') returning COD_NOTA_REFERENCIADA"),
                pedido);
-        Insert(dm(), QStringLiteral("insert into EVENTO_NFE (COD_PEDIDOS, TP_EVENTO, NSEQEVENTO) values (:P, '110110', 1) "
-                                    "returning COD_EVENTO_NFE"),
+        Insert(dm(),
+               QStringLiteral("insert into EVENTO_NFE (COD_PEDIDOS, TP_EVENTO, NSEQEVENTO) values (:P, '110110', 1) "
+                              "returning COD_EVENTO_NFE"),
                pedido);
-        Insert(dm(), QStringLiteral("insert into LOGNFE (COD_PEDIDOS, FNC_NFE, DATAHORA) values (:P, 'geraNota', :D) "
-                                    "returning COD_LOGNFE"),
+        Insert(dm(),
+               QStringLiteral("insert into LOGNFE (COD_PEDIDOS, FNC_NFE, DATAHORA) values (:P, 'geraNota', :D) "
+                              "returning COD_LOGNFE"),
                pedido + SqlParams{{"D", QDateTime(QDate(2024, 3, 1), QTime(9, 30))}});
-        o.declaracao = Insert(dm(), QStringLiteral("insert into IMPORTACAO_NFE (COD_IMPORTACAO, COD_PEDIDOS, "
-                                                   "COD_PEDIDOS_ITENS, COD_PRODUTOS, NUMERO, DATA) values (:K, :P, :I, 7, "
-                                                   "'DI-1', '2024-02-20') returning COD_IMPORTACAO"),
+        o.declaracao = Insert(dm(),
+                              QStringLiteral("insert into IMPORTACAO_NFE (COD_IMPORTACAO, COD_PEDIDOS, "
+                                             "COD_PEDIDOS_ITENS, COD_PRODUTOS, NUMERO, DATA) values (:K, :P, :I, 7, "
+                                             "'DI-1', '2024-02-20') returning COD_IMPORTACAO"),
                               pedido + SqlParams{{"K", QVariant()}, {"I", o.item7}});
-        const QString adicao = QStringLiteral("insert into ADICAO_IMPORTACAO_NFE (COD_IMPORTACAO, NUMERO, DESCONTO) "
-                                              "values (:D, :N, 0) returning COD_ADICAO_IMPORTACAO_NFE");
+        const QString adicao = QStringLiteral(
+            "insert into ADICAO_IMPORTACAO_NFE (COD_IMPORTACAO, NUMERO, DESCONTO) "
+            "values (:D, :N, 0) returning COD_ADICAO_IMPORTACAO_NFE");
         Insert(dm(), adicao, {{"D", QString::number(o.declaracao)}, {"N", "1"}});
         Insert(dm(), adicao, {{"D", QString::number(o.declaracao)}, {"N", "2"}});
         return o;
     }
 
     int CountOf(const QString &table, int pedido) {
-        return Scalar(dm(), QStringLiteral("select count(*) from %1 where COD_PEDIDOS = :P").arg(table), {{"P", pedido}});
+        return Scalar(dm(), QStringLiteral("select count(*) from %1 where COD_PEDIDOS = :P").arg(table),
+                      {{"P", pedido}});
     }
     int AdditionsOf(int declaracao) {
         return Scalar(dm(), QStringLiteral("select count(*) from ADICAO_IMPORTACAO_NFE where COD_IMPORTACAO = :D"),
@@ -110,12 +124,14 @@ private slots:
     void referenceDataIsLoaded_data() {
         QTest::addColumn<QString>("table");
         QTest::addColumn<int>("rows");
+        // clang-format off
         QTest::newRow("states and EX") << "UF" << 28;
         QTest::newRow("municipalities") << "MUNICIPIO" << 5571;
         QTest::newRow("countries") << "PAISES" << 252;
         QTest::newRow("CFOP") << "CFOP_CODIGO" << 587;
         QTest::newRow("tax situations") << "SITUACAO_TRIBUTARIA" << 68;
         QTest::newRow("schema version") << "VERSAO_SCHEMA" << 1;
+        // clang-format on
     }
     void referenceDataIsLoaded() {
         QFETCH(QString, table);
@@ -134,8 +150,9 @@ private slots:
     void onlyWritableIcmsSituationsAreOffered() {
         QCOMPARE(Column(dm(), "select COD_ST from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1 order by COD_ST"),
                  (QStringList{"00", "10", "101", "102", "202", "400", "900"}));
-        QCOMPARE(Column(dm(), "select COD_ST from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1 and "
-                              "SIMPLES_NACIONAL = 0 order by COD_ST"),
+        QCOMPARE(Column(dm(),
+                        "select COD_ST from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1 and "
+                        "SIMPLES_NACIONAL = 0 order by COD_ST"),
                  (QStringList{"00", "10"}));
         // One code, two taxes: each has its own row.
         QCOMPARE(Scalar(dm(), "select count(*) from SITUACAO_TRIBUTARIA where COD_ST = '00'"), 2);
@@ -149,10 +166,11 @@ private slots:
 
     void noColumnIsFixedWidthText() {
         // Type 14 is CHAR; its blank padding would break exact comparisons of codes.
-        QCOMPARE(Column(dm(), "select trim(rf.RDB$RELATION_NAME) || '.' || trim(rf.RDB$FIELD_NAME) "
-                              "from RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-                              "join RDB$RELATIONS r on r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME "
-                              "where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 and f.RDB$FIELD_TYPE = 14"),
+        QCOMPARE(Column(dm(),
+                        "select trim(rf.RDB$RELATION_NAME) || '.' || trim(rf.RDB$FIELD_NAME) "
+                        "from RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                        "join RDB$RELATIONS r on r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME "
+                        "where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 and f.RDB$FIELD_TYPE = 14"),
                  QStringList{});
     }
 
@@ -162,6 +180,7 @@ private slots:
         QTest::addColumn<QString>("columns");
         QTest::addColumn<QString>("values");
         const QString order = QStringLiteral("(select max(COD_PEDIDOS) from PEDIDOS)");
+        // clang-format off
         QTest::newRow("PEDIDOS") << "PEDIDOS" << "COD_PEDIDOS" << "NUM_NF" << "'1'";
         QTest::newRow("PEDIDOS_ITENS") << "PEDIDOS_ITENS" << "COD_PEDIDOS_ITENS" << "COD_PEDIDOS" << order;
         QTest::newRow("COBRANCA_NFE") << "COBRANCA_NFE" << "COD_COBRANCA_NFE" << "COD_PEDIDOS" << order;
@@ -179,6 +198,7 @@ private slots:
                                    << "(select max(COD_MUN_IBGE) + 1 from MUNICIPIO), 'Teste'";
         QTest::newRow("SITUACAO_TRIBUTARIA") << "SITUACAO_TRIBUTARIA" << "COD_SITUACAO_TRIBUTARIA" << "COD_ST, DESCRICAO"
                                              << "'99', 'Teste'";
+        // clang-format on
     }
     void missingKeysAreGenerated() {
         QFETCH(QString, table);
@@ -188,14 +208,16 @@ private slots:
         if (table != QLatin1String("PEDIDOS") && Scalar(dm(), "select count(*) from PEDIDOS") == 0) {
             Insert(dm(), "insert into PEDIDOS (NUM_NF) values ('0') returning COD_PEDIDOS");
         }
-        if (table == QLatin1String("ADICAO_IMPORTACAO_NFE") && Scalar(dm(), "select count(*) from IMPORTACAO_NFE") == 0) {
-            Insert(dm(), "insert into IMPORTACAO_NFE (COD_PEDIDOS) select max(COD_PEDIDOS) from PEDIDOS "
-                         "returning COD_IMPORTACAO");
+        if (table == QLatin1String("ADICAO_IMPORTACAO_NFE") &&
+            Scalar(dm(), "select count(*) from IMPORTACAO_NFE") == 0) {
+            Insert(dm(),
+                   "insert into IMPORTACAO_NFE (COD_PEDIDOS) select max(COD_PEDIDOS) from PEDIDOS "
+                   "returning COD_IMPORTACAO");
         }
         // Left out, named with NULL, named with 0 (the driver's form of a NULL for a NOT NULL column):
         // each gets the next number.
-        const int first = Insert(dm(), QStringLiteral("insert into %1 (%2) values (%3) returning %4")
-                                           .arg(table, columns, values, key));
+        const int first = Insert(
+            dm(), QStringLiteral("insert into %1 (%2) values (%3) returning %4").arg(table, columns, values, key));
         const QString named = QStringLiteral("insert into %1 (%4, %2) values (%5, %3) returning %4");
         const int second = Insert(dm(), named.arg(table, columns, values, key, "NULL"));
         const int third = Insert(dm(), named.arg(table, columns, values, key, ":K"), {{"K", QVariant()}});
@@ -205,8 +227,8 @@ private slots:
     }
 
     void issuerCountersHaveDefaults() {
-        const int emitente =
-            Insert(dm(), "insert into SINTEGRA_INFO (NOME_CONTRIBUINTE) values ('Contadores') returning COD_SINTEGRA_INFO");
+        const int emitente = Insert(
+            dm(), "insert into SINTEGRA_INFO (NOME_CONTRIBUINTE) values ('Contadores') returning COD_SINTEGRA_INFO");
         BufferedQuery row;
         QVERIFY_OK(row.Open(dm(),
                             "select NUM_PROX_NF, COD_ENVLOTE, COD_ENVLOTE_EVENTO from SINTEGRA_INFO "
@@ -227,20 +249,22 @@ private slots:
         const Order o = MakeOrder();
         QVERIFY_OK(ExecuteSql(dm(), "delete from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS",
                               {{"COD_PEDIDOS", o.pedido}}, nullptr, &error_));
-        QCOMPARE(Scalar(dm(), "select count(*) from IMPORTACAO_NFE where COD_IMPORTACAO = :D and COD_PEDIDOS_ITENS is null",
-                        {{"D", o.declaracao}}),
-                 1);
+        QCOMPARE(
+            Scalar(dm(), "select count(*) from IMPORTACAO_NFE where COD_IMPORTACAO = :D and COD_PEDIDOS_ITENS is null",
+                   {{"D", o.declaracao}}),
+            1);
         QCOMPARE(AdditionsOf(o.declaracao), 2);
 
-        const int novoItem = Insert(dm(), "insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, COD_PRODUTOS) values "
-                                          "(:COD_PEDIDOS, 1, 7) returning COD_PEDIDOS_ITENS",
+        const int novoItem = Insert(dm(),
+                                    "insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, COD_PRODUTOS) values "
+                                    "(:COD_PEDIDOS, 1, 7) returning COD_PEDIDOS_ITENS",
                                     {{"COD_PEDIDOS", o.pedido}});
         QVERIFY(novoItem != o.item7);
         QVERIFY_OK(ExecuteSql(dm(),
                               "update IMPORTACAO_NFE set\nCOD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS where COD_PEDIDOS = "
                               ":COD_PEDIDOS and COD_PRODUTOS = :COD_PRODUTOS",
-                              {{"COD_PEDIDOS_ITENS", novoItem}, {"COD_PEDIDOS", o.pedido}, {"COD_PRODUTOS", 7}}, nullptr,
-                              &error_));
+                              {{"COD_PEDIDOS_ITENS", novoItem}, {"COD_PEDIDOS", o.pedido}, {"COD_PRODUTOS", 7}},
+                              nullptr, &error_));
         QCOMPARE(Scalar(dm(), "select COD_PEDIDOS_ITENS from IMPORTACAO_NFE where COD_IMPORTACAO = :D",
                         {{"D", o.declaracao}}),
                  novoItem);
@@ -261,8 +285,9 @@ private slots:
                                {"NUM_ITEM", 1}},
                               nullptr, &error_));
         QCOMPARE(CountOf("COBRANCA_NFE", o.pedido), 1);
-        QCOMPARE(Column(dm(), QStringLiteral("select DATA_VENC from COBRANCA_NFE where COD_PEDIDOS = %1").arg(o.pedido)),
-                 QStringList{"2024-05-10"});
+        QCOMPARE(
+            Column(dm(), QStringLiteral("select DATA_VENC from COBRANCA_NFE where COD_PEDIDOS = %1").arg(o.pedido)),
+            QStringList{"2024-05-10"});
 
         // An empty list deletes every referenced document of the order.
         QVERIFY_OK(ExecuteSql(dm(), "delete from NOTA_REFERENCIADA where COD_PEDIDOS = :COD_PEDIDOS",
@@ -274,8 +299,9 @@ private slots:
     // additions of each; deleting one declaration takes its additions along.
     void declarationsGoWithTheirAdditions() {
         const Order o = MakeOrder();
-        QVERIFY_OK(ExecuteSql(dm(), "delete from IMPORTACAO_NFE where COD_PEDIDOS = :COD_PEDIDOS AND COD_PRODUTOS = "
-                                    ":COD_PRODUTOS",
+        QVERIFY_OK(ExecuteSql(dm(),
+                              "delete from IMPORTACAO_NFE where COD_PEDIDOS = :COD_PEDIDOS AND COD_PRODUTOS = "
+                              ":COD_PRODUTOS",
                               {{"COD_PEDIDOS", o.pedido}, {"COD_PRODUTOS", 7}}, nullptr, &error_));
         QVERIFY_OK(ExecuteSql(dm(), "delete from ADICAO_IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO",
                               {{"COD_IMPORTACAO", o.declaracao}}, nullptr, &error_));
@@ -296,8 +322,8 @@ private slots:
                               nullptr, &error_));
         QVERIFY_OK(ExecuteSql(dm(), "delete from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS",
                               {{"COD_PEDIDOS", o.pedido}}, nullptr, &error_));
-        for (const char *table : {"PEDIDOS_ITENS", "COBRANCA_NFE", "NOTA_REFERENCIADA", "EVENTO_NFE", "LOGNFE",
-                                  "IMPORTACAO_NFE"}) {
+        for (const char *table :
+             {"PEDIDOS_ITENS", "COBRANCA_NFE", "NOTA_REFERENCIADA", "EVENTO_NFE", "LOGNFE", "IMPORTACAO_NFE"}) {
             QCOMPARE(CountOf(QLatin1String(table), o.pedido), 0);
             QVERIFY(CountOf(QLatin1String(table), kept.pedido) > 0);
         }
@@ -307,14 +333,17 @@ private slots:
 
     void childRowsNeedTheirOrder() {
         QString error;
-        QVERIFY(!ExecuteSql(dm(), "insert into COBRANCA_NFE (COD_PEDIDOS) values (:P)", {{"P", 987654}}, nullptr, &error));
+        QVERIFY(
+            !ExecuteSql(dm(), "insert into COBRANCA_NFE (COD_PEDIDOS) values (:P)", {{"P", 987654}}, nullptr, &error));
         QVERIFY(error.contains(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive));
     }
 
     void creationThatFailsLeavesNoFile_data() {
         QTest::addColumn<QString>("broken");
+        // clang-format off
         QTest::newRow("script fails half-way") << "script";
         QTest::newRow("reference data fails") << "data";
+        // clang-format on
     }
     void creationThatFailsLeavesNoFile() {
         QFETCH(QString, broken);

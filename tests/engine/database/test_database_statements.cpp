@@ -44,12 +44,14 @@ private slots:
         QTest::addColumn<QString>("n2");
         QTest::addColumn<QString>("n3");
         QTest::addColumn<QString>("n4");
+        // clang-format off
         QTest::newRow("half a cent") << "1.005" << "1.01" << "1.005" << "1.005";
         QTest::newRow("negative half") << "-1.005" << "-1.01" << "-1.005" << "-1.005";
         QTest::newRow("10.125") << "10.125" << "10.13" << "10.125" << "10.125";
         QTest::newRow("fourth decimal") << "2.0005" << "2" << "2.001" << "2.0005";
         QTest::newRow("large") << "123456789012.3456" << "123456789012.35" << "123456789012.346" << "123456789012.3456";
         QTest::newRow("zero") << "0" << "0" << "0" << "0";
+        // clang-format on
     }
     void amountsAreStoredExactly() {
         QFETCH(QString, value);
@@ -58,8 +60,8 @@ private slots:
         QFETCH(QString, n4);
         const QVariant amount = QVariant::fromValue(*Decimal::Parse(value));
         StatementHolder holder;
-        holder.SetSql({"insert into VALORES (ID, N2, N3, N4)", "values (gen_id(GEN_LOGNFE, 1), :N2, :N3, :N4)",
-                       "returning ID"});
+        holder.SetSql(
+            {"insert into VALORES (ID, N2, N3, N4)", "values (gen_id(GEN_LOGNFE, 1), :N2, :N3, :N4)", "returning ID"});
         holder.Bind("N2", amount);
         holder.Bind("N3", amount);
         holder.Bind("N4", amount);
@@ -85,8 +87,9 @@ private slots:
         const QDateTime quando(QDate(2016, 3, 5), QTime(14, 5, 9));
         const QString nome = QStringLiteral("Ação São João");
         StatementResult result;
-        QVERIFY_OK(ExecuteSql(dm(), "insert into VALORES (ID, QUANDO, DIA, NOME) values (gen_id(GEN_LOGNFE, 1), :Q, :D, :N) "
-                                    "returning ID",
+        QVERIFY_OK(ExecuteSql(dm(),
+                              "insert into VALORES (ID, QUANDO, DIA, NOME) values (gen_id(GEN_LOGNFE, 1), :Q, :D, :N) "
+                              "returning ID",
                               {{"Q", quando}, {"D", QDate(2016, 5, 3)}, {"N", nome}}, &result, &error_));
         BufferedQuery query;
         QVERIFY_OK(query.Open(dm(),
@@ -142,18 +145,20 @@ private slots:
         QVERIFY(!ExecuteSql(dm(), "insert into VALORES (ID, NOME) values (-1, 'again')", {}, nullptr, &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(dm().IBTransaction1.InTransaction());
-        QVERIFY_OK(ExecuteSql(dm(), "insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), 'after')", {}, nullptr,
-                              &error_));
+        QVERIFY_OK(ExecuteSql(dm(), "insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), 'after')", {},
+                              nullptr, &error_));
         QCOMPARE(RowsOf("VALORES where NOME = 'after'"), 1);
     }
 
     void likePatternsMatchTypedTextLiterally_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("found");
+        // clang-format off
         QTest::newRow("percent sign") << "10%" << QStringList{"10% off"};
         QTest::newRow("underscore") << "a_b" << QStringList{"a_b"};
         QTest::newRow("backslash") << "c\\d" << QStringList{"c\\d"};
         QTest::newRow("plain") << "off" << QStringList{"10% off", "100 off"};
+        // clang-format on
     }
     void likePatternsMatchTypedTextLiterally() {
         QFETCH(QString, typed);

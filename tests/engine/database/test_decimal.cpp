@@ -13,6 +13,7 @@ private slots:
         QTest::addColumn<bool>("valid");
         QTest::addColumn<qint64>("units");
 
+        // clang-format off
         QTest::newRow("plain") << "10.125" << 4 << true << qint64(101250);
         QTest::newRow("decimal comma") << "1234,5" << 4 << true << qint64(12345000);
         QTest::newRow("blanks and sign") << "  -0.5 " << 4 << true << qint64(-5000);
@@ -28,6 +29,7 @@ private slots:
         QTest::newRow("only a sign") << "-" << 4 << false << qint64(0);
         QTest::newRow("two separators") << "1.234,5" << 4 << false << qint64(0);
         QTest::newRow("exponent") << "1e5" << 4 << false << qint64(0);
+        // clang-format on
     }
     void parse() {
         QFETCH(QString, text);
@@ -44,6 +46,7 @@ private slots:
         QTest::addColumn<int>("decimals");
         QTest::addColumn<QString>("text");
 
+        // clang-format off
         QTest::newRow("shortest") << qint64(101250) << -1 << "10.125";
         QTest::newRow("shortest whole") << qint64(100000) << -1 << "10";
         QTest::newRow("shortest negative fraction") << qint64(-5000) << -1 << "-0.5";
@@ -52,6 +55,7 @@ private slots:
         QTest::newRow("small negative rounds to zero") << qint64(-40) << 2 << "0.00";
         QTest::newRow("padded") << qint64(10000) << 4 << "1.0000";
         QTest::newRow("no places") << qint64(15000) << 0 << "2";
+        // clang-format on
     }
     void format() {
         QFETCH(qint64, units);
@@ -65,7 +69,8 @@ private slots:
         Decimal total;
         for (int i = 0; i < 10; ++i) total = total + *Decimal::Parse(QStringLiteral("0.1"));
         QCOMPARE(total, Decimal::FromInteger(1));
-        QCOMPARE((Decimal::FromInteger(3) - *Decimal::Parse(QStringLiteral("0.01"))).ToString(), QStringLiteral("2.99"));
+        QCOMPARE((Decimal::FromInteger(3) - *Decimal::Parse(QStringLiteral("0.01"))).ToString(),
+                 QStringLiteral("2.99"));
     }
 };
 

@@ -260,12 +260,14 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<int>("item");
         QTest::addColumn<int>("stored");
+        // clang-format off
         QTest::newRow("buyer presence 1") << "INDPRESS" << 1 << 1;
         QTest::newRow("buyer presence, fifth item") << "INDPRESS" << 4 << 9;
         QTest::newRow("IE indicator 2") << "INDIE_DESTINATARIO" << 2 << 2;
         QTest::newRow("IE indicator, fourth item") << "INDIE_DESTINATARIO" << 3 << 9;
         QTest::newRow("freight by issuer") << "TRANSP_FRETE_CONTA" << 0 << 0;
         QTest::newRow("no freight, fourth item") << "TRANSP_FRETE_CONTA" << 3 << 9;
+        // clang-format on
     }
     void listCodesUseTheirItems() {
         QFETCH(QString, column);
@@ -284,8 +286,10 @@ private slots:
     void environmentSetsTpAmb_data() {
         QTest::addColumn<int>("ambiente");
         QTest::addColumn<int>("tpAmb");
+        // clang-format off
         QTest::newRow("production") << 0 << 1;
         QTest::newRow("homologação") << 1 << 2;
+        // clang-format on
     }
     void environmentSetsTpAmb() {
         QFETCH(int, ambiente);
@@ -367,8 +371,8 @@ private slots:
     void updateChangesTheLoadedOrderOnly() {
         const int cod = Inserir(NovoPedido());
         const int other = Inserir(NovoPedido());
-        QVERIFY_OK(ExecuteSql(dm(), "update PEDIDOS set TIPO_IMP_DANFE = 2 where COD_PEDIDOS = :K", {{"K", cod}}, nullptr,
-                              &error_));
+        QVERIFY_OK(ExecuteSql(dm(), "update PEDIDOS set TIPO_IMP_DANFE = 2 where COD_PEDIDOS = :K", {{"K", cod}},
+                              nullptr, &error_));
         SetState(cod, -1, 4, QStringLiteral("N"));
 
         Pedido l = Carregar(cod);
@@ -398,6 +402,7 @@ private slots:
         QTest::addColumn<int>("sitNFe");
         QTest::addColumn<QString>("situacao");
         QTest::addColumn<bool>("allowed");
+        // clang-format off
         QTest::newRow("new") << QVariant(0) << 0 << "N" << true;
         QTest::newRow("signed, not sent") << QVariant(0) << 3 << "N" << true;
         QTest::newRow("rejected, queried again") << QVariant(-1) << 5 << "N" << true;
@@ -409,6 +414,7 @@ private slots:
         QTest::newRow("number voided") << QVariant(2) << 0 << "N" << false;
         QTest::newRow("cancelled") << QVariant(1) << 6 << "S" << false;
         QTest::newRow("cancelled, padded") << QVariant(1) << 6 << "S " << false;
+        // clang-format on
     }
     void sentOrFinalOrdersAreNotSaved() {
         QFETCH(QVariant, status);
@@ -443,9 +449,11 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QVariant>("stored");
+        // clang-format off
         QTest::newRow("a number") << "12" << true << QVariant(12);
         QTest::newRow("empty is none") << "" << true << QVariant();
         QTest::newRow("not a number") << "doze" << false << QVariant();
+        // clang-format on
     }
     void volumeCount() {
         QFETCH(QString, typed);
@@ -466,10 +474,12 @@ private slots:
     void issuerFolderIsFoundByTheCnpjDigits_data() {
         QTest::addColumn<QString>("cnpj");
         QTest::addColumn<QString>("folder");
+        // clang-format off
         QTest::newRow("digits against a punctuated CGC") << "11222333000181" << "/dados/NFe/Açoriana";
         QTest::newRow("punctuated both") << "11.222.333/0001-81" << "/dados/NFe/Açoriana";
         QTest::newRow("unknown issuer") << "99888777000166" << "";
         QTest::newRow("no CNPJ") << "" << "";
+        // clang-format on
     }
     void issuerFolderIsFoundByTheCnpjDigits() {
         QFETCH(QString, cnpj);

@@ -25,8 +25,8 @@ class TestRemoteConnection : public QObject {
 
     DatabaseSettings NewDatabase() const {
         DatabaseSettings s = settings_;
-        s.databasePath += QStringLiteral("/remote-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                          QStringLiteral(".fdb");
+        s.databasePath +=
+            QStringLiteral("/remote-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".fdb");
         return s;
     }
 
@@ -35,8 +35,9 @@ private slots:
         const QString server = qEnvironmentVariable("QVNFE_TEST_FB_SERVER");
         const QString folder = qEnvironmentVariable("QVNFE_TEST_FB_DIR");
         if (server.isEmpty() || folder.isEmpty() || !qEnvironmentVariableIsSet("QVNFE_TEST_FB_PASSWORD")) {
-            QSKIP("No Firebird server given: QVNFE_TEST_FB_SERVER, QVNFE_TEST_FB_DIR, QVNFE_TEST_FB_USER and "
-                  "QVNFE_TEST_FB_PASSWORD are set by scripts/run-tests.sh when it starts one on 127.0.0.1.");
+            QSKIP(
+                "No Firebird server given: QVNFE_TEST_FB_SERVER, QVNFE_TEST_FB_DIR, QVNFE_TEST_FB_USER and "
+                "QVNFE_TEST_FB_PASSWORD are set by scripts/run-tests.sh when it starts one on 127.0.0.1.");
         }
         testsupport::UsePrivateFirebirdLock();
         settings_.remote = true;
@@ -114,6 +115,7 @@ private slots:
         QVERIFY(error.contains(QLatin1String("linha 2")));
         TDM1 dm(QStringLiteral("remote-dropped"));
         QVERIFY(!dm.Connect(settings, &error));
+        QVERIFY(!QFile::exists(settings.databasePath));  // the server runs on this machine
     }
 };
 

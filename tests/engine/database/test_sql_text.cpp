@@ -13,6 +13,7 @@ private slots:
         QTest::addColumn<QStringList>("statements");
         QTest::addColumn<QList<int>>("lines");
 
+        // clang-format off
         QTest::newRow("two statements") << "CREATE TABLE A (X INTEGER);\nCREATE TABLE B (Y INTEGER);\n"
                                         << QStringList{"CREATE TABLE A (X INTEGER)", "CREATE TABLE B (Y INTEGER)"}
                                         << QList<int>{1, 2};
@@ -31,6 +32,7 @@ private slots:
             << "SELECT 1 FROM X;\n\nSELECT 2 FROM Y  \n" << QStringList{"SELECT 1 FROM X", "SELECT 2 FROM Y"}
             << QList<int>{1, 3};
         QTest::newRow("only comments and blanks") << "-- nothing\n/* at all */\n;;\n" << QStringList{} << QList<int>{};
+        // clang-format on
     }
     void split() {
         QFETCH(QString, script);
@@ -51,8 +53,10 @@ private slots:
 
     void splitRefusesOpenText_data() {
         QTest::addColumn<QString>("script");
+        // clang-format off
         QTest::newRow("string") << "SELECT 1 FROM X;\nINSERT INTO T VALUES ('open;";
         QTest::newRow("comment") << "SELECT 1 FROM X; /* never closed";
+        // clang-format on
     }
     void splitRefusesOpenText() {
         QFETCH(QString, script);
@@ -65,6 +69,7 @@ private slots:
     void placeholders_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("names");
+        // clang-format off
         QTest::newRow("exact spelling, once each")
             << "update PEDIDOS set NUM_NF = :NUM_NF where COD_PEDIDOS = :COD_PEDIDOS or COD_PEDIDOS = :cod_pedidos "
                "or NUM_NF = :NUM_NF"
@@ -73,6 +78,7 @@ private slots:
             << "select ':X' from T -- :Y\n where A = :A /* :B */" << QStringList{"A"};
         QTest::newRow("a name with a prefix of another") << "values (:VALOR, :VALOR_TOTAL)"
                                                          << QStringList{"VALOR", "VALOR_TOTAL"};
+        // clang-format on
     }
     void placeholders() {
         QFETCH(QString, sql);
