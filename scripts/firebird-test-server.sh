@@ -28,7 +28,7 @@ without_server() {
 }
 
 port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; }
-running() { [ -n "$SERVER_PID" ] && ps -p "$SERVER_PID" >/dev/null 2>&1; }
+running() { [ -n "$SERVER_PID" ] && [ -e "/proc/$SERVER_PID" ]; }
 
 AS_ROOT=()
 if [ "$(id -u)" -ne 0 ]; then

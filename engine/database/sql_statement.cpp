@@ -14,7 +14,7 @@ struct Placeholder {
     QString name;
 };
 
-bool IsNameStart(QChar c) { return c.isLetter() || c == u'_'; }
+bool IsNameStart(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 bool IsNamePart(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
 
 QList<Placeholder> ScanPlaceholders(const QString &sql) {

@@ -331,6 +331,68 @@ private slots:
         QCOMPARE(AdditionsOf(kept.declaracao), 2);
     }
 
+    // Statements of the windows and steps as they stand, with their values bound as they bind them
+    // (codes as texts, keys as integers): the column types chosen here must take them.
+    void statementsOfTheWindowsRun_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<SqlParams>("params");
+        QTest::addColumn<int>("rows");  // rows found by a select, -1 for other statements
+        const int pedido = Insert(dm(),
+                                  "insert into PEDIDOS (NUM_NF, DATAHORA_AUTORIZACAO) values ('77', "
+                                  "'2017-10-19 10:15:30') returning COD_PEDIDOS");
+        Insert(dm(),
+               "insert into EVENTO_NFE (COD_PEDIDOS, TP_EVENTO, NSEQEVENTO) values (:P, '110110', 1) "
+               "returning COD_EVENTO_NFE",
+               {{"P", pedido}});
+        // clang-format off
+        QTest::newRow("municipalities of a state")
+            << "Select * from MUNICIPIO where COD_MUN <> 0 and UPPER(COD_MUN_IBGE) LIKE UPPER(:1)\n order by DESC_MUN"
+            << SqlParams{{"1", "%5300108%"}} << 1;
+        QTest::newRow("CFOP search")
+            << "Select COD_CFOP_CODIGO, DESC_OPERACAO from CFOP_CODIGO where COD_CFOP_CODIGO <> 0 and "
+               "UPPER(COD_CFOP_CODIGO) LIKE UPPER(:1)\norder by COD_CFOP_CODIGO"
+            << SqlParams{{"1", "%5102%"}} << 1;
+        QTest::newRow("orders authorised on a day")
+            << "Select * from PEDIDOS where COD_PEDIDOS <> 0 and UPPER(DATAHORA_AUTORIZACAO) LIKE UPPER(:1)\n"
+               " order by DATAHORA_EMISSAO DESC"
+            << SqlParams{{"1", "%2017-10-19%"}} << 1;
+        QTest::newRow("correction letters of an order")
+            << "select * FROM EVENTO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS and TP_EVENTO = 110110"
+            << SqlParams{{"COD_PEDIDOS", pedido}} << 1;
+        QTest::newRow("ICMS situations of the normal regime")
+            << "Select * from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1\nand SIMPLES_NACIONAL = 0"
+            << SqlParams{} << 2;
+        QTest::newRow("state by abbreviation")
+            << "SELECT * FROM UF\nWHERE DESC_UF = :DESC_UF \nORDER BY DESC_UF" << SqlParams{{"DESC_UF", "EX"}} << 1;
+        QTest::newRow("status stored as text")
+            << "UPDATE PEDIDOS SET status = :status WHERE NUM_NF = :NUM_NF"
+            << SqlParams{{"status", "2"}, {"NUM_NF", "77"}} << -1;
+        QTest::newRow("log row with texts")
+            << " INSERT INTO LOGNFE (COD_PEDIDOS, VERSAODLL, FNC_NFE, nNF, STATUS_TRANSMISSAO, STATUS_RETORNO, "
+               "XML_TRANSMISSAO, XML_RETORNO, DATAHORA) VALUES (:COD_PEDIDOS, :VERSAODLL, :FNC_NFE, :nNF, "
+               ":STATUS_TRANSMISSAO, :STATUS_RETORNO, :XML_TRANSMISSAO, :XML_RETORNO, :DATAHORA) "
+            << SqlParams{{"COD_PEDIDOS", QString::number(pedido)}, {"VERSAODLL", "3.10"}, {"FNC_NFE", "geraNota"},
+                         {"nNF", "77"}, {"STATUS_TRANSMISSAO", "0"}, {"STATUS_RETORNO", "0"}, {"XML_TRANSMISSAO", ""},
+                         {"XML_RETORNO", "102017\\1. Assinar\\NFe_77_19102017.xml"},
+                         {"DATAHORA", QDateTime(QDate(2017, 10, 19), QTime(10, 0))}} << -1;
+        QTest::newRow("batch counter")
+            << "UPDATE sintegra_info SET cod_envlote = :cod_envlote\n WHERE cod_sintegra_info = :cod_emitente "
+            << SqlParams{{"cod_envlote", 1}, {"cod_emitente", 0}} << -1;
+        // clang-format on
+    }
+    void statementsOfTheWindowsRun() {
+        QFETCH(QString, sql);
+        QFETCH(SqlParams, params);
+        QFETCH(int, rows);
+        if (rows < 0) {
+            QVERIFY_OK(ExecuteSql(dm(), sql, params, nullptr, &error_));
+        } else {
+            BufferedQuery query;
+            QVERIFY_OK(query.Open(dm(), sql, params, &error_));
+            QCOMPARE(query.RecordCount(), rows);
+        }
+    }
+
     void childRowsNeedTheirOrder() {
         QString error;
         QVERIFY(

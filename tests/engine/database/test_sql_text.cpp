@@ -76,6 +76,8 @@ private slots:
             << QStringList{"NUM_NF", "COD_PEDIDOS", "cod_pedidos"};
         QTest::newRow("not in strings or comments")
             << "select ':X' from T -- :Y\n where A = :A /* :B */" << QStringList{"A"};
+        QTest::newRow("numbered, as the searches write them") << "where UPPER(NOME) LIKE UPPER(:1)"
+                                                               << QStringList{"1"};
         QTest::newRow("a name with a prefix of another") << "values (:VALOR, :VALOR_TOTAL)"
                                                          << QStringList{"VALOR", "VALOR_TOTAL"};
         // clang-format on
