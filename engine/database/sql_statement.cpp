@@ -108,7 +108,8 @@ QString EscapeLikeText(const QString &text) {
     return escaped;
 }
 
-bool ExecuteSql(TDM1 &dm, const QString &sql, const SqlParams &params, StatementResult *result, QString *error) {
+bool ExecuteSql(TDM1 &dm, const QString &sql, const SqlParams &params, StatementResult *result, QString *error,
+                SqlCommit commit) {
     QSqlQuery query(dm.IBDatabase1.Handle());
     if (!PrepareAndBind(query, sql, params, error)) return false;
     if (!query.exec()) {
@@ -120,7 +121,7 @@ bool ExecuteSql(TDM1 &dm, const QString &sql, const SqlParams &params, Statement
     if (query.record().count() > 0 && query.next()) outcome.returned = query.record();
     query.finish();
     if (result) *result = outcome;
-    return dm.IBTransaction1.CommitRetaining(error);
+    return commit == SqlCommit::Later || dm.IBTransaction1.CommitRetaining(error);
 }
 
 void StatementHolder::Close() {

@@ -36,10 +36,15 @@ struct StatementResult {
     QSqlRecord returned;  // the row of INSERT ... RETURNING; empty otherwise
 };
 
-// Runs one statement on `dm`'s connection inside its transaction and commits keeping the
-// transaction open. Without an active transaction the statement runs in one of its own.
+// Whether a statement's work is committed at once (keeping the transaction open), or left in the
+// shared transaction so that several statements commit together or not at all.
+enum class SqlCommit { Retaining, Later };
+
+// Runs one statement on `dm`'s connection inside its transaction, by default committing it at once
+// and keeping the transaction open. Without an active transaction the statement runs in one of its
+// own.
 bool ExecuteSql(TDM1 &dm, const QString &sql, const SqlParams &params, StatementResult *result = nullptr,
-                QString *error = nullptr);
+                QString *error = nullptr, SqlCommit commit = SqlCommit::Retaining);
 
 // A statement composed now and run later: the SQL text and its named parameters wait here until
 // the window's deferred save runs them. Composing again replaces what was held.

@@ -150,6 +150,19 @@ private slots:
         QCOMPARE(RowsOf("VALORES where NOME = 'after'"), 1);
     }
 
+    // Statements left for a later commit go together: a rollback takes all of them back.
+    void statementsCanCommitTogether() {
+        const int before = RowsOf("VALORES");
+        for (const char *nome : {"junto 1", "junto 2"}) {
+            QVERIFY_OK(ExecuteSql(dm(), "insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), :N)",
+                                  {{"N", QString::fromLatin1(nome)}}, nullptr, &error_, SqlCommit::Later));
+        }
+        QCOMPARE(RowsOf("VALORES"), before + 2);
+        QVERIFY_OK(dm().IBTransaction1.Rollback(&error_));
+        QVERIFY_OK(dm().IBTransaction1.StartTransaction(&error_));
+        QCOMPARE(RowsOf("VALORES"), before);
+    }
+
     void likePatternsMatchTypedTextLiterally_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("found");
