@@ -17,5 +17,7 @@ export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
-# ctest runs inside a private D-Bus session with a test keyring (scripts/with-test-keyring.sh).
-scripts/with-test-keyring.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
+# CTest runs inside a private D-Bus session with a test keyring (scripts/with-test-keyring.sh), while a
+# Firebird server on 127.0.0.1 serves the remote-connection tests (scripts/firebird-test-server.sh).
+bash scripts/firebird-test-server.sh \
+  scripts/with-test-keyring.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"

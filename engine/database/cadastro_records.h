@@ -1,0 +1,62 @@
+// Customers and carriers (table CADASTRO): the loaders that turn a row of the window's customer or
+// carrier list into the values of its fields, and the insert and update that the window's deferred
+// save runs.
+#pragma once
+
+#include "sql_statement.h"
+
+#include <QSqlRecord>
+#include <QString>
+
+// The values of the customer page (and of the invoice's recipient fields).
+struct Cliente {
+    int CODCLI = 0;  // key of the row loaded; the update changes that row and no other
+    QString NOME;
+    QString ENDERECO;
+    QString NRO;
+    QString REFERENCIA;  // address complement
+    QString BAIRRO;
+    QString CEP;
+    QString CIDADE;
+    QString UF;  // the state lookup's text; "EX" for a foreign address
+    QString PAIS;
+    int COD_PAIS = 0;
+    int COD_UF = 0;
+    int COD_CIDADE = 0;  // 0 when no municipality was chosen
+    QString CGCCPF;
+    QString INSCEST;
+    QString FONE;
+    QString EMAIL;
+    QString TIPO;             // "C" customer, "T" carrier; written by the insert only
+    int itemIndicadorIE = 0;  // item of the IE indicator list: 0 none, 1, 2, or 3 for the code 9
+};
+
+// The values of the invoice's carrier fields.
+struct Transportadora {
+    QString NOME;
+    QString ENDERECO;
+    QString CGCCPF;  // as stored, punctuation included
+    QString INSCEST;
+    QString CIDADE;
+    QString UF;
+};
+
+// The IE indicator list has an empty item, then the codes 1, 2 and 9: item 3 is the code 9.
+int ItemIndicadorIE(int codigo);
+int CodigoIndicadorIE(int item);
+
+// NOME, ENDERECO, REFERENCIA, BAIRRO, CGCCPF without ".", "-" and "/", INSCEST, FONE, CEP, EMAIL,
+// NRO, the indicator item and the key CODCLI from a row of the customer list. False, naming the
+// column, when the row lacks one.
+bool CarregarCliente(const QSqlRecord &row, Cliente &cliente, QString *error = nullptr);
+
+// NOME, ENDERECO, CGCCPF as stored, INSCEST, CIDADE and UF from a row of the carrier list.
+bool CarregarTransportadora(const QSqlRecord &row, Transportadora &transportadora, QString *error = nullptr);
+
+// Composes in `qryCliIns` the insert of a new customer or carrier, which returns its CODCLI. NRO
+// is "0" when empty; CIDADE is "Exterior" when UF is "EX".
+bool InserirCliente(StatementHolder &qryCliIns, const Cliente &cliente, QString *error = nullptr);
+
+// Composes in `qryCliIns` the update of the loaded row (CODCLI); TIPO is never changed. Fails,
+// leaving the holder empty, when no row was loaded.
+bool AlterarCliente(StatementHolder &qryCliIns, const Cliente &cliente, QString *error = nullptr);

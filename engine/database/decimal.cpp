@@ -1,0 +1,88 @@
+#include "decimal.h"
+
+#include <limits>
+
+namespace {
+
+constexpr qint64 kPowers[] = {1, 10, 100, 1000, 10000};
+constexpr quint64 kMaxMagnitude = quint64(std::numeric_limits<qint64>::max());
+
+// magnitude * factor + add, or false when it would leave the 64-bit range.
+bool Accumulate(quint64 &magnitude, quint64 factor, quint64 add) {
+    if (magnitude > (kMaxMagnitude - add) / factor) return false;
+    magnitude = magnitude * factor + add;
+    return true;
+}
+
+}  // namespace
+
+std::optional<Decimal> Decimal::Parse(QStringView text, int decimals) {
+    if (decimals < 0 || decimals > kScale) return std::nullopt;
+    text = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    quint64 magnitude = 0;  // in units of 10^-decimals
+    int fractionDigits = 0;
+    bool separatorSeen = false;
+    bool anyDigit = false;
+    bool roundUp = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'.' || c == u',') {
+            if (separatorSeen) return std::nullopt;
+            separatorSeen = true;
+            continue;
+        }
+        if (c < u'0' || c > u'9') return std::nullopt;
+        anyDigit = true;
+        const int digit = c.unicode() - u'0';
+        if (separatorSeen && fractionDigits >= decimals) {
+            // Only the first digit past the kept places decides the rounding.
+            if (fractionDigits == decimals) roundUp = digit >= 5;
+            ++fractionDigits;
+            continue;
+        }
+        if (!Accumulate(magnitude, 10, quint64(digit))) return std::nullopt;
+        if (separatorSeen) ++fractionDigits;
+    }
+    if (!anyDigit) return std::nullopt;
+    if (roundUp && !Accumulate(magnitude, 1, 1)) return std::nullopt;
+    const int kept = fractionDigits < decimals ? fractionDigits : decimals;
+    if (!Accumulate(magnitude, quint64(kPowers[kScale - kept]), 0)) return std::nullopt;
+    const qint64 units = qint64(magnitude);
+    return FromUnits(negative ? -units : units);
+}
+
+Decimal Decimal::Rounded(int decimals) const {
+    if (decimals >= kScale) return *this;
+    if (decimals < 0) decimals = 0;
+    const qint64 step = kPowers[kScale - decimals];
+    qint64 whole = units_ / step;
+    const qint64 rest = units_ % step;
+    if ((rest < 0 ? -rest : rest) * 2 >= step) whole += units_ < 0 ? -1 : 1;
+    return FromUnits(whole * step);
+}
+
+QString Decimal::ToString(int decimals) const {
+    if (decimals < 0) decimals = 0;
+    if (decimals > kScale) decimals = kScale;
+    const qint64 units = Rounded(decimals).units_;
+    const quint64 magnitude = units < 0 ? quint64(0) - quint64(units) : quint64(units);
+    QString text = QString::number(magnitude / 10000);
+    if (decimals > 0) {
+        const QString fraction = QStringLiteral("%1").arg(magnitude % 10000, kScale, 10, QLatin1Char('0'));
+        text += QLatin1Char('.') + fraction.left(decimals);
+    }
+    if (units < 0) text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+QString Decimal::ToString() const {
+    int decimals = kScale;
+    while (decimals > 0 && Rounded(decimals - 1) == *this) --decimals;
+    return ToString(decimals);
+}

@@ -1,0 +1,55 @@
+// An exact decimal amount: a signed count of ten-thousandths in 64 bits.
+//
+// Every amount, quantity, price and rate of the database fits four decimals (the widest column is
+// NUMERIC(18,4)), so one fixed scale serves them all and sums stay exact. Rounding is always half
+// away from zero, the rule of the fiscal documents.
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QStringView>
+
+#include <compare>
+#include <optional>
+
+class Decimal {
+public:
+    static constexpr int kScale = 4;
+
+    constexpr Decimal() = default;
+    static constexpr Decimal FromUnits(qint64 units) {
+        Decimal d;
+        d.units_ = units;
+        return d;
+    }
+    static constexpr Decimal FromInteger(qint64 value) { return FromUnits(value * 10000); }
+
+    // Reads "-1234.5", "1234,50", "+.5": an optional sign, digits and at most one decimal separator
+    // ('.' or ','), no thousands separators, blanks around it ignored. Digits beyond `decimals`
+    // (at most kScale) are rounded half away from zero. Nothing for an empty or malformed text or
+    // a value that does not fit.
+    static std::optional<Decimal> Parse(QStringView text, int decimals = kScale);
+
+    constexpr qint64 Units() const { return units_; }
+    constexpr bool IsZero() const { return units_ == 0; }
+
+    // The value rounded half away from zero to `decimals` places (0 to kScale).
+    Decimal Rounded(int decimals) const;
+
+    // Point as decimal separator, no thousands separator. Without `decimals`: as few decimals as
+    // the value needs ("10.125", "10", "-0.5"); with it: rounded to exactly that many places.
+    QString ToString() const;
+    QString ToString(int decimals) const;
+
+    double ToDouble() const { return double(units_) / 10000.0; }
+
+    constexpr auto operator<=>(const Decimal &) const = default;
+    constexpr Decimal operator-() const { return FromUnits(-units_); }
+    constexpr Decimal operator+(Decimal other) const { return FromUnits(units_ + other.units_); }
+    constexpr Decimal operator-(Decimal other) const { return FromUnits(units_ - other.units_); }
+
+private:
+    qint64 units_ = 0;
+};
+
+Q_DECLARE_METATYPE(Decimal)

@@ -1,0 +1,115 @@
+#include "dm1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+TDM1 *DM1 = nullptr;
+
+void PrepareFirebirdLockFolder(const QString &folder) {
+    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK")) return;
+    QString path = folder;
+    if (path.isEmpty()) {
+        path = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/qvnfe-firebird");
+    }
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(path));
+}
+
+Database::Database(const QString &connectionName) : connectionName_(connectionName) {}
+
+Database::~Database() {
+    Close();
+    if (QSqlDatabase::contains(connectionName_)) QSqlDatabase::removeDatabase(connectionName_);
+}
+
+bool Database::Open(const DatabaseSettings &settings, QString *error) {
+    if (Connected()) return true;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE"))) {
+        if (error) *error = QStringLiteral("O driver Firebird do Qt (QIBASE) não está instalado.");
+        return false;
+    }
+    if (!settings.remote) PrepareFirebirdLockFolder();
+    QSqlDatabase db = QSqlDatabase::contains(connectionName_)
+                          ? QSqlDatabase::database(connectionName_, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName_);
+    db.close();
+    db.setHostName(QString());
+    db.setDatabaseName(settings.DatabaseName());
+    db.setUserName(settings.userName);
+    db.setPassword(settings.password);
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    if (!db.open()) {
+        if (error) *error = db.lastError().text().trimmed();
+        return false;
+    }
+    return true;
+}
+
+void Database::Close() {
+    if (!QSqlDatabase::contains(connectionName_)) return;
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    db.close();
+}
+
+bool Database::Connected() const {
+    if (!QSqlDatabase::contains(connectionName_)) return false;
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    if (!db.isOpen()) return false;
+    QSqlQuery probe(db);
+    const bool answered = probe.exec(QStringLiteral("select 1 from RDB$DATABASE")) && probe.next();
+    probe.finish();
+    return answered;
+}
+
+QSqlDatabase Database::Handle() const { return QSqlDatabase::database(connectionName_, false); }
+
+bool Transaction::StartTransaction(QString *error) {
+    if (InTransaction()) return true;
+    active_ = false;
+    QSqlDatabase db = database_.Handle();
+    if (!db.transaction()) {
+        if (error) *error = db.lastError().text().trimmed();
+        return false;
+    }
+    active_ = true;
+    return true;
+}
+
+bool Transaction::Commit(QString *error) {
+    if (!InTransaction()) return true;
+    QSqlDatabase db = database_.Handle();
+    if (!db.commit()) {
+        if (error) *error = db.lastError().text().trimmed();
+        return false;
+    }
+    active_ = false;
+    return true;
+}
+
+bool Transaction::CommitRetaining(QString *error) {
+    const bool wasActive = InTransaction();
+    if (!Commit(error)) return false;
+    return wasActive ? StartTransaction(error) : true;
+}
+
+bool Transaction::Rollback(QString *error) {
+    if (!InTransaction()) return true;
+    QSqlDatabase db = database_.Handle();
+    active_ = false;
+    if (!db.rollback()) {
+        if (error) *error = db.lastError().text().trimmed();
+        return false;
+    }
+    return true;
+}
+
+TDM1::TDM1(const QString &connectionName) : IBDatabase1(connectionName), IBTransaction1(IBDatabase1) {}
+
+bool TDM1::Connect(const DatabaseSettings &settings, QString *error) {
+    if (!IBDatabase1.Connected() && !IBDatabase1.Open(settings, error)) return false;
+    return IBTransaction1.StartTransaction(error);
+}

@@ -1,0 +1,73 @@
+// The data module: the program's one database connection and its one transaction.
+//
+// Every statement of the program runs on IBDatabase1 inside IBTransaction1, which start-up opens
+// once; each routine commits its work keeping the transaction open (commit retaining).
+#pragma once
+
+#include "database_settings.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Points the embedded engine's lock files at `folder` unless FIREBIRD_LOCK is set already. The
+// engine reads the variable once, at the first connection of the process, and its default
+// (/tmp/firebird) may belong to another user. An empty `folder` means a folder of the user's own
+// runtime directory.
+void PrepareFirebirdLockFolder(const QString &folder = QString());
+
+// One Firebird connection through Qt's QIBASE driver, UTF8 on the wire.
+class Database {
+public:
+    explicit Database(const QString &connectionName);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Connects with the user and password of `settings` to "server:path" (remote) or to the file
+    // through the embedded engine (local). A connection that is already live is left as it is.
+    bool Open(const DatabaseSettings &settings, QString *error = nullptr);
+    void Close();
+    // Open and answering: the live test that decides whether to connect.
+    bool Connected() const;
+
+    QSqlDatabase Handle() const;
+    const QString &ConnectionName() const { return connectionName_; }
+
+private:
+    QString connectionName_;
+};
+
+// The shared transaction over a Database. Qt has no commit retaining; committing and starting
+// again at once gives the same effect for this single-connection program.
+class Transaction {
+public:
+    explicit Transaction(Database &database) : database_(database) {}
+
+    bool StartTransaction(QString *error = nullptr);
+    bool Commit(QString *error = nullptr);
+    bool CommitRetaining(QString *error = nullptr);
+    bool Rollback(QString *error = nullptr);
+    bool InTransaction() const { return active_ && database_.Handle().isOpen(); }
+
+private:
+    Database &database_;
+    bool active_ = false;
+};
+
+class TDM1 {
+public:
+    explicit TDM1(const QString &connectionName = QStringLiteral("IBDatabase1"));
+    TDM1(const TDM1 &) = delete;
+    TDM1 &operator=(const TDM1 &) = delete;
+
+    // Start-up's connection steps: user name and password, then the database name by the
+    // remote flag ("server:path" or the path), connect when the connection is not live, and start
+    // the transaction. False, with the reason, when the database cannot be reached.
+    bool Connect(const DatabaseSettings &settings, QString *error = nullptr);
+
+    Database IBDatabase1;
+    Transaction IBTransaction1;
+};
+
+// The program's data module, created first at start-up; null until then.
+extern TDM1 *DM1;

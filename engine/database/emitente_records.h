@@ -1,0 +1,66 @@
+// Issuers (table SINTEGRA_INFO): the loaders that turn a row of the window's issuer lists into
+// field values, and the insert and update that the window's deferred save runs.
+#pragma once
+
+#include "sql_statement.h"
+
+#include <QSqlRecord>
+#include <QString>
+
+// The values of the issuer page (and of the invoice's issuer fields).
+struct Emitente {
+    int COD_SINTEGRA_INFO = 0;  // key of the row loaded; the update changes that row and no other
+    QString NOME_CONTRIBUINTE;
+    QString NOME_FANTASIA;
+    QString CGC;
+    QString INSC_EST;
+    QString CNAE;
+    QString INSC_MUNICIPAL;
+    QString LOGRADOURO;
+    QString COMPLEMENTO;
+    QString NRO;  // as typed; stored as an integer, 0 when empty
+    QString BAIRRO;
+    QString CEP;
+    QString TELEFONE;
+    QString PAIS;
+    QString UF;
+    QString MUNICIPIO;
+    int COD_PAIS = 0;
+    int COD_UF = 0;
+    int COD_MUNICIPIO = 0;
+    int CRT = 0;        // item of the regime list, which is the stored code (1 to 3; 0 none)
+    QString SERIE_NF;   // as typed; stored as an integer
+    QString MODELO_NF;  // as typed; stored as an integer
+    QString LOGO_PATH;
+    QString EMAIL;
+    QString PATH_ARQUIVOS;
+    // The next production invoice number as typed, and as it was when the row was loaded (empty
+    // for a new issuer). The update writes it only when it was changed, so that saving other
+    // details never sets back a counter that invoices have advanced meanwhile.
+    QString NUM_PROX_NF;
+    QString NUM_PROX_NF_carregado;
+};
+
+// The values of the inutilização page's issuer fields.
+struct EmitenteInutilizacao {
+    QString CGC;  // as stored, punctuation included
+    QString SERIE_NF;
+    QString MODELO_NF;
+};
+
+// NOME_CONTRIBUINTE, CGC without ".", "-" and "/", INSC_EST, BAIRRO, LOGRADOURO, NRO, NOME_FANTASIA,
+// CNAE, INSC_MUNICIPAL, COMPLEMENTO, CEP, TELEFONE, CRT, SERIE_NF and MODELO_NF as decimal texts,
+// LOGO_PATH, EMAIL, PATH_ARQUIVOS, NUM_PROX_NF and the key from a row of the issuer list.
+bool CarregarEmitente(const QSqlRecord &row, Emitente &emitente, QString *error = nullptr);
+
+// CGC as stored, SERIE_NF and MODELO_NF from a row of the inutilização page's issuer list.
+bool CarregarEmitenteInutilizacao(const QSqlRecord &row, EmitenteInutilizacao &emitente, QString *error = nullptr);
+
+// Composes in `qryEmiIns` the insert of a new issuer, which returns its COD_SINTEGRA_INFO, with its
+// first invoice number in NUM_PROX_NF. A number, series, model or next number that is not a whole
+// number composes nothing and fails with the reason.
+bool InserirEmitente(StatementHolder &qryEmiIns, const Emitente &emitente, QString *error = nullptr);
+
+// Composes in `qryEmiIns` the update of the loaded row. Fails like the insert, and when no row was
+// loaded.
+bool AlterarEmitente(StatementHolder &qryEmiIns, const Emitente &emitente, QString *error = nullptr);

@@ -1,0 +1,270 @@
+#include "schema.h"
+
+#include "sql_script.h"
+#include "sql_statement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <ibase.h>
+
+namespace {
+
+struct ReferenceTable {
+    const char *file;
+    const char *table;
+};
+
+constexpr ReferenceTable kReferenceTables[] = {
+    {"uf.csv", "UF"},
+    {"municipios.csv", "MUNICIPIO"},
+    {"paises.csv", "PAISES"},
+    {"cfop.csv", "CFOP_CODIGO"},
+    {"situacao_tributaria.csv", "SITUACAO_TRIBUTARIA"},
+};
+
+QString FirebirdStatusText(const ISC_STATUS *status) {
+    QStringList lines;
+    char buffer[512];
+    const ISC_STATUS *cursor = status;
+    while (fb_interpret(buffer, sizeof buffer, &cursor)) lines << QString::fromLocal8Bit(buffer);
+    return lines.join(QLatin1Char(' '));
+}
+
+QByteArray SqlLiteral(const QString &text) {
+    QByteArray bytes = text.toUtf8();
+    bytes.replace('\'', "''");
+    return '\'' + bytes + '\'';
+}
+
+// The engine (embedded or the server) creates the file; Qt's driver cannot create databases.
+bool CreateDatabaseFile(const QString &connectionString, const DatabaseSettings &settings, QString *error) {
+    const QByteArray sql = "CREATE DATABASE " + SqlLiteral(connectionString) + " USER " +
+                           SqlLiteral(settings.userName) + " PASSWORD " + SqlLiteral(settings.password) +
+                           " PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8";
+    ISC_STATUS_ARRAY status = {};
+    isc_db_handle db = 0;
+    isc_tr_handle transaction = 0;
+    if (isc_dsql_execute_immediate(status, &db, &transaction, 0, sql.constData(), SQL_DIALECT_V6, nullptr)) {
+        if (error) *error = QStringLiteral("Erro ao criar a base de dados: ") + FirebirdStatusText(status);
+        return false;
+    }
+    isc_detach_database(status, &db);
+    return true;
+}
+
+// Removes a remote database that was created but could not be completed.
+void DropRemoteDatabase(const DatabaseSettings &settings) {
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    const QByteArray user = settings.userName.toUtf8().left(255);
+    const QByteArray password = settings.password.toUtf8().left(255);
+    dpb.append(char(isc_dpb_user_name)).append(char(user.size())).append(user);
+    dpb.append(char(isc_dpb_password)).append(char(password.size())).append(password);
+    const QByteArray name = settings.DatabaseName().toUtf8();
+    ISC_STATUS_ARRAY status = {};
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData())) {
+        return;
+    }
+    if (isc_drop_database(status, &db)) isc_detach_database(status, &db);
+}
+
+bool ReadTextFile(const QString &path, QString &text, QString *error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("Não foi possível ler %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    text = QString::fromUtf8(file.readAll());
+    return true;
+}
+
+bool LoadTable(QSqlDatabase &db, const QString &path, const QString &table, QString *error) {
+    QString text;
+    if (!ReadTextFile(path, text, error)) return false;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
+    if (lines.isEmpty()) {
+        if (error) *error = QStringLiteral("%1 está vazio.").arg(path);
+        return false;
+    }
+    const QStringList columns = lines.first().trimmed().split(QLatin1Char(';'));
+    QStringList values;
+    for (qsizetype i = 0; i < columns.size(); ++i) values << QStringLiteral("CAST(? AS VARCHAR(400))");
+    QSqlQuery insert(db);
+    // Firebird converts each text to its column's type and refuses what does not fit, instead of
+    // the driver's silent conversions.
+    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))))) {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, insert.lastError().text().trimmed());
+        return false;
+    }
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        QString line = lines.at(n);
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        const QStringList fields = line.split(QLatin1Char(';'));
+        if (fields.size() != columns.size()) {
+            if (error) *error = QStringLiteral("%1, linha %2: número de campos incorreto.").arg(path).arg(n + 1);
+            return false;
+        }
+        for (const QString &field : fields) insert.addBindValue(field);
+        if (!insert.exec()) {
+            if (error) {
+                *error =
+                    QStringLiteral("%1, linha %2: %3").arg(path).arg(n + 1).arg(insert.lastError().text().trimmed());
+            }
+            return false;
+        }
+    }
+    insert.finish();
+    return true;
+}
+
+QString TemporaryNameBeside(const QString &target) {
+    const QFileInfo info(target);
+    const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 16);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".creating-") + suffix;
+}
+
+// Schema, reference data and version on a freshly created, empty database.
+bool FillNewDatabase(const DatabaseSettings &settings, const SchemaSources &sources, QString *error) {
+    QString script;
+    if (!ReadTextFile(sources.scriptFile, script, error)) return false;
+    const QString connectionName =
+        QStringLiteral("qvnfe-create-") + QString::number(QRandomGenerator::global()->generate64(), 16);
+    Database database(connectionName);
+    Transaction transaction(database);
+    if (!database.Open(settings, error)) return false;
+    const bool filled =
+        ApplySqlScript(database, transaction, script, error) && LoadReferenceData(database, sources.dataFolder, error);
+    database.Close();
+    return filled;
+}
+
+}  // namespace
+
+bool ApplySqlScript(Database &database, Transaction &transaction, const QString &script, QString *error) {
+    QList<SqlScriptStatement> statements;
+    if (!SplitSqlScript(script, statements, error)) return false;
+    const bool wasActive = transaction.InTransaction();
+    if (!transaction.Commit(error)) return false;
+    bool applied = true;
+    for (const SqlScriptStatement &statement : statements) {
+        QString reason;
+        applied = transaction.StartTransaction(&reason);
+        if (applied) {
+            QSqlQuery query(database.Handle());
+            applied = query.exec(statement.text);
+            if (!applied) reason = query.lastError().text().trimmed();
+            query.finish();
+        }
+        if (applied) {
+            applied = transaction.Commit(&reason);
+        } else {
+            transaction.Rollback();
+        }
+        if (!applied) {
+            if (error)
+                *error = QStringLiteral("Erro no comando da linha %1 do script: %2").arg(statement.line).arg(reason);
+            break;
+        }
+    }
+    if (wasActive && !transaction.StartTransaction(applied ? error : nullptr)) return false;
+    return applied;
+}
+
+bool LoadReferenceData(Database &database, const QString &folder, QString *error) {
+    QSqlDatabase db = database.Handle();
+    if (!db.transaction()) {
+        if (error) *error = db.lastError().text().trimmed();
+        return false;
+    }
+    bool loaded = true;
+    for (const ReferenceTable &reference : kReferenceTables) {
+        loaded = LoadTable(db, folder + QLatin1Char('/') + QLatin1String(reference.file),
+                           QLatin1String(reference.table), error);
+        if (!loaded) break;
+    }
+    if (loaded) {
+        QSqlQuery version(db);
+        loaded = version.prepare(QStringLiteral("INSERT INTO VERSAO_SCHEMA (VERSAO, SCRIPT) VALUES (?, ?)"));
+        version.addBindValue(kSchemaVersion);
+        version.addBindValue(QStringLiteral("schema.sql"));
+        loaded = loaded && version.exec();
+        if (!loaded && error) *error = version.lastError().text().trimmed();
+        version.finish();
+    }
+    if (!loaded) {
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        if (error) *error = db.lastError().text().trimmed();
+        return false;
+    }
+    return true;
+}
+
+bool CreateDatabase(const DatabaseSettings &settings, QString *error, const SchemaSources &sources) {
+    if (settings.remote) {
+        if (!CreateDatabaseFile(settings.DatabaseName(), settings, error)) return false;
+        if (FillNewDatabase(settings, sources, error)) return true;
+        DropRemoteDatabase(settings);
+        return false;
+    }
+
+    const QString target = settings.databasePath;
+    if (target.isEmpty()) {
+        if (error) *error = QStringLiteral("O caminho da base de dados não foi informado.");
+        return false;
+    }
+    if (QFileInfo::exists(target)) {
+        if (error) *error = QStringLiteral("A base de dados %1 já existe.").arg(target);
+        return false;
+    }
+    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        if (error) *error = QStringLiteral("Não foi possível criar a pasta de %1.").arg(target);
+        return false;
+    }
+    PrepareFirebirdLockFolder();
+    DatabaseSettings building = settings;
+    building.databasePath = TemporaryNameBeside(target);
+    if (!CreateDatabaseFile(building.databasePath, building, error)) {
+        QFile::remove(building.databasePath);
+        return false;
+    }
+    bool done = FillNewDatabase(building, sources, error);
+    if (done && !QFile::rename(building.databasePath, target)) {
+        if (error) *error = QStringLiteral("Não foi possível gravar a base de dados em %1.").arg(target);
+        done = false;
+    }
+    if (!done) QFile::remove(building.databasePath);
+    return done;
+}
+
+bool CreateDatabaseIfMissing(const DatabaseSettings &settings, bool *created, QString *error,
+                             const SchemaSources &sources) {
+    if (created) *created = false;
+    if (settings.remote || QFileInfo::exists(settings.databasePath)) return true;
+    if (!CreateDatabase(settings, error, sources)) return false;
+    if (created) *created = true;
+    return true;
+}
+
+bool ReadSchemaVersion(TDM1 &dm, int *version, QString *error) {
+    BufferedQuery query;
+    if (!query.Open(dm, QStringLiteral("select max(VERSAO) VERSAO from VERSAO_SCHEMA"), {}, error)) return false;
+    RowReader row = query.Reader();
+    const int found = row.Integer(QStringLiteral("VERSAO"));
+    if (!row.Ok()) {
+        if (error) *error = row.Error();
+        return false;
+    }
+    if (version) *version = found;
+    return true;
+}

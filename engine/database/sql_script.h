@@ -1,0 +1,16 @@
+// Splitting a Firebird script into its statements, as isql reads it.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+struct SqlScriptStatement {
+    QString text;  // without its terminator, trimmed; inner comments kept
+    int line = 0;  // 1-based line where the statement starts
+};
+
+// Splits `script` at its terminator (";" until a "SET TERM <new> <old>" changes it). A terminator
+// inside a '...' string, a "..." name, a "--" comment or a "/* */" comment does not count; SET TERM
+// itself is consumed and not returned. A final statement without terminator is returned as well.
+// Fails (nothing returned, `error` set) on a string, name or comment left open at the end.
+bool SplitSqlScript(const QString &script, QList<SqlScriptStatement> &statements, QString *error = nullptr);

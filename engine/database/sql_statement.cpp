@@ -1,0 +1,270 @@
+#include "sql_statement.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace {
+
+struct Placeholder {
+    qsizetype position;  // of the colon
+    qsizetype length;    // colon included
+    QString name;
+};
+
+bool IsNameStart(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+bool IsNamePart(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+QList<Placeholder> ScanPlaceholders(const QString &sql) {
+    QList<Placeholder> found;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype end = sql.indexOf(c, i + 1);
+            if (end < 0) break;
+            i = end;
+        } else if (c == u'-' && i + 1 < sql.size() && sql[i + 1] == u'-') {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            if (end < 0) break;
+            i = end;
+        } else if (c == u'/' && i + 1 < sql.size() && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            if (end < 0) break;
+            i = end + 1;
+        } else if (c == u':' && i + 1 < sql.size() && IsNameStart(sql[i + 1]) && (i == 0 || !IsNamePart(sql[i - 1]))) {
+            qsizetype end = i + 1;
+            while (end < sql.size() && IsNamePart(sql[end])) ++end;
+            found.append({i, end - i, sql.mid(i + 1, end - i - 1)});
+            i = end - 1;
+        }
+    }
+    return found;
+}
+
+bool IsDecimal(const QVariant &value) { return value.metaType() == QMetaType::fromType<Decimal>(); }
+
+// Checks that the statement's placeholders and the bound names are the same set, rewrites the
+// placeholders of Decimal values so that Firebird reads their text, and binds everything.
+bool PrepareAndBind(QSqlQuery &query, const QString &sql, const SqlParams &params, QString *error) {
+    const QList<Placeholder> placeholders = ScanPlaceholders(sql);
+    QStringList problems;
+    for (const Placeholder &p : placeholders) {
+        const bool bound = std::any_of(params.begin(), params.end(), [&](const auto &v) { return v.first == p.name; });
+        if (!bound && !problems.contains(QStringLiteral("sem valor: ") + p.name)) {
+            problems << QStringLiteral("sem valor: ") + p.name;
+        }
+    }
+    for (const auto &param : params) {
+        const bool used = std::any_of(placeholders.begin(), placeholders.end(),
+                                      [&](const Placeholder &p) { return p.name == param.first; });
+        if (!used) problems << QStringLiteral("não usado no comando: ") + param.first;
+    }
+    if (!problems.isEmpty()) {
+        if (error)
+            *error =
+                QStringLiteral("Parâmetros do comando SQL incorretos (%1).").arg(problems.join(QStringLiteral("; ")));
+        return false;
+    }
+
+    QString text = sql;
+    for (auto it = placeholders.crbegin(); it != placeholders.crend(); ++it) {
+        const auto param =
+            std::find_if(params.begin(), params.end(), [&](const auto &v) { return v.first == it->name; });
+        if (IsDecimal(param->second)) {
+            text.replace(it->position, it->length, QStringLiteral("CAST(:%1 AS VARCHAR(40))").arg(it->name));
+        }
+    }
+    if (!query.prepare(text)) {
+        if (error) *error = query.lastError().text().trimmed();
+        return false;
+    }
+    for (const auto &[name, value] : params) {
+        QVariant bound = value;
+        if (IsDecimal(value)) bound = value.value<Decimal>().ToString();
+        query.bindValue(QLatin1Char(':') + name, bound);
+    }
+    return true;
+}
+
+}  // namespace
+
+QStringList SqlPlaceholders(const QString &sql) {
+    QStringList names;
+    for (const Placeholder &p : ScanPlaceholders(sql)) {
+        if (!names.contains(p.name)) names << p.name;
+    }
+    return names;
+}
+
+QString EscapeLikeText(const QString &text) {
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_') escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+bool ExecuteSql(TDM1 &dm, const QString &sql, const SqlParams &params, StatementResult *result, QString *error,
+                SqlCommit commit) {
+    QSqlQuery query(dm.IBDatabase1.Handle());
+    if (!PrepareAndBind(query, sql, params, error)) return false;
+    if (!query.exec()) {
+        if (error) *error = query.lastError().text().trimmed();
+        return false;
+    }
+    StatementResult outcome;
+    outcome.rowsAffected = query.numRowsAffected();
+    if (query.record().count() > 0 && query.next()) outcome.returned = query.record();
+    query.finish();
+    if (result) *result = outcome;
+    return commit == SqlCommit::Later || dm.IBTransaction1.CommitRetaining(error);
+}
+
+void StatementHolder::Close() {
+    sql_.clear();
+    params_.clear();
+}
+
+void StatementHolder::SetSql(const QStringList &lines) { sql_ = lines.join(QLatin1Char('\n')); }
+
+void StatementHolder::Bind(const QString &name, const QVariant &value) {
+    for (auto &param : params_) {
+        if (param.first == name) {
+            param.second = value;
+            return;
+        }
+    }
+    params_.append({name, value});
+}
+
+bool StatementHolder::IsBound(const QString &name) const {
+    return std::any_of(params_.begin(), params_.end(), [&](const auto &p) { return p.first == name; });
+}
+
+QVariant StatementHolder::Param(const QString &name) const {
+    for (const auto &param : params_) {
+        if (param.first == name) return param.second;
+    }
+    return {};
+}
+
+bool StatementHolder::Run(TDM1 &dm, StatementResult *result, QString *error) const {
+    if (!IsComposed()) {
+        if (error) *error = QStringLiteral("Nenhum comando preparado para gravar.");
+        return false;
+    }
+    return ExecuteSql(dm, sql_, params_, result, error);
+}
+
+bool RowReader::Has(const QString &column) const { return row_.indexOf(column) >= 0; }
+
+void RowReader::Fail(const QString &message) {
+    if (error_.isEmpty()) error_ = message;
+}
+
+QVariant RowReader::Value(const QString &column) {
+    const int index = row_.indexOf(column);
+    if (index < 0) {
+        Fail(QStringLiteral("Campo %1 não encontrado.").arg(column));
+        return {};
+    }
+    return row_.value(index);
+}
+
+bool RowReader::IsNull(const QString &column) { return Value(column).isNull(); }
+
+QString RowReader::Text(const QString &column) {
+    const QVariant value = Value(column);
+    if (value.isNull()) return {};
+    if (value.metaType() == QMetaType::fromType<QByteArray>()) return QString::fromUtf8(value.toByteArray());
+    if (IsDecimal(value)) return value.value<Decimal>().ToString();
+    return value.toString();
+}
+
+int RowReader::Integer(const QString &column) {
+    const QVariant value = Value(column);
+    if (value.isNull()) return 0;
+    bool ok = false;
+    int number = 0;
+    if (value.metaType() == QMetaType::fromType<QString>() || value.metaType() == QMetaType::fromType<QByteArray>()) {
+        number = Text(column).trimmed().toInt(&ok);
+    } else if (IsDecimal(value) || value.metaType() == QMetaType::fromType<double>()) {
+        const Decimal d = Amount(column);
+        ok = d.Rounded(0) == d;
+        number = int(d.Units() / 10000);
+    } else {
+        number = value.toInt(&ok);
+    }
+    if (!ok) Fail(QStringLiteral("Valor inteiro inválido no campo %1: \"%2\".").arg(column, value.toString()));
+    return ok ? number : 0;
+}
+
+Decimal RowReader::Amount(const QString &column) {
+    const QVariant value = Value(column);
+    if (value.isNull()) return {};
+    if (IsDecimal(value)) return value.value<Decimal>();
+    const QSqlField field = row_.field(row_.indexOf(column));
+    const int scale = field.precision();
+    const int decimals = scale > 0 && scale <= Decimal::kScale ? scale : Decimal::kScale;
+    const int type = value.metaType().id();
+    if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short) {
+        return Decimal::FromInteger(value.toLongLong());
+    }
+    QString text = Text(column);
+    if (type == QMetaType::Double || field.metaType().id() == QMetaType::Double) {
+        // The driver reads a scaled number through a double, also when it hands it over as text
+        // (possibly in exponent form); rounding to the column's scale gives the stored value back.
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (ok) text = QString::number(number, 'f', 8);
+    }
+    const std::optional<Decimal> parsed = Decimal::Parse(text, decimals);
+    if (!parsed) {
+        Fail(QStringLiteral("Valor numérico inválido no campo %1: \"%2\".").arg(column, text));
+        return {};
+    }
+    return *parsed;
+}
+
+QDateTime RowReader::DateTime(const QString &column) {
+    const QVariant value = Value(column);
+    if (value.isNull()) return {};
+    if (value.metaType() == QMetaType::fromType<QDateTime>()) return value.toDateTime();
+    if (value.metaType() == QMetaType::fromType<QDate>()) return QDateTime(value.toDate(), QTime(0, 0));
+    Fail(QStringLiteral("Data inválida no campo %1: \"%2\".").arg(column, value.toString()));
+    return {};
+}
+
+QDate RowReader::Date(const QString &column) { return DateTime(column).date(); }
+
+bool BufferedQuery::Open(TDM1 &dm, const QString &sql, const SqlParams &params, QString *error) {
+    Close();
+    QSqlQuery query(dm.IBDatabase1.Handle());
+    query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!PrepareAndBind(query, sql, params, error)) return false;
+    if (!query.exec()) {
+        if (error) *error = query.lastError().text().trimmed();
+        return false;
+    }
+    while (query.next()) rows_.append(query.record());
+    const QSqlError fetchError = query.lastError();
+    query.finish();
+    if (fetchError.isValid()) {
+        rows_.clear();
+        if (error) *error = fetchError.text().trimmed();
+        return false;
+    }
+    return true;
+}
+
+void BufferedQuery::Close() {
+    rows_.clear();
+    current_ = 0;
+}
+
+QSqlRecord BufferedQuery::Record() const { return Eof() ? QSqlRecord() : rows_.at(current_); }

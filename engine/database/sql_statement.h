@@ -1,0 +1,122 @@
+// Statements and rows: the statement holder of the deferred saves, the buffered query with fields
+// by name, and the reader that turns a row's values into texts, integers, amounts and dates.
+//
+// Parameters are always bound, never spliced into the text. Names are exact: Qt's Firebird driver
+// treats ":COD_PEDIDOS" and ":cod_pedidos" as different names, and a statement whose placeholders
+// and bound names differ is refused before it reaches the database instead of running with NULLs.
+// A Decimal value is handed to Firebird as its decimal text (the driver itself would pass it
+// through a double), so amounts arrive exactly and are rounded by the engine, half away from zero.
+#pragma once
+
+#include "decimal.h"
+#include "dm1.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <utility>
+
+// Named parameter values, names without the colon, in binding order.
+using SqlParams = QList<std::pair<QString, QVariant>>;
+
+// The placeholder names of `sql` (":NAME" outside strings, quoted names and comments), each once,
+// in order of first appearance, spelt as written.
+QStringList SqlPlaceholders(const QString &sql);
+
+// Escapes `%`, `_` and the escape character itself in text typed by the user, for a LIKE with
+// `ESCAPE '\'`: "10%" matches the three characters 1, 0 and %, nothing else.
+QString EscapeLikeText(const QString &text);
+
+struct StatementResult {
+    int rowsAffected = -1;
+    QSqlRecord returned;  // the row of INSERT ... RETURNING; empty otherwise
+};
+
+// Whether a statement's work is committed at once (keeping the transaction open), or left in the
+// shared transaction so that several statements commit together or not at all.
+enum class SqlCommit { Retaining, Later };
+
+// Runs one statement on `dm`'s connection inside its transaction, by default committing it at once
+// and keeping the transaction open. Without an active transaction the statement runs in one of its
+// own.
+bool ExecuteSql(TDM1 &dm, const QString &sql, const SqlParams &params, StatementResult *result = nullptr,
+                QString *error = nullptr, SqlCommit commit = SqlCommit::Retaining);
+
+// A statement composed now and run later: the SQL text and its named parameters wait here until
+// the window's deferred save runs them. Composing again replaces what was held.
+class StatementHolder {
+public:
+    // Forgets the statement and its parameters.
+    void Close();
+    // The statement is the lines joined by line breaks.
+    void SetSql(const QStringList &lines);
+    const QString &Sql() const { return sql_; }
+    bool IsComposed() const { return !sql_.isEmpty(); }
+
+    // Binds `value` to the placeholder `name` (without colon); binding a name again replaces it.
+    // An invalid QVariant binds NULL.
+    void Bind(const QString &name, const QVariant &value);
+    bool IsBound(const QString &name) const;
+    QVariant Param(const QString &name) const;
+    const SqlParams &Params() const { return params_; }
+
+    // Prepares, binds, executes, reads the RETURNING row and commits retaining. Nothing runs when
+    // nothing is composed or when the placeholders and the bound names differ.
+    bool Run(TDM1 &dm, StatementResult *result = nullptr, QString *error = nullptr) const;
+
+private:
+    QString sql_;
+    SqlParams params_;
+};
+
+// Reads a row's values by column name (case-insensitive, as Firebird names columns). A column
+// missing from the row, or a value that does not convert, is remembered as the first error and
+// reads as empty, 0 or an invalid date.
+class RowReader {
+public:
+    explicit RowReader(const QSqlRecord &row) : row_(row) {}
+
+    bool Has(const QString &column) const;
+    bool IsNull(const QString &column);
+    QString Text(const QString &column);    // NULL reads ""; text blobs are decoded from UTF-8
+    int Integer(const QString &column);     // NULL reads 0; an integer stored as text is converted
+    Decimal Amount(const QString &column);  // NULL reads 0; exact to the column's scale
+    QDateTime DateTime(const QString &column);
+    QDate Date(const QString &column);
+
+    bool Ok() const { return error_.isEmpty(); }
+    const QString &Error() const { return error_; }
+
+private:
+    QVariant Value(const QString &column);
+    void Fail(const QString &message);
+
+    QSqlRecord row_;
+    QString error_;
+};
+
+// A SELECT read to its end at once and held in memory, so no cursor keeps the transaction busy.
+class BufferedQuery {
+public:
+    bool Open(TDM1 &dm, const QString &sql, const SqlParams &params = {}, QString *error = nullptr);
+    void Close();
+
+    int RecordCount() const { return int(rows_.size()); }
+    bool IsEmpty() const { return rows_.isEmpty(); }
+    void First() { current_ = 0; }
+    void Next() {
+        if (current_ < rows_.size()) ++current_;
+    }
+    bool Eof() const { return current_ >= rows_.size(); }
+    // The current row; an empty record past the end.
+    QSqlRecord Record() const;
+    RowReader Reader() const { return RowReader(Record()); }
+
+private:
+    QList<QSqlRecord> rows_;
+    qsizetype current_ = 0;
+};

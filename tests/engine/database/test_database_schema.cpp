@@ -1,0 +1,474 @@
+// The schema script and the reference data on a real embedded database: creation, keys, counters,
+// and the delete-and-reinsert sequences with which the windows save an order's child rows.
+#include "schema.h"
+#include "sql_statement.h"
+#include "test_database.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+#define QVERIFY_OK(call)                      \
+    do {                                      \
+        QString error_;                       \
+        QVERIFY2((call), qPrintable(error_)); \
+    } while (false)
+
+int Scalar(TDM1 &dm, const QString &sql, const SqlParams &params = {}) {
+    BufferedQuery query;
+    QString error;
+    if (!query.Open(dm, sql, params, &error)) qFatal("%s: %s", qPrintable(sql), qPrintable(error));
+    return query.IsEmpty() ? -1 : query.Reader().Integer(query.Record().fieldName(0));
+}
+
+int Insert(TDM1 &dm, const QString &sql, const SqlParams &params = {}) {
+    StatementResult result;
+    QString error;
+    if (!ExecuteSql(dm, sql, params, &result, &error)) qFatal("%s: %s", qPrintable(sql), qPrintable(error));
+    return result.returned.value(0).toInt();
+}
+
+QStringList Column(TDM1 &dm, const QString &sql) {
+    BufferedQuery query;
+    QString error;
+    if (!query.Open(dm, sql, {}, &error)) qFatal("%s: %s", qPrintable(sql), qPrintable(error));
+    QStringList values;
+    for (query.First(); !query.Eof(); query.Next()) values << query.Record().value(0).toString().trimmed();
+    return values;
+}
+
+QByteArray FileHash(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+}  // namespace
+
+class TestDatabaseSchema : public QObject {
+    Q_OBJECT
+
+    testsupport::TestDatabase db_;
+    TDM1 &dm() { return db_.Dm(); }
+
+    // An order with two items (products 7 and 8), two instalments, a referenced document, an event,
+    // a log row, and an import declaration with two additions on the item of product 7.
+    struct Order {
+        int pedido = 0;
+        int item7 = 0;
+        int declaracao = 0;
+    };
+    Order MakeOrder() {
+        Order o;
+        o.pedido = Insert(dm(), QStringLiteral("insert into PEDIDOS (NOME_DESTINATARIO) values ('Cliente') "
+                                               "returning COD_PEDIDOS"));
+        const SqlParams pedido{{QStringLiteral("P"), o.pedido}};
+        const QString item = QStringLiteral(
+            "insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, COD_PRODUTOS) "
+            "values (:P, :N, :PROD) returning COD_PEDIDOS_ITENS");
+        o.item7 = Insert(dm(), item, pedido + SqlParams{{"N", 1}, {"PROD", 7}});
+        Insert(dm(), item, pedido + SqlParams{{"N", 2}, {"PROD", 8}});
+        const QString parcela = QStringLiteral(
+            "insert into COBRANCA_NFE (COD_PEDIDOS, NUM_DUPLICATA, DATA_VENC, VALOR, "
+            "NUM_ITEM) values (:P, :D, :V, :X, :N) returning COD_COBRANCA_NFE");
+        Insert(dm(), parcela,
+               pedido + SqlParams{{"D", "001"},
+                                  {"V", QDate(2024, 3, 10)},
+                                  {"X", QVariant::fromValue(Decimal::FromInteger(50))},
+                                  {"N", 1}});
+        Insert(dm(), parcela,
+               pedido + SqlParams{{"D", "002"},
+                                  {"V", QDate(2024, 4, 10)},
+                                  {"X", QVariant::fromValue(Decimal::FromInteger(50))},
+                                  {"N", 2}});
+        Insert(dm(),
+               QStringLiteral("insert into NOTA_REFERENCIADA (COD_PEDIDOS, TIPO_DOC, CHAVE_ACESSO) values (:P, 0, "
+                              "'35240112345678000195550010000000011000000019') returning COD_NOTA_REFERENCIADA"),
+               pedido);
+        Insert(dm(),
+               QStringLiteral("insert into EVENTO_NFE (COD_PEDIDOS, TP_EVENTO, NSEQEVENTO) values (:P, '110110', 1) "
+                              "returning COD_EVENTO_NFE"),
+               pedido);
+        Insert(dm(),
+               QStringLiteral("insert into LOGNFE (COD_PEDIDOS, FNC_NFE, DATAHORA) values (:P, 'geraNota', :D) "
+                              "returning COD_LOGNFE"),
+               pedido + SqlParams{{"D", QDateTime(QDate(2024, 3, 1), QTime(9, 30))}});
+        o.declaracao = Insert(dm(),
+                              QStringLiteral("insert into IMPORTACAO_NFE (COD_IMPORTACAO, COD_PEDIDOS, "
+                                             "COD_PEDIDOS_ITENS, COD_PRODUTOS, NUMERO, DATA) values (:K, :P, :I, 7, "
+                                             "'DI-1', '2024-02-20') returning COD_IMPORTACAO"),
+                              pedido + SqlParams{{"K", QVariant()}, {"I", o.item7}});
+        const QString adicao = QStringLiteral(
+            "insert into ADICAO_IMPORTACAO_NFE (COD_IMPORTACAO, NUMERO, DESCONTO) "
+            "values (:D, :N, 0) returning COD_ADICAO_IMPORTACAO_NFE");
+        Insert(dm(), adicao, {{"D", QString::number(o.declaracao)}, {"N", "1"}});
+        Insert(dm(), adicao, {{"D", QString::number(o.declaracao)}, {"N", "2"}});
+        return o;
+    }
+
+    int CountOf(const QString &table, int pedido) {
+        return Scalar(dm(), QStringLiteral("select count(*) from %1 where COD_PEDIDOS = :P").arg(table),
+                      {{"P", pedido}});
+    }
+    int AdditionsOf(int declaracao) {
+        return Scalar(dm(), QStringLiteral("select count(*) from ADICAO_IMPORTACAO_NFE where COD_IMPORTACAO = :D"),
+                      {{"D", declaracao}});
+    }
+
+private slots:
+    void initTestCase() { QVERIFY_OK(db_.Create(&error_)); }
+
+    void referenceDataIsLoaded_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("rows");
+        // clang-format off
+        QTest::newRow("states and EX") << "UF" << 28;
+        QTest::newRow("municipalities") << "MUNICIPIO" << 5571;
+        QTest::newRow("countries") << "PAISES" << 252;
+        QTest::newRow("CFOP") << "CFOP_CODIGO" << 587;
+        QTest::newRow("tax situations") << "SITUACAO_TRIBUTARIA" << 68;
+        QTest::newRow("schema version") << "VERSAO_SCHEMA" << 1;
+        // clang-format on
+    }
+    void referenceDataIsLoaded() {
+        QFETCH(QString, table);
+        QFETCH(int, rows);
+        QCOMPARE(Scalar(dm(), QStringLiteral("select count(*) from ") + table), rows);
+    }
+
+    void referenceTextsKeepTheirAccents() {
+        QCOMPARE(Column(dm(), "select DESC_MUN from MUNICIPIO where COD_MUN_IBGE = 3550308"), QStringList{"São Paulo"});
+        QCOMPARE(Column(dm(), "select DESC_UF from UF where COD_UF_IBGE = 99"), QStringList{"EX"});
+        QCOMPARE(Column(dm(), "select DESC_PAIS from PAISES where COD_PAIS_BACEN = 1058"), QStringList{"BRASIL"});
+        QCOMPARE(Column(dm(), "select DESC_OPERACAO from CFOP_CODIGO where COD_CFOP_CODIGO = 5102"),
+                 QStringList{"Venda de mercadoria adquirida ou recebida de terceiros"});
+    }
+
+    void onlyWritableIcmsSituationsAreOffered() {
+        QCOMPARE(Column(dm(), "select COD_ST from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1 order by COD_ST"),
+                 (QStringList{"00", "10", "101", "102", "202", "400", "900"}));
+        QCOMPARE(Column(dm(),
+                        "select COD_ST from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1 and "
+                        "SIMPLES_NACIONAL = 0 order by COD_ST"),
+                 (QStringList{"00", "10"}));
+        // One code, two taxes: each has its own row.
+        QCOMPARE(Scalar(dm(), "select count(*) from SITUACAO_TRIBUTARIA where COD_ST = '00'"), 2);
+    }
+
+    void schemaVersionIsRecorded() {
+        int version = 0;
+        QVERIFY_OK(ReadSchemaVersion(dm(), &version, &error_));
+        QCOMPARE(version, kSchemaVersion);
+    }
+
+    void noColumnIsFixedWidthText() {
+        // Type 14 is CHAR; its blank padding would break exact comparisons of codes.
+        QCOMPARE(Column(dm(),
+                        "select trim(rf.RDB$RELATION_NAME) || '.' || trim(rf.RDB$FIELD_NAME) "
+                        "from RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                        "join RDB$RELATIONS r on r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME "
+                        "where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 and f.RDB$FIELD_TYPE = 14"),
+                 QStringList{});
+    }
+
+    void missingKeysAreGenerated_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<QString>("values");
+        const QString order = QStringLiteral("(select max(COD_PEDIDOS) from PEDIDOS)");
+        // clang-format off
+        QTest::newRow("PEDIDOS") << "PEDIDOS" << "COD_PEDIDOS" << "NUM_NF" << "'1'";
+        QTest::newRow("PEDIDOS_ITENS") << "PEDIDOS_ITENS" << "COD_PEDIDOS_ITENS" << "COD_PEDIDOS" << order;
+        QTest::newRow("COBRANCA_NFE") << "COBRANCA_NFE" << "COD_COBRANCA_NFE" << "COD_PEDIDOS" << order;
+        QTest::newRow("NOTA_REFERENCIADA") << "NOTA_REFERENCIADA" << "COD_NOTA_REFERENCIADA" << "COD_PEDIDOS" << order;
+        QTest::newRow("EVENTO_NFE") << "EVENTO_NFE" << "COD_EVENTO_NFE" << "COD_PEDIDOS" << order;
+        QTest::newRow("LOGNFE") << "LOGNFE" << "COD_LOGNFE" << "COD_PEDIDOS" << order;
+        QTest::newRow("IMPORTACAO_NFE") << "IMPORTACAO_NFE" << "COD_IMPORTACAO" << "COD_PEDIDOS" << order;
+        QTest::newRow("ADICAO_IMPORTACAO_NFE") << "ADICAO_IMPORTACAO_NFE" << "COD_ADICAO_IMPORTACAO_NFE"
+                                               << "COD_IMPORTACAO" << "(select max(COD_IMPORTACAO) from IMPORTACAO_NFE)";
+        QTest::newRow("INUTILIZACAO_NF") << "INUTILIZACAO_NF" << "COD_INUTILIZACAO" << "COD_INUTILIZACAO_NF" << "1";
+        QTest::newRow("SINTEGRA_INFO") << "SINTEGRA_INFO" << "COD_SINTEGRA_INFO" << "NOME_CONTRIBUINTE" << "'E'";
+        QTest::newRow("CADASTRO") << "CADASTRO" << "CODCLI" << "NOME" << "'C'";
+        QTest::newRow("PRODUTOS") << "PRODUTOS" << "COD_PRODUTOS" << "NOME" << "'P'";
+        QTest::newRow("MUNICIPIO") << "MUNICIPIO" << "COD_MUN" << "COD_MUN_IBGE, DESC_MUN"
+                                   << "(select max(COD_MUN_IBGE) + 1 from MUNICIPIO), 'Teste'";
+        QTest::newRow("SITUACAO_TRIBUTARIA") << "SITUACAO_TRIBUTARIA" << "COD_SITUACAO_TRIBUTARIA" << "COD_ST, DESCRICAO"
+                                             << "'99', 'Teste'";
+        // clang-format on
+    }
+    void missingKeysAreGenerated() {
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(QString, columns);
+        QFETCH(QString, values);
+        if (table != QLatin1String("PEDIDOS") && Scalar(dm(), "select count(*) from PEDIDOS") == 0) {
+            Insert(dm(), "insert into PEDIDOS (NUM_NF) values ('0') returning COD_PEDIDOS");
+        }
+        if (table == QLatin1String("ADICAO_IMPORTACAO_NFE") &&
+            Scalar(dm(), "select count(*) from IMPORTACAO_NFE") == 0) {
+            Insert(dm(),
+                   "insert into IMPORTACAO_NFE (COD_PEDIDOS) select max(COD_PEDIDOS) from PEDIDOS "
+                   "returning COD_IMPORTACAO");
+        }
+        // Left out, named with NULL, named with 0 (the driver's form of a NULL for a NOT NULL column):
+        // each gets the next number.
+        const int first = Insert(
+            dm(), QStringLiteral("insert into %1 (%2) values (%3) returning %4").arg(table, columns, values, key));
+        const QString named = QStringLiteral("insert into %1 (%4, %2) values (%5, %3) returning %4");
+        const int second = Insert(dm(), named.arg(table, columns, values, key, "NULL"));
+        const int third = Insert(dm(), named.arg(table, columns, values, key, ":K"), {{"K", QVariant()}});
+        QVERIFY(first > 0);
+        QCOMPARE(second, first + 1);
+        QCOMPARE(third, first + 2);
+    }
+
+    void issuerCountersHaveDefaults() {
+        const int emitente = Insert(
+            dm(), "insert into SINTEGRA_INFO (NOME_CONTRIBUINTE) values ('Contadores') returning COD_SINTEGRA_INFO");
+        BufferedQuery row;
+        QVERIFY_OK(row.Open(dm(),
+                            "select NUM_PROX_NF, COD_ENVLOTE, COD_ENVLOTE_EVENTO from SINTEGRA_INFO "
+                            "where COD_SINTEGRA_INFO = :E",
+                            {{"E", emitente}}, &error_));
+        RowReader r = row.Reader();
+        QCOMPARE(r.Integer("NUM_PROX_NF"), 1);
+        QCOMPARE(r.Integer("COD_ENVLOTE"), 0);
+        QCOMPARE(r.Integer("COD_ENVLOTE_EVENTO"), 0);
+        QString error;
+        QVERIFY(!ExecuteSql(dm(), "update SINTEGRA_INFO set COD_ENVLOTE = NULL where COD_SINTEGRA_INFO = :E",
+                            {{"E", emitente}}, nullptr, &error));
+    }
+
+    // Editing an order: the items are deleted and inserted again, then the declarations of each
+    // product are linked to the new item; the declarations and their additions survive.
+    void itemsAreReplacedAndDeclarationsRelinked() {
+        const Order o = MakeOrder();
+        QVERIFY_OK(ExecuteSql(dm(), "delete from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS",
+                              {{"COD_PEDIDOS", o.pedido}}, nullptr, &error_));
+        QCOMPARE(
+            Scalar(dm(), "select count(*) from IMPORTACAO_NFE where COD_IMPORTACAO = :D and COD_PEDIDOS_ITENS is null",
+                   {{"D", o.declaracao}}),
+            1);
+        QCOMPARE(AdditionsOf(o.declaracao), 2);
+
+        const int novoItem = Insert(dm(),
+                                    "insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, COD_PRODUTOS) values "
+                                    "(:COD_PEDIDOS, 1, 7) returning COD_PEDIDOS_ITENS",
+                                    {{"COD_PEDIDOS", o.pedido}});
+        QVERIFY(novoItem != o.item7);
+        QVERIFY_OK(ExecuteSql(dm(),
+                              "update IMPORTACAO_NFE set\nCOD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS where COD_PEDIDOS = "
+                              ":COD_PEDIDOS and COD_PRODUTOS = :COD_PRODUTOS",
+                              {{"COD_PEDIDOS_ITENS", novoItem}, {"COD_PEDIDOS", o.pedido}, {"COD_PRODUTOS", 7}},
+                              nullptr, &error_));
+        QCOMPARE(Scalar(dm(), "select COD_PEDIDOS_ITENS from IMPORTACAO_NFE where COD_IMPORTACAO = :D",
+                        {{"D", o.declaracao}}),
+                 novoItem);
+        QCOMPARE(AdditionsOf(o.declaracao), 2);
+    }
+
+    void instalmentsAndReferencesAreReplaced() {
+        const Order o = MakeOrder();
+        QVERIFY_OK(ExecuteSql(dm(), "delete from Cobranca_nfe where COD_PEDIDOS = :COD_PEDIDOS",
+                              {{"COD_PEDIDOS", o.pedido}}, nullptr, &error_));
+        QVERIFY_OK(ExecuteSql(dm(),
+                              "Insert into COBRANCA_NFE\n(COD_PEDIDOS, NUM_DUPLICATA, DATA_VENC, VALOR, NUM_ITEM)\n"
+                              "values\n(:COD_PEDIDOS, :NUM_DUPLICATA, :DATA_VENC, :VALOR, :NUM_ITEM)",
+                              {{"COD_PEDIDOS", o.pedido},
+                               {"NUM_DUPLICATA", "003"},
+                               {"DATA_VENC", QDate(2024, 5, 10)},
+                               {"VALOR", QVariant::fromValue(*Decimal::Parse(QStringLiteral("33.33")))},
+                               {"NUM_ITEM", 1}},
+                              nullptr, &error_));
+        QCOMPARE(CountOf("COBRANCA_NFE", o.pedido), 1);
+        QCOMPARE(
+            Column(dm(), QStringLiteral("select DATA_VENC from COBRANCA_NFE where COD_PEDIDOS = %1").arg(o.pedido)),
+            QStringList{"2024-05-10"});
+
+        // An empty list deletes every referenced document of the order.
+        QVERIFY_OK(ExecuteSql(dm(), "delete from NOTA_REFERENCIADA where COD_PEDIDOS = :COD_PEDIDOS",
+                              {{"COD_PEDIDOS", o.pedido}}, nullptr, &error_));
+        QCOMPARE(CountOf("NOTA_REFERENCIADA", o.pedido), 0);
+    }
+
+    // Removing an item from the invoice: its product's declarations by order and product, then the
+    // additions of each; deleting one declaration takes its additions along.
+    void declarationsGoWithTheirAdditions() {
+        const Order o = MakeOrder();
+        QVERIFY_OK(ExecuteSql(dm(),
+                              "delete from IMPORTACAO_NFE where COD_PEDIDOS = :COD_PEDIDOS AND COD_PRODUTOS = "
+                              ":COD_PRODUTOS",
+                              {{"COD_PEDIDOS", o.pedido}, {"COD_PRODUTOS", 7}}, nullptr, &error_));
+        QVERIFY_OK(ExecuteSql(dm(), "delete from ADICAO_IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO",
+                              {{"COD_IMPORTACAO", o.declaracao}}, nullptr, &error_));
+        QCOMPARE(CountOf("IMPORTACAO_NFE", o.pedido), 0);
+        QCOMPARE(AdditionsOf(o.declaracao), 0);
+
+        const Order other = MakeOrder();
+        QVERIFY_OK(ExecuteSql(dm(), "delete from IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO",
+                              {{"COD_IMPORTACAO", other.declaracao}}, nullptr, &error_));
+        QCOMPARE(AdditionsOf(other.declaracao), 0);
+    }
+
+    // Deleting an order (the order row, then its items) leaves none of its rows behind.
+    void deletingAnOrderTakesItsRowsAlong() {
+        const Order o = MakeOrder();
+        const Order kept = MakeOrder();
+        QVERIFY_OK(ExecuteSql(dm(), "delete from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS", {{"COD_PEDIDOS", o.pedido}},
+                              nullptr, &error_));
+        QVERIFY_OK(ExecuteSql(dm(), "delete from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS",
+                              {{"COD_PEDIDOS", o.pedido}}, nullptr, &error_));
+        for (const char *table :
+             {"PEDIDOS_ITENS", "COBRANCA_NFE", "NOTA_REFERENCIADA", "EVENTO_NFE", "LOGNFE", "IMPORTACAO_NFE"}) {
+            QCOMPARE(CountOf(QLatin1String(table), o.pedido), 0);
+            QVERIFY(CountOf(QLatin1String(table), kept.pedido) > 0);
+        }
+        QCOMPARE(AdditionsOf(o.declaracao), 0);
+        QCOMPARE(AdditionsOf(kept.declaracao), 2);
+    }
+
+    // Statements of the windows and steps as they stand, with their values bound as they bind them
+    // (codes as texts, keys as integers): the column types chosen here must take them.
+    void statementsOfTheWindowsRun_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<SqlParams>("params");
+        QTest::addColumn<int>("rows");  // rows found by a select, -1 for other statements
+        const int pedido = Insert(dm(),
+                                  "insert into PEDIDOS (NUM_NF, DATAHORA_AUTORIZACAO) values ('77', "
+                                  "'2017-10-19 10:15:30') returning COD_PEDIDOS");
+        Insert(dm(),
+               "insert into EVENTO_NFE (COD_PEDIDOS, TP_EVENTO, NSEQEVENTO) values (:P, '110110', 1) "
+               "returning COD_EVENTO_NFE",
+               {{"P", pedido}});
+        // clang-format off
+        QTest::newRow("municipalities of a state")
+            << "Select * from MUNICIPIO where COD_MUN <> 0 and UPPER(COD_MUN_IBGE) LIKE UPPER(:1)\n order by DESC_MUN"
+            << SqlParams{{"1", "%5300108%"}} << 1;
+        QTest::newRow("CFOP search")
+            << "Select COD_CFOP_CODIGO, DESC_OPERACAO from CFOP_CODIGO where COD_CFOP_CODIGO <> 0 and "
+               "UPPER(COD_CFOP_CODIGO) LIKE UPPER(:1)\norder by COD_CFOP_CODIGO"
+            << SqlParams{{"1", "%5102%"}} << 1;
+        QTest::newRow("orders authorised on a day")
+            << "Select * from PEDIDOS where COD_PEDIDOS <> 0 and UPPER(DATAHORA_AUTORIZACAO) LIKE UPPER(:1)\n"
+               " order by DATAHORA_EMISSAO DESC"
+            << SqlParams{{"1", "%2017-10-19%"}} << 1;
+        QTest::newRow("correction letters of an order")
+            << "select * FROM EVENTO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS and TP_EVENTO = 110110"
+            << SqlParams{{"COD_PEDIDOS", pedido}} << 1;
+        QTest::newRow("ICMS situations of the normal regime")
+            << "Select * from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1\nand SIMPLES_NACIONAL = 0"
+            << SqlParams{} << 2;
+        QTest::newRow("state by abbreviation")
+            << "SELECT * FROM UF\nWHERE DESC_UF = :DESC_UF \nORDER BY DESC_UF" << SqlParams{{"DESC_UF", "EX"}} << 1;
+        QTest::newRow("status stored as text")
+            << "UPDATE PEDIDOS SET status = :status WHERE NUM_NF = :NUM_NF"
+            << SqlParams{{"status", "2"}, {"NUM_NF", "77"}} << -1;
+        QTest::newRow("log row with texts")
+            << " INSERT INTO LOGNFE (COD_PEDIDOS, VERSAODLL, FNC_NFE, nNF, STATUS_TRANSMISSAO, STATUS_RETORNO, "
+               "XML_TRANSMISSAO, XML_RETORNO, DATAHORA) VALUES (:COD_PEDIDOS, :VERSAODLL, :FNC_NFE, :nNF, "
+               ":STATUS_TRANSMISSAO, :STATUS_RETORNO, :XML_TRANSMISSAO, :XML_RETORNO, :DATAHORA) "
+            << SqlParams{{"COD_PEDIDOS", QString::number(pedido)}, {"VERSAODLL", "3.10"}, {"FNC_NFE", "geraNota"},
+                         {"nNF", "77"}, {"STATUS_TRANSMISSAO", "0"}, {"STATUS_RETORNO", "0"}, {"XML_TRANSMISSAO", ""},
+                         {"XML_RETORNO", "102017\\1. Assinar\\NFe_77_19102017.xml"},
+                         {"DATAHORA", QDateTime(QDate(2017, 10, 19), QTime(10, 0))}} << -1;
+        QTest::newRow("batch counter")
+            << "UPDATE sintegra_info SET cod_envlote = :cod_envlote\n WHERE cod_sintegra_info = :cod_emitente "
+            << SqlParams{{"cod_envlote", 1}, {"cod_emitente", 0}} << -1;
+        // clang-format on
+    }
+    void statementsOfTheWindowsRun() {
+        QFETCH(QString, sql);
+        QFETCH(SqlParams, params);
+        QFETCH(int, rows);
+        if (rows < 0) {
+            QVERIFY_OK(ExecuteSql(dm(), sql, params, nullptr, &error_));
+        } else {
+            BufferedQuery query;
+            QVERIFY_OK(query.Open(dm(), sql, params, &error_));
+            QCOMPARE(query.RecordCount(), rows);
+        }
+    }
+
+    void childRowsNeedTheirOrder() {
+        QString error;
+        QVERIFY(
+            !ExecuteSql(dm(), "insert into COBRANCA_NFE (COD_PEDIDOS) values (:P)", {{"P", 987654}}, nullptr, &error));
+        QVERIFY(error.contains(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive));
+    }
+
+    void creationThatFailsLeavesNoFile_data() {
+        QTest::addColumn<QString>("broken");
+        // clang-format off
+        QTest::newRow("script fails half-way") << "script";
+        QTest::newRow("reference data fails") << "data";
+        // clang-format on
+    }
+    void creationThatFailsLeavesNoFile() {
+        QFETCH(QString, broken);
+        QTemporaryDir folder;
+        SchemaSources sources;
+        if (broken == QLatin1String("script")) {
+            QFile script(sources.scriptFile);
+            QVERIFY(script.open(QIODevice::ReadOnly));
+            QByteArray text = script.readAll();
+            text.insert(text.indexOf("CREATE TABLE PEDIDOS "), "CREATE TABLE BROKEN (X UNKNOWN_TYPE);\n");
+            sources.scriptFile = folder.filePath("schema.sql");
+            QFile copy(sources.scriptFile);
+            QVERIFY(copy.open(QIODevice::WriteOnly));
+            copy.write(text);
+        } else {
+            const QString data = folder.filePath("data");
+            QDir().mkpath(data);
+            for (const QString &name : QDir(sources.dataFolder).entryList(QDir::Files)) {
+                QVERIFY(QFile::copy(sources.dataFolder + '/' + name, data + '/' + name));
+                QFile::setPermissions(data + '/' + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            }
+            QFile paises(data + "/paises.csv");
+            QVERIFY(paises.open(QIODevice::Append));
+            paises.write("ABC;NOT A NUMBER\n");
+            sources.dataFolder = data;
+        }
+        const QString target = folder.filePath("banco/QvAutoIB.GDB");
+        DatabaseSettings settings;
+        settings.databasePath = target;
+        QString error;
+        QVERIFY(!CreateDatabase(settings, &error, sources));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(QDir(folder.filePath("banco")).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{});
+    }
+
+    void existingDatabaseIsNeverReplaced() {
+        const QByteArray before = FileHash(db_.Path());
+        dm().IBDatabase1.Close();
+        DatabaseSettings settings;
+        settings.databasePath = db_.Path();
+        QString error;
+        QVERIFY(!CreateDatabase(settings, &error));
+        QVERIFY(error.contains(QStringLiteral("já existe")));
+        bool created = true;
+        QVERIFY_OK(CreateDatabaseIfMissing(settings, &created, &error_));
+        QVERIFY(!created);
+        QCOMPARE(FileHash(db_.Path()), before);
+        QVERIFY_OK(dm().Connect(settings, &error_));
+    }
+
+    void missingLocalDatabaseIsCreated() {
+        QTemporaryDir folder;
+        DatabaseSettings settings;
+        settings.databasePath = folder.filePath("Banco/QvAutoIB.GDB");
+        bool created = false;
+        QVERIFY_OK(CreateDatabaseIfMissing(settings, &created, &error_));
+        QVERIFY(created);
+        TDM1 other(QStringLiteral("created-on-demand"));
+        QVERIFY_OK(other.Connect(settings, &error_));
+        QCOMPARE(Scalar(other, "select count(*) from UF"), 28);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabaseSchema)
+#include "test_database_schema.moc"

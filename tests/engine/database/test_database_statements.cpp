@@ -1,0 +1,211 @@
+// The statement holder, the buffered query and the row reader on a real embedded database: exact
+// amounts, dates, names of parameters, returned keys and LIKE patterns from typed text.
+#include "schema.h"
+#include "sql_statement.h"
+#include "test_database.h"
+
+#include <QtTest>
+
+namespace {
+
+#define QVERIFY_OK(call)                      \
+    do {                                      \
+        QString error_;                       \
+        QVERIFY2((call), qPrintable(error_)); \
+    } while (false)
+
+}  // namespace
+
+class TestDatabaseStatements : public QObject {
+    Q_OBJECT
+
+    testsupport::TestDatabase db_;
+    TDM1 &dm() { return db_.Dm(); }
+
+    int RowsOf(const QString &table) {
+        BufferedQuery query;
+        if (!query.Open(dm(), QStringLiteral("select count(*) N from ") + table)) return -1;
+        return query.Reader().Integer("N");
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY_OK(db_.Create(&error_));
+        QVERIFY_OK(ApplySqlScript(dm(),
+                                  "CREATE TABLE VALORES (ID INTEGER NOT NULL PRIMARY KEY, N2 NUMERIC(18,2), "
+                                  "N3 NUMERIC(18,3), N4 NUMERIC(18,4), QUANDO TIMESTAMP, DIA DATE, NOME VARCHAR(40));",
+                                  &error_));
+    }
+
+    // The driver would pass an amount through a double and round 1.005 down to 1.00; the holder
+    // hands Firebird the decimal text, which rounds half away from zero to the column's scale.
+    void amountsAreStoredExactly_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("n2");
+        QTest::addColumn<QString>("n3");
+        QTest::addColumn<QString>("n4");
+        // clang-format off
+        QTest::newRow("half a cent") << "1.005" << "1.01" << "1.005" << "1.005";
+        QTest::newRow("negative half") << "-1.005" << "-1.01" << "-1.005" << "-1.005";
+        QTest::newRow("10.125") << "10.125" << "10.13" << "10.125" << "10.125";
+        QTest::newRow("fourth decimal") << "2.0005" << "2" << "2.001" << "2.0005";
+        QTest::newRow("large") << "123456789012.3456" << "123456789012.35" << "123456789012.346" << "123456789012.3456";
+        QTest::newRow("zero") << "0" << "0" << "0" << "0";
+        // clang-format on
+    }
+    void amountsAreStoredExactly() {
+        QFETCH(QString, value);
+        QFETCH(QString, n2);
+        QFETCH(QString, n3);
+        QFETCH(QString, n4);
+        const QVariant amount = QVariant::fromValue(*Decimal::Parse(value));
+        StatementHolder holder;
+        holder.SetSql(
+            {"insert into VALORES (ID, N2, N3, N4)", "values (gen_id(GEN_LOGNFE, 1), :N2, :N3, :N4)", "returning ID"});
+        holder.Bind("N2", amount);
+        holder.Bind("N3", amount);
+        holder.Bind("N4", amount);
+        StatementResult result;
+        QVERIFY_OK(holder.Run(dm(), &result, &error_));
+        const int id = result.returned.value("ID").toInt();
+
+        BufferedQuery query;
+        QVERIFY_OK(query.Open(dm(), "select N2, N3, N4 from VALORES where ID = :ID", {{"ID", id}}, &error_));
+        RowReader row = query.Reader();
+        QCOMPARE(row.Amount("N2").ToString(), n2);
+        QCOMPARE(row.Amount("N3").ToString(), n3);
+        QCOMPARE(row.Amount("N4").ToString(), n4);
+        QVERIFY(row.Ok());
+
+        // The stored value is found by the same amount.
+        QVERIFY_OK(query.Open(dm(), "select ID from VALORES where N4 = :N4 and ID = :ID", {{"N4", amount}, {"ID", id}},
+                              &error_));
+        QCOMPARE(query.RecordCount(), 1);
+    }
+
+    void datesAndTextsRoundTrip() {
+        const QDateTime quando(QDate(2016, 3, 5), QTime(14, 5, 9));
+        const QString nome = QStringLiteral("Ação São João");
+        StatementResult result;
+        QVERIFY_OK(ExecuteSql(dm(),
+                              "insert into VALORES (ID, QUANDO, DIA, NOME) values (gen_id(GEN_LOGNFE, 1), :Q, :D, :N) "
+                              "returning ID",
+                              {{"Q", quando}, {"D", QDate(2016, 5, 3)}, {"N", nome}}, &result, &error_));
+        BufferedQuery query;
+        QVERIFY_OK(query.Open(dm(),
+                              "select QUANDO, DIA, NOME, extract(day from QUANDO) D, extract(month from QUANDO) M "
+                              "from VALORES where ID = :ID",
+                              {{"ID", result.returned.value(0)}}, &error_));
+        RowReader row = query.Reader();
+        QCOMPARE(row.DateTime("QUANDO"), quando);
+        QCOMPARE(row.Date("DIA"), QDate(2016, 5, 3));
+        QCOMPARE(row.Text("NOME"), nome);
+        QCOMPARE(row.Integer("D"), 5);
+        QCOMPARE(row.Integer("M"), 3);
+    }
+
+    // ":cod" is not ":COD" for the driver: a statement whose names differ from the bound ones would
+    // run with NULLs and change nothing. It is refused instead, naming both.
+    void mismatchedParameterNamesAreRefused() {
+        StatementHolder holder;
+        holder.SetSql({"insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), :NOME)"});
+        holder.Bind("nome", "x");
+        const int before = RowsOf("VALORES");
+        QString error;
+        QVERIFY(!holder.Run(dm(), nullptr, &error));
+        QVERIFY2(error.contains("NOME") && error.contains("nome"), qPrintable(error));
+        QCOMPARE(RowsOf("VALORES"), before);
+
+        holder.Bind("NOME", "y");
+        QVERIFY(!holder.Run(dm(), nullptr, &error));  // "nome" is still bound and unused
+        QCOMPARE(RowsOf("VALORES"), before);
+    }
+
+    void holderWaitsUntilRun() {
+        StatementHolder holder;
+        QString error;
+        QVERIFY(!holder.Run(dm(), nullptr, &error));
+        holder.SetSql({"insert into VALORES (ID, NOME)", "values (gen_id(GEN_LOGNFE, 1), :NOME)", "returning ID"});
+        holder.Bind("NOME", "depois");
+        QCOMPARE(RowsOf("VALORES where NOME = 'depois'"), 0);
+        StatementResult result;
+        QVERIFY_OK(holder.Run(dm(), &result, &error_));
+        QVERIFY(result.returned.value("ID").toInt() > 0);
+        QCOMPARE(result.rowsAffected, 1);
+        QCOMPARE(RowsOf("VALORES where NOME = 'depois'"), 1);
+        holder.Close();
+        QVERIFY(!holder.IsComposed());
+        QVERIFY(holder.Params().isEmpty());
+    }
+
+    // A failed statement changes nothing and leaves the shared transaction usable.
+    void failureLeavesTheTransactionUsable() {
+        QString error;
+        QVERIFY_OK(ExecuteSql(dm(), "insert into VALORES (ID, NOME) values (-1, 'first')", {}, nullptr, &error_));
+        QVERIFY(!ExecuteSql(dm(), "insert into VALORES (ID, NOME) values (-1, 'again')", {}, nullptr, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(dm().IBTransaction1.InTransaction());
+        QVERIFY_OK(ExecuteSql(dm(), "insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), 'after')", {},
+                              nullptr, &error_));
+        QCOMPARE(RowsOf("VALORES where NOME = 'after'"), 1);
+    }
+
+    // Statements left for a later commit go together: a rollback takes all of them back.
+    void statementsCanCommitTogether() {
+        const int before = RowsOf("VALORES");
+        for (const char *nome : {"junto 1", "junto 2"}) {
+            QVERIFY_OK(ExecuteSql(dm(), "insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), :N)",
+                                  {{"N", QString::fromLatin1(nome)}}, nullptr, &error_, SqlCommit::Later));
+        }
+        QCOMPARE(RowsOf("VALORES"), before + 2);
+        QVERIFY_OK(dm().IBTransaction1.Rollback(&error_));
+        QVERIFY_OK(dm().IBTransaction1.StartTransaction(&error_));
+        QCOMPARE(RowsOf("VALORES"), before);
+    }
+
+    void likePatternsMatchTypedTextLiterally_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        // clang-format off
+        QTest::newRow("percent sign") << "10%" << QStringList{"10% off"};
+        QTest::newRow("underscore") << "a_b" << QStringList{"a_b"};
+        QTest::newRow("backslash") << "c\\d" << QStringList{"c\\d"};
+        QTest::newRow("plain") << "off" << QStringList{"10% off", "100 off"};
+        // clang-format on
+    }
+    void likePatternsMatchTypedTextLiterally() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        static bool filled = false;
+        if (!filled) {
+            for (const char *name : {"10% off", "100 off", "a_b", "axb", "c\\d"}) {
+                QVERIFY_OK(ExecuteSql(dm(), "insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), :N)",
+                                      {{"N", QString::fromLatin1(name)}}, nullptr, &error_));
+            }
+            filled = true;
+        }
+        BufferedQuery query;
+        QVERIFY_OK(query.Open(dm(),
+                              "select NOME from VALORES where UPPER(NOME) like UPPER(:P) escape '\\' order by NOME",
+                              {{"P", "%" + EscapeLikeText(typed) + "%"}}, &error_));
+        QStringList names;
+        for (query.First(); !query.Eof(); query.Next()) names << query.Reader().Text("NOME");
+        QCOMPARE(names, found);
+    }
+
+    void readerNamesWhatIsMissingOrWrong() {
+        BufferedQuery query;
+        QVERIFY_OK(query.Open(dm(), "select 'abc' TEXTO, cast(null as integer) NADA from RDB$DATABASE", {}, &error_));
+        RowReader row = query.Reader();
+        QCOMPARE(row.Integer("NADA"), 0);
+        QVERIFY(row.Ok());
+        row.Integer("TEXTO");
+        QVERIFY(row.Error().contains("TEXTO"));
+        RowReader other = query.Reader();
+        other.Text("NAO_EXISTE");
+        QVERIFY(other.Error().contains("NAO_EXISTE"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabaseStatements)
+#include "test_database_statements.moc"

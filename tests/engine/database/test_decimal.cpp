@@ -1,0 +1,78 @@
+// Exact amounts: reading typed and stored texts, rounding half away from zero, writing them back.
+#include "decimal.h"
+
+#include <QtTest>
+
+class TestDecimal : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parse_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<qint64>("units");
+
+        // clang-format off
+        QTest::newRow("plain") << "10.125" << 4 << true << qint64(101250);
+        QTest::newRow("decimal comma") << "1234,5" << 4 << true << qint64(12345000);
+        QTest::newRow("blanks and sign") << "  -0.5 " << 4 << true << qint64(-5000);
+        QTest::newRow("no integer part") << "+.25" << 4 << true << qint64(2500);
+        QTest::newRow("half rounds up") << "10.125" << 2 << true << qint64(101300);
+        QTest::newRow("negative half rounds away") << "-10.125" << 2 << true << qint64(-101300);
+        QTest::newRow("below half rounds down") << "1.0049999" << 2 << true << qint64(10000);
+        QTest::newRow("driver noise is rounded off") << "1.0050000000000001" << 3 << true << qint64(10050);
+        QTest::newRow("fifth decimal rounds the fourth") << "0.00005" << 4 << true << qint64(1);
+        QTest::newRow("large value") << "123456789012.3456" << 4 << true << qint64(1234567890123456);
+        QTest::newRow("too large") << "922337203685478" << 4 << false << qint64(0);
+        QTest::newRow("empty") << "" << 4 << false << qint64(0);
+        QTest::newRow("only a sign") << "-" << 4 << false << qint64(0);
+        QTest::newRow("two separators") << "1.234,5" << 4 << false << qint64(0);
+        QTest::newRow("exponent") << "1e5" << 4 << false << qint64(0);
+        // clang-format on
+    }
+    void parse() {
+        QFETCH(QString, text);
+        QFETCH(int, decimals);
+        QFETCH(bool, valid);
+        QFETCH(qint64, units);
+        const std::optional<Decimal> value = Decimal::Parse(text, decimals);
+        QCOMPARE(value.has_value(), valid);
+        if (valid) QCOMPARE(value->Units(), units);
+    }
+
+    void format_data() {
+        QTest::addColumn<qint64>("units");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("text");
+
+        // clang-format off
+        QTest::newRow("shortest") << qint64(101250) << -1 << "10.125";
+        QTest::newRow("shortest whole") << qint64(100000) << -1 << "10";
+        QTest::newRow("shortest negative fraction") << qint64(-5000) << -1 << "-0.5";
+        QTest::newRow("two places, half up") << qint64(101250) << 2 << "10.13";
+        QTest::newRow("two places, negative half") << qint64(-101250) << 2 << "-10.13";
+        QTest::newRow("small negative rounds to zero") << qint64(-40) << 2 << "0.00";
+        QTest::newRow("padded") << qint64(10000) << 4 << "1.0000";
+        QTest::newRow("no places") << qint64(15000) << 0 << "2";
+        // clang-format on
+    }
+    void format() {
+        QFETCH(qint64, units);
+        QFETCH(int, decimals);
+        QFETCH(QString, text);
+        const Decimal value = Decimal::FromUnits(units);
+        QCOMPARE(decimals < 0 ? value.ToString() : value.ToString(decimals), text);
+    }
+
+    void sumsStayExact() {
+        Decimal total;
+        for (int i = 0; i < 10; ++i) total = total + *Decimal::Parse(QStringLiteral("0.1"));
+        QCOMPARE(total, Decimal::FromInteger(1));
+        QCOMPARE((Decimal::FromInteger(3) - *Decimal::Parse(QStringLiteral("0.01"))).ToString(),
+                 QStringLiteral("2.99"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDecimal)
+#include "test_decimal.moc"
