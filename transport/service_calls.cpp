@@ -66,8 +66,8 @@ ResultadoWs ChamarServico(ServicoWs servico, const QString &sDados, int iUF, int
     }
     const EnderecoWs endereco = EnderecosWs[servico];
     if (endereco.URL.isEmpty()) {
-        return ErroDeTransmissao(!EnderecosWs.HostAusente.isEmpty()
-                                     ? EnderecosWs.HostAusente
+        return ErroDeTransmissao(!endereco.HostAusente.isEmpty()
+                                     ? endereco.HostAusente
                                      : QStringLiteral("O serviço %1 não é oferecido para este estado, ambiente e "
                                                       "modo de transmissão.")
                                            .arg(NomeServicoWs(servico)));

@@ -307,21 +307,19 @@ TabelaHosts LerTabelaHosts() {
 // Fills the URLs of the services that `caminhos` names, on the host of `autoridade`.
 void PreencherURLs(const TabelaHosts &tabela, const QString &autoridade, int iTipo, const Caminhos &caminhos) {
     const QString host = tabela.host(autoridade, iTipo);
-    bool semHost = false;
-    for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) {
-        if (caminhos[i] == nullptr) continue;
-        if (host.isEmpty()) {
-            semHost = true;
-            continue;
-        }
-        EnderecosWs.Servicos[i].URL = QStringLiteral("https://") + host + QLatin1String(caminhos[i]);
-    }
-    if (!semHost) return;
-    EnderecosWs.HostAusente =
+    const QString ausente =
         !tabela.erro.isEmpty()
             ? tabela.erro
             : QStringLiteral("A tabela de hosts dos web services (%1) não tem o host de %2 em %3.")
                   .arg(ArquivoTabelaHosts(), autoridade, Ambiente(iTipo));
+    for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) {
+        if (caminhos[i] == nullptr) continue;
+        if (host.isEmpty()) {
+            EnderecosWs.Servicos[i].HostAusente = ausente;
+        } else {
+            EnderecosWs.Servicos[i].URL = QStringLiteral("https://") + host + QLatin1String(caminhos[i]);
+        }
+    }
 }
 
 const Contingencia *ContingenciaDoModo(int iContingencia) {

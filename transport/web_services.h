@@ -19,14 +19,14 @@ struct EnderecoWs {
     QString URL;  // empty: the service is not offered for this state, environment and mode
     QString Namespace;
     QString SoapAction;
+    // Why the URL is empty although the service is offered: its host is missing from the host table
+    // (or the table is unreadable). Empty otherwise.
+    QString HostAusente;
 };
 
 // The endpoint set that DefinirWebServices fills.
 struct TEnderecosWs {
     std::array<EnderecoWs, kQuantidadeServicosWs> Servicos;
-    // Why a URL the tables name could not be made (a host missing from the host table, or the table
-    // unreadable); empty when nothing is missing.
-    QString HostAusente;
 
     EnderecoWs &operator[](ServicoWs servico) { return Servicos[std::size_t(servico)]; }
     const EnderecoWs &operator[](ServicoWs servico) const { return Servicos[std::size_t(servico)]; }

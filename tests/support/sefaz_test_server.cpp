@@ -88,7 +88,8 @@ void SefazTestServer::writeScript() {
         paths.insert(it.key(), QJsonObject{{"status", it->status},
                                            {"content_type", QString::fromLatin1(it->contentType)},
                                            {"body_base64", QString::fromLatin1(it->body.toBase64())},
-                                           {"hang", it->hang}});
+                                           {"hang", it->hang},
+                                           {"location", it->location}});
     }
     QSaveFile file(dir_->filePath(QStringLiteral("script.json")));
     if (file.open(QIODevice::WriteOnly)) {

@@ -12,14 +12,26 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <utility>
 
 class SefazTestServer {
 public:
     struct Answer {
+        Answer() = default;
+        Answer(int status_, QByteArray contentType_, QByteArray body_)
+            : status(status_), contentType(std::move(contentType_)), body(std::move(body_)) {}
+        // Reads the request and never answers.
+        static Answer Hanging() {
+            Answer answer;
+            answer.hang = true;
+            return answer;
+        }
+
         int status = 200;
         QByteArray contentType = "application/soap+xml; charset=utf-8";
         QByteArray body;
         bool hang = false;  // read the request, never answer
+        QString location;   // a Location header, for redirects
     };
     struct Request {
         QString method;

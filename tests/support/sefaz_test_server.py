@@ -4,7 +4,7 @@ certificate, requiring a client certificate from the test CA.
 
 Answers come from a JSON script file, read anew for every request, so a test changes them between
 calls:  {"paths": {"/ws/x.asmx": {"status": 200, "content_type": "...", "body_base64": "...",
-"hang": false}}}. A path not in the script gets 404 with an HTML page. "hang" reads the request and
+"hang": false, "location": ""}}}. A path not in the script gets 404 with an HTML page. "hang" reads the request and
 never answers (until the client goes away).
 
 Every connection and every request is recorded as a JSON file in the record folder (written to a
@@ -80,11 +80,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.hang()
             return
         self.reply(int(entry.get("status", 200)), entry.get("content_type", "application/soap+xml; charset=utf-8"),
-                   base64.b64decode(entry.get("body_base64", "")))
+                   base64.b64decode(entry.get("body_base64", "")), entry.get("location", ""))
 
-    def reply(self, status, content_type, body):
+    def reply(self, status, content_type, body, location=""):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
+        if location:
+            self.send_header("Location", location)
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Connection", "close")
         self.end_headers()

@@ -173,8 +173,8 @@ private slots:
         for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) {
             const QString name = NomeServicoWs(ServicoWs(i));
             QVERIFY2(EnderecosWs.Servicos[i].URL.isEmpty() == withoutUrl.contains(name), qPrintable(name));
+            QVERIFY(EnderecosWs.Servicos[i].HostAusente.isEmpty());
         }
-        QVERIFY(EnderecosWs.HostAusente.isEmpty());
     }
 
     // A production address of one call is never left for a call whose lookup failed.
@@ -244,8 +244,10 @@ private slots:
         if (rejected) QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Host table .* ignored")));
         QCOMPARE(DefinirWebServices(29, 2, 0), 0);
         QCOMPARE(UrlsOf(EnderecosWs), QStringList(kQuantidadeServicosWs, QString()));
-        QVERIFY2(EnderecosWs.HostAusente.contains(QStringLiteral("BA em homologacao")),
-                 qPrintable(EnderecosWs.HostAusente));
+        for (const EnderecoWs &entry : EnderecosWs.Servicos) {
+            QVERIFY2(entry.HostAusente.contains(QStringLiteral("não tem o host de BA em homologacao")),
+                     qPrintable(entry.HostAusente));
+        }
     }
 
 private:
