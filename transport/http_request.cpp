@@ -44,21 +44,6 @@ Certificados CertificadosPem(const QByteArray &pem) {
     return certificates;
 }
 
-// The ICP-Brasil roots built into the program.
-const Certificados &RaizesIcpBrasil() {
-    static const Certificados roots = [] {
-        Certificados all;
-        const QDir folder(QStringLiteral(":/qvnfe/data/icp-brasil"));
-        for (const QString &name : folder.entryList({QStringLiteral("*.pem")}, QDir::Files, QDir::Name)) {
-            QFile file(folder.filePath(name));
-            if (!file.open(QIODevice::ReadOnly)) continue;
-            for (const auto &certificate : CertificadosPem(file.readAll())) all.push_back(certificate);
-        }
-        return all;
-    }();
-    return roots;
-}
-
 struct Configuracao {
     long conexaoMs = kTempoLimiteConexaoPadrao * 1000L;
     long totalMs = kTempoLimiteTotalPadrao * 1000L;
@@ -77,7 +62,7 @@ Configuracao LerConfiguracao() {
     const QString caFile = ini.readString(SecaoTransmissao(), ChaveArquivoCAAdicional(), QString());
     if (!caFile.isEmpty()) {
         c.arquivoCA = QDir::isAbsolutePath(AppFolder::fromStoredPath(caFile)) ? AppFolder::fromStoredPath(caFile)
-                                                                               : AppFolder::filePath(caFile);
+                                                                              : AppFolder::filePath(caFile);
     }
     return c;
 }
@@ -102,8 +87,9 @@ CURLcode PrepararTls(CURL *, void *sslContext, void *data) {
     if (SSL_CTX_use_certificate(ctx, client.certificado.get()) != 1 ||
         SSL_CTX_use_PrivateKey(ctx, client.chave.get()) != 1 || SSL_CTX_check_private_key(ctx) != 1) {
         ERR_clear_error();
-        tls->erro = QStringLiteral("O certificado digital escolhido não pôde ser usado (a chave privada não "
-                                   "corresponde ao certificado).");
+        tls->erro = QStringLiteral(
+            "O certificado digital escolhido não pôde ser usado (a chave privada não "
+            "corresponde ao certificado).");
         return CURLE_SSL_CERTPROBLEM;
     }
     for (const auto &certificate : client.cadeia) SSL_CTX_add1_chain_cert(ctx, certificate.get());
@@ -158,6 +144,20 @@ CertificadoCliente EscolherCertificado() {
 
 }  // namespace
 
+const Certificados &RaizesIcpBrasil() {
+    static const Certificados roots = [] {
+        Certificados all;
+        const QDir folder(QStringLiteral(":/qvnfe/data/icp-brasil"));
+        for (const QString &name : folder.entryList({QStringLiteral("*.pem")}, QDir::Files, QDir::Name)) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            for (const auto &certificate : CertificadosPem(file.readAll())) all.push_back(certificate);
+        }
+        return all;
+    }();
+    return roots;
+}
+
 QString ArquivoProxyConfig() { return AppFolder::filePath(QStringLiteral("proxy_config.res")); }
 
 QString ChaveSenhaProxy() { return QStringLiteral("Proxy/Password"); }
@@ -183,10 +183,11 @@ bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha) {
         const QString password = lines[2];
         if (store.write(ChaveSenhaProxy(), password)) {
             lines[2].clear();
-            const QString lineEnd = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+            const QString lineEnd =
+                text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
             QSaveFile rewritten(fileName);
-            if (!rewritten.open(QIODevice::WriteOnly) || rewritten.write((lines.join(lineEnd) + lineEnd).toUtf8()) < 0 ||
-                !rewritten.commit()) {
+            if (!rewritten.open(QIODevice::WriteOnly) ||
+                rewritten.write((lines.join(lineEnd) + lineEnd).toUtf8()) < 0 || !rewritten.commit()) {
                 qWarning().noquote() << "Proxy file not rewritten without its password:" << rewritten.errorString();
             }
         }
@@ -214,8 +215,9 @@ RespostaHttp EnviarRequisicaoSoap(const QString &sURL, const QString &sSoapActio
         const Certificados extra =
             caFile.open(QIODevice::ReadOnly) ? CertificadosPem(caFile.readAll()) : Certificados{};
         if (extra.empty()) {
-            resposta.erro = QStringLiteral("O arquivo de autoridades certificadoras adicionais (%1) não pôde ser lido "
-                                           "ou não contém certificados PEM.")
+            resposta.erro = QStringLiteral(
+                                "O arquivo de autoridades certificadoras adicionais (%1) não pôde ser lido "
+                                "ou não contém certificados PEM.")
                                 .arg(configuracao.arquivoCA);
             return resposta;
         }

@@ -9,6 +9,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <openssl/x509.h>
+
+#include <memory>
+#include <vector>
+
 // "<application folder>/proxy_config.res": line 1 the proxy (host:port), line 2 the user, line 3
 // the password. The password does not stay there: the first read moves it into the user's keyring
 // and leaves line 3 blank, so the file keeps its three lines.
@@ -20,6 +25,9 @@ QString ChaveSenhaProxy();
 // lines and line 1 is not blank. The password comes from line 3 when it still holds one, else from
 // the keyring (asked of the user, once per run, where no keyring answers).
 bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha);
+
+// The ICP-Brasil root certificates built into the program, trusted for the authority's servers.
+const std::vector<std::shared_ptr<X509>> &RaizesIcpBrasil();
 
 struct RespostaHttp {
     bool enviada = false;  // the answer arrived and is an answer to read (status below 300, or 500)

@@ -171,15 +171,13 @@ QByteArray WsRetAutorizacao(const QString &sDados, int iUF, int iTipo, const QSt
 
 QByteArray WsInutilizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
                           bool bRetornoDetalhado, bool) {
-    return ChamarServico(ServicoWs::NfeInutilizacao, sDados, iUF, iTipo, sVersaoDados, iContingencia,
-                         bRetornoDetalhado)
+    return ChamarServico(ServicoWs::NfeInutilizacao, sDados, iUF, iTipo, sVersaoDados, iContingencia, bRetornoDetalhado)
         .resposta;
 }
 
-QByteArray WsRecepcaoEvento(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados,
-                            int iContingencia, bool bRetornoDetalhado, bool) {
-    return ChamarServico(ServicoWs::RecepcaoEvento, sDados, iUF, iTipo, sVersaoDados, iContingencia,
-                         bRetornoDetalhado)
+QByteArray WsRecepcaoEvento(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
+                            bool bRetornoDetalhado, bool) {
+    return ChamarServico(ServicoWs::RecepcaoEvento, sDados, iUF, iTipo, sVersaoDados, iContingencia, bRetornoDetalhado)
         .resposta;
 }
 
@@ -197,8 +195,8 @@ int WsAutorizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivo
 
 int WsRetAutorizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                             const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool) {
-    return ChamarServicoArquivo(ServicoWs::NfeRetAutorizacao, sArquivoEntrada, sArquivoSaida, iUF, iTipo,
-                                sVersaoDados, iContingencia, bRetornoDetalhado);
+    return ChamarServicoArquivo(ServicoWs::NfeRetAutorizacao, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
+                                iContingencia, bRetornoDetalhado);
 }
 
 int WsInutilizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,

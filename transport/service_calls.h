@@ -22,8 +22,8 @@ QByteArray WsRetAutorizacao(const QString &sDados, int iUF, int iTipo, const QSt
                             bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido);
 QByteArray WsInutilizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
                           bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido);
-QByteArray WsRecepcaoEvento(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados,
-                            int iContingencia, bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido);
+QByteArray WsRecepcaoEvento(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
+                            bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido);
 
 // Results of the file wrappers.
 enum CodigoArquivoWs : int {

@@ -132,8 +132,7 @@ QByteArray Serialize(xmlDoc *source, xmlNode *element) {
 
 }  // namespace
 
-QString MontarEnvelopeSoap(const QString &sNamespaceWsdl, const QString &sDados, int iUF,
-                           const QString &sVersaoDados) {
+QString MontarEnvelopeSoap(const QString &sNamespaceWsdl, const QString &sDados, int iUF, const QString &sVersaoDados) {
     QString envelope;
     envelope += QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
     envelope += QStringLiteral("<soap12:Envelope xmlns:xsi=\"%1\" xmlns:xsd=\"%2\" xmlns:soap12=\"%3\">")

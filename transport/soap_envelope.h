@@ -10,8 +10,7 @@
 // The envelope around `sDados` (the body of nfeDadosMsg, inserted unchanged: it must carry no XML
 // declaration of its own), with the nfeCabecMsg header of state `iUF` and data version
 // `sVersaoDados`; header and body in the service's WSDL namespace. No blank or line break is added.
-QString MontarEnvelopeSoap(const QString &sNamespaceWsdl, const QString &sDados, int iUF,
-                           const QString &sVersaoDados);
+QString MontarEnvelopeSoap(const QString &sNamespaceWsdl, const QString &sDados, int iUF, const QString &sVersaoDados);
 
 // The authority's servers have been seen to write accented letters as HTML entities ("&ccedil;"),
 // which XML does not know and which make an answer unreadable. They become the letters themselves

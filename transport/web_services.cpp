@@ -296,7 +296,8 @@ TabelaHosts LerTabelaHosts() {
         const QString host = fields[2].trimmed();
         if (autoridade.isEmpty() || !tipo) continue;
         if (!HostValido(host)) {
-            qWarning().noquote() << "Host table" << file.fileName() << "line" << i + 1 << "ignored: not a host:" << host;
+            qWarning().noquote() << "Host table" << file.fileName() << "line" << i + 1
+                                 << "ignored: not a host:" << host;
             continue;
         }
         tabela.hosts.insert(autoridade + QLatin1Char('|') + QString::number(*tipo), host);
@@ -307,11 +308,10 @@ TabelaHosts LerTabelaHosts() {
 // Fills the URLs of the services that `caminhos` names, on the host of `autoridade`.
 void PreencherURLs(const TabelaHosts &tabela, const QString &autoridade, int iTipo, const Caminhos &caminhos) {
     const QString host = tabela.host(autoridade, iTipo);
-    const QString ausente =
-        !tabela.erro.isEmpty()
-            ? tabela.erro
-            : QStringLiteral("A tabela de hosts dos web services (%1) não tem o host de %2 em %3.")
-                  .arg(ArquivoTabelaHosts(), autoridade, Ambiente(iTipo));
+    const QString ausente = !tabela.erro.isEmpty()
+                                ? tabela.erro
+                                : QStringLiteral("A tabela de hosts dos web services (%1) não tem o host de %2 em %3.")
+                                      .arg(ArquivoTabelaHosts(), autoridade, Ambiente(iTipo));
     for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) {
         if (caminhos[i] == nullptr) continue;
         if (host.isEmpty()) {

@@ -27,8 +27,7 @@ SefazTestServer::SefazTestServer() = default;
 
 SefazTestServer::~SefazTestServer() { stop(); }
 
-bool SefazTestServer::start(const QString &certificate, const QString &key, const QString &clientCa,
-                            QString *error) {
+bool SefazTestServer::start(const QString &certificate, const QString &key, const QString &clientCa, QString *error) {
     const auto fail = [error](const QString &reason) {
         if (error != nullptr) *error = reason;
         return false;
@@ -44,7 +43,8 @@ bool SefazTestServer::start(const QString &certificate, const QString &key, cons
                            dir_->filePath(QStringLiteral("record"))});
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start();
-    if (!process_.waitForStarted(10000)) return fail(QStringLiteral("python3 did not start: ") + process_.errorString());
+    if (!process_.waitForStarted(10000))
+        return fail(QStringLiteral("python3 did not start: ") + process_.errorString());
     const QDeadlineTimer deadline(20000);
     while (!process_.canReadLine() && !deadline.hasExpired() && process_.state() == QProcess::Running) {
         process_.waitForReadyRead(int(deadline.remainingTime()));

@@ -41,11 +41,32 @@ bool MakeCa(const QString &config, const QString &certificate, const QString &ke
 bool MakeLeaf(const QString &config, const QString &caCertificate, const QString &caKey, const QString &certificate,
               const QString &key, const QString &subject, const QString &altNames, const QString &usage,
               QString *error) {
-    QStringList arguments = {"req",     "-config", config,         "-x509", "-newkey", "rsa:2048", "-nodes",
-                             "-keyout", key,       "-out",         certificate, "-days", "30", "-subj",
-                             subject,   "-CA",     caCertificate,  "-CAkey", caKey,     "-addext",
-                             "basicConstraints=critical,CA:FALSE", "-addext", "extendedKeyUsage=" + usage};
-    if (!altNames.isEmpty()) arguments << "-addext" << "subjectAltName=" + altNames;
+    QStringList arguments = {"req",
+                             "-config",
+                             config,
+                             "-x509",
+                             "-newkey",
+                             "rsa:2048",
+                             "-nodes",
+                             "-keyout",
+                             key,
+                             "-out",
+                             certificate,
+                             "-days",
+                             "30",
+                             "-subj",
+                             subject,
+                             "-CA",
+                             caCertificate,
+                             "-CAkey",
+                             caKey,
+                             "-addext",
+                             "basicConstraints=critical,CA:FALSE",
+                             "-addext",
+                             "extendedKeyUsage=" + usage};
+    if (!altNames.isEmpty())
+        arguments << "-addext"
+                  << "subjectAltName=" + altNames;
     return RunOpenssl(arguments, error);
 }
 

@@ -13,11 +13,11 @@
 
 struct TlsTestCertificates {
     QString caCertificate, caKey;
-    QString serverCertificate, serverKey;          // 127.0.0.1, localhost; by the test CA
-    QString clientCertificate, clientKey;          // by the test CA, for client authentication
-    QString unknownCaCertificate;                  // a CA nobody trusts
+    QString serverCertificate, serverKey;                // 127.0.0.1, localhost; by the test CA
+    QString clientCertificate, clientKey;                // by the test CA, for client authentication
+    QString unknownCaCertificate;                        // a CA nobody trusts
     QString unknownServerCertificate, unknownServerKey;  // 127.0.0.1, localhost; by the unknown CA
-    QString wrongHostCertificate, wrongHostKey;    // wrong-host.invalid only; by the test CA
+    QString wrongHostCertificate, wrongHostKey;          // wrong-host.invalid only; by the test CA
 
     // Makes every file in `folder` (which must exist). False with the reason when openssl fails.
     bool create(const QString &folder, QString *error);

@@ -91,9 +91,9 @@ private slots:
         qputenv("QVNFE_HOME", home_->path().toUtf8());
         WriteAll(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")),
                  "autorizador;ambiente;host\nBA;homologacao;" + server_.host().toUtf8() + "\n");
-        WriteAll(home_->filePath(QStringLiteral("QvNFeConfig.ini")),
-                 "[Transmissao]\n" + ChaveArquivoCAAdicional().toUtf8() + "=" + certificates_.caCertificate.toUtf8() +
-                     "\n");
+        WriteAll(
+            home_->filePath(QStringLiteral("QvNFeConfig.ini")),
+            "[Transmissao]\n" + ChaveArquivoCAAdicional().toUtf8() + "=" + certificates_.caCertificate.toUtf8() + "\n");
         WriteAll(home_->filePath(QStringLiteral("message.xml")),
                  "<consStatServ versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
                  "<cUF>29</cUF><xServ>STATUS</xServ></consStatServ>");
@@ -121,11 +121,13 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::newRow("no file") << QByteArray() << false << QString() << QString();
         QTest::newRow("two lines") << QByteArray("proxy.local:3128\nqvnfe\n") << false << QString() << QString();
-        QTest::newRow("blank first line") << QByteArray("   \nqvnfe\n\n") << false << "   " << "qvnfe";
+        QTest::newRow("blank first line") << QByteArray("   \nqvnfe\n\n") << false << "   "
+                                          << "qvnfe";
         QTest::newRow("without user") << QByteArray("proxy.local:3128\r\n\r\n\r\n") << true << "proxy.local:3128"
                                       << QString();
         QTest::newRow("further lines ignored")
-            << QByteArray("proxy.local:3128\nqvnfe\n\nextra\n") << true << "proxy.local:3128" << "qvnfe";
+            << QByteArray("proxy.local:3128\nqvnfe\n\nextra\n") << true << "proxy.local:3128"
+            << "qvnfe";
     }
     void proxyFileRules() {
         QFETCH(QByteArray, file);

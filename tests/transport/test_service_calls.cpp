@@ -4,6 +4,7 @@
 // answers, faults, HTTP and TLS failures, a server that never answers, a request without
 // certificate and the endpoint table's errors.
 #include "client_certificate.h"
+#include "http_request.h"
 #include "nfe_messages.h"
 #include "scripted_questions.h"
 #include "sefaz_test_server.h"
@@ -12,6 +13,7 @@
 #include "tls_test_certificates.h"
 #include "transport_settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -235,8 +237,8 @@ private slots:
         QCOMPARE(retConsStatServ_v310::LoadRetConsStatServ(answerFile())->Get_xMotivo(),
                  QStringLiteral("Serviço em Operação"));
         // The call itself returns the declaration and the element.
-        const QByteArray answer = WsStatusServico(QString::fromUtf8(Status().message), 29, 2, QStringLiteral("3.10"),
-                                                  0, false, false);
+        const QByteArray answer =
+            WsStatusServico(QString::fromUtf8(Status().message), 29, 2, QStringLiteral("3.10"), 0, false, false);
         QVERIFY(answer.startsWith(kDeclaration + "<retConsStatServ "));
         QVERIFY(answer.endsWith("</retConsStatServ>"));
     }
@@ -259,9 +261,10 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("HTTP 500 with a SOAP fault")
             << 500
-            << SoapAnswer("<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code><soap:Reason>"
-                          "<soap:Text xml:lang=\"pt-BR\">Falha no processamento: retConsStatServ</soap:Text>"
-                          "</soap:Reason></soap:Fault>");
+            << SoapAnswer(
+                   "<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code><soap:Reason>"
+                   "<soap:Text xml:lang=\"pt-BR\">Falha no processamento: retConsStatServ</soap:Text>"
+                   "</soap:Reason></soap:Fault>");
         QTest::newRow("answer of another service") << 200 << SoapAnswer(Services().at(4).answerBody);
         QTest::newRow("not XML") << 200 << QByteArray("retConsStatServ ok");
     }
@@ -314,8 +317,8 @@ private slots:
         QTest::newRow("wrong host name") << "wrong-host" << true
                                          << QByteArray("no alternative certificate subject name matches");
         // The server sends its CA along; without the setting it is not one we trust.
-        QTest::newRow("test CA not trusted") << "server" << false
-                                             << QByteArray("self-signed certificate in certificate chain");
+        QTest::newRow("test CA not trusted")
+            << "server" << false << QByteArray("self-signed certificate in certificate chain");
     }
     void untrustedServer() {
         QFETCH(QString, certificate);
@@ -324,8 +327,8 @@ private slots:
         const QString base = certificatesDir_.filePath(certificate);
         SefazTestServer server;
         QString error;
-        QVERIFY2(server.start(base + QStringLiteral(".pem"), base + QStringLiteral(".key"),
-                              certificates_.caCertificate, &error),
+        QVERIFY2(server.start(base + QStringLiteral(".pem"), base + QStringLiteral(".key"), certificates_.caCertificate,
+                              &error),
                  qPrintable(error));
         server.setAnswer(QLatin1String(Status().path), {200, kSoapContentType, SoapAnswer(Status().answerBody)});
         pointHostsAt(server.host());
@@ -357,9 +360,8 @@ private slots:
         QTest::newRow("window cancelled") << int(CertificadoCliente::Situacao::NaoEscolhido)
                                           << "ATENÇÃO: Nenhum certificado selecionado. O procedimento foi cancelado."
                                           << int(UserQuestions::Icon::Information);
-        QTest::newRow("no certificate store")
-            << int(CertificadoCliente::Situacao::Falhou) << CertificadoDoRepositorio().erro
-            << int(UserQuestions::Icon::Error);
+        QTest::newRow("no certificate store") << int(CertificadoCliente::Situacao::Falhou)
+                                              << CertificadoDoRepositorio().erro << int(UserQuestions::Icon::Error);
     }
     void noCertificate() {
         QFETCH(int, situation);
@@ -407,8 +409,9 @@ private slots:
                    "O serviço NfeInutilizacao não é oferecido para este estado, ambiente e modo de transmissão.";
         QTest::newRow("host missing from the table")
             << 0 << 35 << 2 << 0
-            << QString::fromUtf8(kErrorPrefix) + "A tabela de hosts dos web services (%1) não tem o host de SP em "
-                                                 "homologacao.";
+            << QString::fromUtf8(kErrorPrefix) +
+                   "A tabela de hosts dos web services (%1) não tem o host de SP em "
+                   "homologacao.";
     }
     void endpointErrors() {
         QFETCH(int, index);
@@ -416,7 +419,8 @@ private slots:
         QFETCH(int, tipo);
         QFETCH(int, modo);
         QFETCH(QString, line);
-        if (line.contains(QLatin1String("%1"))) line = line.arg(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")));
+        if (line.contains(QLatin1String("%1")))
+            line = line.arg(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")));
         const Service &service = Services().at(index);
         WriteAll(messageFile(), service.message);
         QCOMPARE(service.wrapper(messageFile(), answerFile(), uf, tipo, QStringLiteral("3.10"), modo, false, false),
@@ -449,8 +453,9 @@ private slots:
     // The message file's byte-order mark decides its encoding; the body goes out as UTF-8.
     void messageFileEncodings_data() {
         QTest::addColumn<QByteArray>("file");
-        const QString message = QStringLiteral("<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\"><xCorrecao>"
-                                               "Correção do endereço</xCorrecao></envEvento>");
+        const QString message = QStringLiteral(
+            "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\"><xCorrecao>"
+            "Correção do endereço</xCorrecao></envEvento>");
         QTest::newRow("UTF-8") << message.toUtf8();
         QTest::newRow("UTF-8 with byte-order mark") << kBom + message.toUtf8();
         QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
@@ -462,8 +467,9 @@ private slots:
         server_.setAnswer(QLatin1String(event.path), {200, kSoapContentType, SoapAnswer(event.answerBody)});
         QCOMPARE(callWrapper(event, file), int(kArquivoWsRespostaGravada));
         QCOMPARE(server_.requests().size(), 1);
-        const QByteArray expected = "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\"><xCorrecao>"
-                                    "Correção do endereço</xCorrecao></envEvento>";
+        const QByteArray expected =
+            "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\"><xCorrecao>"
+            "Correção do endereço</xCorrecao></envEvento>";
         QCOMPARE(server_.requests().first().body, ExpectedRequest(event, expected));
     }
 
@@ -483,6 +489,21 @@ private slots:
         QCOMPARE(callWrapper(Status()), int(kArquivoWsErroGravado));
         QVERIFY(ReadAll(answerFile()).contains("missing-ca.pem"));
         QVERIFY(server_.connections().isEmpty());
+    }
+
+    // The roots installed with the program are the ones of the project's data folder, all of them.
+    void icpBrasilRootsAreBuiltIn() {
+        QStringList expected;
+        const QDir folder(QStringLiteral(QVNFE_PROJECT_DATA_DIR "/icp-brasil"));
+        for (const QString &name : folder.entryList({QStringLiteral("*.pem")}, QDir::Files)) {
+            expected.append(QString::fromLatin1(Sha256Fingerprint(LoadPemCertificate(folder.filePath(name)).get())));
+        }
+        QStringList builtIn;
+        for (const auto &root : RaizesIcpBrasil()) builtIn.append(QString::fromLatin1(Sha256Fingerprint(root.get())));
+        expected.sort();
+        builtIn.sort();
+        QCOMPARE(builtIn.size(), 10);
+        QCOMPARE(builtIn, expected);
     }
 
 private:

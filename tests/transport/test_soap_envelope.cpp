@@ -16,8 +16,8 @@ const QByteArray kSoap = "http://www.w3.org/2003/05/soap-envelope";
 
 // An answer as the authorities send it: the SOAP envelope around `body`.
 QByteArray Answer(const QByteArray &body) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"" + kSoap +
-           "\"><soap:Body>" + body + "</soap:Body></soap:Envelope>";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"" + kSoap + "\"><soap:Body>" + body +
+           "</soap:Body></soap:Envelope>";
 }
 
 bool WellFormed(const QByteArray &xml) {
@@ -54,7 +54,8 @@ private slots:
     void envelopeKeepsTheMessageAsItIs() {
         const QString message = QStringLiteral("<evento>Correção &amp; ajuste</evento>\r\n");
         const QString envelope = MontarEnvelopeSoap(QString(), message, 0, QString());
-        QVERIFY(envelope.contains(QStringLiteral("<nfeDadosMsg xmlns=\"\">") + message + QStringLiteral("</nfeDadosMsg>")));
+        QVERIFY(
+            envelope.contains(QStringLiteral("<nfeDadosMsg xmlns=\"\">") + message + QStringLiteral("</nfeDadosMsg>")));
         QVERIFY(envelope.contains(QStringLiteral("<cUF>0</cUF><versaoDados></versaoDados>")));
     }
 
@@ -81,13 +82,12 @@ private slots:
                    "\" versao=\"3.10\"><cStat>107</cStat></retConsStatServ>";
 
         // The prefix is declared on the envelope: the element carries the declaration it inherits.
-        QTest::newRow("prefixed")
-            << "<env:Envelope xmlns:env=\"" + kSoap + "\" xmlns:ns1=\"" + kNfe +
-                   "\"><env:Body><ns1:retConsStatServ versao=\"3.10\"><ns1:cStat>107</ns1:cStat>"
-                   "</ns1:retConsStatServ></env:Body></env:Envelope>"
-            << "retConsStatServ" << kNfe
-            << "<ns1:retConsStatServ xmlns:ns1=\"" + kNfe + "\" xmlns:env=\"" + kSoap +
-                   "\" versao=\"3.10\"><ns1:cStat>107</ns1:cStat></ns1:retConsStatServ>";
+        QTest::newRow("prefixed") << "<env:Envelope xmlns:env=\"" + kSoap + "\" xmlns:ns1=\"" + kNfe +
+                                         "\"><env:Body><ns1:retConsStatServ versao=\"3.10\"><ns1:cStat>107</ns1:cStat>"
+                                         "</ns1:retConsStatServ></env:Body></env:Envelope>"
+                                  << "retConsStatServ" << kNfe
+                                  << "<ns1:retConsStatServ xmlns:ns1=\"" + kNfe + "\" xmlns:env=\"" + kSoap +
+                                         "\" versao=\"3.10\"><ns1:cStat>107</ns1:cStat></ns1:retConsStatServ>";
 
         QTest::newRow("escaped content of the operation's result")
             << Answer("<nfeAutorizacaoLoteResult xmlns=\"" + kWsdlAutorizacao + "\">&lt;retEnviNFe xmlns=\"" + kNfe +
@@ -158,16 +158,16 @@ private slots:
 
     void noResultElement_data() {
         QTest::addColumn<QByteArray>("answer");
-        QTest::newRow("SOAP fault") << Answer("<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value>"
-                                              "</soap:Code><soap:Reason><soap:Text xml:lang=\"pt\">retConsStatServ "
-                                              "indisponivel</soap:Text></soap:Reason></soap:Fault>");
+        QTest::newRow("SOAP fault") << Answer(
+            "<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value>"
+            "</soap:Code><soap:Reason><soap:Text xml:lang=\"pt\">retConsStatServ "
+            "indisponivel</soap:Text></soap:Reason></soap:Fault>");
         QTest::newRow("same name, other namespace")
             << Answer("<retConsStatServ xmlns=\"urn:other\"><cStat>107</cStat></retConsStatServ>");
         QTest::newRow("HTML page") << QByteArray("<html><body><p>retConsStatServ<br></body></html>");
         QTest::newRow("truncated") << Answer("<retConsStatServ xmlns=\"" + kNfe + "\"><cStat>107</cSt");
-        QTest::newRow("document type")
-            << QByteArray("<!DOCTYPE r [<!ENTITY e \"x\">]><retConsStatServ xmlns=\"" + kNfe +
-                          "\">&e;</retConsStatServ>");
+        QTest::newRow("document type") << QByteArray("<!DOCTYPE r [<!ENTITY e \"x\">]><retConsStatServ xmlns=\"" +
+                                                     kNfe + "\">&e;</retConsStatServ>");
         QTest::newRow("empty") << QByteArray();
     }
     void noResultElement() {

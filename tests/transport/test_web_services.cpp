@@ -69,90 +69,124 @@ private slots:
         QTest::newRow("BA production: BA's own names")
             << 29 << 1 << 0 << 0 << "NfeStatusServico"
             << "https://nfe.sefaz.ba.gov.br/webservices/NfeStatusServico/NfeStatusServico.asmx"
-            << "NfeStatusServico" << "nfeStatusServicoNF" << none;
-        QTest::newRow("BA inutilização") << 29 << 2 << 0 << 0 << "NfeInutilizacao"
-                                         << "https://hnfe.sefaz.ba.gov.br/webservices/NfeInutilizacao/NfeInutilizacao.asmx"
-                                         << "NfeInutilizacao" << "nfeInutilizacaoNF" << none;
+            << "NfeStatusServico"
+            << "nfeStatusServicoNF" << none;
+        QTest::newRow("BA inutilização")
+            << 29 << 2 << 0 << 0 << "NfeInutilizacao"
+            << "https://hnfe.sefaz.ba.gov.br/webservices/NfeInutilizacao/NfeInutilizacao.asmx"
+            << "NfeInutilizacao"
+            << "nfeInutilizacaoNF" << none;
         QTest::newRow("BA events keep the default names")
-            << 29 << 1 << 0 << 0 << "RecepcaoEvento" << "https://nfe.sefaz.ba.gov.br/webservices/sre/RecepcaoEvento.asmx"
-            << "RecepcaoEvento" << "nfeRecepcaoEvento" << none;
+            << 29 << 1 << 0 << 0 << "RecepcaoEvento"
+            << "https://nfe.sefaz.ba.gov.br/webservices/sre/RecepcaoEvento.asmx"
+            << "RecepcaoEvento"
+            << "nfeRecepcaoEvento" << none;
         QTest::newRow("BA under SCAN: default names")
             << 29 << 1 << 1 << 0 << "NfeStatusServico"
-            << "https://www.scan.fazenda.gov.br/NFeStatusServico2/NFeStatusServico2.asmx" << "NfeStatusServico2"
+            << "https://www.scan.fazenda.gov.br/NFeStatusServico2/NFeStatusServico2.asmx"
+            << "NfeStatusServico2"
             << "nfeStatusServicoNF2" << none;
         QTest::newRow("PR homologação: capital N") << 41 << 2 << 0 << 0 << "NfeRetAutorizacao"
                                                    << "https://homologacao.nfe.fazenda.pr.gov.br/nfe/NFeRetAutorizacao3"
-                                                   << "NfeRetAutorizacao3" << "NfeRetAutorizacaoLote" << none;
+                                                   << "NfeRetAutorizacao3"
+                                                   << "NfeRetAutorizacaoLote" << none;
         QTest::newRow("PR authorisation") << 41 << 1 << 0 << 0 << "NfeAutorizacao"
-                                          << "https://nfe.fazenda.pr.gov.br/nfe/NFeAutorizacao3" << "NfeAutorizacao3"
+                                          << "https://nfe.fazenda.pr.gov.br/nfe/NFeAutorizacao3"
+                                          << "NfeAutorizacao3"
                                           << "nfeAutorizacaoLote" << none;
         QTest::newRow("PR under SVC-RS: default names, SVRS")
             << 41 << 1 << 3 << 0 << "NfeStatusServico"
-            << "https://nfe.svrs.rs.gov.br/ws/NfeStatusServico/NfeStatusServico2.asmx" << "NfeStatusServico2"
+            << "https://nfe.svrs.rs.gov.br/ws/NfeStatusServico/NfeStatusServico2.asmx"
+            << "NfeStatusServico2"
             << "nfeStatusServicoNF2" << none;
         QTest::newRow("RS has hosts of its own")
-            << 43 << 1 << 0 << 0 << "NfeAutorizacao" << "https://nfe.sefazrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao.asmx"
-            << "NfeAutorizacao" << "nfeAutorizacaoLote" << none;
+            << 43 << 1 << 0 << 0 << "NfeAutorizacao"
+            << "https://nfe.sefazrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao.asmx"
+            << "NfeAutorizacao"
+            << "nfeAutorizacaoLote" << none;
         QTest::newRow("SC is served by SVRS")
             << 42 << 2 << 0 << 0 << "NfeInutilizacao"
-            << "https://nfe-homologacao.svrs.rs.gov.br/ws/nfeinutilizacao/nfeinutilizacao2.asmx" << "NfeInutilizacao2"
+            << "https://nfe-homologacao.svrs.rs.gov.br/ws/nfeinutilizacao/nfeinutilizacao2.asmx"
+            << "NfeInutilizacao2"
             << "nfeInutilizacaoNF2" << none;
         QTest::newRow("PA is served by SVAN, homologação paths")
             << 15 << 2 << 0 << 0 << "NfeStatusServico"
-            << "https://hom.sefazvirtual.fazenda.gov.br/NfeStatusServico2/NfeStatusServico2.asmx" << "NfeStatusServico2"
+            << "https://hom.sefazvirtual.fazenda.gov.br/NfeStatusServico2/NfeStatusServico2.asmx"
+            << "NfeStatusServico2"
             << "nfeStatusServicoNF2" << none;
         QTest::newRow("CE homologação asks for the WSDL")
-            << 23 << 2 << 0 << 0 << "NfeAutorizacao" << "https://nfeh.sefaz.ce.gov.br/nfe2/services/NfeAutorizacao?wsdl"
-            << "NfeAutorizacao" << "nfeAutorizacaoLote" << none;
+            << 23 << 2 << 0 << 0 << "NfeAutorizacao"
+            << "https://nfeh.sefaz.ce.gov.br/nfe2/services/NfeAutorizacao?wsdl"
+            << "NfeAutorizacao"
+            << "nfeAutorizacaoLote" << none;
         QTest::newRow("MG status path") << 31 << 1 << 0 << 0 << "NfeStatusServico"
                                         << "https://nfe.fazenda.mg.gov.br/nfe2/services/NfeStatus2"
-                                        << "NfeStatusServico2" << "nfeStatusServicoNF2" << none;
+                                        << "NfeStatusServico2"
+                                        << "nfeStatusServicoNF2" << none;
         QTest::newRow("MS homologação path")
             << 50 << 2 << 0 << 0 << "NfeRetAutorizacao"
-            << "https://homologacao.nfe.ms.gov.br/homologacao/services2/NfeRetAutorizacao" << "NfeRetAutorizacao"
+            << "https://homologacao.nfe.ms.gov.br/homologacao/services2/NfeRetAutorizacao"
+            << "NfeRetAutorizacao"
             << "nfeRetAutorizacaoLote" << none;
         QTest::newRow("national environment: events only")
-            << 91 << 1 << 0 << 0 << "RecepcaoEvento" << "https://www.nfe.fazenda.gov.br/RecepcaoEvento/RecepcaoEvento.asmx"
-            << "RecepcaoEvento" << "nfeRecepcaoEvento"
+            << 91 << 1 << 0 << 0 << "RecepcaoEvento"
+            << "https://www.nfe.fazenda.gov.br/RecepcaoEvento/RecepcaoEvento.asmx"
+            << "RecepcaoEvento"
+            << "nfeRecepcaoEvento"
             << QStringList{"NfeInutilizacao", "NfeStatusServico", "NfeAutorizacao", "NfeRetAutorizacao"};
         QTest::newRow("-1 in production is SVAN")
             << -1 << 1 << 0 << 0 << "NfeInutilizacao"
-            << "https://www.sefazvirtual.fazenda.gov.br/NFeInutilizacao2/NFeInutilizacao2.asmx" << "NfeInutilizacao2"
+            << "https://www.sefazvirtual.fazenda.gov.br/NFeInutilizacao2/NFeInutilizacao2.asmx"
+            << "NfeInutilizacao2"
             << "nfeInutilizacaoNF2" << none;
-        QTest::newRow("-2 in production is SVRS") << -2 << 1 << 0 << 0 << "NfeRetAutorizacao"
-                                                  << "https://nfe.svrs.rs.gov.br/ws/NfeRetAutorizacao/NFeRetAutorizacao.asmx"
-                                                  << "NfeRetAutorizacao" << "nfeRetAutorizacaoLote" << none;
-        QTest::newRow("-1 in homologação: -4") << -1 << 2 << 0 << -4 << "NfeStatusServico" << QString()
-                                               << "NfeStatusServico2" << "nfeStatusServicoNF2" << all;
-        QTest::newRow("-2 in homologação: -4") << -2 << 2 << 0 << -4 << "NfeStatusServico" << QString()
-                                               << "NfeStatusServico2" << "nfeStatusServicoNF2" << all;
-        QTest::newRow("99 in production: -4") << 99 << 1 << 0 << -4 << "NfeStatusServico" << QString()
-                                              << "NfeStatusServico2" << "nfeStatusServicoNF2" << all;
-        QTest::newRow("0 in homologação: -4") << 0 << 2 << 0 << -4 << "NfeStatusServico" << QString()
-                                              << "NfeStatusServico2" << "nfeStatusServicoNF2" << all;
-        QTest::newRow("environment 3: -3") << 35 << 3 << 0 << -3 << "NfeStatusServico" << QString()
-                                           << "NfeStatusServico2" << "nfeStatusServicoNF2" << all;
-        QTest::newRow("environment 3 before the state: -3") << 99 << 3 << 0 << -3 << "NfeStatusServico" << QString()
-                                                            << "NfeStatusServico2" << "nfeStatusServicoNF2" << all;
-        QTest::newRow("99 under SVC-AN succeeds")
-            << 99 << 1 << 2 << 0 << "NfeAutorizacao" << "https://www.svc.fazenda.gov.br/NfeAutorizacao/NfeAutorizacao.asmx"
-            << "NfeAutorizacao" << "nfeAutorizacaoLote" << QStringList{"NfeInutilizacao"};
+        QTest::newRow("-2 in production is SVRS")
+            << -2 << 1 << 0 << 0 << "NfeRetAutorizacao"
+            << "https://nfe.svrs.rs.gov.br/ws/NfeRetAutorizacao/NFeRetAutorizacao.asmx"
+            << "NfeRetAutorizacao"
+            << "nfeRetAutorizacaoLote" << none;
+        QTest::newRow("-1 in homologação: -4")
+            << -1 << 2 << 0 << -4 << "NfeStatusServico" << QString() << "NfeStatusServico2"
+            << "nfeStatusServicoNF2" << all;
+        QTest::newRow("-2 in homologação: -4")
+            << -2 << 2 << 0 << -4 << "NfeStatusServico" << QString() << "NfeStatusServico2"
+            << "nfeStatusServicoNF2" << all;
+        QTest::newRow("99 in production: -4")
+            << 99 << 1 << 0 << -4 << "NfeStatusServico" << QString() << "NfeStatusServico2"
+            << "nfeStatusServicoNF2" << all;
+        QTest::newRow("0 in homologação: -4")
+            << 0 << 2 << 0 << -4 << "NfeStatusServico" << QString() << "NfeStatusServico2"
+            << "nfeStatusServicoNF2" << all;
+        QTest::newRow("environment 3: -3")
+            << 35 << 3 << 0 << -3 << "NfeStatusServico" << QString() << "NfeStatusServico2"
+            << "nfeStatusServicoNF2" << all;
+        QTest::newRow("environment 3 before the state: -3")
+            << 99 << 3 << 0 << -3 << "NfeStatusServico" << QString() << "NfeStatusServico2"
+            << "nfeStatusServicoNF2" << all;
+        QTest::newRow("99 under SVC-AN succeeds") << 99 << 1 << 2 << 0 << "NfeAutorizacao"
+                                                  << "https://www.svc.fazenda.gov.br/NfeAutorizacao/NfeAutorizacao.asmx"
+                                                  << "NfeAutorizacao"
+                                                  << "nfeAutorizacaoLote" << QStringList{"NfeInutilizacao"};
         QTest::newRow("SVC-AN homologação: no inutilização")
             << 0 << 2 << 2 << 0 << "NfeStatusServico"
-            << "https://hom.svc.fazenda.gov.br/NfeStatusServico2/NfeStatusServico2.asmx" << "NfeStatusServico2"
+            << "https://hom.svc.fazenda.gov.br/NfeStatusServico2/NfeStatusServico2.asmx"
+            << "NfeStatusServico2"
             << "nfeStatusServicoNF2" << QStringList{"NfeInutilizacao"};
         QTest::newRow("SCAN homologação: national host, no batches")
             << 35 << 2 << 1 << 0 << "NfeStatusServico"
-            << "https://hom.nfe.fazenda.gov.br/SCAN/NfeStatusServico2/NfeStatusServico2.asmx" << "NfeStatusServico2"
+            << "https://hom.nfe.fazenda.gov.br/SCAN/NfeStatusServico2/NfeStatusServico2.asmx"
+            << "NfeStatusServico2"
             << "nfeStatusServicoNF2" << QStringList{"NfeAutorizacao", "NfeRetAutorizacao"};
-        QTest::newRow("SVC-RS homologação") << 35 << 2 << 3 << 0 << "NfeAutorizacao"
-                                            << "https://nfe-homologacao.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao.asmx"
-                                            << "NfeAutorizacao" << "nfeAutorizacaoLote" << none;
-        QTest::newRow("unknown mode: success without addresses") << 29 << 1 << 7 << 0 << "NfeStatusServico" << QString()
-                                                                 << "NfeStatusServico2" << "nfeStatusServicoNF2" << all;
+        QTest::newRow("SVC-RS homologação")
+            << 35 << 2 << 3 << 0 << "NfeAutorizacao"
+            << "https://nfe-homologacao.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao.asmx"
+            << "NfeAutorizacao"
+            << "nfeAutorizacaoLote" << none;
+        QTest::newRow("unknown mode: success without addresses")
+            << 29 << 1 << 7 << 0 << "NfeStatusServico" << QString() << "NfeStatusServico2"
+            << "nfeStatusServicoNF2" << all;
         QTest::newRow("contingency with environment 3: no addresses")
-            << 29 << 3 << 2 << 0 << "NfeStatusServico" << QString() << "NfeStatusServico2" << "nfeStatusServicoNF2"
-            << all;
+            << 29 << 3 << 2 << 0 << "NfeStatusServico" << QString() << "NfeStatusServico2"
+            << "nfeStatusServicoNF2" << all;
     }
     void endpointTable() {
         QFETCH(int, uf);
@@ -211,7 +245,9 @@ private slots:
         QTest::newRow("host with port") << QByteArray("autorizador;ambiente;host\nBA;homologacao;127.0.0.1:8443\n")
                                         << "https://127.0.0.1:8443/webservices/NfeStatusServico/NfeStatusServico.asmx";
         QTest::newRow("CRLF, blanks, accents, byte-order mark")
-            << QByteArray("\xEF\xBB\xBF" "autorizador;ambiente;host\r\n ba ; Homologação ; hnfe2.sefaz.ba.gov.br \r\n")
+            << QByteArray(
+                   "\xEF\xBB\xBF"
+                   "autorizador;ambiente;host\r\n ba ; Homologação ; hnfe2.sefaz.ba.gov.br \r\n")
             << "https://hnfe2.sefaz.ba.gov.br/webservices/NfeStatusServico/NfeStatusServico.asmx";
         QTest::newRow("IPv6 address") << QByteArray("autorizador;ambiente;host\nBA;homologacao;[::1]:8443\n")
                                       << "https://[::1]:8443/webservices/NfeStatusServico/NfeStatusServico.asmx";
@@ -231,10 +267,10 @@ private slots:
         QTest::addColumn<bool>("rejected");  // the row is there, its host is refused
         QTest::newRow("row missing") << QByteArray("autorizador;ambiente;host\nBA;producao;nfe.sefaz.ba.gov.br\n")
                                      << false;
-        QTest::newRow("path in the host") << QByteArray("autorizador;ambiente;host\nBA;homologacao;evil.example/x?\n")
-                                          << true;
-        QTest::newRow("user in the host") << QByteArray("autorizador;ambiente;host\nBA;homologacao;me@evil.example\n")
-                                          << true;
+        QTest::newRow("path in the host")
+            << QByteArray("autorizador;ambiente;host\nBA;homologacao;evil.example/x?\n") << true;
+        QTest::newRow("user in the host")
+            << QByteArray("autorizador;ambiente;host\nBA;homologacao;me@evil.example\n") << true;
         QTest::newRow("blank host") << QByteArray("autorizador;ambiente;host\nBA;homologacao;\n") << true;
     }
     void missingOrUnsafeHost() {
