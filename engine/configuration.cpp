@@ -4,6 +4,7 @@
 #include "audit_log.h"
 #include "ini_file.h"
 #include "secret_store.h"
+#include "transport_settings.h"
 #include "user_questions.h"
 
 #include <QDebug>
@@ -79,6 +80,9 @@ QList<DefaultKey> DefaultKeys() {
         {kEventoCCe, QStringLiteral("CondUsoCCe_4"), condUso[3]},
         {kEventoCCe, QStringLiteral("CondUsoCCe_5"), condUso[4]},
         {kAtualizacao, QStringLiteral("AtualizacaoAuto"), QStringLiteral("1")},
+        {SecaoTransmissao(), ChaveArquivoCAAdicional(), QString()},
+        {SecaoTransmissao(), ChaveTempoLimiteConexao(), QString::number(kTempoLimiteConexaoPadrao)},
+        {SecaoTransmissao(), ChaveTempoLimiteTotal(), QString::number(kTempoLimiteTotalPadrao)},
     };
     // clang-format on
 }

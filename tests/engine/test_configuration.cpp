@@ -71,7 +71,11 @@ QByteArray GoldenFile(const QString &home) {
                "CondUsoCCe_5=cadastrais que implique mudanca do remetente ou do destinatario; III - a data de "
                "emissao ou de saida.\n"
                "[Atualizacao]\n"
-               "AtualizacaoAuto=1\n")
+               "AtualizacaoAuto=1\n"
+               "[Transmissao]\n"
+               "ArquivoCAAdicional=\n"
+               "TempoLimiteConexao=20\n"
+               "TempoLimiteTotal=60\n")
         .arg(home)
         .toUtf8();
 }
@@ -146,7 +150,7 @@ private slots:
         const IniFile written(ini_);
         int keys = 0;
         for (const QString &section : written.sections()) keys += int(written.keys(section).size());
-        QCOMPARE(keys, 28);
+        QCOMPARE(keys, 31);
         QVERIFY(!written.valueExists(QStringLiteral("IBDB"), QStringLiteral("Password")));
 
         // A second call leaves the file alone: not even rewritten.
@@ -164,7 +168,7 @@ private slots:
         const IniFile ini(ini_);
         QCOMPARE(ini.readString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), QString()), QStringLiteral("4.00"));
         QCOMPARE(ini.sections(), QStringList({"NFe", "IBDB", "EventoNFe", "InutilizacaoNFe", "EventoNFe_Canc",
-                                              "EventoNFe_CCe", "Atualizacao"}));
+                                              "EventoNFe_CCe", "Atualizacao", "Transmissao"}));
         QCOMPARE(ini.keys(QStringLiteral("NFe")),
                  QStringList({"VersaoXML", "Prox_NF_Hom", "SerieNF", "ModeloNF", "UFDestino", "ModoTransmissao",
                               "AmbieteDestino", "CPFCNPJ_Autorizacao", "RetornoDetalhado", "PastaNFe", "Complementares",

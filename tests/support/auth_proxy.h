@@ -1,0 +1,30 @@
+// A loopback HTTP proxy for tests (auth_proxy.py, run with Debian's /usr/bin/python3) that asks for a
+// user and password and tunnels to 127.0.0.1 only. The credentials go to it on its standard input,
+// never through a file or its argument list. It ends with this object, or by itself when the test
+// process is gone.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class AuthProxy {
+public:
+    AuthProxy() = default;
+    ~AuthProxy();
+    AuthProxy(const AuthProxy &) = delete;
+    AuthProxy &operator=(const AuthProxy &) = delete;
+
+    // Starts the proxy and waits (bounded) until it listens. False with the reason otherwise.
+    bool start(const QString &user, const QString &password, QString *error);
+    void stop();
+
+    quint16 port() const { return port_; }
+    // "CONNECT ok <target>" / "CONNECT refused", one per CONNECT received so far.
+    QStringList events();
+
+private:
+    QProcess process_;
+    quint16 port_ = 0;
+    QStringList events_;
+};

@@ -1,0 +1,74 @@
+// The authority's web services as a test sees them: an HTTPS server on 127.0.0.1 (sefaz_test_server.py,
+// run with Debian's /usr/bin/python3) with a server certificate, requiring a client certificate of a
+// given CA, answering each path as the test scripts it and recording what it received. It ends with
+// this object, or by itself when the test process is gone.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <utility>
+
+class SefazTestServer {
+public:
+    struct Answer {
+        Answer() = default;
+        Answer(int status_, QByteArray contentType_, QByteArray body_)
+            : status(status_), contentType(std::move(contentType_)), body(std::move(body_)) {}
+        // Reads the request and never answers.
+        static Answer Hanging() {
+            Answer answer;
+            answer.hang = true;
+            return answer;
+        }
+
+        int status = 200;
+        QByteArray contentType = "application/soap+xml; charset=utf-8";
+        QByteArray body;
+        bool hang = false;  // read the request, never answer
+        QString location;   // a Location header, for redirects
+    };
+    struct Request {
+        QString method;
+        QString path;
+        QMap<QString, QByteArray> headers;  // names in lower case
+        QByteArray body;
+        QByteArray clientSha256;  // fingerprint of the client certificate, lower-case hexadecimal
+    };
+
+    SefazTestServer();
+    ~SefazTestServer();
+    SefazTestServer(const SefazTestServer &) = delete;
+    SefazTestServer &operator=(const SefazTestServer &) = delete;
+
+    // Starts the server and waits (bounded) until it listens. False with the reason otherwise.
+    bool start(const QString &certificate, const QString &key, const QString &clientCa, QString *error);
+    void stop();
+
+    quint16 port() const { return port_; }
+    // "127.0.0.1:<port>", as the host table takes it.
+    QString host() const;
+
+    // The answer for `path` from the next request on (paths not set get 404 with an HTML page).
+    void setAnswer(const QString &path, const Answer &answer);
+    void clearAnswers();
+
+    // What arrived so far, in order, and the connections accepted (with their handshake outcome).
+    QList<Request> requests() const;
+    QStringList connections() const;
+    // Forgets what was recorded.
+    void clearRecords();
+
+private:
+    void writeScript();
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QProcess process_;
+    quint16 port_ = 0;
+    QMap<QString, Answer> answers_;
+};

@@ -1,0 +1,211 @@
+// The proxy of "proxy_config.res": when it is used, the request going through a loopback proxy that
+// asks for a user and password, and the password leaving the file for the keyring so that it is in
+// no file or log afterwards.
+//
+// Built twice: with the private test keyring of scripts/with-test-keyring.sh (skipped outside it),
+// and with QVNFE_NO_KEYRING, where this process's session bus points nowhere.
+#include "auth_proxy.h"
+#include "client_certificate.h"
+#include "http_request.h"
+#include "scripted_questions.h"
+#include "secret_store.h"
+#include "sefaz_test_server.h"
+#include "service_calls.h"
+#include "tls_test_certificates.h"
+#include "transport_settings.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <optional>
+
+namespace {
+
+const QString kUser = QStringLiteral("qvnfe");
+const QString kPassword = QStringLiteral("S3nh@ do proxy ç#9");
+const QByteArray kStatusPath = "/webservices/NfeStatusServico/NfeStatusServico.asmx";
+const QByteArray kStatusAnswer =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+    "<soap:Body><nfeStatusServicoNFResult xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeStatusServico\">"
+    "<retConsStatServ versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
+    "<cStat>107</cStat><xMotivo>Serviço em Operação</xMotivo></retConsStatServ></nfeStatusServicoNFResult>"
+    "</soap:Body></soap:Envelope>";
+
+QByteArray ReadAll(const QString &fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &fileName, const QByteArray &bytes) {
+    QFile file(fileName);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(fileName));
+    file.write(bytes);
+}
+
+// Every message the process logs, for the check that no password reaches a log.
+QStringList gLogged;
+QtMessageHandler gPreviousHandler = nullptr;
+void Capture(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    gLogged.append(message);
+    if (gPreviousHandler != nullptr) gPreviousHandler(type, context, message);
+}
+
+constexpr bool kNoKeyring =
+#ifdef QVNFE_NO_KEYRING
+    true;
+#else
+    false;
+#endif
+
+}  // namespace
+
+class TestProxy : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        if (kNoKeyring) {
+            QVERIFY(noBus_.isValid());
+            qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + noBus_.filePath(QStringLiteral("no-bus")).toUtf8());
+        } else if (qEnvironmentVariable("QVNFE_TEST_KEYRING") != QLatin1String("1")) {
+            QSKIP("needs the private test keyring: run through scripts/run-tests.sh or scripts/with-test-keyring.sh");
+        }
+        QVERIFY(certificatesDir_.isValid());
+        QString error;
+        QVERIFY2(certificates_.create(certificatesDir_.path(), &error), qPrintable(error));
+        QVERIFY2(server_.start(certificates_.serverCertificate, certificates_.serverKey, certificates_.caCertificate,
+                               &error),
+                 qPrintable(error));
+        server_.setAnswer(QString::fromLatin1(kStatusPath),
+                          {200, "application/soap+xml; charset=utf-8", kStatusAnswer});
+        QVERIFY2(proxy_.start(kUser, kPassword, &error), qPrintable(error));
+        gPreviousHandler = qInstallMessageHandler(Capture);
+    }
+    void cleanupTestCase() { qInstallMessageHandler(gPreviousHandler); }
+
+    void init() {
+        home_.emplace();
+        QVERIFY(home_->isValid());
+        qputenv("QVNFE_HOME", home_->path().toUtf8());
+        WriteAll(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")),
+                 "autorizador;ambiente;host\nBA;homologacao;" + server_.host().toUtf8() + "\n");
+        WriteAll(
+            home_->filePath(QStringLiteral("QvNFeConfig.ini")),
+            "[Transmissao]\n" + ChaveArquivoCAAdicional().toUtf8() + "=" + certificates_.caCertificate.toUtf8() + "\n");
+        WriteAll(home_->filePath(QStringLiteral("message.xml")),
+                 "<consStatServ versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
+                 "<cUF>29</cUF><xServ>STATUS</xServ></consStatServ>");
+        server_.clearRecords();
+        questions_.clear();
+        UserQuestions::setCurrent(&questions_);
+        SecretStore().remove(ChaveSenhaProxy());
+        gLogged.clear();
+        const auto certificate = LoadPemCertificate(certificates_.clientCertificate);
+        const auto key = LoadPemPrivateKey(certificates_.clientKey);
+        provider_.emplace([certificate, key] { return CertificadoCliente::Escolhido(certificate, key); });
+    }
+    void cleanup() {
+        provider_.reset();
+        QVERIFY2(questions_.problems().isEmpty(), qPrintable(questions_.problems().join(QLatin1Char('\n'))));
+        UserQuestions::setCurrent(nullptr);
+        qunsetenv("QVNFE_HOME");
+    }
+
+    // The proxy is used only from a file of three lines or more whose first line is not blank.
+    void proxyFileRules_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("used");
+        QTest::addColumn<QString>("proxy");
+        QTest::addColumn<QString>("user");
+        QTest::newRow("no file") << QByteArray() << false << QString() << QString();
+        QTest::newRow("two lines") << QByteArray("proxy.local:3128\nqvnfe\n") << false << QString() << QString();
+        QTest::newRow("blank first line") << QByteArray("   \nqvnfe\n\n") << false << "   "
+                                          << "qvnfe";
+        QTest::newRow("without user") << QByteArray("proxy.local:3128\r\n\r\n\r\n") << true << "proxy.local:3128"
+                                      << QString();
+        QTest::newRow("further lines ignored")
+            << QByteArray("proxy.local:3128\nqvnfe\n\nextra\n") << true << "proxy.local:3128"
+            << "qvnfe";
+    }
+    void proxyFileRules() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, used);
+        QFETCH(QString, proxy);
+        QFETCH(QString, user);
+        if (!file.isEmpty()) WriteAll(ArquivoProxyConfig(), file);
+        if (kNoKeyring && used && !user.isEmpty()) questions_.answerPassword(std::nullopt);
+        QString readProxy = QStringLiteral("x"), readUser = QStringLiteral("x"), readPassword = QStringLiteral("x");
+        QCOMPARE(LerProxyConfig(readProxy, readUser, readPassword), used);
+        QCOMPARE(readProxy, proxy);
+        QCOMPARE(readUser, user);
+        QCOMPARE(readPassword, QString());
+        if (!file.isEmpty()) QCOMPARE(ReadAll(ArquivoProxyConfig()), file);
+    }
+
+    // Through the proxy; the password leaves the file for the keyring and serves the next call from
+    // there. Where no keyring answers it stays in the file, its only copy.
+    void requestGoesThroughTheProxy() {
+        const QByteArray proxyLine = "127.0.0.1:" + QByteArray::number(proxy_.port());
+        WriteAll(ArquivoProxyConfig(), proxyLine + "\r\n" + kUser.toUtf8() + "\r\n" + kPassword.toUtf8() + "\r\n");
+        const qsizetype before = proxy_.events().size();
+
+        QCOMPARE(statusCall(), int(kArquivoWsRespostaGravada));
+        QCOMPARE(server_.requests().size(), 1);
+        QCOMPARE(proxy_.events().mid(before).filter(QStringLiteral("CONNECT ok")),
+                 QStringList{QStringLiteral("CONNECT ok ") + server_.host()});
+
+        const SecretStore::Lookup kept = SecretStore().read(ChaveSenhaProxy());
+        if (kNoKeyring) {
+            QCOMPARE(ReadAll(ArquivoProxyConfig()),
+                     proxyLine + "\r\n" + kUser.toUtf8() + "\r\n" + kPassword.toUtf8() + "\r\n");
+            return;
+        }
+        QCOMPARE(ReadAll(ArquivoProxyConfig()), proxyLine + "\r\n" + kUser.toUtf8() + "\r\n\r\n");
+        QCOMPARE(kept.status, SecretStore::Status::Found);
+        QCOMPARE(kept.value, kPassword);
+
+        QCOMPARE(statusCall(), int(kArquivoWsRespostaGravada));
+        QCOMPARE(server_.requests().size(), 2);
+        QVERIFY(questions_.asked().isEmpty());
+
+        // The password is in no file of the application folder and in no log line.
+        QDirIterator files(home_->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            QVERIFY2(!ReadAll(file).contains(kPassword.toUtf8()), qPrintable(file));
+        }
+        QVERIFY(!gLogged.join(QLatin1Char('\n')).contains(kPassword));
+    }
+
+    void wrongPasswordIsRefused() {
+        if (kNoKeyring) QSKIP("the password is kept in the keyring");
+        const QByteArray proxyLine = "127.0.0.1:" + QByteArray::number(proxy_.port());
+        WriteAll(ArquivoProxyConfig(), proxyLine + "\n" + kUser.toUtf8() + "\n\n");
+        QVERIFY(SecretStore().write(ChaveSenhaProxy(), QStringLiteral("not the password")));
+        QCOMPARE(statusCall(), int(kArquivoWsErroGravado));
+        QVERIFY2(ReadAll(answerFile()).contains("407"), ReadAll(answerFile()).constData());
+        QVERIFY(server_.requests().isEmpty());
+    }
+
+private:
+    QString answerFile() const { return home_->filePath(QStringLiteral("answer.xml")); }
+
+    int statusCall() {
+        return WsStatusServicoArquivo(home_->filePath(QStringLiteral("message.xml")), answerFile(), 29, 2,
+                                      QStringLiteral("3.10"), 0, false, false);
+    }
+
+    QTemporaryDir noBus_;
+    QTemporaryDir certificatesDir_;
+    TlsTestCertificates certificates_;
+    SefazTestServer server_;
+    AuthProxy proxy_;
+    std::optional<QTemporaryDir> home_;
+    ScriptedQuestions questions_;
+    std::optional<ProvedorCertificadoClienteNoEscopo> provider_;
+};
+
+QTEST_GUILESS_MAIN(TestProxy)
+#include "test_proxy.moc"

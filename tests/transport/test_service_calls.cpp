@@ -1,0 +1,548 @@
+// The five service calls and their file wrappers against a stand-in for the authority: HTTPS on
+// 127.0.0.1 with a test CA, requiring the client certificate. What the server receives (path,
+// headers, body, client certificate), what the answer file holds and what the wrappers return, for
+// answers, faults, HTTP and TLS failures, a server that never answers, a request without
+// certificate and the endpoint table's errors.
+#include "client_certificate.h"
+#include "http_request.h"
+#include "nfe_messages.h"
+#include "scripted_questions.h"
+#include "sefaz_test_server.h"
+#include "service_calls.h"
+#include "soap_envelope.h"
+#include "tls_test_certificates.h"
+#include "transport_settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QByteArray kBom = "\xEF\xBB\xBF";
+const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+const QString kWsdl = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/");
+const QByteArray kNfe = "http://www.portalfiscal.inf.br/nfe";
+const QByteArray kSoapContentType = "application/soap+xml; charset=utf-8";
+const QByteArray kErrorPrefix = "-1 ERRO: Exception disparada durante transmissão. Mensagem: ";
+
+using Wrapper = int (*)(const QString &, const QString &, int, int, const QString &, int, bool, bool);
+using Call = QByteArray (*)(const QString &, int, int, const QString &, int, bool, bool);
+
+// The answer element as the batch services' callers cut it out of the answer file, from the answer
+// element's opening tag to the operation's closing tag.
+QByteArray CallersCut(const QByteArray &file, const QByteArray &from, const QByteArray &to) {
+    const qsizetype start = file.indexOf(from);
+    const qsizetype end = file.indexOf(to);
+    return start < 0 || end < start ? QByteArray() : file.mid(start, end - start);
+}
+
+// One service as the tests drive it: BA in homologação, normal mode.
+struct Service {
+    const char *name;
+    Wrapper wrapper;
+    Call call;
+    const char *path;
+    QString namespaceName;
+    QString operation;
+    QByteArray message;
+    QByteArray answerBody;  // inside soap:Body
+    QString cStat;
+    // Reads the answer file as the program's later steps do; gives cStat.
+    std::function<QString(const QString &answerFile, const QByteArray &content)> read;
+};
+
+QString WriteTemp(const QString &fileName, const QByteArray &content) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+    file.write(content);
+    return fileName;
+}
+
+const QList<Service> &Services() {
+    static const QList<Service> services = {
+        {"status", WsStatusServicoArquivo, WsStatusServico, "/webservices/NfeStatusServico/NfeStatusServico.asmx",
+         "NfeStatusServico", "nfeStatusServicoNF",
+         "<consStatServ versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><cUF>29</cUF>"
+         "<xServ>STATUS</xServ></consStatServ>",
+         "<nfeStatusServicoNFResult xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeStatusServico\">"
+         "<retConsStatServ versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
+         "<verAplic>BA3.10</verAplic><cStat>107</cStat><xMotivo>Serviço em Operação</xMotivo><cUF>29</cUF>"
+         "<dhRecbto>2015-03-10T14:25:03-03:00</dhRecbto><tMed>1</tMed></retConsStatServ></nfeStatusServicoNFResult>",
+         "107",
+         [](const QString &file, const QByteArray &) {
+             return retConsStatServ_v310::LoadRetConsStatServ(file)->Get_cStat();
+         }},
+        {"authorisation", WsAutorizacaoArquivo, WsAutorizacao, "/webservices/NfeAutorizacao/NfeAutorizacao.asmx",
+         "NfeAutorizacao", "nfeAutorizacaoLote",
+         "<enviNFe versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><idLote>1</idLote>"
+         "<indSinc>0</indSinc></enviNFe>",
+         "<nfeAutorizacaoLoteResult xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeAutorizacao\">"
+         "<retEnviNFe versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
+         "<verAplic>BA3.10</verAplic><cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>29</cUF>"
+         "<dhRecbto>2015-03-10T14:25:03-03:00</dhRecbto><infRec><nRec>291000012345678</nRec><tMed>1</tMed></infRec>"
+         "</retEnviNFe></nfeAutorizacaoLoteResult>",
+         "103",
+         [](const QString &file, const QByteArray &content) {
+             const QString cut = WriteTemp(file + QStringLiteral(".cut"),
+                                           CallersCut(content, "<retEnviNFe", "</nfeAutorizacaoLoteResult>"));
+             return retEnviNFe_v310::LoadRetEnviNFe(cut)->Get_cStat();
+         }},
+        {"receipt", WsRetAutorizacaoArquivo, WsRetAutorizacao, "/webservices/NfeRetAutorizacao/NfeRetAutorizacao.asmx",
+         "NfeRetAutorizacao", "nfeRetAutorizacaoLote",
+         "<consReciNFe versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
+         "<nRec>291000012345678</nRec></consReciNFe>",
+         "<nfeRetAutorizacaoLoteResult xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeRetAutorizacao\">"
+         "<retConsReciNFe versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
+         "<verAplic>BA3.10</verAplic><nRec>291000012345678</nRec><cStat>104</cStat><xMotivo>Lote processado</xMotivo>"
+         "<cUF>29</cUF><dhRecbto>2015-03-10T14:25:03-03:00</dhRecbto></retConsReciNFe></nfeRetAutorizacaoLoteResult>",
+         "104",
+         [](const QString &file, const QByteArray &content) {
+             const QString cut = WriteTemp(file + QStringLiteral(".cut"),
+                                           CallersCut(content, "<retConsReciNFe", "</nfeRetAutorizacaoLoteResult>"));
+             return retConsReciNFe_v310::LoadRetConsReciNFe(cut)->Get_cStat();
+         }},
+        {"inutilização", WsInutilizacaoArquivo, WsInutilizacao, "/webservices/NfeInutilizacao/NfeInutilizacao.asmx",
+         "NfeInutilizacao", "nfeInutilizacaoNF",
+         "<inutNFe versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infInut Id=\"ID29151234567800019055"
+         "0010000000100000000010\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ></infInut></inutNFe>",
+         "<nfeInutilizacaoNFResult xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeInutilizacao\">"
+         "<retInutNFe versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infInut><tpAmb>2</tpAmb>"
+         "<verAplic>BA3.10</verAplic><cStat>102</cStat><xMotivo>Inutilização de número homologado</xMotivo>"
+         "<cUF>29</cUF></infInut></retInutNFe></nfeInutilizacaoNFResult>",
+         "102",
+         [](const QString &file, const QByteArray &) {
+             return retInutNFe_v310::LoadRetInutNFe(file)->Get_infInut()->Get_cStat();
+         }},
+        {"event", WsRecepcaoEventoArquivo, WsRecepcaoEvento, "/webservices/sre/RecepcaoEvento.asmx", "RecepcaoEvento",
+         "nfeRecepcaoEvento",
+         "<envEvento versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><idLote>1</idLote></envEvento>",
+         "<nfeRecepcaoEventoResult xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/RecepcaoEvento\">"
+         "<retEnvEvento versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><idLote>1</idLote>"
+         "<tpAmb>2</tpAmb><verAplic>BA3.10</verAplic><cOrgao>29</cOrgao><cStat>128</cStat>"
+         "<xMotivo>Lote de Evento Processado</xMotivo></retEnvEvento></nfeRecepcaoEventoResult>",
+         "128",
+         [](const QString &file, const QByteArray &) {
+             return retEnvEvento_v100::LoadRetEnvEvento(file)->Get_cStat();
+         }},
+    };
+    return services;
+}
+
+const Service &Status() { return Services().at(0); }
+
+QByteArray SoapAnswer(const QByteArray &body) {
+    return kDeclaration +
+           "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body>" +
+           body + "</soap:Body></soap:Envelope>";
+}
+
+// The request as the program sends it for a message file holding `message`: the envelope's lines,
+// each ending with CR LF.
+QByteArray ExpectedRequest(const Service &service, const QByteArray &message) {
+    return MontarEnvelopeSoap(kWsdl + service.namespaceName, QString::fromUtf8(message) + QStringLiteral("\r\n"), 29,
+                              QStringLiteral("3.10"))
+               .toUtf8() +
+           "\r\n";
+}
+
+QByteArray ReadAll(const QString &fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &fileName, const QByteArray &bytes) {
+    QFile file(fileName);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(fileName));
+    file.write(bytes);
+}
+
+}  // namespace
+
+class TestServiceCalls : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(certificatesDir_.isValid());
+        QString error;
+        QVERIFY2(certificates_.create(certificatesDir_.path(), &error), qPrintable(error));
+        clientCertificate_ = LoadPemCertificate(certificates_.clientCertificate);
+        clientKey_ = LoadPemPrivateKey(certificates_.clientKey);
+        QVERIFY(clientCertificate_ && clientKey_);
+        QVERIFY2(server_.start(certificates_.serverCertificate, certificates_.serverKey, certificates_.caCertificate,
+                               &error),
+                 qPrintable(error));
+    }
+
+    void init() {
+        home_.emplace();
+        QVERIFY(home_->isValid());
+        qputenv("QVNFE_HOME", home_->path().toUtf8());
+        pointHostsAt(server_.host());
+        setTransmissionSettings(certificates_.caCertificate, 0);
+        server_.clearAnswers();
+        server_.clearRecords();
+        questions_.clear();
+        UserQuestions::setCurrent(&questions_);
+        provider_.emplace([this] { return CertificadoCliente::Escolhido(clientCertificate_, clientKey_); });
+    }
+    void cleanup() {
+        provider_.reset();
+        QVERIFY2(questions_.problems().isEmpty(), qPrintable(questions_.problems().join(QLatin1Char('\n'))));
+        UserQuestions::setCurrent(nullptr);
+        qunsetenv("QVNFE_HOME");
+    }
+
+    void eachServiceIsCalled_data() {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < Services().size(); ++i) QTest::newRow(Services().at(i).name) << i;
+    }
+    void eachServiceIsCalled() {
+        QFETCH(int, index);
+        const Service &service = Services().at(index);
+        server_.setAnswer(QLatin1String(service.path), {200, kSoapContentType, SoapAnswer(service.answerBody)});
+
+        QCOMPARE(callWrapper(service), int(kArquivoWsRespostaGravada));
+
+        const QList<SefazTestServer::Request> requests = server_.requests();
+        QCOMPARE(requests.size(), 1);
+        const SefazTestServer::Request &request = requests.first();
+        QCOMPARE(request.method, QStringLiteral("POST"));
+        QCOMPARE(request.path, QLatin1String(service.path));
+        QCOMPARE(request.headers.value(QStringLiteral("content-type")), kSoapContentType);
+        QCOMPARE(request.headers.value(QStringLiteral("soapaction")),
+                 ('"' + kWsdl + service.namespaceName + QLatin1Char('/') + service.operation + '"').toUtf8());
+        QCOMPARE(request.body, ExpectedRequest(service, service.message));
+        QCOMPARE(request.clientSha256, Sha256Fingerprint(clientCertificate_.get()));
+
+        // The answer file: byte-order mark, declaration, the result element, a line break; readable
+        // by the steps that follow.
+        const QByteArray content = ReadAll(answerFile());
+        QVERIFY(content.startsWith(kBom + kDeclaration + '<'));
+        QVERIFY(content.endsWith(">\r\n"));
+        QCOMPARE(service.read(answerFile(), content), service.cStat);
+        QVERIFY(questions_.asked().isEmpty());
+    }
+
+    void statusAnswerKeepsItsAccents() {
+        server_.setAnswer(QLatin1String(Status().path), {200, kSoapContentType, SoapAnswer(Status().answerBody)});
+        QCOMPARE(callWrapper(Status()), int(kArquivoWsRespostaGravada));
+        QCOMPARE(retConsStatServ_v310::LoadRetConsStatServ(answerFile())->Get_xMotivo(),
+                 QStringLiteral("Serviço em Operação"));
+        // The call itself returns the declaration and the element.
+        const QByteArray answer =
+            WsStatusServico(QString::fromUtf8(Status().message), 29, 2, QStringLiteral("3.10"), 0, false, false);
+        QVERIFY(answer.startsWith(kDeclaration + "<retConsStatServ "));
+        QVERIFY(answer.endsWith("</retConsStatServ>"));
+    }
+
+    // The detailed answer: the request as sent, then the answer's bytes as received.
+    void detailedAnswer() {
+        const QByteArray raw = SoapAnswer(Status().answerBody) + "\n";
+        server_.setAnswer(QLatin1String(Status().path), {200, kSoapContentType, raw});
+        QCOMPARE(callWrapper(Status(), Status().message, true), int(kArquivoWsRespostaGravada));
+        const QByteArray exchange = ExpectedRequest(Status(), Status().message) + raw;
+        QCOMPARE(ReadAll(answerFile()), kBom + exchange + "\r\n");
+        QCOMPARE(WsStatusServico(QString::fromUtf8(Status().message) + QStringLiteral("\r\n"), 29, 2,
+                                 QStringLiteral("3.10"), 0, true, false),
+                 exchange);
+    }
+
+    // An answer without the result element is kept whole, but it is not an answer: -2.
+    void faultIsKeptButNotSuccess_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("HTTP 500 with a SOAP fault")
+            << 500
+            << SoapAnswer(
+                   "<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code><soap:Reason>"
+                   "<soap:Text xml:lang=\"pt-BR\">Falha no processamento: retConsStatServ</soap:Text>"
+                   "</soap:Reason></soap:Fault>");
+        QTest::newRow("answer of another service") << 200 << SoapAnswer(Services().at(4).answerBody);
+        QTest::newRow("not XML") << 200 << QByteArray("retConsStatServ ok");
+    }
+    void faultIsKeptButNotSuccess() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        server_.setAnswer(QLatin1String(Status().path), {status, kSoapContentType, body});
+        QCOMPARE(callWrapper(Status()), int(kArquivoWsErroGravado));
+        QCOMPARE(ReadAll(answerFile()), kBom + ExpectedRequest(Status(), Status().message) + body + "\r\n");
+    }
+
+    // Errors of HTTP: the error line, no byte-order mark, -2; nothing followed elsewhere.
+    void httpErrors_data() {
+        QTest::addColumn<QString>("path");  // empty: the service's own, scripted below
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("404 with an HTML page") << "unscripted" << 404 << QByteArray() << "HTTP 404";
+        QTest::newRow("HTML answer") << QString() << 200 << QByteArray("text/html; charset=iso-8859-1") << "text/html";
+        QTest::newRow("plain text answer") << QString() << 200 << QByteArray("text/plain") << "text/plain";
+        QTest::newRow("redirect, not followed") << QString() << 302 << QByteArray("text/html") << "HTTP 302";
+        QTest::newRow("HTTP 503") << QString() << 503 << kSoapContentType << "HTTP 503";
+    }
+    void httpErrors() {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, reason);
+        if (path.isEmpty()) {
+            SefazTestServer::Answer answer{status, contentType, "<html><body>retConsStatServ</body></html>"};
+            if (status == 302) answer.location = QStringLiteral("/elsewhere");
+            server_.setAnswer(QLatin1String(Status().path), answer);
+            server_.setAnswer(QStringLiteral("/elsewhere"), {200, kSoapContentType, SoapAnswer(Status().answerBody)});
+        }
+        QCOMPARE(callWrapper(Status()), int(kArquivoWsErroGravado));
+        const QByteArray content = ReadAll(answerFile());
+        QVERIFY2(content.startsWith(kErrorPrefix), content.constData());
+        QVERIFY2(QString::fromUtf8(content).contains(reason), content.constData());
+        QVERIFY(content.endsWith("\r\n"));
+        QCOMPARE(content.count('\n'), 1);
+        QCOMPARE(server_.requests().size(), 1);
+    }
+
+    // The server's certificate and host name are verified; a failure sends nothing.
+    void untrustedServer_data() {
+        QTest::addColumn<QString>("certificate");
+        QTest::addColumn<bool>("trustTestCa");
+        QTest::addColumn<QByteArray>("reason");  // in OpenSSL's and libcurl's words
+        QTest::newRow("unknown CA") << "unknown-server" << true << QByteArray("unable to get local issuer certificate");
+        QTest::newRow("wrong host name") << "wrong-host" << true
+                                         << QByteArray("no alternative certificate subject name matches");
+        // The server sends its CA along; without the setting it is not one we trust.
+        QTest::newRow("test CA not trusted")
+            << "server" << false << QByteArray("self-signed certificate in certificate chain");
+    }
+    void untrustedServer() {
+        QFETCH(QString, certificate);
+        QFETCH(bool, trustTestCa);
+        QFETCH(QByteArray, reason);
+        const QString base = certificatesDir_.filePath(certificate);
+        SefazTestServer server;
+        QString error;
+        QVERIFY2(server.start(base + QStringLiteral(".pem"), base + QStringLiteral(".key"), certificates_.caCertificate,
+                              &error),
+                 qPrintable(error));
+        server.setAnswer(QLatin1String(Status().path), {200, kSoapContentType, SoapAnswer(Status().answerBody)});
+        pointHostsAt(server.host());
+        if (!trustTestCa) setTransmissionSettings(QString(), 0);
+
+        QCOMPARE(callWrapper(Status()), int(kArquivoWsErroGravado));
+        const QByteArray content = ReadAll(answerFile());
+        QVERIFY2(content.startsWith(kErrorPrefix), content.constData());
+        QVERIFY2(content.contains(reason), content.constData());
+        QVERIFY(server.requests().isEmpty());
+        server.stop();
+    }
+
+    // With short time-outs set, a server that takes the request and never answers ends the call.
+    void serverThatNeverAnswers() {
+        setTransmissionSettings(certificates_.caCertificate, 1);
+        server_.setAnswer(QLatin1String(Status().path), SefazTestServer::Answer::Hanging());
+        QCOMPARE(callWrapper(Status()), int(kArquivoWsErroGravado));
+        const QByteArray content = ReadAll(answerFile());
+        QVERIFY2(content.startsWith(kErrorPrefix) && content.contains("timed out"), content.constData());
+        QCOMPARE(server_.requests().size(), 1);
+    }
+
+    // Without a certificate nothing reaches the server; the user hears why.
+    void noCertificate_data() {
+        QTest::addColumn<int>("situation");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("window cancelled") << int(CertificadoCliente::Situacao::NaoEscolhido)
+                                          << "ATENÇÃO: Nenhum certificado selecionado. O procedimento foi cancelado."
+                                          << int(UserQuestions::Icon::Information);
+        QTest::newRow("no certificate store") << int(CertificadoCliente::Situacao::Falhou)
+                                              << CertificadoDoRepositorio().erro << int(UserQuestions::Icon::Error);
+    }
+    void noCertificate() {
+        QFETCH(int, situation);
+        QFETCH(QString, told);
+        QFETCH(int, icon);
+        if (situation == int(CertificadoCliente::Situacao::NaoEscolhido)) {
+            provider_.emplace([] { return CertificadoCliente::NaoEscolhido(); });
+        } else {
+            provider_.emplace(ProvedorCertificadoCliente());  // the program's own
+        }
+        server_.setAnswer(QLatin1String(Status().path), {200, kSoapContentType, SoapAnswer(Status().answerBody)});
+
+        QCOMPARE(callWrapper(Status()), int(kArquivoWsErroGravado));
+        QCOMPARE(questions_.texts(), QStringList{told});
+        QCOMPARE(int(questions_.asked().first().icon), icon);
+        const QString content = QString::fromUtf8(ReadAll(answerFile()));
+        QVERIFY2(content.startsWith(QString::fromUtf8(kErrorPrefix)), qPrintable(content));
+        QVERIFY(server_.connections().isEmpty());
+        QVERIFY(server_.requests().isEmpty());
+    }
+
+    // A key that does not belong to the certificate is refused before anything is sent.
+    void keyOfAnotherCertificate() {
+        const auto otherKey = LoadPemPrivateKey(certificates_.serverKey);
+        provider_.emplace([this, otherKey] { return CertificadoCliente::Escolhido(clientCertificate_, otherKey); });
+        server_.setAnswer(QLatin1String(Status().path), {200, kSoapContentType, SoapAnswer(Status().answerBody)});
+        QCOMPARE(callWrapper(Status()), int(kArquivoWsErroGravado));
+        QVERIFY(ReadAll(answerFile()).contains("chave privada"));
+        QVERIFY(server_.requests().isEmpty());
+    }
+
+    void endpointErrors_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("uf");
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("state 99") << 0 << 99 << 2 << 0
+                                  << "-4 ERRO: Valor do parâmetro iUF desconhecido pela Morvane.dll";
+        QTest::newRow("environment 3") << 0 << 29 << 3 << 0
+                                       << "-3 ERRO: Valor do parâmetro iTipo desconhecido pela Morvane.dll";
+        QTest::newRow("inutilização under SVC-AN")
+            << 3 << 29 << 2 << 2
+            << QString::fromUtf8(kErrorPrefix) +
+                   "O serviço NfeInutilizacao não é oferecido para este estado, ambiente e modo de transmissão.";
+        QTest::newRow("host missing from the table")
+            << 0 << 35 << 2 << 0
+            << QString::fromUtf8(kErrorPrefix) +
+                   "A tabela de hosts dos web services (%1) não tem o host de SP em "
+                   "homologacao.";
+    }
+    void endpointErrors() {
+        QFETCH(int, index);
+        QFETCH(int, uf);
+        QFETCH(int, tipo);
+        QFETCH(int, modo);
+        QFETCH(QString, line);
+        if (line.contains(QLatin1String("%1")))
+            line = line.arg(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")));
+        const Service &service = Services().at(index);
+        WriteAll(messageFile(), service.message);
+        QCOMPARE(service.wrapper(messageFile(), answerFile(), uf, tipo, QStringLiteral("3.10"), modo, false, false),
+                 int(kArquivoWsErroGravado));
+        QCOMPARE(ReadAll(answerFile()), line.toUtf8() + "\r\n");
+        QCOMPARE(service.call(QString::fromUtf8(service.message), uf, tipo, QStringLiteral("3.10"), modo, false, false),
+                 line.toUtf8());
+        QVERIFY(server_.connections().isEmpty());
+    }
+
+    // A missing message removes the previous answer, so no later step reads it.
+    void missingMessageFile() {
+        WriteAll(answerFile(), "<?xml version=\"1.0\"?><retConsStatServ/>");
+        QCOMPARE(WsStatusServicoArquivo(home_->filePath(QStringLiteral("none.xml")), answerFile(), 29, 2,
+                                        QStringLiteral("3.10"), 0, false, false),
+                 int(kArquivoWsSemMensagem));
+        QVERIFY(!QFile::exists(answerFile()));
+        QVERIFY(server_.connections().isEmpty());
+    }
+
+    void answerFileNotWritable() {
+        server_.setAnswer(QLatin1String(Status().path), {200, kSoapContentType, SoapAnswer(Status().answerBody)});
+        WriteAll(messageFile(), Status().message);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Answer file not written")));
+        QCOMPARE(WsStatusServicoArquivo(messageFile(), home_->filePath(QStringLiteral("no/folder/answer.xml")), 29, 2,
+                                        QStringLiteral("3.10"), 0, false, false),
+                 int(kArquivoWsFalha));
+    }
+
+    // The message file's byte-order mark decides its encoding; the body goes out as UTF-8.
+    void messageFileEncodings_data() {
+        QTest::addColumn<QByteArray>("file");
+        const QString message = QStringLiteral(
+            "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\"><xCorrecao>"
+            "Correção do endereço</xCorrecao></envEvento>");
+        QTest::newRow("UTF-8") << message.toUtf8();
+        QTest::newRow("UTF-8 with byte-order mark") << kBom + message.toUtf8();
+        QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        QTest::newRow("UTF-16 with byte-order mark") << QByteArray(utf16.encode(message));
+    }
+    void messageFileEncodings() {
+        QFETCH(QByteArray, file);
+        const Service &event = Services().at(4);
+        server_.setAnswer(QLatin1String(event.path), {200, kSoapContentType, SoapAnswer(event.answerBody)});
+        QCOMPARE(callWrapper(event, file), int(kArquivoWsRespostaGravada));
+        QCOMPARE(server_.requests().size(), 1);
+        const QByteArray expected =
+            "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\"><xCorrecao>"
+            "Correção do endereço</xCorrecao></envEvento>";
+        QCOMPARE(server_.requests().first().body, ExpectedRequest(event, expected));
+    }
+
+    void messageFileNotUtf8() {
+        WriteAll(messageFile(), "<envEvento><xCorrecao>Corre\xe7\xe3o</xCorrecao></envEvento>");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Message file is not valid text")));
+        QCOMPARE(WsRecepcaoEventoArquivo(messageFile(), answerFile(), 29, 2, QStringLiteral("1.00"), 0, false, false),
+                 int(kArquivoWsFalha));
+        QVERIFY(!QFile::exists(answerFile()));
+        QVERIFY(server_.connections().isEmpty());
+    }
+
+    // A further CA file that cannot be used is an error of the call, not a silent fallback.
+    void unreadableExtraCaFile() {
+        setTransmissionSettings(home_->filePath(QStringLiteral("missing-ca.pem")), 0);
+        server_.setAnswer(QLatin1String(Status().path), {200, kSoapContentType, SoapAnswer(Status().answerBody)});
+        QCOMPARE(callWrapper(Status()), int(kArquivoWsErroGravado));
+        QVERIFY(ReadAll(answerFile()).contains("missing-ca.pem"));
+        QVERIFY(server_.connections().isEmpty());
+    }
+
+    // The roots installed with the program are the ones of the project's data folder, all of them.
+    void icpBrasilRootsAreBuiltIn() {
+        QStringList expected;
+        const QDir folder(QStringLiteral(QVNFE_PROJECT_DATA_DIR "/icp-brasil"));
+        for (const QString &name : folder.entryList({QStringLiteral("*.pem")}, QDir::Files)) {
+            expected.append(QString::fromLatin1(Sha256Fingerprint(LoadPemCertificate(folder.filePath(name)).get())));
+        }
+        QStringList builtIn;
+        for (const auto &root : RaizesIcpBrasil()) builtIn.append(QString::fromLatin1(Sha256Fingerprint(root.get())));
+        expected.sort();
+        builtIn.sort();
+        QCOMPARE(builtIn.size(), 10);
+        QCOMPARE(builtIn, expected);
+    }
+
+private:
+    QString messageFile() const { return home_->filePath(QStringLiteral("message.xml")); }
+    QString answerFile() const { return home_->filePath(QStringLiteral("answer.xml")); }
+
+    // Writes `message` (the service's own when empty) and calls the wrapper for BA in homologação.
+    int callWrapper(const Service &service, const QByteArray &message = {}, bool detailed = false) {
+        const QByteArray content = message.isEmpty() ? service.message : message;
+        QFile file(messageFile());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 99;
+        file.write(content);
+        file.close();
+        return service.wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, detailed, false);
+    }
+
+    // BA's homologação services, SP's left out.
+    void pointHostsAt(const QString &host) {
+        WriteAll(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")),
+                 "autorizador;ambiente;host\nBA;homologacao;" + host.toUtf8() + "\n");
+    }
+
+    // The test CA as the further CA file, and the total time-out (0: the default).
+    void setTransmissionSettings(const QString &caFile, int totalSeconds) {
+        QByteArray ini = "[Transmissao]\n" + ChaveArquivoCAAdicional().toUtf8() + "=" + caFile.toUtf8() + "\n" +
+                         ChaveTempoLimiteConexao().toUtf8() + "=5\n";
+        if (totalSeconds > 0) ini += ChaveTempoLimiteTotal().toUtf8() + "=" + QByteArray::number(totalSeconds) + "\n";
+        WriteAll(home_->filePath(QStringLiteral("QvNFeConfig.ini")), ini);
+    }
+
+    QTemporaryDir certificatesDir_;
+    TlsTestCertificates certificates_;
+    std::shared_ptr<X509> clientCertificate_;
+    std::shared_ptr<EVP_PKEY> clientKey_;
+    SefazTestServer server_;
+    std::optional<QTemporaryDir> home_;
+    ScriptedQuestions questions_;
+    std::optional<ProvedorCertificadoClienteNoEscopo> provider_;
+};
+
+QTEST_GUILESS_MAIN(TestServiceCalls)
+#include "test_service_calls.moc"

@@ -1,0 +1,49 @@
+#include "client_certificate.h"
+
+#include <utility>
+
+namespace {
+
+ProvedorCertificadoCliente &Provedor() {
+    static ProvedorCertificadoCliente provedor = CertificadoDoRepositorio;
+    return provedor;
+}
+
+}  // namespace
+
+CertificadoCliente CertificadoCliente::Escolhido(std::shared_ptr<X509> certificado, std::shared_ptr<EVP_PKEY> chave,
+                                                 std::vector<std::shared_ptr<X509>> cadeia) {
+    CertificadoCliente escolha;
+    if (!certificado || !chave) return Falhou(QStringLiteral("O certificado escolhido não tem chave privada."));
+    escolha.situacao = Situacao::Escolhido;
+    escolha.certificado = std::move(certificado);
+    escolha.chave = std::move(chave);
+    escolha.cadeia = std::move(cadeia);
+    return escolha;
+}
+
+CertificadoCliente CertificadoCliente::NaoEscolhido() {
+    CertificadoCliente escolha;
+    escolha.situacao = Situacao::NaoEscolhido;
+    escolha.erro = QStringLiteral("Nenhum certificado selecionado.");
+    return escolha;
+}
+
+CertificadoCliente CertificadoCliente::Falhou(const QString &erro) {
+    CertificadoCliente escolha;
+    escolha.situacao = Situacao::Falhou;
+    escolha.erro = erro;
+    return escolha;
+}
+
+CertificadoCliente CertificadoDoRepositorio() {
+    return CertificadoCliente::Falhou(
+        QStringLiteral("Nenhum repositório de certificados está disponível para a transmissão."));
+}
+
+const ProvedorCertificadoCliente &ProvedorCertificadoClienteAtual() { return Provedor(); }
+
+ProvedorCertificadoCliente DefinirProvedorCertificadoCliente(ProvedorCertificadoCliente provedor) {
+    if (!provedor) provedor = CertificadoDoRepositorio;
+    return std::exchange(Provedor(), std::move(provedor));
+}

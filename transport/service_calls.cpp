@@ -1,0 +1,212 @@
+#include "service_calls.h"
+
+#include "http_request.h"
+#include "nfe_namespaces.h"
+#include "soap_envelope.h"
+#include "text_lines.h"
+#include "web_services.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringConverter>
+
+#include <optional>
+
+namespace {
+
+struct ResultadoWs {
+    enum class Tipo { Elemento, Troca, TrocaSemResultado, LinhaDeErro };
+    Tipo tipo = Tipo::LinhaDeErro;
+    QByteArray resposta;
+};
+
+const QByteArray kDeclaracaoXml = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+const QByteArray kQuebra = QByteArrayLiteral("\r\n");
+
+ResultadoWs LinhaDeErro(const QString &line) { return {ResultadoWs::Tipo::LinhaDeErro, line.toUtf8()}; }
+
+ResultadoWs ErroDeTransmissao(const QString &message) {
+    return LinhaDeErro(QStringLiteral("-1 ERRO: Exception disparada durante transmissão. Mensagem: ") + message);
+}
+
+// The element that holds the service's answer, and its namespace: the answer element itself, or for
+// the batch services the SOAP operation's result wrapper around it, in the service's WSDL namespace.
+struct Resultado {
+    QString nome;
+    QString namespaceUri;
+};
+
+Resultado ResultadoDo(ServicoWs servico, const EnderecoWs &endereco) {
+    const QString nfe = QLatin1String(NFE_NAMESPACE);
+    switch (servico) {
+        case ServicoWs::NfeInutilizacao:
+            return {QStringLiteral("retInutNFe"), nfe};
+        case ServicoWs::NfeStatusServico:
+            return {QStringLiteral("retConsStatServ"), nfe};
+        case ServicoWs::RecepcaoEvento:
+            return {QStringLiteral("retEnvEvento"), nfe};
+        case ServicoWs::NfeAutorizacao:
+            return {QStringLiteral("nfeAutorizacaoLoteResult"), endereco.Namespace};
+        case ServicoWs::NfeRetAutorizacao:
+            return {QStringLiteral("nfeRetAutorizacaoLoteResult"), endereco.Namespace};
+    }
+    return {};
+}
+
+ResultadoWs ChamarServico(ServicoWs servico, const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados,
+                          int iContingencia, bool bRetornoDetalhado) {
+    switch (DefinirWebServices(iUF, iTipo, iContingencia)) {
+        case -3:
+            return LinhaDeErro(QStringLiteral("-3 ERRO: Valor do parâmetro iTipo desconhecido pela Morvane.dll"));
+        case -4:
+            return LinhaDeErro(QStringLiteral("-4 ERRO: Valor do parâmetro iUF desconhecido pela Morvane.dll"));
+        default:
+            break;
+    }
+    const EnderecoWs endereco = EnderecosWs[servico];
+    if (endereco.URL.isEmpty()) {
+        return ErroDeTransmissao(!endereco.HostAusente.isEmpty()
+                                     ? endereco.HostAusente
+                                     : QStringLiteral("O serviço %1 não é oferecido para este estado, ambiente e "
+                                                      "modo de transmissão.")
+                                           .arg(NomeServicoWs(servico)));
+    }
+
+    // The request as the exchange keeps it and as it is sent: the envelope's lines, each ending
+    // with CR LF.
+    const QString envelope = MontarEnvelopeSoap(endereco.Namespace, sDados, iUF, sVersaoDados);
+    const QByteArray requisicao = TextoDasLinhas(Linhas(envelope)).toUtf8();
+
+    const RespostaHttp http = EnviarRequisicaoSoap(endereco.URL, endereco.SoapAction, requisicao);
+    if (!http.enviada) return ErroDeTransmissao(http.erro);
+
+    const QByteArray troca = requisicao + http.corpo;
+    const Resultado resultado = ResultadoDo(servico, endereco);
+    const QByteArray elemento = ExtrairElemento(http.corpo, resultado.nome, resultado.namespaceUri);
+    if (elemento.isEmpty()) return {ResultadoWs::Tipo::TrocaSemResultado, troca};
+    if (bRetornoDetalhado) return {ResultadoWs::Tipo::Troca, troca};
+    return {ResultadoWs::Tipo::Elemento, kDeclaracaoXml + elemento};
+}
+
+// The message file as text: UTF-8, or what its byte-order mark names. Nothing when it cannot be
+// read or is not valid in that encoding.
+std::optional<QString> LerMensagem(const QString &fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "Message file not read:" << fileName << file.errorString();
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    const auto encoding = QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8);
+    QStringDecoder decoder(encoding);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        qWarning().noquote() << "Message file is not valid text in its encoding:" << fileName;
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool GravarResposta(const QString &fileName, const QByteArray &content) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+        qWarning().noquote() << "Answer file not written:" << fileName << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+int ChamarServicoArquivo(ServicoWs servico, const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF,
+                         int iTipo, const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado) {
+    if (QFile::exists(sArquivoSaida) && !QFile::remove(sArquivoSaida)) {
+        qWarning().noquote() << "Previous answer file not removed:" << sArquivoSaida;
+        return kArquivoWsFalha;
+    }
+    if (!QFile::exists(sArquivoEntrada)) return kArquivoWsSemMensagem;
+    const std::optional<QString> mensagem = LerMensagem(sArquivoEntrada);
+    if (!mensagem) return kArquivoWsFalha;
+
+    const ResultadoWs resultado = ChamarServico(servico, TextoDasLinhas(Linhas(*mensagem)), iUF, iTipo, sVersaoDados,
+                                                iContingencia, bRetornoDetalhado);
+    QByteArray conteudo = resultado.resposta + kQuebra;
+    int codigo = kArquivoWsRespostaGravada;
+    switch (resultado.tipo) {
+        case ResultadoWs::Tipo::LinhaDeErro:
+            codigo = kArquivoWsErroGravado;
+            break;
+        case ResultadoWs::Tipo::TrocaSemResultado:
+            codigo = kArquivoWsErroGravado;
+            IncluirBOM(conteudo);
+            break;
+        case ResultadoWs::Tipo::Elemento:
+        case ResultadoWs::Tipo::Troca:
+            IncluirBOM(conteudo);
+            break;
+    }
+    return GravarResposta(sArquivoSaida, conteudo) ? codigo : kArquivoWsFalha;
+}
+
+}  // namespace
+
+QByteArray WsStatusServico(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
+                           bool bRetornoDetalhado, bool) {
+    return ChamarServico(ServicoWs::NfeStatusServico, sDados, iUF, iTipo, sVersaoDados, iContingencia,
+                         bRetornoDetalhado)
+        .resposta;
+}
+
+QByteArray WsAutorizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
+                         bool bRetornoDetalhado, bool) {
+    return ChamarServico(ServicoWs::NfeAutorizacao, sDados, iUF, iTipo, sVersaoDados, iContingencia, bRetornoDetalhado)
+        .resposta;
+}
+
+QByteArray WsRetAutorizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
+                            bool bRetornoDetalhado, bool) {
+    return ChamarServico(ServicoWs::NfeRetAutorizacao, sDados, iUF, iTipo, sVersaoDados, iContingencia,
+                         bRetornoDetalhado)
+        .resposta;
+}
+
+QByteArray WsInutilizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
+                          bool bRetornoDetalhado, bool) {
+    return ChamarServico(ServicoWs::NfeInutilizacao, sDados, iUF, iTipo, sVersaoDados, iContingencia, bRetornoDetalhado)
+        .resposta;
+}
+
+QByteArray WsRecepcaoEvento(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
+                            bool bRetornoDetalhado, bool) {
+    return ChamarServico(ServicoWs::RecepcaoEvento, sDados, iUF, iTipo, sVersaoDados, iContingencia, bRetornoDetalhado)
+        .resposta;
+}
+
+int WsStatusServicoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
+                           const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool) {
+    return ChamarServicoArquivo(ServicoWs::NfeStatusServico, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
+                                iContingencia, bRetornoDetalhado);
+}
+
+int WsAutorizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
+                         const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool) {
+    return ChamarServicoArquivo(ServicoWs::NfeAutorizacao, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
+                                iContingencia, bRetornoDetalhado);
+}
+
+int WsRetAutorizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
+                            const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool) {
+    return ChamarServicoArquivo(ServicoWs::NfeRetAutorizacao, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
+                                iContingencia, bRetornoDetalhado);
+}
+
+int WsInutilizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
+                          const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool) {
+    return ChamarServicoArquivo(ServicoWs::NfeInutilizacao, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
+                                iContingencia, bRetornoDetalhado);
+}
+
+int WsRecepcaoEventoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
+                            const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool) {
+    return ChamarServicoArquivo(ServicoWs::RecepcaoEvento, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
+                                iContingencia, bRetornoDetalhado);
+}

@@ -1,0 +1,59 @@
+// The five web-service calls of the authority and their file-to-file wrappers.
+//
+// A call wraps its message in the SOAP envelope, sends it to the endpoint of the state, environment
+// and transmission mode, and returns, as UTF-8 bytes:
+// - "<?xml version="1.0" encoding="utf-8"?>" followed by the result element of the answer;
+// - the whole exchange (the request as sent, then the answer's bytes as received) when the detailed
+//   answer is asked for, or when the answer holds no result element (a SOAP fault, for example);
+// - one error line that starts with its code: "-1 ERRO: ..." (not sent, or no answer to read),
+//   "-3 ERRO: ..." (unknown environment) or "-4 ERRO: ..." (unknown state).
+// `bIgnorarCertificadoInvalido` is kept for the callers' sake and ignored: the server's certificate
+// is always verified.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+QByteArray WsStatusServico(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
+                           bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido);
+QByteArray WsAutorizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
+                         bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido);
+QByteArray WsRetAutorizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
+                            bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido);
+QByteArray WsInutilizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
+                          bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido);
+QByteArray WsRecepcaoEvento(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
+                            bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido);
+
+// Results of the file wrappers.
+enum CodigoArquivoWs : int {
+    // The answer file holds the UTF-8 byte-order mark and the call's answer (result element or
+    // detailed exchange).
+    kArquivoWsRespostaGravada = 0,
+    // The message file does not exist; no call was made and no answer file is left.
+    kArquivoWsSemMensagem = -1,
+    // The answer file holds the call's error line; or, after a SOAP fault or an answer without the
+    // result element, the byte-order mark and the whole exchange.
+    kArquivoWsErroGravado = -2,
+    // The message file could not be read (or is not UTF-8), or the answer file could not be written.
+    kArquivoWsFalha = -3,
+};
+
+// Each wrapper first removes the answer file `sArquivoSaida`, so that no later step reads a previous
+// answer; reads the message file `sArquivoEntrada` (UTF-8, or the encoding its byte-order mark
+// names); calls its service; and writes the answer file whole or not at all.
+int WsStatusServicoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
+                           const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
+                           bool bIgnorarCertificadoInvalido);
+int WsAutorizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
+                         const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
+                         bool bIgnorarCertificadoInvalido);
+int WsRetAutorizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
+                            const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
+                            bool bIgnorarCertificadoInvalido);
+int WsInutilizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
+                          const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
+                          bool bIgnorarCertificadoInvalido);
+int WsRecepcaoEventoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
+                            const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
+                            bool bIgnorarCertificadoInvalido);

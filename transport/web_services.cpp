@@ -1,0 +1,401 @@
+#include "web_services.h"
+
+#include "app_folder.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <optional>
+
+TEnderecosWs EnderecosWs;
+
+namespace {
+
+using Caminhos = std::array<const char *, kQuantidadeServicosWs>;  // in the order of ServicoWs; nullptr: none
+
+struct Autoridade {
+    const char *nome;  // as in the host table
+    Caminhos producao;
+    Caminhos homologacao;
+};
+
+// clang-format off
+const Caminhos kCaminhosSvrs = {
+    "/ws/nfeinutilizacao/nfeinutilizacao2.asmx",
+    "/ws/NfeStatusServico/NfeStatusServico2.asmx",
+    "/ws/recepcaoevento/recepcaoevento.asmx",
+    "/ws/NfeAutorizacao/NFeAutorizacao.asmx",
+    "/ws/NfeRetAutorizacao/NFeRetAutorizacao.asmx",
+};
+
+const Autoridade kAutoridades[] = {
+    {"SVRS", kCaminhosSvrs, kCaminhosSvrs},
+    {"RS", kCaminhosSvrs, kCaminhosSvrs},
+    {"SVAN",
+     {"/NFeInutilizacao2/NFeInutilizacao2.asmx",
+      "/NFeStatusServico2/NFeStatusServico2.asmx",
+      "/RecepcaoEvento/RecepcaoEvento.asmx",
+      "/NfeAutorizacao/NfeAutorizacao.asmx",
+      "/NfeRetAutorizacao/NfeRetAutorizacao.asmx"},
+     {"/NfeInutilizacao2/NfeInutilizacao2.asmx",
+      "/NfeStatusServico2/NfeStatusServico2.asmx",
+      "/RecepcaoEvento/RecepcaoEvento.asmx",
+      "/NfeAutorizacao/NfeAutorizacao.asmx",
+      "/NfeRetAutorizacao/NfeRetAutorizacao.asmx"}},
+    {"AM",
+     {"/services2/services/NfeInutilizacao2",
+      "/services2/services/NfeStatusServico2",
+      "/services2/services/RecepcaoEvento",
+      "/services2/services/NfeAutorizacao",
+      "/services2/services/NfeRetAutorizacao"},
+     {"/services2/services/NfeInutilizacao2",
+      "/services2/services/NfeStatusServico2",
+      "/services2/services/RecepcaoEvento",
+      "/services2/services/NfeAutorizacao",
+      "/services2/services/NfeRetAutorizacao"}},
+    {"CE",
+     {"/nfe2/services/NfeInutilizacao2",
+      "/nfe2/services/NfeStatusServico2",
+      "/nfe2/services/RecepcaoEvento",
+      "/nfe2/services/NfeAutorizacao",
+      "/nfe2/services/NfeRetAutorizacao"},
+     {"/nfe2/services/NfeInutilizacao2",
+      "/nfe2/services/NfeStatusServico2",
+      "/nfe2/services/RecepcaoEvento",
+      "/nfe2/services/NfeAutorizacao?wsdl",
+      "/nfe2/services/NfeRetAutorizacao?wsdl"}},
+    {"PE",
+     {"/nfe-service/services/NfeInutilizacao2",
+      "/nfe-service/services/NfeStatusServico2",
+      "/nfe-service/services/RecepcaoEvento",
+      "/nfe-service/services/NfeAutorizacao?wsdl",
+      "/nfe-service/services/NfeRetAutorizacao?wsdl"},
+     {"/nfe-service/services/NfeInutilizacao2",
+      "/nfe-service/services/NfeStatusServico2",
+      "/nfe-service/services/RecepcaoEvento",
+      "/nfe-service/services/NfeAutorizacao?wsdl",
+      "/nfe-service/services/NfeRetAutorizacao?wsdl"}},
+    {"BA",
+     {"/webservices/NfeInutilizacao/NfeInutilizacao.asmx",
+      "/webservices/NfeStatusServico/NfeStatusServico.asmx",
+      "/webservices/sre/RecepcaoEvento.asmx",
+      "/webservices/NfeAutorizacao/NfeAutorizacao.asmx",
+      "/webservices/NfeRetAutorizacao/NfeRetAutorizacao.asmx"},
+     {"/webservices/NfeInutilizacao/NfeInutilizacao.asmx",
+      "/webservices/NfeStatusServico/NfeStatusServico.asmx",
+      "/webservices/sre/RecepcaoEvento.asmx",
+      "/webservices/NfeAutorizacao/NfeAutorizacao.asmx",
+      "/webservices/NfeRetAutorizacao/NfeRetAutorizacao.asmx"}},
+    {"MG",
+     {"/nfe2/services/NfeInutilizacao2",
+      "/nfe2/services/NfeStatus2",
+      "/nfe2/services/RecepcaoEvento",
+      "/nfe2/services/NfeAutorizacao",
+      "/nfe2/services/NfeRetAutorizacao"},
+     {"/nfe2/services/NfeInutilizacao2",
+      "/nfe2/services/NfeStatus2",
+      "/nfe2/services/RecepcaoEvento",
+      "/nfe2/services/NfeAutorizacao",
+      "/nfe2/services/NfeRetAutorizacao"}},
+    {"SP",
+     {"/ws/nfeinutilizacao2.asmx",
+      "/ws/nfestatusservico2.asmx",
+      "/ws/recepcaoevento.asmx",
+      "/ws/nfeautorizacao.asmx",
+      "/ws/nferetautorizacao.asmx"},
+     {"/ws/nfeinutilizacao2.asmx",
+      "/ws/nfestatusservico2.asmx",
+      "/ws/recepcaoevento.asmx",
+      "/ws/nfeautorizacao.asmx",
+      "/ws/nferetautorizacao.asmx"}},
+    {"PR",
+     {"/nfe/NFeInutilizacao3",
+      "/nfe/NFeStatusServico3",
+      "/nfe/NFeRecepcaoEvento",
+      "/nfe/NFeAutorizacao3",
+      "/nfe/NFeRetAutorizacao3"},
+     {"/nfe/NFeInutilizacao3",
+      "/nfe/NFeStatusServico3",
+      "/nfe/NFeRecepcaoEvento",
+      "/nfe/NFeAutorizacao3",
+      "/nfe/NFeRetAutorizacao3"}},
+    {"MS",
+     {"/producao/services2/NfeInutilizacao2",
+      "/producao/services2/NfeStatusServico2",
+      "/producao/services2/RecepcaoEvento",
+      "/producao/services2/NfeAutorizacao",
+      "/producao/services2/NfeRetAutorizacao"},
+     {"/homologacao/services2/NfeInutilizacao2",
+      "/homologacao/services2/NfeStatusServico2",
+      "/homologacao/services2/RecepcaoEvento",
+      "/homologacao/services2/NfeAutorizacao",
+      "/homologacao/services2/NfeRetAutorizacao"}},
+    {"MT",
+     {"/nfews/v2/services/NfeInutilizacao2",
+      "/nfews/v2/services/NfeStatusServico2",
+      "/nfews/v2/services/RecepcaoEvento",
+      "/nfews/v2/services/NfeAutorizacao",
+      "/nfews/v2/services/NfeRetAutorizacao"},
+     {"/nfews/v2/services/NfeInutilizacao2",
+      "/nfews/v2/services/NfeStatusServico2",
+      "/nfews/v2/services/RecepcaoEvento",
+      "/nfews/v2/services/NfeAutorizacao",
+      "/nfews/v2/services/NfeRetAutorizacao"}},
+    {"GO",
+     {"/nfe/services/v2/NfeInutilizacao2",
+      "/nfe/services/v2/NfeStatusServico2",
+      "/nfe/services/v2/RecepcaoEvento",
+      "/nfe/services/v2/NfeAutorizacao?wsdl",
+      "/nfe/services/v2/NfeRetAutorizacao?wsdl"},
+     {"/nfe/services/v2/NfeInutilizacao2",
+      "/nfe/services/v2/NfeStatusServico2",
+      "/nfe/services/v2/RecepcaoEvento",
+      "/nfe/services/v2/NfeAutorizacao?wsdl",
+      "/nfe/services/v2/NfeRetAutorizacao?wsdl"}},
+    // The national environment receives events only.
+    {"AN",
+     {nullptr, nullptr, "/RecepcaoEvento/RecepcaoEvento.asmx", nullptr, nullptr},
+     {nullptr, nullptr, "/RecepcaoEvento/RecepcaoEvento.asmx", nullptr, nullptr}},
+};
+
+// Contingency services, whatever the state. Each names the authority whose host serves it.
+struct Contingencia {
+    const char *hostProducao;
+    Caminhos producao;
+    const char *hostHomologacao;
+    Caminhos homologacao;
+};
+
+const Contingencia kScan = {
+    "SCAN",
+    {"/NfeInutilizacao2/NfeInutilizacao2.asmx",
+     "/NFeStatusServico2/NFeStatusServico2.asmx",
+     "/RecepcaoEvento/RecepcaoEvento.asmx",
+     "/NfeAutorizacao/NfeAutorizacao.asmx",
+     "/NfeRetAutorizacao/NfeRetAutorizacao.asmx"},
+    "AN",
+    {"/SCAN/NfeInutilizacao2/NfeInutilizacao2.asmx",
+     "/SCAN/NfeStatusServico2/NfeStatusServico2.asmx",
+     "/SCAN/RecepcaoEvento/RecepcaoEvento.asmx",
+     nullptr,
+     nullptr},
+};
+const Caminhos kCaminhosSvcAn = {
+    nullptr,
+    "/NfeStatusServico2/NfeStatusServico2.asmx",
+    "/RecepcaoEvento/RecepcaoEvento.asmx",
+    "/NfeAutorizacao/NfeAutorizacao.asmx",
+    "/NfeRetAutorizacao/NfeRetAutorizacao.asmx",
+};
+const Contingencia kSvcAn = {"SVC-AN", kCaminhosSvcAn, "SVC-AN", kCaminhosSvcAn};
+const Contingencia kSvcRs = {"SVRS", kCaminhosSvrs, "SVRS", kCaminhosSvrs};
+
+// The authority serving each state in normal mode: production, homologação (nullptr: none).
+struct Estado {
+    int codigo;
+    const char *producao;
+    const char *homologacao;
+};
+
+const Estado kEstados[] = {
+    {11, "SVRS", "SVRS"}, {12, "SVRS", "SVRS"}, {13, "AM", "AM"},     {14, "SVRS", "SVRS"},
+    {15, "SVAN", "SVAN"}, {16, "SVRS", "SVRS"}, {17, "SVRS", "SVRS"}, {21, "SVAN", "SVAN"},
+    {22, "SVAN", "SVAN"}, {23, "CE", "CE"},     {24, "SVRS", "SVRS"}, {25, "SVRS", "SVRS"},
+    {26, "PE", "PE"},     {27, "SVRS", "SVRS"}, {28, "SVRS", "SVRS"}, {29, "BA", "BA"},
+    {31, "MG", "MG"},     {32, "SVRS", "SVRS"}, {33, "SVRS", "SVRS"}, {35, "SP", "SP"},
+    {41, "PR", "PR"},     {42, "SVRS", "SVRS"}, {43, "RS", "RS"},     {50, "MS", "MS"},
+    {51, "MT", "MT"},     {52, "GO", "GO"},     {53, "SVRS", "SVRS"}, {91, "AN", "AN"},
+    {-1, "SVAN", nullptr}, {-2, "SVRS", nullptr},
+};
+
+// WSDL namespace name and operation of each service in normal use.
+struct Nomes {
+    const char *namespaceName;
+    const char *operacao;
+};
+const Nomes kNomesPadrao[kQuantidadeServicosWs] = {
+    {"NfeInutilizacao2", "nfeInutilizacaoNF2"},
+    {"NfeStatusServico2", "nfeStatusServicoNF2"},
+    {"RecepcaoEvento", "nfeRecepcaoEvento"},
+    {"NfeAutorizacao", "nfeAutorizacaoLote"},
+    {"NfeRetAutorizacao", "nfeRetAutorizacaoLote"},
+};
+
+// Where a state's own services were published under other names (normal mode only).
+struct NomesProprios {
+    int estado;
+    ServicoWs servico;
+    Nomes nomes;
+};
+const NomesProprios kNomesProprios[] = {
+    {41, ServicoWs::NfeInutilizacao, {"NfeInutilizacao3", "nfeInutilizacaoNF"}},
+    {41, ServicoWs::NfeStatusServico, {"NfeStatusServico3", "nfeStatusServicoNF"}},
+    {41, ServicoWs::NfeAutorizacao, {"NfeAutorizacao3", "nfeAutorizacaoLote"}},
+    {41, ServicoWs::NfeRetAutorizacao, {"NfeRetAutorizacao3", "NfeRetAutorizacaoLote"}},
+    {29, ServicoWs::NfeInutilizacao, {"NfeInutilizacao", "nfeInutilizacaoNF"}},
+    {29, ServicoWs::NfeStatusServico, {"NfeStatusServico", "nfeStatusServicoNF"}},
+};
+// clang-format on
+
+const QString kNamespaceBase = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/");
+const QString kNomeTabelaHosts = QStringLiteral("sefaz_hosts_3.10.csv");
+
+void DefinirNomes(EnderecoWs &endereco, const Nomes &nomes) {
+    endereco.Namespace = kNamespaceBase + QLatin1String(nomes.namespaceName);
+    endereco.SoapAction = endereco.Namespace + QLatin1Char('/') + QLatin1String(nomes.operacao);
+}
+
+QString Ambiente(int iTipo) { return iTipo == 1 ? QStringLiteral("producao") : QStringLiteral("homologacao"); }
+
+// The environment column as people write it: with or without accents, in any case.
+std::optional<int> TipoDoAmbiente(QString texto) {
+    texto = texto.trimmed().toLower();
+    texto.replace(QStringLiteral("ç"), QStringLiteral("c")).replace(QStringLiteral("ã"), QStringLiteral("a"));
+    if (texto == QLatin1String("producao")) return 1;
+    if (texto == QLatin1String("homologacao")) return 2;
+    return std::nullopt;
+}
+
+// A host name or IPv4 address, or an IPv6 address in brackets, with an optional port: nothing that
+// could carry a path, a user or a second URL into the address.
+bool HostValido(const QString &host) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^(?:[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]+\\])(?::[0-9]{1,5})?$"));
+    return pattern.match(host).hasMatch();
+}
+
+struct TabelaHosts {
+    QHash<QString, QString> hosts;  // "AUTHORITY|iTipo" -> host
+    QString erro;                   // the table could not be read
+
+    QString host(const QString &autoridade, int iTipo) const {
+        return hosts.value(autoridade.toUpper() + QLatin1Char('|') + QString::number(iTipo));
+    }
+};
+
+TabelaHosts LerTabelaHosts() {
+    TabelaHosts tabela;
+    InstalarTabelaHosts();
+    QFile file(ArquivoTabelaHosts());
+    if (!file.open(QIODevice::ReadOnly)) {
+        tabela.erro = QStringLiteral("A tabela de hosts dos web services não pôde ser lida (%1): %2")
+                          .arg(file.fileName(), file.errorString());
+        return tabela;
+    }
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    for (qsizetype i = 1; i < lines.size(); ++i) {  // line 1 is the header
+        const QStringList fields = lines[i].split(QLatin1Char(';'));
+        if (fields.size() < 3) continue;
+        const QString autoridade = fields[0].trimmed().toUpper();
+        const std::optional<int> tipo = TipoDoAmbiente(fields[1]);
+        const QString host = fields[2].trimmed();
+        if (autoridade.isEmpty() || !tipo) continue;
+        if (!HostValido(host)) {
+            qWarning().noquote() << "Host table" << file.fileName() << "line" << i + 1
+                                 << "ignored: not a host:" << host;
+            continue;
+        }
+        tabela.hosts.insert(autoridade + QLatin1Char('|') + QString::number(*tipo), host);
+    }
+    return tabela;
+}
+
+// Fills the URLs of the services that `caminhos` names, on the host of `autoridade`.
+void PreencherURLs(const TabelaHosts &tabela, const QString &autoridade, int iTipo, const Caminhos &caminhos) {
+    const QString host = tabela.host(autoridade, iTipo);
+    const QString ausente = !tabela.erro.isEmpty()
+                                ? tabela.erro
+                                : QStringLiteral("A tabela de hosts dos web services (%1) não tem o host de %2 em %3.")
+                                      .arg(ArquivoTabelaHosts(), autoridade, Ambiente(iTipo));
+    for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) {
+        if (caminhos[i] == nullptr) continue;
+        if (host.isEmpty()) {
+            EnderecosWs.Servicos[i].HostAusente = ausente;
+        } else {
+            EnderecosWs.Servicos[i].URL = QStringLiteral("https://") + host + QLatin1String(caminhos[i]);
+        }
+    }
+}
+
+const Contingencia *ContingenciaDoModo(int iContingencia) {
+    switch (iContingencia) {
+        case 1:
+            return &kScan;
+        case 2:
+            return &kSvcAn;
+        case 3:
+            return &kSvcRs;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+QString NomeServicoWs(ServicoWs servico) {
+    static const char *const nomes[kQuantidadeServicosWs] = {"NfeInutilizacao", "NfeStatusServico", "RecepcaoEvento",
+                                                             "NfeAutorizacao", "NfeRetAutorizacao"};
+    return QLatin1String(nomes[std::size_t(servico)]);
+}
+
+QString ArquivoTabelaHosts() { return AppFolder::filePath(kNomeTabelaHosts); }
+
+bool InstalarTabelaHosts() {
+    const QString target = ArquivoTabelaHosts();
+    if (QFile::exists(target)) return true;
+    QFile installed(QStringLiteral(":/qvnfe/data/") + kNomeTabelaHosts);
+    if (!installed.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "Installed host table missing:" << installed.fileName();
+        return false;
+    }
+    // Written whole or not at all, and writable by the user (the resource itself is read-only).
+    QSaveFile copy(target);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(installed.readAll()) < 0 || !copy.commit()) {
+        qWarning().noquote() << "Host table not copied to" << target << ":" << copy.errorString();
+        return false;
+    }
+    return true;
+}
+
+int DefinirWebServices(int iUF, int iTipo, int iContingencia) {
+    EnderecosWs = TEnderecosWs{};
+    for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) DefinirNomes(EnderecosWs.Servicos[i], kNomesPadrao[i]);
+
+    if (iContingencia == 0) {
+        for (const NomesProprios &proprio : kNomesProprios) {
+            if (proprio.estado == iUF) DefinirNomes(EnderecosWs[proprio.servico], proprio.nomes);
+        }
+    }
+
+    if (const Contingencia *contingencia = ContingenciaDoModo(iContingencia)) {
+        if (iTipo == 1 || iTipo == 2) {
+            const TabelaHosts tabela = LerTabelaHosts();
+            if (iTipo == 1) {
+                PreencherURLs(tabela, QLatin1String(contingencia->hostProducao), 1, contingencia->producao);
+            } else {
+                PreencherURLs(tabela, QLatin1String(contingencia->hostHomologacao), 2, contingencia->homologacao);
+            }
+        }
+        return 0;
+    }
+    // Modes the program does not know leave every URL empty.
+    if (iContingencia != 0) return 0;
+
+    if (iTipo != 1 && iTipo != 2) return -3;
+    const char *nomeAutoridade = nullptr;
+    for (const Estado &estado : kEstados) {
+        if (estado.codigo == iUF) nomeAutoridade = iTipo == 1 ? estado.producao : estado.homologacao;
+    }
+    if (nomeAutoridade == nullptr) return -4;
+    for (const Autoridade &autoridade : kAutoridades) {
+        if (qstrcmp(autoridade.nome, nomeAutoridade) != 0) continue;
+        PreencherURLs(LerTabelaHosts(), QLatin1String(autoridade.nome), iTipo,
+                      iTipo == 1 ? autoridade.producao : autoridade.homologacao);
+    }
+    return 0;
+}
