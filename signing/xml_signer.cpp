@@ -21,6 +21,7 @@
 
 #include <array>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -170,16 +171,13 @@ bool AssinarDocumentoXML(IXMLDocument &document, const CertificateWithKey &certi
         return Fail(error, QStringLiteral("O Id \"%1\" não pôde ser registrado.").arg(QString::fromUtf8(id)));
     }
 
-    // A document signed before (a step run again) keeps one signature: the new one.
-    for (xmlNodePtr child = root->children; child;) {
-        xmlNodePtr next = child->next;
+    // A document signed before (a step run again) keeps one signature: the new one. The old ones
+    // go once the new one is made; they lie outside the signed element, so they do not change it.
+    std::vector<xmlNodePtr> earlierSignatures;
+    for (xmlNodePtr child = root->children; child; child = child->next) {
         if (child->type == XML_ELEMENT_NODE && xmlStrEqual(child->name, X("Signature")) && child->ns &&
-            xmlStrEqual(child->ns->href, xmlSecDSigNs)) {
-            xmlUnlinkNode(child);
-            // Node objects of the binding may point at it: the document frees it with them.
-            concrete->KeepDetached(child);
-        }
-        child = next;
+            xmlStrEqual(child->ns->href, xmlSecDSigNs))
+            earlierSignatures.push_back(child);
     }
 
     xmlNodePtr signature = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
@@ -239,6 +237,11 @@ bool AssinarDocumentoXML(IXMLDocument &document, const CertificateWithKey &certi
 
     if (xmlSecDSigCtxSign(ctx.get(), signature) < 0 || ctx->status != xmlSecDSigStatusSucceeded)
         return discard(QStringLiteral("Erro ao assinar: "));
+    for (xmlNodePtr earlier : earlierSignatures) {
+        xmlUnlinkNode(earlier);
+        // Node objects of the binding may point at it: the document frees it with them.
+        concrete->KeepDetached(earlier);
+    }
     return true;
 }
 
