@@ -18,6 +18,7 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -213,13 +214,22 @@ QString CertificateStore::cacheFolder() const { return folder_ + QLatin1Char('/'
 
 void CertificateStore::loadProviders() {
     static std::once_flag once;
+    static OSSL_PROVIDER *defaultProvider = nullptr;
+    static OSSL_PROVIDER *legacyProvider = nullptr;
     std::call_once(once, [] {
         // Loading "legacy" alone would leave the default algorithms out.
-        if (!OSSL_PROVIDER_load(nullptr, "default"))
-            qWarning().noquote() << "OpenSSL default provider:" << OpenSslErrors();
-        if (!OSSL_PROVIDER_load(nullptr, "legacy"))
+        defaultProvider = OSSL_PROVIDER_load(nullptr, "default");
+        if (!defaultProvider) qWarning().noquote() << "OpenSSL default provider:" << OpenSslErrors();
+        legacyProvider = OSSL_PROVIDER_load(nullptr, "legacy");
+        if (!legacyProvider)
             qWarning().noquote() << "OpenSSL legacy provider not available; older PKCS#12 files will not open:"
                                  << OpenSslErrors();
+        // Unloaded at exit ahead of OpenSSL's own clean-up (registered earlier, so run later): that
+        // clean-up unmaps the legacy module while its memory is still held, which leak checkers report.
+        std::atexit([] {
+            if (legacyProvider) OSSL_PROVIDER_unload(legacyProvider);
+            if (defaultProvider) OSSL_PROVIDER_unload(defaultProvider);
+        });
     });
 }
 
