@@ -1,0 +1,315 @@
+#include "xml_signer.h"
+
+#include "user_questions.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <libxml/tree.h>
+#include <libxml/valid.h>
+#include <xmlsec/base64.h>
+#include <xmlsec/crypto.h>
+#include <xmlsec/errors.h>
+#include <xmlsec/templates.h>
+#include <xmlsec/xmldsig.h>
+#include <xmlsec/xmlsec.h>
+#include <xmlsec/xmltree.h>
+#include <xmlsec/openssl/evp.h>
+#include <xmlsec/openssl/x509.h>
+
+#include <array>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+const xmlChar *X(const char *text) { return reinterpret_cast<const xmlChar *>(text); }
+
+// The messages of the last xmlsec call on this thread.
+thread_local QStringList tXmlSecErrors;
+
+void CollectXmlSecError(const char *, int, const char *func, const char *errorObject, const char *errorSubject,
+                        int reason, const char *msg) {
+    QString text =
+        QStringLiteral("%1: %2").arg(QString::fromLatin1(func ? func : "xmlsec"), QString::fromUtf8(msg ? msg : ""));
+    if (errorObject && *errorObject) text += QStringLiteral(" (%1)").arg(QString::fromUtf8(errorObject));
+    if (errorSubject && *errorSubject) text += QStringLiteral(" [%1]").arg(QString::fromUtf8(errorSubject));
+    text += QStringLiteral(" reason=%1").arg(reason);
+    tXmlSecErrors << text;
+}
+
+bool InitXmlSec(QString *error) {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] {
+        xmlSecErrorsSetCallback(CollectXmlSecError);
+        if (xmlSecInit() < 0 || xmlSecCheckVersion() != 1 || xmlSecCryptoAppInit(nullptr) < 0 || xmlSecCryptoInit() < 0)
+            return;
+        // The authority rejects line breaks inside the base64 values and between the elements of the
+        // signature. A line size of 0 asserts in xmlsec 1.2.37, so a size no value reaches is used.
+        xmlSecBase64SetDefaultLineSize(1 << 30);
+        xmlSecSetDefaultLineFeed(X(""));
+        ready = true;
+    });
+    if (!ready && error)
+        *error = QStringLiteral("xmlsec não pôde ser iniciado: ") + tXmlSecErrors.join(QLatin1Char('\n'));
+    return ready;
+}
+
+bool SameAsciiName(const xmlChar *name, const char *wanted) {
+    return name && QByteArray(reinterpret_cast<const char *>(name)).toUpper() == QByteArray(wanted).toUpper();
+}
+
+// The first element, in document order, whose name is `wanted` in any letter case.
+xmlNodePtr FindElement(xmlNodePtr node, const char *wanted) {
+    for (xmlNodePtr child = node; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) continue;
+        if (SameAsciiName(child->name, wanted)) return child;
+        if (xmlNodePtr found = FindElement(child->children, wanted)) return found;
+    }
+    return nullptr;
+}
+
+// The element the authority's schemas sign, by the order in which the names are tried.
+xmlNodePtr FindSignedElement(xmlDocPtr doc) {
+    static const std::array<const char *, 5> kNames = {"infNFe", "infCanc", "infInut", "infDPEC", "infEvento"};
+    for (const char *name : kNames) {
+        if (xmlNodePtr found = FindElement(xmlDocGetRootElement(doc), name)) return found;
+    }
+    return nullptr;
+}
+
+xmlAttrPtr FindIdAttribute(xmlNodePtr element) {
+    for (xmlAttrPtr attribute = element->properties; attribute; attribute = attribute->next) {
+        if (SameAsciiName(attribute->name, "Id")) return attribute;
+    }
+    return nullptr;
+}
+
+// xmlsec's templates put line breaks between elements; the authority wants none.
+void StripBlankText(xmlNodePtr parent) {
+    for (xmlNodePtr child = parent->children; child;) {
+        xmlNodePtr next = child->next;
+        if (child->type == XML_ELEMENT_NODE) {
+            StripBlankText(child);
+        } else if (child->type == XML_TEXT_NODE && xmlIsBlankNode(child)) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        }
+        child = next;
+    }
+}
+
+TXMLDocument *Concrete(IXMLDocument &document) { return dynamic_cast<TXMLDocument *>(&document); }
+
+struct SignedElement {
+    xmlNodePtr element = nullptr;
+    xmlAttrPtr idAttribute = nullptr;
+    QByteArray id;
+    QString error;  // why there is none
+};
+
+SignedElement LocateSignedElement(xmlDocPtr doc) {
+    SignedElement found;
+    found.element = doc ? FindSignedElement(doc) : nullptr;
+    if (!found.element) {
+        found.error =
+            QStringLiteral("O documento não tem elemento a assinar (infNFe, infCanc, infInut, infDPEC ou infEvento).");
+        return found;
+    }
+    found.idAttribute = FindIdAttribute(found.element);
+    if (found.idAttribute) {
+        xmlChar *value = xmlNodeListGetString(doc, found.idAttribute->children, 1);
+        found.id = value ? QByteArray(reinterpret_cast<const char *>(value)) : QByteArray();
+        xmlFree(value);
+    }
+    if (found.id.isEmpty()) {
+        found.element = nullptr;
+        found.error = QStringLiteral("O elemento a assinar não tem o atributo Id.");
+    }
+    return found;
+}
+
+bool Fail(QString *error, const QString &text) {
+    if (error) *error = text;
+    return false;
+}
+
+struct DSigCtxDeleter {
+    void operator()(xmlSecDSigCtxPtr ctx) const { xmlSecDSigCtxDestroy(ctx); }
+};
+
+}  // namespace
+
+bool AssinarDocumentoXML(IXMLDocument &document, const CertificateWithKey &certificate, QString *error) {
+    TXMLDocument *concrete = Concrete(document);
+    if (!concrete || !concrete->DomDocument()) return Fail(error, QStringLiteral("Documento XML vazio."));
+    if (!InitXmlSec(error)) return false;
+    tXmlSecErrors.clear();
+    xmlDocPtr doc = concrete->DomDocument();
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    if (!root) return Fail(error, QStringLiteral("Documento XML vazio."));
+
+    const SignedElement target = LocateSignedElement(doc);
+    if (!target.element) return Fail(error, target.error);
+    xmlAttrPtr idAttribute = target.idAttribute;
+    const QByteArray &id = target.id;
+
+    if (!certificate.certificate || !certificate.privateKey)
+        return Fail(error, QStringLiteral("O certificado não possui chave privada."));
+    if (EVP_PKEY_get_base_id(certificate.privateKey.get()) != EVP_PKEY_RSA)
+        return Fail(error, QStringLiteral("A chave do certificado não é RSA."));
+
+    // Without a DTD nothing marks the attribute as an ID, and the reference could not be resolved.
+    if (xmlAttrPtr registered = xmlGetID(doc, X(id.constData()))) {
+        if (registered != idAttribute)
+            return Fail(error,
+                        QStringLiteral("O Id \"%1\" aparece em mais de um elemento.").arg(QString::fromUtf8(id)));
+    } else if (!xmlAddID(nullptr, doc, X(id.constData()), idAttribute)) {
+        return Fail(error, QStringLiteral("O Id \"%1\" não pôde ser registrado.").arg(QString::fromUtf8(id)));
+    }
+
+    // A document signed before (a step run again) keeps one signature: the new one. The old ones
+    // go once the new one is made; they lie outside the signed element, so they do not change it.
+    std::vector<xmlNodePtr> earlierSignatures;
+    for (xmlNodePtr child = root->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && xmlStrEqual(child->name, X("Signature")) && child->ns &&
+            xmlStrEqual(child->ns->href, xmlSecDSigNs))
+            earlierSignatures.push_back(child);
+    }
+
+    xmlNodePtr signature = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
+    if (!signature)
+        return Fail(error, QStringLiteral("Falha ao criar a assinatura: ") + tXmlSecErrors.join(QLatin1Char('\n')));
+    xmlAddChild(root, signature);
+    std::unique_ptr<xmlSecDSigCtx, DSigCtxDeleter> ctx;
+    auto discard = [&](const QString &text) {
+        ctx.reset();
+        xmlUnlinkNode(signature);
+        xmlFreeNode(signature);
+        return Fail(error, text + tXmlSecErrors.join(QLatin1Char('\n')));
+    };
+
+    const QByteArray uri = '#' + id;
+    xmlNodePtr reference =
+        xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha1Id, nullptr, X(uri.constData()), nullptr);
+    if (!reference || !xmlSecTmplReferenceAddTransform(reference, xmlSecTransformEnvelopedId) ||
+        !xmlSecTmplReferenceAddTransform(reference, xmlSecTransformInclC14NId))
+        return discard(QStringLiteral("Falha ao criar a referência da assinatura: "));
+    xmlNodePtr keyInfo = xmlSecTmplSignatureEnsureKeyInfo(signature, nullptr);
+    if (!keyInfo || !xmlSecTmplKeyInfoAddX509Data(keyInfo)) return discard(QStringLiteral("Falha ao criar KeyInfo: "));
+    StripBlankText(signature);
+
+    // The key holds only the signer's certificate, so that X509Data carries it and not its chain.
+    EVP_PKEY *pkey = certificate.privateKey.get();
+    EVP_PKEY_up_ref(pkey);
+    xmlSecKeyDataPtr keyValue = xmlSecOpenSSLEvpKeyAdopt(pkey);
+    if (!keyValue) {
+        EVP_PKEY_free(pkey);
+        return discard(QStringLiteral("Falha ao usar a chave privada: "));
+    }
+    xmlSecKeyPtr key = xmlSecKeyCreate();
+    if (!key || xmlSecKeySetValue(key, keyValue) < 0) {
+        xmlSecKeyDataDestroy(keyValue);
+        if (key) xmlSecKeyDestroy(key);
+        return discard(QStringLiteral("Falha ao usar a chave privada: "));
+    }
+    ctx.reset(xmlSecDSigCtxCreate(nullptr));
+    if (!ctx) {
+        xmlSecKeyDestroy(key);
+        return discard(QStringLiteral("Falha ao criar o contexto de assinatura: "));
+    }
+    ctx->signKey = key;  // the context frees it
+    xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(key, xmlSecOpenSSLKeyDataX509Id);
+    if (!x509) return discard(QStringLiteral("Falha ao usar o certificado: "));
+    X509 *keyCertificate = X509_dup(certificate.certificate.get());
+    if (xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509, keyCertificate) < 0) {
+        X509_free(keyCertificate);
+        return discard(QStringLiteral("Falha ao usar o certificado: "));
+    }
+    X509 *listed = X509_dup(certificate.certificate.get());
+    if (xmlSecOpenSSLKeyDataX509AdoptCert(x509, listed) < 0) {
+        X509_free(listed);
+        return discard(QStringLiteral("Falha ao usar o certificado: "));
+    }
+
+    if (xmlSecDSigCtxSign(ctx.get(), signature) < 0 || ctx->status != xmlSecDSigStatusSucceeded)
+        return discard(QStringLiteral("Erro ao assinar: "));
+    for (xmlNodePtr earlier : earlierSignatures) {
+        xmlUnlinkNode(earlier);
+        // Node objects of the binding may point at it: the document frees it with them.
+        concrete->KeepDetached(earlier);
+    }
+    return true;
+}
+
+std::shared_ptr<IXMLDocument> prcCarregaXML(const QString &path) {
+    try {
+        return LoadXMLDocument(path);
+    } catch (const XmlError &e) {
+        UserQuestions::current().inform(QStringLiteral("Error: ") + e.message(), UserQuestions::Icon::Error);
+    }
+    return nullptr;
+}
+
+bool prcAssinaXML(IXMLDocument &document, CertificateChooser &chooser, QString *error) {
+    // What can be checked without a certificate is checked before the user is asked for one.
+    TXMLDocument *concrete = Concrete(document);
+    const SignedElement target = LocateSignedElement(concrete ? concrete->DomDocument() : nullptr);
+    if (!target.element) return Fail(error, target.error);
+
+    CertificateStore store;
+    const CertificateChoice choice = ChooseCertificate(store, chooser);
+    if (!choice) {
+        if (choice.outcome == CertificateChoice::Outcome::Failed)
+            UserQuestions::current().inform(choice.reason, UserQuestions::Icon::Warning);
+        return Fail(error, choice.reason);
+    }
+    return AssinarDocumentoXML(document, *choice.certificate, error);
+}
+
+bool prcSalvaXML(const IXMLDocument &document, const QString &path) {
+    QString reason;
+    try {
+        const QByteArray content = document.SaveToXML();
+        // Unbuffered, so that a short write (a full disk) shows in write()'s count: a buffered
+        // QSaveFile can commit a cut file.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            reason = file.errorString();
+        } else if (file.write(content) != content.size()) {
+            reason = file.errorString();
+            file.cancelWriting();
+        } else if (!file.commit()) {
+            reason = file.errorString();
+        } else {
+            return true;
+        }
+        reason = QStringLiteral("Cannot save \"%1\": %2").arg(path, reason);
+    } catch (const XmlError &e) {
+        reason = e.message();
+    }
+    UserQuestions::current().inform(QStringLiteral("Error: ") + reason, UserQuestions::Icon::Error);
+    return false;
+}
+
+int fncAssinarXMLFrm_(const QString &path, CertificateChooser &chooser) {
+    // A document that does not load is not signed.
+    const std::shared_ptr<IXMLDocument> document = prcCarregaXML(path);
+    if (!document) return kAssinaturaErro;
+    QString error;
+    if (!prcAssinaXML(*document, chooser, &error)) {
+        qWarning().noquote() << "Not signed:" << path << "::" << error;
+        return kAssinaturaErro;
+    }
+    return prcSalvaXML(*document, path) ? kAssinaturaOk : kAssinaturaErro;
+}
+
+int AssinarArquivoXML(const QString &path, CertificateChooser &chooser) {
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return kAssinaturaSemArquivo;
+    return fncAssinarXMLFrm_(path, chooser);
+}
+
+int AssinarArquivoXML(const QString &path) { return AssinarArquivoXML(path, CertificateChooser::current()); }

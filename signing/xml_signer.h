@@ -1,0 +1,48 @@
+// The XML signer: an enveloped XML-DSig signature (RSA-SHA1, SHA-1 digest, Canonical XML 1.0) over
+// the element of a document that the authority requires to be signed (infNFe, infCanc, infInut,
+// infDPEC or infEvento), made with the certificate that ChooseCertificate() gives.
+//
+// The signed output: `Signature` without prefix (XML-DSig as default namespace) as the last child of
+// the document element; one `Reference` to "#" + the signed element's `Id`, with the transforms
+// enveloped-signature and Canonical XML 1.0; `KeyInfo/X509Data/X509Certificate` holding only the
+// signer's own certificate; no line breaks inside base64 values and no white space between elements.
+#pragma once
+
+#include "certificate_choice.h"
+#include "xml_node.h"
+
+#include <QString>
+
+#include <memory>
+
+// Results of AssinarArquivoXML.
+enum CodigoAssinatura : int {
+    kAssinaturaOk = 1,           // signed and written back to the same path
+    kAssinaturaErro = -1,        // not signed (loading, locating, certificate, signing, saving; or cancelled)
+    kAssinaturaSemArquivo = -3,  // the file does not exist; nothing was done
+};
+
+// The sign-file entry: signs the XML file at `path` in place. The certificate comes from the
+// installed CertificateChooser (or `chooser`). The file is written only when signed, through a
+// temporary file renamed over it, so a failure leaves it as it was.
+int AssinarArquivoXML(const QString &path);
+int AssinarArquivoXML(const QString &path, CertificateChooser &chooser);
+
+// Load, sign, save: 1 or -1.
+int fncAssinarXMLFrm_(const QString &path, CertificateChooser &chooser);
+
+// Loads the file; on failure the user is told ("Error: " and the reason) and nothing is returned.
+std::shared_ptr<IXMLDocument> prcCarregaXML(const QString &path);
+
+// Signs the document in memory; true when signed. The certificate is chosen only once the element
+// to sign and its Id were found. Errors of the certificate choice are shown to the user; the
+// reason of any failure goes to `error`.
+bool prcAssinaXML(IXMLDocument &document, CertificateChooser &chooser, QString *error = nullptr);
+
+// Signs the document with a certificate at hand; true when signed. An earlier signature of the
+// document element is replaced.
+bool AssinarDocumentoXML(IXMLDocument &document, const CertificateWithKey &certificate, QString *error);
+
+// Writes the document to `path`; on failure the user is told ("Error: " and the reason) and false
+// is returned.
+bool prcSalvaXML(const IXMLDocument &document, const QString &path);
