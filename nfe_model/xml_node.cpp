@@ -485,7 +485,9 @@ QByteArray TXMLDocument::SaveToXML() const {
 void TXMLDocument::SaveToFile(const QString &fileName) const {
     const QByteArray content = SaveToXML();
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+    // Unbuffered, so that a short write (a full disk) shows in write()'s count before commit renames.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(content) != content.size() ||
+        !file.commit())
         throw XmlError(QStringLiteral("Cannot save \"%1\": %2").arg(fileName, file.errorString()));
 }
 

@@ -1,5 +1,7 @@
 #include "client_certificate.h"
 
+#include "certificate_choice.h"
+
 #include <utility>
 
 namespace {
@@ -37,8 +39,20 @@ CertificadoCliente CertificadoCliente::Falhou(const QString &erro) {
 }
 
 CertificadoCliente CertificadoDoRepositorio() {
-    return CertificadoCliente::Falhou(
-        QStringLiteral("Nenhum repositório de certificados está disponível para a transmissão."));
+    CertificateChoice choice = ChooseCertificate();
+    switch (choice.outcome) {
+        case CertificateChoice::Outcome::Cancelled:
+            return CertificadoCliente::NaoEscolhido();
+        case CertificateChoice::Outcome::Failed:
+            return CertificadoCliente::Falhou(choice.reason);
+        case CertificateChoice::Outcome::Chosen:
+            break;
+    }
+    CertificateWithKey &chosen = *choice.certificate;
+    std::vector<std::shared_ptr<X509>> chain;
+    for (X509Ptr &link : chosen.chain) chain.emplace_back(std::move(link));
+    return CertificadoCliente::Escolhido(std::shared_ptr<X509>(std::move(chosen.certificate)),
+                                         std::shared_ptr<EVP_PKEY>(std::move(chosen.privateKey)), std::move(chain));
 }
 
 const ProvedorCertificadoCliente &ProvedorCertificadoClienteAtual() { return Provedor(); }

@@ -35,8 +35,8 @@ struct CertificadoCliente {
 
 using ProvedorCertificadoCliente = std::function<CertificadoCliente()>;
 
-// The program's provider: the certificate chosen by the certificate store's choice rule. Until the
-// signing layer is joined to the transport it reports that no certificate store is available.
+// The program's provider: the certificate chosen by the certificate store's choice rule (the
+// remembered default, else the certificate window installed as the CertificateChooser).
 CertificadoCliente CertificadoDoRepositorio();
 
 // The provider in use (CertificadoDoRepositorio unless another was installed).

@@ -397,6 +397,13 @@ void TestXmlBinding::failedSaveRaisesAndKeepsTheOldFile() {
     QVERIFY(goodFile.open(QIODevice::ReadOnly));
     const QByteArray before = goodFile.readAll();
     goodFile.close();
+    {  // a disk that fills up half-way through the write
+        const testsupport::FileSizeLimit full(before.size() / 2);
+        nfe->Get_infNFeSupl()->Set_qrCode(QString(400, QLatin1Char('x')));
+        QVERIFY(ErrorOf<XmlError>([&] {
+                    nfe->OwnerDocument()->SaveToFile(good);
+                }).startsWith(QStringLiteral("Cannot save")));
+    }
     nfe->OwnerDocument()->SetEncoding(QStringLiteral("NO-SUCH-ENCODING"));
     QVERIFY(ErrorOf<XmlError>([&] { nfe->OwnerDocument()->SaveToFile(good); }) != QStringLiteral("<no error>"));
     QVERIFY(goodFile.open(QIODevice::ReadOnly));

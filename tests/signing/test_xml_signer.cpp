@@ -3,6 +3,7 @@
 // the signature; and the results when a document cannot be signed.
 #include "private_keyring.h"
 #include "schema_validation.h"
+#include "test_helpers.h"
 #include "scripted_certificate_chooser.h"
 #include "scripted_questions.h"
 #include "test_certificates.h"
@@ -199,21 +200,7 @@ XmlDoc Parse(const QByteArray &bytes) {
     return XmlDoc(xmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET));
 }
 
-// Writes past `limit` bytes fail (EFBIG) while the guard lives: a full disk that also stops root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit reduced = previous_;
-        reduced.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &reduced);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
-
-private:
-    rlimit previous_{};
-};
+using testsupport::FileSizeLimit;
 
 }  // namespace
 

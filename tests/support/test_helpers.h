@@ -6,7 +6,10 @@
 #include <QString>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
+
+#include <sys/resource.h>
 
 namespace testsupport {
 
@@ -33,5 +36,23 @@ QString ErrorOf(const std::function<void()> &action) {
     }
     return QStringLiteral("<no error>");
 }
+
+// Writes past `limit` bytes fail (EFBIG) while the guard lives: a full disk that also stops root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit reduced = previous_;
+        reduced.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &reduced);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit previous_{};
+};
 
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 // headers, body, client certificate), what the answer file holds and what the wrappers return, for
 // answers, faults, HTTP and TLS failures, a server that never answers, a request without
 // certificate and the endpoint table's errors.
+#include "certificate_choice.h"
 #include "client_certificate.h"
 #include "http_request.h"
 #include "nfe_messages.h"
@@ -360,8 +361,9 @@ private slots:
         QTest::newRow("window cancelled") << int(CertificadoCliente::Situacao::NaoEscolhido)
                                           << "ATENÇÃO: Nenhum certificado selecionado. O procedimento foi cancelado."
                                           << int(UserQuestions::Icon::Information);
-        QTest::newRow("no certificate store") << int(CertificadoCliente::Situacao::Falhou)
-                                              << CertificadoDoRepositorio().erro << int(UserQuestions::Icon::Error);
+        // The program's own provider, with a remembered default that names no certificate.
+        QTest::newRow("unusable default certificate") << int(CertificadoCliente::Situacao::Falhou) << QString()
+                                                      << int(UserQuestions::Icon::Error);
     }
     void noCertificate() {
         QFETCH(int, situation);
@@ -371,6 +373,9 @@ private slots:
             provider_.emplace([] { return CertificadoCliente::NaoEscolhido(); });
         } else {
             provider_.emplace(ProvedorCertificadoCliente());  // the program's own
+            WriteAll(DefaultCertificateFile(), "not a fingerprint\n");
+            told = ChooseCertificate().reason;
+            QVERIFY(!told.isEmpty());
         }
         server_.setAnswer(QLatin1String(Status().path), {200, kSoapContentType, SoapAnswer(Status().answerBody)});
 
