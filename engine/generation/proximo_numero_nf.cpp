@@ -6,6 +6,8 @@
 #include "ini_file.h"
 #include "sql_statement.h"
 
+#include <optional>
+
 namespace {
 
 const QString kNFe = QStringLiteral("NFe");
@@ -60,33 +62,55 @@ QString NumeroEmitente(TDM1 &dm, int codEmitente) {
     return emitente.IsEmpty() ? QString() : emitente.Reader().Text(QStringLiteral("NUM_PROX_NF"));
 }
 
+// Takes the issuer's next number and advances it in one statement; nothing when the issuer's row
+// is missing. Throws with the database's reason when the statement fails.
+std::optional<QString> TomarNumeroDoEmitente(TDM1 &dm, int codEmitente) {
+    StatementResult resultado;
+    QString erro;
+    if (!ExecuteSql(dm,
+                    QStringLiteral("update SINTEGRA_INFO set NUM_PROX_NF = NUM_PROX_NF + 1\n"
+                                   "where COD_SINTEGRA_INFO = :COD_SINTEGRA_INFO\n"
+                                   "returning old.NUM_PROX_NF"),
+                    {{QStringLiteral("COD_SINTEGRA_INFO"), codEmitente}}, &resultado, &erro, SqlCommit::Later)) {
+        throw ErroGeracao(QStringLiteral("Erro ao obter o próximo número da nota: %1").arg(erro));
+    }
+    // Firebird answers an update that found no row with a row of NULLs.
+    if (resultado.returned.isEmpty() || resultado.returned.value(0).isNull()) return std::nullopt;
+    return resultado.returned.value(0).toString();
+}
+
 // The production number: the issuer's counter taken and advanced by one statement, and the order
-// given that number, committed together.
+// given that number, committed together. The work starts on a fresh snapshot of the database, so
+// that a number another workstation took in the meantime is seen; when two take one at the same
+// instant, the database makes the second wait and then refuses its update, which is tried again.
 void NumerarProducao(TDM1 &dm, int codPedidos, NumeracaoNF &numeracao) {
-    try {
-        const int emitente = EmitenteDoPedido(dm, codPedidos);
-        StatementResult resultado;
-        QString erro;
-        if (!ExecuteSql(dm,
-                        QStringLiteral("update SINTEGRA_INFO set NUM_PROX_NF = NUM_PROX_NF + 1\n"
-                                       "where COD_SINTEGRA_INFO = :COD_SINTEGRA_INFO\n"
-                                       "returning old.NUM_PROX_NF"),
-                        {{QStringLiteral("COD_SINTEGRA_INFO"), emitente}}, &resultado, &erro, SqlCommit::Later)) {
-            throw ErroGeracao(QStringLiteral("Erro ao obter o próximo número da nota: %1").arg(erro));
+    constexpr int kTentativas = 3;
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            Confirmar(dm);
+            const int emitente = EmitenteDoPedido(dm, codPedidos);
+            std::optional<QString> numero;
+            try {
+                numero = TomarNumeroDoEmitente(dm, emitente);
+            } catch (const ErroGeracao &) {
+                if (tentativa == kTentativas) throw;
+                Desfazer(dm);
+                continue;
+            }
+            if (!numero) {
+                throw ErroGeracao(
+                    QStringLiteral("O emitente da nota (código %1) não foi encontrado; não há próximo número a usar.")
+                        .arg(emitente));
+            }
+            GravarNumeroNoPedido(dm, codPedidos, *numero);
+            Confirmar(dm);
+            numeracao.NumeroEmitente = *numero;
+            numeracao.NumNFAtual = *numero;
+            return;
+        } catch (...) {
+            Desfazer(dm);
+            throw;
         }
-        if (resultado.returned.isEmpty()) {
-            throw ErroGeracao(
-                QStringLiteral("O emitente da nota (código %1) não foi encontrado; não há próximo número a usar.")
-                    .arg(emitente));
-        }
-        const QString numero = resultado.returned.value(0).toString();
-        GravarNumeroNoPedido(dm, codPedidos, numero);
-        Confirmar(dm);
-        numeracao.NumeroEmitente = numero;
-        numeracao.NumNFAtual = numero;
-    } catch (...) {
-        Desfazer(dm);
-        throw;
     }
 }
 

@@ -104,6 +104,7 @@ void GenerationFixture::Update(const QString &table, const QString &keyColumn, i
 }
 
 QVariant GenerationFixture::Value(const QString &table, const QString &keyColumn, int key, const QString &column) {
+    dm_->IBTransaction1.CommitRetaining();  // a view that includes what other connections committed
     BufferedQuery query;
     QString error;
     if (!query.Open(*dm_, QStringLiteral("select %1 from %2 where %3 = :CHAVE").arg(column, table, keyColumn),

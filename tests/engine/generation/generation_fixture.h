@@ -33,6 +33,8 @@ public:
     void Reset();
 
     TDM1 &Dm() { return *dm_; }
+    // A second connection to the same database, as another workstation holds one.
+    TDM1 &OtherWorkstation() { return database_->Dm(); }
     ScriptedQuestions &Questions() { return questions_; }
     QString Home() const { return home_.path(); }
     QString MonthFolder() const { return home_.path() + QStringLiteral("/emitente/122015"); }
