@@ -56,14 +56,13 @@ private slots:
                                                                                  {"VALOR_LIQUIDO_FATURA", A("0")}}
                                                                       << Columns{} << "cobr" << kAbsent << QString();
         // Present when what is written is not zero: 0.004 writes nothing, 0.005 writes 0.01.
-        QTest::newRow("ST margin 0.004") << Columns{} << Columns{{"S_TRIB", "10"},           {"MODBCST", 4},
-                                                                 {"PERC_MVAST", A("0.004")}, {"VALOR_BCST", A("1")},
-                                                                 {"ALIQ_ICMSST", A("1")},    {"VALOR_ICMSST", A("1")}}
-                                         << "det/imposto/ICMS/ICMS10/pMVAST" << kAbsent << QString();
-        QTest::newRow("ST margin 0.005") << Columns{} << Columns{{"S_TRIB", "10"},           {"MODBCST", 4},
-                                                                 {"PERC_MVAST", A("0.005")}, {"VALOR_BCST", A("1")},
-                                                                 {"ALIQ_ICMSST", A("1")},    {"VALOR_ICMSST", A("1")}}
-                                         << "det/imposto/ICMS/ICMS10/pMVAST"
+        const auto icms10 = [](const char *margem) {
+            return Columns{{"S_TRIB", "10"},       {"MODBCST", 4},          {"PERC_MVAST", A(margem)},
+                           {"VALOR_BCST", A("1")}, {"ALIQ_ICMSST", A("1")}, {"VALOR_ICMSST", A("1")}};
+        };
+        QTest::newRow("ST margin 0.004") << Columns{} << icms10("0.004") << "det/imposto/ICMS/ICMS10/pMVAST" << kAbsent
+                                         << QString();
+        QTest::newRow("ST margin 0.005") << Columns{} << icms10("0.005") << "det/imposto/ICMS/ICMS10/pMVAST"
                                          << "0.01" << QString();
 
         // Half away from zero at the element's places.
