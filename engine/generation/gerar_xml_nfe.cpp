@@ -2,7 +2,6 @@
 
 #include "app_folder.h"
 #include "configuration.h"
-#include "conversion_error.h"
 #include "generation_error.h"
 #include "generation_stages.h"
 #include "ini_file.h"
@@ -142,11 +141,8 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         EscreverPartes(*inf, pedido, ambienteDestino);
         EscreverItens(dm, *inf, geracao.COD_PEDIDOS);
         EscreverFechamento(dm, *inf, pedido, geracao.COD_PEDIDOS);
-    } catch (const ErroGeracao &e) {
-        return falha(QStringLiteral(" - Erro ao Gerar Nota Fiscal Eletrônica!"), e.Mensagem());
-    } catch (const ConversionError &e) {
-        return falha(QStringLiteral(" - Erro ao Gerar Nota Fiscal Eletrônica!"), e.message());
     } catch (const std::exception &e) {
+        // ErroGeracao, ConversionError and XmlError alike carry the reason for the user.
         return falha(QStringLiteral(" - Erro ao Gerar Nota Fiscal Eletrônica!"), QString::fromUtf8(e.what()));
     }
 
