@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <optional>
+
 struct DatabaseSettings {
     // Remote: a Firebird server reached by TCP ([IBDB] ConexaoRemota). Local: the embedded engine
     // opens the file itself, no server involved.
@@ -15,3 +17,9 @@ struct DatabaseSettings {
     // The connection string: "server:path" when remote, the path alone when local.
     QString DatabaseName() const { return remote ? serverName + QLatin1Char(':') + databasePath : databasePath; }
 };
+
+// The settings of start-up's connection, from the configuration file's [IBDB] keys (UserName,
+// ConexaoRemota, QvFcIbServerName, QvFcIbDBPath; a path stored on Windows is read with '/' when the
+// file is local) and the password from the keyring (DatabasePassword()). Nothing when the password
+// was asked for and the user declined.
+std::optional<DatabaseSettings> DatabaseSettingsFromConfiguration();

@@ -1,0 +1,24 @@
+#include "database_settings.h"
+
+#include "app_folder.h"
+#include "configuration.h"
+#include "ini_file.h"
+
+std::optional<DatabaseSettings> DatabaseSettingsFromConfiguration() {
+    const IniFile ini(CreateIniFile());
+    const QString section = QStringLiteral("IBDB");
+    DatabaseSettings settings;
+    settings.remote = ini.readInteger(section, QStringLiteral("ConexaoRemota"), kConexaoRemotaPadrao) != 0;
+    settings.userName = ini.readString(section, QStringLiteral("UserName"), QStringLiteral("SYSDBA"));
+    settings.databasePath = ini.readString(section, QStringLiteral("QvFcIbDBPath"), QvFcIbDBPathPadrao());
+    if (settings.remote) {
+        settings.serverName = ini.readString(section, QStringLiteral("QvFcIbServerName"), QString());
+    } else {
+        // The embedded engine opens the file itself: a Windows path of an older file reads with '/'.
+        settings.databasePath = AppFolder::fromStoredPath(settings.databasePath);
+    }
+    const std::optional<QString> password = DatabasePassword();
+    if (!password) return std::nullopt;
+    settings.password = *password;
+    return settings;
+}

@@ -1,0 +1,102 @@
+#include "generation_values.h"
+
+#include "generation_error.h"
+#include "sql_statement.h"
+#include "text_helpers.h"
+
+namespace {
+
+QString Coluna(const char *coluna) { return QString::fromLatin1(coluna); }
+
+}  // namespace
+
+QString TextoDataHora(const QDateTime &momento, const QTimeZone &fuso) {
+    const QDateTime local(momento.date(), momento.time(), fuso);
+    const int segundos = local.offsetFromUtc();
+    const int minutos = (segundos < 0 ? -segundos : segundos) / 60;
+    return local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char(segundos < 0 ? '-' : '+') +
+           QStringLiteral("%1:%2")
+               .arg(minutos / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutos % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString TextoData(const QDate &data) { return data.toString(QStringLiteral("yyyy-MM-dd")); }
+
+void LinhaGeracao::Falhar(const QString &mensagem) const { throw ErroGeracao(onde_ + QStringLiteral(": ") + mensagem); }
+
+QVariant LinhaGeracao::Bruto(const char *coluna) const {
+    const int index = registro_.indexOf(Coluna(coluna));
+    if (index < 0) Falhar(QStringLiteral("o campo %1 não existe na tabela.").arg(Coluna(coluna)));
+    return registro_.value(index);
+}
+
+bool LinhaGeracao::Nulo(const char *coluna) const { return Bruto(coluna).isNull(); }
+
+QString LinhaGeracao::Texto(const char *coluna) const {
+    Bruto(coluna);
+    RowReader leitor(registro_);
+    const QString texto = leitor.Text(Coluna(coluna));
+    if (!leitor.Ok()) Falhar(leitor.Error());
+    return texto;
+}
+
+QString LinhaGeracao::Limpo(const char *coluna, QChar tipo, int tamanho) const {
+    return LimparCampo(Texto(coluna), tipo, tamanho);
+}
+
+QDateTime LinhaGeracao::DataHora(const char *coluna, const char *elemento) const {
+    if (Nulo(coluna)) {
+        Falhar(QStringLiteral("o campo %1 (%2) está vazio.").arg(Coluna(coluna), QLatin1String(elemento)));
+    }
+    RowReader leitor(registro_);
+    const QDateTime momento = leitor.DateTime(Coluna(coluna));
+    if (!leitor.Ok() || !momento.isValid()) {
+        Falhar(QStringLiteral("o campo %1 (%2) não tem uma data válida.").arg(Coluna(coluna), QLatin1String(elemento)));
+    }
+    return momento;
+}
+
+QDate LinhaGeracao::Data(const char *coluna, const char *elemento) const { return DataHora(coluna, elemento).date(); }
+
+QString LinhaGeracao::TextoDataAnulavel(const char *coluna) const {
+    if (Nulo(coluna)) return {};
+    RowReader leitor(registro_);
+    const QDate data = leitor.Date(Coluna(coluna));
+    if (!leitor.Ok() || !data.isValid())
+        Falhar(QStringLiteral("o campo %1 não tem uma data válida.").arg(Coluna(coluna)));
+    return TextoData(data);
+}
+
+std::optional<Decimal> LinhaGeracao::Valor(const char *coluna, const char *elemento) const {
+    if (Nulo(coluna)) return std::nullopt;
+    RowReader leitor(registro_);
+    const Decimal valor = leitor.Amount(Coluna(coluna));
+    if (!leitor.Ok()) Falhar(leitor.Error());
+    if (valor < Decimal()) {
+        Falhar(QStringLiteral("o campo %1 (%2) tem valor negativo (%3); a NF-e não aceita valores negativos.")
+                   .arg(Coluna(coluna), QLatin1String(elemento), valor.ToString()));
+    }
+    return valor;
+}
+
+QString LinhaGeracao::Numero(const char *coluna, const char *elemento, int casas) const {
+    const std::optional<Decimal> valor = Valor(coluna, elemento);
+    if (!valor) Falhar(QStringLiteral("o campo %1 (%2) está vazio.").arg(Coluna(coluna), QLatin1String(elemento)));
+    return valor->ToString(casas);
+}
+
+QString LinhaGeracao::NumeroAnulavel(const char *coluna, const char *elemento, int casas) const {
+    const std::optional<Decimal> valor = Valor(coluna, elemento);
+    return valor ? valor->ToString(casas) : QString();
+}
+
+QString LinhaGeracao::NumeroOuZero(const char *coluna, const char *elemento) const {
+    const std::optional<Decimal> valor = Valor(coluna, elemento);
+    return (valor ? *valor : Decimal()).ToString(2);
+}
+
+std::optional<QString> LinhaGeracao::NumeroOpcional(const char *coluna, const char *elemento, int casas) const {
+    const std::optional<Decimal> valor = Valor(coluna, elemento);
+    if (!valor || valor->Rounded(casas).IsZero()) return std::nullopt;
+    return valor->ToString(casas);
+}

@@ -1,0 +1,164 @@
+#include "gerar_xml_nfe.h"
+
+#include "app_folder.h"
+#include "configuration.h"
+#include "generation_error.h"
+#include "generation_stages.h"
+#include "ini_file.h"
+#include "sql_statement.h"
+#include "text_helpers.h"
+#include "user_questions.h"
+#include "utilities.h"
+
+#include <QDebug>
+#include <QDir>
+
+namespace {
+
+const QString kPastaAssinar = QStringLiteral("1. Assinar");
+
+LinhaGeracao LerPedido(TDM1 &dm, int codPedidos, BufferedQuery &consulta) {
+    QString erro;
+    if (!consulta.Open(dm, QStringLiteral("select * from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
+                       {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &erro)) {
+        throw ErroGeracao(QStringLiteral("Erro ao ler o pedido %1: %2").arg(codPedidos).arg(erro));
+    }
+    if (consulta.IsEmpty()) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    return LinhaGeracao(consulta.Record(), QStringLiteral("Nota"));
+}
+
+// The order's number as stored now (after ProximoNumeroNF gave it one).
+QString NumeroGravado(TDM1 &dm, int codPedidos) {
+    BufferedQuery consulta;
+    return LerPedido(dm, codPedidos, consulta).Texto("NUM_NF").trimmed();
+}
+
+void GravarChave(TDM1 &dm, int codPedidos, const QString &digito, const QString &chave) {
+    QString erro;
+    if (!ExecuteSql(dm,
+                    QStringLiteral("update PEDIDOS set COD_DV = :COD_DV, CHAVE_NFE = :CHAVE_NFE\n"
+                                   "where COD_PEDIDOS = :COD_PEDIDOS"),
+                    {{QStringLiteral("COD_DV"), digito.toInt()},
+                     {QStringLiteral("CHAVE_NFE"), chave},
+                     {QStringLiteral("COD_PEDIDOS"), codPedidos}},
+                    nullptr, &erro)) {
+        throw ErroGeracao(QStringLiteral("Erro ao gravar a chave de acesso no pedido: %1").arg(erro));
+    }
+}
+
+void EscreverIdentificacao(IXMLIde &ide, const LinhaGeracao &pedido, const QString &codigoNumerico,
+                           const QString &serie, const QString &numero, const QString &digito, const QTimeZone &fuso) {
+    ide.Set_cUF(pedido.Limpo("COD_UF_EMITENTE", u'N', 2));
+    ide.Set_cNF(codigoNumerico);
+    ide.Set_natOp(pedido.Limpo("NATUREZA_OP", u'C', 60));
+    ide.Set_indPag(pedido.Limpo("FORMA_PGT", u'N', 1));
+    ide.Set_mod(pedido.Limpo("MODELO_NF", u'N', 2));
+    ide.Set_serie(LimparCampo(serie, u'N', 3));
+    ide.Set_nNF(LimparCampo(numero, u'N', 9));
+    ide.Set_dhEmi(TextoDataHora(pedido.DataHora("DATAHORA_EMISSAO", "dhEmi"), fuso));
+    ide.Set_dhSaiEnt(TextoDataHora(pedido.DataHora("DATAHORA_SAIDAENTRADA", "dhSaiEnt"), fuso));
+    ide.Set_tpNF(pedido.Texto("TP_NF"));
+    ide.Set_idDest(pedido.Limpo("IDDEST", u'N', 1));
+    if (!pedido.Texto("COD_MUNFG").isEmpty()) ide.Set_cMunFG(pedido.Limpo("COD_MUNFG", u'N', 7));
+    ide.Set_tpImp(pedido.Limpo("TIPO_IMP_DANFE", u'N', 1));
+    ide.Set_tpEmis(pedido.Limpo("TIPO_EMIS_NFE", u'N', 1));
+    ide.Set_cDV(LimparCampo(digito, u'N', 1));
+    ide.Set_tpAmb(pedido.Limpo("TP_AMB", u'N', 1));
+    ide.Set_finNFe(pedido.Limpo("FIN_NFE", u'N', 1));
+    ide.Set_indFinal(pedido.Limpo("IndFinal", u'N', 1));
+    ide.Set_indPres(pedido.Limpo("IndPress", u'N', 1));
+    ide.Set_procEmi(QStringLiteral("0"));
+    ide.Set_verProc(QStringLiteral("1.00"));
+}
+
+void Informar(const QString &texto, UserQuestions::Icon icone) { UserQuestions::current().inform(texto, icone); }
+
+}  // namespace
+
+ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const AmbienteGeracao &ambiente) {
+    ResultadoGeracao resultado;
+    const int ambienteDestino =
+        IniFile(CreateIniFile())
+            .readInteger(QStringLiteral("NFe"), QStringLiteral("AmbieteDestino"), kAmbieteDestinoPadrao) +
+        1;
+
+    QString pasta = AppFolder::fromStoredPath(geracao.Pasta);
+    while (pasta.size() > 1 && pasta.endsWith(QLatin1Char('/'))) pasta.chop(1);
+    const QString pastaDestino = geracao.ExportandoXML ? pasta : pasta + QLatin1Char('/') + kPastaAssinar;
+    // A folder that cannot be made shows as a failed save below.
+    QDir().mkpath(pastaDestino);
+
+    const auto falha = [&](const QString &titulo, const QString &motivo) {
+        qWarning().noquote() << "NF-e of order" << geracao.COD_PEDIDOS << "not generated:" << motivo;
+        resultado.Erro = DateTimeText(ambiente.Relogio()) + titulo + QLatin1Char('\n') + motivo;
+        resultado.Arquivo.clear();
+        resultado.CaminhoArquivo.clear();
+        Informar(resultado.Erro, UserQuestions::Icon::Error);
+        return resultado;
+    };
+
+    std::shared_ptr<IXMLTNFe> nfe;
+    try {
+        nfe = NewNFe();
+        nfe->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
+
+        BufferedQuery consultaPedido;
+        const LinhaGeracao pedido = LerPedido(dm, geracao.COD_PEDIDOS, consultaPedido);
+        QString documento = pedido.Texto("CNPJ_EMITENTE");
+        RemoverPontuacao(documento);
+        QString serie = pedido.Limpo("SERIE_NF", u'N', 3);
+        if (serie.isEmpty()) serie = QStringLiteral("0");
+
+        // A number, once given, stays with the order.
+        resultado.NumNFAtual = pedido.Texto("NUM_NF").trimmed();
+        if (resultado.NumNFAtual.isEmpty()) {
+            resultado.Numeracao = ProximoNumeroNF(dm, geracao.COD_PEDIDOS);
+            resultado.NumNFAtual = NumeroGravado(dm, geracao.COD_PEDIDOS);
+            if (resultado.NumNFAtual.isEmpty()) {
+                throw ErroGeracao(
+                    QStringLiteral("A nota não recebeu número: verifique o ambiente de destino "
+                                   "(AmbieteDestino) nas configurações."));
+            }
+        }
+
+        const int sorteado = ambiente.Sorteio ? ambiente.Sorteio(99999999) : NumeroAleatorio(99999999);
+        const QString codigoNumerico = CompletarZerosEsquerda(QString::number(sorteado), 8);
+        const QDateTime emissao = pedido.DataHora("DATAHORA_EMISSAO", "dhEmi");
+        const QString chave = MontarChaveAcesso(
+            pedido.Texto("COD_UF_EMITENTE"), emissao.toString(QStringLiteral("yyMM")), documento,
+            CompletarZerosEsquerda(pedido.Texto("MODELO_NF"), 2), CompletarZerosEsquerda(serie, 3),
+            CompletarZerosEsquerda(resultado.NumNFAtual, 9), pedido.Texto("TIPO_EMIS_NFE"), codigoNumerico, true);
+        const QString digito = chave.right(1);
+        // Stored before the document is filled: the order keeps its key even when a later step fails.
+        GravarChave(dm, geracao.COD_PEDIDOS, digito, chave);
+        resultado.ChaveNFe = chave;
+
+        const std::shared_ptr<IXMLInfNFe> inf = nfe->Get_infNFe();
+        inf->Set_versao(geracao.Versao);
+        inf->Set_Id(QStringLiteral("NFe") + chave);
+        EscreverIdentificacao(*inf->Get_ide(), pedido, codigoNumerico, serie, resultado.NumNFAtual, digito,
+                              ambiente.FusoHorario);
+        EscreverPartes(*inf, pedido, ambienteDestino);
+        EscreverItens(dm, *inf, geracao.COD_PEDIDOS);
+        EscreverFechamento(dm, *inf, pedido, geracao.COD_PEDIDOS);
+    } catch (const std::exception &e) {
+        // ErroGeracao, ConversionError and XmlError alike carry the reason for the user.
+        return falha(QStringLiteral(" - Erro ao Gerar Nota Fiscal Eletrônica!"), QString::fromUtf8(e.what()));
+    }
+
+    const QString nome = QStringLiteral("NFe_") + resultado.NumNFAtual + QLatin1Char('_') +
+                         ambiente.Relogio().date().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".xml");
+    const QString caminho = pastaDestino + QLatin1Char('/') + nome;
+    try {
+        nfe->OwnerDocument()->SaveToFile(caminho);
+    } catch (const std::exception &e) {
+        return falha(QStringLiteral(" - Erro ao Salvar Nota Fiscal Eletrônica!"), QString::fromUtf8(e.what()));
+    }
+    resultado.CaminhoArquivo = caminho;
+    if (geracao.ExportandoXML) {
+        Informar(QStringLiteral("XML gerado."), UserQuestions::Icon::Information);
+    } else {
+        resultado.Arquivo = nome;
+    }
+    return resultado;
+}

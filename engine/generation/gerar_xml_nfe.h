@@ -1,0 +1,49 @@
+// NF-e generation: the NF-e 3.10 document of a saved order, its access key, and the file that starts
+// the issuing chain ("1. Assinar" of the month folder), or the file of an XML export.
+#pragma once
+
+#include "clock.h"
+#include "dm1.h"
+#include "proximo_numero_nf.h"
+
+#include <QString>
+#include <QTimeZone>
+
+#include <functional>
+#include <optional>
+
+// What the window's generate step hands over.
+struct GeracaoNFe {
+    int COD_PEDIDOS = 0;         // the order list's current row
+    QString Versao;              // the layout version, [NFe] VersaoXML
+    QString Pasta;               // the month folder under the issuer's folder; the export folder when exporting
+    bool ExportandoXML = false;  // the window's XML export is running: save in Pasta itself
+};
+
+// What the result depends on besides the database and the configuration.
+struct AmbienteGeracao {
+    Clock Relogio = SystemClock();                        // today: the file name and the messages
+    QTimeZone FusoHorario = QTimeZone::systemTimeZone();  // the zone of the order's dates and times
+    // The random code of the access key: a number from 0 to `limite` - 1.
+    std::function<int(int limite)> Sorteio;  // NumeroAleatorio when not set
+};
+
+struct ResultadoGeracao {
+    QString Arquivo;                       // the file name saved in "1. Assinar"; empty otherwise
+    QString CaminhoArquivo;                // the full path of the saved file, export included; empty when none
+    QString NumNFAtual;                    // the order's invoice number, once known
+    QString ChaveNFe;                      // the access key stored in the order, once computed
+    std::optional<NumeracaoNF> Numeracao;  // when the order received its number now
+    QString Erro;                          // the message shown when the generation or the saving failed
+};
+
+// Builds the NF-e of the order `geracao.COD_PEDIDOS` from its row, its items (with their import
+// declarations and additions) and its instalments, stores the access key and check digit in that
+// order's row, and saves the document as "NFe_" + number + "_" + ddmmyyyy + ".xml". An order without
+// a number receives the next one first (ProximoNumeroNF).
+//
+// Every failure is shown to the user (UserQuestions) as the date and time followed by
+// " - Erro ao Gerar Nota Fiscal Eletrônica!" or " - Erro ao Salvar Nota Fiscal Eletrônica!" and the
+// reason, and leaves Arquivo empty; a file of the same name saved before is never half-replaced.
+// While exporting, the file goes into Pasta, "XML gerado." is shown and Arquivo stays empty.
+ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const AmbienteGeracao &ambiente = {});

@@ -1,0 +1,108 @@
+// One det per item of the order: the product, the item's import declarations with their
+// additions, and its taxes.
+#include "generation_error.h"
+#include "generation_stages.h"
+#include "sql_statement.h"
+#include "text_helpers.h"
+
+namespace {
+
+void Abrir(TDM1 &dm, BufferedQuery &consulta, const QString &sql, const SqlParams &parametros) {
+    QString erro;
+    if (!consulta.Open(dm, sql, parametros, &erro)) throw ErroGeracao(QStringLiteral("Erro ao ler a nota: ") + erro);
+}
+
+void EscreverProduto(IXMLProd &prod, const LinhaGeracao &item) {
+    prod.Set_cProd(item.Limpo("REF_PRODUTOS", u'C', 60));
+    prod.Set_cEAN(item.Limpo("cEAN", u'N', 14));
+    prod.Set_xProd(item.Limpo("PRODUTO", u'C', 120));
+    prod.Set_NCM(item.Limpo("NCM", u'N', 8));
+    prod.Set_CFOP(item.Limpo("CFOP", u'N', 4));
+    prod.Set_uCom(item.Limpo("APR_UND", u'C', 6));
+    prod.Set_qCom(item.Numero("QUANTIDADE", "qCom", 4));
+    prod.Set_vUnCom(item.Numero("PRC_VENDA", "vUnCom"));
+    prod.Set_vProd(item.Numero("SUBTOTAL", "vProd"));
+    prod.Set_cEANTrib(item.Limpo("cEANTrib", u'N', 15));
+    prod.Set_uTrib(item.Limpo("UN_TRIB", u'C', 6));
+    prod.Set_qTrib(item.Numero("QTD_TRIB", "qTrib", 4));
+    prod.Set_vUnTrib(item.Numero("VALOR_UNTRIB", "vUnTrib"));
+    if (const auto desconto = item.NumeroOpcional("VALOR_DESCONTO", "vDesc")) prod.Set_vDesc(*desconto);
+    if (const auto outros = item.NumeroOpcional("VALOR_OUTROS", "vOutro")) prod.Set_vOutro(*outros);
+    prod.Set_indTot(item.Limpo("IND_TOT", u'N', 1));
+}
+
+void EscreverAdicoes(TDM1 &dm, IXMLDI &di, const LinhaGeracao &declaracao, int codImportacao) {
+    BufferedQuery adicoes;
+    Abrir(dm, adicoes,
+          QStringLiteral("Select * from ADICAO_IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO\n"
+                         "order by COD_ADICAO_IMPORTACAO_NFE"),
+          {{QStringLiteral("COD_IMPORTACAO"), codImportacao}});
+    int sequencia = 0;
+    for (adicoes.First(); !adicoes.Eof(); adicoes.Next()) {
+        ++sequencia;
+        const LinhaGeracao linha(adicoes.Record(), declaracao.Onde() + QStringLiteral(", adição %1").arg(sequencia));
+        IXMLAdi &adi = *di.Get_adi()->Add();
+        adi.Set_nAdicao(linha.Limpo("NUMERO", u'N', 3));
+        adi.Set_nSeqAdic(LimparCampo(QString::number(sequencia), u'N', 3));
+        adi.Set_cFabricante(linha.Limpo("COD_FABRICANTE", u'C', 60));
+        if (const auto desconto = linha.NumeroOpcional("DESCONTO", "vDescDI")) adi.Set_vDescDI(*desconto);
+        if (!linha.Texto("NUMERO_DRAWBACK").isEmpty()) adi.Set_nDraw(linha.Limpo("NUMERO_DRAWBACK", u'C', 60));
+    }
+}
+
+// The import declarations of the item; true when the last of them has a number (the item then
+// carries the import tax group).
+bool EscreverImportacoes(TDM1 &dm, IXMLProd &prod, const LinhaGeracao &item) {
+    BufferedQuery declaracoes;
+    Abrir(dm, declaracoes,
+          QStringLiteral("Select * from IMPORTACAO_NFE where COD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS\n"
+                         "order by COD_IMPORTACAO"),
+          {{QStringLiteral("COD_PEDIDOS_ITENS"), item.Texto("COD_PEDIDOS_ITENS").toInt()}});
+    bool numerada = false;
+    for (declaracoes.First(); !declaracoes.Eof(); declaracoes.Next()) {
+        const LinhaGeracao linha(declaracoes.Record(), QString());
+        const LinhaGeracao declaracao(
+            declaracoes.Record(), item.Onde() + QStringLiteral(", declaração de importação ") + linha.Texto("NUMERO"));
+        IXMLDI &di = *prod.Get_DI()->Add();
+        di.Set_nDI(declaracao.Limpo("NUMERO", u'C', 60));
+        di.Set_dDI(LimparCampo(declaracao.TextoDataAnulavel("DATA"), u'C', 60));
+        di.Set_xLocDesemb(declaracao.Limpo("LOCAL_ADUANEIRO", u'C', 60));
+        di.Set_UFDesemb(declaracao.Limpo("UF_ADUANEIRO", u'C', 60));
+        di.Set_dDesemb(LimparCampo(declaracao.TextoDataAnulavel("DATA_ADUANEIRO"), u'C', 60));
+        di.Set_tpViaTransp(declaracao.Limpo("COD_TRANSPORTE", u'C', 60));
+        // Optional in the layout: left out rather than written empty.
+        const QString afrmm = declaracao.NumeroAnulavel("VALOR_AFRMM", "vAFRMM");
+        if (!afrmm.isEmpty()) di.Set_vAFRMM(afrmm);
+        di.Set_tpIntermedio(declaracao.Limpo("COD_TIPO_IMPORTACAO", u'C', 60));
+        if (!declaracao.Texto("CNPJ_ADQUIRENTE").isEmpty()) di.Set_CNPJ(declaracao.Limpo("CNPJ_ADQUIRENTE", u'C', 60));
+        if (!declaracao.Texto("UF_ADQUIRENTE").isEmpty())
+            di.Set_UFTerceiro(declaracao.Limpo("UF_ADQUIRENTE", u'C', 60));
+        di.Set_cExportador(declaracao.Limpo("COD_EXPORTADOR", u'C', 60));
+        EscreverAdicoes(dm, di, declaracao, declaracao.Texto("COD_IMPORTACAO").toInt());
+        numerada = !declaracao.Texto("NUMERO").isEmpty();
+    }
+    return numerada;
+}
+
+}  // namespace
+
+void EscreverItens(TDM1 &dm, IXMLInfNFe &inf, int codPedidos) {
+    BufferedQuery itens;
+    Abrir(dm, itens,
+          QStringLiteral("select * from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS\n"
+                         "order by NUM_ITEM, COD_PEDIDOS_ITENS"),
+          {{QStringLiteral("COD_PEDIDOS"), codPedidos}});
+    int m = 0;
+    for (itens.First(); !itens.Eof(); itens.Next()) {
+        const LinhaGeracao semNome(itens.Record(), QString());
+        const LinhaGeracao item(itens.Record(),
+                                QStringLiteral("Item %1 (código %2)").arg(m + 1).arg(semNome.Texto("REF_PRODUTOS")));
+        IXMLDet &det = *inf.Get_det()->Add();
+        det.Set_nItem(QString::number(m + 1));
+        IXMLProd &prod = *det.Get_prod();
+        EscreverProduto(prod, item);
+        const bool temImportacao = EscreverImportacoes(dm, prod, item);
+        EscreverImpostos(*det.Get_imposto(), item, temImportacao);
+        ++m;
+    }
+}

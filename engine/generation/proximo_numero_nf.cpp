@@ -1,0 +1,156 @@
+#include "proximo_numero_nf.h"
+
+#include "configuration.h"
+#include "conversion_error.h"
+#include "generation_error.h"
+#include "ini_file.h"
+#include "sql_statement.h"
+
+#include <optional>
+
+namespace {
+
+const QString kNFe = QStringLiteral("NFe");
+
+// Undoes the work of a failed numbering and opens the shared transaction again.
+void Desfazer(TDM1 &dm) {
+    dm.IBTransaction1.Rollback();
+    dm.IBTransaction1.StartTransaction();
+}
+
+int EmitenteDoPedido(TDM1 &dm, int codPedidos) {
+    BufferedQuery pedido;
+    QString erro;
+    if (!pedido.Open(dm, QStringLiteral("select COD_EMITENTE from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
+                     {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &erro)) {
+        throw ErroGeracao(QStringLiteral("Erro ao ler o pedido %1: %2").arg(codPedidos).arg(erro));
+    }
+    if (pedido.IsEmpty()) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    RowReader linha = pedido.Reader();
+    const int emitente = linha.Integer(QStringLiteral("COD_EMITENTE"));
+    if (!linha.Ok()) throw ErroGeracao(linha.Error());
+    return emitente;
+}
+
+void GravarNumeroNoPedido(TDM1 &dm, int codPedidos, const QString &numero) {
+    StatementResult resultado;
+    QString erro;
+    if (!ExecuteSql(dm, QStringLiteral("update PEDIDOS set NUM_NF = :NUM_NF where COD_PEDIDOS = :COD_PEDIDOS"),
+                    {{QStringLiteral("NUM_NF"), numero}, {QStringLiteral("COD_PEDIDOS"), codPedidos}}, &resultado,
+                    &erro, SqlCommit::Later)) {
+        throw ErroGeracao(QStringLiteral("Erro ao gravar o número da nota: %1").arg(erro));
+    }
+    if (resultado.rowsAffected == 0) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+}
+
+void Confirmar(TDM1 &dm) {
+    QString erro;
+    if (!dm.IBTransaction1.CommitRetaining(&erro)) {
+        throw ErroGeracao(QStringLiteral("Erro ao gravar o número da nota: %1").arg(erro));
+    }
+}
+
+QString NumeroEmitente(TDM1 &dm, int codEmitente) {
+    BufferedQuery emitente;
+    QString erro;
+    if (!emitente.Open(dm,
+                       QStringLiteral("Select NUM_PROX_NF from SINTEGRA_INFO where COD_SINTEGRA_INFO = "
+                                      ":COD_SINTEGRA_INFO"),
+                       {{QStringLiteral("COD_SINTEGRA_INFO"), codEmitente}}, &erro)) {
+        throw ErroGeracao(QStringLiteral("Erro ao ler o emitente da nota: %1").arg(erro));
+    }
+    return emitente.IsEmpty() ? QString() : emitente.Reader().Text(QStringLiteral("NUM_PROX_NF"));
+}
+
+// Takes the issuer's next number and advances it in one statement; nothing when the issuer's row
+// is missing. Throws with the database's reason when the statement fails.
+std::optional<QString> TomarNumeroDoEmitente(TDM1 &dm, int codEmitente) {
+    StatementResult resultado;
+    QString erro;
+    if (!ExecuteSql(dm,
+                    QStringLiteral("update SINTEGRA_INFO set NUM_PROX_NF = NUM_PROX_NF + 1\n"
+                                   "where COD_SINTEGRA_INFO = :COD_SINTEGRA_INFO\n"
+                                   "returning old.NUM_PROX_NF"),
+                    {{QStringLiteral("COD_SINTEGRA_INFO"), codEmitente}}, &resultado, &erro, SqlCommit::Later)) {
+        throw ErroGeracao(QStringLiteral("Erro ao obter o próximo número da nota: %1").arg(erro));
+    }
+    // Firebird answers an update that found no row with a row of NULLs.
+    if (resultado.returned.isEmpty() || resultado.returned.value(0).isNull()) return std::nullopt;
+    return resultado.returned.value(0).toString();
+}
+
+// The production number: the issuer's counter taken and advanced by one statement, and the order
+// given that number, committed together. The work starts on a fresh snapshot of the database, so
+// that a number another workstation took in the meantime is seen; when two take one at the same
+// instant, the database makes the second wait and then refuses its update, which is tried again.
+void NumerarProducao(TDM1 &dm, int codPedidos, NumeracaoNF &numeracao) {
+    constexpr int kTentativas = 3;
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            Confirmar(dm);
+            const int emitente = EmitenteDoPedido(dm, codPedidos);
+            std::optional<QString> numero;
+            try {
+                numero = TomarNumeroDoEmitente(dm, emitente);
+            } catch (const ErroGeracao &) {
+                if (tentativa == kTentativas) throw;
+                Desfazer(dm);
+                continue;
+            }
+            if (!numero) {
+                throw ErroGeracao(
+                    QStringLiteral("O emitente da nota (código %1) não foi encontrado; não há próximo número a usar.")
+                        .arg(emitente));
+            }
+            GravarNumeroNoPedido(dm, codPedidos, *numero);
+            Confirmar(dm);
+            numeracao.NumeroEmitente = *numero;
+            numeracao.NumNFAtual = *numero;
+            return;
+        } catch (...) {
+            Desfazer(dm);
+            throw;
+        }
+    }
+}
+
+void NumerarHomologacao(TDM1 &dm, int codPedidos, IniFile &ini, NumeracaoNF &numeracao) {
+    numeracao.NumeroEmitente = NumeroEmitente(dm, EmitenteDoPedido(dm, codPedidos));
+    bool inteiro = false;
+    const qint64 numero = numeracao.NumNFHomologacao.toLongLong(&inteiro);
+    if (!inteiro) {
+        throw ConversionError(QStringLiteral("O próximo número de homologação (Prox_NF_Hom) \"%1\" não é um número "
+                                             "inteiro.")
+                                  .arg(numeracao.NumNFHomologacao));
+    }
+    ini.writeString(kNFe, QStringLiteral("Prox_NF_Hom"), QString::number(numero + 1));
+    if (!ini.save()) {
+        throw ErroGeracao(QStringLiteral("Erro ao gravar o próximo número de homologação no arquivo %1: %2")
+                              .arg(ini.fileName(), ini.errorString()));
+    }
+    try {
+        GravarNumeroNoPedido(dm, codPedidos, QString::number(numero));
+        Confirmar(dm);
+    } catch (...) {
+        Desfazer(dm);
+        throw;
+    }
+    numeracao.NumNFAtual = QString::number(numero);
+}
+
+}  // namespace
+
+NumeracaoNF ProximoNumeroNF(TDM1 &dm, int codPedidos) {
+    IniFile ini(CreateIniFile());
+    const int tpAmb = ini.readInteger(kNFe, QStringLiteral("AmbieteDestino"), kAmbieteDestinoPadrao) + 1;
+    NumeracaoNF numeracao;
+    numeracao.NumNFHomologacao = ini.readString(kNFe, QStringLiteral("Prox_NF_Hom"), QStringLiteral("1"));
+    if (tpAmb == 1) {
+        NumerarProducao(dm, codPedidos, numeracao);
+    } else if (tpAmb == 2) {
+        NumerarHomologacao(dm, codPedidos, ini, numeracao);
+    } else {
+        numeracao.NumeroEmitente = NumeroEmitente(dm, EmitenteDoPedido(dm, codPedidos));
+    }
+    return numeracao;
+}

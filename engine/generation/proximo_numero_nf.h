@@ -1,0 +1,27 @@
+// The invoice number of an order generated for the first time: in production the issuer's next
+// number (SINTEGRA_INFO.NUM_PROX_NF of the order's COD_EMITENTE), in homologação the test counter
+// [NFe] Prox_NF_Hom of the configuration file.
+#pragma once
+
+#include "dm1.h"
+
+#include <QString>
+
+struct NumeracaoNF {
+    QString NumNFAtual;        // the number the order received; empty when none was given
+    QString NumNFHomologacao;  // [NFe] Prox_NF_Hom as read
+    QString NumeroEmitente;    // the issuer's next production number as read (the header's sEdit62)
+};
+
+// Gives the order COD_PEDIDOS = `codPedidos` its NUM_NF and advances the counter it came from, by
+// [NFe] AmbieteDestino (0 production, 1 homologação; any other value gives no number).
+//
+// In production the issuer's counter moves in one statement (UPDATE ... RETURNING) inside the
+// transaction that gives the order its number, and both are committed together: two workstations on
+// one server never get the same number. In homologação the configuration's counter is advanced
+// before the order takes its number, so that a failure may skip a test number but never hands one
+// out twice.
+//
+// Throws ConversionError when Prox_NF_Hom is not a whole number, ErroGeracao when the order or its
+// issuer is missing or the database or configuration file fails; nothing is changed then.
+NumeracaoNF ProximoNumeroNF(TDM1 &dm, int codPedidos);

@@ -1,0 +1,191 @@
+// The taxes of one item, by the tax situation codes stored with it. Nothing is computed here: the
+// groups are chosen by code and filled with the stored values.
+#include "generation_stages.h"
+#include "text_helpers.h"
+
+#include <QStringList>
+
+namespace {
+
+// A situation code as the layout wants it: the stored text trimmed, with a zero on the left where
+// the layout takes two digits ("1" is "01").
+QString Situacao(const LinhaGeracao &item, const char *coluna) {
+    return CompletarZerosEsquerda(item.Limpo(coluna, u'N', 2), 2);
+}
+
+// A base mode written only when one is chosen ("-1" stands for none).
+bool ModalidadeEscolhida(const LinhaGeracao &item, const char *coluna) {
+    const QString modalidade = item.Texto(coluna).trimmed();
+    return !modalidade.isEmpty() && modalidade != QLatin1String("-1");
+}
+
+void EscreverICMS(IXMLICMS &icms, const LinhaGeracao &item) {
+    const QString situacao = item.Texto("S_TRIB").trimmed();
+    const QString origem = item.Limpo("ORIGEM_MERCADORIA", u'N', 1);
+    if (situacao == QLatin1String("00")) {
+        IXMLICMS00 &g = *icms.Get_ICMS00();
+        g.Set_orig(origem);
+        g.Set_CST(item.Limpo("S_TRIB", u'N', 2));
+        g.Set_modBC(item.Limpo("MODBC_ICMS", u'N', 1));
+        g.Set_vBC(item.Numero("BASE_ICMS", "vBC"));
+        g.Set_pICMS(item.Numero("ALIQUOTA_ICMS", "pICMS"));
+        g.Set_vICMS(item.Numero("VALOR_ICMS", "vICMS"));
+    } else if (situacao == QLatin1String("10")) {
+        IXMLICMS10 &g = *icms.Get_ICMS10();
+        g.Set_orig(origem);
+        g.Set_CST(item.Limpo("S_TRIB", u'N', 2));
+        g.Set_modBC(item.Limpo("MODBC_ICMS", u'N', 1));
+        g.Set_vBC(item.NumeroAnulavel("BASE_ICMS", "vBC"));
+        g.Set_pICMS(item.NumeroAnulavel("ALIQUOTA_ICMS", "pICMS"));
+        g.Set_vICMS(item.NumeroAnulavel("VALOR_ICMS", "vICMS"));
+        g.Set_modBCST(item.Limpo("MODBCST", u'N', 1));
+        if (const auto margem = item.NumeroOpcional("PERC_MVAST", "pMVAST")) g.Set_pMVAST(*margem);
+        if (const auto reducao = item.NumeroOpcional("PERC_REDBCST", "pRedBCST")) g.Set_pRedBCST(*reducao);
+        g.Set_vBCST(item.NumeroAnulavel("VALOR_BCST", "vBCST"));
+        g.Set_pICMSST(item.NumeroAnulavel("ALIQ_ICMSST", "pICMSST"));
+        g.Set_vICMSST(item.NumeroAnulavel("VALOR_ICMSST", "vICMSST"));
+    } else if (situacao == QLatin1String("101")) {
+        IXMLICMSSN101 &g = *icms.Get_ICMSSN101();
+        g.Set_orig(origem);
+        g.Set_CSOSN(item.Limpo("S_TRIB", u'N', 3));
+        g.Set_pCredSN(item.NumeroAnulavel("ALIQUOTA_ICMS", "pCredSN"));
+        g.Set_vCredICMSSN(item.NumeroAnulavel("VALOR_ICMS", "vCredICMSSN"));
+    } else if (situacao == QLatin1String("102") || situacao == QLatin1String("400")) {
+        IXMLICMSSN102 &g = *icms.Get_ICMSSN102();
+        g.Set_orig(origem);
+        g.Set_CSOSN(item.Limpo("S_TRIB", u'N', 3));
+    } else if (situacao == QLatin1String("202")) {
+        // The ordinary ICMS columns carry the ST base mode, base, rate and value of this situation.
+        IXMLICMSSN202 &g = *icms.Get_ICMSSN202();
+        g.Set_orig(origem);
+        g.Set_CSOSN(item.Limpo("S_TRIB", u'N', 3));
+        g.Set_modBCST(item.Limpo("MODBC_ICMS", u'N', 1));
+        if (const auto margem = item.NumeroOpcional("ICMSSN_PMVAST", "pMVAST")) g.Set_pMVAST(*margem);
+        if (const auto reducao = item.NumeroOpcional("ICMSSN_PREDBCST", "pRedBCST")) g.Set_pRedBCST(*reducao);
+        g.Set_vBCST(item.Numero("BASE_ICMS", "vBCST"));
+        g.Set_pICMSST(item.Numero("ALIQUOTA_ICMS", "pICMSST"));
+        g.Set_vICMSST(item.Numero("VALOR_ICMS", "vICMSST"));
+    } else if (situacao == QLatin1String("900")) {
+        IXMLICMSSN900 &g = *icms.Get_ICMSSN900();
+        g.Set_orig(origem);
+        g.Set_CSOSN(item.Limpo("S_TRIB", u'N', 3));
+        if (ModalidadeEscolhida(item, "MODBC_ICMS")) g.Set_modBC(item.Limpo("MODBC_ICMS", u'N', 1));
+        g.Set_vBC(item.Numero("BASE_ICMS", "vBC"));
+        if (const auto v = item.NumeroOpcional("ICMSSN_PREDBC", "pRedBC")) g.Set_pRedBC(*v);
+        g.Set_pICMS(item.Numero("ALIQUOTA_ICMS", "pICMS"));
+        g.Set_vICMS(item.Numero("VALOR_ICMS", "vICMS"));
+        if (ModalidadeEscolhida(item, "ICMSSN_MODBCST")) g.Set_modBCST(item.Limpo("ICMSSN_MODBCST", u'N', 1));
+        if (const auto v = item.NumeroOpcional("ICMSSN_PMVAST", "pMVAST")) g.Set_pMVAST(*v);
+        if (const auto v = item.NumeroOpcional("ICMSSN_PREDBCST", "pRedBCST")) g.Set_pRedBCST(*v);
+        if (const auto v = item.NumeroOpcional("ICMSSN_VBCST", "vBCST")) g.Set_vBCST(*v);
+        if (const auto v = item.NumeroOpcional("ICMSSN_PICMSST", "pICMSST")) g.Set_pICMSST(*v);
+        if (const auto v = item.NumeroOpcional("ICMSSN_VICMSST", "vICMSST")) g.Set_vICMSST(*v);
+        if (const auto v = item.NumeroOpcional("ICMSSN_PCREDSN", "pCredSN")) g.Set_pCredSN(*v);
+        if (const auto v = item.NumeroOpcional("ICMSSN_VCREDICMSSN", "vCredICMSSN")) g.Set_vCredICMSSN(*v);
+    } else {
+        item.Falhar(QStringLiteral("a situação tributária do ICMS (S_TRIB) \"%1\" não pode ser escrita na NF-e; "
+                                   "as situações aceitas são 00, 10, 101, 102, 202, 400 e 900.")
+                        .arg(situacao));
+    }
+}
+
+void EscreverIPI(IXMLImposto &imposto, const LinhaGeracao &item) {
+    static const QStringList tributadas = {QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("50"),
+                                           QStringLiteral("99")};
+    static const QStringList naoTributadas = {QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"),
+                                              QStringLiteral("04"), QStringLiteral("51"), QStringLiteral("54"),
+                                              QStringLiteral("55")};
+    const QString situacao = item.Texto("CST_IPI").trimmed();
+    if (situacao.isEmpty()) return;
+    if (!tributadas.contains(situacao) && !naoTributadas.contains(situacao)) {
+        item.Falhar(QStringLiteral("a situação tributária do IPI (CST_IPI) \"%1\" não pode ser escrita na NF-e; "
+                                   "as situações aceitas são 00, 49, 50 e 99 (IPI tributado) e 01, 02, 03, 04, 51, "
+                                   "54 e 55 (IPI não tributado).")
+                        .arg(situacao));
+    }
+    IXMLTIpi &ipi = *imposto.Get_IPI();
+    if (!item.Texto("CLASSE_ENQ_IPI").isEmpty()) ipi.Set_clEnq(item.Limpo("CLASSE_ENQ_IPI", u'C', 5));
+    if (!item.Texto("COD_ENQ_IPI").isEmpty()) ipi.Set_cEnq(item.Limpo("COD_ENQ_IPI", u'C', 3));
+    if (tributadas.contains(situacao)) {
+        IXMLIPITrib &g = *ipi.Get_IPITrib();
+        g.Set_CST(situacao);
+        g.Set_vBC(item.NumeroAnulavel("BASE_IPI", "vBC"));
+        g.Set_pIPI(item.NumeroAnulavel("ALIQUOTA_IPI", "pIPI"));
+        g.Set_vIPI(item.NumeroAnulavel("VALOR_IPI", "vIPI"));
+    } else {
+        ipi.Get_IPINT()->Set_CST(situacao);
+    }
+}
+
+void EscreverII(IXMLII &ii, const LinhaGeracao &item) {
+    ii.Set_vBC(item.NumeroAnulavel("BASE_II", "vBC"));
+    ii.Set_vDespAdu(item.NumeroAnulavel("VALOR_DESP_ADU", "vDespAdu"));
+    ii.Set_vII(item.NumeroAnulavel("VALOR_II", "vII"));
+    ii.Set_vIOF(item.NumeroAnulavel("VALOR_IOF", "vIOF"));
+}
+
+// PIS and COFINS share their codes: "01" by rate, "49", "98" and "99" in the other-operations group;
+// any other code writes no group (both are optional in the layout).
+enum class GrupoContribuicao { Nenhum, Aliquota, Outras };
+
+GrupoContribuicao Grupo(const QString &situacao) {
+    if (situacao == QLatin1String("01") || situacao == QLatin1String("1")) return GrupoContribuicao::Aliquota;
+    if (situacao == QLatin1String("49") || situacao == QLatin1String("98") || situacao == QLatin1String("99")) {
+        return GrupoContribuicao::Outras;
+    }
+    return GrupoContribuicao::Nenhum;
+}
+
+// PISAliq and PISOutr (COFINSAliq and COFINSOutr) hold the same four elements.
+template <class G>
+void EscreverGrupoPIS(G &g, const LinhaGeracao &item) {
+    g.Set_CST(Situacao(item, "CST_PIS"));
+    g.Set_vBC(item.Numero("VALOR_BC_PIS", "vBC"));
+    g.Set_pPIS(item.Numero("ALIQ_PIS", "pPIS"));
+    g.Set_vPIS(item.Numero("VALOR_PIS", "vPIS"));
+}
+
+template <class G>
+void EscreverGrupoCOFINS(G &g, const LinhaGeracao &item) {
+    g.Set_CST(Situacao(item, "CST_COFINS"));
+    g.Set_vBC(item.Numero("VALOR_BC_COFINS", "vBC"));
+    g.Set_pCOFINS(item.Numero("ALIQ_COFINS", "pCOFINS"));
+    g.Set_vCOFINS(item.Numero("VALOR_COFINS", "vCOFINS"));
+}
+
+void EscreverPIS(IXMLImposto &imposto, const LinhaGeracao &item) {
+    switch (Grupo(item.Texto("CST_PIS").trimmed())) {
+        case GrupoContribuicao::Aliquota:
+            EscreverGrupoPIS(*imposto.Get_PIS()->Get_PISAliq(), item);
+            break;
+        case GrupoContribuicao::Outras:
+            EscreverGrupoPIS(*imposto.Get_PIS()->Get_PISOutr(), item);
+            break;
+        case GrupoContribuicao::Nenhum:
+            break;
+    }
+}
+
+void EscreverCOFINS(IXMLImposto &imposto, const LinhaGeracao &item) {
+    switch (Grupo(item.Texto("CST_COFINS").trimmed())) {
+        case GrupoContribuicao::Aliquota:
+            EscreverGrupoCOFINS(*imposto.Get_COFINS()->Get_COFINSAliq(), item);
+            break;
+        case GrupoContribuicao::Outras:
+            EscreverGrupoCOFINS(*imposto.Get_COFINS()->Get_COFINSOutr(), item);
+            break;
+        case GrupoContribuicao::Nenhum:
+            break;
+    }
+}
+
+}  // namespace
+
+void EscreverImpostos(IXMLImposto &imposto, const LinhaGeracao &item, bool temImportacao) {
+    imposto.Set_vTotTrib(item.Numero("VTOTTRIB", "vTotTrib"));
+    EscreverICMS(*imposto.Get_ICMS(), item);
+    EscreverIPI(imposto, item);
+    if (temImportacao) EscreverII(*imposto.Get_II(), item);
+    EscreverPIS(imposto, item);
+    EscreverCOFINS(imposto, item);
+}

@@ -1,0 +1,445 @@
+#include "generation_fixture.h"
+
+#include "configuration.h"
+#include "database_settings.h"
+#include "ini_file.h"
+#include "schema_validation.h"
+#include "sql_statement.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+
+namespace testsupport {
+
+Decimal Amount(const char *text) { return *Decimal::Parse(QString::fromLatin1(text)); }
+
+bool GenerationFixture::SetUp(QString *error) {
+    if (!home_.isValid() || !schemas_.isValid()) {
+        *error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    qputenv("QVNFE_HOME", home_.path().toUtf8());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath(QStringLiteral("no-bus")).toUtf8());
+    UserQuestions::setCurrent(&questions_);
+    schemaFile_ = CopySchemasWithOptionalSignature(QStringLiteral("PL_008i2"), schemas_.path()) +
+                  QStringLiteral("/nfe_v3.10.xsd");
+
+    database_ = std::make_unique<TestDatabase>();
+    if (!database_->Create(error)) return false;
+
+    // Start-up's way in: the configuration names the database, the password is asked for once.
+    IniFile ini(CreateIniFile());
+    ini.writeString(QStringLiteral("IBDB"), QStringLiteral("QvFcIbDBPath"), database_->Path());
+    ini.writeString(QStringLiteral("IBDB"), QStringLiteral("ConexaoRemota"), QStringLiteral("0"));
+    if (!ini.save()) {
+        *error = ini.errorString();
+        return false;
+    }
+    questions_.answerPassword(QStringLiteral("masterkey"));
+    const std::optional<DatabaseSettings> settings = DatabaseSettingsFromConfiguration();
+    if (!settings) {
+        *error = QStringLiteral("no database settings");
+        return false;
+    }
+    dm_ = std::make_unique<TDM1>(QStringLiteral("generation-tests"));
+    return dm_->Connect(*settings, error);
+}
+
+void GenerationFixture::Reset() {
+    IniFile ini(ConfigFile());
+    ini.writeString(QStringLiteral("NFe"), QStringLiteral("AmbieteDestino"), QStringLiteral("1"));
+    ini.writeString(QStringLiteral("NFe"), QStringLiteral("Prox_NF_Hom"), QStringLiteral("1"));
+    ini.save();
+    questions_.clear();
+}
+
+void GenerationFixture::SetConfig(const QString &key, const QString &value) {
+    IniFile ini(ConfigFile());
+    ini.writeString(QStringLiteral("NFe"), key, value);
+    ini.save();
+}
+
+QString GenerationFixture::Config(const QString &key) {
+    return IniFile(ConfigFile()).readString(QStringLiteral("NFe"), key, QString());
+}
+
+int GenerationFixture::Insert(const QString &table, const Columns &values, const QString &keyColumn) {
+    QStringList columns;
+    QStringList params;
+    SqlParams bound;
+    for (const auto &[column, value] : values) {
+        columns << column;
+        params << QLatin1Char(':') + column;
+        bound.append({column, value});
+    }
+    StatementResult result;
+    QString error;
+    const bool ok =
+        ExecuteSql(*dm_,
+                   QStringLiteral("insert into %1 (%2) values (%3) returning %4")
+                       .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")), keyColumn),
+                   bound, &result, &error);
+    if (!ok) qFatal("insert into %s failed: %s", qPrintable(table), qPrintable(error));
+    return result.returned.value(0).toInt();
+}
+
+void GenerationFixture::Update(const QString &table, const QString &keyColumn, int key, const Columns &values) {
+    QStringList assignments;
+    SqlParams bound;
+    for (const auto &[column, value] : values) {
+        assignments << column + QStringLiteral(" = :") + column;
+        bound.append({column, value});
+    }
+    bound.append({QStringLiteral("CHAVE_REGISTRO"), key});
+    QString error;
+    if (!ExecuteSql(*dm_,
+                    QStringLiteral("update %1 set %2 where %3 = :CHAVE_REGISTRO")
+                        .arg(table, assignments.join(QStringLiteral(", ")), keyColumn),
+                    bound, nullptr, &error)) {
+        qFatal("update of %s failed: %s", qPrintable(table), qPrintable(error));
+    }
+}
+
+QVariant GenerationFixture::Value(const QString &table, const QString &keyColumn, int key, const QString &column) {
+    dm_->IBTransaction1.CommitRetaining();  // a view that includes what other connections committed
+    BufferedQuery query;
+    QString error;
+    if (!query.Open(*dm_, QStringLiteral("select %1 from %2 where %3 = :CHAVE").arg(column, table, keyColumn),
+                    {{QStringLiteral("CHAVE"), key}}, &error)) {
+        qFatal("select from %s failed: %s", qPrintable(table), qPrintable(error));
+    }
+    return query.IsEmpty() ? QVariant() : query.Record().value(0);
+}
+
+int GenerationFixture::InsertIssuer(int numProxNf, const QString &cnpj) {
+    return Insert(QStringLiteral("SINTEGRA_INFO"),
+                  {{QStringLiteral("NOME_CONTRIBUINTE"), QStringLiteral("Indústria Açoriana Ltda")},
+                   {QStringLiteral("CGC"), cnpj},
+                   {QStringLiteral("PATH_ARQUIVOS"), home_.filePath(QStringLiteral("emitente"))},
+                   {QStringLiteral("NUM_PROX_NF"), numProxNf}},
+                  QStringLiteral("COD_SINTEGRA_INFO"));
+}
+
+Pedido GenerationFixture::SampleOrder(int codEmitente) {
+    Pedido p;
+    p.MODELO_NF = QStringLiteral("55");
+    p.SERIE_NF = QStringLiteral("1");
+    p.NATUREZA_OP = QStringLiteral("Venda de mercadoria adquirida de terceiros");
+    p.DATAHORA_EMISSAO = QDateTime(QDate(2015, 12, 5), QTime(14, 7, 9));
+    p.DATAHORA_SAIDAENTRADA = QDateTime(QDate(2016, 3, 5), QTime(8, 0, 0));
+    p.TP_NF = 1;
+    p.FORMA_PGT = 1;
+    p.TIPO_EMIS_NFE = 1;
+    p.FIN_NFE = 1;
+    p.IDDEST = 2;
+    p.INDFINAL = 0;
+    p.INDPRESS = 1;
+    p.UF_EMITENTE_NFE = 35;
+    p.COD_MUNFG = 3550308;
+    p.AUTXML_CNPJCPF = QStringLiteral("99999999000191");
+
+    p.COD_EMITENTE = codEmitente;
+    p.NOME_EMITENTE = QStringLiteral("Indústria Açoriana Ltda");
+    p.NOME_FANTASIA_EMITENTE = QStringLiteral("Açoriana");
+    p.CNPJ_EMITENTE = QStringLiteral("11.222.333/0001-81");
+    p.IE_EMITENTE = QStringLiteral("110.042.490.114");
+    p.IM_EMITENTE = QStringLiteral("998877");
+    p.CNAE_EMITENTE = QStringLiteral("4751201");
+    p.CRT_EMITENTE = 3;
+    p.FONE_EMITENTE = QStringLiteral("1122223333");
+    p.ENDERECO_EMITENTE = QStringLiteral("Avenida Paulista");
+    p.NRO_EMITENTE = QStringLiteral("1000");
+    p.COMPLEMENTO_EMITENTE = QStringLiteral("Conjunto 5");
+    p.BAIRRO_EMITENTE = QStringLiteral("Bela Vista");
+    p.CEP_EMITENTE = QStringLiteral("01310-100");
+    p.CIDADE_EMITENTE = QStringLiteral("São Paulo");
+    p.COD_MUN_EMITENTE = 3550308;
+    p.UF_EMITENTE = QStringLiteral("SP");
+    p.COD_UF_EMITENTE = 35;
+    p.PAIS_EMITENTE = QStringLiteral("BRASIL");
+    p.COD_PAIS_EMITENTE = 1058;
+
+    p.END_RETIRADA_DIF = true;
+    p.CPFCNPJ_RETIRADA = QStringLiteral("44.555.666/0001-77");
+    p.LOGRADOURO_RETIRADA = QStringLiteral("Rua do Depósito");
+    p.NUMERO_RETIRADA = QStringLiteral("77");
+    p.BAIRRO_RETIRADA = QStringLiteral("Industrial");
+    p.MUN_RETIRADA = QStringLiteral("Guarulhos");
+    p.COD_MUN_RETIRADA = 3518800;
+    p.UF_RETIRADA = QStringLiteral("SP");
+
+    p.COD_CLI_DESTINATARIO = 7;
+    p.NOME_DESTINATARIO = QStringLiteral("João da Silva Ávila");
+    p.CNPJ_DESTINATARIO = QStringLiteral("12.345.678/0001-95");
+    p.IE_DESTINATARIO = QStringLiteral("81.234.567-ME");
+    p.INDIE_DESTINATARIO = 1;
+    p.FONE_DESTINATARIO = QStringLiteral("2133334444");
+    p.EMAIL_DESTINATARIO = QStringLiteral("compras@cliente.com.br");
+    p.ENDERECO_DESTINATARIO = QStringLiteral("Rua São Bento");
+    p.NRO_DESTINATARIO = QStringLiteral("120");
+    p.COMPLEMENTO_DESTINATARIO = QStringLiteral("Sala 3");
+    p.BAIRRO_DESTINATARIO = QStringLiteral("Centro");
+    p.CEP_DESTINATARIO = QStringLiteral("20.010-000");
+    p.CIDADE_DESTINATARIO = QStringLiteral("Rio de Janeiro");
+    p.COD_MUN_DESTINATARIO = 3304557;
+    p.UF_DESTINATARIO = QStringLiteral("RJ");
+    p.COD_UF_DESTINATARIO = 33;
+    p.PAIS_DESTINATARIO = QStringLiteral("BRASIL");
+    p.COD_PAIS_DESTINATARIO = 1058;
+
+    p.END_ENTREGA_DIF = true;
+    p.CPFCNPJ_ENTREGA = QStringLiteral("987.654.321-00");
+    p.LOGRADOURO_ENTREGA = QStringLiteral("Rua da Entrega");
+    p.NUMERO_ENTREGA = QStringLiteral("9");
+    p.COMPLEMENTO_ENTREGA = QStringLiteral("Fundos");
+    p.BAIRRO_ENTREGA = QStringLiteral("Lapa");
+    p.MUN_ENTREGA = QStringLiteral("Niterói");
+    p.COD_MUN_ENTREGA = 3303302;
+    p.UF_ENTREGA = QStringLiteral("RJ");
+
+    p.TRANSP_FRETE_CONTA = 0;
+    p.TRANSP_NOME = QStringLiteral("Transportes Rápidos Ltda");
+    p.TRANSP_CNPJ_CPF = QStringLiteral("33.444.555/0001-66");
+    p.TRANSP_IE = QStringLiteral("ISENTO");
+    p.TRANSP_ENDER = QStringLiteral("Rodovia Anhanguera km 20");
+    p.TRANSP_MUNICIPIO = QStringLiteral("Jundiaí");
+    p.TRANSP_UF = QStringLiteral("SP");
+    p.TRANSP_PLACA_VEICULO = QStringLiteral("ABC1234");
+    p.TRANSP_UF_VEICULO = QStringLiteral("SP");
+    p.TRANSP_REBOQUE_P1 = QStringLiteral("DEF5678");
+    p.TRANSP_UF_P1 = QStringLiteral("SP");
+    p.TRANSP_REBOQUE_P2 = QStringLiteral("GHI9012");
+    p.TRANSP_UF_P2 = QStringLiteral("MG");
+    p.TRANSP_QNT = QStringLiteral("3");
+    p.TRANSP_ESPECIE = QStringLiteral("Caixa");
+    p.TRANSP_MARCA = QStringLiteral("Açoriana");
+    p.TRANSP_NRO = 12;
+    p.TRANSP_PESO_L = Amount("10.125");
+    p.TRANSP_PESO_B = Amount("11.5");
+
+    p.BASE_ICMS = Amount("290.5");
+    p.VALOR_ICMS = Amount("34.86");
+    p.VALOR_TOTALPRODUTO = Amount("250");
+    p.VALOR_FRETE = Amount("0.125");
+    p.DESCONTO = Amount("10");
+    p.VALOR_TOTAL_II = Amount("10");
+    p.VALOR_IPI = Amount("7.5");
+    p.VALOR_PIS = Amount("2.48");
+    p.VALOR_COFINS = Amount("11.4");
+    p.VALOR_TOTAL_OUTROS = Amount("0.5");
+    p.VALOR_TOTALNF = Amount("10.125");
+    p.VTOTTRIB = Amount("45.97");
+
+    p.NUMERO_FATURA = QStringLiteral("555");
+    p.VALOR_ORIGINAL_FATURA = Amount("200");
+    p.VALOR_DESCONTO_FATURA = Amount("0.5");
+    p.VALOR_LIQUIDO_FATURA = Amount("199.5");
+    p.INFADFISCO = QStringLiteral("Redução de base conforme convênio");
+    p.INFO_COMPLEMENTAR = QStringLiteral("Pedido nº 123\nentrega às 8h");
+    return p;
+}
+
+int GenerationFixture::InsertOrder(const Pedido &pedido) {
+    StatementHolder holder;
+    QString error;
+    StatementResult result;
+    if (!InserirPedido(holder, pedido, 1, &error) || !holder.Run(*dm_, &result, &error)) {
+        qFatal("order not saved: %s", qPrintable(error));
+    }
+    return result.returned.value(0).toInt();
+}
+
+Columns GenerationFixture::PlainItem() {
+    return {
+        // clang-format off
+        {QStringLiteral("REF_PRODUTOS"), QStringLiteral("1001")},
+        {QStringLiteral("PRODUTO"), QStringLiteral("Parafuso sextavado açoriano 10mm")},
+        {QStringLiteral("NCM"), QStringLiteral("73181500")},
+        {QStringLiteral("CFOP"), 6102},
+        {QStringLiteral("CEAN"), QStringLiteral("7891234567895")},
+        {QStringLiteral("CEANTRIB"), QStringLiteral("7891234567895")},
+        {QStringLiteral("APR_UND"), QStringLiteral("UN")},
+        {QStringLiteral("UN_TRIB"), QStringLiteral("UN")},
+        {QStringLiteral("QUANTIDADE"), QVariant::fromValue(Amount("100"))},
+        {QStringLiteral("QTD_TRIB"), QVariant::fromValue(Amount("100"))},
+        {QStringLiteral("PRC_VENDA"), QVariant::fromValue(Amount("1.5"))},
+        {QStringLiteral("VALOR_UNTRIB"), QVariant::fromValue(Amount("1.5"))},
+        {QStringLiteral("SUBTOTAL"), QVariant::fromValue(Amount("150"))},
+        {QStringLiteral("VALOR_DESCONTO"), QVariant::fromValue(Amount("10"))},
+        {QStringLiteral("VALOR_OUTROS"), QVariant::fromValue(Amount("0.5"))},
+        {QStringLiteral("IND_TOT"), 1},
+        {QStringLiteral("VTOTTRIB"), QVariant::fromValue(Amount("25.3"))},
+        {QStringLiteral("S_TRIB"), QStringLiteral("00")},
+        {QStringLiteral("ORIGEM_MERCADORIA"), 0},
+        {QStringLiteral("MODBC_ICMS"), QStringLiteral("3")},
+        {QStringLiteral("BASE_ICMS"), QVariant::fromValue(Amount("140.5"))},
+        {QStringLiteral("ALIQUOTA_ICMS"), QVariant::fromValue(Amount("12"))},
+        {QStringLiteral("VALOR_ICMS"), QVariant::fromValue(Amount("16.86"))},
+        {QStringLiteral("CST_IPI"), QStringLiteral("50")},
+        {QStringLiteral("COD_ENQ_IPI"), QStringLiteral("999")},
+        {QStringLiteral("BASE_IPI"), QVariant::fromValue(Amount("150"))},
+        {QStringLiteral("ALIQUOTA_IPI"), QVariant::fromValue(Amount("5"))},
+        {QStringLiteral("VALOR_IPI"), QVariant::fromValue(Amount("7.5"))},
+        {QStringLiteral("CST_PIS"), QStringLiteral("01")},
+        {QStringLiteral("VALOR_BC_PIS"), QVariant::fromValue(Amount("150"))},
+        {QStringLiteral("ALIQ_PIS"), QVariant::fromValue(Amount("1.65"))},
+        {QStringLiteral("VALOR_PIS"), QVariant::fromValue(Amount("2.48"))},
+        {QStringLiteral("CST_COFINS"), QStringLiteral("01")},
+        {QStringLiteral("VALOR_BC_COFINS"), QVariant::fromValue(Amount("150"))},
+        {QStringLiteral("ALIQ_COFINS"), QVariant::fromValue(Amount("7.6"))},
+        {QStringLiteral("VALOR_COFINS"), QVariant::fromValue(Amount("11.4"))},
+        // clang-format on
+    };
+}
+
+Columns GenerationFixture::With(Columns base, const Columns &changes) {
+    for (const auto &[column, value] : changes) {
+        const auto found =
+            std::find_if(base.begin(), base.end(), [&column](const auto &entry) { return entry.first == column; });
+        if (found != base.end()) {
+            found->second = value;
+        } else {
+            base.append({column, value});
+        }
+    }
+    return base;
+}
+
+int GenerationFixture::InsertItem(int codPedidos, const Columns &values) {
+    Columns row = values;
+    row.prepend({QStringLiteral("COD_PEDIDOS"), codPedidos});
+    return Insert(QStringLiteral("PEDIDOS_ITENS"), row, QStringLiteral("COD_PEDIDOS_ITENS"));
+}
+
+int GenerationFixture::InsertSampleOrder(int codEmitente) {
+    const int order = InsertOrder(SampleOrder(codEmitente));
+    Columns first = PlainItem();
+    first.append({QStringLiteral("NUM_ITEM"), 1});
+    InsertItem(order, first);
+
+    // An imported item: ICMS with ST, IPI not taxed, PIS in the other-operations group, COFINS "1".
+    const Columns imported =
+        With(PlainItem(), {
+                              // clang-format off
+        {QStringLiteral("NUM_ITEM"), 2},
+        {QStringLiteral("REF_PRODUTOS"), QStringLiteral("2002")},
+        {QStringLiteral("PRODUTO"), QStringLiteral("Porca de aço importada")},
+        {QStringLiteral("CEAN"), QString()},
+        {QStringLiteral("CEANTRIB"), QString()},
+        {QStringLiteral("QUANTIDADE"), QVariant::fromValue(Amount("0.125"))},
+        {QStringLiteral("QTD_TRIB"), QVariant::fromValue(Amount("0.125"))},
+        {QStringLiteral("PRC_VENDA"), QVariant::fromValue(Amount("800"))},
+        {QStringLiteral("VALOR_UNTRIB"), QVariant::fromValue(Amount("800"))},
+        {QStringLiteral("SUBTOTAL"), QVariant::fromValue(Amount("100"))},
+        {QStringLiteral("VALOR_DESCONTO"), QVariant()},
+        {QStringLiteral("VALOR_OUTROS"), QVariant::fromValue(Amount("0"))},
+        {QStringLiteral("S_TRIB"), QStringLiteral("10")},
+        {QStringLiteral("ORIGEM_MERCADORIA"), 1},
+        {QStringLiteral("BASE_ICMS"), QVariant::fromValue(Amount("150"))},
+        {QStringLiteral("VALOR_ICMS"), QVariant::fromValue(Amount("18"))},
+        {QStringLiteral("MODBCST"), 4},
+        {QStringLiteral("PERC_MVAST"), QVariant::fromValue(Amount("40"))},
+        {QStringLiteral("PERC_REDBCST"), QVariant()},
+        {QStringLiteral("VALOR_BCST"), QVariant::fromValue(Amount("210"))},
+        {QStringLiteral("ALIQ_ICMSST"), QVariant::fromValue(Amount("18"))},
+        {QStringLiteral("VALOR_ICMSST"), QVariant::fromValue(Amount("19.8"))},
+        {QStringLiteral("CST_IPI"), QStringLiteral("02 ")},
+        {QStringLiteral("CLASSE_ENQ_IPI"), QStringLiteral("A1")},
+        {QStringLiteral("CST_PIS"), QStringLiteral("99")},
+        {QStringLiteral("CST_COFINS"), QStringLiteral("1")},
+        {QStringLiteral("BASE_II"), QVariant::fromValue(Amount("100"))},
+        {QStringLiteral("VALOR_DESP_ADU"), QVariant::fromValue(Amount("5"))},
+        {QStringLiteral("VALOR_II"), QVariant::fromValue(Amount("10"))},
+        {QStringLiteral("VALOR_IOF"), QVariant::fromValue(Amount("0"))},
+                              // clang-format on
+                          });
+    const int item = InsertItem(order, imported);
+    const int declaration = Insert(QStringLiteral("IMPORTACAO_NFE"),
+                                   {{QStringLiteral("COD_PEDIDOS"), order},
+                                    {QStringLiteral("COD_PEDIDOS_ITENS"), item},
+                                    {QStringLiteral("NUMERO"), QStringLiteral("1620001234")},
+                                    {QStringLiteral("DATA"), QDate(2015, 11, 20)},
+                                    {QStringLiteral("LOCAL_ADUANEIRO"), QStringLiteral("Porto de Santos")},
+                                    {QStringLiteral("UF_ADUANEIRO"), QStringLiteral("SP")},
+                                    {QStringLiteral("DATA_ADUANEIRO"), QDate(2015, 11, 25)},
+                                    {QStringLiteral("COD_TRANSPORTE"), 1},
+                                    {QStringLiteral("VALOR_AFRMM"), QVariant::fromValue(Amount("12.5"))},
+                                    {QStringLiteral("COD_TIPO_IMPORTACAO"), 1},
+                                    {QStringLiteral("COD_EXPORTADOR"), QStringLiteral("EXP-01")}},
+                                   QStringLiteral("COD_IMPORTACAO"));
+    Insert(QStringLiteral("ADICAO_IMPORTACAO_NFE"),
+           {{QStringLiteral("COD_IMPORTACAO"), declaration},
+            {QStringLiteral("NUMERO"), QStringLiteral("1")},
+            {QStringLiteral("COD_FABRICANTE"), QStringLiteral("FAB-77")},
+            {QStringLiteral("DESCONTO"), QVariant::fromValue(Amount("0"))}},
+           QStringLiteral("COD_ADICAO_IMPORTACAO_NFE"));
+    Insert(QStringLiteral("ADICAO_IMPORTACAO_NFE"),
+           {{QStringLiteral("COD_IMPORTACAO"), declaration},
+            {QStringLiteral("NUMERO"), QStringLiteral("2")},
+            {QStringLiteral("COD_FABRICANTE"), QStringLiteral("FAB-78")},
+            {QStringLiteral("DESCONTO"), QVariant::fromValue(Amount("1.5"))},
+            {QStringLiteral("NUMERO_DRAWBACK"), QStringLiteral("20150001")}},
+           QStringLiteral("COD_ADICAO_IMPORTACAO_NFE"));
+
+    // Instalments, inserted out of date order.
+    Insert(QStringLiteral("COBRANCA_NFE"),
+           {{QStringLiteral("COD_PEDIDOS"), order},
+            {QStringLiteral("NUM_DUPLICATA"), QStringLiteral("555")},
+            {QStringLiteral("DATA_VENC"), QDate(2016, 2, 10)},
+            {QStringLiteral("VALOR"), QVariant::fromValue(Amount("99.5"))}},
+           QStringLiteral("COD_COBRANCA_NFE"));
+    Insert(QStringLiteral("COBRANCA_NFE"),
+           {{QStringLiteral("COD_PEDIDOS"), order},
+            {QStringLiteral("NUM_DUPLICATA"), QStringLiteral("555")},
+            {QStringLiteral("DATA_VENC"), QDate(2016, 1, 10)},
+            {QStringLiteral("VALOR"), QVariant::fromValue(Amount("100"))}},
+           QStringLiteral("COD_COBRANCA_NFE"));
+    return order;
+}
+
+ResultadoGeracao GenerationFixture::Generate(int codPedidos, int sorteio, bool exportando, const QString &pasta) {
+    GeracaoNFe geracao;
+    geracao.COD_PEDIDOS = codPedidos;
+    geracao.Versao = QStringLiteral("3.10");
+    geracao.Pasta = (pasta.isEmpty() ? MonthFolder() : pasta) + QLatin1Char('/');
+    geracao.ExportandoXML = exportando;
+    AmbienteGeracao ambiente;
+    ambiente.Relogio = FixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30, 0)));
+    ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
+    ambiente.Sorteio = [sorteio](int) { return sorteio; };
+    return GerarXMLNFe(*dm_, geracao, ambiente);
+}
+
+QMap<QString, QString> GenerationFixture::Elements(const QByteArray &xml) {
+    QMap<QString, QString> elements;
+    QXmlStreamReader reader(xml);
+    QStringList path;
+    QList<QMap<QString, int>> seen = {{}};  // per open element: how often each child name occurred
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            const QString name = reader.name().toString();
+            const int count = ++seen.last()[name];
+            path.append(count > 1 ? QStringLiteral("%1[%2]").arg(name).arg(count) : name);
+            seen.append(QMap<QString, int>());
+            const QString key = path.size() > 2 ? path.mid(2).join(QLatin1Char('/')) : name;
+            for (const QXmlStreamAttribute &attribute : reader.attributes()) {
+                elements.insert(key + QLatin1Char('@') + attribute.name().toString(), attribute.value().toString());
+            }
+            if (path.size() > 2) elements.insert(key, QString());
+        } else if (reader.isCharacters() && !reader.isWhitespace() && path.size() > 2) {
+            elements[path.mid(2).join(QLatin1Char('/'))] += reader.text().toString();
+        } else if (reader.isEndElement()) {
+            path.removeLast();
+            seen.removeLast();
+        }
+    }
+    return elements;
+}
+
+QString GenerationFixture::SchemaErrors(const QByteArray &xml) const { return ValidateAgainstSchema(xml, schemaFile_); }
+
+}  // namespace testsupport

@@ -1,0 +1,86 @@
+// What the generation tests share: an application folder of their own, a real embedded database made
+// from the shipped schema and reached the way start-up reaches it (the configuration's [IBDB] keys),
+// an issuer, orders saved by the order record's own insert, item, import and instalment rows written
+// as the item and billing pages will write them, and the generated file read back element by element.
+#pragma once
+
+#include "gerar_xml_nfe.h"
+#include "pedido_records.h"
+#include "scripted_questions.h"
+#include "test_database.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace testsupport {
+
+using Columns = QList<std::pair<QString, QVariant>>;
+
+class GenerationFixture {
+public:
+    // Once per test program: the folders, the database and the connection through the configuration.
+    // Keyring calls go nowhere, so the database password is asked (and answered) once for the run.
+    bool SetUp(QString *error);
+    // Before each case: a fresh configuration file (homologação, Prox_NF_Hom 1) and no questions.
+    void Reset();
+
+    TDM1 &Dm() { return *dm_; }
+    // A second connection to the same database, as another workstation holds one.
+    TDM1 &OtherWorkstation() { return database_->Dm(); }
+    ScriptedQuestions &Questions() { return questions_; }
+    QString Home() const { return home_.path(); }
+    QString MonthFolder() const { return home_.path() + QStringLiteral("/emitente/122015"); }
+    QString ConfigFile() const { return home_.path() + QStringLiteral("/QvNFeConfig.ini"); }
+    void SetConfig(const QString &key, const QString &value);  // section [NFe]
+    QString Config(const QString &key);
+
+    // An issuer with the CNPJ of the sample order and the given next production number.
+    int InsertIssuer(int numProxNf, const QString &cnpj = QStringLiteral("11.222.333/0001-81"));
+    // The sample order (every group of the document filled), of the issuer `codEmitente`.
+    static Pedido SampleOrder(int codEmitente);
+    // Saved through InserirPedido, with TP_AMB of homologação.
+    int InsertOrder(const Pedido &pedido);
+    // The sample order with its two items, the second imported with one declaration of two
+    // additions, and two instalments.
+    int InsertSampleOrder(int codEmitente);
+    int InsertItem(int codPedidos, const Columns &values);
+    int Insert(const QString &table, const Columns &values, const QString &keyColumn);
+    void Update(const QString &table, const QString &keyColumn, int key, const Columns &values);
+    QVariant Value(const QString &table, const QString &keyColumn, int key, const QString &column);
+
+    // The item columns of a plain taxed item (ICMS 00, IPI 50, PIS and COFINS 01).
+    static Columns PlainItem();
+    // `base` with the values of `changes` put in (replaced or added).
+    static Columns With(Columns base, const Columns &changes);
+
+    // Generates into `pasta` (the month folder when empty) with the clock at 2015-12-10 09:30, the
+    // time zone of São Paulo and `sorteio` as the random code.
+    ResultadoGeracao Generate(int codPedidos, int sorteio = 4567, bool exportando = false,
+                              const QString &pasta = QString());
+
+    // Every element and attribute of a document as "path" -> text, the path without "NFe/infNFe/"
+    // ("ide/nNF", "det[2]/prod/vOutro", "det@nItem"); a repeated element carries its position from 2.
+    static QMap<QString, QString> Elements(const QByteArray &xml);
+    // The schema's errors for `xml` (nfe_v3.10.xsd, Signature optional); empty when valid.
+    QString SchemaErrors(const QByteArray &xml) const;
+
+private:
+    QTemporaryDir home_;
+    QTemporaryDir schemas_;
+    QString schemaFile_;
+    std::unique_ptr<TestDatabase> database_;
+    std::unique_ptr<TDM1> dm_;
+    ScriptedQuestions questions_;
+};
+
+Decimal Amount(const char *text);
+
+}  // namespace testsupport

@@ -1,0 +1,134 @@
+// Amounts in the generated NF-e: exact decimals rounded half away from zero to the places of their
+// element and never cut, optional amounts present whenever what is written is not zero, and a
+// negative amount or quantity refused with a message instead of losing its sign.
+#include "generation_fixture.h"
+#include "test_helpers.h"
+
+#include <QtTest>
+
+using testsupport::Amount;
+using testsupport::Columns;
+using testsupport::GenerationFixture;
+
+namespace {
+
+QVariant A(const char *text) { return QVariant::fromValue(Amount(text)); }
+
+const QString kAbsent = QStringLiteral("<absent>");
+
+}  // namespace
+
+class TestGenerationAmounts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QString error;
+        QVERIFY2(fixture_.SetUp(&error), qPrintable(error));
+        issuer_ = fixture_.InsertIssuer(1);
+    }
+    void init() { fixture_.Reset(); }
+
+    void amountsAsWritten_data() {
+        QTest::addColumn<Columns>("order");  // changes to the order row
+        QTest::addColumn<Columns>("item");   // changes to the one item
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");   // kAbsent when the element must not be there
+        QTest::addColumn<QString>("error");  // part of the message; empty when none
+
+        // Optional amounts up to 0.50 were dropped once, breaking the invoice's sum.
+        QTest::newRow("item other expenses 0.50")
+            << Columns{} << Columns{{"VALOR_OUTROS", A("0.5")}} << "det/prod/vOutro"
+            << "0.50" << QString();
+        QTest::newRow("item other expenses 0")
+            << Columns{} << Columns{{"VALOR_OUTROS", A("0")}} << "det/prod/vOutro" << kAbsent << QString();
+        QTest::newRow("item discount null")
+            << Columns{} << Columns{{"VALOR_DESCONTO", QVariant()}} << "det/prod/vDesc" << kAbsent << QString();
+        QTest::newRow("order other expenses 0.50")
+            << Columns{{"VALOR_TOTAL_OUTROS", A("0.5")}} << Columns{} << "total/ICMSTot/vOutro"
+            << "0.50" << QString();
+        QTest::newRow("invoice discount 0.50")
+            << Columns{{"VALOR_DESCONTO_FATURA", A("0.5")}} << Columns{} << "cobr/fat/vDesc"
+            << "0.50" << QString();
+        QTest::newRow("no invoice number, no values, no instalments") << Columns{{"NUMERO_FATURA", QString()},
+                                                                                 {"VALOR_ORIGINAL_FATURA", A("0")},
+                                                                                 {"VALOR_DESCONTO_FATURA", QVariant()},
+                                                                                 {"VALOR_LIQUIDO_FATURA", A("0")}}
+                                                                      << Columns{} << "cobr" << kAbsent << QString();
+        // Present when what is written is not zero: 0.004 writes nothing, 0.005 writes 0.01.
+        const auto icms10 = [](const char *margem) {
+            return Columns{{"S_TRIB", "10"},       {"MODBCST", 4},          {"PERC_MVAST", A(margem)},
+                           {"VALOR_BCST", A("1")}, {"ALIQ_ICMSST", A("1")}, {"VALOR_ICMSST", A("1")}};
+        };
+        QTest::newRow("ST margin 0.004") << Columns{} << icms10("0.004") << "det/imposto/ICMS/ICMS10/pMVAST" << kAbsent
+                                         << QString();
+        QTest::newRow("ST margin 0.005") << Columns{} << icms10("0.005") << "det/imposto/ICMS/ICMS10/pMVAST"
+                                         << "0.01" << QString();
+
+        // Half away from zero at the element's places.
+        QTest::newRow("quantity 0.125") << Columns{} << Columns{{"QUANTIDADE", A("0.125")}} << "det/prod/qCom"
+                                        << "0.1250" << QString();
+        QTest::newRow("unit price 10.125") << Columns{} << Columns{{"PRC_VENDA", A("10.125")}} << "det/prod/vUnCom"
+                                           << "10.13" << QString();
+        QTest::newRow("freight 0.125") << Columns{{"VALOR_FRETE", A("0.125")}} << Columns{} << "total/ICMSTot/vFrete"
+                                       << "0.13" << QString();
+        QTest::newRow("invoice total 10.125")
+            << Columns{{"VALOR_TOTALNF", A("10.125")}} << Columns{} << "total/ICMSTot/vNF"
+            << "10.13" << QString();
+        QTest::newRow("net weight 10.125") << Columns{{"TRANSP_PESO_L", A("10.125")}} << Columns{} << "transp/vol/pesoL"
+                                           << "10.125" << QString();
+        // Never cut in the middle.
+        QTest::newRow("ICMS rate 140.25")
+            << Columns{} << Columns{{"ALIQUOTA_ICMS", A("140.25")}} << "det/imposto/ICMS/ICMS00/pICMS"
+            << "140.25" << QString();
+        QTest::newRow("base of 13 digits")
+            << Columns{} << Columns{{"BASE_ICMS", A("1234567890123.45")}} << "det/imposto/ICMS/ICMS00/vBC"
+            << "1234567890123.45" << QString();
+
+        QTest::newRow("negative item other expenses")
+            << Columns{} << Columns{{"VALOR_OUTROS", A("-1")}} << QString() << QString()
+            << "Item 1 (código 1001): o campo VALOR_OUTROS (vOutro) tem valor negativo (-1)";
+        QTest::newRow("negative quantity")
+            << Columns{} << Columns{{"QUANTIDADE", A("-0.125")}} << QString() << QString()
+            << "Item 1 (código 1001): o campo QUANTIDADE (qCom) tem valor negativo (-0.125)";
+        QTest::newRow("negative order discount")
+            << Columns{{"DESCONTO", A("-3")}} << Columns{} << QString() << QString()
+            << "Nota: o campo DESCONTO (vDesc) tem valor negativo (-3)";
+        QTest::newRow("quantity missing") << Columns{} << Columns{{"QUANTIDADE", QVariant()}} << QString() << QString()
+                                          << "Item 1 (código 1001): o campo QUANTIDADE (qCom) está vazio";
+    }
+
+    void amountsAsWritten() {
+        QFETCH(Columns, order);
+        QFETCH(Columns, item);
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+
+        const int codPedidos = fixture_.InsertOrder(GenerationFixture::SampleOrder(issuer_));
+        if (!order.isEmpty())
+            fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), codPedidos, order);
+        fixture_.InsertItem(codPedidos, GenerationFixture::With(GenerationFixture::PlainItem(), item));
+        const ResultadoGeracao r = fixture_.Generate(codPedidos);
+
+        if (!error.isEmpty()) {
+            QVERIFY2(r.Erro.contains(error), qPrintable(r.Erro));
+            QVERIFY(r.Erro.startsWith(QStringLiteral("10/12/2015 09:30:00 - Erro ao Gerar Nota Fiscal Eletrônica!\n")));
+            QCOMPARE(r.Arquivo, QString());
+            QCOMPARE(fixture_.Questions().texts(), QStringList{r.Erro});
+            return;
+        }
+        QVERIFY2(r.Erro.isEmpty(), qPrintable(r.Erro));
+        const QByteArray xml = testsupport::ReadAll(r.CaminhoArquivo);
+        const QString errors = fixture_.SchemaErrors(xml);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+        QCOMPARE(GenerationFixture::Elements(xml).value(path, kAbsent), text);
+    }
+
+private:
+    GenerationFixture fixture_;
+    int issuer_ = 0;
+};
+
+QTEST_GUILESS_MAIN(TestGenerationAmounts)
+#include "test_generation_amounts.moc"
