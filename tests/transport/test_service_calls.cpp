@@ -362,8 +362,8 @@ private slots:
                                           << "ATENÇÃO: Nenhum certificado selecionado. O procedimento foi cancelado."
                                           << int(UserQuestions::Icon::Information);
         // The program's own provider, with a remembered default that names no certificate.
-        QTest::newRow("unusable default certificate") << int(CertificadoCliente::Situacao::Falhou) << QString()
-                                                      << int(UserQuestions::Icon::Error);
+        QTest::newRow("unusable default certificate")
+            << int(CertificadoCliente::Situacao::Falhou) << QString() << int(UserQuestions::Icon::Error);
     }
     void noCertificate() {
         QFETCH(int, situation);
