@@ -27,7 +27,8 @@ SefazTestServer::SefazTestServer() = default;
 
 SefazTestServer::~SefazTestServer() { stop(); }
 
-bool SefazTestServer::start(const QString &certificate, const QString &key, const QString &clientCa, QString *error) {
+bool SefazTestServer::start(const testsupport::TestCertificate &certificate,
+                            const testsupport::TestCertificate &clientCa, QString *error) {
     const auto fail = [error](const QString &reason) {
         if (error != nullptr) *error = reason;
         return false;
@@ -36,10 +37,16 @@ bool SefazTestServer::start(const QString &certificate, const QString &key, cons
     if (!dir_->isValid() || !QDir().mkpath(dir_->filePath(QStringLiteral("record")))) {
         return fail(QStringLiteral("no temporary folder"));
     }
+    const QString certificateFile = dir_->filePath(QStringLiteral("server.pem"));
+    const QString keyFile = dir_->filePath(QStringLiteral("server.key"));
+    const QString clientCaFile = dir_->filePath(QStringLiteral("client-ca.pem"));
+    if (!certificate.writeCertificatePem(certificateFile) || !certificate.writePrivateKeyPem(keyFile) ||
+        !clientCa.writeCertificatePem(clientCaFile))
+        return fail(QStringLiteral("certificate files not written"));
     writeScript();
     process_.setProgram(QStringLiteral("/usr/bin/python3"));
-    process_.setArguments({ScriptPath(), "--cert", certificate, "--key", key, "--client-ca", clientCa, "--script",
-                           dir_->filePath(QStringLiteral("script.json")), "--record",
+    process_.setArguments({ScriptPath(), "--cert", certificateFile, "--key", keyFile, "--client-ca", clientCaFile,
+                           "--script", dir_->filePath(QStringLiteral("script.json")), "--record",
                            dir_->filePath(QStringLiteral("record"))});
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start();

@@ -1,8 +1,10 @@
 // The authority's web services as a test sees them: an HTTPS server on 127.0.0.1 (sefaz_test_server.py,
-// run with Debian's /usr/bin/python3) with a server certificate, requiring a client certificate of a
-// given CA, answering each path as the test scripts it and recording what it received. It ends with
+// run with Debian's /usr/bin/python3) with a test server certificate, requiring a client certificate
+// of a given test CA, answering each path as the test scripts it and recording what it received. It ends with
 // this object, or by itself when the test process is gone.
 #pragma once
+
+#include "test_certificates.h"
 
 #include <QByteArray>
 #include <QList>
@@ -46,8 +48,10 @@ public:
     SefazTestServer(const SefazTestServer &) = delete;
     SefazTestServer &operator=(const SefazTestServer &) = delete;
 
-    // Starts the server and waits (bounded) until it listens. False with the reason otherwise.
-    bool start(const QString &certificate, const QString &key, const QString &clientCa, QString *error);
+    // Starts the server with `certificate` (and its key) and waits (bounded) until it listens. Client
+    // certificates must come from `clientCa`. False with the reason otherwise.
+    bool start(const testsupport::TestCertificate &certificate, const testsupport::TestCertificate &clientCa,
+               QString *error);
     void stop();
 
     quint16 port() const { return port_; }

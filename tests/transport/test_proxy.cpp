@@ -11,7 +11,8 @@
 #include "secret_store.h"
 #include "sefaz_test_server.h"
 #include "service_calls.h"
-#include "tls_test_certificates.h"
+#include "test_certificates.h"
+#include "test_helpers.h"
 #include "transport_settings.h"
 
 #include <QDirIterator>
@@ -20,6 +21,9 @@
 #include <QtTest>
 
 #include <optional>
+
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 namespace {
 
@@ -32,17 +36,6 @@ const QByteArray kStatusAnswer =
     "<retConsStatServ versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
     "<cStat>107</cStat><xMotivo>Serviço em Operação</xMotivo></retConsStatServ></nfeStatusServicoNFResult>"
     "</soap:Body></soap:Envelope>";
-
-QByteArray ReadAll(const QString &fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString &fileName, const QByteArray &bytes) {
-    QFile file(fileName);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(fileName));
-    file.write(bytes);
-}
 
 // Every message the process logs, for the check that no password reaches a log.
 QStringList gLogged;
@@ -73,10 +66,11 @@ private slots:
             QSKIP("needs the private test keyring: run through scripts/run-tests.sh or scripts/with-test-keyring.sh");
         }
         QVERIFY(certificatesDir_.isValid());
+        QVERIFY(ca_.certificate().writeCertificatePem(caFile()));
+        client_ =
+            ca_.issue(testsupport::CompanySpec(QStringLiteral("EMPRESA TESTE LTDA"), QStringLiteral("12345678000195")));
         QString error;
-        QVERIFY2(certificates_.create(certificatesDir_.path(), &error), qPrintable(error));
-        QVERIFY2(server_.start(certificates_.serverCertificate, certificates_.serverKey, certificates_.caCertificate,
-                               &error),
+        QVERIFY2(server_.start(ca_.issue(testsupport::LocalServerSpec()), ca_.certificate(), &error),
                  qPrintable(error));
         server_.setAnswer(QString::fromLatin1(kStatusPath),
                           {200, "application/soap+xml; charset=utf-8", kStatusAnswer});
@@ -91,9 +85,8 @@ private slots:
         qputenv("QVNFE_HOME", home_->path().toUtf8());
         WriteAll(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")),
                  "autorizador;ambiente;host\nBA;homologacao;" + server_.host().toUtf8() + "\n");
-        WriteAll(
-            home_->filePath(QStringLiteral("QvNFeConfig.ini")),
-            "[Transmissao]\n" + ChaveArquivoCAAdicional().toUtf8() + "=" + certificates_.caCertificate.toUtf8() + "\n");
+        WriteAll(home_->filePath(QStringLiteral("QvNFeConfig.ini")),
+                 "[Transmissao]\n" + ChaveArquivoCAAdicional().toUtf8() + "=" + caFile().toUtf8() + "\n");
         WriteAll(home_->filePath(QStringLiteral("message.xml")),
                  "<consStatServ versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
                  "<cUF>29</cUF><xServ>STATUS</xServ></consStatServ>");
@@ -102,9 +95,8 @@ private slots:
         UserQuestions::setCurrent(&questions_);
         SecretStore().remove(ChaveSenhaProxy());
         gLogged.clear();
-        const auto certificate = LoadPemCertificate(certificates_.clientCertificate);
-        const auto key = LoadPemPrivateKey(certificates_.clientKey);
-        provider_.emplace([certificate, key] { return CertificadoCliente::Escolhido(certificate, key); });
+        provider_.emplace(
+            [this] { return CertificadoCliente::Escolhido(client_.sharedCertificate(), client_.sharedPrivateKey()); });
     }
     void cleanup() {
         provider_.reset();
@@ -190,6 +182,7 @@ private slots:
     }
 
 private:
+    QString caFile() const { return certificatesDir_.filePath(QStringLiteral("ca.pem")); }
     QString answerFile() const { return home_->filePath(QStringLiteral("answer.xml")); }
 
     int statusCall() {
@@ -199,7 +192,8 @@ private:
 
     QTemporaryDir noBus_;
     QTemporaryDir certificatesDir_;
-    TlsTestCertificates certificates_;
+    testsupport::TestCertificateAuthority ca_;
+    testsupport::TestCertificate client_;
     SefazTestServer server_;
     AuthProxy proxy_;
     std::optional<QTemporaryDir> home_;
