@@ -1,12 +1,12 @@
 #include "certificate_store.h"
 
 #include "app_folder.h"
+#include "atomic_file.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 
 #include <openssl/asn1.h>
@@ -309,10 +309,11 @@ void CertificateStore::refresh(CertificatePasswordSource *passwords) {
                 Describe(opening.contents.certificate.get(), hasKey, info);
                 if (opening.askedPassword) secrets_.write(passwordKey(name), *opening.askedPassword);
                 QDir().mkpath(cacheFolder());
-                QSaveFile out(cachePath);
-                if (!out.open(QIODevice::WriteOnly) || out.write((hasKey ? kKeyLineYes : kKeyLineNo) + '\n') < 0 ||
-                    out.write(CertificatePem(opening.contents.certificate.get())) < 0 || !out.commit())
-                    qWarning().noquote() << "Certificate cache not written:" << cachePath << out.errorString();
+                const QByteArray cached =
+                    (hasKey ? kKeyLineYes : kKeyLineNo) + '\n' + CertificatePem(opening.contents.certificate.get());
+                QString error;
+                if (!WriteFileAtomically(cachePath, cached, &error))
+                    qWarning().noquote() << "Certificate cache not written:" << cachePath << error;
                 break;
             }
             case OpenOutcome::WrongPassword:

@@ -1,6 +1,7 @@
 #include "http_request.h"
 
 #include "app_folder.h"
+#include "atomic_file.h"
 #include "client_certificate.h"
 #include "ini_file.h"
 #include "secret_store.h"
@@ -11,7 +12,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <curl/curl.h>
@@ -185,11 +185,9 @@ bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha) {
             lines[2].clear();
             const QString lineEnd =
                 text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
-            QSaveFile rewritten(fileName);
-            if (!rewritten.open(QIODevice::WriteOnly) ||
-                rewritten.write((lines.join(lineEnd) + lineEnd).toUtf8()) < 0 || !rewritten.commit()) {
-                qWarning().noquote() << "Proxy file not rewritten without its password:" << rewritten.errorString();
-            }
+            QString error;
+            if (!WriteFileAtomically(fileName, (lines.join(lineEnd) + lineEnd).toUtf8(), &error))
+                qWarning().noquote() << "Proxy file not rewritten without its password:" << error;
         }
         sSenha = password;
     }
