@@ -192,13 +192,6 @@ QByteArray CertificatePem(const X509 *certificate) {
     return QByteArray(data, static_cast<int>(length));
 }
 
-X509Ptr CertificateFromPem(const QByteArray &pem) {
-    BioPtr bio(BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())));
-    X509Ptr certificate(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
-    ERR_clear_error();
-    return certificate;
-}
-
 }  // namespace
 
 CertificateStore::CertificateStore(const QString &folder, const SecretStore &secrets)
@@ -288,9 +281,9 @@ void CertificateStore::refresh(CertificatePasswordSource *passwords) {
         QFile cache(cachePath);
         if (cache.open(QIODevice::ReadOnly)) {
             const QByteArray firstLine = cache.readLine().trimmed();
-            const X509Ptr cached = CertificateFromPem(cache.readAll());
-            if (cached && (firstLine == kKeyLineYes || firstLine == kKeyLineNo)) {
-                Describe(cached.get(), firstLine == kKeyLineYes, info);
+            const std::vector<X509Ptr> cached = CertificatesFromPem(cache.readAll());
+            if (!cached.empty() && (firstLine == kKeyLineYes || firstLine == kKeyLineNo)) {
+                Describe(cached.front().get(), firstLine == kKeyLineYes, info);
                 certificates_.push_back(info);
                 continue;
             }

@@ -4,6 +4,7 @@
 #include "atomic_file.h"
 #include "client_certificate.h"
 #include "ini_file.h"
+#include "openssl_objects.h"
 #include "secret_store.h"
 #include "text_lines.h"
 #include "transport_settings.h"
@@ -16,7 +17,6 @@
 
 #include <curl/curl.h>
 #include <openssl/err.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 
 #include <memory>
@@ -30,17 +30,10 @@ constexpr qsizetype kMaximoResposta = 64 * 1024 * 1024;
 
 using Certificados = std::vector<std::shared_ptr<X509>>;
 
-std::shared_ptr<X509> Compartilhado(X509 *certificate) { return std::shared_ptr<X509>(certificate, X509_free); }
-
 // Every certificate of a PEM text.
 Certificados CertificadosPem(const QByteArray &pem) {
     Certificados certificates;
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), BIO_free);
-    if (!bio) return certificates;
-    while (X509 *certificate = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
-        certificates.push_back(Compartilhado(certificate));
-    }
-    ERR_clear_error();  // the end of the text reads as an error
+    for (X509Ptr &certificate : CertificatesFromPem(pem)) certificates.emplace_back(std::move(certificate));
     return certificates;
 }
 
