@@ -4,12 +4,12 @@
 // this object, or by itself when the test process is gone.
 #pragma once
 
+#include "loopback_script.h"
 #include "test_certificates.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -43,20 +43,25 @@ public:
         QByteArray clientSha256;  // fingerprint of the client certificate, lower-case hexadecimal
     };
 
-    SefazTestServer();
-    ~SefazTestServer();
-    SefazTestServer(const SefazTestServer &) = delete;
-    SefazTestServer &operator=(const SefazTestServer &) = delete;
+    SefazTestServer() = default;
 
     // Starts the server with `certificate` (and its key) and waits (bounded) until it listens. Client
     // certificates must come from `clientCa`. False with the reason otherwise.
     bool start(const testsupport::TestCertificate &certificate, const testsupport::TestCertificate &clientCa,
                QString *error);
-    void stop();
+    void stop() { script_.stop(); }
 
-    quint16 port() const { return port_; }
+    quint16 port() const { return script_.port(); }
     // "127.0.0.1:<port>", as the host table takes it.
     QString host() const;
+    // A host table (sefaz_hosts_3.10.csv) that sends BA's homologação services here and has no other.
+    QByteArray hostTable() const;
+
+    // The status service as the tests call it: its path, a request of BA in homologação, and the
+    // answer "107" to script for the path.
+    static QString statusPath();
+    static QByteArray statusMessage();
+    static Answer statusAnswer();
 
     // The answer for `path` from the next request on (paths not set get 404 with an HTML page).
     void setAnswer(const QString &path, const Answer &answer);
@@ -72,7 +77,6 @@ private:
     void writeScript();
 
     std::unique_ptr<QTemporaryDir> dir_;
-    QProcess process_;
-    quint16 port_ = 0;
+    LoopbackScript script_;
     QMap<QString, Answer> answers_;
 };

@@ -22,13 +22,6 @@ using testsupport::WriteAll;
 namespace {
 
 const QString kPassword = QStringLiteral("S3nh@ do certificado ç#1");
-const QString kStatusPath = QStringLiteral("/webservices/NfeStatusServico/NfeStatusServico.asmx");
-const QByteArray kStatusAnswer =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
-    "<soap:Body><nfeStatusServicoNFResult xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeStatusServico\">"
-    "<retConsStatServ versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
-    "<cStat>107</cStat><xMotivo>Serviço em Operação</xMotivo></retConsStatServ></nfeStatusServicoNFResult>"
-    "</soap:Body></soap:Envelope>";
 
 }  // namespace
 
@@ -45,7 +38,7 @@ private slots:
         QString error;
         QVERIFY2(server_.start(ca_.issue(testsupport::LocalServerSpec()), ca_.certificate(), &error),
                  qPrintable(error));
-        server_.setAnswer(kStatusPath, {200, "application/soap+xml; charset=utf-8", kStatusAnswer});
+        server_.setAnswer(SefazTestServer::statusPath(), SefazTestServer::statusAnswer());
     }
     void cleanup() { qunsetenv("QVNFE_HOME"); }
 
@@ -65,14 +58,11 @@ private slots:
         const QString written =
             testsupport::WritePkcs12(home.filePath(QStringLiteral("Certificados/") + fileName), company_, kPassword);
         QVERIFY2(written.isEmpty(), qPrintable(written));
-        WriteAll(home.filePath(QStringLiteral("sefaz_hosts_3.10.csv")),
-                 "autorizador;ambiente;host\nBA;homologacao;" + server_.host().toUtf8() + "\n");
+        WriteAll(home.filePath(QStringLiteral("sefaz_hosts_3.10.csv")), server_.hostTable());
         WriteAll(home.filePath(QStringLiteral("QvNFeConfig.ini")),
                  "[Transmissao]\n" + ChaveArquivoCAAdicional().toUtf8() + "=" + caFile().toUtf8() + "\n");
         const QString message = home.filePath(QStringLiteral("message.xml"));
-        WriteAll(message,
-                 "<consStatServ versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
-                 "<cUF>29</cUF><xServ>STATUS</xServ></consStatServ>");
+        WriteAll(message, SefazTestServer::statusMessage());
 
         ScriptedCertificateChooser window;
         if (remembered) {

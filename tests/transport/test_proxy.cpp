@@ -29,13 +29,6 @@ namespace {
 
 const QString kUser = QStringLiteral("qvnfe");
 const QString kPassword = QStringLiteral("S3nh@ do proxy ç#9");
-const QByteArray kStatusPath = "/webservices/NfeStatusServico/NfeStatusServico.asmx";
-const QByteArray kStatusAnswer =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
-    "<soap:Body><nfeStatusServicoNFResult xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeStatusServico\">"
-    "<retConsStatServ versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
-    "<cStat>107</cStat><xMotivo>Serviço em Operação</xMotivo></retConsStatServ></nfeStatusServicoNFResult>"
-    "</soap:Body></soap:Envelope>";
 
 // Every message the process logs, for the check that no password reaches a log.
 QStringList gLogged;
@@ -72,8 +65,7 @@ private slots:
         QString error;
         QVERIFY2(server_.start(ca_.issue(testsupport::LocalServerSpec()), ca_.certificate(), &error),
                  qPrintable(error));
-        server_.setAnswer(QString::fromLatin1(kStatusPath),
-                          {200, "application/soap+xml; charset=utf-8", kStatusAnswer});
+        server_.setAnswer(SefazTestServer::statusPath(), SefazTestServer::statusAnswer());
         QVERIFY2(proxy_.start(kUser, kPassword, &error), qPrintable(error));
         gPreviousHandler = qInstallMessageHandler(Capture);
     }
@@ -83,13 +75,10 @@ private slots:
         home_.emplace();
         QVERIFY(home_->isValid());
         qputenv("QVNFE_HOME", home_->path().toUtf8());
-        WriteAll(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")),
-                 "autorizador;ambiente;host\nBA;homologacao;" + server_.host().toUtf8() + "\n");
+        WriteAll(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")), server_.hostTable());
         WriteAll(home_->filePath(QStringLiteral("QvNFeConfig.ini")),
                  "[Transmissao]\n" + ChaveArquivoCAAdicional().toUtf8() + "=" + caFile().toUtf8() + "\n");
-        WriteAll(home_->filePath(QStringLiteral("message.xml")),
-                 "<consStatServ versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
-                 "<cUF>29</cUF><xServ>STATUS</xServ></consStatServ>");
+        WriteAll(home_->filePath(QStringLiteral("message.xml")), SefazTestServer::statusMessage());
         server_.clearRecords();
         questions_.clear();
         UserQuestions::setCurrent(&questions_);

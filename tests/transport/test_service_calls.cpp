@@ -187,7 +187,7 @@ private slots:
         home_.emplace();
         QVERIFY(home_->isValid());
         qputenv("QVNFE_HOME", home_->path().toUtf8());
-        pointHostsAt(server_.host());
+        pointHostsAt(server_);
         setTransmissionSettings(caFile(), 0);
         server_.clearAnswers();
         server_.clearRecords();
@@ -331,7 +331,7 @@ private slots:
         QString error;
         QVERIFY2(server.start(serverCertificates_.value(certificate), ca_.certificate(), &error), qPrintable(error));
         server.setAnswer(QLatin1String(Status().path), {200, kSoapContentType, SoapAnswer(Status().answerBody)});
-        pointHostsAt(server.host());
+        pointHostsAt(server);
         if (!trustTestCa) setTransmissionSettings(QString(), 0);
 
         QCOMPARE(callWrapper(Status()), int(kArquivoWsErroGravado));
@@ -526,9 +526,8 @@ private:
     }
 
     // BA's homologação services, SP's left out.
-    void pointHostsAt(const QString &host) {
-        WriteAll(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")),
-                 "autorizador;ambiente;host\nBA;homologacao;" + host.toUtf8() + "\n");
+    void pointHostsAt(const SefazTestServer &server) {
+        WriteAll(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")), server.hostTable());
     }
 
     // The test CA as the further CA file, and the total time-out (0: the default).
