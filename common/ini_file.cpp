@@ -1,9 +1,10 @@
 #include "ini_file.h"
 
+#include "atomic_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -211,11 +212,7 @@ bool IniFile::save() {
         error_ = QStringLiteral("Cannot create the folder %1").arg(folder);
         return false;
     }
-    QSaveFile file(fileName_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        error_ = file.errorString();
-        return false;
-    }
+    if (!WriteFileAtomically(fileName_, text.toUtf8(), &error_)) return false;
     modified_ = false;
     return true;
 }

@@ -1,7 +1,8 @@
 #include "xml_node.h"
 
+#include "atomic_file.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
@@ -483,12 +484,9 @@ QByteArray TXMLDocument::SaveToXML() const {
 }
 
 void TXMLDocument::SaveToFile(const QString &fileName) const {
-    const QByteArray content = SaveToXML();
-    QSaveFile file(fileName);
-    // Unbuffered, so that a short write (a full disk) shows in write()'s count before commit renames.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(content) != content.size() ||
-        !file.commit())
-        throw XmlError(QStringLiteral("Cannot save \"%1\": %2").arg(fileName, file.errorString()));
+    QString reason;
+    if (!WriteFileAtomically(fileName, SaveToXML(), &reason))
+        throw XmlError(QStringLiteral("Cannot save \"%1\": %2").arg(fileName, reason));
 }
 
 // --- loading --------------------------------------------------------------------------------------

@@ -1,12 +1,12 @@
 #include "certificate_choice.h"
 
 #include "app_folder.h"
+#include "atomic_file.h"
 #include "user_questions.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -71,10 +71,9 @@ std::optional<QByteArray> ReadDefaultFingerprint(const QString &path, QString *e
 }
 
 bool WriteDefaultFingerprint(const QString &path, const QByteArray &fingerprint) {
-    QSaveFile file(path);
-    const QByteArray line = fingerprint.toHex().toUpper() + '\n';
-    if (file.open(QIODevice::WriteOnly) && file.write(line) == line.size() && file.commit()) return true;
-    qWarning().noquote() << "Default certificate not remembered:" << path << file.errorString();
+    QString error;
+    if (WriteFileAtomically(path, fingerprint.toHex().toUpper() + '\n', &error)) return true;
+    qWarning().noquote() << "Default certificate not remembered:" << path << error;
     return false;
 }
 

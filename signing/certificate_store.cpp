@@ -1,12 +1,12 @@
 #include "certificate_store.h"
 
 #include "app_folder.h"
+#include "atomic_file.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 
 #include <openssl/asn1.h>
@@ -192,13 +192,6 @@ QByteArray CertificatePem(const X509 *certificate) {
     return QByteArray(data, static_cast<int>(length));
 }
 
-X509Ptr CertificateFromPem(const QByteArray &pem) {
-    BioPtr bio(BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())));
-    X509Ptr certificate(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
-    ERR_clear_error();
-    return certificate;
-}
-
 }  // namespace
 
 CertificateStore::CertificateStore(const QString &folder, const SecretStore &secrets)
@@ -288,9 +281,9 @@ void CertificateStore::refresh(CertificatePasswordSource *passwords) {
         QFile cache(cachePath);
         if (cache.open(QIODevice::ReadOnly)) {
             const QByteArray firstLine = cache.readLine().trimmed();
-            const X509Ptr cached = CertificateFromPem(cache.readAll());
-            if (cached && (firstLine == kKeyLineYes || firstLine == kKeyLineNo)) {
-                Describe(cached.get(), firstLine == kKeyLineYes, info);
+            const std::vector<X509Ptr> cached = CertificatesFromPem(cache.readAll());
+            if (!cached.empty() && (firstLine == kKeyLineYes || firstLine == kKeyLineNo)) {
+                Describe(cached.front().get(), firstLine == kKeyLineYes, info);
                 certificates_.push_back(info);
                 continue;
             }
@@ -309,10 +302,11 @@ void CertificateStore::refresh(CertificatePasswordSource *passwords) {
                 Describe(opening.contents.certificate.get(), hasKey, info);
                 if (opening.askedPassword) secrets_.write(passwordKey(name), *opening.askedPassword);
                 QDir().mkpath(cacheFolder());
-                QSaveFile out(cachePath);
-                if (!out.open(QIODevice::WriteOnly) || out.write((hasKey ? kKeyLineYes : kKeyLineNo) + '\n') < 0 ||
-                    out.write(CertificatePem(opening.contents.certificate.get())) < 0 || !out.commit())
-                    qWarning().noquote() << "Certificate cache not written:" << cachePath << out.errorString();
+                const QByteArray cached =
+                    (hasKey ? kKeyLineYes : kKeyLineNo) + '\n' + CertificatePem(opening.contents.certificate.get());
+                QString error;
+                if (!WriteFileAtomically(cachePath, cached, &error))
+                    qWarning().noquote() << "Certificate cache not written:" << cachePath << error;
                 break;
             }
             case OpenOutcome::WrongPassword:

@@ -8,27 +8,16 @@
 // user does not give stays in the list by its file name and cannot be used.
 #pragma once
 
+#include "openssl_objects.h"
 #include "secret_store.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
-#include <openssl/evp.h>
-#include <openssl/x509.h>
-
 #include <memory>
 #include <optional>
 #include <vector>
-
-struct X509Deleter {
-    void operator()(X509 *certificate) const { X509_free(certificate); }
-};
-struct EvpPkeyDeleter {
-    void operator()(EVP_PKEY *key) const { EVP_PKEY_free(key); }
-};
-using X509Ptr = std::unique_ptr<X509, X509Deleter>;
-using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, EvpPkeyDeleter>;
 
 // What the certificate window shows of one file.
 struct CertificateInfo {

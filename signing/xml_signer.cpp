@@ -4,7 +4,6 @@
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <libxml/tree.h>
@@ -271,27 +270,12 @@ bool prcAssinaXML(IXMLDocument &document, CertificateChooser &chooser, QString *
 }
 
 bool prcSalvaXML(const IXMLDocument &document, const QString &path) {
-    QString reason;
     try {
-        const QByteArray content = document.SaveToXML();
-        // Unbuffered, so that a short write (a full disk) shows in write()'s count: a buffered
-        // QSaveFile can commit a cut file.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            reason = file.errorString();
-        } else if (file.write(content) != content.size()) {
-            reason = file.errorString();
-            file.cancelWriting();
-        } else if (!file.commit()) {
-            reason = file.errorString();
-        } else {
-            return true;
-        }
-        reason = QStringLiteral("Cannot save \"%1\": %2").arg(path, reason);
+        document.SaveToFile(path);
+        return true;
     } catch (const XmlError &e) {
-        reason = e.message();
+        UserQuestions::current().inform(QStringLiteral("Error: ") + e.message(), UserQuestions::Icon::Error);
     }
-    UserQuestions::current().inform(QStringLiteral("Error: ") + reason, UserQuestions::Icon::Error);
     return false;
 }
 

@@ -1,8 +1,10 @@
 #include "http_request.h"
 
 #include "app_folder.h"
+#include "atomic_file.h"
 #include "client_certificate.h"
 #include "ini_file.h"
+#include "openssl_objects.h"
 #include "secret_store.h"
 #include "text_lines.h"
 #include "transport_settings.h"
@@ -11,12 +13,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <curl/curl.h>
 #include <openssl/err.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 
 #include <memory>
@@ -30,17 +30,10 @@ constexpr qsizetype kMaximoResposta = 64 * 1024 * 1024;
 
 using Certificados = std::vector<std::shared_ptr<X509>>;
 
-std::shared_ptr<X509> Compartilhado(X509 *certificate) { return std::shared_ptr<X509>(certificate, X509_free); }
-
 // Every certificate of a PEM text.
 Certificados CertificadosPem(const QByteArray &pem) {
     Certificados certificates;
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), BIO_free);
-    if (!bio) return certificates;
-    while (X509 *certificate = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
-        certificates.push_back(Compartilhado(certificate));
-    }
-    ERR_clear_error();  // the end of the text reads as an error
+    for (X509Ptr &certificate : CertificatesFromPem(pem)) certificates.emplace_back(std::move(certificate));
     return certificates;
 }
 
@@ -185,11 +178,9 @@ bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha) {
             lines[2].clear();
             const QString lineEnd =
                 text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
-            QSaveFile rewritten(fileName);
-            if (!rewritten.open(QIODevice::WriteOnly) ||
-                rewritten.write((lines.join(lineEnd) + lineEnd).toUtf8()) < 0 || !rewritten.commit()) {
-                qWarning().noquote() << "Proxy file not rewritten without its password:" << rewritten.errorString();
-            }
+            QString error;
+            if (!WriteFileAtomically(fileName, (lines.join(lineEnd) + lineEnd).toUtf8(), &error))
+                qWarning().noquote() << "Proxy file not rewritten without its password:" << error;
         }
         sSenha = password;
     }

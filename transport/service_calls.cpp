@@ -1,5 +1,6 @@
 #include "service_calls.h"
 
+#include "atomic_file.h"
 #include "http_request.h"
 #include "nfe_namespaces.h"
 #include "soap_envelope.h"
@@ -8,7 +9,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringConverter>
 
 #include <optional>
@@ -109,12 +109,10 @@ std::optional<QString> LerMensagem(const QString &fileName) {
 }
 
 bool GravarResposta(const QString &fileName, const QByteArray &content) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        qWarning().noquote() << "Answer file not written:" << fileName << file.errorString();
-        return false;
-    }
-    return true;
+    QString error;
+    if (WriteFileAtomically(fileName, content, &error)) return true;
+    qWarning().noquote() << "Answer file not written:" << fileName << error;
+    return false;
 }
 
 int ChamarServicoArquivo(ServicoWs servico, const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF,

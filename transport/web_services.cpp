@@ -1,12 +1,12 @@
 #include "web_services.h"
 
 #include "app_folder.h"
+#include "atomic_file.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -354,12 +354,10 @@ bool InstalarTabelaHosts() {
         return false;
     }
     // Written whole or not at all, and writable by the user (the resource itself is read-only).
-    QSaveFile copy(target);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(installed.readAll()) < 0 || !copy.commit()) {
-        qWarning().noquote() << "Host table not copied to" << target << ":" << copy.errorString();
-        return false;
-    }
-    return true;
+    QString error;
+    if (WriteFileAtomically(target, installed.readAll(), &error)) return true;
+    qWarning().noquote() << "Host table not copied to" << target << ":" << error;
+    return false;
 }
 
 int DefinirWebServices(int iUF, int iTipo, int iContingencia) {

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 
 using testsupport::ReadAll;
@@ -180,15 +182,27 @@ private slots:
         QVERIFY(!ini.valueExists(QStringLiteral("S"), QStringLiteral("K")));
     }
 
-    // A folder that cannot be written, even by root: a path below a regular file.
+    void failedSaveKeepsTheFile_data() {
+        QTest::addColumn<QString>("target");  // inside the folder
+        QTest::addColumn<qint64>("room");     // bytes a file may hold; 0: no limit
+        // A folder that cannot be written, even by root: a path below a regular file.
+        QTest::newRow("folder below a file") << "test.ini/sub/x.ini" << qint64(0);
+        QTest::newRow("disk full half-way") << "test.ini" << qint64(1024);
+    }
     void failedSaveKeepsTheFile() {
+        QFETCH(QString, target);
+        QFETCH(qint64, room);
         WriteAll(fileName_, "[S]\nK=v\n");
-        IniFile below(fileName_ + QStringLiteral("/sub/x.ini"));
-        below.writeString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("w"));
-        QVERIFY(!below.save());
-        QVERIFY(!below.errorString().isEmpty());
+        IniFile ini(dir_.filePath(target));
+        ini.writeString(QStringLiteral("S"), QStringLiteral("K"), QString(4096, QLatin1Char('w')));
+        {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (room > 0) limit.emplace(rlim_t(room));
+            QVERIFY(!ini.save());
+        }
+        QVERIFY(!ini.errorString().isEmpty());
         QCOMPARE(ReadAll(fileName_), QByteArray("[S]\nK=v\n"));
-        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList{"test.ini"});
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"test.ini"});
     }
 
     void unreadableFileIsNeverReplaced() {

@@ -4,7 +4,6 @@
 #include "schema_validation.h"
 #include "test_helpers.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -267,8 +266,7 @@ private:
 
 QString TestMessageAnswers::Write(const QByteArray &content) {
     const QString path = dir_.filePath(QStringLiteral("answer%1.xml").arg(++files_));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) return {};
+    testsupport::WriteAll(path, content);
     return path;
 }
 

@@ -1,5 +1,6 @@
 // The groups that close infNFe: billing (cobr, fat, dup), payment (pag, card), additional information
 // (infAdic, obsCont, obsFisco, procRef), export, purchase and sugar cane (cana, forDia, deduc).
+#include "invoice_groups.h"
 #include "nfe_v310.h"
 #include "schema_validation.h"
 #include "test_helpers.h"
@@ -31,28 +32,8 @@ QByteArray InfNFeBody(const std::shared_ptr<IXMLTNFe> &nfe) {
 
 // Writes every closing group, member by member in schema order, through the interfaces.
 void WriteClosingGroups(const std::shared_ptr<IXMLInfNFe> &inf) {
-    auto cobr = inf->Get_cobr();
-    auto fat = cobr->Get_fat();
-    fat->Set_nFat(QStringLiteral("123"));
-    fat->Set_vOrig(QStringLiteral("254.61"));
-    fat->Set_vDesc(QStringLiteral("11.00"));
-    fat->Set_vLiq(QStringLiteral("243.61"));
-    for (int i = 0; i < 2; ++i) {
-        cobr->Get_dup()->Add();
-        auto dup = cobr->Get_dup()->Get_Item(i);
-        dup->Set_nDup(QStringLiteral("123/%1").arg(i + 1));
-        dup->Set_dVenc(QStringLiteral("2024-0%1-15").arg(i + 4));
-        dup->Set_vDup(i == 0 ? QStringLiteral("121.81") : QStringLiteral("121.80"));
-    }
-
-    auto pag = inf->Get_pag()->Add();
-    pag->Set_tPag(QStringLiteral("03"));
-    pag->Set_vPag(QStringLiteral("243.61"));
-    auto card = pag->Get_card();
-    card->Set_TpIntegra(QStringLiteral("2"));
-    card->Set_CNPJ(QStringLiteral("01027058000191"));
-    card->Set_tBand(QStringLiteral("01"));
-    card->Set_cAut(QStringLiteral("A1B2C3"));
+    WriteBilling(inf);
+    WriteCardPayment(inf, QStringLiteral("2"));
 
     auto infAdic = inf->Get_infAdic();
     infAdic->Set_infAdFisco(QStringLiteral("DOCUMENTO EMITIDO EM AMBIENTE DE HOMOLOGACAO"));

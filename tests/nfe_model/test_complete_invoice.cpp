@@ -1,7 +1,9 @@
 // A complete invoice built through the binding interfaces, group by group in the order the issuing engine
 // writes them, is valid against the authority's schema (Signature made optional), and reads back the same.
+#include "invoice_groups.h"
 #include "nfe_v310.h"
 #include "schema_validation.h"
+#include "test_helpers.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -191,34 +193,6 @@ void WriteTransport(const std::shared_ptr<IXMLInfNFe> &inf) {
     vol->Set_pesoB(QStringLiteral("27.000"));
 }
 
-void WriteBilling(const std::shared_ptr<IXMLInfNFe> &inf) {
-    auto cobr = inf->Get_cobr();
-    auto fat = cobr->Get_fat();
-    fat->Set_nFat(QStringLiteral("123"));
-    fat->Set_vOrig(QStringLiteral("254.61"));
-    fat->Set_vDesc(QStringLiteral("11.00"));
-    fat->Set_vLiq(QStringLiteral("243.61"));
-    const char *dues[][2] = {{"2024-04-15", "121.81"}, {"2024-05-15", "121.80"}};
-    for (int i = 0; i < 2; ++i) {
-        cobr->Get_dup()->Add();
-        auto dup = cobr->Get_dup()->Get_Item(i);
-        dup->Set_nDup(QStringLiteral("123/%1").arg(i + 1));
-        dup->Set_dVenc(QLatin1String(dues[i][0]));
-        dup->Set_vDup(QLatin1String(dues[i][1]));
-    }
-}
-
-void WriteCardPayment(const std::shared_ptr<IXMLInfNFe> &inf) {
-    auto pag = inf->Get_pag()->Add();
-    pag->Set_tPag(QStringLiteral("03"));
-    pag->Set_vPag(QStringLiteral("243.61"));
-    auto card = pag->Get_card();
-    card->Set_TpIntegra(QStringLiteral("1"));
-    card->Set_CNPJ(QStringLiteral("01027058000191"));
-    card->Set_tBand(QStringLiteral("01"));
-    card->Set_cAut(QStringLiteral("A1B2C3"));
-}
-
 void WriteAdditional(const std::shared_ptr<IXMLInfNFe> &inf) {
     auto infAdic = inf->Get_infAdic();
     infAdic->Set_infAdFisco(QStringLiteral("DOCUMENTO EMITIDO EM AMBIENTE DE HOMOLOGACAO"));
@@ -257,14 +231,12 @@ void TestCompleteInvoice::builtInvoiceIsValidAndReadsBack() {
     WriteTotals(inf);
     WriteTransport(inf);
     WriteBilling(inf);
-    if (withCard) WriteCardPayment(inf);
+    if (withCard) WriteCardPayment(inf, QStringLiteral("1"));
     WriteAdditional(inf);
 
     const QString file = dir.filePath(QStringLiteral("NFe_123_15032024.xml"));
     nfe->OwnerDocument()->SaveToFile(file);
-    QFile saved(file);
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    const QByteArray xml = saved.readAll();
+    const QByteArray xml = testsupport::ReadAll(file);
     QVERIFY(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     QCOMPARE(xml.contains("<tpIntegra>1</tpIntegra>"), withCard);
 

@@ -429,9 +429,7 @@ void TestNfeStructure::invoiceRoundTrip() {
         nfe->OwnerDocument()->SaveToFile(path);
     }
 
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray saved = file.readAll();
+    const QByteArray saved = testsupport::ReadAll(path);
     QVERIFY(saved.startsWith(R"(<?xml version="1.0" encoding="UTF-8"?>)"));
 
     auto nfe = LoadNFe(path);

@@ -734,9 +734,7 @@ void TestNfeTaxes::schemaValidAndReadBack() {
         totals(write, *nfe->Get_infNFe()->Get_total());
         nfe->OwnerDocument()->SaveToFile(path);
     }
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray saved = file.readAll();
+    const QByteArray saved = testsupport::ReadAll(path);
     const QString errors = testsupport::ValidateAgainstSchema(saved, schemas_ + QStringLiteral("/nfe_v3.10.xsd"));
     QVERIFY2(errors.isEmpty(), qPrintable(errors + QLatin1Char('\n') + QString::fromUtf8(saved)));
 

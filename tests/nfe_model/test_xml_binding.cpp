@@ -4,7 +4,6 @@
 #include "schema_validation.h"
 #include "test_helpers.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -308,10 +307,7 @@ void TestXmlBinding::loadNFeFailures() {
     QFETCH(QString, expectedStart);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nota.xml"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
+    testsupport::WriteAll(path, content);
     const QString error = ErrorOf<XmlError>([&] { LoadNFe(path); });
     if (!expectedStart.isEmpty()) {
         QCOMPARE(error, expectedStart);
@@ -327,11 +323,9 @@ void TestXmlBinding::loadNFeFailures() {
 void TestXmlBinding::signatureIsBoundInItsOwnNamespace() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("assinada.xml"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(
+    testsupport::WriteAll(
+        path,
         R"(<?xml version="1.0" encoding="UTF-8"?><NFe xmlns="http://www.portalfiscal.inf.br/nfe"><infNFe versao="3.10" Id="NFe1"/><Signature xmlns="http://www.w3.org/2000/09/xmldsig#"><SignedInfo/></Signature></NFe>)");
-    file.close();
     auto nfe = LoadNFe(path);
     auto signature = nfe->Get_Signature();
     QCOMPARE(signature->NamespaceURI(), QString::fromLatin1(XMLDSIG_NAMESPACE));
@@ -356,9 +350,7 @@ void TestXmlBinding::saveWritesDeclarationUtf8AndNoIndentation() {
     nfe->Get_infNFeSupl()->Set_qrCode(QStringLiteral("Açúcar & Cia <Ltda> São João ß"));
     nfe->OwnerDocument()->SaveToFile(path);
 
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray saved = file.readAll();
+    const QByteArray saved = testsupport::ReadAll(path);
     QVERIFY(saved.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NFe"));
     QVERIFY(saved.contains(QString::fromUtf8("Açúcar &amp; Cia &lt;Ltda&gt; São João ß").toUtf8()));
     const QByteArray body = saved.mid(saved.indexOf('\n') + 1);
@@ -381,9 +373,7 @@ void TestXmlBinding::loadDropsBlankTextAndReadsBom() {
 void TestXmlBinding::failedSaveRaisesAndKeepsTheOldFile() {
     QTemporaryDir dir;
     const QString blocker = dir.filePath(QStringLiteral("arquivo"));
-    QFile block(blocker);
-    QVERIFY(block.open(QIODevice::WriteOnly));
-    block.close();
+    testsupport::WriteAll(blocker, QByteArray());
     auto nfe = NewNFe();
     // A folder that cannot exist (below a regular file), which fails for root as well.
     QVERIFY(ErrorOf<XmlError>([&] {
@@ -393,10 +383,8 @@ void TestXmlBinding::failedSaveRaisesAndKeepsTheOldFile() {
     const QString good = dir.filePath(QStringLiteral("boa.xml"));
     nfe->Get_infNFe()->Set_versao(QStringLiteral("3.10"));
     nfe->OwnerDocument()->SaveToFile(good);
-    QFile goodFile(good);
-    QVERIFY(goodFile.open(QIODevice::ReadOnly));
-    const QByteArray before = goodFile.readAll();
-    goodFile.close();
+    const QByteArray before = testsupport::ReadAll(good);
+    QVERIFY(!before.isEmpty());
     {  // a disk that fills up half-way through the write
         const testsupport::FileSizeLimit full(before.size() / 2);
         nfe->Get_infNFeSupl()->Set_qrCode(QString(400, QLatin1Char('x')));
@@ -406,8 +394,7 @@ void TestXmlBinding::failedSaveRaisesAndKeepsTheOldFile() {
     }
     nfe->OwnerDocument()->SetEncoding(QStringLiteral("NO-SUCH-ENCODING"));
     QVERIFY(ErrorOf<XmlError>([&] { nfe->OwnerDocument()->SaveToFile(good); }) != QStringLiteral("<no error>"));
-    QVERIFY(goodFile.open(QIODevice::ReadOnly));
-    QCOMPARE(goodFile.readAll(), before);
+    QCOMPARE(testsupport::ReadAll(good), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
 }
 
@@ -431,9 +418,7 @@ void TestXmlBinding::handlesKeepTheDocumentAlive() {
 void TestXmlBinding::schemaHelpers() {
     QTemporaryDir dir;
     const QString copy = testsupport::CopySchemasWithOptionalSignature(QStringLiteral("PL_008i2"), dir.path());
-    QFile layout(copy + QStringLiteral("/leiauteNFe_v3.10.xsd"));
-    QVERIFY(layout.open(QIODevice::ReadOnly));
-    const QByteArray text = layout.readAll();
+    const QByteArray text = testsupport::ReadAll(copy + QStringLiteral("/leiauteNFe_v3.10.xsd"));
     const QByteArray optional = "ref=\"ds:Signature\" minOccurs=\"0\"";
     QCOMPARE(text.count(optional), 2);
     QVERIFY(!text.contains("minOccurs=\"0\" minOccurs=\"0\""));

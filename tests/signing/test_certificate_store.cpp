@@ -6,6 +6,7 @@
 #include "scripted_certificate_chooser.h"
 #include "scripted_questions.h"
 #include "test_certificates.h"
+#include "test_helpers.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -356,9 +357,8 @@ void TestCertificateStore::noPasswordInFilesOrLogs() {
     QDirIterator files(scratch_.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     int seen = 0;
     while (files.hasNext()) {
-        QFile file(files.next());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY2(!file.readAll().contains(password.toUtf8()), qPrintable(file.fileName()));
+        const QString file = files.next();
+        QVERIFY2(!testsupport::ReadAll(file).contains(password.toUtf8()), qPrintable(file));
         ++seen;
     }
     QVERIFY(seen >= 2);  // the certificate and its kept public part

@@ -18,8 +18,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <csignal>
-#include <sys/resource.h>
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 namespace {
 
@@ -91,16 +91,6 @@ const QByteArray kInut =
     R"(<tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>35</cUF><ano>15</ano><CNPJ>12345678000190</CNPJ><mod>55</mod>)"
     R"(<serie>1</serie><nNFIni>10</nNFIni><nNFFin>20</nNFFin><xJust>Numeração não utilizada: falha na emissão</xJust>)"
     R"(</infInut></inutNFe>)";
-
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QString Attr(xmlNodePtr node, const char *name) {
     xmlChar *value = xmlGetProp(node, reinterpret_cast<const xmlChar *>(name));
@@ -280,7 +270,7 @@ void TestXmlSigner::putCertificate(const testsupport::TestCertificate &certifica
 
 QString TestXmlSigner::writeDocument(const QByteArray &bytes) {
     const QString path = home_ + QStringLiteral("/documento.xml");
-    if (!WriteAll(path, bytes)) qFatal("document not written");
+    WriteAll(path, bytes);
     return path;
 }
 
@@ -372,7 +362,7 @@ void TestXmlSigner::signedDocumentsVerify() {
     QVERIFY2(errors.isEmpty(), qPrintable(errors));
 
     // One changed byte in the signed element breaks the signature.
-    QVERIFY(WriteAll(path, QByteArray(signedBytes).replace(tamper, tampered)));
+    WriteAll(path, QByteArray(signedBytes).replace(tamper, tampered));
     QVERIFY(!verify(path, element).isEmpty());
 }
 

@@ -4,27 +4,22 @@
 // process is gone.
 #pragma once
 
-#include <QProcess>
+#include "loopback_script.h"
+
 #include <QString>
 #include <QStringList>
 
 class AuthProxy {
 public:
-    AuthProxy() = default;
-    ~AuthProxy();
-    AuthProxy(const AuthProxy &) = delete;
-    AuthProxy &operator=(const AuthProxy &) = delete;
-
     // Starts the proxy and waits (bounded) until it listens. False with the reason otherwise.
     bool start(const QString &user, const QString &password, QString *error);
-    void stop();
+    void stop() { script_.stop(); }
 
-    quint16 port() const { return port_; }
+    quint16 port() const { return script_.port(); }
     // "CONNECT ok <target>" / "CONNECT refused", one per CONNECT received so far.
     QStringList events();
 
 private:
-    QProcess process_;
-    quint16 port_ = 0;
+    LoopbackScript script_;
     QStringList events_;
 };

@@ -1,6 +1,5 @@
 #include "sefaz_test_server.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,8 +7,6 @@
 #include <QSaveFile>
 
 namespace {
-
-QString ScriptPath() { return QStringLiteral(QVNFE_TEST_SUPPORT_DIR "/sefaz_test_server.py"); }
 
 QJsonObject ReadJson(const QString &fileName) {
     QFile file(fileName);
@@ -23,11 +20,8 @@ QStringList Recorded(const QString &folder, const QString &pattern) {
 
 }  // namespace
 
-SefazTestServer::SefazTestServer() = default;
-
-SefazTestServer::~SefazTestServer() { stop(); }
-
-bool SefazTestServer::start(const QString &certificate, const QString &key, const QString &clientCa, QString *error) {
+bool SefazTestServer::start(const testsupport::TestCertificate &certificate,
+                            const testsupport::TestCertificate &clientCa, QString *error) {
     const auto fail = [error](const QString &reason) {
         if (error != nullptr) *error = reason;
         return false;
@@ -36,41 +30,42 @@ bool SefazTestServer::start(const QString &certificate, const QString &key, cons
     if (!dir_->isValid() || !QDir().mkpath(dir_->filePath(QStringLiteral("record")))) {
         return fail(QStringLiteral("no temporary folder"));
     }
+    const QString certificateFile = dir_->filePath(QStringLiteral("server.pem"));
+    const QString keyFile = dir_->filePath(QStringLiteral("server.key"));
+    const QString clientCaFile = dir_->filePath(QStringLiteral("client-ca.pem"));
+    if (!certificate.writeCertificatePem(certificateFile) || !certificate.writePrivateKeyPem(keyFile) ||
+        !clientCa.writeCertificatePem(clientCaFile))
+        return fail(QStringLiteral("certificate files not written"));
     writeScript();
-    process_.setProgram(QStringLiteral("/usr/bin/python3"));
-    process_.setArguments({ScriptPath(), "--cert", certificate, "--key", key, "--client-ca", clientCa, "--script",
-                           dir_->filePath(QStringLiteral("script.json")), "--record",
-                           dir_->filePath(QStringLiteral("record"))});
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start();
-    if (!process_.waitForStarted(10000))
-        return fail(QStringLiteral("python3 did not start: ") + process_.errorString());
-    const QDeadlineTimer deadline(20000);
-    while (!process_.canReadLine() && !deadline.hasExpired() && process_.state() == QProcess::Running) {
-        process_.waitForReadyRead(int(deadline.remainingTime()));
-    }
-    const QByteArray line = process_.readLine().trimmed();
-    if (!line.startsWith("PORT ")) {
-        const QString output = QString::fromUtf8(process_.readAllStandardError());
-        stop();
-        return fail(QStringLiteral("the test server did not come up: ") + output);
-    }
-    port_ = quint16(line.mid(5).toUInt());
-    return true;
+    return script_.start(
+        QStringLiteral("sefaz_test_server.py"),
+        {"--cert", certificateFile, "--key", keyFile, "--client-ca", clientCaFile, "--script",
+         dir_->filePath(QStringLiteral("script.json")), "--record", dir_->filePath(QStringLiteral("record"))},
+        {}, error);
 }
 
-void SefazTestServer::stop() {
-    if (process_.state() != QProcess::NotRunning) {
-        process_.closeWriteChannel();  // the server ends when its input closes
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    port_ = 0;
+QString SefazTestServer::host() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
+
+QByteArray SefazTestServer::hostTable() const {
+    return "autorizador;ambiente;host\nBA;homologacao;" + host().toUtf8() + "\n";
 }
 
-QString SefazTestServer::host() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+QString SefazTestServer::statusPath() { return QStringLiteral("/webservices/NfeStatusServico/NfeStatusServico.asmx"); }
+
+QByteArray SefazTestServer::statusMessage() {
+    return "<consStatServ versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
+           "<cUF>29</cUF><xServ>STATUS</xServ></consStatServ>";
+}
+
+SefazTestServer::Answer SefazTestServer::statusAnswer() {
+    return {200, "application/soap+xml; charset=utf-8",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+            "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeStatusServicoNFResult "
+            "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeStatusServico\"><retConsStatServ versao=\"3.10\" "
+            "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><cStat>107</cStat>"
+            "<xMotivo>Serviço em Operação</xMotivo></retConsStatServ></nfeStatusServicoNFResult></soap:Body>"
+            "</soap:Envelope>"};
+}
 
 void SefazTestServer::setAnswer(const QString &path, const Answer &answer) {
     answers_.insert(path, answer);

@@ -1,13 +1,15 @@
 // The authority's web services as a test sees them: an HTTPS server on 127.0.0.1 (sefaz_test_server.py,
-// run with Debian's /usr/bin/python3) with a server certificate, requiring a client certificate of a
-// given CA, answering each path as the test scripts it and recording what it received. It ends with
-// this object, or by itself when the test process is gone.
+// run with Debian's /usr/bin/python3) with a test server certificate, requiring a client certificate
+// of a given test CA, answering each path as the test scripts it and recording what it received. It
+// ends with this object, or by itself when the test process is gone.
 #pragma once
+
+#include "loopback_script.h"
+#include "test_certificates.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -41,18 +43,23 @@ public:
         QByteArray clientSha256;  // fingerprint of the client certificate, lower-case hexadecimal
     };
 
-    SefazTestServer();
-    ~SefazTestServer();
-    SefazTestServer(const SefazTestServer &) = delete;
-    SefazTestServer &operator=(const SefazTestServer &) = delete;
+    // Starts the server with `certificate` (and its key) and waits (bounded) until it listens. Client
+    // certificates must come from `clientCa`. False with the reason otherwise.
+    bool start(const testsupport::TestCertificate &certificate, const testsupport::TestCertificate &clientCa,
+               QString *error);
+    void stop() { script_.stop(); }
 
-    // Starts the server and waits (bounded) until it listens. False with the reason otherwise.
-    bool start(const QString &certificate, const QString &key, const QString &clientCa, QString *error);
-    void stop();
-
-    quint16 port() const { return port_; }
+    quint16 port() const { return script_.port(); }
     // "127.0.0.1:<port>", as the host table takes it.
     QString host() const;
+    // A host table (sefaz_hosts_3.10.csv) that sends BA's homologação services here and has no other.
+    QByteArray hostTable() const;
+
+    // The status service as the tests call it: its path, a request of BA in homologação, and the
+    // answer "107" to script for the path.
+    static QString statusPath();
+    static QByteArray statusMessage();
+    static Answer statusAnswer();
 
     // The answer for `path` from the next request on (paths not set get 404 with an HTML page).
     void setAnswer(const QString &path, const Answer &answer);
@@ -68,7 +75,6 @@ private:
     void writeScript();
 
     std::unique_ptr<QTemporaryDir> dir_;
-    QProcess process_;
-    quint16 port_ = 0;
+    LoopbackScript script_;
     QMap<QString, Answer> answers_;
 };

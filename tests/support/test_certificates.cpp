@@ -123,13 +123,6 @@ CertificateSpec LocalServerSpec() {
     return spec;
 }
 
-CertificateSpec ClientSpec(const QString &commonName) {
-    CertificateSpec spec;
-    spec.commonName = commonName;
-    spec.clientAuth = true;
-    return spec;
-}
-
 TestCertificate::TestCertificate(X509 *certificate, EVP_PKEY *key)
     : certificate_(certificate, X509_free), key_(key, EVP_PKEY_free) {}
 
@@ -145,12 +138,7 @@ QByteArray TestCertificate::privateKeyPem() const {
     return BioText(bio);
 }
 
-QByteArray TestCertificate::sha256() const {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    X509_digest(certificate_.get(), EVP_sha256(), digest, &length);
-    return QByteArray(reinterpret_cast<const char *>(digest), static_cast<int>(length));
-}
+QByteArray TestCertificate::sha256() const { return Sha256(certificate_.get()); }
 
 bool TestCertificate::writeCertificatePem(const QString &path) const { return WriteBytes(path, certificatePem()); }
 
@@ -167,7 +155,23 @@ TestCertificateAuthority::TestCertificateAuthority(const QString &commonName) {
 
 TestCertificate TestCertificateAuthority::issue(const CertificateSpec &spec) const { return Make(spec, &certificate_); }
 
-TestCertificate SelfSigned(const CertificateSpec &spec) { return Make(spec, nullptr); }
+QByteArray Sha256(const X509 *certificate) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!certificate || X509_digest(certificate, EVP_sha256(), digest, &length) != 1) return {};
+    return QByteArray(reinterpret_cast<const char *>(digest), static_cast<int>(length));
+}
+
+TestCertificate ReadPemCertificate(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray pem = file.readAll();
+    BIO *bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
+    X509 *certificate = bio ? PEM_read_bio_X509(bio, nullptr, nullptr, nullptr) : nullptr;
+    BIO_free(bio);
+    ERR_clear_error();
+    return certificate ? TestCertificate(certificate, nullptr) : TestCertificate();
+}
 
 QString WritePkcs12(const QString &path, const TestCertificate &certificate, const QString &password,
                     const Pkcs12Options &options) {

@@ -1,6 +1,8 @@
-// Certificates made at test time with OpenSSL: a certification authority, the certificates it
-// issues (company, server for 127.0.0.1/localhost, client), and PKCS#12 files of them in the forms
-// the program meets (modern, legacy RC2-40 as Windows exports them, without key, with the chain).
+// Certificates made at test time with OpenSSL, the one way every test makes them: certification
+// authorities, the certificates they issue (company certificates for signing and TLS client
+// authentication, server certificates for the loopback servers), their PEM files, and PKCS#12 files
+// in the forms the program meets (modern, legacy RC2-40 as Windows exports them, without key, with
+// the chain).
 #pragma once
 
 #include <QByteArray>
@@ -33,8 +35,6 @@ struct CertificateSpec {
 CertificateSpec CompanySpec(const QString &name, const QString &cnpj);
 // A TLS server certificate for localhost and 127.0.0.1.
 CertificateSpec LocalServerSpec();
-// A TLS client certificate.
-CertificateSpec ClientSpec(const QString &commonName);
 
 class TestCertificate {
 public:
@@ -51,6 +51,10 @@ public:
     bool writeCertificatePem(const QString &path) const;
     bool writePrivateKeyPem(const QString &path) const;
 
+    // For code that keeps them beyond this object (a TLS client certificate provider).
+    std::shared_ptr<X509> sharedCertificate() const { return certificate_; }
+    std::shared_ptr<EVP_PKEY> sharedPrivateKey() const { return key_; }
+
 private:
     std::shared_ptr<X509> certificate_;
     std::shared_ptr<EVP_PKEY> key_;
@@ -66,8 +70,10 @@ private:
     TestCertificate certificate_;
 };
 
-// A self-signed certificate (no authority).
-TestCertificate SelfSigned(const CertificateSpec &spec);
+// The SHA-256 digest of a certificate's DER form: raw 32 bytes.
+QByteArray Sha256(const X509 *certificate);
+// The first certificate of a PEM file, without key; null when the file holds none.
+TestCertificate ReadPemCertificate(const QString &path);
 
 struct Pkcs12Options {
     bool withKey = true;

@@ -11,7 +11,8 @@
 #include "secret_store.h"
 #include "sefaz_test_server.h"
 #include "service_calls.h"
-#include "tls_test_certificates.h"
+#include "test_certificates.h"
+#include "test_helpers.h"
 #include "transport_settings.h"
 
 #include <QDirIterator>
@@ -21,28 +22,13 @@
 
 #include <optional>
 
+using testsupport::ReadAll;
+using testsupport::WriteAll;
+
 namespace {
 
 const QString kUser = QStringLiteral("qvnfe");
 const QString kPassword = QStringLiteral("S3nh@ do proxy ç#9");
-const QByteArray kStatusPath = "/webservices/NfeStatusServico/NfeStatusServico.asmx";
-const QByteArray kStatusAnswer =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
-    "<soap:Body><nfeStatusServicoNFResult xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeStatusServico\">"
-    "<retConsStatServ versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
-    "<cStat>107</cStat><xMotivo>Serviço em Operação</xMotivo></retConsStatServ></nfeStatusServicoNFResult>"
-    "</soap:Body></soap:Envelope>";
-
-QByteArray ReadAll(const QString &fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString &fileName, const QByteArray &bytes) {
-    QFile file(fileName);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(fileName));
-    file.write(bytes);
-}
 
 // Every message the process logs, for the check that no password reaches a log.
 QStringList gLogged;
@@ -73,13 +59,13 @@ private slots:
             QSKIP("needs the private test keyring: run through scripts/run-tests.sh or scripts/with-test-keyring.sh");
         }
         QVERIFY(certificatesDir_.isValid());
+        QVERIFY(ca_.certificate().writeCertificatePem(caFile()));
+        client_ =
+            ca_.issue(testsupport::CompanySpec(QStringLiteral("EMPRESA TESTE LTDA"), QStringLiteral("12345678000195")));
         QString error;
-        QVERIFY2(certificates_.create(certificatesDir_.path(), &error), qPrintable(error));
-        QVERIFY2(server_.start(certificates_.serverCertificate, certificates_.serverKey, certificates_.caCertificate,
-                               &error),
+        QVERIFY2(server_.start(ca_.issue(testsupport::LocalServerSpec()), ca_.certificate(), &error),
                  qPrintable(error));
-        server_.setAnswer(QString::fromLatin1(kStatusPath),
-                          {200, "application/soap+xml; charset=utf-8", kStatusAnswer});
+        server_.setAnswer(SefazTestServer::statusPath(), SefazTestServer::statusAnswer());
         QVERIFY2(proxy_.start(kUser, kPassword, &error), qPrintable(error));
         gPreviousHandler = qInstallMessageHandler(Capture);
     }
@@ -89,22 +75,17 @@ private slots:
         home_.emplace();
         QVERIFY(home_->isValid());
         qputenv("QVNFE_HOME", home_->path().toUtf8());
-        WriteAll(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")),
-                 "autorizador;ambiente;host\nBA;homologacao;" + server_.host().toUtf8() + "\n");
-        WriteAll(
-            home_->filePath(QStringLiteral("QvNFeConfig.ini")),
-            "[Transmissao]\n" + ChaveArquivoCAAdicional().toUtf8() + "=" + certificates_.caCertificate.toUtf8() + "\n");
-        WriteAll(home_->filePath(QStringLiteral("message.xml")),
-                 "<consStatServ versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
-                 "<cUF>29</cUF><xServ>STATUS</xServ></consStatServ>");
+        WriteAll(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")), server_.hostTable());
+        WriteAll(home_->filePath(QStringLiteral("QvNFeConfig.ini")),
+                 "[Transmissao]\n" + ChaveArquivoCAAdicional().toUtf8() + "=" + caFile().toUtf8() + "\n");
+        WriteAll(home_->filePath(QStringLiteral("message.xml")), SefazTestServer::statusMessage());
         server_.clearRecords();
         questions_.clear();
         UserQuestions::setCurrent(&questions_);
         SecretStore().remove(ChaveSenhaProxy());
         gLogged.clear();
-        const auto certificate = LoadPemCertificate(certificates_.clientCertificate);
-        const auto key = LoadPemPrivateKey(certificates_.clientKey);
-        provider_.emplace([certificate, key] { return CertificadoCliente::Escolhido(certificate, key); });
+        provider_.emplace(
+            [this] { return CertificadoCliente::Escolhido(client_.sharedCertificate(), client_.sharedPrivateKey()); });
     }
     void cleanup() {
         provider_.reset();
@@ -190,6 +171,7 @@ private slots:
     }
 
 private:
+    QString caFile() const { return certificatesDir_.filePath(QStringLiteral("ca.pem")); }
     QString answerFile() const { return home_->filePath(QStringLiteral("answer.xml")); }
 
     int statusCall() {
@@ -199,7 +181,8 @@ private:
 
     QTemporaryDir noBus_;
     QTemporaryDir certificatesDir_;
-    TlsTestCertificates certificates_;
+    testsupport::TestCertificateAuthority ca_;
+    testsupport::TestCertificate client_;
     SefazTestServer server_;
     AuthProxy proxy_;
     std::optional<QTemporaryDir> home_;

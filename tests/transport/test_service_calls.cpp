@@ -11,7 +11,8 @@
 #include "sefaz_test_server.h"
 #include "service_calls.h"
 #include "soap_envelope.h"
-#include "tls_test_certificates.h"
+#include "test_certificates.h"
+#include "test_helpers.h"
 #include "transport_settings.h"
 
 #include <QDir>
@@ -22,6 +23,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+using testsupport::ReadAll;
+using testsupport::TestCertificate;
+using testsupport::WriteAll;
 
 namespace {
 
@@ -59,9 +64,7 @@ struct Service {
 };
 
 QString WriteTemp(const QString &fileName, const QByteArray &content) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
-    file.write(content);
+    WriteAll(fileName, content);
     return fileName;
 }
 
@@ -153,17 +156,6 @@ QByteArray ExpectedRequest(const Service &service, const QByteArray &message) {
            "\r\n";
 }
 
-QByteArray ReadAll(const QString &fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString &fileName, const QByteArray &bytes) {
-    QFile file(fileName);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(fileName));
-    file.write(bytes);
-}
-
 }  // namespace
 
 class TestServiceCalls : public QObject {
@@ -172,13 +164,22 @@ class TestServiceCalls : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(certificatesDir_.isValid());
+        client_ =
+            ca_.issue(testsupport::CompanySpec(QStringLiteral("EMPRESA TESTE LTDA"), QStringLiteral("12345678000195")));
+        // Server certificates: the test CA's for 127.0.0.1, one of an authority nobody trusts, and one
+        // of the test CA for another host.
+        serverCertificates_.insert(QStringLiteral("server"), ca_.issue(testsupport::LocalServerSpec()));
+        serverCertificates_.insert(QStringLiteral("unknown-server"),
+                                   testsupport::TestCertificateAuthority(QStringLiteral("AC Desconhecida de Teste"))
+                                       .issue(testsupport::LocalServerSpec()));
+        testsupport::CertificateSpec wrongHost;
+        wrongHost.commonName = QStringLiteral("wrong-host.invalid");
+        wrongHost.dnsNames = {wrongHost.commonName};
+        wrongHost.serverAuth = true;
+        serverCertificates_.insert(QStringLiteral("wrong-host"), ca_.issue(wrongHost));
+        QVERIFY(ca_.certificate().writeCertificatePem(caFile()));
         QString error;
-        QVERIFY2(certificates_.create(certificatesDir_.path(), &error), qPrintable(error));
-        clientCertificate_ = LoadPemCertificate(certificates_.clientCertificate);
-        clientKey_ = LoadPemPrivateKey(certificates_.clientKey);
-        QVERIFY(clientCertificate_ && clientKey_);
-        QVERIFY2(server_.start(certificates_.serverCertificate, certificates_.serverKey, certificates_.caCertificate,
-                               &error),
+        QVERIFY2(server_.start(serverCertificates_.value(QStringLiteral("server")), ca_.certificate(), &error),
                  qPrintable(error));
     }
 
@@ -186,13 +187,14 @@ private slots:
         home_.emplace();
         QVERIFY(home_->isValid());
         qputenv("QVNFE_HOME", home_->path().toUtf8());
-        pointHostsAt(server_.host());
-        setTransmissionSettings(certificates_.caCertificate, 0);
+        pointHostsAt(server_);
+        setTransmissionSettings(caFile(), 0);
         server_.clearAnswers();
         server_.clearRecords();
         questions_.clear();
         UserQuestions::setCurrent(&questions_);
-        provider_.emplace([this] { return CertificadoCliente::Escolhido(clientCertificate_, clientKey_); });
+        provider_.emplace(
+            [this] { return CertificadoCliente::Escolhido(client_.sharedCertificate(), client_.sharedPrivateKey()); });
     }
     void cleanup() {
         provider_.reset();
@@ -221,7 +223,7 @@ private slots:
         QCOMPARE(request.headers.value(QStringLiteral("soapaction")),
                  ('"' + kWsdl + service.namespaceName + QLatin1Char('/') + service.operation + '"').toUtf8());
         QCOMPARE(request.body, ExpectedRequest(service, service.message));
-        QCOMPARE(request.clientSha256, Sha256Fingerprint(clientCertificate_.get()));
+        QCOMPARE(request.clientSha256, client_.sha256().toHex());
 
         // The answer file: byte-order mark, declaration, the result element, a line break; readable
         // by the steps that follow.
@@ -325,14 +327,11 @@ private slots:
         QFETCH(QString, certificate);
         QFETCH(bool, trustTestCa);
         QFETCH(QByteArray, reason);
-        const QString base = certificatesDir_.filePath(certificate);
         SefazTestServer server;
         QString error;
-        QVERIFY2(server.start(base + QStringLiteral(".pem"), base + QStringLiteral(".key"), certificates_.caCertificate,
-                              &error),
-                 qPrintable(error));
+        QVERIFY2(server.start(serverCertificates_.value(certificate), ca_.certificate(), &error), qPrintable(error));
         server.setAnswer(QLatin1String(Status().path), {200, kSoapContentType, SoapAnswer(Status().answerBody)});
-        pointHostsAt(server.host());
+        pointHostsAt(server);
         if (!trustTestCa) setTransmissionSettings(QString(), 0);
 
         QCOMPARE(callWrapper(Status()), int(kArquivoWsErroGravado));
@@ -345,7 +344,7 @@ private slots:
 
     // With short time-outs set, a server that takes the request and never answers ends the call.
     void serverThatNeverAnswers() {
-        setTransmissionSettings(certificates_.caCertificate, 1);
+        setTransmissionSettings(caFile(), 1);
         server_.setAnswer(QLatin1String(Status().path), SefazTestServer::Answer::Hanging());
         QCOMPARE(callWrapper(Status()), int(kArquivoWsErroGravado));
         const QByteArray content = ReadAll(answerFile());
@@ -390,8 +389,10 @@ private slots:
 
     // A key that does not belong to the certificate is refused before anything is sent.
     void keyOfAnotherCertificate() {
-        const auto otherKey = LoadPemPrivateKey(certificates_.serverKey);
-        provider_.emplace([this, otherKey] { return CertificadoCliente::Escolhido(clientCertificate_, otherKey); });
+        const std::shared_ptr<EVP_PKEY> otherKey =
+            serverCertificates_.value(QStringLiteral("server")).sharedPrivateKey();
+        provider_.emplace(
+            [this, otherKey] { return CertificadoCliente::Escolhido(client_.sharedCertificate(), otherKey); });
         server_.setAnswer(QLatin1String(Status().path), {200, kSoapContentType, SoapAnswer(Status().answerBody)});
         QCOMPARE(callWrapper(Status()), int(kArquivoWsErroGravado));
         QVERIFY(ReadAll(answerFile()).contains("chave privada"));
@@ -501,10 +502,12 @@ private slots:
         QStringList expected;
         const QDir folder(QStringLiteral(QVNFE_PROJECT_DATA_DIR "/icp-brasil"));
         for (const QString &name : folder.entryList({QStringLiteral("*.pem")}, QDir::Files)) {
-            expected.append(QString::fromLatin1(Sha256Fingerprint(LoadPemCertificate(folder.filePath(name)).get())));
+            expected.append(
+                QString::fromLatin1(testsupport::ReadPemCertificate(folder.filePath(name)).sha256().toHex()));
         }
         QStringList builtIn;
-        for (const auto &root : RaizesIcpBrasil()) builtIn.append(QString::fromLatin1(Sha256Fingerprint(root.get())));
+        for (const auto &root : RaizesIcpBrasil())
+            builtIn.append(QString::fromLatin1(testsupport::Sha256(root.get()).toHex()));
         expected.sort();
         builtIn.sort();
         QCOMPARE(builtIn.size(), 10);
@@ -512,23 +515,19 @@ private slots:
     }
 
 private:
+    QString caFile() const { return certificatesDir_.filePath(QStringLiteral("ca.pem")); }
     QString messageFile() const { return home_->filePath(QStringLiteral("message.xml")); }
     QString answerFile() const { return home_->filePath(QStringLiteral("answer.xml")); }
 
     // Writes `message` (the service's own when empty) and calls the wrapper for BA in homologação.
     int callWrapper(const Service &service, const QByteArray &message = {}, bool detailed = false) {
-        const QByteArray content = message.isEmpty() ? service.message : message;
-        QFile file(messageFile());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 99;
-        file.write(content);
-        file.close();
+        WriteAll(messageFile(), message.isEmpty() ? service.message : message);
         return service.wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, detailed, false);
     }
 
     // BA's homologação services, SP's left out.
-    void pointHostsAt(const QString &host) {
-        WriteAll(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")),
-                 "autorizador;ambiente;host\nBA;homologacao;" + host.toUtf8() + "\n");
+    void pointHostsAt(const SefazTestServer &server) {
+        WriteAll(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")), server.hostTable());
     }
 
     // The test CA as the further CA file, and the total time-out (0: the default).
@@ -540,9 +539,9 @@ private:
     }
 
     QTemporaryDir certificatesDir_;
-    TlsTestCertificates certificates_;
-    std::shared_ptr<X509> clientCertificate_;
-    std::shared_ptr<EVP_PKEY> clientKey_;
+    testsupport::TestCertificateAuthority ca_;
+    TestCertificate client_;
+    QMap<QString, TestCertificate> serverCertificates_;
     SefazTestServer server_;
     std::optional<QTemporaryDir> home_;
     ScriptedQuestions questions_;

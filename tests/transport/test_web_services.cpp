@@ -1,6 +1,7 @@
 // The endpoint table: states, environments, transmission modes, the names some states published,
 // the codes -3 and -4; the host table the program installs and the user corrects; and no address of
 // an earlier call surviving a failed lookup.
+#include "test_helpers.h"
 #include "web_services.h"
 
 #include <QFile>
@@ -9,20 +10,12 @@
 
 #include <optional>
 
+using testsupport::ReadAll;
+using testsupport::WriteAll;
+
 namespace {
 
 const QString kWsdl = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/");
-
-QByteArray ReadAll(const QString &fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString &fileName, const QByteArray &bytes) {
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 ServicoWs ServiceNamed(const QString &name) {
     for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) {

@@ -5,6 +5,7 @@
 #include "private_keyring.h"
 #include "scripted_questions.h"
 #include "test_certificates.h"
+#include "test_helpers.h"
 #include "xml_signer.h"
 
 #include <QCheckBox>
@@ -19,23 +20,15 @@
 
 #include <ctime>
 
+using testsupport::ReadAll;
 using testsupport::TestCertificate;
+using testsupport::WriteAll;
 
 Q_DECLARE_METATYPE(CertificateChoice::Outcome)
 
 namespace {
 
 QDateTime Utc(const QString &text) { return QDateTime::fromString(text, Qt::ISODate).toUTC(); }
-
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // What the user does in the next window.
 struct UserAction {
@@ -389,7 +382,7 @@ void TestSelWinCert::defaultFile() {
         content.replace("FP" + QByteArray::number(i), certificates[i].sha256().toHex().toUpper());
         content.replace("fp" + QByteArray::number(i), certificates[i].sha256().toHex());
     }
-    QVERIFY(WriteAll(DefaultCertificateFile(), content));
+    WriteAll(DefaultCertificateFile(), content);
     script({});
 
     const qsizetype asked = questions_.asked().size();
@@ -412,11 +405,11 @@ void TestSelWinCert::documentSignedThroughTheWindow() {
     script({{0, false, UserAction::Ok}});
 
     const QString path = home_ + QStringLiteral("/evento.xml");
-    QVERIFY(WriteAll(path, R"(<?xml version="1.0" encoding="UTF-8"?>)"
-                           "\n"
-                           R"(<evento xmlns="http://www.portalfiscal.inf.br/nfe" versao="1.00">)"
-                           R"(<infEvento Id="ID1101113515031234567800019055001000000123100000123401">)"
-                           R"(<tpEvento>110111</tpEvento></infEvento></evento>)"));
+    WriteAll(path, R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                   "\n"
+                   R"(<evento xmlns="http://www.portalfiscal.inf.br/nfe" versao="1.00">)"
+                   R"(<infEvento Id="ID1101113515031234567800019055001000000123100000123401">)"
+                   R"(<tpEvento>110111</tpEvento></infEvento></evento>)");
     QCOMPARE(AssinarArquivoXML(path), 1);
     QCOMPARE(windows_.size(), 1);
 
