@@ -105,7 +105,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, error);
 
-        const int codPedidos = fixture_.InsertOrder(GenerationFixture::SampleOrder(issuer_));
+        const int codPedidos = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
         if (!order.isEmpty())
             fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), codPedidos, order);
         fixture_.InsertItem(codPedidos, GenerationFixture::With(GenerationFixture::PlainItem(), item));

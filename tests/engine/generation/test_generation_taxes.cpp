@@ -151,7 +151,7 @@ private slots:
         QFETCH(Expected, values);
         QFETCH(QString, error);
 
-        const int order = fixture_.InsertOrder(GenerationFixture::SampleOrder(issuer_));
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
         fixture_.InsertItem(order, GenerationFixture::With(GenerationFixture::PlainItem(), changes));
         const ResultadoGeracao r = fixture_.Generate(order);
 

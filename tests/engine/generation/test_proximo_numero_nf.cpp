@@ -25,7 +25,7 @@ class TestProximoNumeroNF : public QObject {
                    QStringLiteral("NUM_PROX_NF"))
             .toInt();
     }
-    int NewOrder(int issuer) { return fixture_.InsertOrder(GenerationFixture::SampleOrder(issuer)); }
+    int NewOrder(int issuer) { return fixture_.InsertOrder(testsupport::SampleOrder(issuer)); }
 
 private slots:
     void initTestCase() {
