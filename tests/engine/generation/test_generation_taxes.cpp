@@ -39,8 +39,7 @@ class TestGenerationTaxes : public QObject {
 
 private slots:
     void initTestCase() {
-        QString error;
-        QVERIFY2(fixture_.SetUp(&error), qPrintable(error));
+        QVERIFY_OK(fixture_.SetUp(&error_));
         issuer_ = fixture_.InsertIssuer(1);
     }
     void init() { fixture_.Reset(); }

@@ -29,8 +29,7 @@ class TestProximoNumeroNF : public QObject {
 
 private slots:
     void initTestCase() {
-        QString error;
-        QVERIFY2(fixture_.SetUp(&error), qPrintable(error));
+        QVERIFY_OK(fixture_.SetUp(&error_));
     }
     void init() { fixture_.Reset(); }
 
