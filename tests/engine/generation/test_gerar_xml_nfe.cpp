@@ -15,9 +15,7 @@ class TestGerarXMLNFe : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QVERIFY_OK(fixture_.SetUp(&error_));
-    }
+    void initTestCase() { QVERIFY_OK(fixture_.SetUp(&error_)); }
     void init() { fixture_.Reset(); }
     void cleanup() {
         const QStringList problems = fixture_.Questions().problems();

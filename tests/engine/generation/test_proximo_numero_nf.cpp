@@ -28,9 +28,7 @@ class TestProximoNumeroNF : public QObject {
     int NewOrder(int issuer) { return fixture_.InsertOrder(testsupport::SampleOrder(issuer)); }
 
 private slots:
-    void initTestCase() {
-        QVERIFY_OK(fixture_.SetUp(&error_));
-    }
+    void initTestCase() { QVERIFY_OK(fixture_.SetUp(&error_)); }
     void init() { fixture_.Reset(); }
 
     void productionTakesTheIssuersNextNumber() {
