@@ -44,6 +44,16 @@ QString TrimBranco(const QString &texto) {
     return texto.mid(inicio, fim - inicio);
 }
 
+// Each character of `texto` found in `de` replaced by the one at the same place in `para`.
+QString TrocarLetras(const QString &texto, const QString &de, const QString &para) {
+    QString resultado = texto;
+    for (QChar &c : resultado) {
+        const qsizetype posicao = de.indexOf(c);
+        if (posicao >= 0) c = para.at(posicao);
+    }
+    return resultado;
+}
+
 }  // namespace
 
 QString FiltrarCaracteres(const QString &permitidos, const QString &texto) {
@@ -94,12 +104,7 @@ void RemoverPontuacao(QString &texto) {
 QString TrocarAcentos(const QString &texto) {
     static const QString acentuadas = QStringLiteral("áéíóúàèìòùâêîôûäëïöüãõñçÁÉÍÓÚÀÈÌÒÙÂÊÎÔÛÄËÏÖÜÃÕÑÇ");
     static const QString simples = QStringLiteral("aeiouaeiouaeiouaeiouaoncAEIOUAEIOUAEIOUAEIOUAONC");
-    QString resultado = texto;
-    for (QChar &c : resultado) {
-        const qsizetype posicao = acentuadas.indexOf(c);
-        if (posicao >= 0) c = simples.at(posicao);
-    }
-    return resultado;
+    return TrocarLetras(texto, acentuadas, simples);
 }
 
 QString LimparCampo(const QString &texto, QChar tipo, int tamanhoMaximo) {
@@ -120,12 +125,7 @@ QString LimparCampo(const QString &texto, QChar tipo, int tamanhoMaximo) {
 QString RemoverAcentos(const QString &texto) {
     static const QString acentuadas = QStringLiteral("àâêôûãõáéíóúçüÀÂÊÔÛÃÕÁÉÍÓÚÇÜ");
     static const QString simples = QStringLiteral("aaeouaoaeioucuAAEOUAOAEIOUCU");
-    QString resultado = texto;
-    for (QChar &c : resultado) {
-        const qsizetype posicao = acentuadas.indexOf(c);
-        if (posicao >= 0) c = simples.at(posicao);
-    }
-    return FiltrarCaracteres(ConjuntoSimples(), resultado);
+    return FiltrarCaracteres(ConjuntoSimples(), TrocarLetras(texto, acentuadas, simples));
 }
 
 QString MontarChaveAcesso(const QString &cUF, const QString &anoMes, const QString &documento, const QString &modelo,

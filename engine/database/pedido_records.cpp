@@ -198,6 +198,52 @@ Lugar EnderecoDestinatario(const Pedido &p) {
             p.PAIS_DESTINATARIO,   p.COD_MUN_DESTINATARIO,  p.COD_UF_DESTINATARIO, p.COD_PAIS_DESTINATARIO};
 }
 
+// A place as saved under the columns of `sufixo`, without its document, which is read on its own.
+Lugar LugarGravado(RowReader &r, const QString &sufixo) {
+    Lugar l;
+    l.logradouro = r.Text(QStringLiteral("LOGRADOURO_") + sufixo);
+    l.numero = r.Text(QStringLiteral("NUMERO_") + sufixo);
+    l.complemento = r.Text(QStringLiteral("COMPLEMENTO_") + sufixo);
+    l.bairro = r.Text(QStringLiteral("BAIRRO_") + sufixo);
+    l.municipio = r.Text(QStringLiteral("MUN_") + sufixo);
+    l.uf = r.Text(QStringLiteral("UF_") + sufixo);
+    l.cep = r.Text(QStringLiteral("CEP_") + sufixo);
+    l.pais = r.Text(QStringLiteral("PAIS_") + sufixo);
+    l.codMunicipio = r.Integer(QStringLiteral("COD_MUN_") + sufixo);
+    l.codUf = r.Integer(QStringLiteral("COD_UF_") + sufixo);
+    l.codPais = r.Integer(QStringLiteral("COD_PAIS_") + sufixo);
+    return l;
+}
+
+// The address of the pickup (delivery) place shown; its document is left as it is.
+void DefinirRetirada(Pedido &p, const Lugar &l) {
+    p.LOGRADOURO_RETIRADA = l.logradouro;
+    p.NUMERO_RETIRADA = l.numero;
+    p.COMPLEMENTO_RETIRADA = l.complemento;
+    p.BAIRRO_RETIRADA = l.bairro;
+    p.MUN_RETIRADA = l.municipio;
+    p.COD_MUN_RETIRADA = l.codMunicipio;
+    p.UF_RETIRADA = l.uf;
+    p.COD_UF_RETIRADA = l.codUf;
+    p.CEP_RETIRADA = l.cep;
+    p.PAIS_RETIRADA = l.pais;
+    p.COD_PAIS_RETIRADA = l.codPais;
+}
+
+void DefinirEntrega(Pedido &p, const Lugar &l) {
+    p.LOGRADOURO_ENTREGA = l.logradouro;
+    p.NUMERO_ENTREGA = l.numero;
+    p.COMPLEMENTO_ENTREGA = l.complemento;
+    p.BAIRRO_ENTREGA = l.bairro;
+    p.MUN_ENTREGA = l.municipio;
+    p.COD_MUN_ENTREGA = l.codMunicipio;
+    p.UF_ENTREGA = l.uf;
+    p.COD_UF_ENTREGA = l.codUf;
+    p.CEP_ENTREGA = l.cep;
+    p.PAIS_ENTREGA = l.pais;
+    p.COD_PAIS_ENTREGA = l.codPais;
+}
+
 // The volume count is stored as a number: empty stores none, anything but a whole number is refused
 // before anything is composed.
 bool QuantidadeVolumes(const Pedido &p, QVariant &valor, QString *error) {
@@ -432,30 +478,7 @@ bool CarregarPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString &pastaArqu
 
     p.END_RETIRADA_DIF = integer("END_RETIRADA_DIF") == 1;
     p.CPFCNPJ_RETIRADA = text("CPFCNPJ_RETIRADA");
-    const Lugar retirada = p.END_RETIRADA_DIF ? Lugar{{},
-                                                      text("LOGRADOURO_RETIRADA"),
-                                                      text("NUMERO_RETIRADA"),
-                                                      text("COMPLEMENTO_RETIRADA"),
-                                                      text("BAIRRO_RETIRADA"),
-                                                      text("MUN_RETIRADA"),
-                                                      text("UF_RETIRADA"),
-                                                      text("CEP_RETIRADA"),
-                                                      text("PAIS_RETIRADA"),
-                                                      integer("COD_MUN_RETIRADA"),
-                                                      integer("COD_UF_RETIRADA"),
-                                                      integer("COD_PAIS_RETIRADA")}
-                                              : EnderecoEmitente(p);
-    p.LOGRADOURO_RETIRADA = retirada.logradouro;
-    p.NUMERO_RETIRADA = retirada.numero;
-    p.COMPLEMENTO_RETIRADA = retirada.complemento;
-    p.BAIRRO_RETIRADA = retirada.bairro;
-    p.MUN_RETIRADA = retirada.municipio;
-    p.COD_MUN_RETIRADA = retirada.codMunicipio;
-    p.UF_RETIRADA = retirada.uf;
-    p.COD_UF_RETIRADA = retirada.codUf;
-    p.CEP_RETIRADA = retirada.cep;
-    p.PAIS_RETIRADA = retirada.pais;
-    p.COD_PAIS_RETIRADA = retirada.codPais;
+    DefinirRetirada(p, p.END_RETIRADA_DIF ? LugarGravado(r, QStringLiteral("RETIRADA")) : EnderecoEmitente(p));
 
     p.COD_CLI_DESTINATARIO = integer("COD_CLI_DESTINATARIO");
     p.NOME_DESTINATARIO = text("NOME_DESTINATARIO");
@@ -478,30 +501,7 @@ bool CarregarPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString &pastaArqu
 
     p.END_ENTREGA_DIF = integer("END_ENTREGA_DIF") == 1;
     p.CPFCNPJ_ENTREGA = text("CPFCNPJ_ENTREGA");
-    const Lugar entrega = p.END_ENTREGA_DIF ? Lugar{{},
-                                                    text("LOGRADOURO_ENTREGA"),
-                                                    text("NUMERO_ENTREGA"),
-                                                    text("COMPLEMENTO_ENTREGA"),
-                                                    text("BAIRRO_ENTREGA"),
-                                                    text("MUN_ENTREGA"),
-                                                    text("UF_ENTREGA"),
-                                                    text("CEP_ENTREGA"),
-                                                    text("PAIS_ENTREGA"),
-                                                    integer("COD_MUN_ENTREGA"),
-                                                    integer("COD_UF_ENTREGA"),
-                                                    integer("COD_PAIS_ENTREGA")}
-                                            : EnderecoDestinatario(p);
-    p.LOGRADOURO_ENTREGA = entrega.logradouro;
-    p.NUMERO_ENTREGA = entrega.numero;
-    p.COMPLEMENTO_ENTREGA = entrega.complemento;
-    p.BAIRRO_ENTREGA = entrega.bairro;
-    p.MUN_ENTREGA = entrega.municipio;
-    p.COD_MUN_ENTREGA = entrega.codMunicipio;
-    p.UF_ENTREGA = entrega.uf;
-    p.COD_UF_ENTREGA = entrega.codUf;
-    p.CEP_ENTREGA = entrega.cep;
-    p.PAIS_ENTREGA = entrega.pais;
-    p.COD_PAIS_ENTREGA = entrega.codPais;
+    DefinirEntrega(p, p.END_ENTREGA_DIF ? LugarGravado(r, QStringLiteral("ENTREGA")) : EnderecoDestinatario(p));
 
     p.TRANSP_FRETE_CONTA = ItemDeCodigo(integer("TRANSP_FRETE_CONTA"), 3);
     p.TRANSP_NOME = text("TRANSP_NOME");

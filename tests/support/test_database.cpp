@@ -16,6 +16,23 @@ TestDatabase::TestDatabase()
     UsePrivateFirebirdLock();
 }
 
+int RunComposed(TDM1 &dm, const StatementHolder &holder) {
+    StatementResult result;
+    QString error;
+    if (!holder.Run(dm, &result, &error)) qFatal("%s", qPrintable(error));
+    return result.returned.value(0).toInt();
+}
+
+QSqlRecord RowOf(TDM1 &dm, const QString &table, const QString &keyColumn, int key) {
+    BufferedQuery query;
+    QString error;
+    if (!query.Open(dm, QStringLiteral("select * from %1 where %2 = :K").arg(table, keyColumn),
+                    {{QStringLiteral("K"), key}}, &error)) {
+        qFatal("%s", qPrintable(error));
+    }
+    return query.Record();
+}
+
 QString TestDatabase::Path() const { return dir_.path() + QStringLiteral("/QvAutoIB.GDB"); }
 
 bool TestDatabase::Create(QString *error) {

@@ -3,17 +3,35 @@
 #pragma once
 
 #include "dm1.h"
+#include "sql_statement.h"
 
+#include <QSqlRecord>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <memory>
+
+// Checks a call that reports failure through an error text, which is declared here as `error_` for
+// the call to fill: QVERIFY_OK(db.Create(&error_)). A failure shows that text.
+#define QVERIFY_OK(call)                      \
+    do {                                      \
+        QString error_;                       \
+        QVERIFY2((call), qPrintable(error_)); \
+    } while (false)
 
 namespace testsupport {
 
 // Points the embedded engine's lock files at a private folder that lives as long as the process.
 // Must run before the process's first database connection.
 void UsePrivateFirebirdLock();
+
+// Runs a composed statement on `dm` and gives the first value it returned (the new key of an
+// insert); the test program stops when the statement fails.
+int RunComposed(TDM1 &dm, const StatementHolder &holder);
+
+// The row of `table` whose `keyColumn` holds `key` (an empty record when none); the test program
+// stops when the query fails.
+QSqlRecord RowOf(TDM1 &dm, const QString &table, const QString &keyColumn, int key);
 
 class TestDatabase {
 public:

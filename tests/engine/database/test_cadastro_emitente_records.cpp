@@ -8,12 +8,6 @@
 
 namespace {
 
-#define QVERIFY_OK(call)                      \
-    do {                                      \
-        QString error_;                       \
-        QVERIFY2((call), qPrintable(error_)); \
-    } while (false)
-
 Cliente NovoCliente() {
     Cliente c;
     c.NOME = QStringLiteral("João da Silva Ávila");
@@ -75,24 +69,12 @@ class TestCadastroEmitenteRecords : public QObject {
     testsupport::TestDatabase db_;
     TDM1 &dm() { return db_.Dm(); }
 
-    int Run(const StatementHolder &holder) {
-        StatementResult result;
-        QString error;
-        if (!holder.Run(dm(), &result, &error)) qFatal("%s", qPrintable(error));
-        return result.returned.value(0).toInt();
+    int Run(const StatementHolder &holder) { return testsupport::RunComposed(dm(), holder); }
+    QSqlRecord Cadastro(int codcli) {
+        return testsupport::RowOf(dm(), QStringLiteral("CADASTRO"), QStringLiteral("CODCLI"), codcli);
     }
-    QSqlRecord Row(const QString &table, const QString &key, int value) {
-        BufferedQuery query;
-        QString error;
-        if (!query.Open(dm(), QStringLiteral("select * from %1 where %2 = :K").arg(table, key), {{"K", value}},
-                        &error)) {
-            qFatal("%s", qPrintable(error));
-        }
-        return query.Record();
-    }
-    QSqlRecord Cadastro(int codcli) { return Row(QStringLiteral("CADASTRO"), QStringLiteral("CODCLI"), codcli); }
     QSqlRecord Sintegra(int cod) {
-        return Row(QStringLiteral("SINTEGRA_INFO"), QStringLiteral("COD_SINTEGRA_INFO"), cod);
+        return testsupport::RowOf(dm(), QStringLiteral("SINTEGRA_INFO"), QStringLiteral("COD_SINTEGRA_INFO"), cod);
     }
 
 private slots:

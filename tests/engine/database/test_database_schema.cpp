@@ -11,12 +11,6 @@
 
 namespace {
 
-#define QVERIFY_OK(call)                      \
-    do {                                      \
-        QString error_;                       \
-        QVERIFY2((call), qPrintable(error_)); \
-    } while (false)
-
 int Scalar(TDM1 &dm, const QString &sql, const SqlParams &params = {}) {
     BufferedQuery query;
     QString error;

@@ -6,16 +6,6 @@
 
 #include <QtTest>
 
-namespace {
-
-#define QVERIFY_OK(call)                      \
-    do {                                      \
-        QString error_;                       \
-        QVERIFY2((call), qPrintable(error_)); \
-    } while (false)
-
-}  // namespace
-
 class TestDatabaseStatements : public QObject {
     Q_OBJECT
 

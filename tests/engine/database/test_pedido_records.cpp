@@ -1,150 +1,30 @@
 // Order records on a real embedded database: the composed insert and update run, and what they
 // store loads back into the invoice pages' values by the loader's rules.
 #include "pedido_records.h"
+#include "sample_records.h"
 #include "test_database.h"
 
 #include <QtTest>
 
 namespace {
 
-#define QVERIFY_OK(call)                      \
-    do {                                      \
-        QString error_;                       \
-        QVERIFY2((call), qPrintable(error_)); \
-    } while (false)
+using testsupport::Amount;
 
-Decimal D(const char *text) { return *Decimal::Parse(QString::fromLatin1(text)); }
-
+// The sample order with the pickup and delivery places typed but not chosen (the saves must not take
+// them), the issuer's CNPJ as bare digits, and amounts whose storing and rounding the cases look at.
 Pedido NovoPedido() {
-    Pedido p;
-    p.MODELO_NF = QStringLiteral("55");
-    p.SERIE_NF = QStringLiteral("1");
-    p.NATUREZA_OP = QStringLiteral("Venda de mercadoria adquirida ou recebida de terceiros");
+    Pedido p = testsupport::SampleOrder(1);
     p.DATAHORA_EMISSAO = QDateTime(QDate(2016, 3, 5), QTime(14, 5, 9));
-    p.DATAHORA_SAIDAENTRADA = QDateTime(QDate(2016, 3, 6), QTime(8, 0, 0));
-    p.TP_NF = 1;
-    p.FORMA_PGT = 1;
-    p.TIPO_EMIS_NFE = 1;
-    p.FIN_NFE = 1;
-    p.IDDEST = 2;
-    p.INDFINAL = 1;
-    p.INDPRESS = 1;
-    p.UF_EMITENTE_NFE = 35;
-    p.COD_MUNFG = 3550308;
-    p.AUTXML_CNPJCPF = QStringLiteral("99999999000199");
-
-    p.COD_EMITENTE = 1;
-    p.NOME_EMITENTE = QStringLiteral("Indústria Açoriana Ltda");
-    p.NOME_FANTASIA_EMITENTE = QStringLiteral("Açoriana");
     p.CNPJ_EMITENTE = QStringLiteral("11222333000181");
-    p.IE_EMITENTE = QStringLiteral("123456789");
-    p.IM_EMITENTE = QStringLiteral("998877");
-    p.CNAE_EMITENTE = QStringLiteral("4751201");
-    p.CRT_EMITENTE = 3;
-    p.FONE_EMITENTE = QStringLiteral("1122223333");
-    p.EMAIL_EMITENTE = QStringLiteral("nfe@acoriana.com.br");
-    p.ENDERECO_EMITENTE = QStringLiteral("Avenida Paulista");
-    p.NRO_EMITENTE = QStringLiteral("1000");
-    p.COMPLEMENTO_EMITENTE = QStringLiteral("Conjunto 5");
-    p.BAIRRO_EMITENTE = QStringLiteral("Bela Vista");
-    p.CEP_EMITENTE = QStringLiteral("01310100");
-    p.CIDADE_EMITENTE = QStringLiteral("São Paulo");
-    p.COD_MUN_EMITENTE = 3550308;
-    p.UF_EMITENTE = QStringLiteral("SP");
-    p.COD_UF_EMITENTE = 35;
-    p.PAIS_EMITENTE = QStringLiteral("BRASIL");
-    p.COD_PAIS_EMITENTE = 1058;
-
-    // A pickup place typed but not chosen: the saves must not take it.
-    p.CPFCNPJ_RETIRADA = QStringLiteral("44555666000177");
-    p.LOGRADOURO_RETIRADA = QStringLiteral("Rua do Depósito");
-    p.NUMERO_RETIRADA = QStringLiteral("77");
+    p.END_RETIRADA_DIF = false;
     p.COMPLEMENTO_RETIRADA = QStringLiteral("Galpão 2");
-    p.BAIRRO_RETIRADA = QStringLiteral("Industrial");
-    p.MUN_RETIRADA = QStringLiteral("Guarulhos");
-    p.COD_MUN_RETIRADA = 3518800;
-    p.UF_RETIRADA = QStringLiteral("SP");
-    p.COD_UF_RETIRADA = 35;
-    p.CEP_RETIRADA = QStringLiteral("07000000");
-    p.PAIS_RETIRADA = QStringLiteral("BRASIL");
-    p.COD_PAIS_RETIRADA = 1058;
-
-    p.COD_CLI_DESTINATARIO = 7;
-    p.NOME_DESTINATARIO = QStringLiteral("João da Silva Ávila");
-    p.CNPJ_DESTINATARIO = QStringLiteral("12345678000195");
-    p.IE_DESTINATARIO = QStringLiteral("110042490114");
-    p.INDIE_DESTINATARIO = 1;
-    p.FONE_DESTINATARIO = QStringLiteral("2133334444");
-    p.EMAIL_DESTINATARIO = QStringLiteral("compras@cliente.com.br");
-    p.ENDERECO_DESTINATARIO = QStringLiteral("Rua São Bento");
-    p.NRO_DESTINATARIO = QStringLiteral("120");
-    p.COMPLEMENTO_DESTINATARIO = QStringLiteral("Sala 3");
-    p.BAIRRO_DESTINATARIO = QStringLiteral("Centro");
-    p.CEP_DESTINATARIO = QStringLiteral("20010000");
-    p.CIDADE_DESTINATARIO = QStringLiteral("Rio de Janeiro");
-    p.COD_MUN_DESTINATARIO = 3304557;
-    p.UF_DESTINATARIO = QStringLiteral("RJ");
-    p.COD_UF_DESTINATARIO = 33;
-    p.PAIS_DESTINATARIO = QStringLiteral("BRASIL");
-    p.COD_PAIS_DESTINATARIO = 1058;
-
-    p.CPFCNPJ_ENTREGA = QStringLiteral("98765432000110");
-    p.LOGRADOURO_ENTREGA = QStringLiteral("Rua da Entrega");
-    p.NUMERO_ENTREGA = QStringLiteral("9");
-    p.COMPLEMENTO_ENTREGA = QStringLiteral("Fundos");
-    p.BAIRRO_ENTREGA = QStringLiteral("Lapa");
-    p.MUN_ENTREGA = QStringLiteral("Niterói");
-    p.COD_MUN_ENTREGA = 3303302;
-    p.UF_ENTREGA = QStringLiteral("RJ");
-    p.COD_UF_ENTREGA = 33;
-    p.CEP_ENTREGA = QStringLiteral("24000000");
-    p.PAIS_ENTREGA = QStringLiteral("BRASIL");
-    p.COD_PAIS_ENTREGA = 1058;
-
-    p.TRANSP_FRETE_CONTA = 1;
-    p.TRANSP_NOME = QStringLiteral("Transportes Rápidos");
-    p.TRANSP_CNPJ_CPF = QStringLiteral("33.444.555/0001-66");
-    p.TRANSP_IE = QStringLiteral("ISENTO");
-    p.TRANSP_ENDER = QStringLiteral("Rodovia Anhanguera km 20");
+    p.END_ENTREGA_DIF = false;
     p.TRANSP_MUNICIPIO = QStringLiteral("São Francisco de Assis do Piauí");
-    p.TRANSP_UF = QStringLiteral("PI");
-    p.TRANSP_PLACA_VEICULO = QStringLiteral("ABC1D23");
-    p.TRANSP_UF_VEICULO = QStringLiteral("SP");
-    p.TRANSP_REBOQUE_P1 = QStringLiteral("REB1A11");
-    p.TRANSP_UF_P1 = QStringLiteral("SP");
-    p.TRANSP_REBOQUE_P2 = QStringLiteral("REB2B22");
-    p.TRANSP_UF_P2 = QStringLiteral("MG");
-    p.TRANSP_QNT = QStringLiteral("3");
-    p.TRANSP_ESPECIE = QStringLiteral("Caixa");
-    p.TRANSP_MARCA = QStringLiteral("Açoriana");
-    p.TRANSP_NRO = 12;
-    p.TRANSP_PESO_L = D("10.125");
-    p.TRANSP_PESO_B = D("11.5");
-
-    p.BASE_ICMS = D("1000");
-    p.VALOR_ICMS = D("1.005");
-    p.BASE_ICMS_SUBST = D("0");
-    p.VALOR_ICMS_SUBST = D("0");
-    p.VALOR_ISENTO_ICMS = D("2.5");
-    p.VALOR_TOTALPRODUTO = D("10.125");
-    p.VALOR_FRETE = D("15.3");
-    p.DESCONTO = D("0.01");
-    p.VALOR_TOTAL_II = D("0");
-    p.BASE_IPI = D("100");
-    p.VALOR_IPI = D("5");
-    p.VALOR_ISENTO_IPI = D("0");
-    p.VALOR_PIS = D("0.65");
-    p.VALOR_COFINS = D("3");
-    p.VALOR_TOTAL_OUTROS = D("1.25");
-    p.VALOR_TOTALNF = D("10.125");
-    p.VTOTTRIB = D("3.33");
-
-    p.NUMERO_FATURA = QStringLiteral("FAT-1");
-    p.VALOR_ORIGINAL_FATURA = D("100");
-    p.VALOR_DESCONTO_FATURA = D("0.5");
-    p.VALOR_LIQUIDO_FATURA = D("99.5");
-    p.INFADFISCO = QStringLiteral("Informação ao fisco: redução de base conforme convênio");
-    p.INFO_COMPLEMENTAR = QStringLiteral("Pedido nº 123 — entrega às 8h");
+    p.VALOR_ICMS = Amount("1.005");
+    p.VALOR_TOTALPRODUTO = Amount("10.125");
+    p.VALOR_FRETE = Amount("15.3");
+    p.VALOR_TOTAL_OUTROS = Amount("1.25");
+    p.VALOR_LIQUIDO_FATURA = Amount("99.5");
     return p;
 }
 
@@ -156,12 +36,7 @@ class TestPedidoRecords : public QObject {
     testsupport::TestDatabase db_;
     TDM1 &dm() { return db_.Dm(); }
 
-    int Run(const StatementHolder &holder) {
-        StatementResult result;
-        QString error;
-        if (!holder.Run(dm(), &result, &error)) qFatal("%s", qPrintable(error));
-        return result.returned.value(0).toInt();
-    }
+    int Run(const StatementHolder &holder) { return testsupport::RunComposed(dm(), holder); }
     int Inserir(const Pedido &p, int ambiente = 1) {
         StatementHolder qryPedidosIns;
         QString error;
@@ -177,12 +52,7 @@ class TestPedidoRecords : public QObject {
         return p;
     }
     QSqlRecord Row(int cod) {
-        BufferedQuery query;
-        QString error;
-        if (!query.Open(dm(), "select * from PEDIDOS where COD_PEDIDOS = :K", {{"K", cod}}, &error)) {
-            qFatal("%s", qPrintable(error));
-        }
-        return query.Record();
+        return testsupport::RowOf(dm(), QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), cod);
     }
     void SetState(int cod, const QVariant &status, int sitNFe, const QString &situacao) {
         QString error;
@@ -236,11 +106,11 @@ private slots:
         QCOMPARE(l.TRANSP_NRO, 12);
         QCOMPARE(l.TRANSP_REBOQUE_P2, p.TRANSP_REBOQUE_P2);
         QCOMPARE(l.TRANSP_UF_P2, p.TRANSP_UF_P2);
-        QCOMPARE(l.VALOR_ICMS, D("1.005"));
-        QCOMPARE(l.VALOR_FRETE, D("15.3"));
-        QCOMPARE(l.VALOR_TOTAL_OUTROS, D("1.25"));
-        QCOMPARE(l.VALOR_LIQUIDO_FATURA, D("99.5"));
-        QCOMPARE(l.TRANSP_PESO_B, D("11.5"));
+        QCOMPARE(l.VALOR_ICMS, Amount("1.005"));
+        QCOMPARE(l.VALOR_FRETE, Amount("15.3"));
+        QCOMPARE(l.VALOR_TOTAL_OUTROS, Amount("1.25"));
+        QCOMPARE(l.VALOR_LIQUIDO_FATURA, Amount("99.5"));
+        QCOMPARE(l.TRANSP_PESO_B, Amount("11.5"));
         QCOMPARE(l.INFADFISCO, p.INFADFISCO);
         QCOMPARE(l.INFO_COMPLEMENTAR, p.INFO_COMPLEMENTAR);
         QCOMPARE(l.NUMERO_FATURA, p.NUMERO_FATURA);
@@ -378,7 +248,7 @@ private slots:
         Pedido l = Carregar(cod);
         l.NUM_NF = QStringLiteral("123");
         l.NATUREZA_OP = QStringLiteral("Devolução de mercadoria");
-        l.VALOR_TOTALPRODUTO = D("10.125");
+        l.VALOR_TOTALPRODUTO = Amount("10.125");
         StatementHolder qryPedidosIns;
         QVERIFY_OK(AlterarPedido(dm(), qryPedidosIns, l, 1, &error_));
         StatementResult result;

@@ -8,16 +8,6 @@
 #include <QUuid>
 #include <QtTest>
 
-namespace {
-
-#define QVERIFY_OK(call)                      \
-    do {                                      \
-        QString error_;                       \
-        QVERIFY2((call), qPrintable(error_)); \
-    } while (false)
-
-}  // namespace
-
 class TestRemoteConnection : public QObject {
     Q_OBJECT
 

@@ -6,6 +6,7 @@
 
 #include "gerar_xml_nfe.h"
 #include "pedido_records.h"
+#include "sample_records.h"
 #include "scripted_questions.h"
 #include "test_database.h"
 
@@ -44,8 +45,6 @@ public:
 
     // An issuer with the CNPJ of the sample order and the given next production number.
     int InsertIssuer(int numProxNf, const QString &cnpj = QStringLiteral("11.222.333/0001-81"));
-    // The sample order (every group of the document filled), of the issuer `codEmitente`.
-    static Pedido SampleOrder(int codEmitente);
     // Saved through InserirPedido, with TP_AMB of homologação.
     int InsertOrder(const Pedido &pedido);
     // The sample order with its two items, the second imported with one declaration of two
@@ -80,7 +79,5 @@ private:
     std::unique_ptr<TDM1> dm_;
     ScriptedQuestions questions_;
 };
-
-Decimal Amount(const char *text);
 
 }  // namespace testsupport

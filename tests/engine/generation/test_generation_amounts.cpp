@@ -23,8 +23,7 @@ class TestGenerationAmounts : public QObject {
 
 private slots:
     void initTestCase() {
-        QString error;
-        QVERIFY2(fixture_.SetUp(&error), qPrintable(error));
+        QVERIFY_OK(fixture_.SetUp(&error_));
         issuer_ = fixture_.InsertIssuer(1);
     }
     void init() { fixture_.Reset(); }
@@ -105,7 +104,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, error);
 
-        const int codPedidos = fixture_.InsertOrder(GenerationFixture::SampleOrder(issuer_));
+        const int codPedidos = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
         if (!order.isEmpty())
             fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), codPedidos, order);
         fixture_.InsertItem(codPedidos, GenerationFixture::With(GenerationFixture::PlainItem(), item));

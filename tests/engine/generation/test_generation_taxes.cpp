@@ -39,8 +39,7 @@ class TestGenerationTaxes : public QObject {
 
 private slots:
     void initTestCase() {
-        QString error;
-        QVERIFY2(fixture_.SetUp(&error), qPrintable(error));
+        QVERIFY_OK(fixture_.SetUp(&error_));
         issuer_ = fixture_.InsertIssuer(1);
     }
     void init() { fixture_.Reset(); }
@@ -151,7 +150,7 @@ private slots:
         QFETCH(Expected, values);
         QFETCH(QString, error);
 
-        const int order = fixture_.InsertOrder(GenerationFixture::SampleOrder(issuer_));
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
         fixture_.InsertItem(order, GenerationFixture::With(GenerationFixture::PlainItem(), changes));
         const ResultadoGeracao r = fixture_.Generate(order);
 

@@ -15,10 +15,7 @@ class TestGerarXMLNFe : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QString error;
-        QVERIFY2(fixture_.SetUp(&error), qPrintable(error));
-    }
+    void initTestCase() { QVERIFY_OK(fixture_.SetUp(&error_)); }
     void init() { fixture_.Reset(); }
     void cleanup() {
         const QStringList problems = fixture_.Questions().problems();
@@ -28,7 +25,7 @@ private slots:
     void sampleOrderGivesAValidDocument() {
         const int order = fixture_.InsertSampleOrder(fixture_.InsertIssuer(120));
         // Another order with the same invoice number keeps its own key.
-        const int other = fixture_.InsertOrder(testsupport::GenerationFixture::SampleOrder(0));
+        const int other = fixture_.InsertOrder(testsupport::SampleOrder(0));
         fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), other,
                         {{QStringLiteral("NUM_NF"), QStringLiteral("1")},
                          {QStringLiteral("CHAVE_NFE"), QStringLiteral("chave da outra nota")}});
@@ -190,7 +187,7 @@ private slots:
 
     void foreignRecipientInProduction() {
         fixture_.SetConfig(QStringLiteral("AmbieteDestino"), QStringLiteral("0"));
-        Pedido p = testsupport::GenerationFixture::SampleOrder(fixture_.InsertIssuer(300));
+        Pedido p = testsupport::SampleOrder(fixture_.InsertIssuer(300));
         p.UF_DESTINATARIO = QStringLiteral("EX");
         p.CNPJ_DESTINATARIO = QStringLiteral("12.345.678/0001-95");
         p.COD_MUN_DESTINATARIO = 0;

@@ -25,13 +25,10 @@ class TestProximoNumeroNF : public QObject {
                    QStringLiteral("NUM_PROX_NF"))
             .toInt();
     }
-    int NewOrder(int issuer) { return fixture_.InsertOrder(GenerationFixture::SampleOrder(issuer)); }
+    int NewOrder(int issuer) { return fixture_.InsertOrder(testsupport::SampleOrder(issuer)); }
 
 private slots:
-    void initTestCase() {
-        QString error;
-        QVERIFY2(fixture_.SetUp(&error), qPrintable(error));
-    }
+    void initTestCase() { QVERIFY_OK(fixture_.SetUp(&error_)); }
     void init() { fixture_.Reset(); }
 
     void productionTakesTheIssuersNextNumber() {
