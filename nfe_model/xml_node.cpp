@@ -155,13 +155,19 @@ std::shared_ptr<IXMLDocument> Parse(const QByteArray &data) {
 
 XmlError::XmlError(const QString &message) : std::runtime_error(message.toUtf8().toStdString()) {}
 
-const std::vector<const XmlClassInfo *> &XmlClassRegistry() {
+namespace {
+
+std::vector<const XmlClassInfo *> &RegisteredClasses() {
     static std::vector<const XmlClassInfo *> classes;
     return classes;
 }
 
+}  // namespace
+
+const std::vector<const XmlClassInfo *> &XmlClassRegistry() { return RegisteredClasses(); }
+
 bool RegisterXmlClass(const XmlClassInfo *info) {
-    const_cast<std::vector<const XmlClassInfo *> &>(XmlClassRegistry()).push_back(info);
+    RegisteredClasses().push_back(info);
     return true;
 }
 
