@@ -2,6 +2,8 @@
 
 #include "certificate_choice.h"
 
+#include <openssl/err.h>
+
 #include <utility>
 
 namespace {
@@ -17,6 +19,13 @@ CertificadoCliente CertificadoCliente::Escolhido(std::shared_ptr<X509> certifica
                                                  std::vector<std::shared_ptr<X509>> cadeia) {
     CertificadoCliente escolha;
     if (!certificado || !chave) return Falhou(QStringLiteral("O certificado escolhido não tem chave privada."));
+    // Checked here, before any connection is opened: a pair that does not match is never sent.
+    if (X509_check_private_key(certificado.get(), chave.get()) != 1) {
+        ERR_clear_error();
+        return Falhou(
+            QStringLiteral("O certificado digital escolhido não pôde ser usado (a chave privada não "
+                           "corresponde ao certificado)."));
+    }
     escolha.situacao = Situacao::Escolhido;
     escolha.certificado = std::move(certificado);
     escolha.chave = std::move(chave);

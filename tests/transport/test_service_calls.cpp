@@ -396,6 +396,7 @@ private slots:
         server_.setAnswer(QLatin1String(Status().path), {200, kSoapContentType, SoapAnswer(Status().answerBody)});
         QCOMPARE(callWrapper(Status()), int(kArquivoWsErroGravado));
         QVERIFY(ReadAll(answerFile()).contains("chave privada"));
+        QVERIFY(server_.connections().isEmpty());  // refused before any connection is opened
         QVERIFY(server_.requests().isEmpty());
     }
 
