@@ -2,7 +2,7 @@
 
 #include "app_folder.h"
 #include "user_questions.h"
-#include "utilities.h"
+#include "text_helpers.h"
 
 #include <QFile>
 

@@ -1,9 +1,14 @@
-// The text routines every value passes before it enters an NF-e document, the access key and its
-// check digit, and the random numbers of the program.
+// The program's text routines: the ones every value passes before it enters an NF-e document, the
+// access key and its check digit, the digit filters and document numbers (CPF, CNPJ) of the
+// registers, the state codes, the date texts of logs and month folders, and the random numbers.
 #pragma once
 
 #include <QChar>
+#include <QDate>
+#include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 class QRandomGenerator;
 
@@ -24,7 +29,10 @@ QString TrocarAcentos(const QString &texto);
 // Trims, cuts to `tamanhoMaximo` (-1: no cut), then filters by kind: 'C' text (accents replaced
 // after the filter), 'D', 'H', 'N' digits, point and colon; other kinds only trim and cut.
 QString LimparCampo(const QString &texto, QChar tipo, int tamanhoMaximo);
+// Removes ".", "-" and "/".
 void RemoverPontuacao(QString &texto);
+// `texto` without ".", "-" and "/" (RemoverPontuacao as a value).
+QString SemPontuacao(QString texto);
 // Accents replaced, then only plain letters, digits, the blank and the plain signs kept.
 QString RemoverAcentos(const QString &texto);
 
@@ -42,3 +50,32 @@ QString CalcularDigitoModulo11(const QString &digitos);
 // A uniformly drawn integer from 0 to `limite` - 1 (0 when `limite` is below 2). Draws from the
 // system's secure source unless a test hands in its own generator.
 int NumeroAleatorio(int limite, QRandomGenerator *fonte = nullptr);
+
+// Only the digits 0-9 of a text.
+QString SomenteDigitos(const QString &texto);
+// A whole number typed in a field; nothing when it is empty or not a number.
+std::optional<int> NumeroInteiro(const QString &texto);
+
+// True for the digits 0-9 and the comma.
+bool CaracterNumerico(QChar c);
+// The characters of `s` for which CaracterNumerico is true.
+QString SomenteNumeros(const QString &s);
+// Check digits of a CPF, judged on its first 11 digits (fewer are padded with zeros on the right).
+// An empty CPF is invalid.
+bool ValidarCPF(const QString &s);
+// Check digits of a CNPJ, judged on its first 14 digits (fewer are padded with zeros on the right).
+// An empty CNPJ passes: the register pages check required fields themselves.
+bool ValidarCNPJ(const QString &s);
+// `s` without the character `c`; a `c` of other than one character removes nothing.
+QString RemoverCaracter(const QString &c, const QString &s);
+// `s` without the occurrences of `sub`, found left to right without overlapping.
+QString RemoverTexto(const QString &sub, const QString &s);
+// The IBGE code of a state abbreviation (exact, case-sensitive); -1 when none matches, and the
+// markers -1, -2, -3 of CO, VN, VR.
+int CodigoUF(const QString &sigla);
+
+// "mmyyyy" of a date, the month text of log files and month folders, whatever the locale.
+QString MonthText(const QDate &date);
+// The date and time of messages and log lines: "dd/mm/yyyy hh:nn:ss", whatever the locale; the
+// time is left out at exactly midnight, as the Windows program wrote it.
+QString DateTimeText(const QDateTime &moment);

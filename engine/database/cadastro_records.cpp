@@ -1,29 +1,67 @@
 #include "cadastro_records.h"
 
-#include "record_helpers.h"
+#include "text_helpers.h"
 
+using records::ColumnKind;
+using records::ColumnUse;
+using records::ColumnValues;
 using records::Fail;
+
+#define SAVED(record, column, kind) \
+    records::Column<record> { #column, &record::column, ColumnKind::kind, ColumnUse::Saved }
+
+const records::ColumnTable<Cliente> &ClienteColumns() {
+    // clang-format off
+    static const records::ColumnTable<Cliente> table("CADASTRO", "CODCLI", &Cliente::CODCLI, {
+        SAVED(Cliente, NOME, Text),
+        SAVED(Cliente, ENDERECO, Text),
+        SAVED(Cliente, NRO, Text),
+        SAVED(Cliente, REFERENCIA, Text),
+        SAVED(Cliente, BAIRRO, Text),
+        SAVED(Cliente, CEP, Text),
+        SAVED(Cliente, CIDADE, Text),
+        SAVED(Cliente, UF, Text),
+        SAVED(Cliente, PAIS, Text),
+        SAVED(Cliente, COD_PAIS, Integer),
+        SAVED(Cliente, COD_UF, Integer),
+        SAVED(Cliente, COD_CIDADE, Integer),
+        SAVED(Cliente, CGCCPF, Text),
+        SAVED(Cliente, INSCEST, Text),
+        SAVED(Cliente, FONE, Text),
+        SAVED(Cliente, EMAIL, Text),
+        SAVED(Cliente, TIPO, Text),
+        SAVED(Cliente, INDIE_CLIENTE, Integer),
+    });
+    // clang-format on
+    return table;
+}
+
+const records::ColumnTable<Transportadora> &TransportadoraColumns() {
+    // clang-format off
+    static const records::ColumnTable<Transportadora> table("CADASTRO", "", nullptr, {
+        SAVED(Transportadora, NOME, Text),
+        SAVED(Transportadora, ENDERECO, Text),
+        SAVED(Transportadora, CGCCPF, Text),
+        SAVED(Transportadora, INSCEST, Text),
+        SAVED(Transportadora, CIDADE, Text),
+        SAVED(Transportadora, UF, Text),
+    });
+    // clang-format on
+    return table;
+}
+
+#undef SAVED
 
 namespace {
 
-void BindCommon(StatementHolder &holder, const Cliente &c) {
-    holder.Bind(QStringLiteral("CGCCPF"), c.CGCCPF);
-    holder.Bind(QStringLiteral("INSCEST"), c.INSCEST);
-    holder.Bind(QStringLiteral("FONE"), c.FONE);
-    holder.Bind(QStringLiteral("NOME"), c.NOME);
-    holder.Bind(QStringLiteral("ENDERECO"), c.ENDERECO);
-    holder.Bind(QStringLiteral("REFERENCIA"), c.REFERENCIA);
-    holder.Bind(QStringLiteral("BAIRRO"), c.BAIRRO);
-    holder.Bind(QStringLiteral("CEP"), c.CEP);
-    holder.Bind(QStringLiteral("EMAIL"), c.EMAIL);
-    holder.Bind(QStringLiteral("NRO"), c.NRO.isEmpty() ? QStringLiteral("0") : c.NRO);
-    holder.Bind(QStringLiteral("PAIS"), c.PAIS);
-    holder.Bind(QStringLiteral("UF"), c.UF);
-    holder.Bind(QStringLiteral("CIDADE"), c.UF == QLatin1String("EX") ? QStringLiteral("Exterior") : c.CIDADE);
-    holder.Bind(QStringLiteral("COD_PAIS"), c.COD_PAIS);
-    holder.Bind(QStringLiteral("COD_UF"), c.COD_UF);
-    holder.Bind(QStringLiteral("COD_CIDADE"), c.COD_CIDADE);
-    holder.Bind(QStringLiteral("INDIE_CLIENTE"), CodigoIndicadorIE(c.itemIndicadorIE));
+// The page's columns with the saved forms of the number and the municipality.
+ColumnValues ColunasGravadas(const Cliente &c) {
+    ColumnValues v;
+    QString ignored;
+    ClienteColumns().savedValues(c, v, &ignored);  // texts and codes only: nothing to refuse
+    records::setColumn(v, QStringLiteral("NRO"), c.NRO.isEmpty() ? QStringLiteral("0") : c.NRO);
+    if (c.UF == QLatin1String("EX")) records::setColumn(v, QStringLiteral("CIDADE"), QStringLiteral("Exterior"));
+    return v;
 }
 
 }  // namespace
@@ -33,68 +71,28 @@ int ItemIndicadorIE(int codigo) { return codigo == 9 ? 3 : codigo; }
 int CodigoIndicadorIE(int item) { return item == 3 ? 9 : item; }
 
 bool CarregarCliente(const QSqlRecord &row, Cliente &cliente, QString *error) {
-    RowReader r(row);
     Cliente c;
-    c.NOME = r.Text(QStringLiteral("NOME"));
-    c.ENDERECO = r.Text(QStringLiteral("ENDERECO"));
-    c.REFERENCIA = r.Text(QStringLiteral("REFERENCIA"));
-    c.BAIRRO = r.Text(QStringLiteral("BAIRRO"));
-    c.CGCCPF = records::SemPontuacaoDocumento(r.Text(QStringLiteral("CGCCPF")));
-    c.INSCEST = r.Text(QStringLiteral("INSCEST"));
-    c.FONE = r.Text(QStringLiteral("FONE"));
-    c.CEP = r.Text(QStringLiteral("CEP"));
-    c.EMAIL = r.Text(QStringLiteral("EMAIL"));
-    c.NRO = r.Text(QStringLiteral("NRO"));
-    c.itemIndicadorIE = ItemIndicadorIE(r.Integer(QStringLiteral("INDIE_CLIENTE")));
-    c.CODCLI = r.Integer(QStringLiteral("CODCLI"));
-    if (!r.Ok()) return Fail(error, r.Error());
+    if (!ClienteColumns().load(row, c, error)) return false;
+    c.CGCCPF = SemPontuacao(c.CGCCPF);
     cliente = c;
     return true;
 }
 
 bool CarregarTransportadora(const QSqlRecord &row, Transportadora &transportadora, QString *error) {
-    RowReader r(row);
-    Transportadora t;
-    t.NOME = r.Text(QStringLiteral("NOME"));
-    t.ENDERECO = r.Text(QStringLiteral("ENDERECO"));
-    t.CGCCPF = r.Text(QStringLiteral("CGCCPF"));
-    t.INSCEST = r.Text(QStringLiteral("INSCEST"));
-    t.CIDADE = r.Text(QStringLiteral("CIDADE"));
-    t.UF = r.Text(QStringLiteral("UF"));
-    if (!r.Ok()) return Fail(error, r.Error());
-    transportadora = t;
-    return true;
+    return TransportadoraColumns().load(row, transportadora, error);
 }
 
 bool InserirCliente(StatementHolder &qryCliIns, const Cliente &cliente, QString *) {
     qryCliIns.Close();
-    qryCliIns.SetSql({
-        QStringLiteral("Insert into CADASTRO"),
-        QStringLiteral("(CGCCPF, INSCEST, FONE, NOME, ENDERECO, REFERENCIA, BAIRRO, CEP, EMAIL, NRO, PAIS, CIDADE, UF, "
-                       "COD_PAIS, COD_CIDADE, COD_UF, TIPO, INDIE_CLIENTE)"),
-        QStringLiteral(" values "),
-        QStringLiteral("(:CGCCPF, :INSCEST, :FONE, :NOME, :ENDERECO, :REFERENCIA, :BAIRRO, :CEP, :EMAIL, :NRO, :PAIS, "
-                       ":CIDADE, :UF, :COD_PAIS, :COD_CIDADE, :COD_UF, :TIPO, :INDIE_CLIENTE)"),
-        QStringLiteral("returning CODCLI"),
-    });
-    BindCommon(qryCliIns, cliente);
-    qryCliIns.Bind(QStringLiteral("TIPO"), cliente.TIPO);
+    records::ComposeInsert(qryCliIns, ClienteColumns().table(), ColunasGravadas(cliente), ClienteColumns().keyColumn());
     return true;
 }
 
 bool AlterarCliente(StatementHolder &qryCliIns, const Cliente &cliente, QString *error) {
     qryCliIns.Close();
     if (cliente.CODCLI <= 0) return Fail(error, QStringLiteral("Nenhum cadastro carregado para alterar."));
-    qryCliIns.SetSql({
-        QStringLiteral("update CADASTRO set"),
-        QStringLiteral("CGCCPF = :CGCCPF, INSCEST = :INSCEST, FONE = :FONE,"),
-        QStringLiteral("NOME = :NOME, ENDERECO = :ENDERECO, REFERENCIA = :REFERENCIA,"),
-        QStringLiteral("BAIRRO = :BAIRRO, CEP = :CEP,"),
-        QStringLiteral("EMAIL = :EMAIL, NRO = :NRO, PAIS = :PAIS, UF = :UF, CIDADE = :CIDADE, COD_PAIS = :COD_PAIS,"),
-        QStringLiteral(" COD_UF = :COD_UF, COD_CIDADE = :COD_CIDADE, INDIE_CLIENTE = :INDIE_CLIENTE"),
-        QStringLiteral("where CODCLI = :CODCLI"),
-    });
-    qryCliIns.Bind(QStringLiteral("CODCLI"), cliente.CODCLI);
-    BindCommon(qryCliIns, cliente);
+    ColumnValues values = ColunasGravadas(cliente);
+    records::dropColumn(values, QStringLiteral("TIPO"));
+    records::ComposeUpdate(qryCliIns, ClienteColumns().table(), values, ClienteColumns().keyColumn(), cliente.CODCLI);
     return true;
 }

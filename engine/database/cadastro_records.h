@@ -3,10 +3,13 @@
 // save runs.
 #pragma once
 
+#include "record_columns.h"
 #include "sql_statement.h"
 
 #include <QSqlRecord>
 #include <QString>
+
+#include <optional>
 
 // The values of the customer page (and of the invoice's recipient fields).
 struct Cliente {
@@ -20,16 +23,19 @@ struct Cliente {
     QString CIDADE;
     QString UF;  // the state lookup's text; "EX" for a foreign address
     QString PAIS;
-    int COD_PAIS = 0;
-    int COD_UF = 0;
-    int COD_CIDADE = 0;  // 0 when no municipality was chosen
+    std::optional<int> COD_PAIS;
+    std::optional<int> COD_UF;
+    std::optional<int> COD_CIDADE;  // 0 when no municipality was chosen
     QString CGCCPF;
     QString INSCEST;
     QString FONE;
     QString EMAIL;
-    QString TIPO;             // "C" customer, "T" carrier; written by the insert only
-    int itemIndicadorIE = 0;  // item of the IE indicator list: 0 none, 1, 2, or 3 for the code 9
+    QString TIPO;                      // "C" customer, "T" carrier; written by the insert only
+    std::optional<int> INDIE_CLIENTE;  // 1, 2 or 9 (the indicator list shows 9 as its item 3)
 };
+
+// The columns of CADASTRO.
+const records::ColumnTable<Cliente> &ClienteColumns();
 
 // The values of the invoice's carrier fields.
 struct Transportadora {
@@ -41,12 +47,14 @@ struct Transportadora {
     QString UF;
 };
 
+// The carrier's columns of CADASTRO (loaded only).
+const records::ColumnTable<Transportadora> &TransportadoraColumns();
+
 // The IE indicator list has an empty item, then the codes 1, 2 and 9: item 3 is the code 9.
 int ItemIndicadorIE(int codigo);
 int CodigoIndicadorIE(int item);
 
-// NOME, ENDERECO, REFERENCIA, BAIRRO, CGCCPF without ".", "-" and "/", INSCEST, FONE, CEP, EMAIL,
-// NRO, the indicator item and the key CODCLI from a row of the customer list. False, naming the
+// Every column of a row of the customer list, CGCCPF without ".", "-" and "/". False, naming the
 // column, when the row lacks one.
 bool CarregarCliente(const QSqlRecord &row, Cliente &cliente, QString *error = nullptr);
 

@@ -107,6 +107,29 @@ bool Transaction::Rollback(QString *error) {
     return true;
 }
 
+TransactionScope::TransactionScope(TDM1 &dm) : TransactionScope(dm.IBTransaction1) {}
+
+TransactionScope::TransactionScope(Transaction &transaction) : transaction_(transaction) {
+    retaining_ = transaction_.InTransaction();
+    began_ = transaction_.StartTransaction(&error_);
+}
+
+TransactionScope::~TransactionScope() {
+    if (committed_ || !began_) return;
+    transaction_.Rollback();
+    if (retaining_) transaction_.StartTransaction();
+}
+
+bool TransactionScope::commit(QString *error) {
+    if (committed_) return true;
+    if (!began_) {
+        if (error) *error = error_;
+        return false;
+    }
+    committed_ = retaining_ ? transaction_.CommitRetaining(error) : transaction_.Commit(error);
+    return committed_;
+}
+
 TDM1::TDM1(const QString &connectionName) : IBDatabase1(connectionName), IBTransaction1(IBDatabase1) {}
 
 bool TDM1::Connect(const DatabaseSettings &settings, QString *error) {

@@ -54,6 +54,38 @@ private:
     bool active_ = false;
 };
 
+class TDM1;
+
+// One unit of work on a transaction, by default DM1's shared one: it begins the transaction when
+// none is active; commit() commits, retaining (the transaction goes on) when it was active before
+// the scope; leaving the scope without commit() (a return, an exception) rolls back whatever the
+// transaction holds uncommitted, and starts the shared transaction again when the scope found it
+// active. So a save of several rows happens whole or not at all.
+class TransactionScope {
+public:
+    explicit TransactionScope(TDM1 &dm);
+    explicit TransactionScope(Transaction &transaction);
+    ~TransactionScope();
+    TransactionScope(const TransactionScope &) = delete;
+    TransactionScope &operator=(const TransactionScope &) = delete;
+
+    // False, with the reason in error(), when the transaction could not begin.
+    bool began() const { return began_; }
+    const QString &error() const { return error_; }
+
+    // Commits the scope's work. A failed commit leaves the work uncommitted, to be rolled back when
+    // the scope ends.
+    bool commit(QString *error = nullptr);
+    bool committed() const { return committed_; }
+
+private:
+    Transaction &transaction_;
+    bool retaining_ = false;
+    bool began_ = false;
+    bool committed_ = false;
+    QString error_;
+};
+
 class TDM1 {
 public:
     explicit TDM1(const QString &connectionName = QStringLiteral("IBDatabase1"));

@@ -1,8 +1,55 @@
 #include "emitente_records.h"
 
-#include "record_helpers.h"
+#include "text_helpers.h"
 
+using records::ColumnKind;
+using records::ColumnUse;
+using records::ColumnValues;
 using records::Fail;
+
+#define SAVED(column, kind) \
+    records::Column<Emitente> { #column, &Emitente::column, ColumnKind::kind, ColumnUse::Saved }
+#define READ_ONLY(column, kind) \
+    records::Column<Emitente> { #column, &Emitente::column, ColumnKind::kind, ColumnUse::ReadOnly }
+
+// NUM_PROX_NF is written by the insert, and by the update only when it was changed.
+const records::ColumnTable<Emitente> &EmitenteColumns() {
+    // clang-format off
+    static const records::ColumnTable<Emitente> table("SINTEGRA_INFO", "COD_SINTEGRA_INFO", &Emitente::COD_SINTEGRA_INFO, {
+        SAVED(NOME_CONTRIBUINTE, Text),
+        SAVED(NOME_FANTASIA, Text),
+        SAVED(CGC, Text),
+        SAVED(INSC_EST, Text),
+        SAVED(CNAE, Text),
+        SAVED(INSC_MUNICIPAL, Text),
+        SAVED(LOGRADOURO, Text),
+        SAVED(NRO, Integer),
+        SAVED(COMPLEMENTO, Text),
+        SAVED(BAIRRO, Text),
+        SAVED(CEP, Text),
+        SAVED(MUNICIPIO, Text),
+        SAVED(UF, Text),
+        SAVED(PAIS, Text),
+        SAVED(COD_MUNICIPIO, Integer),
+        SAVED(COD_UF, Integer),
+        SAVED(COD_PAIS, Integer),
+        SAVED(TELEFONE, Text),
+        SAVED(EMAIL, Text),
+        SAVED(CRT, Integer),
+        SAVED(SERIE_NF, Integer),
+        SAVED(MODELO_NF, Integer),
+        SAVED(LOGO_PATH, Text),
+        SAVED(PATH_ARQUIVOS, Text),
+        READ_ONLY(NUM_PROX_NF, Integer),
+        READ_ONLY(COD_ENVLOTE, Integer),
+        READ_ONLY(COD_ENVLOTE_EVENTO, Integer),
+    });
+    // clang-format on
+    return table;
+}
+
+#undef SAVED
+#undef READ_ONLY
 
 namespace {
 
@@ -15,13 +62,13 @@ struct NumerosEmitente {
 // The whole numbers of the issuer page, checked before anything is composed.
 bool ConverterNumeros(const Emitente &e, NumerosEmitente &n, QString *error) {
     if (!e.NRO.trimmed().isEmpty()) {
-        const auto nro = records::NumeroInteiro(e.NRO);
+        const auto nro = NumeroInteiro(e.NRO);
         if (!nro) return Fail(error, QStringLiteral("Número do endereço inválido: \"%1\".").arg(e.NRO));
         n.nro = *nro;
     }
-    const auto serie = records::NumeroInteiro(e.SERIE_NF);
+    const auto serie = NumeroInteiro(e.SERIE_NF);
     if (!serie) return Fail(error, QStringLiteral("Série inválida: \"%1\".").arg(e.SERIE_NF));
-    const auto modelo = records::NumeroInteiro(e.MODELO_NF);
+    const auto modelo = NumeroInteiro(e.MODELO_NF);
     if (!modelo) return Fail(error, QStringLiteral("Modelo inválido: \"%1\".").arg(e.MODELO_NF));
     n.serie = *serie;
     n.modelo = *modelo;
@@ -29,7 +76,7 @@ bool ConverterNumeros(const Emitente &e, NumerosEmitente &n, QString *error) {
 }
 
 bool ConverterProximoNumero(const QString &text, int &numero, QString *error) {
-    const auto proximo = records::NumeroInteiro(text);
+    const auto proximo = NumeroInteiro(text);
     if (!proximo || *proximo < 1) {
         return Fail(error, QStringLiteral("Próximo número da nota inválido: \"%1\".").arg(text));
     }
@@ -37,59 +84,26 @@ bool ConverterProximoNumero(const QString &text, int &numero, QString *error) {
     return true;
 }
 
-void BindCommon(StatementHolder &holder, const Emitente &e, const NumerosEmitente &n) {
-    holder.Bind(QStringLiteral("PATH_ARQUIVOS"), e.PATH_ARQUIVOS);
-    holder.Bind(QStringLiteral("EMAIL"), e.EMAIL);
-    holder.Bind(QStringLiteral("CRT"), e.CRT);
-    holder.Bind(QStringLiteral("NOME_FANTASIA"), e.NOME_FANTASIA);
-    holder.Bind(QStringLiteral("CGC"), e.CGC);
-    holder.Bind(QStringLiteral("INSC_EST"), e.INSC_EST);
-    holder.Bind(QStringLiteral("CNAE"), e.CNAE);
-    holder.Bind(QStringLiteral("INSC_MUNICIPAL"), e.INSC_MUNICIPAL);
-    holder.Bind(QStringLiteral("LOGRADOURO"), e.LOGRADOURO);
-    holder.Bind(QStringLiteral("COMPLEMENTO"), e.COMPLEMENTO);
-    holder.Bind(QStringLiteral("NRO"), n.nro);
-    holder.Bind(QStringLiteral("BAIRRO"), e.BAIRRO);
-    holder.Bind(QStringLiteral("CEP"), e.CEP);
-    holder.Bind(QStringLiteral("PAIS"), e.PAIS);
-    holder.Bind(QStringLiteral("UF"), e.UF);
-    holder.Bind(QStringLiteral("MUNICIPIO"), e.MUNICIPIO);
-    holder.Bind(QStringLiteral("TELEFONE"), e.TELEFONE);
-    holder.Bind(QStringLiteral("COD_UF"), e.COD_UF);
-    holder.Bind(QStringLiteral("COD_MUNICIPIO"), e.COD_MUNICIPIO);
-    holder.Bind(QStringLiteral("COD_PAIS"), e.COD_PAIS);
-    holder.Bind(QStringLiteral("SERIE_NF"), n.serie);
-    holder.Bind(QStringLiteral("MODELO_NF"), n.modelo);
-    holder.Bind(QStringLiteral("LOGO_PATH"), e.LOGO_PATH);
+// The page's columns, the checked whole numbers in place of the typed texts.
+ColumnValues ColunasGravadas(const Emitente &e, const NumerosEmitente &n) {
+    ColumnValues v;
+    QString ignored;
+    EmitenteColumns().savedValues(e, v, &ignored);
+    records::setColumn(v, QStringLiteral("NRO"), n.nro);
+    records::setColumn(v, QStringLiteral("SERIE_NF"), n.serie);
+    records::setColumn(v, QStringLiteral("MODELO_NF"), n.modelo);
+    return v;
 }
 
 }  // namespace
 
 bool CarregarEmitente(const QSqlRecord &row, Emitente &emitente, QString *error) {
-    RowReader r(row);
     Emitente e;
-    e.NOME_CONTRIBUINTE = r.Text(QStringLiteral("NOME_CONTRIBUINTE"));
-    e.CGC = records::SemPontuacaoDocumento(r.Text(QStringLiteral("CGC")));
-    e.INSC_EST = r.Text(QStringLiteral("INSC_EST"));
-    e.BAIRRO = r.Text(QStringLiteral("BAIRRO"));
-    e.LOGRADOURO = r.Text(QStringLiteral("LOGRADOURO"));
-    e.NRO = r.Text(QStringLiteral("NRO"));
-    e.NOME_FANTASIA = r.Text(QStringLiteral("NOME_FANTASIA"));
-    e.CNAE = r.Text(QStringLiteral("CNAE"));
-    e.INSC_MUNICIPAL = r.Text(QStringLiteral("INSC_MUNICIPAL"));
-    e.COMPLEMENTO = r.Text(QStringLiteral("COMPLEMENTO"));
-    e.CEP = r.Text(QStringLiteral("CEP"));
-    e.TELEFONE = r.Text(QStringLiteral("TELEFONE"));
-    e.SERIE_NF = QString::number(r.Integer(QStringLiteral("SERIE_NF")));
-    e.MODELO_NF = QString::number(r.Integer(QStringLiteral("MODELO_NF")));
-    e.LOGO_PATH = r.Text(QStringLiteral("LOGO_PATH"));
-    e.EMAIL = r.Text(QStringLiteral("EMAIL"));
-    e.CRT = r.Integer(QStringLiteral("CRT"));
-    e.PATH_ARQUIVOS = r.Text(QStringLiteral("PATH_ARQUIVOS"));
-    e.NUM_PROX_NF = r.Text(QStringLiteral("NUM_PROX_NF"));
+    if (!EmitenteColumns().load(row, e, error)) return false;
+    e.CGC = SemPontuacao(e.CGC);
+    if (e.SERIE_NF.isEmpty()) e.SERIE_NF = QStringLiteral("0");
+    if (e.MODELO_NF.isEmpty()) e.MODELO_NF = QStringLiteral("0");
     e.NUM_PROX_NF_carregado = e.NUM_PROX_NF;
-    e.COD_SINTEGRA_INFO = r.Integer(QStringLiteral("COD_SINTEGRA_INFO"));
-    if (!r.Ok()) return Fail(error, r.Error());
     emitente = e;
     return true;
 }
@@ -112,22 +126,9 @@ bool InserirEmitente(StatementHolder &qryEmiIns, const Emitente &emitente, QStri
     if (!ConverterNumeros(emitente, numeros, error) || !ConverterProximoNumero(emitente.NUM_PROX_NF, proximo, error)) {
         return false;
     }
-    qryEmiIns.SetSql({
-        QStringLiteral("Insert into SINTEGRA_INFO"),
-        QStringLiteral("(PATH_ARQUIVOS, EMAIL, NOME_CONTRIBUINTE, CRT, NOME_FANTASIA, CGC, INSC_EST, CNAE, "
-                       "INSC_MUNICIPAL, LOGRADOURO, COMPLEMENTO, NRO, BAIRRO,"),
-        QStringLiteral("CEP, PAIS, UF, MUNICIPIO, TELEFONE, COD_UF, COD_MUNICIPIO, COD_PAIS, SERIE_NF, MODELO_NF, "
-                       "LOGO_PATH, NUM_PROX_NF)"),
-        QStringLiteral(" values "),
-        QStringLiteral("(:PATH_ARQUIVOS, :EMAIL, :NOME_CIBTRIBUINTE, :CRT, :NOME_FANTASIA, :CGC, :INSC_EST, :CNAE, "
-                       ":INSC_MUNICIPAL, :LOGRADOURO,"),
-        QStringLiteral(":COMPLEMENTO, :NRO, :BAIRRO, :CEP, :PAIS, :UF, :MUNICIPIO, :TELEFONE, :COD_UF, :COD_MUNICIPIO, "
-                       ":COD_PAIS, :SERIE_NF, :MODELO_NF, :LOGO_PATH, :NUM_PROX_NF)"),
-        QStringLiteral("returning COD_SINTEGRA_INFO"),
-    });
-    BindCommon(qryEmiIns, emitente, numeros);
-    qryEmiIns.Bind(QStringLiteral("NOME_CIBTRIBUINTE"), emitente.NOME_CONTRIBUINTE);
-    qryEmiIns.Bind(QStringLiteral("NUM_PROX_NF"), proximo);
+    ColumnValues values = ColunasGravadas(emitente, numeros);
+    values.append({QStringLiteral("NUM_PROX_NF"), proximo});
+    records::ComposeInsert(qryEmiIns, EmitenteColumns().table(), values, EmitenteColumns().keyColumn());
     return true;
 }
 
@@ -136,25 +137,13 @@ bool AlterarEmitente(StatementHolder &qryEmiIns, const Emitente &emitente, QStri
     if (emitente.COD_SINTEGRA_INFO <= 0) return Fail(error, QStringLiteral("Nenhum emitente carregado para alterar."));
     NumerosEmitente numeros;
     if (!ConverterNumeros(emitente, numeros, error)) return false;
-    const bool proximoAlterado = emitente.NUM_PROX_NF.trimmed() != emitente.NUM_PROX_NF_carregado.trimmed();
-    int proximo = 0;
-    if (proximoAlterado && !ConverterProximoNumero(emitente.NUM_PROX_NF, proximo, error)) return false;
-    qryEmiIns.SetSql({
-        QStringLiteral("update SINTEGRA_INFO set"),
-        QStringLiteral("EMAIL = :EMAIL, NOME_CONTRIBUINTE = :NOME_CONTRIBUINTE, NOME_FANTASIA = :NOME_FANTASIA, "
-                       "CGC = :CGC,"),
-        QStringLiteral("INSC_EST = :INSC_EST, CNAE = :CNAE, INSC_MUNICIPAL = :INSC_MUNICIPAL,"),
-        QStringLiteral("LOGRADOURO = :LOGRADOURO, COMPLEMENTO = :COMPLEMENTO, NRO = :NRO, "),
-        QStringLiteral("BAIRRO = :BAIRRO, CEP = :CEP, TELEFONE = :TELEFONE, PAIS = :PAIS, UF = :UF, "
-                       "MUNICIPIO = :MUNICIPIO, COD_PAIS = :COD_PAIS,"),
-        QStringLiteral("COD_UF = :COD_UF, COD_MUNICIPIO = :COD_MUNICIPIO, CRT = :CRT, SERIE_NF = :SERIE_NF, "
-                       "MODELO_NF = :MODELO_NF, LOGO_PATH = :LOGO_PATH, PATH_ARQUIVOS = :PATH_ARQUIVOS") +
-            (proximoAlterado ? QStringLiteral(", NUM_PROX_NF = :NUM_PROX_NF") : QString()),
-        QStringLiteral("where COD_SINTEGRA_INFO = :COD_SINTEGRA_INFO"),
-    });
-    qryEmiIns.Bind(QStringLiteral("COD_SINTEGRA_INFO"), emitente.COD_SINTEGRA_INFO);
-    BindCommon(qryEmiIns, emitente, numeros);
-    qryEmiIns.Bind(QStringLiteral("NOME_CONTRIBUINTE"), emitente.NOME_CONTRIBUINTE);
-    if (proximoAlterado) qryEmiIns.Bind(QStringLiteral("NUM_PROX_NF"), proximo);
+    ColumnValues values = ColunasGravadas(emitente, numeros);
+    if (emitente.NUM_PROX_NF.trimmed() != emitente.NUM_PROX_NF_carregado.trimmed()) {
+        int proximo = 0;
+        if (!ConverterProximoNumero(emitente.NUM_PROX_NF, proximo, error)) return false;
+        values.append({QStringLiteral("NUM_PROX_NF"), proximo});
+    }
+    records::ComposeUpdate(qryEmiIns, EmitenteColumns().table(), values, EmitenteColumns().keyColumn(),
+                           emitente.COD_SINTEGRA_INFO);
     return true;
 }

@@ -2,10 +2,13 @@
 // field values, and the insert and update that the window's deferred save runs.
 #pragma once
 
+#include "record_columns.h"
 #include "sql_statement.h"
 
 #include <QSqlRecord>
 #include <QString>
+
+#include <optional>
 
 // The values of the issuer page (and of the invoice's issuer fields).
 struct Emitente {
@@ -25,12 +28,12 @@ struct Emitente {
     QString PAIS;
     QString UF;
     QString MUNICIPIO;
-    int COD_PAIS = 0;
-    int COD_UF = 0;
-    int COD_MUNICIPIO = 0;
-    int CRT = 0;        // item of the regime list, which is the stored code (1 to 3; 0 none)
-    QString SERIE_NF;   // as typed; stored as an integer
-    QString MODELO_NF;  // as typed; stored as an integer
+    std::optional<int> COD_PAIS;
+    std::optional<int> COD_UF;
+    std::optional<int> COD_MUNICIPIO;
+    std::optional<int> CRT;  // item of the regime list, which is the stored code (1 to 3; 0 none)
+    QString SERIE_NF;        // as typed; stored as an integer
+    QString MODELO_NF;       // as typed; stored as an integer
     QString LOGO_PATH;
     QString EMAIL;
     QString PATH_ARQUIVOS;
@@ -39,7 +42,13 @@ struct Emitente {
     // details never sets back a counter that invoices have advanced meanwhile.
     QString NUM_PROX_NF;
     QString NUM_PROX_NF_carregado;
+    // The last batch numbers of NF-e and of events; the issuer page does not write them.
+    std::optional<int> COD_ENVLOTE;
+    std::optional<int> COD_ENVLOTE_EVENTO;
 };
+
+// The columns of SINTEGRA_INFO.
+const records::ColumnTable<Emitente> &EmitenteColumns();
 
 // The values of the inutilização page's issuer fields.
 struct EmitenteInutilizacao {
@@ -48,9 +57,8 @@ struct EmitenteInutilizacao {
     QString MODELO_NF;
 };
 
-// NOME_CONTRIBUINTE, CGC without ".", "-" and "/", INSC_EST, BAIRRO, LOGRADOURO, NRO, NOME_FANTASIA,
-// CNAE, INSC_MUNICIPAL, COMPLEMENTO, CEP, TELEFONE, CRT, SERIE_NF and MODELO_NF as decimal texts,
-// LOGO_PATH, EMAIL, PATH_ARQUIVOS, NUM_PROX_NF and the key from a row of the issuer list.
+// Every column of a row of the issuer list, CGC without ".", "-" and "/", SERIE_NF and MODELO_NF as
+// decimal texts ("0" when empty). False, naming the column, when the row lacks one.
 bool CarregarEmitente(const QSqlRecord &row, Emitente &emitente, QString *error = nullptr);
 
 // CGC as stored, SERIE_NF and MODELO_NF from a row of the inutilização page's issuer list.

@@ -1,45 +1,54 @@
-// Orders (table PEDIDOS): loading an order into the values of the invoice pages, and the insert and
-// update of its header that the window's deferred save runs.
+// Orders (table PEDIDOS): the order row, its column table, loading an order into the values of the
+// invoice pages, and the insert and update of its header that the window's deferred save runs.
 #pragma once
 
 #include "decimal.h"
+#include "record_columns.h"
 #include "sql_statement.h"
 
 #include <QDateTime>
 #include <QString>
 
-// The header of an invoice as the invoice pages show and save it. Fields are named after the
-// columns they fill. List codes hold the item index of the window's list: the index is the code,
-// except INDPRESS item 4 for 9, and INDIE_DESTINATARIO and TRANSP_FRETE_CONTA item 3 for 9.
+#include <optional>
+
+// A PEDIDOS row: the header of an invoice as the invoice pages show and save it, and the columns of
+// the issuing steps and events. Fields are named after their columns and hold what is stored (codes,
+// not the item indexes of the window's lists); NULL as record_columns.h says.
 struct Pedido {
     int COD_PEDIDOS = 0;  // the order loaded; the update changes that row and no other
 
     QString NUM_NF;  // written by the update only; a new order gets its number at generation
     QString MODELO_NF;
     QString SERIE_NF;
+    std::optional<int> COD_NF;
+    std::optional<int> COD_DV;
+    QString CHAVE_NFE;
     QString NATUREZA_OP;
     QDateTime DATAHORA_EMISSAO;
     QDateTime DATAHORA_SAIDAENTRADA;
-    int TP_NF = 0;
-    int FORMA_PGT = 0;
-    int TIPO_EMIS_NFE = 0;
-    int FIN_NFE = 0;
-    int IDDEST = 0;
-    int INDFINAL = 0;
-    int INDPRESS = 0;
-    int UF_EMITENTE_NFE = 0;
-    int COD_MUNFG = 0;
+    std::optional<int> TP_NF;
+    std::optional<int> FORMA_PGT;
+    std::optional<int> TIPO_EMIS_NFE;
+    std::optional<int> FIN_NFE;
+    std::optional<int> IDDEST;
+    std::optional<int> INDFINAL;
+    std::optional<int> INDPRESS;
+    std::optional<int> UF_EMITENTE_NFE;
+    std::optional<int> COD_MUNFG;
+    std::optional<int> TIPO_IMP_DANFE;
+    std::optional<int> TP_AMB;
     QString AUTXML_CNPJCPF;
 
     // Issuer copy; the address comes from the issuer register when the order is saved.
-    int COD_EMITENTE = 0;
+    std::optional<int> COD_EMITENTE;
     QString NOME_EMITENTE;
     QString NOME_FANTASIA_EMITENTE;
     QString CNPJ_EMITENTE;
     QString IE_EMITENTE;
+    QString IE_ST_EMITENTE;
     QString IM_EMITENTE;
     QString CNAE_EMITENTE;
-    int CRT_EMITENTE = 0;
+    std::optional<int> CRT_EMITENTE;
     QString FONE_EMITENTE;
     QString EMAIL_EMITENTE;
     QString ENDERECO_EMITENTE;
@@ -48,14 +57,14 @@ struct Pedido {
     QString BAIRRO_EMITENTE;
     QString CEP_EMITENTE;
     QString CIDADE_EMITENTE;
-    int COD_MUN_EMITENTE = 0;
+    std::optional<int> COD_MUN_EMITENTE;
     QString UF_EMITENTE;
-    int COD_UF_EMITENTE = 0;
+    std::optional<int> COD_UF_EMITENTE;
     QString PAIS_EMITENTE;
-    int COD_PAIS_EMITENTE = 0;
+    std::optional<int> COD_PAIS_EMITENTE;
 
-    // Pickup place: the group "Endereço de Retirada". Loaded from the pickup columns when the
-    // order has a different pickup address, else from the issuer's address.
+    // Pickup place: the group "Endereço de Retirada". CarregarPedido fills it from the issuer's
+    // address when the order has no different pickup address.
     bool END_RETIRADA_DIF = false;
     QString CPFCNPJ_RETIRADA;
     QString LOGRADOURO_RETIRADA;
@@ -63,19 +72,19 @@ struct Pedido {
     QString COMPLEMENTO_RETIRADA;
     QString BAIRRO_RETIRADA;
     QString MUN_RETIRADA;
-    int COD_MUN_RETIRADA = 0;
+    std::optional<int> COD_MUN_RETIRADA;
     QString UF_RETIRADA;
-    int COD_UF_RETIRADA = 0;
+    std::optional<int> COD_UF_RETIRADA;
     QString CEP_RETIRADA;
     QString PAIS_RETIRADA;
-    int COD_PAIS_RETIRADA = 0;
+    std::optional<int> COD_PAIS_RETIRADA;
 
     // Recipient copy; the address comes from the customer register when the order is saved.
-    int COD_CLI_DESTINATARIO = 0;
+    std::optional<int> COD_CLI_DESTINATARIO;
     QString NOME_DESTINATARIO;
     QString CNPJ_DESTINATARIO;
     QString IE_DESTINATARIO;
-    int INDIE_DESTINATARIO = 0;
+    std::optional<int> INDIE_DESTINATARIO;
     QString FONE_DESTINATARIO;
     QString EMAIL_DESTINATARIO;
     QString ENDERECO_DESTINATARIO;
@@ -84,11 +93,11 @@ struct Pedido {
     QString BAIRRO_DESTINATARIO;
     QString CEP_DESTINATARIO;
     QString CIDADE_DESTINATARIO;
-    int COD_MUN_DESTINATARIO = 0;
+    std::optional<int> COD_MUN_DESTINATARIO;
     QString UF_DESTINATARIO;
-    int COD_UF_DESTINATARIO = 0;
+    std::optional<int> COD_UF_DESTINATARIO;
     QString PAIS_DESTINATARIO;
-    int COD_PAIS_DESTINATARIO = 0;
+    std::optional<int> COD_PAIS_DESTINATARIO;
 
     // Delivery place: the group "Endereço de Entrega", loaded like the pickup place.
     bool END_ENTREGA_DIF = false;
@@ -98,15 +107,36 @@ struct Pedido {
     QString COMPLEMENTO_ENTREGA;
     QString BAIRRO_ENTREGA;
     QString MUN_ENTREGA;
-    int COD_MUN_ENTREGA = 0;
+    std::optional<int> COD_MUN_ENTREGA;
     QString UF_ENTREGA;
-    int COD_UF_ENTREGA = 0;
+    std::optional<int> COD_UF_ENTREGA;
     QString CEP_ENTREGA;
     QString PAIS_ENTREGA;
-    int COD_PAIS_ENTREGA = 0;
+    std::optional<int> COD_PAIS_ENTREGA;
+
+    // Totals.
+    std::optional<Decimal> BASE_ICMS;
+    std::optional<Decimal> VALOR_ICMS;
+    std::optional<Decimal> VALOR_ICMS_DESONERADO;
+    std::optional<Decimal> BASE_ICMS_SUBST;
+    std::optional<Decimal> VALOR_ICMS_SUBST;
+    std::optional<Decimal> VALOR_ISENTO_ICMS;
+    std::optional<Decimal> VALOR_TOTALPRODUTO;
+    std::optional<Decimal> VALOR_FRETE;
+    std::optional<Decimal> VALOR_SEGURO;
+    std::optional<Decimal> DESCONTO;
+    std::optional<Decimal> VALOR_TOTAL_II;
+    std::optional<Decimal> BASE_IPI;
+    std::optional<Decimal> VALOR_IPI;
+    std::optional<Decimal> VALOR_ISENTO_IPI;
+    std::optional<Decimal> VALOR_PIS;
+    std::optional<Decimal> VALOR_COFINS;
+    std::optional<Decimal> VALOR_TOTAL_OUTROS;
+    std::optional<Decimal> VALOR_TOTALNF;
+    std::optional<Decimal> VTOTTRIB;
 
     // Transport.
-    int TRANSP_FRETE_CONTA = 0;
+    std::optional<int> TRANSP_FRETE_CONTA;
     QString TRANSP_NOME;
     QString TRANSP_CNPJ_CPF;
     QString TRANSP_IE;
@@ -122,59 +152,56 @@ struct Pedido {
     QString TRANSP_QNT;  // as typed: a whole number, or empty for none
     QString TRANSP_ESPECIE;
     QString TRANSP_MARCA;
-    int TRANSP_NRO = 0;
-    Decimal TRANSP_PESO_L;
-    Decimal TRANSP_PESO_B;
-
-    // Totals.
-    Decimal BASE_ICMS;
-    Decimal VALOR_ICMS;
-    Decimal BASE_ICMS_SUBST;
-    Decimal VALOR_ICMS_SUBST;
-    Decimal VALOR_ISENTO_ICMS;
-    Decimal VALOR_TOTALPRODUTO;
-    Decimal VALOR_FRETE;
-    Decimal DESCONTO;
-    Decimal VALOR_TOTAL_II;
-    Decimal BASE_IPI;
-    Decimal VALOR_IPI;
-    Decimal VALOR_ISENTO_IPI;
-    Decimal VALOR_PIS;
-    Decimal VALOR_COFINS;
-    Decimal VALOR_TOTAL_OUTROS;
-    Decimal VALOR_TOTALNF;
-    Decimal VTOTTRIB;
+    std::optional<int> TRANSP_NRO;
+    std::optional<Decimal> TRANSP_PESO_L;
+    std::optional<Decimal> TRANSP_PESO_B;
 
     // Bill and additional information.
     QString NUMERO_FATURA;
-    Decimal VALOR_ORIGINAL_FATURA;
-    Decimal VALOR_DESCONTO_FATURA;
-    Decimal VALOR_LIQUIDO_FATURA;
+    std::optional<Decimal> VALOR_ORIGINAL_FATURA;
+    std::optional<Decimal> VALOR_DESCONTO_FATURA;
+    std::optional<Decimal> VALOR_LIQUIDO_FATURA;
     QString INFADFISCO;
     QString INFO_COMPLEMENTAR;
 
-    // State of the issuing pipeline, as loaded; the saves do not take these from the window.
-    int STATUS = 0;
-    int SITNFE = 0;
+    // The issuing steps and events; the saves of the invoice pages do not write these.
+    std::optional<int> SITNFE;
+    std::optional<int> STATUS;
     QString SITUACAO_NF;
-    int NSEQEVENTO = 0;
-    int TIPO_IMP_DANFE = 0;
+    std::optional<int> NSEQEVENTO;
+    QDateTime DATAHORA_CANCELAMENTO;
     QString XML;
     QString XML_ASSINATURA;
+    QString XML_LOTE;
     QString XML_TRANSMISSAO;
+    QString XML_CONSULTA;
     QString XML_RETORNO;
-    QString PATH;
     QString PDF_PATH;
+    QString NUM_REC;
+    QString NUM_PROT;
+    QString CSTAT;
+    QString PATH;
+    QDateTime DHRECBTO_ENVNFE;
+    QDateTime DATAHORA_AUTORIZACAO;
+    QString NUM_LOTE_NFE;
 };
 
-// A list whose last item stands for the code 9 (`itemDoNove`: 4 for INDPRESS, 3 for
-// INDIE_DESTINATARIO and TRANSP_FRETE_CONTA); every other item index is its code.
+// The columns of PEDIDOS that the program reads or writes by name.
+const records::ColumnTable<Pedido> &PedidoColumns();
+
+// The window's lists show codes by item index. A list whose last item stands for the code 9
+// (`itemDoNove`: 4 for INDPRESS, 3 for INDIE_DESTINATARIO and TRANSP_FRETE_CONTA); every other item
+// index is its code.
 int ItemDeCodigo(int codigo, int itemDoNove);
 int CodigoDeItem(int item, int itemDoNove);
 
-// Loads the order COD_PEDIDOS = `codPedidos` with its fields as the invoice pages show them, and the
-// issuer's document folder: PATH_ARQUIVOS of the issuer whose CNPJ has the same digits as the
-// order's CNPJ_EMITENTE, however either was punctuated (empty when there is none).
+// The order COD_PEDIDOS = `codPedidos` as stored.
+bool LerPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString *error = nullptr);
+
+// Loads the order COD_PEDIDOS = `codPedidos` with its fields as the invoice pages show them (the
+// pickup and delivery places from the issuer's and recipient's address unless the order has
+// different ones), and the issuer's document folder: PATH_ARQUIVOS of the issuer whose CNPJ has the
+// same digits as the order's CNPJ_EMITENTE, however either was punctuated (empty when there is none).
 bool CarregarPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString &pastaArquivos, QString *error = nullptr);
 
 // Composes in `qryPedidosIns` the insert of a new order, which returns its COD_PEDIDOS: issuing

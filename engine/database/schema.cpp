@@ -155,19 +155,16 @@ bool ApplySqlScript(Database &database, Transaction &transaction, const QString 
     if (!transaction.Commit(error)) return false;
     bool applied = true;
     for (const SqlScriptStatement &statement : statements) {
-        QString reason;
-        applied = transaction.StartTransaction(&reason);
+        TransactionScope scope(transaction);
+        QString reason = scope.error();
+        applied = scope.began();
         if (applied) {
             QSqlQuery query(database.Handle());
             applied = query.exec(statement.text);
             if (!applied) reason = query.lastError().text().trimmed();
             query.finish();
         }
-        if (applied) {
-            applied = transaction.Commit(&reason);
-        } else {
-            transaction.Rollback();
-        }
+        if (applied) applied = scope.commit(&reason);
         if (!applied) {
             if (error)
                 *error = QStringLiteral("Erro no comando da linha %1 do script: %2").arg(statement.line).arg(reason);
@@ -179,35 +176,27 @@ bool ApplySqlScript(Database &database, Transaction &transaction, const QString 
 }
 
 bool LoadReferenceData(Database &database, const QString &folder, QString *error) {
+    Transaction transaction(database);
+    TransactionScope scope(transaction);
+    if (!scope.began()) {
+        if (error) *error = scope.error();
+        return false;
+    }
     QSqlDatabase db = database.Handle();
-    if (!db.transaction()) {
-        if (error) *error = db.lastError().text().trimmed();
-        return false;
-    }
-    bool loaded = true;
     for (const ReferenceTable &reference : kReferenceTables) {
-        loaded = LoadTable(db, folder + QLatin1Char('/') + QLatin1String(reference.file),
-                           QLatin1String(reference.table), error);
-        if (!loaded) break;
+        if (!LoadTable(db, folder + QLatin1Char('/') + QLatin1String(reference.file), QLatin1String(reference.table),
+                       error)) {
+            return false;
+        }
     }
-    if (loaded) {
-        QSqlQuery version(db);
-        loaded = version.prepare(QStringLiteral("INSERT INTO VERSAO_SCHEMA (VERSAO, SCRIPT) VALUES (?, ?)"));
-        version.addBindValue(kSchemaVersion);
-        version.addBindValue(QStringLiteral("schema.sql"));
-        loaded = loaded && version.exec();
-        if (!loaded && error) *error = version.lastError().text().trimmed();
-        version.finish();
-    }
-    if (!loaded) {
-        db.rollback();
-        return false;
-    }
-    if (!db.commit()) {
-        if (error) *error = db.lastError().text().trimmed();
-        return false;
-    }
-    return true;
+    QSqlQuery version(db);
+    bool recorded = version.prepare(QStringLiteral("INSERT INTO VERSAO_SCHEMA (VERSAO, SCRIPT) VALUES (?, ?)"));
+    version.addBindValue(kSchemaVersion);
+    version.addBindValue(QStringLiteral("schema.sql"));
+    recorded = recorded && version.exec();
+    if (!recorded && error) *error = version.lastError().text().trimmed();
+    version.finish();
+    return recorded && scope.commit(error);
 }
 
 bool CreateDatabase(const DatabaseSettings &settings, QString *error, const SchemaSources &sources) {

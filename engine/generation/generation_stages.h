@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dm1.h"
-#include "generation_values.h"
+#include "linha_geracao.h"
 #include "nfe_v310.h"
 
 #include <memory>

@@ -2,13 +2,13 @@
 
 #include "app_folder.h"
 #include "configuration.h"
-#include "generation_error.h"
+#include "erro_geracao.h"
 #include "generation_stages.h"
 #include "ini_file.h"
+#include "pedido_records.h"
 #include "sql_statement.h"
 #include "text_helpers.h"
 #include "user_questions.h"
-#include "utilities.h"
 
 #include <QDebug>
 #include <QDir>
@@ -17,20 +17,16 @@ namespace {
 
 const QString kPastaAssinar = QStringLiteral("1. Assinar");
 
-LinhaGeracao LerPedido(TDM1 &dm, int codPedidos, BufferedQuery &consulta) {
+// The order row as stored, read through its column table.
+Pedido PedidoGravado(TDM1 &dm, int codPedidos) {
+    Pedido pedido;
+    bool encontrado = false;
     QString erro;
-    if (!consulta.Open(dm, QStringLiteral("select * from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
-                       {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &erro)) {
+    if (!PedidoColumns().loadByKey(dm, codPedidos, pedido, encontrado, &erro)) {
         throw ErroGeracao(QStringLiteral("Erro ao ler o pedido %1: %2").arg(codPedidos).arg(erro));
     }
-    if (consulta.IsEmpty()) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
-    return LinhaGeracao(consulta.Record(), QStringLiteral("Nota"));
-}
-
-// The order's number as stored now (after ProximoNumeroNF gave it one).
-QString NumeroGravado(TDM1 &dm, int codPedidos) {
-    BufferedQuery consulta;
-    return LerPedido(dm, codPedidos, consulta).Texto("NUM_NF").trimmed();
+    if (!encontrado) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    return pedido;
 }
 
 void GravarChave(TDM1 &dm, int codPedidos, const QString &digito, const QString &chave) {
@@ -102,8 +98,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         nfe = NewNFe();
         nfe->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
 
-        BufferedQuery consultaPedido;
-        const LinhaGeracao pedido = LerPedido(dm, geracao.COD_PEDIDOS, consultaPedido);
+        const LinhaGeracao pedido(PedidoColumns().row(PedidoGravado(dm, geracao.COD_PEDIDOS)), QStringLiteral("Nota"));
         QString documento = pedido.Texto("CNPJ_EMITENTE");
         RemoverPontuacao(documento);
         QString serie = pedido.Limpo("SERIE_NF", u'N', 3);
@@ -113,7 +108,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         resultado.NumNFAtual = pedido.Texto("NUM_NF").trimmed();
         if (resultado.NumNFAtual.isEmpty()) {
             resultado.Numeracao = ProximoNumeroNF(dm, geracao.COD_PEDIDOS);
-            resultado.NumNFAtual = NumeroGravado(dm, geracao.COD_PEDIDOS);
+            resultado.NumNFAtual = PedidoGravado(dm, geracao.COD_PEDIDOS).NUM_NF.trimmed();
             if (resultado.NumNFAtual.isEmpty()) {
                 throw ErroGeracao(
                     QStringLiteral("A nota não recebeu número: verifique o ambiente de destino "

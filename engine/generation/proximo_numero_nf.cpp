@@ -2,7 +2,7 @@
 
 #include "configuration.h"
 #include "conversion_error.h"
-#include "generation_error.h"
+#include "erro_geracao.h"
 #include "ini_file.h"
 #include "sql_statement.h"
 
@@ -11,12 +11,6 @@
 namespace {
 
 const QString kNFe = QStringLiteral("NFe");
-
-// Undoes the work of a failed numbering and opens the shared transaction again.
-void Desfazer(TDM1 &dm) {
-    dm.IBTransaction1.Rollback();
-    dm.IBTransaction1.StartTransaction();
-}
 
 int EmitenteDoPedido(TDM1 &dm, int codPedidos) {
     BufferedQuery pedido;
@@ -48,6 +42,11 @@ void Confirmar(TDM1 &dm) {
     if (!dm.IBTransaction1.CommitRetaining(&erro)) {
         throw ErroGeracao(QStringLiteral("Erro ao gravar o número da nota: %1").arg(erro));
     }
+}
+
+void Confirmar(TransactionScope &escopo) {
+    QString erro;
+    if (!escopo.commit(&erro)) throw ErroGeracao(QStringLiteral("Erro ao gravar o número da nota: %1").arg(erro));
 }
 
 QString NumeroEmitente(TDM1 &dm, int codEmitente) {
@@ -86,31 +85,26 @@ std::optional<QString> TomarNumeroDoEmitente(TDM1 &dm, int codEmitente) {
 void NumerarProducao(TDM1 &dm, int codPedidos, NumeracaoNF &numeracao) {
     constexpr int kTentativas = 3;
     for (int tentativa = 1;; ++tentativa) {
+        TransactionScope escopo(dm);
+        Confirmar(dm);
+        const int emitente = EmitenteDoPedido(dm, codPedidos);
+        std::optional<QString> numero;
         try {
-            Confirmar(dm);
-            const int emitente = EmitenteDoPedido(dm, codPedidos);
-            std::optional<QString> numero;
-            try {
-                numero = TomarNumeroDoEmitente(dm, emitente);
-            } catch (const ErroGeracao &) {
-                if (tentativa == kTentativas) throw;
-                Desfazer(dm);
-                continue;
-            }
-            if (!numero) {
-                throw ErroGeracao(
-                    QStringLiteral("O emitente da nota (código %1) não foi encontrado; não há próximo número a usar.")
-                        .arg(emitente));
-            }
-            GravarNumeroNoPedido(dm, codPedidos, *numero);
-            Confirmar(dm);
-            numeracao.NumeroEmitente = *numero;
-            numeracao.NumNFAtual = *numero;
-            return;
-        } catch (...) {
-            Desfazer(dm);
-            throw;
+            numero = TomarNumeroDoEmitente(dm, emitente);
+        } catch (const ErroGeracao &) {
+            if (tentativa == kTentativas) throw;
+            continue;
         }
+        if (!numero) {
+            throw ErroGeracao(
+                QStringLiteral("O emitente da nota (código %1) não foi encontrado; não há próximo número a usar.")
+                    .arg(emitente));
+        }
+        GravarNumeroNoPedido(dm, codPedidos, *numero);
+        Confirmar(escopo);
+        numeracao.NumeroEmitente = *numero;
+        numeracao.NumNFAtual = *numero;
+        return;
     }
 }
 
@@ -128,13 +122,9 @@ void NumerarHomologacao(TDM1 &dm, int codPedidos, IniFile &ini, NumeracaoNF &num
         throw ErroGeracao(QStringLiteral("Erro ao gravar o próximo número de homologação no arquivo %1: %2")
                               .arg(ini.fileName(), ini.errorString()));
     }
-    try {
-        GravarNumeroNoPedido(dm, codPedidos, QString::number(numero));
-        Confirmar(dm);
-    } catch (...) {
-        Desfazer(dm);
-        throw;
-    }
+    TransactionScope escopo(dm);
+    GravarNumeroNoPedido(dm, codPedidos, QString::number(numero));
+    Confirmar(escopo);
     numeracao.NumNFAtual = QString::number(numero);
 }
 

@@ -1,5 +1,5 @@
 // Digit filter, CPF and CNPJ check digits, text removal, state codes and the date texts.
-#include "utilities.h"
+#include "text_helpers.h"
 
 #include <QLocale>
 #include <QtTest>

@@ -27,7 +27,7 @@ Cliente NovoCliente() {
     c.FONE = QStringLiteral("1133334444");
     c.EMAIL = QStringLiteral("compras@cliente.com.br");
     c.TIPO = QStringLiteral("C");
-    c.itemIndicadorIE = 1;
+    c.INDIE_CLIENTE = 1;
     return c;
 }
 
@@ -105,7 +105,7 @@ private slots:
         QFETCH(QString, storedCity);
         QFETCH(QString, storedNumber);
         Cliente c = NovoCliente();
-        c.itemIndicadorIE = item;
+        c.INDIE_CLIENTE = CodigoIndicadorIE(item);
         c.UF = uf;
         c.NRO = nro;
         StatementHolder qryCliIns;
@@ -120,7 +120,7 @@ private slots:
 
         Cliente loaded;
         QVERIFY_OK(CarregarCliente(Cadastro(codcli), loaded, &error_));
-        QCOMPARE(loaded.itemIndicadorIE, item);
+        QCOMPARE(ItemIndicadorIE(loaded.INDIE_CLIENTE.value_or(0)), item);
         QCOMPARE(loaded.CODCLI, codcli);
     }
 
@@ -169,7 +169,7 @@ private slots:
         QVERIFY_OK(CarregarCliente(Cadastro(codTransp), loaded, &error_));
         loaded.NOME = QStringLiteral("Transportes Ágeis");
         loaded.TIPO = QStringLiteral("C");
-        loaded.itemIndicadorIE = 3;
+        loaded.INDIE_CLIENTE = CodigoIndicadorIE(3);
         QVERIFY_OK(AlterarCliente(qryCliIns, loaded, &error_));
         QVERIFY(!qryCliIns.IsBound("TIPO"));
         StatementResult result;

@@ -144,13 +144,16 @@ private slots:
         QFETCH(int, item);
         QFETCH(int, stored);
         Pedido p = NovoPedido();
-        int Pedido::*field = column == "INDPRESS"             ? &Pedido::INDPRESS
-                             : column == "INDIE_DESTINATARIO" ? &Pedido::INDIE_DESTINATARIO
-                                                              : &Pedido::TRANSP_FRETE_CONTA;
-        p.*field = item;
+        std::optional<int> Pedido::*field = column == "INDPRESS"             ? &Pedido::INDPRESS
+                                            : column == "INDIE_DESTINATARIO" ? &Pedido::INDIE_DESTINATARIO
+                                                                             : &Pedido::TRANSP_FRETE_CONTA;
+        const int itemDoNove = column == "INDPRESS" ? 4 : 3;
+        // The window stores the code of the chosen item and shows the item of the loaded code.
+        p.*field = CodigoDeItem(item, itemDoNove);
         const int cod = Inserir(p);
         QCOMPARE(RowReader(Row(cod)).Integer(column), stored);
-        QCOMPARE(Carregar(cod).*field, item);
+        QCOMPARE(Carregar(cod).*field, stored);
+        QCOMPARE(ItemDeCodigo(*(Carregar(cod).*field), itemDoNove), item);
     }
 
     void environmentSetsTpAmb_data() {

@@ -56,7 +56,7 @@ private slots:
         c.UF = QStringLiteral("EX");
         c.CIDADE = QStringLiteral("Lisboa");
         c.TIPO = QStringLiteral("C");
-        c.itemIndicadorIE = 3;
+        c.INDIE_CLIENTE = 9;
         StatementHolder qryCliIns;
         QVERIFY_OK(InserirCliente(qryCliIns, c, &error_));
         StatementResult result;
@@ -70,7 +70,7 @@ private slots:
         QVERIFY_OK(CarregarCliente(row.Record(), loaded, &error_));
         QCOMPARE(loaded.NOME, c.NOME);
         QCOMPARE(loaded.CGCCPF, QStringLiteral("12345678909"));
-        QCOMPARE(loaded.itemIndicadorIE, 3);
+        QCOMPARE(loaded.INDIE_CLIENTE, 9);
         QCOMPARE(row.Reader().Text("CIDADE"), QStringLiteral("Exterior"));
 
         // A connection that is live is not opened a second time.

@@ -2,7 +2,7 @@
 // schema, the access key and random code of a known order, the date texts with their real offset,
 // the parties of a foreign sale, the export, and what a failure leaves behind.
 #include "generation_fixture.h"
-#include "generation_values.h"
+#include "linha_geracao.h"
 #include "test_helpers.h"
 
 #include <QDir>

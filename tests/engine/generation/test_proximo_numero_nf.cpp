@@ -2,7 +2,7 @@
 // configuration's homologação counter, a number that stays with its order, and the failures that
 // leave every counter and order as they were.
 #include "conversion_error.h"
-#include "generation_error.h"
+#include "erro_geracao.h"
 #include "generation_fixture.h"
 #include "proximo_numero_nf.h"
 #include "test_helpers.h"

@@ -1,5 +1,5 @@
 // Totals, transport, billing and additional information: the groups after the items.
-#include "generation_error.h"
+#include "erro_geracao.h"
 #include "generation_stages.h"
 #include "sql_statement.h"
 #include "text_helpers.h"

@@ -1,6 +1,6 @@
-#include "generation_values.h"
+#include "linha_geracao.h"
 
-#include "generation_error.h"
+#include "erro_geracao.h"
 #include "sql_statement.h"
 #include "text_helpers.h"
 

@@ -1,6 +1,6 @@
 // One det per item of the order: the product, the item's import declarations with their
 // additions, and its taxes.
-#include "generation_error.h"
+#include "erro_geracao.h"
 #include "generation_stages.h"
 #include "sql_statement.h"
 #include "text_helpers.h"

@@ -7,11 +7,6 @@ namespace {
 
 const QString kNomeHomologacao = QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
 
-QString SemPontuacao(QString texto) {
-    RemoverPontuacao(texto);
-    return texto;
-}
-
 QString Inscricao(const QString &texto) {
     QString inscricao = texto;
     LimparInscricao(inscricao);

@@ -1,0 +1,324 @@
+// The column table of a record: one line per column (name, struct member, kind) that drives the
+// record's select list, its loading from a row, the values its insert and update write, and the
+// row view by column name that the generation reads. A column added to a table is added here once.
+//
+// NULL in the struct: a text is a null QString, a number std::optional (nothing), a date or a
+// timestamp is invalid. A flag (0 or 1) reads NULL as false. A key is a plain int. A number that a
+// page keeps as typed text (QString member of an integer column) stores NULL when blank.
+#pragma once
+
+#include "decimal.h"
+#include "sql_statement.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <initializer_list>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace records {
+
+enum class ColumnKind { Text, Decimal, Integer, Date, Timestamp, Flag };
+
+// Whether the record's own insert and update write the column, or only other routines (the issuing
+// steps, the events) write it.
+enum class ColumnUse { Saved, ReadOnly };
+
+// Columns and values of a composed INSERT or UPDATE, in the order the statement names them.
+using ColumnValues = QList<std::pair<QString, QVariant>>;
+
+inline bool Fail(QString *error, const QString &message) {
+    if (error) *error = message;
+    return false;
+}
+
+// Replaces the value of `column`, or appends the column when it is not among the values.
+inline void setColumn(ColumnValues &values, const QString &column, const QVariant &value) {
+    for (auto &entry : values) {
+        if (entry.first == column) {
+            entry.second = value;
+            return;
+        }
+    }
+    values.append({column, value});
+}
+
+inline void dropColumn(ColumnValues &values, const QString &column) {
+    values.removeIf([&column](const auto &entry) { return entry.first == column; });
+}
+
+inline QVariant amountValue(const std::optional<Decimal> &value) {
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+template <class R>
+class Column {
+public:
+    using Member = std::variant<QString R::*, int R::*, std::optional<int> R::*, std::optional<Decimal> R::*,
+                                QDate R::*, QDateTime R::*, bool R::*>;
+
+    template <class M>
+    Column(const char *name, M R::*member, ColumnKind kind, ColumnUse use = ColumnUse::Saved)
+        : name_(QString::fromLatin1(name)), member_(member), kind_(kind), use_(use) {
+        if (!fits()) qFatal("Column %s: the member's type does not hold its kind", name);
+    }
+
+    const QString &name() const { return name_; }
+    ColumnKind kind() const { return kind_; }
+    bool saved() const { return use_ == ColumnUse::Saved; }
+    const Member &memberPointer() const { return member_; }
+
+    // The column's value in `record` as a statement binds it (an invalid QVariant binds NULL).
+    // Fails only for a number typed as text that is not a whole number.
+    bool value(const R &record, QVariant &out, QString *error) const {
+        return std::visit(
+            [&](auto member) {
+                using M = std::remove_cvref_t<decltype(record.*member)>;
+                const M &field = record.*member;
+                if constexpr (std::is_same_v<M, QString>) {
+                    if (kind_ != ColumnKind::Integer) {
+                        out = field.isNull() ? QVariant() : QVariant(field);
+                        return true;
+                    }
+                    if (field.trimmed().isEmpty()) {
+                        out = QVariant();
+                        return true;
+                    }
+                    bool ok = false;
+                    const int number = field.trimmed().toInt(&ok);
+                    if (!ok) {
+                        return Fail(error,
+                                    QStringLiteral("Valor inteiro inválido no campo %1: \"%2\".").arg(name_, field));
+                    }
+                    out = number;
+                } else if constexpr (std::is_same_v<M, int>) {
+                    out = field;
+                } else if constexpr (std::is_same_v<M, std::optional<int>>) {
+                    out = field ? QVariant(*field) : QVariant();
+                } else if constexpr (std::is_same_v<M, std::optional<Decimal>>) {
+                    out = amountValue(field);
+                } else if constexpr (std::is_same_v<M, bool>) {
+                    out = field ? 1 : 0;
+                } else {
+                    out = field.isValid() ? QVariant(field) : QVariant();
+                }
+                return true;
+            },
+            member_);
+    }
+
+    // Reads the column of `row` into `record`; a missing column or a value that does not convert
+    // is left in the reader's error.
+    void load(RowReader &row, R &record) const {
+        std::visit(
+            [&](auto member) {
+                using M = std::remove_cvref_t<decltype(record.*member)>;
+                M &field = record.*member;
+                const bool null = row.IsNull(name_);
+                if constexpr (std::is_same_v<M, QString>) {
+                    field = null ? QString() : row.Text(name_);
+                } else if constexpr (std::is_same_v<M, int>) {
+                    field = row.Integer(name_);
+                } else if constexpr (std::is_same_v<M, std::optional<int>>) {
+                    // A code kept in a text column may be blank: that is no code.
+                    if (null || row.Text(name_).trimmed().isEmpty()) {
+                        field.reset();
+                    } else {
+                        field = row.Integer(name_);
+                    }
+                } else if constexpr (std::is_same_v<M, std::optional<Decimal>>) {
+                    if (null) {
+                        field.reset();
+                    } else {
+                        field = row.Amount(name_);
+                    }
+                } else if constexpr (std::is_same_v<M, bool>) {
+                    field = row.Integer(name_) == 1;
+                } else if constexpr (std::is_same_v<M, QDate>) {
+                    field = row.Date(name_);
+                } else {
+                    field = row.DateTime(name_);
+                }
+            },
+            member_);
+    }
+
+private:
+    bool fits() const {
+        return std::visit(
+            [this](auto member) {
+                using M = std::remove_cvref_t<decltype(std::declval<R &>().*member)>;
+                switch (kind_) {
+                    case ColumnKind::Text:
+                        return std::is_same_v<M, QString>;
+                    case ColumnKind::Decimal:
+                        return std::is_same_v<M, std::optional<Decimal>>;
+                    case ColumnKind::Integer:
+                        return std::is_same_v<M, int> || std::is_same_v<M, std::optional<int>> ||
+                               std::is_same_v<M, QString>;
+                    case ColumnKind::Date:
+                        return std::is_same_v<M, QDate>;
+                    case ColumnKind::Timestamp:
+                        return std::is_same_v<M, QDateTime>;
+                    case ColumnKind::Flag:
+                        return std::is_same_v<M, bool>;
+                }
+                return false;
+            },
+            member_);
+    }
+
+    QString name_;
+    Member member_;
+    ColumnKind kind_;
+    ColumnUse use_;
+};
+
+template <class R>
+class ColumnTable {
+public:
+    // `keyColumn` may be empty for a record that is only loaded (it then has no key member).
+    ColumnTable(const char *table, const char *keyColumn, int R::*key, std::initializer_list<Column<R>> columns)
+        : table_(QString::fromLatin1(table)),
+          keyColumn_(QString::fromLatin1(keyColumn)),
+          key_(key),
+          columns_(columns) {}
+
+    const QString &table() const { return table_; }
+    const QString &keyColumn() const { return keyColumn_; }
+    int key(const R &record) const { return key_ ? record.*key_ : 0; }
+    // Every column but the key, in table order.
+    const QList<Column<R>> &columns() const { return columns_; }
+
+    // The key (when there is one) and every column, separated by commas.
+    QString selectList() const {
+        QStringList names;
+        if (!keyColumn_.isEmpty()) names << keyColumn_;
+        for (const Column<R> &column : columns_) names << column.name();
+        return names.join(QStringLiteral(", "));
+    }
+
+    // "select <every column> from <table> where <key> = :<key>".
+    QString selectByKey() const {
+        return QStringLiteral("select ") + selectList() + QStringLiteral("\nfrom ") + table_ +
+               QStringLiteral(" where ") + keyColumn_ + QStringLiteral(" = :") + keyColumn_;
+    }
+
+    // Every column of `row` into `record`; a row without one of them fails, naming it.
+    bool load(const QSqlRecord &source, R &record, QString *error) const {
+        RowReader reader(source);
+        R loaded = record;
+        if (key_) loaded.*key_ = reader.Integer(keyColumn_);
+        for (const Column<R> &column : columns_) column.load(reader, loaded);
+        if (!reader.Ok()) return Fail(error, reader.Error());
+        record = std::move(loaded);
+        return true;
+    }
+
+    // The record's row by key: false with "not found" left empty in `error` when there is no such
+    // row, so that the caller names it.
+    bool loadByKey(TDM1 &dm, int key, R &record, bool &found, QString *error) const {
+        found = false;
+        BufferedQuery query;
+        if (!query.Open(dm, selectByKey(), {{keyColumn_, key}}, error)) return false;
+        if (query.IsEmpty()) return true;
+        if (!load(query.Record(), record, error)) return false;
+        found = true;
+        return true;
+    }
+
+    // The values of the columns that the record's own insert and update write, in table order.
+    bool savedValues(const R &record, ColumnValues &values, QString *error) const {
+        ColumnValues composed;
+        for (const Column<R> &column : columns_) {
+            if (!column.saved()) continue;
+            QVariant value;
+            if (!column.value(record, value, error)) return false;
+            composed.append({column.name(), value});
+        }
+        values = composed;
+        return true;
+    }
+
+    // The record as a row of its table, for readers by column name. A number typed as text keeps
+    // its text.
+    QSqlRecord row(const R &record) const {
+        QSqlRecord row;
+        if (key_) {
+            QSqlField keyField(keyColumn_, QMetaType::fromType<int>());
+            keyField.setValue(record.*key_);
+            row.append(keyField);
+        }
+        for (const Column<R> &column : columns_) {
+            QVariant value;
+            if (!column.value(record, value, nullptr)) value = record.*std::get<QString R::*>(column.memberPointer());
+            QSqlField field(column.name(), fieldType(column.kind()));
+            field.setValue(value);
+            row.append(field);
+        }
+        return row;
+    }
+
+private:
+    static QMetaType fieldType(ColumnKind kind) {
+        switch (kind) {
+            case ColumnKind::Text:
+                return QMetaType::fromType<QString>();
+            case ColumnKind::Decimal:
+                return QMetaType::fromType<Decimal>();
+            case ColumnKind::Date:
+                return QMetaType::fromType<QDate>();
+            case ColumnKind::Timestamp:
+                return QMetaType::fromType<QDateTime>();
+            case ColumnKind::Integer:
+            case ColumnKind::Flag:
+                break;
+        }
+        return QMetaType::fromType<int>();
+    }
+
+    QString table_;
+    QString keyColumn_;
+    int R::*key_ = nullptr;
+    QList<Column<R>> columns_;
+};
+
+// "Insert into <table>" with the column list, "values" and the parameters of the same names, and
+// a RETURNING clause for the generated key.
+inline void ComposeInsert(StatementHolder &holder, const QString &table, const ColumnValues &values,
+                          const QString &keyColumn) {
+    QStringList columns;
+    QStringList params;
+    for (const auto &[column, value] : values) {
+        columns << column;
+        params << QLatin1Char(':') + column;
+        holder.Bind(column, value);
+    }
+    holder.SetSql({QStringLiteral("Insert into ") + table, QLatin1Char('(') + columns.join(QStringLiteral(", ")) + u')',
+                   QStringLiteral(" values "), QLatin1Char('(') + params.join(QStringLiteral(", ")) + u')',
+                   QStringLiteral("returning ") + keyColumn});
+}
+
+// "update <table> set" with one assignment per column, closed by the key condition.
+inline void ComposeUpdate(StatementHolder &holder, const QString &table, const ColumnValues &values,
+                          const QString &keyColumn, int key) {
+    QStringList assignments;
+    for (const auto &[column, value] : values) {
+        assignments << column + QStringLiteral(" = :") + column;
+        holder.Bind(column, value);
+    }
+    holder.Bind(keyColumn, key);
+    holder.SetSql({QStringLiteral("update ") + table + QStringLiteral(" set"), assignments.join(QStringLiteral(",\n")),
+                   QStringLiteral("where ") + keyColumn + QStringLiteral(" = :") + keyColumn});
+}
+
+}  // namespace records

@@ -1,0 +1,125 @@
+// The transaction scope on a real embedded database: what a second connection sees after a commit,
+// after leaving the scope without one, and after an exception left it.
+#include "dm1.h"
+#include "test_database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <stdexcept>
+
+class TestTransactionScope : public QObject {
+    Q_OBJECT
+
+    testsupport::TestDatabase db_;
+    std::unique_ptr<Database> other_;
+    int nextKey_ = 100;
+
+    TDM1 &dm() { return db_.Dm(); }
+
+    // Inserts a customer row in the shared transaction, without committing it.
+    int InsertRow() {
+        const int key = nextKey_++;
+        QString error;
+        if (!ExecuteSql(dm(), QStringLiteral("insert into CADASTRO (CODCLI, NOME) values (:K, 'Escopo')"),
+                        {{QStringLiteral("K"), key}}, nullptr, &error, SqlCommit::Later)) {
+            qFatal("%s", qPrintable(error));
+        }
+        return key;
+    }
+
+    // Whether the row is there for a second connection, which sees committed work only.
+    bool Committed(int key) {
+        QSqlQuery query(other_->Handle());
+        other_->Handle().transaction();
+        query.prepare(QStringLiteral("select count(*) from CADASTRO where CODCLI = ?"));
+        query.addBindValue(key);
+        if (!query.exec() || !query.next()) qFatal("%s", qPrintable(query.lastError().text()));
+        const bool found = query.value(0).toInt() == 1;
+        query.finish();
+        other_->Handle().commit();
+        return found;
+    }
+
+    // Whether the row is there for the program's own connection.
+    bool Visible(int key) {
+        return !testsupport::RowOf(dm(), QStringLiteral("CADASTRO"), QStringLiteral("CODCLI"), key).isEmpty();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY_OK(db_.Create(&error_));
+        DatabaseSettings settings;
+        settings.databasePath = db_.Path();
+        settings.password = QStringLiteral("masterkey");
+        other_ = std::make_unique<Database>(QStringLiteral("second connection"));
+        QVERIFY_OK(other_->Open(settings, &error_));
+    }
+    void cleanupTestCase() { other_.reset(); }
+
+    void commitRetainsTheSharedTransaction() {
+        int key = 0;
+        {
+            TransactionScope scope(dm());
+            QVERIFY(scope.began());
+            key = InsertRow();
+            QVERIFY(!Committed(key));
+            QVERIFY_OK(scope.commit(&error_));
+            QVERIFY(scope.committed());
+        }
+        QVERIFY(Committed(key));
+        QVERIFY(dm().IBTransaction1.InTransaction());
+    }
+
+    void leavingWithoutCommitRollsBack() {
+        int key = 0;
+        {
+            TransactionScope scope(dm());
+            key = InsertRow();
+            QVERIFY(Visible(key));
+        }
+        QVERIFY(!Visible(key));
+        QVERIFY(!Committed(key));
+        QVERIFY(dm().IBTransaction1.InTransaction());
+    }
+
+    void anExceptionRollsBack() {
+        int key = 0;
+        try {
+            TransactionScope scope(dm());
+            key = InsertRow();
+            throw std::runtime_error("failed half-way");
+        } catch (const std::runtime_error &) {
+        }
+        QVERIFY(key > 0);
+        QVERIFY(!Visible(key));
+        QVERIFY(!Committed(key));
+        QVERIFY(dm().IBTransaction1.InTransaction());
+    }
+
+    // On a transaction that was not active the scope begins one and leaves none behind.
+    void withoutAnActiveTransaction() {
+        QVERIFY_OK(dm().IBTransaction1.Commit(&error_));
+        int kept = 0;
+        {
+            TransactionScope scope(dm());
+            QVERIFY(dm().IBTransaction1.InTransaction());
+            kept = InsertRow();
+            QVERIFY_OK(scope.commit(&error_));
+        }
+        QVERIFY(!dm().IBTransaction1.InTransaction());
+        QVERIFY(Committed(kept));
+        int dropped = 0;
+        {
+            TransactionScope scope(dm());
+            dropped = InsertRow();
+        }
+        QVERIFY(!dm().IBTransaction1.InTransaction());
+        QVERIFY(!Committed(dropped));
+        QVERIFY_OK(dm().IBTransaction1.StartTransaction(&error_));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransactionScope)
+#include "test_transaction_scope.moc"
