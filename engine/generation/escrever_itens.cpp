@@ -5,6 +5,10 @@
 #include "sql_statement.h"
 #include "text_helpers.h"
 
+#include <QList>
+
+#include <algorithm>
+
 namespace {
 
 void Abrir(TDM1 &dm, BufferedQuery &consulta, const QString &sql, const SqlParams &parametros) {
@@ -12,7 +16,7 @@ void Abrir(TDM1 &dm, BufferedQuery &consulta, const QString &sql, const SqlParam
     if (!consulta.Open(dm, sql, parametros, &erro)) throw ErroGeracao(QStringLiteral("Erro ao ler a nota: ") + erro);
 }
 
-void EscreverProduto(IXMLProd &prod, const LinhaGeracao &item) {
+void EscreverProduto(IXMLProd &prod, const LinhaGeracao &item, const Decimal &frete) {
     prod.Set_cProd(item.Limpo("REF_PRODUTOS", u'C', 60));
     prod.Set_cEAN(item.Limpo("cEAN", u'N', 14));
     prod.Set_xProd(item.Limpo("PRODUTO", u'C', 120));
@@ -26,6 +30,7 @@ void EscreverProduto(IXMLProd &prod, const LinhaGeracao &item) {
     prod.Set_uTrib(item.Limpo("UN_TRIB", u'C', 6));
     prod.Set_qTrib(item.Numero("QTD_TRIB", "qTrib", 4));
     prod.Set_vUnTrib(item.Numero("VALOR_UNTRIB", "vUnTrib"));
+    if (!frete.IsZero()) prod.Set_vFrete(frete.ToString(2));
     if (const auto desconto = item.NumeroOpcional("VALOR_DESCONTO", "vDesc")) prod.Set_vDesc(*desconto);
     if (const auto outros = item.NumeroOpcional("VALOR_OUTROS", "vOutro")) prod.Set_vOutro(*outros);
     prod.Set_indTot(item.Limpo("IND_TOT", u'N', 1));
@@ -86,21 +91,56 @@ bool EscreverImportacoes(TDM1 &dm, IXMLProd &prod, const LinhaGeracao &item) {
 
 }  // namespace
 
-void EscreverItens(TDM1 &dm, IXMLInfNFe &inf, int codPedidos) {
+QList<Decimal> RateioFrete(const Decimal &frete, const QList<Decimal> &valores) {
+    // In cents; the products of two amounts may pass 64 bits.
+    __extension__ using Largo = __int128;
+    const qint64 total = frete.Rounded(2).Units() / 100;
+    QList<qint64> centavos;
+    Largo soma = 0;
+    for (const Decimal &valor : valores) {
+        centavos.append(valor.Rounded(2).Units() / 100);
+        soma += centavos.last();
+    }
+    QList<Decimal> cotas;
+    qint64 repartido = 0;
+    for (qsizetype i = 0; i < centavos.size(); ++i) {
+        qint64 cota = total - repartido;  // the last item takes what rounding left over
+        if (i + 1 < centavos.size()) {
+            const Largo proporcional = soma > 0 ? (2 * Largo(total) * centavos[i] + soma) / (2 * soma) : 0;
+            // Shares rounded up may not leave the last one below zero.
+            cota = qint64(std::min<Largo>(proporcional, total - repartido));
+        }
+        repartido += cota;
+        cotas.append(Decimal::FromUnits(cota * 100));
+    }
+    return cotas;
+}
+
+void EscreverItens(TDM1 &dm, IXMLInfNFe &inf, int codPedidos, const std::optional<Decimal> &frete) {
     BufferedQuery itens;
     Abrir(dm, itens,
           QStringLiteral("select * from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS\n"
                          "order by NUM_ITEM, COD_PEDIDOS_ITENS"),
           {{QStringLiteral("COD_PEDIDOS"), codPedidos}});
+    // The total vFrete must be the sum of the items' vFrete: the order's freight is shared out by
+    // the items' values. A missing value counts as nothing here; writing the item stops on it.
+    const auto linhaDoItem = [&itens](int m) {
+        const LinhaGeracao semNome(itens.Record(), QString());
+        return LinhaGeracao(itens.Record(),
+                            QStringLiteral("Item %1 (código %2)").arg(m + 1).arg(semNome.Texto("REF_PRODUTOS")));
+    };
+    QList<Decimal> valores;
+    for (itens.First(); !itens.Eof(); itens.Next()) {
+        valores.append(linhaDoItem(int(valores.size())).Valor("SUBTOTAL", "vProd").value_or(Decimal()));
+    }
+    const QList<Decimal> fretes = RateioFrete(frete.value_or(Decimal()), valores);
     int m = 0;
     for (itens.First(); !itens.Eof(); itens.Next()) {
-        const LinhaGeracao semNome(itens.Record(), QString());
-        const LinhaGeracao item(itens.Record(),
-                                QStringLiteral("Item %1 (código %2)").arg(m + 1).arg(semNome.Texto("REF_PRODUTOS")));
+        const LinhaGeracao item = linhaDoItem(m);
         IXMLDet &det = *inf.Get_det()->Add();
         det.Set_nItem(QString::number(m + 1));
         IXMLProd &prod = *det.Get_prod();
-        EscreverProduto(prod, item);
+        EscreverProduto(prod, item, fretes[m]);
         const bool temImportacao = EscreverImportacoes(dm, prod, item);
         EscreverImpostos(*det.Get_imposto(), item, temImportacao);
         ++m;

@@ -44,9 +44,27 @@ void EscreverEmitente(IXMLEmit &emitente, const LinhaGeracao &p, bool homologaca
     if (!p.Texto("FONE_EMITENTE").isEmpty()) ender.Set_fone(p.Limpo("FONE_EMITENTE", u'N', 14));
 
     emitente.Set_IE(LimparCampo(Inscricao(p.Texto("IE_EMITENTE")), u'C', 14));
-    if (!p.Texto("IM_EMITENTE").isEmpty()) emitente.Set_IM(p.Limpo("IM_EMITENTE", u'N', 14));
-    if (!p.Texto("CNAE_EMITENTE").isEmpty()) emitente.Set_CNAE(p.Limpo("CNAE_EMITENTE", u'C', 7));
+    // The layout takes the CNAE only after a municipal registration: the two go together or not at all.
+    const QString inscricaoMunicipal = p.Limpo("IM_EMITENTE", u'N', 14);
+    if (!inscricaoMunicipal.isEmpty()) {
+        emitente.Set_IM(inscricaoMunicipal);
+        if (!p.Texto("CNAE_EMITENTE").isEmpty()) emitente.Set_CNAE(p.Limpo("CNAE_EMITENTE", u'C', 7));
+    }
     emitente.Set_CRT(p.Limpo("CRT_EMITENTE", u'N', 1));
+}
+
+// The recipient's IE indicator: 1 contributor, 2 exempt, 9 not a contributor. A foreign buyer, for
+// whom the register does not ask it, is not a contributor; anyone else must have it chosen.
+QString IndicadorIE(const LinhaGeracao &p, bool estrangeiro) {
+    const QString indicador = p.Limpo("IndIE_Destinatario", u'N', 1);
+    if (indicador == QLatin1String("1") || indicador == QLatin1String("2") || indicador == QLatin1String("9")) {
+        return indicador;
+    }
+    if (estrangeiro) return QStringLiteral("9");
+    p.Falhar(QStringLiteral("o indicador da inscrição estadual do destinatário %1 (IndIE_Destinatario, indIEDest) "
+                            "\"%2\" não pode ser escrito na NF-e; escolha 1 (contribuinte), 2 (isento) ou "
+                            "9 (não contribuinte) no cadastro do cliente.")
+                 .arg(p.Texto("NOME_DESTINATARIO").trimmed(), p.Texto("IndIE_Destinatario").trimmed()));
 }
 
 void EscreverDestinatario(IXMLDest &dest, const LinhaGeracao &p, bool homologacao) {
@@ -80,7 +98,7 @@ void EscreverDestinatario(IXMLDest &dest, const LinhaGeracao &p, bool homologaca
     ender.Set_xPais(p.Limpo("PAIS_DESTINATARIO", u'C', 60));
     if (!p.Texto("FONE_DESTINATARIO").isEmpty()) ender.Set_fone(p.Limpo("FONE_DESTINATARIO", u'N', 14));
 
-    if (!p.Texto("IndIE_Destinatario").isEmpty()) dest.Set_indIEDest(p.Limpo("IndIE_Destinatario", u'N', 1));
+    dest.Set_indIEDest(IndicadorIE(p, estrangeiro));
     if (p.Limpo("IndIE_Destinatario", u'C', 60) == QLatin1String("1") && !estrangeiro) {
         dest.Set_IE(LimparCampo(Inscricao(p.Texto("IE_DESTINATARIO")), u'N', 14));
     }
@@ -107,8 +125,8 @@ bool Diferente(const LinhaGeracao &p, const char *coluna) { return p.Texto(colun
 
 }  // namespace
 
-void EscreverPartes(IXMLInfNFe &inf, const LinhaGeracao &pedido, int ambiente) {
-    const bool homologacao = ambiente == 2;
+void EscreverPartes(IXMLInfNFe &inf, const LinhaGeracao &pedido, int tpAmb) {
+    const bool homologacao = tpAmb == 2;
     EscreverEmitente(*inf.Get_emit(), pedido, homologacao);
     EscreverDestinatario(*inf.Get_dest(), pedido, homologacao);
     if (Diferente(pedido, "END_RETIRADA_DIF")) EscreverLocal(*inf.Get_retirada(), pedido, QStringLiteral("RETIRADA"));

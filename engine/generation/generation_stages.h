@@ -6,14 +6,23 @@
 #include "linha_geracao.h"
 #include "nfe_v310.h"
 
+#include <QList>
+
 #include <memory>
+#include <optional>
 
-// Issuer, recipient, pickup and delivery places, authorised reader. `ambiente` is [NFe]
-// AmbieteDestino + 1: with 2 (homologação) both parties carry the homologação name.
-void EscreverPartes(IXMLInfNFe &inf, const LinhaGeracao &pedido, int ambiente);
+// Issuer, recipient, pickup and delivery places, authorised reader. `tpAmb` is the order's
+// environment: with 2 (homologação) both parties carry the homologação name.
+void EscreverPartes(IXMLInfNFe &inf, const LinhaGeracao &pedido, int tpAmb);
 
-// One det per item row of the order, with its product, import declarations and taxes.
-void EscreverItens(TDM1 &dm, IXMLInfNFe &inf, int codPedidos);
+// One det per item row of the order, with its product, import declarations and taxes. The order's
+// `frete` (its vFrete total) is shared out over the items (RateioFrete).
+void EscreverItens(TDM1 &dm, IXMLInfNFe &inf, int codPedidos, const std::optional<Decimal> &frete);
+// The freight `frete` shared out by `valores` (the items' vProd) in whole cents: each share is
+// rounded to the cent and the last item takes the remainder, so that the shares add up to `frete`
+// rounded to the cent; no share is negative. With values that add up to nothing the last item
+// carries it all.
+QList<Decimal> RateioFrete(const Decimal &frete, const QList<Decimal> &valores);
 // The taxes of one item; `temImportacao` when the last import declaration of the item has a number.
 void EscreverImpostos(IXMLImposto &imposto, const LinhaGeracao &item, bool temImportacao);
 

@@ -1,10 +1,8 @@
 #include "gerar_xml_nfe.h"
 
 #include "app_folder.h"
-#include "configuration.h"
 #include "erro_geracao.h"
 #include "generation_stages.h"
-#include "ini_file.h"
 #include "pedido_records.h"
 #include "sql_statement.h"
 #include "text_helpers.h"
@@ -12,6 +10,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QMap>
 
 namespace {
 
@@ -42,8 +41,37 @@ void GravarChave(TDM1 &dm, int codPedidos, const QString &digito, const QString 
     }
 }
 
+// The environment stored with the order: 1 production, 2 homologação. It decides the document's
+// tpAmb, the counter that numbers the order and the parties' names alike.
+int AmbienteDoPedido(const LinhaGeracao &pedido) {
+    const QString ambiente = pedido.Texto("TP_AMB").trimmed();
+    if (ambiente != QLatin1String("1") && ambiente != QLatin1String("2")) {
+        pedido.Falhar(
+            QStringLiteral("o ambiente da nota (TP_AMB) \"%1\" não é 1 (produção) nem 2 (homologação).").arg(ambiente));
+    }
+    return ambiente.toInt();
+}
+
+// The emission type is stored as the position in the window's list ("", Normal, FS-IA, EPEC, FS-DA,
+// SVC-AN, SVC-RS); the layout numbers them 1, 2, 4, 5, 6 and 7 (3 was SCAN, which the list lacks).
+QString FormaDeEmissao(const LinhaGeracao &pedido) {
+    static const QMap<QString, QString> codigos = {
+        {QStringLiteral("1"), QStringLiteral("1")}, {QStringLiteral("2"), QStringLiteral("2")},
+        {QStringLiteral("3"), QStringLiteral("4")}, {QStringLiteral("4"), QStringLiteral("5")},
+        {QStringLiteral("5"), QStringLiteral("6")}, {QStringLiteral("6"), QStringLiteral("7")}};
+    const QString item = pedido.Texto("TIPO_EMIS_NFE").trimmed();
+    const QString codigo = codigos.value(item);
+    if (codigo.isEmpty()) {
+        pedido.Falhar(QStringLiteral("a forma de emissão (TIPO_EMIS_NFE) \"%1\" não pode ser escrita na NF-e (tpEmis); "
+                                     "escolha Normal ou uma das contingências.")
+                          .arg(item));
+    }
+    return codigo;
+}
+
 void EscreverIdentificacao(IXMLIde &ide, const LinhaGeracao &pedido, const QString &codigoNumerico,
-                           const QString &serie, const QString &numero, const QString &digito, const QTimeZone &fuso) {
+                           const QString &serie, const QString &numero, const QString &formaEmissao,
+                           const QString &digito, const QTimeZone &fuso) {
     ide.Set_cUF(pedido.Limpo("COD_UF_EMITENTE", u'N', 2));
     ide.Set_cNF(codigoNumerico);
     ide.Set_natOp(pedido.Limpo("NATUREZA_OP", u'C', 60));
@@ -57,7 +85,7 @@ void EscreverIdentificacao(IXMLIde &ide, const LinhaGeracao &pedido, const QStri
     ide.Set_idDest(pedido.Limpo("IDDEST", u'N', 1));
     if (!pedido.Texto("COD_MUNFG").isEmpty()) ide.Set_cMunFG(pedido.Limpo("COD_MUNFG", u'N', 7));
     ide.Set_tpImp(pedido.Limpo("TIPO_IMP_DANFE", u'N', 1));
-    ide.Set_tpEmis(pedido.Limpo("TIPO_EMIS_NFE", u'N', 1));
+    ide.Set_tpEmis(formaEmissao);
     ide.Set_cDV(LimparCampo(digito, u'N', 1));
     ide.Set_tpAmb(pedido.Limpo("TP_AMB", u'N', 1));
     ide.Set_finNFe(pedido.Limpo("FIN_NFE", u'N', 1));
@@ -73,10 +101,6 @@ void Informar(const QString &texto, UserQuestions::Icon icone) { UserQuestions::
 
 ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const AmbienteGeracao &ambiente) {
     ResultadoGeracao resultado;
-    const int ambienteDestino =
-        IniFile(CreateIniFile())
-            .readInteger(QStringLiteral("NFe"), QStringLiteral("AmbieteDestino"), kAmbieteDestinoPadrao) +
-        1;
 
     QString pasta = AppFolder::fromStoredPath(geracao.Pasta);
     while (pasta.size() > 1 && pasta.endsWith(QLatin1Char('/'))) pasta.chop(1);
@@ -99,6 +123,9 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         nfe->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
 
         const LinhaGeracao pedido(PedidoColumns().row(PedidoGravado(dm, geracao.COD_PEDIDOS)), QStringLiteral("Nota"));
+        // Checked before the order takes a number or a key.
+        const int tpAmb = AmbienteDoPedido(pedido);
+        const QString formaEmissao = FormaDeEmissao(pedido);
         QString documento = pedido.Texto("CNPJ_EMITENTE");
         RemoverPontuacao(documento);
         QString serie = pedido.Limpo("SERIE_NF", u'N', 3);
@@ -110,19 +137,17 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
             resultado.Numeracao = ProximoNumeroNF(dm, geracao.COD_PEDIDOS);
             resultado.NumNFAtual = PedidoGravado(dm, geracao.COD_PEDIDOS).NUM_NF.trimmed();
             if (resultado.NumNFAtual.isEmpty()) {
-                throw ErroGeracao(
-                    QStringLiteral("A nota não recebeu número: verifique o ambiente de destino "
-                                   "(AmbieteDestino) nas configurações."));
+                throw ErroGeracao(QStringLiteral("A nota não recebeu número."));
             }
         }
 
         const int sorteado = ambiente.Sorteio ? ambiente.Sorteio(99999999) : NumeroAleatorio(99999999);
         const QString codigoNumerico = CompletarZerosEsquerda(QString::number(sorteado), 8);
         const QDateTime emissao = pedido.DataHora("DATAHORA_EMISSAO", "dhEmi");
-        const QString chave = MontarChaveAcesso(
-            pedido.Texto("COD_UF_EMITENTE"), emissao.toString(QStringLiteral("yyMM")), documento,
-            CompletarZerosEsquerda(pedido.Texto("MODELO_NF"), 2), CompletarZerosEsquerda(serie, 3),
-            CompletarZerosEsquerda(resultado.NumNFAtual, 9), pedido.Texto("TIPO_EMIS_NFE"), codigoNumerico, true);
+        const QString chave =
+            MontarChaveAcesso(pedido.Texto("COD_UF_EMITENTE"), emissao.toString(QStringLiteral("yyMM")), documento,
+                              CompletarZerosEsquerda(pedido.Texto("MODELO_NF"), 2), CompletarZerosEsquerda(serie, 3),
+                              CompletarZerosEsquerda(resultado.NumNFAtual, 9), formaEmissao, codigoNumerico, true);
         const QString digito = chave.right(1);
         // Stored before the document is filled: the order keeps its key even when a later step fails.
         GravarChave(dm, geracao.COD_PEDIDOS, digito, chave);
@@ -131,10 +156,10 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         const std::shared_ptr<IXMLInfNFe> inf = nfe->Get_infNFe();
         inf->Set_versao(geracao.Versao);
         inf->Set_Id(QStringLiteral("NFe") + chave);
-        EscreverIdentificacao(*inf->Get_ide(), pedido, codigoNumerico, serie, resultado.NumNFAtual, digito,
-                              ambiente.FusoHorario);
-        EscreverPartes(*inf, pedido, ambienteDestino);
-        EscreverItens(dm, *inf, geracao.COD_PEDIDOS);
+        EscreverIdentificacao(*inf->Get_ide(), pedido, codigoNumerico, serie, resultado.NumNFAtual, formaEmissao,
+                              digito, ambiente.FusoHorario);
+        EscreverPartes(*inf, pedido, tpAmb);
+        EscreverItens(dm, *inf, geracao.COD_PEDIDOS, pedido.Valor("VALOR_FRETE", "vFrete"));
         EscreverFechamento(dm, *inf, pedido, geracao.COD_PEDIDOS);
     } catch (const std::exception &e) {
         // ErroGeracao, ConversionError and XmlError alike carry the reason for the user.

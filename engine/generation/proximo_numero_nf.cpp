@@ -26,6 +26,25 @@ int EmitenteDoPedido(TDM1 &dm, int codPedidos) {
     return emitente;
 }
 
+// The environment stored with the order (TP_AMB): 1 production, 2 homologação.
+int AmbienteDoPedido(TDM1 &dm, int codPedidos) {
+    BufferedQuery pedido;
+    QString erro;
+    if (!pedido.Open(dm, QStringLiteral("select TP_AMB from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
+                     {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &erro)) {
+        throw ErroGeracao(QStringLiteral("Erro ao ler o pedido %1: %2").arg(codPedidos).arg(erro));
+    }
+    if (pedido.IsEmpty()) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    const QString ambiente = pedido.Reader().Text(QStringLiteral("TP_AMB")).trimmed();
+    if (ambiente != QLatin1String("1") && ambiente != QLatin1String("2")) {
+        throw ErroGeracao(
+            QStringLiteral("Pedido %1: o ambiente da nota (TP_AMB) \"%2\" não é 1 (produção) nem 2 (homologação).")
+                .arg(codPedidos)
+                .arg(ambiente));
+    }
+    return ambiente.toInt();
+}
+
 void GravarNumeroNoPedido(TDM1 &dm, int codPedidos, const QString &numero) {
     StatementResult resultado;
     QString erro;
@@ -131,16 +150,14 @@ void NumerarHomologacao(TDM1 &dm, int codPedidos, IniFile &ini, NumeracaoNF &num
 }  // namespace
 
 NumeracaoNF ProximoNumeroNF(TDM1 &dm, int codPedidos) {
+    const int tpAmb = AmbienteDoPedido(dm, codPedidos);
     IniFile ini(CreateIniFile());
-    const int tpAmb = ini.readInteger(kNFe, QStringLiteral("AmbieteDestino"), kAmbieteDestinoPadrao) + 1;
     NumeracaoNF numeracao;
     numeracao.NumNFHomologacao = ini.readString(kNFe, QStringLiteral("Prox_NF_Hom"), QStringLiteral("1"));
     if (tpAmb == 1) {
         NumerarProducao(dm, codPedidos, numeracao);
-    } else if (tpAmb == 2) {
-        NumerarHomologacao(dm, codPedidos, ini, numeracao);
     } else {
-        numeracao.NumeroEmitente = NumeroEmitente(dm, EmitenteDoPedido(dm, codPedidos));
+        NumerarHomologacao(dm, codPedidos, ini, numeracao);
     }
     return numeracao;
 }

@@ -1,6 +1,6 @@
-// The invoice number of an order generated for the first time: in production the issuer's next
-// number (SINTEGRA_INFO.NUM_PROX_NF of the order's COD_EMITENTE), in homologação the test counter
-// [NFe] Prox_NF_Hom of the configuration file.
+// The invoice number of an order generated for the first time: for an order of production the
+// issuer's next number (SINTEGRA_INFO.NUM_PROX_NF of the order's COD_EMITENTE), for one of
+// homologação the test counter [NFe] Prox_NF_Hom of the configuration file.
 #pragma once
 
 #include "dm1.h"
@@ -14,7 +14,8 @@ struct NumeracaoNF {
 };
 
 // Gives the order COD_PEDIDOS = `codPedidos` its NUM_NF and advances the counter it came from, by
-// [NFe] AmbieteDestino (0 production, 1 homologação; any other value gives no number).
+// the environment stored with the order, TP_AMB (1 production, 2 homologação), the one its document
+// carries; the setting [NFe] AmbieteDestino, which may have changed since, does not decide.
 //
 // In production the issuer's counter moves in one statement (UPDATE ... RETURNING) inside the
 // transaction that gives the order its number, and both are committed together: two workstations on
@@ -23,5 +24,6 @@ struct NumeracaoNF {
 // out twice.
 //
 // Throws ConversionError when Prox_NF_Hom is not a whole number, ErroGeracao when the order or its
-// issuer is missing or the database or configuration file fails; nothing is changed then.
+// issuer is missing, its TP_AMB is neither 1 nor 2, or the database or configuration file fails;
+// nothing is changed then.
 NumeracaoNF ProximoNumeroNF(TDM1 &dm, int codPedidos);

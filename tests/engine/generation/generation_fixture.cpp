@@ -121,10 +121,10 @@ int GenerationFixture::InsertIssuer(int numProxNf, const QString &cnpj) {
                   QStringLiteral("COD_SINTEGRA_INFO"));
 }
 
-int GenerationFixture::InsertOrder(const Pedido &pedido) {
+int GenerationFixture::InsertOrder(const Pedido &pedido, int ambieteDestino) {
     StatementHolder holder;
     QString error;
-    if (!InserirPedido(holder, pedido, 1, &error)) qFatal("order not saved: %s", qPrintable(error));
+    if (!InserirPedido(holder, pedido, ambieteDestino, &error)) qFatal("order not saved: %s", qPrintable(error));
     return RunComposed(*dm_, holder);
 }
 
@@ -190,8 +190,8 @@ int GenerationFixture::InsertItem(int codPedidos, const Columns &values) {
     return Insert(QStringLiteral("PEDIDOS_ITENS"), row, QStringLiteral("COD_PEDIDOS_ITENS"));
 }
 
-int GenerationFixture::InsertSampleOrder(int codEmitente) {
-    const int order = InsertOrder(SampleOrder(codEmitente));
+int GenerationFixture::InsertSampleOrder(int codEmitente, int ambieteDestino) {
+    const int order = InsertOrder(SampleOrder(codEmitente), ambieteDestino);
     Columns first = PlainItem();
     first.append({QStringLiteral("NUM_ITEM"), 1});
     InsertItem(order, first);

@@ -45,11 +45,11 @@ public:
 
     // An issuer with the CNPJ of the sample order and the given next production number.
     int InsertIssuer(int numProxNf, const QString &cnpj = QStringLiteral("11.222.333/0001-81"));
-    // Saved through InserirPedido, with TP_AMB of homologação.
-    int InsertOrder(const Pedido &pedido);
+    // Saved through InserirPedido, with TP_AMB = `ambieteDestino` + 1 (homologação by default).
+    int InsertOrder(const Pedido &pedido, int ambieteDestino = 1);
     // The sample order with its two items, the second imported with one declaration of two
     // additions, and two instalments.
-    int InsertSampleOrder(int codEmitente);
+    int InsertSampleOrder(int codEmitente, int ambieteDestino = 1);
     int InsertItem(int codPedidos, const Columns &values);
     int Insert(const QString &table, const Columns &values, const QString &keyColumn);
     void Update(const QString &table, const QString &keyColumn, int key, const Columns &values);

@@ -124,6 +124,54 @@ private slots:
         QCOMPARE(GenerationFixture::Elements(xml).value(path, kAbsent), text);
     }
 
+    // The total vFrete is the sum of the items' vFrete: the order's freight shared by the items'
+    // values, each share rounded to the cent and the remainder on the last item.
+    void freightSharedByTheItems_data() {
+        QTest::addColumn<QString>("freight");
+        QTest::addColumn<QStringList>("values");  // the items' vProd
+        QTest::addColumn<QStringList>("shares");  // the items' vFrete, kAbsent when none
+        QTest::addColumn<QString>("total");
+
+        QTest::newRow("10.00 over three items of 1.00")
+            << "10" << QStringList{"1", "1", "1"} << QStringList{"3.33", "3.33", "3.34"} << "10.00";
+        QTest::newRow("10.00 over one item") << "10" << QStringList{"150"} << QStringList{"10.00"} << "10.00";
+        QTest::newRow("by value") << "10" << QStringList{"1", "3"} << QStringList{"2.50", "7.50"} << "10.00";
+        QTest::newRow("freight of 0.125 rounded first")
+            << "0.125" << QStringList{"1", "1"} << QStringList{"0.07", "0.06"} << "0.13";
+        // Shares rounded up leave nothing for the last items rather than a negative share.
+        QTest::newRow("a cent over 1.00, 1.00 and 0.00")
+            << "0.01" << QStringList{"1", "1", "0"} << QStringList{"0.01", kAbsent, kAbsent} << "0.01";
+        QTest::newRow("items without value") << "5" << QStringList{"0", "0"} << QStringList{kAbsent, "5.00"} << "5.00";
+        QTest::newRow("no freight") << "0" << QStringList{"1", "2"} << QStringList{kAbsent, kAbsent} << "0.00";
+    }
+    void freightSharedByTheItems() {
+        QFETCH(QString, freight);
+        QFETCH(QStringList, values);
+        QFETCH(QStringList, shares);
+        QFETCH(QString, total);
+
+        const int codPedidos = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), codPedidos,
+                        {{QStringLiteral("VALOR_FRETE"), A(freight.toLatin1().constData())}});
+        for (int i = 0; i < values.size(); ++i) {
+            fixture_.InsertItem(codPedidos, GenerationFixture::With(
+                                                GenerationFixture::PlainItem(),
+                                                {{QStringLiteral("NUM_ITEM"), i + 1},
+                                                 {QStringLiteral("SUBTOTAL"), A(values[i].toLatin1().constData())}}));
+        }
+        const ResultadoGeracao r = fixture_.Generate(codPedidos);
+        QVERIFY2(r.Erro.isEmpty(), qPrintable(r.Erro));
+        const QByteArray xml = testsupport::ReadAll(r.CaminhoArquivo);
+        const QString errors = fixture_.SchemaErrors(xml);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+        const QMap<QString, QString> e = GenerationFixture::Elements(xml);
+        for (int i = 0; i < shares.size(); ++i) {
+            const QString det = i == 0 ? QStringLiteral("det") : QStringLiteral("det[%1]").arg(i + 1);
+            QCOMPARE(e.value(det + QStringLiteral("/prod/vFrete"), kAbsent), shares[i]);
+        }
+        QCOMPARE(e.value(QStringLiteral("total/ICMSTot/vFrete")), total);
+    }
+
 private:
     GenerationFixture fixture_;
     int issuer_ = 0;

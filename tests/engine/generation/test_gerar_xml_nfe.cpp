@@ -3,6 +3,7 @@
 // the parties of a foreign sale, the export, and what a failure leaves behind.
 #include "generation_fixture.h"
 #include "linha_geracao.h"
+#include "text_helpers.h"
 #include "test_helpers.h"
 
 #include <QDir>
@@ -86,6 +87,8 @@ private slots:
         QCOMPARE(e.value(QStringLiteral("det[2]/imposto/COFINS/COFINSAliq/CST")), QStringLiteral("01"));
 
         QCOMPARE(e.value(QStringLiteral("total/ICMSTot/vFrete")), QStringLiteral("0.13"));
+        QCOMPARE(e.value(QStringLiteral("det/prod/vFrete")), QStringLiteral("0.08"));
+        QCOMPARE(e.value(QStringLiteral("det[2]/prod/vFrete")), QStringLiteral("0.05"));
         QCOMPARE(e.value(QStringLiteral("total/ICMSTot/vSeg")), QStringLiteral("0.00"));
         QCOMPARE(e.value(QStringLiteral("total/ICMSTot/vOutro")), QStringLiteral("0.50"));
         QCOMPARE(e.value(QStringLiteral("total/ICMSTot/vNF")), QStringLiteral("10.13"));
@@ -128,7 +131,7 @@ private slots:
         QFETCH(QString, numero);
         QFETCH(QString, chave);
         fixture_.SetConfig(QStringLiteral("AmbieteDestino"), ambiente);
-        const int order = fixture_.InsertSampleOrder(fixture_.InsertIssuer(120));
+        const int order = fixture_.InsertSampleOrder(fixture_.InsertIssuer(120), ambiente.toInt());
 
         const ResultadoGeracao r = fixture_.Generate(order, 4567);
         QVERIFY2(r.Erro.isEmpty(), qPrintable(r.Erro));
@@ -157,6 +160,107 @@ private slots:
             fixture_.Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order, QStringLiteral("CHAVE_NFE"))
                 .toString(),
             again.ChaveNFe);
+    }
+
+    // The emission type is kept as the window's list position ("", Normal, FS-IA, EPEC, FS-DA,
+    // SVC-AN, SVC-RS) and written as the layout's code, in tpEmis and in the key's 35th digit.
+    void emissionTypeWrittenAsItsCode_data() {
+        QTest::addColumn<QVariant>("item");
+        QTest::addColumn<QString>("code");  // empty when refused
+        QTest::newRow("Normal") << QVariant(1) << "1";
+        QTest::newRow("FS-IA") << QVariant(2) << "2";
+        QTest::newRow("EPEC") << QVariant(3) << "4";
+        QTest::newRow("FS-DA") << QVariant(4) << "5";
+        QTest::newRow("SVC-AN") << QVariant(5) << "6";
+        QTest::newRow("SVC-RS") << QVariant(6) << "7";
+        QTest::newRow("empty entry") << QVariant(0) << QString();
+        QTest::newRow("none") << QVariant() << QString();
+    }
+    void emissionTypeWrittenAsItsCode() {
+        QFETCH(QVariant, item);
+        QFETCH(QString, code);
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(fixture_.InsertIssuer(120)));
+        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                        {{QStringLiteral("TIPO_EMIS_NFE"), item}});
+        fixture_.InsertItem(order, testsupport::GenerationFixture::PlainItem());
+
+        const ResultadoGeracao r = fixture_.Generate(order);
+        if (code.isEmpty()) {
+            QVERIFY2(r.Erro.contains(QStringLiteral("Nota: a forma de emissão (TIPO_EMIS_NFE) \"%1\" não pode ser "
+                                                    "escrita na NF-e (tpEmis)")
+                                         .arg(item.toString())),
+                     qPrintable(r.Erro));
+            QCOMPARE(fixture_.Questions().texts(), QStringList{r.Erro});
+            // Refused before the order took a number or a key.
+            QCOMPARE(r.NumNFAtual, QString());
+            QCOMPARE(fixture_.Config(QStringLiteral("Prox_NF_Hom")), QStringLiteral("1"));
+            QVERIFY(
+                fixture_
+                    .Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order, QStringLiteral("CHAVE_NFE"))
+                    .isNull());
+            return;
+        }
+        QVERIFY2(r.Erro.isEmpty(), qPrintable(r.Erro));
+        const QByteArray xml = ReadAll(r.CaminhoArquivo);
+        const QString errors = fixture_.SchemaErrors(xml);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+        const QMap<QString, QString> e = testsupport::GenerationFixture::Elements(xml);
+        QCOMPARE(e.value(QStringLiteral("ide/tpEmis")), code);
+        QCOMPARE(r.ChaveNFe.size(), 44);
+        QCOMPARE(r.ChaveNFe.mid(34, 1), code);
+        QCOMPARE(r.ChaveNFe.right(1), CalcularDigitoModulo11(r.ChaveNFe.left(43)));
+        QCOMPARE(e.value(QStringLiteral("ide/cDV")), r.ChaveNFe.right(1));
+    }
+
+    // The order's own environment decides tpAmb, the counter that numbers it and the parties'
+    // names, whatever the setting says now.
+    void environmentFollowsTheOrder_data() {
+        QTest::addColumn<QString>("setting");   // [NFe] AmbieteDestino
+        QTest::addColumn<int>("orderSetting");  // the setting the order was saved under
+        QTest::addColumn<QString>("tpAmb");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("nextTestNumber");
+        QTest::addColumn<int>("issuerCounter");
+        QTest::addColumn<bool>("homologationNames");
+        QTest::newRow("homologação order, setting production") << "0" << 1 << "2"
+                                                               << "1"
+                                                               << "2" << 120 << true;
+        QTest::newRow("production order, setting homologação") << "1" << 0 << "1"
+                                                               << "120"
+                                                               << "1" << 121 << false;
+    }
+    void environmentFollowsTheOrder() {
+        QFETCH(QString, setting);
+        QFETCH(int, orderSetting);
+        QFETCH(QString, tpAmb);
+        QFETCH(QString, numero);
+        QFETCH(QString, nextTestNumber);
+        QFETCH(int, issuerCounter);
+        QFETCH(bool, homologationNames);
+        const int issuer = fixture_.InsertIssuer(120);
+        const int order = fixture_.InsertSampleOrder(issuer, orderSetting);
+        fixture_.SetConfig(QStringLiteral("AmbieteDestino"), setting);
+
+        const ResultadoGeracao r = fixture_.Generate(order);
+        QVERIFY2(r.Erro.isEmpty(), qPrintable(r.Erro));
+        QCOMPARE(r.NumNFAtual, numero);
+        QCOMPARE(fixture_.Config(QStringLiteral("Prox_NF_Hom")), nextTestNumber);
+        QCOMPARE(fixture_
+                     .Value(QStringLiteral("SINTEGRA_INFO"), QStringLiteral("COD_SINTEGRA_INFO"), issuer,
+                            QStringLiteral("NUM_PROX_NF"))
+                     .toInt(),
+                 issuerCounter);
+        const QByteArray xml = ReadAll(r.CaminhoArquivo);
+        const QString errors = fixture_.SchemaErrors(xml);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+        const QMap<QString, QString> e = testsupport::GenerationFixture::Elements(xml);
+        QCOMPARE(e.value(QStringLiteral("ide/tpAmb")), tpAmb);
+        QCOMPARE(e.value(QStringLiteral("ide/nNF")), numero);
+        const QString homologacao = QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+        QCOMPARE(e.value(QStringLiteral("emit/xNome")),
+                 homologationNames ? homologacao : QStringLiteral("Industria Acoriana Ltda"));
+        QCOMPARE(e.value(QStringLiteral("dest/xNome")),
+                 homologationNames ? homologacao : QStringLiteral("Joao da Silva Avila"));
     }
 
     // The offset is the one of that instant in the zone, not a fixed "-03:00".
@@ -198,7 +302,7 @@ private slots:
         p.END_RETIRADA_DIF = false;
         p.END_ENTREGA_DIF = false;
         p.AUTXML_CNPJCPF = QStringLiteral("123.456.789-09");
-        const int order = fixture_.InsertOrder(p);
+        const int order = fixture_.InsertOrder(p, 0);
         fixture_.InsertItem(order, testsupport::GenerationFixture::PlainItem());
 
         const ResultadoGeracao r = fixture_.Generate(order);

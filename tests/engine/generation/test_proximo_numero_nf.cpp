@@ -25,7 +25,10 @@ class TestProximoNumeroNF : public QObject {
                    QStringLiteral("NUM_PROX_NF"))
             .toInt();
     }
-    int NewOrder(int issuer) { return fixture_.InsertOrder(testsupport::SampleOrder(issuer)); }
+    // An order of homologação (`ambieteDestino` 1) or production (0).
+    int NewOrder(int issuer, int ambieteDestino = 1) {
+        return fixture_.InsertOrder(testsupport::SampleOrder(issuer), ambieteDestino);
+    }
 
 private slots:
     void initTestCase() { QVERIFY_OK(fixture_.SetUp(&error_)); }
@@ -36,8 +39,8 @@ private slots:
         // Two issuers with one CNPJ: the order's own issuer gives the number.
         const int other = fixture_.InsertIssuer(500);
         const int issuer = fixture_.InsertIssuer(120);
-        const int first = NewOrder(issuer);
-        const int second = NewOrder(issuer);
+        const int first = NewOrder(issuer, 0);
+        const int second = NewOrder(issuer, 0);
 
         const NumeracaoNF n = ProximoNumeroNF(fixture_.Dm(), first);
         QCOMPARE(n.NumNFAtual, QStringLiteral("120"));
@@ -55,8 +58,8 @@ private slots:
     void twoWorkstationsNeverShareANumber() {
         fixture_.SetConfig(QStringLiteral("AmbieteDestino"), QStringLiteral("0"));
         const int issuer = fixture_.InsertIssuer(40);
-        const int first = NewOrder(issuer);
-        const int second = NewOrder(issuer);
+        const int first = NewOrder(issuer, 0);
+        const int second = NewOrder(issuer, 0);
         TDM1 &other = fixture_.OtherWorkstation();
         QVERIFY(other.IBTransaction1.CommitRetaining());  // its view of the database is now older
 
@@ -91,7 +94,7 @@ private slots:
     void aNumberStaysWithItsOrder() {
         fixture_.SetConfig(QStringLiteral("AmbieteDestino"), QStringLiteral("0"));
         const int issuer = fixture_.InsertIssuer(120);
-        const int order = NewOrder(issuer);
+        const int order = NewOrder(issuer, 0);
         fixture_.InsertItem(order, GenerationFixture::PlainItem());
 
         const ResultadoGeracao first = fixture_.Generate(order);
@@ -112,7 +115,7 @@ private slots:
 
         // Production, the order's issuer gone.
         fixture_.SetConfig(QStringLiteral("AmbieteDestino"), QStringLiteral("0"));
-        const int orphan = NewOrder(issuer + 1000);
+        const int orphan = NewOrder(issuer + 1000, 0);
         fixture_.InsertItem(orphan, GenerationFixture::PlainItem());
         const ResultadoGeracao r = fixture_.Generate(orphan);
         QVERIFY2(
@@ -135,12 +138,20 @@ private slots:
         QCOMPARE(NumNF(order), QString());
         QCOMPARE(fixture_.Config(QStringLiteral("Prox_NF_Hom")), QStringLiteral("sete"));
 
-        // An environment that is neither production nor homologação gives no number at all.
-        fixture_.SetConfig(QStringLiteral("AmbieteDestino"), QStringLiteral("5"));
+        // An order whose environment is neither production nor homologação gets no number at all.
+        fixture_.SetConfig(QStringLiteral("Prox_NF_Hom"), QStringLiteral("7"));
+        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                        {{QStringLiteral("TP_AMB"), 5}});
         fixture_.InsertItem(order, GenerationFixture::PlainItem());
         const ResultadoGeracao none = fixture_.Generate(order);
-        QVERIFY2(none.Erro.contains(QStringLiteral("A nota não recebeu número")), qPrintable(none.Erro));
+        QVERIFY2(none.Erro.contains(QStringLiteral("Nota: o ambiente da nota (TP_AMB) \"5\" não é 1 (produção) nem 2 "
+                                                   "(homologação).")),
+                 qPrintable(none.Erro));
+        QVERIFY(ErrorOf<ErroGeracao>([&] {
+                    ProximoNumeroNF(fixture_.Dm(), order);
+                }).contains(QStringLiteral("(TP_AMB) \"5\"")));
         QCOMPARE(NumNF(order), QString());
+        QCOMPARE(fixture_.Config(QStringLiteral("Prox_NF_Hom")), QStringLiteral("7"));
 
         QVERIFY(ErrorOf<ErroGeracao>([&] {
                     ProximoNumeroNF(fixture_.Dm(), 987654);
