@@ -25,6 +25,8 @@ QString AppFolder::filePath(const QString &relativePath) {
     return path() + QLatin1Char('/') + relative;
 }
 
+QString AppFolder::configFilePath() { return path() + QStringLiteral("/QvNFeConfig.ini"); }
+
 QString AppFolder::fromStoredPath(const QString &storedPath) {
     QString result = storedPath;
     result.replace(QLatin1Char('\\'), QLatin1Char('/'));

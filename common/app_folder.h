@@ -14,6 +14,9 @@ public:
     // may use backslashes; they are read as separators.
     static QString filePath(const QString &relativePath);
 
+    // "<application folder>/QvNFeConfig.ini", the configuration file.
+    static QString configFilePath();
+
     // Windows separators turned into '/'.
     static QString fromStoredPath(const QString &storedPath);
 };

@@ -97,8 +97,6 @@ QString PageDefault(const QString &section, const QString &key) {
     return QString();
 }
 
-QString ConfigFilePath() { return AppFolder::path() + QStringLiteral("/QvNFeConfig.ini"); }
-
 // The folder part of a database path: everything before its last separator, Windows or ours.
 QString FolderOf(const QString &path) {
     const qsizetype last = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
@@ -141,7 +139,7 @@ QString DatabasePasswordDefault() { return QStringLiteral("qorvanite"); }
 QString DatabasePasswordKey() { return QStringLiteral("IBDB/Password"); }
 
 QString CreateIniFile() {
-    const QString path = ConfigFilePath();
+    const QString path = AppFolder::configFilePath();
     IniFile ini(path);
     if (!ini.isReadable()) {
         ReportCreateFailure(ini.errorString());

@@ -26,63 +26,64 @@
 namespace {
 
 // An answer larger than this is not an answer of the authority.
-constexpr qsizetype kMaximoResposta = 64 * 1024 * 1024;
+constexpr qsizetype kMaximumAnswer = 64 * 1024 * 1024;
 
-using Certificados = std::vector<std::shared_ptr<X509>>;
+using Certificates = std::vector<std::shared_ptr<X509>>;
 
 // Every certificate of a PEM text.
-Certificados CertificadosPem(const QByteArray &pem) {
-    Certificados certificates;
+Certificates pemCertificates(const QByteArray &pem) {
+    Certificates certificates;
     for (X509Ptr &certificate : CertificatesFromPem(pem)) certificates.emplace_back(std::move(certificate));
     return certificates;
 }
 
-struct Configuracao {
-    long conexaoMs = kTempoLimiteConexaoPadrao * 1000L;
+struct Settings {
+    long connectMs = kTempoLimiteConexaoPadrao * 1000L;
     long totalMs = kTempoLimiteTotalPadrao * 1000L;
-    QString arquivoCA;
+    QString caFile;
 };
 
-Configuracao LerConfiguracao() {
-    const IniFile ini(AppFolder::filePath(QStringLiteral("QvNFeConfig.ini")));
+Settings readSettings() {
+    const IniFile ini(AppFolder::configFilePath());
     const auto seconds = [&ini](const QString &key, int fallback) {
         const int value = ini.readInteger(SecaoTransmissao(), key, fallback);
         return (value > 0 ? value : fallback) * 1000L;
     };
-    Configuracao c;
-    c.conexaoMs = seconds(ChaveTempoLimiteConexao(), kTempoLimiteConexaoPadrao);
+    Settings c;
+    c.connectMs = seconds(ChaveTempoLimiteConexao(), kTempoLimiteConexaoPadrao);
     c.totalMs = seconds(ChaveTempoLimiteTotal(), kTempoLimiteTotalPadrao);
     const QString caFile = ini.readString(SecaoTransmissao(), ChaveArquivoCAAdicional(), QString());
     if (!caFile.isEmpty()) {
-        c.arquivoCA = QDir::isAbsolutePath(AppFolder::fromStoredPath(caFile)) ? AppFolder::fromStoredPath(caFile)
-                                                                              : AppFolder::filePath(caFile);
+        c.caFile = QDir::isAbsolutePath(AppFolder::fromStoredPath(caFile)) ? AppFolder::fromStoredPath(caFile)
+                                                                           : AppFolder::filePath(caFile);
     }
     return c;
 }
 
 // What the TLS set-up of one request adds to OpenSSL's context.
-struct ContextoTls {
-    const CertificadoCliente *certificado = nullptr;
-    Certificados confiaveis;
-    QString erro;
+struct TlsContext {
+    const CertificadoCliente *certificate = nullptr;
+    Certificates trusted;
+    QString error;
 };
 
 // Runs as libcurl sets up the TLS connection: the certificate authorities we trust beside the
 // system's bundle, and the client certificate with its key and chain.
-CURLcode PrepararTls(CURL *, void *sslContext, void *data) {
+CURLcode prepareTls(CURL *, void *sslContext, void *data) {
     auto *ctx = static_cast<SSL_CTX *>(sslContext);
-    auto *tls = static_cast<ContextoTls *>(data);
+    auto *tls = static_cast<TlsContext *>(data);
     X509_STORE *store = SSL_CTX_get_cert_store(ctx);
-    for (const auto &certificate : tls->confiaveis) X509_STORE_add_cert(store, certificate.get());
+    for (const auto &certificate : tls->trusted) X509_STORE_add_cert(store, certificate.get());
     ERR_clear_error();  // a certificate the store already holds is no error of ours
 
-    const CertificadoCliente &client = *tls->certificado;
+    const CertificadoCliente &client = *tls->certificate;
     if (SSL_CTX_use_certificate(ctx, client.certificado.get()) != 1 ||
         SSL_CTX_use_PrivateKey(ctx, client.chave.get()) != 1 || SSL_CTX_check_private_key(ctx) != 1) {
+        char reason[256] = {};
+        ERR_error_string_n(ERR_peek_last_error(), reason, sizeof reason);
         ERR_clear_error();
-        tls->erro = QStringLiteral(
-            "O certificado digital escolhido não pôde ser usado (a chave privada não "
-            "corresponde ao certificado).");
+        tls->error = QStringLiteral("O certificado digital escolhido não pôde ser usado na conexão segura (%1).")
+                         .arg(QString::fromUtf8(reason));
         return CURLE_SSL_CERTPROBLEM;
     }
     for (const auto &certificate : client.cadeia) SSL_CTX_add1_chain_cert(ctx, certificate.get());
@@ -90,19 +91,19 @@ CURLcode PrepararTls(CURL *, void *sslContext, void *data) {
     return CURLE_OK;
 }
 
-struct Recebido {
-    QByteArray *corpo = nullptr;
-    bool grandeDemais = false;
+struct Received {
+    QByteArray *body = nullptr;
+    bool tooLarge = false;
 };
 
-size_t GuardarResposta(char *bytes, size_t size, size_t count, void *data) {
-    auto *received = static_cast<Recebido *>(data);
+size_t storeAnswer(char *bytes, size_t size, size_t count, void *data) {
+    auto *received = static_cast<Received *>(data);
     const size_t length = size * count;
-    if (received->corpo->size() + qsizetype(length) > kMaximoResposta) {
-        received->grandeDemais = true;
+    if (received->body->size() + qsizetype(length) > kMaximumAnswer) {
+        received->tooLarge = true;
         return 0;  // ends the transfer
     }
-    received->corpo->append(bytes, qsizetype(length));
+    received->body->append(bytes, qsizetype(length));
     return length;
 }
 
@@ -113,53 +114,84 @@ struct SlistFree {
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
 };
 
-void IniciarCurl() {
+void initCurl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // The certificate of the request, by the certificate choice; the user hears why when there is none.
-CertificadoCliente EscolherCertificado() {
-    CertificadoCliente escolha = ProvedorCertificadoClienteAtual()();
-    switch (escolha.situacao) {
+CertificadoCliente chooseCertificate() {
+    CertificadoCliente choice = ProvedorCertificadoClienteAtual()();
+    switch (choice.situacao) {
         case CertificadoCliente::Situacao::Escolhido:
             break;
         case CertificadoCliente::Situacao::NaoEscolhido:
-            escolha.erro = QStringLiteral("Nenhum certificado selecionado. O procedimento foi cancelado.");
-            UserQuestions::current().inform(QStringLiteral("ATENÇÃO: ") + escolha.erro);
+            choice.erro = QStringLiteral("Nenhum certificado selecionado. O procedimento foi cancelado.");
+            UserQuestions::current().inform(QStringLiteral("ATENÇÃO: ") + choice.erro);
             break;
         case CertificadoCliente::Situacao::Falhou:
-            UserQuestions::current().inform(escolha.erro, UserQuestions::Icon::Error);
+            UserQuestions::current().inform(choice.erro, UserQuestions::Icon::Error);
             break;
     }
-    return escolha;
+    return choice;
+}
+
+// A proxy address split from the credentials written into it (percent-encoded there).
+struct ProxyAddress {
+    QString address;  // without the credentials
+    bool hasCredentials = false;
+    QString user;
+    QString password;
+};
+
+ProxyAddress splitProxyAddress(const QString &address) {
+    ProxyAddress result;
+    result.address = address;
+    // The credentials sit between the scheme (if any) and the host, before the last "@" of that
+    // part: a password may hold an "@" of its own.
+    const qsizetype schemeEnd = address.indexOf(QLatin1String("://"));
+    const qsizetype authorityStart = schemeEnd < 0 ? 0 : schemeEnd + 3;
+    qsizetype authorityEnd = address.indexOf(QLatin1Char('/'), authorityStart);
+    if (authorityEnd < 0) authorityEnd = address.size();
+    const qsizetype at = address.lastIndexOf(QLatin1Char('@'), authorityEnd - 1);
+    if (at < authorityStart) return result;
+    const QString credentials = address.mid(authorityStart, at - authorityStart);
+    const qsizetype colon = credentials.indexOf(QLatin1Char(':'));
+    const auto decoded = [](const QString &text) {
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+    };
+    result.hasCredentials = true;
+    result.user = decoded(colon < 0 ? credentials : credentials.left(colon));
+    result.password = colon < 0 ? QString() : decoded(credentials.mid(colon + 1));
+    result.address = address.left(authorityStart) + address.mid(at + 1);
+    return result;
 }
 
 }  // namespace
 
-const Certificados &RaizesIcpBrasil() {
-    static const Certificados roots = [] {
-        Certificados all;
+const Certificates &icpBrasilRoots() {
+    static const Certificates roots = [] {
+        Certificates all;
         const QDir folder(QStringLiteral(":/qvnfe/data/icp-brasil"));
         for (const QString &name : folder.entryList({QStringLiteral("*.pem")}, QDir::Files, QDir::Name)) {
             QFile file(folder.filePath(name));
             if (!file.open(QIODevice::ReadOnly)) continue;
-            for (const auto &certificate : CertificadosPem(file.readAll())) all.push_back(certificate);
+            for (const auto &certificate : pemCertificates(file.readAll())) all.push_back(certificate);
         }
         return all;
     }();
     return roots;
 }
 
-QString ArquivoProxyConfig() { return AppFolder::filePath(QStringLiteral("proxy_config.res")); }
+QString proxyConfigFilePath() { return AppFolder::filePath(QStringLiteral("proxy_config.res")); }
 
-QString ChaveSenhaProxy() { return QStringLiteral("Proxy/Password"); }
+QString proxyPasswordKey() { return QStringLiteral("Proxy/Password"); }
 
 bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha) {
     sProxy.clear();
     sUsuario.clear();
     sSenha.clear();
-    const QString fileName = ArquivoProxyConfig();
+    const QString fileName = proxyConfigFilePath();
     QFile file(fileName);
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = file.readAll();
@@ -167,15 +199,31 @@ bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha) {
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     QStringList lines = Linhas(text);
-    if (lines.size() < 3) return false;
+    if (lines.isEmpty()) return false;
+    if (lines[0].trimmed().isEmpty()) {
+        sProxy = lines[0];
+        sUsuario = lines.value(1);
+        return false;
+    }
+    // A file without its password line has no password; a blank one means the keyring holds it.
+    const bool passwordLine = lines.size() >= 3;
+
+    // Credentials written into the address leave it: the user for line 2, the password for the
+    // keyring, as if they had been written on lines 2 and 3.
+    const ProxyAddress address = splitProxyAddress(lines[0].trimmed());
+    QString user = lines.size() >= 2 ? lines[1] : QString();
+    QString password = passwordLine ? lines[2] : QString();
+    if (address.hasCredentials) {
+        user = address.user;
+        password = address.password;
+    }
 
     SecretStore store;
-    if (!lines[2].isEmpty()) {
-        // The password leaves the file once the keyring holds it. Without a keyring the line stays
-        // (it is the only copy) and serves this run from memory.
-        const QString password = lines[2];
-        if (store.write(ChaveSenhaProxy(), password)) {
-            lines[2].clear();
+    if (!password.isEmpty() || address.hasCredentials) {
+        // The password leaves the file once the keyring holds it. Without a keyring the file stays as
+        // it is (it is the only copy) and the password serves this run from memory.
+        if (store.write(proxyPasswordKey(), password)) {
+            lines = QStringList{address.address, user, QString()} + lines.mid(3);
             const QString lineEnd =
                 text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
             QString error;
@@ -183,96 +231,93 @@ bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha) {
                 qWarning().noquote() << "Proxy file not rewritten without its password:" << error;
         }
         sSenha = password;
-    }
-    sProxy = lines[0];
-    sUsuario = lines[1];
-    if (sProxy.trimmed().isEmpty()) return false;
-    if (sSenha.isEmpty() && !sUsuario.isEmpty()) {
-        sSenha = store.password(ChaveSenhaProxy(), QStringLiteral("Informe a senha do proxy:"), QString())
+    } else if (passwordLine && !user.isEmpty()) {
+        sSenha = store.password(proxyPasswordKey(), QStringLiteral("Informe a senha do proxy:"), QString())
                      .value_or(QString());
     }
+    sProxy = address.address;
+    sUsuario = user;
     return true;
 }
 
-RespostaHttp EnviarRequisicaoSoap(const QString &sURL, const QString &sSoapAction, const QByteArray &corpo) {
-    RespostaHttp resposta;
-    IniciarCurl();
-    const Configuracao configuracao = LerConfiguracao();
+HttpAnswer postSoapRequest(const QString &url, const QString &soapAction, const QByteArray &body) {
+    HttpAnswer answer;
+    initCurl();
+    const Settings settings = readSettings();
 
-    ContextoTls tls;
-    tls.confiaveis = RaizesIcpBrasil();
-    if (!configuracao.arquivoCA.isEmpty()) {
-        QFile caFile(configuracao.arquivoCA);
-        const Certificados extra =
-            caFile.open(QIODevice::ReadOnly) ? CertificadosPem(caFile.readAll()) : Certificados{};
+    TlsContext tls;
+    tls.trusted = icpBrasilRoots();
+    if (!settings.caFile.isEmpty()) {
+        QFile caFile(settings.caFile);
+        const Certificates extra =
+            caFile.open(QIODevice::ReadOnly) ? pemCertificates(caFile.readAll()) : Certificates{};
         if (extra.empty()) {
-            resposta.erro = QStringLiteral(
-                                "O arquivo de autoridades certificadoras adicionais (%1) não pôde ser lido "
-                                "ou não contém certificados PEM.")
-                                .arg(configuracao.arquivoCA);
-            return resposta;
+            answer.error = QStringLiteral(
+                               "O arquivo de autoridades certificadoras adicionais (%1) não pôde ser lido "
+                               "ou não contém certificados PEM.")
+                               .arg(settings.caFile);
+            return answer;
         }
-        tls.confiaveis.insert(tls.confiaveis.end(), extra.begin(), extra.end());
+        tls.trusted.insert(tls.trusted.end(), extra.begin(), extra.end());
     }
 
-    QString proxy, usuario, senha;
-    const bool usarProxy = LerProxyConfig(proxy, usuario, senha);
+    QString proxy, user, password;
+    const bool useProxy = LerProxyConfig(proxy, user, password);
 
-    const CertificadoCliente certificado = EscolherCertificado();
-    if (certificado.situacao != CertificadoCliente::Situacao::Escolhido) {
-        resposta.erro = certificado.erro;
-        return resposta;
+    const CertificadoCliente certificate = chooseCertificate();
+    if (certificate.situacao != CertificadoCliente::Situacao::Escolhido) {
+        answer.error = certificate.erro;
+        return answer;
     }
-    tls.certificado = &certificado;
+    tls.certificate = &certificate;
 
     std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
     if (!curl) {
-        resposta.erro = QStringLiteral("O cliente HTTP não pôde ser iniciado.");
-        return resposta;
+        answer.error = QStringLiteral("O cliente HTTP não pôde ser iniciado.");
+        return answer;
     }
     curl_slist *headerList = nullptr;
-    for (const QByteArray &header :
-         {QByteArray("Content-Type: application/soap+xml; charset=utf-8"),
-          QByteArray("SOAPAction: \"") + sSoapAction.toUtf8() + '"', QByteArray("Expect:")}) {
+    for (const QByteArray &header : {QByteArray("Content-Type: application/soap+xml; charset=utf-8"),
+                                     QByteArray("SOAPAction: \"") + soapAction.toUtf8() + '"', QByteArray("Expect:")}) {
         curl_slist *longer = curl_slist_append(headerList, header.constData());
         if (longer == nullptr) {
             curl_slist_free_all(headerList);
-            resposta.erro = QStringLiteral("O cliente HTTP não pôde ser iniciado.");
-            return resposta;
+            answer.error = QStringLiteral("O cliente HTTP não pôde ser iniciado.");
+            return answer;
         }
         headerList = longer;
     }
     const std::unique_ptr<curl_slist, SlistFree> headers(headerList);
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    const QByteArray url = sURL.toUtf8();
+    const QByteArray urlUtf8 = url.toUtf8();
     const QByteArray proxyUtf8 = proxy.toUtf8();
-    const QByteArray userUtf8 = usuario.toUtf8();
-    const QByteArray passwordUtf8 = senha.toUtf8();
+    const QByteArray userUtf8 = user.toUtf8();
+    const QByteArray passwordUtf8 = password.toUtf8();
     CURL *handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+    curl_easy_setopt(handle, CURLOPT_URL, urlUtf8.constData());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_POST, 1L);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, corpo.constData());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(corpo.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.constData());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     // Our additions go into the context's own store, not into a store shared between transfers.
     curl_easy_setopt(handle, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-    curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, PrepararTls);
+    curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, prepareTls);
     curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &tls);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, configuracao.conexaoMs);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, configuracao.totalMs);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, GuardarResposta);
-    Recebido recebido{&resposta.corpo};
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &recebido);
-    if (usarProxy) {
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, settings.connectMs);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, settings.totalMs);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, storeAnswer);
+    Received received{&answer.body};
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
+    if (useProxy) {
         curl_easy_setopt(handle, CURLOPT_PROXY, proxyUtf8.constData());
-        if (!usuario.isEmpty()) {
+        if (!user.isEmpty()) {
             curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, userUtf8.constData());
             curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, passwordUtf8.constData());
             curl_easy_setopt(handle, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
@@ -284,30 +329,33 @@ RespostaHttp EnviarRequisicaoSoap(const QString &sURL, const QString &sSoapActio
 
     const CURLcode code = curl_easy_perform(handle);
     if (code != CURLE_OK) {
-        if (!tls.erro.isEmpty()) {
-            resposta.erro = tls.erro;
-        } else if (recebido.grandeDemais) {
-            resposta.erro = QStringLiteral("A resposta do servidor passou de %1 bytes.").arg(kMaximoResposta);
+        if (!tls.error.isEmpty()) {
+            // OpenSSL refused the certificate or its key: the request was not sent.
+            UserQuestions::current().inform(
+                QStringLiteral("ATENÇÃO: Erro durante a transmissão. O procedimento foi cancelado."));
+            answer.error = tls.error;
+        } else if (received.tooLarge) {
+            answer.error = QStringLiteral("A resposta do servidor passou de %1 bytes.").arg(kMaximumAnswer);
         } else {
-            resposta.erro = QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code));
+            answer.error = QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code));
         }
-        return resposta;
+        return answer;
     }
 
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 300 && status != 500) {
-        resposta.erro = QStringLiteral("O servidor respondeu com o código HTTP %1.").arg(status);
-        return resposta;
+        answer.error = QStringLiteral("O servidor respondeu com o código HTTP %1.").arg(status);
+        return answer;
     }
     const char *contentType = nullptr;
     curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType);
     const QString type = QString::fromLatin1(contentType).trimmed().toLower();
     if (type.startsWith(QLatin1String("text/plain")) || type.startsWith(QLatin1String("text/html"))) {
-        resposta.erro = QStringLiteral("O servidor respondeu com texto (%1) em vez de uma mensagem SOAP.")
-                            .arg(QString::fromLatin1(contentType));
-        return resposta;
+        answer.error = QStringLiteral("O servidor respondeu com texto (%1) em vez de uma mensagem SOAP.")
+                           .arg(QString::fromLatin1(contentType));
+        return answer;
     }
-    resposta.enviada = true;
-    return resposta;
+    answer.sent = true;
+    return answer;
 }

@@ -14,29 +14,32 @@
 #include <memory>
 #include <vector>
 
-// "<application folder>/proxy_config.res": line 1 the proxy (host:port), line 2 the user, line 3
-// the password. The password does not stay there: the first read moves it into the user's keyring
-// and leaves line 3 blank, so the file keeps its three lines.
-QString ArquivoProxyConfig();
+// "<application folder>/proxy_config.res": line 1 the proxy address (host:port, or a URL), line 2
+// the user, line 3 the password. The password does not stay there: the first read moves it into
+// the user's keyring and leaves line 3 blank, so the file keeps its three lines. Credentials
+// written into the address ("http://user:password@host:3128") are moved the same way: the address
+// loses them, the user goes to line 2 and the password to the keyring.
+QString proxyConfigFilePath();
 // The keyring entry of the proxy's password.
-QString ChaveSenhaProxy();
+QString proxyPasswordKey();
 
-// Empties the three outputs, then reads the proxy file: true when it exists, has at least three
-// lines and line 1 is not blank. The password comes from line 3 when it still holds one, else from
-// the keyring (asked of the user, once per run, where no keyring answers).
+// Empties the three outputs, then reads the proxy file: true when it exists and line 1 is not
+// blank. A missing line 2 means no user, a missing line 3 no password; a blank line 3 means the
+// password is in the keyring (asked of the user, once per run, where no keyring answers).
 bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha);
 
 // The ICP-Brasil root certificates built into the program, trusted for the authority's servers.
-const std::vector<std::shared_ptr<X509>> &RaizesIcpBrasil();
+const std::vector<std::shared_ptr<X509>> &icpBrasilRoots();
 
-struct RespostaHttp {
-    bool enviada = false;  // the answer arrived and is an answer to read (status below 300, or 500)
-    QByteArray corpo;      // the answer's body as received
-    QString erro;          // why there is no answer to read
+struct HttpAnswer {
+    bool sent = false;  // the answer arrived and is an answer to read (status below 300, or 500)
+    QByteArray body;    // the answer's body as received
+    QString error;      // why there is no answer to read
 };
 
-// Posts `corpo` (the envelope, UTF-8) to `sURL` with the SOAP 1.2 content type and the action in a
+// Posts `body` (the envelope, UTF-8) to `url` with the SOAP 1.2 content type and the action in a
 // "SOAPAction" header, presenting the client certificate of the installed provider. Nothing is sent
 // when no certificate could be had; the user is told why, as for a request the certificate window
-// cancelled.
-RespostaHttp EnviarRequisicaoSoap(const QString &sURL, const QString &sSoapAction, const QByteArray &corpo);
+// cancelled. When OpenSSL refuses the certificate or its key while setting up the connection, the
+// user is told that the transmission failed.
+HttpAnswer postSoapRequest(const QString &url, const QString &soapAction, const QByteArray &body);

@@ -78,15 +78,17 @@ ResultadoWs ChamarServico(ServicoWs servico, const QString &sDados, int iUF, int
     const QString envelope = MontarEnvelopeSoap(endereco.Namespace, sDados, iUF, sVersaoDados);
     const QByteArray requisicao = TextoDasLinhas(Linhas(envelope)).toUtf8();
 
-    const RespostaHttp http = EnviarRequisicaoSoap(endereco.URL, endereco.SoapAction, requisicao);
-    if (!http.enviada) return ErroDeTransmissao(http.erro);
+    HttpAnswer http = postSoapRequest(endereco.URL, endereco.SoapAction, requisicao);
+    if (!http.sent) return ErroDeTransmissao(http.error);
 
-    const QByteArray troca = requisicao + http.corpo;
     const Resultado resultado = ResultadoDo(servico, endereco);
-    const QByteArray elemento = ExtrairElemento(http.corpo, resultado.nome, resultado.namespaceUri);
-    if (elemento.isEmpty()) return {ResultadoWs::Tipo::TrocaSemResultado, troca};
-    if (bRetornoDetalhado) return {ResultadoWs::Tipo::Troca, troca};
-    return {ResultadoWs::Tipo::Elemento, kDeclaracaoXml + elemento};
+    const QByteArray elemento = ExtrairElemento(http.body, resultado.nome, resultado.namespaceUri);
+    if (!elemento.isEmpty() && !bRetornoDetalhado) return {ResultadoWs::Tipo::Elemento, kDeclaracaoXml + elemento};
+    // The exchange only where it is kept: an answer may be large.
+    QByteArray troca = requisicao;
+    troca += http.body;
+    http.body.clear();
+    return {elemento.isEmpty() ? ResultadoWs::Tipo::TrocaSemResultado : ResultadoWs::Tipo::Troca, troca};
 }
 
 // The message file as text: UTF-8, or what its byte-order mark names. Nothing when it cannot be

@@ -7,22 +7,28 @@
 #include <QByteArray>
 #include <QString>
 
-// The envelope around `sDados` (the body of nfeDadosMsg, inserted unchanged: it must carry no XML
-// declaration of its own), with the nfeCabecMsg header of state `iUF` and data version
+// The envelope around `sDados` (the body of nfeDadosMsg, inserted unchanged but for a leading
+// byte-order mark and XML declaration, which a message file saved by the signer carries and which
+// would make the envelope malformed), with the nfeCabecMsg header of state `iUF` and data version
 // `sVersaoDados`; header and body in the service's WSDL namespace. No blank or line break is added.
 QString MontarEnvelopeSoap(const QString &sNamespaceWsdl, const QString &sDados, int iUF, const QString &sVersaoDados);
 
-// The authority's servers have been seen to write accented letters as HTML entities ("&ccedil;"),
-// which XML does not know and which make an answer unreadable. They become the letters themselves
-// (UTF-8). The five entities of XML itself are left to the XML parser, so each layer of escaping is
-// decoded exactly once: "&amp;lt;" stays the text "&lt;", and "&amp;" in a text stays well-formed.
+// The authority's servers have been seen to write letters as HTML entities ("&ccedil;", "&nbsp;"),
+// which XML does not know and which make an answer unreadable. Every HTML named entity becomes a
+// character reference ("&#231;"), which the XML parser reads as the letter whatever encoding the
+// answer declares. XML's own entities, character references, names HTML does not know and the
+// insides of CDATA sections, comments and processing instructions are left as they are, so each
+// layer of escaping is decoded exactly once: "&amp;lt;" stays the text "&lt;".
 QByteArray TratarEntidades(const QByteArray &resposta);
 
-// The first element named `sNome` in namespace `sNamespace` (any prefix) of the answer, as UTF-8
-// markup: its tags, attributes and content, with the namespace declarations it inherits from the
-// elements around it, so that it stands on its own. Where an authority sends the element, or its
-// content, escaped as text ("&lt;retConsStatServ ...&gt;"), that text is read as markup, once. Empty
-// when the answer is not well-formed XML or holds no such element.
+// The result element of a SOAP answer, as UTF-8 markup standing on its own (its tags, attributes
+// and content, with the namespace declarations it inherits): the first element named `sNome` in
+// namespace `sNamespace` (any prefix) that is either the operation's result (the first element of
+// soap:Body) or a child of it. Nothing in soap:Header counts, and a soap:Fault is no result. Where
+// an authority sends the operation result's content escaped as text ("&lt;retEnviNFe ...&gt;"),
+// that content is read as markup once; texts inside it, and texts of the answer's elements, stay
+// texts. The answer is read as a stream, node by node. Empty when the answer is not a well-formed
+// SOAP envelope or holds no such element.
 QByteArray ExtrairElemento(const QByteArray &resposta, const QString &sNome, const QString &sNamespace);
 
 // Puts the UTF-8 byte-order mark in front of a text about to be written to a file. True when done.

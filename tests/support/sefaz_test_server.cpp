@@ -107,6 +107,7 @@ QList<SefazTestServer::Request> SefazTestServer::requests() const {
         }
         request.body = QByteArray::fromBase64(json.value(QStringLiteral("body_base64")).toString().toLatin1());
         request.clientSha256 = json.value(QStringLiteral("client_sha256")).toString().toLatin1();
+        request.envelope = json.value(QStringLiteral("envelope")).toString();
         result.append(request);
     }
     return result;

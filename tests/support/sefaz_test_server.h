@@ -1,7 +1,8 @@
 // The authority's web services as a test sees them: an HTTPS server on 127.0.0.1 (sefaz_test_server.py,
 // run with Debian's /usr/bin/python3) with a test server certificate, requiring a client certificate
-// of a given test CA, answering each path as the test scripts it and recording what it received. It
-// ends with this object, or by itself when the test process is gone.
+// of a given test CA, answering each path as the test scripts it and recording what it received. A
+// POST that is not a well-formed SOAP 1.2 envelope gets HTTP 400, as from the authority. It ends with
+// this object, or by itself when the test process is gone.
 #pragma once
 
 #include "loopback_script.h"
@@ -41,6 +42,7 @@ public:
         QMap<QString, QByteArray> headers;  // names in lower case
         QByteArray body;
         QByteArray clientSha256;  // fingerprint of the client certificate, lower-case hexadecimal
+        QString envelope;         // a POST's body: "ok", or "malformed: " and the parser's reason
     };
 
     // Starts the server with `certificate` (and its key) and waits (bounded) until it listens. Client

@@ -7,9 +7,13 @@ calls:  {"paths": {"/ws/x.asmx": {"status": 200, "content_type": "...", "body_ba
 "hang": false, "location": ""}}}. A path not in the script gets 404 with an HTML page. "hang" reads the request and
 never answers (until the client goes away).
 
+A POST whose body is not a well-formed SOAP 1.2 envelope is refused, as the authority refuses it:
+HTTP 400 with an HTML page, whatever the script says.
+
 Every connection and every request is recorded as a JSON file in the record folder (written to a
 temporary name and renamed): conn-<n>.json {"handshake": "ok" | "failed: ..."} and req-<n>.json
-{"method", "path", "headers": [[name, value]...], "body_base64", "client_sha256"}.
+{"method", "path", "headers": [[name, value]...], "body_base64", "client_sha256", "envelope"}, where
+"envelope" is "ok", "malformed: <reason>" or "" (not a POST).
 
 Prints "PORT <n>" once listening. Ends when its standard input closes (the test is gone) or after
 --max-seconds, whichever comes first.
@@ -27,6 +31,9 @@ import ssl
 import sys
 import threading
 import time
+import xml.etree.ElementTree as ElementTree
+
+SOAP12_ENVELOPE = "{http://www.w3.org/2003/05/soap-envelope}Envelope"
 
 counter = itertools.count(1)
 counter_lock = threading.Lock()
@@ -42,6 +49,16 @@ def record(folder, name, content):
     with open(path + ".tmp", "w", encoding="utf-8") as f:
         json.dump(content, f)
     os.replace(path + ".tmp", path)
+
+
+def check_envelope(body):
+    try:
+        root = ElementTree.fromstring(body)
+    except ElementTree.ParseError as error:
+        return "malformed: %s" % error
+    if root.tag != SOAP12_ENVELOPE:
+        return "malformed: the document element is %s" % root.tag
+    return "ok"
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -60,13 +77,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length > 0 else b""
         peer = self.connection.getpeercert(binary_form=True)
+        envelope = check_envelope(body) if self.command == "POST" else ""
         record(self.server.record_dir, "req-%04d.json" % next_number(), {
             "method": self.command,
             "path": self.path,
             "headers": [[k, v] for k, v in self.headers.items()],
             "body_base64": base64.b64encode(body).decode("ascii"),
             "client_sha256": hashlib.sha256(peer).hexdigest() if peer else "",
+            "envelope": envelope,
         })
+        if envelope not in ("", "ok"):
+            self.reply(400, "text/html; charset=utf-8", b"<html><body><h1>400 Bad Request</h1></body></html>")
+            return
         try:
             with open(self.server.script_file, encoding="utf-8") as f:
                 script = json.load(f)

@@ -1,6 +1,6 @@
 // The proxy of "proxy_config.res": when it is used, the request going through a loopback proxy that
-// asks for a user and password, and the password leaving the file for the keyring so that it is in
-// no file or log afterwards.
+// asks for a user and password, and the password (on its line, or written into the address) leaving
+// the file for the keyring so that it is in no file or log afterwards.
 //
 // Built twice: with the private test keyring of scripts/with-test-keyring.sh (skipped outside it),
 // and with QVNFE_NO_KEYRING, where this process's session bus points nowhere.
@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <optional>
@@ -82,7 +83,7 @@ private slots:
         server_.clearRecords();
         questions_.clear();
         UserQuestions::setCurrent(&questions_);
-        SecretStore().remove(ChaveSenhaProxy());
+        SecretStore().remove(proxyPasswordKey());
         gLogged.clear();
         provider_.emplace(
             [this] { return CertificadoCliente::Escolhido(client_.sharedCertificate(), client_.sharedPrivateKey()); });
@@ -94,42 +95,73 @@ private slots:
         qunsetenv("QVNFE_HOME");
     }
 
-    // The proxy is used only from a file of three lines or more whose first line is not blank.
+    // The proxy is used from a file whose first line is not blank; a missing line is an empty value.
+    // Credentials in the address leave it for line 2 and the keyring (where one answers).
     void proxyFileRules_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("used");
         QTest::addColumn<QString>("proxy");
         QTest::addColumn<QString>("user");
-        QTest::newRow("no file") << QByteArray() << false << QString() << QString();
-        QTest::newRow("two lines") << QByteArray("proxy.local:3128\nqvnfe\n") << false << QString() << QString();
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("asksKeyring");        // a blank password line with a user
+        QTest::addColumn<QByteArray>("keyringFile");  // the file afterwards where a keyring took the password
+        QTest::newRow("no file") << QByteArray() << false << QString() << QString() << QString() << false
+                                 << QByteArray();
+        QTest::newRow("two lines: no password, the proxy used")
+            << QByteArray("proxy.local:3128\nqvnfe\n") << true << "proxy.local:3128"
+            << "qvnfe" << QString() << false << QByteArray("proxy.local:3128\nqvnfe\n");
+        QTest::newRow("address only") << QByteArray("proxy.local:3128") << true << "proxy.local:3128" << QString()
+                                      << QString() << false << QByteArray("proxy.local:3128");
         QTest::newRow("blank first line") << QByteArray("   \nqvnfe\n\n") << false << "   "
-                                          << "qvnfe";
+                                          << "qvnfe" << QString() << false << QByteArray("   \nqvnfe\n\n");
         QTest::newRow("without user") << QByteArray("proxy.local:3128\r\n\r\n\r\n") << true << "proxy.local:3128"
-                                      << QString();
+                                      << QString() << QString() << false << QByteArray("proxy.local:3128\r\n\r\n\r\n");
         QTest::newRow("further lines ignored")
             << QByteArray("proxy.local:3128\nqvnfe\n\nextra\n") << true << "proxy.local:3128"
-            << "qvnfe";
+            << "qvnfe" << QString() << true << QByteArray("proxy.local:3128\nqvnfe\n\nextra\n");
+        QTest::newRow("credentials in the address")
+            << QByteArray("http://joao:s%40nha%20x@proxy.local:3128\n\n\n") << true << "http://proxy.local:3128"
+            << "joao"
+            << "s@nha x" << false << QByteArray("http://proxy.local:3128\njoao\n\n");
+        QTest::newRow("credentials in the address win over lines 2 and 3")
+            << QByteArray("joao:p@ss@proxy.local:3128/\r\noutro\r\nsenha\r\nextra\r\n") << true << "proxy.local:3128/"
+            << "joao"
+            << "p@ss" << false << QByteArray("proxy.local:3128/\r\njoao\r\n\r\nextra\r\n");
+        QTest::newRow("user only in the address")
+            << QByteArray("http://joao@proxy.local:3128") << true << "http://proxy.local:3128"
+            << "joao" << QString() << false << QByteArray("http://proxy.local:3128\njoao\n\n");
     }
     void proxyFileRules() {
         QFETCH(QByteArray, file);
         QFETCH(bool, used);
         QFETCH(QString, proxy);
         QFETCH(QString, user);
-        if (!file.isEmpty()) WriteAll(ArquivoProxyConfig(), file);
-        if (kNoKeyring && used && !user.isEmpty()) questions_.answerPassword(std::nullopt);
+        QFETCH(QString, password);
+        QFETCH(bool, asksKeyring);
+        QFETCH(QByteArray, keyringFile);
+        if (!file.isEmpty()) WriteAll(proxyConfigFilePath(), file);
+        if (kNoKeyring && asksKeyring) questions_.answerPassword(std::nullopt);
         QString readProxy = QStringLiteral("x"), readUser = QStringLiteral("x"), readPassword = QStringLiteral("x");
         QCOMPARE(LerProxyConfig(readProxy, readUser, readPassword), used);
         QCOMPARE(readProxy, proxy);
         QCOMPARE(readUser, user);
-        QCOMPARE(readPassword, QString());
-        if (!file.isEmpty()) QCOMPARE(ReadAll(ArquivoProxyConfig()), file);
+        QCOMPARE(readPassword, password);
+        QCOMPARE(questions_.unusedAnswers(), 0);
+        if (file.isEmpty()) return;
+        // Without a keyring the file is the password's only copy and stays as it is.
+        QCOMPARE(ReadAll(proxyConfigFilePath()), kNoKeyring ? file : keyringFile);
+        if (!kNoKeyring && keyringFile != file) {
+            const SecretStore::Lookup kept = SecretStore().read(proxyPasswordKey());
+            QCOMPARE(kept.status, SecretStore::Status::Found);
+            QCOMPARE(kept.value, password);
+        }
     }
 
     // Through the proxy; the password leaves the file for the keyring and serves the next call from
     // there. Where no keyring answers it stays in the file, its only copy.
     void requestGoesThroughTheProxy() {
         const QByteArray proxyLine = "127.0.0.1:" + QByteArray::number(proxy_.port());
-        WriteAll(ArquivoProxyConfig(), proxyLine + "\r\n" + kUser.toUtf8() + "\r\n" + kPassword.toUtf8() + "\r\n");
+        WriteAll(proxyConfigFilePath(), proxyLine + "\r\n" + kUser.toUtf8() + "\r\n" + kPassword.toUtf8() + "\r\n");
         const qsizetype before = proxy_.events().size();
 
         QCOMPARE(statusCall(), int(kArquivoWsRespostaGravada));
@@ -137,13 +169,13 @@ private slots:
         QCOMPARE(proxy_.events().mid(before).filter(QStringLiteral("CONNECT ok")),
                  QStringList{QStringLiteral("CONNECT ok ") + server_.host()});
 
-        const SecretStore::Lookup kept = SecretStore().read(ChaveSenhaProxy());
+        const SecretStore::Lookup kept = SecretStore().read(proxyPasswordKey());
         if (kNoKeyring) {
-            QCOMPARE(ReadAll(ArquivoProxyConfig()),
+            QCOMPARE(ReadAll(proxyConfigFilePath()),
                      proxyLine + "\r\n" + kUser.toUtf8() + "\r\n" + kPassword.toUtf8() + "\r\n");
             return;
         }
-        QCOMPARE(ReadAll(ArquivoProxyConfig()), proxyLine + "\r\n" + kUser.toUtf8() + "\r\n\r\n");
+        QCOMPARE(ReadAll(proxyConfigFilePath()), proxyLine + "\r\n" + kUser.toUtf8() + "\r\n\r\n");
         QCOMPARE(kept.status, SecretStore::Status::Found);
         QCOMPARE(kept.value, kPassword);
 
@@ -160,11 +192,34 @@ private slots:
         QVERIFY(!gLogged.join(QLatin1Char('\n')).contains(kPassword));
     }
 
+    // Credentials written into the proxy's address serve the request and leave the file.
+    void credentialsInTheAddress() {
+        const QByteArray address = "http://127.0.0.1:" + QByteArray::number(proxy_.port());
+        const QByteArray withCredentials = "http://" + QUrl::toPercentEncoding(kUser) + ':' +
+                                           QUrl::toPercentEncoding(kPassword) + '@' + address.mid(7);
+        WriteAll(proxyConfigFilePath(), withCredentials + "\r\n");
+        const qsizetype before = proxy_.events().size();
+
+        QCOMPARE(statusCall(), int(kArquivoWsRespostaGravada));
+        QCOMPARE(server_.requests().size(), 1);
+        QCOMPARE(proxy_.events().mid(before).filter(QStringLiteral("CONNECT ok")),
+                 QStringList{QStringLiteral("CONNECT ok ") + server_.host()});
+        if (kNoKeyring) {
+            QCOMPARE(ReadAll(proxyConfigFilePath()), withCredentials + "\r\n");
+            return;
+        }
+        QCOMPARE(ReadAll(proxyConfigFilePath()), address + "\r\n" + kUser.toUtf8() + "\r\n\r\n");
+        QCOMPARE(SecretStore().read(proxyPasswordKey()).value, kPassword);
+        QCOMPARE(statusCall(), int(kArquivoWsRespostaGravada));
+        QCOMPARE(server_.requests().size(), 2);
+        QVERIFY(!gLogged.join(QLatin1Char('\n')).contains(kPassword));
+    }
+
     void wrongPasswordIsRefused() {
         if (kNoKeyring) QSKIP("the password is kept in the keyring");
         const QByteArray proxyLine = "127.0.0.1:" + QByteArray::number(proxy_.port());
-        WriteAll(ArquivoProxyConfig(), proxyLine + "\n" + kUser.toUtf8() + "\n\n");
-        QVERIFY(SecretStore().write(ChaveSenhaProxy(), QStringLiteral("not the password")));
+        WriteAll(proxyConfigFilePath(), proxyLine + "\n" + kUser.toUtf8() + "\n\n");
+        QVERIFY(SecretStore().write(proxyPasswordKey(), QStringLiteral("not the password")));
         QCOMPARE(statusCall(), int(kArquivoWsErroGravado));
         QVERIFY2(ReadAll(answerFile()).contains("407"), ReadAll(answerFile()).constData());
         QVERIFY(server_.requests().isEmpty());

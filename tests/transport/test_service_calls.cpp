@@ -2,11 +2,14 @@
 // 127.0.0.1 with a test CA, requiring the client certificate. What the server receives (path,
 // headers, body, client certificate), what the answer file holds and what the wrappers return, for
 // answers, faults, HTTP and TLS failures, a server that never answers, a request without
-// certificate and the endpoint table's errors.
+// certificate, a certificate OpenSSL refuses, messages signed and saved by the signer, and the
+// endpoint table's errors.
 #include "certificate_choice.h"
 #include "client_certificate.h"
 #include "http_request.h"
 #include "nfe_messages.h"
+#include "private_keyring.h"
+#include "scripted_certificate_chooser.h"
 #include "scripted_questions.h"
 #include "sefaz_test_server.h"
 #include "service_calls.h"
@@ -14,11 +17,16 @@
 #include "test_certificates.h"
 #include "test_helpers.h"
 #include "transport_settings.h"
+#include "xml_signer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
 
 #include <functional>
 #include <memory>
@@ -156,6 +164,40 @@ QByteArray ExpectedRequest(const Service &service, const QByteArray &message) {
            "\r\n";
 }
 
+// Documents as the program saves them before signing, declaration first; the signer keeps it.
+const QByteArray kInutilizacao =
+    "<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\"><infInut Id=\"ID29151234567800019055"
+    "001000000010000000020\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>29</cUF><ano>15</ano>"
+    "<CNPJ>12345678000195</CNPJ><mod>55</mod><serie>1</serie><nNFIni>10</nNFIni><nNFFin>20</nNFFin>"
+    "<xJust>Numeração não utilizada: falha na emissão</xJust></infInut></inutNFe>";
+const QByteArray kEvento =
+    "<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><infEvento Id=\"ID1101112915031234567800"
+    "0195550010000001231000001234"
+    "01\"><cOrgao>29</cOrgao><tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ>"
+    "<chNFe>29150312345678000195550010000001231000001234</chNFe><dhEvento>2015-03-10T14:25:00-03:00</dhEvento>"
+    "<tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">"
+    "<descEvento>Cancelamento</descEvento><nProt>129150000000123</nProt>"
+    "<xJust>Cancelamento por erro na digitação do pedido</xJust></detEvento></infEvento></evento>";
+
+// A certificate with its own key that OpenSSL refuses to present: the RSA key is too short for
+// any security level above 0.
+CertificadoCliente WeakCertificate() {
+    std::shared_ptr<EVP_PKEY> key(EVP_RSA_gen(512), EVP_PKEY_free);
+    std::shared_ptr<X509> certificate(X509_new(), X509_free);
+    if (!key || !certificate) return CertificadoCliente::Falhou(QStringLiteral("no key"));
+    X509_set_version(certificate.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 3600);
+    X509_set_pubkey(certificate.get(), key.get());
+    X509_NAME *name = X509_get_subject_name(certificate.get());
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char *>("EMPRESA FRACA:12345678000195"), -1, -1, 0);
+    X509_set_issuer_name(certificate.get(), name);
+    X509_sign(certificate.get(), key.get(), EVP_sha256());
+    return CertificadoCliente::Escolhido(certificate, key);
+}
+
 }  // namespace
 
 class TestServiceCalls : public QObject {
@@ -164,6 +206,8 @@ class TestServiceCalls : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(certificatesDir_.isValid());
+        // The signer keeps certificate passwords: in the private test keyring, or in memory.
+        testsupport::UsePrivateKeyringOrNone(certificatesDir_.path());
         client_ =
             ca_.issue(testsupport::CompanySpec(QStringLiteral("EMPRESA TESTE LTDA"), QStringLiteral("12345678000195")));
         // Server certificates: the test CA's for 127.0.0.1, one of an authority nobody trusts, and one
@@ -224,6 +268,7 @@ private slots:
                  ('"' + kWsdl + service.namespaceName + QLatin1Char('/') + service.operation + '"').toUtf8());
         QCOMPARE(request.body, ExpectedRequest(service, service.message));
         QCOMPARE(request.clientSha256, client_.sha256().toHex());
+        QCOMPARE(request.envelope, QStringLiteral("ok"));
 
         // The answer file: byte-order mark, declaration, the result element, a line break; readable
         // by the steps that follow.
@@ -258,6 +303,93 @@ private slots:
                  exchange);
     }
 
+    // What the answer file holds is what the authority meant: the body's result, not the header's,
+    // and texts as texts, in the answer's own encoding.
+    void answerIsReadAsSent_data() {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("cStat");
+        QTest::addColumn<QString>("xMotivo");
+        const auto status = [](const QByteArray &cStat, const QByteArray &xMotivo) {
+            return "<nfeStatusServicoNFResult xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeStatusServico\">"
+                   "<retConsStatServ versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
+                   "<verAplic>BA3.10</verAplic><cStat>" +
+                   cStat + "</cStat><xMotivo>" + xMotivo +
+                   "</xMotivo><cUF>29</cUF><dhRecbto>2015-03-10T14:25:03-03:00</dhRecbto></retConsStatServ>"
+                   "</nfeStatusServicoNFResult>";
+        };
+        QTest::newRow("result in the header too")
+            << kSoapContentType
+            << kDeclaration + "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Header>" +
+                   status("100", "Autorizado o uso da NF-e") + "</soap:Header><soap:Body>" +
+                   status("103", "Lote recebido com sucesso") + "</soap:Body></soap:Envelope>"
+            << "103"
+            << "Lote recebido com sucesso";
+        QTest::newRow("markup escaped once in a text")
+            << kSoapContentType << SoapAnswer(status("204", "&lt;b&gt;Duplicidade&lt;/b&gt; de NF-e")) << "204"
+            << "<b>Duplicidade</b> de NF-e";
+        QTest::newRow("HTML entity outside the accented letters")
+            << kSoapContentType << SoapAnswer(status("107", "Servi&ccedil;o&nbsp;em Opera&ccedil;&atilde;o")) << "107"
+            << QString::fromUtf8("Serviço\u00a0em Operação");
+        QTest::newRow("ISO-8859-1 with HTML entities")
+            << QByteArray("application/soap+xml; charset=iso-8859-1")
+            << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+               "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>" +
+                   status("107", "Transa&ccedil;&atilde;o em Opera\xe7\xe3o") + "</soap:Body></soap:Envelope>"
+            << "107"
+            << "Transação em Operação";
+    }
+    void answerIsReadAsSent() {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, cStat);
+        QFETCH(QString, xMotivo);
+        server_.setAnswer(QLatin1String(Status().path), {200, contentType, answer});
+        QCOMPARE(callWrapper(Status()), int(kArquivoWsRespostaGravada));
+        const auto read = retConsStatServ_v310::LoadRetConsStatServ(answerFile());
+        QCOMPARE(read->Get_cStat(), cStat);
+        QCOMPARE(read->Get_xMotivo(), xMotivo);
+    }
+
+    // Messages signed and saved by the signer (declaration first) go out as they were saved, inside
+    // an envelope that stays well-formed, and are accepted.
+    void signedMessagesAsSaved_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QByteArray>("document");
+        QTest::newRow("inutilização") << 3 << kInutilizacao;
+        QTest::newRow("cancellation event") << 4 << kEvento;
+    }
+    void signedMessagesAsSaved() {
+        QFETCH(int, index);
+        QFETCH(QByteArray, document);
+        const Service &service = Services().at(index);
+        // The keyring keeps certificate passwords by file name: a name of this row's own.
+        QVERIFY(QDir(home_->path()).mkpath(QStringLiteral("Certificados")));
+        const QString pfx = home_->filePath(QStringLiteral("Certificados/") + QFileInfo(home_->path()).fileName() +
+                                            QStringLiteral(".pfx"));
+        const QString written = testsupport::WritePkcs12(pfx, client_, QStringLiteral("s3nh@"));
+        QVERIFY2(written.isEmpty(), qPrintable(written));
+        questions_.answerPassword(QStringLiteral("s3nh@"));
+        ScriptedCertificateChooser chooser;
+        chooser.answer(0);
+        WriteAll(messageFile(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + document);
+        QCOMPARE(AssinarArquivoXML(messageFile(), chooser), int(kAssinaturaOk));
+        const QByteArray saved = ReadAll(messageFile());
+        QVERIFY(saved.startsWith("<?xml "));
+        QVERIFY(saved.contains("<Signature "));
+
+        server_.setAnswer(QLatin1String(service.path), {200, kSoapContentType, SoapAnswer(service.answerBody)});
+        QCOMPARE(service.wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, false, false),
+                 int(kArquivoWsRespostaGravada));
+        const QList<SefazTestServer::Request> requests = server_.requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().envelope, QStringLiteral("ok"));
+        // The signed document whole, right after nfeDadosMsg's opening tag.
+        const QByteArray signedDocument = saved.mid(saved.indexOf("?>") + 2).trimmed();
+        QVERIFY(requests.first().body.contains("\">" + signedDocument + "\r\n</nfeDadosMsg>"));
+        QCOMPARE(service.read(answerFile(), ReadAll(answerFile())), service.cStat);
+    }
+
     // An answer without the result element is kept whole, but it is not an answer: -2.
     void faultIsKeptButNotSuccess_data() {
         QTest::addColumn<int>("status");
@@ -268,6 +400,13 @@ private slots:
                    "<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code><soap:Reason>"
                    "<soap:Text xml:lang=\"pt-BR\">Falha no processamento: retConsStatServ</soap:Text>"
                    "</soap:Reason></soap:Fault>");
+        QTest::newRow("HTTP 500 with the result inside the fault's detail")
+            << 500
+            << SoapAnswer(
+                   "<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code><soap:Reason>"
+                   "<soap:Text xml:lang=\"pt-BR\">Falha</soap:Text></soap:Reason><soap:Detail>"
+                   "<retConsStatServ versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
+                   "<cStat>107</cStat></retConsStatServ></soap:Detail></soap:Fault>");
         QTest::newRow("answer of another service") << 200 << SoapAnswer(Services().at(4).answerBody);
         QTest::newRow("not XML") << 200 << QByteArray("retConsStatServ ok");
     }
@@ -400,6 +539,21 @@ private slots:
         QVERIFY(server_.requests().isEmpty());
     }
 
+    // A certificate OpenSSL refuses while setting up the connection: the user is told that the
+    // transmission failed, the error line says why, and nothing is sent.
+    void certificateRefusedByOpenSsl() {
+        const CertificadoCliente weak = WeakCertificate();
+        QCOMPARE(int(weak.situacao), int(CertificadoCliente::Situacao::Escolhido));
+        provider_.emplace([weak] { return weak; });
+        server_.setAnswer(QLatin1String(Status().path), {200, kSoapContentType, SoapAnswer(Status().answerBody)});
+        QCOMPARE(callWrapper(Status()), int(kArquivoWsErroGravado));
+        QCOMPARE(questions_.texts(),
+                 QStringList{QStringLiteral("ATENÇÃO: Erro durante a transmissão. O procedimento foi cancelado.")});
+        const QByteArray content = ReadAll(answerFile());
+        QVERIFY2(content.startsWith(kErrorPrefix) && content.contains("conexão segura"), content.constData());
+        QVERIFY(server_.requests().isEmpty());
+    }
+
     void endpointErrors_data() {
         QTest::addColumn<int>("index");
         QTest::addColumn<int>("uf");
@@ -507,7 +661,7 @@ private slots:
                 QString::fromLatin1(testsupport::ReadPemCertificate(folder.filePath(name)).sha256().toHex()));
         }
         QStringList builtIn;
-        for (const auto &root : RaizesIcpBrasil())
+        for (const auto &root : icpBrasilRoots())
             builtIn.append(QString::fromLatin1(testsupport::Sha256(root.get()).toHex()));
         expected.sort();
         builtIn.sort();

@@ -1,11 +1,15 @@
 // The SOAP envelope and the reading of the authority's answers: the envelope as the authority expects
-// it, byte for byte; the result element cut out of answers as the authorities send them (plain,
-// prefixed, escaped, repeated, accented, with "&amp;"), standing on its own as XML.
+// it, byte for byte, also around a message saved with its own declaration; the result element cut
+// out of answers as the authorities send them (plain, prefixed, escaped, repeated, accented, with
+// "&amp;"), standing on its own as XML, and only from where the result stands (not the header, not a
+// fault); escaped texts stay texts.
 #include "soap_envelope.h"
 
 #include <QtTest>
 
 #include <libxml/parser.h>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -25,6 +29,13 @@ bool WellFormed(const QByteArray &xml) {
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     xmlFreeDoc(doc);
     return doc != nullptr;
+}
+
+// The process's peak resident memory so far.
+long PeakMemoryKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 }  // namespace
@@ -59,12 +70,47 @@ private slots:
         QVERIFY(envelope.contains(QStringLiteral("<cUF>0</cUF><versaoDados></versaoDados>")));
     }
 
-    void accentEntitiesBecomeLetters() {
-        QCOMPARE(TratarEntidades("Rejei&ccedil;&atilde;o: &Aacute;rea &uuml; &Ocirc;"),
-                 QByteArray("Rejeição: Área ü Ô"));
-        // XML's own entities are left to the XML parser: one layer of escaping is undone once.
-        QCOMPARE(TratarEntidades("&amp;lt; &lt; &amp; &quot; &#39;"), QByteArray("&amp;lt; &lt; &amp; &quot; &#39;"));
-        QCOMPARE(TratarEntidades("&amp;ccedil;"), QByteArray("&amp;ccedil;"));
+    // A message file as the signer saves it: the envelope stays one well-formed document.
+    void envelopeDropsTheMessagesDeclaration_data() {
+        QTest::addColumn<QString>("message");
+        const QString inut = QStringLiteral("<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\"/>");
+        QTest::newRow("declaration and line break")
+            << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + inut;
+        QTest::newRow("byte-order mark and declaration")
+            << QChar(0xFEFF) + QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n") + inut;
+        QTest::newRow("byte-order mark only") << QChar(0xFEFF) + inut;
+        QTest::newRow("single-quoted declaration") << QStringLiteral("<?xml version='1.0'?>") + inut;
+    }
+    void envelopeDropsTheMessagesDeclaration() {
+        QFETCH(QString, message);
+        const QString envelope =
+            MontarEnvelopeSoap(QString::fromLatin1(kWsdlStatus), message, 29, QStringLiteral("3.10"));
+        QVERIFY(envelope.contains(QStringLiteral("\"><inutNFe xmlns=")));
+        QCOMPARE(envelope.count(QStringLiteral("<?xml")), 1);
+        QVERIFY(!envelope.contains(QChar(0xFEFF)));
+        QVERIFY(WellFormed(envelope.toUtf8()));
+    }
+
+    // HTML entities become character references, which the parser reads in any encoding; XML's own,
+    // character references and unknown names are left to the parser, CDATA and comments untouched.
+    void htmlEntitiesBecomeReferences_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("accented letters") << QByteArray("Rejei&ccedil;&atilde;o: &Aacute;rea &uuml; &Ocirc;")
+                                          << QByteArray("Rejei&#231;&#227;o: &#193;rea &#252; &#212;");
+        QTest::newRow("outside the accented letters")
+            << QByteArray("a&nbsp;b &ordm; &euro; &mdash;") << QByteArray("a&#160;b &#186; &#8364; &#8212;");
+        QTest::newRow("XML's own, once") << QByteArray("&amp;lt; &lt; &amp; &quot; &#39; &apos; &#xE7;")
+                                         << QByteArray("&amp;lt; &lt; &amp; &quot; &#39; &apos; &#xE7;");
+        QTest::newRow("escaped entity stays escaped") << QByteArray("&amp;ccedil;") << QByteArray("&amp;ccedil;");
+        QTest::newRow("unknown name, bare ampersand") << QByteArray("&foo; & &ccedil") << QByteArray("&foo; & &ccedil");
+        QTest::newRow("CDATA and comment") << QByteArray("<![CDATA[&ccedil;]]><!-- &nbsp; -->&ccedil;")
+                                           << QByteArray("<![CDATA[&ccedil;]]><!-- &nbsp; -->&#231;");
+    }
+    void htmlEntitiesBecomeReferences() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(TratarEntidades(answer), expected);
     }
 
     void resultElementIsCut_data() {
@@ -124,10 +170,61 @@ private slots:
                    "\"><xMotivo>Serviço em Operação</xMotivo><xObs>Rejeição</xObs></retConsStatServ>";
 
         QTest::newRow("accents declared as ISO-8859-1")
-            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><retConsStatServ xmlns=\"" + kNfe +
-                          "\"><xMotivo>Servi\xe7o em Opera\xe7\xe3o</xMotivo></retConsStatServ>")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><soap:Envelope xmlns:soap=\"" + kSoap +
+                          "\"><soap:Body><retConsStatServ xmlns=\"" + kNfe +
+                          "\"><xMotivo>Servi\xe7o em Opera\xe7\xe3o</xMotivo></retConsStatServ></soap:Body>"
+                          "</soap:Envelope>")
             << "retConsStatServ" << kNfe
-            << "<retConsStatServ xmlns=\"" + kNfe + "\"><xMotivo>Serviço em Operação</xMotivo></retConsStatServ>";
+            << "<retConsStatServ xmlns=\"" + kNfe + "\" xmlns:soap=\"" + kSoap +
+                   "\"><xMotivo>Serviço em Operação</xMotivo></retConsStatServ>";
+
+        QTest::newRow("HTML entities in an ISO-8859-1 answer")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><soap:Envelope xmlns:soap=\"" + kSoap +
+                          "\"><soap:Body><retConsStatServ xmlns=\"" + kNfe +
+                          "\"><xMotivo>Transa&ccedil;&atilde;o em Opera\xe7\xe3o</xMotivo></retConsStatServ>"
+                          "</soap:Body></soap:Envelope>")
+            << "retConsStatServ" << kNfe
+            << "<retConsStatServ xmlns=\"" + kNfe + "\" xmlns:soap=\"" + kSoap +
+                   "\"><xMotivo>Transação em Operação</xMotivo></retConsStatServ>";
+
+        QTest::newRow("HTML entity outside the accented letters")
+            << Answer("<retConsStatServ xmlns=\"" + kNfe +
+                      "\"><xMotivo>Lote&nbsp;processado &ordm;1</xMotivo>"
+                      "</retConsStatServ>")
+            << "retConsStatServ" << kNfe
+            << "<retConsStatServ xmlns=\"" + kNfe + "\" xmlns:soap=\"" + kSoap +
+                   "\"><xMotivo>Lote\xc2\xa0processado \xc2\xba"
+                   "1</xMotivo></retConsStatServ>";
+
+        // A text that looks like markup is a text: read once, written back escaped.
+        QTest::newRow("markup escaped once inside a text")
+            << Answer("<nfeAutorizacaoLoteResult xmlns=\"" + kWsdlAutorizacao + "\"><retEnviNFe xmlns=\"" + kNfe +
+                      "\"><cStat>204</cStat><xMotivo>&lt;b&gt;Duplicidade&lt;/b&gt;</xMotivo></retEnviNFe>"
+                      "</nfeAutorizacaoLoteResult>")
+            << "nfeAutorizacaoLoteResult" << kWsdlAutorizacao
+            << "<nfeAutorizacaoLoteResult xmlns=\"" + kWsdlAutorizacao + "\" xmlns:soap=\"" + kSoap +
+                   "\"><retEnviNFe xmlns=\"" + kNfe +
+                   "\"><cStat>204</cStat><xMotivo>&lt;b&gt;Duplicidade&lt;/b&gt;</xMotivo></retEnviNFe>"
+                   "</nfeAutorizacaoLoteResult>";
+
+        QTest::newRow("markup escaped twice inside escaped content")
+            << Answer("<nfeAutorizacaoLoteResult xmlns=\"" + kWsdlAutorizacao + "\">&lt;retEnviNFe xmlns=\"" + kNfe +
+                      "\"&gt;&lt;xMotivo&gt;&amp;lt;b&amp;gt;Duplicidade&amp;lt;/b&amp;gt;&lt;/xMotivo&gt;"
+                      "&lt;/retEnviNFe&gt;</nfeAutorizacaoLoteResult>")
+            << "nfeAutorizacaoLoteResult" << kWsdlAutorizacao
+            << "<nfeAutorizacaoLoteResult xmlns=\"" + kWsdlAutorizacao + "\" xmlns:soap=\"" + kSoap +
+                   "\"><retEnviNFe xmlns=\"" + kNfe +
+                   "\"><xMotivo>&lt;b&gt;Duplicidade&lt;/b&gt;</xMotivo></retEnviNFe></nfeAutorizacaoLoteResult>";
+
+        // Only the body answers: a result in the header does not win over the body's.
+        QTest::newRow("result in the header")
+            << QByteArray("<soap:Envelope xmlns:soap=\"" + kSoap + "\"><soap:Header><retConsStatServ xmlns=\"" + kNfe +
+                          "\"><cStat>100</cStat></retConsStatServ></soap:Header><soap:Body><retConsStatServ "
+                          "xmlns=\"" +
+                          kNfe + "\"><cStat>103</cStat></retConsStatServ></soap:Body></soap:Envelope>")
+            << "retConsStatServ" << kNfe
+            << "<retConsStatServ xmlns=\"" + kNfe + "\" xmlns:soap=\"" + kSoap +
+                   "\"><cStat>103</cStat></retConsStatServ>";
 
         // "&amp;" stays "&amp;": decoded once by the parser, written back escaped.
         QTest::newRow("ampersand in a text")
@@ -169,10 +266,49 @@ private slots:
         QTest::newRow("document type") << QByteArray("<!DOCTYPE r [<!ENTITY e \"x\">]><retConsStatServ xmlns=\"" +
                                                      kNfe + "\">&e;</retConsStatServ>");
         QTest::newRow("empty") << QByteArray();
+        QTest::newRow("result inside the fault's detail") << Answer(
+            "<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code><soap:Detail>"
+            "<retConsStatServ xmlns=\"" +
+            kNfe +
+            "\"><cStat>107</cStat></retConsStatServ></soap:Detail>"
+            "</soap:Fault>");
+        QTest::newRow("result only in the header")
+            << QByteArray("<soap:Envelope xmlns:soap=\"" + kSoap + "\"><soap:Header><retConsStatServ xmlns=\"" + kNfe +
+                          "\"><cStat>100</cStat></retConsStatServ></soap:Header><soap:Body/></soap:Envelope>");
+        QTest::newRow("deeper than the operation's result")
+            << Answer("<nfeResultMsg xmlns=\"" + kWsdlStatus + "\"><outro><retConsStatServ xmlns=\"" + kNfe +
+                      "\"><cStat>107</cStat></retConsStatServ></outro></nfeResultMsg>");
+        QTest::newRow("no SOAP envelope")
+            << QByteArray("<retConsStatServ xmlns=\"" + kNfe + "\"><cStat>107</cStat></retConsStatServ>");
+        QTest::newRow("cut after the result")
+            << Answer("<retConsStatServ xmlns=\"" + kNfe + "\"><cStat>107</cStat></retConsStatServ>").chopped(20);
     }
     void noResultElement() {
         QFETCH(QByteArray, answer);
         QCOMPARE(ExtrairElemento(answer, QStringLiteral("retConsStatServ"), QString::fromLatin1(kNfe)), QByteArray());
+    }
+
+    // Millions of small escaped texts: read once, as a stream. The memory the reading takes stays
+    // within a small multiple of the answer (the answer itself is about 60 MB).
+    void manySmallEscapedTextsAreReadOnce() {
+        const QByteArray piece = "<xObs>&lt;b/&gt;</xObs>";
+        const qsizetype count = 60 * 1024 * 1024 / piece.size();
+        QByteArray answer = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"" + kSoap +
+                            "\"><soap:Body><retConsReciNFe xmlns=\"" + kNfe + "\"><cStat>104</cStat>";
+        answer.reserve(answer.size() + piece.size() * count + 100);
+        for (qsizetype i = 0; i < count; ++i) answer += piece;
+        answer += "</retConsReciNFe></soap:Body></soap:Envelope>";
+
+        const long before = PeakMemoryKb();
+        const QByteArray element = ExtrairElemento(answer, QStringLiteral("retConsReciNFe"), QString::fromLatin1(kNfe));
+        const long grown = PeakMemoryKb() - before;
+        const qsizetype start = answer.indexOf("<retConsReciNFe");
+        const QByteArray inherited = " xmlns:soap=\"" + kSoap + "\"";
+        QCOMPARE(element.size(), answer.indexOf("</soap:Body>") - start + inherited.size());
+        QVERIFY(element.endsWith("<xObs>&lt;b/&gt;</xObs></retConsReciNFe>"));
+#if !defined(__SANITIZE_ADDRESS__)
+        QVERIFY2(grown * 1024 < 4 * answer.size(), qPrintable(QStringLiteral("%1 kB more").arg(grown)));
+#endif
     }
 
     void byteOrderMarkGoesInFront() {
