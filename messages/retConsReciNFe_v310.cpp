@@ -14,7 +14,8 @@ std::shared_ptr<IXMLTRetConsReciNFe> LoadRetConsReciNFe(const QString &fileName)
 }
 
 std::shared_ptr<IXMLTRetConsReciNFe> LoadRetConsReciNFeData(const QByteArray &data) {
-    return GetDocBinding<IXMLTRetConsReciNFe>(LoadXMLData(data), "retConsReciNFe", &NewTXMLTRetConsReciNFe, NFE_NAMESPACE);
+    return GetDocBinding<IXMLTRetConsReciNFe>(LoadXMLData(data), "retConsReciNFe", &NewTXMLTRetConsReciNFe,
+                                              NFE_NAMESPACE);
 }
 
 }  // namespace retConsReciNFe_v310

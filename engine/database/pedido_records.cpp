@@ -389,7 +389,8 @@ QString MotivoBloqueio(const SituacaoSefazPedido &situacao, const QString &situa
         return QStringLiteral("A nota foi cancelada e não pode ser alterada.");
     if (status == 1) return QStringLiteral("A nota já foi autorizada e não pode ser alterada.");
     if (status == 2) return QStringLiteral("O número desta nota foi inutilizado; a nota não pode ser alterada.");
-    if (usoDenegado(situacao.CSTAT)) return QStringLiteral("O uso desta nota foi denegado; a nota não pode ser alterada.");
+    if (usoDenegado(situacao.CSTAT))
+        return QStringLiteral("O uso desta nota foi denegado; a nota não pode ser alterada.");
     if (orderMayBeAtAuthority(situacao)) {
         return QStringLiteral(
             "O lote desta nota já foi transmitido e aguarda o retorno da SEFAZ.\n"

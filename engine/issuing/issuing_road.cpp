@@ -120,8 +120,8 @@ private:
     QString versao_ = QStringLiteral("3.10");
     int modo_ = 0;
     bool detalhado_ = false;
-    bool encadeado_ = false;  // a step of this click handed its file to the next one
-    bool reenviado_ = false;  // the stored batch was resent after its receipt was not found
+    bool encadeado_ = false;      // a step of this click handed its file to the next one
+    bool reenviado_ = false;      // the stored batch was resent after its receipt was not found
     bool reciboNomeado_ = false;  // the receipt named by a duplicate was queried
     ResultadoTransmissao resultado_;
 };
@@ -169,7 +169,8 @@ void Emissao::Assinar() {
     const QString pasta = pastaDoMes(PastaAssinadas());
     const QString nome = livre(PastaAssinadas(), info.fileName(), false);
     // The signed copy is what the batch takes: a copy that fails stops here.
-    if (!lerArquivo(origem, assinada, &erro) || !WriteFileAtomically(pasta + QLatin1Char('/') + nome, assinada, &erro)) {
+    if (!lerArquivo(origem, assinada, &erro) ||
+        !WriteFileAtomically(pasta + QLatin1Char('/') + nome, assinada, &erro)) {
         throw Parada{QStringLiteral("Erro ao copiar a nota assinada: ") + erro};
     }
     ponto(QStringLiteral("arquivo:fncAssinarXMLPath"));
@@ -198,7 +199,8 @@ void Emissao::GerarLote() {
         throw Parada{QStringLiteral("O lote não foi gerado."), true};
     }
     ponto(QStringLiteral("arquivo:geraLote"));
-    registrar(t, {{QStringLiteral("XML_LOTE"), relativoDoPasso(mes(), PastaLote(), nome)}, {QStringLiteral("SITNFE"), 3}},
+    registrar(t,
+              {{QStringLiteral("XML_LOTE"), relativoDoPasso(mes(), PastaLote(), nome)}, {QStringLiteral("SITNFE"), 3}},
               QStringLiteral("geraLote"), QString(), QStringLiteral("0"), entrada(pedido_.XML_ASSINATURA), nome);
     encadeado_ = true;
     Transmitir();
@@ -222,11 +224,10 @@ void Emissao::Transmitir() {
                   QString(), QString(), QString(), QString());
     }
     const QString pasta = pastaDoMes(PastaTransmitidas());
-    const QString nome = livre(
-        PastaTransmitidas(),
-        QStringLiteral("RetornoNFe_") + pedido_.NUM_NF + u'_' + agora().date().toString(QStringLiteral("ddMMyyyy")) +
-            QStringLiteral(".xml"),
-        true);
+    const QString nome = livre(PastaTransmitidas(),
+                               QStringLiteral("RetornoNFe_") + pedido_.NUM_NF + u'_' +
+                                   agora().date().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".xml"),
+                               true);
     const QFileInfo info(origem);
     if (TransmitirLote(info.fileName(), info.path(), pasta, pedido_.NUM_NF, versao_, pedido_.COD_UF_EMITENTE,
                        pedido_.TP_AMB, modo_, detalhado_, false, agora().date(), nome)
@@ -365,7 +366,8 @@ void Emissao::Retorno() {
     const QString linhaProtocolo = prot.cStat + QStringLiteral(": ") + prot.xMotivo;
     if (prot.cStat == QLatin1String("100") || usoDenegado(prot.cStat)) {
         const bool autorizada = prot.cStat == QLatin1String("100");
-        const ResultadoProcNFe proc = EscreverProcNFe(pastaArquivos_, pedido_.XML, pedido_.CHAVE_NFE, elemento, versao_);
+        const ResultadoProcNFe proc =
+            EscreverProcNFe(pastaArquivos_, pedido_.XML, pedido_.CHAVE_NFE, elemento, versao_);
         if (proc.arquivo.isEmpty()) throw Parada{QStringLiteral("Erro na geração do arquivo!\n") + proc.error};
         ponto(QStringLiteral("nfeProc"));
         RoadTransaction t(dm_);
@@ -447,17 +449,31 @@ ResultadoTransmissao Emissao::executar() {
         Pedido cabecalho;
         if (!CarregarPedido(dm_, cod_, cabecalho, pastaArquivos_, &erro)) throw Parada{erro};
         if (pastaArquivos_.trimmed().isEmpty()) {
-            throw Parada{QStringLiteral("O emitente desta nota não tem pasta de arquivos definida.\n"
-                                        "Informe a pasta no cadastro do emitente e tente novamente...")};
+            throw Parada{
+                QStringLiteral("O emitente desta nota não tem pasta de arquivos definida.\n"
+                               "Informe a pasta no cadastro do emitente e tente novamente...")};
         }
         switch (qMax(0, pedido_.SITNFE)) {
-            case 0: GerarNota(); break;
-            case 1: Assinar(); break;
-            case 2: GerarLote(); break;
-            case 3: Transmitir(); break;
-            case 4: ConsReciNFe(); break;
-            case 5: Retorno(); break;
-            default: break;
+            case 0:
+                GerarNota();
+                break;
+            case 1:
+                Assinar();
+                break;
+            case 2:
+                GerarLote();
+                break;
+            case 3:
+                Transmitir();
+                break;
+            case 4:
+                ConsReciNFe();
+                break;
+            case 5:
+                Retorno();
+                break;
+            default:
+                break;
         }
     } catch (const Parada &parada) {
         resultado_.error = parada.texto;

@@ -61,8 +61,9 @@ QString AssinarDocumento(const QString &pasta, const QString &nomeArquivo, const
                       caminho + QStringLiteral(" e tente novamente..."));
                 return {};
             case kAssinaturaErro:
-                Caixa(QStringLiteral("-1 - Erro durante processo de assinatura na Korvanel.dll.\nVerifique e tente "
-                                     "novamente..."));
+                Caixa(
+                    QStringLiteral("-1 - Erro durante processo de assinatura na Korvanel.dll.\nVerifique e tente "
+                                   "novamente..."));
                 return {};
             default:
                 return {};
@@ -89,8 +90,8 @@ QByteArray MontarLoteNFe(const QByteArray &nfeAssinada, int numeroLote, const QS
     };
     if (numeroLote <= 0 || IdLote(numeroLote).size() > 15) return falha(QStringLiteral("Número de lote inválido."));
     std::unique_ptr<xmlDoc, DocLibre> doc(xmlReadMemory(nfeAssinada.constData(), int(nfeAssinada.size()), "nfe.xml",
-                                                        nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                                                     XML_PARSE_NOWARNING));
+                                                        nullptr,
+                                                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc) return falha(QStringLiteral("O arquivo assinado não é um XML legível."));
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
     if (!EhElemento(raiz, "NFe", NFE_NAMESPACE)) return falha(QStringLiteral("O arquivo assinado não contém uma NFe."));
@@ -130,9 +131,9 @@ QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaA
 QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const QString &pastaResposta,
                        const QString &numNF, const QString &versao, int cUF, int tpAmb, int modoTransmissao,
                        bool retornoDetalhado, bool ignorarCertificado, const QDate &dia, const QString &nomeResposta) {
-    const QString nome = nomeResposta.isEmpty()
-                             ? QStringLiteral("RetornoNFe_") + numNF + QLatin1Char('_') + Dia(dia) + QStringLiteral(".xml")
-                             : nomeResposta;
+    const QString nome = nomeResposta.isEmpty() ? QStringLiteral("RetornoNFe_") + numNF + QLatin1Char('_') + Dia(dia) +
+                                                      QStringLiteral(".xml")
+                                                : nomeResposta;
     const QString entrada = Unir(pastaLote, nomeLote);
     if (!QFileInfo::exists(entrada)) {
         Mensagem(QStringLiteral("Arquivo xml inexistente!"));
@@ -150,8 +151,9 @@ QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const 
                 Caixa(QStringLiteral("-2 - Erro durante a transmissao\nVerifique e tente novamente..."));
                 break;
             case kArquivoWsFalha:
-                Caixa(QStringLiteral("-3 - Exceção dispara durante a transmissao.\nVerifique permissão no diretorio "
-                                     "de arquivo de retorno e tente novamente..."));
+                Caixa(
+                    QStringLiteral("-3 - Exceção dispara durante a transmissao.\nVerifique permissão no diretorio "
+                                   "de arquivo de retorno e tente novamente..."));
                 break;
             default:
                 break;
@@ -187,8 +189,9 @@ QString ConsultarRecibo(const QString &nomeConsulta, const QString &pastaConsult
                 Mensagem(QStringLiteral("Erro durante a transmissao"));
                 break;
             case kArquivoWsFalha:
-                Mensagem(QStringLiteral("Exceção dispara durante a transmissao. Verifique permissão no diretorio de "
-                                        "arquivo de retorno."));
+                Mensagem(
+                    QStringLiteral("Exceção dispara durante a transmissao. Verifique permissão no diretorio de "
+                                   "arquivo de retorno."));
                 break;
             default:
                 // Any other code wrote no answer: nothing to read.

@@ -55,7 +55,6 @@ QByteArray Serializar(xmlNode *node) {
     Doc doc(xmlNewDoc(BAD_CAST "1.0"));
     xmlNode *copia = xmlDocCopyNode(node, doc.get(), 1);
     xmlDocSetRootElement(doc.get(), copia);
-    xmlReconciliateNs(doc.get(), copia);
     xmlBuffer *buffer = xmlBufferCreate();
     xmlNodeDump(buffer, doc.get(), copia, 0, 0);
     const QByteArray bytes(reinterpret_cast<const char *>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
@@ -97,13 +96,15 @@ QByteArray MontarProcNFe(const QByteArray &nfeAssinada, const QByteArray &protNF
 
     const Doc prot = Ler(protNFe);
     xmlNode *raizProt = prot ? xmlDocGetRootElement(prot.get()) : nullptr;
-    if (!EhElemento(raizProt, "protNFe", NFE_NAMESPACE)) return falha(QStringLiteral("O retorno não traz o protocolo da nota."));
+    if (!EhElemento(raizProt, "protNFe", NFE_NAMESPACE))
+        return falha(QStringLiteral("O retorno não traz o protocolo da nota."));
     xmlNode *infProt = Filho(raizProt, "infProt", NFE_NAMESPACE);
     if (Texto(Filho(infProt, "chNFe", NFE_NAMESPACE)) != chave) {
         return falha(QStringLiteral("O protocolo é de outra chave de acesso."));
     }
     if (Texto(Filho(infProt, "digVal", NFE_NAMESPACE)) != digest) {
-        return falha(QStringLiteral("O protocolo não é deste documento: o digVal difere do DigestValue da NFe assinada."));
+        return falha(
+            QStringLiteral("O protocolo não é deste documento: o digVal difere do DigestValue da NFe assinada."));
     }
     const qsizetype inicio = nfeAssinada.indexOf("<NFe");
     QByteArray corpo = nfeAssinada.mid(inicio);

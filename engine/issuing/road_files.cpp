@@ -47,7 +47,9 @@ bool nomeLivre(TDM1 &dm, int codPedidos, const QString &pastaArquivos, const QSt
 
 bool renomearSobre(const QString &origem, const QString &destino, QString *error) {
     if (std::rename(QFile::encodeName(origem).constData(), QFile::encodeName(destino).constData()) == 0) return true;
-    if (error) *error = QStringLiteral("%1 não renomeado para %2: %3").arg(origem, destino, QString::fromLocal8Bit(std::strerror(errno)));
+    if (error)
+        *error = QStringLiteral("%1 não renomeado para %2: %3")
+                     .arg(origem, destino, QString::fromLocal8Bit(std::strerror(errno)));
     return false;
 }
 

@@ -7,18 +7,33 @@
 namespace {
 
 const QStringList kColunas = {
-    QStringLiteral("COD_PEDIDOS"),     QStringLiteral("COD_EMITENTE"),    QStringLiteral("COD_UF_EMITENTE"),
-    QStringLiteral("CNPJ_EMITENTE"),   QStringLiteral("NUM_NF"),          QStringLiteral("TP_AMB"),
-    QStringLiteral("CHAVE_NFE"),       QStringLiteral("STATUS"),          QStringLiteral("SITNFE"),
-    QStringLiteral("SITUACAO_NF"),     QStringLiteral("XML"),             QStringLiteral("XML_ASSINATURA"),
-    QStringLiteral("XML_LOTE"),        QStringLiteral("XML_TRANSMISSAO"), QStringLiteral("XML_CONSULTA"),
-    QStringLiteral("XML_RETORNO"),     QStringLiteral("NUM_REC"),         QStringLiteral("NUM_PROT"),
-    QStringLiteral("CSTAT"),           QStringLiteral("PATH"),            QStringLiteral("NUM_LOTE_NFE"),
+    QStringLiteral("COD_PEDIDOS"),
+    QStringLiteral("COD_EMITENTE"),
+    QStringLiteral("COD_UF_EMITENTE"),
+    QStringLiteral("CNPJ_EMITENTE"),
+    QStringLiteral("NUM_NF"),
+    QStringLiteral("TP_AMB"),
+    QStringLiteral("CHAVE_NFE"),
+    QStringLiteral("STATUS"),
+    QStringLiteral("SITNFE"),
+    QStringLiteral("SITUACAO_NF"),
+    QStringLiteral("XML"),
+    QStringLiteral("XML_ASSINATURA"),
+    QStringLiteral("XML_LOTE"),
+    QStringLiteral("XML_TRANSMISSAO"),
+    QStringLiteral("XML_CONSULTA"),
+    QStringLiteral("XML_RETORNO"),
+    QStringLiteral("NUM_REC"),
+    QStringLiteral("NUM_PROT"),
+    QStringLiteral("CSTAT"),
+    QStringLiteral("PATH"),
+    QStringLiteral("NUM_LOTE_NFE"),
 };
 
 const QStringList kArquivosDosPassos = {
-    QStringLiteral("XML"),          QStringLiteral("XML_ASSINATURA"), QStringLiteral("XML_LOTE"),
-    QStringLiteral("XML_TRANSMISSAO"), QStringLiteral("XML_CONSULTA"), QStringLiteral("XML_RETORNO"),
+    QStringLiteral("XML"),          QStringLiteral("XML_ASSINATURA"),
+    QStringLiteral("XML_LOTE"),     QStringLiteral("XML_TRANSMISSAO"),
+    QStringLiteral("XML_CONSULTA"), QStringLiteral("XML_RETORNO"),
     QStringLiteral("PATH"),
 };
 
@@ -63,8 +78,9 @@ bool lerPedidoEmissao(TDM1 &dm, int codPedidos, PedidoEmissao &pedido, QString *
 
 bool pedidoTemItens(TDM1 &dm, int codPedidos, bool &temItens, QString *error) {
     BufferedQuery query;
-    if (!query.Open(dm, QStringLiteral("select first 1 COD_PEDIDOS_ITENS from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS"),
-                    {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, error)) {
+    if (!query.Open(
+            dm, QStringLiteral("select first 1 COD_PEDIDOS_ITENS from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS"),
+            {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, error)) {
         return false;
     }
     temItens = !query.IsEmpty();
@@ -111,7 +127,8 @@ bool RoadTransaction::atualizarPedido(int codPedidos, const records::ColumnValue
                     params, &result, error, SqlCommit::Later)) {
         return false;
     }
-    if (result.rowsAffected == 0) return records::Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    if (result.rowsAffected == 0)
+        return records::Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
     return true;
 }
 
