@@ -13,4 +13,9 @@ std::shared_ptr<IXMLTRetConsReciNFe> LoadRetConsReciNFe(const QString &fileName)
                                               NFE_NAMESPACE);
 }
 
+std::shared_ptr<IXMLTRetConsReciNFe> LoadRetConsReciNFeData(const QByteArray &data) {
+    return GetDocBinding<IXMLTRetConsReciNFe>(LoadXMLData(data), "retConsReciNFe", &NewTXMLTRetConsReciNFe,
+                                              NFE_NAMESPACE);
+}
+
 }  // namespace retConsReciNFe_v310

@@ -46,6 +46,8 @@ QVNFE_NODE(InfProt)
 // well-formed (an error line in place of the answer), and with "Interface not supported" when its
 // element is not retConsReciNFe of the NF-e namespace.
 std::shared_ptr<IXMLTRetConsReciNFe> LoadRetConsReciNFe(const QString &fileName);
+// The same for an answer held in memory (the answer element cut out of an exchange).
+std::shared_ptr<IXMLTRetConsReciNFe> LoadRetConsReciNFeData(const QByteArray &data);
 
 }  // namespace retConsReciNFe_v310
 

@@ -12,4 +12,8 @@ std::shared_ptr<IXMLTRetEnviNFe> LoadRetEnviNFe(const QString &fileName) {
     return GetDocBinding<IXMLTRetEnviNFe>(LoadXMLDocument(fileName), "retEnviNFe", &NewTXMLTRetEnviNFe, NFE_NAMESPACE);
 }
 
+std::shared_ptr<IXMLTRetEnviNFe> LoadRetEnviNFeData(const QByteArray &data) {
+    return GetDocBinding<IXMLTRetEnviNFe>(LoadXMLData(data), "retEnviNFe", &NewTXMLTRetEnviNFe, NFE_NAMESPACE);
+}
+
 }  // namespace retEnviNFe_v310

@@ -48,6 +48,8 @@ QVNFE_NODE(InfProt)
 // well-formed (an error line in place of the answer), and with "Interface not supported" when its
 // element is not retEnviNFe of the NF-e namespace.
 std::shared_ptr<IXMLTRetEnviNFe> LoadRetEnviNFe(const QString &fileName);
+// The same for an answer held in memory (the answer element cut out of an exchange).
+std::shared_ptr<IXMLTRetEnviNFe> LoadRetEnviNFeData(const QByteArray &data);
 
 }  // namespace retEnviNFe_v310
 

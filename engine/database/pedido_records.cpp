@@ -1,5 +1,6 @@
 #include "pedido_records.h"
 
+#include "order_state.h"
 #include "text_helpers.h"
 
 using records::ColumnKind;
@@ -295,12 +296,15 @@ bool ColunasGravadas(const Pedido &p, bool inserindo, int ambieteDestino, Column
 }
 
 // Why an order may not be saved again, or an empty text when it may.
-QString MotivoBloqueio(int status, int sitNFe, const QString &situacaoNF) {
+QString MotivoBloqueio(const SituacaoSefazPedido &situacao, const QString &situacaoNF) {
+    const int status = situacao.STATUS;
     if (situacaoNF.trimmed() == QLatin1String("S"))
         return QStringLiteral("A nota foi cancelada e não pode ser alterada.");
     if (status == 1) return QStringLiteral("A nota já foi autorizada e não pode ser alterada.");
     if (status == 2) return QStringLiteral("O número desta nota foi inutilizado; a nota não pode ser alterada.");
-    if (status == 0 && (sitNFe == 4 || sitNFe == 5)) {
+    if (usoDenegado(situacao.CSTAT))
+        return QStringLiteral("O uso desta nota foi denegado; a nota não pode ser alterada.");
+    if (orderMayBeAtAuthority(situacao)) {
         return QStringLiteral(
             "O lote desta nota já foi transmitido e aguarda o retorno da SEFAZ.\n"
             "Consulte o retorno (Transmitir) antes de alterar a nota.");
@@ -372,14 +376,16 @@ bool AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedid
     if (pedido.COD_PEDIDOS <= 0) return Fail(error, QStringLiteral("Nenhuma nota carregada para alterar."));
     BufferedQuery estado;
     if (!estado.Open(dm,
-                     QStringLiteral("select STATUS, SITNFE, SITUACAO_NF from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
+                     QStringLiteral("select STATUS, SITNFE, SITUACAO_NF, NUM_LOTE_NFE, CSTAT from PEDIDOS "
+                                    "where COD_PEDIDOS = :COD_PEDIDOS"),
                      {{QStringLiteral("COD_PEDIDOS"), pedido.COD_PEDIDOS}}, error)) {
         return false;
     }
     if (estado.IsEmpty()) return Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(pedido.COD_PEDIDOS));
     RowReader r = estado.Reader();
-    const QString motivo = MotivoBloqueio(r.Integer(QStringLiteral("STATUS")), r.Integer(QStringLiteral("SITNFE")),
-                                          r.Text(QStringLiteral("SITUACAO_NF")));
+    const SituacaoSefazPedido situacao{r.Integer(QStringLiteral("STATUS")), r.Integer(QStringLiteral("SITNFE")),
+                                       r.Text(QStringLiteral("NUM_LOTE_NFE")), r.Text(QStringLiteral("CSTAT"))};
+    const QString motivo = MotivoBloqueio(situacao, r.Text(QStringLiteral("SITUACAO_NF")));
     if (!r.Ok()) return Fail(error, r.Error());
     if (!motivo.isEmpty()) return Fail(error, motivo);
     ColumnValues values;

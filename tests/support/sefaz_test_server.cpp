@@ -1,5 +1,6 @@
 #include "sefaz_test_server.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,6 +78,26 @@ void SefazTestServer::clearAnswers() {
     writeScript();
 }
 
+QString SefazTestServer::autorizacaoPath() { return QStringLiteral("/webservices/NfeAutorizacao/NfeAutorizacao.asmx"); }
+
+QString SefazTestServer::retAutorizacaoPath() {
+    return QStringLiteral("/webservices/NfeRetAutorizacao/NfeRetAutorizacao.asmx");
+}
+
+void SefazTestServer::setAuthority(const Authority &authority) {
+    static int generation = 0;
+    const QJsonObject config{{"id", QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(++generation)},
+                             {"batch_plan", QJsonArray::fromStringList(authority.batchPlan)},
+                             {"query_plan", QJsonArray::fromStringList(authority.queryPlan)},
+                             {"protocol_plan", QJsonArray::fromStringList(authority.protocolPlan)},
+                             {"other_key_first", authority.otherKeyFirst},
+                             {"duplicate_names_receipt", authority.duplicateNamesReceipt},
+                             {"sign_cert", authority.signCertificate},
+                             {"sign_key", authority.signKey}};
+    authority_ = QJsonDocument(config).toJson(QJsonDocument::Compact);
+    writeScript();
+}
+
 void SefazTestServer::writeScript() {
     QJsonObject paths;
     for (auto it = answers_.cbegin(); it != answers_.cend(); ++it) {
@@ -88,7 +109,13 @@ void SefazTestServer::writeScript() {
     }
     QSaveFile file(dir_->filePath(QStringLiteral("script.json")));
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(QJsonObject{{"paths", paths}}).toJson());
+        QJsonObject script{{"paths", paths}};
+        if (!authority_.isEmpty()) {
+            paths.insert(autorizacaoPath(), QJsonObject{{"authority", "autorizacao"}});
+            paths.insert(retAutorizacaoPath(), QJsonObject{{"authority", "retautorizacao"}});
+            script = QJsonObject{{"paths", paths}, {"authority", QJsonDocument::fromJson(authority_).object()}};
+        }
+        file.write(QJsonDocument(script).toJson());
         file.commit();
     }
 }

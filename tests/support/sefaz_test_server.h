@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -67,6 +68,22 @@ public:
     void setAnswer(const QString &path, const Answer &answer);
     void clearAnswers();
 
+    // The simulated authority of the issuing road (see sefaz_test_server.py): BA's batch and
+    // receipt services answered from the batches received, with scripted plans. Setting it starts
+    // a new state (no batches, receipts or used keys).
+    struct Authority {
+        QStringList batchPlan;     // per batch: "accept", "215", "http500", "process_hang", "hang"
+        QStringList queryPlan;     // per query: "105", "106", "http500", "hang"; then the answer
+        QStringList protocolPlan;  // per NF-e processed: its protocol's cStat ("100" when none left)
+        bool otherKeyFirst = false;
+        bool duplicateNamesReceipt = true;
+        QString signCertificate;  // PEM files that sign the protocols; none: unsigned
+        QString signKey;
+    };
+    static QString autorizacaoPath();
+    static QString retAutorizacaoPath();
+    void setAuthority(const Authority &authority);
+
     // What arrived so far, in order, and the connections accepted (with their handshake outcome).
     QList<Request> requests() const;
     QStringList connections() const;
@@ -79,4 +96,5 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
     LoopbackScript script_;
     QMap<QString, Answer> answers_;
+    QByteArray authority_;  // the "authority" object of the script, as JSON; empty for none
 };

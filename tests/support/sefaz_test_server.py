@@ -15,6 +15,16 @@ temporary name and renamed): conn-<n>.json {"handshake": "ok" | "failed: ..."} a
 {"method", "path", "headers": [[name, value]...], "body_base64", "client_sha256", "envelope"}, where
 "envelope" is "ok", "malformed: <reason>" or "" (not a POST).
 
+A path whose entry holds "authority": "autorizacao" or "retautorizacao" is answered by a simulated
+authority instead, configured by the script's "authority" object (state is kept until its "id"
+changes): batches are received with a new receipt (or by "batch_plan", one item per batch:
+"accept", "215", "http500", "process_hang" (processed, never answered), "hang"); receipt queries
+follow "query_plan" (one item per query: "105", "106", "http500", "hang"), then answer 104 with one
+protNFe per NF-e of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100"),
+204 "[nRec:<first receipt>]" for a key already authorised (without the receipt when
+"duplicate_names_receipt" is false), a protocol of another key first when "other_key_first", each
+protocol signed by the xmlsec1 command with "sign_cert"/"sign_key" when given.
+
 Prints "PORT <n>" once listening. Ends when its standard input closes (the test is gone) or after
 --max-seconds, whichever comes first.
 """
@@ -98,6 +108,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if entry is None:
             self.reply(404, "text/html; charset=utf-8", b"<html><body><h1>404 Not Found</h1></body></html>")
             return
+        if entry.get("authority"):
+            self.server.authority.answer(self, entry["authority"], script.get("authority", {}), body)
+            return
         if entry.get("hang"):
             self.hang()
             return
@@ -124,6 +137,169 @@ class Handler(http.server.BaseHTTPRequestHandler):
                         return
                 except (OSError, ssl.SSLError):
                     return
+
+
+NFE = "http://www.portalfiscal.inf.br/nfe"
+DSIG = "http://www.w3.org/2000/09/xmldsig#"
+SOAP = "http://www.w3.org/2003/05/soap-envelope"
+WSDL = "http://www.portalfiscal.inf.br/nfe/wsdl/"
+
+
+class Authority:
+    """The authority's batch and receipt services, with the state of the batches they received."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.config_id = None
+        self.reset()
+
+    def reset(self):
+        self.counters = {}
+        self.receipts = {}   # nRec -> list of (key, cStat, xMotivo, nProt, digVal)
+        self.used = {}       # key -> first receipt that authorised (or denied) it
+        self.sequence = 0
+
+    def take(self, config, plan, default):
+        items = config.get(plan, [])
+        n = self.counters.get(plan, 0)
+        self.counters[plan] = n + 1
+        return items[n] if n < len(items) else default
+
+    def next_number(self, prefix):
+        self.sequence += 1
+        return prefix + "%012d" % self.sequence
+
+    @staticmethod
+    def now():
+        return time.strftime("%Y-%m-%dT%H:%M:%S-03:00")
+
+    def envelope(self, service, result, inner):
+        return ('<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="%s"><soap:Body><%s xmlns="%s%s">'
+                '%s</%s></soap:Body></soap:Envelope>' % (SOAP, result, WSDL, service, inner, result)).encode("utf-8")
+
+    def answer(self, handler, service, config, body):
+        with self.lock:
+            if config.get("id") != self.config_id:
+                self.config_id = config.get("id")
+                self.reset()
+            if service == "autorizacao":
+                reply = self.batch(config, body)
+            else:
+                reply = self.query(config, body)
+        if reply == "hang":
+            handler.hang()
+        elif reply == "http500":
+            handler.reply(500, "text/html; charset=utf-8", b"<html><body>500 Internal Server Error</body></html>")
+        else:
+            handler.reply(200, "application/soap+xml; charset=utf-8", reply)
+
+    def batch(self, config, body):
+        import xml.etree.ElementTree as ET
+        plan = self.take(config, "batch_plan", "accept")
+        if plan in ("hang", "http500"):
+            return plan
+        root = ET.fromstring(body)
+        envi = root.find(".//{%s}enviNFe" % NFE)
+        tp_amb = "2"
+        head = ('<retEnviNFe versao="3.10" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>' % (NFE, tp_amb))
+        if plan != "accept" and plan != "process_hang":
+            inner = (head + '<cStat>%s</cStat><xMotivo>Rejeição: Falha no Schema XML do lote de NFe</xMotivo><cUF>29</cUF>'
+                     '<dhRecbto>%s</dhRecbto></retEnviNFe>' % (plan, self.now()))
+            return self.envelope("NfeAutorizacao", "nfeAutorizacaoLoteResult", inner)
+        receipt = self.next_number("291")
+        protocols = []
+        for nfe in envi.findall("{%s}NFe" % NFE):
+            inf = nfe.find("{%s}infNFe" % NFE)
+            key = inf.get("Id", "")[3:]
+            amb = inf.findtext("{%s}ide/{%s}tpAmb" % (NFE, NFE)) or "2"
+            dig = nfe.findtext("{%s}Signature/{%s}SignedInfo/{%s}Reference/{%s}DigestValue" % (DSIG, DSIG, DSIG, DSIG)) or ""
+            if key in self.used:
+                named = config.get("duplicate_names_receipt", True)
+                motivo = "Rejeição: Duplicidade de NF-e" + (" [nRec:%s]" % self.used[key] if named else "")
+                protocols.append((key, amb, "204", motivo, "", dig))
+                continue
+            status = self.take(config, "protocol_plan", "100")
+            texts = {"100": "Autorizado o uso da NF-e em homologação",
+                     "110": "Uso Denegado",
+                     "301": "Uso Denegado: Irregularidade fiscal do emitente",
+                     "302": "Uso Denegado: Irregularidade fiscal do destinatário",
+                     "539": "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso"}
+            number = ""
+            if status in ("100", "110", "301", "302"):
+                number = self.next_number("129")
+                self.used[key] = receipt
+            protocols.append((key, amb, status, texts.get(status, "Rejeição"), number, dig))
+        self.receipts[receipt] = protocols
+        if plan == "process_hang":
+            return "hang"
+        inner = (head + '<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>29</cUF>'
+                 '<dhRecbto>%s</dhRecbto><infRec><nRec>%s</nRec><tMed>1</tMed></infRec></retEnviNFe>' % (self.now(), receipt))
+        return self.envelope("NfeAutorizacao", "nfeAutorizacaoLoteResult", inner)
+
+    def protocol(self, config, key, amb, status, motivo, number, dig):
+        from xml.sax.saxutils import escape
+        ident = ' Id="ID%s"' % number if number else ""
+        inf = ('<infProt%s><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic><chNFe>%s</chNFe><dhRecbto>%s</dhRecbto>'
+               % (ident, amb, key, self.now()))
+        if number:
+            inf += "<nProt>%s</nProt>" % number
+        if dig:
+            inf += "<digVal>%s</digVal>" % dig
+        inf += "<cStat>%s</cStat><xMotivo>%s</xMotivo></infProt>" % (status, escape(motivo))
+        prot = '<protNFe versao="3.10" xmlns="%s">%s</protNFe>' % (NFE, inf)
+        if number and config.get("sign_cert") and config.get("sign_key"):
+            prot = self.sign(prot, number, config["sign_cert"], config["sign_key"])
+        return prot
+
+    @staticmethod
+    def sign(prot, number, cert, key):
+        import subprocess
+        import tempfile
+        template = prot.replace("</protNFe>", (
+            '<Signature xmlns="%s"><SignedInfo><CanonicalizationMethod Algorithm="http://www.w3.org/TR/2001/'
+            'REC-xml-c14n-20010315"/><SignatureMethod Algorithm="%srsa-sha1"/><Reference URI="#ID%s"><Transforms>'
+            '<Transform Algorithm="%senveloped-signature"/><Transform Algorithm="http://www.w3.org/TR/2001/'
+            'REC-xml-c14n-20010315"/></Transforms><DigestMethod Algorithm="%ssha1"/><DigestValue></DigestValue>'
+            '</Reference></SignedInfo><SignatureValue></SignatureValue><KeyInfo><X509Data><X509Certificate>'
+            '</X509Certificate></X509Data></KeyInfo></Signature></protNFe>') % (DSIG, DSIG, number, DSIG, DSIG))
+        with tempfile.TemporaryDirectory() as folder:
+            source = os.path.join(folder, "prot.xml")
+            target = os.path.join(folder, "signed.xml")
+            with open(source, "w", encoding="utf-8") as f:
+                f.write(template)
+            subprocess.run(["xmlsec1", "--sign", "--privkey-pem", "%s,%s" % (key, cert), "--id-attr:Id",
+                            "%s:infProt" % NFE, "--output", target, source], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            with open(target, encoding="utf-8") as f:
+                signed = f.read()
+        signed = signed[signed.index("<protNFe"):].strip()
+        # Base64 without line breaks, as the authority sends it.
+        return signed.replace("&#13;", "").replace("\r", "").replace("\n", "")
+
+    def query(self, config, body):
+        import xml.etree.ElementTree as ET
+        plan = self.take(config, "query_plan", "answer")
+        if plan in ("hang", "http500"):
+            return plan
+        root = ET.fromstring(body)
+        receipt = (root.findtext(".//{%s}consReciNFe/{%s}nRec" % (NFE, NFE)) or "").strip()
+        tp_amb = (root.findtext(".//{%s}consReciNFe/{%s}tpAmb" % (NFE, NFE)) or "2").strip()
+        head = ('<retConsReciNFe versao="3.10" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
+                '<nRec>%s</nRec>' % (NFE, tp_amb, receipt))
+        tail = "<cUF>29</cUF><dhRecbto>%s</dhRecbto>" % self.now()
+        if plan == "105":
+            inner = head + "<cStat>105</cStat><xMotivo>Lote em processamento</xMotivo>" + tail + "</retConsReciNFe>"
+        elif plan == "106" or receipt not in self.receipts:
+            inner = head + "<cStat>106</cStat><xMotivo>Lote não localizado</xMotivo>" + tail + "</retConsReciNFe>"
+        else:
+            protocols = ""
+            if config.get("other_key_first"):
+                other = "29151211222333000181550010000099991000000019"
+                protocols += self.protocol(config, other, tp_amb, "100", "Autorizado o uso da NF-e", "", "")
+            for entry in self.receipts[receipt]:
+                protocols += self.protocol(config, *entry)
+            inner = head + "<cStat>104</cStat><xMotivo>Lote processado</xMotivo>" + tail + protocols + "</retConsReciNFe>"
+        return self.envelope("NfeRetAutorizacao", "nfeRetAutorizacaoLoteResult", inner)
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
@@ -167,6 +343,7 @@ def main():
     server.tls_context = context
     server.script_file = args.script
     server.record_dir = args.record
+    server.authority = Authority()
 
     def watch_stdin():
         sys.stdin.buffer.read()

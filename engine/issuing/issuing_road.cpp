@@ -1,0 +1,497 @@
+#include "issuing_road.h"
+
+#include "atomic_file.h"
+#include "configuration.h"
+#include "gerar_xml_nfe.h"
+#include "issuing_steps.h"
+#include "nfe_messages.h"
+#include "pedido_records.h"
+#include "proc_nfe.h"
+#include "road_files.h"
+#include "road_order.h"
+#include "user_questions.h"
+#include "text_helpers.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+using records::ColumnValues;
+
+// A step that cannot go on: the text is told to the user (unless already told) and ends the click.
+struct Parada {
+    QString texto;
+    bool jaInformada = false;
+};
+
+QDateTime DataHoraDoTexto(const QString &dh) {
+    const QDateTime momento = QDateTime::fromString(dh.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    return momento;
+}
+
+QVariant Momento(const QString &dh) {
+    const QDateTime momento = DataHoraDoTexto(dh);
+    return momento.isValid() ? QVariant(momento) : QVariant();
+}
+
+QVariant TextoOuNulo(const QString &texto) { return texto.isEmpty() ? QVariant() : QVariant(texto); }
+
+struct Protocolo {
+    bool presente = false;
+    QString cStat, xMotivo, nProt, dhRecbto;
+};
+
+class Emissao {
+public:
+    Emissao(TDM1 &dm, int codPedidos, const AmbienteEmissao &ambiente)
+        : dm_(dm), cod_(codPedidos), ambiente_(ambiente) {}
+
+    ResultadoTransmissao executar();
+
+private:
+    void recarregar() {
+        QString erro;
+        if (!lerPedidoEmissao(dm_, cod_, pedido_, &erro)) throw Parada{erro};
+    }
+    void lerConfiguracao() {
+        const Configuracoes c = CarregarConfiguracao();
+        versao_ = c.VersaoXML.trimmed().isEmpty() ? QStringLiteral("3.10") : c.VersaoXML.trimmed();
+        modo_ = c.ModoTransmissao;
+        detalhado_ = c.RetornoDetalhado;
+    }
+    QDateTime agora() const { return ambiente_.Relogio(); }
+    QString mes() const { return MonthText(agora().date()); }
+    QString pastaDoMes(const QString &estagio) const {
+        const QString pasta = caminhoArmazenado(pastaArquivos_, mes() + QLatin1Char('/') + estagio);
+        if (!QDir().mkpath(pasta)) throw Parada{QStringLiteral("Pasta não criada: ") + pasta};
+        return pasta;
+    }
+    QString caminho(const QString &relativo) const { return caminhoArmazenado(pastaArquivos_, relativo); }
+    void ponto(const QString &nome) const {
+        if (ambiente_.Observador) ambiente_.Observador->reached(nome);
+    }
+    QString livre(const QString &estagio, const QString &nome, bool resposta) {
+        QString escolhido, erro;
+        if (!nomeLivre(dm_, cod_, pastaArquivos_, mes(), estagio, nome, resposta, escolhido, &erro)) throw Parada{erro};
+        return escolhido;
+    }
+    // The input of a step as LOGNFE names it: the name handed over, or the stored path.
+    QString entrada(const QString &relativo) const {
+        return encadeado_ ? QFileInfo(AppFolder_fromStored(relativo)).fileName() : relativo;
+    }
+    static QString AppFolder_fromStored(const QString &relativo) { return QString(relativo).replace(u'\\', u'/'); }
+    QString entradaExigida(const QString &relativo, const QString &coluna) const {
+        if (relativo.trimmed().isEmpty()) throw Parada{QStringLiteral("A nota não tem o arquivo %1.").arg(coluna)};
+        return caminho(relativo);
+    }
+    void registrar(RoadTransaction &t, const ColumnValues &colunas, const QString &fnc, const QString &stsTransmissao,
+                   const QString &stsRetorno, const QString &xmlEntrada, const QString &xmlSaida) {
+        QString erro;
+        if (!colunas.isEmpty() && !t.atualizarPedido(cod_, colunas, &erro)) throw Parada{erro};
+        if (!fnc.isEmpty()) {
+            const LinhaLog linha{cod_,       versao_,    fnc,      pedido_.NUM_NF, stsTransmissao,
+                                 stsRetorno, xmlEntrada, xmlSaida, agora()};
+            if (Log(t, dm_, linha, &erro) != 1) throw Parada{erro};
+        }
+        ponto(QStringLiteral("commit:") + (fnc.isEmpty() ? QStringLiteral("lote_a_caminho") : fnc));
+        if (!t.commit(&erro)) throw Parada{erro};
+        recarregar();
+    }
+    void painel(PainelRetorno::Cor cor, const QString &legenda, const QStringList &linhas) {
+        resultado_.painel = {true, legenda, linhas, cor};
+    }
+
+    void GerarNota();
+    void Assinar();
+    void GerarLote();
+    void Transmitir();
+    void ConsReciNFe();
+    void Retorno();
+    void gravarConsulta(const QString &nRec, const QString &statusRetorno, const QString &xmlEntrada);
+
+    TDM1 &dm_;
+    int cod_;
+    AmbienteEmissao ambiente_;
+    PedidoEmissao pedido_;
+    QString pastaArquivos_;
+    QString versao_ = QStringLiteral("3.10");
+    int modo_ = 0;
+    bool detalhado_ = false;
+    bool encadeado_ = false;      // a step of this click handed its file to the next one
+    bool reenviado_ = false;      // the stored batch was resent after its receipt was not found
+    bool reciboNomeado_ = false;  // the receipt named by a duplicate was queried
+    ResultadoTransmissao resultado_;
+};
+
+void Emissao::GerarNota() {
+    lerConfiguracao();
+    // The generation writes under its own name; the document is moved to a free name once whole,
+    // so it never replaces another order's file of the same number and day.
+    const QString rascunho = caminho(mes() + QStringLiteral("/.gerando-%1").arg(cod_));
+    QDir(rascunho).removeRecursively();
+    GeracaoNFe geracao{cod_, versao_, rascunho, false};
+    AmbienteGeracao ambienteGeracao;
+    ambienteGeracao.Relogio = ambiente_.Relogio;
+    ambienteGeracao.FusoHorario = ambiente_.FusoHorario;
+    ambienteGeracao.Sorteio = ambiente_.Sorteio;
+    const ResultadoGeracao gerada = GerarXMLNFe(dm_, geracao, ambienteGeracao);
+    if (gerada.Arquivo.isEmpty()) {
+        QDir(rascunho).removeRecursively();
+        throw Parada{gerada.Erro, true};
+    }
+    recarregar();
+    const QString pasta = pastaDoMes(PastaAssinar());
+    const QString nome = livre(PastaAssinar(), gerada.Arquivo, false);
+    QString erro;
+    if (!renomearSobre(gerada.CaminhoArquivo, pasta + QLatin1Char('/') + nome, &erro)) throw Parada{erro};
+    QDir(rascunho).removeRecursively();
+    ponto(QStringLiteral("arquivo:geraNota"));
+    const QString relativo = relativoDoPasso(mes(), PastaAssinar(), nome);
+    RoadTransaction t(dm_);
+    registrar(t, {{QStringLiteral("XML"), relativo}, {QStringLiteral("SITNFE"), 1}}, QStringLiteral("geraNota"),
+              QStringLiteral("0"), QStringLiteral("0"), QString(), nome);
+    encadeado_ = true;
+    Assinar();
+}
+
+void Emissao::Assinar() {
+    lerConfiguracao();
+    const QString origem = entradaExigida(pedido_.XML, QStringLiteral("XML"));
+    const QFileInfo info(origem);
+    if (AssinarDocumento(info.path(), info.fileName(), pedido_.NUM_NF).isEmpty()) {
+        throw Parada{QStringLiteral("A nota não foi assinada."), true};
+    }
+    QByteArray assinada;
+    QString erro;
+    const QString pasta = pastaDoMes(PastaAssinadas());
+    const QString nome = livre(PastaAssinadas(), info.fileName(), false);
+    // The signed copy is what the batch takes: a copy that fails stops here.
+    if (!lerArquivo(origem, assinada, &erro) ||
+        !WriteFileAtomically(pasta + QLatin1Char('/') + nome, assinada, &erro)) {
+        throw Parada{QStringLiteral("Erro ao copiar a nota assinada: ") + erro};
+    }
+    ponto(QStringLiteral("arquivo:fncAssinarXMLPath"));
+    RoadTransaction t(dm_);
+    registrar(t,
+              {{QStringLiteral("XML_ASSINATURA"), relativoDoPasso(mes(), PastaAssinadas(), nome)},
+               {QStringLiteral("SITNFE"), 2}},
+              QStringLiteral("fncAssinarXMLPath"), QStringLiteral("0"), QStringLiteral("0"), entrada(pedido_.XML),
+              nome);
+    encadeado_ = true;
+    GerarLote();
+}
+
+void Emissao::GerarLote() {
+    lerConfiguracao();
+    const QString origem = entradaExigida(pedido_.XML_ASSINATURA, QStringLiteral("XML_ASSINATURA"));
+    const QString pasta = pastaDoMes(PastaLote());
+    RoadTransaction t(dm_);
+    int numeroLote = 0;
+    QString erro;
+    if (!t.reservarLote(pedido_.COD_EMITENTE, numeroLote, &erro)) throw Parada{erro};
+    const QString nome = livre(PastaLote(), NomeLoteNFe(pedido_.NUM_NF, numeroLote, agora().date()), false);
+    const QFileInfo info(origem);
+    if (GerarLoteNFe(pedido_.NUM_NF, numeroLote, info.path(), pasta, info.fileName(), versao_, agora().date(), nome)
+            .isEmpty()) {
+        throw Parada{QStringLiteral("O lote não foi gerado."), true};
+    }
+    ponto(QStringLiteral("arquivo:geraLote"));
+    registrar(t,
+              {{QStringLiteral("XML_LOTE"), relativoDoPasso(mes(), PastaLote(), nome)}, {QStringLiteral("SITNFE"), 3}},
+              QStringLiteral("geraLote"), QString(), QStringLiteral("0"), entrada(pedido_.XML_ASSINATURA), nome);
+    encadeado_ = true;
+    Transmitir();
+}
+
+void Emissao::Transmitir() {
+    lerConfiguracao();
+    const QString origem = entradaExigida(pedido_.XML_LOTE, QStringLiteral("XML_LOTE"));
+    QByteArray lote;
+    QString erro;
+    if (!lerArquivo(origem, lote, &erro)) throw Parada{erro};
+    static const QRegularExpression idLote(QStringLiteral("<idLote>\\s*(\\d+)\\s*</idLote>"));
+    const QRegularExpressionMatch achado = idLote.match(QString::fromUtf8(lote));
+    if (!achado.hasMatch()) throw Parada{QStringLiteral("O arquivo do lote não traz o número do lote: ") + origem};
+    const QString numeroLote = QString::number(achado.captured(1).toLongLong());
+    // The batch is on its way before a byte is posted: until its answer is kept, the order may be
+    // at the authority and must not be edited or rebuilt.
+    if (pedido_.NUM_LOTE_NFE != numeroLote) {
+        RoadTransaction marca(dm_);
+        registrar(marca, {{QStringLiteral("NUM_LOTE_NFE"), numeroLote}, {QStringLiteral("STATUS"), 0}}, QString(),
+                  QString(), QString(), QString(), QString());
+    }
+    const QString pasta = pastaDoMes(PastaTransmitidas());
+    const QString nome = livre(PastaTransmitidas(),
+                               QStringLiteral("RetornoNFe_") + pedido_.NUM_NF + u'_' +
+                                   agora().date().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".xml"),
+                               true);
+    const QFileInfo info(origem);
+    if (TransmitirLote(info.fileName(), info.path(), pasta, pedido_.NUM_NF, versao_, pedido_.COD_UF_EMITENTE,
+                       pedido_.TP_AMB, modo_, detalhado_, false, agora().date(), nome)
+            .isEmpty()) {
+        throw Parada{QStringLiteral("O lote não foi transmitido."), true};
+    }
+    ponto(QStringLiteral("arquivo:fncNFeAutorizacaoPath"));
+    RoadTransaction t(dm_);
+    registrar(t,
+              {{QStringLiteral("XML_TRANSMISSAO"), relativoDoPasso(mes(), PastaTransmitidas(), nome)},
+               {QStringLiteral("SITNFE"), 4},
+               {QStringLiteral("NUM_LOTE_NFE"), QVariant()}},
+              QStringLiteral("fncNFeAutorizacaoPath"), QString(), QStringLiteral("0"), entrada(pedido_.XML_LOTE), nome);
+    encadeado_ = true;
+    ConsReciNFe();
+}
+
+void Emissao::gravarConsulta(const QString &nRec, const QString &statusRetorno, const QString &xmlEntrada) {
+    auto consulta = consReciNFe_v310::NewConsReciNFe();
+    consulta->Set_versao(versao_);
+    consulta->Set_tpAmb(QString::number(pedido_.TP_AMB));
+    consulta->Set_nRec(nRec);
+    QByteArray texto = consulta->OwnerDocument()->SaveToXML();
+    // Sent as it stands: the query carries no declaration of its own inside the envelope.
+    const qsizetype fimDeclaracao = texto.startsWith("<?xml") ? texto.indexOf("?>") : -1;
+    if (fimDeclaracao >= 0) texto = texto.mid(fimDeclaracao + 2).trimmed();
+    const QString pasta = pastaDoMes(PastaConsulta());
+    const QString nome = livre(PastaConsulta(),
+                               QStringLiteral("ConsReciNFe_") + nRec + u'_' +
+                                   agora().date().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".xml"),
+                               false);
+    QString erro;
+    if (!WriteFileAtomically(pasta + QLatin1Char('/') + nome, texto, &erro)) throw Parada{erro};
+    ponto(QStringLiteral("arquivo:consReciNFe"));
+    RoadTransaction t(dm_);
+    registrar(t,
+              {{QStringLiteral("NUM_REC"), nRec},
+               {QStringLiteral("XML_CONSULTA"), relativoDoPasso(mes(), PastaConsulta(), nome)},
+               {QStringLiteral("SITNFE"), 5}},
+              QStringLiteral("consReciNFe"), QString(), statusRetorno, xmlEntrada, nome);
+}
+
+void Emissao::ConsReciNFe() {
+    lerConfiguracao();
+    const QString origem = entradaExigida(pedido_.XML_TRANSMISSAO, QStringLiteral("XML_TRANSMISSAO"));
+    QByteArray conteudo;
+    QString erro;
+    if (!lerArquivo(origem, conteudo, &erro)) throw Parada{erro};
+    // The answer is read in memory; its file stays as the authority sent it.
+    const QByteArray elemento = elementoDaResposta(conteudo, QStringLiteral("retEnviNFe"));
+    if (elemento.isEmpty()) throw Parada{QStringLiteral("O retorno da transmissão não traz retEnviNFe: ") + origem};
+    const auto ret = retEnviNFe_v310::LoadRetEnviNFeData(elemento);
+    const QString nRec = ret->Get_infRec()->Get_nRec().trimmed();
+    const QString cStat = ret->Get_cStat();
+    const QString dh = ret->Get_dhRecbto();
+    const QString protCStat = ret->Get_protNFe()->Get_infProt()->Get_cStat();
+    const QString statusRetorno = protCStat.isEmpty() ? cStat : protCStat;
+    if (nRec.isEmpty()) {
+        painel(PainelRetorno::Cor::Vermelho, QStringLiteral("Lote Rejeitado!"),
+               {QStringLiteral("--  ") + dh + QStringLiteral("  --"), QStringLiteral("cStat: ") + cStat,
+                QStringLiteral("xMotivo: ") + ret->Get_xMotivo()});
+        // Refused at reception: the batch never reached processing. Back to sending it, so the
+        // order is neither stuck nor taken for one at the authority.
+        RoadTransaction t(dm_);
+        registrar(t, {{QStringLiteral("SITNFE"), 3}, {QStringLiteral("NUM_LOTE_NFE"), QVariant()}}, QString(),
+                  QString(), QString(), QString(), QString());
+        return;
+    }
+    painel(PainelRetorno::Cor::Verde, QStringLiteral("Lote processado!"),
+           {QStringLiteral("--  ") + dh + QStringLiteral("  --"), QStringLiteral("Nº Recibo: ") + nRec,
+            QStringLiteral("xMotivo: ") + ret->Get_xMotivo()});
+    gravarConsulta(nRec, statusRetorno, entrada(pedido_.XML_TRANSMISSAO));
+    encadeado_ = true;
+    Retorno();
+}
+
+void Emissao::Retorno() {
+    lerConfiguracao();
+    const QString origem = entradaExigida(pedido_.XML_CONSULTA, QStringLiteral("XML_CONSULTA"));
+    const QString pasta = pastaDoMes(PastaRetorno());
+    const QString nome = livre(PastaRetorno(),
+                               QStringLiteral("RetornoConsReciNFe_") + pedido_.NUM_NF + u'_' +
+                                   agora().date().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".xml"),
+                               true);
+    const QFileInfo info(origem);
+    if (ConsultarRecibo(info.fileName(), info.path(), pasta, pedido_.NUM_NF, versao_, pedido_.COD_UF_EMITENTE,
+                        pedido_.TP_AMB, modo_, true, false, agora().date(), nome)
+            .isEmpty()) {
+        throw Parada{QStringLiteral("O recibo não foi consultado."), true};
+    }
+    ponto(QStringLiteral("arquivo:fncNfeRetAutorizacaoPath"));
+    const QString relativo = relativoDoPasso(mes(), PastaRetorno(), nome);
+    QByteArray conteudo;
+    QString erro;
+    if (!lerArquivo(pasta + QLatin1Char('/') + nome, conteudo, &erro)) throw Parada{erro};
+    const QByteArray elemento = elementoDaResposta(conteudo, QStringLiteral("retConsReciNFe"));
+    if (elemento.isEmpty()) throw Parada{QStringLiteral("O retorno da consulta não traz retConsReciNFe: ") + relativo};
+    const auto ret = retConsReciNFe_v310::LoadRetConsReciNFeData(elemento);
+    const QString cStat = ret->Get_cStat();
+    const QString xMotivo = ret->Get_xMotivo();
+    const QString dh = ret->Get_dhRecbto();
+
+    // Only the protocol of this order's own key tells what became of it.
+    Protocolo prot;
+    const auto lista = ret->Get_protNFe();
+    for (int i = 0; i < lista->Count(); ++i) {
+        const auto inf = lista->Get_Item(i)->Get_infProt();
+        if (inf->Get_chNFe().trimmed() != pedido_.CHAVE_NFE || pedido_.CHAVE_NFE.isEmpty()) continue;
+        prot.presente = true;
+        prot.cStat = inf->Get_cStat().trimmed();
+        prot.xMotivo = inf->Get_xMotivo();
+        prot.nProt = inf->Get_nProt().trimmed();
+        prot.dhRecbto = inf->Get_dhRecbto();
+        break;
+    }
+    const QString entradaLog = entrada(pedido_.XML_CONSULTA);
+    const QString linhaData = QStringLiteral("--  ") + dh + QStringLiteral("  --");
+
+    if (!prot.presente) {
+        painel(PainelRetorno::Cor::Padrao, QStringLiteral("Lote em processamento!"),
+               {linhaData, cStat + QStringLiteral(": ") + xMotivo});
+        RoadTransaction t(dm_);
+        if (cStat.trimmed() == QLatin1String("106") && !reenviado_) {
+            // The receipt is unknown (expired or lost): send the stored batch again, byte for byte.
+            registrar(t, {{QStringLiteral("SITNFE"), 3}}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), cStat,
+                      entradaLog, nome);
+            reenviado_ = true;
+            encadeado_ = true;
+            Transmitir();
+            return;
+        }
+        registrar(t, {}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), cStat, entradaLog, nome);
+        return;
+    }
+
+    const QString linhaProtocolo = prot.cStat + QStringLiteral(": ") + prot.xMotivo;
+    if (prot.cStat == QLatin1String("100") || usoDenegado(prot.cStat)) {
+        const bool autorizada = prot.cStat == QLatin1String("100");
+        const ResultadoProcNFe proc =
+            EscreverProcNFe(pastaArquivos_, pedido_.XML, pedido_.CHAVE_NFE, elemento, versao_);
+        if (proc.arquivo.isEmpty()) throw Parada{QStringLiteral("Erro na geração do arquivo!\n") + proc.error};
+        ponto(QStringLiteral("nfeProc"));
+        RoadTransaction t(dm_);
+        registrar(t,
+                  {{QStringLiteral("NUM_PROT"), prot.nProt},
+                   {QStringLiteral("DHRECBTO_ENVNFE"), Momento(dh)},
+                   {QStringLiteral("CSTAT"), prot.cStat},
+                   {QStringLiteral("PATH"), relativo},
+                   {QStringLiteral("STATUS"), autorizada ? 1 : -1},
+                   {QStringLiteral("DATAHORA_AUTORIZACAO"), Momento(prot.dhRecbto)},
+                   {QStringLiteral("XML_RETORNO"), relativo},
+                   {QStringLiteral("SITNFE"), 6},
+                   {QStringLiteral("NUM_LOTE_NFE"), QVariant()}},
+                  QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
+        if (autorizada) {
+            UserQuestions::current().inform(cStat + QStringLiteral(": ") + xMotivo);
+            painel(PainelRetorno::Cor::Verde, QStringLiteral("NFe Autorizada!"),
+                   {linhaData, linhaProtocolo, QStringLiteral("Nº Protocolo: ") + prot.nProt});
+        } else {
+            painel(PainelRetorno::Cor::Vermelho, QStringLiteral("Uso Denegado"),
+                   {linhaData, linhaProtocolo, QStringLiteral("Nº Protocolo: ") + prot.nProt});
+        }
+        return;
+    }
+
+    if (prot.cStat == QLatin1String("204")) {
+        // A duplicate: the same key was received before, in the batch whose receipt the text names.
+        static const QRegularExpression recibo(QStringLiteral("\\[nRec:\\s*(\\d+)\\s*\\]"));
+        const QRegularExpressionMatch nomeado = recibo.match(prot.xMotivo);
+        RoadTransaction t(dm_);
+        if (nomeado.hasMatch() && nomeado.captured(1) != pedido_.NUM_REC && !reciboNomeado_) {
+            registrar(t, {}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
+            reciboNomeado_ = true;
+            gravarConsulta(nomeado.captured(1), prot.cStat, nome);
+            encadeado_ = true;
+            Retorno();
+            return;
+        }
+        registrar(t, {}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
+        painel(PainelRetorno::Cor::Vermelho, QStringLiteral("Rejeição:"), {linhaData, linhaProtocolo});
+        throw Parada{QStringLiteral("A NF-e já está na SEFAZ (duplicidade) e o retorno não indica o recibo em que "
+                                    "foi recebida.\n") +
+                     linhaProtocolo};
+    }
+
+    // Refused: the number may be used again once the order is corrected.
+    RoadTransaction t(dm_);
+    registrar(t,
+              {{QStringLiteral("NUM_PROT"), TextoOuNulo(prot.nProt)},
+               {QStringLiteral("DHRECBTO_ENVNFE"), Momento(dh)},
+               {QStringLiteral("CSTAT"), prot.cStat},
+               {QStringLiteral("PATH"), relativo},
+               {QStringLiteral("STATUS"), -1},
+               {QStringLiteral("DATAHORA_AUTORIZACAO"), Momento(prot.dhRecbto)}},
+              QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
+    painel(PainelRetorno::Cor::Vermelho, QStringLiteral("Rejeição:"), {linhaData, linhaProtocolo});
+    UserQuestions::current().inform(cStat + QStringLiteral(": ") + xMotivo +
+                                        QStringLiteral("\n\nArquivo de NFe retornado com erros.\n\n") + linhaProtocolo,
+                                    UserQuestions::Icon::Information);
+}
+
+ResultadoTransmissao Emissao::executar() {
+    try {
+        recarregar();
+        resultado_.sitNFe = pedido_.SITNFE;
+        resultado_.STATUS = pedido_.STATUS;
+        // The click of an authorised order registers events, which the window runs.
+        if (pedido_.STATUS == 1) return resultado_;
+        if (pedido_.STATUS == 2) {
+            throw Parada{QStringLiteral("O número desta nota foi inutilizado; a nota não pode ser transmitida.")};
+        }
+        if (usoDenegado(pedido_.CSTAT)) {
+            throw Parada{QStringLiteral("O uso desta nota foi denegado; a nota não pode ser transmitida.")};
+        }
+        bool temItens = false;
+        QString erro;
+        if (!pedidoTemItens(dm_, cod_, temItens, &erro)) throw Parada{erro};
+        if (!temItens) throw Parada{QStringLiteral("Não existem produtos cadastrados nessa nota.")};
+        Pedido cabecalho;
+        if (!CarregarPedido(dm_, cod_, cabecalho, pastaArquivos_, &erro)) throw Parada{erro};
+        if (pastaArquivos_.trimmed().isEmpty()) {
+            throw Parada{
+                QStringLiteral("O emitente desta nota não tem pasta de arquivos definida.\n"
+                               "Informe a pasta no cadastro do emitente e tente novamente...")};
+        }
+        switch (qMax(0, pedido_.SITNFE)) {
+            case 0:
+                GerarNota();
+                break;
+            case 1:
+                Assinar();
+                break;
+            case 2:
+                GerarLote();
+                break;
+            case 3:
+                Transmitir();
+                break;
+            case 4:
+                ConsReciNFe();
+                break;
+            case 5:
+                Retorno();
+                break;
+            default:
+                break;
+        }
+    } catch (const Parada &parada) {
+        resultado_.error = parada.texto;
+        if (!parada.jaInformada) UserQuestions::current().inform(parada.texto, UserQuestions::Icon::Information);
+    } catch (const std::exception &e) {
+        resultado_.error = QStringLiteral("Erro na transmissão da NFE!\n") + QString::fromUtf8(e.what());
+        UserQuestions::current().inform(resultado_.error, UserQuestions::Icon::Error);
+    }
+    PedidoEmissao final;
+    if (lerPedidoEmissao(dm_, cod_, final, nullptr)) {
+        resultado_.sitNFe = final.SITNFE;
+        resultado_.STATUS = final.STATUS;
+    }
+    return resultado_;
+}
+
+}  // namespace
+
+ResultadoTransmissao TransmitirPedido(TDM1 &dm, int codPedidos, const AmbienteEmissao &ambiente) {
+    return Emissao(dm, codPedidos, ambiente).executar();
+}

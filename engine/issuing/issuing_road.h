@@ -1,0 +1,53 @@
+// The issuing road of one order: from its saved row to the authority's protocol and the nfeProc,
+// resumed at the step that the order's sitNFe names, one step after the other while each succeeds.
+//
+// Steps: 0 GerarNota, 1 Assinar, 2 GerarLote, 3 Transmitir, 4 ConsReciNFe, 5 Retorno; 6 is the end.
+// Each step writes its file whole (temporary file and rename) and then records, in one transaction,
+// its file column, the next sitNFe, its answer's columns and its LOGNFE row. A batch that may have
+// reached the authority is resent byte for byte, never rebuilt.
+#pragma once
+
+#include "clock.h"
+#include "dm1.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <functional>
+
+// The answer panel of the NF-e page: sPanel30 with Label182 (caption) and sMemo4 (lines).
+struct PainelRetorno {
+    enum class Cor { Padrao, Verde, Vermelho };  // standard, RGB 0,128,0, RGB 255,0,0
+    bool visivel = false;
+    QString legenda;
+    QStringList linhas;
+    Cor cor = Cor::Padrao;
+};
+
+struct ResultadoTransmissao {
+    int sitNFe = 0;  // the order's step after the click
+    int STATUS = 0;
+    PainelRetorno painel;
+    QString error;  // why the road stopped, as the user was told; empty when it ran as far as it could
+};
+
+// Told of each point of the road as it is reached: "arquivo:<FNC_NFE>" once a step's file is whole,
+// "commit:<FNC_NFE>" (and "commit:lote_a_caminho") just before a step's transaction commits, and
+// "nfeProc" once the export is written, before the authorisation commits.
+class IssuingObserver {
+public:
+    virtual ~IssuingObserver() = default;
+    virtual void reached(const QString &point) = 0;
+};
+
+struct AmbienteEmissao {
+    Clock Relogio = SystemClock();                        // month folders, file dates, LOGNFE times
+    QTimeZone FusoHorario = QTimeZone::systemTimeZone();  // the zone of the order's dates (generation)
+    std::function<int(int limite)> Sorteio;               // the access key's random code (generation)
+    IssuingObserver *Observador = nullptr;
+};
+
+// Runs the road of order `codPedidos` from its sitNFe. An authorised order (STATUS 1) runs nothing:
+// its click belongs to the events. Messages and questions go through UserQuestions.
+ResultadoTransmissao TransmitirPedido(TDM1 &dm, int codPedidos, const AmbienteEmissao &ambiente = {});

@@ -1,0 +1,205 @@
+#include "issuing_steps.h"
+
+#include "atomic_file.h"
+#include "nfe_namespaces.h"
+#include "service_calls.h"
+#include "text_helpers.h"
+#include "user_questions.h"
+#include "text_helpers.h"
+#include "xml_node.h"
+#include "xml_signer.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <memory>
+
+namespace {
+
+void Mensagem(const QString &texto) { UserQuestions::current().inform(texto, UserQuestions::Icon::None); }
+void Caixa(const QString &texto) { UserQuestions::current().inform(texto, UserQuestions::Icon::Information); }
+
+QString Unir(const QString &pasta, const QString &nome) {
+    QString p = pasta;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+    return p + QLatin1Char('/') + QFileInfo(nome).fileName();
+}
+
+QString Dia(const QDate &dia) { return dia.toString(QStringLiteral("ddMMyyyy")); }
+
+struct DocLibre {
+    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
+};
+
+bool EhElemento(const xmlNode *node, const char *nome, const char *ns) {
+    return node != nullptr && node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, BAD_CAST nome) &&
+           node->ns != nullptr && xmlStrEqual(node->ns->href, BAD_CAST ns);
+}
+
+}  // namespace
+
+QString AssinarDocumento(const QString &pasta, const QString &nomeArquivo, const QString &numNFAtual) {
+    const QString caminho = Unir(pasta, nomeArquivo);
+    if (!QFileInfo::exists(caminho)) {
+        // The file cannot be read either: stop here instead of failing on the read.
+        Mensagem(DateTimeText(QDateTime::currentDateTime()) + QStringLiteral(" Arquivo não existente: ") + caminho);
+        return {};
+    }
+    try {
+        switch (AssinarArquivoXML(caminho)) {
+            case kAssinaturaOk:
+                return nomeArquivo;
+            case kAssinaturaSemArquivo:
+                Caixa(QStringLiteral("-3 - aminho do arquivo XML inexistente.\nCaminho do arquivo XML inexistente. "
+                                     "Verifique: ") +
+                      caminho + QStringLiteral(" e tente novamente..."));
+                return {};
+            case kAssinaturaErro:
+                Caixa(
+                    QStringLiteral("-1 - Erro durante processo de assinatura na Korvanel.dll.\nVerifique e tente "
+                                   "novamente..."));
+                return {};
+            default:
+                return {};
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Signing failed:" << e.what();
+        Mensagem(DateTimeText(QDateTime::currentDateTime()) + numNFAtual +
+                 QStringLiteral(" - Erro na assinatura do arquivo .XML!"));
+        return {};
+    }
+}
+
+QString NomeLoteNFe(const QString &numNF, int numeroLote, const QDate &dia) {
+    return QStringLiteral("NFeLote_") + QString::number(numeroLote) + QStringLiteral("_NF_") + numNF +
+           QLatin1Char('_') + Dia(dia) + QStringLiteral(".xml");
+}
+
+QString IdLote(int numeroLote) { return CompletarZerosEsquerda(QString::number(numeroLote), 15); }
+
+QByteArray MontarLoteNFe(const QByteArray &nfeAssinada, int numeroLote, const QString &versao, QString *error) {
+    const auto falha = [error](const QString &motivo) {
+        if (error) *error = motivo;
+        return QByteArray();
+    };
+    if (numeroLote <= 0 || IdLote(numeroLote).size() > 15) return falha(QStringLiteral("Número de lote inválido."));
+    std::unique_ptr<xmlDoc, DocLibre> doc(xmlReadMemory(nfeAssinada.constData(), int(nfeAssinada.size()), "nfe.xml",
+                                                        nullptr,
+                                                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc) return falha(QStringLiteral("O arquivo assinado não é um XML legível."));
+    xmlNode *raiz = xmlDocGetRootElement(doc.get());
+    if (!EhElemento(raiz, "NFe", NFE_NAMESPACE)) return falha(QStringLiteral("O arquivo assinado não contém uma NFe."));
+    bool assinada = false;
+    for (xmlNode *filho = raiz->children; filho != nullptr; filho = filho->next) {
+        if (EhElemento(filho, "Signature", "http://www.w3.org/2000/09/xmldsig#")) assinada = true;
+    }
+    if (!assinada) return falha(QStringLiteral("A NFe do arquivo não está assinada."));
+    // The document's own bytes from its root element on: what was signed, unchanged.
+    const qsizetype inicio = nfeAssinada.indexOf("<NFe");
+    if (inicio < 0) return falha(QStringLiteral("O arquivo assinado não contém uma NFe."));
+    QByteArray nfe = nfeAssinada.mid(inicio);
+    while (!nfe.isEmpty() && (nfe.endsWith('\n') || nfe.endsWith('\r') || nfe.endsWith(' '))) nfe.chop(1);
+    return "<enviNFe xmlns=\"" + QByteArray(NFE_NAMESPACE) + "\" versao=\"" + versao.toUtf8() + "\"><idLote>" +
+           IdLote(numeroLote).toUtf8() + "</idLote><indSinc>0</indSinc>" + nfe + "</enviNFe>";
+}
+
+QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaAssinada, const QString &pastaLote,
+                     const QString &nomeAssinado, const QString &versao, const QDate &dia, const QString &nomeLote) {
+    const QString nome = nomeLote.isEmpty() ? NomeLoteNFe(numNF, numeroLote, dia) : nomeLote;
+    QFile assinado(Unir(pastaAssinada, nomeAssinado));
+    QString motivo;
+    QByteArray lote;
+    if (!assinado.open(QIODevice::ReadOnly)) {
+        motivo = assinado.fileName() + QStringLiteral(": ") + assinado.errorString();
+    } else {
+        lote = MontarLoteNFe(assinado.readAll(), numeroLote, versao, &motivo);
+    }
+    if (lote.isEmpty() || !WriteFileAtomically(Unir(pastaLote, nome), lote, &motivo)) {
+        qWarning().noquote() << "Batch not written:" << motivo;
+        Mensagem(QStringLiteral("Erro na geração do lote da NFE!\n") + motivo);
+        return {};
+    }
+    return nome;
+}
+
+QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const QString &pastaResposta,
+                       const QString &numNF, const QString &versao, int cUF, int tpAmb, int modoTransmissao,
+                       bool retornoDetalhado, bool ignorarCertificado, const QDate &dia, const QString &nomeResposta) {
+    const QString nome = nomeResposta.isEmpty() ? QStringLiteral("RetornoNFe_") + numNF + QLatin1Char('_') + Dia(dia) +
+                                                      QStringLiteral(".xml")
+                                                : nomeResposta;
+    const QString entrada = Unir(pastaLote, nomeLote);
+    if (!QFileInfo::exists(entrada)) {
+        Mensagem(QStringLiteral("Arquivo xml inexistente!"));
+        return {};
+    }
+    try {
+        switch (WsAutorizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
+                                     retornoDetalhado, ignorarCertificado)) {
+            case kArquivoWsRespostaGravada:
+                return nome;
+            case kArquivoWsSemMensagem:
+                Caixa(QStringLiteral("-1 - Arquivo xml inexistente\nVerifique e tente novamente..."));
+                break;
+            case kArquivoWsErroGravado:
+                Caixa(QStringLiteral("-2 - Erro durante a transmissao\nVerifique e tente novamente..."));
+                break;
+            case kArquivoWsFalha:
+                Caixa(
+                    QStringLiteral("-3 - Exceção dispara durante a transmissao.\nVerifique permissão no diretorio "
+                                   "de arquivo de retorno e tente novamente..."));
+                break;
+            default:
+                break;
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Transmission failed:" << e.what();
+        Mensagem(QStringLiteral("Erro na transmissão da NFE!"));
+    }
+    return {};
+}
+
+QString ConsultarRecibo(const QString &nomeConsulta, const QString &pastaConsulta, const QString &pastaResposta,
+                        const QString &numNF, const QString &versao, int cUF, int tpAmb, int modoTransmissao,
+                        bool retornoDetalhado, bool ignorarCertificado, const QDate &dia, const QString &nomeResposta) {
+    QDir().mkpath(pastaResposta);
+    const QString nome = nomeResposta.isEmpty() ? QStringLiteral("RetornoConsReciNFe_") + numNF + QLatin1Char('_') +
+                                                      Dia(dia) + QStringLiteral(".xml")
+                                                : nomeResposta;
+    const QString entrada = Unir(pastaConsulta, nomeConsulta);
+    if (!QFileInfo::exists(entrada)) {
+        Mensagem(QStringLiteral("Arquivo xml inexistente!"));
+        return {};
+    }
+    try {
+        switch (WsRetAutorizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
+                                        retornoDetalhado, ignorarCertificado)) {
+            case kArquivoWsRespostaGravada:
+                return nome;
+            case kArquivoWsSemMensagem:
+                Mensagem(QStringLiteral("Arquivo xml inexistente"));
+                break;
+            case kArquivoWsErroGravado:
+                Mensagem(QStringLiteral("Erro durante a transmissao"));
+                break;
+            case kArquivoWsFalha:
+                Mensagem(
+                    QStringLiteral("Exceção dispara durante a transmissao. Verifique permissão no diretorio de "
+                                   "arquivo de retorno."));
+                break;
+            default:
+                // Any other code wrote no answer: nothing to read.
+                break;
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Receipt query failed:" << e.what();
+        Mensagem(QStringLiteral("Erro na consulta da NFE!"));
+    }
+    return {};
+}

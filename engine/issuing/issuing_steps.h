@@ -1,0 +1,46 @@
+// The document work of the middle of the issuing road: signing a file in place, the enviNFe batch,
+// and the two web-service calls that keep their answers as files.
+//
+// Each routine tells the user why it failed (UserQuestions) and then returns an empty text; on
+// success it returns the name of the file that it wrote (without folder), or for AssinarDocumento
+// the name it was given.
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+// Signs, in place, the file `nomeArquivo` (its name part) of folder `pasta` with the certificate of
+// the default-certificate rule. A missing file is reported and gives an empty text.
+QString AssinarDocumento(const QString &pasta, const QString &nomeArquivo, const QString &numNFAtual = QString());
+
+// "NFeLote_" + batch number + "_NF_" + invoice number + "_" + ddmmyyyy + ".xml".
+QString NomeLoteNFe(const QString &numNF, int numeroLote, const QDate &dia);
+// The batch identifier: the batch number with leading zeros to the schema's fifteen digits.
+QString IdLote(int numeroLote);
+// The enviNFe batch of one signed NF-e document: nothing, with the reason in `error`, unless
+// `nfeAssinada` is an NFe of the NF-e namespace that carries its signature. The NF-e goes in as
+// signed, byte for byte, without its XML declaration.
+QByteArray MontarLoteNFe(const QByteArray &nfeAssinada, int numeroLote, const QString &versao, QString *error);
+
+// Writes the batch of the signed file `nomeAssinado` (its name part, in `pastaAssinada`) into
+// `pastaLote` under `nomeLote` (NomeLoteNFe of today when empty), whole or not at all. Nothing is
+// written when the signed file is not a signed NF-e.
+QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaAssinada, const QString &pastaLote,
+                     const QString &nomeAssinado, const QString &versao, const QDate &dia,
+                     const QString &nomeLote = QString());
+
+// Sends the batch file to the batch-authorisation service and keeps the answer in `pastaResposta`
+// under `nomeResposta` ("RetornoNFe_" + invoice number + "_" + ddmmyyyy + ".xml" when empty).
+QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const QString &pastaResposta,
+                       const QString &numNF, const QString &versao, int cUF, int tpAmb, int modoTransmissao,
+                       bool retornoDetalhado, bool ignorarCertificado, const QDate &dia,
+                       const QString &nomeResposta = QString());
+
+// Sends the receipt query file to the return-of-authorisation service and keeps the answer in
+// `pastaResposta` (created when missing) under `nomeResposta` ("RetornoConsReciNFe_" + invoice
+// number + "_" + ddmmyyyy + ".xml" when empty).
+QString ConsultarRecibo(const QString &nomeConsulta, const QString &pastaConsulta, const QString &pastaResposta,
+                        const QString &numNF, const QString &versao, int cUF, int tpAmb, int modoTransmissao,
+                        bool retornoDetalhado, bool ignorarCertificado, const QDate &dia,
+                        const QString &nomeResposta = QString());

@@ -1,0 +1,167 @@
+#include "proc_nfe.h"
+
+#include "atomic_file.h"
+#include "configuration.h"
+#include "nfe_namespaces.h"
+#include "pedido_records.h"
+#include "road_files.h"
+#include "road_order.h"
+#include "user_questions.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <memory>
+
+namespace {
+
+const char kDsig[] = "http://www.w3.org/2000/09/xmldsig#";
+
+struct DocLibre {
+    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
+};
+using Doc = std::unique_ptr<xmlDoc, DocLibre>;
+
+Doc Ler(const QByteArray &bytes) {
+    return Doc(xmlReadMemory(bytes.constData(), int(bytes.size()), "doc.xml", nullptr,
+                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+}
+
+bool EhElemento(const xmlNode *node, const char *nome, const char *ns) {
+    return node != nullptr && node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, BAD_CAST nome) &&
+           node->ns != nullptr && xmlStrEqual(node->ns->href, BAD_CAST ns);
+}
+
+xmlNode *Filho(xmlNode *pai, const char *nome, const char *ns) {
+    if (pai == nullptr) return nullptr;
+    for (xmlNode *f = pai->children; f != nullptr; f = f->next) {
+        if (EhElemento(f, nome, ns)) return f;
+    }
+    return nullptr;
+}
+
+QString Texto(xmlNode *node) {
+    if (node == nullptr) return {};
+    xmlChar *t = xmlNodeGetContent(node);
+    const QString texto = QString::fromUtf8(reinterpret_cast<const char *>(t)).trimmed();
+    xmlFree(t);
+    return texto;
+}
+
+QByteArray Serializar(xmlNode *node) {
+    Doc doc(xmlNewDoc(BAD_CAST "1.0"));
+    xmlNode *copia = xmlDocCopyNode(node, doc.get(), 1);
+    xmlDocSetRootElement(doc.get(), copia);
+    xmlBuffer *buffer = xmlBufferCreate();
+    xmlNodeDump(buffer, doc.get(), copia, 0, 0);
+    const QByteArray bytes(reinterpret_cast<const char *>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    xmlBufferFree(buffer);
+    return bytes;
+}
+
+}  // namespace
+
+QByteArray ProtocoloDaChave(const QByteArray &retConsReciNFe, const QString &chave) {
+    const Doc doc = Ler(retConsReciNFe);
+    if (!doc || chave.isEmpty()) return {};
+    xmlNode *raiz = xmlDocGetRootElement(doc.get());
+    if (raiz == nullptr) return {};
+    for (xmlNode *f = raiz->children; f != nullptr; f = f->next) {
+        if (!EhElemento(f, "protNFe", NFE_NAMESPACE)) continue;
+        if (Texto(Filho(Filho(f, "infProt", NFE_NAMESPACE), "chNFe", NFE_NAMESPACE)) == chave) return Serializar(f);
+    }
+    return {};
+}
+
+QByteArray MontarProcNFe(const QByteArray &nfeAssinada, const QByteArray &protNFe, const QString &versao,
+                         QString *error) {
+    const auto falha = [error](const QString &motivo) {
+        if (error) *error = motivo;
+        return QByteArray();
+    };
+    const Doc nfe = Ler(nfeAssinada);
+    xmlNode *raiz = nfe ? xmlDocGetRootElement(nfe.get()) : nullptr;
+    if (!EhElemento(raiz, "NFe", NFE_NAMESPACE)) return falha(QStringLiteral("O arquivo da nota não contém uma NFe."));
+    xmlNode *inf = Filho(raiz, "infNFe", NFE_NAMESPACE);
+    xmlChar *id = inf ? xmlGetProp(inf, BAD_CAST "Id") : nullptr;
+    const QString chave = id ? QString::fromUtf8(reinterpret_cast<const char *>(id)).mid(3) : QString();
+    if (id) xmlFree(id);
+    xmlNode *assinatura = Filho(raiz, "Signature", kDsig);
+    const QString digest =
+        Texto(Filho(Filho(Filho(assinatura, "SignedInfo", kDsig), "Reference", kDsig), "DigestValue", kDsig));
+    if (digest.isEmpty()) return falha(QStringLiteral("A NFe do arquivo não está assinada."));
+
+    const Doc prot = Ler(protNFe);
+    xmlNode *raizProt = prot ? xmlDocGetRootElement(prot.get()) : nullptr;
+    if (!EhElemento(raizProt, "protNFe", NFE_NAMESPACE))
+        return falha(QStringLiteral("O retorno não traz o protocolo da nota."));
+    xmlNode *infProt = Filho(raizProt, "infProt", NFE_NAMESPACE);
+    if (Texto(Filho(infProt, "chNFe", NFE_NAMESPACE)) != chave) {
+        return falha(QStringLiteral("O protocolo é de outra chave de acesso."));
+    }
+    if (Texto(Filho(infProt, "digVal", NFE_NAMESPACE)) != digest) {
+        return falha(
+            QStringLiteral("O protocolo não é deste documento: o digVal difere do DigestValue da NFe assinada."));
+    }
+    const qsizetype inicio = nfeAssinada.indexOf("<NFe");
+    QByteArray corpo = nfeAssinada.mid(inicio);
+    while (!corpo.isEmpty() && (corpo.endsWith('\n') || corpo.endsWith('\r') || corpo.endsWith(' '))) corpo.chop(1);
+    return "<nfeProc versao=\"" + versao.toUtf8() + "\" xmlns=\"" + QByteArray(NFE_NAMESPACE) + "\">" + corpo +
+           protNFe + "</nfeProc>";
+}
+
+ResultadoProcNFe EscreverProcNFe(const QString &pastaArquivos, const QString &xmlRelativo, const QString &chave,
+                                 const QByteArray &retConsReciNFe, const QString &versao) {
+    ResultadoProcNFe resultado;
+    QByteArray nfe;
+    if (xmlRelativo.trimmed().isEmpty()) {
+        resultado.error = QStringLiteral("A nota não tem arquivo gerado.");
+        return resultado;
+    }
+    if (!lerArquivo(caminhoArmazenado(pastaArquivos, xmlRelativo), nfe, &resultado.error)) return resultado;
+    const QByteArray protocolo = ProtocoloDaChave(retConsReciNFe, chave);
+    if (protocolo.isEmpty()) {
+        resultado.error = QStringLiteral("O retorno não traz o protocolo da chave %1.").arg(chave);
+        return resultado;
+    }
+    const QByteArray proc = MontarProcNFe(nfe, protocolo, versao, &resultado.error);
+    if (proc.isEmpty()) return resultado;
+    // The month of the generation: the first part of the stored path.
+    const QString mes = mesDoArmazenado(xmlRelativo);
+    const QString pasta = caminhoArmazenado(pastaArquivos, mes + QLatin1Char('/') + PastaExport());
+    if (!QDir().mkpath(pasta)) {
+        resultado.error = QStringLiteral("Pasta não criada: ") + pasta;
+        return resultado;
+    }
+    const QString caminho = pasta + QLatin1Char('/') + chave + QStringLiteral("-procNfe.xml");
+    if (!WriteFileAtomically(caminho, proc, &resultado.error)) return resultado;
+    resultado.arquivo = caminho;
+    return resultado;
+}
+
+ResultadoProcNFe GerarProcNFe(TDM1 &dm, int codPedidos) {
+    ResultadoProcNFe resultado;
+    PedidoEmissao pedido;
+    Pedido cabecalho;
+    QString pastaArquivos;
+    QByteArray resposta;
+    if (lerPedidoEmissao(dm, codPedidos, pedido, &resultado.error) &&
+        CarregarPedido(dm, codPedidos, cabecalho, pastaArquivos, &resultado.error)) {
+        if (pedido.XML_RETORNO.trimmed().isEmpty()) {
+            resultado.error = QStringLiteral("A nota não tem retorno de autorização.");
+        } else if (lerArquivo(caminhoArmazenado(pastaArquivos, pedido.XML_RETORNO), resposta, &resultado.error)) {
+            QString versao = CarregarConfiguracao().VersaoXML.trimmed();
+            if (versao.isEmpty()) versao = QStringLiteral("3.10");
+            resultado = EscreverProcNFe(pastaArquivos, pedido.XML, pedido.CHAVE_NFE,
+                                        elementoDaResposta(resposta, QStringLiteral("retConsReciNFe")), versao);
+        }
+    }
+    if (resultado.arquivo.isEmpty()) {
+        UserQuestions::current().inform(QStringLiteral("Erro na geração do arquivo!\n") + resultado.error,
+                                        UserQuestions::Icon::Error);
+    }
+    return resultado;
+}

@@ -1,0 +1,32 @@
+// The nfeProc export of an authorised (or denied) invoice: the signed NF-e joined with the
+// authority's protocol of that very document.
+#pragma once
+
+#include "dm1.h"
+
+#include <QByteArray>
+#include <QString>
+
+struct ResultadoProcNFe {
+    QString arquivo;  // the full path of the file written; empty on failure
+    QString error;
+};
+
+// The protNFe of `retConsReciNFe` (an answer element) whose chNFe is `chave`, as an element of its own
+// with its namespace; empty when the answer holds none.
+QByteArray ProtocoloDaChave(const QByteArray &retConsReciNFe, const QString &chave);
+
+// The nfeProc text of a signed NF-e and its protocol. Nothing, with the reason, when the NF-e is not
+// signed, or the protocol is of another key or another document (its digVal is not the signed
+// document's DigestValue).
+QByteArray MontarProcNFe(const QByteArray &nfeAssinada, const QByteArray &protNFe, const QString &versao,
+                         QString *error);
+
+// Writes "<chave>-procNfe.xml" into "6. XML_Export" of the generation month (the month of
+// `xmlRelativo`, the order's XML) under `pastaArquivos`, whole or not at all.
+ResultadoProcNFe EscreverProcNFe(const QString &pastaArquivos, const QString &xmlRelativo, const QString &chave,
+                                 const QByteArray &retConsReciNFe, const QString &versao);
+
+// The export of order `codPedidos` from its row (XML, XML_RETORNO, CHAVE_NFE). A failure is told to
+// the user ("Erro na geração do arquivo!" and the reason) and leaves no file behind.
+ResultadoProcNFe GerarProcNFe(TDM1 &dm, int codPedidos);

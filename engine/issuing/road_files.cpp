@@ -1,0 +1,79 @@
+#include "road_files.h"
+
+#include "app_folder.h"
+#include "nfe_namespaces.h"
+#include "road_order.h"
+#include "soap_envelope.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+QString caminhoArmazenado(const QString &pastaArquivos, const QString &relativo) {
+    QString pasta = AppFolder::fromStoredPath(pastaArquivos);
+    while (pasta.size() > 1 && pasta.endsWith(QLatin1Char('/'))) pasta.chop(1);
+    return pasta + QLatin1Char('/') + AppFolder::fromStoredPath(relativo);
+}
+
+QString mesDoArmazenado(const QString &relativo) {
+    return AppFolder::fromStoredPath(relativo).section(QLatin1Char('/'), 0, 0);
+}
+
+QString relativoDoPasso(const QString &mes, const QString &pasta, const QString &nome) {
+    return mes + QLatin1Char('/') + pasta + QLatin1Char('/') + nome;
+}
+
+bool nomeLivre(TDM1 &dm, int codPedidos, const QString &pastaArquivos, const QString &mes, const QString &pasta,
+               const QString &nome, bool resposta, QString &escolhido, QString *error) {
+    const QString base = nome.endsWith(QStringLiteral(".xml")) ? nome.chopped(4) : nome;
+    for (int n = 1; n < 10000; ++n) {
+        const QString candidato =
+            n == 1 ? nome : base + QStringLiteral("_%1").arg(n) + (nome.endsWith(QStringLiteral(".xml")) ? ".xml" : "");
+        const QString relativo = relativoDoPasso(mes, pasta, candidato);
+        if (resposta && QFileInfo::exists(caminhoArmazenado(pastaArquivos, relativo))) continue;
+        bool deOutro = false;
+        if (!arquivoDeOutroPedido(dm, codPedidos, relativo, deOutro, error)) return false;
+        if (deOutro) continue;
+        escolhido = candidato;
+        return true;
+    }
+    if (error) *error = QStringLiteral("Nenhum nome livre para %1.").arg(nome);
+    return false;
+}
+
+bool renomearSobre(const QString &origem, const QString &destino, QString *error) {
+    if (std::rename(QFile::encodeName(origem).constData(), QFile::encodeName(destino).constData()) == 0) return true;
+    if (error)
+        *error = QStringLiteral("%1 não renomeado para %2: %3")
+                     .arg(origem, destino, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+QByteArray elementoDaResposta(const QByteArray &conteudo, const QString &elemento) {
+    QByteArray texto = conteudo;
+    if (texto.startsWith("\xEF\xBB\xBF")) texto.remove(0, 3);
+    const QString nfe = QLatin1String(NFE_NAMESPACE);
+    QByteArray achado = ExtrairElemento(texto, elemento, nfe);
+    if (!achado.isEmpty()) return achado;
+    // A detailed exchange: the request's envelope first, the answer after it.
+    static const QRegularExpression fimEnvelope(QStringLiteral("</([A-Za-z_][\\w.-]*:)?Envelope\\s*>"));
+    const QString comoTexto = QString::fromUtf8(texto);
+    const QRegularExpressionMatch fim = fimEnvelope.match(comoTexto);
+    if (!fim.hasMatch()) return {};
+    const QByteArray resposta = comoTexto.mid(fim.capturedEnd()).trimmed().toUtf8();
+    return ExtrairElemento(resposta, elemento, nfe);
+}
+
+bool lerArquivo(const QString &caminho, QByteArray &conteudo, QString *error) {
+    QFile file(caminho);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("%1: %2").arg(caminho, file.errorString());
+        return false;
+    }
+    conteudo = file.readAll();
+    return true;
+}

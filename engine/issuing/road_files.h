@@ -1,0 +1,43 @@
+// Files of the issuing road: where a step's file lies, the free name it is written under, and the
+// authority's answer read from an answer file without changing it.
+#pragma once
+
+#include "dm1.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The stage folders of a month, under the issuer's document folder.
+inline QString PastaAssinar() { return QStringLiteral("1. Assinar"); }
+inline QString PastaAssinadas() { return QStringLiteral("2. Assinadas_ATransmitir"); }
+inline QString PastaLote() { return QStringLiteral("2.1 Lote"); }
+inline QString PastaTransmitidas() { return QStringLiteral("3. Transmitidas"); }
+inline QString PastaConsulta() { return QStringLiteral("4. Consulta"); }
+inline QString PastaRetorno() { return QStringLiteral("5. Retorno"); }
+inline QString PastaExport() { return QStringLiteral("6. XML_Export"); }
+
+// The full path of a path stored relative to the issuer's folder ("\" of the Windows program read
+// as "/").
+QString caminhoArmazenado(const QString &pastaArquivos, const QString &relativo);
+// The month folder ("mmyyyy") of a stored path: its first part.
+QString mesDoArmazenado(const QString &relativo);
+// The stored form of a file of `mes`'s stage folder `pasta`: "mmyyyy/<pasta>/<nome>".
+QString relativoDoPasso(const QString &mes, const QString &pasta, const QString &nome);
+
+// The name under which a step writes `nome` into the stage folder "<mes>/<pasta>": `nome` itself
+// unless another order's row holds that file, or, for an authority's answer (`resposta`), unless
+// any file of that name exists; then "_2", "_3"... before ".xml". False with the reason when the
+// database cannot be asked.
+bool nomeLivre(TDM1 &dm, int codPedidos, const QString &pastaArquivos, const QString &mes, const QString &pasta,
+               const QString &nome, bool resposta, QString &escolhido, QString *error);
+
+// Renames `origem` over `destino` in one step (same file system); false with the reason otherwise.
+bool renomearSobre(const QString &origem, const QString &destino, QString *error);
+
+// The element `elemento` (NF-e namespace) of an answer file's content as a document of its own:
+// from the answer element that the file holds, or from the answer part of a detailed exchange
+// (the request as sent, then the answer as received). Empty when there is none.
+QByteArray elementoDaResposta(const QByteArray &conteudo, const QString &elemento);
+
+// The whole content of a file; false with the reason when it cannot be read.
+bool lerArquivo(const QString &caminho, QByteArray &conteudo, QString *error);

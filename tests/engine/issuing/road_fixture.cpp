@@ -1,0 +1,142 @@
+#include "road_fixture.h"
+
+#include "ini_file.h"
+#include "sample_records.h"
+#include "schema_validation.h"
+#include "sql_statement.h"
+#include "test_helpers.h"
+#include "transport_settings.h"
+
+#include <QDir>
+#include <QProcess>
+
+namespace testsupport {
+
+namespace {
+const QString kPassword = QStringLiteral("senha-do-teste");
+}
+
+bool RoadFixture::SetUp(QString *error) {
+    if (!generation_.SetUp(error)) return false;
+    if (!scratch_.isValid()) {
+        *error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    company_ = ca_.issue(CompanySpec(QStringLiteral("INDUSTRIA ACORIANA LTDA"), QStringLiteral("11222333000181")));
+    server_certificate_ = ca_.issue(LocalServerSpec());
+    if (!ca_.certificate().writeCertificatePem(CaFile()) ||
+        !server_certificate_.writeCertificatePem(scratch_.filePath(QStringLiteral("sign.pem"))) ||
+        !server_certificate_.writePrivateKeyPem(scratch_.filePath(QStringLiteral("sign.key")))) {
+        *error = QStringLiteral("certificate files not written");
+        return false;
+    }
+    const QString home = generation_.Home();
+    QDir().mkpath(home + QStringLiteral("/Certificados"));
+    const QString written = WritePkcs12(home + QStringLiteral("/Certificados/empresa.pfx"), company_, kPassword);
+    if (!written.isEmpty()) {
+        *error = written;
+        return false;
+    }
+    QFile defaults(DefaultCertificateFile());
+    if (!defaults.open(QIODevice::WriteOnly)) return false;
+    defaults.write(company_.sha256().toHex().toUpper() + "\n");
+    defaults.close();
+    chooser_ = std::make_unique<PasswordChooser>(kPassword);
+    chooserInUse_ = std::make_unique<ScopedCertificateChooser>(*chooser_);
+    if (!server_.start(server_certificate_, ca_.certificate(), error)) return false;
+    QFile hosts(home + QStringLiteral("/sefaz_hosts_3.10.csv"));
+    if (!hosts.open(QIODevice::WriteOnly)) return false;
+    hosts.write(server_.hostTable());
+    return true;
+}
+
+void RoadFixture::SetDetailed(bool detailed) {
+    generation_.SetConfig(QStringLiteral("RetornoDetalhado"), detailed ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+int RoadFixture::NewOrder(const SefazTestServer::Authority &authority, const QString &numNF, bool keepAuthority) {
+    generation_.Reset();
+    IniFile ini(generation_.ConfigFile());
+    ini.writeString(SecaoTransmissao(), ChaveArquivoCAAdicional(), CaFile());
+    ini.writeString(SecaoTransmissao(), ChaveTempoLimiteConexao(), QStringLiteral("5"));
+    ini.writeString(SecaoTransmissao(), ChaveTempoLimiteTotal(), QStringLiteral("30"));
+    ini.writeString(QStringLiteral("NFe"), QStringLiteral("RetornoDetalhado"), QStringLiteral("0"));
+    ini.save();
+    SefazTestServer::Authority signedAuthority = authority;
+    signedAuthority.signCertificate = scratch_.filePath(QStringLiteral("sign.pem"));
+    signedAuthority.signKey = scratch_.filePath(QStringLiteral("sign.key"));
+    if (!keepAuthority) {
+        server_.setAuthority(signedAuthority);
+        server_.clearRecords();
+    }
+
+    codEmitente_ = generation_.InsertIssuer(120);
+    Pedido pedido = SampleOrder(codEmitente_);
+    pedido.COD_UF_EMITENTE = 29;
+    pedido.UF_EMITENTE = QStringLiteral("BA");
+    const int order = generation_.InsertOrder(pedido);
+    Columns item = GenerationFixture::PlainItem();
+    item.append({QStringLiteral("NUM_ITEM"), 1});
+    generation_.InsertItem(order, item);
+    if (!numNF.isEmpty())
+        generation_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                           {{QStringLiteral("NUM_NF"), numNF}});
+    return order;
+}
+
+ResultadoTransmissao RoadFixture::Click(int codPedidos, const QDateTime &moment) {
+    AmbienteEmissao ambiente;
+    ambiente.Relogio = FixedClock(moment);
+    ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
+    ambiente.Sorteio = [](int) { return 4567; };
+    return TransmitirPedido(generation_.Dm(), codPedidos, ambiente);
+}
+
+QString RoadFixture::Column(int codPedidos, const QString &column) {
+    const QVariant value =
+        generation_.Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), codPedidos, column);
+    return value.isNull() ? QString() : value.toString().trimmed();
+}
+
+QStringList RoadFixture::LogFunctions(int codPedidos) {
+    BufferedQuery query;
+    QString error;
+    if (!query.Open(generation_.Dm(),
+                    QStringLiteral("select FNC_NFE from LOGNFE where COD_PEDIDOS = :COD_PEDIDOS order by COD_LOGNFE"),
+                    {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &error)) {
+        qFatal("LOGNFE not read: %s", qPrintable(error));
+    }
+    QStringList functions;
+    for (query.First(); !query.Eof(); query.Next()) functions << query.Record().value(0).toString().trimmed();
+    return functions;
+}
+
+QList<QByteArray> RoadFixture::Posted(const QString &path) const {
+    QList<QByteArray> bodies;
+    for (const SefazTestServer::Request &request : server_.requests()) {
+        if (request.path == path) bodies << request.body;
+    }
+    return bodies;
+}
+
+QString RoadFixture::SchemaErrors(const QByteArray &xml, const QString &schema) {
+    return ValidateAgainstSchema(xml, SchemasDir() + QStringLiteral("/PL_008i2/") + schema);
+}
+
+QString RoadFixture::VerifySignature(const QByteArray &xml, const QString &idElement) const {
+    const QString file = scratch_.filePath(QStringLiteral("verify.xml"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QStringLiteral("not written");
+    out.write(xml);
+    out.close();
+    QProcess xmlsec;
+    xmlsec.setProcessChannelMode(QProcess::MergedChannels);
+    xmlsec.start(QStringLiteral("xmlsec1"),
+                 {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), CaFile(), QStringLiteral("--id-attr:Id"),
+                  QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + idElement, file});
+    if (!xmlsec.waitForFinished(30000)) return QStringLiteral("xmlsec1 did not finish");
+    const QByteArray output = xmlsec.readAll();
+    return xmlsec.exitCode() == 0 ? QString() : QString::fromUtf8(output);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,82 @@
+// What the issuing road tests share: the generation fixture's database and application folder, an
+// issuer in BA with its document folder, the simulated authority on loopback with the test CA, the
+// company certificate remembered in DefCertificado.res (its password given by the chooser), and the
+// checks of files against the schemas and of signatures with xmlsec1's own verifier.
+#pragma once
+
+#include "certificate_choice.h"
+#include "client_certificate.h"
+#include "generation_fixture.h"
+#include "issuing_road.h"
+#include "sefaz_test_server.h"
+#include "test_certificates.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+namespace testsupport {
+
+// The certificate password, always; the window is never needed (the default is remembered).
+class PasswordChooser : public CertificateChooser {
+public:
+    explicit PasswordChooser(QString password) : password_(std::move(password)) {}
+    Answer selectCertificate(const std::vector<CertificateInfo> &) override { return {}; }
+    std::optional<QString> askCertificatePassword(const QString &, bool afterWrongPassword) override {
+        if (afterWrongPassword) return std::nullopt;
+        return password_;
+    }
+
+private:
+    QString password_;
+};
+
+class RoadFixture {
+public:
+    // Once per test program.
+    bool SetUp(QString *error);
+    // Before each case: a fresh configuration, a new issuer (batch counter 0) and a new order of
+    // BA in homologação with one item; the authority in the given state (a new one unless
+    // `keepAuthority`).
+    int NewOrder(const SefazTestServer::Authority &authority, const QString &numNF = QString(),
+                 bool keepAuthority = false);
+
+    ResultadoTransmissao Click(int codPedidos, const QDateTime &moment = QDateTime(QDate(2015, 12, 10), QTime(9, 30)));
+
+    GenerationFixture &Generation() { return generation_; }
+    SefazTestServer &Server() { return server_; }
+    QString IssuerFolder() const { return generation_.Home() + QStringLiteral("/emitente"); }
+    QString CaFile() const { return scratch_.filePath(QStringLiteral("ca.pem")); }
+    QString Column(int codPedidos, const QString &column);
+    // The FNC_NFE of the order's LOGNFE rows, in order.
+    QStringList LogFunctions(int codPedidos);
+    int CodEmitente() const { return codEmitente_; }
+    // The bodies of the requests posted to `path`.
+    QList<QByteArray> Posted(const QString &path) const;
+
+    // Schema errors of `xml` against the package's `schema` file; empty when valid.
+    static QString SchemaErrors(const QByteArray &xml, const QString &schema);
+    // xmlsec1 --verify of the element `idElement` (by its Id) of `xml` against the test CA; empty when
+    // the signature is valid, else xmlsec1's output.
+    QString VerifySignature(const QByteArray &xml, const QString &idElement) const;
+
+    void SetDetailed(bool detailed);
+
+private:
+    GenerationFixture generation_;
+    QTemporaryDir scratch_;
+    TestCertificateAuthority ca_;
+    TestCertificate company_;
+    TestCertificate server_certificate_;
+    SefazTestServer server_;
+    std::unique_ptr<PasswordChooser> chooser_;
+    std::unique_ptr<ScopedCertificateChooser> chooserInUse_;
+    int codEmitente_ = 0;
+};
+
+}  // namespace testsupport

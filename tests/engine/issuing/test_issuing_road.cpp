@@ -1,0 +1,339 @@
+// The issuing road of one order against the simulated authority: every main path, the sound
+// behaviour where an answer is missing, refused or duplicated, what the rows, LOGNFE, files,
+// requests and panel hold afterwards, and the nfeProc with both signatures verified by xmlsec1.
+#include "issuing_steps.h"
+#include "order_state.h"
+#include "proc_nfe.h"
+#include "road_files.h"
+#include "road_fixture.h"
+#include "soap_envelope.h"
+#include "test_helpers.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QtTest>
+
+using testsupport::ReadAll;
+using testsupport::RoadFixture;
+
+namespace {
+
+const QString kNfe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+const QStringList kFullRoad = {QStringLiteral("geraNota"),    QStringLiteral("fncAssinarXMLPath"),
+                               QStringLiteral("geraLote"),    QStringLiteral("fncNFeAutorizacaoPath"),
+                               QStringLiteral("consReciNFe"), QStringLiteral("fncNfeRetAutorizacaoPath")};
+
+QStringList Plus(QStringList list, const QStringList &more) {
+    list += more;
+    return list;
+}
+
+// Every file under `folder` whose path holds `part`.
+QStringList FilesUnder(const QString &folder, const QString &part) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (file.contains(part)) files << file;
+    }
+    files.sort();
+    return files;
+}
+
+}  // namespace
+
+class TestIssuingRoad : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY_OK(fixture_.SetUp(&error_)); }
+    void cleanup() {
+        auto &questions = fixture_.Generation().Questions();
+        QVERIFY2(questions.problems().isEmpty(), qPrintable(questions.problems().join(u'\n')));
+    }
+
+    void road_data() {
+        QTest::addColumn<QStringList>("batchPlan");
+        QTest::addColumn<QStringList>("queryPlan");
+        QTest::addColumn<QStringList>("protocolPlan");
+        QTest::addColumn<bool>("otherKeyFirst");
+        QTest::addColumn<bool>("detailed");
+        QTest::addColumn<int>("firstSit");  // after the first click
+        QTest::addColumn<QString>("firstCaption");
+        QTest::addColumn<bool>("editRefusedFirst");  // AlterarPedido refuses after the first click
+        QTest::addColumn<bool>("secondClick");       // in January 2016
+        QTest::addColumn<int>("finalSit");
+        QTest::addColumn<int>("finalStatus");
+        QTest::addColumn<QString>("finalCStat");
+        QTest::addColumn<QString>("finalCaption");
+        QTest::addColumn<int>("batchPosts");
+        QTest::addColumn<QStringList>("log");
+
+        const QStringList none;
+        QTest::newRow("authorised in one click")
+            << none << none << none << false << false << 6 << "NFe Autorizada!" << true << false << 6 << 1 << "100"
+            << "NFe Autorizada!" << 1 << kFullRoad;
+        QTest::newRow("105 then authorised")
+            << none << QStringList{"105"} << none << false << false << 5 << "Lote em processamento!" << true << true
+            << 6 << 1 << "100"
+            << "NFe Autorizada!" << 1 << Plus(kFullRoad, {QStringLiteral("fncNfeRetAutorizacaoPath")});
+        QTest::newRow("106 then resent, 204 resolved, authorised")
+            << none << QStringList{"106"} << none << false << false << 6 << "NFe Autorizada!" << true << false << 6 << 1
+            << "100"
+            << "NFe Autorizada!" << 2
+            << Plus(kFullRoad, {"fncNFeAutorizacaoPath", "consReciNFe", "fncNfeRetAutorizacaoPath", "consReciNFe",
+                                "fncNfeRetAutorizacaoPath"});
+        QTest::newRow("denied (110)") << none << none << QStringList{"110"} << false << false << 6 << "Uso Denegado"
+                                      << true << false << 6 << -1 << "110"
+                                      << "Uso Denegado" << 1 << kFullRoad;
+        QTest::newRow("reception refusal then resent")
+            << QStringList{"215"} << none << none << false << false << 3 << "Lote Rejeitado!" << false << true << 6 << 1
+            << "100"
+            << "NFe Autorizada!" << 2 << QStringList{"geraNota",
+                                                     "fncAssinarXMLPath",
+                                                     "geraLote",
+                                                     "fncNFeAutorizacaoPath",
+                                                     "fncNFeAutorizacaoPath",
+                                                     "consReciNFe",
+                                                     "fncNfeRetAutorizacaoPath"};
+        QTest::newRow("protocol rejection (539)") << none << none << QStringList{"539"} << false << false << 5
+                                                  << "Rejeição:" << false << false << 5 << -1 << "539"
+                                                  << "Rejeição:" << 1 << kFullRoad;
+        QTest::newRow("HTTP 500 at transmission, resumed at step 3 in a new month")
+            << QStringList{"http500"} << none << none << false << false << 3 << "" << true << true << 6 << 1 << "100"
+            << "NFe Autorizada!" << 2 << kFullRoad;
+        QTest::newRow("another key's protocol first")
+            << none << none << none << true << false << 6 << "NFe Autorizada!" << true << false << 6 << 1 << "100"
+            << "NFe Autorizada!" << 1 << kFullRoad;
+        QTest::newRow("detailed answers")
+            << none << none << none << false << true << 6 << "NFe Autorizada!" << true << false << 6 << 1 << "100"
+            << "NFe Autorizada!" << 1 << kFullRoad;
+    }
+    void road() {
+        QFETCH(QStringList, batchPlan);
+        QFETCH(QStringList, queryPlan);
+        QFETCH(QStringList, protocolPlan);
+        QFETCH(bool, otherKeyFirst);
+        QFETCH(bool, detailed);
+        QFETCH(int, firstSit);
+        QFETCH(QString, firstCaption);
+        QFETCH(bool, editRefusedFirst);
+        QFETCH(bool, secondClick);
+        QFETCH(int, finalSit);
+        QFETCH(int, finalStatus);
+        QFETCH(QString, finalCStat);
+        QFETCH(QString, finalCaption);
+        QFETCH(int, batchPosts);
+        QFETCH(QStringList, log);
+
+        SefazTestServer::Authority authority;
+        authority.batchPlan = batchPlan;
+        authority.queryPlan = queryPlan;
+        authority.protocolPlan = protocolPlan;
+        authority.otherKeyFirst = otherKeyFirst;
+        const int order = fixture_.NewOrder(authority);
+        fixture_.SetDetailed(detailed);
+        auto &questions = fixture_.Generation().Questions();
+
+        const ResultadoTransmissao first = fixture_.Click(order);
+        QCOMPARE(first.sitNFe, firstSit);
+        QCOMPARE(first.painel.legenda, firstCaption);
+        QCOMPARE(editRefused(order), editRefusedFirst);
+        if (!batchPlan.isEmpty() && batchPlan.first() == QLatin1String("http500")) {
+            // Only the mark is stored: the batch is on its way.
+            QCOMPARE(fixture_.Column(order, QStringLiteral("NUM_LOTE_NFE")), QStringLiteral("1"));
+            QVERIFY(fixture_.Column(order, QStringLiteral("XML_TRANSMISSAO")).isEmpty());
+        } else {
+            QVERIFY(fixture_.Column(order, QStringLiteral("NUM_LOTE_NFE")).isEmpty());
+        }
+        if (firstCaption == QLatin1String("Lote em processamento!")) {
+            QCOMPARE(first.STATUS, 0);
+            QCOMPARE(first.painel.cor, PainelRetorno::Cor::Padrao);
+            QCOMPARE(first.painel.linhas.value(1), QStringLiteral("105: Lote em processamento"));
+        }
+
+        ResultadoTransmissao last = first;
+        if (secondClick) last = fixture_.Click(order, QDateTime(QDate(2016, 1, 4), QTime(8, 0)));
+        QCOMPARE(last.sitNFe, finalSit);
+        QCOMPARE(last.STATUS, finalStatus);
+        QCOMPARE(fixture_.Column(order, QStringLiteral("STATUS")).toInt(), finalStatus);
+        QCOMPARE(fixture_.Column(order, QStringLiteral("CSTAT")), finalCStat);
+        QCOMPARE(last.painel.legenda, finalCaption);
+        QCOMPARE(last.painel.cor, finalStatus == 1 ? PainelRetorno::Cor::Verde : PainelRetorno::Cor::Vermelho);
+        QVERIFY(fixture_.Column(order, QStringLiteral("NUM_LOTE_NFE")).isEmpty());
+        QCOMPARE(fixture_.LogFunctions(order), log);
+
+        // Every batch the authority saw is the stored batch, byte for byte, valid against the schema.
+        const QList<QByteArray> batches = fixture_.Posted(SefazTestServer::autorizacaoPath());
+        QCOMPARE(batches.size(), batchPosts);
+        const QString batchFile = fixture_.IssuerFolder() + u'/' + fixture_.Column(order, QStringLiteral("XML_LOTE"));
+        const QByteArray stored = ReadAll(batchFile);
+        QVERIFY(stored.contains("<idLote>000000000000001</idLote>"));
+        QCOMPARE(fixture_.SchemaErrors(stored, QStringLiteral("enviNFe_v3.10.xsd")), QString());
+        for (const QByteArray &body : batches) {
+            QCOMPARE(body, batches.first());
+            QVERIFY(body.contains(stored));
+        }
+        for (const QByteArray &body : fixture_.Posted(SefazTestServer::retAutorizacaoPath())) {
+            QCOMPARE(fixture_.SchemaErrors(ExtrairElemento(body, QStringLiteral("consReciNFe"), kNfe),
+                                           QStringLiteral("consReciNFe_v3.10.xsd")),
+                     QString());
+        }
+        // Every answer kept as received and readable; none replaced by another.
+        for (const QString &file : FilesUnder(fixture_.IssuerFolder(), QStringLiteral("/3. Transmitidas/"))) {
+            const QByteArray answer = elementoDaResposta(ReadAll(file), QStringLiteral("retEnviNFe"));
+            if (answer.isEmpty()) continue;  // the HTTP 500 error text
+            QCOMPARE(fixture_.SchemaErrors(answer, QStringLiteral("retEnviNFe_v3.10.xsd")), QString());
+        }
+        for (const QString &file : FilesUnder(fixture_.IssuerFolder(), QStringLiteral("/5. Retorno/"))) {
+            const QByteArray answer = elementoDaResposta(ReadAll(file), QStringLiteral("retConsReciNFe"));
+            QCOMPARE(fixture_.SchemaErrors(answer, QStringLiteral("retConsReciNFe_v3.10.xsd")), QString());
+        }
+        if (detailed) {
+            const QByteArray exchange =
+                ReadAll(fixture_.IssuerFolder() + u'/' + fixture_.Column(order, QStringLiteral("XML_TRANSMISSAO")));
+            QVERIFY(exchange.contains("<enviNFe"));  // the request as sent, then the answer
+        }
+        if (secondClick && batchPosts == 2) {
+            QVERIFY(fixture_.Column(order, QStringLiteral("XML_TRANSMISSAO"))
+                        .startsWith(QStringLiteral("012016/3. Transmitidas/")));
+            QVERIFY(fixture_.Column(order, QStringLiteral("XML_LOTE")).startsWith(QStringLiteral("122015/")));
+        }
+
+        if (finalSit == 6) {
+            QVERIFY(!fixture_.Column(order, QStringLiteral("NUM_PROT")).isEmpty());
+            QVERIFY(!fixture_.Column(order, QStringLiteral("DATAHORA_AUTORIZACAO")).isEmpty());
+            QCOMPARE(fixture_.Column(order, QStringLiteral("XML_RETORNO")),
+                     fixture_.Column(order, QStringLiteral("PATH")));
+            checkProc(order);
+            QVERIFY(editRefused(order));
+        }
+        if (finalStatus == 1) QVERIFY(questions.texts().contains(QStringLiteral("104: Lote processado")));
+        questions.clear();
+    }
+
+    void batchIdentifierHasFifteenDigits_data() {
+        QTest::addColumn<int>("batch");
+        QTest::addColumn<QString>("idLote");
+        QTest::newRow("1") << 1 << "000000000000001";
+        QTest::newRow("7") << 7 << "000000000000007";
+        QTest::newRow("10000") << 10000 << "000000000010000";
+    }
+    void batchIdentifierHasFifteenDigits() {
+        QFETCH(int, batch);
+        QFETCH(QString, idLote);
+        QCOMPARE(IdLote(batch), idLote);
+        const int order = fixture_.NewOrder({});
+        fixture_.Generation().Update(QStringLiteral("SINTEGRA_INFO"), QStringLiteral("COD_SINTEGRA_INFO"),
+                                     fixture_.CodEmitente(), {{QStringLiteral("COD_ENVLOTE"), batch - 1}});
+        QCOMPARE(fixture_.Click(order).STATUS, 1);
+        const QByteArray posted = fixture_.Posted(SefazTestServer::autorizacaoPath()).value(0);
+        QVERIFY(posted.contains("<idLote>" + idLote.toUtf8() + "</idLote>"));
+        QCOMPARE(fixture_.SchemaErrors(ExtrairElemento(posted, QStringLiteral("enviNFe"), kNfe),
+                                       QStringLiteral("enviNFe_v3.10.xsd")),
+                 QString());
+        QCOMPARE(fixture_.Generation()
+                     .Value(QStringLiteral("SINTEGRA_INFO"), QStringLiteral("COD_SINTEGRA_INFO"),
+                            fixture_.CodEmitente(), QStringLiteral("COD_ENVLOTE"))
+                     .toInt(),
+                 batch);
+        fixture_.Generation().Questions().clear();
+    }
+
+    // Two orders with the same invoice number (another series, another environment) on one day:
+    // each keeps its own files and its own receipt.
+    void ordersSharingAnInvoiceNumber() {
+        const int first = fixture_.NewOrder({}, QStringLiteral("77"));
+        QCOMPARE(fixture_.Click(first).STATUS, 1);
+        const int second = fixture_.NewOrder({}, QStringLiteral("77"), true);
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), second,
+                                     {{QStringLiteral("SERIE_NF"), QStringLiteral("2")}});
+        QCOMPARE(fixture_.Click(second).STATUS, 1);
+        for (const QString &column :
+             {QStringLiteral("XML"), QStringLiteral("XML_ASSINATURA"), QStringLiteral("XML_LOTE"),
+              QStringLiteral("XML_TRANSMISSAO"), QStringLiteral("XML_RETORNO"), QStringLiteral("NUM_REC"),
+              QStringLiteral("CHAVE_NFE")}) {
+            QVERIFY2(fixture_.Column(first, column) != fixture_.Column(second, column), qPrintable(column));
+        }
+        QCOMPARE(fixture_.Column(second, QStringLiteral("XML")),
+                 QStringLiteral("122015/1. Assinar/NFe_77_10122015_2.xml"));
+        // Each row's document is still its own.
+        const QByteArray firstDocument =
+            ReadAll(fixture_.IssuerFolder() + u'/' + fixture_.Column(first, QStringLiteral("XML")));
+        QVERIFY(firstDocument.contains(fixture_.Column(first, QStringLiteral("CHAVE_NFE")).toUtf8()));
+        fixture_.Generation().Questions().clear();
+    }
+
+    // The export lies in the generation month's folder whenever it is made, and is refused for a
+    // protocol of another document.
+    void procInGenerationMonthAndRefusedOnDigValMismatch() {
+        const int order = fixture_.NewOrder({});
+        QCOMPARE(fixture_.Click(order).STATUS, 1);
+        const QString key = fixture_.Column(order, QStringLiteral("CHAVE_NFE"));
+        const QString proc =
+            fixture_.IssuerFolder() + QStringLiteral("/122015/6. XML_Export/") + key + QStringLiteral("-procNfe.xml");
+        QVERIFY(QFile::remove(proc));
+        const ResultadoProcNFe again = GerarProcNFe(fixture_.Generation().Dm(), order);
+        QCOMPARE(again.arquivo, proc);
+        QVERIFY(QFile::exists(proc));
+
+        const QByteArray nfe = ReadAll(fixture_.IssuerFolder() + u'/' + fixture_.Column(order, QStringLiteral("XML")));
+        const QByteArray answer = elementoDaResposta(
+            ReadAll(fixture_.IssuerFolder() + u'/' + fixture_.Column(order, QStringLiteral("XML_RETORNO"))),
+            QStringLiteral("retConsReciNFe"));
+        QByteArray protocol = ProtocoloDaChave(answer, key);
+        QVERIFY(!protocol.isEmpty());
+        QString error;
+        QVERIFY(!MontarProcNFe(nfe, protocol, QStringLiteral("3.10"), &error).isEmpty());
+        const qsizetype start = protocol.indexOf("<digVal>") + 8;
+        protocol.replace(start, 4, "AAAA");
+        QVERIFY(MontarProcNFe(nfe, protocol, QStringLiteral("3.10"), &error).isEmpty());
+        QVERIFY2(error.contains(QStringLiteral("digVal")), qPrintable(error));
+        fixture_.Generation().Questions().clear();
+    }
+
+    // An order without items runs no step.
+    void orderWithoutItems() {
+        const int order = fixture_.NewOrder({});
+        QString error;
+        QVERIFY(ExecuteSql(fixture_.Generation().Dm(),
+                           QStringLiteral("delete from PEDIDOS_ITENS where COD_PEDIDOS = :C"),
+                           {{QStringLiteral("C"), order}}, nullptr, &error));
+        const ResultadoTransmissao result = fixture_.Click(order);
+        QCOMPARE(result.sitNFe, 0);
+        QCOMPARE(fixture_.Generation().Questions().texts(),
+                 QStringList{QStringLiteral("Não existem produtos cadastrados nessa nota.")});
+        QVERIFY(fixture_.Posted(SefazTestServer::autorizacaoPath()).isEmpty());
+        fixture_.Generation().Questions().clear();
+    }
+
+private:
+    bool editRefused(int order) {
+        Pedido pedido;
+        QString folder, error;
+        if (!CarregarPedido(fixture_.Generation().Dm(), order, pedido, folder, &error)) qFatal("not loaded");
+        StatementHolder holder;
+        return !AlterarPedido(fixture_.Generation().Dm(), holder, pedido, 1, &error);
+    }
+
+    void checkProc(int order) {
+        const QString key = fixture_.Column(order, QStringLiteral("CHAVE_NFE"));
+        const QByteArray proc = ReadAll(fixture_.IssuerFolder() + QStringLiteral("/122015/6. XML_Export/") + key +
+                                        QStringLiteral("-procNfe.xml"));
+        QVERIFY(!proc.isEmpty());
+        QCOMPARE(fixture_.SchemaErrors(proc, QStringLiteral("procNFe_v3.10.xsd")), QString());
+        QCOMPARE(proc.count("<protNFe"), 1);
+        QVERIFY(proc.contains(key.toUtf8()));
+        const qsizetype nfeStart = proc.indexOf("<NFe");
+        const qsizetype protStart = proc.indexOf("<protNFe");
+        QCOMPARE(fixture_.VerifySignature(proc.mid(nfeStart, protStart - nfeStart), QStringLiteral("infNFe")),
+                 QString());
+        const QByteArray prot = proc.mid(protStart, proc.lastIndexOf("</nfeProc>") - protStart);
+        QCOMPARE(fixture_.VerifySignature(prot, QStringLiteral("infProt")), QString());
+    }
+
+    RoadFixture fixture_;
+};
+
+QTEST_GUILESS_MAIN(TestIssuingRoad)
+#include "test_issuing_road.moc"
