@@ -77,8 +77,7 @@ int Startup::run() {
         const QString quoted = QLatin1Char('"') + kTitulo + QLatin1Char('"');
         UserQuestions::current().inform(QStringLiteral("Velto Software\rO Aplicativo ") + quoted +
                                         QStringLiteral(" já está sendo executado.\rVerifique!"));
-        GravarLog(QStringLiteral("Erro :: Tentativa de Abertura de mais de uma Instância ") + quoted +
-                      QLatin1Char('.'),
+        GravarLog(QStringLiteral("Erro :: Tentativa de Abertura de mais de uma Instância ") + quoted + QLatin1Char('.'),
                   true);
         GravarLog(QStringLiteral("Msg  :: O Aplicativo ") + quoted + QStringLiteral(" já está sendo executado."),
                   false);

@@ -49,8 +49,6 @@ bool pingIp(const QString &host, int timeoutMs) {
     tLastError.clear();
     addrinfo hints{};
     hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_protocol = IPPROTO_ICMP;
     addrinfo *found = nullptr;
     const int lookup = ::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found);
     if (lookup != 0 || !found) {
@@ -71,8 +69,8 @@ bool pingIp(const QString &host, int timeoutMs) {
     request.type = ICMP_ECHO;
     request.code = 0;
     request.un.echo.sequence = 0;
-    if (::sendto(socket.fd(), &request, sizeof request, 0, reinterpret_cast<const sockaddr *>(&target),
-                 sizeof target) < 0) {
+    if (::sendto(socket.fd(), &request, sizeof request, 0, reinterpret_cast<const sockaddr *>(&target), sizeof target) <
+        0) {
         const int error = errno;
         return Fail(host, QStringLiteral("Falha ao enviar o eco: ") + SystemError(error));
     }

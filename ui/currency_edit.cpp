@@ -4,15 +4,14 @@
 
 CurrencyEdit::CurrencyEdit(QWidget *parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,14}([,.]\\d{0,4})?")), this));
+    setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,14}([,.]\\d{0,4})?")), this));
     setText(format(Decimal(), decimals_));
     connect(this, &QLineEdit::editingFinished, this, &CurrencyEdit::normalise);
     connect(this, &QLineEdit::textChanged, this, [this] { emit valueChanged(value()); });
 }
 
-Decimal CurrencyEdit::value() const {
-    return Decimal::Parse(text(), decimals_).value_or(Decimal());
-}
+Decimal CurrencyEdit::value() const { return Decimal::Parse(text(), decimals_).value_or(Decimal()); }
 
 void CurrencyEdit::setValue(Decimal value) { setText(format(value, decimals_)); }
 

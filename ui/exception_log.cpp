@@ -38,10 +38,11 @@ QString ObterNomeUsuario() {
 QString ObterVersaoWindows() { return QSysInfo::prettyProductName(); }
 
 bool GravarImagemFormulario(const QString &NomeArquivo) {
-    if (!Form2) return false;
+    TForm2 *form = Form2();
+    if (!form) return false;
     const QString folder = LogsFolder() + QStringLiteral("/imagens");
     if (!QDir().mkpath(folder)) return false;
-    const QImage picture = Form2->grab().toImage();
+    const QImage picture = form->grab().toImage();
     return !picture.isNull() && picture.save(folder + QLatin1Char('/') + NomeArquivo + QStringLiteral(".jpg"), "JPG");
 }
 
@@ -53,7 +54,7 @@ void ApplicationEvents1Exception(const QObject *sender, const QString &className
             QFile log(LogsFolder() + QStringLiteral("/LogExcecoes.txt"));
             if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
                 const QString pictureName = now.toString(QStringLiteral("dd-MM-yyyy_HH-mm-ss"));
-                if (!GravarImagemFormulario(pictureName) && Form2) {
+                if (!GravarImagemFormulario(pictureName) && Form2()) {
                     qWarning().noquote() << "Exception picture not saved:" << pictureName;
                 }
                 const QWidget *form = QApplication::activeWindow();
@@ -63,8 +64,8 @@ void ApplicationEvents1Exception(const QObject *sender, const QString &className
                 record += Line(QStringLiteral("Mensagem"), message);
                 record += Line(QStringLiteral("Classe Exceção"), className);
                 record += Line(QStringLiteral("Formulário"), form ? form->objectName() : QString());
-                record += Line(QStringLiteral("Unit"), sender ? QString::fromLatin1(sender->metaObject()->className())
-                                                               : QString());
+                record += Line(QStringLiteral("Unit"),
+                               sender ? QString::fromLatin1(sender->metaObject()->className()) : QString());
                 record += Line(QStringLiteral("Controle Visual"), focused ? focused->objectName() : QString());
                 record += Line(QStringLiteral("Usuário"), ObterNomeUsuario());
                 record += Line(QStringLiteral("Versão Windows"), ObterVersaoWindows());

@@ -37,10 +37,10 @@ const QHash<QString, Behaviour> &Table() {
             t.insert(QLatin1String(name), Make(true, false, 0, ItemTotal::Always));
         }
         for (const char *name :
-             {"Valor_Desc", "Perc_Desc", "Subtotal", "Base_ICMS", "Aliquota_ICMS", "Valor_ICMS", "Base_ICMSST",
-              "Aliquota_ICMSST", "Valor_ICMSST", "sCurrencyEdit36", "sCurrencyEdit37", "Base_PIS", "Aliquota_PIS",
-              "Valor_PIS", "Base_COFINS", "Aliquota_COFINS", "Valor_COFINS", "Aliquota_IPI", "Valor_IPI",
-              "sCurrencyEdit32", "sCurrencyEdit33"}) {
+             {"Valor_Desc",   "Perc_Desc",       "Subtotal",       "Base_ICMS",       "Aliquota_ICMS",   "Valor_ICMS",
+              "Base_ICMSST",  "Aliquota_ICMSST", "Valor_ICMSST",   "sCurrencyEdit36", "sCurrencyEdit37", "Base_PIS",
+              "Aliquota_PIS", "Valor_PIS",       "Base_COFINS",    "Aliquota_COFINS", "Valor_COFINS",    "Aliquota_IPI",
+              "Valor_IPI",    "sCurrencyEdit32", "sCurrencyEdit33"}) {
             t.insert(QLatin1String(name), Make(true, false, 0, ItemTotal::WhileQuantity));
         }
         // The billing amounts: colour, item total while a quantity is typed, and Enter/Esc.
@@ -146,8 +146,8 @@ bool FieldBehaviours::eventFilter(QObject *watched, QEvent *event) {
             if (b->itemTotal != ItemTotal::Never && Calcula_TotalItem) {
                 bool run = b->itemTotal == ItemTotal::Always;
                 if (!run) {
-                    const auto *quantity = window_ ? window_->findChild<CurrencyEdit *>(QStringLiteral("Quantidade"))
-                                                   : nullptr;
+                    const auto *quantity =
+                        window_ ? window_->findChild<CurrencyEdit *>(QStringLiteral("Quantidade")) : nullptr;
                     run = quantity && quantity->value() > Decimal();
                 }
                 if (run) Calcula_TotalItem(field);
@@ -159,7 +159,8 @@ bool FieldBehaviours::eventFilter(QObject *watched, QEvent *event) {
             const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
             const bool escape = key->key() == Qt::Key_Escape;
             if (!enter && !escape) break;
-            if (QWidget *next = nextControl(field, enter)) next->setFocus(enter ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            if (QWidget *next = nextControl(field, enter))
+                next->setFocus(enter ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }
         default:

@@ -18,11 +18,11 @@ class FieldBehaviours : public QObject {
 public:
     enum class ItemTotal { Never, Always, WhileQuantity };
     struct Behaviour {
-        bool focusColour = false;      // 1
-        bool keyNavigation = false;    // 2
-        int dropDownWidth = 0;         // 3 (combo boxes), 0: none
+        bool focusColour = false;                // 1
+        bool keyNavigation = false;              // 2
+        int dropDownWidth = 0;                   // 3 (combo boxes), 0: none
         ItemTotal itemTotal = ItemTotal::Never;  // 4
-        bool recomputeTaxes = false;   // 5
+        bool recomputeTaxes = false;             // 5
         bool windowColourOnChange = false;
     };
 

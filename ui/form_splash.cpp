@@ -29,8 +29,8 @@ QPixmap ProductMark() {
 
 }  // namespace
 
-TFSplash::TFSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
-                                      ui_(std::make_unique<Ui::TFSplash>()) {
+TFSplash::TFSplash(QWidget *parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::TFSplash>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("FSplash"));
     ui_->sImage1->setPixmap(ProductMark());

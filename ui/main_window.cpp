@@ -37,9 +37,9 @@
 
 #include <algorithm>
 
-TForm2 *Form2 = nullptr;
-
 namespace {
+
+TForm2 *gForm2 = nullptr;
 
 const QString kBrowse = QStringLiteral("Browse");
 const QString kNovo = QStringLiteral("Novo");
@@ -65,21 +65,105 @@ const char *const kRequiredCaptions[] = {
 
 // The invoice controls that HabilitaNovoNFE enables (sEdit35 is handled apart).
 const char *const kInvoiceControls[] = {
-    "sEdit66", "sDateEdit1", "sDateEdit2", "sTimePicker1", "sTimePicker2", "sComboBox11", "sComboBox12",
-    "sComboBox13", "sComboBox14", "sComboBox17", "sDBLookupComboBox1", "sComboBox16", "sComboBox18", "sComboBox7",
-    "sDBLookupComboBox12", "sComboBox2", "sCheckBox3", "sCheckBox4", "sEdit49", "sEdit122", "sEdit123",
-    "sComboBox25", "sComboBox26", "sEdit89", "sEdit97", "sComboBox3", "sEdit102", "sEdit93", "sEdit98",
-    "sComboBox4", "sEdit101", "sEdit94", "sEdit96", "sEdit95", "sEdit99", "sCurrencyEdit9", "sCurrencyEdit10",
-    "sEdit100", "sEdit103", "sCurrencyEdit13", "sCurrencyEdit14", "sCurrencyEdit15", "sCurrencyEdit16",
-    "sDateEdit3", "sBitBtn10", "sListView2", "sMemo1", "sMemo2", "Valor_Outros", "sEdit22", "sEdit31", "sEdit70",
-    "Subtotal", "sButton1", "sButton10", "sComboBox19", "Base_ICMS", "Aliquota_ICMS", "Valor_ICMS", "sComboBox5",
-    "sDBLookupComboBox14", "Base_IPI", "Aliquota_IPI", "Valor_IPI", "sEdit6", "sEdit120", "sDBLookupComboBox15",
-    "Valor_PIS", "Aliquota_PIS", "Base_PIS", "sDBLookupComboBox16", "Base_COFINS", "Aliquota_COFINS",
-    "Valor_COFINS", "sDBLookupComboBox17", "sCurrencyEdit32", "sCurrencyEdit33", "sCurrencyEdit34",
-    "sCurrencyEdit35", "sButton9", "sListView1", "sButton4", "sCurrencyEdit5", "sCurrencyEdit6", "sCurrencyEdit7",
-    "sCurrencyEdit8", "sCurrencyEdit17", "sCurrencyEdit18", "sCurrencyEdit19", "sCurrencyEdit20", "sCurrencyEdit21",
-    "sCurrencyEdit22", "sCurrencyEdit23", "sCurrencyEdit24", "sCurrencyEdit25", "sCurrencyEdit26", "sCurrencyEdit28",
-    "sCurrencyEdit29", "sCurrencyEdit31",
+    "sEdit66",
+    "sDateEdit1",
+    "sDateEdit2",
+    "sTimePicker1",
+    "sTimePicker2",
+    "sComboBox11",
+    "sComboBox12",
+    "sComboBox13",
+    "sComboBox14",
+    "sComboBox17",
+    "sDBLookupComboBox1",
+    "sComboBox16",
+    "sComboBox18",
+    "sComboBox7",
+    "sDBLookupComboBox12",
+    "sComboBox2",
+    "sCheckBox3",
+    "sCheckBox4",
+    "sEdit49",
+    "sEdit122",
+    "sEdit123",
+    "sComboBox25",
+    "sComboBox26",
+    "sEdit89",
+    "sEdit97",
+    "sComboBox3",
+    "sEdit102",
+    "sEdit93",
+    "sEdit98",
+    "sComboBox4",
+    "sEdit101",
+    "sEdit94",
+    "sEdit96",
+    "sEdit95",
+    "sEdit99",
+    "sCurrencyEdit9",
+    "sCurrencyEdit10",
+    "sEdit100",
+    "sEdit103",
+    "sCurrencyEdit13",
+    "sCurrencyEdit14",
+    "sCurrencyEdit15",
+    "sCurrencyEdit16",
+    "sDateEdit3",
+    "sBitBtn10",
+    "sListView2",
+    "sMemo1",
+    "sMemo2",
+    "Valor_Outros",
+    "sEdit22",
+    "sEdit31",
+    "sEdit70",
+    "Subtotal",
+    "sButton1",
+    "sButton10",
+    "sComboBox19",
+    "Base_ICMS",
+    "Aliquota_ICMS",
+    "Valor_ICMS",
+    "sComboBox5",
+    "sDBLookupComboBox14",
+    "Base_IPI",
+    "Aliquota_IPI",
+    "Valor_IPI",
+    "sEdit6",
+    "sEdit120",
+    "sDBLookupComboBox15",
+    "Valor_PIS",
+    "Aliquota_PIS",
+    "Base_PIS",
+    "sDBLookupComboBox16",
+    "Base_COFINS",
+    "Aliquota_COFINS",
+    "Valor_COFINS",
+    "sDBLookupComboBox17",
+    "sCurrencyEdit32",
+    "sCurrencyEdit33",
+    "sCurrencyEdit34",
+    "sCurrencyEdit35",
+    "sButton9",
+    "sListView1",
+    "sButton4",
+    "sCurrencyEdit5",
+    "sCurrencyEdit6",
+    "sCurrencyEdit7",
+    "sCurrencyEdit8",
+    "sCurrencyEdit17",
+    "sCurrencyEdit18",
+    "sCurrencyEdit19",
+    "sCurrencyEdit20",
+    "sCurrencyEdit21",
+    "sCurrencyEdit22",
+    "sCurrencyEdit23",
+    "sCurrencyEdit24",
+    "sCurrencyEdit25",
+    "sCurrencyEdit26",
+    "sCurrencyEdit28",
+    "sCurrencyEdit29",
+    "sCurrencyEdit31",
 };
 
 // The kinds of control the tab routines act on.
@@ -144,16 +228,18 @@ QPixmap StartPicture() {
 
 }  // namespace
 
+TForm2 *Form2() { return gForm2; }
+
 TForm2::TForm2(TDM1 &dm, QWidget *parent, RandomSource random)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TForm2>()), dm_(dm), random_(std::move(random)) {
     if (!random_) random_ = [](int limit) { return NumeroAleatorio(limit); };
     ui_->setupUi(this);
-    Form2 = this;
+    gForm2 = this;
     FormCreate();
 }
 
 TForm2::~TForm2() {
-    if (Form2 == this) Form2 = nullptr;
+    if (gForm2 == this) gForm2 = nullptr;
 }
 
 void TForm2::FormCreate() {
@@ -191,9 +277,7 @@ void TForm2::FormCreate() {
     fieldBehaviours_->install();
 
     registerList(qryUF, QStringLiteral("select COD_UF_IBGE, DESC_UF from UF order by DESC_UF"));
-    for (ListModel *states : {&QryUFNfe, &qryUFEmitente, &qryUFCliente, &qryUFAduaneiro, &qryUFAdquirente}) {
-        registerList(*states, QStringLiteral("select COD_UF_IBGE, DESC_UF from UF order by DESC_UF"));
-    }
+    registerList(QryUFNfe, QStringLiteral("select COD_UF_IBGE, DESC_UF from UF order by DESC_UF"));
     registerList(qryMunicipio,
                  QStringLiteral("select COD_MUN, COD_MUN_IBGE, DESC_MUN from MUNICIPIO order by DESC_MUN"));
     registerList(qryPais, QStringLiteral("select COD_PAIS_BACEN, DESC_PAIS from PAISES order by DESC_PAIS"));
@@ -207,6 +291,8 @@ void TForm2::FormCreate() {
     registerList(qrySIT_Trib_COFINS, taxCodes.arg(QStringLiteral("COFINS")));
     registerList(qrySit_Trib_PIS, taxCodes.arg(QStringLiteral("PIS")));
 }
+
+void TForm2::setSplash(TFSplash *splash) { splash_ = splash; }
 
 void TForm2::registerList(ListModel &model, const QString &sql) { lists_.append({&model, sql}); }
 
@@ -688,13 +774,13 @@ void TForm2::sRadioGroup1Change(int index) {
 
 void TForm2::ChoosePath() {
     const QObject *button = sender();
-    const QString pastaNFe = IniFile(CreateIniFile())
-                                 .readString(QStringLiteral("NFe"), QStringLiteral("PastaNFe"), PastaNFePadrao());
+    const QString pastaNFe =
+        IniFile(CreateIniFile()).readString(QStringLiteral("NFe"), QStringLiteral("PastaNFe"), PastaNFePadrao());
     switch (tagOf(button)) {
         case 10: {
-            const std::optional<QString> file =
-                UserQuestions::current().chooseFile(UserQuestions::FileChoice::OpenFile, QStringLiteral("Base de Dados"),
-                                                    AppFolder::path(), QStringLiteral("Banco de Dados (*)"));
+            const std::optional<QString> file = UserQuestions::current().chooseFile(
+                UserQuestions::FileChoice::OpenFile, QStringLiteral("Base de Dados"), AppFolder::path(),
+                QStringLiteral("Banco de Dados (*)"));
             if (file) ui_->sEdit63->setText(*file);
             break;
         }

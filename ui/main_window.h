@@ -67,7 +67,7 @@ public:
     StatementHolder qryPedidosIns;
 
     // Reference lists, read to their end when the window first activates.
-    ListModel qryUF, QryUFNfe, qryUFEmitente, qryUFCliente, qryUFAduaneiro, qryUFAdquirente;
+    ListModel qryUF, QryUFNfe;
     ListModel qryMunicipio, qryPais, qryCFOP;
     ListModel qrySit_Trib_ICMS, qrySit_Trib_IPI, qrySIT_Trib_COFINS, qrySit_Trib_PIS;
     // A page adds its own list here; the first activation opens every registered list.
@@ -90,7 +90,7 @@ public:
     FieldBehaviours &fieldBehaviours() const { return *fieldBehaviours_; }
 
     // The splash window that FormShow closes while it still exists.
-    void setSplash(TFSplash *splash) { splash_ = splash; }
+    void setSplash(TFSplash *splash);
     TFormSalvando *FormSalvando() const { return formSalvando_.get(); }
     QTimer TSalva_Nota;
 
@@ -163,11 +163,11 @@ private:
     RandomSource random_;
     std::unique_ptr<TFormSalvando> formSalvando_;
     FieldBehaviours *fieldBehaviours_ = nullptr;
-    QPointer<TFSplash> splash_;
+    QPointer<QWidget> splash_;
     std::array<PageHooks, 5> pageHooks_;
     QList<std::pair<ListModel *, QString>> lists_;
     std::optional<DeferredSave> pendingSave_;
-    struct SaveOutcome {
+    struct DeferredOutcome {
         bool committed = false;
         QSqlRecord returned;
     } lastSave_;
@@ -177,4 +177,4 @@ private:
 };
 
 // The main window of the run; null before it is created and after it is destroyed.
-extern TForm2 *Form2;
+TForm2 *Form2();

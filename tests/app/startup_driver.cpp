@@ -30,13 +30,15 @@ void Print(const QString &line) {
 class PrintingQuestions : public ScriptedQuestions {
 public:
     void inform(const QString &text, Icon icon, const QString &caption) override {
-        Print(QStringLiteral("inform: ") + caption + QStringLiteral(" | ") + QString(text).replace(QLatin1Char('\r'), QStringLiteral("\\r")));
+        Print(QStringLiteral("inform: ") + caption + QStringLiteral(" | ") +
+              QString(text).replace(QLatin1Char('\r'), QStringLiteral("\\r")));
         ScriptedQuestions::inform(text, icon, caption);
     }
     bool askYesNo(const QString &text, bool defaultYes, const QString &caption) override {
         const bool yes = ScriptedQuestions::askYesNo(text, defaultYes, caption);
         Print(QStringLiteral("question: ") + caption + QStringLiteral(" | ") +
-              QString(text).replace(QLatin1Char('\r'), QStringLiteral("\\r")) + (yes ? QStringLiteral(" -> yes") : QStringLiteral(" -> no")));
+              QString(text).replace(QLatin1Char('\r'), QStringLiteral("\\r")) +
+              (yes ? QStringLiteral(" -> yes") : QStringLiteral(" -> no")));
         return yes;
     }
     std::optional<QString> askPassword(const QString &text, const QString &caption) override {
@@ -77,7 +79,8 @@ int main(int argc, char **argv) {
     options.random = [](int) { return 0; };
     Startup *startup = nullptr;
     options.started = [&](TForm2 &form) {
-        Print(QStringLiteral("splash: ") + (startup->splashShown() ? QStringLiteral("shown") : QStringLiteral("hidden")));
+        Print(QStringLiteral("splash: ") +
+              (startup->splashShown() ? QStringLiteral("shown") : QStringLiteral("hidden")));
         Print(QStringLiteral("mode: ") + form.ModoTela);
         Print(QStringLiteral("page: ") + QString::number(form.form()->sPageControl2->currentIndex()));
         Print(QStringLiteral("start panel: ") +

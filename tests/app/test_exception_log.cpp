@@ -106,7 +106,7 @@ private slots:
 
     // Before the main window exists: the record without a picture.
     void beforeTheMainWindow() {
-        QVERIFY(!Form2);
+        QVERIFY(!Form2());
         ApplicationEvents1Exception(nullptr, QStringLiteral("A"), QStringLiteral("cedo"), FixedClock(kMoment));
         QCOMPARE(LogLines().size(), 9);
         QVERIFY(!QFileInfo::exists(home_.filePath(QStringLiteral("logs/imagens/07-03-2024_14-05-09.jpg"))));

@@ -33,7 +33,8 @@ private slots:
     void initTestCase() {
         QVERIFY(home_.isValid());
         QVERIFY(runtime_.isValid());
-        QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(runtime_.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     // An empty application folder: the configuration with its defaults, a new database with its
@@ -86,7 +87,8 @@ private slots:
         QCOMPARE(first.exitCode(), 0);
         const QString log = QString::fromUtf8(testsupport::ReadAll(
             home_.filePath(QStringLiteral("VeltoLog%1.log").arg(MonthText(QDate::currentDate())))));
-        QVERIFY(log.contains(QStringLiteral("Erro :: Tentativa de Abertura de mais de uma Instância \"Qv-NFe v1.0\".")));
+        QVERIFY(
+            log.contains(QStringLiteral("Erro :: Tentativa de Abertura de mais de uma Instância \"Qv-NFe v1.0\".")));
         QVERIFY(log.contains(QStringLiteral("- Msg  :: O Aplicativo \"Qv-NFe v1.0\" já está sendo executado.")));
     }
 
@@ -113,10 +115,10 @@ private slots:
         testsupport::WriteAll(home.filePath(QStringLiteral("QvNFeConfig.ini")),
                               "[IBDB]\nConexaoRemota=1\nQvFcIbServerName=127.0.0.1/1\n"
                               "QvFcIbDBPath=D:\\Dados\\BASE.GDB\n");
-        const Run run = Start(home.path(), {QStringLiteral("--answers=pw:segredo,") +
-                                                (verify ? QStringLiteral("yes") : QStringLiteral("no")),
-                                            QStringLiteral("--screenshot=startup_unreachable_server"),
-                                            QStringLiteral("ns")});
+        const Run run =
+            Start(home.path(),
+                  {QStringLiteral("--answers=pw:segredo,") + (verify ? QStringLiteral("yes") : QStringLiteral("no")),
+                   QStringLiteral("--screenshot=startup_unreachable_server"), QStringLiteral("ns")});
         QVERIFY2(run.startsWith(QStringLiteral("question: Atenção! | Erro ao tentar acessar Base de Dados.\\rEste "
                                                "programa não funcionará corretamente e por isso será fechado.\\r\\r"
                                                "Deseja Verificar as Configurações?")),
@@ -125,10 +127,11 @@ private slots:
         QCOMPARE(run.has(QStringLiteral("mode: Config")), verify);
         QCOMPARE(run.has(QStringLiteral("page: 4")), verify);
         QCOMPARE(run.startsWith(QStringLiteral("mode:")), verify);
-        const QString log = QString::fromUtf8(testsupport::ReadAll(
-            home.filePath(QStringLiteral("VeltoLog%1.log").arg(MonthText(QDate::currentDate())))));
+        const QString log = QString::fromUtf8(
+            testsupport::ReadAll(home.filePath(QStringLiteral("VeltoLog%1.log").arg(MonthText(QDate::currentDate())))));
         QVERIFY(log.contains(QStringLiteral("Erro :: Problemas ao tentar acessar Base de Dados do Interbase")));
-        QVERIFY(log.contains(QStringLiteral("Msg  :: Erro ao tentar acessar Base de Dados. Verifique sua configuração.")));
+        QVERIFY(
+            log.contains(QStringLiteral("Msg  :: Erro ao tentar acessar Base de Dados. Verifique sua configuração.")));
     }
 
     // A path of a Windows drive cannot be opened here: the failure question, and no new empty
@@ -138,7 +141,8 @@ private slots:
         QTemporaryDir workingFolder;
         testsupport::WriteAll(home.filePath(QStringLiteral("QvNFeConfig.ini")),
                               "[IBDB]\nConexaoRemota=0\nQvFcIbDBPath=C:\\Velto\\Banco\\QVAUTOIB.GDB\n");
-        const Run run = Start(home.path(), {QStringLiteral("--answers=no"), QStringLiteral("ns")}, workingFolder.path());
+        const Run run =
+            Start(home.path(), {QStringLiteral("--answers=no"), QStringLiteral("ns")}, workingFolder.path());
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.startsWith(QStringLiteral("question: Atenção! | Erro ao tentar acessar Base de Dados.")));
         QVERIFY(!run.startsWith(QStringLiteral("password:")));

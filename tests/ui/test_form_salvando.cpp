@@ -25,12 +25,12 @@ private slots:
         QTest::newRow("all of 2 KB") << qint64(2048) << QList<qint64>{1024, 2048} << 2 << "100%" << -1 << false;
         QTest::newRow("3000 bytes hide at 2048") << qint64(3000) << QList<qint64>{2048} << 2 << "100%" << -1 << false;
         QTest::newRow("no size yet") << qint64(0) << QList<qint64>{4096} << 0 << "Salvando..." << -1 << true;
-        QTest::newRow("1023 bytes of a large file") << qint64(10 << 20) << QList<qint64>{1023} << 10240 << "0%" << 0
-                                                    << true;
-        QTest::newRow("37.6 rounds to 38") << qint64(1000 * 1024) << QList<qint64>{376 * 1024} << 1000 << "38%" << 376
-                                           << true;
-        QTest::newRow("0 whole kilobytes") << qint64(500) << QList<qint64>{100, 500} << 0 << "Salvando..." << -1
-                                           << true;
+        QTest::newRow("1023 bytes of a large file")
+            << qint64(10 << 20) << QList<qint64>{1023} << 10240 << "0%" << 0 << true;
+        QTest::newRow("37.6 rounds to 38")
+            << qint64(1000 * 1024) << QList<qint64>{376 * 1024} << 1000 << "38%" << 376 << true;
+        QTest::newRow("0 whole kilobytes")
+            << qint64(500) << QList<qint64>{100, 500} << 0 << "Salvando..." << -1 << true;
         QTest::newRow("server gave no size") << qint64(-1) << QList<qint64>{100} << 0 << "Salvando..." << -1 << true;
     }
     void progress() {
@@ -53,7 +53,8 @@ private slots:
             QCOMPARE(window.sProgressBar1()->value(), position);
         }
         QCOMPARE(window.isVisible(), visible);
-        if (QByteArray(QTest::currentDataTag()) == "half of 2 KB") testsupport::SaveScreenshot(&window, "form_salvando_progress");
+        if (QByteArray(QTest::currentDataTag()) == "half of 2 KB")
+            testsupport::SaveScreenshot(&window, "form_salvando_progress");
     }
 
     void savingWindow() {

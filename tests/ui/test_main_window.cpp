@@ -121,7 +121,8 @@ private slots:
         for (QWidget *w : ui_->sTabSheet7->findChildren<QWidget *>()) {
             if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QPlainTextEdit *>(w) ||
                 qobject_cast<QCheckBox *>(w) || qobject_cast<RadioGroup *>(w)) {
-                if (qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<RadioGroup *>(w->parentWidget())) continue;
+                if (qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<RadioGroup *>(w->parentWidget()))
+                    continue;
                 QVERIFY2(w->property("Tag").isValid(), qPrintable(w->objectName()));
                 QCOMPARE(w->property("Tag").toInt(), -1);
             }
@@ -130,7 +131,9 @@ private slots:
         QCOMPARE(ui_->sBitBtn2->property("Tag").toInt(), 11);
         for (int page = 0; page < ui_->sPageControl4->count(); ++page) {
             ui_->sPageControl4->setCurrentIndex(page);
-            SaveScreenshot(form_.get(), QStringLiteral("settings_%1_%2").arg(page).arg(ui_->sPageControl4->widget(page)->objectName()));
+            SaveScreenshot(
+                form_.get(),
+                QStringLiteral("settings_%1_%2").arg(page).arg(ui_->sPageControl4->widget(page)->objectName()));
         }
         ui_->sPageControl4->setCurrentIndex(1);
         ui_->sPageControl6->setCurrentIndex(1);
@@ -166,17 +169,19 @@ private slots:
         ComposeState(form_->qryEmiIns, 91, QStringLiteral("ZY"));
         int pieces = 0;
         QSqlRecord returned;
-        DeferredSave save = DeferredSave::Statement(form_->qryEmiIns).then([&](TDM1 &, const QSqlRecord &first, QString *) {
-            ++pieces;
-            return first.value(0).toInt() == 91;
-        });
+        DeferredSave save =
+            DeferredSave::Statement(form_->qryEmiIns).then([&](TDM1 &, const QSqlRecord &first, QString *) {
+                ++pieces;
+                return first.value(0).toInt() == 91;
+            });
         QVERIFY(form_->SalvarAdiado(save, false, &returned));
         QCOMPARE(returned.value(0).toInt(), 91);
         QCOMPARE(pieces, 1);
         QVERIFY(!form_->FormSalvando()->isVisible());
         QVERIFY(!form_->TSalva_Nota.isActive());
         QCOMPARE(testsupport::RowOf(database_.Dm(), QStringLiteral("UF"), QStringLiteral("COD_UF_IBGE"), 91)
-                     .value(QStringLiteral("DESC_UF")).toString(),
+                     .value(QStringLiteral("DESC_UF"))
+                     .toString(),
                  QStringLiteral("ZY"));
         QVERIFY(questions_.asked().isEmpty());
     }
@@ -210,10 +215,11 @@ private slots:
     // A later piece that fails takes the first statement back with it: all or nothing.
     void failingLaterPieceRollsBackTheHeader() {
         ComposeState(form_->qryPedidosIns, 93, QStringLiteral("ZX"));
-        DeferredSave save = DeferredSave::Statement(form_->qryPedidosIns).then([](TDM1 &dm, const QSqlRecord &, QString *error) {
-            return ExecuteSql(dm, QStringLiteral("insert into NO_SUCH_TABLE (A) values (1)"), {}, nullptr, error,
-                              SqlCommit::Later);
-        });
+        DeferredSave save =
+            DeferredSave::Statement(form_->qryPedidosIns).then([](TDM1 &dm, const QSqlRecord &, QString *error) {
+                return ExecuteSql(dm, QStringLiteral("insert into NO_SUCH_TABLE (A) values (1)"), {}, nullptr, error,
+                                  SqlCommit::Later);
+            });
         QVERIFY(!form_->SalvarAdiado(save));
         QCOMPARE(questions_.asked().size(), 1);
         QVERIFY(testsupport::RowOf(database_.Dm(), QStringLiteral("UF"), QStringLiteral("COD_UF_IBGE"), 93).isEmpty());
@@ -312,7 +318,8 @@ private slots:
         ui_->sEdit59->setText(QStringLiteral("servidor"));
         questions_.answerYesNo(true);
         form_->btnSalvarClick();
-        QCOMPARE(IniFile(CreateIniFile()).readString(QStringLiteral("IBDB"), QStringLiteral("QvFcIbServerName"), QStringLiteral("x")),
+        QCOMPARE(IniFile(CreateIniFile())
+                     .readString(QStringLiteral("IBDB"), QStringLiteral("QvFcIbServerName"), QStringLiteral("x")),
                  QString());
 
         form_->sbtnConfigClick();
@@ -325,7 +332,8 @@ private slots:
         form_->btnSalvarClick();
         const IniFile ini(CreateIniFile());
         QCOMPARE(ini.readInteger(QStringLiteral("IBDB"), QStringLiteral("ConexaoRemota"), 0), 1);
-        QCOMPARE(ini.readString(QStringLiteral("IBDB"), QStringLiteral("QvFcIbServerName"), QString()), QStringLiteral("127.0.0.1/3050"));
+        QCOMPARE(ini.readString(QStringLiteral("IBDB"), QStringLiteral("QvFcIbServerName"), QString()),
+                 QStringLiteral("127.0.0.1/3050"));
         QDirIterator files(home_.path(), QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString file = files.next();
@@ -358,7 +366,7 @@ private slots:
 
 private:
     QList<QWidget *> Buttons() const {
-        return {ui_->btnNovo,     ui_->btnEditar,   ui_->btnSalvar,     ui_->btnCancelar, ui_->sbtnEmitente,
+        return {ui_->btnNovo,     ui_->btnEditar,     ui_->btnSalvar,   ui_->btnCancelar, ui_->sbtnEmitente,
                 ui_->sbtnCliente, ui_->sSpeedButton1, ui_->sbtnProduto, ui_->sbtnNFe,     ui_->sbtnConfig};
     }
     static void ComposeState(StatementHolder &holder, int code, const QString &abbreviation) {

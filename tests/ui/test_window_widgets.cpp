@@ -21,11 +21,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<qint64>("units");
-        QTest::newRow("comma") << 2 << "1234,5" << "1234,50" << qint64(12345000);
-        QTest::newRow("point typed") << 2 << "0.125" << "0,13" << qint64(1300);
-        QTest::newRow("quantity") << 3 << "2,0005" << "2,001" << qint64(20010);
-        QTest::newRow("negative") << 2 << "-3" << "-3,00" << qint64(-30000);
-        QTest::newRow("empty") << 2 << "" << "0,00" << qint64(0);
+        QTest::newRow("comma") << 2 << "1234,5"
+                               << "1234,50" << qint64(12345000);
+        QTest::newRow("point typed") << 2 << "0.125"
+                                     << "0,13" << qint64(1300);
+        QTest::newRow("quantity") << 3 << "2,0005"
+                                  << "2,001" << qint64(20010);
+        QTest::newRow("negative") << 2 << "-3"
+                                  << "-3,00" << qint64(-30000);
+        QTest::newRow("empty") << 2 << ""
+                               << "0,00" << qint64(0);
     }
     void currencyEdit() {
         QFETCH(int, decimals);
@@ -44,8 +49,8 @@ private slots:
 
     void lookupOverAListReadToTheEnd() {
         ListModel states;
-        QVERIFY_OK(states.open(database_.Dm(), QStringLiteral("select COD_UF_IBGE, DESC_UF from UF order by DESC_UF"), {},
-                               &error_));
+        QVERIFY_OK(states.open(database_.Dm(), QStringLiteral("select COD_UF_IBGE, DESC_UF from UF order by DESC_UF"),
+                               {}, &error_));
         QVERIFY(states.rowCount() >= 27);
         QCOMPARE(states.column(QStringLiteral("desc_uf")), 1);
         // Nothing left open: the transaction commits.

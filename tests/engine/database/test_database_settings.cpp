@@ -53,7 +53,8 @@ private slots:
                    "QvFcIbDBPath=C:\\Banco\\QVAUTOIB.GDB\n")
             << true << "servidor/3051:C:\\Banco\\QVAUTOIB.GDB"
             << "SYSDBA"
-            << "servidor/3051" << "segredo";
+            << "servidor/3051"
+            << "segredo";
     }
     void readFromTheConfiguration() {
         QFETCH(QByteArray, ibdb);
