@@ -26,6 +26,40 @@ bool IsWindowsDrivePath(const QString &path) {
     return drive.match(path).hasMatch();
 }
 
+// Passes every question on, after taking the splash out of the way: its timer stops and the
+// window hides before anything is asked.
+class SplashAwareQuestions : public UserQuestions {
+public:
+    SplashAwareQuestions(UserQuestions &inner, TFSplash &splash) : inner_(inner), splash_(splash) {}
+
+    void inform(const QString &text, Icon icon, const QString &caption) override {
+        release();
+        inner_.inform(text, icon, caption);
+    }
+    bool askYesNo(const QString &text, bool defaultYes, const QString &caption) override {
+        release();
+        return inner_.askYesNo(text, defaultYes, caption);
+    }
+    std::optional<QString> chooseFile(FileChoice choice, const QString &caption, const QString &startPath,
+                                      const QString &filter) override {
+        release();
+        return inner_.chooseFile(choice, caption, startPath, filter);
+    }
+    std::optional<QString> askPassword(const QString &text, const QString &caption) override {
+        release();
+        return inner_.askPassword(text, caption);
+    }
+
+private:
+    void release() {
+        splash_.Timer1.stop();
+        splash_.hide();
+    }
+
+    UserQuestions &inner_;
+    TFSplash &splash_;
+};
+
 }  // namespace
 
 Startup::Startup(StartupOptions options) : options_(std::move(options)) {}
@@ -107,18 +141,26 @@ int Startup::run() {
         connect(form_.get(), &TForm2::activated, this, [this] { options_.started(*form_); });
     }
 
-    // 6 to 9. The database.
-    QString error;
-    if (!ConectarBaseDeDados(*dm_, &error)) {
-        // The splash neither covers the question nor closes anything while it waits.
-        splash->Timer1.stop();
-        splash->hide();
-        qWarning().noquote() << "Database not reached:" << error;
-        GravarLog(QStringLiteral("Erro :: Problemas ao tentar acessar Base de Dados do Interbase"), true);
-        GravarLog(QStringLiteral("Msg  :: Erro ao tentar acessar Base de Dados. Verifique sua configuração."), false);
-        const bool verificar = UserQuestions::current().askYesNo(
-            QStringLiteral("Erro ao tentar acessar Base de Dados.\rEste programa não funcionará corretamente e por "
-                           "isso será fechado.\r\rDeseja Verificar as Configurações?"));
+    // 6 to 9. The database. The splash neither covers a question nor closes anything while one
+    // waits.
+    bool connected = false;
+    bool verificar = false;
+    {
+        SplashAwareQuestions splashAware(UserQuestions::current(), *splash);
+        ScopedUserQuestions connecting(splashAware);
+        QString error;
+        connected = ConectarBaseDeDados(*dm_, &error);
+        if (!connected) {
+            qWarning().noquote() << "Database not reached:" << error;
+            GravarLog(QStringLiteral("Erro :: Problemas ao tentar acessar Base de Dados do Interbase"), true);
+            GravarLog(QStringLiteral("Msg  :: Erro ao tentar acessar Base de Dados. Verifique sua configuração."),
+                      false);
+            verificar = UserQuestions::current().askYesNo(
+                QStringLiteral("Erro ao tentar acessar Base de Dados.\rEste programa não funcionará corretamente e "
+                               "por isso será fechado.\r\rDeseja Verificar as Configurações?"));
+        }
+    }
+    if (!connected) {
         if (!verificar) return 1;
         form_->prepareSettingsPage();
     }

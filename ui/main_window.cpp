@@ -48,21 +48,6 @@ const QString kConfig = QStringLiteral("Config");
 
 constexpr int kMemoLimit = 960;
 
-// The captions of the required fields of every register, unmarked by Cancel.
-const char *const kRequiredCaptions[] = {
-    "Label71",  "Label74",  "Label76",  "Label77",  "Label79",  "Label81",  "Label80",  "Label82",  "Label75",
-    "Label165", "Label72",  "Label73",  "Label51",  "Label53",  "Label55",  "Label59",  "Label60",  "Label61",
-    "Label64",  "Label65",  "Label68",  "Label69",  "Label70",  "Label200", "Label208", "Label209", "Label210",
-    "sLabel79", "Label93",  "Label216", "Label245", "Label246", "Label247", "Label248", "Label249", "Label250",
-    "Label251", "Label136", "Label137", "Label139", "Label140", "Label141", "Label142", "Label143", "Label144",
-    "Label145", "Label146", "Label147", "Label148", "Label150", "Label149", "Label151", "Label172", "Label10",
-    "sLabel40", "sLabel42", "sLabel43", "sLabel46", "Label212", "sLabel48", "sLabel51", "sLabel52", "sLabel53",
-    "sLabel54", "sLabel55", "sLabel50", "sLabel58", "sLabel57", "sLabel61", "sLabel59", "sLabel63", "sLabel67",
-    "sLabel66", "sLabel69", "sLabel65", "Label84",  "Label85",  "Label87",  "Label88",  "Label89",  "Label100",
-    "Label101", "Label104", "Label103", "Label111", "Label107", "Label105", "Label124", "Label152", "Label122",
-    "Label127", "Label128",
-};
-
 // The invoice controls that HabilitaNovoNFE enables (sEdit35 is handled apart).
 const char *const kInvoiceControls[] = {
     "sEdit66",
@@ -169,8 +154,7 @@ const char *const kInvoiceControls[] = {
 // The kinds of control the tab routines act on.
 bool IsEditable(const QWidget *w) {
     return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
-           qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractButton *>(w) ||
-           qobject_cast<const QAbstractItemView *>(w) || qobject_cast<const RadioGroup *>(w);
+           qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractButton *>(w);
 }
 
 void ClearText(QWidget *w) {
@@ -247,6 +231,9 @@ void TForm2::FormCreate() {
     ui_->sPanel1->raise();
     ui_->sPanel2->hide();
     ui_->sImage1->setPixmap(StartPicture());
+    // Pages are chosen by the menu only. Hidden before the first show, so that the page control
+    // lays its pages out without room for the headers.
+    ui_->sPageControl2->tabBar()->hide();
 
     TSalva_Nota.setObjectName(QStringLiteral("TSalva_Nota"));
     TSalva_Nota.setSingleShot(true);
@@ -531,8 +518,9 @@ void TForm2::btnCancelarClick() {
     if (invoiceSearchHandlers) invoiceSearchHandlers(false);
     ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet19), false);
     ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet18), false);
-    for (const char *name : kRequiredCaptions) {
-        if (auto *caption = findChild<QWidget *>(QLatin1String(name))) CamposPreenchidos(caption);
+    // Every required mark sits on the caption of a field (its buddy label).
+    for (QLabel *caption : findChildren<QLabel *>()) {
+        if (caption->buddy()) CamposPreenchidos(caption);
     }
 }
 
@@ -597,8 +585,6 @@ void TForm2::RetornaIndex(QWidget *MeuTab) {
 
 void TForm2::LimparComponentes() {
     for (QWidget *w : findChildren<QWidget *>()) {
-        // The settings page mirrors the configuration file; no register routine touches it.
-        if (tagOf(w) == -1) continue;
         if (auto *amount = qobject_cast<CurrencyEdit *>(w)) {
             amount->setValue(Decimal());
         } else if (auto *date = qobject_cast<OptionalDateEdit *>(w)) {
@@ -731,6 +717,8 @@ void TForm2::mostrarConfiguracoes(const Configuracoes &c) {
     QLineEdit *const lines[] = {ui_->sEdit82, ui_->sEdit84, ui_->sEdit90, ui_->sEdit91, ui_->sEdit92};
     for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) lines[i]->setText(c.CondUsoCCe[i]);
     ui_->sCheckBox5->setChecked(c.AtualizacaoAuto);
+    // Long values are read from their beginning.
+    for (QLineEdit *edit : ui_->sTabSheet7->findChildren<QLineEdit *>()) edit->setCursorPosition(0);
 }
 
 Configuracoes TForm2::configuracoesDaTela() const {

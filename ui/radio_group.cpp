@@ -7,6 +7,7 @@
 
 RadioGroup::RadioGroup(QWidget *parent) : QGroupBox(parent), buttons_(new QButtonGroup(this)) {
     new QHBoxLayout(this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(buttons_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked) emit itemIndexChanged(id);
     });

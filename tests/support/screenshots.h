@@ -2,6 +2,7 @@
 // anyone can look at the pages without a display.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,8 @@ inline QString SaveScreenshot(QWidget *widget, const QString &name) {
     const QString folder = QDir::currentPath() + QStringLiteral("/screenshots");
 #endif
     QDir().mkpath(folder);
+    // Pending layout requests first, or a page just selected is drawn with stale geometry.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
     return widget->grab().save(path) ? path : QString();
 }

@@ -327,6 +327,7 @@ private slots:
         ui_->sEdit59->setText(QStringLiteral("127.0.0.1/3050"));
         ui_->sEdit63->setText(QStringLiteral("/dados/BASE.GDB"));
         ui_->sEdit58->setText(QStringLiteral("senha-que-nao-vaza"));
+        ui_->sPageControl4->setCurrentIndex(3);
         SaveScreenshot(form_.get(), QStringLiteral("settings_3_remote"));
         questions_.answerYesNo(true);
         form_->btnSalvarClick();
