@@ -166,7 +166,9 @@ std::optional<QString> DatabasePassword() {
                                   DatabasePasswordDefault());
 }
 
-Configuracoes CarregarConfiguracao() {
+QString StoredDatabasePassword() { return StoredPassword(SecretStore()); }
+
+Configuracoes CarregarConfiguracao(PasswordScope senha) {
     const IniFile ini(CreateIniFile());
     const auto text = [&ini](const QString &section, const QString &key) {
         return ini.readString(section, key, PageDefault(section, key));
@@ -176,8 +178,8 @@ Configuracoes CarregarConfiguracao() {
     };
     Configuracoes c;
     c.UserName = text(kIBDB, QStringLiteral("UserName"));
-    c.Password = StoredPassword(SecretStore());
     c.ConexaoRemota = integer(kIBDB, QStringLiteral("ConexaoRemota"));
+    if (senha == PasswordScope::Always || c.ConexaoRemota == 1) c.Password = StoredPassword(SecretStore());
     c.QvFcIbServerName = text(kIBDB, QStringLiteral("QvFcIbServerName"));
     c.QvFcIbDBPath = text(kIBDB, QStringLiteral("QvFcIbDBPath"));
     c.Prox_NF_Hom = text(kNFe, QStringLiteral("Prox_NF_Hom"));
@@ -204,7 +206,7 @@ Configuracoes CarregarConfiguracao() {
     return c;
 }
 
-SaveOutcome SalvarConfiguracao(const Configuracoes &valores) {
+SaveOutcome SalvarConfiguracao(const Configuracoes &valores, PasswordScope senha) {
     if (!UserQuestions::current().askYesNo(QStringLiteral("Deseja Salvar as Configurações?"))) {
         return SaveOutcome::Declined;
     }
@@ -234,8 +236,10 @@ SaveOutcome SalvarConfiguracao(const Configuracoes &valores) {
         ini.writeString(kIBDB, QStringLiteral("QvFcIbDBPath"), valores.QvFcIbDBPath);
     }
     saveText(kIBDB, QStringLiteral("UserName"), valores.UserName);
-    SecretStore store;
-    if (StoredPassword(store) != valores.Password) store.write(DatabasePasswordKey(), valores.Password);
+    if (senha == PasswordScope::Always || valores.ConexaoRemota == 1) {
+        SecretStore store;
+        if (StoredPassword(store) != valores.Password) store.write(DatabasePasswordKey(), valores.Password);
+    }
     saveText(kNFe, QStringLiteral("Prox_NF_Hom"), valores.Prox_NF_Hom);
     saveText(kNFe, QStringLiteral("UFDestino"), valores.UFDestino);
     saveInteger(kNFe, QStringLiteral("ModoTransmissao"), valores.ModoTransmissao);

@@ -63,13 +63,22 @@ struct Configuracoes {
     bool operator==(const Configuracoes &) const = default;
 };
 
+// Whether the settings page reads and writes the password in the keyring: always, or only for a
+// remote connection (a local start touches no keyring; the embedded engine needs no password).
+enum class PasswordScope { Always, RemoteOnly };
+
+// The stored password as the settings page shows it: the keyring's, the default when it holds
+// none, empty when no keyring answers and none is known for this run. Never asks.
+QString StoredDatabasePassword();
+
 // The stored values as the settings page shows them. The password is empty when no keyring
-// answers and none is known for this run.
-Configuracoes CarregarConfiguracao();
+// answers and none is known for this run, and with RemoteOnly for a local connection.
+Configuracoes CarregarConfiguracao(PasswordScope senha = PasswordScope::Always);
 
 enum class SaveOutcome { Saved, Declined, Failed };
 
 // Asks "Deseja Salvar as Configurações?"; on Yes writes the values that differ from the stored ones
 // (with the rules of the server name, the database folder and the automatic update) and the
 // password into the keyring. A file that cannot be written is reported to the user.
-SaveOutcome SalvarConfiguracao(const Configuracoes &valores);
+// With RemoteOnly the keyring is written only when `valores` is a remote connection.
+SaveOutcome SalvarConfiguracao(const Configuracoes &valores, PasswordScope senha = PasswordScope::Always);

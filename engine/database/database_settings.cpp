@@ -17,6 +17,9 @@ std::optional<DatabaseSettings> DatabaseSettingsFromConfiguration() {
         // The embedded engine opens the file itself: a Windows path of an older file reads with '/'.
         settings.databasePath = AppFolder::fromStoredPath(settings.databasePath);
     }
+    // The embedded engine opens a local file without checking a password, so a local start asks
+    // for none and leaves the keyring alone.
+    if (!settings.remote) return settings;
     const std::optional<QString> password = DatabasePassword();
     if (!password) return std::nullopt;
     settings.password = *password;

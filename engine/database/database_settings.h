@@ -20,6 +20,6 @@ struct DatabaseSettings {
 
 // The settings of start-up's connection, from the configuration file's [IBDB] keys (UserName,
 // ConexaoRemota, QvFcIbServerName, QvFcIbDBPath; a path stored on Windows is read with '/' when the
-// file is local) and the password from the keyring (DatabasePassword()). Nothing when the password
-// was asked for and the user declined.
+// file is local) and, for a remote connection only, the password from the keyring
+// (DatabasePassword()). Nothing when the password was asked for and the user declined.
 std::optional<DatabaseSettings> DatabaseSettingsFromConfiguration();

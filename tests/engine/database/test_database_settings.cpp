@@ -1,5 +1,6 @@
 // The connection settings start-up takes from the configuration: the [IBDB] keys and the password
-// from the keyring (here no keyring answers, so the password is asked for once per run).
+// from the keyring for a remote connection (here no keyring answers, so the password is asked for
+// once per run); a local file needs none, so nobody is asked.
 #include "configuration.h"
 #include "database_settings.h"
 #include "scripted_questions.h"
@@ -38,20 +39,22 @@ private slots:
         QTest::addColumn<QString>("databaseName");
         QTest::addColumn<QString>("userName");
         QTest::addColumn<QString>("serverName");
+        QTest::addColumn<QString>("password");
 
         QTest::newRow("local file written on Windows")
             << QByteArray(
                    "UserName=ADMIN\r\nConexaoRemota=0\r\nQvFcIbServerName= \r\n"
                    "QvFcIbDBPath=C:\\Velto\\Banco\\QVAUTOIB.GDB\r\n")
             << false << "C:/Velto/Banco/QVAUTOIB.GDB"
-            << "ADMIN" << QString();
+            << "ADMIN" << QString() << QString();
         QTest::newRow("remote server with its port")
             << QByteArray(
                    "UserName=SYSDBA\nConexaoRemota=1\nQvFcIbServerName=servidor/3051\n"
                    "QvFcIbDBPath=C:\\Banco\\QVAUTOIB.GDB\n")
             << true << "servidor/3051:C:\\Banco\\QVAUTOIB.GDB"
             << "SYSDBA"
-            << "servidor/3051";
+            << "servidor/3051"
+            << "segredo";
     }
     void readFromTheConfiguration() {
         QFETCH(QByteArray, ibdb);
@@ -59,8 +62,9 @@ private slots:
         QFETCH(QString, databaseName);
         QFETCH(QString, userName);
         QFETCH(QString, serverName);
+        QFETCH(QString, password);
         testsupport::WriteAll(home_.filePath(QStringLiteral("QvNFeConfig.ini")), "[IBDB]\n" + ibdb);
-        questions_.answerPassword(QStringLiteral("segredo"));
+        if (remote) questions_.answerPassword(QStringLiteral("segredo"));
 
         const std::optional<DatabaseSettings> settings = DatabaseSettingsFromConfiguration();
         QVERIFY(settings.has_value());
@@ -68,22 +72,24 @@ private slots:
         QCOMPARE(settings->DatabaseName(), databaseName);
         QCOMPARE(settings->userName, userName);
         QCOMPARE(settings->serverName, serverName);
-        QCOMPARE(settings->password, QStringLiteral("segredo"));
-        // Asked once for the run.
-        QCOMPARE(DatabaseSettingsFromConfiguration()->password, QStringLiteral("segredo"));
-        QCOMPARE(questions_.asked().size(), 1);
+        QCOMPARE(settings->password, password);
+        // Asked once for the run, and only for a server.
+        QCOMPARE(DatabaseSettingsFromConfiguration()->password, password);
+        QCOMPARE(questions_.asked().size(), remote ? 1 : 0);
     }
 
     void freshConfigurationNamesTheProgramsDatabase() {
-        questions_.answerPassword(QStringLiteral("segredo"));
         const std::optional<DatabaseSettings> settings = DatabaseSettingsFromConfiguration();
         QVERIFY(settings.has_value());
         QVERIFY(!settings->remote);
         QCOMPARE(settings->databasePath, home_.path() + QStringLiteral("/Banco/QvAutoIB.GDB"));
         QCOMPARE(settings->userName, QStringLiteral("SYSDBA"));
+        QVERIFY(questions_.asked().isEmpty());
     }
 
     void declinedPasswordGivesNoSettings() {
+        testsupport::WriteAll(home_.filePath(QStringLiteral("QvNFeConfig.ini")),
+                              "[IBDB]\nConexaoRemota=1\nQvFcIbServerName=servidor\n");
         questions_.answerPassword(std::nullopt);
         QVERIFY(!DatabaseSettingsFromConfiguration().has_value());
     }

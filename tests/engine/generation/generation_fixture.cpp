@@ -28,7 +28,7 @@ bool GenerationFixture::SetUp(QString *error) {
     database_ = std::make_unique<TestDatabase>();
     if (!database_->Create(error)) return false;
 
-    // Start-up's way in: the configuration names the database, the password is asked for once.
+    // Start-up's way in: the configuration names the database (a local file needs no password).
     IniFile ini(CreateIniFile());
     ini.writeString(QStringLiteral("IBDB"), QStringLiteral("QvFcIbDBPath"), database_->Path());
     ini.writeString(QStringLiteral("IBDB"), QStringLiteral("ConexaoRemota"), QStringLiteral("0"));
@@ -36,7 +36,6 @@ bool GenerationFixture::SetUp(QString *error) {
         *error = ini.errorString();
         return false;
     }
-    questions_.answerPassword(QStringLiteral("masterkey"));
     const std::optional<DatabaseSettings> settings = DatabaseSettingsFromConfiguration();
     if (!settings) {
         *error = QStringLiteral("no database settings");

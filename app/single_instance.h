@@ -1,0 +1,38 @@
+// One running program per application folder. A lock file in the application folder says who
+// runs (a lock left by a process that has died is taken over); a local socket, reachable by this
+// user only and named from the folder, lets a second start ask the first to come forward. Nothing
+// is global: another user's programs can neither block nor answer it.
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SingleInstance(const QString &appFolder, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Takes the lock and starts listening; false when another instance holds the lock.
+    bool acquire();
+    // Asks the running instance to come forward; false when it could not be reached.
+    bool askFirstToComeForward(int timeoutMs = 3000);
+
+    // The socket's path: in the user's runtime folder, named from a hash of the application folder.
+    static QString socketPath(const QString &appFolder);
+    // What a second start sends.
+    static QByteArray comeForwardMessage();
+
+signals:
+    void comeForwardRequested();
+
+private:
+    void acceptConnection();
+
+    QString appFolder_;
+    QLockFile lock_;
+    QLocalServer server_;
+};

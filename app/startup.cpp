@@ -1,0 +1,175 @@
+#include "startup.h"
+
+#include "app_folder.h"
+#include "audit_log.h"
+#include "configuration.h"
+#include "dialog_questions.h"
+#include "form_splash.h"
+#include "main_window.h"
+#include "schema.h"
+#include "single_instance.h"
+#include "user_questions.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QDebug>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Qv-NFe v1.0");
+
+// "C:\..." or "C:/...": a drive of the Windows machine the file was configured on.
+bool IsWindowsDrivePath(const QString &path) {
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
+    return drive.match(path).hasMatch();
+}
+
+// Passes every question on, after taking the splash out of the way: its timer stops and the
+// window hides before anything is asked.
+class SplashAwareQuestions : public UserQuestions {
+public:
+    SplashAwareQuestions(UserQuestions &inner, TFSplash &splash) : inner_(inner), splash_(splash) {}
+
+    void inform(const QString &text, Icon icon, const QString &caption) override {
+        release();
+        inner_.inform(text, icon, caption);
+    }
+    bool askYesNo(const QString &text, bool defaultYes, const QString &caption) override {
+        release();
+        return inner_.askYesNo(text, defaultYes, caption);
+    }
+    std::optional<QString> chooseFile(FileChoice choice, const QString &caption, const QString &startPath,
+                                      const QString &filter) override {
+        release();
+        return inner_.chooseFile(choice, caption, startPath, filter);
+    }
+    std::optional<QString> askPassword(const QString &text, const QString &caption) override {
+        release();
+        return inner_.askPassword(text, caption);
+    }
+
+private:
+    void release() {
+        splash_.Timer1.stop();
+        splash_.hide();
+    }
+
+    UserQuestions &inner_;
+    TFSplash &splash_;
+};
+
+}  // namespace
+
+Startup::Startup(StartupOptions options) : options_(std::move(options)) {}
+
+Startup::~Startup() {
+    form_.reset();
+    if (DM1 == dm_.get()) DM1 = nullptr;
+}
+
+bool Startup::ConectarBaseDeDados(TDM1 &dm, QString *error) {
+    std::optional<DatabaseSettings> settings = DatabaseSettingsFromConfiguration();
+    if (!settings) {
+        if (error) *error = QStringLiteral("A senha do banco de dados não foi informada.");
+        return false;
+    }
+    if (!settings->remote) {
+        const QString path = settings->databasePath;
+        if (path.trimmed().isEmpty()) {
+            if (error) *error = QStringLiteral("O caminho da base de dados está vazio.");
+            return false;
+        }
+        if (IsWindowsDrivePath(path)) {
+            if (error) *error = QStringLiteral("O caminho da base de dados é de uma unidade do Windows: ") + path;
+            return false;
+        }
+        if (QDir::isRelativePath(path)) settings->databasePath = AppFolder::filePath(path);
+        QDir().mkpath(QFileInfo(settings->databasePath).absolutePath());
+        if (!CreateDatabaseIfMissing(*settings, nullptr, error)) return false;
+    }
+    return dm.Connect(*settings, error);
+}
+
+int Startup::run() {
+    QApplication::setApplicationName(QStringLiteral("qvnfe"));
+    QApplication::setApplicationDisplayName(kTitulo);
+    DialogQuestions dialogs;
+    ScopedUserQuestions questions(options_.questions ? *options_.questions : static_cast<UserQuestions &>(dialogs));
+
+    // 1. The data module, before any window.
+    dm_ = std::make_unique<TDM1>();
+    DM1 = dm_.get();
+
+    // 2. The configuration file, complete with its defaults.
+    CreateIniFile();
+
+    // 3. One program per application folder.
+    guard_ = std::make_unique<SingleInstance>(AppFolder::path());
+    if (!guard_->acquire()) {
+        const QString quoted = QLatin1Char('"') + kTitulo + QLatin1Char('"');
+        UserQuestions::current().inform(QStringLiteral("Velto Software\rO Aplicativo ") + quoted +
+                                        QStringLiteral(" já está sendo executado.\rVerifique!"));
+        GravarLog(QStringLiteral("Erro :: Tentativa de Abertura de mais de uma Instância ") + quoted + QLatin1Char('.'),
+                  true);
+        GravarLog(QStringLiteral("Msg  :: O Aplicativo ") + quoted + QStringLiteral(" já está sendo executado."),
+                  false);
+        guard_->askFirstToComeForward();
+        return 0;
+    }
+    connect(guard_.get(), &SingleInstance::comeForwardRequested, this, &Startup::comeForwardRequested);
+
+    // 4. The splash, drawn before the slow steps.
+    auto splash = std::make_unique<TFSplash>();
+    if (options_.arguments.value(0) != QLatin1String("ns")) {
+        splash->show();
+        splashShown_ = true;
+        splash->repaint();
+    }
+    QApplication::processEvents();
+
+    // 5. The main window.
+    form_ = std::make_unique<TForm2>(*dm_, nullptr, options_.random);
+    form_->setSplash(splash.get());
+    connect(this, &Startup::comeForwardRequested, form_.get(), [form = form_.get()] {
+        if (form->isMinimized()) form->showMaximized();
+        form->raise();
+        form->activateWindow();
+    });
+    if (options_.started) {
+        connect(form_.get(), &TForm2::activated, this, [this] { options_.started(*form_); });
+    }
+
+    // 6 to 9. The database. The splash neither covers a question nor closes anything while one
+    // waits.
+    bool connected = false;
+    bool verificar = false;
+    {
+        SplashAwareQuestions splashAware(UserQuestions::current(), *splash);
+        ScopedUserQuestions connecting(splashAware);
+        QString error;
+        connected = ConectarBaseDeDados(*dm_, &error);
+        if (!connected) {
+            qWarning().noquote() << "Database not reached:" << error;
+            GravarLog(QStringLiteral("Erro :: Problemas ao tentar acessar Base de Dados do Interbase"), true);
+            GravarLog(QStringLiteral("Msg  :: Erro ao tentar acessar Base de Dados. Verifique sua configuração."),
+                      false);
+            verificar = UserQuestions::current().askYesNo(
+                QStringLiteral("Erro ao tentar acessar Base de Dados.\rEste programa não funcionará corretamente e "
+                               "por isso será fechado.\r\rDeseja Verificar as Configurações?"));
+        }
+    }
+    if (!connected) {
+        if (!verificar) return 1;
+        form_->prepareSettingsPage();
+    }
+
+    // 10. The splash goes before the loop starts.
+    splash->Timer1.stop();
+    splash.reset();
+
+    // 11. The loop until the main window closes.
+    form_->showMaximized();
+    return QApplication::exec();
+}

@@ -1,0 +1,61 @@
+// The program's start-up: data module, configuration, single-instance guard, splash, main window,
+// database connection, and the message loop until the main window closes. main() only wires; the
+// start-up test driver runs the same steps with scripted answers.
+#pragma once
+
+#include "database_settings.h"
+#include "dm1.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class SingleInstance;
+class TForm2;
+class TFSplash;
+class UserQuestions;
+
+struct StartupOptions {
+    // The command line after the program's name; argument 1 "ns" (exactly) hides the splash.
+    QStringList arguments;
+    // Answers the program's questions; null: the program's dialogs.
+    UserQuestions *questions = nullptr;
+    // The main window's random source; empty: NumeroAleatorio.
+    std::function<int(int)> random;
+    // Runs once the main window's first activation is done (the driver prints and quits there).
+    std::function<void(TForm2 &)> started;
+};
+
+class Startup : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Startup(StartupOptions options);
+    ~Startup() override;
+
+    // Runs start-up and the message loop; the process's exit code: 0 normally and for a second
+    // start, 1 when the database failed and the user chose not to check the settings.
+    int run();
+
+    bool splashShown() const { return splashShown_; }
+    SingleInstance *guard() const { return guard_.get(); }
+    TForm2 *form() const { return form_.get(); }
+
+    // Steps 6 to 9: the connection from the configuration. A local database file that does not
+    // exist is created first; a relative path is taken in the application folder; a Windows drive
+    // path cannot be opened here and is refused.
+    static bool ConectarBaseDeDados(TDM1 &dm, QString *error);
+
+signals:
+    // A second start asked this one to come forward.
+    void comeForwardRequested();
+
+private:
+    StartupOptions options_;
+    std::unique_ptr<TDM1> dm_;
+    std::unique_ptr<SingleInstance> guard_;
+    std::unique_ptr<TForm2> form_;
+    bool splashShown_ = false;
+};

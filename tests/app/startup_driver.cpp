@@ -1,0 +1,112 @@
+// Runs the program's start-up with scripted answers and prints what happened, one fact a line:
+// the questions and messages, whether the splash was shown, the window's mode, page and start
+// panel, the schema version, and the exit code. The start-up test runs it as a separate process.
+//
+//   qvnfe_startup_driver [--answers=yes,no,pw:secret] [--stay] [--screenshot=name] [--] [program arguments]
+//
+// Without --stay the driver quits once the main window's first activation has run; with it, it
+// prints "ready" and waits until a second start asks it to come forward.
+#include "application.h"
+#include "main_window.h"
+#include "schema.h"
+#include "screenshots.h"
+#include "scripted_questions.h"
+#include "single_instance.h"
+#include "startup.h"
+#include "ui_main_window.h"
+
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void Print(const QString &line) {
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+class PrintingQuestions : public ScriptedQuestions {
+public:
+    void inform(const QString &text, Icon icon, const QString &caption) override {
+        Print(QStringLiteral("inform: ") + caption + QStringLiteral(" | ") +
+              QString(text).replace(QLatin1Char('\r'), QStringLiteral("\\r")));
+        ScriptedQuestions::inform(text, icon, caption);
+    }
+    bool askYesNo(const QString &text, bool defaultYes, const QString &caption) override {
+        const bool yes = ScriptedQuestions::askYesNo(text, defaultYes, caption);
+        Print(QStringLiteral("question: ") + caption + QStringLiteral(" | ") +
+              QString(text).replace(QLatin1Char('\r'), QStringLiteral("\\r")) +
+              (yes ? QStringLiteral(" -> yes") : QStringLiteral(" -> no")));
+        return yes;
+    }
+    std::optional<QString> askPassword(const QString &text, const QString &caption) override {
+        Print(QStringLiteral("password: ") + text);
+        return ScriptedQuestions::askPassword(text, caption);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QvNFeApplication app(argc, argv);
+    QStringList arguments = QApplication::arguments().mid(1);
+    PrintingQuestions questions;
+    bool stay = false;
+    QString screenshot;
+    while (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("--"))) {
+        const QString option = arguments.takeFirst();
+        if (option == QLatin1String("--")) break;
+        if (option == QLatin1String("--stay")) {
+            stay = true;
+        } else if (option.startsWith(QLatin1String("--screenshot="))) {
+            screenshot = option.mid(13);
+        } else if (option.startsWith(QLatin1String("--answers="))) {
+            for (const QString &answer : option.mid(10).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                if (answer == QLatin1String("yes") || answer == QLatin1String("no")) {
+                    questions.answerYesNo(answer == QLatin1String("yes"));
+                } else if (answer.startsWith(QLatin1String("pw:"))) {
+                    questions.answerPassword(answer.mid(3));
+                }
+            }
+        }
+    }
+
+    StartupOptions options;
+    options.arguments = arguments;
+    options.questions = &questions;
+    options.random = [](int) { return 0; };
+    Startup *startup = nullptr;
+    options.started = [&](TForm2 &form) {
+        Print(QStringLiteral("splash: ") +
+              (startup->splashShown() ? QStringLiteral("shown") : QStringLiteral("hidden")));
+        Print(QStringLiteral("mode: ") + form.ModoTela);
+        Print(QStringLiteral("page: ") + QString::number(form.form()->sPageControl2->currentIndex()));
+        Print(QStringLiteral("start panel: ") +
+              (form.form()->sPanel1->isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden")));
+        int version = 0;
+        QString error;
+        if (form.dm().IBDatabase1.Connected() && ReadSchemaVersion(form.dm(), &version, &error)) {
+            Print(QStringLiteral("schema: ") + QString::number(version));
+        } else {
+            Print(QStringLiteral("schema: none"));
+        }
+        if (!screenshot.isEmpty()) testsupport::SaveScreenshot(&form, screenshot);
+        if (stay) {
+            Print(QStringLiteral("ready"));
+        } else {
+            QTimer::singleShot(0, &form, &QWidget::close);
+        }
+    };
+    Startup run(options);
+    startup = &run;
+    QObject::connect(&run, &Startup::comeForwardRequested, &run, [&run] {
+        Print(QStringLiteral("come forward"));
+        QTimer::singleShot(0, run.form(), &QWidget::close);
+    });
+    const int code = run.run();
+    for (const QString &problem : questions.problems()) Print(QStringLiteral("problem: ") + problem);
+    Print(QStringLiteral("exit: ") + QString::number(code));
+    return code;
+}

@@ -1,0 +1,390 @@
+// The main window's frame over a real embedded database: the first activation, the modes and
+// their buttons, "Fechar" and Cancel, the deferred save (success, a failing statement, a failing
+// later piece, the window closed while a save waits), the field feel, and the settings page
+// (load, edit, save or not, "Local", pickers, the password kept out of every file).
+#include "app_folder.h"
+#include "configuration.h"
+#include "field_behaviours.h"
+#include "form_salvando.h"
+#include "ini_file.h"
+#include "main_window.h"
+#include "radio_group.h"
+#include "screenshots.h"
+#include "scripted_questions.h"
+#include "test_database.h"
+#include "test_helpers.h"
+#include "ui_main_window.h"
+
+#include <QDirIterator>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using testsupport::SaveScreenshot;
+
+Q_DECLARE_METATYPE(QList<bool>)
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        qputenv("QVNFE_HOME", home_.path().toUtf8());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath(QStringLiteral("no-bus")).toUtf8());
+        QVERIFY_OK(database_.Create(&error_));
+    }
+    void init() {
+        QFile::remove(home_.filePath(QStringLiteral("QvNFeConfig.ini")));
+        questions_.clear();
+        UserQuestions::setCurrent(&questions_);
+        draw_ = 0;
+        form_ = std::make_unique<TForm2>(database_.Dm(), nullptr, [this](int) { return draw_; });
+        form_->show();
+        QTRY_VERIFY(form_->firstActivationDone());
+        ui_ = form_->form();
+    }
+    void cleanup() {
+        form_.reset();
+        QVERIFY2(questions_.problems().isEmpty(), qPrintable(questions_.problems().join('\n')));
+        UserQuestions::setCurrent(nullptr);
+        ExecuteSql(database_.Dm(), QStringLiteral("delete from UF where COD_UF_IBGE >= 90"), {});
+    }
+
+    // Opened on the start panel in "Browse", with the reference lists read to their end: the
+    // shared transaction can still commit.
+    void firstActivation() {
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QVERIFY(ui_->sPanel1->isVisible());
+        QVERIFY(!ui_->sPanel2->isVisible());
+        QVERIFY(form_->qryUF.rowCount() >= 27);
+        QVERIFY(form_->qryCFOP.rowCount() > 0);
+        QVERIFY(form_->qrySit_Trib_ICMS.rowCount() > 0);
+        QVERIFY(form_->qryMunicipio.rowCount() > 5000);
+        QVERIFY(!ui_->sPageControl2->tabBar()->isVisible());
+        QCOMPARE(form_->VersaoAplicativo, TForm2::VersaoExe());
+        QCOMPARE(ui_->sLabel37->text(), TForm2::VersaoExe());
+        QCOMPARE(TForm2::VersaoExe().split(QLatin1Char('.')).size(), 4);
+        QVERIFY_OK(database_.Dm().IBTransaction1.CommitRetaining(&error_));
+        SaveScreenshot(form_.get(), QStringLiteral("main_window_start"));
+    }
+
+    void habilita_data() {
+        QTest::addColumn<QString>("mode");
+        // btnNovo, btnEditar, btnSalvar, btnCancelar, menu buttons
+        QTest::addColumn<QList<bool>>("enabled");
+        QTest::newRow("Novo") << "Novo" << QList<bool>{false, false, true, true, false};
+        QTest::newRow("Editar") << "Editar" << QList<bool>{false, false, true, true, false};
+        QTest::newRow("Browse") << "Browse" << QList<bool>{true, true, false, false, true};
+        QTest::newRow("Config changes nothing") << "Config" << QList<bool>{true, true, true, true, true};
+    }
+    void habilita() {
+        QFETCH(QString, mode);
+        QFETCH(QList<bool>, enabled);
+        for (QWidget *w : Buttons()) w->setEnabled(true);
+        form_->ModoTela = mode;
+        form_->Habilita();
+        const QList<QWidget *> buttons = Buttons();
+        for (int i = 0; i < 4; ++i) QCOMPARE(buttons[i]->isEnabled(), enabled[i]);
+        for (int i = 4; i < buttons.size(); ++i) QCOMPARE(buttons[i]->isEnabled(), enabled[4]);
+    }
+
+    // "Fechar" inside a register cancels and returns to the start panel; on the start panel it
+    // closes the window.
+    void fechar() {
+        form_->sbtnEmitenteClick();
+        QVERIFY(ui_->sPanel2->isVisible());
+        form_->btnNovoClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        SaveScreenshot(form_.get(), QStringLiteral("main_window_emitente_novo"));
+        form_->sbtnFecharClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QVERIFY(ui_->sPanel1->isVisible());
+        QVERIFY(!ui_->sPanel2->isVisible());
+        QVERIFY(ui_->sbtnConfig->isEnabled());
+        form_->sbtnFecharClick();
+        QVERIFY(!form_->isVisible());
+    }
+
+    // The settings page: only Save enabled, every control Tag -1; Cancel (as "Fechar" does)
+    // returns to the start panel in "Browse".
+    void settingsPageAndCancel() {
+        form_->sbtnConfigClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
+        QCOMPARE(ui_->sPageControl2->currentIndex(), 4);
+        QVERIFY(ui_->btnSalvar->isEnabled());
+        QVERIFY(!ui_->btnNovo->isEnabled() && !ui_->btnEditar->isEnabled() && !ui_->btnCancelar->isEnabled());
+        QVERIFY(!ui_->sBitBtn3->isVisible() && !ui_->btnAbrir->isVisible());
+        for (QWidget *w : ui_->sTabSheet7->findChildren<QWidget *>()) {
+            if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QPlainTextEdit *>(w) ||
+                qobject_cast<QCheckBox *>(w) || qobject_cast<RadioGroup *>(w)) {
+                if (qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<RadioGroup *>(w->parentWidget()))
+                    continue;
+                QVERIFY2(w->property("Tag").isValid(), qPrintable(w->objectName()));
+                QCOMPARE(w->property("Tag").toInt(), -1);
+            }
+        }
+        QCOMPARE(ui_->sBitBtn1->property("Tag").toInt(), 10);
+        QCOMPARE(ui_->sBitBtn2->property("Tag").toInt(), 11);
+        for (int page = 0; page < ui_->sPageControl4->count(); ++page) {
+            ui_->sPageControl4->setCurrentIndex(page);
+            SaveScreenshot(
+                form_.get(),
+                QStringLiteral("settings_%1_%2").arg(page).arg(ui_->sPageControl4->widget(page)->objectName()));
+        }
+        ui_->sPageControl4->setCurrentIndex(1);
+        ui_->sPageControl6->setCurrentIndex(1);
+        SaveScreenshot(form_.get(), QStringLiteral("settings_1_tabEventosNFe_cce"));
+        form_->btnCancelarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QVERIFY(ui_->sPanel1->isVisible());
+    }
+
+    // Cancel unmarks every required caption the registers marked.
+    void cancelUnmarksRequiredCaptions() {
+        auto *caption = new QLabel(QStringLiteral("Nome"), ui_->sTabEmitente);
+        caption->setObjectName(QStringLiteral("Label71"));
+        auto *field = new QLineEdit(ui_->sTabEmitente);
+        field->setProperty("Tag", 0);
+        caption->setBuddy(field);
+        QCOMPARE(form_->captionOf(field), caption);
+        TForm2::CamposNaoPreenchidos(caption);
+        QVERIFY(caption->font().bold());
+        form_->sbtnEmitenteClick();
+        form_->btnNovoClick();
+        form_->btnCancelarClick();
+        QVERIFY(!caption->font().bold());
+        QCOMPARE(caption->palette().color(QPalette::WindowText), QApplication::palette().color(QPalette::WindowText));
+        QVERIFY(!field->isEnabled());  // the register's controls are disabled again
+    }
+
+    // The deferred save: the statement runs when the timer fires, inside one transaction, and
+    // its RETURNING row comes back; the window closes and the timer stops.
+    void deferredSave() {
+        form_->sbtnEmitenteClick();
+        form_->btnNovoClick();
+        ComposeState(form_->qryEmiIns, 91, QStringLiteral("ZY"));
+        int pieces = 0;
+        QSqlRecord returned;
+        DeferredSave save =
+            DeferredSave::Statement(form_->qryEmiIns).then([&](TDM1 &, const QSqlRecord &first, QString *) {
+                ++pieces;
+                return first.value(0).toInt() == 91;
+            });
+        QVERIFY(form_->SalvarAdiado(save, false, &returned));
+        QCOMPARE(returned.value(0).toInt(), 91);
+        QCOMPARE(pieces, 1);
+        QVERIFY(!form_->FormSalvando()->isVisible());
+        QVERIFY(!form_->TSalva_Nota.isActive());
+        QCOMPARE(testsupport::RowOf(database_.Dm(), QStringLiteral("UF"), QStringLiteral("COD_UF_IBGE"), 91)
+                     .value(QStringLiteral("DESC_UF"))
+                     .toString(),
+                 QStringLiteral("ZY"));
+        QVERIFY(questions_.asked().isEmpty());
+    }
+
+    // A failing statement: the window closes, the timer stops, the database's message shows,
+    // nothing after it runs, and the page keeps its mode and what was typed.
+    void failingDeferredStatement() {
+        auto *typed = new QLineEdit(ui_->sTabEmitente);
+        typed->setProperty("Tag", 0);
+        form_->sbtnEmitenteClick();
+        form_->btnNovoClick();
+        typed->setText(QStringLiteral("Loja 1"));
+        ComposeState(form_->qryEmiIns, 92, QStringLiteral("BA"));  // BA exists: unique key violated
+        bool later = false;
+        DeferredSave save = DeferredSave::Statement(form_->qryEmiIns).then([&](TDM1 &, const QSqlRecord &, QString *) {
+            later = true;
+            return true;
+        });
+        QVERIFY(!form_->SalvarAdiado(save));
+        QVERIFY(!later);
+        QVERIFY(!form_->FormSalvando()->isVisible());
+        QVERIFY(!form_->TSalva_Nota.isActive());
+        QCOMPARE(questions_.asked().size(), 1);
+        QVERIFY(questions_.asked().first().text.startsWith(QStringLiteral("Erro ao salvar os dados.\r")));
+        QVERIFY(questions_.asked().first().text.endsWith(QStringLiteral("\rVerifique e tente novamente...")));
+        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(typed->text(), QStringLiteral("Loja 1"));
+        QVERIFY(testsupport::RowOf(database_.Dm(), QStringLiteral("UF"), QStringLiteral("COD_UF_IBGE"), 92).isEmpty());
+    }
+
+    // A later piece that fails takes the first statement back with it: all or nothing.
+    void failingLaterPieceRollsBackTheHeader() {
+        ComposeState(form_->qryPedidosIns, 93, QStringLiteral("ZX"));
+        DeferredSave save =
+            DeferredSave::Statement(form_->qryPedidosIns).then([](TDM1 &dm, const QSqlRecord &, QString *error) {
+                return ExecuteSql(dm, QStringLiteral("insert into NO_SUCH_TABLE (A) values (1)"), {}, nullptr, error,
+                                  SqlCommit::Later);
+            });
+        QVERIFY(!form_->SalvarAdiado(save));
+        QCOMPARE(questions_.asked().size(), 1);
+        QVERIFY(testsupport::RowOf(database_.Dm(), QStringLiteral("UF"), QStringLiteral("COD_UF_IBGE"), 93).isEmpty());
+    }
+
+    // Closing the window while a save waits for its timer runs the save first.
+    void closeWhileASaveIsPending() {
+        draw_ = 9998;  // 4999 ms
+        ComposeState(form_->qryCliIns, 94, QStringLiteral("ZW"));
+        QTimer::singleShot(50, form_.get(), [this] {
+            QVERIFY(form_->savePending());
+            QVERIFY(form_->TSalva_Nota.isActive());
+            QCOMPARE(form_->TSalva_Nota.interval(), 4999);
+            form_->close();
+        });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(form_->SalvarAdiado(DeferredSave::Statement(form_->qryCliIns)));
+        QVERIFY(elapsed.elapsed() < 4000);
+        QVERIFY(!form_->isVisible());
+        QVERIFY(!testsupport::RowOf(database_.Dm(), QStringLiteral("UF"), QStringLiteral("COD_UF_IBGE"), 94).isEmpty());
+    }
+
+    // The issuer's edit-save uses the whole draw; the others half of it.
+    void delayFromTheRandomSource() {
+        draw_ = 9;
+        ComposeState(form_->qryProdIns, 95, QStringLiteral("ZV"));
+        QTimer::singleShot(0, form_.get(), [this] { QCOMPARE(form_->TSalva_Nota.interval(), 4); });
+        QVERIFY(form_->SalvarAdiado(DeferredSave::Statement(form_->qryProdIns)));
+        ComposeState(form_->qryProdIns, 96, QStringLiteral("ZU"));
+        QTimer::singleShot(0, form_.get(), [this] { QCOMPARE(form_->TSalva_Nota.interval(), 9); });
+        QVERIFY(form_->SalvarAdiado(DeferredSave::Statement(form_->qryProdIns), true));
+    }
+
+    // Focus colour and Enter/Esc on the settings notes.
+    void fieldFeel() {
+        form_->sbtnConfigClick();
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        ui_->sMemo8->setFocus();
+        QTRY_COMPARE(ui_->sMemo8->palette().color(QPalette::Base), FieldBehaviours::focusColour());
+        SaveScreenshot(form_.get(), QStringLiteral("settings_focused_note"));
+        QTest::keyClick(ui_->sMemo8, Qt::Key_Return);
+        QVERIFY(ui_->sMemo8->toPlainText().isEmpty() || !ui_->sMemo8->toPlainText().contains(QLatin1Char('\n')));
+        QWidget *next = QApplication::focusWidget();
+        QVERIFY(next && next != ui_->sMemo8);
+        QCOMPARE(ui_->sMemo8->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+        ui_->sMemo9->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), ui_->sMemo9);
+        QTest::keyClick(ui_->sMemo9, Qt::Key_Escape);
+        QVERIFY(QApplication::focusWidget() != ui_->sMemo9);
+        QCOMPARE(FieldBehaviours::nextControl(QApplication::focusWidget(), true), static_cast<QWidget *>(ui_->sMemo9));
+    }
+
+    // Loaded from the file; edited and saved with Yes, or left as stored with No.
+    void settingsSave_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+    void settingsSave() {
+        QFETCH(bool, yes);
+        form_->sbtnConfigClick();
+        QCOMPARE(ui_->sEdit75->text(), QStringLiteral("3.10"));
+        QCOMPARE(ui_->sComboBox9->currentText(), QStringLiteral("BA"));
+        QCOMPARE(ui_->sRadioGroup1->itemIndex(), 0);
+        QCOMPARE(ui_->sEdit87->text(), QStringLiteral("110110"));
+        ui_->sEdit75->setText(QStringLiteral("4.00"));
+        ui_->sComboBox9->setCurrentText(QStringLiteral("SP"));
+        ui_->sMemo8->setPlainText(QString(1000, QLatin1Char('x')));
+        QCOMPARE(ui_->sMemo8->toPlainText().size(), 960);
+        ui_->sEdit119->clear();
+        QTest::keyClicks(ui_->sEdit119, QStringLiteral("12a3"));
+        QCOMPARE(ui_->sEdit119->text(), QStringLiteral("123"));
+        questions_.answerYesNo(yes);
+        ui_->btnSalvar->click();
+        QCOMPARE(questions_.asked().size(), 1);
+        QCOMPARE(questions_.asked().first().text, QStringLiteral("Deseja Salvar as Configurações?"));
+        const IniFile ini(CreateIniFile());
+        QCOMPARE(ini.readString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), QString()),
+                 yes ? QStringLiteral("4.00") : QStringLiteral("3.10"));
+        QCOMPARE(ini.readString(QStringLiteral("NFe"), QStringLiteral("UFDestino"), QString()),
+                 yes ? QStringLiteral("SP") : QStringLiteral("BA"));
+        QCOMPARE(ini.readString(QStringLiteral("NFe"), QStringLiteral("Prox_NF_Hom"), QString()),
+                 yes ? QStringLiteral("123") : QStringLiteral("1"));
+        QCOMPARE(ui_->sPanel1->isVisible(), yes);
+        QVERIFY(!ui_->btnSalvar->isEnabled() && !ui_->btnEditar->isEnabled() && !ui_->btnCancelar->isEnabled());
+        QVERIFY(ui_->btnNovo->isEnabled());
+    }
+
+    // "Local" stores a blank server name; a remote password goes to no file and no log.
+    void databaseSettings() {
+        form_->sbtnConfigClick();
+        QVERIFY(ui_->sEdit58->text().isEmpty());  // a local start reads no password
+        QCOMPARE(ui_->sEdit58->echoMode(), QLineEdit::Password);
+        ui_->sEdit59->setText(QStringLiteral("servidor"));
+        questions_.answerYesNo(true);
+        form_->btnSalvarClick();
+        QCOMPARE(IniFile(CreateIniFile())
+                     .readString(QStringLiteral("IBDB"), QStringLiteral("QvFcIbServerName"), QStringLiteral("x")),
+                 QString());
+
+        form_->sbtnConfigClick();
+        ui_->sRadioGroup1->setItemIndex(1);
+        ui_->sEdit59->setText(QStringLiteral("127.0.0.1/3050"));
+        ui_->sEdit63->setText(QStringLiteral("/dados/BASE.GDB"));
+        ui_->sEdit58->setText(QStringLiteral("senha-que-nao-vaza"));
+        ui_->sPageControl4->setCurrentIndex(3);
+        SaveScreenshot(form_.get(), QStringLiteral("settings_3_remote"));
+        questions_.answerYesNo(true);
+        form_->btnSalvarClick();
+        const IniFile ini(CreateIniFile());
+        QCOMPARE(ini.readInteger(QStringLiteral("IBDB"), QStringLiteral("ConexaoRemota"), 0), 1);
+        QCOMPARE(ini.readString(QStringLiteral("IBDB"), QStringLiteral("QvFcIbServerName"), QString()),
+                 QStringLiteral("127.0.0.1/3050"));
+        QDirIterator files(home_.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            if (file.endsWith(QLatin1String(".GDB"), Qt::CaseInsensitive)) continue;
+            QVERIFY2(!testsupport::ReadAll(file).contains("senha-que-nao-vaza"), qPrintable(file));
+        }
+        form_->sbtnConfigClick();
+        QCOMPARE(ui_->sEdit58->text(), QStringLiteral("senha-que-nao-vaza"));  // kept for the run
+        ui_->sRadioGroup1->setItemIndex(0);
+        questions_.answerYesNo(true);
+        form_->btnSalvarClick();
+    }
+
+    // The pickers start in the application folder (the database) or the configured folder.
+    void pickers() {
+        form_->sbtnConfigClick();
+        questions_.answerFile(QStringLiteral("/dados/outra.gdb"));
+        ui_->sBitBtn1->click();
+        QCOMPARE(ui_->sEdit63->text(), QStringLiteral("/dados/outra.gdb"));
+        QCOMPARE(questions_.asked().last().startPath, AppFolder::path());
+        QCOMPARE(questions_.asked().last().fileChoice, UserQuestions::FileChoice::OpenFile);
+        questions_.answerFile(std::nullopt);
+        ui_->sBitBtn1->click();
+        QCOMPARE(ui_->sEdit63->text(), QStringLiteral("/dados/outra.gdb"));
+        questions_.answerFile(QStringLiteral("/dados/notas"));
+        ui_->sBitBtn2->click();
+        QCOMPARE(ui_->sEdit68->text(), QStringLiteral("/dados/notas/"));
+        QCOMPARE(questions_.asked().last().fileChoice, UserQuestions::FileChoice::Folder);
+    }
+
+private:
+    QList<QWidget *> Buttons() const {
+        return {ui_->btnNovo,     ui_->btnEditar,     ui_->btnSalvar,   ui_->btnCancelar, ui_->sbtnEmitente,
+                ui_->sbtnCliente, ui_->sSpeedButton1, ui_->sbtnProduto, ui_->sbtnNFe,     ui_->sbtnConfig};
+    }
+    static void ComposeState(StatementHolder &holder, int code, const QString &abbreviation) {
+        holder.Close();
+        holder.SetSql({QStringLiteral("insert into UF (COD_UF_IBGE, DESC_UF) values (:COD_UF_IBGE, :DESC_UF)"),
+                       QStringLiteral("returning COD_UF_IBGE")});
+        holder.Bind(QStringLiteral("COD_UF_IBGE"), code);
+        holder.Bind(QStringLiteral("DESC_UF"), abbreviation);
+    }
+
+    QTemporaryDir home_;
+    testsupport::TestDatabase database_;
+    ScriptedQuestions questions_;
+    std::unique_ptr<TForm2> form_;
+    Ui::TForm2 *ui_ = nullptr;
+    int draw_ = 0;
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

@@ -1,0 +1,48 @@
+#include "deferred_save.h"
+
+DeferredSave DeferredSave::Statement(const StatementHolder &holder) {
+    DeferredSave save;
+    const QString sql = holder.Sql();
+    const SqlParams params = holder.Params();
+    save.first_ = [sql, params](TDM1 &dm, QSqlRecord *returned, QString *error) {
+        StatementResult result;
+        if (!ExecuteSql(dm, sql, params, &result, error, SqlCommit::Later)) return false;
+        if (returned) *returned = result.returned;
+        return true;
+    };
+    return save;
+}
+
+DeferredSave &DeferredSave::then(Piece piece) {
+    rest_.append(std::move(piece));
+    return *this;
+}
+
+bool DeferredSave::run(TDM1 &dm, QSqlRecord *returned, QString *error) const {
+    if (!first_) {
+        if (error) *error = QStringLiteral("Nenhuma instrução preparada para salvar.");
+        return false;
+    }
+    QSqlRecord first;
+    if (!first_(dm, &first, error)) return false;
+    for (const Piece &piece : rest_) {
+        if (!piece(dm, first, error)) return false;
+    }
+    if (returned) *returned = first;
+    return true;
+}
+
+SaveTransaction::SaveTransaction(TDM1 &dm) : dm_(dm) {}
+
+SaveTransaction::~SaveTransaction() {
+    if (committed_) return;
+    dm_.IBTransaction1.Rollback();
+    dm_.IBTransaction1.StartTransaction();
+}
+
+bool SaveTransaction::begin(QString *error) { return dm_.IBTransaction1.StartTransaction(error); }
+
+bool SaveTransaction::commit(QString *error) {
+    committed_ = dm_.IBTransaction1.CommitRetaining(error);
+    return committed_;
+}

@@ -1,0 +1,49 @@
+// The work of a deferred save: the page's statements run one after the other when the save timer
+// fires, inside one transaction that is committed once, or rolled back whole on a failure.
+#pragma once
+
+#include "dm1.h"
+#include "sql_statement.h"
+
+#include <QList>
+#include <QSqlRecord>
+
+#include <functional>
+
+class DeferredSave {
+public:
+    // One piece of the save; `first` is the row the first statement returned (RETURNING).
+    using Piece = std::function<bool(TDM1 &dm, const QSqlRecord &first, QString *error)>;
+
+    DeferredSave() = default;
+    // The save of a register: the statement composed on the page's scratch query.
+    static DeferredSave Statement(const StatementHolder &holder);
+    // The pieces that follow the first statement (an order's items, billing and references).
+    DeferredSave &then(Piece piece);
+
+    bool isEmpty() const { return !first_; }
+    // Runs everything without committing; stops at the first failure.
+    bool run(TDM1 &dm, QSqlRecord *returned, QString *error) const;
+
+private:
+    std::function<bool(TDM1 &dm, QSqlRecord *returned, QString *error)> first_;
+    QList<Piece> rest_;
+};
+
+// The transaction around one deferred save: commit() commits once (keeping the shared transaction
+// open); leaving the scope without it rolls everything back. The one place where the deferred save
+// touches the transaction.
+class SaveTransaction {
+public:
+    explicit SaveTransaction(TDM1 &dm);
+    ~SaveTransaction();
+    SaveTransaction(const SaveTransaction &) = delete;
+    SaveTransaction &operator=(const SaveTransaction &) = delete;
+
+    bool begin(QString *error);
+    bool commit(QString *error);
+
+private:
+    TDM1 &dm_;
+    bool committed_ = false;
+};
