@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class AppFolder {
 public:
@@ -19,4 +20,17 @@ public:
 
     // Windows separators turned into '/'.
     static QString fromStoredPath(const QString &storedPath);
+
+    // Start-up's preparation of the folder: it holds business data, a certificate choice and a
+    // proxy's credentials, so the folder is made owner-only (0700) also when it existed before, and
+    // the data files the program writes in it (configuration, proxy and certificate choice, audit
+    // logs, the folder "logs", the folders "Banco" and "Certificados" with their files) 0600, plus
+    // `moreFiles` (a database kept elsewhere). Only what the user owns is changed; anything still
+    // open to others afterwards comes back as one line each ("<path>: <reason>") for the caller's
+    // log. Missing files are no problem.
+    static QStringList restrictAccess(const QStringList &moreFiles = {});
+
+    // A program the self-update installs (a file, or a folder taken whole): folders and files with
+    // an execute bit become 0700, other files 0600. Same answer as restrictAccess().
+    static QStringList restrictInstalledProgram(const QString &path);
 };

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 // The characters 0x80 to 0x9F of Windows-1252; the rest of the code page is Latin-1. The five
@@ -17,7 +19,7 @@ constexpr char16_t kCp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-QString DecodeWindows1252(const QByteArray &bytes) {
+QString DecodeWindows1252(QByteArrayView bytes) {
     QString text;
     text.reserve(bytes.size());
     for (char c : bytes) {
@@ -27,12 +29,28 @@ QString DecodeWindows1252(const QByteArray &bytes) {
     return text;
 }
 
-QString DecodeFileText(QByteArray bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) return text;
-    return DecodeWindows1252(bytes);
+// Each line on its own: a file edited by hand on both systems may mix UTF-8 lines with lines in the
+// Windows code page, and one stray byte must not turn every accented letter of the file into
+// mojibake (which the next save would then write back for good). A line that is valid UTF-8 is
+// UTF-8; any other is Windows-1252. Line ends are ASCII in both, so splitting the bytes is safe.
+QString DecodeFileText(QByteArray bytes, bool *byteOrderMark) {
+    *byteOrderMark = bytes.startsWith("\xEF\xBB\xBF");
+    if (*byteOrderMark) bytes.remove(0, 3);
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype begin = 0;
+    while (begin < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', begin);
+        end = end < 0 ? bytes.size() : end + 1;
+        const QByteArrayView line = QByteArrayView(bytes).sliced(begin, end - begin);
+        // The file's own mark is gone already; a decoder would also drop one at the start of each line.
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        const QString decoded = utf8.decode(line);
+        text += utf8.hasError() ? DecodeWindows1252(line) : decoded;
+        begin = end;
+    }
+    return text;
 }
 
 // The blanks that the Windows profile functions drop around a value: spaces and control characters.
@@ -56,7 +74,7 @@ IniFile::IniFile(const QString &fileName) : fileName_(fileName) {
         error_ = file.errorString();
         return;
     }
-    parse(DecodeFileText(file.readAll()));
+    parse(DecodeFileText(file.readAll(), &byteOrderMark_));
 }
 
 void IniFile::parse(const QString &text) {
@@ -134,6 +152,20 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
     return TrimBlanks(line ? line->value : defaultValue);
 }
 
+QStringList IniFile::readStrings(const QString &section, const QString &key) const {
+    QStringList values;
+    if (section.isEmpty()) return values;
+    for (const Section &found : sections_) {
+        if (found.header.isEmpty() || found.name.compare(section, Qt::CaseInsensitive) != 0) continue;
+        for (const Line &line : found.lines) {
+            if (!line.key.isEmpty() && line.key.compare(key, Qt::CaseInsensitive) == 0) {
+                values.append(TrimBlanks(line.value));
+            }
+        }
+    }
+    return values;
+}
+
 int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const {
     const Line *line = findKey(section, key);
     if (!line) return defaultValue;
@@ -189,14 +221,15 @@ void IniFile::writeBool(const QString &section, const QString &key, bool value) 
 }
 
 void IniFile::deleteKey(const QString &section, const QString &key) {
-    Section *target = findSection(section);
-    if (!target) return;
-    for (auto it = target->lines.begin(); it != target->lines.end(); ++it) {
-        if (!it->key.isEmpty() && it->key.compare(key, Qt::CaseInsensitive) == 0) {
-            target->lines.erase(it);
-            modified_ = true;
-            return;
-        }
+    if (section.isEmpty()) return;
+    for (Section &target : sections_) {
+        if (target.header.isEmpty() || target.name.compare(section, Qt::CaseInsensitive) != 0) continue;
+        const auto removed = std::remove_if(target.lines.begin(), target.lines.end(), [&key](const Line &line) {
+            return !line.key.isEmpty() && line.key.compare(key, Qt::CaseInsensitive) == 0;
+        });
+        if (removed == target.lines.end()) continue;
+        target.lines.erase(removed, target.lines.end());
+        modified_ = true;
     }
 }
 
@@ -207,6 +240,9 @@ bool IniFile::save() {
         if (!section.header.isEmpty()) text += section.header + lineEnd_;
         for (const Line &line : section.lines) text += line.text + lineEnd_;
     }
+    // The mark goes back where it was, and also where the text itself begins with U+FEFF: read
+    // back without it, that character would be taken for the mark and lost.
+    if (byteOrderMark_ || text.startsWith(QChar(0xFEFF))) text.prepend(QChar(0xFEFF));
     const QString folder = QFileInfo(fileName_).absolutePath();
     if (!QDir().mkpath(folder)) {
         error_ = QStringLiteral("Cannot create the folder %1").arg(folder);

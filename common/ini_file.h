@@ -4,8 +4,9 @@
 // lines (comments, blank lines) are kept as they are. Names are matched without regard to case, as
 // the Windows profile functions do. Values are written exactly as given (no quoting or escaping)
 // and read back without the blanks around them. Files written on Windows are read as they come:
-// CRLF line ends, blanks around "=", and text in the Windows code page when the file is not valid
-// UTF-8. Files are written in UTF-8, keeping the line end style of the file that was read.
+// CRLF line ends, blanks around "=", and text in the Windows code page on each line that is not
+// valid UTF-8. Files are written in UTF-8, keeping the line end style and the byte-order mark of the
+// file that was read.
 #pragma once
 
 #include <QString>
@@ -30,6 +31,9 @@ public:
 
     // Reads return the value, or the caller's default for a missing key, without surrounding blanks.
     QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
+    // Every value the key has, in file order, across every section of that name (a hand-edited
+    // file may repeat both); readString() gives the first.
+    QStringList readStrings(const QString &section, const QString &key) const;
     // A value that is not a whole number gives the default.
     int readInteger(const QString &section, const QString &key, int defaultValue) const;
     // True when the stored whole number is not 0.
@@ -40,6 +44,8 @@ public:
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);
+    // Removes every line of the key, in every section of that name (a hand-edited file may repeat
+    // both), so that no copy of the value is left behind.
     void deleteKey(const QString &section, const QString &key);
 
     // The value as writeString() stores it.
@@ -73,5 +79,6 @@ private:
     QString error_;
     bool readable_ = true;
     bool modified_ = false;
+    bool byteOrderMark_ = false;
     std::vector<Section> sections_;
 };

@@ -148,16 +148,30 @@ QString CreateIniFile() {
     for (const DefaultKey &entry : DefaultKeys()) {
         if (!ini.valueExists(entry.section, entry.key)) ini.writeString(entry.section, entry.key, entry.value);
     }
-    // A password left by the Windows program leaves the file once the keyring holds it. Without a
-    // keyring the line stays (it is the only copy) and serves this run from memory.
-    if (ini.valueExists(kIBDB, QStringLiteral("Password"))) {
+    // A password left by the Windows program, or typed in by hand, leaves the file once the keyring
+    // holds it: every line of it, in every [IBDB] section, so no copy stays in the clear; the last
+    // one written is the one kept. Without a keyring the lines stay (they are the only copy) and
+    // serve this run from memory.
+    const QStringList passwords = ini.readStrings(kIBDB, QStringLiteral("Password"));
+    if (!passwords.isEmpty()) {
         SecretStore store;
-        if (store.write(DatabasePasswordKey(), ini.readString(kIBDB, QStringLiteral("Password"), QString()))) {
-            ini.deleteKey(kIBDB, QStringLiteral("Password"));
-        }
+        if (store.write(DatabasePasswordKey(), passwords.constLast())) ini.deleteKey(kIBDB, QStringLiteral("Password"));
     }
     if (ini.isModified() && !ini.save()) ReportCreateFailure(ini.errorString());
     return path;
+}
+
+QStringList ProtectAppFolder() {
+    QStringList moreFiles;
+    const IniFile ini(ConfigFilePath());
+    if (ini.readInteger(kIBDB, QStringLiteral("ConexaoRemota"), kConexaoRemotaPadrao) == 0) {
+        moreFiles.append(ini.readString(kIBDB, QStringLiteral("QvFcIbDBPath"), QvFcIbDBPathPadrao()));
+    }
+    const QStringList problems = AppFolder::restrictAccess(moreFiles);
+    for (const QString &problem : problems) {
+        GravarLog(QStringLiteral("Erro :: Arquivo aberto a outros usuários - ") + problem, true);
+    }
+    return problems;
 }
 
 std::optional<QString> DatabasePassword() {

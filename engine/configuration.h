@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -28,6 +29,11 @@ QString DatabasePasswordKey();
 // keys are never changed) and moving a "Password" line of [IBDB] into the keyring. The path is
 // returned also when the file cannot be written; the user is told and the audit log says so.
 QString CreateIniFile();
+
+// Start-up: the application folder made owner-only and the data files in it, with a local database
+// file kept elsewhere ([IBDB] QvFcIbDBPath), closed to other users (AppFolder::restrictAccess).
+// Whatever stays open to others goes to the audit log, one line each; returns those lines.
+QStringList ProtectAppFolder();
 
 // The database password: from the keyring, or its default when the keyring holds none; where no
 // keyring answers, asked of the user once per run. Nothing when the user declines.

@@ -13,11 +13,13 @@ BUILD_PACKAGES=(
   fonts-dejavu-core fonts-liberation
 )
 
-# Running the test suite: verifiers, loopback servers, keyring, display-less windows.
+# Running the test suite: verifiers, loopback servers, keyring, display-less windows; clang and its
+# libFuzzer runtime for the fuzz targets (scripts/run-fuzz.sh).
 TEST_PACKAGES=(
   xmlsec1 libxml2-utils openssl poppler-utils
   xvfb xauth dbus gnome-keyring libsecret-tools
   python3 python3-aiosmtpd python3-pyftpdlib vsftpd firebird3.0-server
+  clang libclang-rt-14-dev
 )
 
 SUDO=()

@@ -21,3 +21,6 @@ trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 # Firebird server on 127.0.0.1 serves the remote-connection tests (scripts/firebird-test-server.sh).
 bash scripts/firebird-test-server.sh \
   scripts/with-test-keyring.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
+
+# Then each fuzz target for 30 seconds, in its own clang build folder (scripts/run-fuzz.sh).
+bash scripts/run-fuzz.sh 30

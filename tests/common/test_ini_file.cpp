@@ -95,6 +95,18 @@ private slots:
         QTest::newRow("equals sign inside the value") << utf8 << "NFe"
                                                       << "X"
                                                       << "a=b";
+        // One stray Windows byte decides for its own line only.
+        const QByteArray mixed =
+            "[NFe]\nComplementares=Isen\xc3\xa7\xc3\xa3o\nFisco=Observa\xe7\xe3o\n"
+            "UFDestino=S\xc3\xa3o\nCorte=ol\xc3\n";
+        QTest::newRow("UTF-8 line before a Windows line") << mixed << "NFe"
+                                                          << "Complementares" << QStringLiteral("Isenção");
+        QTest::newRow("Windows line among UTF-8 lines") << mixed << "NFe"
+                                                        << "Fisco" << QStringLiteral("Observação");
+        QTest::newRow("UTF-8 line after a Windows line") << mixed << "NFe"
+                                                         << "UFDestino" << QStringLiteral("São");
+        QTest::newRow("UTF-8 cut at the line end") << mixed << "NFe"
+                                                   << "Corte" << QStringLiteral("olÃ");
         QTest::newRow("key before any section is not read") << QByteArray("A=1\n[S]\nB=2\n") << "S"
                                                             << "A"
                                                             << "<default>";
@@ -156,6 +168,44 @@ private slots:
         const IniFile again(fileName_);
         QCOMPARE(again.sections(), QStringList({"IBDB", "NFe", "Novo"}));
         QCOMPARE(again.keys(QStringLiteral("IBDB")), QStringList({"UserName", "QvFcIbDBPath", "QvFcIbDBDir"}));
+    }
+
+    // A save writes every line in UTF-8, each decoded as it was read; the byte-order mark stays.
+    void mixedEncodingsSurviveASave() {
+        WriteAll(fileName_, "\xEF\xBB\xBF[NFe]\r\nA=Isen\xc3\xa7\xc3\xa3o\r\nB=Observa\xe7\xe3o\r\n");
+        IniFile ini(fileName_);
+        ini.writeString(QStringLiteral("NFe"), QStringLiteral("C"), QStringLiteral("ação"));
+        QVERIFY(ini.save());
+        QCOMPARE(ReadAll(fileName_),
+                 QByteArray("\xEF\xBB\xBF[NFe]\r\nA=Isen\xc3\xa7\xc3\xa3o\r\nB=Observa\xc3\xa7\xc3\xa3o\r\n"
+                            "C=a\xc3\xa7\xc3\xa3o\r\n"));
+        const IniFile again(fileName_);
+        QCOMPARE(again.readString(QStringLiteral("NFe"), QStringLiteral("A"), QString()), QStringLiteral("Isenção"));
+        QCOMPARE(again.readString(QStringLiteral("NFe"), QStringLiteral("B"), QString()), QStringLiteral("Observação"));
+    }
+
+    // A text that begins with U+FEFF keeps it: read back, a mark in front of it is dropped, not it.
+    void leadingByteOrderMarkCharacterSurvives() {
+        WriteAll(fileName_, "\xEF\xBB\xBF\xEF\xBB\xBF[S]\nK=v\n");
+        IniFile ini(fileName_);
+        QVERIFY(!ini.sectionExists(QStringLiteral("S")));
+        ini.writeString(QStringLiteral("T"), QStringLiteral("K"), QStringLiteral("w"));
+        QVERIFY(ini.save());
+        const IniFile again(fileName_);
+        QVERIFY(!again.sectionExists(QStringLiteral("S")));
+        QCOMPARE(again.sections(), QStringList{"T"});
+    }
+
+    // A repeated section or key: reads give the first, readStrings() every one, and a deletion
+    // leaves none.
+    void repeatedKeysAndSections() {
+        WriteAll(fileName_, "[S]\nK=1\nK= 2 \n[T]\nK=x\n[s]\nk=3\n");
+        IniFile ini(fileName_);
+        QCOMPARE(ini.readString(QStringLiteral("S"), QStringLiteral("K"), QString()), QStringLiteral("1"));
+        QCOMPARE(ini.readStrings(QStringLiteral("S"), QStringLiteral("K")), QStringList({"1", "2", "3"}));
+        ini.deleteKey(QStringLiteral("S"), QStringLiteral("K"));
+        QVERIFY(ini.save());
+        QCOMPARE(ReadAll(fileName_), QByteArray("[S]\n[T]\nK=x\n[s]\n"));
     }
 
     void writesValuesAsGiven() {

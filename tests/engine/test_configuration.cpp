@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -384,6 +385,36 @@ private slots:
                                               "default - .Procedure CreateIniFile")));
         QCOMPARE(log.at(8), QStringLiteral("                  - Msg  :: Erro ao iniciar processo de criação de "
                                            "arquivo INI com configurações Default."));
+    }
+
+    // Start-up closes the folder, its files and a local database kept elsewhere; what it cannot
+    // close (a file of another user) goes to the audit log.
+    void appFolderProtectedAtStartUp() {
+        QVERIFY(QDir().mkpath(home_));
+        const QString database = dir_->filePath(QStringLiteral("Dados/NFE.GDB"));
+        QVERIFY(QDir().mkpath(QFileInfo(database).absolutePath()));
+        WriteAll(database, "x");
+        WriteAll(ini_, "[IBDB]\nConexaoRemota=0\nQvFcIbDBPath=" + database.toUtf8() + "\n");
+        const QString proxy = home_ + QStringLiteral("/proxy_config.res");
+        WriteAll(proxy, "x");
+        for (const QString &path : {home_, ini_, database, proxy}) {
+            QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadGroup | QFile::ReadOther));
+        }
+        const bool root = ::geteuid() == 0;
+        if (root) QCOMPARE(::chown(QFile::encodeName(proxy).constData(), 65534, 65534), 0);
+
+        const QStringList problems = ProtectAppFolder();
+        for (const QString &path : {home_, ini_, database}) {
+            QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        }
+        if (!root) {
+            QCOMPARE(problems, QStringList());
+            return;
+        }
+        QCOMPARE(problems.size(), 1);
+        const QString log = QString::fromUtf8(ReadAll(AuditLogFileName()));
+        QVERIFY2(log.contains(QStringLiteral(" - Erro :: Arquivo aberto a outros usuários - ") + proxy),
+                 qPrintable(log));
     }
 
 private:

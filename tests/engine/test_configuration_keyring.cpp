@@ -71,6 +71,32 @@ private slots:
         QVERIFY(questions_.asked().isEmpty());
     }
 
+    // A hand-edited file may repeat the section or the line: every copy leaves the file, and the
+    // keyring keeps the last one written.
+    void everyPasswordLineLeavesTheFile_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("two lines in one section")
+            << QByteArray("[IBDB]\nPassword=primeira\nUserName=SYSDBA\nPassword= segunda \n") << "segunda";
+        QTest::newRow("second [IBDB] section")
+            << QByteArray("[IBDB]\nUserName=SYSDBA\n[NFe]\nSerieNF=001\n[ibdb]\nPASSWORD=segunda\n") << "segunda";
+        QTest::newRow("both sections")
+            << QByteArray("[IBDB]\nPassword=primeira\n[NFe]\nSerieNF=001\n[IBDB]\nPassword=segunda\n") << "segunda";
+    }
+    void everyPasswordLineLeavesTheFile() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, kept);
+        testsupport::WriteAll(ini_, file);
+        CreateIniFile();
+        QCOMPARE(KeyringPassword(), kept);
+        const QByteArray after = ReadAll(ini_);
+        QVERIFY2(!after.contains("primeira") && !after.contains("segunda"), after.constData());
+        QVERIFY(!after.toLower().contains("password"));
+        CreateIniFile();  // nothing left to move
+        QCOMPARE(KeyringPassword(), kept);
+        QCOMPARE(DatabasePassword(), std::optional<QString>(kept));
+    }
+
     // Nothing stored: the default password, without asking; the keyring stays empty.
     void defaultWhenTheKeyringHoldsNone() {
         QCOMPARE(DatabasePassword(), std::optional<QString>(QStringLiteral("qorvanite")));

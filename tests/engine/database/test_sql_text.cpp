@@ -28,6 +28,23 @@ private slots:
         QTest::newRow("set term around a trigger")
             << "SET TERM ^ ;\nCREATE TRIGGER T FOR X AS\nBEGIN\n  NEW.A = 1;\nEND^\nSET TERM ; ^\nSELECT 1 FROM Y;"
             << QStringList{"CREATE TRIGGER T FOR X AS\nBEGIN\n  NEW.A = 1;\nEND", "SELECT 1 FROM Y"} << QList<int>{2, 7};
+        QTest::newRow("two-character terminator")
+            << "SET TERM ^^ ;\nCREATE PROCEDURE P AS\nBEGIN\n  EXIT;\nEND^^\nSET TERM ; ^^\nSELECT 1 FROM Y;"
+            << QStringList{"CREATE PROCEDURE P AS\nBEGIN\n  EXIT;\nEND", "SELECT 1 FROM Y"} << QList<int>{2, 7};
+        QTest::newRow("statement right after SET TERM")
+            << "SET TERM ^^ ;X^^SET TERM ; ^^Y;" << QStringList{"X", "Y"} << QList<int>{1, 1};
+        QTest::newRow("q-string with braces")
+            << "INSERT INTO T VALUES (q'{it's; q}');\nSELECT 2 FROM Y;"
+            << QStringList{"INSERT INTO T VALUES (q'{it's; q}')", "SELECT 2 FROM Y"} << QList<int>{1, 2};
+        QTest::newRow("q-string delimiters")
+            << "SELECT Q'(a;')', q'[b;']', q'<c;'>', q'!d;'!' FROM X;"
+            << QStringList{"SELECT Q'(a;')', q'[b;']', q'<c;'>', q'!d;'!' FROM X"} << QList<int>{1};
+        QTest::newRow("q-string over lines")
+            << "SELECT q'{a\n';\n}' FROM X;\nSELECT 2 FROM Y;"
+            << QStringList{"SELECT q'{a\n';\n}' FROM X", "SELECT 2 FROM Y"} << QList<int>{1, 4};
+        QTest::newRow("q ending a name is no q-string")
+            << "SELECT 1 FROM seq'';\nSELECT 2 FROM Y;" << QStringList{"SELECT 1 FROM seq''", "SELECT 2 FROM Y"}
+            << QList<int>{1, 2};
         QTest::newRow("last statement without terminator")
             << "SELECT 1 FROM X;\n\nSELECT 2 FROM Y  \n" << QStringList{"SELECT 1 FROM X", "SELECT 2 FROM Y"}
             << QList<int>{1, 3};
@@ -46,6 +63,7 @@ private slots:
         for (const SqlScriptStatement &s : found) {
             texts << s.text;
             starts << s.line;
+            QCOMPARE(script.mid(s.position, s.text.size()), s.text);
         }
         QCOMPARE(texts, statements);
         QCOMPARE(starts, lines);
@@ -56,6 +74,8 @@ private slots:
         // clang-format off
         QTest::newRow("string") << "SELECT 1 FROM X;\nINSERT INTO T VALUES ('open;";
         QTest::newRow("comment") << "SELECT 1 FROM X; /* never closed";
+        QTest::newRow("q-string") << "SELECT 1 FROM X;\nSELECT q'{open' FROM X;";
+
         // clang-format on
     }
     void splitRefusesOpenText() {

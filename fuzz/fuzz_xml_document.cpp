@@ -1,0 +1,62 @@
+// An NF-e document from any bytes: loaded and bound as the program loads one, every member read
+// through the getters' own access, saved, loaded again: every member reads the same.
+#include "nfe_v310.h"
+#include "xml_members.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::shared_ptr<IXMLTNFe> BindNFe(const QByteArray &bytes) {
+    return GetDocBinding<IXMLTNFe>(LoadXMLData(bytes), "NFe", &NewTXMLTNFe, NFE_NAMESPACE);
+}
+
+QStringList Members(const std::shared_ptr<IXMLTNFe> &nfe) {
+    QStringList values;
+    fuzzing::ReadMembers(dynamic_cast<TXMLNode *>(nfe.get()), QStringLiteral("NFe"), values);
+    return values;
+}
+
+[[noreturn]] void Fail(const char *what, const QByteArray &saved, const QString &detail) {
+    std::fprintf(stderr, "%s\n%s\n--- saved document ---\n%s\n", what, detail.toUtf8().constData(), saved.constData());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    std::shared_ptr<IXMLTNFe> nfe;
+    try {
+        nfe = BindNFe(input);
+    } catch (const XmlError &) {
+        return 0;  // not well-formed, or not an NF-e: refused with a reason, as it should be
+    }
+    const QStringList first = Members(nfe);
+    // QVNFE_FUZZ_SHOW=1 lists what was read, to look into a reproducer.
+    static const bool show = qEnvironmentVariableIsSet("QVNFE_FUZZ_SHOW");
+    if (show) std::fprintf(stderr, "%s\n", first.join(QLatin1Char('\n')).toUtf8().constData());
+    const QByteArray saved = nfe->OwnerDocument()->SaveToXML();
+
+    std::shared_ptr<IXMLTNFe> again;
+    try {
+        again = BindNFe(saved);
+    } catch (const XmlError &error) {
+        Fail("A saved document does not load again:", saved, error.message());
+    }
+    const QStringList second = Members(again);
+    if (first != second) {
+        QString difference;
+        for (qsizetype i = 0; i < std::max(first.size(), second.size()); ++i) {
+            const QString a = i < first.size() ? first.at(i) : QStringLiteral("<none>");
+            const QString b = i < second.size() ? second.at(i) : QStringLiteral("<none>");
+            if (a != b) {
+                difference = QStringLiteral("before: %1\nafter:  %2").arg(a, b);
+                break;
+            }
+        }
+        Fail("A member reads differently after save and load:", saved, difference);
+    }
+    return 0;
+}
