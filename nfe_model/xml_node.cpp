@@ -287,13 +287,15 @@ bool NeedsEscaping(const xmlChar *value) {
 // what is written always reads back the same.
 class SavePreparation {
 public:
-    explicit SavePreparation(xmlNode *top) { Prepare(top); }
-    ~SavePreparation() {
-        for (auto &[ns, original] : escaped_) {
-            xmlFree(const_cast<xmlChar *>(ns->href));
-            ns->href = original;
+    explicit SavePreparation(xmlNode *top) {
+        try {
+            Prepare(top);
+        } catch (...) {
+            Restore();
+            throw;
         }
     }
+    ~SavePreparation() { Restore(); }
     SavePreparation(const SavePreparation &) = delete;
     SavePreparation &operator=(const SavePreparation &) = delete;
 
@@ -339,6 +341,14 @@ private:
             ns->href = xmlStrdup(X(EscapedAttributeValue(ns->href).constData()));
         }
         for (xmlNode *c = n->children; c; c = c->next) Prepare(c);
+    }
+
+    void Restore() {
+        for (auto &[ns, original] : escaped_) {
+            xmlFree(const_cast<xmlChar *>(ns->href));
+            ns->href = original;
+        }
+        escaped_.clear();
     }
 
     std::vector<std::pair<xmlNs *, const xmlChar *>> escaped_;

@@ -570,6 +570,13 @@ void TestXmlBinding::saveRefusesWhatXmlCannotCarry() {
         QCOMPARE(error, expected);
         QCOMPARE(ErrorOf<XmlError>([&] { Body(root); }), expected);
         QCOMPARE(testsupport::ReadAll(path), before);
+        // A namespace name escaped for the refused save is given back as it was.
+        auto escaped = LoadXMLData("<r xmlns=\"urn:a&lt;b\"><c/></r>");
+        auto child = escaped->DocumentElement()->ChildNode(0);
+        child->SetText(value);
+        QCOMPARE(ErrorOf<XmlError>([&] { escaped->SaveToXML(); }),
+                 QString(expected).replace("\"nome\"", "\"c\"").replace("\"raiz\"", "\"c\""));
+        QCOMPARE(escaped->DocumentElement()->NamespaceURI(), QStringLiteral("urn:a<b"));
     }
 }
 
