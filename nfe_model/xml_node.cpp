@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <cstring>
+
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -19,35 +21,72 @@ QString ListIndexError(int index) { return QStringLiteral("List index out of bou
 
 bool IsElement(const xmlNode *n) { return n && n->type == XML_ELEMENT_NODE; }
 
+// The node kinds that are libxml2 node records: only these get node objects. Entity references,
+// entity and DTD declarations and the rest have other layouts, which a node object would misread.
+bool IsWrappable(const xmlNode *n) {
+    switch (n->type) {
+        case XML_ELEMENT_NODE:
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_COMMENT_NODE:
+        case XML_PI_NODE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The child list of a node: only an element's children are nodes of the tree (an entity
+// reference's "children" are the entity's declaration).
+xmlNode *FirstChild(const xmlNode *n) { return IsElement(n) ? n->children : nullptr; }
+
 QByteArray QualifiedName(const xmlNode *n) {
     QByteArray name(C(n->name));
     if (n->ns && n->ns->prefix) return QByteArray(C(n->ns->prefix)) + ':' + name;
     return name;
 }
 
-QByteArray NamespaceOf(const xmlNode *n) { return (n->ns && n->ns->href) ? QByteArray(C(n->ns->href)) : QByteArray(); }
+const xmlChar *NamespaceHref(const xmlNode *n) { return n->ns ? n->ns->href : nullptr; }
+QByteArray NamespaceOf(const xmlNode *n) { return QByteArray(C(NamespaceHref(n))); }
 
-bool NameMatches(const xmlNode *n, const QByteArray &tag) { return tag == C(n->name) || tag == QualifiedName(n); }
+// `wanted` equals `name` or `prefix:name`, compared in place.
+bool NameMatches(const xmlChar *name, const xmlNs *ns, const char *wanted) {
+    if (xmlStrEqual(name, X(wanted))) return true;
+    if (!ns || !ns->prefix) return false;
+    const int prefixLength = xmlStrlen(ns->prefix);
+    return xmlStrncmp(ns->prefix, X(wanted), prefixLength) == 0 && wanted[prefixLength] == ':' &&
+           xmlStrEqual(name, X(wanted + prefixLength + 1));
+}
+
+bool IsAscii(const xmlChar *s) {
+    for (; s && *s; ++s)
+        if (*s & 0x80) return false;
+    return true;
+}
+
+// Namespace names compare without regard to case, non-ASCII letters included.
+bool NamespaceMatches(const xmlChar *href, const xmlChar *wanted) {
+    if (!href) href = X("");
+    if (xmlStrcasecmp(href, wanted) == 0) return true;
+    if (IsAscii(href) && IsAscii(wanted)) return false;
+    return QString::fromUtf8(C(href)).compare(QString::fromUtf8(C(wanted)), Qt::CaseInsensitive) == 0;
+}
 
 // A member matches by qualified or local name; the namespace counts only when one is required.
-bool ElementMatches(const xmlNode *n, const QByteArray &tag, const QByteArray &ns) {
-    if (!IsElement(n) || !NameMatches(n, tag)) return false;
-    if (ns.isEmpty()) return true;
-    return QString::fromUtf8(NamespaceOf(n)).compare(QString::fromUtf8(ns), Qt::CaseInsensitive) == 0;
+bool ElementMatches(const xmlNode *n, const char *tag, const xmlChar *ns) {
+    if (!IsElement(n) || !NameMatches(n->name, n->ns, tag)) return false;
+    return !ns || !*ns || NamespaceMatches(NamespaceHref(n), ns);
 }
 
 bool IsTextLike(const xmlNode *n) { return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE; }
 
-xmlAttr *FindAttribute(const xmlNode *n, const QByteArray &name) {
-    for (xmlAttr *a = n->properties; a; a = a->next) {
-        QByteArray local(C(a->name));
-        QByteArray qualified = (a->ns && a->ns->prefix) ? QByteArray(C(a->ns->prefix)) + ':' + local : local;
-        if (name == local || name == qualified) return a;
-    }
+xmlAttr *FindAttribute(const xmlNode *n, const char *name) {
+    for (xmlAttr *a = n->properties; a; a = a->next)
+        if (NameMatches(a->name, a->ns, name)) return a;
     return nullptr;
 }
 
-void SetAttributeText(xmlNode *n, const QByteArray &name, const QString &value) {
+void SetAttributeText(xmlNode *n, const char *name, const QString &value) {
     const QByteArray utf8 = value.toUtf8();
     if (xmlAttr *a = FindAttribute(n, name)) {
         xmlFreeNodeList(a->children);
@@ -59,7 +98,14 @@ void SetAttributeText(xmlNode *n, const QByteArray &name, const QString &value) 
         return;
     }
     // xmlNewProp stores the value as a text node: '&' and '<' are not taken as markup.
-    xmlNewProp(n, X(name.constData()), X(utf8.constData()));
+    xmlNewProp(n, X(name), X(utf8.constData()));
+}
+
+// Every change of an element's child list made through the node layer is told to the element's
+// node object, whose lists keep their items until then.
+void ChildrenChanged(xmlNode *element) {
+    if (element && IsElement(element) && element->_private)
+        static_cast<TXMLNode *>(element->_private)->NoteChildrenChanged();
 }
 
 // The single text child of an element, made when it has no child; fails otherwise.
@@ -67,6 +113,7 @@ xmlNode *SingleTextChild(xmlNode *element) {
     if (!element->children) {
         xmlNode *text = xmlNewDocText(element->doc, X(""));
         xmlAddChild(element, text);
+        ChildrenChanged(element);
         return text;
     }
     xmlNode *only = element->children;
@@ -113,19 +160,25 @@ void StripBlankText(xmlNode *parent) {
     }
 }
 
+QString SourceLine(const QByteArray &source, int line) {
+    if (line <= 0) return {};
+    const QList<QByteArray> lines = source.split('\n');
+    return line <= lines.size() ? QString::fromUtf8(lines[line - 1]).trimmed().left(40) : QString();
+}
+
+QString LoadErrorText(const QString &reason, int line, const QByteArray &source) {
+    return QStringLiteral("%1\nLine: %2\n%3").arg(reason).arg(line).arg(SourceLine(source, line));
+}
+
 QString ParseErrorText(const xmlError *error, const QByteArray &source) {
     QString reason =
         error && error->message ? QString::fromUtf8(error->message).trimmed() : QStringLiteral("Invalid XML document");
-    const int line = error ? error->line : 0;
-    QString sourceText;
-    if (line > 0) {
-        const QList<QByteArray> lines = source.split('\n');
-        if (line <= lines.size()) sourceText = QString::fromUtf8(lines[line - 1]).trimmed().left(40);
-    }
-    return QStringLiteral("%1\nLine: %2\n%3").arg(reason).arg(line).arg(sourceText);
+    return LoadErrorText(reason, error ? error->line : 0, source);
 }
 
 bool StartsWithDeclaration(const QByteArray &data) {
+    if (data.startsWith("\xFF\xFE")) return data.mid(2, 10) == QByteArray("<\0?\0x\0m\0l\0", 10);
+    if (data.startsWith("\xFE\xFF")) return data.mid(2, 10) == QByteArray("\0<\0?\0x\0m\0l", 10);
     QByteArray head = data.left(8);
     if (head.startsWith("\xEF\xBB\xBF")) head = head.mid(3);
     return head.startsWith("<?xml");
@@ -133,15 +186,36 @@ bool StartsWithDeclaration(const QByteArray &data) {
 
 struct ParserContext {
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    int doctypeLine = 0;  // where a document type declaration was met and parsing stopped
     ~ParserContext() { xmlFreeParserCtxt(ctxt); }
 };
+
+// NF-e documents and the authority's answers carry no document type declaration. One in a file
+// brings entity definitions whose expansion can take any time and memory: parsing stops at it,
+// before its internal subset is read.
+void RefuseDocumentType(void *context, const xmlChar *, const xmlChar *, const xmlChar *) {
+    auto ctxt = static_cast<xmlParserCtxtPtr>(context);
+    auto parser = static_cast<ParserContext *>(ctxt->_private);
+    parser->doctypeLine = ctxt->input ? ctxt->input->line : 0;
+    if (parser->doctypeLine <= 0) parser->doctypeLine = 1;
+    xmlStopParser(ctxt);
+}
 
 std::shared_ptr<IXMLDocument> Parse(const QByteArray &data) {
     ParserContext parser;
     if (!parser.ctxt) throw XmlError(QStringLiteral("Out of memory"));
-    // No entity expansion, no DTD loading, no network, and no huge-document relaxation.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+    parser.ctxt->_private = &parser;
+    parser.ctxt->sax->internalSubset = RefuseDocumentType;
+    // No DTD (refused above), no network, and no huge-document relaxation. With no DTD there is no
+    // entity to expand: NOENT only makes the parser give namespace names with "&amp;" decoded, as
+    // it gives every other attribute value (without it a namespace name keeps "&#38;").
+    const int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
     xmlDocPtr doc = xmlCtxtReadMemory(parser.ctxt, data.constData(), data.size(), nullptr, nullptr, options);
+    if (parser.doctypeLine > 0) {
+        if (doc) xmlFreeDoc(doc);
+        throw XmlError(LoadErrorText(QStringLiteral("A document type declaration (<!DOCTYPE>) is not accepted"),
+                                     parser.doctypeLine, data));
+    }
     if (!doc || !parser.ctxt->wellFormed) {
         const QString text = ParseErrorText(xmlCtxtGetLastError(parser.ctxt), data);
         if (doc) xmlFreeDoc(doc);
@@ -149,6 +223,153 @@ std::shared_ptr<IXMLDocument> Parse(const QByteArray &data) {
     }
     StripBlankText(reinterpret_cast<xmlNode *>(doc));
     return TXMLDocument::Make(doc, StartsWithDeclaration(data));
+}
+
+// --- saving ---------------------------------------------------------------------------------------
+
+// Whether UTF-8 text holds only characters that XML 1.0 can carry; the first one it cannot in `bad`.
+bool IsXmlText(const xmlChar *text, uint *bad) {
+    for (const xmlChar *p = text; p && *p; ++p) {
+        if (*p < 0x20 && *p != '\t' && *p != '\n' && *p != '\r') {
+            *bad = *p;
+            return false;
+        }
+        if (p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)) {  // U+FFFE, U+FFFF
+            *bad = 0xFFC0 | (p[2] & 0x3F);
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray EscapedAttributeValue(const xmlChar *value) {
+    QByteArray out;
+    for (const xmlChar *p = value; *p; ++p) {
+        switch (*p) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            case '\t':
+                out += "&#9;";
+                break;
+            default:
+                out += char(*p);
+        }
+    }
+    return out;
+}
+
+bool NeedsEscaping(const xmlChar *value) {
+    for (const xmlChar *p = value; p && *p; ++p)
+        if (std::strchr("&<>\"\n\r\t", *p)) return true;
+    return false;
+}
+
+// Makes a subtree ready for libxml2's writer and puts it back afterwards. libxml2 writes element
+// content and attribute values escaped but namespace names as they stand, and any character at
+// all: a namespace name gets an escaped copy for the length of the save, and a character that XML
+// cannot carry, or a comment or processing instruction that would end early, is refused, so that
+// what is written always reads back the same.
+class SavePreparation {
+public:
+    explicit SavePreparation(xmlNode *top) {
+        try {
+            Prepare(top);
+        } catch (...) {
+            Restore();
+            throw;
+        }
+    }
+    ~SavePreparation() { Restore(); }
+    SavePreparation(const SavePreparation &) = delete;
+    SavePreparation &operator=(const SavePreparation &) = delete;
+
+private:
+    static void Check(const xmlChar *text, const xmlNode *where) {
+        uint bad = 0;
+        if (IsXmlText(text, &bad)) return;
+        const xmlNode *element = IsElement(where) ? where : where->parent;
+        throw XmlError(QStringLiteral("Character U+%1 in \"%2\" cannot be written in XML")
+                           .arg(QString::number(bad, 16).toUpper().rightJustified(4, QLatin1Char('0')),
+                                IsElement(element) ? QString::fromUtf8(QualifiedName(element)) : QString()));
+    }
+
+    void Prepare(xmlNode *n) {
+        switch (n->type) {
+            case XML_TEXT_NODE:
+            case XML_CDATA_SECTION_NODE:
+                Check(n->content, n);
+                return;
+            case XML_COMMENT_NODE:
+                Check(n->content, n);
+                if (n->content &&
+                    (xmlStrstr(n->content, X("--")) || (*n->content && n->content[xmlStrlen(n->content) - 1] == '-')))
+                    throw XmlError(
+                        QStringLiteral("A comment holding \"--\" or ending in \"-\" cannot be written in XML"));
+                return;
+            case XML_PI_NODE:
+                Check(n->content, n);
+                if (n->content && xmlStrstr(n->content, X("?>")))
+                    throw XmlError(QStringLiteral("A processing instruction holding \"?>\" cannot be written in XML"));
+                return;
+            case XML_ELEMENT_NODE:
+                break;
+            default:
+                return;
+        }
+        for (xmlAttr *a = n->properties; a; a = a->next)
+            for (xmlNode *t = a->children; t; t = t->next) Check(t->content, n);
+        for (xmlNs *ns = n->nsDef; ns; ns = ns->next) {
+            Check(ns->href, n);
+            if (!NeedsEscaping(ns->href)) continue;
+            escaped_.emplace_back(ns, ns->href);
+            ns->href = xmlStrdup(X(EscapedAttributeValue(ns->href).constData()));
+        }
+        for (xmlNode *c = n->children; c; c = c->next) Prepare(c);
+    }
+
+    void Restore() {
+        for (auto &[ns, original] : escaped_) {
+            xmlFree(const_cast<xmlChar *>(ns->href));
+            ns->href = original;
+        }
+        escaped_.clear();
+    }
+
+    std::vector<std::pair<xmlNs *, const xmlChar *>> escaped_;
+};
+
+int AppendToByteArray(void *context, const char *buffer, int length) {
+    static_cast<QByteArray *>(context)->append(buffer, length);
+    return length;
+}
+
+// Writes `first` and, with `siblings`, the nodes after it, as UTF-8 without declaration, onto `out`.
+void WriteNodes(xmlNode *first, bool siblings, QByteArray *out) {
+    std::vector<std::unique_ptr<SavePreparation>> prepared;
+    for (xmlNode *n = first; n; n = siblings ? n->next : nullptr)
+        prepared.push_back(std::make_unique<SavePreparation>(n));
+    xmlSaveCtxtPtr save = xmlSaveToIO(AppendToByteArray, nullptr, out, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+    if (!save) throw XmlError(QStringLiteral("Out of memory"));
+    bool failed = false;
+    for (xmlNode *n = first; n; n = siblings ? n->next : nullptr) failed = xmlSaveTree(save, n) < 0 || failed;
+    failed = xmlSaveClose(save) < 0 || failed;
+    if (failed) throw XmlError(QStringLiteral("The document could not be written"));
 }
 
 }  // namespace
@@ -200,17 +421,17 @@ void TXMLNode::SetText(const QString &text) {
 QString TXMLNode::NodeValue() { return Text(); }
 void TXMLNode::SetNodeValue(const QString &value) { SetText(value); }
 
-bool TXMLNode::HasChildNodes() const { return node_->children != nullptr; }
+bool TXMLNode::HasChildNodes() const { return FirstChild(node_) != nullptr; }
 
 int TXMLNode::ChildNodeCount() const {
     int count = 0;
-    for (xmlNode *c = node_->children; c; c = c->next) ++count;
+    for (xmlNode *c = FirstChild(node_); c; c = c->next) ++count;
     return count;
 }
 
 std::shared_ptr<IXMLNode> TXMLNode::ChildNode(int index) {
     int i = 0;
-    for (xmlNode *c = node_->children; c; c = c->next, ++i)
+    for (xmlNode *c = FirstChild(node_); c; c = c->next, ++i)
         if (i == index) return Handle<IXMLNode>(ObjectFor(c));
     throw XmlError(ListIndexError(index));
 }
@@ -221,26 +442,24 @@ std::shared_ptr<IXMLNode> TXMLNode::ParentNode() {
     return Handle<IXMLNode>(static_cast<TXMLNode *>(parent->_private));
 }
 
-bool TXMLNode::HasAttribute(const QString &name) const { return FindAttribute(node_, name.toUtf8()) != nullptr; }
+bool TXMLNode::HasAttribute(const QString &name) const {
+    return FindAttribute(node_, name.toUtf8().constData()) != nullptr;
+}
 
 QString TXMLNode::GetAttribute(const QString &name) const {
-    xmlAttr *a = FindAttribute(node_, name.toUtf8());
+    xmlAttr *a = FindAttribute(node_, name.toUtf8().constData());
     return a ? ContentOf(reinterpret_cast<xmlNode *>(a)) : QString();
 }
 
 void TXMLNode::SetAttribute(const QString &name, const QString &value) {
-    SetAttributeText(node_, name.toUtf8(), value);
+    SetAttributeText(node_, name.toUtf8().constData(), value);
 }
 
 std::shared_ptr<IXMLDocument> TXMLNode::OwnerDocument() { return document_->shared_from_this(); }
 
 QByteArray TXMLNode::XML() const {
-    xmlBufferPtr buffer = xmlBufferCreate();
-    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
-    xmlSaveTree(save, node_);
-    xmlSaveClose(save);
-    QByteArray out(C(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-    xmlBufferFree(buffer);
+    QByteArray out;
+    WriteNodes(node_, false, &out);
     return out;
 }
 
@@ -267,10 +486,14 @@ TXMLNodeCollection *TXMLNode::List(const char *member) const {
 
 TXMLNode *TXMLNode::ObjectFor(xmlNode *child) {
     if (child->_private) return static_cast<TXMLNode *>(child->_private);
+    // A list shares its parent's element: the parent's registrations choose the class.
+    if (node_->_private && node_->_private != this) return static_cast<TXMLNode *>(node_->_private)->ObjectFor(child);
+    if (!IsWrappable(child))
+        throw XmlError(QStringLiteral("Unsupported node \"%1\" (type %2)").arg(Q(child->name)).arg(child->type));
     XmlNodeFactory factory = &TXMLNode::Create;
     if (IsElement(child)) {
         for (const Registration &r : registrations_) {
-            if (ElementMatches(child, r.tag, r.ownNamespace ? NamespaceOf(node_) : r.ns)) {
+            if (ElementMatches(child, r.tag.constData(), r.ownNamespace ? NamespaceHref(node_) : X(r.ns.constData()))) {
                 factory = r.factory;
                 break;
             }
@@ -280,24 +503,27 @@ TXMLNode *TXMLNode::ObjectFor(xmlNode *child) {
 }
 
 xmlNode *TXMLNode::FindChildElement(const char *tag, const char *ns) const {
-    const QByteArray wantedNs = ns ? QByteArray(ns) : NamespaceOf(node_);
-    for (xmlNode *c = node_->children; c; c = c->next)
+    const xmlChar *wantedNs = ns ? X(ns) : NamespaceHref(node_);
+    for (xmlNode *c = FirstChild(node_); c; c = c->next)
         if (ElementMatches(c, tag, wantedNs)) return c;
     return nullptr;
 }
 
 xmlNode *TXMLNode::CreateChildElement(const char *tag, const char *ns) {
     xmlNs *childNs = node_->ns;
-    if (ns && QByteArray(ns) != NamespaceOf(node_)) {
+    xmlNode *element = nullptr;
+    if (ns && !xmlStrEqual(X(ns), NamespaceHref(node_))) {
         childNs = xmlSearchNsByHref(node_->doc, node_, X(ns));
         if (!childNs) {
             // A member of another namespace, not yet declared above: it declares its own default.
-            xmlNode *element = xmlNewDocNode(node_->doc, nullptr, X(tag), nullptr);
+            element = xmlNewDocNode(node_->doc, nullptr, X(tag), nullptr);
             xmlSetNs(element, xmlNewNs(element, X(ns), nullptr));
-            return xmlAddChild(node_, element);
         }
     }
-    return xmlAddChild(node_, xmlNewDocNode(node_->doc, childNs, X(tag), nullptr));
+    if (!element) element = xmlNewDocNode(node_->doc, childNs, X(tag), nullptr);
+    xmlAddChild(node_, element);
+    ChildrenChanged(node_);
+    return element;
 }
 
 TXMLNode *TXMLNode::ChildObject(const char *tag, const char *ns) {
@@ -323,44 +549,64 @@ void TXMLNode::SetChildText(const char *tag, const QString &value, const char *n
 // --- TXMLNodeCollection ---------------------------------------------------------------------------
 
 TXMLNodeCollection::TXMLNodeCollection(const XmlNodeInit &init, TXMLNode *host, const char *itemTag)
-    : TXMLNode(init), host_(host), itemTag_(itemTag) {}
+    : TXMLNode(init), host_(host ? host : this), itemTag_(itemTag) {}
 
 bool TXMLNodeCollection::IsItem(TXMLNode *) const { return true; }
 
-std::vector<xmlNode *> TXMLNodeCollection::ItemNodes() {
-    std::vector<xmlNode *> items;
+bool TXMLNodeCollection::ItemsKnown() const { return itemsKnown_ && itemsVersion_ == host_->ChildrenVersion(); }
+
+void TXMLNodeCollection::ItemsUpToDate() {
+    itemsKnown_ = true;
+    itemsVersion_ = host_->ChildrenVersion();
+}
+
+// Items are kept from one call to the next until the host's children change.
+const std::vector<xmlNode *> &TXMLNodeCollection::ItemNodes() {
+    if (ItemsKnown()) return items_;
+    items_.clear();
     for (xmlNode *c = DomNode()->children; c; c = c->next)
-        if (IsElement(c) && itemTag_ == C(c->name) && IsItem(Host()->ObjectFor(c))) items.push_back(c);
-    return items;
+        if (IsElement(c) && xmlStrEqual(c->name, X(itemTag_.constData())) && IsItem(host_->ObjectFor(c)))
+            items_.push_back(c);
+    ItemsUpToDate();
+    return items_;
 }
 
 int TXMLNodeCollection::Count() { return static_cast<int>(ItemNodes().size()); }
 
 TXMLNode *TXMLNodeCollection::ItemAt(int index) {
-    const auto items = ItemNodes();
+    const auto &items = ItemNodes();
     if (index < 0 || index >= static_cast<int>(items.size())) throw XmlError(ListIndexError(index));
-    return Host()->ObjectFor(items[static_cast<size_t>(index)]);
+    return host_->ObjectFor(items[static_cast<size_t>(index)]);
 }
 
 std::shared_ptr<IXMLNode> TXMLNodeCollection::Nodes(int index) { return Handle<IXMLNode>(ItemAt(index)); }
 
 void TXMLNodeCollection::Clear() {
     for (xmlNode *item : ItemNodes()) Document()->KeepDetached(item);
+    items_.clear();
+    ItemsUpToDate();
+}
+
+void TXMLNodeCollection::DetachItem(size_t index) {
+    xmlNode *item = items_[index];
+    Document()->KeepDetached(item);
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+    ItemsUpToDate();
 }
 
 void TXMLNodeCollection::Delete(int index) {
-    const auto items = ItemNodes();
+    const auto &items = ItemNodes();
     if (index < 0 || index >= static_cast<int>(items.size())) throw XmlError(ListIndexError(index));
-    Document()->KeepDetached(items[static_cast<size_t>(index)]);
+    DetachItem(static_cast<size_t>(index));
 }
 
 int TXMLNodeCollection::Remove(const std::shared_ptr<IXMLNode> &item) {
     auto object = std::dynamic_pointer_cast<TXMLNode>(item);
     if (!object) return -1;
-    const auto items = ItemNodes();
+    const auto &items = ItemNodes();
     for (size_t i = 0; i < items.size(); ++i) {
         if (items[i] == object->DomNode()) {
-            Document()->KeepDetached(items[i]);
+            DetachItem(i);
             return static_cast<int>(i);
         }
     }
@@ -378,7 +624,18 @@ xmlNode *TXMLNodeCollection::NewItemElement() {
     return element;
 }
 
-TXMLNode *TXMLNodeCollection::AddItem() { return Host()->ObjectFor(xmlAddChild(DomNode(), NewItemElement())); }
+TXMLNode *TXMLNodeCollection::AddItem() {
+    const bool known = ItemsKnown();
+    xmlNode *element = xmlAddChild(DomNode(), NewItemElement());
+    ChildrenChanged(DomNode());
+    TXMLNode *object = host_->ObjectFor(element);
+    // Appended after every other child, the new item is the last one.
+    if (known && IsItem(object)) {
+        items_.push_back(element);
+        ItemsUpToDate();
+    }
+    return object;
+}
 
 TXMLNode *TXMLNodeCollection::InsertItem(int index) {
     const int childCount = ChildNodeCount();
@@ -386,7 +643,9 @@ TXMLNode *TXMLNodeCollection::InsertItem(int index) {
     if (index < 0 || index > childCount) throw XmlError(ListIndexError(index));
     xmlNode *before = DomNode()->children;
     for (int i = 0; i < index; ++i) before = before->next;
-    return Host()->ObjectFor(xmlAddPrevSibling(before, NewItemElement()));
+    xmlNode *element = xmlAddPrevSibling(before, NewItemElement());
+    ChildrenChanged(DomNode());
+    return host_->ObjectFor(element);
 }
 
 TXMLNode *TXMLNodeCollection::AddTextItem(const QString &text) {
@@ -454,7 +713,7 @@ std::shared_ptr<IXMLNode> TXMLDocument::GetDocBinding(const char *tag, XmlNodeFa
         xmlAddChild(reinterpret_cast<xmlNode *>(doc_), root);
     }
     if (!root->_private) {
-        const bool matches = ElementMatches(root, tag, ns) && !NamespaceOf(root).isEmpty();
+        const bool matches = ElementMatches(root, tag, X(ns)) && NamespaceHref(root) && *NamespaceHref(root);
         Adopt((matches ? factory : &TXMLNode::Create)(XmlNodeInit{this, root}));
     }
     return std::shared_ptr<IXMLNode>(shared_from_this(), static_cast<TXMLNode *>(root->_private));
@@ -468,25 +727,28 @@ TXMLNode *TXMLDocument::Adopt(std::unique_ptr<TXMLNode> object) {
 }
 
 void TXMLDocument::KeepDetached(xmlNode *node) {
+    ChildrenChanged(node->parent);
     xmlUnlinkNode(node);
     detached_.push_back(node);
 }
 
+// Always UTF-8, which is what the program's documents and the authority use: an encoding that was
+// declared or set other than that is written as UTF-8 and declared so. A name that is no encoding at
+// all is a caller's mistake and refused.
 QByteArray TXMLDocument::SaveToXML() const {
-    const QByteArray encoding = encoding_.isEmpty() ? QByteArray("UTF-8") : encoding_.toLatin1();
-    xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding.constData());
-    if (!handler) throw XmlError(QStringLiteral("Unsupported encoding \"%1\"").arg(encoding_));
-    xmlCharEncCloseFunc(handler);
-    xmlBufferPtr buffer = xmlBufferCreate();
-    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, encoding.constData(), XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
-    for (xmlNode *c = doc_->children; c; c = c->next) xmlSaveTree(save, c);
-    xmlSaveClose(save);
-    QByteArray body(C(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-    xmlBufferFree(buffer);
-    if (!hasDeclaration_) return body;
-    QByteArray declaration = "<?xml version=\"" + version_.toLatin1() + '"';
-    if (!encoding_.isEmpty()) declaration += " encoding=\"" + encoding_.toLatin1() + '"';
-    return declaration + "?>\n" + body;
+    if (!encoding_.isEmpty()) {
+        xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding_.toLatin1().constData());
+        if (!handler) throw XmlError(QStringLiteral("Unsupported encoding \"%1\"").arg(encoding_));
+        xmlCharEncCloseFunc(handler);
+    }
+    QByteArray out;
+    if (hasDeclaration_) {
+        out = "<?xml version=\"" + version_.toLatin1() + '"';
+        if (!encoding_.isEmpty()) out += " encoding=\"UTF-8\"";
+        out += "?>\n";
+    }
+    WriteNodes(doc_->children, true, &out);
+    return out;
 }
 
 void TXMLDocument::SaveToFile(const QString &fileName) const {

@@ -136,6 +136,11 @@ public:
     _xmlNode *DomNode() const { return node_; }
     TXMLDocument *Document() const { return document_; }
 
+    // Told whenever the node layer adds or takes away a child of this node's element: the lists on
+    // the element keep their items from one call to the next until then.
+    void NoteChildrenChanged() { ++childrenVersion_; }
+    quint64 ChildrenVersion() const { return childrenVersion_; }
+
     // A handle to an object of this document: shares the document's ownership.
     template <class I, class T>
     std::shared_ptr<I> Handle(T *object) const;
@@ -171,6 +176,7 @@ private:
 
     TXMLDocument *document_;
     _xmlNode *node_;
+    quint64 childrenVersion_ = 0;
     std::vector<Registration> registrations_;
     std::vector<std::pair<const char *, std::unique_ptr<TXMLNodeCollection>>> lists_;
 };
@@ -200,12 +206,17 @@ protected:
     QString ItemText(int index);
 
 private:
-    std::vector<_xmlNode *> ItemNodes();
+    const std::vector<_xmlNode *> &ItemNodes();
+    bool ItemsKnown() const;
+    void ItemsUpToDate();
+    void DetachItem(size_t index);
     _xmlNode *NewItemElement();
-    TXMLNode *Host() { return host_ ? host_ : this; }
 
-    TXMLNode *host_;
+    TXMLNode *host_;  // this object itself for a collection on its own element
     QByteArray itemTag_;
+    std::vector<_xmlNode *> items_;  // the item elements in document order, while itemsKnown_
+    quint64 itemsVersion_ = 0;       // the host's children version that items_ reflects
+    bool itemsKnown_ = false;
 };
 
 class TXMLDocument : public IXMLDocument, public std::enable_shared_from_this<TXMLDocument> {

@@ -1,7 +1,8 @@
-// The binding classes against the authority's schema: from the member descriptors of the classes, walked
-// from NFe down along the bound classes, and from the schema read as plain XML, every class must bind the
-// element and attribute names of its schema type, with their letter case, in schema order, single or
-// repeated as the schema has them, text or group, in the right namespace, and be named after its type.
+// The binding classes against the authority's schema, the one check of the model's members: from the
+// member descriptors of the classes, walked from NFe down along the bound classes, and from the schema
+// read as plain XML, every class must bind the element and attribute names of its schema type, with
+// their letter case, in schema order, single or repeated as the schema has them, text or group, in the
+// right namespace, and be named after its type (a list of text items after its element).
 #include "nfe_v310.h"
 #include "schema_validation.h"
 
@@ -357,6 +358,12 @@ private:
             }
             if (expected == XmlMemberForm::Element || expected == XmlMemberForm::RepeatedElement)
                 CheckClass(QString::fromLatin1(m->typeName), *found, childPath);
+            // A class that is itself the list of its text items (TransformType) names no list class.
+            const QString listClass = QString::fromLatin1(m->typeName);
+            if (expected == XmlMemberForm::RepeatedText && listClass != className &&
+                listClass != ClassNameFor(*found) + QLatin1String("List"))
+                problems_ << QStringLiteral("%1: text list TXML%2, its element gives TXML%3List")
+                                 .arg(childPath, listClass, ClassNameFor(*found));
         }
     }
 
@@ -516,6 +523,9 @@ void TestConformance::checkFindsEveryKindOfMismatch_data() {
                                          << QStringList{
                                                 "raiz/grupo: bound as element; the schema has it as repeated element",
                                                 "TXMLGrupo is bound to no element reached from raiz"};
+    QTest::newRow("text list not named after its element")
+        << with("S:codigo:CodigoList", "S:codigo:Codigos")
+        << QStringList{"raiz/codigo: text list TXMLCodigos, its element gives TXMLCodigoList"};
     QTest::newRow("repetition of the enclosing group")
         << with("S:nota:NotaList", "T:nota")
         << QStringList{"raiz/nota: bound as text element; the schema has it as repeated text element"};

@@ -1,17 +1,13 @@
 // Identification, parties, items, transport and specific products of an invoice: written through the
-// interfaces, saved, loaded back, and held against the authority's layout schema.
+// interfaces, saved, loaded back and validated. Member names, order and forms against the schema are
+// test_conformance's.
 #include "nfe_v310.h"
 #include "schema_validation.h"
 #include "test_helpers.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
-#include <functional>
 #include <vector>
 
 namespace {
@@ -214,135 +210,6 @@ std::vector<Field<IXMLVol>> VolFields(const char *quantity, const char *number) 
 }
 const QList<QStringList> kSeals = {{QStringLiteral("L-001"), QStringLiteral("L-002")}, {QStringLiteral("L-003")}};
 
-// --- the published schema, read as a list of members per group ------------------------------------
-
-constexpr char XS_NAMESPACE[] = "http://www.w3.org/2001/XMLSchema";
-
-bool IsXs(const xmlNode *node, const char *localName) {
-    return node->type == XML_ELEMENT_NODE && node->ns && xmlStrEqual(node->ns->href, BAD_CAST XS_NAMESPACE) &&
-           xmlStrEqual(node->name, BAD_CAST localName);
-}
-
-QString Attr(const xmlNode *node, const char *name) {
-    xmlChar *value = xmlGetProp(node, BAD_CAST name);
-    const QString text = value ? QString::fromUtf8(reinterpret_cast<const char *>(value)) : QString();
-    xmlFree(value);
-    return text;
-}
-
-class LayoutSchema {
-public:
-    explicit LayoutSchema(const QString &file)
-        : doc_(xmlReadFile(QFile::encodeName(file).constData(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS)) {}
-    ~LayoutSchema() { xmlFreeDoc(doc_); }
-    LayoutSchema(const LayoutSchema &) = delete;
-    LayoutSchema &operator=(const LayoutSchema &) = delete;
-
-    bool IsLoaded() const { return doc_ != nullptr; }
-
-    // The declaration of the element at `path` (element names joined by '/') below the type TNFe.
-    const xmlNode *Element(const QString &path) const {
-        const xmlNode *type = NamedComplexType(QStringLiteral("TNFe"));
-        const xmlNode *element = nullptr;
-        for (const QString &step : path.split(QLatin1Char('/'))) {
-            element = nullptr;
-            if (!type) return nullptr;
-            for (const xmlNode *member : Members(type))
-                if (IsXs(member, "element") && Attr(member, "name") == step) element = member;
-            if (!element) return nullptr;
-            type = ComplexTypeOf(element);
-        }
-        return element;
-    }
-
-    // The members of an element's group, attributes first, each as form:name[:class], the class being
-    // the schema type's name for named types and the element name with a capital initial otherwise.
-    QStringList Describe(const xmlNode *element) const {
-        QStringList attributes, elements;
-        for (const xmlNode *member : Members(ComplexTypeOf(element))) {
-            const QString name = Attr(member, "name");
-            if (IsXs(member, "attribute")) {
-                attributes << QStringLiteral("A:") + name;
-                continue;
-            }
-            const QString maxOccurs = Attr(member, "maxOccurs");
-            const bool repeated = !maxOccurs.isEmpty() && maxOccurs != QLatin1String("1");
-            const QString capitalised = name.left(1).toUpper() + name.mid(1);
-            if (ComplexTypeOf(member)) {
-                const QString type = Attr(member, "type");
-                elements << (repeated ? QStringLiteral("L:") : QStringLiteral("E:")) + name + u':' +
-                                (type.isEmpty() ? capitalised : type);
-            } else if (repeated) {
-                elements << QStringLiteral("S:%1:%2List").arg(name, capitalised);
-            } else {
-                elements << QStringLiteral("T:") + name;
-            }
-        }
-        return attributes + elements;
-    }
-
-private:
-    const xmlNode *NamedComplexType(const QString &name) const {
-        for (const xmlNode *n = xmlDocGetRootElement(doc_)->children; n; n = n->next)
-            if (IsXs(n, "complexType") && Attr(n, "name") == name) return n;
-        return nullptr;
-    }
-    const xmlNode *ComplexTypeOf(const xmlNode *element) const {
-        if (!element) return nullptr;
-        for (const xmlNode *n = element->children; n; n = n->next)
-            if (IsXs(n, "complexType")) return n;
-        const QString type = Attr(element, "type");
-        return type.isEmpty() ? nullptr : NamedComplexType(type);
-    }
-    // Element and attribute declarations of a group, through its sequences and choices.
-    static std::vector<const xmlNode *> Members(const xmlNode *type) {
-        std::vector<const xmlNode *> members;
-        if (!type) return members;
-        std::function<void(const xmlNode *)> walk = [&](const xmlNode *parent) {
-            for (const xmlNode *n = parent->children; n; n = n->next) {
-                if (IsXs(n, "element") || IsXs(n, "attribute")) {
-                    members.push_back(n);
-                } else if (IsXs(n, "sequence") || IsXs(n, "choice")) {
-                    walk(n);
-                }
-            }
-        };
-        walk(type);
-        return members;
-    }
-
-    xmlDoc *doc_;
-};
-
-QStringList DescribeBinding(const QString &className) {
-    for (const XmlClassInfo *info : XmlClassRegistry()) {
-        if (QLatin1String(info->className) != className) continue;
-        QStringList members;
-        for (const XmlMemberInfo &m : info->members) {
-            const QString name = QLatin1String(m.name);
-            switch (m.form) {
-                case XmlMemberForm::Attribute:
-                    members << QStringLiteral("A:") + name;
-                    break;
-                case XmlMemberForm::TextElement:
-                    members << QStringLiteral("T:") + name;
-                    break;
-                case XmlMemberForm::Element:
-                    members << QStringLiteral("E:%1:%2").arg(name, m.typeName);
-                    break;
-                case XmlMemberForm::RepeatedElement:
-                    members << QStringLiteral("L:%1:%2").arg(name, m.typeName);
-                    break;
-                case XmlMemberForm::RepeatedText:
-                    members << QStringLiteral("S:%1:%2").arg(name, m.typeName);
-                    break;
-            }
-        }
-        return members;
-    }
-    return {QStringLiteral("<no class %1>").arg(className)};
-}
-
 }  // namespace
 
 class TestNfeStructure : public QObject {
@@ -355,8 +222,6 @@ private slots:
     void itemsAndProductLists();
     void specificProducts();
     void transportVehiclesAndVolumes();
-    void membersFollowThePublishedSchema_data();
-    void membersFollowThePublishedSchema();
 };
 
 void TestNfeStructure::invoiceRoundTrip() {
@@ -753,60 +618,6 @@ void TestNfeStructure::transportVehiclesAndVolumes() {
     QCOMPARE(volumes->Get_Item(0)->Get_lacres()->Count(), 4);
     QCOMPARE(volumes->Get_Item(1)->Get_lacres()->Count(), 1);
     QCOMPARE(volumes->Get_Item(1)->Get_lacres()->Get_Item(0)->Get_nLacre(), QStringLiteral("D"));
-}
-
-void TestNfeStructure::membersFollowThePublishedSchema_data() {
-    QTest::addColumn<QString>("className");
-    QTest::addColumn<QString>("path");
-    const QString ide = QStringLiteral("infNFe/ide");
-    const QString prod = QStringLiteral("infNFe/det/prod");
-    const QString transp = QStringLiteral("infNFe/transp");
-    const QList<std::pair<const char *, QString>> rows = {
-        {"Ide", ide},
-        {"NFref", ide + "/NFref"},
-        {"RefNF", ide + "/NFref/refNF"},
-        {"RefNFP", ide + "/NFref/refNFP"},
-        {"RefECF", ide + "/NFref/refECF"},
-        {"Emit", "infNFe/emit"},
-        {"TEnderEmi", "infNFe/emit/enderEmit"},
-        {"Avulsa", "infNFe/avulsa"},
-        {"Dest", "infNFe/dest"},
-        {"TEndereco", "infNFe/dest/enderDest"},
-        {"TLocal", "infNFe/retirada"},
-        {"TLocal", "infNFe/entrega"},
-        {"AutXML", "infNFe/autXML"},
-        {"Det", "infNFe/det"},
-        {"Prod", prod},
-        {"DI", prod + "/DI"},
-        {"Adi", prod + "/DI/adi"},
-        {"DetExport", prod + "/detExport"},
-        {"ExportInd", prod + "/detExport/exportInd"},
-        {"VeicProd", prod + "/veicProd"},
-        {"Med", prod + "/med"},
-        {"Arma", prod + "/arma"},
-        {"Comb", prod + "/comb"},
-        {"CIDE", prod + "/comb/CIDE"},
-        {"Encerrante", prod + "/comb/encerrante"},
-        {"Transp", transp},
-        {"Transporta", transp + "/transporta"},
-        {"RetTransp", transp + "/retTransp"},
-        {"TVeiculo", transp + "/veicTransp"},
-        {"TVeiculo", transp + "/reboque"},
-        {"Vol", transp + "/vol"},
-        {"Lacres", transp + "/vol/lacres"},
-    };
-    for (const auto &[name, path] : rows)
-        QTest::newRow(qPrintable(path)) << QStringLiteral("TXML") + QLatin1String(name) << path;
-}
-
-void TestNfeStructure::membersFollowThePublishedSchema() {
-    QFETCH(QString, className);
-    QFETCH(QString, path);
-    static const LayoutSchema schema(testsupport::SchemasDir() + QStringLiteral("/PL_008i2/leiauteNFe_v3.10.xsd"));
-    QVERIFY(schema.IsLoaded());
-    const xmlNode *element = schema.Element(path);
-    QVERIFY2(element, qPrintable(path));
-    QCOMPARE(DescribeBinding(className), schema.Describe(element));
 }
 
 QTEST_GUILESS_MAIN(TestNfeStructure)

@@ -4,12 +4,8 @@
 #include "schema_validation.h"
 #include "test_helpers.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include <functional>
 #include <type_traits>
@@ -171,76 +167,6 @@ std::shared_ptr<IXMLTNFe> LoadItem(const QByteArray &itemContent) {
                                itemContent + "</det></infNFe></NFe>"));
 }
 
-// --- member order against the authority's schema ------------------------------------------------------
-
-bool IsXsd(const xmlNode *n, const char *kind) {
-    return n->type == XML_ELEMENT_NODE && qstrcmp(reinterpret_cast<const char *>(n->name), kind) == 0;
-}
-
-QByteArray NameOf(const xmlNode *n) {
-    xmlChar *name = xmlGetProp(n, reinterpret_cast<const xmlChar *>("name"));
-    const QByteArray value(reinterpret_cast<const char *>(name));
-    xmlFree(name);
-    return value;
-}
-
-// The first definition of `kind` named `name` below `from`, in document order.
-const xmlNode *FindBelow(const xmlNode *from, const char *kind, const QByteArray &name) {
-    for (const xmlNode *c = from->children; c; c = c->next) {
-        if (IsXsd(c, kind) && NameOf(c) == name) return c;
-        if (const xmlNode *found = FindBelow(c, kind, name)) return found;
-    }
-    return nullptr;
-}
-
-// The element declarations of a group's content, in document order through sequences and choices; an
-// element declared twice (IPI in imposto) counts once. A group member is marked with a slash.
-void CollectMembers(const xmlNode *from, const QSet<QByteArray> &namedTypes, QStringList &members) {
-    for (const xmlNode *c = from->children; c; c = c->next) {
-        if (!IsXsd(c, "element")) {
-            CollectMembers(c, namedTypes, members);
-            continue;
-        }
-        xmlChar *type = xmlGetProp(c, reinterpret_cast<const xmlChar *>("type"));
-        bool group = type && namedTypes.contains(QByteArray(reinterpret_cast<const char *>(type)));
-        xmlFree(type);
-        for (const xmlNode *d = c->children; d; d = d->next) group = group || IsXsd(d, "complexType");
-        const QString member = QString::fromUtf8(NameOf(c)) + (group ? QStringLiteral("/") : QString());
-        if (!members.contains(member)) members << member;
-    }
-}
-
-// `path` is a chain of element names, or "type:" and a named type.
-QStringList SchemaMembers(const QString &layoutFile, const QString &path) {
-    xmlDocPtr doc = xmlReadFile(QFile::encodeName(layoutFile).constData(), nullptr, XML_PARSE_NONET);
-    if (!doc) return {QStringLiteral("<schema not read>")};
-    const xmlNode *root = xmlDocGetRootElement(doc);
-    QSet<QByteArray> namedTypes;
-    for (const xmlNode *c = root->children; c; c = c->next)
-        if (IsXsd(c, "complexType")) namedTypes << NameOf(c);
-    const xmlNode *at = root;
-    for (const QString &step : path.split(QLatin1Char('/'))) {
-        if (!at) break;
-        at = step.startsWith(QLatin1String("type:")) ? FindBelow(at, "complexType", step.mid(5).toUtf8())
-                                                     : FindBelow(at, "element", step.toUtf8());
-    }
-    QStringList members;
-    if (at) CollectMembers(at, namedTypes, members);
-    xmlFreeDoc(doc);
-    return at ? members : QStringList{QStringLiteral("<%1 not found>").arg(path)};
-}
-
-QStringList BoundMembers(const QString &className) {
-    for (const XmlClassInfo *info : XmlClassRegistry()) {
-        if (className != QLatin1String(info->className)) continue;
-        QStringList members;
-        for (const XmlMemberInfo &m : info->members)
-            members << QString::fromUtf8(m.name) + (m.form == XmlMemberForm::Element ? QStringLiteral("/") : QString());
-        return members;
-    }
-    return {QStringLiteral("<%1 not registered>").arg(className)};
-}
-
 }  // namespace
 
 Q_DECLARE_METATYPE(ItemFill)
@@ -251,8 +177,6 @@ class TestNfeTaxes : public QObject {
 
 private slots:
     void initTestCase();
-    void membersFollowTheSchema_data();
-    void membersFollowTheSchema();
     void schemaValidAndReadBack_data();
     void schemaValidAndReadBack();
     void groupGettersCreateEmptyGroups_data();
@@ -269,55 +193,6 @@ void TestNfeTaxes::initTestCase() {
     QVERIFY(schemaDir_.isValid());
     schemas_ = testsupport::CopySchemasWithOptionalSignature(QStringLiteral("PL_008i2"), schemaDir_.path());
     QVERIFY(!schemas_.isEmpty());
-}
-
-void TestNfeTaxes::membersFollowTheSchema_data() {
-    QTest::addColumn<QString>("className");
-    QTest::addColumn<QString>("schemaPath");
-    const QString imposto = QStringLiteral("infNFe/det/imposto");
-    QTest::newRow("imposto") << "TXMLImposto" << imposto;
-    QTest::newRow("ICMS") << "TXMLICMS" << imposto + "/ICMS";
-    for (const char *group :
-         {"ICMS00", "ICMS10", "ICMS20", "ICMS30", "ICMS40", "ICMS51", "ICMS60", "ICMS70", "ICMS90", "ICMSPart",
-          "ICMSST", "ICMSSN101", "ICMSSN102", "ICMSSN201", "ICMSSN202", "ICMSSN500", "ICMSSN900"})
-        QTest::newRow(group) << QStringLiteral("TXML%1").arg(group) << imposto + "/ICMS/" + group;
-    for (const char *family : {"PIS", "COFINS"}) {
-        const QString name = QString::fromLatin1(family);
-        QTest::newRow(family) << "TXML" + name << imposto + "/" + name;
-        for (const char *alternative : {"Aliq", "Qtde", "NT", "Outr"})
-            QTest::newRow(qPrintable(name + alternative))
-                << "TXML" + name + alternative << imposto + "/" + name + "/" + name + alternative;
-        QTest::newRow(qPrintable(name + "ST")) << "TXML" + name + "ST" << imposto + "/" + name + "ST";
-    }
-    QTest::newRow("IPI of imposto") << "TXMLTIpi"
-                                    << "type:TIpi";
-    QTest::newRow("IPITrib") << "TXMLIPITrib"
-                             << "type:TIpi/IPITrib";
-    QTest::newRow("IPINT") << "TXMLIPINT"
-                           << "type:TIpi/IPINT";
-    QTest::newRow("II") << "TXMLII" << imposto + "/II";
-    QTest::newRow("ISSQN") << "TXMLISSQN" << imposto + "/ISSQN";
-    QTest::newRow("ICMSUFDest") << "TXMLICMSUFDest" << imposto + "/ICMSUFDest";
-    QTest::newRow("impostoDevol") << "TXMLImpostoDevol"
-                                  << "infNFe/det/impostoDevol";
-    QTest::newRow("IPI of impostoDevol") << "TXMLIPI"
-                                         << "infNFe/det/impostoDevol/IPI";
-    QTest::newRow("total") << "TXMLTotal"
-                           << "infNFe/total";
-    QTest::newRow("ICMSTot") << "TXMLICMSTot"
-                             << "infNFe/total/ICMSTot";
-    QTest::newRow("ISSQNtot") << "TXMLISSQNtot"
-                              << "infNFe/total/ISSQNtot";
-    QTest::newRow("retTrib") << "TXMLRetTrib"
-                             << "infNFe/total/retTrib";
-}
-
-// Names, letter case, order and form (group or value) of every member, against the published schema,
-// whose alternatives the binding keeps side by side in schema order.
-void TestNfeTaxes::membersFollowTheSchema() {
-    QFETCH(QString, className);
-    QFETCH(QString, schemaPath);
-    QCOMPARE(BoundMembers(className), SchemaMembers(schemas_ + QStringLiteral("/leiauteNFe_v3.10.xsd"), schemaPath));
 }
 
 void TestNfeTaxes::schemaValidAndReadBack_data() {

@@ -4,8 +4,11 @@
 #include "schema_validation.h"
 #include "test_helpers.h"
 
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <libxml/parser.h>
 
 #include <functional>
 
@@ -46,6 +49,33 @@ std::shared_ptr<IXMLTestRoot> LoadTest(const QByteArray &xml) { return BindTest(
 
 QByteArray Body(const std::shared_ptr<IXMLNode> &node) { return node->XML(); }
 
+// The document-type reproducer: one 10 kB entity referenced 40,000 times in an attribute.
+QByteArray EntityExpansionBomb() {
+    QByteArray references;
+    for (int i = 0; i < 40000; ++i) references += "&a;";
+    return "<!DOCTYPE NFe [<!ENTITY a \"" + QByteArray(10000, 'A') +
+           "\">]>\n<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"3.10\" Id=\"" + references +
+           "\"/></NFe>";
+}
+
+// Namespace, attribute `a` and text of the document element, or the load error.
+QString RootValues(const QByteArray &xml) {
+    try {
+        auto root = LoadXMLData(xml)->DocumentElement();
+        const QString text = root->IsTextElement() ? root->Text() : QString();
+        return root->NamespaceURI() + QLatin1Char('|') + root->GetAttribute(QStringLiteral("a")) + QLatin1Char('|') +
+               text;
+    } catch (const XmlError &e) {
+        return e.message();
+    }
+}
+
+// A document parsed by libxml2 alone, as the node layer's own loader would refuse it.
+std::shared_ptr<TXMLDocument> ParsedWithoutChecks(const QByteArray &xml) {
+    return TXMLDocument::Make(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET),
+                              false);
+}
+
 }  // namespace
 
 class TestXmlBinding : public QObject {
@@ -71,6 +101,15 @@ private slots:
     void saveWritesDeclarationUtf8AndNoIndentation();
     void loadDropsBlankTextAndReadsBom();
     void failedSaveRaisesAndKeepsTheOldFile();
+    void loadRefusesDocumentTypeDeclarations_data();
+    void loadRefusesDocumentTypeDeclarations();
+    void nodeObjectsOnlyForTreeNodes_data();
+    void nodeObjectsOnlyForTreeNodes();
+    void saveReadsBackTheSameValues_data();
+    void saveReadsBackTheSameValues();
+    void saveRefusesWhatXmlCannotCarry_data();
+    void saveRefusesWhatXmlCannotCarry();
+    void listsFollowEveryChangeOfTheirParent();
     void handlesKeepTheDocumentAlive();
     void schemaHelpers();
 };
@@ -396,6 +435,183 @@ void TestXmlBinding::failedSaveRaisesAndKeepsTheOldFile() {
     QVERIFY(ErrorOf<XmlError>([&] { nfe->OwnerDocument()->SaveToFile(good); }) != QStringLiteral("<no error>"));
     QCOMPARE(testsupport::ReadAll(good), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
+}
+
+void TestXmlBinding::loadRefusesDocumentTypeDeclarations_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+    // The load error: reason, line, and the start of that line.
+    auto refused = [](int line, const QByteArray &source) {
+        return QStringLiteral("A document type declaration (<!DOCTYPE>) is not accepted\nLine: %1\n%2")
+            .arg(line)
+            .arg(QString::fromUtf8(source).left(40));
+    };
+    const QByteArray entityInContent = R"(<!DOCTYPE r [<!ENTITY e "abc">]><r>&e;</r>)";
+    QTest::newRow("entity expansion in an attribute (130 kB)")
+        << EntityExpansionBomb() << refused(1, EntityExpansionBomb());
+    QTest::newRow("entity reference in content") << entityInContent << refused(1, entityInContent);
+    QTest::newRow("external subset, after the declaration")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE NFe SYSTEM \"nfe.dtd\">\n<NFe/>")
+        << refused(2, R"(<!DOCTYPE NFe SYSTEM "nfe.dtd">)");
+    QTest::newRow("undeclared entity without a DTD")
+        << QByteArray("<r>\n&e;</r>") << QStringLiteral("Entity 'e' not defined\nLine: 2\n&e;</r>");
+}
+
+void TestXmlBinding::loadRefusesDocumentTypeDeclarations() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    QCOMPARE(ErrorOf<XmlError>([&] { LoadXMLData(content); }), expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nota.xml"));
+    testsupport::WriteAll(path, content);
+    QCOMPARE(ErrorOf<XmlError>([&] { LoadXMLDocument(path); }), expected);
+    QCOMPARE(ErrorOf<XmlError>([&] { LoadNFe(path); }), expected);
+}
+
+void TestXmlBinding::nodeObjectsOnlyForTreeNodes_data() {
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("expected");  // name of the first child's first child, or the error
+    QTest::newRow("entity reference") << QByteArray(R"(<!DOCTYPE r [<!ENTITY e "abc">]><r><x>&e;</x></r>)")
+                                      << R"(Unsupported node "e" (type 5))";
+    QTest::newRow("comment") << QByteArray("<r><x><!--c--></x></r>") << "comment";
+    QTest::newRow("processing instruction") << QByteArray("<r><x><?go now?></x></r>") << "go";
+    QTest::newRow("text") << QByteArray("<r><x>t</x></r>") << "text";
+}
+
+void TestXmlBinding::nodeObjectsOnlyForTreeNodes() {
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, expected);
+    auto doc = ParsedWithoutChecks(xml);
+    auto first = doc->DocumentElement()->ChildNode(0);
+    QCOMPARE(first->ChildNodeCount(), 1);
+    QString got;
+    try {
+        auto node = first->ChildNode(0);
+        QCOMPARE(node->ChildNodeCount(), 0);  // only elements have children
+        QVERIFY(!node->HasChildNodes());
+        got = node->NodeName();
+    } catch (const XmlError &e) {
+        got = e.message();
+    }
+    QCOMPARE(got, expected);
+}
+
+void TestXmlBinding::saveReadsBackTheSameValues_data() {
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("expected");  // RootValues of the loaded document
+    QTest::newRow("namespace with <") << QByteArray(R"(<r xmlns="urn:a&lt;b"/>)") << "urn:a<b||";
+    QTest::newRow("namespace with & > and quotes")
+        << QByteArray("<r xmlns=\"urn:a&amp;b&gt;&quot;\x27\"/>") << "urn:a&b>\"'||";
+    QTest::newRow("namespace with an escaped reference")
+        << QByteArray(R"(<r xmlns="urn:a&amp;#38;b"/>)") << "urn:a&#38;b||";
+    QTest::newRow("namespace with white space references")
+        << QByteArray(R"(<p:r xmlns:p="urn:a&#9;b&#10;c&#13;d"/>)") << "urn:a\tb\nc\rd||";
+    QTest::newRow("attribute with every special character")
+        << QByteArray("<r a=\"&lt;&amp;&gt;&quot;\x27&#9;&#10;&#13;\"/>") << "|<&>\"'\t\n\r|";
+    QTest::newRow("text with carriage return and ]]>") << QByteArray("<r>a&#13;b]]&gt;&amp;</r>") << "||a\rb]]>&";
+    QTest::newRow("declared UTF-7") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-7\"?><r a=\"+AOk-\">+AOk-</r>")
+                                    << "|é|é";
+    QTest::newRow("declared ISO-8859-1")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r a=\"\xe7\">S\xe3o</r>") << "|ç|São";
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    QTest::newRow("UTF-16 with byte order mark and declaration")
+        << QByteArray(utf16(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a=\"ß\">€</r>"))) << "|ß|€";
+    QTest::newRow("no declaration") << QByteArray("<r a=\"ã\">ç</r>") << "|ã|ç";
+}
+
+void TestXmlBinding::saveReadsBackTheSameValues() {
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, expected);
+    QCOMPARE(RootValues(xml), expected);
+    const QByteArray saved = LoadXMLData(xml)->SaveToXML();
+    QCOMPARE(RootValues(saved), expected);
+    QCOMPARE(LoadXMLData(saved)->SaveToXML(), saved);
+    // Written as UTF-8, and a declaration says so.
+    QVERIFY(QString::fromUtf8(saved).toUtf8() == saved);
+    if (xml.startsWith("<?xml") || xml.startsWith("\xff\xfe"))
+        QVERIFY2(saved.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"), saved.constData());
+    else
+        QVERIFY(!saved.startsWith("<?xml"));
+}
+
+void TestXmlBinding::saveRefusesWhatXmlCannotCarry_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("attribute");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("control character in text")
+        << QStringLiteral("a\x01z") << false << R"(Character U+0001 in "nome" cannot be written in XML)";
+    QTest::newRow("control character in an attribute")
+        << QStringLiteral("a\x1bz") << true << R"(Character U+001B in "raiz" cannot be written in XML)";
+    QTest::newRow("noncharacter U+FFFE") << QString(QChar(0xFFFE)) << false
+                                         << R"(Character U+FFFE in "nome" cannot be written in XML)";
+    QTest::newRow("tab, line feed and carriage return are written")
+        << QStringLiteral("a\tb\nc\rd") << true << QString();
+}
+
+void TestXmlBinding::saveRefusesWhatXmlCannotCarry() {
+    QFETCH(QString, value);
+    QFETCH(bool, attribute);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nota.xml"));
+    auto root = NewTest();
+    root->Set_Id(QStringLiteral("1"));
+    root->OwnerDocument()->SaveToFile(path);
+    const QByteArray before = testsupport::ReadAll(path);
+    if (attribute)
+        root->Set_Id(value);
+    else
+        root->Set_nome(value);
+    const QString error = ErrorOf<XmlError>([&] { root->OwnerDocument()->SaveToFile(path); });
+    if (expected.isEmpty()) {
+        QCOMPARE(error, QStringLiteral("<no error>"));
+        QCOMPARE(LoadTest(testsupport::ReadAll(path))->Get_Id(), value);
+    } else {
+        QCOMPARE(error, expected);
+        QCOMPARE(ErrorOf<XmlError>([&] { Body(root); }), expected);
+        QCOMPARE(testsupport::ReadAll(path), before);
+        // A namespace name escaped for the refused save is given back as it was.
+        auto escaped = LoadXMLData("<r xmlns=\"urn:a&lt;b\"><c/></r>");
+        auto child = escaped->DocumentElement()->ChildNode(0);
+        child->SetText(value);
+        QCOMPARE(ErrorOf<XmlError>([&] { escaped->SaveToXML(); }),
+                 QString(expected).replace("\"nome\"", "\"c\"").replace("\"raiz\"", "\"c\""));
+        QCOMPARE(escaped->DocumentElement()->NamespaceURI(), QStringLiteral("urn:a<b"));
+    }
+}
+
+void TestXmlBinding::listsFollowEveryChangeOfTheirParent() {
+    auto root = LoadTest(R"(<raiz xmlns="urn:qvnfe:test"><item n="1"/><nome>n</nome><item n="2"/></raiz>)");
+    auto items = root->Get_item();
+    // A list's own node operations show the parent's children, of their registered classes.
+    QCOMPARE(items->ChildNode(0)->NodeName(), QStringLiteral("item"));
+    QCOMPARE(items->Count(), 2);
+    QCOMPARE(items->Get_Item(1)->Get_n(), QStringLiteral("2"));
+
+    auto inserted = items->Insert(0);
+    QCOMPARE(items->Count(), 3);
+    QCOMPARE(items->Get_Item(0).get(), inserted.get());
+    auto added = items->Add();
+    QCOMPARE(items->Get_Item(3).get(), added.get());
+    root->Get_grupo();  // another child: positions among the children move, items stay
+    QCOMPARE(items->Count(), 4);
+    QCOMPARE(items->Insert(6)->LocalName(), QStringLiteral("item"));
+    QCOMPARE(items->Count(), 5);
+    QCOMPARE(items->Remove(inserted), 0);
+    QCOMPARE(items->Get_Item(0)->Get_n(), QStringLiteral("1"));
+    items->Delete(1);
+    QCOMPARE(items->Count(), 3);
+    QCOMPARE(items->Get_Item(1).get(), added.get());
+    // Taken out by the document, as the signer does with an earlier signature.
+    auto concrete = std::dynamic_pointer_cast<TXMLDocument>(root->OwnerDocument());
+    concrete->KeepDetached(std::dynamic_pointer_cast<TXMLNode>(added)->DomNode());
+    QCOMPARE(items->Count(), 2);
+    QCOMPARE(ErrorOf<XmlError>([&] { items->Get_Item(2); }), QStringLiteral("List index out of bounds (2)"));
+    items->Clear();
+    QCOMPARE(items->Count(), 0);
+    items->Add()->Set_n(QStringLiteral("9"));
+    QCOMPARE(items->Count(), 1);
+    QCOMPARE(Body(root), QByteArray(R"(<raiz xmlns="urn:qvnfe:test"><nome>n</nome><grupo/><item n="9"/></raiz>)"));
 }
 
 void TestXmlBinding::handlesKeepTheDocumentAlive() {
