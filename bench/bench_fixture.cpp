@@ -72,7 +72,13 @@ Timing Median(const QList<Timing> &timings) {
 
 Timing MedianOf(const std::function<void()> &work, int runs) {
     QList<Timing> timings;
-    for (int i = 0; i < runs; ++i) timings << Measure(work);
+    static const bool verbose = qEnvironmentVariableIsSet("QVNFE_BENCH_VERBOSE");
+    for (int i = 0; i < runs; ++i) {
+        timings << Measure(work);
+        if (verbose)
+            std::fprintf(stderr, "  run %d: %.1f ms wall, %.1f ms processor\n", i + 1, timings.last().wall * 1e3,
+                         timings.last().cpu * 1e3);
+    }
     return Median(timings);
 }
 
