@@ -251,7 +251,16 @@ bool BufferedQuery::Open(TDM1 &dm, const QString &sql, const SqlParams &params, 
         if (error) *error = query.lastError().text().trimmed();
         return false;
     }
-    while (query.next()) rows_.append(query.record());
+    // Qt's Firebird driver builds every record() anew with one catalogue query per scaled numeric
+    // column, so the structure is taken once and each row filled from its values by position, as
+    // QSqlQuery::record() itself fills it.
+    const QSqlRecord structure = query.record();
+    const int columns = structure.count();
+    while (query.next()) {
+        QSqlRecord row = structure;
+        for (int i = 0; i < columns; ++i) row.setValue(i, query.value(i));
+        rows_.append(std::move(row));
+    }
     const QSqlError fetchError = query.lastError();
     query.finish();
     if (fetchError.isValid()) {

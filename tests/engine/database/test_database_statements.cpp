@@ -4,6 +4,9 @@
 #include "sql_statement.h"
 #include "test_database.h"
 
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
 #include <QtTest>
 
 class TestDatabaseStatements : public QObject {
@@ -181,6 +184,53 @@ private slots:
         QStringList names;
         for (query.First(); !query.Eof(); query.Next()) names << query.Reader().Text("NOME");
         QCOMPARE(names, found);
+    }
+
+    // Rows held by the buffered query are the rows the driver's own record() gives: the same columns
+    // with their scale, and each row its own values, NULLs included.
+    void bufferedRowsMatchTheDriversRecords() {
+        const QString marker = QStringLiteral("buffered %1");
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY_OK(ExecuteSql(
+                dm(),
+                "insert into VALORES (ID, N2, N4, DIA, NOME) "
+                "values (gen_id(GEN_LOGNFE, 1), :N2, :N4, :DIA, :NOME)",
+                {{"N2", i == 1 ? QVariant() : QVariant::fromValue(*Decimal::Parse(QStringLiteral("%1.25").arg(i)))},
+                 {"N4", QVariant::fromValue(*Decimal::Parse(QStringLiteral("0.%1").arg(i) + "005"))},
+                 {"DIA", QDate(2016, 1, i + 1)},
+                 {"NOME", marker.arg(i)}},
+                nullptr, &error_));
+        }
+        const QString sql = "select ID, N2, N4, DIA, NOME from VALORES where NOME like 'buffered %' order by NOME";
+        BufferedQuery buffered;
+        QVERIFY_OK(buffered.Open(dm(), sql, {}, &error_));
+        QCOMPARE(buffered.RecordCount(), 3);
+
+        QSqlQuery direct(dm().IBDatabase1.Handle());
+        direct.setForwardOnly(true);
+        direct.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QVERIFY2(direct.exec(sql), qPrintable(direct.lastError().text()));
+        int rows = 0;
+        for (buffered.First(); !buffered.Eof(); buffered.Next(), ++rows) {
+            QVERIFY(direct.next());
+            const QSqlRecord expected = direct.record();
+            const QSqlRecord row = buffered.Record();
+            QCOMPARE(row.count(), expected.count());
+            for (int i = 0; i < expected.count(); ++i) {
+                QCOMPARE(row.fieldName(i), expected.fieldName(i));
+                QCOMPARE(row.field(i).precision(), expected.field(i).precision());
+                QCOMPARE(row.isNull(i), expected.isNull(i));
+                QCOMPARE(row.value(i), expected.value(i));
+            }
+            RowReader reader = buffered.Reader();
+            QCOMPARE(reader.Text("NOME"), marker.arg(rows));
+            QCOMPARE(reader.Amount("N4").ToString(), QStringLiteral("0.%1").arg(rows) + "005");
+            QCOMPARE(reader.IsNull("N2"), rows == 1);
+            QVERIFY(reader.Ok());
+        }
+        QVERIFY(!direct.next());
+        QCOMPARE(rows, 3);
+        QVERIFY(buffered.Record().isEmpty());  // past the end
     }
 
     void readerNamesWhatIsMissingOrWrong() {

@@ -1,0 +1,381 @@
+#include "bench_fixture.h"
+
+#include "certificate_store.h"
+#include "clock.h"
+#include "configuration.h"
+#include "decimal.h"
+#include "ini_file.h"
+#include "pedido_records.h"
+#include "sample_records.h"
+#include "sql_statement.h"
+#include "xml_signer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimeZone>
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+#include <ctime>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace bench {
+
+void Fail(const QString &message) {
+    std::fprintf(stderr, "bench: %s\n", qPrintable(message));
+    std::exit(1);
+}
+
+namespace {
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+Timing Measure(const std::function<void()> &work) {
+    QElapsedTimer timer;
+    const double cpu = ProcessCpuSeconds();
+    timer.start();
+    work();
+    return {double(timer.nsecsElapsed()) / 1e9, ProcessCpuSeconds() - cpu};
+}
+
+double Median(QList<double> values) {
+    if (values.isEmpty()) return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+Timing Median(const QList<Timing> &timings) {
+    QList<double> wall, cpu;
+    for (const Timing &t : timings) {
+        wall << t.wall;
+        cpu << t.cpu;
+    }
+    return {Median(wall), Median(cpu)};
+}
+
+Timing MedianOf(const std::function<void()> &work, int runs) {
+    QList<Timing> timings;
+    static const bool verbose = qEnvironmentVariableIsSet("QVNFE_BENCH_VERBOSE");
+    for (int i = 0; i < runs; ++i) {
+        timings << Measure(work);
+        if (verbose)
+            std::fprintf(stderr, "  run %d: %.1f ms wall, %.1f ms processor\n", i + 1, timings.last().wall * 1e3,
+                         timings.last().cpu * 1e3);
+    }
+    return Median(timings);
+}
+
+namespace {
+
+double StatusMiB(const QByteArray &key) {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+}  // namespace
+
+double ResetPeakMemory() {
+    // "5" resets the peak resident set size (VmHWM) to the present one.
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly)) file.write("5");
+    return StatusMiB("VmRSS:");
+}
+
+double PeakMemoryMiB() { return StatusMiB("VmHWM:"); }
+
+Timing RunTool(const QString &program, const QStringList &arguments) {
+    // Started and awaited directly, so that wait4 gives the child's own processor time.
+    QList<QByteArray> texts = {program.toLocal8Bit()};
+    for (const QString &argument : arguments) texts << argument.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) Fail(QStringLiteral("%1 did not start").arg(program));
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Fail(QStringLiteral("%1 %2 failed").arg(program, arguments.join(QLatin1Char(' '))));
+    const double wall = double(timer.nsecsElapsed()) / 1e9;
+    return {wall, double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6};
+}
+
+namespace {
+
+using Columns = QList<std::pair<QString, QVariant>>;
+
+QVariant Amount(const QString &text) {
+    const std::optional<Decimal> value = Decimal::Parse(text);
+    if (!value) Fail(QStringLiteral("bad amount ") + text);
+    return QVariant::fromValue(*value);
+}
+
+QVariant Amount(double value, int decimals = 2) { return Amount(QString::number(value, 'f', decimals)); }
+
+// The columns of one item by its position: the ICMS situations the generation writes taken in
+// turn, each with IPI, PIS and COFINS situations of its own.
+Columns ItemColumns(int index) {
+    const int quantity = index % 50 + 1;
+    const double price = 1.25 + (index % 7) * 0.5;
+    const double subtotal = quantity * price;
+    Columns c = {
+        {QStringLiteral("NUM_ITEM"), index + 1},
+        {QStringLiteral("REF_PRODUTOS"), QStringLiteral("P%1").arg(index + 1, 5, 10, QLatin1Char('0'))},
+        {QStringLiteral("PRODUTO"), QStringLiteral("Parafuso sextavado açoriano nº %1").arg(index + 1)},
+        {QStringLiteral("NCM"), QStringLiteral("73181500")},
+        {QStringLiteral("CFOP"), 6102},
+        {QStringLiteral("CEAN"), QStringLiteral("7891234567895")},
+        {QStringLiteral("CEANTRIB"), QStringLiteral("7891234567895")},
+        {QStringLiteral("APR_UND"), QStringLiteral("UN")},
+        {QStringLiteral("UN_TRIB"), QStringLiteral("UN")},
+        {QStringLiteral("QUANTIDADE"), Amount(quantity, 4)},
+        {QStringLiteral("QTD_TRIB"), Amount(quantity, 4)},
+        {QStringLiteral("PRC_VENDA"), Amount(price, 4)},
+        {QStringLiteral("VALOR_UNTRIB"), Amount(price, 4)},
+        {QStringLiteral("SUBTOTAL"), Amount(subtotal)},
+        {QStringLiteral("VALOR_DESCONTO"), index % 3 == 0 ? Amount(1.0) : QVariant()},
+        {QStringLiteral("VALOR_OUTROS"), index % 4 == 0 ? Amount(0.5) : QVariant()},
+        {QStringLiteral("IND_TOT"), 1},
+        {QStringLiteral("VTOTTRIB"), Amount(subtotal * 0.17)},
+        {QStringLiteral("ORIGEM_MERCADORIA"), index % 10 == 9 ? 1 : 0},
+        {QStringLiteral("MODBC_ICMS"), QStringLiteral("3")},
+        {QStringLiteral("BASE_ICMS"), Amount(subtotal)},
+        {QStringLiteral("ALIQUOTA_ICMS"), Amount(12.0, 4)},
+        {QStringLiteral("VALOR_ICMS"), Amount(subtotal * 0.12)},
+        {QStringLiteral("BASE_IPI"), Amount(subtotal)},
+        {QStringLiteral("ALIQUOTA_IPI"), Amount(5.0, 4)},
+        {QStringLiteral("VALOR_IPI"), Amount(subtotal * 0.05)},
+        {QStringLiteral("VALOR_BC_PIS"), Amount(subtotal)},
+        {QStringLiteral("ALIQ_PIS"), Amount(1.65, 4)},
+        {QStringLiteral("VALOR_PIS"), Amount(subtotal * 0.0165)},
+        {QStringLiteral("VALOR_BC_COFINS"), Amount(subtotal)},
+        {QStringLiteral("ALIQ_COFINS"), Amount(7.6, 4)},
+        {QStringLiteral("VALOR_COFINS"), Amount(subtotal * 0.076)},
+    };
+    struct Situation {
+        const char *icms, *ipi, *pis, *cofins;
+    };
+    static const Situation kSituations[] = {
+        {"00", "50", "01", "01"},  {"10", "02", "99", "1"}, {"101", "99", "49", "98"}, {"102", "51", "07", "07"},
+        {"202", "00", "01", "99"}, {"400", "", "98", "49"}, {"900", "49", "01", "01"},
+    };
+    const Situation &s = kSituations[index % std::size(kSituations)];
+    c.append({QStringLiteral("S_TRIB"), QString::fromLatin1(s.icms)});
+    c.append({QStringLiteral("CST_IPI"), QString::fromLatin1(s.ipi)});
+    c.append({QStringLiteral("CST_PIS"), QString::fromLatin1(s.pis)});
+    c.append({QStringLiteral("CST_COFINS"), QString::fromLatin1(s.cofins)});
+    if (*s.ipi) c.append({QStringLiteral("COD_ENQ_IPI"), QStringLiteral("999")});
+    const QString icms = QString::fromLatin1(s.icms);
+    if (icms == QLatin1String("10")) {
+        c.append({QStringLiteral("MODBCST"), 4});
+        c.append({QStringLiteral("PERC_MVAST"), Amount(40.0, 4)});
+        c.append({QStringLiteral("VALOR_BCST"), Amount(subtotal * 1.4)});
+        c.append({QStringLiteral("ALIQ_ICMSST"), Amount(18.0, 4)});
+        c.append({QStringLiteral("VALOR_ICMSST"), Amount(subtotal * 1.4 * 0.18)});
+    } else if (icms == QLatin1String("202")) {
+        c.append({QStringLiteral("ICMSSN_PMVAST"), Amount(30.0, 4)});
+    } else if (icms == QLatin1String("900")) {
+        c.append({QStringLiteral("ICMSSN_MODBCST"), 4});
+        c.append({QStringLiteral("ICMSSN_PMVAST"), Amount(30.0, 4)});
+        c.append({QStringLiteral("ICMSSN_VBCST"), Amount(subtotal * 1.3)});
+        c.append({QStringLiteral("ICMSSN_PICMSST"), Amount(18.0, 4)});
+        c.append({QStringLiteral("ICMSSN_VICMSST"), Amount(subtotal * 1.3 * 0.18)});
+        c.append({QStringLiteral("ICMSSN_PCREDSN"), Amount(2.5, 4)});
+        c.append({QStringLiteral("ICMSSN_VCREDICMSSN"), Amount(subtotal * 0.025)});
+    }
+    if (index % 10 == 9) {
+        c.append({QStringLiteral("BASE_II"), Amount(subtotal)});
+        c.append({QStringLiteral("VALOR_DESP_ADU"), Amount(5.0)});
+        c.append({QStringLiteral("VALOR_II"), Amount(subtotal * 0.1)});
+        c.append({QStringLiteral("VALOR_IOF"), Amount(0.0)});
+    }
+    return c;
+}
+
+}  // namespace
+
+RoadFixture::RoadFixture() : certificate_(std::make_unique<CertificateWithKey>()) {
+    if (!home_.isValid()) Fail(QStringLiteral("no temporary folder"));
+    if (qEnvironmentVariableIsSet("QVNFE_BENCH_KEEP")) {
+        home_.setAutoRemove(false);
+        std::fprintf(stderr, "bench: files kept in %s\n", qPrintable(home_.path()));
+    }
+    qputenv("QVNFE_HOME", home_.path().toUtf8());
+    // No keyring and nobody to ask: the benchmark answers nothing.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath(QStringLiteral("no-bus")).toUtf8());
+    IniFile ini(CreateIniFile());
+    ini.writeString(QStringLiteral("NFe"), QStringLiteral("AmbieteDestino"), QStringLiteral("1"));
+    ini.writeString(QStringLiteral("NFe"), QStringLiteral("Prox_NF_Hom"), QStringLiteral("1"));
+    if (!ini.save()) Fail(ini.errorString());
+
+    QString error;
+    if (!database_.Create(&error)) Fail(QStringLiteral("database: ") + error);
+
+    const Pedido sample = testsupport::SampleOrder(0);
+    codEmitente_ = Insert(QStringLiteral("SINTEGRA_INFO"),
+                          {{QStringLiteral("NOME_CONTRIBUINTE"), sample.NOME_EMITENTE},
+                           {QStringLiteral("CGC"), sample.CNPJ_EMITENTE},
+                           {QStringLiteral("INSC_EST"), sample.IE_EMITENTE},
+                           {QStringLiteral("CRT"), 3},
+                           {QStringLiteral("PATH_ARQUIVOS"), home_.filePath(QStringLiteral("emitente"))},
+                           {QStringLiteral("NUM_PROX_NF"), 1}},
+                          QStringLiteral("COD_SINTEGRA_INFO"));
+    codCliente_ = Insert(QStringLiteral("CADASTRO"),
+                         {{QStringLiteral("NOME"), sample.NOME_DESTINATARIO},
+                          {QStringLiteral("ENDERECO"), sample.ENDERECO_DESTINATARIO},
+                          {QStringLiteral("NRO"), sample.NRO_DESTINATARIO},
+                          {QStringLiteral("BAIRRO"), sample.BAIRRO_DESTINATARIO},
+                          {QStringLiteral("CEP"), sample.CEP_DESTINATARIO},
+                          {QStringLiteral("CIDADE"), sample.CIDADE_DESTINATARIO},
+                          {QStringLiteral("UF"), sample.UF_DESTINATARIO},
+                          {QStringLiteral("COD_CIDADE"), sample.COD_MUN_DESTINATARIO},
+                          {QStringLiteral("CGCCPF"), sample.CNPJ_DESTINATARIO},
+                          {QStringLiteral("INSCEST"), sample.IE_DESTINATARIO},
+                          {QStringLiteral("TIPO"), QStringLiteral("C")},
+                          {QStringLiteral("INDIE_CLIENTE"), 1}},
+                         QStringLiteral("CODCLI"));
+    if (!database_.Dm().IBTransaction1.CommitRetaining(&error)) Fail(error);
+
+    // A company certificate as the tests make them; xmlsec1 reads the same key and certificate.
+    const testsupport::TestCertificateAuthority authority;
+    const testsupport::TestCertificate company = authority.issue(
+        testsupport::CompanySpec(QStringLiteral("INDUSTRIA ACORIANA LTDA"), QStringLiteral("11222333000181")));
+    if (company.isNull() || !company.writePrivateKeyPem(KeyPem()) || !company.writeCertificatePem(CertificatePem()))
+        Fail(QStringLiteral("test certificate not made"));
+    certificate_->certificate.reset(X509_dup(company.certificate()));
+    EVP_PKEY_up_ref(company.privateKey());
+    certificate_->privateKey.reset(company.privateKey());
+}
+
+RoadFixture::~RoadFixture() = default;
+
+int RoadFixture::Insert(const QString &table, const QList<std::pair<QString, QVariant>> &values,
+                        const QString &keyColumn) {
+    QStringList columns;
+    QStringList placeholders;
+    for (const auto &value : values) {
+        columns << value.first;
+        placeholders << QLatin1Char(':') + value.first;
+    }
+    StatementResult result;
+    QString error;
+    if (!ExecuteSql(
+            database_.Dm(),
+            QStringLiteral("insert into %1 (%2) values (%3) returning %4")
+                .arg(table, columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")), keyColumn),
+            values, &result, &error, SqlCommit::Later)) {
+        Fail(QStringLiteral("insert into %1: %2").arg(table, error));
+    }
+    return result.returned.value(0).toInt();
+}
+
+int RoadFixture::InsertOrder(int items) {
+    Pedido pedido = testsupport::SampleOrder(codEmitente_);
+    pedido.COD_CLI_DESTINATARIO = codCliente_;
+    StatementHolder holder;
+    QString error;
+    if (!InserirPedido(holder, pedido, 1, &error)) Fail(QStringLiteral("order: ") + error);
+    StatementResult result;
+    if (!holder.Run(Dm(), &result, &error)) Fail(QStringLiteral("order: ") + error);
+    const int order = result.returned.value(0).toInt();
+
+    for (int i = 0; i < items; ++i) {
+        Columns columns = ItemColumns(i);
+        columns.prepend({QStringLiteral("COD_PEDIDOS"), order});
+        const int item = Insert(QStringLiteral("PEDIDOS_ITENS"), columns, QStringLiteral("COD_PEDIDOS_ITENS"));
+        if (i % 10 != 9) continue;
+        const int declaration =
+            Insert(QStringLiteral("IMPORTACAO_NFE"),
+                   {{QStringLiteral("COD_PEDIDOS"), order},
+                    {QStringLiteral("COD_PEDIDOS_ITENS"), item},
+                    {QStringLiteral("NUMERO"), QStringLiteral("16%1").arg(i, 8, 10, QLatin1Char('0'))},
+                    {QStringLiteral("DATA"), QDate(2015, 11, 20)},
+                    {QStringLiteral("LOCAL_ADUANEIRO"), QStringLiteral("Porto de Santos")},
+                    {QStringLiteral("UF_ADUANEIRO"), QStringLiteral("SP")},
+                    {QStringLiteral("DATA_ADUANEIRO"), QDate(2015, 11, 25)},
+                    {QStringLiteral("COD_TRANSPORTE"), 1},
+                    {QStringLiteral("VALOR_AFRMM"), Amount(12.5)},
+                    {QStringLiteral("COD_TIPO_IMPORTACAO"), 1},
+                    {QStringLiteral("COD_EXPORTADOR"), QStringLiteral("EXP-01")}},
+                   QStringLiteral("COD_IMPORTACAO"));
+        for (int addition = 1; addition <= 2; ++addition) {
+            Insert(QStringLiteral("ADICAO_IMPORTACAO_NFE"),
+                   {{QStringLiteral("COD_IMPORTACAO"), declaration},
+                    {QStringLiteral("NUMERO"), QString::number(addition)},
+                    {QStringLiteral("COD_FABRICANTE"), QStringLiteral("FAB-%1").arg(addition)},
+                    {QStringLiteral("DESCONTO"), Amount(addition == 1 ? 0.0 : 1.5)}},
+                   QStringLiteral("COD_ADICAO_IMPORTACAO_NFE"));
+        }
+    }
+    for (int month = 1; month <= 2; ++month) {
+        Insert(QStringLiteral("COBRANCA_NFE"),
+               {{QStringLiteral("COD_PEDIDOS"), order},
+                {QStringLiteral("NUM_DUPLICATA"), QStringLiteral("555")},
+                {QStringLiteral("DATA_VENC"), QDate(2016, month, 10)},
+                {QStringLiteral("VALOR"), Amount(100.0)}},
+               QStringLiteral("COD_COBRANCA_NFE"));
+    }
+    if (!Dm().IBTransaction1.CommitRetaining(&error)) Fail(error);
+    return order;
+}
+
+QString RoadFixture::Generate(int codPedidos) {
+    GeracaoNFe geracao;
+    geracao.COD_PEDIDOS = codPedidos;
+    geracao.Versao = QStringLiteral("3.10");
+    geracao.Pasta = home_.filePath(QStringLiteral("emitente/122015/"));
+    AmbienteGeracao ambiente;
+    ambiente.Relogio = FixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30, 0)));
+    ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
+    ambiente.Sorteio = [](int) { return 4567; };
+    const ResultadoGeracao resultado = GerarXMLNFe(Dm(), geracao, ambiente);
+    if (resultado.CaminhoArquivo.isEmpty()) Fail(QStringLiteral("generation: ") + resultado.Erro);
+    return resultado.CaminhoArquivo;
+}
+
+void RoadFixture::Sign(const QString &unsignedPath, const QString &signedPath) {
+    std::shared_ptr<IXMLDocument> document;
+    try {
+        document = LoadXMLDocument(unsignedPath);
+    } catch (const XmlError &e) {
+        Fail(QStringLiteral("load: ") + e.message());
+    }
+    QString error;
+    if (!AssinarDocumentoXML(*document, *certificate_, &error)) Fail(QStringLiteral("signature: ") + error);
+    try {
+        document->SaveToFile(signedPath);
+    } catch (const XmlError &e) {
+        Fail(QStringLiteral("save: ") + e.message());
+    }
+}
+
+}  // namespace bench
