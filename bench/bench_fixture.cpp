@@ -257,7 +257,7 @@ RoadFixture::RoadFixture() : certificate_(std::make_unique<CertificateWithKey>()
                           {QStringLiteral("CEP"), sample.CEP_DESTINATARIO},
                           {QStringLiteral("CIDADE"), sample.CIDADE_DESTINATARIO},
                           {QStringLiteral("UF"), sample.UF_DESTINATARIO},
-                          {QStringLiteral("COD_CIDADE"), sample.COD_MUN_DESTINATARIO},
+                          {QStringLiteral("COD_CIDADE"), sample.COD_MUN_DESTINATARIO.value_or(0)},
                           {QStringLiteral("CGCCPF"), sample.CNPJ_DESTINATARIO},
                           {QStringLiteral("INSCEST"), sample.IE_DESTINATARIO},
                           {QStringLiteral("TIPO"), QStringLiteral("C")},

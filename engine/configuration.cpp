@@ -163,7 +163,7 @@ QString CreateIniFile() {
 
 QStringList ProtectAppFolder() {
     QStringList moreFiles;
-    const IniFile ini(ConfigFilePath());
+    const IniFile ini(AppFolder::configFilePath());
     if (ini.readInteger(kIBDB, QStringLiteral("ConexaoRemota"), kConexaoRemotaPadrao) == 0) {
         moreFiles.append(ini.readString(kIBDB, QStringLiteral("QvFcIbDBPath"), QvFcIbDBPathPadrao()));
     }

@@ -3,7 +3,7 @@
 // folder, the splash argument, a second start, a start after the first was killed, and the
 // database failures.
 #include "test_helpers.h"
-#include "utilities.h"
+#include "text_helpers.h"
 
 #include <QDate>
 #include <QDir>
