@@ -1,6 +1,6 @@
-#include "application.h"
+#include "app/application.h"
 
-#include "exception_log.h"
+#include "ui/exception_log.h"
 
 #include <QDebug>
 

@@ -1,14 +1,14 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "app_folder.h"
-#include "audit_log.h"
-#include "configuration.h"
-#include "dialog_questions.h"
-#include "form_splash.h"
-#include "main_window.h"
-#include "schema.h"
-#include "single_instance.h"
-#include "user_questions.h"
+#include "common/app_folder.h"
+#include "engine/audit_log.h"
+#include "engine/configuration.h"
+#include "ui/dialog_questions.h"
+#include "ui/form_splash.h"
+#include "ui/main_window.h"
+#include "engine/database/schema.h"
+#include "app/single_instance.h"
+#include "common/user_questions.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,7 +70,7 @@ Startup::~Startup() {
 }
 
 bool Startup::ConectarBaseDeDados(TDM1 &dm, QString *error) {
-    std::optional<DatabaseSettings> settings = DatabaseSettingsFromConfiguration();
+    std::optional<DatabaseSettings> settings = databaseSettingsFromConfiguration();
     if (!settings) {
         if (error) *error = QStringLiteral("A senha do banco de dados não foi informada.");
         return false;
@@ -87,9 +87,9 @@ bool Startup::ConectarBaseDeDados(TDM1 &dm, QString *error) {
         }
         if (QDir::isRelativePath(path)) settings->databasePath = AppFolder::filePath(path);
         QDir().mkpath(QFileInfo(settings->databasePath).absolutePath());
-        if (!CreateDatabaseIfMissing(*settings, nullptr, error)) return false;
+        if (!createDatabaseIfMissing(*settings, nullptr, error)) return false;
     }
-    return dm.Connect(*settings, error);
+    return dm.connect(*settings, error);
 }
 
 int Startup::run() {

@@ -3,8 +3,8 @@
 // start-up test driver runs the same steps with scripted answers.
 #pragma once
 
-#include "database_settings.h"
-#include "dm1.h"
+#include "engine/database/database_settings.h"
+#include "engine/database/dm1.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,14 +1,14 @@
-#include "bench_fixture.h"
+#include "bench/bench_fixture.h"
 
-#include "certificate_store.h"
-#include "clock.h"
-#include "configuration.h"
-#include "decimal.h"
-#include "ini_file.h"
-#include "pedido_records.h"
-#include "sample_records.h"
-#include "sql_statement.h"
-#include "xml_signer.h"
+#include "signing/certificate_store.h"
+#include "common/clock.h"
+#include "engine/configuration.h"
+#include "engine/database/decimal.h"
+#include "common/ini_file.h"
+#include "engine/database/pedido_records.h"
+#include "tests/support/sample_records.h"
+#include "engine/database/sql_statement.h"
+#include "signing/xml_signer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -134,7 +134,7 @@ namespace {
 using Columns = QList<std::pair<QString, QVariant>>;
 
 QVariant Amount(const QString &text) {
-    const std::optional<Decimal> value = Decimal::Parse(text);
+    const std::optional<Decimal> value = Decimal::parse(text);
     if (!value) Fail(QStringLiteral("bad amount ") + text);
     return QVariant::fromValue(*value);
 }
@@ -263,7 +263,7 @@ RoadFixture::RoadFixture() : certificate_(std::make_unique<CertificateWithKey>()
                           {QStringLiteral("TIPO"), QStringLiteral("C")},
                           {QStringLiteral("INDIE_CLIENTE"), 1}},
                          QStringLiteral("CODCLI"));
-    if (!database_.Dm().IBTransaction1.CommitRetaining(&error)) Fail(error);
+    if (!database_.Dm().IBTransaction1.commitRetaining(&error)) Fail(error);
 
     // A company certificate as the tests make them; xmlsec1 reads the same key and certificate.
     const testsupport::TestCertificateAuthority authority;
@@ -288,7 +288,7 @@ int RoadFixture::Insert(const QString &table, const QList<std::pair<QString, QVa
     }
     StatementResult result;
     QString error;
-    if (!ExecuteSql(
+    if (!executeSql(
             database_.Dm(),
             QStringLiteral("insert into %1 (%2) values (%3) returning %4")
                 .arg(table, columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")), keyColumn),
@@ -305,7 +305,7 @@ int RoadFixture::InsertOrder(int items) {
     QString error;
     if (!InserirPedido(holder, pedido, 1, &error)) Fail(QStringLiteral("order: ") + error);
     StatementResult result;
-    if (!holder.Run(Dm(), &result, &error)) Fail(QStringLiteral("order: ") + error);
+    if (!holder.run(Dm(), &result, &error)) Fail(QStringLiteral("order: ") + error);
     const int order = result.returned.value(0).toInt();
 
     for (int i = 0; i < items; ++i) {
@@ -344,7 +344,7 @@ int RoadFixture::InsertOrder(int items) {
                 {QStringLiteral("VALOR"), Amount(100.0)}},
                QStringLiteral("COD_COBRANCA_NFE"));
     }
-    if (!Dm().IBTransaction1.CommitRetaining(&error)) Fail(error);
+    if (!Dm().IBTransaction1.commitRetaining(&error)) Fail(error);
     return order;
 }
 
@@ -354,11 +354,11 @@ QString RoadFixture::Generate(int codPedidos) {
     geracao.Versao = QStringLiteral("3.10");
     geracao.Pasta = home_.filePath(QStringLiteral("emitente/122015/"));
     AmbienteGeracao ambiente;
-    ambiente.Relogio = FixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30, 0)));
+    ambiente.Relogio = fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30, 0)));
     ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
     ambiente.Sorteio = [](int) { return 4567; };
     const ResultadoGeracao resultado = GerarXMLNFe(Dm(), geracao, ambiente);
-    if (resultado.CaminhoArquivo.isEmpty()) Fail(QStringLiteral("generation: ") + resultado.Erro);
+    if (resultado.CaminhoArquivo.isEmpty()) Fail(QStringLiteral("generation: ") + resultado.error);
     return resultado.CaminhoArquivo;
 }
 

@@ -3,10 +3,10 @@
 // documents; timing, medians, peak memory and the reference tools run as child processes.
 #pragma once
 
-#include "dm1.h"
-#include "gerar_xml_nfe.h"
-#include "test_certificates.h"
-#include "test_database.h"
+#include "engine/database/dm1.h"
+#include "engine/generation/gerar_xml_nfe.h"
+#include "tests/support/test_certificates.h"
+#include "tests/support/test_database.h"
 
 #include <QByteArray>
 #include <QList>

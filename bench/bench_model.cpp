@@ -3,8 +3,8 @@
 //
 // The documents are the program's own: generated from an embedded database and signed, as the
 // issuing road leaves them.
-#include "bench_fixture.h"
-#include "nfe_v310.h"
+#include "bench/bench_fixture.h"
+#include "nfe_model/nfe_v310.h"
 
 #include <QCoreApplication>
 #include <QMap>

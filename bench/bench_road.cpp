@@ -3,7 +3,7 @@
 //
 // Prints one line per order size: medians of 7 runs, the ratio of generate+sign+batch to xmlsec1,
 // the cost per item and the peak memory of the process while that size ran.
-#include "bench_fixture.h"
+#include "bench/bench_fixture.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "atomic_file.h"
+#include "common/atomic_file.h"
 
 #include <QSaveFile>
 
-bool WriteFileAtomically(const QString &fileName, const QByteArray &content, QString *error) {
+bool writeFileAtomically(const QString &fileName, const QByteArray &content, QString *error) {
     // Unbuffered, so that a write the disk refuses shows in write()'s count: QSaveFile commits
     // whatever reached the file, and a buffered one learns of a failed flush too late to say so.
     QSaveFile file(fileName);

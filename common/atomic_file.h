@@ -8,4 +8,4 @@
 
 // False, with the system's reason in `error`, when the file could not be written; the target is
 // then as it was.
-bool WriteFileAtomically(const QString &fileName, const QByteArray &content, QString *error = nullptr);
+bool writeFileAtomically(const QString &fileName, const QByteArray &content, QString *error = nullptr);

@@ -8,10 +8,10 @@
 
 using Clock = std::function<QDateTime()>;
 
-inline Clock SystemClock() {
+inline Clock systemClock() {
     return [] { return QDateTime::currentDateTime(); };
 }
 
-inline Clock FixedClock(const QDateTime &moment) {
+inline Clock fixedClock(const QDateTime &moment) {
     return [moment] { return moment; };
 }

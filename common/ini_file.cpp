@@ -1,6 +1,6 @@
-#include "ini_file.h"
+#include "common/ini_file.h"
 
-#include "atomic_file.h"
+#include "common/atomic_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,7 +248,7 @@ bool IniFile::save() {
         error_ = QStringLiteral("Cannot create the folder %1").arg(folder);
         return false;
     }
-    if (!WriteFileAtomically(fileName_, text.toUtf8(), &error_)) return false;
+    if (!writeFileAtomically(fileName_, text.toUtf8(), &error_)) return false;
     modified_ = false;
     return true;
 }

@@ -1,6 +1,6 @@
-#include "secret_store.h"
+#include "common/secret_store.h"
 
-#include "user_questions.h"
+#include "common/user_questions.h"
 
 #include <QDebug>
 #include <QEventLoop>

@@ -1,4 +1,4 @@
-#include "user_questions.h"
+#include "common/user_questions.h"
 
 #include <QDebug>
 

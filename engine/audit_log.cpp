@@ -1,8 +1,8 @@
-#include "audit_log.h"
+#include "engine/audit_log.h"
 
-#include "app_folder.h"
-#include "user_questions.h"
-#include "text_helpers.h"
+#include "common/app_folder.h"
+#include "common/user_questions.h"
+#include "engine/text_helpers.h"
 
 #include <QFile>
 
@@ -17,14 +17,14 @@ const char *const kHeader[] = {
 
 }  // namespace
 
-QString AuditLogFileName(const Clock &clock) {
-    return AppFolder::path() + QStringLiteral("/VeltoLog") + MonthText(clock().date()) + QStringLiteral(".log");
+QString auditLogFileName(const Clock &clock) {
+    return AppFolder::path() + QStringLiteral("/VeltoLog") + monthText(clock().date()) + QStringLiteral(".log");
 }
 
 void GravarLog(const QString &mensagem, bool primeiraLinha, const Clock &clock) {
     const QDateTime now = clock();
-    const QString fileName = AuditLogFileName(FixedClock(now));
-    const QString line = primeiraLinha ? DateTimeText(now) + QStringLiteral(" - ") + mensagem
+    const QString fileName = auditLogFileName(fixedClock(now));
+    const QString line = primeiraLinha ? dateTimeText(now) + QStringLiteral(" - ") + mensagem
                                        : QString(18, QLatin1Char(' ')) + QStringLiteral("- ") + mensagem;
     QByteArray text;
     QFile file(fileName);

@@ -1,11 +1,11 @@
-#include "configuration.h"
+#include "engine/configuration.h"
 
-#include "app_folder.h"
-#include "audit_log.h"
-#include "ini_file.h"
-#include "secret_store.h"
-#include "transport_settings.h"
-#include "user_questions.h"
+#include "common/app_folder.h"
+#include "engine/audit_log.h"
+#include "common/ini_file.h"
+#include "common/secret_store.h"
+#include "transport/transport_settings.h"
+#include "common/user_questions.h"
 
 #include <QDebug>
 #include <QList>
@@ -80,9 +80,9 @@ QList<DefaultKey> DefaultKeys() {
         {kEventoCCe, QStringLiteral("CondUsoCCe_4"), condUso[3]},
         {kEventoCCe, QStringLiteral("CondUsoCCe_5"), condUso[4]},
         {kAtualizacao, QStringLiteral("AtualizacaoAuto"), QStringLiteral("1")},
-        {SecaoTransmissao(), ChaveArquivoCAAdicional(), QString()},
-        {SecaoTransmissao(), ChaveTempoLimiteConexao(), QString::number(kTempoLimiteConexaoPadrao)},
-        {SecaoTransmissao(), ChaveTempoLimiteTotal(), QString::number(kTempoLimiteTotalPadrao)},
+        {transmissionSection(), extraCaFileKey(), QString()},
+        {transmissionSection(), connectTimeoutKey(), QString::number(kTempoLimiteConexaoPadrao)},
+        {transmissionSection(), totalTimeoutKey(), QString::number(kTempoLimiteTotalPadrao)},
     };
     // clang-format on
 }
@@ -118,12 +118,12 @@ void ReportCreateFailure(const QString &reason) {
 // The password as last stored: what the keyring holds, the default when it holds none, empty when
 // no keyring answers and none is known for this run.
 QString StoredPassword(const SecretStore &store) {
-    const SecretStore::Lookup stored = store.read(DatabasePasswordKey());
+    const SecretStore::Lookup stored = store.read(databasePasswordKey());
     switch (stored.status) {
         case SecretStore::Status::Found:
             return stored.value;
         case SecretStore::Status::NotStored:
-            return DatabasePasswordDefault();
+            return databasePasswordDefault();
         case SecretStore::Status::NoKeyring:
             break;
     }
@@ -135,8 +135,8 @@ QString StoredPassword(const SecretStore &store) {
 QString RetonoXMLPadrao() { return AppFolder::path() + QStringLiteral("/NFE/5. Retorno/"); }
 QString PastaNFePadrao() { return AppFolder::path() + QStringLiteral("/NFE/"); }
 QString QvFcIbDBPathPadrao() { return AppFolder::path() + QStringLiteral("/Banco/QvAutoIB.GDB"); }
-QString DatabasePasswordDefault() { return QStringLiteral("qorvanite"); }
-QString DatabasePasswordKey() { return QStringLiteral("IBDB/Password"); }
+QString databasePasswordDefault() { return QStringLiteral("qorvanite"); }
+QString databasePasswordKey() { return QStringLiteral("IBDB/Password"); }
 
 QString CreateIniFile() {
     const QString path = AppFolder::configFilePath();
@@ -155,7 +155,7 @@ QString CreateIniFile() {
     const QStringList passwords = ini.readStrings(kIBDB, QStringLiteral("Password"));
     if (!passwords.isEmpty()) {
         SecretStore store;
-        if (store.write(DatabasePasswordKey(), passwords.constLast())) ini.deleteKey(kIBDB, QStringLiteral("Password"));
+        if (store.write(databasePasswordKey(), passwords.constLast())) ini.deleteKey(kIBDB, QStringLiteral("Password"));
     }
     if (ini.isModified() && !ini.save()) ReportCreateFailure(ini.errorString());
     return path;
@@ -174,10 +174,10 @@ QStringList ProtectAppFolder() {
     return problems;
 }
 
-std::optional<QString> DatabasePassword() {
+std::optional<QString> databasePassword() {
     CreateIniFile();
-    return SecretStore().password(DatabasePasswordKey(), QStringLiteral("Informe a senha do banco de dados:"),
-                                  DatabasePasswordDefault());
+    return SecretStore().password(databasePasswordKey(), QStringLiteral("Informe a senha do banco de dados:"),
+                                  databasePasswordDefault());
 }
 
 QString StoredDatabasePassword() { return StoredPassword(SecretStore()); }
@@ -252,7 +252,7 @@ SaveOutcome SalvarConfiguracao(const Configuracoes &valores, PasswordScope senha
     saveText(kIBDB, QStringLiteral("UserName"), valores.UserName);
     if (senha == PasswordScope::Always || valores.ConexaoRemota == 1) {
         SecretStore store;
-        if (StoredPassword(store) != valores.Password) store.write(DatabasePasswordKey(), valores.Password);
+        if (StoredPassword(store) != valores.Password) store.write(databasePasswordKey(), valores.Password);
     }
     saveText(kNFe, QStringLiteral("Prox_NF_Hom"), valores.Prox_NF_Hom);
     saveText(kNFe, QStringLiteral("UFDestino"), valores.UFDestino);

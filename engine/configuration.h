@@ -20,10 +20,10 @@ inline constexpr int kProximaNFPadrao = 100;
 QString RetonoXMLPadrao();     // <application folder>/NFE/5. Retorno/
 QString PastaNFePadrao();      // <application folder>/NFE/
 QString QvFcIbDBPathPadrao();  // <application folder>/Banco/QvAutoIB.GDB
-QString DatabasePasswordDefault();
+QString databasePasswordDefault();
 
 // The keyring entry of the database password ([IBDB] Password of the Windows program).
-QString DatabasePasswordKey();
+QString databasePasswordKey();
 
 // The path of the configuration file, after writing each missing key with its default (existing
 // keys are never changed) and moving a "Password" line of [IBDB] into the keyring. The path is
@@ -37,7 +37,7 @@ QStringList ProtectAppFolder();
 
 // The database password: from the keyring, or its default when the keyring holds none; where no
 // keyring answers, asked of the user once per run. Nothing when the user declines.
-std::optional<QString> DatabasePassword();
+std::optional<QString> databasePassword();
 
 // The values of the settings page, one member per key.
 struct Configuracoes {

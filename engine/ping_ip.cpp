@@ -1,6 +1,6 @@
-#include "ping_ip.h"
+#include "engine/ping_ip.h"
 
-#include "audit_log.h"
+#include "engine/audit_log.h"
 
 #include <QDeadlineTimer>
 

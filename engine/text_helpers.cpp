@@ -1,6 +1,6 @@
-#include "text_helpers.h"
+#include "engine/text_helpers.h"
 
-#include "conversion_error.h"
+#include "engine/conversion_error.h"
 
 #include <QRandomGenerator>
 
@@ -271,9 +271,9 @@ int CodigoUF(const QString &sigla) {
     return -1;
 }
 
-QString MonthText(const QDate &date) { return date.toString(QStringLiteral("MMyyyy")); }
+QString monthText(const QDate &date) { return date.toString(QStringLiteral("MMyyyy")); }
 
-QString DateTimeText(const QDateTime &moment) {
+QString dateTimeText(const QDateTime &moment) {
     const QString date = moment.date().toString(QStringLiteral("dd/MM/yyyy"));
     if (moment.time() == QTime(0, 0)) return date;
     return date + QLatin1Char(' ') + moment.time().toString(QStringLiteral("hh:mm:ss"));

@@ -75,7 +75,7 @@ QString RemoverTexto(const QString &sub, const QString &s);
 int CodigoUF(const QString &sigla);
 
 // "mmyyyy" of a date, the month text of log files and month folders, whatever the locale.
-QString MonthText(const QDate &date);
+QString monthText(const QDate &date);
 // The date and time of messages and log lines: "dd/mm/yyyy hh:nn:ss", whatever the locale; the
 // time is left out at exactly midnight, as the Windows program wrote it.
-QString DateTimeText(const QDateTime &moment);
+QString dateTimeText(const QDateTime &moment);

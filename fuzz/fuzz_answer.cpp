@@ -1,14 +1,14 @@
 // An answer of the authority's web services from any bytes: the result element taken out of the
 // SOAP answer as the transport takes it, written to a file as the transport writes it, loaded by
 // the message unit's loader and every member read.
-#include "nfe_messages.h"
-#include "soap_envelope.h"
-#include "xml_members.h"
+#include "messages/nfe_messages.h"
+#include "transport/soap_envelope.h"
+#include "fuzz/xml_members.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "scratch_folder.h"
+#include "fuzz/scratch_folder.h"
 
 #include <cstdlib>
 #include <functional>

@@ -1,11 +1,11 @@
 // A configuration file from any bytes, one value written into it, saved and read back: the value
 // reads as written and no other key appeared, vanished or changed.
-#include "ini_file.h"
+#include "common/ini_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "scratch_folder.h"
+#include "fuzz/scratch_folder.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

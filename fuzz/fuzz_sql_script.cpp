@@ -2,7 +2,7 @@
 // where it says and on the line it says, and everything between statements is blank, comment,
 // terminator or SET TERM, so nothing of the script was lost. The statements joined with a fresh
 // terminator split into the same statements again.
-#include "sql_script.h"
+#include "engine/database/sql_script.h"
 
 #include <QRegularExpression>
 
@@ -101,7 +101,7 @@ void CheckGap(QStringView gap, QString &terminator, const QString &script) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString script = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     QList<SqlScriptStatement> statements;
-    if (!SplitSqlScript(script, statements)) return 0;  // something left open: refused as a whole
+    if (!splitSqlScript(script, statements)) return 0;  // something left open: refused as a whole
 
     QString terminator = QStringLiteral(";");
     qsizetype cursor = 0;
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QString joined = QStringLiteral("SET TERM ") + fresh + QStringLiteral(" ;\n");
     for (const SqlScriptStatement &s : statements) joined += s.text + QLatin1Char('\n') + fresh + QLatin1Char('\n');
     QList<SqlScriptStatement> again;
-    if (!SplitSqlScript(joined, again)) Fail("the statements joined back do not split:", joined);
+    if (!splitSqlScript(joined, again)) Fail("the statements joined back do not split:", joined);
     if (again.size() != statements.size()) Fail("the statements joined back split differently:", joined);
     for (qsizetype i = 0; i < again.size(); ++i) {
         if (again.at(i).text != statements.at(i).text) {

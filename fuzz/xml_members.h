@@ -2,7 +2,7 @@
 // descriptors of the class registry, into a flat list of "path = value" lines.
 #pragma once
 
-#include "xml_node.h"
+#include "nfe_model/xml_node.h"
 
 #include <QHash>
 #include <QStringList>

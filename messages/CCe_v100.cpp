@@ -1,5 +1,5 @@
 #define QVNFE_IMPLEMENTING_CCe_v100
-#include "CCe_v100.h"
+#include "messages/CCe_v100.h"
 
 namespace CCe_v100 {
 

@@ -1,5 +1,5 @@
 #define QVNFE_IMPLEMENTING_consReciNFe_v310
-#include "consReciNFe_v310.h"
+#include "messages/consReciNFe_v310.h"
 
 namespace consReciNFe_v310 {
 

@@ -1,5 +1,5 @@
 #define QVNFE_IMPLEMENTING_consStatServ_v310
-#include "consStatServ_v310.h"
+#include "messages/consStatServ_v310.h"
 
 namespace consStatServ_v310 {
 

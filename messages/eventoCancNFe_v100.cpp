@@ -1,5 +1,5 @@
 #define QVNFE_IMPLEMENTING_eventoCancNFe_v100
-#include "eventoCancNFe_v100.h"
+#include "messages/eventoCancNFe_v100.h"
 
 namespace eventoCancNFe_v100 {
 

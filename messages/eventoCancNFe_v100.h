@@ -1,9 +1,9 @@
 // The cancellation event request evento (event type 110111).
 #pragma once
 
-#include "nfe_namespaces.h"
-#include "nfe_signature.h"
-#include "xml_binding.h"
+#include "nfe_model/nfe_namespaces.h"
+#include "nfe_model/nfe_signature.h"
+#include "nfe_model/xml_binding.h"
 
 namespace eventoCancNFe_v100 {
 

@@ -1,5 +1,5 @@
 #define QVNFE_IMPLEMENTING_inutNFe_v310
-#include "inutNFe_v310.h"
+#include "messages/inutNFe_v310.h"
 
 namespace inutNFe_v310 {
 

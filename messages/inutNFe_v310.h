@@ -1,9 +1,9 @@
 // The inutilização request inutNFe, which voids a range of invoice numbers.
 #pragma once
 
-#include "nfe_namespaces.h"
-#include "nfe_signature.h"
-#include "xml_binding.h"
+#include "nfe_model/nfe_namespaces.h"
+#include "nfe_model/nfe_signature.h"
+#include "nfe_model/xml_binding.h"
 
 namespace inutNFe_v310 {
 

@@ -1,5 +1,5 @@
 #define QVNFE_IMPLEMENTING_retConsReciNFe_v310
-#include "retConsReciNFe_v310.h"
+#include "messages/retConsReciNFe_v310.h"
 
 namespace retConsReciNFe_v310 {
 

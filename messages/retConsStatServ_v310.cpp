@@ -1,5 +1,5 @@
 #define QVNFE_IMPLEMENTING_retConsStatServ_v310
-#include "retConsStatServ_v310.h"
+#include "messages/retConsStatServ_v310.h"
 
 namespace retConsStatServ_v310 {
 

@@ -1,8 +1,8 @@
 // The service-status answer retConsStatServ.
 #pragma once
 
-#include "nfe_namespaces.h"
-#include "xml_binding.h"
+#include "nfe_model/nfe_namespaces.h"
+#include "nfe_model/xml_binding.h"
 
 namespace retConsStatServ_v310 {
 

@@ -1,5 +1,5 @@
 #define QVNFE_IMPLEMENTING_retEnvEvento_v100
-#include "retEnvEvento_v100.h"
+#include "messages/retEnvEvento_v100.h"
 
 namespace retEnvEvento_v100 {
 

@@ -1,9 +1,9 @@
 // The answer to a batch of events, retEnvEvento, with one retEvento per event (both event types).
 #pragma once
 
-#include "nfe_namespaces.h"
-#include "nfe_signature.h"
-#include "xml_binding.h"
+#include "nfe_model/nfe_namespaces.h"
+#include "nfe_model/nfe_signature.h"
+#include "nfe_model/xml_binding.h"
 
 namespace retEnvEvento_v100 {
 

@@ -1,5 +1,5 @@
 #define QVNFE_IMPLEMENTING_retEnviNFe_v310
-#include "retEnviNFe_v310.h"
+#include "messages/retEnviNFe_v310.h"
 
 namespace retEnviNFe_v310 {
 

@@ -1,9 +1,9 @@
 // The answer to a submitted batch, retEnviNFe: a receipt (infRec) or the protocol of an invoice (protNFe).
 #pragma once
 
-#include "nfe_namespaces.h"
-#include "nfe_signature.h"
-#include "xml_binding.h"
+#include "nfe_model/nfe_namespaces.h"
+#include "nfe_model/nfe_signature.h"
+#include "nfe_model/xml_binding.h"
 
 namespace retEnviNFe_v310 {
 

@@ -1,5 +1,5 @@
 #define QVNFE_IMPLEMENTING_retInutNFe_v310
-#include "retInutNFe_v310.h"
+#include "messages/retInutNFe_v310.h"
 
 namespace retInutNFe_v310 {
 

@@ -1,7 +1,7 @@
 // Additional information, export, purchase and sugar cane.
 #pragma once
 
-#include "xml_binding.h"
+#include "nfe_model/xml_binding.h"
 
 // obsCont, obsFisco, procRef and deduc may repeat in a document; each is bound to its first element.
 // clang-format off

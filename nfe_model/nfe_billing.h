@@ -1,7 +1,7 @@
 // Billing and payment.
 #pragma once
 
-#include "xml_binding.h"
+#include "nfe_model/xml_binding.h"
 
 // clang-format off
 #define QVNFE_MEMBERS_Cobr(A, T, E, L, S, N) \

@@ -1,7 +1,7 @@
 // ICMS sharing (ICMSPart), substitution (ICMSST) and the Simples Nacional groups.
 #pragma once
 
-#include "xml_binding.h"
+#include "nfe_model/xml_binding.h"
 
 // clang-format off
 #define QVNFE_MEMBERS_ICMSPart(A, T, E, L, S, N) \

@@ -1,7 +1,7 @@
 // Identification (ide) and referenced documents.
 #pragma once
 
-#include "xml_binding.h"
+#include "nfe_model/xml_binding.h"
 
 // clang-format off
 #define QVNFE_MEMBERS_Ide(A, T, E, L, S, N) \

@@ -1,4 +1,4 @@
-#include "nfe_v310.h"
+#include "nfe_model/nfe_v310.h"
 
 QVNFE_NODE_IMPL(Det)
 QVNFE_LIST_IMPL(Det)

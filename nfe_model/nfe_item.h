@@ -1,7 +1,7 @@
 // Items (det) and products.
 #pragma once
 
-#include "xml_binding.h"
+#include "nfe_model/xml_binding.h"
 
 // clang-format off
 #define QVNFE_MEMBERS_Det(A, T, E, L, S, N) \

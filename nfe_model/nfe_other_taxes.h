@@ -1,7 +1,7 @@
 // IPI, import tax, ISSQN, interstate ICMS and returned tax.
 #pragma once
 
-#include "xml_binding.h"
+#include "nfe_model/xml_binding.h"
 
 // clang-format off
 // The IPI group of imposto, named after its schema type: impostoDevol has an IPI of its own (TXMLIPI),

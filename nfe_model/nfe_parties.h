@@ -5,7 +5,7 @@
 // how an empty idEstrangeiro is put into the recipient of a foreign sale.
 #pragma once
 
-#include "xml_binding.h"
+#include "nfe_model/xml_binding.h"
 
 // clang-format off
 #define QVNFE_MEMBERS_Emit(A, T, E, L, S, N) \

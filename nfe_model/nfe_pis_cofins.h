@@ -1,7 +1,7 @@
 // PIS and COFINS with their alternatives, and their substitution groups PISST and COFINSST.
 #pragma once
 
-#include "xml_binding.h"
+#include "nfe_model/xml_binding.h"
 
 // clang-format off
 #define QVNFE_MEMBERS_PIS(A, T, E, L, S, N) \

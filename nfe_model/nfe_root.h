@@ -1,8 +1,8 @@
 // The document element NFe, infNFe and infNFeSupl.
 #pragma once
 
-#include "nfe_namespaces.h"
-#include "xml_binding.h"
+#include "nfe_model/nfe_namespaces.h"
+#include "nfe_model/xml_binding.h"
 
 // clang-format off
 #define QVNFE_MEMBERS_TNFe(A, T, E, L, S, N) \

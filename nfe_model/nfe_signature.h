@@ -3,7 +3,7 @@
 // holds a Signature binds it with them.
 #pragma once
 
-#include "xml_binding.h"
+#include "nfe_model/xml_binding.h"
 
 // clang-format off
 #define QVNFE_MEMBERS_SignatureType(A, T, E, L, S, N) \

@@ -1,7 +1,7 @@
 // Specific products: vehicles, medicines, arms and fuel.
 #pragma once
 
-#include "xml_binding.h"
+#include "nfe_model/xml_binding.h"
 
 // clang-format off
 #define QVNFE_MEMBERS_VeicProd(A, T, E, L, S, N) \

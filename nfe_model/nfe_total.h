@@ -1,7 +1,7 @@
 // Totals: ICMSTot (with the invoice's overall sums), ISSQNtot and retTrib.
 #pragma once
 
-#include "xml_binding.h"
+#include "nfe_model/xml_binding.h"
 
 // clang-format off
 #define QVNFE_MEMBERS_Total(A, T, E, L, S, N) \

@@ -1,7 +1,7 @@
 // Transport.
 #pragma once
 
-#include "xml_binding.h"
+#include "nfe_model/xml_binding.h"
 
 // clang-format off
 // The vehicle group (veicTransp with its reboque items), vagao and balsa are alternatives of one

@@ -22,7 +22,7 @@
 // only ever hold interfaces.
 #pragma once
 
-#include "xml_node.h"
+#include "nfe_model/xml_node.h"
 
 #define QVNFE_NOTHING1(...)
 #define QVNFE_NOTHING2(n, c)

@@ -1,6 +1,6 @@
-#include "xml_node.h"
+#include "nfe_model/xml_node.h"
 
-#include "atomic_file.h"
+#include "common/atomic_file.h"
 
 #include <QFile>
 
@@ -753,7 +753,7 @@ QByteArray TXMLDocument::SaveToXML() const {
 
 void TXMLDocument::SaveToFile(const QString &fileName) const {
     QString reason;
-    if (!WriteFileAtomically(fileName, SaveToXML(), &reason))
+    if (!writeFileAtomically(fileName, SaveToXML(), &reason))
         throw XmlError(QStringLiteral("Cannot save \"%1\": %2").arg(fileName, reason));
 }
 

@@ -1,8 +1,8 @@
-#include "certificate_choice.h"
+#include "signing/certificate_choice.h"
 
-#include "app_folder.h"
-#include "atomic_file.h"
-#include "user_questions.h"
+#include "common/app_folder.h"
+#include "common/atomic_file.h"
+#include "common/user_questions.h"
 
 #include <QDebug>
 #include <QFile>
@@ -72,7 +72,7 @@ std::optional<QByteArray> ReadDefaultFingerprint(const QString &path, QString *e
 
 bool WriteDefaultFingerprint(const QString &path, const QByteArray &fingerprint) {
     QString error;
-    if (WriteFileAtomically(path, fingerprint.toHex().toUpper() + '\n', &error)) return true;
+    if (writeFileAtomically(path, fingerprint.toHex().toUpper() + '\n', &error)) return true;
     qWarning().noquote() << "Default certificate not remembered:" << path << error;
     return false;
 }
@@ -94,10 +94,10 @@ CertificateChooser *CertificateChooser::setCurrent(CertificateChooser *chooser) 
     return previous;
 }
 
-QString DefaultCertificateFile() { return AppFolder::filePath(kDefaultFileName); }
+QString defaultCertificateFile() { return AppFolder::filePath(kDefaultFileName); }
 
-CertificateChoice ChooseCertificate(CertificateStore &store, CertificateChooser &chooser) {
-    const QString defaultFile = DefaultCertificateFile();
+CertificateChoice chooseCertificate(CertificateStore &store, CertificateChooser &chooser) {
+    const QString defaultFile = defaultCertificateFile();
     if (QFile::exists(defaultFile)) {
         QString error;
         const std::optional<QByteArray> fingerprint = ReadDefaultFingerprint(defaultFile, &error);
@@ -128,7 +128,7 @@ CertificateChoice ChooseCertificate(CertificateStore &store, CertificateChooser 
     return choice;
 }
 
-CertificateChoice ChooseCertificate() {
+CertificateChoice chooseCertificate() {
     CertificateStore store;
-    return ChooseCertificate(store, CertificateChooser::current());
+    return chooseCertificate(store, CertificateChooser::current());
 }

@@ -3,10 +3,10 @@
 //
 // The window lives in the ui layer and implements CertificateChooser; the program installs it with
 // CertificateChooser::setCurrent(). Every caller (the signer, the transport) goes through
-// ChooseCertificate(), so both follow one rule.
+// chooseCertificate(), so both follow one rule.
 #pragma once
 
-#include "certificate_store.h"
+#include "signing/certificate_store.h"
 
 #include <QString>
 
@@ -61,7 +61,7 @@ struct CertificateChoice {
 
 // "DefCertificado.res" in the application folder. Its first line holds the SHA-256 fingerprint of
 // the default certificate in hexadecimal.
-QString DefaultCertificateFile();
+QString defaultCertificateFile();
 
 // The choice rule. Reads the store anew. When DefCertificado.res exists, the certificate with its
 // fingerprint is used without asking (a fingerprint that is not in the store, or a line that is no
@@ -69,6 +69,6 @@ QString DefaultCertificateFile();
 // row, that certificate is opened (its password asked through `chooser` when none is kept) and,
 // when the user ticked the box, remembered in DefCertificado.res. Only a certificate with a private
 // key is chosen.
-CertificateChoice ChooseCertificate(CertificateStore &store, CertificateChooser &chooser);
+CertificateChoice chooseCertificate(CertificateStore &store, CertificateChooser &chooser);
 // The same over the user's certificate folder and the installed chooser.
-CertificateChoice ChooseCertificate();
+CertificateChoice chooseCertificate();

@@ -1,7 +1,7 @@
-#include "certificate_store.h"
+#include "signing/certificate_store.h"
 
-#include "app_folder.h"
-#include "atomic_file.h"
+#include "common/app_folder.h"
+#include "common/atomic_file.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -305,7 +305,7 @@ void CertificateStore::refresh(CertificatePasswordSource *passwords) {
                 const QByteArray cached =
                     (hasKey ? kKeyLineYes : kKeyLineNo) + '\n' + CertificatePem(opening.contents.certificate.get());
                 QString error;
-                if (!WriteFileAtomically(cachePath, cached, &error))
+                if (!writeFileAtomically(cachePath, cached, &error))
                     qWarning().noquote() << "Certificate cache not written:" << cachePath << error;
                 break;
             }

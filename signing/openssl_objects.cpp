@@ -1,4 +1,4 @@
-#include "openssl_objects.h"
+#include "signing/openssl_objects.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>

@@ -1,6 +1,6 @@
-#include "xml_signer.h"
+#include "signing/xml_signer.h"
 
-#include "user_questions.h"
+#include "common/user_questions.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -260,7 +260,7 @@ bool prcAssinaXML(IXMLDocument &document, CertificateChooser &chooser, QString *
     if (!target.element) return Fail(error, target.error);
 
     CertificateStore store;
-    const CertificateChoice choice = ChooseCertificate(store, chooser);
+    const CertificateChoice choice = chooseCertificate(store, chooser);
     if (!choice) {
         if (choice.outcome == CertificateChoice::Outcome::Failed)
             UserQuestions::current().inform(choice.reason, UserQuestions::Icon::Warning);

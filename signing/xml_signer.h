@@ -1,6 +1,6 @@
 // The XML signer: an enveloped XML-DSig signature (RSA-SHA1, SHA-1 digest, Canonical XML 1.0) over
 // the element of a document that the authority requires to be signed (infNFe, infCanc, infInut,
-// infDPEC or infEvento), made with the certificate that ChooseCertificate() gives.
+// infDPEC or infEvento), made with the certificate that chooseCertificate() gives.
 //
 // The signed output: `Signature` without prefix (XML-DSig as default namespace) as the last child of
 // the document element; one `Reference` to "#" + the signed element's `Id`, with the transforms
@@ -8,8 +8,8 @@
 // signer's own certificate; no line breaks inside base64 values and no white space between elements.
 #pragma once
 
-#include "certificate_choice.h"
-#include "xml_node.h"
+#include "signing/certificate_choice.h"
+#include "nfe_model/xml_node.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "client_certificate.h"
+#include "transport/client_certificate.h"
 
-#include "certificate_choice.h"
+#include "signing/certificate_choice.h"
 
 #include <openssl/err.h>
 
@@ -8,65 +8,65 @@
 
 namespace {
 
-ProvedorCertificadoCliente &Provedor() {
-    static ProvedorCertificadoCliente provedor = CertificadoDoRepositorio;
+ClientCertificateProvider &Provedor() {
+    static ClientCertificateProvider provedor = certificateFromStore;
     return provedor;
 }
 
 }  // namespace
 
-CertificadoCliente CertificadoCliente::Escolhido(std::shared_ptr<X509> certificado, std::shared_ptr<EVP_PKEY> chave,
-                                                 std::vector<std::shared_ptr<X509>> cadeia) {
-    CertificadoCliente escolha;
-    if (!certificado || !chave) return Falhou(QStringLiteral("O certificado escolhido não tem chave privada."));
+ClientCertificate ClientCertificate::chosen(std::shared_ptr<X509> certificate, std::shared_ptr<EVP_PKEY> key,
+                                                 std::vector<std::shared_ptr<X509>> chain) {
+    ClientCertificate escolha;
+    if (!certificate || !key) return failed(QStringLiteral("O certificado escolhido não tem chave privada."));
     // Checked here, before any connection is opened: a pair that does not match is never sent.
-    if (X509_check_private_key(certificado.get(), chave.get()) != 1) {
+    if (X509_check_private_key(certificate.get(), key.get()) != 1) {
         ERR_clear_error();
-        return Falhou(
+        return failed(
             QStringLiteral("O certificado digital escolhido não pôde ser usado (a chave privada não "
                            "corresponde ao certificado)."));
     }
-    escolha.situacao = Situacao::Escolhido;
-    escolha.certificado = std::move(certificado);
-    escolha.chave = std::move(chave);
-    escolha.cadeia = std::move(cadeia);
+    escolha.state = State::Chosen;
+    escolha.certificate = std::move(certificate);
+    escolha.key = std::move(key);
+    escolha.chain = std::move(chain);
     return escolha;
 }
 
-CertificadoCliente CertificadoCliente::NaoEscolhido() {
-    CertificadoCliente escolha;
-    escolha.situacao = Situacao::NaoEscolhido;
-    escolha.erro = QStringLiteral("Nenhum certificado selecionado.");
+ClientCertificate ClientCertificate::notChosen() {
+    ClientCertificate escolha;
+    escolha.state = State::NotChosen;
+    escolha.error = QStringLiteral("Nenhum certificate selecionado.");
     return escolha;
 }
 
-CertificadoCliente CertificadoCliente::Falhou(const QString &erro) {
-    CertificadoCliente escolha;
-    escolha.situacao = Situacao::Falhou;
-    escolha.erro = erro;
+ClientCertificate ClientCertificate::failed(const QString &erro) {
+    ClientCertificate escolha;
+    escolha.state = State::Failed;
+    escolha.error = erro;
     return escolha;
 }
 
-CertificadoCliente CertificadoDoRepositorio() {
-    CertificateChoice choice = ChooseCertificate();
+ClientCertificate certificateFromStore() {
+    CertificateChoice choice = chooseCertificate();
     switch (choice.outcome) {
         case CertificateChoice::Outcome::Cancelled:
-            return CertificadoCliente::NaoEscolhido();
+            return ClientCertificate::notChosen();
         case CertificateChoice::Outcome::Failed:
-            return CertificadoCliente::Falhou(choice.reason);
+            return ClientCertificate::failed(choice.reason);
         case CertificateChoice::Outcome::Chosen:
             break;
     }
     CertificateWithKey &chosen = *choice.certificate;
     std::vector<std::shared_ptr<X509>> chain;
     for (X509Ptr &link : chosen.chain) chain.emplace_back(std::move(link));
-    return CertificadoCliente::Escolhido(std::shared_ptr<X509>(std::move(chosen.certificate)),
+    return ClientCertificate::chosen(std::shared_ptr<X509>(std::move(chosen.certificate)),
                                          std::shared_ptr<EVP_PKEY>(std::move(chosen.privateKey)), std::move(chain));
 }
 
-const ProvedorCertificadoCliente &ProvedorCertificadoClienteAtual() { return Provedor(); }
+const ClientCertificateProvider &currentClientCertificateProvider() { return Provedor(); }
 
-ProvedorCertificadoCliente DefinirProvedorCertificadoCliente(ProvedorCertificadoCliente provedor) {
-    if (!provedor) provedor = CertificadoDoRepositorio;
+ClientCertificateProvider setClientCertificateProvider(ClientCertificateProvider provedor) {
+    if (!provedor) provedor = certificateFromStore;
     return std::exchange(Provedor(), std::move(provedor));
 }

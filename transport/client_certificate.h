@@ -13,46 +13,46 @@
 #include <memory>
 #include <vector>
 
-struct CertificadoCliente {
-    enum class Situacao {
-        Escolhido,     // certificate and key are set
-        NaoEscolhido,  // the user chose none (cancelled the window)
-        Falhou,        // no certificate could be had; `erro` says why
+struct ClientCertificate {
+    enum class State {
+        Chosen,     // certificate and key are set
+        NotChosen,  // the user chose none (cancelled the window)
+        Failed,        // no certificate could be had; `erro` says why
     };
 
-    Situacao situacao = Situacao::Falhou;
-    std::shared_ptr<X509> certificado;
-    std::shared_ptr<EVP_PKEY> chave;
+    State state = State::Failed;
+    std::shared_ptr<X509> certificate;
+    std::shared_ptr<EVP_PKEY> key;
     // Intermediate authorities to present with the certificate (its file may carry them).
-    std::vector<std::shared_ptr<X509>> cadeia;
-    QString erro;
+    std::vector<std::shared_ptr<X509>> chain;
+    QString error;
 
-    static CertificadoCliente Escolhido(std::shared_ptr<X509> certificado, std::shared_ptr<EVP_PKEY> chave,
-                                        std::vector<std::shared_ptr<X509>> cadeia = {});
-    static CertificadoCliente NaoEscolhido();
-    static CertificadoCliente Falhou(const QString &erro);
+    static ClientCertificate chosen(std::shared_ptr<X509> certificate, std::shared_ptr<EVP_PKEY> key,
+                                        std::vector<std::shared_ptr<X509>> chain = {});
+    static ClientCertificate notChosen();
+    static ClientCertificate failed(const QString &erro);
 };
 
-using ProvedorCertificadoCliente = std::function<CertificadoCliente()>;
+using ClientCertificateProvider = std::function<ClientCertificate()>;
 
 // The program's provider: the certificate chosen by the certificate store's choice rule (the
 // remembered default, else the certificate window installed as the CertificateChooser).
-CertificadoCliente CertificadoDoRepositorio();
+ClientCertificate certificateFromStore();
 
-// The provider in use (CertificadoDoRepositorio unless another was installed).
-const ProvedorCertificadoCliente &ProvedorCertificadoClienteAtual();
-// Installs `provedor` (empty: CertificadoDoRepositorio) and returns the one it replaces.
-ProvedorCertificadoCliente DefinirProvedorCertificadoCliente(ProvedorCertificadoCliente provedor);
+// The provider in use (certificateFromStore unless another was installed).
+const ClientCertificateProvider &currentClientCertificateProvider();
+// Installs `provedor` (empty: certificateFromStore) and returns the one it replaces.
+ClientCertificateProvider setClientCertificateProvider(ClientCertificateProvider provedor);
 
 // Installs a provider for the life of a scope (a test case).
-class ProvedorCertificadoClienteNoEscopo {
+class ScopedClientCertificateProvider {
 public:
-    explicit ProvedorCertificadoClienteNoEscopo(ProvedorCertificadoCliente provedor)
-        : anterior_(DefinirProvedorCertificadoCliente(std::move(provedor))) {}
-    ~ProvedorCertificadoClienteNoEscopo() { DefinirProvedorCertificadoCliente(std::move(anterior_)); }
-    ProvedorCertificadoClienteNoEscopo(const ProvedorCertificadoClienteNoEscopo &) = delete;
-    ProvedorCertificadoClienteNoEscopo &operator=(const ProvedorCertificadoClienteNoEscopo &) = delete;
+    explicit ScopedClientCertificateProvider(ClientCertificateProvider provedor)
+        : anterior_(setClientCertificateProvider(std::move(provedor))) {}
+    ~ScopedClientCertificateProvider() { setClientCertificateProvider(std::move(anterior_)); }
+    ScopedClientCertificateProvider(const ScopedClientCertificateProvider &) = delete;
+    ScopedClientCertificateProvider &operator=(const ScopedClientCertificateProvider &) = delete;
 
 private:
-    ProvedorCertificadoCliente anterior_;
+    ClientCertificateProvider anterior_;
 };

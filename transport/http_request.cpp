@@ -1,14 +1,14 @@
-#include "http_request.h"
+#include "transport/http_request.h"
 
-#include "app_folder.h"
-#include "atomic_file.h"
-#include "client_certificate.h"
-#include "ini_file.h"
-#include "openssl_objects.h"
-#include "secret_store.h"
-#include "text_lines.h"
-#include "transport_settings.h"
-#include "user_questions.h"
+#include "common/app_folder.h"
+#include "common/atomic_file.h"
+#include "transport/client_certificate.h"
+#include "common/ini_file.h"
+#include "signing/openssl_objects.h"
+#include "common/secret_store.h"
+#include "transport/text_lines.h"
+#include "transport/transport_settings.h"
+#include "common/user_questions.h"
 
 #include <QDebug>
 #include <QDir>
@@ -46,13 +46,13 @@ struct Settings {
 Settings readSettings() {
     const IniFile ini(AppFolder::configFilePath());
     const auto seconds = [&ini](const QString &key, int fallback) {
-        const int value = ini.readInteger(SecaoTransmissao(), key, fallback);
+        const int value = ini.readInteger(transmissionSection(), key, fallback);
         return (value > 0 ? value : fallback) * 1000L;
     };
     Settings c;
-    c.connectMs = seconds(ChaveTempoLimiteConexao(), kTempoLimiteConexaoPadrao);
-    c.totalMs = seconds(ChaveTempoLimiteTotal(), kTempoLimiteTotalPadrao);
-    const QString caFile = ini.readString(SecaoTransmissao(), ChaveArquivoCAAdicional(), QString());
+    c.connectMs = seconds(connectTimeoutKey(), kTempoLimiteConexaoPadrao);
+    c.totalMs = seconds(totalTimeoutKey(), kTempoLimiteTotalPadrao);
+    const QString caFile = ini.readString(transmissionSection(), extraCaFileKey(), QString());
     if (!caFile.isEmpty()) {
         c.caFile = QDir::isAbsolutePath(AppFolder::fromStoredPath(caFile)) ? AppFolder::fromStoredPath(caFile)
                                                                            : AppFolder::filePath(caFile);
@@ -62,7 +62,7 @@ Settings readSettings() {
 
 // What the TLS set-up of one request adds to OpenSSL's context.
 struct TlsContext {
-    const CertificadoCliente *certificate = nullptr;
+    const ClientCertificate *certificate = nullptr;
     Certificates trusted;
     QString error;
 };
@@ -76,9 +76,9 @@ CURLcode prepareTls(CURL *, void *sslContext, void *data) {
     for (const auto &certificate : tls->trusted) X509_STORE_add_cert(store, certificate.get());
     ERR_clear_error();  // a certificate the store already holds is no error of ours
 
-    const CertificadoCliente &client = *tls->certificate;
-    if (SSL_CTX_use_certificate(ctx, client.certificado.get()) != 1 ||
-        SSL_CTX_use_PrivateKey(ctx, client.chave.get()) != 1 || SSL_CTX_check_private_key(ctx) != 1) {
+    const ClientCertificate &client = *tls->certificate;
+    if (SSL_CTX_use_certificate(ctx, client.certificate.get()) != 1 ||
+        SSL_CTX_use_PrivateKey(ctx, client.key.get()) != 1 || SSL_CTX_check_private_key(ctx) != 1) {
         char reason[256] = {};
         ERR_error_string_n(ERR_peek_last_error(), reason, sizeof reason);
         ERR_clear_error();
@@ -86,7 +86,7 @@ CURLcode prepareTls(CURL *, void *sslContext, void *data) {
                          .arg(QString::fromUtf8(reason));
         return CURLE_SSL_CERTPROBLEM;
     }
-    for (const auto &certificate : client.cadeia) SSL_CTX_add1_chain_cert(ctx, certificate.get());
+    for (const auto &certificate : client.chain) SSL_CTX_add1_chain_cert(ctx, certificate.get());
     ERR_clear_error();
     return CURLE_OK;
 }
@@ -120,17 +120,17 @@ void initCurl() {
 }
 
 // The certificate of the request, by the certificate choice; the user hears why when there is none.
-CertificadoCliente chooseCertificate() {
-    CertificadoCliente choice = ProvedorCertificadoClienteAtual()();
-    switch (choice.situacao) {
-        case CertificadoCliente::Situacao::Escolhido:
+ClientCertificate chooseCertificate() {
+    ClientCertificate choice = currentClientCertificateProvider()();
+    switch (choice.state) {
+        case ClientCertificate::State::Chosen:
             break;
-        case CertificadoCliente::Situacao::NaoEscolhido:
-            choice.erro = QStringLiteral("Nenhum certificado selecionado. O procedimento foi cancelado.");
-            UserQuestions::current().inform(QStringLiteral("ATENÇÃO: ") + choice.erro);
+        case ClientCertificate::State::NotChosen:
+            choice.error = QStringLiteral("Nenhum certificado selecionado. O procedimento foi cancelado.");
+            UserQuestions::current().inform(QStringLiteral("ATENÇÃO: ") + choice.error);
             break;
-        case CertificadoCliente::Situacao::Falhou:
-            UserQuestions::current().inform(choice.erro, UserQuestions::Icon::Error);
+        case ClientCertificate::State::Failed:
+            UserQuestions::current().inform(choice.error, UserQuestions::Icon::Error);
             break;
     }
     return choice;
@@ -198,7 +198,7 @@ bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha) {
     file.close();
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    QStringList lines = Linhas(text);
+    QStringList lines = splitLines(text);
     if (lines.isEmpty()) return false;
     if (lines[0].trimmed().isEmpty()) {
         sProxy = lines[0];
@@ -227,7 +227,7 @@ bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha) {
             const QString lineEnd =
                 text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
             QString error;
-            if (!WriteFileAtomically(fileName, (lines.join(lineEnd) + lineEnd).toUtf8(), &error))
+            if (!writeFileAtomically(fileName, (lines.join(lineEnd) + lineEnd).toUtf8(), &error))
                 qWarning().noquote() << "Proxy file not rewritten without its password:" << error;
         }
         sSenha = password;
@@ -264,9 +264,9 @@ HttpAnswer postSoapRequest(const QString &url, const QString &soapAction, const 
     QString proxy, user, password;
     const bool useProxy = LerProxyConfig(proxy, user, password);
 
-    const CertificadoCliente certificate = chooseCertificate();
-    if (certificate.situacao != CertificadoCliente::Situacao::Escolhido) {
-        answer.error = certificate.erro;
+    const ClientCertificate certificate = chooseCertificate();
+    if (certificate.state != ClientCertificate::State::Chosen) {
+        answer.error = certificate.error;
         return answer;
     }
     tls.certificate = &certificate;

@@ -1,11 +1,11 @@
-#include "service_calls.h"
+#include "transport/service_calls.h"
 
-#include "atomic_file.h"
-#include "http_request.h"
-#include "nfe_namespaces.h"
-#include "soap_envelope.h"
-#include "text_lines.h"
-#include "web_services.h"
+#include "common/atomic_file.h"
+#include "transport/http_request.h"
+#include "nfe_model/nfe_namespaces.h"
+#include "transport/soap_envelope.h"
+#include "transport/text_lines.h"
+#include "transport/web_services.h"
 
 #include <QDebug>
 #include <QFile>
@@ -37,24 +37,24 @@ struct Resultado {
     QString namespaceUri;
 };
 
-Resultado ResultadoDo(ServicoWs servico, const EnderecoWs &endereco) {
+Resultado ResultadoDo(WebService servico, const EnderecoWs &endereco) {
     const QString nfe = QLatin1String(NFE_NAMESPACE);
     switch (servico) {
-        case ServicoWs::NfeInutilizacao:
+        case WebService::NfeInutilizacao:
             return {QStringLiteral("retInutNFe"), nfe};
-        case ServicoWs::NfeStatusServico:
+        case WebService::NfeStatusServico:
             return {QStringLiteral("retConsStatServ"), nfe};
-        case ServicoWs::RecepcaoEvento:
+        case WebService::RecepcaoEvento:
             return {QStringLiteral("retEnvEvento"), nfe};
-        case ServicoWs::NfeAutorizacao:
+        case WebService::NfeAutorizacao:
             return {QStringLiteral("nfeAutorizacaoLoteResult"), endereco.Namespace};
-        case ServicoWs::NfeRetAutorizacao:
+        case WebService::NfeRetAutorizacao:
             return {QStringLiteral("nfeRetAutorizacaoLoteResult"), endereco.Namespace};
     }
     return {};
 }
 
-ResultadoWs ChamarServico(ServicoWs servico, const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados,
+ResultadoWs ChamarServico(WebService servico, const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados,
                           int iContingencia, bool bRetornoDetalhado) {
     switch (DefinirWebServices(iUF, iTipo, iContingencia)) {
         case -3:
@@ -70,13 +70,13 @@ ResultadoWs ChamarServico(ServicoWs servico, const QString &sDados, int iUF, int
                                      ? endereco.HostAusente
                                      : QStringLiteral("O serviço %1 não é oferecido para este estado, ambiente e "
                                                       "modo de transmissão.")
-                                           .arg(NomeServicoWs(servico)));
+                                           .arg(webServiceName(servico)));
     }
 
     // The request as the exchange keeps it and as it is sent: the envelope's lines, each ending
     // with CR LF.
     const QString envelope = MontarEnvelopeSoap(endereco.Namespace, sDados, iUF, sVersaoDados);
-    const QByteArray requisicao = TextoDasLinhas(Linhas(envelope)).toUtf8();
+    const QByteArray requisicao = joinLines(splitLines(envelope)).toUtf8();
 
     HttpAnswer http = postSoapRequest(endereco.URL, endereco.SoapAction, requisicao);
     if (!http.sent) return ErroDeTransmissao(http.error);
@@ -112,12 +112,12 @@ std::optional<QString> LerMensagem(const QString &fileName) {
 
 bool GravarResposta(const QString &fileName, const QByteArray &content) {
     QString error;
-    if (WriteFileAtomically(fileName, content, &error)) return true;
+    if (writeFileAtomically(fileName, content, &error)) return true;
     qWarning().noquote() << "Answer file not written:" << fileName << error;
     return false;
 }
 
-int ChamarServicoArquivo(ServicoWs servico, const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF,
+int ChamarServicoArquivo(WebService servico, const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF,
                          int iTipo, const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado) {
     if (QFile::exists(sArquivoSaida) && !QFile::remove(sArquivoSaida)) {
         qWarning().noquote() << "Previous answer file not removed:" << sArquivoSaida;
@@ -127,7 +127,7 @@ int ChamarServicoArquivo(ServicoWs servico, const QString &sArquivoEntrada, cons
     const std::optional<QString> mensagem = LerMensagem(sArquivoEntrada);
     if (!mensagem) return kArquivoWsFalha;
 
-    const ResultadoWs resultado = ChamarServico(servico, TextoDasLinhas(Linhas(*mensagem)), iUF, iTipo, sVersaoDados,
+    const ResultadoWs resultado = ChamarServico(servico, joinLines(splitLines(*mensagem)), iUF, iTipo, sVersaoDados,
                                                 iContingencia, bRetornoDetalhado);
     QByteArray conteudo = resultado.resposta + kQuebra;
     int codigo = kArquivoWsRespostaGravada;
@@ -151,62 +151,62 @@ int ChamarServicoArquivo(ServicoWs servico, const QString &sArquivoEntrada, cons
 
 QByteArray WsStatusServico(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
                            bool bRetornoDetalhado, bool) {
-    return ChamarServico(ServicoWs::NfeStatusServico, sDados, iUF, iTipo, sVersaoDados, iContingencia,
+    return ChamarServico(WebService::NfeStatusServico, sDados, iUF, iTipo, sVersaoDados, iContingencia,
                          bRetornoDetalhado)
         .resposta;
 }
 
 QByteArray WsAutorizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
                          bool bRetornoDetalhado, bool) {
-    return ChamarServico(ServicoWs::NfeAutorizacao, sDados, iUF, iTipo, sVersaoDados, iContingencia, bRetornoDetalhado)
+    return ChamarServico(WebService::NfeAutorizacao, sDados, iUF, iTipo, sVersaoDados, iContingencia, bRetornoDetalhado)
         .resposta;
 }
 
 QByteArray WsRetAutorizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
                             bool bRetornoDetalhado, bool) {
-    return ChamarServico(ServicoWs::NfeRetAutorizacao, sDados, iUF, iTipo, sVersaoDados, iContingencia,
+    return ChamarServico(WebService::NfeRetAutorizacao, sDados, iUF, iTipo, sVersaoDados, iContingencia,
                          bRetornoDetalhado)
         .resposta;
 }
 
 QByteArray WsInutilizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
                           bool bRetornoDetalhado, bool) {
-    return ChamarServico(ServicoWs::NfeInutilizacao, sDados, iUF, iTipo, sVersaoDados, iContingencia, bRetornoDetalhado)
+    return ChamarServico(WebService::NfeInutilizacao, sDados, iUF, iTipo, sVersaoDados, iContingencia, bRetornoDetalhado)
         .resposta;
 }
 
 QByteArray WsRecepcaoEvento(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
                             bool bRetornoDetalhado, bool) {
-    return ChamarServico(ServicoWs::RecepcaoEvento, sDados, iUF, iTipo, sVersaoDados, iContingencia, bRetornoDetalhado)
+    return ChamarServico(WebService::RecepcaoEvento, sDados, iUF, iTipo, sVersaoDados, iContingencia, bRetornoDetalhado)
         .resposta;
 }
 
 int WsStatusServicoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                            const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool) {
-    return ChamarServicoArquivo(ServicoWs::NfeStatusServico, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
+    return ChamarServicoArquivo(WebService::NfeStatusServico, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
                                 iContingencia, bRetornoDetalhado);
 }
 
 int WsAutorizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                          const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool) {
-    return ChamarServicoArquivo(ServicoWs::NfeAutorizacao, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
+    return ChamarServicoArquivo(WebService::NfeAutorizacao, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
                                 iContingencia, bRetornoDetalhado);
 }
 
 int WsRetAutorizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                             const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool) {
-    return ChamarServicoArquivo(ServicoWs::NfeRetAutorizacao, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
+    return ChamarServicoArquivo(WebService::NfeRetAutorizacao, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
                                 iContingencia, bRetornoDetalhado);
 }
 
 int WsInutilizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                           const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool) {
-    return ChamarServicoArquivo(ServicoWs::NfeInutilizacao, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
+    return ChamarServicoArquivo(WebService::NfeInutilizacao, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
                                 iContingencia, bRetornoDetalhado);
 }
 
 int WsRecepcaoEventoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                             const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool) {
-    return ChamarServicoArquivo(ServicoWs::RecepcaoEvento, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
+    return ChamarServicoArquivo(WebService::RecepcaoEvento, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
                                 iContingencia, bRetornoDetalhado);
 }

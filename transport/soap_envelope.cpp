@@ -1,4 +1,4 @@
-#include "soap_envelope.h"
+#include "transport/soap_envelope.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // Each line ends with CR LF, LF or CR; the last may end without one.
-inline QStringList Linhas(const QString &text) {
+inline QStringList splitLines(const QString &text) {
     if (text.isEmpty()) return {};
     QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     if (lines.last().isEmpty()) lines.removeLast();
@@ -14,7 +14,7 @@ inline QStringList Linhas(const QString &text) {
 }
 
 // The lines joined again, each one (the last included) ending with CR LF.
-inline QString TextoDasLinhas(const QStringList &lines) {
+inline QString joinLines(const QStringList &lines) {
     QString text;
     for (const QString &line : lines) text += line + QStringLiteral("\r\n");
     return text;

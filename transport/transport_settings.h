@@ -6,14 +6,14 @@
 #include <QString>
 
 // Section [Transmissao]
-inline QString SecaoTransmissao() { return QStringLiteral("Transmissao"); }
+inline QString transmissionSection() { return QStringLiteral("Transmissao"); }
 // A PEM file of further certificate authorities trusted for the authority's servers, beside the
 // system's bundle and the ICP-Brasil roots installed with the program; empty for none. A relative
 // path is taken from the application folder.
-inline QString ChaveArquivoCAAdicional() { return QStringLiteral("ArquivoCAAdicional"); }
+inline QString extraCaFileKey() { return QStringLiteral("ArquivoCAAdicional"); }
 // Seconds allowed to open the connection (TCP, proxy and TLS handshake).
-inline QString ChaveTempoLimiteConexao() { return QStringLiteral("TempoLimiteConexao"); }
+inline QString connectTimeoutKey() { return QStringLiteral("TempoLimiteConexao"); }
 inline constexpr int kTempoLimiteConexaoPadrao = 20;
 // Seconds allowed for the whole request, from connecting to the last byte of the answer.
-inline QString ChaveTempoLimiteTotal() { return QStringLiteral("TempoLimiteTotal"); }
+inline QString totalTimeoutKey() { return QStringLiteral("TempoLimiteTotal"); }
 inline constexpr int kTempoLimiteTotalPadrao = 60;

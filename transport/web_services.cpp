@@ -1,7 +1,7 @@
-#include "web_services.h"
+#include "transport/web_services.h"
 
-#include "app_folder.h"
-#include "atomic_file.h"
+#include "common/app_folder.h"
+#include "common/atomic_file.h"
 
 #include <QDebug>
 #include <QFile>
@@ -14,7 +14,7 @@ TEnderecosWs EnderecosWs;
 
 namespace {
 
-using Caminhos = std::array<const char *, kQuantidadeServicosWs>;  // in the order of ServicoWs; nullptr: none
+using Caminhos = std::array<const char *, kQuantidadeServicosWs>;  // in the order of WebService; nullptr: none
 
 struct Autoridade {
     const char *nome;  // as in the host table
@@ -227,16 +227,16 @@ const Nomes kNomesPadrao[kQuantidadeServicosWs] = {
 // Where a state's own services were published under other names (normal mode only).
 struct NomesProprios {
     int estado;
-    ServicoWs servico;
+    WebService servico;
     Nomes nomes;
 };
 const NomesProprios kNomesProprios[] = {
-    {41, ServicoWs::NfeInutilizacao, {"NfeInutilizacao3", "nfeInutilizacaoNF"}},
-    {41, ServicoWs::NfeStatusServico, {"NfeStatusServico3", "nfeStatusServicoNF"}},
-    {41, ServicoWs::NfeAutorizacao, {"NfeAutorizacao3", "nfeAutorizacaoLote"}},
-    {41, ServicoWs::NfeRetAutorizacao, {"NfeRetAutorizacao3", "NfeRetAutorizacaoLote"}},
-    {29, ServicoWs::NfeInutilizacao, {"NfeInutilizacao", "nfeInutilizacaoNF"}},
-    {29, ServicoWs::NfeStatusServico, {"NfeStatusServico", "nfeStatusServicoNF"}},
+    {41, WebService::NfeInutilizacao, {"NfeInutilizacao3", "nfeInutilizacaoNF"}},
+    {41, WebService::NfeStatusServico, {"NfeStatusServico3", "nfeStatusServicoNF"}},
+    {41, WebService::NfeAutorizacao, {"NfeAutorizacao3", "nfeAutorizacaoLote"}},
+    {41, WebService::NfeRetAutorizacao, {"NfeRetAutorizacao3", "NfeRetAutorizacaoLote"}},
+    {29, WebService::NfeInutilizacao, {"NfeInutilizacao", "nfeInutilizacaoNF"}},
+    {29, WebService::NfeStatusServico, {"NfeStatusServico", "nfeStatusServicoNF"}},
 };
 // clang-format on
 
@@ -269,7 +269,7 @@ bool HostValido(const QString &host) {
 
 struct TabelaHosts {
     QHash<QString, QString> hosts;  // "AUTHORITY|iTipo" -> host
-    QString erro;                   // the table could not be read
+    QString error;                   // the table could not be read
 
     QString host(const QString &autoridade, int iTipo) const {
         return hosts.value(autoridade.toUpper() + QLatin1Char('|') + QString::number(iTipo));
@@ -278,10 +278,10 @@ struct TabelaHosts {
 
 TabelaHosts LerTabelaHosts() {
     TabelaHosts tabela;
-    InstalarTabelaHosts();
-    QFile file(ArquivoTabelaHosts());
+    installHostTable();
+    QFile file(hostTableFile());
     if (!file.open(QIODevice::ReadOnly)) {
-        tabela.erro = QStringLiteral("A tabela de hosts dos web services não pôde ser lida (%1): %2")
+        tabela.error = QStringLiteral("A tabela de hosts dos web services não pôde ser lida (%1): %2")
                           .arg(file.fileName(), file.errorString());
         return tabela;
     }
@@ -308,10 +308,10 @@ TabelaHosts LerTabelaHosts() {
 // Fills the URLs of the services that `caminhos` names, on the host of `autoridade`.
 void PreencherURLs(const TabelaHosts &tabela, const QString &autoridade, int iTipo, const Caminhos &caminhos) {
     const QString host = tabela.host(autoridade, iTipo);
-    const QString ausente = !tabela.erro.isEmpty()
-                                ? tabela.erro
+    const QString ausente = !tabela.error.isEmpty()
+                                ? tabela.error
                                 : QStringLiteral("A tabela de hosts dos web services (%1) não tem o host de %2 em %3.")
-                                      .arg(ArquivoTabelaHosts(), autoridade, Ambiente(iTipo));
+                                      .arg(hostTableFile(), autoridade, Ambiente(iTipo));
     for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) {
         if (caminhos[i] == nullptr) continue;
         if (host.isEmpty()) {
@@ -337,16 +337,16 @@ const Contingencia *ContingenciaDoModo(int iContingencia) {
 
 }  // namespace
 
-QString NomeServicoWs(ServicoWs servico) {
+QString webServiceName(WebService servico) {
     static const char *const nomes[kQuantidadeServicosWs] = {"NfeInutilizacao", "NfeStatusServico", "RecepcaoEvento",
                                                              "NfeAutorizacao", "NfeRetAutorizacao"};
     return QLatin1String(nomes[std::size_t(servico)]);
 }
 
-QString ArquivoTabelaHosts() { return AppFolder::filePath(kNomeTabelaHosts); }
+QString hostTableFile() { return AppFolder::filePath(kNomeTabelaHosts); }
 
-bool InstalarTabelaHosts() {
-    const QString target = ArquivoTabelaHosts();
+bool installHostTable() {
+    const QString target = hostTableFile();
     if (QFile::exists(target)) return true;
     QFile installed(QStringLiteral(":/qvnfe/data/") + kNomeTabelaHosts);
     if (!installed.open(QIODevice::ReadOnly)) {
@@ -355,7 +355,7 @@ bool InstalarTabelaHosts() {
     }
     // Written whole or not at all, and writable by the user (the resource itself is read-only).
     QString error;
-    if (WriteFileAtomically(target, installed.readAll(), &error)) return true;
+    if (writeFileAtomically(target, installed.readAll(), &error)) return true;
     qWarning().noquote() << "Host table not copied to" << target << ":" << error;
     return false;
 }

@@ -9,11 +9,11 @@
 #include <array>
 #include <cstddef>
 
-enum class ServicoWs { NfeInutilizacao, NfeStatusServico, RecepcaoEvento, NfeAutorizacao, NfeRetAutorizacao };
+enum class WebService { NfeInutilizacao, NfeStatusServico, RecepcaoEvento, NfeAutorizacao, NfeRetAutorizacao };
 inline constexpr std::size_t kQuantidadeServicosWs = 5;
 
 // The service's WSDL name, as in its namespace ("NfeStatusServico").
-QString NomeServicoWs(ServicoWs servico);
+QString webServiceName(WebService servico);
 
 struct EnderecoWs {
     QString URL;  // empty: the service is not offered for this state, environment and mode
@@ -28,8 +28,8 @@ struct EnderecoWs {
 struct TEnderecosWs {
     std::array<EnderecoWs, kQuantidadeServicosWs> Servicos;
 
-    EnderecoWs &operator[](ServicoWs servico) { return Servicos[std::size_t(servico)]; }
-    const EnderecoWs &operator[](ServicoWs servico) const { return Servicos[std::size_t(servico)]; }
+    EnderecoWs &operator[](WebService servico) { return Servicos[std::size_t(servico)]; }
+    const EnderecoWs &operator[](WebService servico) const { return Servicos[std::size_t(servico)]; }
 };
 
 // The endpoint set of the last call of DefinirWebServices.
@@ -45,7 +45,7 @@ int DefinirWebServices(int iUF, int iTipo, int iContingencia);
 // The host table: "<application folder>/sefaz_hosts_3.10.csv", lines "authority;environment;host"
 // after a header line, the environment "producao" or "homologacao", the host a name or address
 // that may carry ":port".
-QString ArquivoTabelaHosts();
+QString hostTableFile();
 // Copies the table installed with the program into the application folder when it holds none.
 // False when it could not be written.
-bool InstalarTabelaHosts();
+bool installHostTable();

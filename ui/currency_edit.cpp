@@ -1,4 +1,4 @@
-#include "currency_edit.h"
+#include "ui/currency_edit.h"
 
 #include <QRegularExpressionValidator>
 
@@ -11,7 +11,7 @@ CurrencyEdit::CurrencyEdit(QWidget *parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textChanged, this, [this] { emit valueChanged(value()); });
 }
 
-Decimal CurrencyEdit::value() const { return Decimal::Parse(text(), decimals_).value_or(Decimal()); }
+Decimal CurrencyEdit::value() const { return Decimal::parse(text(), decimals_).value_or(Decimal()); }
 
 void CurrencyEdit::setValue(Decimal value) { setText(format(value, decimals_)); }
 
@@ -21,7 +21,7 @@ void CurrencyEdit::setDecimals(int decimals) {
 }
 
 QString CurrencyEdit::format(Decimal value, int decimals) {
-    return value.ToString(decimals).replace(QLatin1Char('.'), QLatin1Char(','));
+    return value.toString(decimals).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 void CurrencyEdit::normalise() {

@@ -2,7 +2,7 @@
 // holds an exact Decimal rounded to its number of decimals (2 unless set).
 #pragma once
 
-#include "decimal.h"
+#include "engine/database/decimal.h"
 
 #include <QLineEdit>
 

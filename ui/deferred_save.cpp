@@ -1,12 +1,12 @@
-#include "deferred_save.h"
+#include "ui/deferred_save.h"
 
 DeferredSave DeferredSave::Statement(const StatementHolder &holder) {
     DeferredSave save;
-    const QString sql = holder.Sql();
-    const SqlParams params = holder.Params();
+    const QString sql = holder.sql();
+    const SqlParams params = holder.params();
     save.first_ = [sql, params](TDM1 &dm, QSqlRecord *returned, QString *error) {
         StatementResult result;
-        if (!ExecuteSql(dm, sql, params, &result, error, SqlCommit::Later)) return false;
+        if (!executeSql(dm, sql, params, &result, error, SqlCommit::Later)) return false;
         if (returned) *returned = result.returned;
         return true;
     };
@@ -36,13 +36,13 @@ SaveTransaction::SaveTransaction(TDM1 &dm) : dm_(dm) {}
 
 SaveTransaction::~SaveTransaction() {
     if (committed_) return;
-    dm_.IBTransaction1.Rollback();
-    dm_.IBTransaction1.StartTransaction();
+    dm_.IBTransaction1.rollback();
+    dm_.IBTransaction1.startTransaction();
 }
 
-bool SaveTransaction::begin(QString *error) { return dm_.IBTransaction1.StartTransaction(error); }
+bool SaveTransaction::begin(QString *error) { return dm_.IBTransaction1.startTransaction(error); }
 
 bool SaveTransaction::commit(QString *error) {
-    committed_ = dm_.IBTransaction1.CommitRetaining(error);
+    committed_ = dm_.IBTransaction1.commitRetaining(error);
     return committed_;
 }

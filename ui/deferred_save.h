@@ -2,8 +2,8 @@
 // fires, inside one transaction that is committed once, or rolled back whole on a failure.
 #pragma once
 
-#include "dm1.h"
-#include "sql_statement.h"
+#include "engine/database/dm1.h"
+#include "engine/database/sql_statement.h"
 
 #include <QList>
 #include <QSqlRecord>

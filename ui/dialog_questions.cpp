@@ -1,4 +1,4 @@
-#include "dialog_questions.h"
+#include "ui/dialog_questions.h"
 
 #include <QApplication>
 #include <QFileDialog>

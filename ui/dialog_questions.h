@@ -2,7 +2,7 @@
 // "Não" and "OK" (No is the default of every question), file dialogs and a masked password prompt.
 #pragma once
 
-#include "user_questions.h"
+#include "common/user_questions.h"
 
 class DialogQuestions : public UserQuestions {
 public:

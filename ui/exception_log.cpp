@@ -1,8 +1,8 @@
-#include "exception_log.h"
+#include "ui/exception_log.h"
 
-#include "app_folder.h"
-#include "main_window.h"
-#include "user_questions.h"
+#include "common/app_folder.h"
+#include "ui/main_window.h"
+#include "common/user_questions.h"
 
 #include <QApplication>
 #include <QDebug>

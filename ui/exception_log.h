@@ -4,7 +4,7 @@
 // where both lie. Nothing here ever raises.
 #pragma once
 
-#include "clock.h"
+#include "common/clock.h"
 
 #include <QString>
 
@@ -21,4 +21,4 @@ bool GravarImagemFormulario(const QString &NomeArquivo);
 // Records the exception (`className` demangled, `message`) that reached the application while
 // `sender` received an event, and shows the warning.
 void ApplicationEvents1Exception(const QObject *sender, const QString &className, const QString &message,
-                                 const Clock &clock = SystemClock());
+                                 const Clock &clock = systemClock());

@@ -1,6 +1,6 @@
-#include "field_behaviours.h"
+#include "ui/field_behaviours.h"
 
-#include "currency_edit.h"
+#include "ui/currency_edit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "form_salvando.h"
+#include "ui/form_salvando.h"
 
 #include "ui_form_salvando.h"
 

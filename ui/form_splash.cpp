@@ -1,4 +1,4 @@
-#include "form_splash.h"
+#include "ui/form_splash.h"
 
 #include "ui_form_splash.h"
 

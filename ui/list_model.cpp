@@ -1,4 +1,4 @@
-#include "list_model.h"
+#include "ui/list_model.h"
 
 ListModel::ListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -10,12 +10,12 @@ bool ListModel::open(TDM1 &dm, const QString &sql, const SqlParams &params, QStr
 
 bool ListModel::refresh(TDM1 &dm, QString *error) {
     BufferedQuery query;
-    const bool ok = query.Open(dm, sql_, params_, error);
+    const bool ok = query.open(dm, sql_, params_, error);
     beginResetModel();
     rows_.clear();
     columns_.clear();
     if (ok) {
-        for (query.First(); !query.Eof(); query.Next()) rows_.append(query.Record());
+        for (query.first(); !query.eof(); query.next()) rows_.append(query.record());
         const QSqlRecord shape = rows_.isEmpty() ? QSqlRecord() : rows_.first();
         for (int i = 0; i < shape.count(); ++i) columns_ << shape.fieldName(i);
     }

@@ -3,7 +3,7 @@
 // municipalities, CFOP, tax codes, registers).
 #pragma once
 
-#include "sql_statement.h"
+#include "engine/database/sql_statement.h"
 
 #include <QAbstractTableModel>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "lookup_combo_box.h"
+#include "ui/lookup_combo_box.h"
 
 #include <QAbstractItemModel>
 

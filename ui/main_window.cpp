@@ -1,20 +1,20 @@
-#include "main_window.h"
+#include "ui/main_window.h"
 
 #include "ui_main_window.h"
 
-#include "app_folder.h"
-#include "configuration.h"
-#include "conversion_error.h"
-#include "currency_edit.h"
-#include "field_behaviours.h"
-#include "form_salvando.h"
-#include "form_splash.h"
-#include "ini_file.h"
-#include "lookup_combo_box.h"
-#include "optional_date_edit.h"
-#include "radio_group.h"
-#include "text_helpers.h"
-#include "user_questions.h"
+#include "common/app_folder.h"
+#include "engine/configuration.h"
+#include "engine/conversion_error.h"
+#include "ui/currency_edit.h"
+#include "ui/field_behaviours.h"
+#include "ui/form_salvando.h"
+#include "ui/form_splash.h"
+#include "common/ini_file.h"
+#include "ui/lookup_combo_box.h"
+#include "ui/optional_date_edit.h"
+#include "ui/radio_group.h"
+#include "engine/text_helpers.h"
+#include "common/user_questions.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -311,7 +311,7 @@ void TForm2::FormActivate() {
     if (activated_) return;
     activated_ = true;
     if (!isMaximized()) showMaximized();
-    const bool connected = dm_.IBDatabase1.Connected();
+    const bool connected = dm_.IBDatabase1.connected();
     if (connected) openLists();
     ui_->sPanel30->hide();
     ui_->Label182->hide();

@@ -7,10 +7,10 @@
 // not added yet are skipped by the frame's routines.
 #pragma once
 
-#include "deferred_save.h"
-#include "dm1.h"
-#include "list_model.h"
-#include "sql_statement.h"
+#include "ui/deferred_save.h"
+#include "engine/database/dm1.h"
+#include "ui/list_model.h"
+#include "engine/database/sql_statement.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "optional_date_edit.h"
+#include "ui/optional_date_edit.h"
 
 namespace {
 const QString kFormat = QStringLiteral("dd/MM/yyyy");

@@ -1,6 +1,6 @@
-#include "cadastro_records.h"
+#include "engine/database/cadastro_records.h"
 
-#include "text_helpers.h"
+#include "engine/text_helpers.h"
 
 using records::ColumnKind;
 using records::ColumnUse;
@@ -83,13 +83,13 @@ bool CarregarTransportadora(const QSqlRecord &row, Transportadora &transportador
 }
 
 bool InserirCliente(StatementHolder &qryCliIns, const Cliente &cliente, QString *) {
-    qryCliIns.Close();
+    qryCliIns.close();
     records::ComposeInsert(qryCliIns, ClienteColumns().table(), ColunasGravadas(cliente), ClienteColumns().keyColumn());
     return true;
 }
 
 bool AlterarCliente(StatementHolder &qryCliIns, const Cliente &cliente, QString *error) {
-    qryCliIns.Close();
+    qryCliIns.close();
     if (cliente.CODCLI <= 0) return Fail(error, QStringLiteral("Nenhum cadastro carregado para alterar."));
     ColumnValues values = ColunasGravadas(cliente);
     records::dropColumn(values, QStringLiteral("TIPO"));

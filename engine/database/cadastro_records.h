@@ -3,8 +3,8 @@
 // save runs.
 #pragma once
 
-#include "record_columns.h"
-#include "sql_statement.h"
+#include "engine/database/record_columns.h"
+#include "engine/database/sql_statement.h"
 
 #include <QSqlRecord>
 #include <QString>

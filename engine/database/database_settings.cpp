@@ -1,10 +1,10 @@
-#include "database_settings.h"
+#include "engine/database/database_settings.h"
 
-#include "app_folder.h"
-#include "configuration.h"
-#include "ini_file.h"
+#include "common/app_folder.h"
+#include "engine/configuration.h"
+#include "common/ini_file.h"
 
-std::optional<DatabaseSettings> DatabaseSettingsFromConfiguration() {
+std::optional<DatabaseSettings> databaseSettingsFromConfiguration() {
     const IniFile ini(CreateIniFile());
     const QString section = QStringLiteral("IBDB");
     DatabaseSettings settings;
@@ -20,7 +20,7 @@ std::optional<DatabaseSettings> DatabaseSettingsFromConfiguration() {
     // The embedded engine opens a local file without checking a password, so a local start asks
     // for none and leaves the keyring alone.
     if (!settings.remote) return settings;
-    const std::optional<QString> password = DatabasePassword();
+    const std::optional<QString> password = databasePassword();
     if (!password) return std::nullopt;
     settings.password = *password;
     return settings;

@@ -15,11 +15,11 @@ struct DatabaseSettings {
     QString password;  // from the keyring; never written anywhere by the engine
 
     // The connection string: "server:path" when remote, the path alone when local.
-    QString DatabaseName() const { return remote ? serverName + QLatin1Char(':') + databasePath : databasePath; }
+    QString databaseName() const { return remote ? serverName + QLatin1Char(':') + databasePath : databasePath; }
 };
 
 // The settings of start-up's connection, from the configuration file's [IBDB] keys (UserName,
 // ConexaoRemota, QvFcIbServerName, QvFcIbDBPath; a path stored on Windows is read with '/' when the
 // file is local) and, for a remote connection only, the password from the keyring
-// (DatabasePassword()). Nothing when the password was asked for and the user declined.
-std::optional<DatabaseSettings> DatabaseSettingsFromConfiguration();
+// (databasePassword()). Nothing when the password was asked for and the user declined.
+std::optional<DatabaseSettings> databaseSettingsFromConfiguration();

@@ -1,4 +1,4 @@
-#include "decimal.h"
+#include "engine/database/decimal.h"
 
 #include <limits>
 
@@ -16,7 +16,7 @@ bool Accumulate(quint64 &magnitude, quint64 factor, quint64 add) {
 
 }  // namespace
 
-std::optional<Decimal> Decimal::Parse(QStringView text, int decimals) {
+std::optional<Decimal> Decimal::parse(QStringView text, int decimals) {
     if (decimals < 0 || decimals > kScale) return std::nullopt;
     text = text.trimmed();
     qsizetype i = 0;
@@ -54,23 +54,23 @@ std::optional<Decimal> Decimal::Parse(QStringView text, int decimals) {
     const int kept = fractionDigits < decimals ? fractionDigits : decimals;
     if (!Accumulate(magnitude, quint64(kPowers[kScale - kept]), 0)) return std::nullopt;
     const qint64 units = qint64(magnitude);
-    return FromUnits(negative ? -units : units);
+    return fromUnits(negative ? -units : units);
 }
 
-Decimal Decimal::Rounded(int decimals) const {
+Decimal Decimal::rounded(int decimals) const {
     if (decimals >= kScale) return *this;
     if (decimals < 0) decimals = 0;
     const qint64 step = kPowers[kScale - decimals];
     qint64 whole = units_ / step;
     const qint64 rest = units_ % step;
     if ((rest < 0 ? -rest : rest) * 2 >= step) whole += units_ < 0 ? -1 : 1;
-    return FromUnits(whole * step);
+    return fromUnits(whole * step);
 }
 
-QString Decimal::ToString(int decimals) const {
+QString Decimal::toString(int decimals) const {
     if (decimals < 0) decimals = 0;
     if (decimals > kScale) decimals = kScale;
-    const qint64 units = Rounded(decimals).units_;
+    const qint64 units = rounded(decimals).units_;
     const quint64 magnitude = units < 0 ? quint64(0) - quint64(units) : quint64(units);
     QString text = QString::number(magnitude / 10000);
     if (decimals > 0) {
@@ -81,8 +81,8 @@ QString Decimal::ToString(int decimals) const {
     return text;
 }
 
-QString Decimal::ToString() const {
+QString Decimal::toString() const {
     int decimals = kScale;
-    while (decimals > 0 && Rounded(decimals - 1) == *this) --decimals;
-    return ToString(decimals);
+    while (decimals > 0 && rounded(decimals - 1) == *this) --decimals;
+    return toString(decimals);
 }

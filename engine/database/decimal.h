@@ -17,36 +17,36 @@ public:
     static constexpr int kScale = 4;
 
     constexpr Decimal() = default;
-    static constexpr Decimal FromUnits(qint64 units) {
+    static constexpr Decimal fromUnits(qint64 units) {
         Decimal d;
         d.units_ = units;
         return d;
     }
-    static constexpr Decimal FromInteger(qint64 value) { return FromUnits(value * 10000); }
+    static constexpr Decimal fromInteger(qint64 value) { return fromUnits(value * 10000); }
 
     // Reads "-1234.5", "1234,50", "+.5": an optional sign, digits and at most one decimal separator
     // ('.' or ','), no thousands separators, blanks around it ignored. Digits beyond `decimals`
     // (at most kScale) are rounded half away from zero. Nothing for an empty or malformed text or
     // a value that does not fit.
-    static std::optional<Decimal> Parse(QStringView text, int decimals = kScale);
+    static std::optional<Decimal> parse(QStringView text, int decimals = kScale);
 
-    constexpr qint64 Units() const { return units_; }
-    constexpr bool IsZero() const { return units_ == 0; }
+    constexpr qint64 units() const { return units_; }
+    constexpr bool isZero() const { return units_ == 0; }
 
     // The value rounded half away from zero to `decimals` places (0 to kScale).
-    Decimal Rounded(int decimals) const;
+    Decimal rounded(int decimals) const;
 
     // Point as decimal separator, no thousands separator. Without `decimals`: as few decimals as
     // the value needs ("10.125", "10", "-0.5"); with it: rounded to exactly that many places.
-    QString ToString() const;
-    QString ToString(int decimals) const;
+    QString toString() const;
+    QString toString(int decimals) const;
 
-    double ToDouble() const { return double(units_) / 10000.0; }
+    double toDouble() const { return double(units_) / 10000.0; }
 
     constexpr auto operator<=>(const Decimal &) const = default;
-    constexpr Decimal operator-() const { return FromUnits(-units_); }
-    constexpr Decimal operator+(Decimal other) const { return FromUnits(units_ + other.units_); }
-    constexpr Decimal operator-(Decimal other) const { return FromUnits(units_ - other.units_); }
+    constexpr Decimal operator-() const { return fromUnits(-units_); }
+    constexpr Decimal operator+(Decimal other) const { return fromUnits(units_ + other.units_); }
+    constexpr Decimal operator-(Decimal other) const { return fromUnits(units_ - other.units_); }
 
 private:
     qint64 units_ = 0;

@@ -1,4 +1,4 @@
-#include "dm1.h"
+#include "engine/database/dm1.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +8,7 @@
 
 TDM1 *DM1 = nullptr;
 
-void PrepareFirebirdLockFolder(const QString &folder) {
+void prepareFirebirdLockFolder(const QString &folder) {
     if (qEnvironmentVariableIsSet("FIREBIRD_LOCK")) return;
     QString path = folder;
     if (path.isEmpty()) {
@@ -22,23 +22,23 @@ void PrepareFirebirdLockFolder(const QString &folder) {
 Database::Database(const QString &connectionName) : connectionName_(connectionName) {}
 
 Database::~Database() {
-    Close();
+    close();
     if (QSqlDatabase::contains(connectionName_)) QSqlDatabase::removeDatabase(connectionName_);
 }
 
-bool Database::Open(const DatabaseSettings &settings, QString *error) {
-    if (Connected()) return true;
+bool Database::open(const DatabaseSettings &settings, QString *error) {
+    if (connected()) return true;
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE"))) {
         if (error) *error = QStringLiteral("O driver Firebird do Qt (QIBASE) não está instalado.");
         return false;
     }
-    if (!settings.remote) PrepareFirebirdLockFolder();
+    if (!settings.remote) prepareFirebirdLockFolder();
     QSqlDatabase db = QSqlDatabase::contains(connectionName_)
                           ? QSqlDatabase::database(connectionName_, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName_);
     db.close();
     db.setHostName(QString());
-    db.setDatabaseName(settings.DatabaseName());
+    db.setDatabaseName(settings.databaseName());
     db.setUserName(settings.userName);
     db.setPassword(settings.password);
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
@@ -49,13 +49,13 @@ bool Database::Open(const DatabaseSettings &settings, QString *error) {
     return true;
 }
 
-void Database::Close() {
+void Database::close() {
     if (!QSqlDatabase::contains(connectionName_)) return;
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     db.close();
 }
 
-bool Database::Connected() const {
+bool Database::connected() const {
     if (!QSqlDatabase::contains(connectionName_)) return false;
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (!db.isOpen()) return false;
@@ -65,12 +65,12 @@ bool Database::Connected() const {
     return answered;
 }
 
-QSqlDatabase Database::Handle() const { return QSqlDatabase::database(connectionName_, false); }
+QSqlDatabase Database::handle() const { return QSqlDatabase::database(connectionName_, false); }
 
-bool Transaction::StartTransaction(QString *error) {
-    if (InTransaction()) return true;
+bool Transaction::startTransaction(QString *error) {
+    if (inTransaction()) return true;
     active_ = false;
-    QSqlDatabase db = database_.Handle();
+    QSqlDatabase db = database_.handle();
     if (!db.transaction()) {
         if (error) *error = db.lastError().text().trimmed();
         return false;
@@ -79,9 +79,9 @@ bool Transaction::StartTransaction(QString *error) {
     return true;
 }
 
-bool Transaction::Commit(QString *error) {
-    if (!InTransaction()) return true;
-    QSqlDatabase db = database_.Handle();
+bool Transaction::commit(QString *error) {
+    if (!inTransaction()) return true;
+    QSqlDatabase db = database_.handle();
     if (!db.commit()) {
         if (error) *error = db.lastError().text().trimmed();
         return false;
@@ -90,15 +90,15 @@ bool Transaction::Commit(QString *error) {
     return true;
 }
 
-bool Transaction::CommitRetaining(QString *error) {
-    const bool wasActive = InTransaction();
-    if (!Commit(error)) return false;
-    return wasActive ? StartTransaction(error) : true;
+bool Transaction::commitRetaining(QString *error) {
+    const bool wasActive = inTransaction();
+    if (!commit(error)) return false;
+    return wasActive ? startTransaction(error) : true;
 }
 
-bool Transaction::Rollback(QString *error) {
-    if (!InTransaction()) return true;
-    QSqlDatabase db = database_.Handle();
+bool Transaction::rollback(QString *error) {
+    if (!inTransaction()) return true;
+    QSqlDatabase db = database_.handle();
     active_ = false;
     if (!db.rollback()) {
         if (error) *error = db.lastError().text().trimmed();
@@ -110,14 +110,14 @@ bool Transaction::Rollback(QString *error) {
 TransactionScope::TransactionScope(TDM1 &dm) : TransactionScope(dm.IBTransaction1) {}
 
 TransactionScope::TransactionScope(Transaction &transaction) : transaction_(transaction) {
-    retaining_ = transaction_.InTransaction();
-    began_ = transaction_.StartTransaction(&error_);
+    retaining_ = transaction_.inTransaction();
+    began_ = transaction_.startTransaction(&error_);
 }
 
 TransactionScope::~TransactionScope() {
     if (committed_ || !began_) return;
-    transaction_.Rollback();
-    if (retaining_) transaction_.StartTransaction();
+    transaction_.rollback();
+    if (retaining_) transaction_.startTransaction();
 }
 
 bool TransactionScope::commit(QString *error) {
@@ -126,13 +126,13 @@ bool TransactionScope::commit(QString *error) {
         if (error) *error = error_;
         return false;
     }
-    committed_ = retaining_ ? transaction_.CommitRetaining(error) : transaction_.Commit(error);
+    committed_ = retaining_ ? transaction_.commitRetaining(error) : transaction_.commit(error);
     return committed_;
 }
 
 TDM1::TDM1(const QString &connectionName) : IBDatabase1(connectionName), IBTransaction1(IBDatabase1) {}
 
-bool TDM1::Connect(const DatabaseSettings &settings, QString *error) {
-    if (!IBDatabase1.Connected() && !IBDatabase1.Open(settings, error)) return false;
-    return IBTransaction1.StartTransaction(error);
+bool TDM1::connect(const DatabaseSettings &settings, QString *error) {
+    if (!IBDatabase1.connected() && !IBDatabase1.open(settings, error)) return false;
+    return IBTransaction1.startTransaction(error);
 }

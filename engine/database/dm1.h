@@ -4,7 +4,7 @@
 // once; each routine commits its work keeping the transaction open (commit retaining).
 #pragma once
 
-#include "database_settings.h"
+#include "engine/database/database_settings.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -13,7 +13,7 @@
 // engine reads the variable once, at the first connection of the process, and its default
 // (/tmp/firebird) may belong to another user. An empty `folder` means a folder of the user's own
 // runtime directory.
-void PrepareFirebirdLockFolder(const QString &folder = QString());
+void prepareFirebirdLockFolder(const QString &folder = QString());
 
 // One Firebird connection through Qt's QIBASE driver, UTF8 on the wire.
 class Database {
@@ -25,13 +25,13 @@ public:
 
     // Connects with the user and password of `settings` to "server:path" (remote) or to the file
     // through the embedded engine (local). A connection that is already live is left as it is.
-    bool Open(const DatabaseSettings &settings, QString *error = nullptr);
-    void Close();
+    bool open(const DatabaseSettings &settings, QString *error = nullptr);
+    void close();
     // Open and answering: the live test that decides whether to connect.
-    bool Connected() const;
+    bool connected() const;
 
-    QSqlDatabase Handle() const;
-    const QString &ConnectionName() const { return connectionName_; }
+    QSqlDatabase handle() const;
+    const QString &connectionName() const { return connectionName_; }
 
 private:
     QString connectionName_;
@@ -43,11 +43,11 @@ class Transaction {
 public:
     explicit Transaction(Database &database) : database_(database) {}
 
-    bool StartTransaction(QString *error = nullptr);
-    bool Commit(QString *error = nullptr);
-    bool CommitRetaining(QString *error = nullptr);
-    bool Rollback(QString *error = nullptr);
-    bool InTransaction() const { return active_ && database_.Handle().isOpen(); }
+    bool startTransaction(QString *error = nullptr);
+    bool commit(QString *error = nullptr);
+    bool commitRetaining(QString *error = nullptr);
+    bool rollback(QString *error = nullptr);
+    bool inTransaction() const { return active_ && database_.handle().isOpen(); }
 
 private:
     Database &database_;
@@ -95,7 +95,7 @@ public:
     // Start-up's connection steps: user name and password, then the database name by the
     // remote flag ("server:path" or the path), connect when the connection is not live, and start
     // the transaction. False, with the reason, when the database cannot be reached.
-    bool Connect(const DatabaseSettings &settings, QString *error = nullptr);
+    bool connect(const DatabaseSettings &settings, QString *error = nullptr);
 
     Database IBDatabase1;
     Transaction IBTransaction1;

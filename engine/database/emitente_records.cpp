@@ -1,6 +1,6 @@
-#include "emitente_records.h"
+#include "engine/database/emitente_records.h"
 
-#include "text_helpers.h"
+#include "engine/text_helpers.h"
 
 using records::ColumnKind;
 using records::ColumnUse;
@@ -111,16 +111,16 @@ bool CarregarEmitente(const QSqlRecord &row, Emitente &emitente, QString *error)
 bool CarregarEmitenteInutilizacao(const QSqlRecord &row, EmitenteInutilizacao &emitente, QString *error) {
     RowReader r(row);
     EmitenteInutilizacao e;
-    e.CGC = r.Text(QStringLiteral("CGC"));
-    e.SERIE_NF = r.Text(QStringLiteral("SERIE_NF"));
-    e.MODELO_NF = r.Text(QStringLiteral("MODELO_NF"));
-    if (!r.Ok()) return Fail(error, r.Error());
+    e.CGC = r.text(QStringLiteral("CGC"));
+    e.SERIE_NF = r.text(QStringLiteral("SERIE_NF"));
+    e.MODELO_NF = r.text(QStringLiteral("MODELO_NF"));
+    if (!r.ok()) return Fail(error, r.error());
     emitente = e;
     return true;
 }
 
 bool InserirEmitente(StatementHolder &qryEmiIns, const Emitente &emitente, QString *error) {
-    qryEmiIns.Close();
+    qryEmiIns.close();
     NumerosEmitente numeros;
     int proximo = 0;
     if (!ConverterNumeros(emitente, numeros, error) || !ConverterProximoNumero(emitente.NUM_PROX_NF, proximo, error)) {
@@ -133,7 +133,7 @@ bool InserirEmitente(StatementHolder &qryEmiIns, const Emitente &emitente, QStri
 }
 
 bool AlterarEmitente(StatementHolder &qryEmiIns, const Emitente &emitente, QString *error) {
-    qryEmiIns.Close();
+    qryEmiIns.close();
     if (emitente.COD_SINTEGRA_INFO <= 0) return Fail(error, QStringLiteral("Nenhum emitente carregado para alterar."));
     NumerosEmitente numeros;
     if (!ConverterNumeros(emitente, numeros, error)) return false;

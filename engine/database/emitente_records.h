@@ -2,8 +2,8 @@
 // field values, and the insert and update that the window's deferred save runs.
 #pragma once
 
-#include "record_columns.h"
-#include "sql_statement.h"
+#include "engine/database/record_columns.h"
+#include "engine/database/sql_statement.h"
 
 #include <QSqlRecord>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "order_state.h"
+#include "engine/database/order_state.h"
 
 bool orderMayBeAtAuthority(const SituacaoSefazPedido &situacao) {
     if (!situacao.NUM_LOTE_NFE.trimmed().isEmpty()) return true;

@@ -1,7 +1,7 @@
-#include "pedido_records.h"
+#include "engine/database/pedido_records.h"
 
-#include "order_state.h"
-#include "text_helpers.h"
+#include "engine/database/order_state.h"
+#include "engine/text_helpers.h"
 
 using records::ColumnKind;
 using records::ColumnUse;
@@ -268,20 +268,20 @@ bool QuantidadeVolumesValida(const Pedido &p, QString *error) {
     return Fail(error, QStringLiteral("Quantidade de volumes inválida: \"%1\".").arg(p.TRANSP_QNT));
 }
 
-QVariant Rounded(const std::optional<Decimal> &value) {
-    return records::amountValue(value ? std::optional(value->Rounded(2)) : std::nullopt);
+QVariant rounded(const std::optional<Decimal> &value) {
+    return records::amountValue(value ? std::optional(value->rounded(2)) : std::nullopt);
 }
 
 // Every column that a save writes, with its value.
-bool ColunasGravadas(const Pedido &p, bool inserindo, int ambieteDestino, ColumnValues &v, QString *error) {
+bool ColunasGravadas(const Pedido &p, bool inserindo, int environmentSetting, ColumnValues &v, QString *error) {
     if (!QuantidadeVolumesValida(p, error) || !PedidoColumns().savedValues(p, v, error)) return false;
     if (inserindo) {
         records::dropColumn(v, QStringLiteral("NUM_NF"));
         records::setColumn(v, QStringLiteral("TIPO_IMP_DANFE"), 1);
-        records::setColumn(v, QStringLiteral("VALOR_TOTALPRODUTO"), Rounded(p.VALOR_TOTALPRODUTO));
-        records::setColumn(v, QStringLiteral("VALOR_TOTALNF"), Rounded(p.VALOR_TOTALNF));
+        records::setColumn(v, QStringLiteral("VALOR_TOTALPRODUTO"), rounded(p.VALOR_TOTALPRODUTO));
+        records::setColumn(v, QStringLiteral("VALOR_TOTALNF"), rounded(p.VALOR_TOTALNF));
     }
-    records::setColumn(v, QStringLiteral("TP_AMB"), ambieteDestino + 1);
+    records::setColumn(v, QStringLiteral("TP_AMB"), environmentSetting + 1);
     // Without a different place the insert keeps the issuer's (recipient's) own address there,
     // the update empties the place.
     if (!p.END_RETIRADA_DIF) {
@@ -317,19 +317,19 @@ QString PastaDoEmitente(TDM1 &dm, const QString &cnpjEmitente, int codEmitente, 
     const QString digitos = SomenteDigitos(cnpjEmitente);
     if (digitos.isEmpty()) return {};
     BufferedQuery emitentes;
-    if (!emitentes.Open(dm, QStringLiteral("select COD_SINTEGRA_INFO, CGC, PATH_ARQUIVOS from SINTEGRA_INFO"), {},
+    if (!emitentes.open(dm, QStringLiteral("select COD_SINTEGRA_INFO, CGC, PATH_ARQUIVOS from SINTEGRA_INFO"), {},
                         error)) {
         *ok = false;
         return {};
     }
     QString encontrada;
     bool achou = false;
-    for (emitentes.First(); !emitentes.Eof(); emitentes.Next()) {
-        RowReader r = emitentes.Reader();
-        if (SomenteDigitos(r.Text(QStringLiteral("CGC"))) != digitos) continue;
+    for (emitentes.first(); !emitentes.eof(); emitentes.next()) {
+        RowReader r = emitentes.reader();
+        if (SomenteDigitos(r.text(QStringLiteral("CGC"))) != digitos) continue;
         // Two issuers with one CNPJ: the order's own issuer row wins.
-        if (!achou || r.Integer(QStringLiteral("COD_SINTEGRA_INFO")) == codEmitente) {
-            encontrada = r.Text(QStringLiteral("PATH_ARQUIVOS"));
+        if (!achou || r.integer(QStringLiteral("COD_SINTEGRA_INFO")) == codEmitente) {
+            encontrada = r.text(QStringLiteral("PATH_ARQUIVOS"));
             achou = true;
         }
     }
@@ -363,33 +363,33 @@ bool CarregarPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString &pastaArqu
     return true;
 }
 
-bool InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int ambieteDestino, QString *error) {
-    qryPedidosIns.Close();
+bool InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting, QString *error) {
+    qryPedidosIns.close();
     ColumnValues values;
-    if (!ColunasGravadas(pedido, true, ambieteDestino, values, error)) return false;
+    if (!ColunasGravadas(pedido, true, environmentSetting, values, error)) return false;
     records::ComposeInsert(qryPedidosIns, PedidoColumns().table(), values, PedidoColumns().keyColumn());
     return true;
 }
 
-bool AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int ambieteDestino, QString *error) {
-    qryPedidosIns.Close();
+bool AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting, QString *error) {
+    qryPedidosIns.close();
     if (pedido.COD_PEDIDOS <= 0) return Fail(error, QStringLiteral("Nenhuma nota carregada para alterar."));
     BufferedQuery estado;
-    if (!estado.Open(dm,
+    if (!estado.open(dm,
                      QStringLiteral("select STATUS, SITNFE, SITUACAO_NF, NUM_LOTE_NFE, CSTAT from PEDIDOS "
                                     "where COD_PEDIDOS = :COD_PEDIDOS"),
                      {{QStringLiteral("COD_PEDIDOS"), pedido.COD_PEDIDOS}}, error)) {
         return false;
     }
-    if (estado.IsEmpty()) return Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(pedido.COD_PEDIDOS));
-    RowReader r = estado.Reader();
-    const SituacaoSefazPedido situacao{r.Integer(QStringLiteral("STATUS")), r.Integer(QStringLiteral("SITNFE")),
-                                       r.Text(QStringLiteral("NUM_LOTE_NFE")), r.Text(QStringLiteral("CSTAT"))};
-    const QString motivo = MotivoBloqueio(situacao, r.Text(QStringLiteral("SITUACAO_NF")));
-    if (!r.Ok()) return Fail(error, r.Error());
+    if (estado.isEmpty()) return Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(pedido.COD_PEDIDOS));
+    RowReader r = estado.reader();
+    const SituacaoSefazPedido situacao{r.integer(QStringLiteral("STATUS")), r.integer(QStringLiteral("SITNFE")),
+                                       r.text(QStringLiteral("NUM_LOTE_NFE")), r.text(QStringLiteral("CSTAT"))};
+    const QString motivo = MotivoBloqueio(situacao, r.text(QStringLiteral("SITUACAO_NF")));
+    if (!r.ok()) return Fail(error, r.error());
     if (!motivo.isEmpty()) return Fail(error, motivo);
     ColumnValues values;
-    if (!ColunasGravadas(pedido, false, ambieteDestino, values, error)) return false;
+    if (!ColunasGravadas(pedido, false, environmentSetting, values, error)) return false;
     records::ComposeUpdate(qryPedidosIns, PedidoColumns().table(), values, PedidoColumns().keyColumn(),
                            pedido.COD_PEDIDOS);
     return true;

@@ -2,9 +2,9 @@
 // invoice pages, and the insert and update of its header that the window's deferred save runs.
 #pragma once
 
-#include "decimal.h"
-#include "record_columns.h"
-#include "sql_statement.h"
+#include "engine/database/decimal.h"
+#include "engine/database/record_columns.h"
+#include "engine/database/sql_statement.h"
 
 #include <QDateTime>
 #include <QString>
@@ -205,15 +205,15 @@ bool LerPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString *error = nullpt
 bool CarregarPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString &pastaArquivos, QString *error = nullptr);
 
 // Composes in `qryPedidosIns` the insert of a new order, which returns its COD_PEDIDOS: issuing
-// step 0, situation "N", DANFE print type 1, TP_AMB = `ambieteDestino` ([NFe] AmbieteDestino,
+// step 0, situation "N", DANFE print type 1, TP_AMB = `environmentSetting` ([NFe] AmbieteDestino,
 // 0 production, 1 homologação) + 1, the two product and invoice totals rounded to cents, and the
 // issuer's (recipient's) address in the pickup (delivery) columns unless a different one was given.
-bool InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int ambieteDestino, QString *error = nullptr);
+bool InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting, QString *error = nullptr);
 
 // Composes in `qryPedidosIns` the update of the loaded order, NUM_NF included; the saved order goes
 // back to issuing step 0 and situation "N", and the pickup (delivery) columns are emptied unless a
 // different address was given. Composes nothing, and fails with the message for the user, when the
 // order is authorised, voided or cancelled, or when its batch was sent and its answer is still
 // awaited: saving it would send the fiscal document a second time.
-bool AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int ambieteDestino,
+bool AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting,
                    QString *error = nullptr);

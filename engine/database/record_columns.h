@@ -7,8 +7,8 @@
 // page keeps as typed text (QString member of an integer column) stores NULL when blank.
 #pragma once
 
-#include "decimal.h"
-#include "sql_statement.h"
+#include "engine/database/decimal.h"
+#include "engine/database/sql_statement.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -123,30 +123,30 @@ public:
             [&](auto member) {
                 using M = std::remove_cvref_t<decltype(record.*member)>;
                 M &field = record.*member;
-                const bool null = row.IsNull(name_);
+                const bool null = row.isNull(name_);
                 if constexpr (std::is_same_v<M, QString>) {
-                    field = null ? QString() : row.Text(name_);
+                    field = null ? QString() : row.text(name_);
                 } else if constexpr (std::is_same_v<M, int>) {
-                    field = row.Integer(name_);
+                    field = row.integer(name_);
                 } else if constexpr (std::is_same_v<M, std::optional<int>>) {
                     // A code kept in a text column may be blank: that is no code.
-                    if (null || row.Text(name_).trimmed().isEmpty()) {
+                    if (null || row.text(name_).trimmed().isEmpty()) {
                         field.reset();
                     } else {
-                        field = row.Integer(name_);
+                        field = row.integer(name_);
                     }
                 } else if constexpr (std::is_same_v<M, std::optional<Decimal>>) {
                     if (null) {
                         field.reset();
                     } else {
-                        field = row.Amount(name_);
+                        field = row.amount(name_);
                     }
                 } else if constexpr (std::is_same_v<M, bool>) {
-                    field = row.Integer(name_) == 1;
+                    field = row.integer(name_) == 1;
                 } else if constexpr (std::is_same_v<M, QDate>) {
-                    field = row.Date(name_);
+                    field = row.date(name_);
                 } else {
-                    field = row.DateTime(name_);
+                    field = row.dateTime(name_);
                 }
             },
             member_);
@@ -217,9 +217,9 @@ public:
     bool load(const QSqlRecord &source, R &record, QString *error) const {
         RowReader reader(source);
         R loaded = record;
-        if (key_) loaded.*key_ = reader.Integer(keyColumn_);
+        if (key_) loaded.*key_ = reader.integer(keyColumn_);
         for (const Column<R> &column : columns_) column.load(reader, loaded);
-        if (!reader.Ok()) return Fail(error, reader.Error());
+        if (!reader.ok()) return Fail(error, reader.error());
         record = std::move(loaded);
         return true;
     }
@@ -229,9 +229,9 @@ public:
     bool loadByKey(TDM1 &dm, int key, R &record, bool &found, QString *error) const {
         found = false;
         BufferedQuery query;
-        if (!query.Open(dm, selectByKey(), {{keyColumn_, key}}, error)) return false;
-        if (query.IsEmpty()) return true;
-        if (!load(query.Record(), record, error)) return false;
+        if (!query.open(dm, selectByKey(), {{keyColumn_, key}}, error)) return false;
+        if (query.isEmpty()) return true;
+        if (!load(query.record(), record, error)) return false;
         found = true;
         return true;
     }
@@ -301,9 +301,9 @@ inline void ComposeInsert(StatementHolder &holder, const QString &table, const C
     for (const auto &[column, value] : values) {
         columns << column;
         params << QLatin1Char(':') + column;
-        holder.Bind(column, value);
+        holder.bind(column, value);
     }
-    holder.SetSql({QStringLiteral("Insert into ") + table, QLatin1Char('(') + columns.join(QStringLiteral(", ")) + u')',
+    holder.setSql({QStringLiteral("Insert into ") + table, QLatin1Char('(') + columns.join(QStringLiteral(", ")) + u')',
                    QStringLiteral(" values "), QLatin1Char('(') + params.join(QStringLiteral(", ")) + u')',
                    QStringLiteral("returning ") + keyColumn});
 }
@@ -314,10 +314,10 @@ inline void ComposeUpdate(StatementHolder &holder, const QString &table, const C
     QStringList assignments;
     for (const auto &[column, value] : values) {
         assignments << column + QStringLiteral(" = :") + column;
-        holder.Bind(column, value);
+        holder.bind(column, value);
     }
-    holder.Bind(keyColumn, key);
-    holder.SetSql({QStringLiteral("update ") + table + QStringLiteral(" set"), assignments.join(QStringLiteral(",\n")),
+    holder.bind(keyColumn, key);
+    holder.setSql({QStringLiteral("update ") + table + QStringLiteral(" set"), assignments.join(QStringLiteral(",\n")),
                    QStringLiteral("where ") + keyColumn + QStringLiteral(" = :") + keyColumn});
 }
 

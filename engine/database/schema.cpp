@@ -1,7 +1,7 @@
-#include "schema.h"
+#include "engine/database/schema.h"
 
-#include "sql_script.h"
-#include "sql_statement.h"
+#include "engine/database/sql_script.h"
+#include "engine/database/sql_statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,7 +65,7 @@ void DropRemoteDatabase(const DatabaseSettings &settings) {
     const QByteArray password = settings.password.toUtf8().left(255);
     dpb.append(char(isc_dpb_user_name)).append(char(user.size())).append(user);
     dpb.append(char(isc_dpb_password)).append(char(password.size())).append(password);
-    const QByteArray name = settings.DatabaseName().toUtf8();
+    const QByteArray name = settings.databaseName().toUtf8();
     ISC_STATUS_ARRAY status = {};
     isc_db_handle db = 0;
     if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData())) {
@@ -139,27 +139,27 @@ bool FillNewDatabase(const DatabaseSettings &settings, const SchemaSources &sour
         QStringLiteral("qvnfe-create-") + QString::number(QRandomGenerator::global()->generate64(), 16);
     Database database(connectionName);
     Transaction transaction(database);
-    if (!database.Open(settings, error)) return false;
+    if (!database.open(settings, error)) return false;
     const bool filled =
-        ApplySqlScript(database, transaction, script, error) && LoadReferenceData(database, sources.dataFolder, error);
-    database.Close();
+        applySqlScript(database, transaction, script, error) && loadReferenceData(database, sources.dataFolder, error);
+    database.close();
     return filled;
 }
 
 }  // namespace
 
-bool ApplySqlScript(Database &database, Transaction &transaction, const QString &script, QString *error) {
+bool applySqlScript(Database &database, Transaction &transaction, const QString &script, QString *error) {
     QList<SqlScriptStatement> statements;
-    if (!SplitSqlScript(script, statements, error)) return false;
-    const bool wasActive = transaction.InTransaction();
-    if (!transaction.Commit(error)) return false;
+    if (!splitSqlScript(script, statements, error)) return false;
+    const bool wasActive = transaction.inTransaction();
+    if (!transaction.commit(error)) return false;
     bool applied = true;
     for (const SqlScriptStatement &statement : statements) {
         TransactionScope scope(transaction);
         QString reason = scope.error();
         applied = scope.began();
         if (applied) {
-            QSqlQuery query(database.Handle());
+            QSqlQuery query(database.handle());
             applied = query.exec(statement.text);
             if (!applied) reason = query.lastError().text().trimmed();
             query.finish();
@@ -171,18 +171,18 @@ bool ApplySqlScript(Database &database, Transaction &transaction, const QString 
             break;
         }
     }
-    if (wasActive && !transaction.StartTransaction(applied ? error : nullptr)) return false;
+    if (wasActive && !transaction.startTransaction(applied ? error : nullptr)) return false;
     return applied;
 }
 
-bool LoadReferenceData(Database &database, const QString &folder, QString *error) {
+bool loadReferenceData(Database &database, const QString &folder, QString *error) {
     Transaction transaction(database);
     TransactionScope scope(transaction);
     if (!scope.began()) {
         if (error) *error = scope.error();
         return false;
     }
-    QSqlDatabase db = database.Handle();
+    QSqlDatabase db = database.handle();
     for (const ReferenceTable &reference : kReferenceTables) {
         if (!LoadTable(db, folder + QLatin1Char('/') + QLatin1String(reference.file), QLatin1String(reference.table),
                        error)) {
@@ -199,9 +199,9 @@ bool LoadReferenceData(Database &database, const QString &folder, QString *error
     return recorded && scope.commit(error);
 }
 
-bool CreateDatabase(const DatabaseSettings &settings, QString *error, const SchemaSources &sources) {
+bool createDatabase(const DatabaseSettings &settings, QString *error, const SchemaSources &sources) {
     if (settings.remote) {
-        if (!CreateDatabaseFile(settings.DatabaseName(), settings, error)) return false;
+        if (!CreateDatabaseFile(settings.databaseName(), settings, error)) return false;
         if (FillNewDatabase(settings, sources, error)) return true;
         DropRemoteDatabase(settings);
         return false;
@@ -220,7 +220,7 @@ bool CreateDatabase(const DatabaseSettings &settings, QString *error, const Sche
         if (error) *error = QStringLiteral("Não foi possível criar a pasta de %1.").arg(target);
         return false;
     }
-    PrepareFirebirdLockFolder();
+    prepareFirebirdLockFolder();
     DatabaseSettings building = settings;
     building.databasePath = TemporaryNameBeside(target);
     if (!CreateDatabaseFile(building.databasePath, building, error)) {
@@ -236,22 +236,22 @@ bool CreateDatabase(const DatabaseSettings &settings, QString *error, const Sche
     return done;
 }
 
-bool CreateDatabaseIfMissing(const DatabaseSettings &settings, bool *created, QString *error,
+bool createDatabaseIfMissing(const DatabaseSettings &settings, bool *created, QString *error,
                              const SchemaSources &sources) {
     if (created) *created = false;
     if (settings.remote || QFileInfo::exists(settings.databasePath)) return true;
-    if (!CreateDatabase(settings, error, sources)) return false;
+    if (!createDatabase(settings, error, sources)) return false;
     if (created) *created = true;
     return true;
 }
 
-bool ReadSchemaVersion(TDM1 &dm, int *version, QString *error) {
+bool readSchemaVersion(TDM1 &dm, int *version, QString *error) {
     BufferedQuery query;
-    if (!query.Open(dm, QStringLiteral("select max(VERSAO) VERSAO from VERSAO_SCHEMA"), {}, error)) return false;
-    RowReader row = query.Reader();
-    const int found = row.Integer(QStringLiteral("VERSAO"));
-    if (!row.Ok()) {
-        if (error) *error = row.Error();
+    if (!query.open(dm, QStringLiteral("select max(VERSAO) VERSAO from VERSAO_SCHEMA"), {}, error)) return false;
+    RowReader row = query.reader();
+    const int found = row.integer(QStringLiteral("VERSAO"));
+    if (!row.ok()) {
+        if (error) *error = row.error();
         return false;
     }
     if (version) *version = found;

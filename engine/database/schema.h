@@ -1,8 +1,8 @@
 // Building a new database: the file, the schema script, the reference data and the version row.
 #pragma once
 
-#include "database_settings.h"
-#include "dm1.h"
+#include "engine/database/database_settings.h"
+#include "engine/database/dm1.h"
 
 #include <QString>
 
@@ -18,26 +18,26 @@ struct SchemaSources {
 // Runs the statements of `script` in order, each committed on its own: Firebird completes a DDL
 // statement only at commit, and the next one may depend on it. Stops at the first failure, naming
 // the statement's line. The transaction is active afterwards if it was before.
-bool ApplySqlScript(Database &database, Transaction &transaction, const QString &script, QString *error = nullptr);
-inline bool ApplySqlScript(TDM1 &dm, const QString &script, QString *error = nullptr) {
-    return ApplySqlScript(dm.IBDatabase1, dm.IBTransaction1, script, error);
+bool applySqlScript(Database &database, Transaction &transaction, const QString &script, QString *error = nullptr);
+inline bool applySqlScript(TDM1 &dm, const QString &script, QString *error = nullptr) {
+    return applySqlScript(dm.IBDatabase1, dm.IBTransaction1, script, error);
 }
 
 // Fills the reference tables UF, MUNICIPIO, PAISES, CFOP_CODIGO and SITUACAO_TRIBUTARIA from the
 // data files of `folder` (the header line names the columns) and records the schema version, all
 // in one transaction: either every row is there or none.
-bool LoadReferenceData(Database &database, const QString &folder, QString *error = nullptr);
+bool loadReferenceData(Database &database, const QString &folder, QString *error = nullptr);
 
 // Creates the database that `settings` names, UTF8 throughout, with the schema and the reference
 // data. A local file is built under a temporary name in the target's folder and renamed into place
 // only when everything succeeded, so a failure leaves no file behind; a remote database is created
 // by its server and dropped again on failure. An existing database is never touched.
-bool CreateDatabase(const DatabaseSettings &settings, QString *error = nullptr, const SchemaSources &sources = {});
+bool createDatabase(const DatabaseSettings &settings, QString *error = nullptr, const SchemaSources &sources = {});
 
 // What start-up calls for a local configuration: creates the database when its file does not
 // exist. `created` tells whether it did.
-bool CreateDatabaseIfMissing(const DatabaseSettings &settings, bool *created = nullptr, QString *error = nullptr,
+bool createDatabaseIfMissing(const DatabaseSettings &settings, bool *created = nullptr, QString *error = nullptr,
                              const SchemaSources &sources = {});
 
 // The highest schema version recorded in the database.
-bool ReadSchemaVersion(TDM1 &dm, int *version, QString *error = nullptr);
+bool readSchemaVersion(TDM1 &dm, int *version, QString *error = nullptr);

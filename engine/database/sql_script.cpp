@@ -1,4 +1,4 @@
-#include "sql_script.h"
+#include "engine/database/sql_script.h"
 
 #include <QRegularExpression>
 
@@ -90,7 +90,7 @@ QString WithoutComments(const QString &text) {
 
 }  // namespace
 
-bool SplitSqlScript(const QString &script, QList<SqlScriptStatement> &statements, QString *error) {
+bool splitSqlScript(const QString &script, QList<SqlScriptStatement> &statements, QString *error) {
     static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)$"),
                                             QRegularExpression::CaseInsensitiveOption);
     QList<SqlScriptStatement> found;

@@ -15,4 +15,4 @@ struct SqlScriptStatement {
 // character closing itself), a "..." name, a "--" comment or a "/* */" comment does not count;
 // SET TERM itself is consumed and not returned. A final statement without terminator is returned as
 // well. Fails (nothing returned, `error` set) on a string, name or comment left open at the end.
-bool SplitSqlScript(const QString &script, QList<SqlScriptStatement> &statements, QString *error = nullptr);
+bool splitSqlScript(const QString &script, QList<SqlScriptStatement> &statements, QString *error = nullptr);

@@ -1,4 +1,4 @@
-#include "sql_statement.h"
+#include "engine/database/sql_statement.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -82,7 +82,7 @@ bool PrepareAndBind(QSqlQuery &query, const QString &sql, const SqlParams &param
     }
     for (const auto &[name, value] : params) {
         QVariant bound = value;
-        if (IsDecimal(value)) bound = value.value<Decimal>().ToString();
+        if (IsDecimal(value)) bound = value.value<Decimal>().toString();
         query.bindValue(QLatin1Char(':') + name, bound);
     }
     return true;
@@ -90,7 +90,7 @@ bool PrepareAndBind(QSqlQuery &query, const QString &sql, const SqlParams &param
 
 }  // namespace
 
-QStringList SqlPlaceholders(const QString &sql) {
+QStringList sqlPlaceholders(const QString &sql) {
     QStringList names;
     for (const Placeholder &p : ScanPlaceholders(sql)) {
         if (!names.contains(p.name)) names << p.name;
@@ -98,7 +98,7 @@ QStringList SqlPlaceholders(const QString &sql) {
     return names;
 }
 
-QString EscapeLikeText(const QString &text) {
+QString escapeLikeText(const QString &text) {
     QString escaped;
     escaped.reserve(text.size());
     for (const QChar c : text) {
@@ -108,9 +108,9 @@ QString EscapeLikeText(const QString &text) {
     return escaped;
 }
 
-bool ExecuteSql(TDM1 &dm, const QString &sql, const SqlParams &params, StatementResult *result, QString *error,
+bool executeSql(TDM1 &dm, const QString &sql, const SqlParams &params, StatementResult *result, QString *error,
                 SqlCommit commit) {
-    QSqlQuery query(dm.IBDatabase1.Handle());
+    QSqlQuery query(dm.IBDatabase1.handle());
     if (!PrepareAndBind(query, sql, params, error)) return false;
     if (!query.exec()) {
         if (error) *error = query.lastError().text().trimmed();
@@ -121,17 +121,17 @@ bool ExecuteSql(TDM1 &dm, const QString &sql, const SqlParams &params, Statement
     if (query.record().count() > 0 && query.next()) outcome.returned = query.record();
     query.finish();
     if (result) *result = outcome;
-    return commit == SqlCommit::Later || dm.IBTransaction1.CommitRetaining(error);
+    return commit == SqlCommit::Later || dm.IBTransaction1.commitRetaining(error);
 }
 
-void StatementHolder::Close() {
+void StatementHolder::close() {
     sql_.clear();
     params_.clear();
 }
 
-void StatementHolder::SetSql(const QStringList &lines) { sql_ = lines.join(QLatin1Char('\n')); }
+void StatementHolder::setSql(const QStringList &lines) { sql_ = lines.join(QLatin1Char('\n')); }
 
-void StatementHolder::Bind(const QString &name, const QVariant &value) {
+void StatementHolder::bind(const QString &name, const QVariant &value) {
     for (auto &param : params_) {
         if (param.first == name) {
             param.second = value;
@@ -141,70 +141,70 @@ void StatementHolder::Bind(const QString &name, const QVariant &value) {
     params_.append({name, value});
 }
 
-bool StatementHolder::IsBound(const QString &name) const {
+bool StatementHolder::isBound(const QString &name) const {
     return std::any_of(params_.begin(), params_.end(), [&](const auto &p) { return p.first == name; });
 }
 
-QVariant StatementHolder::Param(const QString &name) const {
+QVariant StatementHolder::param(const QString &name) const {
     for (const auto &param : params_) {
         if (param.first == name) return param.second;
     }
     return {};
 }
 
-bool StatementHolder::Run(TDM1 &dm, StatementResult *result, QString *error) const {
-    if (!IsComposed()) {
+bool StatementHolder::run(TDM1 &dm, StatementResult *result, QString *error) const {
+    if (!isComposed()) {
         if (error) *error = QStringLiteral("Nenhum comando preparado para gravar.");
         return false;
     }
-    return ExecuteSql(dm, sql_, params_, result, error);
+    return executeSql(dm, sql_, params_, result, error);
 }
 
-bool RowReader::Has(const QString &column) const { return row_.indexOf(column) >= 0; }
+bool RowReader::has(const QString &column) const { return row_.indexOf(column) >= 0; }
 
-void RowReader::Fail(const QString &message) {
+void RowReader::fail(const QString &message) {
     if (error_.isEmpty()) error_ = message;
 }
 
-QVariant RowReader::Value(const QString &column) {
+QVariant RowReader::columnValue(const QString &column) {
     const int index = row_.indexOf(column);
     if (index < 0) {
-        Fail(QStringLiteral("Campo %1 não encontrado.").arg(column));
+        fail(QStringLiteral("Campo %1 não encontrado.").arg(column));
         return {};
     }
     return row_.value(index);
 }
 
-bool RowReader::IsNull(const QString &column) { return Value(column).isNull(); }
+bool RowReader::isNull(const QString &column) { return columnValue(column).isNull(); }
 
-QString RowReader::Text(const QString &column) {
-    const QVariant value = Value(column);
+QString RowReader::text(const QString &column) {
+    const QVariant value = columnValue(column);
     if (value.isNull()) return {};
     if (value.metaType() == QMetaType::fromType<QByteArray>()) return QString::fromUtf8(value.toByteArray());
-    if (IsDecimal(value)) return value.value<Decimal>().ToString();
+    if (IsDecimal(value)) return value.value<Decimal>().toString();
     return value.toString();
 }
 
-int RowReader::Integer(const QString &column) {
-    const QVariant value = Value(column);
+int RowReader::integer(const QString &column) {
+    const QVariant value = columnValue(column);
     if (value.isNull()) return 0;
     bool ok = false;
     int number = 0;
     if (value.metaType() == QMetaType::fromType<QString>() || value.metaType() == QMetaType::fromType<QByteArray>()) {
-        number = Text(column).trimmed().toInt(&ok);
+        number = text(column).trimmed().toInt(&ok);
     } else if (IsDecimal(value) || value.metaType() == QMetaType::fromType<double>()) {
-        const Decimal d = Amount(column);
-        ok = d.Rounded(0) == d;
-        number = int(d.Units() / 10000);
+        const Decimal d = amount(column);
+        ok = d.rounded(0) == d;
+        number = int(d.units() / 10000);
     } else {
         number = value.toInt(&ok);
     }
-    if (!ok) Fail(QStringLiteral("Valor inteiro inválido no campo %1: \"%2\".").arg(column, value.toString()));
+    if (!ok) fail(QStringLiteral("Valor inteiro inválido no campo %1: \"%2\".").arg(column, value.toString()));
     return ok ? number : 0;
 }
 
-Decimal RowReader::Amount(const QString &column) {
-    const QVariant value = Value(column);
+Decimal RowReader::amount(const QString &column) {
+    const QVariant value = columnValue(column);
     if (value.isNull()) return {};
     if (IsDecimal(value)) return value.value<Decimal>();
     const QSqlField field = row_.field(row_.indexOf(column));
@@ -212,38 +212,38 @@ Decimal RowReader::Amount(const QString &column) {
     const int decimals = scale > 0 && scale <= Decimal::kScale ? scale : Decimal::kScale;
     const int type = value.metaType().id();
     if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short) {
-        return Decimal::FromInteger(value.toLongLong());
+        return Decimal::fromInteger(value.toLongLong());
     }
-    QString text = Text(column);
+    QString typed = text(column);
     if (type == QMetaType::Double || field.metaType().id() == QMetaType::Double) {
         // The driver reads a scaled number through a double, also when it hands it over as text
         // (possibly in exponent form); rounding to the column's scale gives the stored value back.
         bool ok = false;
         const double number = value.toDouble(&ok);
-        if (ok) text = QString::number(number, 'f', 8);
+        if (ok) typed = QString::number(number, 'f', 8);
     }
-    const std::optional<Decimal> parsed = Decimal::Parse(text, decimals);
+    const std::optional<Decimal> parsed = Decimal::parse(typed, decimals);
     if (!parsed) {
-        Fail(QStringLiteral("Valor numérico inválido no campo %1: \"%2\".").arg(column, text));
+        fail(QStringLiteral("Valor numérico inválido no campo %1: \"%2\".").arg(column, typed));
         return {};
     }
     return *parsed;
 }
 
-QDateTime RowReader::DateTime(const QString &column) {
-    const QVariant value = Value(column);
+QDateTime RowReader::dateTime(const QString &column) {
+    const QVariant value = columnValue(column);
     if (value.isNull()) return {};
     if (value.metaType() == QMetaType::fromType<QDateTime>()) return value.toDateTime();
     if (value.metaType() == QMetaType::fromType<QDate>()) return QDateTime(value.toDate(), QTime(0, 0));
-    Fail(QStringLiteral("Data inválida no campo %1: \"%2\".").arg(column, value.toString()));
+    fail(QStringLiteral("Data inválida no campo %1: \"%2\".").arg(column, value.toString()));
     return {};
 }
 
-QDate RowReader::Date(const QString &column) { return DateTime(column).date(); }
+QDate RowReader::date(const QString &column) { return dateTime(column).date(); }
 
-bool BufferedQuery::Open(TDM1 &dm, const QString &sql, const SqlParams &params, QString *error) {
-    Close();
-    QSqlQuery query(dm.IBDatabase1.Handle());
+bool BufferedQuery::open(TDM1 &dm, const QString &sql, const SqlParams &params, QString *error) {
+    close();
+    QSqlQuery query(dm.IBDatabase1.handle());
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!PrepareAndBind(query, sql, params, error)) return false;
@@ -271,9 +271,9 @@ bool BufferedQuery::Open(TDM1 &dm, const QString &sql, const SqlParams &params, 
     return true;
 }
 
-void BufferedQuery::Close() {
+void BufferedQuery::close() {
     rows_.clear();
     current_ = 0;
 }
 
-QSqlRecord BufferedQuery::Record() const { return Eof() ? QSqlRecord() : rows_.at(current_); }
+QSqlRecord BufferedQuery::record() const { return eof() ? QSqlRecord() : rows_.at(current_); }

@@ -8,8 +8,8 @@
 // through a double), so amounts arrive exactly and are rounded by the engine, half away from zero.
 #pragma once
 
-#include "decimal.h"
-#include "dm1.h"
+#include "engine/database/decimal.h"
+#include "engine/database/dm1.h"
 
 #include <QDateTime>
 #include <QList>
@@ -25,11 +25,11 @@ using SqlParams = QList<std::pair<QString, QVariant>>;
 
 // The placeholder names of `sql` (":NAME" outside strings, quoted names and comments), each once,
 // in order of first appearance, spelt as written.
-QStringList SqlPlaceholders(const QString &sql);
+QStringList sqlPlaceholders(const QString &sql);
 
 // Escapes `%`, `_` and the escape character itself in text typed by the user, for a LIKE with
 // `ESCAPE '\'`: "10%" matches the three characters 1, 0 and %, nothing else.
-QString EscapeLikeText(const QString &text);
+QString escapeLikeText(const QString &text);
 
 struct StatementResult {
     int rowsAffected = -1;
@@ -43,7 +43,7 @@ enum class SqlCommit { Retaining, Later };
 // Runs one statement on `dm`'s connection inside its transaction, by default committing it at once
 // and keeping the transaction open. Without an active transaction the statement runs in one of its
 // own.
-bool ExecuteSql(TDM1 &dm, const QString &sql, const SqlParams &params, StatementResult *result = nullptr,
+bool executeSql(TDM1 &dm, const QString &sql, const SqlParams &params, StatementResult *result = nullptr,
                 QString *error = nullptr, SqlCommit commit = SqlCommit::Retaining);
 
 // A statement composed now and run later: the SQL text and its named parameters wait here until
@@ -51,22 +51,22 @@ bool ExecuteSql(TDM1 &dm, const QString &sql, const SqlParams &params, Statement
 class StatementHolder {
 public:
     // Forgets the statement and its parameters.
-    void Close();
+    void close();
     // The statement is the lines joined by line breaks.
-    void SetSql(const QStringList &lines);
-    const QString &Sql() const { return sql_; }
-    bool IsComposed() const { return !sql_.isEmpty(); }
+    void setSql(const QStringList &lines);
+    const QString &sql() const { return sql_; }
+    bool isComposed() const { return !sql_.isEmpty(); }
 
     // Binds `value` to the placeholder `name` (without colon); binding a name again replaces it.
     // An invalid QVariant binds NULL.
-    void Bind(const QString &name, const QVariant &value);
-    bool IsBound(const QString &name) const;
-    QVariant Param(const QString &name) const;
-    const SqlParams &Params() const { return params_; }
+    void bind(const QString &name, const QVariant &value);
+    bool isBound(const QString &name) const;
+    QVariant param(const QString &name) const;
+    const SqlParams &params() const { return params_; }
 
     // Prepares, binds, executes, reads the RETURNING row and commits retaining. Nothing runs when
     // nothing is composed or when the placeholders and the bound names differ.
-    bool Run(TDM1 &dm, StatementResult *result = nullptr, QString *error = nullptr) const;
+    bool run(TDM1 &dm, StatementResult *result = nullptr, QString *error = nullptr) const;
 
 private:
     QString sql_;
@@ -80,20 +80,20 @@ class RowReader {
 public:
     explicit RowReader(const QSqlRecord &row) : row_(row) {}
 
-    bool Has(const QString &column) const;
-    bool IsNull(const QString &column);
-    QString Text(const QString &column);    // NULL reads ""; text blobs are decoded from UTF-8
-    int Integer(const QString &column);     // NULL reads 0; an integer stored as text is converted
-    Decimal Amount(const QString &column);  // NULL reads 0; exact to the column's scale
-    QDateTime DateTime(const QString &column);
-    QDate Date(const QString &column);
+    bool has(const QString &column) const;
+    bool isNull(const QString &column);
+    QString text(const QString &column);    // NULL reads ""; text blobs are decoded from UTF-8
+    int integer(const QString &column);     // NULL reads 0; an integer stored as text is converted
+    Decimal amount(const QString &column);  // NULL reads 0; exact to the column's scale
+    QDateTime dateTime(const QString &column);
+    QDate date(const QString &column);
 
-    bool Ok() const { return error_.isEmpty(); }
-    const QString &Error() const { return error_; }
+    bool ok() const { return error_.isEmpty(); }
+    const QString &error() const { return error_; }
 
 private:
-    QVariant Value(const QString &column);
-    void Fail(const QString &message);
+    QVariant columnValue(const QString &column);
+    void fail(const QString &message);
 
     QSqlRecord row_;
     QString error_;
@@ -102,19 +102,19 @@ private:
 // A SELECT read to its end at once and held in memory, so no cursor keeps the transaction busy.
 class BufferedQuery {
 public:
-    bool Open(TDM1 &dm, const QString &sql, const SqlParams &params = {}, QString *error = nullptr);
-    void Close();
+    bool open(TDM1 &dm, const QString &sql, const SqlParams &params = {}, QString *error = nullptr);
+    void close();
 
-    int RecordCount() const { return int(rows_.size()); }
-    bool IsEmpty() const { return rows_.isEmpty(); }
-    void First() { current_ = 0; }
-    void Next() {
+    int recordCount() const { return int(rows_.size()); }
+    bool isEmpty() const { return rows_.isEmpty(); }
+    void first() { current_ = 0; }
+    void next() {
         if (current_ < rows_.size()) ++current_;
     }
-    bool Eof() const { return current_ >= rows_.size(); }
+    bool eof() const { return current_ >= rows_.size(); }
     // The current row; an empty record past the end.
-    QSqlRecord Record() const;
-    RowReader Reader() const { return RowReader(Record()); }
+    QSqlRecord record() const;
+    RowReader reader() const { return RowReader(record()); }
 
 private:
     QList<QSqlRecord> rows_;

@@ -1,8 +1,8 @@
 // Totals, transport, billing and additional information: the groups after the items.
-#include "erro_geracao.h"
-#include "generation_stages.h"
-#include "sql_statement.h"
-#include "text_helpers.h"
+#include "engine/generation/erro_geracao.h"
+#include "engine/generation/generation_stages.h"
+#include "engine/database/sql_statement.h"
+#include "engine/text_helpers.h"
 
 namespace {
 
@@ -85,15 +85,15 @@ void EscreverCobranca(TDM1 &dm, IXMLInfNFe &inf, const LinhaGeracao &p, int codP
 
     BufferedQuery duplicatas;
     QString erro;
-    if (!duplicatas.Open(dm,
+    if (!duplicatas.open(dm,
                          QStringLiteral("select * from COBRANCA_NFE where COD_PEDIDOS = :COD_PEDIDOS\n"
                                         "order by DATA_VENC, NUM_ITEM, COD_COBRANCA_NFE"),
                          {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &erro)) {
         throw ErroGeracao(QStringLiteral("Erro ao ler as duplicatas da nota: ") + erro);
     }
     int posicao = 0;
-    for (duplicatas.First(); !duplicatas.Eof(); duplicatas.Next()) {
-        const LinhaGeracao linha(duplicatas.Record(), QStringLiteral("Duplicata %1").arg(posicao + 1));
+    for (duplicatas.first(); !duplicatas.eof(); duplicatas.next()) {
+        const LinhaGeracao linha(duplicatas.record(), QStringLiteral("Duplicata %1").arg(posicao + 1));
         IXMLDup &dup = *inf.Get_cobr()->Get_dup()->Add();
         dup.Set_nDup(linha.Texto("NUM_DUPLICATA") + QLatin1Char('/') + QString::number(posicao + 1));
         dup.Set_dVenc(TextoData(linha.Data("DATA_VENC", "dVenc")));

@@ -1,7 +1,7 @@
 // The taxes of one item, by the tax situation codes stored with it. Nothing is computed here: the
 // groups are chosen by code and filled with the stored values.
-#include "generation_stages.h"
-#include "text_helpers.h"
+#include "engine/generation/generation_stages.h"
+#include "engine/text_helpers.h"
 
 #include <QStringList>
 

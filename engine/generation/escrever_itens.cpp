@@ -1,9 +1,9 @@
 // One det per item of the order: the product, the item's import declarations with their
 // additions, and its taxes.
-#include "erro_geracao.h"
-#include "generation_stages.h"
-#include "sql_statement.h"
-#include "text_helpers.h"
+#include "engine/generation/erro_geracao.h"
+#include "engine/generation/generation_stages.h"
+#include "engine/database/sql_statement.h"
+#include "engine/text_helpers.h"
 
 #include <QList>
 
@@ -13,7 +13,7 @@ namespace {
 
 void Abrir(TDM1 &dm, BufferedQuery &consulta, const QString &sql, const SqlParams &parametros) {
     QString erro;
-    if (!consulta.Open(dm, sql, parametros, &erro)) throw ErroGeracao(QStringLiteral("Erro ao ler a nota: ") + erro);
+    if (!consulta.open(dm, sql, parametros, &erro)) throw ErroGeracao(QStringLiteral("Erro ao ler a nota: ") + erro);
 }
 
 void EscreverProduto(IXMLProd &prod, const LinhaGeracao &item, const Decimal &frete) {
@@ -30,7 +30,7 @@ void EscreverProduto(IXMLProd &prod, const LinhaGeracao &item, const Decimal &fr
     prod.Set_uTrib(item.Limpo("UN_TRIB", u'C', 6));
     prod.Set_qTrib(item.Numero("QTD_TRIB", "qTrib", 4));
     prod.Set_vUnTrib(item.Numero("VALOR_UNTRIB", "vUnTrib"));
-    if (!frete.IsZero()) prod.Set_vFrete(frete.ToString(2));
+    if (!frete.isZero()) prod.Set_vFrete(frete.toString(2));
     if (const auto desconto = item.NumeroOpcional("VALOR_DESCONTO", "vDesc")) prod.Set_vDesc(*desconto);
     if (const auto outros = item.NumeroOpcional("VALOR_OUTROS", "vOutro")) prod.Set_vOutro(*outros);
     prod.Set_indTot(item.Limpo("IND_TOT", u'N', 1));
@@ -43,9 +43,9 @@ void EscreverAdicoes(TDM1 &dm, IXMLDI &di, const LinhaGeracao &declaracao, int c
                          "order by COD_ADICAO_IMPORTACAO_NFE"),
           {{QStringLiteral("COD_IMPORTACAO"), codImportacao}});
     int sequencia = 0;
-    for (adicoes.First(); !adicoes.Eof(); adicoes.Next()) {
+    for (adicoes.first(); !adicoes.eof(); adicoes.next()) {
         ++sequencia;
-        const LinhaGeracao linha(adicoes.Record(), declaracao.Onde() + QStringLiteral(", adição %1").arg(sequencia));
+        const LinhaGeracao linha(adicoes.record(), declaracao.Onde() + QStringLiteral(", adição %1").arg(sequencia));
         IXMLAdi &adi = *di.Get_adi()->Add();
         adi.Set_nAdicao(linha.Limpo("NUMERO", u'N', 3));
         adi.Set_nSeqAdic(LimparCampo(QString::number(sequencia), u'N', 3));
@@ -64,10 +64,10 @@ bool EscreverImportacoes(TDM1 &dm, IXMLProd &prod, const LinhaGeracao &item) {
                          "order by COD_IMPORTACAO"),
           {{QStringLiteral("COD_PEDIDOS_ITENS"), item.Texto("COD_PEDIDOS_ITENS").toInt()}});
     bool numerada = false;
-    for (declaracoes.First(); !declaracoes.Eof(); declaracoes.Next()) {
-        const LinhaGeracao linha(declaracoes.Record(), QString());
+    for (declaracoes.first(); !declaracoes.eof(); declaracoes.next()) {
+        const LinhaGeracao linha(declaracoes.record(), QString());
         const LinhaGeracao declaracao(
-            declaracoes.Record(), item.Onde() + QStringLiteral(", declaração de importação ") + linha.Texto("NUMERO"));
+            declaracoes.record(), item.Onde() + QStringLiteral(", declaração de importação ") + linha.Texto("NUMERO"));
         IXMLDI &di = *prod.Get_DI()->Add();
         di.Set_nDI(declaracao.Limpo("NUMERO", u'C', 60));
         di.Set_dDI(LimparCampo(declaracao.TextoDataAnulavel("DATA"), u'C', 60));
@@ -94,11 +94,11 @@ bool EscreverImportacoes(TDM1 &dm, IXMLProd &prod, const LinhaGeracao &item) {
 QList<Decimal> RateioFrete(const Decimal &frete, const QList<Decimal> &valores) {
     // In cents; the products of two amounts may pass 64 bits.
     __extension__ using Largo = __int128;
-    const qint64 total = frete.Rounded(2).Units() / 100;
+    const qint64 total = frete.rounded(2).units() / 100;
     QList<qint64> centavos;
     Largo soma = 0;
     for (const Decimal &valor : valores) {
-        centavos.append(valor.Rounded(2).Units() / 100);
+        centavos.append(valor.rounded(2).units() / 100);
         soma += centavos.last();
     }
     QList<Decimal> cotas;
@@ -111,7 +111,7 @@ QList<Decimal> RateioFrete(const Decimal &frete, const QList<Decimal> &valores) 
             cota = qint64(std::min<Largo>(proporcional, total - repartido));
         }
         repartido += cota;
-        cotas.append(Decimal::FromUnits(cota * 100));
+        cotas.append(Decimal::fromUnits(cota * 100));
     }
     return cotas;
 }
@@ -125,17 +125,17 @@ void EscreverItens(TDM1 &dm, IXMLInfNFe &inf, int codPedidos, const std::optiona
     // The total vFrete must be the sum of the items' vFrete: the order's freight is shared out by
     // the items' values. A missing value counts as nothing here; writing the item stops on it.
     const auto linhaDoItem = [&itens](int m) {
-        const LinhaGeracao semNome(itens.Record(), QString());
-        return LinhaGeracao(itens.Record(),
+        const LinhaGeracao semNome(itens.record(), QString());
+        return LinhaGeracao(itens.record(),
                             QStringLiteral("Item %1 (código %2)").arg(m + 1).arg(semNome.Texto("REF_PRODUTOS")));
     };
     QList<Decimal> valores;
-    for (itens.First(); !itens.Eof(); itens.Next()) {
+    for (itens.first(); !itens.eof(); itens.next()) {
         valores.append(linhaDoItem(int(valores.size())).Valor("SUBTOTAL", "vProd").value_or(Decimal()));
     }
     const QList<Decimal> fretes = RateioFrete(frete.value_or(Decimal()), valores);
     int m = 0;
-    for (itens.First(); !itens.Eof(); itens.Next()) {
+    for (itens.first(); !itens.eof(); itens.next()) {
         const LinhaGeracao item = linhaDoItem(m);
         IXMLDet &det = *inf.Get_det()->Add();
         det.Set_nItem(QString::number(m + 1));

@@ -1,7 +1,7 @@
 // Issuer, recipient, pickup and delivery places and the authorised reader, all from the order's own
 // copies of the register data.
-#include "generation_stages.h"
-#include "text_helpers.h"
+#include "engine/generation/generation_stages.h"
+#include "engine/text_helpers.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // the schema's order (the binding appends every element when it is first set).
 #pragma once
 
-#include "dm1.h"
-#include "linha_geracao.h"
-#include "nfe_v310.h"
+#include "engine/database/dm1.h"
+#include "engine/generation/linha_geracao.h"
+#include "nfe_model/nfe_v310.h"
 
 #include <QList>
 

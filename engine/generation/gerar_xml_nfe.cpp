@@ -1,12 +1,12 @@
-#include "gerar_xml_nfe.h"
+#include "engine/generation/gerar_xml_nfe.h"
 
-#include "app_folder.h"
-#include "erro_geracao.h"
-#include "generation_stages.h"
-#include "pedido_records.h"
-#include "sql_statement.h"
-#include "text_helpers.h"
-#include "user_questions.h"
+#include "common/app_folder.h"
+#include "engine/generation/erro_geracao.h"
+#include "engine/generation/generation_stages.h"
+#include "engine/database/pedido_records.h"
+#include "engine/database/sql_statement.h"
+#include "engine/text_helpers.h"
+#include "common/user_questions.h"
 
 #include <QDebug>
 #include <QDir>
@@ -30,7 +30,7 @@ Pedido PedidoGravado(TDM1 &dm, int codPedidos) {
 
 void GravarChave(TDM1 &dm, int codPedidos, const QString &digito, const QString &chave) {
     QString erro;
-    if (!ExecuteSql(dm,
+    if (!executeSql(dm,
                     QStringLiteral("update PEDIDOS set COD_DV = :COD_DV, CHAVE_NFE = :CHAVE_NFE\n"
                                    "where COD_PEDIDOS = :COD_PEDIDOS"),
                     {{QStringLiteral("COD_DV"), digito.toInt()},
@@ -110,10 +110,10 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
 
     const auto falha = [&](const QString &titulo, const QString &motivo) {
         qWarning().noquote() << "NF-e of order" << geracao.COD_PEDIDOS << "not generated:" << motivo;
-        resultado.Erro = DateTimeText(ambiente.Relogio()) + titulo + QLatin1Char('\n') + motivo;
+        resultado.error = dateTimeText(ambiente.Relogio()) + titulo + QLatin1Char('\n') + motivo;
         resultado.Arquivo.clear();
         resultado.CaminhoArquivo.clear();
-        Informar(resultado.Erro, UserQuestions::Icon::Error);
+        Informar(resultado.error, UserQuestions::Icon::Error);
         return resultado;
     };
 

@@ -2,9 +2,9 @@
 // the issuing chain ("1. Assinar" of the month folder), or the file of an XML export.
 #pragma once
 
-#include "clock.h"
-#include "dm1.h"
-#include "proximo_numero_nf.h"
+#include "common/clock.h"
+#include "engine/database/dm1.h"
+#include "engine/generation/proximo_numero_nf.h"
 
 #include <QString>
 #include <QTimeZone>
@@ -22,7 +22,7 @@ struct GeracaoNFe {
 
 // What the result depends on besides the database and the configuration.
 struct AmbienteGeracao {
-    Clock Relogio = SystemClock();                        // today: the file name and the messages
+    Clock Relogio = systemClock();                        // today: the file name and the messages
     QTimeZone FusoHorario = QTimeZone::systemTimeZone();  // the zone of the order's dates and times
     // The random code of the access key: a number from 0 to `limite` - 1.
     std::function<int(int limite)> Sorteio;  // NumeroAleatorio when not set
@@ -34,7 +34,7 @@ struct ResultadoGeracao {
     QString NumNFAtual;                    // the order's invoice number, once known
     QString ChaveNFe;                      // the access key stored in the order, once computed
     std::optional<NumeracaoNF> Numeracao;  // when the order received its number now
-    QString Erro;                          // the message shown when the generation or the saving failed
+    QString error;                          // the message shown when the generation or the saving failed
 };
 
 // Builds the NF-e of the order `geracao.COD_PEDIDOS` from its row, its items (with their import

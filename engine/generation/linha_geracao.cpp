@@ -1,8 +1,8 @@
-#include "linha_geracao.h"
+#include "engine/generation/linha_geracao.h"
 
-#include "erro_geracao.h"
-#include "sql_statement.h"
-#include "text_helpers.h"
+#include "engine/generation/erro_geracao.h"
+#include "engine/database/sql_statement.h"
+#include "engine/text_helpers.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ bool LinhaGeracao::Nulo(const char *coluna) const { return Bruto(coluna).isNull(
 QString LinhaGeracao::Texto(const char *coluna) const {
     Bruto(coluna);
     RowReader leitor(registro_);
-    const QString texto = leitor.Text(Coluna(coluna));
-    if (!leitor.Ok()) Falhar(leitor.Error());
+    const QString texto = leitor.text(Coluna(coluna));
+    if (!leitor.ok()) Falhar(leitor.error());
     return texto;
 }
 
@@ -49,8 +49,8 @@ QDateTime LinhaGeracao::DataHora(const char *coluna, const char *elemento) const
         Falhar(QStringLiteral("o campo %1 (%2) está vazio.").arg(Coluna(coluna), QLatin1String(elemento)));
     }
     RowReader leitor(registro_);
-    const QDateTime momento = leitor.DateTime(Coluna(coluna));
-    if (!leitor.Ok() || !momento.isValid()) {
+    const QDateTime momento = leitor.dateTime(Coluna(coluna));
+    if (!leitor.ok() || !momento.isValid()) {
         Falhar(QStringLiteral("o campo %1 (%2) não tem uma data válida.").arg(Coluna(coluna), QLatin1String(elemento)));
     }
     return momento;
@@ -61,8 +61,8 @@ QDate LinhaGeracao::Data(const char *coluna, const char *elemento) const { retur
 QString LinhaGeracao::TextoDataAnulavel(const char *coluna) const {
     if (Nulo(coluna)) return {};
     RowReader leitor(registro_);
-    const QDate data = leitor.Date(Coluna(coluna));
-    if (!leitor.Ok() || !data.isValid())
+    const QDate data = leitor.date(Coluna(coluna));
+    if (!leitor.ok() || !data.isValid())
         Falhar(QStringLiteral("o campo %1 não tem uma data válida.").arg(Coluna(coluna)));
     return TextoData(data);
 }
@@ -70,11 +70,11 @@ QString LinhaGeracao::TextoDataAnulavel(const char *coluna) const {
 std::optional<Decimal> LinhaGeracao::Valor(const char *coluna, const char *elemento) const {
     if (Nulo(coluna)) return std::nullopt;
     RowReader leitor(registro_);
-    const Decimal valor = leitor.Amount(Coluna(coluna));
-    if (!leitor.Ok()) Falhar(leitor.Error());
+    const Decimal valor = leitor.amount(Coluna(coluna));
+    if (!leitor.ok()) Falhar(leitor.error());
     if (valor < Decimal()) {
         Falhar(QStringLiteral("o campo %1 (%2) tem valor negativo (%3); a NF-e não aceita valores negativos.")
-                   .arg(Coluna(coluna), QLatin1String(elemento), valor.ToString()));
+                   .arg(Coluna(coluna), QLatin1String(elemento), valor.toString()));
     }
     return valor;
 }
@@ -82,21 +82,21 @@ std::optional<Decimal> LinhaGeracao::Valor(const char *coluna, const char *eleme
 QString LinhaGeracao::Numero(const char *coluna, const char *elemento, int casas) const {
     const std::optional<Decimal> valor = Valor(coluna, elemento);
     if (!valor) Falhar(QStringLiteral("o campo %1 (%2) está vazio.").arg(Coluna(coluna), QLatin1String(elemento)));
-    return valor->ToString(casas);
+    return valor->toString(casas);
 }
 
 QString LinhaGeracao::NumeroAnulavel(const char *coluna, const char *elemento, int casas) const {
     const std::optional<Decimal> valor = Valor(coluna, elemento);
-    return valor ? valor->ToString(casas) : QString();
+    return valor ? valor->toString(casas) : QString();
 }
 
 QString LinhaGeracao::NumeroOuZero(const char *coluna, const char *elemento) const {
     const std::optional<Decimal> valor = Valor(coluna, elemento);
-    return (valor ? *valor : Decimal()).ToString(2);
+    return (valor ? *valor : Decimal()).toString(2);
 }
 
 std::optional<QString> LinhaGeracao::NumeroOpcional(const char *coluna, const char *elemento, int casas) const {
     const std::optional<Decimal> valor = Valor(coluna, elemento);
-    if (!valor || valor->Rounded(casas).IsZero()) return std::nullopt;
-    return valor->ToString(casas);
+    if (!valor || valor->rounded(casas).isZero()) return std::nullopt;
+    return valor->toString(casas);
 }

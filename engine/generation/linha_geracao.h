@@ -3,7 +3,7 @@
 // the date and time texts with their real UTC offset.
 #pragma once
 
-#include "decimal.h"
+#include "engine/database/decimal.h"
 
 #include <QChar>
 #include <QDate>

@@ -1,10 +1,10 @@
-#include "proximo_numero_nf.h"
+#include "engine/generation/proximo_numero_nf.h"
 
-#include "configuration.h"
-#include "conversion_error.h"
-#include "erro_geracao.h"
-#include "ini_file.h"
-#include "sql_statement.h"
+#include "engine/configuration.h"
+#include "engine/conversion_error.h"
+#include "engine/generation/erro_geracao.h"
+#include "common/ini_file.h"
+#include "engine/database/sql_statement.h"
 
 #include <optional>
 
@@ -15,14 +15,14 @@ const QString kNFe = QStringLiteral("NFe");
 int EmitenteDoPedido(TDM1 &dm, int codPedidos) {
     BufferedQuery pedido;
     QString erro;
-    if (!pedido.Open(dm, QStringLiteral("select COD_EMITENTE from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
+    if (!pedido.open(dm, QStringLiteral("select COD_EMITENTE from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
                      {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &erro)) {
         throw ErroGeracao(QStringLiteral("Erro ao ler o pedido %1: %2").arg(codPedidos).arg(erro));
     }
-    if (pedido.IsEmpty()) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
-    RowReader linha = pedido.Reader();
-    const int emitente = linha.Integer(QStringLiteral("COD_EMITENTE"));
-    if (!linha.Ok()) throw ErroGeracao(linha.Error());
+    if (pedido.isEmpty()) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    RowReader linha = pedido.reader();
+    const int emitente = linha.integer(QStringLiteral("COD_EMITENTE"));
+    if (!linha.ok()) throw ErroGeracao(linha.error());
     return emitente;
 }
 
@@ -30,12 +30,12 @@ int EmitenteDoPedido(TDM1 &dm, int codPedidos) {
 int AmbienteDoPedido(TDM1 &dm, int codPedidos) {
     BufferedQuery pedido;
     QString erro;
-    if (!pedido.Open(dm, QStringLiteral("select TP_AMB from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
+    if (!pedido.open(dm, QStringLiteral("select TP_AMB from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
                      {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &erro)) {
         throw ErroGeracao(QStringLiteral("Erro ao ler o pedido %1: %2").arg(codPedidos).arg(erro));
     }
-    if (pedido.IsEmpty()) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
-    const QString ambiente = pedido.Reader().Text(QStringLiteral("TP_AMB")).trimmed();
+    if (pedido.isEmpty()) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    const QString ambiente = pedido.reader().text(QStringLiteral("TP_AMB")).trimmed();
     if (ambiente != QLatin1String("1") && ambiente != QLatin1String("2")) {
         throw ErroGeracao(
             QStringLiteral("Pedido %1: o ambiente da nota (TP_AMB) \"%2\" não é 1 (produção) nem 2 (homologação).")
@@ -48,7 +48,7 @@ int AmbienteDoPedido(TDM1 &dm, int codPedidos) {
 void GravarNumeroNoPedido(TDM1 &dm, int codPedidos, const QString &numero) {
     StatementResult resultado;
     QString erro;
-    if (!ExecuteSql(dm, QStringLiteral("update PEDIDOS set NUM_NF = :NUM_NF where COD_PEDIDOS = :COD_PEDIDOS"),
+    if (!executeSql(dm, QStringLiteral("update PEDIDOS set NUM_NF = :NUM_NF where COD_PEDIDOS = :COD_PEDIDOS"),
                     {{QStringLiteral("NUM_NF"), numero}, {QStringLiteral("COD_PEDIDOS"), codPedidos}}, &resultado,
                     &erro, SqlCommit::Later)) {
         throw ErroGeracao(QStringLiteral("Erro ao gravar o número da nota: %1").arg(erro));
@@ -58,7 +58,7 @@ void GravarNumeroNoPedido(TDM1 &dm, int codPedidos, const QString &numero) {
 
 void Confirmar(TDM1 &dm) {
     QString erro;
-    if (!dm.IBTransaction1.CommitRetaining(&erro)) {
+    if (!dm.IBTransaction1.commitRetaining(&erro)) {
         throw ErroGeracao(QStringLiteral("Erro ao gravar o número da nota: %1").arg(erro));
     }
 }
@@ -71,13 +71,13 @@ void Confirmar(TransactionScope &escopo) {
 QString NumeroEmitente(TDM1 &dm, int codEmitente) {
     BufferedQuery emitente;
     QString erro;
-    if (!emitente.Open(dm,
+    if (!emitente.open(dm,
                        QStringLiteral("Select NUM_PROX_NF from SINTEGRA_INFO where COD_SINTEGRA_INFO = "
                                       ":COD_SINTEGRA_INFO"),
                        {{QStringLiteral("COD_SINTEGRA_INFO"), codEmitente}}, &erro)) {
         throw ErroGeracao(QStringLiteral("Erro ao ler o emitente da nota: %1").arg(erro));
     }
-    return emitente.IsEmpty() ? QString() : emitente.Reader().Text(QStringLiteral("NUM_PROX_NF"));
+    return emitente.isEmpty() ? QString() : emitente.reader().text(QStringLiteral("NUM_PROX_NF"));
 }
 
 // Takes the issuer's next number and advances it in one statement; nothing when the issuer's row
@@ -85,7 +85,7 @@ QString NumeroEmitente(TDM1 &dm, int codEmitente) {
 std::optional<QString> TomarNumeroDoEmitente(TDM1 &dm, int codEmitente) {
     StatementResult resultado;
     QString erro;
-    if (!ExecuteSql(dm,
+    if (!executeSql(dm,
                     QStringLiteral("update SINTEGRA_INFO set NUM_PROX_NF = NUM_PROX_NF + 1\n"
                                    "where COD_SINTEGRA_INFO = :COD_SINTEGRA_INFO\n"
                                    "returning old.NUM_PROX_NF"),

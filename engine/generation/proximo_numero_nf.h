@@ -3,7 +3,7 @@
 // homologação the test counter [NFe] Prox_NF_Hom of the configuration file.
 #pragma once
 
-#include "dm1.h"
+#include "engine/database/dm1.h"
 
 #include <QString>
 

@@ -1,16 +1,16 @@
-#include "issuing_road.h"
+#include "engine/issuing/issuing_road.h"
 
-#include "atomic_file.h"
-#include "configuration.h"
-#include "gerar_xml_nfe.h"
-#include "issuing_steps.h"
-#include "nfe_messages.h"
-#include "pedido_records.h"
-#include "proc_nfe.h"
-#include "road_files.h"
-#include "road_order.h"
-#include "user_questions.h"
-#include "text_helpers.h"
+#include "common/atomic_file.h"
+#include "engine/configuration.h"
+#include "engine/generation/gerar_xml_nfe.h"
+#include "engine/issuing/issuing_steps.h"
+#include "messages/nfe_messages.h"
+#include "engine/database/pedido_records.h"
+#include "engine/issuing/proc_nfe.h"
+#include "engine/issuing/road_files.h"
+#include "engine/issuing/road_order.h"
+#include "common/user_questions.h"
+#include "engine/text_helpers.h"
 
 #include <QDebug>
 #include <QDir>
@@ -63,7 +63,7 @@ private:
         detalhado_ = c.RetornoDetalhado;
     }
     QDateTime agora() const { return ambiente_.Relogio(); }
-    QString mes() const { return MonthText(agora().date()); }
+    QString mes() const { return monthText(agora().date()); }
     QString pastaDoMes(const QString &estagio) const {
         const QString pasta = caminhoArmazenado(pastaArquivos_, mes() + QLatin1Char('/') + estagio);
         if (!QDir().mkpath(pasta)) throw Parada{QStringLiteral("Pasta não criada: ") + pasta};
@@ -140,7 +140,7 @@ void Emissao::GerarNota() {
     const ResultadoGeracao gerada = GerarXMLNFe(dm_, geracao, ambienteGeracao);
     if (gerada.Arquivo.isEmpty()) {
         QDir(rascunho).removeRecursively();
-        throw Parada{gerada.Erro, true};
+        throw Parada{gerada.error, true};
     }
     recarregar();
     const QString pasta = pastaDoMes(PastaAssinar());
@@ -170,7 +170,7 @@ void Emissao::Assinar() {
     const QString nome = livre(PastaAssinadas(), info.fileName(), false);
     // The signed copy is what the batch takes: a copy that fails stops here.
     if (!lerArquivo(origem, assinada, &erro) ||
-        !WriteFileAtomically(pasta + QLatin1Char('/') + nome, assinada, &erro)) {
+        !writeFileAtomically(pasta + QLatin1Char('/') + nome, assinada, &erro)) {
         throw Parada{QStringLiteral("Erro ao copiar a nota assinada: ") + erro};
     }
     ponto(QStringLiteral("arquivo:fncAssinarXMLPath"));
@@ -260,7 +260,7 @@ void Emissao::gravarConsulta(const QString &nRec, const QString &statusRetorno, 
                                    agora().date().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".xml"),
                                false);
     QString erro;
-    if (!WriteFileAtomically(pasta + QLatin1Char('/') + nome, texto, &erro)) throw Parada{erro};
+    if (!writeFileAtomically(pasta + QLatin1Char('/') + nome, texto, &erro)) throw Parada{erro};
     ponto(QStringLiteral("arquivo:consReciNFe"));
     RoadTransaction t(dm_);
     registrar(t,

@@ -7,8 +7,8 @@
 // reached the authority is resent byte for byte, never rebuilt.
 #pragma once
 
-#include "clock.h"
-#include "dm1.h"
+#include "common/clock.h"
+#include "engine/database/dm1.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,7 +42,7 @@ public:
 };
 
 struct AmbienteEmissao {
-    Clock Relogio = SystemClock();                        // month folders, file dates, LOGNFE times
+    Clock Relogio = systemClock();                        // month folders, file dates, LOGNFE times
     QTimeZone FusoHorario = QTimeZone::systemTimeZone();  // the zone of the order's dates (generation)
     std::function<int(int limite)> Sorteio;               // the access key's random code (generation)
     IssuingObserver *Observador = nullptr;

@@ -1,13 +1,13 @@
-#include "issuing_steps.h"
+#include "engine/issuing/issuing_steps.h"
 
-#include "atomic_file.h"
-#include "nfe_namespaces.h"
-#include "service_calls.h"
-#include "text_helpers.h"
-#include "user_questions.h"
-#include "text_helpers.h"
-#include "xml_node.h"
-#include "xml_signer.h"
+#include "common/atomic_file.h"
+#include "nfe_model/nfe_namespaces.h"
+#include "transport/service_calls.h"
+#include "engine/text_helpers.h"
+#include "common/user_questions.h"
+#include "engine/text_helpers.h"
+#include "nfe_model/xml_node.h"
+#include "signing/xml_signer.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -48,7 +48,7 @@ QString AssinarDocumento(const QString &pasta, const QString &nomeArquivo, const
     const QString caminho = Unir(pasta, nomeArquivo);
     if (!QFileInfo::exists(caminho)) {
         // The file cannot be read either: stop here instead of failing on the read.
-        Mensagem(DateTimeText(QDateTime::currentDateTime()) + QStringLiteral(" Arquivo não existente: ") + caminho);
+        Mensagem(dateTimeText(QDateTime::currentDateTime()) + QStringLiteral(" Arquivo não existente: ") + caminho);
         return {};
     }
     try {
@@ -70,7 +70,7 @@ QString AssinarDocumento(const QString &pasta, const QString &nomeArquivo, const
         }
     } catch (const std::exception &e) {
         qWarning().noquote() << "Signing failed:" << e.what();
-        Mensagem(DateTimeText(QDateTime::currentDateTime()) + numNFAtual +
+        Mensagem(dateTimeText(QDateTime::currentDateTime()) + numNFAtual +
                  QStringLiteral(" - Erro na assinatura do arquivo .XML!"));
         return {};
     }
@@ -120,7 +120,7 @@ QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaA
     } else {
         lote = MontarLoteNFe(assinado.readAll(), numeroLote, versao, &motivo);
     }
-    if (lote.isEmpty() || !WriteFileAtomically(Unir(pastaLote, nome), lote, &motivo)) {
+    if (lote.isEmpty() || !writeFileAtomically(Unir(pastaLote, nome), lote, &motivo)) {
         qWarning().noquote() << "Batch not written:" << motivo;
         Mensagem(QStringLiteral("Erro na geração do lote da NFE!\n") + motivo);
         return {};

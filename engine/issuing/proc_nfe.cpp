@@ -1,12 +1,12 @@
-#include "proc_nfe.h"
+#include "engine/issuing/proc_nfe.h"
 
-#include "atomic_file.h"
-#include "configuration.h"
-#include "nfe_namespaces.h"
-#include "pedido_records.h"
-#include "road_files.h"
-#include "road_order.h"
-#include "user_questions.h"
+#include "common/atomic_file.h"
+#include "engine/configuration.h"
+#include "nfe_model/nfe_namespaces.h"
+#include "engine/database/pedido_records.h"
+#include "engine/issuing/road_files.h"
+#include "engine/issuing/road_order.h"
+#include "common/user_questions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -137,7 +137,7 @@ ResultadoProcNFe EscreverProcNFe(const QString &pastaArquivos, const QString &xm
         return resultado;
     }
     const QString caminho = pasta + QLatin1Char('/') + chave + QStringLiteral("-procNfe.xml");
-    if (!WriteFileAtomically(caminho, proc, &resultado.error)) return resultado;
+    if (!writeFileAtomically(caminho, proc, &resultado.error)) return resultado;
     resultado.arquivo = caminho;
     return resultado;
 }

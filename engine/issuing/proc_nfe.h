@@ -2,7 +2,7 @@
 // authority's protocol of that very document.
 #pragma once
 
-#include "dm1.h"
+#include "engine/database/dm1.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "road_files.h"
+#include "engine/issuing/road_files.h"
 
-#include "app_folder.h"
-#include "nfe_namespaces.h"
-#include "road_order.h"
-#include "soap_envelope.h"
+#include "common/app_folder.h"
+#include "nfe_model/nfe_namespaces.h"
+#include "engine/issuing/road_order.h"
+#include "transport/soap_envelope.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // authority's answer read from an answer file without changing it.
 #pragma once
 
-#include "dm1.h"
+#include "engine/database/dm1.h"
 
 #include <QByteArray>
 #include <QString>

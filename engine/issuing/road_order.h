@@ -5,9 +5,9 @@
 // file, so that the columns and the transaction have one home.
 #pragma once
 
-#include "dm1.h"
-#include "order_state.h"
-#include "record_columns.h"
+#include "engine/database/dm1.h"
+#include "engine/database/order_state.h"
+#include "engine/database/record_columns.h"
 
 #include <QDateTime>
 #include <QString>

@@ -6,13 +6,13 @@
 //
 // Without --stay the driver quits once the main window's first activation has run; with it, it
 // prints "ready" and waits until a second start asks it to come forward.
-#include "application.h"
-#include "main_window.h"
-#include "schema.h"
-#include "screenshots.h"
-#include "scripted_questions.h"
-#include "single_instance.h"
-#include "startup.h"
+#include "app/application.h"
+#include "ui/main_window.h"
+#include "engine/database/schema.h"
+#include "tests/support/screenshots.h"
+#include "tests/support/scripted_questions.h"
+#include "app/single_instance.h"
+#include "app/startup.h"
 #include "ui_main_window.h"
 
 #include <QTabWidget>
@@ -87,7 +87,7 @@ int main(int argc, char **argv) {
               (form.form()->sPanel1->isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden")));
         int version = 0;
         QString error;
-        if (form.dm().IBDatabase1.Connected() && ReadSchemaVersion(form.dm(), &version, &error)) {
+        if (form.dm().IBDatabase1.connected() && readSchemaVersion(form.dm(), &version, &error)) {
             Print(QStringLiteral("schema: ") + QString::number(version));
         } else {
             Print(QStringLiteral("schema: none"));

@@ -1,14 +1,14 @@
 // The exception log: the record of nine lines, the JPEG picture of the main window, two exceptions
 // in one second, a blocked logs folder, no main window yet, and an exception raised inside an
 // event handler that reaches the application object's notify().
-#include "application.h"
-#include "clock.h"
-#include "conversion_error.h"
-#include "dm1.h"
-#include "exception_log.h"
-#include "main_window.h"
-#include "scripted_questions.h"
-#include "test_helpers.h"
+#include "app/application.h"
+#include "common/clock.h"
+#include "engine/conversion_error.h"
+#include "engine/database/dm1.h"
+#include "ui/exception_log.h"
+#include "ui/main_window.h"
+#include "tests/support/scripted_questions.h"
+#include "tests/support/test_helpers.h"
 #include "ui_main_window.h"
 
 #include <QImageReader>
@@ -56,7 +56,7 @@ private slots:
     void recordAndPicture() {
         ShowForm();
         ApplicationEvents1Exception(form_.get(), QStringLiteral("ConversionError"), QStringLiteral("falhou"),
-                                    FixedClock(kMoment));
+                                    fixedClock(kMoment));
         const QStringList lines = LogLines();
         QCOMPARE(lines.size(), 9);
         QCOMPARE(lines[0], QStringLiteral("Data/Hora.......: 07/03/2024 14:05:09"));
@@ -85,8 +85,8 @@ private slots:
     // The same second twice: both records, one picture (the second replaces the first).
     void twoInOneSecond() {
         ShowForm();
-        ApplicationEvents1Exception(form_.get(), QStringLiteral("A"), QStringLiteral("um"), FixedClock(kMoment));
-        ApplicationEvents1Exception(form_.get(), QStringLiteral("B"), QStringLiteral("dois"), FixedClock(kMoment));
+        ApplicationEvents1Exception(form_.get(), QStringLiteral("A"), QStringLiteral("um"), fixedClock(kMoment));
+        ApplicationEvents1Exception(form_.get(), QStringLiteral("B"), QStringLiteral("dois"), fixedClock(kMoment));
         const QStringList lines = LogLines();
         QCOMPARE(lines.size(), 18);
         QCOMPARE(lines[1], QStringLiteral("Mensagem........: um"));
@@ -98,7 +98,7 @@ private slots:
     void blockedLogsFolder() {
         ShowForm();
         testsupport::WriteAll(home_.filePath(QStringLiteral("logs")), "in the way");
-        ApplicationEvents1Exception(form_.get(), QStringLiteral("A"), QStringLiteral("bloqueado"), FixedClock(kMoment));
+        ApplicationEvents1Exception(form_.get(), QStringLiteral("A"), QStringLiteral("bloqueado"), fixedClock(kMoment));
         QCOMPARE(testsupport::ReadAll(home_.filePath(QStringLiteral("logs"))), QByteArray("in the way"));
         QCOMPARE(questions_.asked().size(), 1);
         QVERIFY(questions_.asked().first().text.endsWith(QStringLiteral("bloqueado")));
@@ -107,7 +107,7 @@ private slots:
     // Before the main window exists: the record without a picture.
     void beforeTheMainWindow() {
         QVERIFY(!Form2());
-        ApplicationEvents1Exception(nullptr, QStringLiteral("A"), QStringLiteral("cedo"), FixedClock(kMoment));
+        ApplicationEvents1Exception(nullptr, QStringLiteral("A"), QStringLiteral("cedo"), fixedClock(kMoment));
         QCOMPARE(LogLines().size(), 9);
         QVERIFY(!QFileInfo::exists(home_.filePath(QStringLiteral("logs/imagens/07-03-2024_14-05-09.jpg"))));
     }

@@ -2,8 +2,8 @@
 // start-up library as the program, with scripted answers): first start in an empty application
 // folder, the splash argument, a second start, a start after the first was killed, and the
 // database failures.
-#include "test_helpers.h"
-#include "text_helpers.h"
+#include "tests/support/test_helpers.h"
+#include "engine/text_helpers.h"
 
 #include <QDate>
 #include <QDir>
@@ -86,7 +86,7 @@ private slots:
         QVERIFY2(firstOutput.contains(QStringLiteral("come forward\n")), qPrintable(firstOutput));
         QCOMPARE(first.exitCode(), 0);
         const QString log = QString::fromUtf8(testsupport::ReadAll(
-            home_.filePath(QStringLiteral("VeltoLog%1.log").arg(MonthText(QDate::currentDate())))));
+            home_.filePath(QStringLiteral("VeltoLog%1.log").arg(monthText(QDate::currentDate())))));
         QVERIFY(
             log.contains(QStringLiteral("Erro :: Tentativa de Abertura de mais de uma Instância \"Qv-NFe v1.0\".")));
         QVERIFY(log.contains(QStringLiteral("- Msg  :: O Aplicativo \"Qv-NFe v1.0\" já está sendo executado.")));
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(run.has(QStringLiteral("page: 4")), verify);
         QCOMPARE(run.startsWith(QStringLiteral("mode:")), verify);
         const QString log = QString::fromUtf8(
-            testsupport::ReadAll(home.filePath(QStringLiteral("VeltoLog%1.log").arg(MonthText(QDate::currentDate())))));
+            testsupport::ReadAll(home.filePath(QStringLiteral("VeltoLog%1.log").arg(monthText(QDate::currentDate())))));
         QVERIFY(log.contains(QStringLiteral("Erro :: Problemas ao tentar acessar Base de Dados do Interbase")));
         QVERIFY(
             log.contains(QStringLiteral("Msg  :: Erro ao tentar acessar Base de Dados. Verifique sua configuração.")));

@@ -1,10 +1,10 @@
 // The application folder's access rights on a real folder: an existing folder left open by an
 // older start is closed at start-up, with the data files in it; what belongs to someone else is
 // left alone and reported.
-#include "app_folder.h"
-#include "ini_file.h"
+#include "common/app_folder.h"
+#include "common/ini_file.h"
 
-#include "test_helpers.h"
+#include "tests/support/test_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // Writing a file whole or not at all: a disk that fills up half-way and a folder that cannot be
 // written leave the previous file as it was, no temporary file behind, and a reason.
-#include "atomic_file.h"
+#include "common/atomic_file.h"
 
-#include "test_helpers.h"
+#include "tests/support/test_helpers.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -48,7 +48,7 @@ private slots:
         {
             std::optional<testsupport::FileSizeLimit> limit;
             if (room > 0) limit.emplace(rlim_t(room));
-            result = WriteFileAtomically(dir.filePath(target), content, &error);
+            result = writeFileAtomically(dir.filePath(target), content, &error);
         }
         QCOMPARE(result, written);
         QCOMPARE(ReadAll(previous), written ? content : kPrevious);

@@ -1,9 +1,9 @@
 // The application folder and the INI file: reading files written on Windows, keeping their order
 // and lines, writing values as given, and never leaving a half-written file.
-#include "app_folder.h"
-#include "ini_file.h"
+#include "common/app_folder.h"
+#include "common/ini_file.h"
 
-#include "test_helpers.h"
+#include "tests/support/test_helpers.h"
 
 #include <QFile>
 #include <QStandardPaths>

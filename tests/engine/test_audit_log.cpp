@@ -1,9 +1,9 @@
 // The monthly audit log: file name from the clock, header once per file, entry and continuation
 // lines with CR LF, and a failure that stays with the user and never reaches the caller.
-#include "audit_log.h"
-#include "scripted_questions.h"
+#include "engine/audit_log.h"
+#include "tests/support/scripted_questions.h"
 
-#include "test_helpers.h"
+#include "tests/support/test_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,14 +30,14 @@ private slots:
     void cleanup() { qunsetenv("QVNFE_HOME"); }
 
     void headerOnceAMonth() {
-        const Clock january = FixedClock(QDateTime(QDate(2024, 1, 15), QTime(14, 30, 5)));
+        const Clock january = fixedClock(QDateTime(QDate(2024, 1, 15), QTime(14, 30, 5)));
         GravarLog(QStringLiteral("Erro :: Tentativa de Abertura de mais de uma Instância \"Qv-NFe v1.0\"."), true,
                   january);
         GravarLog(QStringLiteral("Msg  :: O Aplicativo \"Qv-NFe v1.0\" já está sendo executado."), false, january);
-        GravarLog(QStringLiteral("meia-noite"), true, FixedClock(QDateTime(QDate(2024, 1, 31), QTime(0, 0))));
+        GravarLog(QStringLiteral("meia-noite"), true, fixedClock(QDateTime(QDate(2024, 1, 31), QTime(0, 0))));
 
         const QString file = dir_->filePath(QStringLiteral("VeltoLog012024.log"));
-        QCOMPARE(AuditLogFileName(january), file);
+        QCOMPARE(auditLogFileName(january), file);
         const QByteArray expected =
             kHeader + QStringLiteral(
                           "15/01/2024 14:30:05 - Erro :: Tentativa de Abertura de mais de uma Instância "
@@ -48,7 +48,7 @@ private slots:
                           .toUtf8();
         QCOMPARE(ReadAll(file), expected);
 
-        GravarLog(QStringLiteral("fevereiro"), true, FixedClock(QDateTime(QDate(2024, 2, 1), QTime(8, 0))));
+        GravarLog(QStringLiteral("fevereiro"), true, fixedClock(QDateTime(QDate(2024, 2, 1), QTime(8, 0))));
         QCOMPARE(ReadAll(dir_->filePath(QStringLiteral("VeltoLog022024.log"))),
                  kHeader + "01/02/2024 08:00:00 - fevereiro\r\n");
         QCOMPARE(ReadAll(file), expected);
@@ -62,7 +62,7 @@ private slots:
         qputenv("QVNFE_HOME", dir_->filePath(QStringLiteral("file/Qv-NFe")).toUtf8());
         ScriptedQuestions questions;
         ScopedUserQuestions scope(questions);
-        const Clock clock = FixedClock(QDateTime(QDate(2024, 3, 2), QTime(10, 0)));
+        const Clock clock = fixedClock(QDateTime(QDate(2024, 3, 2), QTime(10, 0)));
 
         GravarLog(QStringLiteral("Erro :: algo"), true, clock);
 

@@ -1,13 +1,13 @@
 // The configuration file where no keyring answers (this process's session bus points nowhere):
 // the file CreateIniFile writes, files it completes or finds written on Windows, the settings
 // page's load and save rules, and the database password kept for the run.
-#include "audit_log.h"
-#include "configuration.h"
-#include "ini_file.h"
-#include "scripted_questions.h"
-#include "secret_store.h"
+#include "engine/audit_log.h"
+#include "engine/configuration.h"
+#include "common/ini_file.h"
+#include "tests/support/scripted_questions.h"
+#include "common/secret_store.h"
 
-#include "test_helpers.h"
+#include "tests/support/test_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -137,7 +137,7 @@ private slots:
         ini_ = home_ + QStringLiteral("/QvNFeConfig.ini");
         questions_.clear();
         UserQuestions::setCurrent(&questions_);
-        SecretStore().remove(DatabasePasswordKey());  // what an earlier case kept for the run
+        SecretStore().remove(databasePasswordKey());  // what an earlier case kept for the run
     }
     void cleanup() {
         QVERIFY2(questions_.problems().isEmpty(), qPrintable(questions_.problems().join(QLatin1Char('\n'))));
@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(c.Complementares, QStringLiteral("Isenção de ICMS"));
         QCOMPARE(c.AtualizacaoAuto, false);
         QCOMPARE(c.VersaoXML, QStringLiteral("3.10"));  // completed with its default
-        QCOMPARE(DatabasePassword(), std::optional<QString>(QStringLiteral("masterkey")));
+        QCOMPARE(databasePassword(), std::optional<QString>(QStringLiteral("masterkey")));
         QVERIFY(questions_.asked().isEmpty());
 
         // The completed file keeps its CRLF line ends, its lines and its password; text is now UTF-8.
@@ -248,8 +248,8 @@ private slots:
     // The user is asked once, and the answer serves the rest of the run.
     void databasePasswordAskedOncePerRun() {
         questions_.answerPassword(QStringLiteral("digitada"));
-        QCOMPARE(DatabasePassword(), std::optional<QString>(QStringLiteral("digitada")));
-        QCOMPARE(DatabasePassword(), std::optional<QString>(QStringLiteral("digitada")));
+        QCOMPARE(databasePassword(), std::optional<QString>(QStringLiteral("digitada")));
+        QCOMPARE(databasePassword(), std::optional<QString>(QStringLiteral("digitada")));
         QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Informe a senha do banco de dados:")});
         QCOMPARE(CarregarConfiguracao().Password, QStringLiteral("digitada"));
     }
@@ -357,7 +357,7 @@ private slots:
         QCOMPARE(ini.keys(QStringLiteral("NFe")).count(QStringLiteral("Linha 2")), 0);
         QVERIFY(!ini.valueExists(QStringLiteral("IBDB"), QStringLiteral("Password")));
         QVERIFY(!ReadAll(ini_).contains("nova"));
-        QCOMPARE(DatabasePassword(), std::optional<QString>(QStringLiteral("nova")));  // kept for the run
+        QCOMPARE(databasePassword(), std::optional<QString>(QStringLiteral("nova")));  // kept for the run
     }
 
     void saveFailureIsReported() {
@@ -378,7 +378,7 @@ private slots:
         QCOMPARE(questions_.texts(),
                  QStringList{QStringLiteral("Erro no processo de criação de arquivo INI de Configurações Default.")});
         QCOMPARE(questions_.asked().first().icon, UserQuestions::Icon::Error);
-        const QStringList log = QString::fromUtf8(ReadAll(AuditLogFileName())).split(QStringLiteral("\r\n"));
+        const QStringList log = QString::fromUtf8(ReadAll(auditLogFileName())).split(QStringLiteral("\r\n"));
         QVERIFY(log.size() >= 9);
         QVERIFY(
             log.at(7).endsWith(QStringLiteral(" - Erro :: Problemas ao Iniciar processo de criação de arquivo INI "
@@ -412,7 +412,7 @@ private slots:
             return;
         }
         QCOMPARE(problems.size(), 1);
-        const QString log = QString::fromUtf8(ReadAll(AuditLogFileName()));
+        const QString log = QString::fromUtf8(ReadAll(auditLogFileName()));
         QVERIFY2(log.contains(QStringLiteral(" - Erro :: Arquivo aberto a outros usuários - ") + proxy),
                  qPrintable(log));
     }

@@ -1,12 +1,12 @@
 // The database password with the private test keyring of scripts/with-test-keyring.sh: a password
 // line of the Windows program moves into the keyring, and the settings page reads and writes it
 // there. Outside that keyring the cases are skipped, so no test writes into a user's own keyring.
-#include "configuration.h"
-#include "ini_file.h"
-#include "scripted_questions.h"
-#include "secret_store.h"
+#include "engine/configuration.h"
+#include "common/ini_file.h"
+#include "tests/support/scripted_questions.h"
+#include "common/secret_store.h"
 
-#include "test_helpers.h"
+#include "tests/support/test_helpers.h"
 
 #include <QFile>
 #include <QProcess>
@@ -20,7 +20,7 @@ using testsupport::ReadAll;
 // What the Secret Service itself holds for the program's database password.
 QString KeyringPassword() {
     QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("user"), DatabasePasswordKey(),
+    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("user"), databasePasswordKey(),
                                                QStringLiteral("server"), SecretStore::defaultService()});
     tool.waitForFinished(60000);
     return QString::fromUtf8(tool.readAllStandardOutput());
@@ -43,7 +43,7 @@ private slots:
         QVERIFY(dir_->isValid());
         qputenv("QVNFE_HOME", dir_->path().toUtf8());
         ini_ = dir_->filePath(QStringLiteral("QvNFeConfig.ini"));
-        QVERIFY(SecretStore().remove(DatabasePasswordKey()));
+        QVERIFY(SecretStore().remove(databasePasswordKey()));
         questions_.clear();
         UserQuestions::setCurrent(&questions_);
     }
@@ -66,7 +66,7 @@ private slots:
         QVERIFY(!after.contains("masterkey"));
         QVERIFY(!IniFile(ini_).valueExists(QStringLiteral("IBDB"), QStringLiteral("Password")));
 
-        QCOMPARE(DatabasePassword(), std::optional<QString>(QStringLiteral("masterkey")));
+        QCOMPARE(databasePassword(), std::optional<QString>(QStringLiteral("masterkey")));
         QCOMPARE(CarregarConfiguracao().Password, QStringLiteral("masterkey"));
         QVERIFY(questions_.asked().isEmpty());
     }
@@ -94,12 +94,12 @@ private slots:
         QVERIFY(!after.toLower().contains("password"));
         CreateIniFile();  // nothing left to move
         QCOMPARE(KeyringPassword(), kept);
-        QCOMPARE(DatabasePassword(), std::optional<QString>(kept));
+        QCOMPARE(databasePassword(), std::optional<QString>(kept));
     }
 
     // Nothing stored: the default password, without asking; the keyring stays empty.
     void defaultWhenTheKeyringHoldsNone() {
-        QCOMPARE(DatabasePassword(), std::optional<QString>(QStringLiteral("qorvanite")));
+        QCOMPARE(databasePassword(), std::optional<QString>(QStringLiteral("qorvanite")));
         QCOMPARE(CarregarConfiguracao().Password, QStringLiteral("qorvanite"));
         QCOMPARE(KeyringPassword(), QString());
         QVERIFY(questions_.asked().isEmpty());
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(SalvarConfiguracao(c), SaveOutcome::Saved);
         QCOMPARE(KeyringPassword(), QStringLiteral("outra senha"));
         QVERIFY(!ReadAll(ini_).contains("outra senha"));
-        QCOMPARE(DatabasePassword(), std::optional<QString>(QStringLiteral("outra senha")));
+        QCOMPARE(databasePassword(), std::optional<QString>(QStringLiteral("outra senha")));
     }
 
 private:

@@ -1,7 +1,7 @@
 // pingIp over the unprivileged ICMP datagram socket: loopback answers where the kernel lets this
 // process's group use the socket; otherwise, and for an address that does not answer in time or an
 // unknown host, the result is false with the reason in the audit log.
-#include "ping_ip.h"
+#include "engine/ping_ip.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The text helpers that clean every value of a document, the access key and its check digit, and
 // the random numbers.
-#include "conversion_error.h"
-#include "text_helpers.h"
+#include "engine/conversion_error.h"
+#include "engine/text_helpers.h"
 
 #include <QRandomGenerator>
 #include <QSet>

@@ -1,5 +1,5 @@
 // Digit filter, CPF and CNPJ check digits, text removal, state codes and the date texts.
-#include "text_helpers.h"
+#include "engine/text_helpers.h"
 
 #include <QLocale>
 #include <QtTest>
@@ -138,8 +138,8 @@ private slots:
         QFETCH(QString, dateTime);
         // The texts never follow the locale.
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        QCOMPARE(MonthText(moment.date()), month);
-        QCOMPARE(DateTimeText(moment), dateTime);
+        QCOMPARE(monthText(moment.date()), month);
+        QCOMPARE(dateTimeText(moment), dateTime);
         QLocale::setDefault(QLocale::c());
     }
 };

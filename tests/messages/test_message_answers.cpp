@@ -1,8 +1,8 @@
 // The authority's answers: loaded from files in the form the authority writes them (byte-order mark,
 // prefixed root, signed items, several items) and read through their binding units.
-#include "nfe_messages.h"
-#include "schema_validation.h"
-#include "test_helpers.h"
+#include "messages/nfe_messages.h"
+#include "tests/support/schema_validation.h"
+#include "tests/support/test_helpers.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

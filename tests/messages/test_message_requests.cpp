@@ -1,9 +1,9 @@
 // The requests sent to the authority: built through their binding units the way the issuing routines
 // fill them, saved, and checked against the authority's schemas.
-#include "nfe_messages.h"
-#include "schema_validation.h"
+#include "messages/nfe_messages.h"
+#include "tests/support/schema_validation.h"
 
-#include "test_helpers.h"
+#include "tests/support/test_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // the billing of 243.61 in two instalments, and a card payment of that amount.
 #pragma once
 
-#include "nfe_v310.h"
+#include "nfe_model/nfe_v310.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 // The groups that close infNFe: billing (cobr, fat, dup), payment (pag, card), additional information
 // (infAdic, obsCont, obsFisco, procRef), export, purchase and sugar cane (cana, forDia, deduc).
-#include "invoice_groups.h"
-#include "nfe_v310.h"
-#include "schema_validation.h"
-#include "test_helpers.h"
+#include "tests/nfe_model/invoice_groups.h"
+#include "nfe_model/nfe_v310.h"
+#include "tests/support/schema_validation.h"
+#include "tests/support/test_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,8 +3,8 @@
 // read as plain XML, every class must bind the element and attribute names of its schema type, with
 // their letter case, in schema order, single or repeated as the schema has them, text or group, in the
 // right namespace, and be named after its type (a list of text items after its element).
-#include "nfe_v310.h"
-#include "schema_validation.h"
+#include "nfe_model/nfe_v310.h"
+#include "tests/support/schema_validation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,16 +71,16 @@ public:
     // Reads a schema file and every file it includes or imports.
     bool Load(const QString &fileName) {
         const QString path = QFileInfo(fileName).canonicalFilePath();
-        if (path.isEmpty()) return Fail(QStringLiteral("schema file %1 not found").arg(fileName));
+        if (path.isEmpty()) return fail(QStringLiteral("schema file %1 not found").arg(fileName));
         if (loaded_.contains(path)) return true;
         loaded_.insert(path);
         xmlDoc *doc = xmlReadFile(QFile::encodeName(path).constData(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS);
-        if (!doc) return Fail(QStringLiteral("schema file %1 is not well-formed").arg(path));
+        if (!doc) return fail(QStringLiteral("schema file %1 is not well-formed").arg(path));
         docs_.push_back(doc);
         xmlNode *root = xmlDocGetRootElement(doc);
         const QString target = Attr(root, "targetNamespace");
         if (Attr(root, "elementFormDefault") != QLatin1String("qualified"))
-            return Fail(QStringLiteral("%1: local elements are not qualified").arg(path));
+            return fail(QStringLiteral("%1: local elements are not qualified").arg(path));
         targetNamespaces_.insert(doc, target);
         for (xmlNode *c = root->children; c; c = c->next) {
             if (IsXs(c, "include") || IsXs(c, "import")) {
@@ -94,7 +94,7 @@ public:
         return true;
     }
 
-    QString Error() const { return error_; }
+    QString error() const { return error_; }
 
     // The global element `name` of namespace `ns` as a particle.
     std::optional<Particle> GlobalElement(const QString &ns, const QString &name, QStringList *problems) const {
@@ -124,7 +124,7 @@ public:
     }
 
 private:
-    bool Fail(const QString &message) {
+    bool fail(const QString &message) {
         error_ = message;
         return false;
     }
@@ -270,7 +270,7 @@ public:
         for (const XmlClassInfo *info : in_.classes) byName_.insert(QString::fromLatin1(info->className).mid(4), info);
     }
 
-    QStringList Run() {
+    QStringList run() {
         const auto root = schema_.GlobalElement(in_.rootNamespace, in_.rootElement, &problems_);
         if (!root) return {QStringLiteral("schema element %1 not found").arg(in_.rootElement)};
         CheckClass(ClassNameFor(*root), *root, root->name);
@@ -555,24 +555,24 @@ void TestConformance::checkFindsEveryKindOfMismatch() {
     QFETCH(QString, descriptors);
     QFETCH(QStringList, expected);
     Schema schema;
-    QVERIFY2(schema.Load(checkSchema_), qPrintable(schema.Error()));
+    QVERIFY2(schema.Load(checkSchema_), qPrintable(schema.error()));
     const Descriptors classes(descriptors);
     const CheckInput input{classes.Classes(), QStringLiteral("urn:qvnfe:check"), QStringLiteral("raiz"), {}};
-    QCOMPARE(ConformanceCheck(schema, input).Run().join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
+    QCOMPARE(ConformanceCheck(schema, input).run().join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
 }
 
 void TestConformance::knownDeviationsAreAcceptedAndMustStillApply() {
     Schema schema;
-    QVERIFY2(schema.Load(checkSchema_), qPrintable(schema.Error()));
+    QVERIFY2(schema.Load(checkSchema_), qPrintable(schema.error()));
     const QString ok = QString::fromLatin1(CONFORMING);
     const std::vector<KnownDeviation> deviations{{"TRaiz", "grupo", Deviation::BoundSingle, "first one only"}};
 
     const Descriptors single(QString(ok).replace(QLatin1String("L:grupo"), QLatin1String("E:grupo")));
-    QCOMPARE(ConformanceCheck(schema, {single.Classes(), "urn:qvnfe:check", "raiz", deviations}).Run(), QStringList());
+    QCOMPARE(ConformanceCheck(schema, {single.Classes(), "urn:qvnfe:check", "raiz", deviations}).run(), QStringList());
 
     const std::vector<KnownDeviation> stale{{"TRaiz", "nome", Deviation::BoundSingle, "not repeated at all"}};
     const Descriptors plain(ok);
-    QCOMPARE(ConformanceCheck(schema, {plain.Classes(), "urn:qvnfe:check", "raiz", stale}).Run(),
+    QCOMPARE(ConformanceCheck(schema, {plain.Classes(), "urn:qvnfe:check", "raiz", stale}).run(),
              QStringList{"known deviation TRaiz.nome (not repeated at all) no longer applies"});
 }
 
@@ -580,10 +580,10 @@ void TestConformance::modelMatchesTheSchema() {
     NewNFe();  // links the model in, as the program has it
     Schema schema;
     QVERIFY2(schema.Load(testsupport::SchemasDir() + QStringLiteral("/PL_008i2/nfe_v3.10.xsd")),
-             qPrintable(schema.Error()));
+             qPrintable(schema.error()));
     const CheckInput input{XmlClassRegistry(), QString::fromLatin1(NFE_NAMESPACE), QStringLiteral("NFe"),
                            ModelDeviations()};
-    const QStringList mismatches = ConformanceCheck(schema, input).Run();
+    const QStringList mismatches = ConformanceCheck(schema, input).run();
     if (!mismatches.isEmpty()) {
         qWarning().noquote() << mismatches.join(QLatin1Char('\n'));
         QFAIL(qPrintable(QStringLiteral("%1 mismatches with the schema, listed above").arg(mismatches.size())));

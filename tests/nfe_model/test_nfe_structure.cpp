@@ -1,9 +1,9 @@
 // Identification, parties, items, transport and specific products of an invoice: written through the
 // interfaces, saved, loaded back and validated. Member names, order and forms against the schema are
 // test_conformance's.
-#include "nfe_v310.h"
-#include "schema_validation.h"
-#include "test_helpers.h"
+#include "nfe_model/nfe_v310.h"
+#include "tests/support/schema_validation.h"
+#include "tests/support/test_helpers.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,8 +1,8 @@
 // Item taxes and totals: every tax group family in a complete invoice checked against the authority's
 // schema and read back from the saved file, and the group getters that the readers probe.
-#include "nfe_v310.h"
-#include "schema_validation.h"
-#include "test_helpers.h"
+#include "nfe_model/nfe_v310.h"
+#include "tests/support/schema_validation.h"
+#include "tests/support/test_helpers.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

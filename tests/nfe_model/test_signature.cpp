@@ -1,8 +1,8 @@
 // The signature classes on signed and unsigned invoices, the two collection classes Transforms and
 // Transform, and the round trip of a document through load and save.
-#include "nfe_v310.h"
-#include "schema_validation.h"
-#include "test_helpers.h"
+#include "nfe_model/nfe_v310.h"
+#include "tests/support/schema_validation.h"
+#include "tests/support/test_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>

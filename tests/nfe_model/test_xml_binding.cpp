@@ -1,8 +1,8 @@
 // The binding base: lookup and creation of members, lists, text rules, namespaces, casts,
 // load and save, and the lifetime of handles.
-#include "nfe_v310.h"
-#include "schema_validation.h"
-#include "test_helpers.h"
+#include "nfe_model/nfe_v310.h"
+#include "tests/support/schema_validation.h"
+#include "tests/support/test_helpers.h"
 
 #include <QStringDecoder>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
 // The certificate store over a folder of PKCS#12 files made at test time: what it lists, how it asks
 // for and keeps passwords (a real keyring under scripts/run-tests.sh, memory otherwise), and the
 // certificate, key and chain it opens.
-#include "certificate_store.h"
-#include "private_keyring.h"
-#include "scripted_certificate_chooser.h"
-#include "scripted_questions.h"
-#include "test_certificates.h"
-#include "test_helpers.h"
+#include "signing/certificate_store.h"
+#include "tests/support/private_keyring.h"
+#include "tests/support/scripted_certificate_chooser.h"
+#include "tests/support/scripted_questions.h"
+#include "tests/support/test_certificates.h"
+#include "tests/support/test_helpers.h"
 
 #include <QDirIterator>
 #include <QProcess>

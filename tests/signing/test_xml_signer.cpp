@@ -1,13 +1,13 @@
 // The signer and its sign-file entry: documents signed with certificates made at test time, checked
 // by xmlsec1's verifier against the test authority, by the authority's schemas and by the shape of
 // the signature; and the results when a document cannot be signed.
-#include "private_keyring.h"
-#include "schema_validation.h"
-#include "test_helpers.h"
-#include "scripted_certificate_chooser.h"
-#include "scripted_questions.h"
-#include "test_certificates.h"
-#include "xml_signer.h"
+#include "tests/support/private_keyring.h"
+#include "tests/support/schema_validation.h"
+#include "tests/support/test_helpers.h"
+#include "tests/support/scripted_certificate_chooser.h"
+#include "tests/support/scripted_questions.h"
+#include "tests/support/test_certificates.h"
+#include "signing/xml_signer.h"
 
 #include <QCryptographicHash>
 #include <QProcess>
@@ -99,7 +99,7 @@ QString Attr(xmlNodePtr node, const char *name) {
     return text;
 }
 
-QString Text(xmlNodePtr node) {
+QString text(xmlNodePtr node) {
     xmlChar *value = xmlNodeGetContent(node);
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(value));
     xmlFree(value);
@@ -122,7 +122,7 @@ void Outline(xmlNodePtr node, int depth, QStringList &lines) {
                 line += QStringLiteral(" %1=%2").arg(QLatin1String(attribute), Attr(node, attribute));
         bool hasElement = false;
         for (xmlNodePtr c = node->children; c; c = c->next) hasElement |= c->type == XML_ELEMENT_NODE;
-        if (!hasElement && !Text(node).isEmpty()) line += QStringLiteral("=…");
+        if (!hasElement && !text(node).isEmpty()) line += QStringLiteral("=…");
         lines << line;
         Outline(node->children, depth + 1, lines);
     }
@@ -186,7 +186,7 @@ struct XmlDocDeleter {
 };
 using XmlDoc = std::unique_ptr<xmlDoc, XmlDocDeleter>;
 
-XmlDoc Parse(const QByteArray &bytes) {
+XmlDoc parse(const QByteArray &bytes) {
     return XmlDoc(xmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET));
 }
 
@@ -335,7 +335,7 @@ void TestXmlSigner::signedDocumentsVerify() {
     QVERIFY(!signedBytes.contains('\r'));
     QVERIFY(signedBytes.contains(tamper));
 
-    const XmlDoc doc = Parse(signedBytes);
+    const XmlDoc doc = parse(signedBytes);
     QVERIFY(doc);
     QVERIFY(!HasBlankText(doc->children));
     xmlNodePtr root = xmlDocGetRootElement(doc.get());
@@ -347,7 +347,7 @@ void TestXmlSigner::signedDocumentsVerify() {
     Outline(signature, 0, outline);
     QCOMPARE(outline, ExpectedOutline(id));
     // Only the signer's own certificate, not its chain.
-    const QByteArray embedded = QByteArray::fromBase64(Text(Find(signature, "X509Certificate")).toLatin1());
+    const QByteArray embedded = QByteArray::fromBase64(text(Find(signature, "X509Certificate")).toLatin1());
     QCOMPARE(QCryptographicHash::hash(embedded, QCryptographicHash::Sha256), company_.sha256());
     // The signed element is the one named, and the signature is its sibling.
     QCOMPARE(Attr(Find(root, element.toLatin1().constData()), "Id"), id);
@@ -401,7 +401,7 @@ void TestXmlSigner::signedElementIsFound() {
     QCOMPARE(AssinarArquivoXML(path, chooser_), 1);
     const QString verdict = verify(path, element);
     QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
-    const XmlDoc doc = Parse(ReadAll(path));
+    const XmlDoc doc = parse(ReadAll(path));
     QCOMPARE(Attr(Find(doc->children, "Reference"), "URI"), QLatin1Char('#') + id);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(LastElement(xmlDocGetRootElement(doc.get()))->name)),
              QByteArray("Signature"));
@@ -414,7 +414,7 @@ void TestXmlSigner::signingAgainKeepsOneSignature() {
     const QString path = writeDocument(kInut);
     QCOMPARE(AssinarArquivoXML(path, chooser_), 1);
     QCOMPARE(AssinarArquivoXML(path, chooser_), 1);
-    QCOMPARE(CountElements(xmlDocGetRootElement(Parse(ReadAll(path)).get()), "Signature"), 1);
+    QCOMPARE(CountElements(xmlDocGetRootElement(parse(ReadAll(path)).get()), "Signature"), 1);
     const QString verdict = verify(path, QStringLiteral("infInut"));
     QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
 }
@@ -435,7 +435,7 @@ void TestXmlSigner::cancelledChoiceLeavesTheFileAsItWas() {
     QCOMPARE(ReadAll(path), kNFe);
     QCOMPARE(chooser_.shown().size(), std::size_t(1));
     QCOMPARE(chooser_.shown()[0].size(), std::size_t(1));
-    QVERIFY(!QFile::exists(DefaultCertificateFile()));
+    QVERIFY(!QFile::exists(defaultCertificateFile()));
     QCOMPARE(questions_.asked().size(), 1);  // the password; no message
 }
 
@@ -479,7 +479,7 @@ void TestXmlSigner::certificateWithoutKeyDoesNotSign() {
     QCOMPARE(ReadAll(path), kNFe);
     QVERIFY(questions_.texts().last().contains(QStringLiteral("não possui chave privada")));
     // A certificate that cannot sign is not remembered.
-    QVERIFY(!QFile::exists(DefaultCertificateFile()));
+    QVERIFY(!QFile::exists(defaultCertificateFile()));
 }
 
 void TestXmlSigner::failedWriteKeepsTheOriginal() {

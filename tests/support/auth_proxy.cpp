@@ -1,4 +1,4 @@
-#include "auth_proxy.h"
+#include "tests/support/auth_proxy.h"
 
 bool AuthProxy::start(const QString &user, const QString &password, QString *error) {
     return script_.start(QStringLiteral("auth_proxy.py"), {},

@@ -4,7 +4,7 @@
 // process is gone.
 #pragma once
 
-#include "loopback_script.h"
+#include "tests/support/loopback_script.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "loopback_script.h"
+#include "tests/support/loopback_script.h"
 
 #include <QDeadlineTimer>
 

@@ -1,8 +1,8 @@
-#include "sample_records.h"
+#include "tests/support/sample_records.h"
 
 namespace testsupport {
 
-Decimal Amount(const char *text) { return *Decimal::Parse(QString::fromLatin1(text)); }
+Decimal amount(const char *text) { return *Decimal::parse(QString::fromLatin1(text)); }
 
 Pedido SampleOrder(int codEmitente) {
     Pedido p;
@@ -98,26 +98,26 @@ Pedido SampleOrder(int codEmitente) {
     p.TRANSP_ESPECIE = QStringLiteral("Caixa");
     p.TRANSP_MARCA = QStringLiteral("Açoriana");
     p.TRANSP_NRO = 12;
-    p.TRANSP_PESO_L = Amount("10.125");
-    p.TRANSP_PESO_B = Amount("11.5");
+    p.TRANSP_PESO_L = amount("10.125");
+    p.TRANSP_PESO_B = amount("11.5");
 
-    p.BASE_ICMS = Amount("290.5");
-    p.VALOR_ICMS = Amount("34.86");
-    p.VALOR_TOTALPRODUTO = Amount("250");
-    p.VALOR_FRETE = Amount("0.125");
-    p.DESCONTO = Amount("10");
-    p.VALOR_TOTAL_II = Amount("10");
-    p.VALOR_IPI = Amount("7.5");
-    p.VALOR_PIS = Amount("2.48");
-    p.VALOR_COFINS = Amount("11.4");
-    p.VALOR_TOTAL_OUTROS = Amount("0.5");
-    p.VALOR_TOTALNF = Amount("10.125");
-    p.VTOTTRIB = Amount("45.97");
+    p.BASE_ICMS = amount("290.5");
+    p.VALOR_ICMS = amount("34.86");
+    p.VALOR_TOTALPRODUTO = amount("250");
+    p.VALOR_FRETE = amount("0.125");
+    p.DESCONTO = amount("10");
+    p.VALOR_TOTAL_II = amount("10");
+    p.VALOR_IPI = amount("7.5");
+    p.VALOR_PIS = amount("2.48");
+    p.VALOR_COFINS = amount("11.4");
+    p.VALOR_TOTAL_OUTROS = amount("0.5");
+    p.VALOR_TOTALNF = amount("10.125");
+    p.VTOTTRIB = amount("45.97");
 
     p.NUMERO_FATURA = QStringLiteral("555");
-    p.VALOR_ORIGINAL_FATURA = Amount("200");
-    p.VALOR_DESCONTO_FATURA = Amount("0.5");
-    p.VALOR_LIQUIDO_FATURA = Amount("199.5");
+    p.VALOR_ORIGINAL_FATURA = amount("200");
+    p.VALOR_DESCONTO_FATURA = amount("0.5");
+    p.VALOR_LIQUIDO_FATURA = amount("199.5");
     p.INFADFISCO = QStringLiteral("Redução de base conforme convênio");
     p.INFO_COMPLEMENTAR = QStringLiteral("Pedido nº 123\nentrega às 8h");
     return p;

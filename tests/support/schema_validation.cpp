@@ -1,4 +1,4 @@
-#include "schema_validation.h"
+#include "tests/support/schema_validation.h"
 
 #include <QDir>
 #include <QFile>

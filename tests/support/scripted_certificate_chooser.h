@@ -4,7 +4,7 @@
 // so a ScriptedQuestions answers them.
 #pragma once
 
-#include "certificate_choice.h"
+#include "signing/certificate_choice.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "scripted_questions.h"
+#include "tests/support/scripted_questions.h"
 
 void ScriptedQuestions::answerYesNo(bool yes) { answers_.push_back(Answer{Kind::YesNo, yes, std::nullopt}); }
 

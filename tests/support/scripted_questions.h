@@ -3,7 +3,7 @@
 // declined (No, cancel) and listed in problems(), so a test sees unexpected questions.
 #pragma once
 
-#include "user_questions.h"
+#include "common/user_questions.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "sefaz_test_server.h"
+#include "tests/support/sefaz_test_server.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,8 +5,8 @@
 // this object, or by itself when the test process is gone.
 #pragma once
 
-#include "loopback_script.h"
-#include "test_certificates.h"
+#include "tests/support/loopback_script.h"
+#include "tests/support/test_certificates.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "test_database.h"
+#include "tests/support/test_database.h"
 
-#include "schema.h"
+#include "engine/database/schema.h"
 
 #include <QUuid>
 
@@ -8,7 +8,7 @@ namespace testsupport {
 
 void UsePrivateFirebirdLock() {
     static QTemporaryDir lockFolder;
-    if (!qEnvironmentVariableIsSet("FIREBIRD_LOCK")) PrepareFirebirdLockFolder(lockFolder.path());
+    if (!qEnvironmentVariableIsSet("FIREBIRD_LOCK")) prepareFirebirdLockFolder(lockFolder.path());
 }
 
 TestDatabase::TestDatabase()
@@ -19,18 +19,18 @@ TestDatabase::TestDatabase()
 int RunComposed(TDM1 &dm, const StatementHolder &holder) {
     StatementResult result;
     QString error;
-    if (!holder.Run(dm, &result, &error)) qFatal("%s", qPrintable(error));
+    if (!holder.run(dm, &result, &error)) qFatal("%s", qPrintable(error));
     return result.returned.value(0).toInt();
 }
 
 QSqlRecord RowOf(TDM1 &dm, const QString &table, const QString &keyColumn, int key) {
     BufferedQuery query;
     QString error;
-    if (!query.Open(dm, QStringLiteral("select * from %1 where %2 = :K").arg(table, keyColumn),
+    if (!query.open(dm, QStringLiteral("select * from %1 where %2 = :K").arg(table, keyColumn),
                     {{QStringLiteral("K"), key}}, &error)) {
         qFatal("%s", qPrintable(error));
     }
-    return query.Record();
+    return query.record();
 }
 
 QString TestDatabase::Path() const { return dir_.path() + QStringLiteral("/QvAutoIB.GDB"); }
@@ -39,7 +39,7 @@ bool TestDatabase::Create(QString *error) {
     DatabaseSettings settings;
     settings.databasePath = Path();
     settings.password = QStringLiteral("masterkey");
-    return CreateDatabase(settings, error) && dm_->Connect(settings, error);
+    return createDatabase(settings, error) && dm_->connect(settings, error);
 }
 
 }  // namespace testsupport

@@ -2,8 +2,8 @@
 // reference data in a temporary folder, and the program's data module connected to it.
 #pragma once
 
-#include "dm1.h"
-#include "sql_statement.h"
+#include "engine/database/dm1.h"
+#include "engine/database/sql_statement.h"
 
 #include <QSqlRecord>
 #include <QString>

@@ -2,15 +2,15 @@
 // certificate that the certificate choice names (the remembered default, else the certificate
 // window's row), opened from a PKCS#12 file of the application folder with the password the user
 // gives when none is kept, is the one the authority's server sees.
-#include "certificate_choice.h"
-#include "private_keyring.h"
-#include "scripted_certificate_chooser.h"
-#include "scripted_questions.h"
-#include "sefaz_test_server.h"
-#include "service_calls.h"
-#include "test_certificates.h"
-#include "test_helpers.h"
-#include "transport_settings.h"
+#include "signing/certificate_choice.h"
+#include "tests/support/private_keyring.h"
+#include "tests/support/scripted_certificate_chooser.h"
+#include "tests/support/scripted_questions.h"
+#include "tests/support/sefaz_test_server.h"
+#include "transport/service_calls.h"
+#include "tests/support/test_certificates.h"
+#include "tests/support/test_helpers.h"
+#include "transport/transport_settings.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -60,13 +60,13 @@ private slots:
         QVERIFY2(written.isEmpty(), qPrintable(written));
         WriteAll(home.filePath(QStringLiteral("sefaz_hosts_3.10.csv")), server_.hostTable());
         WriteAll(home.filePath(QStringLiteral("QvNFeConfig.ini")),
-                 "[Transmissao]\n" + ChaveArquivoCAAdicional().toUtf8() + "=" + caFile().toUtf8() + "\n");
+                 "[Transmissao]\n" + extraCaFileKey().toUtf8() + "=" + caFile().toUtf8() + "\n");
         const QString message = home.filePath(QStringLiteral("message.xml"));
         WriteAll(message, SefazTestServer::statusMessage());
 
         ScriptedCertificateChooser window;
         if (remembered) {
-            WriteAll(DefaultCertificateFile(), company_.sha256().toHex().toUpper() + "\n");
+            WriteAll(defaultCertificateFile(), company_.sha256().toHex().toUpper() + "\n");
         } else {
             window.answer(0);
         }

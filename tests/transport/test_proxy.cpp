@@ -4,16 +4,16 @@
 //
 // Built twice: with the private test keyring of scripts/with-test-keyring.sh (skipped outside it),
 // and with QVNFE_NO_KEYRING, where this process's session bus points nowhere.
-#include "auth_proxy.h"
-#include "client_certificate.h"
-#include "http_request.h"
-#include "scripted_questions.h"
-#include "secret_store.h"
-#include "sefaz_test_server.h"
-#include "service_calls.h"
-#include "test_certificates.h"
-#include "test_helpers.h"
-#include "transport_settings.h"
+#include "tests/support/auth_proxy.h"
+#include "transport/client_certificate.h"
+#include "transport/http_request.h"
+#include "tests/support/scripted_questions.h"
+#include "common/secret_store.h"
+#include "tests/support/sefaz_test_server.h"
+#include "transport/service_calls.h"
+#include "tests/support/test_certificates.h"
+#include "tests/support/test_helpers.h"
+#include "transport/transport_settings.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -78,7 +78,7 @@ private slots:
         qputenv("QVNFE_HOME", home_->path().toUtf8());
         WriteAll(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")), server_.hostTable());
         WriteAll(home_->filePath(QStringLiteral("QvNFeConfig.ini")),
-                 "[Transmissao]\n" + ChaveArquivoCAAdicional().toUtf8() + "=" + caFile().toUtf8() + "\n");
+                 "[Transmissao]\n" + extraCaFileKey().toUtf8() + "=" + caFile().toUtf8() + "\n");
         WriteAll(home_->filePath(QStringLiteral("message.xml")), SefazTestServer::statusMessage());
         server_.clearRecords();
         questions_.clear();
@@ -86,7 +86,7 @@ private slots:
         SecretStore().remove(proxyPasswordKey());
         gLogged.clear();
         provider_.emplace(
-            [this] { return CertificadoCliente::Escolhido(client_.sharedCertificate(), client_.sharedPrivateKey()); });
+            [this] { return ClientCertificate::chosen(client_.sharedCertificate(), client_.sharedPrivateKey()); });
     }
     void cleanup() {
         provider_.reset();
@@ -242,7 +242,7 @@ private:
     AuthProxy proxy_;
     std::optional<QTemporaryDir> home_;
     ScriptedQuestions questions_;
-    std::optional<ProvedorCertificadoClienteNoEscopo> provider_;
+    std::optional<ScopedClientCertificateProvider> provider_;
 };
 
 QTEST_GUILESS_MAIN(TestProxy)

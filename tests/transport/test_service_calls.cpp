@@ -4,20 +4,20 @@
 // answers, faults, HTTP and TLS failures, a server that never answers, a request without
 // certificate, a certificate OpenSSL refuses, messages signed and saved by the signer, and the
 // endpoint table's errors.
-#include "certificate_choice.h"
-#include "client_certificate.h"
-#include "http_request.h"
-#include "nfe_messages.h"
-#include "private_keyring.h"
-#include "scripted_certificate_chooser.h"
-#include "scripted_questions.h"
-#include "sefaz_test_server.h"
-#include "service_calls.h"
-#include "soap_envelope.h"
-#include "test_certificates.h"
-#include "test_helpers.h"
-#include "transport_settings.h"
-#include "xml_signer.h"
+#include "signing/certificate_choice.h"
+#include "transport/client_certificate.h"
+#include "transport/http_request.h"
+#include "messages/nfe_messages.h"
+#include "tests/support/private_keyring.h"
+#include "tests/support/scripted_certificate_chooser.h"
+#include "tests/support/scripted_questions.h"
+#include "tests/support/sefaz_test_server.h"
+#include "transport/service_calls.h"
+#include "transport/soap_envelope.h"
+#include "tests/support/test_certificates.h"
+#include "tests/support/test_helpers.h"
+#include "transport/transport_settings.h"
+#include "signing/xml_signer.h"
 
 #include <QDir>
 #include <QFile>
@@ -181,10 +181,10 @@ const QByteArray kEvento =
 
 // A certificate with its own key that OpenSSL refuses to present: the RSA key is too short for
 // any security level above 0.
-CertificadoCliente WeakCertificate() {
+ClientCertificate WeakCertificate() {
     std::shared_ptr<EVP_PKEY> key(EVP_RSA_gen(512), EVP_PKEY_free);
     std::shared_ptr<X509> certificate(X509_new(), X509_free);
-    if (!key || !certificate) return CertificadoCliente::Falhou(QStringLiteral("no key"));
+    if (!key || !certificate) return ClientCertificate::failed(QStringLiteral("no key"));
     X509_set_version(certificate.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), 1);
     X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -3600);
@@ -195,7 +195,7 @@ CertificadoCliente WeakCertificate() {
                                reinterpret_cast<const unsigned char *>("EMPRESA FRACA:12345678000195"), -1, -1, 0);
     X509_set_issuer_name(certificate.get(), name);
     X509_sign(certificate.get(), key.get(), EVP_sha256());
-    return CertificadoCliente::Escolhido(certificate, key);
+    return ClientCertificate::chosen(certificate, key);
 }
 
 }  // namespace
@@ -238,7 +238,7 @@ private slots:
         questions_.clear();
         UserQuestions::setCurrent(&questions_);
         provider_.emplace(
-            [this] { return CertificadoCliente::Escolhido(client_.sharedCertificate(), client_.sharedPrivateKey()); });
+            [this] { return ClientCertificate::chosen(client_.sharedCertificate(), client_.sharedPrivateKey()); });
     }
     void cleanup() {
         provider_.reset();
@@ -496,23 +496,23 @@ private slots:
         QTest::addColumn<int>("situation");
         QTest::addColumn<QString>("told");
         QTest::addColumn<int>("icon");
-        QTest::newRow("window cancelled") << int(CertificadoCliente::Situacao::NaoEscolhido)
+        QTest::newRow("window cancelled") << int(ClientCertificate::State::NotChosen)
                                           << "ATENÇÃO: Nenhum certificado selecionado. O procedimento foi cancelado."
                                           << int(UserQuestions::Icon::Information);
         // The program's own provider, with a remembered default that names no certificate.
         QTest::newRow("unusable default certificate")
-            << int(CertificadoCliente::Situacao::Falhou) << QString() << int(UserQuestions::Icon::Error);
+            << int(ClientCertificate::State::Failed) << QString() << int(UserQuestions::Icon::Error);
     }
     void noCertificate() {
         QFETCH(int, situation);
         QFETCH(QString, told);
         QFETCH(int, icon);
-        if (situation == int(CertificadoCliente::Situacao::NaoEscolhido)) {
-            provider_.emplace([] { return CertificadoCliente::NaoEscolhido(); });
+        if (situation == int(ClientCertificate::State::NotChosen)) {
+            provider_.emplace([] { return ClientCertificate::notChosen(); });
         } else {
-            provider_.emplace(ProvedorCertificadoCliente());  // the program's own
-            WriteAll(DefaultCertificateFile(), "not a fingerprint\n");
-            told = ChooseCertificate().reason;
+            provider_.emplace(ClientCertificateProvider());  // the program's own
+            WriteAll(defaultCertificateFile(), "not a fingerprint\n");
+            told = chooseCertificate().reason;
             QVERIFY(!told.isEmpty());
         }
         server_.setAnswer(QLatin1String(Status().path), {200, kSoapContentType, SoapAnswer(Status().answerBody)});
@@ -531,7 +531,7 @@ private slots:
         const std::shared_ptr<EVP_PKEY> otherKey =
             serverCertificates_.value(QStringLiteral("server")).sharedPrivateKey();
         provider_.emplace(
-            [this, otherKey] { return CertificadoCliente::Escolhido(client_.sharedCertificate(), otherKey); });
+            [this, otherKey] { return ClientCertificate::chosen(client_.sharedCertificate(), otherKey); });
         server_.setAnswer(QLatin1String(Status().path), {200, kSoapContentType, SoapAnswer(Status().answerBody)});
         QCOMPARE(callWrapper(Status()), int(kArquivoWsErroGravado));
         QVERIFY(ReadAll(answerFile()).contains("chave privada"));
@@ -542,8 +542,8 @@ private slots:
     // A certificate OpenSSL refuses while setting up the connection: the user is told that the
     // transmission failed, the error line says why, and nothing is sent.
     void certificateRefusedByOpenSsl() {
-        const CertificadoCliente weak = WeakCertificate();
-        QCOMPARE(int(weak.situacao), int(CertificadoCliente::Situacao::Escolhido));
+        const ClientCertificate weak = WeakCertificate();
+        QCOMPARE(int(weak.state), int(ClientCertificate::State::Chosen));
         provider_.emplace([weak] { return weak; });
         server_.setAnswer(QLatin1String(Status().path), {200, kSoapContentType, SoapAnswer(Status().answerBody)});
         QCOMPARE(callWrapper(Status()), int(kArquivoWsErroGravado));
@@ -687,9 +687,9 @@ private:
 
     // The test CA as the further CA file, and the total time-out (0: the default).
     void setTransmissionSettings(const QString &caFile, int totalSeconds) {
-        QByteArray ini = "[Transmissao]\n" + ChaveArquivoCAAdicional().toUtf8() + "=" + caFile.toUtf8() + "\n" +
-                         ChaveTempoLimiteConexao().toUtf8() + "=5\n";
-        if (totalSeconds > 0) ini += ChaveTempoLimiteTotal().toUtf8() + "=" + QByteArray::number(totalSeconds) + "\n";
+        QByteArray ini = "[Transmissao]\n" + extraCaFileKey().toUtf8() + "=" + caFile.toUtf8() + "\n" +
+                         connectTimeoutKey().toUtf8() + "=5\n";
+        if (totalSeconds > 0) ini += totalTimeoutKey().toUtf8() + "=" + QByteArray::number(totalSeconds) + "\n";
         WriteAll(home_->filePath(QStringLiteral("QvNFeConfig.ini")), ini);
     }
 
@@ -700,7 +700,7 @@ private:
     SefazTestServer server_;
     std::optional<QTemporaryDir> home_;
     ScriptedQuestions questions_;
-    std::optional<ProvedorCertificadoClienteNoEscopo> provider_;
+    std::optional<ScopedClientCertificateProvider> provider_;
 };
 
 QTEST_GUILESS_MAIN(TestServiceCalls)

@@ -3,7 +3,7 @@
 // out of answers as the authorities send them (plain, prefixed, escaped, repeated, accented, with
 // "&amp;"), standing on its own as XML, and only from where the result stands (not the header, not a
 // fault); escaped texts stay texts.
-#include "soap_envelope.h"
+#include "transport/soap_envelope.h"
 
 #include <QtTest>
 

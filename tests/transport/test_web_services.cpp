@@ -1,8 +1,8 @@
 // The endpoint table: states, environments, transmission modes, the names some states published,
 // the codes -3 and -4; the host table the program installs and the user corrects; and no address of
 // an earlier call surviving a failed lookup.
-#include "test_helpers.h"
-#include "web_services.h"
+#include "tests/support/test_helpers.h"
+#include "transport/web_services.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,9 +17,9 @@ namespace {
 
 const QString kWsdl = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/");
 
-ServicoWs ServiceNamed(const QString &name) {
+WebService ServiceNamed(const QString &name) {
     for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) {
-        if (NomeServicoWs(ServicoWs(i)) == name) return ServicoWs(i);
+        if (webServiceName(WebService(i)) == name) return WebService(i);
     }
     qFatal("unknown service %s", qPrintable(name));
 }
@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(entry.Namespace, kWsdl + namespaceName);
         QCOMPARE(entry.SoapAction, kWsdl + namespaceName + QLatin1Char('/') + operation);
         for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) {
-            const QString name = NomeServicoWs(ServicoWs(i));
+            const QString name = webServiceName(WebService(i));
             QVERIFY2(EnderecosWs.Servicos[i].URL.isEmpty() == withoutUrl.contains(name), qPrintable(name));
             QVERIFY(EnderecosWs.Servicos[i].HostAusente.isEmpty());
         }
@@ -207,7 +207,7 @@ private slots:
     // A production address of one call is never left for a call whose lookup failed.
     void failedLookupLeavesNoAddress() {
         QCOMPARE(DefinirWebServices(29, 1, 0), 0);
-        QVERIFY(!EnderecosWs[ServicoWs::NfeAutorizacao].URL.isEmpty());
+        QVERIFY(!EnderecosWs[WebService::NfeAutorizacao].URL.isEmpty());
         for (const auto &[uf, tipo, modo] : {std::tuple{29, 3, 0}, std::tuple{99, 1, 0}, std::tuple{29, 1, 9}}) {
             DefinirWebServices(29, 1, 0);
             DefinirWebServices(uf, tipo, modo);
@@ -215,11 +215,11 @@ private slots:
         }
         DefinirWebServices(29, 1, 0);
         QCOMPARE(DefinirWebServices(91, 1, 0), 0);
-        QCOMPARE(EnderecosWs[ServicoWs::NfeAutorizacao].URL, QString());
+        QCOMPARE(EnderecosWs[WebService::NfeAutorizacao].URL, QString());
     }
 
     void hostTableIsInstalledOnce() {
-        const QString table = ArquivoTabelaHosts();
+        const QString table = hostTableFile();
         QCOMPARE(table, dir_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")));
         QVERIFY(!QFile::exists(table));
         QCOMPARE(DefinirWebServices(35, 2, 0), 0);
@@ -228,7 +228,7 @@ private slots:
 
         // The user's corrections stay.
         WriteAll(table, "autorizador;ambiente;host\nSP;homologacao;sp.example:8443\n");
-        QVERIFY(InstalarTabelaHosts());
+        QVERIFY(installHostTable());
         QCOMPARE(ReadAll(table), QByteArray("autorizador;ambiente;host\nSP;homologacao;sp.example:8443\n"));
     }
 
@@ -248,9 +248,9 @@ private slots:
     void correctedHostTable() {
         QFETCH(QByteArray, table);
         QFETCH(QString, url);
-        WriteAll(ArquivoTabelaHosts(), table);
+        WriteAll(hostTableFile(), table);
         QCOMPARE(DefinirWebServices(29, 2, 0), 0);
-        QCOMPARE(EnderecosWs[ServicoWs::NfeStatusServico].URL, url);
+        QCOMPARE(EnderecosWs[WebService::NfeStatusServico].URL, url);
     }
 
     // A host that could carry a path, a user or a second address is not used; the call then knows why
@@ -269,7 +269,7 @@ private slots:
     void missingOrUnsafeHost() {
         QFETCH(QByteArray, table);
         QFETCH(bool, rejected);
-        WriteAll(ArquivoTabelaHosts(), table);
+        WriteAll(hostTableFile(), table);
         if (rejected) QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Host table .* ignored")));
         QCOMPARE(DefinirWebServices(29, 2, 0), 0);
         QCOMPARE(UrlsOf(EnderecosWs), QStringList(kQuantidadeServicosWs, QString()));

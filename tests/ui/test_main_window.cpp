@@ -2,17 +2,17 @@
 // their buttons, "Fechar" and Cancel, the deferred save (success, a failing statement, a failing
 // later piece, the window closed while a save waits), the field feel, and the settings page
 // (load, edit, save or not, "Local", pickers, the password kept out of every file).
-#include "app_folder.h"
-#include "configuration.h"
-#include "field_behaviours.h"
-#include "form_salvando.h"
-#include "ini_file.h"
-#include "main_window.h"
-#include "radio_group.h"
-#include "screenshots.h"
-#include "scripted_questions.h"
-#include "test_database.h"
-#include "test_helpers.h"
+#include "common/app_folder.h"
+#include "engine/configuration.h"
+#include "ui/field_behaviours.h"
+#include "ui/form_salvando.h"
+#include "common/ini_file.h"
+#include "ui/main_window.h"
+#include "ui/radio_group.h"
+#include "tests/support/screenshots.h"
+#include "tests/support/scripted_questions.h"
+#include "tests/support/test_database.h"
+#include "tests/support/test_helpers.h"
 #include "ui_main_window.h"
 
 #include <QDirIterator>
@@ -51,7 +51,7 @@ private slots:
         form_.reset();
         QVERIFY2(questions_.problems().isEmpty(), qPrintable(questions_.problems().join('\n')));
         UserQuestions::setCurrent(nullptr);
-        ExecuteSql(database_.Dm(), QStringLiteral("delete from UF where COD_UF_IBGE >= 90"), {});
+        executeSql(database_.Dm(), QStringLiteral("delete from UF where COD_UF_IBGE >= 90"), {});
     }
 
     // Opened on the start panel in "Browse", with the reference lists read to their end: the
@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(form_->VersaoAplicativo, TForm2::VersaoExe());
         QCOMPARE(ui_->sLabel37->text(), TForm2::VersaoExe());
         QCOMPARE(TForm2::VersaoExe().split(QLatin1Char('.')).size(), 4);
-        QVERIFY_OK(database_.Dm().IBTransaction1.CommitRetaining(&error_));
+        QVERIFY_OK(database_.Dm().IBTransaction1.commitRetaining(&error_));
         SaveScreenshot(form_.get(), QStringLiteral("main_window_start"));
     }
 
@@ -217,7 +217,7 @@ private slots:
         ComposeState(form_->qryPedidosIns, 93, QStringLiteral("ZX"));
         DeferredSave save =
             DeferredSave::Statement(form_->qryPedidosIns).then([](TDM1 &dm, const QSqlRecord &, QString *error) {
-                return ExecuteSql(dm, QStringLiteral("insert into NO_SUCH_TABLE (A) values (1)"), {}, nullptr, error,
+                return executeSql(dm, QStringLiteral("insert into NO_SUCH_TABLE (A) values (1)"), {}, nullptr, error,
                                   SqlCommit::Later);
             });
         QVERIFY(!form_->SalvarAdiado(save));
@@ -371,11 +371,11 @@ private:
                 ui_->sbtnCliente, ui_->sSpeedButton1, ui_->sbtnProduto, ui_->sbtnNFe,     ui_->sbtnConfig};
     }
     static void ComposeState(StatementHolder &holder, int code, const QString &abbreviation) {
-        holder.Close();
-        holder.SetSql({QStringLiteral("insert into UF (COD_UF_IBGE, DESC_UF) values (:COD_UF_IBGE, :DESC_UF)"),
+        holder.close();
+        holder.setSql({QStringLiteral("insert into UF (COD_UF_IBGE, DESC_UF) values (:COD_UF_IBGE, :DESC_UF)"),
                        QStringLiteral("returning COD_UF_IBGE")});
-        holder.Bind(QStringLiteral("COD_UF_IBGE"), code);
-        holder.Bind(QStringLiteral("DESC_UF"), abbreviation);
+        holder.bind(QStringLiteral("COD_UF_IBGE"), code);
+        holder.bind(QStringLiteral("DESC_UF"), abbreviation);
     }
 
     QTemporaryDir home_;

@@ -1,12 +1,12 @@
 // The certificate selection window, driven offscreen through its widgets: its rows, the expiry
 // warnings, and the choice rule with DefCertificado.res (remembered default, unknown fingerprint,
 // garbage, Cancel), down to a document signed through the window.
-#include "SelWinCertForm.h"
-#include "private_keyring.h"
-#include "scripted_questions.h"
-#include "test_certificates.h"
-#include "test_helpers.h"
-#include "xml_signer.h"
+#include "ui/sel_win_cert_form.h"
+#include "tests/support/private_keyring.h"
+#include "tests/support/scripted_questions.h"
+#include "tests/support/test_certificates.h"
+#include "tests/support/test_helpers.h"
+#include "signing/xml_signer.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -184,8 +184,8 @@ QString TestSelWinCert::put(const QString &name, const TestCertificate &certific
 
 CertificateChoice TestSelWinCert::choose() {
     CertificateStore store;
-    SelWinCertChooser chooser(nullptr, FixedClock(now_));
-    return ChooseCertificate(store, chooser);
+    SelWinCertChooser chooser(nullptr, fixedClock(now_));
+    return chooseCertificate(store, chooser);
 }
 
 void TestSelWinCert::windowShowsTheStore() {
@@ -269,7 +269,7 @@ void TestSelWinCert::expiryWarnings() {
     QFETCH(qint64, secondsLeft);
     QFETCH(QString, message);
     script({{0, false, UserAction::Ok}});
-    SelWinCertChooser chooser(nullptr, FixedClock(now_));
+    SelWinCertChooser chooser(nullptr, fixedClock(now_));
     const CertificateChooser::Answer answer =
         chooser.selectCertificate({Info(QStringLiteral("EMPRESA"), now_.addSecs(secondsLeft))});
     // The certificate is used whatever its date.
@@ -293,10 +293,10 @@ void TestSelWinCert::okWithoutARowWarnsAndChoosesNothing() {
     QCOMPARE(windows_.size(), 1);
     QVERIFY(windows_[0].isEmpty());
     QCOMPARE(questions_.texts(), QStringList({"Erro ao testar data de validade do certificado selecionado."}));
-    QVERIFY(!QFile::exists(DefaultCertificateFile()));
+    QVERIFY(!QFile::exists(defaultCertificateFile()));
 
     // Rows, none clicked.
-    SelWinCertChooser chooser(nullptr, FixedClock(now_));
+    SelWinCertChooser chooser(nullptr, fixedClock(now_));
     const CertificateChooser::Answer answer = chooser.selectCertificate({Info(QStringLiteral("A"), now_.addYears(1))});
     QVERIFY(answer.accepted);
     QCOMPARE(answer.row, -1);
@@ -304,7 +304,7 @@ void TestSelWinCert::okWithoutARowWarnsAndChoosesNothing() {
 
 void TestSelWinCert::doubleClickChoosesTheRow() {
     script({{1, false, UserAction::DoubleClick}});
-    SelWinCertChooser chooser(nullptr, FixedClock(now_));
+    SelWinCertChooser chooser(nullptr, fixedClock(now_));
     const CertificateChooser::Answer answer = chooser.selectCertificate(
         {Info(QStringLiteral("A"), now_.addYears(1)), Info(QStringLiteral("B"), now_.addDays(2).addSecs(5))});
     QVERIFY(answer.accepted);
@@ -322,7 +322,7 @@ void TestSelWinCert::rememberedOnOkOnly() {
     // Cancel with the box ticked and a row selected remembers nothing.
     script({{0, true, UserAction::Cancel}});
     QCOMPARE(choose().outcome, CertificateChoice::Outcome::Cancelled);
-    QVERIFY(!QFile::exists(DefaultCertificateFile()));
+    QVERIFY(!QFile::exists(defaultCertificateFile()));
 
     // OK with the box ticked: chosen, warned, remembered by fingerprint.
     script({{0, true, UserAction::Ok}});
@@ -333,7 +333,7 @@ void TestSelWinCert::rememberedOnOkOnly() {
     QVERIFY(choice.certificate->privateKey);
     QCOMPARE(questions_.texts().last(),
              QStringLiteral("ATENÇÃO: O certificado selecionado expira em 3. Verifique a data de validade."));
-    QCOMPARE(ReadAll(DefaultCertificateFile()), soon_.sha256().toHex().toUpper() + '\n');
+    QCOMPARE(ReadAll(defaultCertificateFile()), soon_.sha256().toHex().toUpper() + '\n');
 
     // From now on no window and no expiry check.
     const qsizetype messages = questions_.asked().size();
@@ -382,7 +382,7 @@ void TestSelWinCert::defaultFile() {
         content.replace("FP" + QByteArray::number(i), certificates[i].sha256().toHex().toUpper());
         content.replace("fp" + QByteArray::number(i), certificates[i].sha256().toHex());
     }
-    WriteAll(DefaultCertificateFile(), content);
+    WriteAll(defaultCertificateFile(), content);
     script({});
 
     const qsizetype asked = questions_.asked().size();
@@ -394,13 +394,13 @@ void TestSelWinCert::defaultFile() {
     // Never a window, never a question; the file stays as it was.
     QVERIFY(windows_.isEmpty());
     QCOMPARE(questions_.asked().size(), asked);
-    QCOMPARE(ReadAll(DefaultCertificateFile()), content);
+    QCOMPARE(ReadAll(defaultCertificateFile()), content);
 }
 
 void TestSelWinCert::documentSignedThroughTheWindow() {
     put(QStringLiteral("empresa.pfx"), company_);
     questions_.answerPassword(QStringLiteral("empresa.pfx"));
-    SelWinCertChooser chooser(nullptr, FixedClock(now_));
+    SelWinCertChooser chooser(nullptr, fixedClock(now_));
     ScopedCertificateChooser installed(chooser);
     script({{0, false, UserAction::Ok}});
 

@@ -1,12 +1,12 @@
 // The widgets of the register and invoice pages: the amount field with its decimal comma, the
 // lookup combo by key, the date field that may stay empty, the radio group, and the list model
 // that reads its rows to the end so the shared transaction stays free.
-#include "currency_edit.h"
-#include "list_model.h"
-#include "lookup_combo_box.h"
-#include "optional_date_edit.h"
-#include "radio_group.h"
-#include "test_database.h"
+#include "ui/currency_edit.h"
+#include "ui/list_model.h"
+#include "ui/lookup_combo_box.h"
+#include "ui/optional_date_edit.h"
+#include "ui/radio_group.h"
+#include "tests/support/test_database.h"
 
 #include <QtTest>
 
@@ -42,8 +42,8 @@ private slots:
         edit.setText(typed);
         emit edit.editingFinished();
         QCOMPARE(edit.text(), shown);
-        QCOMPARE(edit.value().Units(), units);
-        edit.setValue(Decimal::FromUnits(units));
+        QCOMPARE(edit.value().units(), units);
+        edit.setValue(Decimal::fromUnits(units));
         QCOMPARE(edit.text(), shown);
     }
 
@@ -54,7 +54,7 @@ private slots:
         QVERIFY(states.rowCount() >= 27);
         QCOMPARE(states.column(QStringLiteral("desc_uf")), 1);
         // Nothing left open: the transaction commits.
-        QVERIFY_OK(database_.Dm().IBTransaction1.CommitRetaining(&error_));
+        QVERIFY_OK(database_.Dm().IBTransaction1.commitRetaining(&error_));
 
         LookupComboBox lookup;
         lookup.setLookup(&states, 0, 1);

@@ -1,8 +1,8 @@
 // Customer, carrier and issuer records on a real embedded database: the composed statements run,
 // and what they store loads back into the window's values.
-#include "cadastro_records.h"
-#include "emitente_records.h"
-#include "test_database.h"
+#include "engine/database/cadastro_records.h"
+#include "engine/database/emitente_records.h"
+#include "tests/support/test_database.h"
 
 #include <QtTest>
 
@@ -69,7 +69,7 @@ class TestCadastroEmitenteRecords : public QObject {
     testsupport::TestDatabase db_;
     TDM1 &dm() { return db_.Dm(); }
 
-    int Run(const StatementHolder &holder) { return testsupport::RunComposed(dm(), holder); }
+    int run(const StatementHolder &holder) { return testsupport::RunComposed(dm(), holder); }
     QSqlRecord Cadastro(int codcli) {
         return testsupport::RowOf(dm(), QStringLiteral("CADASTRO"), QStringLiteral("CODCLI"), codcli);
     }
@@ -110,13 +110,13 @@ private slots:
         c.NRO = nro;
         StatementHolder qryCliIns;
         QVERIFY_OK(InserirCliente(qryCliIns, c, &error_));
-        const int codcli = Run(qryCliIns);
+        const int codcli = run(qryCliIns);
         QVERIFY(codcli > 0);
 
         RowReader stored(Cadastro(codcli));
-        QCOMPARE(stored.Integer("INDIE_CLIENTE"), storedIndicator);
-        QCOMPARE(stored.Text("CIDADE"), storedCity);
-        QCOMPARE(stored.Text("NRO"), storedNumber);
+        QCOMPARE(stored.integer("INDIE_CLIENTE"), storedIndicator);
+        QCOMPARE(stored.text("CIDADE"), storedCity);
+        QCOMPARE(stored.text("NRO"), storedNumber);
 
         Cliente loaded;
         QVERIFY_OK(CarregarCliente(Cadastro(codcli), loaded, &error_));
@@ -128,8 +128,8 @@ private slots:
         const Cliente c = NovoCliente();
         StatementHolder qryCliIns;
         QVERIFY_OK(InserirCliente(qryCliIns, c, &error_));
-        const int codcli = Run(qryCliIns);
-        QCOMPARE(RowReader(Cadastro(codcli)).Text("CGCCPF"), c.CGCCPF);
+        const int codcli = run(qryCliIns);
+        QCOMPARE(RowReader(Cadastro(codcli)).text("CGCCPF"), c.CGCCPF);
 
         Cliente loaded;
         QVERIFY_OK(CarregarCliente(Cadastro(codcli), loaded, &error_));
@@ -161,9 +161,9 @@ private slots:
         carrier.NOME = QStringLiteral("Transportes Rápidos");
         StatementHolder qryCliIns;
         QVERIFY_OK(InserirCliente(qryCliIns, carrier, &error_));
-        const int codTransp = Run(qryCliIns);
+        const int codTransp = run(qryCliIns);
         QVERIFY_OK(InserirCliente(qryCliIns, NovoCliente(), &error_));
-        const int codCliente = Run(qryCliIns);
+        const int codCliente = run(qryCliIns);
 
         Cliente loaded;
         QVERIFY_OK(CarregarCliente(Cadastro(codTransp), loaded, &error_));
@@ -171,16 +171,16 @@ private slots:
         loaded.TIPO = QStringLiteral("C");
         loaded.INDIE_CLIENTE = CodigoIndicadorIE(3);
         QVERIFY_OK(AlterarCliente(qryCliIns, loaded, &error_));
-        QVERIFY(!qryCliIns.IsBound("TIPO"));
+        QVERIFY(!qryCliIns.isBound("TIPO"));
         StatementResult result;
-        QVERIFY_OK(qryCliIns.Run(dm(), &result, &error_));
+        QVERIFY_OK(qryCliIns.run(dm(), &result, &error_));
         QCOMPARE(result.rowsAffected, 1);
 
         RowReader updated(Cadastro(codTransp));
-        QCOMPARE(updated.Text("NOME"), QStringLiteral("Transportes Ágeis"));
-        QCOMPARE(updated.Text("TIPO"), QStringLiteral("T"));
-        QCOMPARE(updated.Integer("INDIE_CLIENTE"), 9);
-        QCOMPARE(RowReader(Cadastro(codCliente)).Text("NOME"), NovoCliente().NOME);
+        QCOMPARE(updated.text("NOME"), QStringLiteral("Transportes Ágeis"));
+        QCOMPARE(updated.text("TIPO"), QStringLiteral("T"));
+        QCOMPARE(updated.integer("INDIE_CLIENTE"), 9);
+        QCOMPARE(RowReader(Cadastro(codCliente)).text("NOME"), NovoCliente().NOME);
     }
 
     void updateNeedsALoadedRow() {
@@ -189,18 +189,18 @@ private slots:
         QString error;
         QVERIFY(!AlterarCliente(qryCliIns, NovoCliente(), &error));
         QVERIFY(!error.isEmpty());
-        QVERIFY(!qryCliIns.IsComposed());
+        QVERIFY(!qryCliIns.isComposed());
         StatementHolder qryEmiIns;
         QVERIFY(!AlterarEmitente(qryEmiIns, NovoEmitente(), &error));
-        QVERIFY(!qryEmiIns.IsComposed());
+        QVERIFY(!qryEmiIns.isComposed());
     }
 
     void loadersNameAMissingColumn() {
         BufferedQuery query;
-        QVERIFY_OK(query.Open(dm(), "select NOME, CODCLI from CADASTRO", {}, &error_));
+        QVERIFY_OK(query.open(dm(), "select NOME, CODCLI from CADASTRO", {}, &error_));
         Cliente c;
         QString error;
-        QVERIFY(!CarregarCliente(query.Record(), c, &error));
+        QVERIFY(!CarregarCliente(query.record(), c, &error));
         QVERIFY2(error.contains("ENDERECO"), qPrintable(error));
     }
 
@@ -208,19 +208,19 @@ private slots:
         const Emitente e = NovoEmitente();
         StatementHolder qryEmiIns;
         QVERIFY_OK(InserirEmitente(qryEmiIns, e, &error_));
-        const int cod = Run(qryEmiIns);
+        const int cod = run(qryEmiIns);
         QVERIFY(cod > 0);
 
         RowReader stored(Sintegra(cod));
-        QCOMPARE(stored.Text("NOME_CONTRIBUINTE"), e.NOME_CONTRIBUINTE);
-        QCOMPARE(stored.Text("CGC"), e.CGC);
-        QCOMPARE(stored.Integer("SERIE_NF"), 1);
-        QCOMPARE(stored.Integer("MODELO_NF"), 55);
-        QCOMPARE(stored.Integer("NRO"), 1000);
-        QCOMPARE(stored.Integer("CRT"), 2);
-        QCOMPARE(stored.Integer("NUM_PROX_NF"), 15);
-        QCOMPARE(stored.Integer("COD_MUNICIPIO"), 3550308);
-        QCOMPARE(stored.Integer("COD_ENVLOTE"), 0);
+        QCOMPARE(stored.text("NOME_CONTRIBUINTE"), e.NOME_CONTRIBUINTE);
+        QCOMPARE(stored.text("CGC"), e.CGC);
+        QCOMPARE(stored.integer("SERIE_NF"), 1);
+        QCOMPARE(stored.integer("MODELO_NF"), 55);
+        QCOMPARE(stored.integer("NRO"), 1000);
+        QCOMPARE(stored.integer("CRT"), 2);
+        QCOMPARE(stored.integer("NUM_PROX_NF"), 15);
+        QCOMPARE(stored.integer("COD_MUNICIPIO"), 3550308);
+        QCOMPARE(stored.integer("COD_ENVLOTE"), 0);
 
         Emitente loaded;
         QVERIFY_OK(CarregarEmitente(Sintegra(cod), loaded, &error_));
@@ -248,7 +248,7 @@ private slots:
         e.NRO.clear();
         StatementHolder qryEmiIns;
         QVERIFY_OK(InserirEmitente(qryEmiIns, e, &error_));
-        QCOMPARE(RowReader(Sintegra(Run(qryEmiIns))).Integer("NRO"), 0);
+        QCOMPARE(RowReader(Sintegra(run(qryEmiIns))).integer("NRO"), 0);
     }
 
     void issuerNumbersMustBeWhole_data() {
@@ -276,7 +276,7 @@ private slots:
         QString error;
         QVERIFY(!InserirEmitente(qryEmiIns, e, &error));
         QVERIFY(!error.isEmpty());
-        QVERIFY(!qryEmiIns.IsComposed());  // nothing half bound is left for the save to run
+        QVERIFY(!qryEmiIns.isComposed());  // nothing half bound is left for the save to run
     }
 
     // Invoices advance NUM_PROX_NF while the issuer page shows an older number; saving other details
@@ -284,27 +284,27 @@ private slots:
     void issuerUpdateKeepsAnAdvancedCounter() {
         StatementHolder qryEmiIns;
         QVERIFY_OK(InserirEmitente(qryEmiIns, NovoEmitente(), &error_));
-        const int cod = Run(qryEmiIns);
+        const int cod = run(qryEmiIns);
         Emitente loaded;
         QVERIFY_OK(CarregarEmitente(Sintegra(cod), loaded, &error_));
-        QVERIFY_OK(ExecuteSql(dm(),
+        QVERIFY_OK(executeSql(dm(),
                               "update SINTEGRA_INFO set NUM_PROX_NF = NUM_PROX_NF + 1 where COD_SINTEGRA_INFO = :K",
                               {{"K", cod}}, nullptr, &error_));
 
         loaded.TELEFONE = QStringLiteral("1199990000");
         QVERIFY_OK(AlterarEmitente(qryEmiIns, loaded, &error_));
-        Run(qryEmiIns);
+        run(qryEmiIns);
         RowReader afterEdit(Sintegra(cod));
-        QCOMPARE(afterEdit.Text("TELEFONE"), QStringLiteral("1199990000"));
-        QCOMPARE(afterEdit.Integer("NUM_PROX_NF"), 16);
+        QCOMPARE(afterEdit.text("TELEFONE"), QStringLiteral("1199990000"));
+        QCOMPARE(afterEdit.integer("NUM_PROX_NF"), 16);
 
         loaded.NUM_PROX_NF = QStringLiteral("30");
         loaded.SERIE_NF = QStringLiteral("002");
         QVERIFY_OK(AlterarEmitente(qryEmiIns, loaded, &error_));
-        Run(qryEmiIns);
+        run(qryEmiIns);
         RowReader afterNumber(Sintegra(cod));
-        QCOMPARE(afterNumber.Integer("NUM_PROX_NF"), 30);
-        QCOMPARE(afterNumber.Integer("SERIE_NF"), 2);
+        QCOMPARE(afterNumber.integer("NUM_PROX_NF"), 30);
+        QCOMPARE(afterNumber.integer("SERIE_NF"), 2);
     }
 };
 

@@ -1,8 +1,8 @@
 // The schema script and the reference data on a real embedded database: creation, keys, counters,
 // and the delete-and-reinsert sequences with which the windows save an order's child rows.
-#include "schema.h"
-#include "sql_statement.h"
-#include "test_database.h"
+#include "engine/database/schema.h"
+#include "engine/database/sql_statement.h"
+#include "tests/support/test_database.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,23 +14,23 @@ namespace {
 int Scalar(TDM1 &dm, const QString &sql, const SqlParams &params = {}) {
     BufferedQuery query;
     QString error;
-    if (!query.Open(dm, sql, params, &error)) qFatal("%s: %s", qPrintable(sql), qPrintable(error));
-    return query.IsEmpty() ? -1 : query.Reader().Integer(query.Record().fieldName(0));
+    if (!query.open(dm, sql, params, &error)) qFatal("%s: %s", qPrintable(sql), qPrintable(error));
+    return query.isEmpty() ? -1 : query.reader().integer(query.record().fieldName(0));
 }
 
 int Insert(TDM1 &dm, const QString &sql, const SqlParams &params = {}) {
     StatementResult result;
     QString error;
-    if (!ExecuteSql(dm, sql, params, &result, &error)) qFatal("%s: %s", qPrintable(sql), qPrintable(error));
+    if (!executeSql(dm, sql, params, &result, &error)) qFatal("%s: %s", qPrintable(sql), qPrintable(error));
     return result.returned.value(0).toInt();
 }
 
 QStringList Column(TDM1 &dm, const QString &sql) {
     BufferedQuery query;
     QString error;
-    if (!query.Open(dm, sql, {}, &error)) qFatal("%s: %s", qPrintable(sql), qPrintable(error));
+    if (!query.open(dm, sql, {}, &error)) qFatal("%s: %s", qPrintable(sql), qPrintable(error));
     QStringList values;
-    for (query.First(); !query.Eof(); query.Next()) values << query.Record().value(0).toString().trimmed();
+    for (query.first(); !query.eof(); query.next()) values << query.record().value(0).toString().trimmed();
     return values;
 }
 
@@ -71,12 +71,12 @@ class TestDatabaseSchema : public QObject {
         Insert(dm(), parcela,
                pedido + SqlParams{{"D", "001"},
                                   {"V", QDate(2024, 3, 10)},
-                                  {"X", QVariant::fromValue(Decimal::FromInteger(50))},
+                                  {"X", QVariant::fromValue(Decimal::fromInteger(50))},
                                   {"N", 1}});
         Insert(dm(), parcela,
                pedido + SqlParams{{"D", "002"},
                                   {"V", QDate(2024, 4, 10)},
-                                  {"X", QVariant::fromValue(Decimal::FromInteger(50))},
+                                  {"X", QVariant::fromValue(Decimal::fromInteger(50))},
                                   {"N", 2}});
         Insert(dm(),
                QStringLiteral("insert into NOTA_REFERENCIADA (COD_PEDIDOS, TIPO_DOC, CHAVE_ACESSO) values (:P, 0, "
@@ -154,7 +154,7 @@ private slots:
 
     void schemaVersionIsRecorded() {
         int version = 0;
-        QVERIFY_OK(ReadSchemaVersion(dm(), &version, &error_));
+        QVERIFY_OK(readSchemaVersion(dm(), &version, &error_));
         QCOMPARE(version, kSchemaVersion);
     }
 
@@ -224,16 +224,16 @@ private slots:
         const int emitente = Insert(
             dm(), "insert into SINTEGRA_INFO (NOME_CONTRIBUINTE) values ('Contadores') returning COD_SINTEGRA_INFO");
         BufferedQuery row;
-        QVERIFY_OK(row.Open(dm(),
+        QVERIFY_OK(row.open(dm(),
                             "select NUM_PROX_NF, COD_ENVLOTE, COD_ENVLOTE_EVENTO from SINTEGRA_INFO "
                             "where COD_SINTEGRA_INFO = :E",
                             {{"E", emitente}}, &error_));
-        RowReader r = row.Reader();
-        QCOMPARE(r.Integer("NUM_PROX_NF"), 1);
-        QCOMPARE(r.Integer("COD_ENVLOTE"), 0);
-        QCOMPARE(r.Integer("COD_ENVLOTE_EVENTO"), 0);
+        RowReader r = row.reader();
+        QCOMPARE(r.integer("NUM_PROX_NF"), 1);
+        QCOMPARE(r.integer("COD_ENVLOTE"), 0);
+        QCOMPARE(r.integer("COD_ENVLOTE_EVENTO"), 0);
         QString error;
-        QVERIFY(!ExecuteSql(dm(), "update SINTEGRA_INFO set COD_ENVLOTE = NULL where COD_SINTEGRA_INFO = :E",
+        QVERIFY(!executeSql(dm(), "update SINTEGRA_INFO set COD_ENVLOTE = NULL where COD_SINTEGRA_INFO = :E",
                             {{"E", emitente}}, nullptr, &error));
     }
 
@@ -241,7 +241,7 @@ private slots:
     // product are linked to the new item; the declarations and their additions survive.
     void itemsAreReplacedAndDeclarationsRelinked() {
         const Order o = MakeOrder();
-        QVERIFY_OK(ExecuteSql(dm(), "delete from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS",
+        QVERIFY_OK(executeSql(dm(), "delete from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS",
                               {{"COD_PEDIDOS", o.pedido}}, nullptr, &error_));
         QCOMPARE(
             Scalar(dm(), "select count(*) from IMPORTACAO_NFE where COD_IMPORTACAO = :D and COD_PEDIDOS_ITENS is null",
@@ -254,7 +254,7 @@ private slots:
                                     "(:COD_PEDIDOS, 1, 7) returning COD_PEDIDOS_ITENS",
                                     {{"COD_PEDIDOS", o.pedido}});
         QVERIFY(novoItem != o.item7);
-        QVERIFY_OK(ExecuteSql(dm(),
+        QVERIFY_OK(executeSql(dm(),
                               "update IMPORTACAO_NFE set\nCOD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS where COD_PEDIDOS = "
                               ":COD_PEDIDOS and COD_PRODUTOS = :COD_PRODUTOS",
                               {{"COD_PEDIDOS_ITENS", novoItem}, {"COD_PEDIDOS", o.pedido}, {"COD_PRODUTOS", 7}},
@@ -267,15 +267,15 @@ private slots:
 
     void instalmentsAndReferencesAreReplaced() {
         const Order o = MakeOrder();
-        QVERIFY_OK(ExecuteSql(dm(), "delete from Cobranca_nfe where COD_PEDIDOS = :COD_PEDIDOS",
+        QVERIFY_OK(executeSql(dm(), "delete from Cobranca_nfe where COD_PEDIDOS = :COD_PEDIDOS",
                               {{"COD_PEDIDOS", o.pedido}}, nullptr, &error_));
-        QVERIFY_OK(ExecuteSql(dm(),
+        QVERIFY_OK(executeSql(dm(),
                               "Insert into COBRANCA_NFE\n(COD_PEDIDOS, NUM_DUPLICATA, DATA_VENC, VALOR, NUM_ITEM)\n"
                               "values\n(:COD_PEDIDOS, :NUM_DUPLICATA, :DATA_VENC, :VALOR, :NUM_ITEM)",
                               {{"COD_PEDIDOS", o.pedido},
                                {"NUM_DUPLICATA", "003"},
                                {"DATA_VENC", QDate(2024, 5, 10)},
-                               {"VALOR", QVariant::fromValue(*Decimal::Parse(QStringLiteral("33.33")))},
+                               {"VALOR", QVariant::fromValue(*Decimal::parse(QStringLiteral("33.33")))},
                                {"NUM_ITEM", 1}},
                               nullptr, &error_));
         QCOMPARE(CountOf("COBRANCA_NFE", o.pedido), 1);
@@ -284,7 +284,7 @@ private slots:
             QStringList{"2024-05-10"});
 
         // An empty list deletes every referenced document of the order.
-        QVERIFY_OK(ExecuteSql(dm(), "delete from NOTA_REFERENCIADA where COD_PEDIDOS = :COD_PEDIDOS",
+        QVERIFY_OK(executeSql(dm(), "delete from NOTA_REFERENCIADA where COD_PEDIDOS = :COD_PEDIDOS",
                               {{"COD_PEDIDOS", o.pedido}}, nullptr, &error_));
         QCOMPARE(CountOf("NOTA_REFERENCIADA", o.pedido), 0);
     }
@@ -293,17 +293,17 @@ private slots:
     // additions of each; deleting one declaration takes its additions along.
     void declarationsGoWithTheirAdditions() {
         const Order o = MakeOrder();
-        QVERIFY_OK(ExecuteSql(dm(),
+        QVERIFY_OK(executeSql(dm(),
                               "delete from IMPORTACAO_NFE where COD_PEDIDOS = :COD_PEDIDOS AND COD_PRODUTOS = "
                               ":COD_PRODUTOS",
                               {{"COD_PEDIDOS", o.pedido}, {"COD_PRODUTOS", 7}}, nullptr, &error_));
-        QVERIFY_OK(ExecuteSql(dm(), "delete from ADICAO_IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO",
+        QVERIFY_OK(executeSql(dm(), "delete from ADICAO_IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO",
                               {{"COD_IMPORTACAO", o.declaracao}}, nullptr, &error_));
         QCOMPARE(CountOf("IMPORTACAO_NFE", o.pedido), 0);
         QCOMPARE(AdditionsOf(o.declaracao), 0);
 
         const Order other = MakeOrder();
-        QVERIFY_OK(ExecuteSql(dm(), "delete from IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO",
+        QVERIFY_OK(executeSql(dm(), "delete from IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO",
                               {{"COD_IMPORTACAO", other.declaracao}}, nullptr, &error_));
         QCOMPARE(AdditionsOf(other.declaracao), 0);
     }
@@ -312,9 +312,9 @@ private slots:
     void deletingAnOrderTakesItsRowsAlong() {
         const Order o = MakeOrder();
         const Order kept = MakeOrder();
-        QVERIFY_OK(ExecuteSql(dm(), "delete from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS", {{"COD_PEDIDOS", o.pedido}},
+        QVERIFY_OK(executeSql(dm(), "delete from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS", {{"COD_PEDIDOS", o.pedido}},
                               nullptr, &error_));
-        QVERIFY_OK(ExecuteSql(dm(), "delete from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS",
+        QVERIFY_OK(executeSql(dm(), "delete from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS",
                               {{"COD_PEDIDOS", o.pedido}}, nullptr, &error_));
         for (const char *table :
              {"PEDIDOS_ITENS", "COBRANCA_NFE", "NOTA_REFERENCIADA", "EVENTO_NFE", "LOGNFE", "IMPORTACAO_NFE"}) {
@@ -379,18 +379,18 @@ private slots:
         QFETCH(SqlParams, params);
         QFETCH(int, rows);
         if (rows < 0) {
-            QVERIFY_OK(ExecuteSql(dm(), sql, params, nullptr, &error_));
+            QVERIFY_OK(executeSql(dm(), sql, params, nullptr, &error_));
         } else {
             BufferedQuery query;
-            QVERIFY_OK(query.Open(dm(), sql, params, &error_));
-            QCOMPARE(query.RecordCount(), rows);
+            QVERIFY_OK(query.open(dm(), sql, params, &error_));
+            QCOMPARE(query.recordCount(), rows);
         }
     }
 
     void childRowsNeedTheirOrder() {
         QString error;
         QVERIFY(
-            !ExecuteSql(dm(), "insert into COBRANCA_NFE (COD_PEDIDOS) values (:P)", {{"P", 987654}}, nullptr, &error));
+            !executeSql(dm(), "insert into COBRANCA_NFE (COD_PEDIDOS) values (:P)", {{"P", 987654}}, nullptr, &error));
         QVERIFY(error.contains(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive));
     }
 
@@ -430,7 +430,7 @@ private slots:
         DatabaseSettings settings;
         settings.databasePath = target;
         QString error;
-        QVERIFY(!CreateDatabase(settings, &error, sources));
+        QVERIFY(!createDatabase(settings, &error, sources));
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFile::exists(target));
         QCOMPARE(QDir(folder.filePath("banco")).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{});
@@ -438,17 +438,17 @@ private slots:
 
     void existingDatabaseIsNeverReplaced() {
         const QByteArray before = FileHash(db_.Path());
-        dm().IBDatabase1.Close();
+        dm().IBDatabase1.close();
         DatabaseSettings settings;
         settings.databasePath = db_.Path();
         QString error;
-        QVERIFY(!CreateDatabase(settings, &error));
+        QVERIFY(!createDatabase(settings, &error));
         QVERIFY(error.contains(QStringLiteral("já existe")));
         bool created = true;
-        QVERIFY_OK(CreateDatabaseIfMissing(settings, &created, &error_));
+        QVERIFY_OK(createDatabaseIfMissing(settings, &created, &error_));
         QVERIFY(!created);
         QCOMPARE(FileHash(db_.Path()), before);
-        QVERIFY_OK(dm().Connect(settings, &error_));
+        QVERIFY_OK(dm().connect(settings, &error_));
     }
 
     void missingLocalDatabaseIsCreated() {
@@ -456,10 +456,10 @@ private slots:
         DatabaseSettings settings;
         settings.databasePath = folder.filePath("Banco/QvAutoIB.GDB");
         bool created = false;
-        QVERIFY_OK(CreateDatabaseIfMissing(settings, &created, &error_));
+        QVERIFY_OK(createDatabaseIfMissing(settings, &created, &error_));
         QVERIFY(created);
         TDM1 other(QStringLiteral("created-on-demand"));
-        QVERIFY_OK(other.Connect(settings, &error_));
+        QVERIFY_OK(other.connect(settings, &error_));
         QCOMPARE(Scalar(other, "select count(*) from UF"), 28);
     }
 };

@@ -1,11 +1,11 @@
 // The connection settings start-up takes from the configuration: the [IBDB] keys and the password
 // from the keyring for a remote connection (here no keyring answers, so the password is asked for
 // once per run); a local file needs none, so nobody is asked.
-#include "configuration.h"
-#include "database_settings.h"
-#include "scripted_questions.h"
-#include "secret_store.h"
-#include "test_helpers.h"
+#include "engine/configuration.h"
+#include "engine/database/database_settings.h"
+#include "tests/support/scripted_questions.h"
+#include "common/secret_store.h"
+#include "tests/support/test_helpers.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -25,7 +25,7 @@ private slots:
     void init() {
         questions_.clear();
         UserQuestions::setCurrent(&questions_);
-        SecretStore().remove(DatabasePasswordKey());
+        SecretStore().remove(databasePasswordKey());
         QFile::remove(home_.filePath(QStringLiteral("QvNFeConfig.ini")));
     }
     void cleanup() {
@@ -66,20 +66,20 @@ private slots:
         testsupport::WriteAll(home_.filePath(QStringLiteral("QvNFeConfig.ini")), "[IBDB]\n" + ibdb);
         if (remote) questions_.answerPassword(QStringLiteral("segredo"));
 
-        const std::optional<DatabaseSettings> settings = DatabaseSettingsFromConfiguration();
+        const std::optional<DatabaseSettings> settings = databaseSettingsFromConfiguration();
         QVERIFY(settings.has_value());
         QCOMPARE(settings->remote, remote);
-        QCOMPARE(settings->DatabaseName(), databaseName);
+        QCOMPARE(settings->databaseName(), databaseName);
         QCOMPARE(settings->userName, userName);
         QCOMPARE(settings->serverName, serverName);
         QCOMPARE(settings->password, password);
         // Asked once for the run, and only for a server.
-        QCOMPARE(DatabaseSettingsFromConfiguration()->password, password);
+        QCOMPARE(databaseSettingsFromConfiguration()->password, password);
         QCOMPARE(questions_.asked().size(), remote ? 1 : 0);
     }
 
     void freshConfigurationNamesTheProgramsDatabase() {
-        const std::optional<DatabaseSettings> settings = DatabaseSettingsFromConfiguration();
+        const std::optional<DatabaseSettings> settings = databaseSettingsFromConfiguration();
         QVERIFY(settings.has_value());
         QVERIFY(!settings->remote);
         QCOMPARE(settings->databasePath, home_.path() + QStringLiteral("/Banco/QvAutoIB.GDB"));
@@ -91,7 +91,7 @@ private slots:
         testsupport::WriteAll(home_.filePath(QStringLiteral("QvNFeConfig.ini")),
                               "[IBDB]\nConexaoRemota=1\nQvFcIbServerName=servidor\n");
         questions_.answerPassword(std::nullopt);
-        QVERIFY(!DatabaseSettingsFromConfiguration().has_value());
+        QVERIFY(!databaseSettingsFromConfiguration().has_value());
     }
 
 private:

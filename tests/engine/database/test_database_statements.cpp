@@ -1,8 +1,8 @@
 // The statement holder, the buffered query and the row reader on a real embedded database: exact
 // amounts, dates, names of parameters, returned keys and LIKE patterns from typed text.
-#include "schema.h"
-#include "sql_statement.h"
-#include "test_database.h"
+#include "engine/database/schema.h"
+#include "engine/database/sql_statement.h"
+#include "tests/support/test_database.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -17,14 +17,14 @@ class TestDatabaseStatements : public QObject {
 
     int RowsOf(const QString &table) {
         BufferedQuery query;
-        if (!query.Open(dm(), QStringLiteral("select count(*) N from ") + table)) return -1;
-        return query.Reader().Integer("N");
+        if (!query.open(dm(), QStringLiteral("select count(*) N from ") + table)) return -1;
+        return query.reader().integer("N");
     }
 
 private slots:
     void initTestCase() {
         QVERIFY_OK(db_.Create(&error_));
-        QVERIFY_OK(ApplySqlScript(dm(),
+        QVERIFY_OK(applySqlScript(dm(),
                                   "CREATE TABLE VALORES (ID INTEGER NOT NULL PRIMARY KEY, N2 NUMERIC(18,2), "
                                   "N3 NUMERIC(18,3), N4 NUMERIC(18,4), QUANDO TIMESTAMP, DIA DATE, NOME VARCHAR(40));",
                                   &error_));
@@ -51,94 +51,94 @@ private slots:
         QFETCH(QString, n2);
         QFETCH(QString, n3);
         QFETCH(QString, n4);
-        const QVariant amount = QVariant::fromValue(*Decimal::Parse(value));
+        const QVariant amount = QVariant::fromValue(*Decimal::parse(value));
         StatementHolder holder;
-        holder.SetSql(
+        holder.setSql(
             {"insert into VALORES (ID, N2, N3, N4)", "values (gen_id(GEN_LOGNFE, 1), :N2, :N3, :N4)", "returning ID"});
-        holder.Bind("N2", amount);
-        holder.Bind("N3", amount);
-        holder.Bind("N4", amount);
+        holder.bind("N2", amount);
+        holder.bind("N3", amount);
+        holder.bind("N4", amount);
         StatementResult result;
-        QVERIFY_OK(holder.Run(dm(), &result, &error_));
+        QVERIFY_OK(holder.run(dm(), &result, &error_));
         const int id = result.returned.value("ID").toInt();
 
         BufferedQuery query;
-        QVERIFY_OK(query.Open(dm(), "select N2, N3, N4 from VALORES where ID = :ID", {{"ID", id}}, &error_));
-        RowReader row = query.Reader();
-        QCOMPARE(row.Amount("N2").ToString(), n2);
-        QCOMPARE(row.Amount("N3").ToString(), n3);
-        QCOMPARE(row.Amount("N4").ToString(), n4);
-        QVERIFY(row.Ok());
+        QVERIFY_OK(query.open(dm(), "select N2, N3, N4 from VALORES where ID = :ID", {{"ID", id}}, &error_));
+        RowReader row = query.reader();
+        QCOMPARE(row.amount("N2").toString(), n2);
+        QCOMPARE(row.amount("N3").toString(), n3);
+        QCOMPARE(row.amount("N4").toString(), n4);
+        QVERIFY(row.ok());
 
         // The stored value is found by the same amount.
-        QVERIFY_OK(query.Open(dm(), "select ID from VALORES where N4 = :N4 and ID = :ID", {{"N4", amount}, {"ID", id}},
+        QVERIFY_OK(query.open(dm(), "select ID from VALORES where N4 = :N4 and ID = :ID", {{"N4", amount}, {"ID", id}},
                               &error_));
-        QCOMPARE(query.RecordCount(), 1);
+        QCOMPARE(query.recordCount(), 1);
     }
 
     void datesAndTextsRoundTrip() {
         const QDateTime quando(QDate(2016, 3, 5), QTime(14, 5, 9));
         const QString nome = QStringLiteral("Ação São João");
         StatementResult result;
-        QVERIFY_OK(ExecuteSql(dm(),
+        QVERIFY_OK(executeSql(dm(),
                               "insert into VALORES (ID, QUANDO, DIA, NOME) values (gen_id(GEN_LOGNFE, 1), :Q, :D, :N) "
                               "returning ID",
                               {{"Q", quando}, {"D", QDate(2016, 5, 3)}, {"N", nome}}, &result, &error_));
         BufferedQuery query;
-        QVERIFY_OK(query.Open(dm(),
+        QVERIFY_OK(query.open(dm(),
                               "select QUANDO, DIA, NOME, extract(day from QUANDO) D, extract(month from QUANDO) M "
                               "from VALORES where ID = :ID",
                               {{"ID", result.returned.value(0)}}, &error_));
-        RowReader row = query.Reader();
-        QCOMPARE(row.DateTime("QUANDO"), quando);
-        QCOMPARE(row.Date("DIA"), QDate(2016, 5, 3));
-        QCOMPARE(row.Text("NOME"), nome);
-        QCOMPARE(row.Integer("D"), 5);
-        QCOMPARE(row.Integer("M"), 3);
+        RowReader row = query.reader();
+        QCOMPARE(row.dateTime("QUANDO"), quando);
+        QCOMPARE(row.date("DIA"), QDate(2016, 5, 3));
+        QCOMPARE(row.text("NOME"), nome);
+        QCOMPARE(row.integer("D"), 5);
+        QCOMPARE(row.integer("M"), 3);
     }
 
     // ":cod" is not ":COD" for the driver: a statement whose names differ from the bound ones would
     // run with NULLs and change nothing. It is refused instead, naming both.
     void mismatchedParameterNamesAreRefused() {
         StatementHolder holder;
-        holder.SetSql({"insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), :NOME)"});
-        holder.Bind("nome", "x");
+        holder.setSql({"insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), :NOME)"});
+        holder.bind("nome", "x");
         const int before = RowsOf("VALORES");
         QString error;
-        QVERIFY(!holder.Run(dm(), nullptr, &error));
+        QVERIFY(!holder.run(dm(), nullptr, &error));
         QVERIFY2(error.contains("NOME") && error.contains("nome"), qPrintable(error));
         QCOMPARE(RowsOf("VALORES"), before);
 
-        holder.Bind("NOME", "y");
-        QVERIFY(!holder.Run(dm(), nullptr, &error));  // "nome" is still bound and unused
+        holder.bind("NOME", "y");
+        QVERIFY(!holder.run(dm(), nullptr, &error));  // "nome" is still bound and unused
         QCOMPARE(RowsOf("VALORES"), before);
     }
 
     void holderWaitsUntilRun() {
         StatementHolder holder;
         QString error;
-        QVERIFY(!holder.Run(dm(), nullptr, &error));
-        holder.SetSql({"insert into VALORES (ID, NOME)", "values (gen_id(GEN_LOGNFE, 1), :NOME)", "returning ID"});
-        holder.Bind("NOME", "depois");
+        QVERIFY(!holder.run(dm(), nullptr, &error));
+        holder.setSql({"insert into VALORES (ID, NOME)", "values (gen_id(GEN_LOGNFE, 1), :NOME)", "returning ID"});
+        holder.bind("NOME", "depois");
         QCOMPARE(RowsOf("VALORES where NOME = 'depois'"), 0);
         StatementResult result;
-        QVERIFY_OK(holder.Run(dm(), &result, &error_));
+        QVERIFY_OK(holder.run(dm(), &result, &error_));
         QVERIFY(result.returned.value("ID").toInt() > 0);
         QCOMPARE(result.rowsAffected, 1);
         QCOMPARE(RowsOf("VALORES where NOME = 'depois'"), 1);
-        holder.Close();
-        QVERIFY(!holder.IsComposed());
-        QVERIFY(holder.Params().isEmpty());
+        holder.close();
+        QVERIFY(!holder.isComposed());
+        QVERIFY(holder.params().isEmpty());
     }
 
     // A failed statement changes nothing and leaves the shared transaction usable.
     void failureLeavesTheTransactionUsable() {
         QString error;
-        QVERIFY_OK(ExecuteSql(dm(), "insert into VALORES (ID, NOME) values (-1, 'first')", {}, nullptr, &error_));
-        QVERIFY(!ExecuteSql(dm(), "insert into VALORES (ID, NOME) values (-1, 'again')", {}, nullptr, &error));
+        QVERIFY_OK(executeSql(dm(), "insert into VALORES (ID, NOME) values (-1, 'first')", {}, nullptr, &error_));
+        QVERIFY(!executeSql(dm(), "insert into VALORES (ID, NOME) values (-1, 'again')", {}, nullptr, &error));
         QVERIFY(!error.isEmpty());
-        QVERIFY(dm().IBTransaction1.InTransaction());
-        QVERIFY_OK(ExecuteSql(dm(), "insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), 'after')", {},
+        QVERIFY(dm().IBTransaction1.inTransaction());
+        QVERIFY_OK(executeSql(dm(), "insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), 'after')", {},
                               nullptr, &error_));
         QCOMPARE(RowsOf("VALORES where NOME = 'after'"), 1);
     }
@@ -147,12 +147,12 @@ private slots:
     void statementsCanCommitTogether() {
         const int before = RowsOf("VALORES");
         for (const char *nome : {"junto 1", "junto 2"}) {
-            QVERIFY_OK(ExecuteSql(dm(), "insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), :N)",
+            QVERIFY_OK(executeSql(dm(), "insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), :N)",
                                   {{"N", QString::fromLatin1(nome)}}, nullptr, &error_, SqlCommit::Later));
         }
         QCOMPARE(RowsOf("VALORES"), before + 2);
-        QVERIFY_OK(dm().IBTransaction1.Rollback(&error_));
-        QVERIFY_OK(dm().IBTransaction1.StartTransaction(&error_));
+        QVERIFY_OK(dm().IBTransaction1.rollback(&error_));
+        QVERIFY_OK(dm().IBTransaction1.startTransaction(&error_));
         QCOMPARE(RowsOf("VALORES"), before);
     }
 
@@ -172,17 +172,17 @@ private slots:
         static bool filled = false;
         if (!filled) {
             for (const char *name : {"10% off", "100 off", "a_b", "axb", "c\\d"}) {
-                QVERIFY_OK(ExecuteSql(dm(), "insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), :N)",
+                QVERIFY_OK(executeSql(dm(), "insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), :N)",
                                       {{"N", QString::fromLatin1(name)}}, nullptr, &error_));
             }
             filled = true;
         }
         BufferedQuery query;
-        QVERIFY_OK(query.Open(dm(),
+        QVERIFY_OK(query.open(dm(),
                               "select NOME from VALORES where UPPER(NOME) like UPPER(:P) escape '\\' order by NOME",
-                              {{"P", "%" + EscapeLikeText(typed) + "%"}}, &error_));
+                              {{"P", "%" + escapeLikeText(typed) + "%"}}, &error_));
         QStringList names;
-        for (query.First(); !query.Eof(); query.Next()) names << query.Reader().Text("NOME");
+        for (query.first(); !query.eof(); query.next()) names << query.reader().text("NOME");
         QCOMPARE(names, found);
     }
 
@@ -191,30 +191,30 @@ private slots:
     void bufferedRowsMatchTheDriversRecords() {
         const QString marker = QStringLiteral("buffered %1");
         for (int i = 0; i < 3; ++i) {
-            QVERIFY_OK(ExecuteSql(
+            QVERIFY_OK(executeSql(
                 dm(),
                 "insert into VALORES (ID, N2, N4, DIA, NOME) "
                 "values (gen_id(GEN_LOGNFE, 1), :N2, :N4, :DIA, :NOME)",
-                {{"N2", i == 1 ? QVariant() : QVariant::fromValue(*Decimal::Parse(QStringLiteral("%1.25").arg(i)))},
-                 {"N4", QVariant::fromValue(*Decimal::Parse(QStringLiteral("0.%1").arg(i) + "005"))},
+                {{"N2", i == 1 ? QVariant() : QVariant::fromValue(*Decimal::parse(QStringLiteral("%1.25").arg(i)))},
+                 {"N4", QVariant::fromValue(*Decimal::parse(QStringLiteral("0.%1").arg(i) + "005"))},
                  {"DIA", QDate(2016, 1, i + 1)},
                  {"NOME", marker.arg(i)}},
                 nullptr, &error_));
         }
         const QString sql = "select ID, N2, N4, DIA, NOME from VALORES where NOME like 'buffered %' order by NOME";
         BufferedQuery buffered;
-        QVERIFY_OK(buffered.Open(dm(), sql, {}, &error_));
-        QCOMPARE(buffered.RecordCount(), 3);
+        QVERIFY_OK(buffered.open(dm(), sql, {}, &error_));
+        QCOMPARE(buffered.recordCount(), 3);
 
-        QSqlQuery direct(dm().IBDatabase1.Handle());
+        QSqlQuery direct(dm().IBDatabase1.handle());
         direct.setForwardOnly(true);
         direct.setNumericalPrecisionPolicy(QSql::HighPrecision);
         QVERIFY2(direct.exec(sql), qPrintable(direct.lastError().text()));
         int rows = 0;
-        for (buffered.First(); !buffered.Eof(); buffered.Next(), ++rows) {
+        for (buffered.first(); !buffered.eof(); buffered.next(), ++rows) {
             QVERIFY(direct.next());
             const QSqlRecord expected = direct.record();
-            const QSqlRecord row = buffered.Record();
+            const QSqlRecord row = buffered.record();
             QCOMPARE(row.count(), expected.count());
             for (int i = 0; i < expected.count(); ++i) {
                 QCOMPARE(row.fieldName(i), expected.fieldName(i));
@@ -222,28 +222,28 @@ private slots:
                 QCOMPARE(row.isNull(i), expected.isNull(i));
                 QCOMPARE(row.value(i), expected.value(i));
             }
-            RowReader reader = buffered.Reader();
-            QCOMPARE(reader.Text("NOME"), marker.arg(rows));
-            QCOMPARE(reader.Amount("N4").ToString(), QStringLiteral("0.%1").arg(rows) + "005");
-            QCOMPARE(reader.IsNull("N2"), rows == 1);
-            QVERIFY(reader.Ok());
+            RowReader reader = buffered.reader();
+            QCOMPARE(reader.text("NOME"), marker.arg(rows));
+            QCOMPARE(reader.amount("N4").toString(), QStringLiteral("0.%1").arg(rows) + "005");
+            QCOMPARE(reader.isNull("N2"), rows == 1);
+            QVERIFY(reader.ok());
         }
         QVERIFY(!direct.next());
         QCOMPARE(rows, 3);
-        QVERIFY(buffered.Record().isEmpty());  // past the end
+        QVERIFY(buffered.record().isEmpty());  // past the end
     }
 
     void readerNamesWhatIsMissingOrWrong() {
         BufferedQuery query;
-        QVERIFY_OK(query.Open(dm(), "select 'abc' TEXTO, cast(null as integer) NADA from RDB$DATABASE", {}, &error_));
-        RowReader row = query.Reader();
-        QCOMPARE(row.Integer("NADA"), 0);
-        QVERIFY(row.Ok());
-        row.Integer("TEXTO");
-        QVERIFY(row.Error().contains("TEXTO"));
-        RowReader other = query.Reader();
-        other.Text("NAO_EXISTE");
-        QVERIFY(other.Error().contains("NAO_EXISTE"));
+        QVERIFY_OK(query.open(dm(), "select 'abc' TEXTO, cast(null as integer) NADA from RDB$DATABASE", {}, &error_));
+        RowReader row = query.reader();
+        QCOMPARE(row.integer("NADA"), 0);
+        QVERIFY(row.ok());
+        row.integer("TEXTO");
+        QVERIFY(row.error().contains("TEXTO"));
+        RowReader other = query.reader();
+        other.text("NAO_EXISTE");
+        QVERIFY(other.error().contains("NAO_EXISTE"));
     }
 };
 

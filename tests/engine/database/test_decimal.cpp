@@ -1,5 +1,5 @@
 // Exact amounts: reading typed and stored texts, rounding half away from zero, writing them back.
-#include "decimal.h"
+#include "engine/database/decimal.h"
 
 #include <QtTest>
 
@@ -36,9 +36,9 @@ private slots:
         QFETCH(int, decimals);
         QFETCH(bool, valid);
         QFETCH(qint64, units);
-        const std::optional<Decimal> value = Decimal::Parse(text, decimals);
+        const std::optional<Decimal> value = Decimal::parse(text, decimals);
         QCOMPARE(value.has_value(), valid);
-        if (valid) QCOMPARE(value->Units(), units);
+        if (valid) QCOMPARE(value->units(), units);
     }
 
     void format_data() {
@@ -61,15 +61,15 @@ private slots:
         QFETCH(qint64, units);
         QFETCH(int, decimals);
         QFETCH(QString, text);
-        const Decimal value = Decimal::FromUnits(units);
-        QCOMPARE(decimals < 0 ? value.ToString() : value.ToString(decimals), text);
+        const Decimal value = Decimal::fromUnits(units);
+        QCOMPARE(decimals < 0 ? value.toString() : value.toString(decimals), text);
     }
 
     void sumsStayExact() {
         Decimal total;
-        for (int i = 0; i < 10; ++i) total = total + *Decimal::Parse(QStringLiteral("0.1"));
-        QCOMPARE(total, Decimal::FromInteger(1));
-        QCOMPARE((Decimal::FromInteger(3) - *Decimal::Parse(QStringLiteral("0.01"))).ToString(),
+        for (int i = 0; i < 10; ++i) total = total + *Decimal::parse(QStringLiteral("0.1"));
+        QCOMPARE(total, Decimal::fromInteger(1));
+        QCOMPARE((Decimal::fromInteger(3) - *Decimal::parse(QStringLiteral("0.01"))).toString(),
                  QStringLiteral("2.99"));
     }
 };

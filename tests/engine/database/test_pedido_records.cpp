@@ -1,14 +1,14 @@
 // Order records on a real embedded database: the composed insert and update run, and what they
 // store loads back into the invoice pages' values by the loader's rules.
-#include "pedido_records.h"
-#include "sample_records.h"
-#include "test_database.h"
+#include "engine/database/pedido_records.h"
+#include "tests/support/sample_records.h"
+#include "tests/support/test_database.h"
 
 #include <QtTest>
 
 namespace {
 
-using testsupport::Amount;
+using testsupport::amount;
 
 // The sample order with the pickup and delivery places typed but not chosen (the saves must not take
 // them), the issuer's CNPJ as bare digits, and amounts whose storing and rounding the cases look at.
@@ -20,11 +20,11 @@ Pedido NovoPedido() {
     p.COMPLEMENTO_RETIRADA = QStringLiteral("Galpão 2");
     p.END_ENTREGA_DIF = false;
     p.TRANSP_MUNICIPIO = QStringLiteral("São Francisco de Assis do Piauí");
-    p.VALOR_ICMS = Amount("1.005");
-    p.VALOR_TOTALPRODUTO = Amount("10.125");
-    p.VALOR_FRETE = Amount("15.3");
-    p.VALOR_TOTAL_OUTROS = Amount("1.25");
-    p.VALOR_LIQUIDO_FATURA = Amount("99.5");
+    p.VALOR_ICMS = amount("1.005");
+    p.VALOR_TOTALPRODUTO = amount("10.125");
+    p.VALOR_FRETE = amount("15.3");
+    p.VALOR_TOTAL_OUTROS = amount("1.25");
+    p.VALOR_LIQUIDO_FATURA = amount("99.5");
     return p;
 }
 
@@ -36,12 +36,12 @@ class TestPedidoRecords : public QObject {
     testsupport::TestDatabase db_;
     TDM1 &dm() { return db_.Dm(); }
 
-    int Run(const StatementHolder &holder) { return testsupport::RunComposed(dm(), holder); }
+    int run(const StatementHolder &holder) { return testsupport::RunComposed(dm(), holder); }
     int Inserir(const Pedido &p, int ambiente = 1) {
         StatementHolder qryPedidosIns;
         QString error;
         if (!InserirPedido(qryPedidosIns, p, ambiente, &error)) qFatal("%s", qPrintable(error));
-        return Run(qryPedidosIns);
+        return run(qryPedidosIns);
     }
     Pedido Carregar(int cod, QString *pasta = nullptr) {
         Pedido p;
@@ -56,7 +56,7 @@ class TestPedidoRecords : public QObject {
     }
     void SetState(int cod, const QVariant &status, int sitNFe, const QString &situacao) {
         QString error;
-        if (!ExecuteSql(dm(), "update PEDIDOS set STATUS = :S, SITNFE = :N, SITUACAO_NF = :T where COD_PEDIDOS = :K",
+        if (!executeSql(dm(), "update PEDIDOS set STATUS = :S, SITNFE = :N, SITUACAO_NF = :T where COD_PEDIDOS = :K",
                         {{"S", status}, {"N", sitNFe}, {"T", situacao}, {"K", cod}}, nullptr, &error)) {
             qFatal("%s", qPrintable(error));
         }
@@ -65,7 +65,7 @@ class TestPedidoRecords : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY_OK(db_.Create(&error_));
-        QVERIFY_OK(ExecuteSql(dm(),
+        QVERIFY_OK(executeSql(dm(),
                               "insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, PATH_ARQUIVOS) "
                               "values (1, 'Indústria Açoriana Ltda', '11.222.333/0001-81', '/dados/NFe/Açoriana')",
                               {}, nullptr, &error_));
@@ -77,17 +77,17 @@ private slots:
         QVERIFY(cod > 0);
 
         RowReader row(Row(cod));
-        QCOMPARE(row.Integer("SITNFE"), 0);
-        QCOMPARE(row.Text("SITUACAO_NF"), QStringLiteral("N"));
-        QCOMPARE(row.Integer("TIPO_IMP_DANFE"), 1);
-        QVERIFY(row.IsNull("NUM_NF"));
-        QCOMPARE(row.Text("FORMA_PGT"), QStringLiteral("1"));
-        QCOMPARE(row.Integer("TRANSP_QNT"), 3);
-        QCOMPARE(row.Amount("VALOR_ICMS").ToString(), QStringLiteral("1.005"));
-        QCOMPARE(row.Amount("VALOR_TOTALPRODUTO").ToString(), QStringLiteral("10.13"));
-        QCOMPARE(row.Amount("VALOR_TOTALNF").ToString(), QStringLiteral("10.13"));
-        QCOMPARE(row.Amount("TRANSP_PESO_L").ToString(), QStringLiteral("10.125"));
-        QVERIFY(row.Ok());
+        QCOMPARE(row.integer("SITNFE"), 0);
+        QCOMPARE(row.text("SITUACAO_NF"), QStringLiteral("N"));
+        QCOMPARE(row.integer("TIPO_IMP_DANFE"), 1);
+        QVERIFY(row.isNull("NUM_NF"));
+        QCOMPARE(row.text("FORMA_PGT"), QStringLiteral("1"));
+        QCOMPARE(row.integer("TRANSP_QNT"), 3);
+        QCOMPARE(row.amount("VALOR_ICMS").toString(), QStringLiteral("1.005"));
+        QCOMPARE(row.amount("VALOR_TOTALPRODUTO").toString(), QStringLiteral("10.13"));
+        QCOMPARE(row.amount("VALOR_TOTALNF").toString(), QStringLiteral("10.13"));
+        QCOMPARE(row.amount("TRANSP_PESO_L").toString(), QStringLiteral("10.125"));
+        QVERIFY(row.ok());
 
         QString pasta;
         const Pedido l = Carregar(cod, &pasta);
@@ -106,11 +106,11 @@ private slots:
         QCOMPARE(l.TRANSP_NRO, 12);
         QCOMPARE(l.TRANSP_REBOQUE_P2, p.TRANSP_REBOQUE_P2);
         QCOMPARE(l.TRANSP_UF_P2, p.TRANSP_UF_P2);
-        QCOMPARE(l.VALOR_ICMS, Amount("1.005"));
-        QCOMPARE(l.VALOR_FRETE, Amount("15.3"));
-        QCOMPARE(l.VALOR_TOTAL_OUTROS, Amount("1.25"));
-        QCOMPARE(l.VALOR_LIQUIDO_FATURA, Amount("99.5"));
-        QCOMPARE(l.TRANSP_PESO_B, Amount("11.5"));
+        QCOMPARE(l.VALOR_ICMS, amount("1.005"));
+        QCOMPARE(l.VALOR_FRETE, amount("15.3"));
+        QCOMPARE(l.VALOR_TOTAL_OUTROS, amount("1.25"));
+        QCOMPARE(l.VALOR_LIQUIDO_FATURA, amount("99.5"));
+        QCOMPARE(l.TRANSP_PESO_B, amount("11.5"));
         QCOMPARE(l.INFADFISCO, p.INFADFISCO);
         QCOMPARE(l.INFO_COMPLEMENTAR, p.INFO_COMPLEMENTAR);
         QCOMPARE(l.NUMERO_FATURA, p.NUMERO_FATURA);
@@ -118,12 +118,12 @@ private slots:
 
         // Stored as a date, day and month in their places.
         BufferedQuery parts;
-        QVERIFY_OK(parts.Open(dm(),
+        QVERIFY_OK(parts.open(dm(),
                               "select extract(day from DATAHORA_EMISSAO) D, extract(month from DATAHORA_EMISSAO) M "
                               "from PEDIDOS where COD_PEDIDOS = :K",
                               {{"K", cod}}, &error_));
-        QCOMPARE(parts.Reader().Integer("D"), 5);
-        QCOMPARE(parts.Reader().Integer("M"), 3);
+        QCOMPARE(parts.reader().integer("D"), 5);
+        QCOMPARE(parts.reader().integer("M"), 3);
     }
 
     void listCodesUseTheirItems_data() {
@@ -151,7 +151,7 @@ private slots:
         // The window stores the code of the chosen item and shows the item of the loaded code.
         p.*field = CodigoDeItem(item, itemDoNove);
         const int cod = Inserir(p);
-        QCOMPARE(RowReader(Row(cod)).Integer(column), stored);
+        QCOMPARE(RowReader(Row(cod)).integer(column), stored);
         QCOMPARE(Carregar(cod).*field, stored);
         QCOMPARE(ItemDeCodigo(*(Carregar(cod).*field), itemDoNove), item);
     }
@@ -168,12 +168,12 @@ private slots:
         QFETCH(int, ambiente);
         QFETCH(int, tpAmb);
         const int cod = Inserir(NovoPedido(), ambiente);
-        QCOMPARE(RowReader(Row(cod)).Integer("TP_AMB"), tpAmb);
+        QCOMPARE(RowReader(Row(cod)).integer("TP_AMB"), tpAmb);
         Pedido l = Carregar(cod);
         StatementHolder qryPedidosIns;
         QVERIFY_OK(AlterarPedido(dm(), qryPedidosIns, l, 1 - ambiente, &error_));
-        Run(qryPedidosIns);
-        QCOMPARE(RowReader(Row(cod)).Integer("TP_AMB"), 3 - tpAmb);
+        run(qryPedidosIns);
+        QCOMPARE(RowReader(Row(cod)).integer("TP_AMB"), 3 - tpAmb);
     }
 
     // Without a different place the insert copies the issuer's (recipient's) address into the
@@ -182,18 +182,18 @@ private slots:
         const Pedido p = NovoPedido();
         const int cod = Inserir(p);
         RowReader inserted(Row(cod));
-        QCOMPARE(inserted.Integer("END_RETIRADA_DIF"), 0);
-        QCOMPARE(inserted.Text("CPFCNPJ_RETIRADA"), p.CNPJ_EMITENTE);
-        QCOMPARE(inserted.Text("LOGRADOURO_RETIRADA"), p.ENDERECO_EMITENTE);
-        QCOMPARE(inserted.Text("NUMERO_RETIRADA"), p.NRO_EMITENTE);
-        QCOMPARE(inserted.Text("MUN_RETIRADA"), p.CIDADE_EMITENTE);
-        QCOMPARE(inserted.Integer("COD_MUN_RETIRADA"), p.COD_MUN_EMITENTE);
-        QCOMPARE(inserted.Integer("COD_PAIS_RETIRADA"), 1058);
-        QCOMPARE(inserted.Integer("END_ENTREGA_DIF"), 0);
-        QCOMPARE(inserted.Text("CPFCNPJ_ENTREGA"), p.CNPJ_DESTINATARIO);
-        QCOMPARE(inserted.Text("LOGRADOURO_ENTREGA"), p.ENDERECO_DESTINATARIO);
-        QCOMPARE(inserted.Text("MUN_ENTREGA"), p.CIDADE_DESTINATARIO);
-        QCOMPARE(inserted.Integer("COD_UF_ENTREGA"), 33);
+        QCOMPARE(inserted.integer("END_RETIRADA_DIF"), 0);
+        QCOMPARE(inserted.text("CPFCNPJ_RETIRADA"), p.CNPJ_EMITENTE);
+        QCOMPARE(inserted.text("LOGRADOURO_RETIRADA"), p.ENDERECO_EMITENTE);
+        QCOMPARE(inserted.text("NUMERO_RETIRADA"), p.NRO_EMITENTE);
+        QCOMPARE(inserted.text("MUN_RETIRADA"), p.CIDADE_EMITENTE);
+        QCOMPARE(inserted.integer("COD_MUN_RETIRADA"), p.COD_MUN_EMITENTE);
+        QCOMPARE(inserted.integer("COD_PAIS_RETIRADA"), 1058);
+        QCOMPARE(inserted.integer("END_ENTREGA_DIF"), 0);
+        QCOMPARE(inserted.text("CPFCNPJ_ENTREGA"), p.CNPJ_DESTINATARIO);
+        QCOMPARE(inserted.text("LOGRADOURO_ENTREGA"), p.ENDERECO_DESTINATARIO);
+        QCOMPARE(inserted.text("MUN_ENTREGA"), p.CIDADE_DESTINATARIO);
+        QCOMPARE(inserted.integer("COD_UF_ENTREGA"), 33);
 
         Pedido l = Carregar(cod);
         QVERIFY(!l.END_RETIRADA_DIF);
@@ -205,15 +205,15 @@ private slots:
 
         StatementHolder qryPedidosIns;
         QVERIFY_OK(AlterarPedido(dm(), qryPedidosIns, l, 1, &error_));
-        Run(qryPedidosIns);
+        run(qryPedidosIns);
         RowReader updated(Row(cod));
-        QCOMPARE(updated.Integer("END_RETIRADA_DIF"), 0);
-        QCOMPARE(updated.Text("CPFCNPJ_RETIRADA"), QString());
-        QCOMPARE(updated.Text("LOGRADOURO_RETIRADA"), QString());
-        QCOMPARE(updated.Integer("COD_MUN_RETIRADA"), 0);
-        QCOMPARE(updated.Integer("COD_PAIS_RETIRADA"), 0);
-        QCOMPARE(updated.Text("LOGRADOURO_ENTREGA"), QString());
-        QCOMPARE(updated.Integer("COD_UF_ENTREGA"), 0);
+        QCOMPARE(updated.integer("END_RETIRADA_DIF"), 0);
+        QCOMPARE(updated.text("CPFCNPJ_RETIRADA"), QString());
+        QCOMPARE(updated.text("LOGRADOURO_RETIRADA"), QString());
+        QCOMPARE(updated.integer("COD_MUN_RETIRADA"), 0);
+        QCOMPARE(updated.integer("COD_PAIS_RETIRADA"), 0);
+        QCOMPARE(updated.text("LOGRADOURO_ENTREGA"), QString());
+        QCOMPARE(updated.integer("COD_UF_ENTREGA"), 0);
         QCOMPARE(Carregar(cod).LOGRADOURO_RETIRADA, p.ENDERECO_EMITENTE);
     }
 
@@ -222,12 +222,12 @@ private slots:
         p.END_RETIRADA_DIF = true;
         const int cod = Inserir(p);
         RowReader row(Row(cod));
-        QCOMPARE(row.Integer("END_RETIRADA_DIF"), 1);
-        QCOMPARE(row.Text("LOGRADOURO_RETIRADA"), p.LOGRADOURO_RETIRADA);
-        QCOMPARE(row.Text("CPFCNPJ_RETIRADA"), p.CPFCNPJ_RETIRADA);
-        QCOMPARE(row.Integer("COD_MUN_RETIRADA"), p.COD_MUN_RETIRADA);
-        QCOMPARE(row.Integer("END_ENTREGA_DIF"), 0);
-        QCOMPARE(row.Text("LOGRADOURO_ENTREGA"), p.ENDERECO_DESTINATARIO);
+        QCOMPARE(row.integer("END_RETIRADA_DIF"), 1);
+        QCOMPARE(row.text("LOGRADOURO_RETIRADA"), p.LOGRADOURO_RETIRADA);
+        QCOMPARE(row.text("CPFCNPJ_RETIRADA"), p.CPFCNPJ_RETIRADA);
+        QCOMPARE(row.integer("COD_MUN_RETIRADA"), p.COD_MUN_RETIRADA);
+        QCOMPARE(row.integer("END_ENTREGA_DIF"), 0);
+        QCOMPARE(row.text("LOGRADOURO_ENTREGA"), p.ENDERECO_DESTINATARIO);
 
         const Pedido l = Carregar(cod);
         QVERIFY(l.END_RETIRADA_DIF);
@@ -244,30 +244,30 @@ private slots:
     void updateChangesTheLoadedOrderOnly() {
         const int cod = Inserir(NovoPedido());
         const int other = Inserir(NovoPedido());
-        QVERIFY_OK(ExecuteSql(dm(), "update PEDIDOS set TIPO_IMP_DANFE = 2 where COD_PEDIDOS = :K", {{"K", cod}},
+        QVERIFY_OK(executeSql(dm(), "update PEDIDOS set TIPO_IMP_DANFE = 2 where COD_PEDIDOS = :K", {{"K", cod}},
                               nullptr, &error_));
         SetState(cod, -1, 4, QStringLiteral("N"));
 
         Pedido l = Carregar(cod);
         l.NUM_NF = QStringLiteral("123");
         l.NATUREZA_OP = QStringLiteral("Devolução de mercadoria");
-        l.VALOR_TOTALPRODUTO = Amount("10.125");
+        l.VALOR_TOTALPRODUTO = amount("10.125");
         StatementHolder qryPedidosIns;
         QVERIFY_OK(AlterarPedido(dm(), qryPedidosIns, l, 1, &error_));
         StatementResult result;
-        QVERIFY_OK(qryPedidosIns.Run(dm(), &result, &error_));
+        QVERIFY_OK(qryPedidosIns.run(dm(), &result, &error_));
         QCOMPARE(result.rowsAffected, 1);
 
         RowReader row(Row(cod));
-        QCOMPARE(row.Text("NUM_NF"), QStringLiteral("123"));
-        QCOMPARE(row.Text("NATUREZA_OP"), QStringLiteral("Devolução de mercadoria"));
-        QCOMPARE(row.Amount("VALOR_TOTALPRODUTO").ToString(), QStringLiteral("10.125"));
-        QCOMPARE(row.Integer("TIPO_IMP_DANFE"), 2);
-        QCOMPARE(row.Integer("SITNFE"), 0);
-        QCOMPARE(row.Text("SITUACAO_NF"), QStringLiteral("N"));
+        QCOMPARE(row.text("NUM_NF"), QStringLiteral("123"));
+        QCOMPARE(row.text("NATUREZA_OP"), QStringLiteral("Devolução de mercadoria"));
+        QCOMPARE(row.amount("VALOR_TOTALPRODUTO").toString(), QStringLiteral("10.125"));
+        QCOMPARE(row.integer("TIPO_IMP_DANFE"), 2);
+        QCOMPARE(row.integer("SITNFE"), 0);
+        QCOMPARE(row.text("SITUACAO_NF"), QStringLiteral("N"));
         RowReader untouched(Row(other));
-        QCOMPARE(untouched.Text("NATUREZA_OP"), NovoPedido().NATUREZA_OP);
-        QVERIFY(untouched.IsNull("NUM_NF"));
+        QCOMPARE(untouched.text("NATUREZA_OP"), NovoPedido().NATUREZA_OP);
+        QVERIFY(untouched.isNull("NUM_NF"));
     }
 
     void sentOrFinalOrdersAreNotSaved_data() {
@@ -300,7 +300,7 @@ private slots:
         StatementHolder qryPedidosIns;
         QString error;
         QCOMPARE(AlterarPedido(dm(), qryPedidosIns, l, 1, &error), allowed);
-        QCOMPARE(qryPedidosIns.IsComposed(), allowed);
+        QCOMPARE(qryPedidosIns.isComposed(), allowed);
         QCOMPARE(error.isEmpty(), allowed);
     }
 
@@ -312,7 +312,7 @@ private slots:
         Pedido missing = NovoPedido();
         missing.COD_PEDIDOS = 999999;
         QVERIFY(!AlterarPedido(dm(), qryPedidosIns, missing, 1, &error));
-        QVERIFY(!qryPedidosIns.IsComposed());
+        QVERIFY(!qryPedidosIns.isComposed());
         Pedido p;
         QString pasta;
         QVERIFY(!CarregarPedido(dm(), 999999, p, pasta, &error));
@@ -337,11 +337,11 @@ private slots:
         StatementHolder qryPedidosIns;
         QString error;
         QCOMPARE(InserirPedido(qryPedidosIns, p, 1, &error), accepted);
-        QCOMPARE(qryPedidosIns.IsComposed(), accepted);
+        QCOMPARE(qryPedidosIns.isComposed(), accepted);
         if (!accepted) return;
-        RowReader row(Row(Run(qryPedidosIns)));
-        QCOMPARE(row.IsNull("TRANSP_QNT"), stored.isNull());
-        if (!stored.isNull()) QCOMPARE(row.Integer("TRANSP_QNT"), stored.toInt());
+        RowReader row(Row(run(qryPedidosIns)));
+        QCOMPARE(row.isNull("TRANSP_QNT"), stored.isNull());
+        if (!stored.isNull()) QCOMPARE(row.integer("TRANSP_QNT"), stored.toInt());
     }
 
     void issuerFolderIsFoundByTheCnpjDigits_data() {

@@ -1,9 +1,9 @@
 // Every column of each record's column table, written to a real embedded database and loaded back:
 // once with a value in every column, once with NULL wherever the table allows it.
-#include "cadastro_records.h"
-#include "emitente_records.h"
-#include "pedido_records.h"
-#include "test_database.h"
+#include "engine/database/cadastro_records.h"
+#include "engine/database/emitente_records.h"
+#include "engine/database/pedido_records.h"
+#include "tests/support/test_database.h"
 
 #include <QSqlDatabase>
 #include <QSqlField>
@@ -18,7 +18,7 @@ QString Shown(const records::Column<R> &column, const R &record) {
     QString error;
     if (!column.value(record, value, &error)) return error;
     if (!value.isValid() || value.isNull()) return QStringLiteral("<NULL>");
-    if (value.metaType() == QMetaType::fromType<Decimal>()) return value.value<Decimal>().ToString();
+    if (value.metaType() == QMetaType::fromType<Decimal>()) return value.value<Decimal>().toString();
     if (value.metaType() == QMetaType::fromType<QDateTime>()) return value.toDateTime().toString(Qt::ISODate);
     return value.toString();
 }
@@ -34,7 +34,7 @@ class TestRecordColumns : public QObject {
     // A record with a value of its kind in every column, each distinct and fitting the column.
     template <class R>
     R Filled(const records::ColumnTable<R> &table, const QString &sqlTable) {
-        const QSqlRecord shape = dm().IBDatabase1.Handle().record(sqlTable);
+        const QSqlRecord shape = dm().IBDatabase1.handle().record(sqlTable);
         R record{};
         int n = 0;
         for (const records::Column<R> &column : table.columns()) {
@@ -54,7 +54,7 @@ class TestRecordColumns : public QObject {
                     } else if constexpr (std::is_same_v<M, int> || std::is_same_v<M, std::optional<int>>) {
                         record.*member = n;
                     } else if constexpr (std::is_same_v<M, std::optional<Decimal>>) {
-                        record.*member = Decimal::Parse(QStringLiteral("%1.25").arg(n));
+                        record.*member = Decimal::parse(QStringLiteral("%1.25").arg(n));
                     } else if constexpr (std::is_same_v<M, bool>) {
                         record.*member = true;
                     } else if constexpr (std::is_same_v<M, QDate>) {
@@ -87,7 +87,7 @@ class TestRecordColumns : public QObject {
     template <class R>
     void RoundTrip(const records::ColumnTable<R> &table, const QString &sqlTable, const QString &keyColumn,
                    bool nulls) {
-        const QSqlRecord shape = dm().IBDatabase1.Handle().record(sqlTable);
+        const QSqlRecord shape = dm().IBDatabase1.handle().record(sqlTable);
         R original = nulls ? R{} : Filled(table, sqlTable);
         // Columns that refuse NULL keep a value.
         if (nulls) {
@@ -111,22 +111,22 @@ class TestRecordColumns : public QObject {
                      qPrintable(QStringLiteral("%1: %2 loaded, %3 written")
                                     .arg(column.name(), Shown(column, loaded), Shown(column, original))));
             // NULL is stored as NULL, but a flag, which stores 0.
-            if (Shown(column, original) == QLatin1String("<NULL>")) QVERIFY2(stored.IsNull(column.name()), name);
+            if (Shown(column, original) == QLatin1String("<NULL>")) QVERIFY2(stored.isNull(column.name()), name);
         }
         // The row view by column name gives what the row itself gives.
         const QSqlRecord view = table.row(loaded);
         RowReader viewed(view);
         for (const records::Column<R> &column : table.columns()) {
             const QByteArray name = column.name().toLatin1();
-            QCOMPARE(viewed.IsNull(column.name()),
-                     stored.IsNull(column.name()) && column.kind() != records::ColumnKind::Flag);
-            if (column.kind() == records::ColumnKind::Decimal && !stored.IsNull(column.name())) {
-                QVERIFY2(viewed.Amount(column.name()) == stored.Amount(column.name()), name);
+            QCOMPARE(viewed.isNull(column.name()),
+                     stored.isNull(column.name()) && column.kind() != records::ColumnKind::Flag);
+            if (column.kind() == records::ColumnKind::Decimal && !stored.isNull(column.name())) {
+                QVERIFY2(viewed.amount(column.name()) == stored.amount(column.name()), name);
             } else if (column.kind() != records::ColumnKind::Flag) {
-                QVERIFY2(viewed.Text(column.name()) == stored.Text(column.name()), name);
+                QVERIFY2(viewed.text(column.name()) == stored.text(column.name()), name);
             }
         }
-        QVERIFY(viewed.Ok());
+        QVERIFY(viewed.ok());
     }
 
 private slots:
@@ -173,7 +173,7 @@ private slots:
     void tablesNameRealColumns() {
         QFETCH(QString, sqlTable);
         QFETCH(QStringList, columns);
-        const QSqlRecord shape = dm().IBDatabase1.Handle().record(sqlTable);
+        const QSqlRecord shape = dm().IBDatabase1.handle().record(sqlTable);
         for (const QString &column : columns) {
             QVERIFY2(shape.contains(column), qPrintable(column));
             QCOMPARE(columns.count(column), 1);
@@ -193,7 +193,7 @@ private slots:
 
         p.TRANSP_QNT = QStringLiteral(" 12 ");
         const int key = InsertAll(PedidoColumns(), p, QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"));
-        QVERIFY_OK(ExecuteSql(dm(), QStringLiteral("update PEDIDOS set END_RETIRADA_DIF = NULL where COD_PEDIDOS = :K"),
+        QVERIFY_OK(executeSql(dm(), QStringLiteral("update PEDIDOS set END_RETIRADA_DIF = NULL where COD_PEDIDOS = :K"),
                               {{QStringLiteral("K"), key}}, nullptr, &error_));
         Pedido loaded;
         QVERIFY_OK(LerPedido(dm(), key, loaded, &error_));

@@ -1,9 +1,9 @@
 // The remote connection: a Firebird server on 127.0.0.1, reached as "server:path" with a user and
 // a password. scripts/run-tests.sh starts the server and exports where it is; without it the test
 // is skipped.
-#include "cadastro_records.h"
-#include "schema.h"
-#include "test_database.h"
+#include "engine/database/cadastro_records.h"
+#include "engine/database/schema.h"
+#include "tests/support/test_database.h"
 
 #include <QUuid>
 #include <QtTest>
@@ -39,15 +39,15 @@ private slots:
 
     void createsConnectsAndKeepsRecords() {
         const DatabaseSettings settings = NewDatabase();
-        QCOMPARE(settings.DatabaseName(), settings.serverName + ':' + settings.databasePath);
-        QVERIFY_OK(CreateDatabase(settings, &error_));
+        QCOMPARE(settings.databaseName(), settings.serverName + ':' + settings.databasePath);
+        QVERIFY_OK(createDatabase(settings, &error_));
 
         TDM1 dm(QStringLiteral("remote"));
-        QVERIFY_OK(dm.Connect(settings, &error_));
-        QVERIFY(dm.IBDatabase1.Connected());
-        QVERIFY(dm.IBTransaction1.InTransaction());
+        QVERIFY_OK(dm.connect(settings, &error_));
+        QVERIFY(dm.IBDatabase1.connected());
+        QVERIFY(dm.IBTransaction1.inTransaction());
         int version = 0;
-        QVERIFY_OK(ReadSchemaVersion(dm, &version, &error_));
+        QVERIFY_OK(readSchemaVersion(dm, &version, &error_));
         QCOMPARE(version, kSchemaVersion);
 
         Cliente c;
@@ -60,34 +60,34 @@ private slots:
         StatementHolder qryCliIns;
         QVERIFY_OK(InserirCliente(qryCliIns, c, &error_));
         StatementResult result;
-        QVERIFY_OK(qryCliIns.Run(dm, &result, &error_));
+        QVERIFY_OK(qryCliIns.run(dm, &result, &error_));
         const int codcli = result.returned.value(0).toInt();
         QVERIFY(codcli > 0);
 
         BufferedQuery row;
-        QVERIFY_OK(row.Open(dm, "select * from CADASTRO where CODCLI = :CODCLI", {{"CODCLI", codcli}}, &error_));
+        QVERIFY_OK(row.open(dm, "select * from CADASTRO where CODCLI = :CODCLI", {{"CODCLI", codcli}}, &error_));
         Cliente loaded;
-        QVERIFY_OK(CarregarCliente(row.Record(), loaded, &error_));
+        QVERIFY_OK(CarregarCliente(row.record(), loaded, &error_));
         QCOMPARE(loaded.NOME, c.NOME);
         QCOMPARE(loaded.CGCCPF, QStringLiteral("12345678909"));
         QCOMPARE(loaded.INDIE_CLIENTE, 9);
-        QCOMPARE(row.Reader().Text("CIDADE"), QStringLiteral("Exterior"));
+        QCOMPARE(row.reader().text("CIDADE"), QStringLiteral("Exterior"));
 
         // A connection that is live is not opened a second time.
-        QVERIFY_OK(dm.Connect(settings, &error_));
-        QVERIFY(dm.IBDatabase1.Connected());
+        QVERIFY_OK(dm.connect(settings, &error_));
+        QVERIFY(dm.IBDatabase1.connected());
     }
 
     void wrongPasswordIsRefused() {
         const DatabaseSettings settings = NewDatabase();
-        QVERIFY_OK(CreateDatabase(settings, &error_));
+        QVERIFY_OK(createDatabase(settings, &error_));
         DatabaseSettings wrong = settings;
         wrong.password += QStringLiteral("-wrong");
         TDM1 dm(QStringLiteral("remote-wrong"));
         QString error;
-        QVERIFY(!dm.Connect(wrong, &error));
+        QVERIFY(!dm.connect(wrong, &error));
         QVERIFY(!error.isEmpty());
-        QVERIFY(!dm.IBDatabase1.Connected());
+        QVERIFY(!dm.IBDatabase1.connected());
     }
 
     void failedRemoteCreationIsDropped() {
@@ -101,10 +101,10 @@ private slots:
 
         const DatabaseSettings settings = NewDatabase();
         QString error;
-        QVERIFY(!CreateDatabase(settings, &error, broken));
+        QVERIFY(!createDatabase(settings, &error, broken));
         QVERIFY(error.contains(QLatin1String("linha 2")));
         TDM1 dm(QStringLiteral("remote-dropped"));
-        QVERIFY(!dm.Connect(settings, &error));
+        QVERIFY(!dm.connect(settings, &error));
         QVERIFY(!QFile::exists(settings.databasePath));  // the server runs on this machine
     }
 };

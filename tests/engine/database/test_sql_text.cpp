@@ -1,6 +1,6 @@
 // Reading SQL text: splitting scripts into statements, finding placeholders, escaping LIKE text.
-#include "sql_script.h"
-#include "sql_statement.h"
+#include "engine/database/sql_script.h"
+#include "engine/database/sql_statement.h"
 
 #include <QtTest>
 
@@ -57,7 +57,7 @@ private slots:
         QFETCH(QList<int>, lines);
         QList<SqlScriptStatement> found;
         QString error;
-        QVERIFY2(SplitSqlScript(script, found, &error), qPrintable(error));
+        QVERIFY2(splitSqlScript(script, found, &error), qPrintable(error));
         QStringList texts;
         QList<int> starts;
         for (const SqlScriptStatement &s : found) {
@@ -82,7 +82,7 @@ private slots:
         QFETCH(QString, script);
         QList<SqlScriptStatement> found;
         QString error;
-        QVERIFY(!SplitSqlScript(script, found, &error));
+        QVERIFY(!splitSqlScript(script, found, &error));
         QVERIFY(error.contains(QLatin1String("linha")));
     }
 
@@ -105,12 +105,12 @@ private slots:
     void placeholders() {
         QFETCH(QString, sql);
         QFETCH(QStringList, names);
-        QCOMPARE(SqlPlaceholders(sql), names);
+        QCOMPARE(sqlPlaceholders(sql), names);
     }
 
     void likeText() {
-        QCOMPARE(EscapeLikeText(QStringLiteral("10% a_b \\x")), QStringLiteral("10\\% a\\_b \\\\x"));
-        QCOMPARE(EscapeLikeText(QStringLiteral("São Paulo")), QStringLiteral("São Paulo"));
+        QCOMPARE(escapeLikeText(QStringLiteral("10% a_b \\x")), QStringLiteral("10\\% a\\_b \\\\x"));
+        QCOMPARE(escapeLikeText(QStringLiteral("São Paulo")), QStringLiteral("São Paulo"));
     }
 };
 

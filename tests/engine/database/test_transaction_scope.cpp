@@ -1,7 +1,7 @@
 // The transaction scope on a real embedded database: what a second connection sees after a commit,
 // after leaving the scope without one, and after an exception left it.
-#include "dm1.h"
-#include "test_database.h"
+#include "engine/database/dm1.h"
+#include "tests/support/test_database.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,7 +22,7 @@ class TestTransactionScope : public QObject {
     int InsertRow() {
         const int key = nextKey_++;
         QString error;
-        if (!ExecuteSql(dm(), QStringLiteral("insert into CADASTRO (CODCLI, NOME) values (:K, 'Escopo')"),
+        if (!executeSql(dm(), QStringLiteral("insert into CADASTRO (CODCLI, NOME) values (:K, 'Escopo')"),
                         {{QStringLiteral("K"), key}}, nullptr, &error, SqlCommit::Later)) {
             qFatal("%s", qPrintable(error));
         }
@@ -31,14 +31,14 @@ class TestTransactionScope : public QObject {
 
     // Whether the row is there for a second connection, which sees committed work only.
     bool Committed(int key) {
-        QSqlQuery query(other_->Handle());
-        other_->Handle().transaction();
+        QSqlQuery query(other_->handle());
+        other_->handle().transaction();
         query.prepare(QStringLiteral("select count(*) from CADASTRO where CODCLI = ?"));
         query.addBindValue(key);
         if (!query.exec() || !query.next()) qFatal("%s", qPrintable(query.lastError().text()));
         const bool found = query.value(0).toInt() == 1;
         query.finish();
-        other_->Handle().commit();
+        other_->handle().commit();
         return found;
     }
 
@@ -54,7 +54,7 @@ private slots:
         settings.databasePath = db_.Path();
         settings.password = QStringLiteral("masterkey");
         other_ = std::make_unique<Database>(QStringLiteral("second connection"));
-        QVERIFY_OK(other_->Open(settings, &error_));
+        QVERIFY_OK(other_->open(settings, &error_));
     }
     void cleanupTestCase() { other_.reset(); }
 
@@ -69,7 +69,7 @@ private slots:
             QVERIFY(scope.committed());
         }
         QVERIFY(Committed(key));
-        QVERIFY(dm().IBTransaction1.InTransaction());
+        QVERIFY(dm().IBTransaction1.inTransaction());
     }
 
     void leavingWithoutCommitRollsBack() {
@@ -81,7 +81,7 @@ private slots:
         }
         QVERIFY(!Visible(key));
         QVERIFY(!Committed(key));
-        QVERIFY(dm().IBTransaction1.InTransaction());
+        QVERIFY(dm().IBTransaction1.inTransaction());
     }
 
     void anExceptionRollsBack() {
@@ -95,29 +95,29 @@ private slots:
         QVERIFY(key > 0);
         QVERIFY(!Visible(key));
         QVERIFY(!Committed(key));
-        QVERIFY(dm().IBTransaction1.InTransaction());
+        QVERIFY(dm().IBTransaction1.inTransaction());
     }
 
     // On a transaction that was not active the scope begins one and leaves none behind.
     void withoutAnActiveTransaction() {
-        QVERIFY_OK(dm().IBTransaction1.Commit(&error_));
+        QVERIFY_OK(dm().IBTransaction1.commit(&error_));
         int kept = 0;
         {
             TransactionScope scope(dm());
-            QVERIFY(dm().IBTransaction1.InTransaction());
+            QVERIFY(dm().IBTransaction1.inTransaction());
             kept = InsertRow();
             QVERIFY_OK(scope.commit(&error_));
         }
-        QVERIFY(!dm().IBTransaction1.InTransaction());
+        QVERIFY(!dm().IBTransaction1.inTransaction());
         QVERIFY(Committed(kept));
         int dropped = 0;
         {
             TransactionScope scope(dm());
             dropped = InsertRow();
         }
-        QVERIFY(!dm().IBTransaction1.InTransaction());
+        QVERIFY(!dm().IBTransaction1.inTransaction());
         QVERIFY(!Committed(dropped));
-        QVERIFY_OK(dm().IBTransaction1.StartTransaction(&error_));
+        QVERIFY_OK(dm().IBTransaction1.startTransaction(&error_));
     }
 };
 

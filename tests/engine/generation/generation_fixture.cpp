@@ -1,10 +1,10 @@
-#include "generation_fixture.h"
+#include "tests/engine/generation/generation_fixture.h"
 
-#include "configuration.h"
-#include "database_settings.h"
-#include "ini_file.h"
-#include "schema_validation.h"
-#include "sql_statement.h"
+#include "engine/configuration.h"
+#include "engine/database/database_settings.h"
+#include "common/ini_file.h"
+#include "tests/support/schema_validation.h"
+#include "engine/database/sql_statement.h"
 
 #include <QFile>
 #include <QStringList>
@@ -36,13 +36,13 @@ bool GenerationFixture::SetUp(QString *error) {
         *error = ini.errorString();
         return false;
     }
-    const std::optional<DatabaseSettings> settings = DatabaseSettingsFromConfiguration();
+    const std::optional<DatabaseSettings> settings = databaseSettingsFromConfiguration();
     if (!settings) {
         *error = QStringLiteral("no database settings");
         return false;
     }
     dm_ = std::make_unique<TDM1>(QStringLiteral("generation-tests"));
-    return dm_->Connect(*settings, error);
+    return dm_->connect(*settings, error);
 }
 
 void GenerationFixture::Reset() {
@@ -75,7 +75,7 @@ int GenerationFixture::Insert(const QString &table, const Columns &values, const
     StatementResult result;
     QString error;
     const bool ok =
-        ExecuteSql(*dm_,
+        executeSql(*dm_,
                    QStringLiteral("insert into %1 (%2) values (%3) returning %4")
                        .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")), keyColumn),
                    bound, &result, &error);
@@ -92,7 +92,7 @@ void GenerationFixture::Update(const QString &table, const QString &keyColumn, i
     }
     bound.append({QStringLiteral("CHAVE_REGISTRO"), key});
     QString error;
-    if (!ExecuteSql(*dm_,
+    if (!executeSql(*dm_,
                     QStringLiteral("update %1 set %2 where %3 = :CHAVE_REGISTRO")
                         .arg(table, assignments.join(QStringLiteral(", ")), keyColumn),
                     bound, nullptr, &error)) {
@@ -101,14 +101,14 @@ void GenerationFixture::Update(const QString &table, const QString &keyColumn, i
 }
 
 QVariant GenerationFixture::Value(const QString &table, const QString &keyColumn, int key, const QString &column) {
-    dm_->IBTransaction1.CommitRetaining();  // a view that includes what other connections committed
+    dm_->IBTransaction1.commitRetaining();  // a view that includes what other connections committed
     BufferedQuery query;
     QString error;
-    if (!query.Open(*dm_, QStringLiteral("select %1 from %2 where %3 = :CHAVE").arg(column, table, keyColumn),
+    if (!query.open(*dm_, QStringLiteral("select %1 from %2 where %3 = :CHAVE").arg(column, table, keyColumn),
                     {{QStringLiteral("CHAVE"), key}}, &error)) {
         qFatal("select from %s failed: %s", qPrintable(table), qPrintable(error));
     }
-    return query.IsEmpty() ? QVariant() : query.Record().value(0);
+    return query.isEmpty() ? QVariant() : query.record().value(0);
 }
 
 int GenerationFixture::InsertIssuer(int numProxNf, const QString &cnpj) {
@@ -120,10 +120,10 @@ int GenerationFixture::InsertIssuer(int numProxNf, const QString &cnpj) {
                   QStringLiteral("COD_SINTEGRA_INFO"));
 }
 
-int GenerationFixture::InsertOrder(const Pedido &pedido, int ambieteDestino) {
+int GenerationFixture::InsertOrder(const Pedido &pedido, int environmentSetting) {
     StatementHolder holder;
     QString error;
-    if (!InserirPedido(holder, pedido, ambieteDestino, &error)) qFatal("order not saved: %s", qPrintable(error));
+    if (!InserirPedido(holder, pedido, environmentSetting, &error)) qFatal("order not saved: %s", qPrintable(error));
     return RunComposed(*dm_, holder);
 }
 
@@ -138,34 +138,34 @@ Columns GenerationFixture::PlainItem() {
         {QStringLiteral("CEANTRIB"), QStringLiteral("7891234567895")},
         {QStringLiteral("APR_UND"), QStringLiteral("UN")},
         {QStringLiteral("UN_TRIB"), QStringLiteral("UN")},
-        {QStringLiteral("QUANTIDADE"), QVariant::fromValue(Amount("100"))},
-        {QStringLiteral("QTD_TRIB"), QVariant::fromValue(Amount("100"))},
-        {QStringLiteral("PRC_VENDA"), QVariant::fromValue(Amount("1.5"))},
-        {QStringLiteral("VALOR_UNTRIB"), QVariant::fromValue(Amount("1.5"))},
-        {QStringLiteral("SUBTOTAL"), QVariant::fromValue(Amount("150"))},
-        {QStringLiteral("VALOR_DESCONTO"), QVariant::fromValue(Amount("10"))},
-        {QStringLiteral("VALOR_OUTROS"), QVariant::fromValue(Amount("0.5"))},
+        {QStringLiteral("QUANTIDADE"), QVariant::fromValue(amount("100"))},
+        {QStringLiteral("QTD_TRIB"), QVariant::fromValue(amount("100"))},
+        {QStringLiteral("PRC_VENDA"), QVariant::fromValue(amount("1.5"))},
+        {QStringLiteral("VALOR_UNTRIB"), QVariant::fromValue(amount("1.5"))},
+        {QStringLiteral("SUBTOTAL"), QVariant::fromValue(amount("150"))},
+        {QStringLiteral("VALOR_DESCONTO"), QVariant::fromValue(amount("10"))},
+        {QStringLiteral("VALOR_OUTROS"), QVariant::fromValue(amount("0.5"))},
         {QStringLiteral("IND_TOT"), 1},
-        {QStringLiteral("VTOTTRIB"), QVariant::fromValue(Amount("25.3"))},
+        {QStringLiteral("VTOTTRIB"), QVariant::fromValue(amount("25.3"))},
         {QStringLiteral("S_TRIB"), QStringLiteral("00")},
         {QStringLiteral("ORIGEM_MERCADORIA"), 0},
         {QStringLiteral("MODBC_ICMS"), QStringLiteral("3")},
-        {QStringLiteral("BASE_ICMS"), QVariant::fromValue(Amount("140.5"))},
-        {QStringLiteral("ALIQUOTA_ICMS"), QVariant::fromValue(Amount("12"))},
-        {QStringLiteral("VALOR_ICMS"), QVariant::fromValue(Amount("16.86"))},
+        {QStringLiteral("BASE_ICMS"), QVariant::fromValue(amount("140.5"))},
+        {QStringLiteral("ALIQUOTA_ICMS"), QVariant::fromValue(amount("12"))},
+        {QStringLiteral("VALOR_ICMS"), QVariant::fromValue(amount("16.86"))},
         {QStringLiteral("CST_IPI"), QStringLiteral("50")},
         {QStringLiteral("COD_ENQ_IPI"), QStringLiteral("999")},
-        {QStringLiteral("BASE_IPI"), QVariant::fromValue(Amount("150"))},
-        {QStringLiteral("ALIQUOTA_IPI"), QVariant::fromValue(Amount("5"))},
-        {QStringLiteral("VALOR_IPI"), QVariant::fromValue(Amount("7.5"))},
+        {QStringLiteral("BASE_IPI"), QVariant::fromValue(amount("150"))},
+        {QStringLiteral("ALIQUOTA_IPI"), QVariant::fromValue(amount("5"))},
+        {QStringLiteral("VALOR_IPI"), QVariant::fromValue(amount("7.5"))},
         {QStringLiteral("CST_PIS"), QStringLiteral("01")},
-        {QStringLiteral("VALOR_BC_PIS"), QVariant::fromValue(Amount("150"))},
-        {QStringLiteral("ALIQ_PIS"), QVariant::fromValue(Amount("1.65"))},
-        {QStringLiteral("VALOR_PIS"), QVariant::fromValue(Amount("2.48"))},
+        {QStringLiteral("VALOR_BC_PIS"), QVariant::fromValue(amount("150"))},
+        {QStringLiteral("ALIQ_PIS"), QVariant::fromValue(amount("1.65"))},
+        {QStringLiteral("VALOR_PIS"), QVariant::fromValue(amount("2.48"))},
         {QStringLiteral("CST_COFINS"), QStringLiteral("01")},
-        {QStringLiteral("VALOR_BC_COFINS"), QVariant::fromValue(Amount("150"))},
-        {QStringLiteral("ALIQ_COFINS"), QVariant::fromValue(Amount("7.6"))},
-        {QStringLiteral("VALOR_COFINS"), QVariant::fromValue(Amount("11.4"))},
+        {QStringLiteral("VALOR_BC_COFINS"), QVariant::fromValue(amount("150"))},
+        {QStringLiteral("ALIQ_COFINS"), QVariant::fromValue(amount("7.6"))},
+        {QStringLiteral("VALOR_COFINS"), QVariant::fromValue(amount("11.4"))},
         // clang-format on
     };
 }
@@ -189,8 +189,8 @@ int GenerationFixture::InsertItem(int codPedidos, const Columns &values) {
     return Insert(QStringLiteral("PEDIDOS_ITENS"), row, QStringLiteral("COD_PEDIDOS_ITENS"));
 }
 
-int GenerationFixture::InsertSampleOrder(int codEmitente, int ambieteDestino) {
-    const int order = InsertOrder(SampleOrder(codEmitente), ambieteDestino);
+int GenerationFixture::InsertSampleOrder(int codEmitente, int environmentSetting) {
+    const int order = InsertOrder(SampleOrder(codEmitente), environmentSetting);
     Columns first = PlainItem();
     first.append({QStringLiteral("NUM_ITEM"), 1});
     InsertItem(order, first);
@@ -204,31 +204,31 @@ int GenerationFixture::InsertSampleOrder(int codEmitente, int ambieteDestino) {
         {QStringLiteral("PRODUTO"), QStringLiteral("Porca de aço importada")},
         {QStringLiteral("CEAN"), QString()},
         {QStringLiteral("CEANTRIB"), QString()},
-        {QStringLiteral("QUANTIDADE"), QVariant::fromValue(Amount("0.125"))},
-        {QStringLiteral("QTD_TRIB"), QVariant::fromValue(Amount("0.125"))},
-        {QStringLiteral("PRC_VENDA"), QVariant::fromValue(Amount("800"))},
-        {QStringLiteral("VALOR_UNTRIB"), QVariant::fromValue(Amount("800"))},
-        {QStringLiteral("SUBTOTAL"), QVariant::fromValue(Amount("100"))},
+        {QStringLiteral("QUANTIDADE"), QVariant::fromValue(amount("0.125"))},
+        {QStringLiteral("QTD_TRIB"), QVariant::fromValue(amount("0.125"))},
+        {QStringLiteral("PRC_VENDA"), QVariant::fromValue(amount("800"))},
+        {QStringLiteral("VALOR_UNTRIB"), QVariant::fromValue(amount("800"))},
+        {QStringLiteral("SUBTOTAL"), QVariant::fromValue(amount("100"))},
         {QStringLiteral("VALOR_DESCONTO"), QVariant()},
-        {QStringLiteral("VALOR_OUTROS"), QVariant::fromValue(Amount("0"))},
+        {QStringLiteral("VALOR_OUTROS"), QVariant::fromValue(amount("0"))},
         {QStringLiteral("S_TRIB"), QStringLiteral("10")},
         {QStringLiteral("ORIGEM_MERCADORIA"), 1},
-        {QStringLiteral("BASE_ICMS"), QVariant::fromValue(Amount("150"))},
-        {QStringLiteral("VALOR_ICMS"), QVariant::fromValue(Amount("18"))},
+        {QStringLiteral("BASE_ICMS"), QVariant::fromValue(amount("150"))},
+        {QStringLiteral("VALOR_ICMS"), QVariant::fromValue(amount("18"))},
         {QStringLiteral("MODBCST"), 4},
-        {QStringLiteral("PERC_MVAST"), QVariant::fromValue(Amount("40"))},
+        {QStringLiteral("PERC_MVAST"), QVariant::fromValue(amount("40"))},
         {QStringLiteral("PERC_REDBCST"), QVariant()},
-        {QStringLiteral("VALOR_BCST"), QVariant::fromValue(Amount("210"))},
-        {QStringLiteral("ALIQ_ICMSST"), QVariant::fromValue(Amount("18"))},
-        {QStringLiteral("VALOR_ICMSST"), QVariant::fromValue(Amount("19.8"))},
+        {QStringLiteral("VALOR_BCST"), QVariant::fromValue(amount("210"))},
+        {QStringLiteral("ALIQ_ICMSST"), QVariant::fromValue(amount("18"))},
+        {QStringLiteral("VALOR_ICMSST"), QVariant::fromValue(amount("19.8"))},
         {QStringLiteral("CST_IPI"), QStringLiteral("02 ")},
         {QStringLiteral("CLASSE_ENQ_IPI"), QStringLiteral("A1")},
         {QStringLiteral("CST_PIS"), QStringLiteral("99")},
         {QStringLiteral("CST_COFINS"), QStringLiteral("1")},
-        {QStringLiteral("BASE_II"), QVariant::fromValue(Amount("100"))},
-        {QStringLiteral("VALOR_DESP_ADU"), QVariant::fromValue(Amount("5"))},
-        {QStringLiteral("VALOR_II"), QVariant::fromValue(Amount("10"))},
-        {QStringLiteral("VALOR_IOF"), QVariant::fromValue(Amount("0"))},
+        {QStringLiteral("BASE_II"), QVariant::fromValue(amount("100"))},
+        {QStringLiteral("VALOR_DESP_ADU"), QVariant::fromValue(amount("5"))},
+        {QStringLiteral("VALOR_II"), QVariant::fromValue(amount("10"))},
+        {QStringLiteral("VALOR_IOF"), QVariant::fromValue(amount("0"))},
                               // clang-format on
                           });
     const int item = InsertItem(order, imported);
@@ -241,7 +241,7 @@ int GenerationFixture::InsertSampleOrder(int codEmitente, int ambieteDestino) {
                                     {QStringLiteral("UF_ADUANEIRO"), QStringLiteral("SP")},
                                     {QStringLiteral("DATA_ADUANEIRO"), QDate(2015, 11, 25)},
                                     {QStringLiteral("COD_TRANSPORTE"), 1},
-                                    {QStringLiteral("VALOR_AFRMM"), QVariant::fromValue(Amount("12.5"))},
+                                    {QStringLiteral("VALOR_AFRMM"), QVariant::fromValue(amount("12.5"))},
                                     {QStringLiteral("COD_TIPO_IMPORTACAO"), 1},
                                     {QStringLiteral("COD_EXPORTADOR"), QStringLiteral("EXP-01")}},
                                    QStringLiteral("COD_IMPORTACAO"));
@@ -249,13 +249,13 @@ int GenerationFixture::InsertSampleOrder(int codEmitente, int ambieteDestino) {
            {{QStringLiteral("COD_IMPORTACAO"), declaration},
             {QStringLiteral("NUMERO"), QStringLiteral("1")},
             {QStringLiteral("COD_FABRICANTE"), QStringLiteral("FAB-77")},
-            {QStringLiteral("DESCONTO"), QVariant::fromValue(Amount("0"))}},
+            {QStringLiteral("DESCONTO"), QVariant::fromValue(amount("0"))}},
            QStringLiteral("COD_ADICAO_IMPORTACAO_NFE"));
     Insert(QStringLiteral("ADICAO_IMPORTACAO_NFE"),
            {{QStringLiteral("COD_IMPORTACAO"), declaration},
             {QStringLiteral("NUMERO"), QStringLiteral("2")},
             {QStringLiteral("COD_FABRICANTE"), QStringLiteral("FAB-78")},
-            {QStringLiteral("DESCONTO"), QVariant::fromValue(Amount("1.5"))},
+            {QStringLiteral("DESCONTO"), QVariant::fromValue(amount("1.5"))},
             {QStringLiteral("NUMERO_DRAWBACK"), QStringLiteral("20150001")}},
            QStringLiteral("COD_ADICAO_IMPORTACAO_NFE"));
 
@@ -264,13 +264,13 @@ int GenerationFixture::InsertSampleOrder(int codEmitente, int ambieteDestino) {
            {{QStringLiteral("COD_PEDIDOS"), order},
             {QStringLiteral("NUM_DUPLICATA"), QStringLiteral("555")},
             {QStringLiteral("DATA_VENC"), QDate(2016, 2, 10)},
-            {QStringLiteral("VALOR"), QVariant::fromValue(Amount("99.5"))}},
+            {QStringLiteral("VALOR"), QVariant::fromValue(amount("99.5"))}},
            QStringLiteral("COD_COBRANCA_NFE"));
     Insert(QStringLiteral("COBRANCA_NFE"),
            {{QStringLiteral("COD_PEDIDOS"), order},
             {QStringLiteral("NUM_DUPLICATA"), QStringLiteral("555")},
             {QStringLiteral("DATA_VENC"), QDate(2016, 1, 10)},
-            {QStringLiteral("VALOR"), QVariant::fromValue(Amount("100"))}},
+            {QStringLiteral("VALOR"), QVariant::fromValue(amount("100"))}},
            QStringLiteral("COD_COBRANCA_NFE"));
     return order;
 }
@@ -282,7 +282,7 @@ ResultadoGeracao GenerationFixture::Generate(int codPedidos, int sorteio, bool e
     geracao.Pasta = (pasta.isEmpty() ? MonthFolder() : pasta) + QLatin1Char('/');
     geracao.ExportandoXML = exportando;
     AmbienteGeracao ambiente;
-    ambiente.Relogio = FixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30, 0)));
+    ambiente.Relogio = fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30, 0)));
     ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
     ambiente.Sorteio = [sorteio](int) { return sorteio; };
     return GerarXMLNFe(*dm_, geracao, ambiente);

@@ -4,11 +4,11 @@
 // as the item and billing pages will write them, and the generated file read back element by element.
 #pragma once
 
-#include "gerar_xml_nfe.h"
-#include "pedido_records.h"
-#include "sample_records.h"
-#include "scripted_questions.h"
-#include "test_database.h"
+#include "engine/generation/gerar_xml_nfe.h"
+#include "engine/database/pedido_records.h"
+#include "tests/support/sample_records.h"
+#include "tests/support/scripted_questions.h"
+#include "tests/support/test_database.h"
 
 #include <QByteArray>
 #include <QList>
@@ -45,11 +45,11 @@ public:
 
     // An issuer with the CNPJ of the sample order and the given next production number.
     int InsertIssuer(int numProxNf, const QString &cnpj = QStringLiteral("11.222.333/0001-81"));
-    // Saved through InserirPedido, with TP_AMB = `ambieteDestino` + 1 (homologação by default).
-    int InsertOrder(const Pedido &pedido, int ambieteDestino = 1);
+    // Saved through InserirPedido, with TP_AMB = `environmentSetting` + 1 (homologação by default).
+    int InsertOrder(const Pedido &pedido, int environmentSetting = 1);
     // The sample order with its two items, the second imported with one declaration of two
     // additions, and two instalments.
-    int InsertSampleOrder(int codEmitente, int ambieteDestino = 1);
+    int InsertSampleOrder(int codEmitente, int environmentSetting = 1);
     int InsertItem(int codPedidos, const Columns &values);
     int Insert(const QString &table, const Columns &values, const QString &keyColumn);
     void Update(const QString &table, const QString &keyColumn, int key, const Columns &values);

@@ -1,18 +1,18 @@
 // Amounts in the generated NF-e: exact decimals rounded half away from zero to the places of their
 // element and never cut, optional amounts present whenever what is written is not zero, and a
 // negative amount or quantity refused with a message instead of losing its sign.
-#include "generation_fixture.h"
-#include "test_helpers.h"
+#include "tests/engine/generation/generation_fixture.h"
+#include "tests/support/test_helpers.h"
 
 #include <QtTest>
 
-using testsupport::Amount;
+using testsupport::amount;
 using testsupport::Columns;
 using testsupport::GenerationFixture;
 
 namespace {
 
-QVariant A(const char *text) { return QVariant::fromValue(Amount(text)); }
+QVariant A(const char *text) { return QVariant::fromValue(amount(text)); }
 
 const QString kAbsent = QStringLiteral("<absent>");
 
@@ -111,13 +111,13 @@ private slots:
         const ResultadoGeracao r = fixture_.Generate(codPedidos);
 
         if (!error.isEmpty()) {
-            QVERIFY2(r.Erro.contains(error), qPrintable(r.Erro));
-            QVERIFY(r.Erro.startsWith(QStringLiteral("10/12/2015 09:30:00 - Erro ao Gerar Nota Fiscal Eletrônica!\n")));
+            QVERIFY2(r.error.contains(error), qPrintable(r.error));
+            QVERIFY(r.error.startsWith(QStringLiteral("10/12/2015 09:30:00 - Erro ao Gerar Nota Fiscal Eletrônica!\n")));
             QCOMPARE(r.Arquivo, QString());
-            QCOMPARE(fixture_.Questions().texts(), QStringList{r.Erro});
+            QCOMPARE(fixture_.Questions().texts(), QStringList{r.error});
             return;
         }
-        QVERIFY2(r.Erro.isEmpty(), qPrintable(r.Erro));
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
         const QByteArray xml = testsupport::ReadAll(r.CaminhoArquivo);
         const QString errors = fixture_.SchemaErrors(xml);
         QVERIFY2(errors.isEmpty(), qPrintable(errors));
@@ -160,7 +160,7 @@ private slots:
                                                  {QStringLiteral("SUBTOTAL"), A(values[i].toLatin1().constData())}}));
         }
         const ResultadoGeracao r = fixture_.Generate(codPedidos);
-        QVERIFY2(r.Erro.isEmpty(), qPrintable(r.Erro));
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
         const QByteArray xml = testsupport::ReadAll(r.CaminhoArquivo);
         const QString errors = fixture_.SchemaErrors(xml);
         QVERIFY2(errors.isEmpty(), qPrintable(errors));

@@ -2,18 +2,18 @@
 // is valid against the authority's schema, unsigned and, once signed with a test company
 // certificate, against the schema as published (signature required); a register the layout cannot
 // take stops the generation with a message that names the recipient and the field.
-#include "generation_fixture.h"
-#include "schema_validation.h"
-#include "test_certificates.h"
-#include "test_helpers.h"
-#include "xml_signer.h"
+#include "tests/engine/generation/generation_fixture.h"
+#include "tests/support/schema_validation.h"
+#include "tests/support/test_certificates.h"
+#include "tests/support/test_helpers.h"
+#include "signing/xml_signer.h"
 
 #include <QtTest>
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-using testsupport::Amount;
+using testsupport::amount;
 using testsupport::Columns;
 using testsupport::GenerationFixture;
 using Expected = QMap<QString, QString>;
@@ -148,13 +148,13 @@ private slots:
         const ResultadoGeracao r = fixture_.Generate(codPedidos);
 
         if (!error.isEmpty()) {
-            QVERIFY2(r.Erro.contains(error), qPrintable(r.Erro));
-            QVERIFY(r.Erro.startsWith(QStringLiteral("10/12/2015 09:30:00 - Erro ao Gerar Nota Fiscal Eletrônica!\n")));
+            QVERIFY2(r.error.contains(error), qPrintable(r.error));
+            QVERIFY(r.error.startsWith(QStringLiteral("10/12/2015 09:30:00 - Erro ao Gerar Nota Fiscal Eletrônica!\n")));
             QCOMPARE(r.Arquivo, QString());
-            QCOMPARE(fixture_.Questions().texts(), QStringList{r.Erro});
+            QCOMPARE(fixture_.Questions().texts(), QStringList{r.error});
             return;
         }
-        QVERIFY2(r.Erro.isEmpty(), qPrintable(r.Erro));
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
         const QByteArray xml = testsupport::ReadAll(r.CaminhoArquivo);
         const QString errors = fixture_.SchemaErrors(xml);
         QVERIFY2(errors.isEmpty(), qPrintable(errors));

@@ -1,19 +1,19 @@
 // One table over the tax situation codes of an item and the groups they select: every document that
 // comes out is valid against the authority's schema, and a code the layout cannot take stops the
 // generation with a message that names the item and the column.
-#include "generation_fixture.h"
-#include "test_helpers.h"
+#include "tests/engine/generation/generation_fixture.h"
+#include "tests/support/test_helpers.h"
 
 #include <QtTest>
 
-using testsupport::Amount;
+using testsupport::amount;
 using testsupport::Columns;
 using testsupport::GenerationFixture;
 using Expected = QMap<QString, QString>;
 
 namespace {
 
-QVariant A(const char *text) { return QVariant::fromValue(Amount(text)); }
+QVariant A(const char *text) { return QVariant::fromValue(amount(text)); }
 
 // The groups under one item's imposto, as "ICMS/ICMS00" ...: the children of ICMS, IPI, PIS and
 // COFINS, and II itself.
@@ -155,11 +155,11 @@ private slots:
         const ResultadoGeracao r = fixture_.Generate(order);
 
         if (!error.isEmpty()) {
-            QVERIFY2(r.Erro.contains(error), qPrintable(r.Erro));
+            QVERIFY2(r.error.contains(error), qPrintable(r.error));
             QCOMPARE(r.Arquivo, QString());
             return;
         }
-        QVERIFY2(r.Erro.isEmpty(), qPrintable(r.Erro));
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
         const QByteArray xml = testsupport::ReadAll(r.CaminhoArquivo);
         const QString errors = fixture_.SchemaErrors(xml);
         QVERIFY2(errors.isEmpty(), qPrintable(errors));

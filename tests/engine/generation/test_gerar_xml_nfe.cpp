@@ -1,10 +1,10 @@
 // The NF-e of a saved order on a real embedded database: the whole document against the authority's
 // schema, the access key and random code of a known order, the date texts with their real offset,
 // the parties of a foreign sale, the export, and what a failure leaves behind.
-#include "generation_fixture.h"
-#include "linha_geracao.h"
-#include "text_helpers.h"
-#include "test_helpers.h"
+#include "tests/engine/generation/generation_fixture.h"
+#include "engine/generation/linha_geracao.h"
+#include "engine/text_helpers.h"
+#include "tests/support/test_helpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +32,7 @@ private slots:
                          {QStringLiteral("CHAVE_NFE"), QStringLiteral("chave da outra nota")}});
 
         const ResultadoGeracao r = fixture_.Generate(order);
-        QVERIFY2(r.Erro.isEmpty(), qPrintable(r.Erro));
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
         QCOMPARE(r.Arquivo, QStringLiteral("NFe_1_10122015.xml"));
         QCOMPARE(r.CaminhoArquivo, fixture_.MonthFolder() + QStringLiteral("/1. Assinar/NFe_1_10122015.xml"));
         QVERIFY(fixture_.Questions().asked().isEmpty());
@@ -134,7 +134,7 @@ private slots:
         const int order = fixture_.InsertSampleOrder(fixture_.InsertIssuer(120), ambiente.toInt());
 
         const ResultadoGeracao r = fixture_.Generate(order, 4567);
-        QVERIFY2(r.Erro.isEmpty(), qPrintable(r.Erro));
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
         QCOMPARE(r.NumNFAtual, numero);
         QCOMPARE(r.ChaveNFe, chave);
         const QMap<QString, QString> e = testsupport::GenerationFixture::Elements(ReadAll(r.CaminhoArquivo));
@@ -186,11 +186,11 @@ private slots:
 
         const ResultadoGeracao r = fixture_.Generate(order);
         if (code.isEmpty()) {
-            QVERIFY2(r.Erro.contains(QStringLiteral("Nota: a forma de emissão (TIPO_EMIS_NFE) \"%1\" não pode ser "
+            QVERIFY2(r.error.contains(QStringLiteral("Nota: a forma de emissão (TIPO_EMIS_NFE) \"%1\" não pode ser "
                                                     "escrita na NF-e (tpEmis)")
                                          .arg(item.toString())),
-                     qPrintable(r.Erro));
-            QCOMPARE(fixture_.Questions().texts(), QStringList{r.Erro});
+                     qPrintable(r.error));
+            QCOMPARE(fixture_.Questions().texts(), QStringList{r.error});
             // Refused before the order took a number or a key.
             QCOMPARE(r.NumNFAtual, QString());
             QCOMPARE(fixture_.Config(QStringLiteral("Prox_NF_Hom")), QStringLiteral("1"));
@@ -200,7 +200,7 @@ private slots:
                     .isNull());
             return;
         }
-        QVERIFY2(r.Erro.isEmpty(), qPrintable(r.Erro));
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
         const QByteArray xml = ReadAll(r.CaminhoArquivo);
         const QString errors = fixture_.SchemaErrors(xml);
         QVERIFY2(errors.isEmpty(), qPrintable(errors));
@@ -242,7 +242,7 @@ private slots:
         fixture_.SetConfig(QStringLiteral("AmbieteDestino"), setting);
 
         const ResultadoGeracao r = fixture_.Generate(order);
-        QVERIFY2(r.Erro.isEmpty(), qPrintable(r.Erro));
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
         QCOMPARE(r.NumNFAtual, numero);
         QCOMPARE(fixture_.Config(QStringLiteral("Prox_NF_Hom")), nextTestNumber);
         QCOMPARE(fixture_
@@ -306,7 +306,7 @@ private slots:
         fixture_.InsertItem(order, testsupport::GenerationFixture::PlainItem());
 
         const ResultadoGeracao r = fixture_.Generate(order);
-        QVERIFY2(r.Erro.isEmpty(), qPrintable(r.Erro));
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
         const QByteArray xml = ReadAll(r.CaminhoArquivo);
         const QString errors = fixture_.SchemaErrors(xml);
         QVERIFY2(errors.isEmpty(), qPrintable(errors));
@@ -330,7 +330,7 @@ private slots:
         const int order = fixture_.InsertSampleOrder(fixture_.InsertIssuer(120));
         const QString folder = fixture_.Home() + QStringLiteral("/exportacao");
         const ResultadoGeracao r = fixture_.Generate(order, 4567, true, folder);
-        QVERIFY2(r.Erro.isEmpty(), qPrintable(r.Erro));
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
         QCOMPARE(r.Arquivo, QString());
         QCOMPARE(r.CaminhoArquivo, folder + QStringLiteral("/NFe_1_10122015.xml"));
         QVERIFY(QFile::exists(r.CaminhoArquivo));
@@ -341,7 +341,7 @@ private slots:
     void generationFailureKeepsTheKeyAndTheEarlierFile() {
         const int order = fixture_.InsertSampleOrder(fixture_.InsertIssuer(120));
         const ResultadoGeracao good = fixture_.Generate(order, 1111);
-        QVERIFY2(good.Erro.isEmpty(), qPrintable(good.Erro));
+        QVERIFY2(good.error.isEmpty(), qPrintable(good.error));
         const QByteArray goodFile = ReadAll(good.CaminhoArquivo);
 
         fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
@@ -354,7 +354,7 @@ private slots:
         QVERIFY2(message.startsWith(QStringLiteral("10/12/2015 09:30:00 - Erro ao Gerar Nota Fiscal Eletrônica!\n")),
                  qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("DATAHORA_SAIDAENTRADA (dhSaiEnt)")), qPrintable(message));
-        QCOMPARE(r.Erro, message);
+        QCOMPARE(r.error, message);
         // The key was stored before the document was filled; the good file is untouched.
         QCOMPARE(r.ChaveNFe.mid(35, 8), QStringLiteral("00002222"));
         QCOMPARE(
@@ -374,9 +374,9 @@ private slots:
         const ResultadoGeracao r = fixture_.Generate(order, 4567, false, folder);
         QCOMPARE(r.Arquivo, QString());
         QCOMPARE(r.CaminhoArquivo, QString());
-        QVERIFY2(r.Erro.startsWith(QStringLiteral("10/12/2015 09:30:00 - Erro ao Salvar Nota Fiscal Eletrônica!")),
-                 qPrintable(r.Erro));
-        QCOMPARE(fixture_.Questions().texts(), QStringList{r.Erro});
+        QVERIFY2(r.error.startsWith(QStringLiteral("10/12/2015 09:30:00 - Erro ao Salvar Nota Fiscal Eletrônica!")),
+                 qPrintable(r.error));
+        QCOMPARE(fixture_.Questions().texts(), QStringList{r.error});
     }
 
 private:

@@ -1,11 +1,11 @@
 // Invoice numbering: the issuer's production counter (by the order's COD_EMITENTE) and the
 // configuration's homologação counter, a number that stays with its order, and the failures that
 // leave every counter and order as they were.
-#include "conversion_error.h"
-#include "erro_geracao.h"
-#include "generation_fixture.h"
-#include "proximo_numero_nf.h"
-#include "test_helpers.h"
+#include "engine/conversion_error.h"
+#include "engine/generation/erro_geracao.h"
+#include "tests/engine/generation/generation_fixture.h"
+#include "engine/generation/proximo_numero_nf.h"
+#include "tests/support/test_helpers.h"
 
 #include <QtTest>
 
@@ -25,9 +25,9 @@ class TestProximoNumeroNF : public QObject {
                    QStringLiteral("NUM_PROX_NF"))
             .toInt();
     }
-    // An order of homologação (`ambieteDestino` 1) or production (0).
-    int NewOrder(int issuer, int ambieteDestino = 1) {
-        return fixture_.InsertOrder(testsupport::SampleOrder(issuer), ambieteDestino);
+    // An order of homologação (`environmentSetting` 1) or production (0).
+    int NewOrder(int issuer, int environmentSetting = 1) {
+        return fixture_.InsertOrder(testsupport::SampleOrder(issuer), environmentSetting);
     }
 
 private slots:
@@ -61,7 +61,7 @@ private slots:
         const int first = NewOrder(issuer, 0);
         const int second = NewOrder(issuer, 0);
         TDM1 &other = fixture_.OtherWorkstation();
-        QVERIFY(other.IBTransaction1.CommitRetaining());  // its view of the database is now older
+        QVERIFY(other.IBTransaction1.commitRetaining());  // its view of the database is now older
 
         QCOMPARE(ProximoNumeroNF(fixture_.Dm(), first).NumNFAtual, QStringLiteral("40"));
         QCOMPARE(ProximoNumeroNF(other, second).NumNFAtual, QStringLiteral("41"));
@@ -98,13 +98,13 @@ private slots:
         fixture_.InsertItem(order, GenerationFixture::PlainItem());
 
         const ResultadoGeracao first = fixture_.Generate(order);
-        QVERIFY2(first.Erro.isEmpty(), qPrintable(first.Erro));
+        QVERIFY2(first.error.isEmpty(), qPrintable(first.error));
         QVERIFY(first.Numeracao.has_value());
         QCOMPARE(first.NumNFAtual, QStringLiteral("120"));
         QCOMPARE(first.Arquivo, QStringLiteral("NFe_120_10122015.xml"));
 
         const ResultadoGeracao again = fixture_.Generate(order);
-        QVERIFY2(again.Erro.isEmpty(), qPrintable(again.Erro));
+        QVERIFY2(again.error.isEmpty(), qPrintable(again.error));
         QVERIFY(!again.Numeracao.has_value());
         QCOMPARE(again.NumNFAtual, QStringLiteral("120"));
         QCOMPARE(Counter(issuer), 121);
@@ -119,8 +119,8 @@ private slots:
         fixture_.InsertItem(orphan, GenerationFixture::PlainItem());
         const ResultadoGeracao r = fixture_.Generate(orphan);
         QVERIFY2(
-            r.Erro.contains(QStringLiteral("O emitente da nota (código %1) não foi encontrado").arg(issuer + 1000)),
-            qPrintable(r.Erro));
+            r.error.contains(QStringLiteral("O emitente da nota (código %1) não foi encontrado").arg(issuer + 1000)),
+            qPrintable(r.error));
         QCOMPARE(r.Arquivo, QString());
         QCOMPARE(NumNF(orphan), QString());
         QVERIFY(
@@ -144,9 +144,9 @@ private slots:
                         {{QStringLiteral("TP_AMB"), 5}});
         fixture_.InsertItem(order, GenerationFixture::PlainItem());
         const ResultadoGeracao none = fixture_.Generate(order);
-        QVERIFY2(none.Erro.contains(QStringLiteral("Nota: o ambiente da nota (TP_AMB) \"5\" não é 1 (produção) nem 2 "
+        QVERIFY2(none.error.contains(QStringLiteral("Nota: o ambiente da nota (TP_AMB) \"5\" não é 1 (produção) nem 2 "
                                                    "(homologação).")),
-                 qPrintable(none.Erro));
+                 qPrintable(none.error));
         QVERIFY(ErrorOf<ErroGeracao>([&] {
                     ProximoNumeroNF(fixture_.Dm(), order);
                 }).contains(QStringLiteral("(TP_AMB) \"5\"")));

@@ -1,11 +1,11 @@
-#include "road_fixture.h"
+#include "tests/engine/issuing/road_fixture.h"
 
-#include "ini_file.h"
-#include "sample_records.h"
-#include "schema_validation.h"
-#include "sql_statement.h"
-#include "test_helpers.h"
-#include "transport_settings.h"
+#include "common/ini_file.h"
+#include "tests/support/sample_records.h"
+#include "tests/support/schema_validation.h"
+#include "engine/database/sql_statement.h"
+#include "tests/support/test_helpers.h"
+#include "transport/transport_settings.h"
 
 #include <QDir>
 #include <QProcess>
@@ -37,7 +37,7 @@ bool RoadFixture::SetUp(QString *error) {
         *error = written;
         return false;
     }
-    QFile defaults(DefaultCertificateFile());
+    QFile defaults(defaultCertificateFile());
     if (!defaults.open(QIODevice::WriteOnly)) return false;
     defaults.write(company_.sha256().toHex().toUpper() + "\n");
     defaults.close();
@@ -57,9 +57,9 @@ void RoadFixture::SetDetailed(bool detailed) {
 int RoadFixture::NewOrder(const SefazTestServer::Authority &authority, const QString &numNF, bool keepAuthority) {
     generation_.Reset();
     IniFile ini(generation_.ConfigFile());
-    ini.writeString(SecaoTransmissao(), ChaveArquivoCAAdicional(), CaFile());
-    ini.writeString(SecaoTransmissao(), ChaveTempoLimiteConexao(), QStringLiteral("5"));
-    ini.writeString(SecaoTransmissao(), ChaveTempoLimiteTotal(), QStringLiteral("30"));
+    ini.writeString(transmissionSection(), extraCaFileKey(), CaFile());
+    ini.writeString(transmissionSection(), connectTimeoutKey(), QStringLiteral("5"));
+    ini.writeString(transmissionSection(), totalTimeoutKey(), QStringLiteral("30"));
     ini.writeString(QStringLiteral("NFe"), QStringLiteral("RetornoDetalhado"), QStringLiteral("0"));
     ini.save();
     SefazTestServer::Authority signedAuthority = authority;
@@ -86,7 +86,7 @@ int RoadFixture::NewOrder(const SefazTestServer::Authority &authority, const QSt
 
 ResultadoTransmissao RoadFixture::Click(int codPedidos, const QDateTime &moment) {
     AmbienteEmissao ambiente;
-    ambiente.Relogio = FixedClock(moment);
+    ambiente.Relogio = fixedClock(moment);
     ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
     ambiente.Sorteio = [](int) { return 4567; };
     return TransmitirPedido(generation_.Dm(), codPedidos, ambiente);
@@ -101,13 +101,13 @@ QString RoadFixture::Column(int codPedidos, const QString &column) {
 QStringList RoadFixture::LogFunctions(int codPedidos) {
     BufferedQuery query;
     QString error;
-    if (!query.Open(generation_.Dm(),
+    if (!query.open(generation_.Dm(),
                     QStringLiteral("select FNC_NFE from LOGNFE where COD_PEDIDOS = :COD_PEDIDOS order by COD_LOGNFE"),
                     {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &error)) {
         qFatal("LOGNFE not read: %s", qPrintable(error));
     }
     QStringList functions;
-    for (query.First(); !query.Eof(); query.Next()) functions << query.Record().value(0).toString().trimmed();
+    for (query.first(); !query.eof(); query.next()) functions << query.record().value(0).toString().trimmed();
     return functions;
 }
 

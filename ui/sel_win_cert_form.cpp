@@ -1,7 +1,7 @@
-#include "SelWinCertForm.h"
+#include "ui/sel_win_cert_form.h"
 
-#include "ui_SelWinCertForm.h"
-#include "user_questions.h"
+#include "ui_sel_win_cert_form.h"
+#include "common/user_questions.h"
 
 #include <QHeaderView>
 #include <QLocale>
@@ -40,7 +40,7 @@ TfrmSelWinCert::TfrmSelWinCert(QWidget *parent, Clock clock)
 
 TfrmSelWinCert::~TfrmSelWinCert() = default;
 
-QString TfrmSelWinCert::DateTimeText(const QDateTime &moment) {
+QString TfrmSelWinCert::dateTimeText(const QDateTime &moment) {
     if (!moment.isValid()) return {};
     const QDateTime local = moment.toLocalTime();
     const QLocale locale;
@@ -54,7 +54,7 @@ QString TfrmSelWinCert::DateTimeText(const QDateTime &moment) {
 void TfrmSelWinCert::UpdateCertificates(const std::vector<CertificateInfo> &certificates) {
     certificates_ = certificates;
     ui_->lvCerificates->clear();
-    FCertificate = -1;
+    selectedRow_ = -1;
     for (std::size_t row = 0; row < certificates_.size(); ++row) {
         const CertificateInfo &info = certificates_[row];
         auto *item = new QTreeWidgetItem(ui_->lvCerificates);
@@ -68,27 +68,27 @@ void TfrmSelWinCert::UpdateCertificates(const std::vector<CertificateInfo> &cert
         item->setText(0, info.serialNumber);
         item->setText(1, info.subjectName);
         item->setText(2, info.issuerName);
-        item->setText(3, DateTimeText(info.validFrom));
-        item->setText(4, DateTimeText(info.validTo));
+        item->setText(3, dateTimeText(info.validFrom));
+        item->setText(4, dateTimeText(info.validTo));
         item->setText(5, info.hasPrivateKey ? QStringLiteral("Sim") : QStringLiteral("Não"));
         for (int column = 0; column < 6; ++column) item->setToolTip(column, info.fileName);
     }
 }
 
 const CertificateInfo *TfrmSelWinCert::Certificate() const {
-    if (FCertificate < 0 || FCertificate >= static_cast<int>(certificates_.size())) return nullptr;
-    return &certificates_[static_cast<std::size_t>(FCertificate)];
+    if (selectedRow_ < 0 || selectedRow_ >= static_cast<int>(certificates_.size())) return nullptr;
+    return &certificates_[static_cast<std::size_t>(selectedRow_)];
 }
 
 bool TfrmSelWinCert::RememberChoice() const { return ui_->CheckBox1->isChecked(); }
 
 void TfrmSelWinCert::lvCerificatesChange() {
     const QList<QTreeWidgetItem *> selected = ui_->lvCerificates->selectedItems();
-    FCertificate = selected.isEmpty() ? -1 : selected.first()->data(0, Qt::UserRole).toInt();
+    selectedRow_ = selected.isEmpty() ? -1 : selected.first()->data(0, Qt::UserRole).toInt();
 }
 
 void TfrmSelWinCert::lvCerificatesDblClick() {
-    if (FCertificate >= 0) accept();
+    if (selectedRow_ >= 0) accept();
 }
 
 void TfrmSelWinCert::CheckExpiry() {

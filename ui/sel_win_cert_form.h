@@ -1,11 +1,11 @@
 // The certificate selection window: lists the user's certificates, lets the user pick one, warns
 // about a certificate that has expired or expires soon, and offers to remember the choice.
 // One window per question (SelWinCertChooser makes it); the choice rule itself is
-// ChooseCertificate() of the signing layer.
+// chooseCertificate() of the signing layer.
 #pragma once
 
-#include "certificate_choice.h"
-#include "clock.h"
+#include "signing/certificate_choice.h"
+#include "common/clock.h"
 
 #include <QDialog>
 
@@ -21,7 +21,7 @@ class TfrmSelWinCert : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TfrmSelWinCert(QWidget *parent = nullptr, Clock clock = SystemClock());
+    explicit TfrmSelWinCert(QWidget *parent = nullptr, Clock clock = systemClock());
     ~TfrmSelWinCert() override;
 
     // One row per certificate, in the given order. A certificate that is not available (its
@@ -30,13 +30,13 @@ public:
     // The certificate of the selected row, or none.
     const CertificateInfo *Certificate() const;
     // The selected row, -1 when none.
-    int SelectedRow() const { return FCertificate; }
+    int SelectedRow() const { return selectedRow_; }
     // Whether "Usar este certificado como padrão" is ticked.
     bool RememberChoice() const;
 
     // A date and time as the list shows it: the locale's short date and long time (without time
     // zone), in local time; the time is left out at exactly midnight.
-    static QString DateTimeText(const QDateTime &moment);
+    static QString dateTimeText(const QDateTime &moment);
 
     // Tests answer the modal window through this hook: it runs, once the event loop turns, each time
     // a window is shown, with the window. An empty function removes it.
@@ -57,14 +57,14 @@ private:
     std::unique_ptr<Ui::TfrmSelWinCert> ui_;
     Clock clock_;
     std::vector<CertificateInfo> certificates_;
-    int FCertificate = -1;
+    int selectedRow_ = -1;
 };
 
 // The certificate question of the signing layer, answered by a new TfrmSelWinCert each time.
 // Passwords are asked through UserQuestions::current().
 class SelWinCertChooser : public CertificateChooser {
 public:
-    explicit SelWinCertChooser(QWidget *parent = nullptr, Clock clock = SystemClock());
+    explicit SelWinCertChooser(QWidget *parent = nullptr, Clock clock = systemClock());
     Answer selectCertificate(const std::vector<CertificateInfo> &certificates) override;
 
 private:
