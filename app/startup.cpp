@@ -102,8 +102,10 @@ int Startup::run() {
     dm_ = std::make_unique<TDM1>();
     DM1 = dm_.get();
 
-    // 2. The configuration file, complete with its defaults.
+    // 2. The configuration file, complete with its defaults; the folder and its data files kept
+    // to their owner, whoever made them.
     CreateIniFile();
+    ProtectAppFolder();
 
     // 3. One program per application folder.
     guard_ = std::make_unique<SingleInstance>(AppFolder::path());

@@ -32,17 +32,3 @@ bool DeferredSave::run(TDM1 &dm, QSqlRecord *returned, QString *error) const {
     return true;
 }
 
-SaveTransaction::SaveTransaction(TDM1 &dm) : dm_(dm) {}
-
-SaveTransaction::~SaveTransaction() {
-    if (committed_) return;
-    dm_.IBTransaction1.rollback();
-    dm_.IBTransaction1.startTransaction();
-}
-
-bool SaveTransaction::begin(QString *error) { return dm_.IBTransaction1.startTransaction(error); }
-
-bool SaveTransaction::commit(QString *error) {
-    committed_ = dm_.IBTransaction1.commitRetaining(error);
-    return committed_;
-}

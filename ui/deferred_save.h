@@ -30,20 +30,3 @@ private:
     QList<Piece> rest_;
 };
 
-// The transaction around one deferred save: commit() commits once (keeping the shared transaction
-// open); leaving the scope without it rolls everything back. The one place where the deferred save
-// touches the transaction.
-class SaveTransaction {
-public:
-    explicit SaveTransaction(TDM1 &dm);
-    ~SaveTransaction();
-    SaveTransaction(const SaveTransaction &) = delete;
-    SaveTransaction &operator=(const SaveTransaction &) = delete;
-
-    bool begin(QString *error);
-    bool commit(QString *error);
-
-private:
-    TDM1 &dm_;
-    bool committed_ = false;
-};

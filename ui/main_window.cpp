@@ -668,9 +668,10 @@ void TForm2::TSalva_NotaTimer() {
     pendingSave_.reset();
     QString error;
     {
-        SaveTransaction scope(dm_);
+        TransactionScope scope(dm_);
         QSqlRecord row;
-        lastSave_.committed = scope.begin(&error) && save.run(dm_, &row, &error) && scope.commit(&error);
+        if (!scope.began()) error = scope.error();
+        lastSave_.committed = scope.began() && save.run(dm_, &row, &error) && scope.commit(&error);
         lastSave_.returned = lastSave_.committed ? row : QSqlRecord();
     }
     if (formSalvando_ && formSalvando_->isVisible()) formSalvando_->done(lastSave_.committed ? 1 : 0);

@@ -38,8 +38,12 @@ private slots:
     }
 
     // An empty application folder: the configuration with its defaults, a new database with its
-    // schema, the start panel in mode "Browse", no password asked.
+    // schema, the start panel in mode "Browse", no password asked; a folder open to others is
+    // closed to its owner.
     void firstStart() {
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        QFile::setPermissions(home_.path(), ownerOnly | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                QFileDevice::ReadOther | QFileDevice::ExeOther);
         const Run run = Start(home_.path(), {QStringLiteral("--screenshot=startup_first_start"), QStringLiteral("ns")});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.has(QStringLiteral("mode: Browse")), qPrintable(run.lines.join('\n')));
@@ -50,6 +54,12 @@ private slots:
         QVERIFY(!run.startsWith(QStringLiteral("problem:")));
         QVERIFY(QFile::exists(home_.filePath(QStringLiteral("QvNFeConfig.ini"))));
         QVERIFY(QFile::exists(home_.filePath(QStringLiteral("Banco/QvAutoIB.GDB"))));
+        QCOMPARE(QFile::permissions(home_.path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                       QFileDevice::ExeUser),
+                 ownerOnly);
+        QCOMPARE(QFile::permissions(home_.filePath(QStringLiteral("QvNFeConfig.ini"))) &
+                     ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
     // Only argument 1 equal to "ns", exactly, hides the splash.
