@@ -2,12 +2,9 @@
 // that is not a whole number); the caller's error handling receives it.
 #pragma once
 
-#include <QString>
+#include "common/qvnfe_error.h"
 
-#include <stdexcept>
-
-class ConversionError : public std::runtime_error {
+class ConversionError : public QvNFeError {
 public:
-    explicit ConversionError(const QString &message) : std::runtime_error(message.toStdString()) {}
-    QString message() const { return QString::fromUtf8(what()); }
+    explicit ConversionError(const QString &message) : QvNFeError(message) {}
 };

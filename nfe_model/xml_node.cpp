@@ -374,8 +374,6 @@ void WriteNodes(xmlNode *first, bool siblings, QByteArray *out) {
 
 }  // namespace
 
-XmlError::XmlError(const QString &message) : std::runtime_error(message.toUtf8().toStdString()) {}
-
 namespace {
 
 std::vector<const XmlClassInfo *> &RegisteredClasses() {

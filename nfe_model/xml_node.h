@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "common/qvnfe_error.h"
+
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -21,10 +23,9 @@ class TXMLNode;
 class TXMLNodeCollection;
 
 // The one error type of the node layer; its message is the text the user sees.
-class XmlError : public std::runtime_error {
+class XmlError : public QvNFeError {
 public:
-    explicit XmlError(const QString &message);
-    QString message() const { return QString::fromUtf8(what()); }
+    explicit XmlError(const QString &message) : QvNFeError(message) {}
 };
 
 class IXMLNode {

@@ -2,12 +2,9 @@
 // instalment, which column and element).
 #pragma once
 
-#include <QString>
+#include "common/qvnfe_error.h"
 
-#include <stdexcept>
-
-class ErroGeracao : public std::runtime_error {
+class ErroGeracao : public QvNFeError {
 public:
-    explicit ErroGeracao(const QString &mensagem) : std::runtime_error(mensagem.toStdString()) {}
-    QString Mensagem() const { return QString::fromUtf8(what()); }
+    explicit ErroGeracao(const QString &mensagem) : QvNFeError(mensagem) {}
 };

@@ -9,6 +9,7 @@
 #include "ui/main_window.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/temporary_app_folder.h"
 #include "ui_main_window.h"
 
 #include <QImageReader>
@@ -39,7 +40,6 @@ class TestExceptionLog : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(home_.isValid());
-        qputenv("QVNFE_HOME", home_.path().toUtf8());
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath(QStringLiteral("no-bus")).toUtf8());
     }
     void init() {
@@ -151,7 +151,7 @@ private:
         return QString::fromUtf8(testsupport::ReadAll(LogFile())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     }
 
-    QTemporaryDir home_;
+    testsupport::TemporaryAppFolder home_;
     ScriptedQuestions questions_;
     std::unique_ptr<TDM1> dm_;
     std::unique_ptr<TForm2> form_;

@@ -5,6 +5,7 @@
 #include "common/ini_file.h"
 
 #include "tests/support/test_helpers.h"
+#include "tests/support/temporary_app_folder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,14 +34,13 @@ class TestAppFolder : public QObject {
 
 private slots:
     void init() {
-        dir_.emplace();
+        dir_.emplace(QStringLiteral("Qv-NFe"));
         QVERIFY(dir_->isValid());
-        home_ = dir_->filePath(QStringLiteral("Qv-NFe"));
+        home_ = dir_->path();
         QVERIFY(QDir().mkpath(home_));
         QCOMPARE(::chmod(QFile::encodeName(home_).constData(), 0755), 0);
-        qputenv("QVNFE_HOME", home_.toUtf8());
     }
-    void cleanup() { qunsetenv("QVNFE_HOME"); }
+    void cleanup() { dir_.reset(); }
 
     void restrictsAnExistingFolder_data() {
         QTest::addColumn<QString>("path");  // relative to the application folder
@@ -62,7 +62,7 @@ private slots:
         QFETCH(int, after);
         const QString file = home_ + QLatin1Char('/') + path;
         MakeFile(file, mode_t(before));
-        const QString outside = dir_->filePath(QStringLiteral("elsewhere/Base.GDB"));
+        const QString outside = QDir(dir_->rootPath()).filePath(QStringLiteral("elsewhere/Base.GDB"));
         MakeFile(outside, 0644);
 
         QCOMPARE(AppFolder::restrictAccess({outside}), QStringList());
@@ -109,14 +109,14 @@ private slots:
         QCOMPARE(ModeOf(build + QStringLiteral("/lib/libx.so")), mode_t(0700));
         QCOMPARE(ModeOf(build + QStringLiteral("/MANIFEST")), mode_t(0600));
 
-        const QString single = dir_->filePath(QStringLiteral("qvnfe-single"));
+        const QString single = QDir(dir_->rootPath()).filePath(QStringLiteral("qvnfe-single"));
         MakeFile(single, 0755);
         QCOMPARE(AppFolder::restrictInstalledProgram(single), QStringList());
         QCOMPARE(ModeOf(single), mode_t(0700));
     }
 
 private:
-    std::optional<QTemporaryDir> dir_;
+    std::optional<testsupport::TemporaryAppFolder> dir_;
     QString home_;
 };
 

@@ -4,6 +4,7 @@
 #include "common/ini_file.h"
 
 #include "tests/support/test_helpers.h"
+#include "tests/support/temporary_app_folder.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -28,11 +29,10 @@ private slots:
         fileName_ = dir_.filePath(QStringLiteral("test.ini"));
         QFile::remove(fileName_);
     }
-    void cleanup() { qunsetenv("QVNFE_HOME"); }
 
     void appFolderFromEnvironment() {
-        const QString home = dir_.filePath(QStringLiteral("a/b/Qv-NFe"));
-        qputenv("QVNFE_HOME", home.toUtf8());
+        const testsupport::TemporaryAppFolder appFolder(QStringLiteral("a/b/Qv-NFe"));
+        const QString home = appFolder.path();
         QCOMPARE(AppFolder::path(), home);
         QVERIFY(QFileInfo(home).isDir());
         QCOMPARE(QFileInfo(home).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());

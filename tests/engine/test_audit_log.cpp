@@ -4,6 +4,7 @@
 #include "tests/support/scripted_questions.h"
 
 #include "tests/support/test_helpers.h"
+#include "tests/support/temporary_app_folder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,9 +26,8 @@ private slots:
     void init() {
         dir_.emplace();
         QVERIFY(dir_->isValid());
-        qputenv("QVNFE_HOME", dir_->path().toUtf8());
     }
-    void cleanup() { qunsetenv("QVNFE_HOME"); }
+    void cleanup() { dir_.reset(); }
 
     void headerOnceAMonth() {
         const Clock january = fixedClock(QDateTime(QDate(2024, 1, 15), QTime(14, 30, 5)));
@@ -77,7 +77,7 @@ private slots:
     }
 
 private:
-    std::optional<QTemporaryDir> dir_;
+    std::optional<testsupport::TemporaryAppFolder> dir_;
 };
 
 QTEST_GUILESS_MAIN(TestAuditLog)

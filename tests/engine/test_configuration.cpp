@@ -8,6 +8,7 @@
 #include "common/secret_store.h"
 
 #include "tests/support/test_helpers.h"
+#include "tests/support/temporary_app_folder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -130,10 +131,9 @@ private slots:
     }
 
     void init() {
-        dir_.emplace();
+        dir_.emplace(QStringLiteral("Qv-NFe"));
         QVERIFY(dir_->isValid());
-        home_ = dir_->filePath(QStringLiteral("Qv-NFe"));
-        qputenv("QVNFE_HOME", home_.toUtf8());
+        home_ = dir_->path();
         ini_ = home_ + QStringLiteral("/QvNFeConfig.ini");
         questions_.clear();
         UserQuestions::setCurrent(&questions_);
@@ -142,7 +142,7 @@ private slots:
     void cleanup() {
         QVERIFY2(questions_.problems().isEmpty(), qPrintable(questions_.problems().join(QLatin1Char('\n'))));
         UserQuestions::setCurrent(nullptr);
-        qunsetenv("QVNFE_HOME");
+        dir_.reset();
     }
 
     void goldenFileFromNothing() {
@@ -391,7 +391,7 @@ private slots:
     // close (a file of another user) goes to the audit log.
     void appFolderProtectedAtStartUp() {
         QVERIFY(QDir().mkpath(home_));
-        const QString database = dir_->filePath(QStringLiteral("Dados/NFE.GDB"));
+        const QString database = QDir(dir_->rootPath()).filePath(QStringLiteral("Dados/NFE.GDB"));
         QVERIFY(QDir().mkpath(QFileInfo(database).absolutePath()));
         WriteAll(database, "x");
         WriteAll(ini_, "[IBDB]\nConexaoRemota=0\nQvFcIbDBPath=" + database.toUtf8() + "\n");
@@ -419,7 +419,7 @@ private slots:
 
 private:
     QTemporaryDir noBus_;
-    std::optional<QTemporaryDir> dir_;
+    std::optional<testsupport::TemporaryAppFolder> dir_;
     QString home_;
     QString ini_;
     ScriptedQuestions questions_;

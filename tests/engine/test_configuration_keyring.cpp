@@ -7,6 +7,7 @@
 #include "common/secret_store.h"
 
 #include "tests/support/test_helpers.h"
+#include "tests/support/temporary_app_folder.h"
 
 #include <QFile>
 #include <QProcess>
@@ -41,7 +42,6 @@ private slots:
     void init() {
         dir_.emplace();
         QVERIFY(dir_->isValid());
-        qputenv("QVNFE_HOME", dir_->path().toUtf8());
         ini_ = dir_->filePath(QStringLiteral("QvNFeConfig.ini"));
         QVERIFY(SecretStore().remove(databasePasswordKey()));
         questions_.clear();
@@ -50,7 +50,7 @@ private slots:
     void cleanup() {
         QVERIFY(questions_.problems().isEmpty());
         UserQuestions::setCurrent(nullptr);
-        qunsetenv("QVNFE_HOME");
+        dir_.reset();
     }
 
     void passwordLineMovesIntoTheKeyring() {
@@ -120,7 +120,7 @@ private slots:
     }
 
 private:
-    std::optional<QTemporaryDir> dir_;
+    std::optional<testsupport::TemporaryAppFolder> dir_;
     QString ini_;
     ScriptedQuestions questions_;
 };

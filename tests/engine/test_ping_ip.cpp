@@ -2,6 +2,7 @@
 // process's group use the socket; otherwise, and for an address that does not answer in time or an
 // unknown host, the result is false with the reason in the audit log.
 #include "engine/ping_ip.h"
+#include "tests/support/temporary_app_folder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -37,10 +38,7 @@ class TestPingIp : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QVERIFY(home_.isValid());
-        qputenv("QVNFE_HOME", home_.path().toUtf8());
-    }
+    void initTestCase() { QVERIFY(home_.isValid()); }
 
     void loopback() {
         QString why;
@@ -74,7 +72,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir home_;
+    testsupport::TemporaryAppFolder home_;
 };
 
 QTEST_GUILESS_MAIN(TestPingIp)

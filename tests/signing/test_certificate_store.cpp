@@ -117,7 +117,7 @@ QString TestCertificateStore::put(const QString &fileName, const TestCertificate
                                   const Pkcs12Options &options) {
     const QString path = folder_ + QLatin1Char('/') + name(fileName);
     const QString error = testsupport::WritePkcs12(path, certificate, password, options);
-    if (!error.isEmpty()) qFatal("%s", qPrintable(error));
+    if (!error.isEmpty()) QVNFE_FAIL_TEST(error);
     return path;
 }
 

@@ -7,6 +7,7 @@
 #include "tests/support/scripted_certificate_chooser.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_certificates.h"
+#include "tests/support/temporary_app_folder.h"
 #include "signing/xml_signer.h"
 
 #include <QCryptographicHash>
@@ -225,6 +226,7 @@ private:
     QString caPem_;
     std::unique_ptr<testsupport::TestCertificateAuthority> ca_;
     testsupport::TestCertificate company_;
+    std::optional<testsupport::TemporaryAppFolder> appFolder_;
     QString home_;
     ScriptedQuestions questions_;
     std::unique_ptr<ScopedUserQuestions> scope_;
@@ -242,9 +244,9 @@ void TestXmlSigner::initTestCase() {
 }
 
 void TestXmlSigner::init() {
-    home_ = scratch_.filePath(QUuid::createUuid().toString(QUuid::Id128).left(12));
+    appFolder_.emplace();
+    home_ = appFolder_->path();
     QVERIFY(QDir().mkpath(home_ + QStringLiteral("/Certificados")));
-    qputenv("QVNFE_HOME", home_.toUtf8());
     questions_.clear();
     scope_ = std::make_unique<ScopedUserQuestions>(questions_);
     chooser_ = ScriptedCertificateChooser();

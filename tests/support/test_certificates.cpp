@@ -1,4 +1,5 @@
 #include "tests/support/test_certificates.h"
+#include "tests/support/test_helpers.h"
 
 #include <QFile>
 #include <QProcess>
@@ -45,7 +46,10 @@ void AddExtension(X509 *certificate, X509 *issuer, int nid, const QByteArray &va
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, issuer, certificate, nullptr, nullptr, 0);
     X509_EXTENSION *extension = X509V3_EXT_nconf_nid(nullptr, &ctx, nid, value.constData());
-    if (!extension) qFatal("extension %d (%s) not made", nid, value.constData());
+    if (!extension) {
+        QVNFE_FAIL_TEST(QStringLiteral("extension %1 (%2) not made").arg(nid).arg(QString::fromLatin1(value)));
+        return;
+    }
     X509_add_ext(certificate, extension, -1);
     X509_EXTENSION_free(extension);
 }
@@ -53,7 +57,10 @@ void AddExtension(X509 *certificate, X509 *issuer, int nid, const QByteArray &va
 // Builds and signs a certificate; `issuer` null means self-signed.
 TestCertificate Make(const CertificateSpec &spec, const TestCertificate *issuer) {
     EVP_PKEY *key = EVP_RSA_gen(2048);
-    if (!key) qFatal("RSA key not made");
+    if (!key) {
+        QVNFE_FAIL_TEST(QStringLiteral("RSA key not made"));
+        return {};
+    }
     X509 *certificate = X509_new();
     X509_set_version(certificate, 2);
 
@@ -100,7 +107,7 @@ TestCertificate Make(const CertificateSpec &spec, const TestCertificate *issuer)
         AddExtension(certificate, issuerCertificate, NID_subject_alt_name, alternatives.join(',').toLatin1());
 
     EVP_PKEY *signingKey = issuer ? issuer->privateKey() : key;
-    if (!X509_sign(certificate, signingKey, EVP_sha256())) qFatal("certificate not signed");
+    if (!X509_sign(certificate, signingKey, EVP_sha256())) QVNFE_FAIL_TEST(QStringLiteral("certificate not signed"));
     return TestCertificate(certificate, key);
 }
 

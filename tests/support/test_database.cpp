@@ -19,7 +19,7 @@ TestDatabase::TestDatabase()
 int RunComposed(TDM1 &dm, const StatementHolder &holder) {
     StatementResult result;
     QString error;
-    if (!holder.run(dm, &result, &error)) qFatal("%s", qPrintable(error));
+    if (!holder.run(dm, &result, &error)) QVNFE_FAIL_TEST(error);
     return result.returned.value(0).toInt();
 }
 
@@ -28,7 +28,8 @@ QSqlRecord RowOf(TDM1 &dm, const QString &table, const QString &keyColumn, int k
     QString error;
     if (!query.open(dm, QStringLiteral("select * from %1 where %2 = :K").arg(table, keyColumn),
                     {{QStringLiteral("K"), key}}, &error)) {
-        qFatal("%s", qPrintable(error));
+        QVNFE_FAIL_TEST(error);
+        return {};
     }
     return query.record();
 }

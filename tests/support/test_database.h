@@ -4,6 +4,7 @@
 
 #include "engine/database/dm1.h"
 #include "engine/database/sql_statement.h"
+#include "tests/support/test_helpers.h"
 
 #include <QSqlRecord>
 #include <QString>
@@ -26,11 +27,11 @@ namespace testsupport {
 void UsePrivateFirebirdLock();
 
 // Runs a composed statement on `dm` and gives the first value it returned (the new key of an
-// insert); the test program stops when the statement fails.
+// insert); the running test fails when the statement fails.
 int RunComposed(TDM1 &dm, const StatementHolder &holder);
 
-// The row of `table` whose `keyColumn` holds `key` (an empty record when none); the test program
-// stops when the query fails.
+// The row of `table` whose `keyColumn` holds `key` (an empty record when none, or when the
+// query fails, which fails the running test).
 QSqlRecord RowOf(TDM1 &dm, const QString &table, const QString &keyColumn, int key);
 
 class TestDatabase {

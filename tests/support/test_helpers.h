@@ -11,6 +11,11 @@
 
 #include <sys/resource.h>
 
+// Fails the running test with `message` and lets the program go on with the next test (qFatal would
+// end them all). A helper that cannot give its value calls it and returns an empty one; the test's
+// own checks then stop at that value.
+#define QVNFE_FAIL_TEST(message) QTest::qFail(qPrintable(message), __FILE__, __LINE__)
+
 namespace testsupport {
 
 // The whole content of a file; empty when it cannot be read.

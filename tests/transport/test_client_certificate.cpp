@@ -10,6 +10,7 @@
 #include "transport/service_calls.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/temporary_app_folder.h"
 #include "transport/transport_settings.h"
 
 #include <QDir>
@@ -40,7 +41,6 @@ private slots:
                  qPrintable(error));
         server_.setAnswer(SefazTestServer::statusPath(), SefazTestServer::statusAnswer());
     }
-    void cleanup() { qunsetenv("QVNFE_HOME"); }
 
     void serverSeesTheChosenCertificate_data() {
         QTest::addColumn<bool>("remembered");
@@ -51,9 +51,9 @@ private slots:
         QFETCH(bool, remembered);
         // An application folder and file name of the row's own: the keyring keeps passwords by file name.
         const QString id = QUuid::createUuid().toString(QUuid::Id128).left(12);
-        const QDir home(scratch_.filePath(id));
+        const testsupport::TemporaryAppFolder appFolder;
+        const QDir home(appFolder.path());
         QVERIFY(home.mkpath(QStringLiteral("Certificados")));
-        qputenv("QVNFE_HOME", home.path().toUtf8());
         const QString fileName = id + QStringLiteral(".pfx");
         const QString written =
             testsupport::WritePkcs12(home.filePath(QStringLiteral("Certificados/") + fileName), company_, kPassword);

@@ -13,6 +13,7 @@
 #include "transport/service_calls.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/temporary_app_folder.h"
 #include "transport/transport_settings.h"
 
 #include <QDirIterator>
@@ -75,7 +76,6 @@ private slots:
     void init() {
         home_.emplace();
         QVERIFY(home_->isValid());
-        qputenv("QVNFE_HOME", home_->path().toUtf8());
         WriteAll(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")), server_.hostTable());
         WriteAll(home_->filePath(QStringLiteral("QvNFeConfig.ini")),
                  "[Transmissao]\n" + extraCaFileKey().toUtf8() + "=" + caFile().toUtf8() + "\n");
@@ -92,7 +92,7 @@ private slots:
         provider_.reset();
         QVERIFY2(questions_.problems().isEmpty(), qPrintable(questions_.problems().join(QLatin1Char('\n'))));
         UserQuestions::setCurrent(nullptr);
-        qunsetenv("QVNFE_HOME");
+        home_.reset();
     }
 
     // The proxy is used from a file whose first line is not blank; a missing line is an empty value.
@@ -240,7 +240,7 @@ private:
     testsupport::TestCertificate client_;
     SefazTestServer server_;
     AuthProxy proxy_;
-    std::optional<QTemporaryDir> home_;
+    std::optional<testsupport::TemporaryAppFolder> home_;
     ScriptedQuestions questions_;
     std::optional<ScopedClientCertificateProvider> provider_;
 };

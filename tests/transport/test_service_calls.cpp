@@ -16,6 +16,7 @@
 #include "transport/soap_envelope.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/temporary_app_folder.h"
 #include "transport/transport_settings.h"
 #include "signing/xml_signer.h"
 
@@ -230,7 +231,6 @@ private slots:
     void init() {
         home_.emplace();
         QVERIFY(home_->isValid());
-        qputenv("QVNFE_HOME", home_->path().toUtf8());
         pointHostsAt(server_);
         setTransmissionSettings(caFile(), 0);
         server_.clearAnswers();
@@ -244,7 +244,7 @@ private slots:
         provider_.reset();
         QVERIFY2(questions_.problems().isEmpty(), qPrintable(questions_.problems().join(QLatin1Char('\n'))));
         UserQuestions::setCurrent(nullptr);
-        qunsetenv("QVNFE_HOME");
+        home_.reset();
     }
 
     void eachServiceIsCalled_data() {
@@ -698,7 +698,7 @@ private:
     TestCertificate client_;
     QMap<QString, TestCertificate> serverCertificates_;
     SefazTestServer server_;
-    std::optional<QTemporaryDir> home_;
+    std::optional<testsupport::TemporaryAppFolder> home_;
     ScriptedQuestions questions_;
     std::optional<ScopedClientCertificateProvider> provider_;
 };

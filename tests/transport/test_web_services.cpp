@@ -2,6 +2,7 @@
 // the codes -3 and -4; the host table the program installs and the user corrects; and no address of
 // an earlier call surviving a failed lookup.
 #include "tests/support/test_helpers.h"
+#include "tests/support/temporary_app_folder.h"
 #include "transport/web_services.h"
 
 #include <QFile>
@@ -21,7 +22,8 @@ WebService ServiceNamed(const QString &name) {
     for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) {
         if (webServiceName(WebService(i)) == name) return WebService(i);
     }
-    qFatal("unknown service %s", qPrintable(name));
+    QVNFE_FAIL_TEST(QStringLiteral("unknown service ") + name);
+    return WebService(0);
 }
 
 QStringList UrlsOf(const TEnderecosWs &set) {
@@ -39,9 +41,8 @@ private slots:
     void init() {
         dir_.emplace();
         QVERIFY(dir_->isValid());
-        qputenv("QVNFE_HOME", dir_->path().toUtf8());
     }
-    void cleanup() { qunsetenv("QVNFE_HOME"); }
+    void cleanup() { dir_.reset(); }
 
     // With the host table installed with the program.
     void endpointTable_data() {
@@ -280,7 +281,7 @@ private slots:
     }
 
 private:
-    std::optional<QTemporaryDir> dir_;
+    std::optional<testsupport::TemporaryAppFolder> dir_;
 };
 
 QTEST_GUILESS_MAIN(TestWebServices)

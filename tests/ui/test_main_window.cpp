@@ -13,6 +13,7 @@
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/temporary_app_folder.h"
 #include "ui_main_window.h"
 
 #include <QDirIterator>
@@ -33,7 +34,6 @@ class TestMainWindow : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(home_.isValid());
-        qputenv("QVNFE_HOME", home_.path().toUtf8());
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath(QStringLiteral("no-bus")).toUtf8());
         QVERIFY_OK(database_.Create(&error_));
     }
@@ -378,7 +378,7 @@ private:
         holder.bind(QStringLiteral("DESC_UF"), abbreviation);
     }
 
-    QTemporaryDir home_;
+    testsupport::TemporaryAppFolder home_;
     testsupport::TestDatabase database_;
     ScriptedQuestions questions_;
     std::unique_ptr<TForm2> form_;

@@ -6,6 +6,7 @@
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/temporary_app_folder.h"
 #include "signing/xml_signer.h"
 
 #include <QCheckBox>
@@ -91,6 +92,7 @@ private:
     TestCertificate company_;
     TestCertificate soon_;
     TestCertificate other_;
+    std::optional<testsupport::TemporaryAppFolder> appFolder_;
     QString home_;
     QString prefix_;
     ScriptedQuestions questions_;
@@ -124,9 +126,9 @@ void TestSelWinCert::initTestCase() {
 
 void TestSelWinCert::init() {
     prefix_ = QUuid::createUuid().toString(QUuid::Id128).left(12);
-    home_ = scratch_.filePath(prefix_);
+    appFolder_.emplace();
+    home_ = appFolder_->path();
     QVERIFY(QDir().mkpath(home_ + QStringLiteral("/Certificados")));
-    qputenv("QVNFE_HOME", home_.toUtf8());
     questions_.clear();
     scope_ = std::make_unique<ScopedUserQuestions>(questions_);
     actions_.clear();
@@ -178,7 +180,7 @@ QString TestSelWinCert::put(const QString &name, const TestCertificate &certific
     const QString fileName = prefix_ + QLatin1Char('-') + name;
     const QString error =
         testsupport::WritePkcs12(home_ + QStringLiteral("/Certificados/") + fileName, certificate, name, options);
-    if (!error.isEmpty()) qFatal("%s", qPrintable(error));
+    if (!error.isEmpty()) QVNFE_FAIL_TEST(error);
     return fileName;
 }
 

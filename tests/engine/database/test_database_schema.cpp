@@ -14,21 +14,21 @@ namespace {
 int Scalar(TDM1 &dm, const QString &sql, const SqlParams &params = {}) {
     BufferedQuery query;
     QString error;
-    if (!query.open(dm, sql, params, &error)) qFatal("%s: %s", qPrintable(sql), qPrintable(error));
+    if (!query.open(dm, sql, params, &error)) QVNFE_FAIL_TEST(sql + QStringLiteral(": ") + error);
     return query.isEmpty() ? -1 : query.reader().integer(query.record().fieldName(0));
 }
 
 int Insert(TDM1 &dm, const QString &sql, const SqlParams &params = {}) {
     StatementResult result;
     QString error;
-    if (!executeSql(dm, sql, params, &result, &error)) qFatal("%s: %s", qPrintable(sql), qPrintable(error));
+    if (!executeSql(dm, sql, params, &result, &error)) QVNFE_FAIL_TEST(sql + QStringLiteral(": ") + error);
     return result.returned.value(0).toInt();
 }
 
 QStringList Column(TDM1 &dm, const QString &sql) {
     BufferedQuery query;
     QString error;
-    if (!query.open(dm, sql, {}, &error)) qFatal("%s: %s", qPrintable(sql), qPrintable(error));
+    if (!query.open(dm, sql, {}, &error)) QVNFE_FAIL_TEST(sql + QStringLiteral(": ") + error);
     QStringList values;
     for (query.first(); !query.eof(); query.next()) values << query.record().value(0).toString().trimmed();
     return values;

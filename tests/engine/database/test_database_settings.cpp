@@ -6,6 +6,7 @@
 #include "tests/support/scripted_questions.h"
 #include "common/secret_store.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/temporary_app_folder.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -20,7 +21,6 @@ private slots:
     void initTestCase() {
         QVERIFY(home_.isValid());
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath(QStringLiteral("no-bus")).toUtf8());
-        qputenv("QVNFE_HOME", home_.path().toUtf8());
     }
     void init() {
         questions_.clear();
@@ -95,7 +95,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir home_;
+    testsupport::TemporaryAppFolder home_;
     ScriptedQuestions questions_;
 };
 

@@ -40,14 +40,14 @@ class TestPedidoRecords : public QObject {
     int Inserir(const Pedido &p, int ambiente = 1) {
         StatementHolder qryPedidosIns;
         QString error;
-        if (!InserirPedido(qryPedidosIns, p, ambiente, &error)) qFatal("%s", qPrintable(error));
+        if (!InserirPedido(qryPedidosIns, p, ambiente, &error)) QVNFE_FAIL_TEST(error);
         return run(qryPedidosIns);
     }
     Pedido Carregar(int cod, QString *pasta = nullptr) {
         Pedido p;
         QString folder;
         QString error;
-        if (!CarregarPedido(dm(), cod, p, folder, &error)) qFatal("%s", qPrintable(error));
+        if (!CarregarPedido(dm(), cod, p, folder, &error)) QVNFE_FAIL_TEST(error);
         if (pasta) *pasta = folder;
         return p;
     }
@@ -58,7 +58,7 @@ class TestPedidoRecords : public QObject {
         QString error;
         if (!executeSql(dm(), "update PEDIDOS set STATUS = :S, SITNFE = :N, SITUACAO_NF = :T where COD_PEDIDOS = :K",
                         {{"S", status}, {"N", sitNFe}, {"T", situacao}, {"K", cod}}, nullptr, &error)) {
-            qFatal("%s", qPrintable(error));
+            QVNFE_FAIL_TEST(error);
         }
     }
 

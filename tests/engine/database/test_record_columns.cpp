@@ -76,7 +76,7 @@ class TestRecordColumns : public QObject {
         for (const records::Column<R> &column : table.columns()) {
             QVariant value;
             QString error;
-            if (!column.value(record, value, &error)) qFatal("%s", qPrintable(error));
+            if (!column.value(record, value, &error)) QVNFE_FAIL_TEST(error);
             values.append({column.name(), value});
         }
         StatementHolder insert;

@@ -24,7 +24,7 @@ class TestTransactionScope : public QObject {
         QString error;
         if (!executeSql(dm(), QStringLiteral("insert into CADASTRO (CODCLI, NOME) values (:K, 'Escopo')"),
                         {{QStringLiteral("K"), key}}, nullptr, &error, SqlCommit::Later)) {
-            qFatal("%s", qPrintable(error));
+            QVNFE_FAIL_TEST(error);
         }
         return key;
     }
@@ -35,7 +35,7 @@ class TestTransactionScope : public QObject {
         other_->handle().transaction();
         query.prepare(QStringLiteral("select count(*) from CADASTRO where CODCLI = ?"));
         query.addBindValue(key);
-        if (!query.exec() || !query.next()) qFatal("%s", qPrintable(query.lastError().text()));
+        if (!query.exec() || !query.next()) QVNFE_FAIL_TEST(query.lastError().text());
         const bool found = query.value(0).toInt() == 1;
         query.finish();
         other_->handle().commit();

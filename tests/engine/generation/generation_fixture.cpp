@@ -19,7 +19,6 @@ bool GenerationFixture::SetUp(QString *error) {
         *error = QStringLiteral("no temporary folder");
         return false;
     }
-    qputenv("QVNFE_HOME", home_.path().toUtf8());
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath(QStringLiteral("no-bus")).toUtf8());
     UserQuestions::setCurrent(&questions_);
     schemaFile_ = CopySchemasWithOptionalSignature(QStringLiteral("PL_008i2"), schemas_.path()) +
@@ -79,7 +78,7 @@ int GenerationFixture::Insert(const QString &table, const Columns &values, const
                    QStringLiteral("insert into %1 (%2) values (%3) returning %4")
                        .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")), keyColumn),
                    bound, &result, &error);
-    if (!ok) qFatal("insert into %s failed: %s", qPrintable(table), qPrintable(error));
+    if (!ok) QVNFE_FAIL_TEST(QStringLiteral("insert into %1 failed: %2").arg(table, error));
     return result.returned.value(0).toInt();
 }
 
@@ -96,7 +95,7 @@ void GenerationFixture::Update(const QString &table, const QString &keyColumn, i
                     QStringLiteral("update %1 set %2 where %3 = :CHAVE_REGISTRO")
                         .arg(table, assignments.join(QStringLiteral(", ")), keyColumn),
                     bound, nullptr, &error)) {
-        qFatal("update of %s failed: %s", qPrintable(table), qPrintable(error));
+        QVNFE_FAIL_TEST(QStringLiteral("update of %1 failed: %2").arg(table, error));
     }
 }
 
@@ -106,7 +105,7 @@ QVariant GenerationFixture::Value(const QString &table, const QString &keyColumn
     QString error;
     if (!query.open(*dm_, QStringLiteral("select %1 from %2 where %3 = :CHAVE").arg(column, table, keyColumn),
                     {{QStringLiteral("CHAVE"), key}}, &error)) {
-        qFatal("select from %s failed: %s", qPrintable(table), qPrintable(error));
+        QVNFE_FAIL_TEST(QStringLiteral("select from %1 failed: %2").arg(table, error));
     }
     return query.isEmpty() ? QVariant() : query.record().value(0);
 }
@@ -123,7 +122,8 @@ int GenerationFixture::InsertIssuer(int numProxNf, const QString &cnpj) {
 int GenerationFixture::InsertOrder(const Pedido &pedido, int environmentSetting) {
     StatementHolder holder;
     QString error;
-    if (!InserirPedido(holder, pedido, environmentSetting, &error)) qFatal("order not saved: %s", qPrintable(error));
+    if (!InserirPedido(holder, pedido, environmentSetting, &error))
+        QVNFE_FAIL_TEST(QStringLiteral("order not saved: ") + error);
     return RunComposed(*dm_, holder);
 }
 

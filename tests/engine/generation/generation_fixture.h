@@ -9,6 +9,7 @@
 #include "tests/support/sample_records.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
+#include "tests/support/temporary_app_folder.h"
 
 #include <QByteArray>
 #include <QList>
@@ -72,7 +73,7 @@ public:
     QString SchemaErrors(const QByteArray &xml) const;
 
 private:
-    QTemporaryDir home_;
+    TemporaryAppFolder home_;
     QTemporaryDir schemas_;
     QString schemaFile_;
     std::unique_ptr<TestDatabase> database_;

@@ -104,7 +104,7 @@ QStringList RoadFixture::LogFunctions(int codPedidos) {
     if (!query.open(generation_.Dm(),
                     QStringLiteral("select FNC_NFE from LOGNFE where COD_PEDIDOS = :COD_PEDIDOS order by COD_LOGNFE"),
                     {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &error)) {
-        qFatal("LOGNFE not read: %s", qPrintable(error));
+        QVNFE_FAIL_TEST(QStringLiteral("LOGNFE not read: ") + error);
     }
     QStringList functions;
     for (query.first(); !query.eof(); query.next()) functions << query.record().value(0).toString().trimmed();

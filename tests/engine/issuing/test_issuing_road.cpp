@@ -311,7 +311,8 @@ private:
     bool editRefused(int order) {
         Pedido pedido;
         QString folder, error;
-        if (!CarregarPedido(fixture_.Generation().Dm(), order, pedido, folder, &error)) qFatal("not loaded");
+        if (!CarregarPedido(fixture_.Generation().Dm(), order, pedido, folder, &error))
+            QVNFE_FAIL_TEST(QStringLiteral("not loaded: ") + error);
         StatementHolder holder;
         return !AlterarPedido(fixture_.Generation().Dm(), holder, pedido, 1, &error);
     }
