@@ -87,10 +87,11 @@ private:
         if (relativo.trimmed().isEmpty()) throw Parada{QStringLiteral("A nota não tem o arquivo %1.").arg(coluna)};
         return caminho(relativo);
     }
-    void registrar(RoadTransaction &t, const ColumnValues &colunas, const QString &fnc, const QString &stsTransmissao,
+    void registrar(TransactionScope &t, const ColumnValues &colunas, const QString &fnc, const QString &stsTransmissao,
                    const QString &stsRetorno, const QString &xmlEntrada, const QString &xmlSaida) {
         QString erro;
-        if (!colunas.isEmpty() && !t.atualizarPedido(cod_, colunas, &erro)) throw Parada{erro};
+        if (!t.began()) throw Parada{t.error()};
+        if (!colunas.isEmpty() && !atualizarPedido(t, dm_, cod_, colunas, &erro)) throw Parada{erro};
         if (!fnc.isEmpty()) {
             const LinhaLog linha{cod_,       versao_,    fnc,      pedido_.NUM_NF, stsTransmissao,
                                  stsRetorno, xmlEntrada, xmlSaida, agora()};
@@ -115,7 +116,7 @@ private:
     TDM1 &dm_;
     int cod_;
     AmbienteEmissao ambiente_;
-    PedidoEmissao pedido_;
+    Pedido pedido_;
     QString pastaArquivos_;
     QString versao_ = QStringLiteral("3.10");
     int modo_ = 0;
@@ -150,7 +151,7 @@ void Emissao::GerarNota() {
     QDir(rascunho).removeRecursively();
     ponto(QStringLiteral("arquivo:geraNota"));
     const QString relativo = relativoDoPasso(mes(), PastaAssinar(), nome);
-    RoadTransaction t(dm_);
+    TransactionScope t(dm_);
     registrar(t, {{QStringLiteral("XML"), relativo}, {QStringLiteral("SITNFE"), 1}}, QStringLiteral("geraNota"),
               QStringLiteral("0"), QStringLiteral("0"), QString(), nome);
     encadeado_ = true;
@@ -174,7 +175,7 @@ void Emissao::Assinar() {
         throw Parada{QStringLiteral("Erro ao copiar a nota assinada: ") + erro};
     }
     ponto(QStringLiteral("arquivo:fncAssinarXMLPath"));
-    RoadTransaction t(dm_);
+    TransactionScope t(dm_);
     registrar(t,
               {{QStringLiteral("XML_ASSINATURA"), relativoDoPasso(mes(), PastaAssinadas(), nome)},
                {QStringLiteral("SITNFE"), 2}},
@@ -188,10 +189,10 @@ void Emissao::GerarLote() {
     lerConfiguracao();
     const QString origem = entradaExigida(pedido_.XML_ASSINATURA, QStringLiteral("XML_ASSINATURA"));
     const QString pasta = pastaDoMes(PastaLote());
-    RoadTransaction t(dm_);
+    TransactionScope t(dm_);
     int numeroLote = 0;
     QString erro;
-    if (!t.reservarLote(pedido_.COD_EMITENTE, numeroLote, &erro)) throw Parada{erro};
+    if (!reservarLote(t, dm_, pedido_.COD_EMITENTE.value_or(0), numeroLote, &erro)) throw Parada{erro};
     const QString nome = livre(PastaLote(), NomeLoteNFe(pedido_.NUM_NF, numeroLote, agora().date()), false);
     const QFileInfo info(origem);
     if (GerarLoteNFe(pedido_.NUM_NF, numeroLote, info.path(), pasta, info.fileName(), versao_, agora().date(), nome)
@@ -219,7 +220,7 @@ void Emissao::Transmitir() {
     // The batch is on its way before a byte is posted: until its answer is kept, the order may be
     // at the authority and must not be edited or rebuilt.
     if (pedido_.NUM_LOTE_NFE != numeroLote) {
-        RoadTransaction marca(dm_);
+        TransactionScope marca(dm_);
         registrar(marca, {{QStringLiteral("NUM_LOTE_NFE"), numeroLote}, {QStringLiteral("STATUS"), 0}}, QString(),
                   QString(), QString(), QString(), QString());
     }
@@ -229,13 +230,14 @@ void Emissao::Transmitir() {
                                    agora().date().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".xml"),
                                true);
     const QFileInfo info(origem);
-    if (TransmitirLote(info.fileName(), info.path(), pasta, pedido_.NUM_NF, versao_, pedido_.COD_UF_EMITENTE,
-                       pedido_.TP_AMB, modo_, detalhado_, false, agora().date(), nome)
+    if (TransmitirLote(info.fileName(), info.path(), pasta, pedido_.NUM_NF, versao_,
+                       pedido_.COD_UF_EMITENTE.value_or(0), pedido_.TP_AMB.value_or(0), modo_, detalhado_, false,
+                       agora().date(), nome)
             .isEmpty()) {
         throw Parada{QStringLiteral("O lote não foi transmitido."), true};
     }
     ponto(QStringLiteral("arquivo:fncNFeAutorizacaoPath"));
-    RoadTransaction t(dm_);
+    TransactionScope t(dm_);
     registrar(t,
               {{QStringLiteral("XML_TRANSMISSAO"), relativoDoPasso(mes(), PastaTransmitidas(), nome)},
                {QStringLiteral("SITNFE"), 4},
@@ -248,7 +250,7 @@ void Emissao::Transmitir() {
 void Emissao::gravarConsulta(const QString &nRec, const QString &statusRetorno, const QString &xmlEntrada) {
     auto consulta = consReciNFe_v310::NewConsReciNFe();
     consulta->Set_versao(versao_);
-    consulta->Set_tpAmb(QString::number(pedido_.TP_AMB));
+    consulta->Set_tpAmb(QString::number(pedido_.TP_AMB.value_or(0)));
     consulta->Set_nRec(nRec);
     QByteArray texto = consulta->OwnerDocument()->SaveToXML();
     // Sent as it stands: the query carries no declaration of its own inside the envelope.
@@ -262,7 +264,7 @@ void Emissao::gravarConsulta(const QString &nRec, const QString &statusRetorno, 
     QString erro;
     if (!writeFileAtomically(pasta + QLatin1Char('/') + nome, texto, &erro)) throw Parada{erro};
     ponto(QStringLiteral("arquivo:consReciNFe"));
-    RoadTransaction t(dm_);
+    TransactionScope t(dm_);
     registrar(t,
               {{QStringLiteral("NUM_REC"), nRec},
                {QStringLiteral("XML_CONSULTA"), relativoDoPasso(mes(), PastaConsulta(), nome)},
@@ -291,7 +293,7 @@ void Emissao::ConsReciNFe() {
                 QStringLiteral("xMotivo: ") + ret->Get_xMotivo()});
         // Refused at reception: the batch never reached processing. Back to sending it, so the
         // order is neither stuck nor taken for one at the authority.
-        RoadTransaction t(dm_);
+        TransactionScope t(dm_);
         registrar(t, {{QStringLiteral("SITNFE"), 3}, {QStringLiteral("NUM_LOTE_NFE"), QVariant()}}, QString(),
                   QString(), QString(), QString(), QString());
         return;
@@ -313,8 +315,9 @@ void Emissao::Retorno() {
                                    agora().date().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".xml"),
                                true);
     const QFileInfo info(origem);
-    if (ConsultarRecibo(info.fileName(), info.path(), pasta, pedido_.NUM_NF, versao_, pedido_.COD_UF_EMITENTE,
-                        pedido_.TP_AMB, modo_, true, false, agora().date(), nome)
+    if (ConsultarRecibo(info.fileName(), info.path(), pasta, pedido_.NUM_NF, versao_,
+                        pedido_.COD_UF_EMITENTE.value_or(0), pedido_.TP_AMB.value_or(0), modo_, true, false,
+                        agora().date(), nome)
             .isEmpty()) {
         throw Parada{QStringLiteral("O recibo não foi consultado."), true};
     }
@@ -349,7 +352,7 @@ void Emissao::Retorno() {
     if (!prot.presente) {
         painel(PainelRetorno::Cor::Padrao, QStringLiteral("Lote em processamento!"),
                {linhaData, cStat + QStringLiteral(": ") + xMotivo});
-        RoadTransaction t(dm_);
+        TransactionScope t(dm_);
         if (cStat.trimmed() == QLatin1String("106") && !reenviado_) {
             // The receipt is unknown (expired or lost): send the stored batch again, byte for byte.
             registrar(t, {{QStringLiteral("SITNFE"), 3}}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), cStat,
@@ -370,7 +373,7 @@ void Emissao::Retorno() {
             EscreverProcNFe(pastaArquivos_, pedido_.XML, pedido_.CHAVE_NFE, elemento, versao_);
         if (proc.arquivo.isEmpty()) throw Parada{QStringLiteral("Erro na geração do arquivo!\n") + proc.error};
         ponto(QStringLiteral("nfeProc"));
-        RoadTransaction t(dm_);
+        TransactionScope t(dm_);
         registrar(t,
                   {{QStringLiteral("NUM_PROT"), prot.nProt},
                    {QStringLiteral("DHRECBTO_ENVNFE"), Momento(dh)},
@@ -397,7 +400,7 @@ void Emissao::Retorno() {
         // A duplicate: the same key was received before, in the batch whose receipt the text names.
         static const QRegularExpression recibo(QStringLiteral("\\[nRec:\\s*(\\d+)\\s*\\]"));
         const QRegularExpressionMatch nomeado = recibo.match(prot.xMotivo);
-        RoadTransaction t(dm_);
+        TransactionScope t(dm_);
         if (nomeado.hasMatch() && nomeado.captured(1) != pedido_.NUM_REC && !reciboNomeado_) {
             registrar(t, {}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
             reciboNomeado_ = true;
@@ -414,7 +417,7 @@ void Emissao::Retorno() {
     }
 
     // Refused: the number may be used again once the order is corrected.
-    RoadTransaction t(dm_);
+    TransactionScope t(dm_);
     registrar(t,
               {{QStringLiteral("NUM_PROT"), TextoOuNulo(prot.nProt)},
                {QStringLiteral("DHRECBTO_ENVNFE"), Momento(dh)},
@@ -432,11 +435,11 @@ void Emissao::Retorno() {
 ResultadoTransmissao Emissao::executar() {
     try {
         recarregar();
-        resultado_.sitNFe = pedido_.SITNFE;
-        resultado_.STATUS = pedido_.STATUS;
+        resultado_.sitNFe = pedido_.SITNFE.value_or(0);
+        resultado_.STATUS = pedido_.STATUS.value_or(0);
         // The click of an authorised order registers events, which the window runs.
-        if (pedido_.STATUS == 1) return resultado_;
-        if (pedido_.STATUS == 2) {
+        if (pedido_.STATUS.value_or(0) == 1) return resultado_;
+        if (pedido_.STATUS.value_or(0) == 2) {
             throw Parada{QStringLiteral("O número desta nota foi inutilizado; a nota não pode ser transmitida.")};
         }
         if (usoDenegado(pedido_.CSTAT)) {
@@ -453,7 +456,7 @@ ResultadoTransmissao Emissao::executar() {
                 QStringLiteral("O emitente desta nota não tem pasta de arquivos definida.\n"
                                "Informe a pasta no cadastro do emitente e tente novamente...")};
         }
-        switch (qMax(0, pedido_.SITNFE)) {
+        switch (qMax(0, pedido_.SITNFE.value_or(0))) {
             case 0:
                 GerarNota();
                 break;
@@ -482,10 +485,10 @@ ResultadoTransmissao Emissao::executar() {
         resultado_.error = QStringLiteral("Erro na transmissão da NFE!\n") + QString::fromUtf8(e.what());
         UserQuestions::current().inform(resultado_.error, UserQuestions::Icon::Error);
     }
-    PedidoEmissao final;
+    Pedido final;
     if (lerPedidoEmissao(dm_, cod_, final, nullptr)) {
-        resultado_.sitNFe = final.SITNFE;
-        resultado_.STATUS = final.STATUS;
+        resultado_.sitNFe = final.SITNFE.value_or(0);
+        resultado_.STATUS = final.STATUS.value_or(0);
     }
     return resultado_;
 }

@@ -144,7 +144,7 @@ ResultadoProcNFe EscreverProcNFe(const QString &pastaArquivos, const QString &xm
 
 ResultadoProcNFe GerarProcNFe(TDM1 &dm, int codPedidos) {
     ResultadoProcNFe resultado;
-    PedidoEmissao pedido;
+    Pedido pedido;
     Pedido cabecalho;
     QString pastaArquivos;
     QByteArray resposta;

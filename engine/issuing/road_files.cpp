@@ -57,15 +57,27 @@ QByteArray elementoDaResposta(const QByteArray &conteudo, const QString &element
     QByteArray texto = conteudo;
     if (texto.startsWith("\xEF\xBB\xBF")) texto.remove(0, 3);
     const QString nfe = QLatin1String(NFE_NAMESPACE);
-    QByteArray achado = ExtrairElemento(texto, elemento, nfe);
-    if (!achado.isEmpty()) return achado;
-    // A detailed exchange: the request's envelope first, the answer after it.
     static const QRegularExpression fimEnvelope(QStringLiteral("</([A-Za-z_][\\w.-]*:)?Envelope\\s*>"));
     const QString comoTexto = QString::fromUtf8(texto);
     const QRegularExpressionMatch fim = fimEnvelope.match(comoTexto);
-    if (!fim.hasMatch()) return {};
-    const QByteArray resposta = comoTexto.mid(fim.capturedEnd()).trimmed().toUtf8();
-    return ExtrairElemento(resposta, elemento, nfe);
+    if (fim.hasMatch()) {
+        // A whole answer, or a detailed exchange: the request's envelope first, the answer after it.
+        QByteArray achado = ExtrairElemento(texto, elemento, nfe);
+        if (!achado.isEmpty()) return achado;
+        return ExtrairElemento(comoTexto.mid(fim.capturedEnd()).trimmed().toUtf8(), elemento, nfe);
+    }
+    // The operation's result as the transport keeps it, out of its envelope: read it where it stood,
+    // in soap:Body, so that the answer element is taken only as that result or a direct child of it.
+    QByteArray resultado = texto.trimmed();
+    if (resultado.startsWith("<?xml")) {
+        const qsizetype fimDeclaracao = resultado.indexOf("?>");
+        if (fimDeclaracao < 0) return {};
+        resultado = resultado.mid(fimDeclaracao + 2).trimmed();
+    }
+    if (resultado.isEmpty()) return {};
+    return ExtrairElemento("<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>" +
+                               resultado + "</soap:Body></soap:Envelope>",
+                           elemento, nfe);
 }
 
 bool lerArquivo(const QString &caminho, QByteArray &conteudo, QString *error) {

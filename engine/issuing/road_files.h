@@ -34,9 +34,10 @@ bool nomeLivre(TDM1 &dm, int codPedidos, const QString &pastaArquivos, const QSt
 // Renames `origem` over `destino` in one step (same file system); false with the reason otherwise.
 bool renomearSobre(const QString &origem, const QString &destino, QString *error);
 
-// The element `elemento` (NF-e namespace) of an answer file's content as a document of its own:
-// from the answer element that the file holds, or from the answer part of a detailed exchange
-// (the request as sent, then the answer as received). Empty when there is none.
+// The element `elemento` (NF-e namespace) of an answer file's content as a document of its own: from
+// the operation's result that the transport keeps (the element itself or a direct child of it), or
+// from the answer part of a detailed exchange (the request as sent, then the answer as received),
+// read by the same rules as an answer from the wire. Empty when there is none.
 QByteArray elementoDaResposta(const QByteArray &conteudo, const QString &elemento);
 
 // The whole content of a file; false with the reason when it cannot be read.
