@@ -127,6 +127,12 @@ ItensPedido LerItens(TDM1 &dm, int codPedidos) {
           QStringLiteral("select * from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS\n"
                          "order by NUM_ITEM, COD_PEDIDOS_ITENS"),
           pedido);
+    if (lidos.itens.recordCount() > kMaximoItens) {
+        throw ErroGeracao(QStringLiteral("A nota tem %1 itens; uma NF-e aceita no máximo %2. "
+                                         "Divida os itens em mais de uma nota.")
+                              .arg(lidos.itens.recordCount())
+                              .arg(kMaximoItens));
+    }
     // One query for all declarations of the order and one for all their additions, instead of one
     // per item and one per declaration.
     BufferedQuery declaracoes;

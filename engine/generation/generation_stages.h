@@ -18,6 +18,9 @@
 // environment: with 2 (homologação) both parties carry the homologação name.
 void EscreverPartes(IXMLInfNFe &inf, const LinhaGeracao &pedido, int tpAmb);
 
+// The most items one document numbers (nItem 1 to 990).
+inline constexpr int kMaximoItens = 990;
+
 // The item rows of an order with their import declarations and additions, read in one query each.
 struct ItensPedido {
     BufferedQuery itens;                        // in NUM_ITEM order
@@ -26,7 +29,8 @@ struct ItensPedido {
     QHash<int, QList<QSqlRecord>> adicoes;  // by COD_IMPORTACAO, each list in key order
     std::shared_ptr<const ColumnPositions> posicoesAdicoes;
 };
-// Reads them.
+// Reads them. An order of more than kMaximoItens items stops the generation here, so that it is
+// read before the order takes a number or a key.
 ItensPedido LerItens(TDM1 &dm, int codPedidos);
 
 // One det per item row of the order, with its product, import declarations and taxes. The order's

@@ -2,6 +2,7 @@
 // its additions, gives byte for byte the document kept in fixtures/; an order of more items than the
 // layout numbers is refused before it takes a number.
 #include "tests/engine/generation/generation_fixture.h"
+#include "engine/database/sql_statement.h"
 #include "tests/support/test_helpers.h"
 
 #include <QDir>
@@ -119,6 +120,47 @@ private slots:
             QFAIL(qPrintable(QStringLiteral("The generated document differs from %1; it was written to %2.")
                                  .arg(QString::fromUtf8(kGoldenFile), actual)));
         }
+    }
+
+    // The layout numbers items up to 990: the 991st refuses the order before it takes a number or a
+    // key; without it the same order is generated.
+    void moreItemsThanTheLayoutNumbersAreRefused() {
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(fixture_.InsertIssuer(120)));
+        int last = 0;
+        for (int n = 1; n <= 991; ++n) {
+            last = fixture_.InsertItem(
+                order, GenerationFixture::With(GenerationFixture::PlainItem(), {{QStringLiteral("NUM_ITEM"), n}}));
+        }
+        const QString folder = fixture_.MonthFolder() + QStringLiteral("/1. Assinar");
+        const QStringList filesBefore = QDir(folder).entryList(QDir::Files);
+
+        const ResultadoGeracao refused = fixture_.Generate(order);
+        QVERIFY2(refused.error.contains(QStringLiteral("A nota tem 991 itens; uma NF-e aceita no máximo 990.")),
+                 qPrintable(refused.error));
+        QCOMPARE(fixture_.Questions().texts(), QStringList{refused.error});
+        QCOMPARE(refused.NumNFAtual, QString());
+        QVERIFY(!refused.Numeracao);
+        QCOMPARE(fixture_.Config(QStringLiteral("Prox_NF_Hom")), QStringLiteral("1"));
+        QVERIFY(
+            fixture_.Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order, QStringLiteral("NUM_NF"))
+                .toString()
+                .trimmed()
+                .isEmpty());
+        QVERIFY(
+            fixture_.Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order, QStringLiteral("CHAVE_NFE"))
+                .isNull());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), filesBefore);
+
+        fixture_.Questions().clear();
+        QString error;
+        QVERIFY2(executeSql(fixture_.Dm(), QStringLiteral("delete from PEDIDOS_ITENS where COD_PEDIDOS_ITENS = :COD"),
+                            {{QStringLiteral("COD"), last}}, nullptr, &error),
+                 qPrintable(error));
+        const ResultadoGeracao accepted = fixture_.Generate(order);
+        QVERIFY2(accepted.error.isEmpty(), qPrintable(accepted.error));
+        const QByteArray xml = ReadAll(accepted.CaminhoArquivo);
+        QVERIFY(xml.contains("<det nItem=\"990\">"));
+        QVERIFY(!xml.contains("<det nItem=\"991\">"));
     }
 
 private:
