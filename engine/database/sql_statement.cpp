@@ -160,38 +160,64 @@ bool StatementHolder::run(TDM1 &dm, StatementResult *result, QString *error) con
     return executeSql(dm, sql_, params_, result, error);
 }
 
-bool RowReader::has(const QString &column) const { return row_.indexOf(column) >= 0; }
-
-void RowReader::fail(const QString &message) {
-    if (error_.isEmpty()) error_ = message;
+ColumnPositions::ColumnPositions(const QSqlRecord &structure) : structure_(structure) {
+    for (int i = 0; i < structure_.count(); ++i) known_.insert(structure_.fieldName(i), i);
 }
 
-QVariant RowReader::columnValue(const QString &column) {
-    const int index = row_.indexOf(column);
-    if (index < 0) {
-        fail(QStringLiteral("Campo %1 não encontrado.").arg(column));
-        return {};
-    }
-    return row_.value(index);
+int ColumnPositions::indexOf(const QString &column) const {
+    const auto it = known_.constFind(column);
+    if (it != known_.constEnd()) return it.value();
+    const int index = structure_.indexOf(column);
+    known_.insert(column, index);
+    return index;
 }
 
-bool RowReader::isNull(const QString &column) { return columnValue(column).isNull(); }
+namespace {
 
-QString RowReader::text(const QString &column) {
-    const QVariant value = columnValue(column);
+QString TextOf(const QVariant &value) {
     if (value.isNull()) return {};
     if (value.metaType() == QMetaType::fromType<QByteArray>()) return QString::fromUtf8(value.toByteArray());
     if (IsDecimal(value)) return value.value<Decimal>().toString();
     return value.toString();
 }
 
+}  // namespace
+
+int RowReader::position(const QString &column) const {
+    return positions_ ? positions_->indexOf(column) : row_.indexOf(column);
+}
+
+bool RowReader::has(const QString &column) const { return position(column) >= 0; }
+
+void RowReader::fail(const QString &message) {
+    if (error_.isEmpty()) error_ = message;
+}
+
+int RowReader::found(const QString &column) {
+    const int index = position(column);
+    if (index < 0) fail(QStringLiteral("Campo %1 não encontrado.").arg(column));
+    return index;
+}
+
+bool RowReader::isNull(const QString &column) {
+    const int index = found(column);
+    return index < 0 || row_.value(index).isNull();
+}
+
+QString RowReader::text(const QString &column) {
+    const int index = found(column);
+    return index < 0 ? QString() : TextOf(row_.value(index));
+}
+
 int RowReader::integer(const QString &column) {
-    const QVariant value = columnValue(column);
+    const int index = found(column);
+    if (index < 0) return 0;
+    const QVariant value = row_.value(index);
     if (value.isNull()) return 0;
     bool ok = false;
     int number = 0;
     if (value.metaType() == QMetaType::fromType<QString>() || value.metaType() == QMetaType::fromType<QByteArray>()) {
-        number = text(column).trimmed().toInt(&ok);
+        number = TextOf(value).trimmed().toInt(&ok);
     } else if (IsDecimal(value) || value.metaType() == QMetaType::fromType<double>()) {
         const Decimal d = amount(column);
         ok = d.rounded(0) == d;
@@ -204,17 +230,19 @@ int RowReader::integer(const QString &column) {
 }
 
 Decimal RowReader::amount(const QString &column) {
-    const QVariant value = columnValue(column);
+    const int index = found(column);
+    if (index < 0) return {};
+    const QVariant value = row_.value(index);
     if (value.isNull()) return {};
     if (IsDecimal(value)) return value.value<Decimal>();
-    const QSqlField field = row_.field(row_.indexOf(column));
+    const QSqlField field = row_.field(index);
     const int scale = field.precision();
     const int decimals = scale > 0 && scale <= Decimal::kScale ? scale : Decimal::kScale;
     const int type = value.metaType().id();
     if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short) {
         return Decimal::fromInteger(value.toLongLong());
     }
-    QString typed = text(column);
+    QString typed = TextOf(value);
     if (type == QMetaType::Double || field.metaType().id() == QMetaType::Double) {
         // The driver reads a scaled number through a double, also when it hands it over as text
         // (possibly in exponent form); rounding to the column's scale gives the stored value back.
@@ -231,7 +259,9 @@ Decimal RowReader::amount(const QString &column) {
 }
 
 QDateTime RowReader::dateTime(const QString &column) {
-    const QVariant value = columnValue(column);
+    const int index = found(column);
+    if (index < 0) return {};
+    const QVariant value = row_.value(index);
     if (value.isNull()) return {};
     if (value.metaType() == QMetaType::fromType<QDateTime>()) return value.toDateTime();
     if (value.metaType() == QMetaType::fromType<QDate>()) return QDateTime(value.toDate(), QTime(0, 0));
@@ -256,6 +286,7 @@ bool BufferedQuery::open(TDM1 &dm, const QString &sql, const SqlParams &params, 
     // QSqlQuery::record() itself fills it.
     const QSqlRecord structure = query.record();
     const int columns = structure.count();
+    positions_ = std::make_shared<const ColumnPositions>(structure);
     while (query.next()) {
         QSqlRecord row = structure;
         for (int i = 0; i < columns; ++i) row.setValue(i, query.value(i));
@@ -273,6 +304,7 @@ bool BufferedQuery::open(TDM1 &dm, const QString &sql, const SqlParams &params, 
 
 void BufferedQuery::close() {
     rows_.clear();
+    positions_.reset();
     current_ = 0;
 }
 

@@ -12,12 +12,14 @@
 #include "engine/database/dm1.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <utility>
 
 // Named parameter values, names without the colon, in binding order.
@@ -73,12 +75,28 @@ private:
     SqlParams params_;
 };
 
+// The positions of a result's columns by name (case-insensitive, as Firebird names columns), shared
+// by the rows of the result: each spelling of a name is searched for once and then found by hash.
+// Not for use from several threads at once.
+class ColumnPositions {
+public:
+    explicit ColumnPositions(const QSqlRecord &structure);
+    // -1 when the result has no such column.
+    int indexOf(const QString &column) const;
+
+private:
+    QSqlRecord structure_;
+    mutable QHash<QString, int> known_;
+};
+
 // Reads a row's values by column name (case-insensitive, as Firebird names columns). A column
 // missing from the row, or a value that does not convert, is remembered as the first error and
-// reads as empty, 0 or an invalid date.
+// reads as empty, 0 or an invalid date. With the positions of the row's result, names are found
+// through them instead of by searching the row.
 class RowReader {
 public:
-    explicit RowReader(const QSqlRecord &row) : row_(row) {}
+    explicit RowReader(const QSqlRecord &row, std::shared_ptr<const ColumnPositions> positions = nullptr)
+        : row_(row), positions_(std::move(positions)) {}
 
     bool has(const QString &column) const;
     bool isNull(const QString &column);
@@ -92,10 +110,13 @@ public:
     const QString &error() const { return error_; }
 
 private:
-    QVariant columnValue(const QString &column);
+    int position(const QString &column) const;
+    // The column's position, or -1 after remembering that it is missing.
+    int found(const QString &column);
     void fail(const QString &message);
 
     QSqlRecord row_;
+    std::shared_ptr<const ColumnPositions> positions_;
     QString error_;
 };
 
@@ -114,9 +135,12 @@ public:
     bool eof() const { return current_ >= rows_.size(); }
     // The current row; an empty record past the end.
     QSqlRecord record() const;
-    RowReader reader() const { return RowReader(record()); }
+    RowReader reader() const { return RowReader(record(), positions_); }
+    // The column positions of the result, shared by its rows; null before a successful open.
+    const std::shared_ptr<const ColumnPositions> &positions() const { return positions_; }
 
 private:
     QList<QSqlRecord> rows_;
+    std::shared_ptr<const ColumnPositions> positions_;
     qsizetype current_ = 0;
 };

@@ -5,7 +5,9 @@
 #include "engine/database/sql_statement.h"
 #include "engine/text_helpers.h"
 
+#include <QHash>
 #include <QList>
+#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -14,6 +16,16 @@ namespace {
 void Abrir(TDM1 &dm, BufferedQuery &consulta, const QString &sql, const SqlParams &parametros) {
     QString erro;
     if (!consulta.open(dm, sql, parametros, &erro)) throw ErroGeracao(QStringLiteral("Erro ao ler a nota: ") + erro);
+}
+
+// The rows of `consulta` grouped by the integer key in `coluna`, each group in the query's order.
+QHash<int, QList<QSqlRecord>> AgruparPor(BufferedQuery &consulta, const char *coluna) {
+    QHash<int, QList<QSqlRecord>> grupos;
+    for (consulta.first(); !consulta.eof(); consulta.next()) {
+        const LinhaGeracao linha(consulta.record(), consulta.positions(), QString());
+        grupos[linha.Texto(coluna).toInt()].append(consulta.record());
+    }
+    return grupos;
 }
 
 void EscreverProduto(IXMLProd &prod, const LinhaGeracao &item, const Decimal &frete) {
@@ -36,16 +48,12 @@ void EscreverProduto(IXMLProd &prod, const LinhaGeracao &item, const Decimal &fr
     prod.Set_indTot(item.Limpo("IND_TOT", u'N', 1));
 }
 
-void EscreverAdicoes(TDM1 &dm, IXMLDI &di, const LinhaGeracao &declaracao, int codImportacao) {
-    BufferedQuery adicoes;
-    Abrir(dm, adicoes,
-          QStringLiteral("Select * from ADICAO_IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO\n"
-                         "order by COD_ADICAO_IMPORTACAO_NFE"),
-          {{QStringLiteral("COD_IMPORTACAO"), codImportacao}});
+void EscreverAdicoes(IXMLDI &di, const LinhaGeracao &declaracao, const ItensPedido &importacoes) {
     int sequencia = 0;
-    for (adicoes.first(); !adicoes.eof(); adicoes.next()) {
+    for (const QSqlRecord &adicao : importacoes.adicoes.value(declaracao.Texto("COD_IMPORTACAO").toInt())) {
         ++sequencia;
-        const LinhaGeracao linha(adicoes.record(), declaracao.Onde() + QStringLiteral(", adição %1").arg(sequencia));
+        const LinhaGeracao linha(adicao, importacoes.posicoesAdicoes,
+                                 declaracao.Onde() + QStringLiteral(", adição %1").arg(sequencia));
         IXMLAdi &adi = *di.Get_adi()->Add();
         adi.Set_nAdicao(linha.Limpo("NUMERO", u'N', 3));
         adi.Set_nSeqAdic(LimparCampo(QString::number(sequencia), u'N', 3));
@@ -57,17 +65,13 @@ void EscreverAdicoes(TDM1 &dm, IXMLDI &di, const LinhaGeracao &declaracao, int c
 
 // The import declarations of the item; true when the last of them has a number (the item then
 // carries the import tax group).
-bool EscreverImportacoes(TDM1 &dm, IXMLProd &prod, const LinhaGeracao &item) {
-    BufferedQuery declaracoes;
-    Abrir(dm, declaracoes,
-          QStringLiteral("Select * from IMPORTACAO_NFE where COD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS\n"
-                         "order by COD_IMPORTACAO"),
-          {{QStringLiteral("COD_PEDIDOS_ITENS"), item.Texto("COD_PEDIDOS_ITENS").toInt()}});
+bool EscreverImportacoes(IXMLProd &prod, const LinhaGeracao &item, const ItensPedido &importacoes) {
     bool numerada = false;
-    for (declaracoes.first(); !declaracoes.eof(); declaracoes.next()) {
-        const LinhaGeracao linha(declaracoes.record(), QString());
+    for (const QSqlRecord &registro : importacoes.declaracoes.value(item.Texto("COD_PEDIDOS_ITENS").toInt())) {
+        const LinhaGeracao linha(registro, importacoes.posicoesDeclaracoes, QString());
         const LinhaGeracao declaracao(
-            declaracoes.record(), item.Onde() + QStringLiteral(", declaração de importação ") + linha.Texto("NUMERO"));
+            registro, importacoes.posicoesDeclaracoes,
+            item.Onde() + QStringLiteral(", declaração de importação ") + linha.Texto("NUMERO"));
         IXMLDI &di = *prod.Get_DI()->Add();
         di.Set_nDI(declaracao.Limpo("NUMERO", u'C', 60));
         di.Set_dDI(LimparCampo(declaracao.TextoDataAnulavel("DATA"), u'C', 60));
@@ -83,7 +87,7 @@ bool EscreverImportacoes(TDM1 &dm, IXMLProd &prod, const LinhaGeracao &item) {
         if (!declaracao.Texto("UF_ADQUIRENTE").isEmpty())
             di.Set_UFTerceiro(declaracao.Limpo("UF_ADQUIRENTE", u'C', 60));
         di.Set_cExportador(declaracao.Limpo("COD_EXPORTADOR", u'C', 60));
-        EscreverAdicoes(dm, di, declaracao, declaracao.Texto("COD_IMPORTACAO").toInt());
+        EscreverAdicoes(di, declaracao, importacoes);
         numerada = !declaracao.Texto("NUMERO").isEmpty();
     }
     return numerada;
@@ -116,17 +120,50 @@ QList<Decimal> RateioFrete(const Decimal &frete, const QList<Decimal> &valores) 
     return cotas;
 }
 
-void EscreverItens(TDM1 &dm, IXMLInfNFe &inf, int codPedidos, const std::optional<Decimal> &frete) {
-    BufferedQuery itens;
-    Abrir(dm, itens,
+ItensPedido LerItens(TDM1 &dm, int codPedidos) {
+    const SqlParams pedido = {{QStringLiteral("COD_PEDIDOS"), codPedidos}};
+    ItensPedido lidos;
+    Abrir(dm, lidos.itens,
           QStringLiteral("select * from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS\n"
                          "order by NUM_ITEM, COD_PEDIDOS_ITENS"),
-          {{QStringLiteral("COD_PEDIDOS"), codPedidos}});
+          pedido);
+    if (lidos.itens.recordCount() > kMaximoItens) {
+        throw ErroGeracao(QStringLiteral("A nota tem %1 itens; uma NF-e aceita no máximo %2. "
+                                         "Divida os itens em mais de uma nota.")
+                              .arg(lidos.itens.recordCount())
+                              .arg(kMaximoItens));
+    }
+    // One query for all declarations of the order and one for all their additions, instead of one
+    // per item and one per declaration.
+    BufferedQuery declaracoes;
+    Abrir(dm, declaracoes,
+          QStringLiteral("select d.* from IMPORTACAO_NFE d\n"
+                         "join PEDIDOS_ITENS i on i.COD_PEDIDOS_ITENS = d.COD_PEDIDOS_ITENS\n"
+                         "where i.COD_PEDIDOS = :COD_PEDIDOS\n"
+                         "order by d.COD_PEDIDOS_ITENS, d.COD_IMPORTACAO"),
+          pedido);
+    lidos.declaracoes = AgruparPor(declaracoes, "COD_PEDIDOS_ITENS");
+    lidos.posicoesDeclaracoes = declaracoes.positions();
+    BufferedQuery adicoes;
+    Abrir(dm, adicoes,
+          QStringLiteral("select a.* from ADICAO_IMPORTACAO_NFE a\n"
+                         "join IMPORTACAO_NFE d on d.COD_IMPORTACAO = a.COD_IMPORTACAO\n"
+                         "join PEDIDOS_ITENS i on i.COD_PEDIDOS_ITENS = d.COD_PEDIDOS_ITENS\n"
+                         "where i.COD_PEDIDOS = :COD_PEDIDOS\n"
+                         "order by a.COD_IMPORTACAO, a.COD_ADICAO_IMPORTACAO_NFE"),
+          pedido);
+    lidos.adicoes = AgruparPor(adicoes, "COD_IMPORTACAO");
+    lidos.posicoesAdicoes = adicoes.positions();
+    return lidos;
+}
+
+void EscreverItens(IXMLInfNFe &inf, ItensPedido &lidos, const std::optional<Decimal> &frete) {
+    BufferedQuery &itens = lidos.itens;
     // The total vFrete must be the sum of the items' vFrete: the order's freight is shared out by
     // the items' values. A missing value counts as nothing here; writing the item stops on it.
     const auto linhaDoItem = [&itens](int m) {
-        const LinhaGeracao semNome(itens.record(), QString());
-        return LinhaGeracao(itens.record(),
+        const LinhaGeracao semNome(itens.record(), itens.positions(), QString());
+        return LinhaGeracao(itens.record(), itens.positions(),
                             QStringLiteral("Item %1 (código %2)").arg(m + 1).arg(semNome.Texto("REF_PRODUTOS")));
     };
     QList<Decimal> valores;
@@ -141,7 +178,7 @@ void EscreverItens(TDM1 &dm, IXMLInfNFe &inf, int codPedidos, const std::optiona
         det.Set_nItem(QString::number(m + 1));
         IXMLProd &prod = *det.Get_prod();
         EscreverProduto(prod, item, fretes[m]);
-        const bool temImportacao = EscreverImportacoes(dm, prod, item);
+        const bool temImportacao = EscreverImportacoes(prod, item, lidos);
         EscreverImpostos(*det.Get_imposto(), item, temImportacao);
         ++m;
     }

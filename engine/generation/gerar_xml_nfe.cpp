@@ -126,6 +126,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         // Checked before the order takes a number or a key.
         const int tpAmb = AmbienteDoPedido(pedido);
         const QString formaEmissao = FormaDeEmissao(pedido);
+        ItensPedido itens = LerItens(dm, geracao.COD_PEDIDOS);
         QString documento = pedido.Texto("CNPJ_EMITENTE");
         RemoverPontuacao(documento);
         QString serie = pedido.Limpo("SERIE_NF", u'N', 3);
@@ -159,7 +160,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         EscreverIdentificacao(*inf->Get_ide(), pedido, codigoNumerico, serie, resultado.NumNFAtual, formaEmissao,
                               digito, ambiente.FusoHorario);
         EscreverPartes(*inf, pedido, tpAmb);
-        EscreverItens(dm, *inf, geracao.COD_PEDIDOS, pedido.Valor("VALOR_FRETE", "vFrete"));
+        EscreverItens(*inf, itens, pedido.Valor("VALOR_FRETE", "vFrete"));
         EscreverFechamento(dm, *inf, pedido, geracao.COD_PEDIDOS);
     } catch (const std::exception &e) {
         // ErroGeracao, ConversionError and XmlError alike carry the reason for the user.

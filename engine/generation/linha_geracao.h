@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/database/decimal.h"
+#include "engine/database/sql_statement.h"
 
 #include <QChar>
 #include <QDate>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <memory>
 #include <optional>
 
 // "YYYY-MM-DDTHH:MM:SS" and the offset from UTC that this wall-clock time has in `fuso`, such as
@@ -21,7 +23,8 @@ QString TextoDataHora(const QDateTime &momento, const QTimeZone &fuso);
 // "YYYY-MM-DD".
 QString TextoData(const QDate &data);
 
-// One row, read by column name (case-insensitive). A missing column or an unreadable value stops the
+// One row, read by column name (case-insensitive; the rows of one result share the positions of
+// its columns, so that each name is searched for once per result). A missing column or an unreadable value stops the
 // generation with an ErroGeracao that names `onde` ("Nota", "Item 2 (código 1001)" ...), the column
 // and, for amounts, the document element.
 //
@@ -29,7 +32,10 @@ QString TextoData(const QDate &data);
 // cut; a negative amount or quantity stops the generation instead of losing its sign.
 class LinhaGeracao {
 public:
-    LinhaGeracao(const QSqlRecord &registro, const QString &onde) : registro_(registro), onde_(onde) {}
+    LinhaGeracao(const QSqlRecord &registro, const QString &onde)
+        : LinhaGeracao(registro, std::make_shared<const ColumnPositions>(registro), onde) {}
+    LinhaGeracao(const QSqlRecord &registro, std::shared_ptr<const ColumnPositions> posicoes, const QString &onde)
+        : registro_(registro), posicoes_(std::move(posicoes)), onde_(onde) {}
 
     const QString &Onde() const { return onde_; }
 
@@ -59,8 +65,11 @@ public:
     [[noreturn]] void Falhar(const QString &mensagem) const;
 
 private:
+    // A reader of the row; a missing column stops the generation.
+    RowReader Leitor(const QString &coluna) const;
     QVariant Bruto(const char *coluna) const;
 
     QSqlRecord registro_;
+    std::shared_ptr<const ColumnPositions> posicoes_;
     QString onde_;
 };
