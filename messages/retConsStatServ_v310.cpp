@@ -10,4 +10,9 @@ std::shared_ptr<IXMLTRetConsStatServ> LoadRetConsStatServ(const QString &fileNam
                                                NFE_NAMESPACE);
 }
 
+std::shared_ptr<IXMLTRetConsStatServ> LoadRetConsStatServData(const QByteArray &data) {
+    return GetDocBinding<IXMLTRetConsStatServ>(LoadXMLData(data), "retConsStatServ", &NewTXMLTRetConsStatServ,
+                                               NFE_NAMESPACE);
+}
+
 }  // namespace retConsStatServ_v310

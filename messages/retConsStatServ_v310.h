@@ -25,6 +25,8 @@ QVNFE_NODE(TRetConsStatServ)
 // well-formed (an error line in place of the answer), and with "Interface not supported" when its
 // element is not retConsStatServ of the NF-e namespace.
 std::shared_ptr<IXMLTRetConsStatServ> LoadRetConsStatServ(const QString &fileName);
+// The same from the answer's bytes in memory.
+std::shared_ptr<IXMLTRetConsStatServ> LoadRetConsStatServData(const QByteArray &data);
 
 }  // namespace retConsStatServ_v310
 

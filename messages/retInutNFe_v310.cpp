@@ -10,4 +10,8 @@ std::shared_ptr<IXMLTRetInutNFe> LoadRetInutNFe(const QString &fileName) {
     return GetDocBinding<IXMLTRetInutNFe>(LoadXMLDocument(fileName), "retInutNFe", &NewTXMLTRetInutNFe, NFE_NAMESPACE);
 }
 
+std::shared_ptr<IXMLTRetInutNFe> LoadRetInutNFeData(const QByteArray &data) {
+    return GetDocBinding<IXMLTRetInutNFe>(LoadXMLData(data), "retInutNFe", &NewTXMLTRetInutNFe, NFE_NAMESPACE);
+}
+
 }  // namespace retInutNFe_v310

@@ -36,6 +36,8 @@ QVNFE_NODE(InfInut)
 // well-formed (an error line in place of the answer), and with "Interface not supported" when its
 // element is not retInutNFe of the NF-e namespace.
 std::shared_ptr<IXMLTRetInutNFe> LoadRetInutNFe(const QString &fileName);
+// The same from the answer's bytes in memory.
+std::shared_ptr<IXMLTRetInutNFe> LoadRetInutNFeData(const QByteArray &data);
 
 }  // namespace retInutNFe_v310
 

@@ -68,6 +68,41 @@ SefazTestServer::Answer SefazTestServer::statusAnswer() {
             "</soap:Envelope>"};
 }
 
+QString SefazTestServer::inutilizacaoPath() {
+    return QStringLiteral("/webservices/NfeInutilizacao/NfeInutilizacao.asmx");
+}
+
+SefazTestServer::Answer SefazTestServer::inutilizacaoAnswer(const QString &cStat, const QString &xMotivo,
+                                                            const InutRange &range, const QString &nProt,
+                                                            const QString &dhRecbto) {
+    const auto element = [](const char *name, const QString &value) {
+        return value.isEmpty() ? QByteArray()
+                               : "<" + QByteArray(name) + ">" + value.toHtmlEscaped().toUtf8() + "</" + name + ">";
+    };
+    QByteArray inf = "<infInut>" + element("tpAmb", range.tpAmb) + "<verAplic>BA-TESTE</verAplic>" +
+                     element("cStat", cStat) + element("xMotivo", xMotivo) + element("cUF", range.cUF) +
+                     element("ano", range.ano) + element("CNPJ", range.CNPJ) + element("mod", range.mod) +
+                     element("serie", range.serie) + element("nNFIni", range.nNFIni) + element("nNFFin", range.nNFFin) +
+                     element("dhRecbto", dhRecbto) + element("nProt", nProt) + "</infInut>";
+    return {200, "application/soap+xml; charset=utf-8",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+            "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeInutilizacaoNF2Result "
+            "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeInutilizacao2\"><retInutNFe versao=\"3.10\" "
+            "xmlns=\"http://www.portalfiscal.inf.br/nfe\">" +
+                inf + "</retInutNFe></nfeInutilizacaoNF2Result></soap:Body></soap:Envelope>"};
+}
+
+SefazTestServer::Answer SefazTestServer::statusAnswer(const QString &cStat, const QString &xMotivo) {
+    return {200, "application/soap+xml; charset=utf-8",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+            "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeStatusServicoNFResult "
+            "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeStatusServico\"><retConsStatServ versao=\"3.10\" "
+            "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><verAplic>BA-TESTE</verAplic><cStat>" +
+                cStat.toUtf8() + "</cStat><xMotivo>" + xMotivo.toHtmlEscaped().toUtf8() +
+                "</xMotivo><cUF>29</cUF><dhRecbto>2015-12-10T09:31:02-02:00</dhRecbto></retConsStatServ>"
+                "</nfeStatusServicoNFResult></soap:Body></soap:Envelope>"};
+}
+
 void SefazTestServer::setAnswer(const QString &path, const Answer &answer) {
     answers_.insert(path, answer);
     writeScript();

@@ -64,6 +64,18 @@ public:
     static QByteArray statusMessage();
     static Answer statusAnswer();
 
+    // The inutilização service as the tests call it: its path and a scripted retInutNFe that echoes
+    // the range ("102" carries `nProt` and a receipt time; other codes are rejections).
+    struct InutRange {
+        QString tpAmb, cUF, ano, CNPJ, mod, serie, nNFIni, nNFFin;
+    };
+    static QString inutilizacaoPath();
+    static Answer inutilizacaoAnswer(const QString &cStat, const QString &xMotivo, const InutRange &range,
+                                     const QString &nProt = QString(),
+                                     const QString &dhRecbto = QStringLiteral("2015-12-10T09:31:02-02:00"));
+    // A status answer of any code ("107" in operation, "108" paralysed for a while ...).
+    static Answer statusAnswer(const QString &cStat, const QString &xMotivo);
+
     // The answer for `path` from the next request on (paths not set get 404 with an HTML page).
     void setAnswer(const QString &path, const Answer &answer);
     void clearAnswers();

@@ -1,0 +1,627 @@
+#include "engine/events/inutilizacao.h"
+
+#include "common/app_folder.h"
+#include "common/atomic_file.h"
+#include "common/user_questions.h"
+#include "engine/configuration.h"
+#include "engine/database/order_state.h"
+#include "engine/database/sql_statement.h"
+#include "engine/issuing/issuing_steps.h"
+#include "engine/issuing/road_files.h"
+#include "engine/text_helpers.h"
+#include "messages/consStatServ_v310.h"
+#include "messages/inutNFe_v310.h"
+#include "messages/retConsStatServ_v310.h"
+#include "messages/retInutNFe_v310.h"
+#include "transport/service_calls.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <exception>
+#include <optional>
+
+namespace {
+
+void Mensagem(const QString &texto) { UserQuestions::current().inform(texto, UserQuestions::Icon::None); }
+void Caixa(const QString &texto) { UserQuestions::current().inform(texto, UserQuestions::Icon::Information); }
+
+QString Unir(const QString &pasta, const QString &nome) {
+    QString p = pasta;
+    while (p.size() > 1 && (p.endsWith(QLatin1Char('/')) || p.endsWith(QLatin1Char('\\')))) p.chop(1);
+    return p + QLatin1Char('/') + nome;
+}
+
+QString Dia(const QDate &dia) { return dia.toString(QStringLiteral("ddMMyyyy")); }
+
+QString PastaInutilizacao() { return QStringLiteral("Inutilizacao"); }
+QString PastaInutAssinar() { return QStringLiteral("1. Assinar"); }
+QString PastaInutAssinadas() { return QStringLiteral("2. Assinadas_ATransmitir"); }
+QString PastaInutRetorno() { return QStringLiteral("3. Retorno"); }
+
+const QString kErroStatus = QStringLiteral("Erro ao tentar Consultar Status Webservice da Nota Fiscal Eletronica");
+
+// The transport's result as the user is told it; true for an answer written.
+bool AvaliarCodigo(int codigo) {
+    switch (codigo) {
+        case kArquivoWsRespostaGravada:
+            return true;
+        case kArquivoWsSemMensagem:
+            Caixa(QStringLiteral("-1 - Arquivo xml inexistente\nVerifique e tente novamente..."));
+            break;
+        case kArquivoWsErroGravado:
+            Caixa(QStringLiteral("-2 - Erro durante a transmissao\nVerifique e tente novamente..."));
+            break;
+        case kArquivoWsFalha:
+            Caixa(
+                QStringLiteral("-3 - Exceção dispara durante a transmissao.\nVerifique permissão no diretorio de "
+                               "arquivo de retorno e tente novamente..."));
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+// A whole number written without leading zeros, within [minimo, maximo].
+std::optional<qint64> Inteiro(const QString &texto, qint64 minimo, qint64 maximo) {
+    static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,12}$"));
+    const QString t = texto.trimmed();
+    if (!digitos.match(t).hasMatch()) return std::nullopt;
+    const qint64 n = t.toLongLong();
+    if (n < minimo || n > maximo) return std::nullopt;
+    return n;
+}
+
+// The justification as sent: line breaks become blanks (removing them would join two words), the
+// accents and signs the schema refuses go, and no blank stands at either end.
+QString JustificativaLimpa(const QString &texto) {
+    QString t = texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    t.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    t.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return RemoverAcentos(t).trimmed();
+}
+
+// The answer element of an answer file: the file's own document when the element is its root (the
+// transport writes the answer element itself), else the element inside a detailed exchange.
+QByteArray answerElement(const QByteArray &conteudo, const QString &elemento) {
+    QByteArray texto = conteudo;
+    if (texto.startsWith("\xEF\xBB\xBF")) texto.remove(0, 3);
+    static const QRegularExpression raiz(
+        QStringLiteral("^\\s*(<\\?xml[^>]*\\?>)?\\s*<([A-Za-z_][\\w.-]*:)?(\\w+)[\\s>/]"));
+    const QRegularExpressionMatch m = raiz.match(QString::fromUtf8(texto.left(512)));
+    if (m.hasMatch() && m.captured(3) == elemento) return texto;
+    return elementoDaResposta(conteudo, elemento);
+}
+
+// The receipt time on the program's clock face: an offset-bearing time is taken to the program's
+// time zone; one without an offset stands as written.
+QDateTime MomentoDoTexto(const QString &dh, const QTimeZone &fuso) {
+    const QDateTime comFuso = QDateTime::fromString(dh.trimmed(), Qt::ISODate);
+    if (comFuso.isValid() && comFuso.timeSpec() == Qt::OffsetFromUTC && fuso.isValid()) {
+        const QDateTime local = comFuso.toTimeZone(fuso);
+        return QDateTime(local.date(), local.time());
+    }
+    return QDateTime::fromString(dh.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+struct Faixa {
+    QString cnpj, serie, modelo, ano, numIni, numFin, cUF, tpAmb, justificativa, servico, versao, id;
+    qint64 ini = 0, fin = 0;
+    int serieNum = 0;
+};
+
+struct RespostaInut {
+    QString cStat, xMotivo, dhRecbto, nProt, tpAmb, cUF, ano, CNPJ, mod, serie, nNFIni, nNFFin;
+};
+
+std::optional<RespostaInut> LerRespostaInut(const QString &caminho) {
+    QByteArray conteudo;
+    if (!lerArquivo(caminho, conteudo, nullptr)) return std::nullopt;
+    const QByteArray elemento = answerElement(conteudo, QStringLiteral("retInutNFe"));
+    if (elemento.isEmpty()) return std::nullopt;
+    try {
+        const auto inf = retInutNFe_v310::LoadRetInutNFeData(elemento)->Get_infInut();
+        return RespostaInut{inf->Get_cStat().trimmed(), inf->Get_xMotivo().trimmed(), inf->Get_dhRecbto().trimmed(),
+                            inf->Get_nProt().trimmed(), inf->Get_tpAmb().trimmed(),   inf->Get_cUF().trimmed(),
+                            inf->Get_ano().trimmed(),   inf->Get_CNPJ().trimmed(),    inf->Get_mod().trimmed(),
+                            inf->Get_serie().trimmed(), inf->Get_nNFIni().trimmed(),  inf->Get_nNFFin().trimmed()};
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Inutilização answer not read:" << caminho << e.what();
+        return std::nullopt;
+    }
+}
+
+// The answer registers this very range (the authority echoes the request's fields). For the answer
+// to the request just sent, an echo left out is not held against it; an answer found on disk must
+// name the whole range.
+bool RegistraFaixa(const RespostaInut &r, const Faixa &f, bool exigirEco) {
+    const auto num = [](const QString &t) { return Inteiro(t, 0, 999999999); };
+    const auto igual = [exigirEco](const QString &eco, bool confere) {
+        return (!exigirEco && eco.isEmpty()) || confere;
+    };
+    return r.cStat == QStringLiteral("102") && !r.nProt.isEmpty() && igual(r.tpAmb, r.tpAmb == f.tpAmb) &&
+           igual(r.cUF, r.cUF == f.cUF) && igual(r.ano, r.ano == f.ano) &&
+           igual(r.CNPJ, SomenteDigitos(r.CNPJ) == f.cnpj) && igual(r.mod, r.mod == f.modelo) &&
+           igual(r.serie, num(r.serie) == f.serieNum) && igual(r.nNFIni, num(r.nNFIni) == f.ini) &&
+           igual(r.nNFFin, num(r.nNFFin) == f.fin);
+}
+
+struct Emitente {
+    int cod = 0;
+    QString pasta;
+};
+
+class Inutilizacao {
+public:
+    Inutilizacao(TDM1 &dm, const DadosInutilizacao &dados, const AmbienteInutilizacao &ambiente)
+        : dm_(dm), dados_(dados), ambiente_(ambiente) {}
+
+    ResultadoInutilizacao executar();
+
+private:
+    struct Parada {
+        QString texto;
+        bool jaInformada = false;
+    };
+
+    void conferir();
+    void buscarEmitente();
+    void buscarPedidos();
+    bool recuperar();
+    void registrar(const RespostaInut &resposta, const QString &mes, const QString &nomeRequisicao,
+                   const QString &nomeTransmitido, const QString &nomeResposta);
+    QString pasta(const QString &mes, const QString &estagio) const {
+        return caminhoArmazenado(pastaArquivos_,
+                                 mes + QLatin1Char('/') + PastaInutilizacao() + QLatin1Char('/') + estagio);
+    }
+    QString criar(const QString &mes, const QString &estagio) const {
+        const QString p = pasta(mes, estagio);
+        if (!QDir().mkpath(p)) throw Parada{QStringLiteral("Pasta não criada: ") + p};
+        return p;
+    }
+    static QString relativo(const QString &mes, const QString &estagio, const QString &nome) {
+        return QLatin1Char('\\') + mes + QLatin1Char('\\') + PastaInutilizacao() + QLatin1Char('\\') + estagio +
+               QLatin1Char('\\') + nome;
+    }
+
+    TDM1 &dm_;
+    DadosInutilizacao dados_;
+    AmbienteInutilizacao ambiente_;
+    Faixa faixa_;
+    Emitente emitente_;
+    QString pastaArquivos_;
+    int modo_ = 0;
+    bool detalhado_ = false;
+    QList<int> pedidos_;  // the orders to mark
+    ResultadoInutilizacao resultado_;
+};
+
+void Inutilizacao::conferir() {
+    const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
+    modo_ = c.ModoTransmissao;
+    detalhado_ = c.RetornoDetalhado;
+    Faixa &f = faixa_;
+    f.tpAmb = QString::number(c.AmbieteDestino + 1);
+    f.versao = dados_.VERSAO.trimmed().isEmpty() ? c.VersaoXMLInut.trimmed() : dados_.VERSAO.trimmed();
+    if (f.versao.isEmpty()) f.versao = QStringLiteral("3.10");
+    f.servico = dados_.SERVICO.trimmed().isEmpty() ? c.xServico.trimmed() : dados_.SERVICO.trimmed();
+    if (f.servico.isEmpty()) f.servico = QStringLiteral("INUTILIZAR");
+
+    f.justificativa = JustificativaLimpa(dados_.JUSTIFICATIVA);
+    if (f.justificativa.size() < 15 || f.justificativa.size() > 255)
+        throw Parada{QStringLiteral("O campo Justificativa deve conter no mínimo 15 dígitos e no máximo 255 dígitos.")};
+    f.ano = dados_.ANO.trimmed();
+    if (!QRegularExpression(QStringLiteral("^[0-9]{2}$")).match(f.ano).hasMatch())
+        throw Parada{QStringLiteral("O campo Ano deve conter 2 dígitos.(Ex.: 2016 = 16).")};
+    f.cnpj = SomenteDigitos(dados_.CNPJ);
+    if (f.cnpj.size() != 14) throw Parada{QStringLiteral("O CNPJ do emitente deve ter 14 dígitos.")};
+    f.modelo = dados_.MODELO.trimmed();
+    if (!QRegularExpression(QStringLiteral("^[0-9]{2}$")).match(f.modelo).hasMatch())
+        throw Parada{QStringLiteral("O modelo do documento deve ter 2 dígitos.")};
+    if (dados_.COD_UF < 11 || dados_.COD_UF > 99) throw Parada{QStringLiteral("Escolha a UF do emitente.")};
+    f.cUF = QString::number(dados_.COD_UF);
+    const auto serie = Inteiro(dados_.SERIE, 0, 999);
+    if (!serie) throw Parada{QStringLiteral("A série deve ser um número inteiro de 0 a 999.")};
+    const auto ini = Inteiro(dados_.NUM_INI, 1, 999999999);
+    const auto fin = Inteiro(dados_.NUM_FIN, 1, 999999999);
+    if (!ini || !fin)
+        throw Parada{QStringLiteral("Os números inicial e final devem ser números inteiros de 1 a 999999999.")};
+    if (*ini > *fin) throw Parada{QStringLiteral("O número final não pode ser menor que o número inicial.")};
+    f.serieNum = int(*serie);
+    f.ini = *ini;
+    f.fin = *fin;
+    // Written without leading zeros, as the schema wants them; the zeros go in the identifier only.
+    f.serie = QString::number(*serie);
+    f.numIni = QString::number(*ini);
+    f.numFin = QString::number(*fin);
+    f.id = IdInutilizacao(f.cUF, f.ano, f.cnpj, f.modelo, f.serie, f.numIni, f.numFin);
+}
+
+void Inutilizacao::buscarEmitente() {
+    BufferedQuery q;
+    QString erro;
+    if (!q.open(dm_,
+                QStringLiteral("select COD_SINTEGRA_INFO, CGC, PATH_ARQUIVOS from SINTEGRA_INFO "
+                               "where COD_SINTEGRA_INFO <> 0 order by COD_SINTEGRA_INFO"),
+                {}, &erro))
+        throw Parada{erro};
+    for (q.first(); !q.eof(); q.next()) {
+        RowReader r = q.reader();
+        if (SomenteDigitos(r.text(QStringLiteral("CGC"))) != faixa_.cnpj) continue;
+        emitente_ = {r.integer(QStringLiteral("COD_SINTEGRA_INFO")), r.text(QStringLiteral("PATH_ARQUIVOS")).trimmed()};
+        break;
+    }
+    if (emitente_.cod == 0) throw Parada{QStringLiteral("Nenhum emitente cadastrado com o CNPJ %1.").arg(faixa_.cnpj)};
+    pastaArquivos_ = dados_.PastaArquivos.trimmed().isEmpty() ? emitente_.pasta : dados_.PastaArquivos.trimmed();
+    if (pastaArquivos_.isEmpty())
+        throw Parada{QStringLiteral("O emitente do CNPJ %1 não tem pasta de arquivos.").arg(faixa_.cnpj)};
+}
+
+void Inutilizacao::buscarPedidos() {
+    BufferedQuery q;
+    QString erro;
+    if (!q.open(dm_,
+                QStringLiteral("select COD_PEDIDOS, NUM_NF, SERIE_NF, MODELO_NF, CNPJ_EMITENTE, STATUS, SITNFE, "
+                               "NUM_LOTE_NFE, CSTAT from PEDIDOS where TP_AMB = :TP_AMB"),
+                {{QStringLiteral("TP_AMB"), faixa_.tpAmb.toInt()}}, &erro))
+        throw Parada{erro};
+    const auto num = [](const QString &t) { return Inteiro(t, 0, 999999999); };
+    for (q.first(); !q.eof(); q.next()) {
+        RowReader r = q.reader();
+        const auto numero = num(r.text(QStringLiteral("NUM_NF")));
+        if (!numero || *numero < faixa_.ini || *numero > faixa_.fin) continue;
+        if (num(r.text(QStringLiteral("SERIE_NF"))) != faixa_.serieNum) continue;
+        if (r.text(QStringLiteral("MODELO_NF")).trimmed() != faixa_.modelo) continue;
+        if (SomenteDigitos(r.text(QStringLiteral("CNPJ_EMITENTE"))) != faixa_.cnpj) continue;
+        SituacaoSefazPedido s;
+        s.STATUS = r.integer(QStringLiteral("STATUS"));
+        s.SITNFE = r.integer(QStringLiteral("SITNFE"));
+        s.NUM_LOTE_NFE = r.text(QStringLiteral("NUM_LOTE_NFE")).trimmed();
+        s.CSTAT = r.text(QStringLiteral("CSTAT")).trimmed();
+        // Voiding a number whose invoice may already be at the authority could issue it twice.
+        if (orderMayBeAtAuthority(s))
+            throw Parada{QStringLiteral("A nota %1 pode já estar na SEFAZ (lote enviado sem retorno guardado). "
+                                        "Consulte-a antes de inutilizar o número.")
+                             .arg(*numero)};
+        if (s.STATUS == 1 || s.STATUS == 2 || usoDenegado(s.CSTAT)) continue;
+        pedidos_ << r.integer(QStringLiteral("COD_PEDIDOS"));
+    }
+}
+
+// An accepted answer that reached the disk while its row did not (the program stopped between
+// them): the authority holds the range, a new request would only get the duplicate.
+bool Inutilizacao::recuperar() {
+    const QDir raiz(AppFolder::fromStoredPath(pastaArquivos_));
+    for (const QString &mes : raiz.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QDir retorno(pasta(mes, PastaInutRetorno()));
+        if (!retorno.exists()) continue;
+        for (const QString &nome : retorno.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
+            const auto resposta = LerRespostaInut(retorno.filePath(nome));
+            if (!resposta || !RegistraFaixa(*resposta, faixa_, true)) continue;
+            BufferedQuery q;
+            QString erro;
+            if (!q.open(dm_,
+                        QStringLiteral("select COD_INUTILIZACAO from INUTILIZACAO_NF where NUM_PROT_NF = :NUM_PROT_NF"),
+                        {{QStringLiteral("NUM_PROT_NF"), resposta->nProt}}, &erro))
+                throw Parada{erro};
+            if (!q.isEmpty()) continue;
+            // The request and the transmitted file carry the answer's name without "Retorno_".
+            const QString requisicao = nome.startsWith(QStringLiteral("Retorno_")) ? nome.mid(8) : QString();
+            QString transmitido = requisicao;
+            if (transmitido.endsWith(QStringLiteral("_.xml"))) transmitido = transmitido.chopped(5) + ".xml";
+            const bool temRequisicao =
+                !requisicao.isEmpty() && QFileInfo::exists(Unir(pasta(mes, PastaInutAssinar()), requisicao));
+            const bool temTransmitido =
+                !transmitido.isEmpty() && QFileInfo::exists(Unir(pasta(mes, PastaInutAssinadas()), transmitido));
+            registrar(*resposta, mes, temRequisicao ? requisicao : QString(), temTransmitido ? transmitido : QString(),
+                      nome);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Inutilizacao::registrar(const RespostaInut &resposta, const QString &mes, const QString &nomeRequisicao,
+                             const QString &nomeTransmitido, const QString &nomeResposta) {
+    const QDateTime momento = MomentoDoTexto(resposta.dhRecbto, ambiente_.FusoHorario);
+    TransactionScope t(dm_);
+    if (!t.began()) throw Parada{t.error()};
+    QString erro;
+    const auto caminhoOuNulo = [&](const QString &estagio, const QString &nome) {
+        return nome.isEmpty() ? QVariant() : QVariant(relativo(mes, estagio, nome));
+    };
+    if (!executeSql(
+            dm_,
+            QStringLiteral("insert into INUTILIZACAO_NF (DATAHORA_INUT, NUM_PROT_NF, COD_INUTILIZACAO_NF, TP_AMB, "
+                           "SERVICO, COD_UF, ANO, CNPJ, MOD_DOC, XML_RETORNO, SERIE_NF, NUM_INI, NUM_FIN, "
+                           "JUSTIFICATIVA, ID, XML_ASSINAR, XML_ASSINADAS, STATUS, MOTIVO) values (:DATAHORA_INUT, "
+                           ":NUM_PROT_NF, :COD_INUTILIZACAO_NF, :TP_AMB, :SERVICO, :COD_UF, :ANO, :CNPJ, :MOD_DOC, "
+                           ":XML_RETORNO, :SERIE_NF, :NUM_INI, :NUM_FIN, :JUSTIFICATIVA, :ID, :XML_ASSINAR, "
+                           ":XML_ASSINADAS, :STATUS, :MOTIVO)"),
+            {{QStringLiteral("DATAHORA_INUT"), momento.isValid() ? QVariant(momento) : QVariant()},
+             {QStringLiteral("NUM_PROT_NF"), resposta.nProt},
+             {QStringLiteral("COD_INUTILIZACAO_NF"), emitente_.cod},
+             {QStringLiteral("TP_AMB"), faixa_.tpAmb},
+             {QStringLiteral("SERVICO"), faixa_.servico},
+             {QStringLiteral("COD_UF"), faixa_.cUF},
+             {QStringLiteral("ANO"), faixa_.ano},
+             {QStringLiteral("CNPJ"), faixa_.cnpj},
+             {QStringLiteral("MOD_DOC"), faixa_.modelo},
+             {QStringLiteral("XML_RETORNO"), caminhoOuNulo(PastaInutRetorno(), nomeResposta)},
+             {QStringLiteral("SERIE_NF"), faixa_.serie},
+             {QStringLiteral("NUM_INI"), faixa_.numIni},
+             {QStringLiteral("NUM_FIN"), faixa_.numFin},
+             {QStringLiteral("JUSTIFICATIVA"), faixa_.justificativa},
+             {QStringLiteral("ID"), faixa_.id},
+             {QStringLiteral("XML_ASSINAR"), caminhoOuNulo(PastaInutAssinar(), nomeRequisicao)},
+             {QStringLiteral("XML_ASSINADAS"), caminhoOuNulo(PastaInutAssinadas(), nomeTransmitido)},
+             {QStringLiteral("STATUS"), resposta.cStat},
+             {QStringLiteral("MOTIVO"), resposta.xMotivo.left(255)}},
+            nullptr, &erro, SqlCommit::Later))
+        throw Parada{erro};
+    for (int cod : pedidos_) {
+        if (!executeSql(dm_,
+                        QStringLiteral("update PEDIDOS set STATUS = 2 where COD_PEDIDOS = :COD_PEDIDOS "
+                                       "and (STATUS is null or STATUS <> 1)"),
+                        {{QStringLiteral("COD_PEDIDOS"), cod}}, nullptr, &erro, SqlCommit::Later))
+            throw Parada{erro};
+    }
+    if (!t.commit(&erro)) throw Parada{erro};
+    resultado_.pedidosMarcados = int(pedidos_.size());
+    resultado_.ok = true;
+    resultado_.painel = {true,
+                         QStringLiteral("Inutilização realidade com sucesso."),
+                         {QStringLiteral("--  ") + resposta.dhRecbto + QStringLiteral("  --"),
+                          QStringLiteral("Nº Protocolo: ") + resposta.nProt},
+                         PainelRetorno::Cor::Verde};
+}
+
+ResultadoInutilizacao Inutilizacao::executar() {
+    try {
+        conferir();
+        buscarEmitente();
+        buscarPedidos();
+        if (recuperar()) return resultado_;
+
+        const QDateTime agora = ambiente_.Relogio();
+        const QDate dia = agora.date();
+        const QString mes = monthText(dia);
+        const QString pastaAssinar = criar(mes, PastaInutAssinar());
+        const QString pastaAssinadas = criar(mes, PastaInutAssinadas());
+        const QString pastaRetorno = criar(mes, PastaInutRetorno());
+
+        // One suffix for the three files, so that none replaces a file of an earlier attempt and the
+        // answer's name leads back to its request.
+        const QString base =
+            QStringLiteral("Inut_NF_") + faixa_.numIni + QLatin1Char('_') + faixa_.numFin + QLatin1Char('_') + Dia(dia);
+        QString nomeRequisicao, nomeTransmitido, nomeResposta;
+        for (int n = 1;; ++n) {
+            if (n > 9999) throw Parada{QStringLiteral("Nenhum nome livre para ") + base};
+            const QString sufixo = n == 1 ? QString() : QStringLiteral("_%1").arg(n);
+            nomeRequisicao = base + sufixo + QStringLiteral("_.xml");
+            nomeTransmitido = base + sufixo + QStringLiteral(".xml");
+            nomeResposta = QStringLiteral("Retorno_") + nomeRequisicao;
+            if (!QFileInfo::exists(Unir(pastaAssinar, nomeRequisicao)) &&
+                !QFileInfo::exists(Unir(pastaAssinadas, nomeTransmitido)) &&
+                !QFileInfo::exists(Unir(pastaRetorno, nomeResposta)))
+                break;
+        }
+
+        const Faixa &f = faixa_;
+        if (GerarInutilizacao(f.id, f.versao, f.servico, f.ano, f.cnpj, f.modelo, f.serie, f.numIni, f.numFin,
+                              f.justificativa, pastaAssinar + QLatin1Char('/'), f.cUF, f.tpAmb, dia, nomeRequisicao)
+                .isEmpty())
+            throw Parada{QStringLiteral("Erro ao gerar a inutilização...\nVerifique e tente novamente...")};
+        if (AssinarDocumento(pastaAssinar, nomeRequisicao).isEmpty())
+            throw Parada{QStringLiteral("Erro ao Assinar a inutilização...\nVerifique e tente novamente...")};
+
+        // The transmitted file: the signed document from its root element on, byte for byte.
+        QByteArray assinado;
+        QString erro;
+        if (!lerArquivo(Unir(pastaAssinar, nomeRequisicao), assinado, &erro)) throw Parada{erro};
+        const qsizetype inicio = assinado.indexOf("<inutNFe");
+        if (inicio < 0) throw Parada{QStringLiteral("O arquivo assinado não contém inutNFe: ") + nomeRequisicao};
+        if (!writeFileAtomically(Unir(pastaAssinadas, nomeTransmitido), assinado.mid(inicio), &erro))
+            throw Parada{erro};
+
+        if (TransmitirInutilizacao(nomeTransmitido, pastaAssinadas, pastaRetorno + QLatin1Char('/'), f.versao, f.numIni,
+                                   f.numFin, f.cUF.toInt(), f.tpAmb.toInt(), modo_, detalhado_, dia, nomeResposta)
+                .isEmpty())
+            throw Parada{QStringLiteral("Erro Transmitir a inutilização...\nVerifique e tente novamente...")};
+
+        const auto resposta = LerRespostaInut(Unir(pastaRetorno, nomeResposta));
+        if (!resposta) throw Parada{QStringLiteral("O retorno da inutilização não traz retInutNFe: ") + nomeResposta};
+        if (resposta->cStat == QStringLiteral("256")) {
+            // The range is voided already, by a request whose answer never reached this disk: there is
+            // no protocol here to store.
+            const QString texto = QStringLiteral(
+                                      "A SEFAZ informa que esta faixa de numeração já está inutilizada (256: %1). "
+                                      "Como o protocolo não chegou a este computador, a inutilização não pôde ser "
+                                      "registrada aqui.")
+                                      .arg(resposta->xMotivo);
+            resultado_.painel = {true,
+                                 QStringLiteral("Rejeição:"),
+                                 {resposta->cStat + QStringLiteral(": ") + resposta->xMotivo, texto},
+                                 PainelRetorno::Cor::Vermelho};
+            Caixa(texto);
+            resultado_.error = texto;
+            return resultado_;
+        }
+        if (resposta->cStat != QStringLiteral("102")) {
+            resultado_.painel = {true,
+                                 QStringLiteral("Rejeição:"),
+                                 {resposta->cStat + QStringLiteral(": ") + resposta->xMotivo},
+                                 PainelRetorno::Cor::Vermelho};
+            resultado_.error = resposta->cStat + QStringLiteral(": ") + resposta->xMotivo;
+            return resultado_;
+        }
+        if (!RegistraFaixa(*resposta, faixa_, false))
+            throw Parada{QStringLiteral("O retorno da inutilização não corresponde à faixa enviada: ") + nomeResposta};
+        registrar(*resposta, mes, nomeRequisicao, nomeTransmitido, nomeResposta);
+    } catch (const Parada &p) {
+        if (!p.jaInformada) Caixa(p.texto);
+        resultado_.ok = false;
+        resultado_.error = p.texto;
+    }
+    return resultado_;
+}
+
+}  // namespace
+
+QString IdInutilizacao(const QString &cUF, const QString &ano, const QString &cnpj, const QString &modelo,
+                       const QString &serie, const QString &numIni, const QString &numFin) {
+    return QStringLiteral("ID") + cUF + ano + cnpj + modelo + CompletarZerosEsquerda(serie, 3) +
+           CompletarZerosEsquerda(numIni, 9) + CompletarZerosEsquerda(numFin, 9);
+}
+
+QString GerarInutilizacao(const QString &id, const QString &versao, const QString &servico, const QString &ano,
+                          const QString &cnpj, const QString &modelo, const QString &serie, const QString &numIni,
+                          const QString &numFin, const QString &justificativa, const QString &pasta, const QString &cUF,
+                          const QString &tpAmb, const QDate &dia, const QString &nomeRequisicao) {
+    const QString nome = nomeRequisicao.isEmpty() ? QStringLiteral("Inut_NF_") + numIni + QLatin1Char('_') + numFin +
+                                                        QLatin1Char('_') + Dia(dia) + QStringLiteral("_.xml")
+                                                  : nomeRequisicao;
+    auto inut = inutNFe_v310::NewInutNFe();
+    inut->Set_versao(versao);
+    auto inf = inut->Get_infInut();
+    inf->Set_Id(id);
+    inf->Set_tpAmb(tpAmb);
+    inf->Set_xServ(servico);
+    inf->Set_cUF(cUF);
+    inf->Set_ano(ano);
+    inf->Set_CNPJ(cnpj);
+    inf->Set_mod(modelo);
+    inf->Set_serie(serie);
+    inf->Set_nNFIni(numIni);
+    inf->Set_nNFFin(numFin);
+    inf->Set_xJust(justificativa);
+    QString erro;
+    if (!writeFileAtomically(Unir(pasta, nome), inut->OwnerDocument()->SaveToXML(), &erro)) {
+        qWarning().noquote() << "Inutilização not written:" << erro;
+        Mensagem(dateTimeText(QDateTime::currentDateTime()) +
+                 QStringLiteral(" - Erro ao Salvar a Inutilização da(s) nota(s)!"));
+        return {};
+    }
+    return nome;
+}
+
+QString TransmitirInutilizacao(const QString &nomeRequisicao, const QString &pastaRequisicao,
+                               const QString &pastaResposta, const QString &versao, const QString &numIni,
+                               const QString &numFin, int cUF, int tpAmb, int modoTransmissao, bool retornoDetalhado,
+                               const QDate &dia, const QString &nomeResposta) {
+    const QString nome = nomeResposta.isEmpty() ? QStringLiteral("Retorno_Inut_NF_") + numIni + QLatin1Char('_') +
+                                                      numFin + QLatin1Char('_') + Dia(dia) + QStringLiteral("_.xml")
+                                                : nomeResposta;
+    const QString entrada = Unir(pastaRequisicao, nomeRequisicao);
+    if (!QFileInfo::exists(entrada)) {
+        Mensagem(QStringLiteral("Arquivo xml inexistente!"));
+        return {};
+    }
+    try {
+        if (AvaliarCodigo(WsInutilizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
+                                                retornoDetalhado, false)))
+            return nome;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Inutilização not sent:" << e.what();
+        Mensagem(QStringLiteral("Erro no Retorno da Carta de Correção!"));
+    }
+    return {};
+}
+
+QString ConsultarStatusServico(const QString &nomeRequisicao, const QString &pastaRequisicao,
+                               const QString &pastaResposta, const QString &versao, int cUF, int tpAmb,
+                               int modoTransmissao, bool retornoDetalhado) {
+    const QString nome = QStringLiteral("Retorno_") + nomeRequisicao;
+    const QString entrada = Unir(pastaRequisicao, nomeRequisicao);
+    if (!QFileInfo::exists(entrada)) {
+        Mensagem(QStringLiteral("Arquivo xml inexistente!"));
+        return {};
+    }
+    try {
+        if (AvaliarCodigo(WsStatusServicoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao,
+                                                 modoTransmissao, retornoDetalhado, false)))
+            return nome;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Status query not sent:" << e.what();
+        Mensagem(QStringLiteral("Erro no Retorno da Carta de Correção!"));
+    }
+    return {};
+}
+
+ResultadoInutilizacao InutilizacaoNFE(TDM1 &dm, const DadosInutilizacao &dados, const AmbienteInutilizacao &ambiente) {
+    return Inutilizacao(dm, dados, ambiente).executar();
+}
+
+ResultadoStatus ConsStatusServicoNFe(TDM1 &dm, const ConsultaStatus &consulta) {
+    ResultadoStatus resultado;
+    const auto falha = [&resultado](const QString &motivo) {
+        Mensagem(kErroStatus);
+        resultado.error = motivo.isEmpty() ? kErroStatus : kErroStatus + QStringLiteral(": ") + motivo;
+        return resultado;
+    };
+    // The first issuer's folder serves this query only; the caller's folder is left as it was.
+    QString pastaArquivos = consulta.PastaArquivos.trimmed();
+    if (pastaArquivos.isEmpty()) {
+        BufferedQuery q;
+        QString erro;
+        if (!q.open(dm,
+                    QStringLiteral("select PATH_ARQUIVOS from SINTEGRA_INFO where PATH_ARQUIVOS is not null "
+                                   "order by COD_SINTEGRA_INFO"),
+                    {}, &erro))
+            return falha(erro);
+        for (q.first(); !q.eof() && pastaArquivos.isEmpty(); q.next())
+            pastaArquivos = q.reader().text(QStringLiteral("PATH_ARQUIVOS")).trimmed();
+        if (pastaArquivos.isEmpty()) return falha(QStringLiteral("nenhuma pasta de arquivos conhecida"));
+    }
+    const int cUF = CodigoUF(consulta.UF.trimmed());
+    if (cUF <= 0) return falha(QStringLiteral("UF de destino inválida"));
+    const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
+    const QString versao = c.VersaoXML.trimmed().isEmpty() ? QStringLiteral("3.10") : c.VersaoXML.trimmed();
+    const int tpAmb = c.AmbieteDestino + 1;
+
+    const QString pasta = caminhoArmazenado(pastaArquivos, QStringLiteral("StatusServico"));
+    if (!QDir().mkpath(pasta)) return falha(QStringLiteral("pasta não criada: ") + pasta);
+    const QString nome = QStringLiteral("ConsStatServ.xml");
+    try {
+        auto cons = consStatServ_v310::NewConsStatServ();
+        cons->Set_versao(versao);
+        cons->Set_tpAmb(QString::number(tpAmb));
+        cons->Set_cUF(QString::number(cUF));
+        cons->Set_xServ(QStringLiteral("STATUS"));
+        QByteArray texto = cons->OwnerDocument()->SaveToXML();
+        const qsizetype inicio = texto.indexOf("<consStatServ");
+        if (inicio < 0) return falha(QStringLiteral("consStatServ não gerado"));
+        QString erro;
+        if (!writeFileAtomically(Unir(pasta, nome), texto.mid(inicio), &erro)) return falha(erro);
+    } catch (const std::exception &e) {
+        return falha(QString::fromLocal8Bit(e.what()));
+    }
+    const QString resposta = ConsultarStatusServico(nome, pasta, pasta + QLatin1Char('/'), versao, cUF, tpAmb,
+                                                    c.ModoTransmissao, c.RetornoDetalhado);
+    if (resposta.isEmpty()) {
+        resultado.error = QStringLiteral("O status do serviço não foi consultado.");
+        return resultado;
+    }
+    QByteArray conteudo;
+    QString erro;
+    if (!lerArquivo(Unir(pasta, resposta), conteudo, &erro)) return falha(erro);
+    const QByteArray elemento = answerElement(conteudo, QStringLiteral("retConsStatServ"));
+    if (elemento.isEmpty()) return falha(QStringLiteral("o retorno não traz retConsStatServ"));
+    try {
+        const auto ret = retConsStatServ_v310::LoadRetConsStatServData(elemento);
+        resultado.cStat = ret->Get_cStat().trimmed();
+        resultado.xMotivo = ret->Get_xMotivo().trimmed();
+    } catch (const std::exception &e) {
+        return falha(QString::fromLocal8Bit(e.what()));
+    }
+    resultado.consultado = true;
+    resultado.emOperacao = resultado.cStat == QStringLiteral("107");
+    resultado.sLabel14 =
+        resultado.emOperacao ? resultado.xMotivo : resultado.cStat + QStringLiteral(" - ") + resultado.xMotivo;
+    return resultado;
+}

@@ -1,0 +1,446 @@
+// The inutilização of a range of numbers and the service-status query against the simulated
+// authority on loopback, over a real embedded database: the request as the schema and xmlsec1 see
+// it, the stored row and files, which orders are marked, refusals before any file is written, the
+// recovery of an accepted answer that was never stored, and the status group's outcome.
+#include "engine/database/sql_statement.h"
+#include "engine/events/inutilizacao.h"
+#include "tests/engine/issuing/road_fixture.h"
+#include "tests/support/test_helpers.h"
+#include "transport/soap_envelope.h"
+
+#include <QDirIterator>
+#include <QtTest>
+
+using testsupport::ReadAll;
+using testsupport::RoadFixture;
+
+namespace {
+
+const QString kNfe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+const QString kCnpj = QStringLiteral("44.555.666/0001-70");
+const QString kOtherCnpj = QStringLiteral("55.666.777/0001-88");
+const QDateTime kMoment(QDate(2015, 12, 10), QTime(9, 30));
+
+QStringList FilesUnder(const QString &folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << it.next();
+    files.sort();
+    return files;
+}
+
+}  // namespace
+
+class TestInutilizacao : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY_OK(fixture_.SetUp(&error_));
+        issuer_ = fixture_.Generation().InsertIssuer(1, kCnpj);
+        otherIssuer_ = fixture_.Generation().InsertIssuer(1, kOtherCnpj);
+    }
+    void init() {
+        fixture_.NewOrder(SefazTestServer::Authority{});
+        fixture_.Server().clearAnswers();
+        fixture_.Generation().Questions().clear();
+    }
+    void cleanup() {
+        auto &questions = fixture_.Generation().Questions();
+        QVERIFY2(questions.problems().isEmpty(), qPrintable(questions.problems().join(u'\n')));
+    }
+
+    void voids_data() {
+        QTest::addColumn<QString>("serie");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("justification");
+        QTest::addColumn<QString>("sentSerie");
+        QTest::addColumn<QString>("sentFirst");
+        QTest::addColumn<QString>("sentLast");
+        QTest::addColumn<QString>("sentJustification");
+        QTest::addColumn<QString>("receipt");  // dhRecbto of the answer
+        QTest::addColumn<QString>("stored");   // DATAHORA_INUT, on the clock of São Paulo
+        const QString receipt = QStringLiteral("2015-12-10T09:31:02-02:00");
+        const QString stored = QStringLiteral("2015-12-10T09:31:02.000");
+        // clang-format off
+        QTest::newRow("series 1, 15 to 20")
+            << "1" << "15" << "20" << "Numeracao pulada por falha do sistema"
+            << "1" << "15" << "20" << "Numeracao pulada por falha do sistema" << receipt << stored;
+        QTest::newRow("one number")
+            << "1" << "31" << "31" << "Número não utilizado"
+            << "1" << "31" << "31" << "Numero nao utilizado" << receipt << stored;
+        QTest::newRow("zeros typed, line break, receipt at -03:00")
+            << "003" << "0040" << "041" << "  Falha no sistema\r\nde emissao \n"
+            << "3" << "40" << "41" << "Falha no sistema de emissao"
+            << "2015-12-10T09:31:02-03:00" << "2015-12-10T10:31:02.000";
+        // clang-format on
+    }
+    void voids() {
+        QFETCH(QString, serie);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(QString, justification);
+        QFETCH(QString, sentSerie);
+        QFETCH(QString, sentFirst);
+        QFETCH(QString, sentLast);
+        QFETCH(QString, sentJustification);
+        QFETCH(QString, receipt);
+        QFETCH(QString, stored);
+        const QString nProt = Accept(sentSerie, sentFirst, sentLast, receipt);
+        const ResultadoInutilizacao result = Run(serie, first, last, justification);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.painel.legenda, QStringLiteral("Inutilização realidade com sucesso."));
+        QCOMPARE(result.painel.linhas, QStringList({QStringLiteral("--  ") + receipt + QStringLiteral("  --"),
+                                                    QStringLiteral("Nº Protocolo: ") + nProt}));
+
+        // What reached the authority: valid, signed, the numbers without zeros, the zeros in the Id.
+        const QList<QByteArray> posted = fixture_.Posted(SefazTestServer::inutilizacaoPath());
+        QCOMPARE(posted.size(), 1);
+        const QByteArray inut = ExtrairElemento(posted[0], QStringLiteral("inutNFe"), kNfe);
+        QCOMPARE(RoadFixture::SchemaErrors(inut, QStringLiteral("inutNFe_v3.10.xsd")), QString());
+        // The signature over the document as it stands in the message, byte for byte: the envelope's
+        // namespace declarations are not part of what was signed.
+        const qsizetype start = posted[0].indexOf("<inutNFe");
+        const qsizetype end = posted[0].indexOf("</inutNFe>");
+        QVERIFY(start > 0 && end > start);
+        QCOMPARE(fixture_.VerifySignature(posted[0].mid(start, end + 10 - start), QStringLiteral("infInut")),
+                 QString());
+        const QString id = QStringLiteral("ID29154455566600017055") + CompletarZeros(sentSerie, 3) +
+                           CompletarZeros(sentFirst, 9) + CompletarZeros(sentLast, 9);
+        QCOMPARE(id.size(), 43);
+        QVERIFY(inut.contains("Id=\"" + id.toUtf8() + "\""));
+        QVERIFY(inut.contains("<CNPJ>44555666000170</CNPJ>"));
+        QVERIFY(inut.contains("<serie>" + sentSerie.toUtf8() + "</serie><nNFIni>" + sentFirst.toUtf8() +
+                              "</nNFIni><nNFFin>" + sentLast.toUtf8() + "</nNFFin>"));
+        QVERIFY(inut.contains("<xJust>" + sentJustification.toUtf8() + "</xJust>"));
+        QVERIFY(inut.contains("<tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ>"));
+
+        // The row, its paths with the leading separator, and the files they name.
+        const QString base = QStringLiteral("Inut_NF_%1_%2_10122015").arg(sentFirst, sentLast);
+        const QMap<QString, QString> row = Row(nProt);
+        QCOMPARE(row.value("ID"), id);
+        QCOMPARE(row.value("CNPJ"), QStringLiteral("44555666000170"));
+        QCOMPARE(row.value("COD_INUTILIZACAO_NF"), QString::number(issuer_));
+        QCOMPARE(row.value("TP_AMB"), QStringLiteral("2"));
+        QCOMPARE(row.value("COD_UF"), QStringLiteral("29"));
+        QCOMPARE(row.value("SERIE_NF"), sentSerie);
+        QCOMPARE(row.value("NUM_INI"), sentFirst);
+        QCOMPARE(row.value("NUM_FIN"), sentLast);
+        QCOMPARE(row.value("JUSTIFICATIVA"), sentJustification);
+        QCOMPARE(row.value("STATUS"), QStringLiteral("102"));
+        QCOMPARE(row.value("DATAHORA_INUT"), stored);
+        QCOMPARE(row.value("XML_ASSINAR"), QStringLiteral("\\122015\\Inutilizacao\\1. Assinar\\") + base + "_.xml");
+        QCOMPARE(row.value("XML_ASSINADAS"),
+                 QStringLiteral("\\122015\\Inutilizacao\\2. Assinadas_ATransmitir\\") + base + ".xml");
+        QCOMPARE(row.value("XML_RETORNO"),
+                 QStringLiteral("\\122015\\Inutilizacao\\3. Retorno\\Retorno_") + base + "_.xml");
+        const QByteArray transmitted = ReadAll(Stored(row.value("XML_ASSINADAS")));
+        QVERIFY(transmitted.startsWith("<inutNFe"));
+        QCOMPARE(fixture_.VerifySignature(transmitted, QStringLiteral("infInut")), QString());
+        QVERIFY(QFileInfo::exists(Stored(row.value("XML_ASSINAR"))));
+        QVERIFY(ReadAll(Stored(row.value("XML_RETORNO"))).contains(nProt.toUtf8()));
+    }
+
+    void refusedBeforeAnyFile_data() {
+        QTest::addColumn<QString>("serie");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("justification");
+        QTest::addColumn<QString>("message");
+        const QString ok = QStringLiteral("Numeracao pulada por falha");
+        const QString justification =
+            QStringLiteral("O campo Justificativa deve conter no mínimo 15 dígitos e no máximo 255 dígitos.");
+        const QString numbers =
+            QStringLiteral("Os números inicial e final devem ser números inteiros de 1 a 999999999.");
+        QTest::newRow("reversed range") << "1"
+                                        << "20"
+                                        << "15"
+                                        << "15" << ok << "O número final não pode ser menor que o número inicial.";
+        QTest::newRow("justification 14 after cleaning") << "1"
+                                                         << "1"
+                                                         << "1"
+                                                         << "15"
+                                                         << " Falha\n no sis!" << justification;
+        QTest::newRow("justification 256") << "1"
+                                           << "1"
+                                           << "1"
+                                           << "15" << QString(256, u'a') << justification;
+        QTest::newRow("year of one digit") << "1"
+                                           << "1"
+                                           << "1"
+                                           << "6" << ok << "O campo Ano deve conter 2 dígitos.(Ex.: 2016 = 16).";
+        QTest::newRow("series 1000") << "1000"
+                                     << "1"
+                                     << "1"
+                                     << "15" << ok << "A série deve ser um número inteiro de 0 a 999.";
+        QTest::newRow("number 0") << "1"
+                                  << "0"
+                                  << "3"
+                                  << "15" << ok << numbers;
+        QTest::newRow("number not whole") << "1"
+                                          << "1.5"
+                                          << "3"
+                                          << "15" << ok << numbers;
+        QTest::newRow("number too long") << "1"
+                                         << "1"
+                                         << "1000000000"
+                                         << "15" << ok << numbers;
+    }
+    void refusedBeforeAnyFile() {
+        QFETCH(QString, serie);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(QString, year);
+        QFETCH(QString, justification);
+        QFETCH(QString, message);
+        const QStringList before = FilesUnder(fixture_.IssuerFolder());
+        DadosInutilizacao dados = Dados(serie, first, last, justification);
+        dados.ANO = year;
+        const ResultadoInutilizacao result = InutilizacaoNFE(fixture_.Generation().Dm(), dados, Ambiente());
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, message);
+        QCOMPARE(fixture_.Generation().Questions().texts(), QStringList{message});
+        QCOMPARE(FilesUnder(fixture_.IssuerFolder()), before);
+        QVERIFY(fixture_.Posted(SefazTestServer::inutilizacaoPath()).isEmpty());
+    }
+
+    void marksOnlyTheIssuersUnauthorisedOrders() {
+        const int voided = Order(issuer_, kCnpj, "1", "60", 1, 0);
+        const int rejected = Order(issuer_, kCnpj, "1", "61", 1, -1);
+        const int authorised = Order(issuer_, kCnpj, "1", "62", 1, 1);
+        const int otherIssuer = Order(otherIssuer_, kOtherCnpj, "1", "62", 1, 0);
+        const int otherSeries = Order(issuer_, kCnpj, "2", "63", 1, 0);
+        const int production = Order(issuer_, kCnpj, "1", "63", 0, 0);
+        const int outside = Order(issuer_, kCnpj, "1", "65", 1, 0);
+        Accept("1", "60", "64");
+        const ResultadoInutilizacao result = Run("1", "60", "64");
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.pedidosMarcados, 2);
+        QCOMPARE(Status(voided), QStringLiteral("2"));
+        QCOMPARE(Status(rejected), QStringLiteral("2"));
+        QCOMPARE(Status(authorised), QStringLiteral("1"));
+        QCOMPARE(Status(otherIssuer), QStringLiteral("0"));
+        QCOMPARE(Status(otherSeries), QStringLiteral("0"));
+        QCOMPARE(Status(production), QStringLiteral("0"));
+        QCOMPARE(Status(outside), QStringLiteral("0"));
+    }
+
+    void refusedWhileAnOrderMayBeAtTheAuthority() {
+        const int onItsWay = Order(issuer_, kCnpj, "1", "66", 1, 0);
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), onItsWay,
+                                     {{QStringLiteral("NUM_LOTE_NFE"), QStringLiteral("12")}});
+        Accept("1", "66", "66");
+        const ResultadoInutilizacao result = Run("1", "66", "66");
+        QVERIFY(!result.ok);
+        QVERIFY(result.error.contains(QStringLiteral("66")));
+        QVERIFY(fixture_.Posted(SefazTestServer::inutilizacaoPath()).isEmpty());
+        QCOMPARE(Status(onItsWay), QStringLiteral("0"));
+    }
+
+    void rejectionStoresNothing_data() {
+        QTest::addColumn<QString>("cStat");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("rejected") << "241"
+                                  << "241: Rejeicao: Um numero da faixa ja foi utilizado";
+        QTest::newRow("duplicate, answer lost") << "256"
+                                                << "já está inutilizada";
+    }
+    void rejectionStoresNothing() {
+        QFETCH(QString, cStat);
+        QFETCH(QString, reported);
+        const int order = Order(issuer_, kCnpj, "1", "70", 1, 0);
+        const QString xMotivo = cStat == QStringLiteral("241")
+                                    ? QStringLiteral("Rejeicao: Um numero da faixa ja foi utilizado")
+                                    : QStringLiteral("Rejeicao: Numeracao ja inutilizada");
+        fixture_.Server().setAnswer(SefazTestServer::inutilizacaoPath(),
+                                    SefazTestServer::inutilizacaoAnswer(cStat, xMotivo, Range("1", "70", "71")));
+        const int rows = RowCount();
+        const ResultadoInutilizacao result = Run("1", "70", "71");
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(reported), qPrintable(result.error));
+        QCOMPARE(result.painel.legenda, QStringLiteral("Rejeição:"));
+        QCOMPARE(result.painel.linhas.value(0), cStat + QStringLiteral(": ") + xMotivo);
+        QCOMPARE(result.painel.cor, PainelRetorno::Cor::Vermelho);
+        QCOMPARE(RowCount(), rows);
+        QCOMPARE(Status(order), QStringLiteral("0"));
+        QCOMPARE(fixture_.Posted(SefazTestServer::inutilizacaoPath()).size(), 1);
+    }
+
+    void recordsAnAcceptedAnswerLeftOnDisk() {
+        const int order = Order(issuer_, kCnpj, "1", "80", 1, 0);
+        // A 102 of an earlier day whose row was never written (the program stopped in between).
+        const QString nProt = QStringLiteral("129150000099999");
+        const QString answers = fixture_.IssuerFolder() + QStringLiteral("/112015/Inutilizacao/3. Retorno");
+        QVERIFY(QDir().mkpath(answers));
+        testsupport::WriteAll(answers + QStringLiteral("/Retorno_Inut_NF_80_81_30112015_.xml"),
+                              SefazTestServer::inutilizacaoAnswer(QStringLiteral("102"),
+                                                                  QStringLiteral("Inutilizacao de numero homologado"),
+                                                                  Range("1", "80", "81"), nProt)
+                                  .body);
+        fixture_.Server().setAnswer(SefazTestServer::inutilizacaoPath(),
+                                    SefazTestServer::inutilizacaoAnswer(
+                                        QStringLiteral("256"), QStringLiteral("Duplicidade"), Range("1", "80", "81")));
+        const ResultadoInutilizacao result = Run("1", "80", "81");
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY(fixture_.Posted(SefazTestServer::inutilizacaoPath()).isEmpty());
+        const QMap<QString, QString> row = Row(nProt);
+        QCOMPARE(row.value("XML_RETORNO"),
+                 QStringLiteral("\\112015\\Inutilizacao\\3. Retorno\\Retorno_Inut_NF_80_81_30112015_.xml"));
+        QCOMPARE(row.value("STATUS"), QStringLiteral("102"));
+        QCOMPARE(Status(order), QStringLiteral("2"));
+        // Stored once: a second click finds the answer recorded and asks the authority again.
+        fixture_.Server().setAnswer(SefazTestServer::inutilizacaoPath(),
+                                    SefazTestServer::inutilizacaoAnswer(
+                                        QStringLiteral("256"), QStringLiteral("Duplicidade"), Range("1", "80", "81")));
+        QVERIFY(!Run("1", "80", "81").ok);
+        QCOMPARE(fixture_.Posted(SefazTestServer::inutilizacaoPath()).size(), 1);
+    }
+
+    void status_data() {
+        QTest::addColumn<QString>("cStat");
+        QTest::addColumn<QString>("xMotivo");
+        QTest::addColumn<bool>("inOperation");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("107") << "107"
+                             << "Servico em Operacao" << true << "Servico em Operacao";
+        QTest::newRow("108") << "108"
+                             << "Servico Paralisado Momentaneamente" << false
+                             << "108 - Servico Paralisado Momentaneamente";
+    }
+    void status() {
+        QFETCH(QString, cStat);
+        QFETCH(QString, xMotivo);
+        QFETCH(bool, inOperation);
+        QFETCH(QString, label);
+        fixture_.Server().setAnswer(SefazTestServer::statusPath(), SefazTestServer::statusAnswer(cStat, xMotivo));
+        // No folder of the current issuer: the first issuer's folder holds the query's files.
+        const ResultadoStatus result =
+            ConsStatusServicoNFe(fixture_.Generation().Dm(), {QStringLiteral("BA"), QString()});
+        QVERIFY2(result.consultado, qPrintable(result.error));
+        QCOMPARE(result.emOperacao, inOperation);
+        QCOMPARE(result.sLabel14, label);
+        const QString folder = fixture_.IssuerFolder() + QStringLiteral("/StatusServico/");
+        const QByteArray request = ReadAll(folder + QStringLiteral("ConsStatServ.xml"));
+        QVERIFY(request.startsWith("<consStatServ"));
+        QCOMPARE(RoadFixture::SchemaErrors(request, QStringLiteral("consStatServ_v3.10.xsd")), QString());
+        QVERIFY(ReadAll(folder + QStringLiteral("Retorno_ConsStatServ.xml")).contains(xMotivo.toUtf8()));
+        const QList<QByteArray> posted = fixture_.Posted(SefazTestServer::statusPath());
+        QCOMPARE(posted.size(), 1);
+        const QByteArray sent = ExtrairElemento(posted[0], QStringLiteral("consStatServ"), kNfe);
+        QCOMPARE(RoadFixture::SchemaErrors(sent, QStringLiteral("consStatServ_v3.10.xsd")), QString());
+        QVERIFY(sent.contains("<tpAmb>2</tpAmb><cUF>29</cUF><xServ>STATUS</xServ>"));
+    }
+
+    void statusWithoutAnyFolder() {
+        fixture_.Server().setAnswer(SefazTestServer::statusPath(), SefazTestServer::statusAnswer());
+        QVERIFY_OK(executeSql(fixture_.Generation().Dm(),
+                              QStringLiteral("update SINTEGRA_INFO set PATH_ARQUIVOS = null"), {}, nullptr, &error_));
+        const ResultadoStatus result =
+            ConsStatusServicoNFe(fixture_.Generation().Dm(), {QStringLiteral("BA"), QString()});
+        QVERIFY_OK(executeSql(fixture_.Generation().Dm(),
+                              QStringLiteral("update SINTEGRA_INFO set PATH_ARQUIVOS = :PATH_ARQUIVOS"),
+                              {{QStringLiteral("PATH_ARQUIVOS"), fixture_.IssuerFolder()}}, nullptr, &error_));
+        QVERIFY(!result.consultado);
+        QCOMPARE(fixture_.Generation().Questions().texts(),
+                 QStringList{QStringLiteral("Erro ao tentar Consultar Status Webservice da Nota Fiscal Eletronica")});
+        QVERIFY(fixture_.Posted(SefazTestServer::statusPath()).isEmpty());
+    }
+
+private:
+    static QString CompletarZeros(const QString &text, int size) { return text.rightJustified(size, u'0'); }
+
+    static AmbienteInutilizacao Ambiente() {
+        AmbienteInutilizacao ambiente;
+        ambiente.Relogio = fixedClock(kMoment);
+        ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
+        return ambiente;
+    }
+    static DadosInutilizacao Dados(const QString &serie, const QString &first, const QString &last,
+                                   const QString &justification) {
+        DadosInutilizacao dados;
+        dados.CNPJ = kCnpj;
+        dados.SERIE = serie;
+        dados.MODELO = QStringLiteral("55");
+        dados.ANO = QStringLiteral("15");
+        dados.NUM_INI = first;
+        dados.NUM_FIN = last;
+        dados.COD_UF = 29;
+        dados.JUSTIFICATIVA = justification;
+        return dados;
+    }
+    static SefazTestServer::InutRange Range(const QString &serie, const QString &first, const QString &last) {
+        return {QStringLiteral("2"),
+                QStringLiteral("29"),
+                QStringLiteral("15"),
+                QStringLiteral("44555666000170"),
+                QStringLiteral("55"),
+                serie,
+                first,
+                last};
+    }
+    // Scripts an acceptance of the range; returns its protocol.
+    QString Accept(const QString &serie, const QString &first, const QString &last,
+                   const QString &receipt = QStringLiteral("2015-12-10T09:31:02-02:00")) {
+        const QString nProt = QStringLiteral("1291500000%1").arg(++protocols_, 5, 10, QLatin1Char('0'));
+        fixture_.Server().setAnswer(SefazTestServer::inutilizacaoPath(),
+                                    SefazTestServer::inutilizacaoAnswer(
+                                        QStringLiteral("102"), QStringLiteral("Inutilizacao de numero homologado"),
+                                        Range(serie, first, last), nProt, receipt));
+        return nProt;
+    }
+    ResultadoInutilizacao Run(const QString &serie, const QString &first, const QString &last,
+                              const QString &justification = QStringLiteral("Numeracao pulada por falha")) {
+        return InutilizacaoNFE(fixture_.Generation().Dm(), Dados(serie, first, last, justification), Ambiente());
+    }
+    int Order(int issuer, const QString &cnpj, const QString &serie, const QString &number, int environmentSetting,
+              int status) {
+        Pedido pedido = testsupport::SampleOrder(issuer);
+        pedido.CNPJ_EMITENTE = cnpj;
+        const int order = fixture_.Generation().InsertOrder(pedido, environmentSetting);
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                                     {{QStringLiteral("NUM_NF"), number},
+                                      {QStringLiteral("SERIE_NF"), serie},
+                                      {QStringLiteral("STATUS"), status}});
+        return order;
+    }
+    QString Status(int order) { return fixture_.Column(order, QStringLiteral("STATUS")); }
+    QString Stored(const QString &relative) const {
+        return fixture_.IssuerFolder() + QString(relative).replace(u'\\', u'/');
+    }
+    QMap<QString, QString> Row(const QString &nProt) {
+        BufferedQuery query;
+        QString error;
+        if (!query.open(fixture_.Generation().Dm(),
+                        QStringLiteral("select * from INUTILIZACAO_NF where NUM_PROT_NF = :NUM_PROT_NF"),
+                        {{QStringLiteral("NUM_PROT_NF"), nProt}}, &error) ||
+            query.recordCount() != 1)
+            return {};
+        QMap<QString, QString> row;
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i) {
+            const QVariant value = record.value(i);
+            row.insert(record.fieldName(i), value.typeId() == QMetaType::QDateTime
+                                                ? value.toDateTime().toString(Qt::ISODateWithMs)
+                                                : value.toString().trimmed());
+        }
+        return row;
+    }
+    int RowCount() {
+        BufferedQuery query;
+        QString error;
+        if (!query.open(fixture_.Generation().Dm(), QStringLiteral("select COD_INUTILIZACAO from INUTILIZACAO_NF"), {},
+                        &error))
+            return -1;
+        return query.recordCount();
+    }
+
+    RoadFixture fixture_;
+    int issuer_ = 0;
+    int otherIssuer_ = 0;
+    int protocols_ = 0;
+};
+
+QTEST_GUILESS_MAIN(TestInutilizacao)
+#include "test_inutilizacao.moc"
