@@ -47,6 +47,15 @@ const QHash<QString, Behaviour> &Table() {
         for (const char *name : {"sCurrencyEdit13", "sCurrencyEdit14", "sCurrencyEdit15", "sCurrencyEdit16"}) {
             t.insert(QLatin1String(name), Make(true, true, 0, ItemTotal::WhileQuantity));
         }
+        // The issuer register: colour and Enter/Esc; its search field colour only, as its keys open
+        // the result grid.
+        for (const char *name :
+             {"sEdit2",  "sEdit25", "sEdit4",   "sEdit5",     "sEdit3",      "sEdit12",    "sEdit71",
+              "sEdit7",  "sEdit9",  "sEdit8",   "sEdit11",    "sEdit13",     "sEdit77",    "sEdit78",
+              "sEdit79", "sEdit80", "sEdit118", "sComboBox1", "CombPaisEmi", "ComboUFEmi", "ComboMunEmi"}) {
+            t.insert(QLatin1String(name), Make(true, true));
+        }
+        t.insert(QStringLiteral("sEdit1"), colour);
         t.insert(QStringLiteral("Base_IPI"), Make(true, true));
         t.insert(QStringLiteral("sDateEdit3"), Make(true, true));
         t.insert(QStringLiteral("sMemo1"), Make(true, true));

@@ -13,6 +13,7 @@
 #include "ui/lookup_combo_box.h"
 #include "ui/optional_date_edit.h"
 #include "ui/radio_group.h"
+#include "ui/register_pages.h"
 #include "engine/text_helpers.h"
 #include "common/user_questions.h"
 
@@ -277,6 +278,7 @@ void TForm2::FormCreate() {
     registerList(qrySit_Trib_IPI, taxCodes.arg(QStringLiteral("IPI")));
     registerList(qrySIT_Trib_COFINS, taxCodes.arg(QStringLiteral("COFINS")));
     registerList(qrySit_Trib_PIS, taxCodes.arg(QStringLiteral("PIS")));
+    registers_ = new RegisterPages(*this);
 }
 
 void TForm2::setSplash(TFSplash *splash) { splash_ = splash; }
@@ -777,6 +779,28 @@ void TForm2::ChoosePath() {
             const std::optional<QString> folder = UserQuestions::current().chooseFile(
                 UserQuestions::FileChoice::Folder, QStringLiteral("Pasta NFe"), AppFolder::fromStoredPath(pastaNFe));
             if (folder) ui_->sEdit68->setText(*folder + QLatin1Char('/'));
+            break;
+        }
+        case 0: {
+            const std::optional<QString> file = UserQuestions::current().chooseFile(
+                UserQuestions::FileChoice::OpenFile, QStringLiteral("Logo para DANFE"), AppFolder::path(),
+                QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp)"));
+            if (file) {
+                if (auto *logo = findChild<QLineEdit *>(QStringLiteral("sEdit77"))) logo->setText(*file);
+            }
+            break;
+        }
+        case 12: {
+            const std::optional<QString> folder = UserQuestions::current().chooseFile(
+                UserQuestions::FileChoice::Folder, QStringLiteral("Pasta NFe"), AppFolder::fromStoredPath(pastaNFe));
+            auto *target = findChild<QLineEdit *>(QStringLiteral("sEdit118"));
+            auto *name = findChild<QLineEdit *>(QStringLiteral("sEdit1"));
+            if (folder && target) {
+                // The trade name becomes one folder level: a "/" in it makes no sub-folder.
+                QString sub = name ? name->text() : QString();
+                sub.replace(QLatin1Char('/'), QLatin1Char('-'));
+                target->setText(sub.isEmpty() ? *folder : *folder + QLatin1Char('/') + sub);
+            }
             break;
         }
         default:

@@ -26,6 +26,7 @@ struct Configuracoes;
 class FieldBehaviours;
 class QLabel;
 class QTabWidget;
+class RegisterPages;
 class TFSplash;
 class TFormSalvando;
 
@@ -88,6 +89,8 @@ public:
     // Shows the current order again (`MostrarNotas`).
     std::function<void()> MostrarNotas;
     FieldBehaviours &fieldBehaviours() const { return *fieldBehaviours_; }
+    // The issuer, customer and product pages.
+    RegisterPages &registers() const { return *registers_; }
 
     // The splash window that FormShow closes while it still exists.
     void setSplash(TFSplash *splash);
@@ -163,6 +166,7 @@ private:
     RandomSource random_;
     std::unique_ptr<TFormSalvando> formSalvando_;
     FieldBehaviours *fieldBehaviours_ = nullptr;
+    RegisterPages *registers_ = nullptr;
     QPointer<QWidget> splash_;
     std::array<PageHooks, 5> pageHooks_;
     QList<std::pair<ListModel *, QString>> lists_;

@@ -1,0 +1,40 @@
+// Products (table PRODUTOS): the loader that turns a row of the window's product list into field
+// values, and the insert and update that the window's deferred save runs.
+#pragma once
+
+#include "engine/database/decimal.h"
+#include "engine/database/record_columns.h"
+#include "engine/database/sql_statement.h"
+
+#include <QSqlRecord>
+#include <QString>
+
+#include <optional>
+
+// The values of the product page (and of the item editor's product fields).
+struct Produto {
+    int COD_PRODUTOS = 0;  // key of the row loaded; the update changes that row and no other
+    QString NOME;
+    QString REFERENCIA;
+    QString EAN;
+    QString NCM;
+    QString APR_UND;
+    std::optional<Decimal> PRC_VENDA;
+    std::optional<Decimal> ALIQUOTA_IPI;
+    std::optional<Decimal> ALIQUOTA_ICMS;
+    std::optional<Decimal> ALIQUOTA_COFINS;
+};
+
+// The columns of PRODUTOS.
+const records::ColumnTable<Produto> &ProdutoColumns();
+
+// Every column of a row of the product list, the IPI rate included. False, naming the column,
+// when the row lacks one.
+bool CarregarProduto(const QSqlRecord &row, Produto &produto, QString *error = nullptr);
+
+// Composes in `qryProdIns` the insert of a new product, which returns its COD_PRODUTOS.
+bool InserirProduto(StatementHolder &qryProdIns, const Produto &produto, QString *error = nullptr);
+
+// Composes in `qryProdIns` the update of the loaded row. Fails, leaving the holder empty, when no
+// row was loaded.
+bool AlterarProduto(StatementHolder &qryProdIns, const Produto &produto, QString *error = nullptr);

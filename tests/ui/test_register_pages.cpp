@@ -1,0 +1,258 @@
+// The issuer register page over a real embedded database: new, save and read back, the required
+// fields, the CNPJ check, the pick and the edit-save of exactly the picked row, the search as the
+// user types ("%" and "_" literal), the grid keys, the municipalities of a state, and the folder.
+#include "engine/database/emitente_records.h"
+#include "ui/lookup_combo_box.h"
+#include "ui/main_window.h"
+#include "ui/register_pages.h"
+#include "tests/support/screenshots.h"
+#include "tests/support/scripted_questions.h"
+#include "tests/support/test_database.h"
+#include "ui_main_window.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+using testsupport::SaveScreenshot;
+
+class TestRegisterPages : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+    testsupport::TestDatabase database_;
+    ScriptedQuestions questions_;
+    std::unique_ptr<TForm2> form_;
+    QString fault_;
+
+    template <class T = QLineEdit>
+    T *w(const char *name) {
+        T *found = form_->findChild<T *>(QLatin1String(name));
+        if (!found) qFatal("no %s", name);
+        return found;
+    }
+    void type(const char *name, const QString &text) { w(name)->setText(text); }
+    int count(const QString &where) {
+        BufferedQuery q;
+        if (!q.open(database_.Dm(), QStringLiteral("select count(*) from SINTEGRA_INFO where ") + where, {}, &fault_))
+            qFatal("count failed");
+        return q.record().value(0).toInt();
+    }
+
+    // Fills every required issuer field of a new issuer.
+    void fillIssuer(const QString &name, const QString &folder) {
+        type("sEdit1", name);
+        type("sEdit25", QStringLiteral("11222333000181"));
+        type("sEdit4", QStringLiteral("123456789"));
+        type("sEdit7", QStringLiteral("Avenida São João"));
+        type("sEdit9", QStringLiteral("100"));
+        type("sEdit11", QStringLiteral("Centro"));
+        type("sEdit13", QStringLiteral("01010000"));
+        w<QComboBox>("sComboBox1")->setCurrentIndex(3);
+        w<LookupComboBox>("CombPaisEmi")->setKeyValue(1058);
+        w<LookupComboBox>("ComboUFEmi")->setKeyValue(35);
+        form_->registers().ComboUFEmiClick();
+        w<LookupComboBox>("ComboMunEmi")->setKeyValue(3550308);
+        type("sEdit78", QStringLiteral("55"));
+        type("sEdit79", QStringLiteral("1"));
+        type("sEdit80", QStringLiteral("15"));
+        type("sEdit71", QStringLiteral("nfe@empresa.com.br"));
+        type("sEdit118", folder);
+    }
+    int saveNew(const QString &name) {
+        form_->sbtnEmitenteClick();
+        form_->btnNovoClick();
+        fillIssuer(name, home_.filePath(QStringLiteral("NFe/") + name.left(3)));
+        form_->btnSalvarClick();
+        if (form_->ModoTela != QStringLiteral("Browse")) return 0;
+        BufferedQuery q;
+        q.open(database_.Dm(), QStringLiteral("select max(COD_SINTEGRA_INFO) from SINTEGRA_INFO"), {}, &fault_);
+        return q.record().value(0).toInt();
+    }
+    void search(const QString &text) {
+        // The "Salvando..." window of a save took the activation away.
+        QApplication::setActiveWindow(form_.get());
+        QLineEdit *field = w("sEdit1");
+        field->setFocus();
+        field->setText(text);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        qputenv("QVNFE_HOME", home_.path().toUtf8());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath(QStringLiteral("no-bus")).toUtf8());
+        QVERIFY_OK(database_.Create(&error_));
+    }
+    void init() {
+        questions_.clear();
+        UserQuestions::setCurrent(&questions_);
+        form_ = std::make_unique<TForm2>(database_.Dm(), nullptr, [](int) { return 0; });
+        form_->show();
+        QTRY_VERIFY(form_->firstActivationDone());
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    }
+    void cleanup() {
+        form_.reset();
+        QVERIFY2(questions_.problems().isEmpty(), qPrintable(questions_.problems().join('\n')));
+        UserQuestions::setCurrent(nullptr);
+    }
+
+    // Every required field marked at once, one message; nothing saved.
+    void requiredFields() {
+        form_->sbtnEmitenteClick();
+        form_->btnNovoClick();
+        type("sEdit2", QStringLiteral("Fantasia"));
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(questions_.texts().size(), 1);
+        QVERIFY(questions_.texts().first().contains(QStringLiteral("campos em vermelho")));
+        QCOMPARE(questions_.asked().first().caption, QStringLiteral("Atenção!"));
+        for (const char *name : {"sEdit1", "sEdit25", "sComboBox1", "ComboMunEmi", "sEdit80", "sEdit118"}) {
+            QVERIFY2(form_->captionOf(w<QWidget>(name))->font().bold(), name);
+        }
+        QVERIFY(!form_->captionOf(w("sEdit2"))->font().bold());
+        SaveScreenshot(form_.get(), QStringLiteral("register_emitente_required"));
+    }
+
+    void invalidCnpj_data() {
+        QTest::addColumn<QString>("cnpj");
+        QTest::newRow("check digit") << "11222333000182";
+        QTest::newRow("short, zero padded") << "1122233300018";
+    }
+    // Refused with the message, new and edited; the page keeps its mode.
+    void invalidCnpj() {
+        QFETCH(QString, cnpj);
+        const int before = count(QStringLiteral("1 = 1"));
+        form_->sbtnEmitenteClick();
+        form_->btnNovoClick();
+        fillIssuer(QStringLiteral("Inválida"), home_.filePath(QStringLiteral("x")));
+        type("sEdit25", cnpj);
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Aviso: Número de CNPJ ") + cnpj + " inválido!\r"});
+        QCOMPARE(count(QStringLiteral("1 = 1")), before);
+
+        questions_.clear();
+        const int cod = saveNew(QStringLiteral("Cnpj Editado ") + QTest::currentDataTag());
+        QVERIFY(cod > 0);
+        search(QStringLiteral("Cnpj Editado ") + QTest::currentDataTag());
+        form_->registers().DBGrid1DblClick();
+        form_->btnEditarClick();
+        type("sEdit25", cnpj);
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Editar"));
+        QCOMPARE(questions_.texts().size(), 1);
+        QVERIFY(questions_.texts().first().startsWith(QStringLiteral("Aviso: Número de CNPJ ")));
+    }
+
+    // Saved with accents and its next number; picked, edited while another search was typed:
+    // only the picked row changes, and the next number is not set back.
+    void newPickEditSave() {
+        const int first = saveNew(QStringLiteral("Açúcar & Cia Ltda"));
+        const int second = saveNew(QStringLiteral("Outra Emitente SA"));
+        QVERIFY(first > 0 && second > first);
+        QVERIFY(QFileInfo(home_.filePath(QStringLiteral("NFe/Açú"))).isDir());
+        RowReader stored(testsupport::RowOf(database_.Dm(), "SINTEGRA_INFO", "COD_SINTEGRA_INFO", first));
+        QCOMPARE(stored.text("NOME_CONTRIBUINTE"), QStringLiteral("Açúcar & Cia Ltda"));
+        QCOMPARE(stored.integer("NUM_PROX_NF"), 15);
+        QCOMPARE(stored.integer("COD_MUNICIPIO"), 3550308);
+        QCOMPARE(stored.integer("CRT"), 3);
+        executeSql(database_.Dm(),
+                   QStringLiteral("update SINTEGRA_INFO set NUM_PROX_NF = 40 where COD_SINTEGRA_INFO = :C"),
+                   {{QStringLiteral("C"), first}});
+
+        form_->sbtnEmitenteClick();
+        search(QStringLiteral("açúcar"));
+        QVERIFY(w<QWidget>("sPanel4")->isVisible());
+        SaveScreenshot(form_.get(), QStringLiteral("register_emitente_search"));
+        QTest::keyClick(w("sEdit1"), Qt::Key_Down);
+        QVERIFY(w<QTableView>("DBGrid1")->hasFocus());
+        QTest::keyClick(w<QTableView>("DBGrid1"), Qt::Key_Return);
+        QVERIFY(!w<QWidget>("sPanel4")->isVisible());
+        QCOMPARE(form_->CodEmitenteAtual, first);
+        QCOMPARE(w("sEdit80")->text(), QStringLiteral("40"));
+        QCOMPARE(w<LookupComboBox>("ComboMunEmi")->keyValue().toInt(), 3550308);
+        QVERIFY(form_->form()->btnEditar->isEnabled());
+
+        search(QStringLiteral("Outra"));  // a search typed meanwhile
+        form_->btnEditarClick();
+        type("sEdit2", QStringLiteral("Doçaria"));
+        executeSql(database_.Dm(),
+                   QStringLiteral("update SINTEGRA_INFO set NUM_PROX_NF = 41 where COD_SINTEGRA_INFO = :C"),
+                   {{QStringLiteral("C"), first}});
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        RowReader edited(testsupport::RowOf(database_.Dm(), "SINTEGRA_INFO", "COD_SINTEGRA_INFO", first));
+        QCOMPARE(edited.text("NOME_FANTASIA"), QStringLiteral("Doçaria"));
+        QCOMPARE(edited.integer("NUM_PROX_NF"), 41);
+        RowReader other(testsupport::RowOf(database_.Dm(), "SINTEGRA_INFO", "COD_SINTEGRA_INFO", second));
+        QVERIFY(other.text("NOME_FANTASIA").isEmpty());
+    }
+
+    void searches_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("any case, any position") << "BETA" << 2;
+        QTest::newRow("percent literal") << "100%" << 1;
+        QTest::newRow("underscore literal") << "a_b" << 1;
+        QTest::newRow("no match") << "zzz" << 0;
+    }
+    void searches() {
+        QFETCH(QString, typed);
+        QFETCH(int, rows);
+        if (count(QStringLiteral("NOME_CONTRIBUINTE like 'Alfa%'")) == 0) {
+            for (const char *name : {"Alfa Beta 100% Ltda", "Alfa Beta 1000 Ltda", "Gama a_b", "Gama axb"}) {
+                QVERIFY(saveNew(QString::fromUtf8(name)) > 0);
+            }
+        }
+        form_->sbtnEmitenteClick();
+        search(typed);
+        QCOMPARE(form_->registers().qryEmitente.rowCount(), rows);
+        QCOMPARE(w<QWidget>("sPanel4")->isVisible(), rows > 0);
+        if (rows == 0) return;
+        QTest::keyClick(w("sEdit1"), Qt::Key_Down);
+        QTest::keyClick(w<QTableView>("DBGrid1"), Qt::Key_Escape);
+        QVERIFY(w("sEdit1")->text().isEmpty());
+        QVERIFY(w("sEdit1")->hasFocus());
+        QVERIFY(!w<QWidget>("sPanel4")->isVisible());
+        QVERIFY(!form_->form()->btnEditar->isEnabled());
+    }
+
+    // State 29 lists only the codes that begin with 29, not a code of state 31 holding "29".
+    void municipalitiesOfAState() {
+        form_->sbtnEmitenteClick();
+        form_->btnNovoClick();
+        w<LookupComboBox>("ComboUFEmi")->setKeyValue(29);
+        form_->registers().ComboUFEmiClick();
+        const int n = form_->qryMunicipio.rowCount();
+        QVERIFY(n > 100);
+        for (int row = 0; row < n; ++row) {
+            QVERIFY(form_->qryMunicipio.value(row, QStringLiteral("COD_MUN_IBGE")).toString().startsWith("29"));
+        }
+        form_->btnCancelarClick();
+    }
+
+    // A folder below a regular file cannot be made: reported, nothing saved.
+    void folderBelowAFileRefused() {
+        QFile file(home_.filePath(QStringLiteral("plain")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const int before = count(QStringLiteral("1 = 1"));
+        form_->sbtnEmitenteClick();
+        form_->btnNovoClick();
+        fillIssuer(QStringLiteral("Pasta Ruim"), home_.filePath(QStringLiteral("plain/NFe")));
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(questions_.texts().size(), 1);
+        QCOMPARE(count(QStringLiteral("1 = 1")), before);
+    }
+};
+
+QTEST_MAIN(TestRegisterPages)
+#include "test_register_pages.moc"
