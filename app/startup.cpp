@@ -1,14 +1,14 @@
 #include "app/startup.h"
 
+#include "app/single_instance.h"
 #include "common/app_folder.h"
+#include "common/user_questions.h"
 #include "engine/audit_log.h"
 #include "engine/configuration.h"
+#include "engine/database/schema.h"
 #include "ui/dialog_questions.h"
 #include "ui/form_splash.h"
 #include "ui/main_window.h"
-#include "engine/database/schema.h"
-#include "app/single_instance.h"
-#include "common/user_questions.h"
 
 #include <QApplication>
 #include <QDir>

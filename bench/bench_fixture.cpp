@@ -1,14 +1,14 @@
 #include "bench/bench_fixture.h"
 
-#include "signing/certificate_store.h"
 #include "common/clock.h"
+#include "common/ini_file.h"
 #include "engine/configuration.h"
 #include "engine/database/decimal.h"
-#include "common/ini_file.h"
 #include "engine/database/pedido_records.h"
-#include "tests/support/sample_records.h"
 #include "engine/database/sql_statement.h"
+#include "signing/certificate_store.h"
 #include "signing/xml_signer.h"
+#include "tests/support/sample_records.h"
 
 #include <QElapsedTimer>
 #include <QFile>

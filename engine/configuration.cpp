@@ -1,11 +1,11 @@
 #include "engine/configuration.h"
 
 #include "common/app_folder.h"
-#include "engine/audit_log.h"
 #include "common/ini_file.h"
 #include "common/secret_store.h"
-#include "transport/transport_settings.h"
 #include "common/user_questions.h"
+#include "engine/audit_log.h"
+#include "transport/transport_settings.h"
 
 #include <QDebug>
 #include <QList>

@@ -1,9 +1,9 @@
 // An answer of the authority's web services from any bytes: the result element taken out of the
 // SOAP answer as the transport takes it, written to a file as the transport writes it, loaded by
 // the message unit's loader and every member read.
+#include "fuzz/xml_members.h"
 #include "messages/nfe_messages.h"
 #include "transport/soap_envelope.h"
-#include "fuzz/xml_members.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // An NF-e document from any bytes: loaded and bound as the program loads one, every member read
 // through the getters' own access, saved, loaded again: every member reads the same.
-#include "nfe_model/nfe_v310.h"
 #include "fuzz/xml_members.h"
+#include "nfe_model/nfe_v310.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,13 +2,13 @@
 // per unit. Same-named classes of two units (IXMLInfEvento, IXMLTProtNFe ...) are distinct types.
 #pragma once
 
-#include "messages/consStatServ_v310.h"
-#include "messages/retConsStatServ_v310.h"
-#include "messages/retEnviNFe_v310.h"
-#include "messages/consReciNFe_v310.h"
-#include "messages/retConsReciNFe_v310.h"
-#include "messages/inutNFe_v310.h"
-#include "messages/retInutNFe_v310.h"
 #include "messages/CCe_v100.h"
+#include "messages/consReciNFe_v310.h"
+#include "messages/consStatServ_v310.h"
 #include "messages/eventoCancNFe_v100.h"
+#include "messages/inutNFe_v310.h"
+#include "messages/retConsReciNFe_v310.h"
+#include "messages/retConsStatServ_v310.h"
 #include "messages/retEnvEvento_v100.h"
+#include "messages/retEnviNFe_v310.h"
+#include "messages/retInutNFe_v310.h"

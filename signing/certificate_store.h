@@ -8,8 +8,8 @@
 // user does not give stays in the list by its file name and cannot be used.
 #pragma once
 
-#include "signing/openssl_objects.h"
 #include "common/secret_store.h"
+#include "signing/openssl_objects.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -8,8 +8,8 @@
 // signer's own certificate; no line breaks inside base64 values and no white space between elements.
 #pragma once
 
-#include "signing/certificate_choice.h"
 #include "nfe_model/xml_node.h"
+#include "signing/certificate_choice.h"
 
 #include <QString>
 

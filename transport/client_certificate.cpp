@@ -16,7 +16,7 @@ ClientCertificateProvider &Provedor() {
 }  // namespace
 
 ClientCertificate ClientCertificate::chosen(std::shared_ptr<X509> certificate, std::shared_ptr<EVP_PKEY> key,
-                                                 std::vector<std::shared_ptr<X509>> chain) {
+                                            std::vector<std::shared_ptr<X509>> chain) {
     ClientCertificate escolha;
     if (!certificate || !key) return failed(QStringLiteral("O certificado escolhido não tem chave privada."));
     // Checked here, before any connection is opened: a pair that does not match is never sent.
@@ -61,7 +61,7 @@ ClientCertificate certificateFromStore() {
     std::vector<std::shared_ptr<X509>> chain;
     for (X509Ptr &link : chosen.chain) chain.emplace_back(std::move(link));
     return ClientCertificate::chosen(std::shared_ptr<X509>(std::move(chosen.certificate)),
-                                         std::shared_ptr<EVP_PKEY>(std::move(chosen.privateKey)), std::move(chain));
+                                     std::shared_ptr<EVP_PKEY>(std::move(chosen.privateKey)), std::move(chain));
 }
 
 const ClientCertificateProvider &currentClientCertificateProvider() { return Provedor(); }

@@ -17,7 +17,7 @@ struct ClientCertificate {
     enum class State {
         Chosen,     // certificate and key are set
         NotChosen,  // the user chose none (cancelled the window)
-        Failed,        // no certificate could be had; `erro` says why
+        Failed,     // no certificate could be had; `erro` says why
     };
 
     State state = State::Failed;
@@ -28,7 +28,7 @@ struct ClientCertificate {
     QString error;
 
     static ClientCertificate chosen(std::shared_ptr<X509> certificate, std::shared_ptr<EVP_PKEY> key,
-                                        std::vector<std::shared_ptr<X509>> chain = {});
+                                    std::vector<std::shared_ptr<X509>> chain = {});
     static ClientCertificate notChosen();
     static ClientCertificate failed(const QString &erro);
 };

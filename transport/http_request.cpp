@@ -2,13 +2,13 @@
 
 #include "common/app_folder.h"
 #include "common/atomic_file.h"
-#include "transport/client_certificate.h"
 #include "common/ini_file.h"
-#include "signing/openssl_objects.h"
 #include "common/secret_store.h"
+#include "common/user_questions.h"
+#include "signing/openssl_objects.h"
+#include "transport/client_certificate.h"
 #include "transport/text_lines.h"
 #include "transport/transport_settings.h"
-#include "common/user_questions.h"
 
 #include <QDebug>
 #include <QDir>

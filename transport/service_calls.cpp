@@ -1,8 +1,8 @@
 #include "transport/service_calls.h"
 
 #include "common/atomic_file.h"
-#include "transport/http_request.h"
 #include "nfe_model/nfe_namespaces.h"
+#include "transport/http_request.h"
 #include "transport/soap_envelope.h"
 #include "transport/text_lines.h"
 #include "transport/web_services.h"
@@ -171,7 +171,8 @@ QByteArray WsRetAutorizacao(const QString &sDados, int iUF, int iTipo, const QSt
 
 QByteArray WsInutilizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
                           bool bRetornoDetalhado, bool) {
-    return ChamarServico(WebService::NfeInutilizacao, sDados, iUF, iTipo, sVersaoDados, iContingencia, bRetornoDetalhado)
+    return ChamarServico(WebService::NfeInutilizacao, sDados, iUF, iTipo, sVersaoDados, iContingencia,
+                         bRetornoDetalhado)
         .resposta;
 }
 

@@ -269,7 +269,7 @@ bool HostValido(const QString &host) {
 
 struct TabelaHosts {
     QHash<QString, QString> hosts;  // "AUTHORITY|iTipo" -> host
-    QString error;                   // the table could not be read
+    QString error;                  // the table could not be read
 
     QString host(const QString &autoridade, int iTipo) const {
         return hosts.value(autoridade.toUpper() + QLatin1Char('|') + QString::number(iTipo));
@@ -282,7 +282,7 @@ TabelaHosts LerTabelaHosts() {
     QFile file(hostTableFile());
     if (!file.open(QIODevice::ReadOnly)) {
         tabela.error = QStringLiteral("A tabela de hosts dos web services não pôde ser lida (%1): %2")
-                          .arg(file.fileName(), file.errorString());
+                           .arg(file.fileName(), file.errorString());
         return tabela;
     }
     QString text = QString::fromUtf8(file.readAll());

@@ -31,4 +31,3 @@ bool DeferredSave::run(TDM1 &dm, QSqlRecord *returned, QString *error) const {
     if (returned) *returned = first;
     return true;
 }
-

@@ -29,4 +29,3 @@ private:
     std::function<bool(TDM1 &dm, QSqlRecord *returned, QString *error)> first_;
     QList<Piece> rest_;
 };
-

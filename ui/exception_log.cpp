@@ -1,8 +1,8 @@
 #include "ui/exception_log.h"
 
 #include "common/app_folder.h"
-#include "ui/main_window.h"
 #include "common/user_questions.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QDebug>

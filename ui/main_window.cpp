@@ -3,19 +3,19 @@
 #include "ui_main_window.h"
 
 #include "common/app_folder.h"
+#include "common/ini_file.h"
+#include "common/user_questions.h"
 #include "engine/configuration.h"
 #include "engine/conversion_error.h"
+#include "engine/text_helpers.h"
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_salvando.h"
 #include "ui/form_splash.h"
-#include "common/ini_file.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/optional_date_edit.h"
 #include "ui/radio_group.h"
 #include "ui/register_pages.h"
-#include "engine/text_helpers.h"
-#include "common/user_questions.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

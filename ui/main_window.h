@@ -7,10 +7,10 @@
 // not added yet are skipped by the frame's routines.
 #pragma once
 
-#include "ui/deferred_save.h"
 #include "engine/database/dm1.h"
-#include "ui/list_model.h"
 #include "engine/database/sql_statement.h"
+#include "ui/deferred_save.h"
+#include "ui/list_model.h"
 
 #include <QMainWindow>
 #include <QPointer>

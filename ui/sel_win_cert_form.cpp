@@ -1,7 +1,7 @@
 #include "ui/sel_win_cert_form.h"
 
-#include "ui_sel_win_cert_form.h"
 #include "common/user_questions.h"
+#include "ui_sel_win_cert_form.h"
 
 #include <QHeaderView>
 #include <QLocale>

@@ -4,8 +4,8 @@
 // chooseCertificate() of the signing layer.
 #pragma once
 
-#include "signing/certificate_choice.h"
 #include "common/clock.h"
+#include "signing/certificate_choice.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #include "engine/database/database_settings.h"
 
 #include "common/app_folder.h"
-#include "engine/configuration.h"
 #include "common/ini_file.h"
+#include "engine/configuration.h"
 
 std::optional<DatabaseSettings> databaseSettingsFromConfiguration() {
     const IniFile ini(CreateIniFile());

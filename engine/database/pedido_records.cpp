@@ -371,7 +371,8 @@ bool InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int env
     return true;
 }
 
-bool AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting, QString *error) {
+bool AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting,
+                   QString *error) {
     qryPedidosIns.close();
     if (pedido.COD_PEDIDOS <= 0) return Fail(error, QStringLiteral("Nenhuma nota carregada para alterar."));
     BufferedQuery estado;

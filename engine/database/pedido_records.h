@@ -208,7 +208,8 @@ bool CarregarPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString &pastaArqu
 // step 0, situation "N", DANFE print type 1, TP_AMB = `environmentSetting` ([NFe] AmbieteDestino,
 // 0 production, 1 homologação) + 1, the two product and invoice totals rounded to cents, and the
 // issuer's (recipient's) address in the pickup (delivery) columns unless a different one was given.
-bool InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting, QString *error = nullptr);
+bool InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting,
+                   QString *error = nullptr);
 
 // Composes in `qryPedidosIns` the update of the loaded order, NUM_NF included; the saved order goes
 // back to issuing step 0 and situation "N", and the pickup (delivery) columns are emptied unless a

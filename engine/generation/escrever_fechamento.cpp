@@ -1,7 +1,7 @@
 // Totals, transport, billing and additional information: the groups after the items.
+#include "engine/database/sql_statement.h"
 #include "engine/generation/erro_geracao.h"
 #include "engine/generation/generation_stages.h"
-#include "engine/database/sql_statement.h"
 #include "engine/text_helpers.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // One det per item of the order: the product, the item's import declarations with their
 // additions, and its taxes.
+#include "engine/database/sql_statement.h"
 #include "engine/generation/erro_geracao.h"
 #include "engine/generation/generation_stages.h"
-#include "engine/database/sql_statement.h"
 #include "engine/text_helpers.h"
 
 #include <QHash>

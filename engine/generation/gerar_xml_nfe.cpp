@@ -1,12 +1,12 @@
 #include "engine/generation/gerar_xml_nfe.h"
 
 #include "common/app_folder.h"
-#include "engine/generation/erro_geracao.h"
-#include "engine/generation/generation_stages.h"
+#include "common/user_questions.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
+#include "engine/generation/erro_geracao.h"
+#include "engine/generation/generation_stages.h"
 #include "engine/text_helpers.h"
-#include "common/user_questions.h"
 
 #include <QDebug>
 #include <QDir>

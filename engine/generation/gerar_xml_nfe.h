@@ -34,7 +34,7 @@ struct ResultadoGeracao {
     QString NumNFAtual;                    // the order's invoice number, once known
     QString ChaveNFe;                      // the access key stored in the order, once computed
     std::optional<NumeracaoNF> Numeracao;  // when the order received its number now
-    QString error;                          // the message shown when the generation or the saving failed
+    QString error;                         // the message shown when the generation or the saving failed
 };
 
 // Builds the NF-e of the order `geracao.COD_PEDIDOS` from its row, its items (with their import

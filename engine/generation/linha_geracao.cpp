@@ -1,7 +1,7 @@
 #include "engine/generation/linha_geracao.h"
 
-#include "engine/generation/erro_geracao.h"
 #include "engine/database/sql_statement.h"
+#include "engine/generation/erro_geracao.h"
 #include "engine/text_helpers.h"
 
 namespace {

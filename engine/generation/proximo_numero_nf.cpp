@@ -1,10 +1,10 @@
 #include "engine/generation/proximo_numero_nf.h"
 
+#include "common/ini_file.h"
 #include "engine/configuration.h"
 #include "engine/conversion_error.h"
-#include "engine/generation/erro_geracao.h"
-#include "common/ini_file.h"
 #include "engine/database/sql_statement.h"
+#include "engine/generation/erro_geracao.h"
 
 #include <optional>
 

@@ -1,16 +1,16 @@
 #include "engine/issuing/issuing_road.h"
 
 #include "common/atomic_file.h"
+#include "common/user_questions.h"
 #include "engine/configuration.h"
+#include "engine/database/pedido_records.h"
 #include "engine/generation/gerar_xml_nfe.h"
 #include "engine/issuing/issuing_steps.h"
-#include "messages/nfe_messages.h"
-#include "engine/database/pedido_records.h"
 #include "engine/issuing/proc_nfe.h"
 #include "engine/issuing/road_files.h"
 #include "engine/issuing/road_order.h"
-#include "common/user_questions.h"
 #include "engine/text_helpers.h"
+#include "messages/nfe_messages.h"
 
 #include <QDebug>
 #include <QDir>

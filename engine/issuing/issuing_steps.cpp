@@ -1,13 +1,13 @@
 #include "engine/issuing/issuing_steps.h"
 
 #include "common/atomic_file.h"
-#include "nfe_model/nfe_namespaces.h"
-#include "transport/service_calls.h"
-#include "engine/text_helpers.h"
 #include "common/user_questions.h"
 #include "engine/text_helpers.h"
+#include "engine/text_helpers.h"
+#include "nfe_model/nfe_namespaces.h"
 #include "nfe_model/xml_node.h"
 #include "signing/xml_signer.h"
+#include "transport/service_calls.h"
 
 #include <QDateTime>
 #include <QDebug>

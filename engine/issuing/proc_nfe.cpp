@@ -1,12 +1,12 @@
 #include "engine/issuing/proc_nfe.h"
 
 #include "common/atomic_file.h"
+#include "common/user_questions.h"
 #include "engine/configuration.h"
-#include "nfe_model/nfe_namespaces.h"
 #include "engine/database/pedido_records.h"
 #include "engine/issuing/road_files.h"
 #include "engine/issuing/road_order.h"
-#include "common/user_questions.h"
+#include "nfe_model/nfe_namespaces.h"
 
 #include <QDir>
 #include <QFileInfo>

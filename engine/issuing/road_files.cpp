@@ -1,8 +1,8 @@
 #include "engine/issuing/road_files.h"
 
 #include "common/app_folder.h"
-#include "nfe_model/nfe_namespaces.h"
 #include "engine/issuing/road_order.h"
+#include "nfe_model/nfe_namespaces.h"
 #include "transport/soap_envelope.h"
 
 #include <QFile>

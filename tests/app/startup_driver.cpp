@@ -7,12 +7,12 @@
 // Without --stay the driver quits once the main window's first activation has run; with it, it
 // prints "ready" and waits until a second start asks it to come forward.
 #include "app/application.h"
-#include "ui/main_window.h"
+#include "app/single_instance.h"
+#include "app/startup.h"
 #include "engine/database/schema.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
-#include "app/single_instance.h"
-#include "app/startup.h"
+#include "ui/main_window.h"
 #include "ui_main_window.h"
 
 #include <QTabWidget>

@@ -5,11 +5,11 @@
 #include "common/clock.h"
 #include "engine/conversion_error.h"
 #include "engine/database/dm1.h"
+#include "tests/support/scripted_questions.h"
+#include "tests/support/temporary_app_folder.h"
+#include "tests/support/test_helpers.h"
 #include "ui/exception_log.h"
 #include "ui/main_window.h"
-#include "tests/support/scripted_questions.h"
-#include "tests/support/test_helpers.h"
-#include "tests/support/temporary_app_folder.h"
 #include "ui_main_window.h"
 
 #include <QImageReader>

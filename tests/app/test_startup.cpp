@@ -2,8 +2,8 @@
 // start-up library as the program, with scripted answers): first start in an empty application
 // folder, the splash argument, a second start, a start after the first was killed, and the
 // database failures.
-#include "tests/support/test_helpers.h"
 #include "engine/text_helpers.h"
+#include "tests/support/test_helpers.h"
 
 #include <QDate>
 #include <QDir>
@@ -54,9 +54,9 @@ private slots:
         QVERIFY(!run.startsWith(QStringLiteral("problem:")));
         QVERIFY(QFile::exists(home_.filePath(QStringLiteral("QvNFeConfig.ini"))));
         QVERIFY(QFile::exists(home_.filePath(QStringLiteral("Banco/QvAutoIB.GDB"))));
-        QCOMPARE(QFile::permissions(home_.path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser |
-                                                       QFileDevice::ExeUser),
-                 ownerOnly);
+        QCOMPARE(
+            QFile::permissions(home_.path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+            ownerOnly);
         QCOMPARE(QFile::permissions(home_.filePath(QStringLiteral("QvNFeConfig.ini"))) &
                      ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);

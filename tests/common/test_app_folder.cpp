@@ -4,8 +4,8 @@
 #include "common/app_folder.h"
 #include "common/ini_file.h"
 
-#include "tests/support/test_helpers.h"
 #include "tests/support/temporary_app_folder.h"
+#include "tests/support/test_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The secret store against a real Secret Service: the private gnome-keyring that
 // scripts/with-test-keyring.sh starts (it sets QVNFE_TEST_KEYRING). Outside it the cases are
 // skipped, so that no test ever writes into a user's own keyring.
-#include "tests/support/scripted_questions.h"
 #include "common/secret_store.h"
+#include "tests/support/scripted_questions.h"
 
 #include <QProcess>
 #include <QUuid>

@@ -1,7 +1,7 @@
 // The secret store where no keyring answers: this process's session bus points at nothing. A
 // password written or asked for is kept in memory for the run, by every store of the process.
-#include "tests/support/scripted_questions.h"
 #include "common/secret_store.h"
+#include "tests/support/scripted_questions.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -3,8 +3,8 @@
 #include "engine/audit_log.h"
 #include "tests/support/scripted_questions.h"
 
-#include "tests/support/test_helpers.h"
 #include "tests/support/temporary_app_folder.h"
+#include "tests/support/test_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,14 +1,14 @@
 // The configuration file where no keyring answers (this process's session bus points nowhere):
 // the file CreateIniFile writes, files it completes or finds written on Windows, the settings
 // page's load and save rules, and the database password kept for the run.
+#include "common/ini_file.h"
+#include "common/secret_store.h"
 #include "engine/audit_log.h"
 #include "engine/configuration.h"
-#include "common/ini_file.h"
 #include "tests/support/scripted_questions.h"
-#include "common/secret_store.h"
 
-#include "tests/support/test_helpers.h"
 #include "tests/support/temporary_app_folder.h"
+#include "tests/support/test_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,13 +1,13 @@
 // The database password with the private test keyring of scripts/with-test-keyring.sh: a password
 // line of the Windows program moves into the keyring, and the settings page reads and writes it
 // there. Outside that keyring the cases are skipped, so no test writes into a user's own keyring.
-#include "engine/configuration.h"
 #include "common/ini_file.h"
-#include "tests/support/scripted_questions.h"
 #include "common/secret_store.h"
+#include "engine/configuration.h"
+#include "tests/support/scripted_questions.h"
 
-#include "tests/support/test_helpers.h"
 #include "tests/support/temporary_app_folder.h"
+#include "tests/support/test_helpers.h"
 
 #include <QFile>
 #include <QProcess>

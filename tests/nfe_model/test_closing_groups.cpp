@@ -1,7 +1,7 @@
 // The groups that close infNFe: billing (cobr, fat, dup), payment (pag, card), additional information
 // (infAdic, obsCont, obsFisco, procRef), export, purchase and sugar cane (cana, forDia, deduc).
-#include "tests/nfe_model/invoice_groups.h"
 #include "nfe_model/nfe_v310.h"
+#include "tests/nfe_model/invoice_groups.h"
 #include "tests/support/schema_validation.h"
 #include "tests/support/test_helpers.h"
 

@@ -1,7 +1,7 @@
 // A complete invoice built through the binding interfaces, group by group in the order the issuing engine
 // writes them, is valid against the authority's schema (Signature made optional), and reads back the same.
-#include "tests/nfe_model/invoice_groups.h"
 #include "nfe_model/nfe_v310.h"
+#include "tests/nfe_model/invoice_groups.h"
 #include "tests/support/schema_validation.h"
 #include "tests/support/test_helpers.h"
 

@@ -1,14 +1,14 @@
 // The signer and its sign-file entry: documents signed with certificates made at test time, checked
 // by xmlsec1's verifier against the test authority, by the authority's schemas and by the shape of
 // the signature; and the results when a document cannot be signed.
+#include "signing/xml_signer.h"
 #include "tests/support/private_keyring.h"
 #include "tests/support/schema_validation.h"
-#include "tests/support/test_helpers.h"
 #include "tests/support/scripted_certificate_chooser.h"
 #include "tests/support/scripted_questions.h"
-#include "tests/support/test_certificates.h"
 #include "tests/support/temporary_app_folder.h"
-#include "signing/xml_signer.h"
+#include "tests/support/test_certificates.h"
+#include "tests/support/test_helpers.h"
 
 #include <QCryptographicHash>
 #include <QProcess>

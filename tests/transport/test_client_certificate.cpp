@@ -7,10 +7,10 @@
 #include "tests/support/scripted_certificate_chooser.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/sefaz_test_server.h"
-#include "transport/service_calls.h"
+#include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_helpers.h"
-#include "tests/support/temporary_app_folder.h"
+#include "transport/service_calls.h"
 #include "transport/transport_settings.h"
 
 #include <QDir>

@@ -4,16 +4,16 @@
 //
 // Built twice: with the private test keyring of scripts/with-test-keyring.sh (skipped outside it),
 // and with QVNFE_NO_KEYRING, where this process's session bus points nowhere.
-#include "tests/support/auth_proxy.h"
-#include "transport/client_certificate.h"
-#include "transport/http_request.h"
-#include "tests/support/scripted_questions.h"
 #include "common/secret_store.h"
+#include "tests/support/auth_proxy.h"
+#include "tests/support/scripted_questions.h"
 #include "tests/support/sefaz_test_server.h"
-#include "transport/service_calls.h"
+#include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_helpers.h"
-#include "tests/support/temporary_app_folder.h"
+#include "transport/client_certificate.h"
+#include "transport/http_request.h"
+#include "transport/service_calls.h"
 #include "transport/transport_settings.h"
 
 #include <QDirIterator>

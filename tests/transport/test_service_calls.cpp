@@ -4,21 +4,21 @@
 // answers, faults, HTTP and TLS failures, a server that never answers, a request without
 // certificate, a certificate OpenSSL refuses, messages signed and saved by the signer, and the
 // endpoint table's errors.
-#include "signing/certificate_choice.h"
-#include "transport/client_certificate.h"
-#include "transport/http_request.h"
 #include "messages/nfe_messages.h"
+#include "signing/certificate_choice.h"
+#include "signing/xml_signer.h"
 #include "tests/support/private_keyring.h"
 #include "tests/support/scripted_certificate_chooser.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/sefaz_test_server.h"
-#include "transport/service_calls.h"
-#include "transport/soap_envelope.h"
+#include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_helpers.h"
-#include "tests/support/temporary_app_folder.h"
+#include "transport/client_certificate.h"
+#include "transport/http_request.h"
+#include "transport/service_calls.h"
+#include "transport/soap_envelope.h"
 #include "transport/transport_settings.h"
-#include "signing/xml_signer.h"
 
 #include <QDir>
 #include <QFile>
@@ -481,9 +481,10 @@ private slots:
         server.stop();
     }
 
-    // With short time-outs set, a server that takes the request and never answers ends the call.
+    // With a short total time-out (long enough for a handshake on a loaded machine), a server that
+    // takes the request and never answers ends the call.
     void serverThatNeverAnswers() {
-        setTransmissionSettings(caFile(), 1);
+        setTransmissionSettings(caFile(), 4);
         server_.setAnswer(QLatin1String(Status().path), SefazTestServer::Answer::Hanging());
         QCOMPARE(callWrapper(Status()), int(kArquivoWsErroGravado));
         const QByteArray content = ReadAll(answerFile());

@@ -1,8 +1,8 @@
 // The endpoint table: states, environments, transmission modes, the names some states published,
 // the codes -3 and -4; the host table the program installs and the user corrects; and no address of
 // an earlier call surviving a failed lookup.
-#include "tests/support/test_helpers.h"
 #include "tests/support/temporary_app_folder.h"
+#include "tests/support/test_helpers.h"
 #include "transport/web_services.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // The splash and "Salvando..." windows: the download progress of the self-update turned into a
 // percentage and a bar (including totals under one kilobyte), and the splash timer that only
 // closes the splash.
+#include "tests/support/screenshots.h"
 #include "ui/form_salvando.h"
 #include "ui/form_splash.h"
-#include "tests/support/screenshots.h"
 
 #include <QLabel>
 #include <QProgressBar>

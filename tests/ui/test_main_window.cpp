@@ -3,17 +3,17 @@
 // later piece, the window closed while a save waits), the field feel, and the settings page
 // (load, edit, save or not, "Local", pickers, the password kept out of every file).
 #include "common/app_folder.h"
-#include "engine/configuration.h"
-#include "ui/field_behaviours.h"
-#include "ui/form_salvando.h"
 #include "common/ini_file.h"
-#include "ui/main_window.h"
-#include "ui/radio_group.h"
+#include "engine/configuration.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
+#include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_database.h"
 #include "tests/support/test_helpers.h"
-#include "tests/support/temporary_app_folder.h"
+#include "ui/field_behaviours.h"
+#include "ui/form_salvando.h"
+#include "ui/main_window.h"
+#include "ui/radio_group.h"
 #include "ui_main_window.h"
 
 #include <QDirIterator>

@@ -2,12 +2,12 @@
 // fields, the CNPJ check, the pick and the edit-save of exactly the picked row, the search as the
 // user types ("%" and "_" literal), the grid keys, the municipalities of a state, and the folder.
 #include "engine/database/emitente_records.h"
-#include "ui/lookup_combo_box.h"
-#include "ui/main_window.h"
-#include "ui/register_pages.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
+#include "ui/lookup_combo_box.h"
+#include "ui/main_window.h"
+#include "ui/register_pages.h"
 #include "ui_main_window.h"
 
 #include <QComboBox>

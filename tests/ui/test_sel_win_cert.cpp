@@ -1,13 +1,13 @@
 // The certificate selection window, driven offscreen through its widgets: its rows, the expiry
 // warnings, and the choice rule with DefCertificado.res (remembered default, unknown fingerprint,
 // garbage, Cancel), down to a document signed through the window.
-#include "ui/sel_win_cert_form.h"
+#include "signing/xml_signer.h"
 #include "tests/support/private_keyring.h"
 #include "tests/support/scripted_questions.h"
+#include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_helpers.h"
-#include "tests/support/temporary_app_folder.h"
-#include "signing/xml_signer.h"
+#include "ui/sel_win_cert_form.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -1,12 +1,12 @@
 // The widgets of the register and invoice pages: the amount field with its decimal comma, the
 // lookup combo by key, the date field that may stay empty, the radio group, and the list model
 // that reads its rows to the end so the shared transaction stays free.
+#include "tests/support/test_database.h"
 #include "ui/currency_edit.h"
 #include "ui/list_model.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/optional_date_edit.h"
 #include "ui/radio_group.h"
-#include "tests/support/test_database.h"
 
 #include <QtTest>
 

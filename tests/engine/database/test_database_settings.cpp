@@ -1,12 +1,12 @@
 // The connection settings start-up takes from the configuration: the [IBDB] keys and the password
 // from the keyring for a remote connection (here no keyring answers, so the password is asked for
 // once per run); a local file needs none, so nobody is asked.
+#include "common/secret_store.h"
 #include "engine/configuration.h"
 #include "engine/database/database_settings.h"
 #include "tests/support/scripted_questions.h"
-#include "common/secret_store.h"
-#include "tests/support/test_helpers.h"
 #include "tests/support/temporary_app_folder.h"
+#include "tests/support/test_helpers.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 #include "tests/engine/generation/generation_fixture.h"
 
+#include "common/ini_file.h"
 #include "engine/configuration.h"
 #include "engine/database/database_settings.h"
-#include "common/ini_file.h"
-#include "tests/support/schema_validation.h"
 #include "engine/database/sql_statement.h"
+#include "tests/support/schema_validation.h"
 
 #include <QFile>
 #include <QStringList>

@@ -4,12 +4,12 @@
 // as the item and billing pages will write them, and the generated file read back element by element.
 #pragma once
 
-#include "engine/generation/gerar_xml_nfe.h"
 #include "engine/database/pedido_records.h"
+#include "engine/generation/gerar_xml_nfe.h"
 #include "tests/support/sample_records.h"
 #include "tests/support/scripted_questions.h"
-#include "tests/support/test_database.h"
 #include "tests/support/temporary_app_folder.h"
+#include "tests/support/test_database.h"
 
 #include <QByteArray>
 #include <QList>

@@ -112,7 +112,8 @@ private slots:
 
         if (!error.isEmpty()) {
             QVERIFY2(r.error.contains(error), qPrintable(r.error));
-            QVERIFY(r.error.startsWith(QStringLiteral("10/12/2015 09:30:00 - Erro ao Gerar Nota Fiscal Eletrônica!\n")));
+            QVERIFY(
+                r.error.startsWith(QStringLiteral("10/12/2015 09:30:00 - Erro ao Gerar Nota Fiscal Eletrônica!\n")));
             QCOMPARE(r.Arquivo, QString());
             QCOMPARE(fixture_.Questions().texts(), QStringList{r.error});
             return;

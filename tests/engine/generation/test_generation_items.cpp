@@ -1,8 +1,8 @@
 // The items of a generated NF-e: an order whose items carry several import declarations, each with
 // its additions, gives byte for byte the document kept in fixtures/; an order of more items than the
 // layout numbers is refused before it takes a number.
-#include "tests/engine/generation/generation_fixture.h"
 #include "engine/database/sql_statement.h"
+#include "tests/engine/generation/generation_fixture.h"
 #include "tests/support/test_helpers.h"
 
 #include <QDir>

@@ -2,11 +2,11 @@
 // is valid against the authority's schema, unsigned and, once signed with a test company
 // certificate, against the schema as published (signature required); a register the layout cannot
 // take stops the generation with a message that names the recipient and the field.
+#include "signing/xml_signer.h"
 #include "tests/engine/generation/generation_fixture.h"
 #include "tests/support/schema_validation.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_helpers.h"
-#include "signing/xml_signer.h"
 
 #include <QtTest>
 
@@ -149,7 +149,8 @@ private slots:
 
         if (!error.isEmpty()) {
             QVERIFY2(r.error.contains(error), qPrintable(r.error));
-            QVERIFY(r.error.startsWith(QStringLiteral("10/12/2015 09:30:00 - Erro ao Gerar Nota Fiscal Eletrônica!\n")));
+            QVERIFY(
+                r.error.startsWith(QStringLiteral("10/12/2015 09:30:00 - Erro ao Gerar Nota Fiscal Eletrônica!\n")));
             QCOMPARE(r.Arquivo, QString());
             QCOMPARE(fixture_.Questions().texts(), QStringList{r.error});
             return;

@@ -1,9 +1,9 @@
 // The NF-e of a saved order on a real embedded database: the whole document against the authority's
 // schema, the access key and random code of a known order, the date texts with their real offset,
 // the parties of a foreign sale, the export, and what a failure leaves behind.
-#include "tests/engine/generation/generation_fixture.h"
 #include "engine/generation/linha_geracao.h"
 #include "engine/text_helpers.h"
+#include "tests/engine/generation/generation_fixture.h"
 #include "tests/support/test_helpers.h"
 
 #include <QDir>
@@ -187,8 +187,8 @@ private slots:
         const ResultadoGeracao r = fixture_.Generate(order);
         if (code.isEmpty()) {
             QVERIFY2(r.error.contains(QStringLiteral("Nota: a forma de emissão (TIPO_EMIS_NFE) \"%1\" não pode ser "
-                                                    "escrita na NF-e (tpEmis)")
-                                         .arg(item.toString())),
+                                                     "escrita na NF-e (tpEmis)")
+                                          .arg(item.toString())),
                      qPrintable(r.error));
             QCOMPARE(fixture_.Questions().texts(), QStringList{r.error});
             // Refused before the order took a number or a key.

@@ -3,8 +3,8 @@
 // leave every counter and order as they were.
 #include "engine/conversion_error.h"
 #include "engine/generation/erro_geracao.h"
-#include "tests/engine/generation/generation_fixture.h"
 #include "engine/generation/proximo_numero_nf.h"
+#include "tests/engine/generation/generation_fixture.h"
 #include "tests/support/test_helpers.h"
 
 #include <QtTest>
@@ -145,7 +145,7 @@ private slots:
         fixture_.InsertItem(order, GenerationFixture::PlainItem());
         const ResultadoGeracao none = fixture_.Generate(order);
         QVERIFY2(none.error.contains(QStringLiteral("Nota: o ambiente da nota (TP_AMB) \"5\" não é 1 (produção) nem 2 "
-                                                   "(homologação).")),
+                                                    "(homologação).")),
                  qPrintable(none.error));
         QVERIFY(ErrorOf<ErroGeracao>([&] {
                     ProximoNumeroNF(fixture_.Dm(), order);

@@ -1,9 +1,9 @@
 #include "tests/engine/issuing/road_fixture.h"
 
 #include "common/ini_file.h"
+#include "engine/database/sql_statement.h"
 #include "tests/support/sample_records.h"
 #include "tests/support/schema_validation.h"
-#include "engine/database/sql_statement.h"
 #include "tests/support/test_helpers.h"
 #include "transport/transport_settings.h"
 

@@ -4,12 +4,12 @@
 // checks of files against the schemas and of signatures with xmlsec1's own verifier.
 #pragma once
 
-#include "signing/certificate_choice.h"
-#include "transport/client_certificate.h"
-#include "tests/engine/generation/generation_fixture.h"
 #include "engine/issuing/issuing_road.h"
+#include "signing/certificate_choice.h"
+#include "tests/engine/generation/generation_fixture.h"
 #include "tests/support/sefaz_test_server.h"
 #include "tests/support/test_certificates.h"
+#include "transport/client_certificate.h"
 
 #include <QByteArray>
 #include <QDateTime>

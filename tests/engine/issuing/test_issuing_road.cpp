@@ -1,13 +1,13 @@
 // The issuing road of one order against the simulated authority: every main path, the sound
 // behaviour where an answer is missing, refused or duplicated, what the rows, LOGNFE, files,
 // requests and panel hold afterwards, and the nfeProc with both signatures verified by xmlsec1.
-#include "engine/issuing/issuing_steps.h"
 #include "engine/database/order_state.h"
+#include "engine/issuing/issuing_steps.h"
 #include "engine/issuing/proc_nfe.h"
 #include "engine/issuing/road_files.h"
 #include "tests/engine/issuing/road_fixture.h"
-#include "transport/soap_envelope.h"
 #include "tests/support/test_helpers.h"
+#include "transport/soap_envelope.h"
 
 #include <QDir>
 #include <QDirIterator>
