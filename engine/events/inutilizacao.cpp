@@ -43,28 +43,6 @@ QString PastaInutRetorno() { return QStringLiteral("3. Retorno"); }
 
 const QString kErroStatus = QStringLiteral("Erro ao tentar Consultar Status Webservice da Nota Fiscal Eletronica");
 
-// The transport's result as the user is told it; true for an answer written.
-bool AvaliarCodigo(int codigo) {
-    switch (codigo) {
-        case kArquivoWsRespostaGravada:
-            return true;
-        case kArquivoWsSemMensagem:
-            Caixa(QStringLiteral("-1 - Arquivo xml inexistente\nVerifique e tente novamente..."));
-            break;
-        case kArquivoWsErroGravado:
-            Caixa(QStringLiteral("-2 - Erro durante a transmissao\nVerifique e tente novamente..."));
-            break;
-        case kArquivoWsFalha:
-            Caixa(
-                QStringLiteral("-3 - Exceção dispara durante a transmissao.\nVerifique permissão no diretorio de "
-                               "arquivo de retorno e tente novamente..."));
-            break;
-        default:
-            break;
-    }
-    return false;
-}
-
 // A whole number written without leading zeros, within [minimo, maximo].
 std::optional<qint64> Inteiro(const QString &texto, qint64 minimo, qint64 maximo) {
     static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,12}$"));
@@ -523,8 +501,8 @@ QString TransmitirInutilizacao(const QString &nomeRequisicao, const QString &pas
         return {};
     }
     try {
-        if (AvaliarCodigo(WsInutilizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
-                                                retornoDetalhado, false)))
+        if (reportTransmissionResult(WsInutilizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao,
+                                                           modoTransmissao, retornoDetalhado, false)))
             return nome;
     } catch (const std::exception &e) {
         qWarning().noquote() << "Inutilização not sent:" << e.what();
@@ -543,8 +521,8 @@ QString ConsultarStatusServico(const QString &nomeRequisicao, const QString &pas
         return {};
     }
     try {
-        if (AvaliarCodigo(WsStatusServicoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao,
-                                                 modoTransmissao, retornoDetalhado, false)))
+        if (reportTransmissionResult(WsStatusServicoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao,
+                                                            modoTransmissao, retornoDetalhado, false)))
             return nome;
     } catch (const std::exception &e) {
         qWarning().noquote() << "Status query not sent:" << e.what();

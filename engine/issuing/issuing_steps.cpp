@@ -128,6 +128,27 @@ QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaA
     return nome;
 }
 
+bool reportTransmissionResult(int codigo) {
+    switch (codigo) {
+        case kArquivoWsRespostaGravada:
+            return true;
+        case kArquivoWsSemMensagem:
+            Caixa(QStringLiteral("-1 - Arquivo xml inexistente\nVerifique e tente novamente..."));
+            break;
+        case kArquivoWsErroGravado:
+            Caixa(QStringLiteral("-2 - Erro durante a transmissao\nVerifique e tente novamente..."));
+            break;
+        case kArquivoWsFalha:
+            Caixa(
+                QStringLiteral("-3 - Exceção dispara durante a transmissao.\nVerifique permissão no diretorio de "
+                               "arquivo de retorno e tente novamente..."));
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
 QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const QString &pastaResposta,
                        const QString &numNF, const QString &versao, int cUF, int tpAmb, int modoTransmissao,
                        bool retornoDetalhado, bool ignorarCertificado, const QDate &dia, const QString &nomeResposta) {
@@ -140,23 +161,9 @@ QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const 
         return {};
     }
     try {
-        switch (WsAutorizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
-                                     retornoDetalhado, ignorarCertificado)) {
-            case kArquivoWsRespostaGravada:
-                return nome;
-            case kArquivoWsSemMensagem:
-                Caixa(QStringLiteral("-1 - Arquivo xml inexistente\nVerifique e tente novamente..."));
-                break;
-            case kArquivoWsErroGravado:
-                Caixa(QStringLiteral("-2 - Erro durante a transmissao\nVerifique e tente novamente..."));
-                break;
-            case kArquivoWsFalha:
-                Caixa(
-                    QStringLiteral("-3 - Exceção dispara durante a transmissao.\nVerifique permissão no diretorio "
-                                   "de arquivo de retorno e tente novamente..."));
-                break;
-            default:
-                break;
+        if (reportTransmissionResult(WsAutorizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao,
+                                                          modoTransmissao, retornoDetalhado, ignorarCertificado))) {
+            return nome;
         }
     } catch (const std::exception &e) {
         qWarning().noquote() << "Transmission failed:" << e.what();

@@ -30,6 +30,10 @@ QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaA
                      const QString &nomeAssinado, const QString &versao, const QDate &dia,
                      const QString &nomeLote = QString());
 
+// Tells the user what a file wrapper's result code means when no answer was written (the messages
+// of the batch transmission); true when the answer was written.
+bool reportTransmissionResult(int codigo);
+
 // Sends the batch file to the batch-authorisation service and keeps the answer in `pastaResposta`
 // under `nomeResposta` ("RetornoNFe_" + invoice number + "_" + ddmmyyyy + ".xml" when empty).
 QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const QString &pastaResposta,
