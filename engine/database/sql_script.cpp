@@ -27,8 +27,10 @@ QChar ClosingDelimiter(QChar open) {
 }
 
 // The piece that starts at `i`, if any, and in `end` the index just past it (-1 when it is never
-// closed; a line comment ends before its line break).
-Span SpanAt(const QString &text, qsizetype i, qsizetype *end) {
+// closed; a line comment ends before its line break). `statementStart` is where the statement
+// begins: the terminator before it is no part of the statement, so a q-string may open there
+// whatever character the terminator ended with.
+Span SpanAt(const QString &text, qsizetype i, qsizetype *end, qsizetype statementStart = 0) {
     const QChar c = text[i];
     const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
     if (c == u'\'' || c == u'"') {
@@ -38,7 +40,7 @@ Span SpanAt(const QString &text, qsizetype i, qsizetype *end) {
         *end = close < 0 ? -1 : close + 1;
         return c == u'\'' ? Span::Text : Span::Name;
     }
-    if ((c == u'q' || c == u'Q') && next == u'\'' && (i == 0 || !IsIdentifierChar(text[i - 1]))) {
+    if ((c == u'q' || c == u'Q') && next == u'\'' && (i == statementStart || !IsIdentifierChar(text[i - 1]))) {
         // q'<delimiter>...<closing delimiter>': quotes inside are plain characters. A delimiter
         // outside the basic plane is a surrogate pair and closes with the same pair.
         *end = -1;
@@ -130,7 +132,7 @@ bool splitSqlScript(const QString &script, QList<SqlScriptStatement> &statements
             startLine = line;
         }
         qsizetype end = 0;
-        const Span span = SpanAt(script, i, &end);
+        const Span span = SpanAt(script, i, &end, start);
         if (span != Span::None) {
             if (end < 0) return fail(span, line);
             line += int(QStringView(script).sliced(i, end - i).count(u'\n'));

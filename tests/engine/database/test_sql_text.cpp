@@ -42,6 +42,9 @@ private slots:
         QTest::newRow("q-string over lines")
             << "SELECT q'{a\n';\n}' FROM X;\nSELECT 2 FROM Y;"
             << QStringList{"SELECT q'{a\n';\n}' FROM X", "SELECT 2 FROM Y"} << QList<int>{1, 4};
+        QTest::newRow("q-string right after a terminator ending in a letter")
+            << "SET TERM GO ;\nSELECT 1 FROM XGOq'{it's GO}'GO" << QStringList{"SELECT 1 FROM X", "q'{it's GO}'"}
+            << QList<int>{2, 2};
         QTest::newRow("q ending a name is no q-string")
             << "SELECT 1 FROM seq'';\nSELECT 2 FROM Y;" << QStringList{"SELECT 1 FROM seq''", "SELECT 2 FROM Y"}
             << QList<int>{1, 2};
