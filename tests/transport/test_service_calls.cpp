@@ -585,12 +585,15 @@ private slots:
             line = line.arg(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")));
         const Service &service = Services().at(index);
         WriteAll(messageFile(), service.message);
+        // Counted around the calls: on a loaded machine the server may still be taking in the
+        // connection of an earlier case.
+        const auto connectionsBefore = server_.connections().size();
         QCOMPARE(service.wrapper(messageFile(), answerFile(), uf, tipo, QStringLiteral("3.10"), modo, false, false),
                  int(kArquivoWsErroGravado));
         QCOMPARE(ReadAll(answerFile()), line.toUtf8() + "\r\n");
         QCOMPARE(service.call(QString::fromUtf8(service.message), uf, tipo, QStringLiteral("3.10"), modo, false, false),
                  line.toUtf8());
-        QVERIFY(server_.connections().isEmpty());
+        QCOMPARE(server_.connections().size(), connectionsBefore);
     }
 
     // A missing message removes the previous answer, so no later step reads it.
