@@ -102,6 +102,20 @@ double ResetPeakMemory() {
     return StatusMiB("VmRSS:");
 }
 
+QString Milliseconds(const Timing &t) {
+    return QStringLiteral("%1|%2").arg(t.wall * 1e3, 0, 'f', 1).arg(t.cpu * 1e3, 0, 'f', 1);
+}
+
+QString Ratio(const Timing &a, const Timing &b) {
+    return QStringLiteral("%1|%2").arg(a.wall / b.wall, 0, 'f', 2).arg(a.cpu / b.cpu, 0, 'f', 2);
+}
+
+QString GrowthAgainstHundred(const Timing &total, int items, const std::optional<Timing> &hundredTotal) {
+    if (!hundredTotal || items == 100) return QStringLiteral("-");
+    return Ratio(Timing{total.wall / items, total.cpu / items},
+                 Timing{hundredTotal->wall / 100, hundredTotal->cpu / 100});
+}
+
 double PeakMemoryMiB() { return StatusMiB("VmHWM:"); }
 
 Timing RunTool(const QString &program, const QStringList &arguments) {

@@ -38,6 +38,14 @@ Timing MedianOf(const std::function<void()> &work, int runs = kRuns);
 Timing Median(const QList<Timing> &timings);
 double Median(QList<double> values);
 
+// "wall|processor" in milliseconds, one decimal.
+QString Milliseconds(const Timing &t);
+// "wall|processor" of a against b, two decimals.
+QString Ratio(const Timing &a, const Timing &b);
+// The time per item of `total` for `items` items against that of the run with 100 items; "-" for
+// that run itself or when there is none.
+QString GrowthAgainstHundred(const Timing &total, int items, const std::optional<Timing> &hundredTotal);
+
 // Peak resident memory of this process since the last ResetPeakMemory(), in MiB. The reset gives
 // the resident memory at that moment (the database engine's cache, the libraries).
 double PeakMemoryMiB();

@@ -132,24 +132,18 @@ int main(int argc, char **argv) {
         bench::kRuns);
     std::printf("%5s %11s %11s %11s %11s %11s %11s %11s %8s %11s %14s\n", "items", "load", "read", "save", "l+r+s",
                 "--noout", "--output", "ratio", "ms/item", "vs N=100", "peak(base) MiB");
-    const Line *hundred = nullptr;
+    std::optional<bench::Timing> hundred;
     for (const Line &l : lines) {
-        if (l.items == 100) hundred = &l;
+        if (l.items == 100) hundred = l.total;
     }
-    const auto ms = [](const bench::Timing &t) {
-        return QStringLiteral("%1|%2").arg(t.wall * 1e3, 0, 'f', 1).arg(t.cpu * 1e3, 0, 'f', 1);
-    };
-    const auto ratio = [](double a, double b, double c, double d) {
-        return QStringLiteral("%1|%2").arg(a / b, 0, 'f', 2).arg(c / d, 0, 'f', 2);
-    };
     for (const Line &l : lines) {
-        const QString growth = hundred && l.items != 100 ? ratio(l.total.wall / l.items, hundred->total.wall / 100,
-                                                                 l.total.cpu / l.items, hundred->total.cpu / 100)
-                                                         : QStringLiteral("-");
-        std::printf("%5d %11s %11s %11s %11s %11s %11s %11s %8.3f %11s %7.1f(%5.1f)\n", l.items, qPrintable(ms(l.load)),
-                    qPrintable(ms(l.read)), qPrintable(ms(l.save)), qPrintable(ms(l.total)), qPrintable(ms(l.noout)),
-                    qPrintable(ms(l.output)), qPrintable(ratio(l.total.wall, l.output.wall, l.total.cpu, l.output.cpu)),
-                    l.total.cpu * 1e3 / l.items, qPrintable(growth), l.peak, l.base);
+        const QString growth = bench::GrowthAgainstHundred(l.total, l.items, hundred);
+        std::printf("%5d %11s %11s %11s %11s %11s %11s %11s %8.3f %11s %7.1f(%5.1f)\n", l.items,
+                    qPrintable(bench::Milliseconds(l.load)), qPrintable(bench::Milliseconds(l.read)),
+                    qPrintable(bench::Milliseconds(l.save)), qPrintable(bench::Milliseconds(l.total)),
+                    qPrintable(bench::Milliseconds(l.noout)), qPrintable(bench::Milliseconds(l.output)),
+                    qPrintable(bench::Ratio(l.total, l.output)), l.total.cpu * 1e3 / l.items, qPrintable(growth),
+                    l.peak, l.base);
     }
     std::printf(
         "ms/item: processor time. goals at 990 items: ratio <= 1.5, vs N=100 <= 1.2, peak < 60 MiB; base: resident "

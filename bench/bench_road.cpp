@@ -159,23 +159,16 @@ int main(int argc, char **argv) {
                 bench::kRuns);
     std::printf("%5s %13s %11s %9s %13s %11s %11s %8s %11s %14s %s\n", "items", "generate", "sign", "batch", "g+s+b",
                 "xmlsec1", "ratio", "ms/item", "vs N=100", "peak(base) MiB", "same signature");
-    const Line *hundred = nullptr;
+    std::optional<bench::Timing> hundred;
     for (const Line &l : lines) {
-        if (l.items == 100) hundred = &l;
+        if (l.items == 100) hundred = l.road;
     }
-    const auto ms = [](const bench::Timing &t) {
-        return QStringLiteral("%1|%2").arg(t.wall * 1e3, 0, 'f', 1).arg(t.cpu * 1e3, 0, 'f', 1);
-    };
-    const auto ratio = [](double a, double b, double c, double d) {
-        return QStringLiteral("%1|%2").arg(a / b, 0, 'f', 2).arg(c / d, 0, 'f', 2);
-    };
     for (const Line &l : lines) {
-        const QString growth = hundred && l.items != 100 ? ratio(l.road.wall / l.items, hundred->road.wall / 100,
-                                                                 l.road.cpu / l.items, hundred->road.cpu / 100)
-                                                         : QStringLiteral("-");
+        const QString growth = bench::GrowthAgainstHundred(l.road, l.items, hundred);
         std::printf("%5d %13s %11s %9s %13s %11s %11s %8.3f %11s %7.1f(%5.1f) %s\n", l.items,
-                    qPrintable(ms(l.generate)), qPrintable(ms(l.sign)), qPrintable(ms(l.batch)), qPrintable(ms(l.road)),
-                    qPrintable(ms(l.xmlsec)), qPrintable(ratio(l.road.wall, l.xmlsec.wall, l.road.cpu, l.xmlsec.cpu)),
+                    qPrintable(bench::Milliseconds(l.generate)), qPrintable(bench::Milliseconds(l.sign)),
+                    qPrintable(bench::Milliseconds(l.batch)), qPrintable(bench::Milliseconds(l.road)),
+                    qPrintable(bench::Milliseconds(l.xmlsec)), qPrintable(bench::Ratio(l.road, l.xmlsec)),
                     l.road.cpu * 1e3 / l.items, qPrintable(growth), l.peak, l.base, l.sameSignature ? "yes" : "NO");
     }
     std::printf(

@@ -5,6 +5,7 @@
 #include "engine/database/database_settings.h"
 #include "engine/database/sql_statement.h"
 #include "tests/support/schema_validation.h"
+#include "tests/support/test_helpers.h"
 
 #include <QFile>
 #include <QStringList>
@@ -316,5 +317,33 @@ QMap<QString, QString> GenerationFixture::Elements(const QByteArray &xml) {
 }
 
 QString GenerationFixture::SchemaErrors(const QByteArray &xml) const { return ValidateAgainstSchema(xml, schemaFile_); }
+
+ResultadoGeracao GenerationFixture::GenerateOneItemOrder(int issuer, const Columns &order, const Columns &item) {
+    const int codPedidos = InsertOrder(SampleOrder(issuer));
+    if (!order.isEmpty()) Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), codPedidos, order);
+    InsertItem(codPedidos, With(PlainItem(), item));
+    return Generate(codPedidos);
+}
+
+QString GenerationFixture::FailureMismatch(const ResultadoGeracao &r, const QString &error) {
+    if (!r.error.contains(error))
+        return QStringLiteral("expected an error containing \"%1\", got \"%2\"").arg(error, r.error);
+    if (!r.error.startsWith(QStringLiteral("10/12/2015 09:30:00 - Erro ao Gerar Nota Fiscal Eletrônica!\n")))
+        return QStringLiteral("the error lacks its time and title: ") + r.error;
+    if (!r.Arquivo.isEmpty()) return QStringLiteral("a file was named after a failure: ") + r.Arquivo;
+    if (questions_.texts() != QStringList{r.error})
+        return QStringLiteral("shown: ") + questions_.texts().join(QStringLiteral(" | "));
+    return QString();
+}
+
+QByteArray GenerationFixture::ValidDocument(const ResultadoGeracao &r, QString *problem) const {
+    if (!r.error.isEmpty()) {
+        *problem = r.error;
+        return QByteArray();
+    }
+    const QByteArray xml = ReadAll(r.CaminhoArquivo);
+    *problem = SchemaErrors(xml);
+    return problem->isEmpty() ? xml : QByteArray();
+}
 
 }  // namespace testsupport

@@ -69,6 +69,14 @@ public:
     // Every element and attribute of a document as "path" -> text, the path without "NFe/infNFe/"
     // ("ide/nNF", "det[2]/prod/vOutro", "det@nItem"); a repeated element carries its position from 2.
     static QMap<QString, QString> Elements(const QByteArray &xml);
+
+    // A sample order of `issuer` with one plain item, `order` and `item` changes put in, generated.
+    ResultadoGeracao GenerateOneItemOrder(int issuer, const Columns &order, const Columns &item);
+    // What is wrong with `r` when the generation should have failed with a message containing
+    // `error`, shown once and nothing written; empty when it did.
+    QString FailureMismatch(const ResultadoGeracao &r, const QString &error);
+    // The schema-valid document `r` wrote, or empty with `problem` saying why not.
+    QByteArray ValidDocument(const ResultadoGeracao &r, QString *problem) const;
     // The schema's errors for `xml` (nfe_v3.10.xsd, Signature optional); empty when valid.
     QString SchemaErrors(const QByteArray &xml) const;
 

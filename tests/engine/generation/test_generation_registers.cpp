@@ -141,24 +141,15 @@ private slots:
         QFETCH(Expected, values);
         QFETCH(QString, error);
 
-        const int codPedidos = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
-        if (!order.isEmpty())
-            fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), codPedidos, order);
-        fixture_.InsertItem(codPedidos, GenerationFixture::With(GenerationFixture::PlainItem(), item));
-        const ResultadoGeracao r = fixture_.Generate(codPedidos);
-
+        const ResultadoGeracao r = fixture_.GenerateOneItemOrder(issuer_, order, item);
         if (!error.isEmpty()) {
-            QVERIFY2(r.error.contains(error), qPrintable(r.error));
-            QVERIFY(
-                r.error.startsWith(QStringLiteral("10/12/2015 09:30:00 - Erro ao Gerar Nota Fiscal Eletrônica!\n")));
-            QCOMPARE(r.Arquivo, QString());
-            QCOMPARE(fixture_.Questions().texts(), QStringList{r.error});
+            const QString mismatch = fixture_.FailureMismatch(r, error);
+            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
             return;
         }
-        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
-        const QByteArray xml = testsupport::ReadAll(r.CaminhoArquivo);
-        const QString errors = fixture_.SchemaErrors(xml);
-        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+        QString problem;
+        const QByteArray xml = fixture_.ValidDocument(r, &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const QMap<QString, QString> elements = GenerationFixture::Elements(xml);
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             QCOMPARE(elements.value(it.key(), kAbsent), it.value());
