@@ -14,9 +14,10 @@
 // A PEDIDOS_ITENS row. Every column of the table; NULL as record_columns.h says, so a row shown and
 // saved again keeps its NULLs.
 //
-// ICMS-ST: situation 10 keeps it in MODBCST .. VALOR_ICMSST, the Simples Nacional situations in the
-// ICMSSN_ columns; situation 202 keeps its ST base mode, base, rate and value in MODBC_ICMS,
-// BASE_ICMS, ALIQUOTA_ICMS and VALOR_ICMS, where the generation reads them.
+// ICMS-ST: the item editor's ST group is kept in the ICMSSN_ columns, and for situation 10 also in
+// MODBCST .. VALOR_ICMSST, which the generation reads for it; situation 202 keeps its ST base mode,
+// base, rate and value in MODBC_ICMS, BASE_ICMS, ALIQUOTA_ICMS and VALOR_ICMS, where the generation
+// reads them. The rows are stored as they are: filling both sets is the editor's.
 struct ItemPedido {
     int COD_PEDIDOS_ITENS = 0;  // 0 for a row not stored yet
     int COD_PEDIDOS = 0;

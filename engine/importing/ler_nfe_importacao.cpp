@@ -235,6 +235,13 @@ void LerICMS(IXMLICMS &icms, ItemPedido &i, const Leitor &l) {
         i.VALOR_BCST = l.Valor(g->Get_vBCST(), "vBCST");
         i.ALIQ_ICMSST = l.Valor(g->Get_pICMSST(), "pICMSST");
         i.VALOR_ICMSST = l.Valor(g->Get_vICMSST(), "vICMSST");
+        // The item editor's ST group shows the ICMSSN_ columns, for situation 10 as well.
+        i.ICMSSN_MODBCST = i.MODBCST;
+        i.ICMSSN_PMVAST = i.PERC_MVAST;
+        i.ICMSSN_PREDBCST = i.PERC_REDBCST;
+        i.ICMSSN_VBCST = i.VALOR_BCST;
+        i.ICMSSN_PICMSST = i.ALIQ_ICMSST;
+        i.ICMSSN_VICMSST = i.VALOR_ICMSST;
     }
     const auto csosn = [&](const QString &codigo, const QStringList &aceitos) {
         const QString c = codigo.trimmed();

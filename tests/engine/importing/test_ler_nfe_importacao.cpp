@@ -2,7 +2,9 @@
 // and generated again gives the same items; the header and the issuer come from the document and
 // the register; a file that is not an importable NF-e gives its error and nothing else.
 #include "engine/database/salvar_nota.h"
+#include "engine/database/importacao_records.h"
 #include "engine/importing/ler_nfe_importacao.h"
+#include "tests/engine/database/order_lines_samples.h"
 #include "tests/engine/generation/generation_fixture.h"
 #include "tests/support/test_helpers.h"
 
@@ -179,6 +181,8 @@ private slots:
         QCOMPARE(importado.S_TRIB, QStringLiteral("10"));
         QCOMPARE(importado.MODBCST, 4);
         QCOMPARE(importado.VALOR_ICMSST->toString(), QStringLiteral("19.8"));
+        QCOMPARE(importado.ICMSSN_VICMSST, importado.VALOR_ICMSST);  // the editor's ST group shows it
+        QCOMPARE(importado.ICMSSN_MODBCST, 4);
         QCOMPARE(importado.CST_IPI, QStringLiteral("02"));
         QCOMPARE(importado.BASE_II->toString(2), elements.value("det[2]/imposto/II/vBC"));
         const ItemPedido &primeiro = lida.itens[0];
@@ -186,6 +190,60 @@ private slots:
         QCOMPARE(primeiro.VALOR_DESCONTO->toString(), QStringLiteral("10"));
         QCOMPARE(primeiro.PERC_DESCONTO->toString(), QStringLiteral("6.6667"));  // 10 of 150
         QCOMPARE(primeiro.CFOP, QStringLiteral("6102"));
+    }
+
+    // What the order's save stores is what the generation reads: items, duplicatas, a declaration
+    // with its additions.
+    void savedListsAreWhatTheGenerationWrites() {
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        ListasDaNota listas;
+        ItemPedido st = testsupport::SampleItem(QStringLiteral("ST-202"), 5);
+        st.S_TRIB = QStringLiteral("202");
+        st.MODBC_ICMS = QStringLiteral("4");
+        st.BASE_ICMS = amount("21.34");
+        st.ALIQUOTA_ICMS = amount("18");
+        st.VALOR_ICMS = amount("3.84");
+        listas.itens = {testsupport::SampleItem(QStringLiteral("A"), 4), st};
+        listas.duplicatas = {testsupport::SampleDuplicata("001", QDate(2016, 1, 10), "10.5"),
+                             testsupport::SampleDuplicata("002", QDate(2016, 2, 10), "5.25")};
+        StatementHolder cabecalho;
+        cabecalho.setSql({QStringLiteral("update PEDIDOS set NATUREZA_OP = NATUREZA_OP where COD_PEDIDOS = :C")});
+        cabecalho.bind(QStringLiteral("C"), order);
+        int cod = order;
+        QVERIFY_OK(SalvarNotaInteira(fixture_.Dm(), cabecalho, cod, listas, &error_));
+        ImportacaoNFe di;
+        di.COD_PEDIDOS_ITENS = listas.itens[1].COD_PEDIDOS_ITENS;
+        di.NUMERO = QStringLiteral("DI-2015-1");
+        di.DATA = QDate(2015, 11, 3);
+        di.DATA_ADUANEIRO = QDate(2015, 11, 5);
+        di.LOCAL_ADUANEIRO = QStringLiteral("Santos");
+        di.UF_ADUANEIRO = QStringLiteral("SP");
+        di.COD_TRANSPORTE = 1;
+        di.COD_TIPO_IMPORTACAO = 1;
+        di.COD_EXPORTADOR = QStringLiteral("EXP-9");
+        QVERIFY_OK(IncluirImportacao(fixture_.Dm(), di, &error_));
+        for (const char *numero : {"1", "2"}) {
+            AdicaoImportacao adi;
+            adi.COD_IMPORTACAO = di.COD_IMPORTACAO;
+            adi.NUMERO = QString::fromLatin1(numero);
+            adi.COD_FABRICANTE = QStringLiteral("FAB");
+            QVERIFY_OK(IncluirAdicao(fixture_.Dm(), adi, &error_));
+        }
+        // Saved again: the declaration stays with its item.
+        QVERIFY_OK(SalvarNotaInteira(fixture_.Dm(), cabecalho, cod, listas, &error_));
+
+        const QByteArray xml = Read(Generated(order));
+        QCOMPARE(fixture_.SchemaErrors(xml), QString());
+        const auto e = GenerationFixture::Elements(xml);
+        QCOMPARE(e.value("det[2]/prod/cProd"), QStringLiteral("ST-202"));
+        QCOMPARE(e.value("det[2]/imposto/ICMS/ICMSSN202/modBCST"), QStringLiteral("4"));
+        QCOMPARE(e.value("det[2]/imposto/ICMS/ICMSSN202/vICMSST"), QStringLiteral("3.84"));
+        QCOMPARE(e.value("det[2]/prod/DI/nDI"), QStringLiteral("DI-2015-1"));
+        QCOMPARE(e.value("det[2]/prod/DI/adi[2]/nAdicao"), QStringLiteral("2"));
+        QCOMPARE(e.value("det/prod/qCom"), QStringLiteral("12.3456"));
+        QCOMPARE(e.value("cobr/dup/nDup"), QStringLiteral("001/1"));
+        QCOMPARE(e.value("cobr/dup/dVenc"), QStringLiteral("2016-01-10"));
+        QCOMPARE(e.value("cobr/dup[2]/vDup"), QStringLiteral("5.25"));
     }
 
     void filesThatCannotBeImported_data() {
