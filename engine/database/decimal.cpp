@@ -86,3 +86,42 @@ QString Decimal::toString() const {
     while (decimals > 0 && rounded(decimals - 1) == *this) --decimals;
     return toString(decimals);
 }
+
+namespace {
+
+__extension__ using Wide = __int128;
+
+// n ÷ d rounded half away from zero (d > 0).
+Wide DivideRounded(Wide n, Wide d) {
+    const bool negative = n < 0;
+    const Wide magnitude = negative ? -n : n;
+    const Wide q = (magnitude + d / 2) / d;
+    return negative ? -q : q;
+}
+
+std::optional<Decimal> Fit(Wide units) {
+    if (units > Wide(std::numeric_limits<qint64>::max()) || units < -Wide(std::numeric_limits<qint64>::max())) {
+        return std::nullopt;
+    }
+    return Decimal::fromUnits(qint64(units));
+}
+
+}  // namespace
+
+std::optional<Decimal> Decimal::product(Decimal a, Decimal b, int decimals) {
+    if (decimals < 0 || decimals > kScale) return std::nullopt;
+    // a·b is in units of 10^-8; kept to `decimals` places, then back to 10^-4.
+    const Wide keep = kPowers[kScale] * kPowers[kScale - decimals];
+    return Fit(DivideRounded(Wide(a.units()) * Wide(b.units()), keep) * kPowers[kScale - decimals]);
+}
+
+std::optional<Decimal> Decimal::quotient(Decimal a, Decimal b, int decimals) {
+    if (decimals < 0 || decimals > kScale || b.isZero()) return std::nullopt;
+    Wide n = Wide(a.units()) * kPowers[decimals];
+    Wide d = b.units();
+    if (d < 0) {
+        n = -n;
+        d = -d;
+    }
+    return Fit(DivideRounded(n, d) * kPowers[kScale - decimals]);
+}

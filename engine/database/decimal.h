@@ -43,6 +43,11 @@ public:
 
     double toDouble() const { return double(units_) / 10000.0; }
 
+    // a × b and a ÷ b rounded once, half away from zero, to `decimals` places (0 to kScale), through
+    // a 128-bit intermediate. Nothing when the result does not fit, or for a divisor of zero.
+    static std::optional<Decimal> product(Decimal a, Decimal b, int decimals = kScale);
+    static std::optional<Decimal> quotient(Decimal a, Decimal b, int decimals = kScale);
+
     constexpr auto operator<=>(const Decimal &) const = default;
     constexpr Decimal operator-() const { return fromUnits(-units_); }
     constexpr Decimal operator+(Decimal other) const { return fromUnits(units_ + other.units_); }

@@ -371,24 +371,29 @@ bool InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int env
     return true;
 }
 
-bool AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting,
-                   QString *error) {
-    qryPedidosIns.close();
-    if (pedido.COD_PEDIDOS <= 0) return Fail(error, QStringLiteral("Nenhuma nota carregada para alterar."));
+bool PedidoAlteravel(TDM1 &dm, int codPedidos, QString *error) {
     BufferedQuery estado;
     if (!estado.open(dm,
                      QStringLiteral("select STATUS, SITNFE, SITUACAO_NF, NUM_LOTE_NFE, CSTAT from PEDIDOS "
                                     "where COD_PEDIDOS = :COD_PEDIDOS"),
-                     {{QStringLiteral("COD_PEDIDOS"), pedido.COD_PEDIDOS}}, error)) {
+                     {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, error)) {
         return false;
     }
-    if (estado.isEmpty()) return Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(pedido.COD_PEDIDOS));
+    if (estado.isEmpty()) return Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
     RowReader r = estado.reader();
     const SituacaoSefazPedido situacao{r.integer(QStringLiteral("STATUS")), r.integer(QStringLiteral("SITNFE")),
                                        r.text(QStringLiteral("NUM_LOTE_NFE")), r.text(QStringLiteral("CSTAT"))};
     const QString motivo = MotivoBloqueio(situacao, r.text(QStringLiteral("SITUACAO_NF")));
     if (!r.ok()) return Fail(error, r.error());
     if (!motivo.isEmpty()) return Fail(error, motivo);
+    return true;
+}
+
+bool AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting,
+                   QString *error) {
+    qryPedidosIns.close();
+    if (pedido.COD_PEDIDOS <= 0) return Fail(error, QStringLiteral("Nenhuma nota carregada para alterar."));
+    if (!PedidoAlteravel(dm, pedido.COD_PEDIDOS, error)) return false;
     ColumnValues values;
     if (!ColunasGravadas(pedido, false, environmentSetting, values, error)) return false;
     records::ComposeUpdate(qryPedidosIns, PedidoColumns().table(), values, PedidoColumns().keyColumn(),

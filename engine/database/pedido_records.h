@@ -218,3 +218,9 @@ bool InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int env
 // awaited: saving it would send the fiscal document a second time.
 bool AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting,
                    QString *error = nullptr);
+
+// Whether the order COD_PEDIDOS = `codPedidos` may still be changed: false, with the message for the
+// user that AlterarPedido gives, when it is authorised, voided, cancelled, denied or its batch may be
+// at the authority; false with "not found" for no such order. Anything stored with an order (items,
+// duplicatas, references, import declarations) is written only after this check.
+bool PedidoAlteravel(TDM1 &dm, int codPedidos, QString *error = nullptr);

@@ -65,6 +65,53 @@ private slots:
         QCOMPARE(decimals < 0 ? value.toString() : value.toString(decimals), text);
     }
 
+    // Rounded once, half away from zero, from the exact product or quotient (never through a double).
+    void productAndQuotient_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("expected");  // "none" for no result
+        QTest::newRow("1.500 x 0.35") << "x"
+                                      << "1.5"
+                                      << "0.35" << 2 << "0.53";
+        QTest::newRow("0.005 x 0.99") << "x"
+                                      << "0.005"
+                                      << "0.99" << 2 << "0";
+        QTest::newRow("negative half") << "x"
+                                       << "-0.5"
+                                       << "0.05" << 2 << "-0.03";
+        QTest::newRow("four places") << "x"
+                                     << "12.3456"
+                                     << "1.2345" << 4 << "15.2406";
+        QTest::newRow("large") << "x"
+                               << "900000000000"
+                               << "9000" << 2 << "none";
+        QTest::newRow("discount rate") << "/"
+                                       << "1"
+                                       << "0.3" << 4 << "3.3333";
+        QTest::newRow("two thirds") << "/"
+                                    << "2"
+                                    << "3" << 2 << "0.67";
+        QTest::newRow("negative divisor") << "/"
+                                          << "1"
+                                          << "-8" << 2 << "-0.13";
+        QTest::newRow("divisor zero") << "/"
+                                      << "1"
+                                      << "0" << 2 << "none";
+    }
+    void productAndQuotient() {
+        QFETCH(QString, operation);
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, decimals);
+        QFETCH(QString, expected);
+        const Decimal x = *Decimal::parse(a);
+        const Decimal y = *Decimal::parse(b);
+        const auto result = operation == "x" ? Decimal::product(x, y, decimals) : Decimal::quotient(x, y, decimals);
+        QCOMPARE(result ? result->toString() : QStringLiteral("none"), expected);
+    }
+
     void sumsStayExact() {
         Decimal total;
         for (int i = 0; i < 10; ++i) total = total + *Decimal::parse(QStringLiteral("0.1"));

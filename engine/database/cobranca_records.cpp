@@ -1,0 +1,80 @@
+#include "engine/database/cobranca_records.h"
+
+#include "engine/database/record_statements.h"
+
+using records::ColumnKind;
+using records::ColumnValues;
+using records::Fail;
+
+#define COLUMN(column, kind) \
+    records::Column<Duplicata> { #column, &Duplicata::column, ColumnKind::kind }
+
+const records::ColumnTable<Duplicata> &DuplicataColumns() {
+    // clang-format off
+    static const records::ColumnTable<Duplicata> table("COBRANCA_NFE", "COD_COBRANCA_NFE",
+                                                       &Duplicata::COD_COBRANCA_NFE, {
+        COLUMN(COD_PEDIDOS, Integer),
+        COLUMN(NUM_DUPLICATA, Text),
+        COLUMN(DATA_VENC, Date),
+        COLUMN(VALOR, Decimal),
+        COLUMN(NUM_ITEM, Integer),
+    });
+    // clang-format on
+    return table;
+}
+
+#undef COLUMN
+
+bool MostrarCobrancas(TDM1 &dm, int codPedidos, QList<Duplicata> &duplicatas, QString *error) {
+    const auto &table = DuplicataColumns();
+    BufferedQuery query;
+    if (!query.open(dm,
+                    QStringLiteral("select ") + table.selectList() +
+                        QStringLiteral("\nfrom COBRANCA_NFE where COD_PEDIDOS = :COD_PEDIDOS\n"
+                                       "order by NUM_ITEM, COD_COBRANCA_NFE"),
+                    {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, error)) {
+        return false;
+    }
+    QList<Duplicata> lidas;
+    for (query.first(); !query.eof(); query.next()) {
+        Duplicata d;
+        if (!table.load(query.record(), d, error)) return false;
+        lidas.append(d);
+    }
+    duplicatas = lidas;
+    return true;
+}
+
+bool SalvarCobranca(TDM1 &dm, int codPedidos, QList<Duplicata> &duplicatas, QString *error) {
+    const auto &table = DuplicataColumns();
+    QList<ColumnValues> valores;
+    for (qsizetype i = 0; i < duplicatas.size(); ++i) {
+        Duplicata d = duplicatas[i];
+        const QString nome = QStringLiteral("Duplicata %1 (%2)").arg(i + 1).arg(d.NUM_DUPLICATA);
+        if (!d.DATA_VENC.isValid()) return Fail(error, nome + QStringLiteral(": informe a data de vencimento."));
+        d.COD_PEDIDOS = codPedidos;
+        d.NUM_ITEM = int(i) + 1;
+        ColumnValues v;
+        QString motivo;
+        if (!table.savedValues(d, v, &motivo)) return Fail(error, nome + QStringLiteral(": ") + motivo);
+        valores.append(v);
+    }
+    QList<int> chavesAtuais;
+    for (const Duplicata &d : duplicatas) chavesAtuais.append(d.COD_COBRANCA_NFE);
+    QList<int> chaves;
+    if (!records::ReplaceOwnedRows(
+            dm, table.table(), table.keyColumn(), QStringLiteral("COD_PEDIDOS"), codPedidos, chavesAtuais, valores,
+            chaves,
+            [&duplicatas](qsizetype i) {
+                return QStringLiteral("Duplicata %1 (%2)").arg(i + 1).arg(duplicatas[i].NUM_DUPLICATA);
+            },
+            error)) {
+        return false;
+    }
+    for (qsizetype i = 0; i < duplicatas.size(); ++i) {
+        duplicatas[i].COD_COBRANCA_NFE = chaves[i];
+        duplicatas[i].COD_PEDIDOS = codPedidos;
+        duplicatas[i].NUM_ITEM = int(i) + 1;
+    }
+    return true;
+}

@@ -1,0 +1,164 @@
+#include "engine/database/pedido_itens_records.h"
+
+#include "engine/database/record_statements.h"
+
+using records::ColumnKind;
+using records::ColumnValues;
+using records::Fail;
+
+#define COLUMN(column, kind) \
+    records::Column<ItemPedido> { #column, &ItemPedido::column, ColumnKind::kind }
+
+const records::ColumnTable<ItemPedido> &ItemPedidoColumns() {
+    // clang-format off
+    static const records::ColumnTable<ItemPedido> table("PEDIDOS_ITENS", "COD_PEDIDOS_ITENS",
+                                                        &ItemPedido::COD_PEDIDOS_ITENS, {
+        COLUMN(COD_PEDIDOS, Integer),
+        COLUMN(NUM_ITEM, Integer),
+        COLUMN(COD_PRODUTOS, Integer),
+        COLUMN(REF_PRODUTOS, Text),
+        COLUMN(PRODUTO, Text),
+        COLUMN(CFOP, Integer),
+        COLUMN(CEAN, Text),
+        COLUMN(CEANTRIB, Text),
+        COLUMN(NCM, Text),
+        COLUMN(APR_UND, Text),
+        COLUMN(UN_TRIB, Text),
+        COLUMN(QUANTIDADE, Decimal),
+        COLUMN(QTD_TRIB, Decimal),
+        COLUMN(PRC_VENDA, Decimal),
+        COLUMN(VALOR_UNTRIB, Decimal),
+        COLUMN(VALOR_UNIT_COM, Decimal),
+        COLUMN(SUBTOTAL, Decimal),
+        COLUMN(BASE_ICMS, Decimal),
+        COLUMN(ALIQUOTA_ICMS, Decimal),
+        COLUMN(VALOR_ICMS, Decimal),
+        COLUMN(BASE_IPI, Decimal),
+        COLUMN(ALIQUOTA_IPI, Decimal),
+        COLUMN(VALOR_IPI, Decimal),
+        COLUMN(VALOR_BC_PIS, Decimal),
+        COLUMN(ALIQ_PIS, Decimal),
+        COLUMN(VALOR_PIS, Decimal),
+        COLUMN(VALOR_BC_COFINS, Decimal),
+        COLUMN(ALIQ_COFINS, Decimal),
+        COLUMN(VALOR_COFINS, Decimal),
+        COLUMN(PERC_DESCONTO, Decimal),
+        COLUMN(VALOR_DESCONTO, Decimal),
+        COLUMN(VTOTTRIB, Decimal),
+        COLUMN(S_TRIB, Text),
+        COLUMN(CST_IPI, Text),
+        COLUMN(CST_PIS, Text),
+        COLUMN(CST_COFINS, Text),
+        COLUMN(ORIGEM_MERCADORIA, Integer),
+        COLUMN(MODBC_ICMS, Text),
+        COLUMN(COD_ENQ_IPI, Text),
+        COLUMN(CLASSE_ENQ_IPI, Text),
+        COLUMN(IND_TOT, Integer),
+        COLUMN(BASE_II, Decimal),
+        COLUMN(VALOR_II, Decimal),
+        COLUMN(VALOR_DESP_ADU, Decimal),
+        COLUMN(VALOR_IOF, Decimal),
+        COLUMN(ICMSSN_MODBCST, Integer),
+        COLUMN(ICMSSN_PREDBCST, Decimal),
+        COLUMN(ICMSSN_PMVAST, Decimal),
+        COLUMN(ICMSSN_VBCST, Decimal),
+        COLUMN(ICMSSN_PICMSST, Decimal),
+        COLUMN(ICMSSN_VICMSST, Decimal),
+        COLUMN(VALOR_OUTROS, Decimal),
+        COLUMN(ICMSSN_PREDBC, Decimal),
+        COLUMN(ICMSSN_PCREDSN, Decimal),
+        COLUMN(ICMSSN_VCREDICMSSN, Decimal),
+        COLUMN(MODBCST, Integer),
+        COLUMN(PERC_MVAST, Decimal),
+        COLUMN(PERC_REDBCST, Decimal),
+        COLUMN(VALOR_BCST, Decimal),
+        COLUMN(ALIQ_ICMSST, Decimal),
+        COLUMN(VALOR_ICMSST, Decimal),
+    });
+    // clang-format on
+    return table;
+}
+
+#undef COLUMN
+
+namespace {
+
+QString NomeDoItem(int posicao, const ItemPedido &item) {
+    return QStringLiteral("Item %1 (%2)").arg(posicao + 1).arg(item.REF_PRODUTOS);
+}
+
+}  // namespace
+
+bool MostrarItensPedidos(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens, QString *error) {
+    const auto &table = ItemPedidoColumns();
+    BufferedQuery query;
+    if (!query.open(dm,
+                    QStringLiteral("select ") + table.selectList() +
+                        QStringLiteral("\nfrom PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS\n"
+                                       "order by NUM_ITEM, COD_PEDIDOS_ITENS"),
+                    {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, error)) {
+        return false;
+    }
+    QList<ItemPedido> lidos;
+    for (query.first(); !query.eof(); query.next()) {
+        ItemPedido item;
+        if (!table.load(query.record(), item, error)) return false;
+        lidos.append(item);
+    }
+    itens = lidos;
+    return true;
+}
+
+bool SalvarPedidosItens(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens, QString *error) {
+    const auto &table = ItemPedidoColumns();
+    // Every row checked and composed before anything is written.
+    QList<ColumnValues> valores;
+    for (qsizetype i = 0; i < itens.size(); ++i) {
+        ItemPedido item = itens[i];
+        item.COD_PEDIDOS = codPedidos;
+        item.NUM_ITEM = int(i) + 1;
+        ColumnValues v;
+        QString motivo;
+        if (!table.savedValues(item, v, &motivo)) {
+            return Fail(error, NomeDoItem(int(i), item) + QStringLiteral(": ") + motivo);
+        }
+        valores.append(v);
+    }
+
+    QList<int> chavesAtuais;
+    for (const ItemPedido &item : itens) chavesAtuais.append(item.COD_PEDIDOS_ITENS);
+    QList<int> chaves;
+    // Rows taken out of the list go with their declarations (the additions follow by cascade).
+    const auto semDeclaracoes = [&dm](int chave, QString *motivo) {
+        return records::Execute(
+            dm, QStringLiteral("delete from IMPORTACAO_NFE where COD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS"),
+            {{QStringLiteral("COD_PEDIDOS_ITENS"), chave}}, motivo);
+    };
+    if (!records::ReplaceOwnedRows(
+            dm, table.table(), table.keyColumn(), QStringLiteral("COD_PEDIDOS"), codPedidos, chavesAtuais, valores,
+            chaves, [&itens](qsizetype i) { return NomeDoItem(int(i), itens[i]); }, error, semDeclaracoes)) {
+        return false;
+    }
+
+    // Declarations whose item an older save replaced: linked to the first row of their product.
+    for (qsizetype i = 0; i < itens.size(); ++i) {
+        if (!itens[i].COD_PRODUTOS) continue;
+        if (!records::Execute(dm,
+                              QStringLiteral("update IMPORTACAO_NFE set COD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS\n"
+                                             "where COD_PEDIDOS = :COD_PEDIDOS and COD_PRODUTOS = :COD_PRODUTOS "
+                                             "and COD_PEDIDOS_ITENS is null"),
+                              {{QStringLiteral("COD_PEDIDOS_ITENS"), chaves[i]},
+                               {QStringLiteral("COD_PEDIDOS"), codPedidos},
+                               {QStringLiteral("COD_PRODUTOS"), *itens[i].COD_PRODUTOS}},
+                              error)) {
+            return false;
+        }
+    }
+
+    for (qsizetype i = 0; i < itens.size(); ++i) {
+        itens[i].COD_PEDIDOS_ITENS = chaves[i];
+        itens[i].COD_PEDIDOS = codPedidos;
+        itens[i].NUM_ITEM = int(i) + 1;
+    }
+    return true;
+}

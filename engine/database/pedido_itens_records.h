@@ -1,0 +1,105 @@
+// Order items (table PEDIDOS_ITENS): the item row, its column table, showing the stored items of an
+// order and replacing them by the rows of the item list inside the order's save.
+#pragma once
+
+#include "engine/database/decimal.h"
+#include "engine/database/record_columns.h"
+#include "engine/database/sql_statement.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// A PEDIDOS_ITENS row. Every column of the table; NULL as record_columns.h says, so a row shown and
+// saved again keeps its NULLs.
+//
+// ICMS-ST: the item editor's ST group is kept in the ICMSSN_ columns, and for situation 10 also in
+// MODBCST .. VALOR_ICMSST, which the generation reads for it; situation 202 keeps its ST base mode,
+// base, rate and value in MODBC_ICMS, BASE_ICMS, ALIQUOTA_ICMS and VALOR_ICMS, where the generation
+// reads them. The rows are stored as they are: filling both sets is the editor's.
+struct ItemPedido {
+    int COD_PEDIDOS_ITENS = 0;  // 0 for a row not stored yet
+    int COD_PEDIDOS = 0;
+    std::optional<int> NUM_ITEM;  // the save numbers the rows 1, 2, ... in list order
+    std::optional<int> COD_PRODUTOS;
+    QString REF_PRODUTOS;
+    QString PRODUTO;
+    QString CFOP;  // as typed: a whole number, checked before the save writes anything
+    QString CEAN;
+    QString CEANTRIB;
+    QString NCM;
+    QString APR_UND;
+    QString UN_TRIB;
+    std::optional<Decimal> QUANTIDADE;
+    std::optional<Decimal> QTD_TRIB;
+    std::optional<Decimal> PRC_VENDA;
+    std::optional<Decimal> VALOR_UNTRIB;
+    std::optional<Decimal> VALOR_UNIT_COM;
+    std::optional<Decimal> SUBTOTAL;
+    std::optional<Decimal> BASE_ICMS;
+    std::optional<Decimal> ALIQUOTA_ICMS;
+    std::optional<Decimal> VALOR_ICMS;
+    std::optional<Decimal> BASE_IPI;
+    std::optional<Decimal> ALIQUOTA_IPI;
+    std::optional<Decimal> VALOR_IPI;
+    std::optional<Decimal> VALOR_BC_PIS;
+    std::optional<Decimal> ALIQ_PIS;
+    std::optional<Decimal> VALOR_PIS;
+    std::optional<Decimal> VALOR_BC_COFINS;
+    std::optional<Decimal> ALIQ_COFINS;
+    std::optional<Decimal> VALOR_COFINS;
+    std::optional<Decimal> PERC_DESCONTO;
+    std::optional<Decimal> VALOR_DESCONTO;
+    std::optional<Decimal> VTOTTRIB;
+    QString S_TRIB;
+    QString CST_IPI;
+    QString CST_PIS;
+    QString CST_COFINS;
+    std::optional<int> ORIGEM_MERCADORIA;
+    QString MODBC_ICMS;
+    QString COD_ENQ_IPI;
+    QString CLASSE_ENQ_IPI;
+    std::optional<int> IND_TOT = 1;  // the item counts in the invoice total
+    std::optional<Decimal> BASE_II;
+    std::optional<Decimal> VALOR_II;
+    std::optional<Decimal> VALOR_DESP_ADU;
+    std::optional<Decimal> VALOR_IOF;
+    std::optional<int> ICMSSN_MODBCST;
+    std::optional<Decimal> ICMSSN_PREDBCST;
+    std::optional<Decimal> ICMSSN_PMVAST;
+    std::optional<Decimal> ICMSSN_VBCST;
+    std::optional<Decimal> ICMSSN_PICMSST;
+    std::optional<Decimal> ICMSSN_VICMSST;
+    std::optional<Decimal> VALOR_OUTROS;
+    std::optional<Decimal> ICMSSN_PREDBC;
+    std::optional<Decimal> ICMSSN_PCREDSN;
+    std::optional<Decimal> ICMSSN_VCREDICMSSN;
+    std::optional<int> MODBCST;
+    std::optional<Decimal> PERC_MVAST;
+    std::optional<Decimal> PERC_REDBCST;
+    std::optional<Decimal> VALOR_BCST;
+    std::optional<Decimal> ALIQ_ICMSST;
+    std::optional<Decimal> VALOR_ICMSST;
+
+    bool operator==(const ItemPedido &) const = default;
+};
+
+// Every column of PEDIDOS_ITENS; the key is COD_PEDIDOS_ITENS, COD_PEDIDOS the first column.
+const records::ColumnTable<ItemPedido> &ItemPedidoColumns();
+
+// The stored items of the order `codPedidos`, NUM_ITEM 1 first (the order the generation writes
+// them in).
+bool MostrarItensPedidos(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens, QString *error = nullptr);
+
+// Makes the stored items of the order `codPedidos` the rows of `itens`, numbered 1, 2, ... in list
+// order: a row that is stored under this order is updated (its key, and so the link of its import
+// declarations, stays), a new row is inserted and receives its key, and a stored row that the list
+// no longer holds is deleted together with its import declarations and their additions. A
+// declaration without an item (left by an older save) is linked again to the first row of its
+// product. Every row is checked before the first statement; a failure names the row and the field.
+//
+// Runs in the caller's transaction (TransactionScope) and never commits: the order's save commits
+// it with the header, the duplicatas and the references, or rolls all of it back. The keys and
+// numbers are written into `itens` only when every statement succeeded.
+bool SalvarPedidosItens(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens, QString *error = nullptr);

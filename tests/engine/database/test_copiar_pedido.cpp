@@ -1,0 +1,227 @@
+// "Duplicar Nota" on a real embedded database: the copy equals its source but for the columns a new
+// open order does not take, its items equal in every column, and a copy failing at its third item
+// leaves no new row.
+#include "common/ini_file.h"
+#include "engine/configuration.h"
+#include "engine/database/copiar_pedido.h"
+#include "engine/database/importacao_records.h"
+#include "engine/database/pedido_records.h"
+#include "engine/database/salvar_nota.h"
+#include "tests/engine/database/order_lines_samples.h"
+#include "tests/support/temporary_app_folder.h"
+#include "tests/support/test_database.h"
+
+#include <QSet>
+#include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+
+const QDateTime kAgora(QDate(2016, 2, 29), QTime(17, 45, 12));
+
+int Count(TDM1 &dm, const QString &table) {
+    BufferedQuery q;
+    QString error;
+    if (!q.open(dm, QStringLiteral("select count(*) N from ") + table, {}, &error)) QVNFE_FAIL_TEST(error);
+    return q.reader().integer(QStringLiteral("N"));
+}
+
+QString Text(const QSqlRecord &r, const QString &column) {
+    const QVariant v = r.value(column);
+    return v.isNull() ? QStringLiteral("<null>") : v.toString();
+}
+
+// Every item column filled, ST of situation 10 and the Simples columns included.
+ItemPedido FullItem(const QString &referencia, int produto) {
+    ItemPedido i = SampleItem(referencia, produto);
+    i.S_TRIB = QStringLiteral("10");
+    i.ICMSSN_MODBCST = 4;
+    i.ICMSSN_PREDBCST = amount("1.1111");
+    i.ICMSSN_PMVAST = amount("2.2222");
+    i.ICMSSN_VBCST = amount("3.33");
+    i.ICMSSN_PICMSST = amount("4.4444");
+    i.ICMSSN_VICMSST = amount("5.55");
+    i.ICMSSN_PREDBC = amount("6.6666");
+    i.ICMSSN_PCREDSN = amount("7.7777");
+    i.ICMSSN_VCREDICMSSN = amount("8.88");
+    i.MODBCST = 5;
+    i.PERC_MVAST = amount("40.1234");
+    i.PERC_REDBCST = amount("9.9999");
+    i.VALOR_BCST = amount("21.34");
+    i.ALIQ_ICMSST = amount("18.0001");
+    i.VALOR_ICMSST = amount("1.93");
+    i.BASE_II = amount("100.01");
+    i.VALOR_II = amount("10.02");
+    i.VALOR_DESP_ADU = amount("3.03");
+    i.VALOR_IOF = amount("0.04");
+    return i;
+}
+
+}  // namespace
+
+class TestCopiarPedido : public QObject {
+    Q_OBJECT
+
+    TemporaryAppFolder home_;
+    TestDatabase db_;
+    TDM1 &dm() { return db_.Dm(); }
+
+    // An order of the sample header with `itens`, a duplicata, a reference and an import
+    // declaration, then marked authorised and cancelled with its issuing history filled.
+    int Fonte(QList<ItemPedido> itens) {
+        ListasDaNota listas;
+        listas.itens = itens;
+        listas.duplicatas = {SampleDuplicata("1", QDate(2016, 3, 1), "10")};
+        listas.referencias = {ReferencedPaperInvoice()};
+        StatementHolder cabecalho;
+        Pedido p = SampleOrder(1);
+        p.COD_CLI_DESTINATARIO = 42;
+        p.END_RETIRADA_DIF = true;
+        p.END_ENTREGA_DIF = true;
+        QString error;
+        int cod = 0;
+        if (!InserirPedido(cabecalho, p, 1, &error) || !SalvarNotaInteira(dm(), cabecalho, cod, listas, &error)) {
+            QVNFE_FAIL_TEST(error);
+        }
+        if (!listas.itens.isEmpty()) {
+            ImportacaoNFe di;
+            di.COD_PEDIDOS_ITENS = listas.itens[0].COD_PEDIDOS_ITENS;
+            di.NUMERO = QStringLiteral("DI-1");
+            if (!IncluirImportacao(dm(), di, &error)) QVNFE_FAIL_TEST(error);
+        }
+        if (!executeSql(dm(),
+                        "update PEDIDOS set NUM_NF = '123', STATUS = 1, SITNFE = 6, SITUACAO_NF = 'S', "
+                        "CHAVE_NFE = '35151111222333000181550010000001231000045671', COD_NF = 45, COD_DV = 1, "
+                        "NUM_PROT = '135150000000001', NUM_REC = '351000000000001', NSEQEVENTO = 2, TP_AMB = 1, "
+                        "XML = 'NFe_123.xml', NUMERO_FATURA = 'F-1', VALOR_LIQUIDO_FATURA = 10, "
+                        "TRANSP_REBOQUE_P1 = 'ABC1234', DATAHORA_AUTORIZACAO = '2016-01-02 10:00:00' "
+                        "where COD_PEDIDOS = :C",
+                        {{"C", cod}}, nullptr, &error)) {
+            QVNFE_FAIL_TEST(error);
+        }
+        return cod;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY_OK(db_.Create(&error_)); }
+
+    void copyEqualsItsSourceButForANewOrdersColumns() {
+        const int fonte = Fonte({FullItem("A", 1), FullItem("B-çã", 2), SampleItem("C", 3)});
+        int copia = 0;
+        QVERIFY_OK(CopiarPedido(dm(), fonte, fixedClock(kAgora), 1, copia, &error_));
+        QVERIFY(copia > fonte);
+
+        const QSqlRecord de = RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", fonte);
+        const QSqlRecord para = RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", copia);
+        QCOMPARE(para.value("DATAHORA_EMISSAO").toDateTime(), kAgora);
+        QCOMPARE(para.value("DATAHORA_SAIDAENTRADA").toDateTime(), kAgora);
+        QCOMPARE(Text(para, "TP_AMB"), QStringLiteral("2"));  // homologação, whatever the source was
+        QCOMPARE(Text(para, "SITUACAO_NF").trimmed(), QStringLiteral("N"));
+        QCOMPARE(Text(para, "SITNFE"), QStringLiteral("0"));
+        QCOMPARE(Text(para, "STATUS"), QStringLiteral("0"));  // to be transmitted
+        QCOMPARE(Text(para, "COD_CLI_DESTINATARIO"), QStringLiteral("42"));
+        // Nothing of the source's number, history, bill, places and trailers.
+        const QSet<QString> novos = {"COD_PEDIDOS", "STATUS", "DATAHORA_EMISSAO", "DATAHORA_SAIDAENTRADA", "TP_AMB",
+                                     "SITUACAO_NF", "SITNFE"};
+        const QStringList vazios = {"NUM_NF",
+                                    "CHAVE_NFE",
+                                    "COD_NF",
+                                    "COD_DV",
+                                    "NUM_PROT",
+                                    "NUM_REC",
+                                    "NSEQEVENTO",
+                                    "XML",
+                                    "NUMERO_FATURA",
+                                    "VALOR_ORIGINAL_FATURA",
+                                    "VALOR_DESCONTO_FATURA",
+                                    "VALOR_LIQUIDO_FATURA",
+                                    "TRANSP_REBOQUE_P1",
+                                    "TRANSP_UF_P1",
+                                    "TRANSP_REBOQUE_P2",
+                                    "TRANSP_UF_P2",
+                                    "DATAHORA_AUTORIZACAO",
+                                    "END_RETIRADA_DIF",
+                                    "END_ENTREGA_DIF",
+                                    "LOGRADOURO_RETIRADA",
+                                    "LOGRADOURO_ENTREGA"};
+        for (const QString &c : vazios) {
+            QVERIFY2(!de.isNull(c), qPrintable(c));
+            QVERIFY2(para.isNull(c), qPrintable(c));
+        }
+        int iguais = 0;
+        for (int c = 0; c < de.count(); ++c) {
+            const QString nome = de.fieldName(c);
+            if (novos.contains(nome) || vazios.contains(nome) || nome.endsWith("_RETIRADA") ||
+                nome.endsWith("_ENTREGA")) {
+                continue;
+            }
+            QCOMPARE(nome + u'=' + Text(para, nome), nome + u'=' + Text(de, nome));
+            if (!de.isNull(c)) ++iguais;
+        }
+        QVERIFY(iguais > 80);
+
+        QList<ItemPedido> itensDe;
+        QList<ItemPedido> itensPara;
+        QVERIFY_OK(MostrarItensPedidos(dm(), fonte, itensDe, &error_));
+        QVERIFY_OK(MostrarItensPedidos(dm(), copia, itensPara, &error_));
+        QCOMPARE(itensPara.size(), 3);
+        for (qsizetype i = 0; i < itensDe.size(); ++i) {
+            QVERIFY(itensPara[i].COD_PEDIDOS_ITENS != itensDe[i].COD_PEDIDOS_ITENS);
+            QCOMPARE(itensPara[i].COD_PEDIDOS, copia);
+            itensPara[i].COD_PEDIDOS_ITENS = itensDe[i].COD_PEDIDOS_ITENS;
+            itensPara[i].COD_PEDIDOS = fonte;
+            QVERIFY2(itensPara[i] == itensDe[i], qPrintable(itensDe[i].REF_PRODUTOS));
+        }
+        for (const char *tabela : {"COBRANCA_NFE", "NOTA_REFERENCIADA", "IMPORTACAO_NFE"}) {
+            QCOMPARE(Count(dm(), QStringLiteral("%1 where COD_PEDIDOS = %2").arg(tabela).arg(copia)), 0);
+        }
+    }
+
+    void environmentFromTheConfiguration() {
+        const int fonte = Fonte({});
+        {
+            IniFile ini(CreateIniFile());
+            ini.writeInteger(QStringLiteral("NFe"), QStringLiteral("AmbieteDestino"), 0);
+            QVERIFY(ini.save());
+        }
+        int copia = 0;
+        QVERIFY_OK(CopiarPedido(dm(), fonte, fixedClock(kAgora), copia, &error_));
+        QCOMPARE(Text(RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", copia), "TP_AMB"), QStringLiteral("1"));
+        QCOMPARE(Count(dm(), QStringLiteral("PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(copia)), 0);
+    }
+
+    void missingOrderCopiesNothing() {
+        const int pedidos = Count(dm(), "PEDIDOS");
+        int copia = -1;
+        QString error;
+        QVERIFY(!CopiarPedido(dm(), 987654, fixedClock(kAgora), 1, copia, &error));
+        QCOMPARE(error, QStringLiteral("Pedido 987654 não encontrado."));
+        QCOMPARE(copia, -1);
+        QCOMPARE(Count(dm(), "PEDIDOS"), pedidos);
+    }
+
+    void copyFailingAtItemThreeLeavesNoNewRow() {
+        ItemPedido terceiro = SampleItem("C", 3);
+        terceiro.PRODUTO = QStringLiteral("FALHA");
+        const int fonte = Fonte({FullItem("A", 1), FullItem("B", 2), terceiro, SampleItem("D", 4)});
+        QVERIFY_OK(executeSql(dm(), "create exception FALHA_TESTE 'item três recusado'", {}, nullptr, &error_));
+        QVERIFY_OK(executeSql(dm(),
+                              "create trigger ITEM_FALHA for PEDIDOS_ITENS active before insert position 10 as "
+                              "begin if (NEW.PRODUTO = 'FALHA') then exception FALHA_TESTE; end",
+                              {}, nullptr, &error_));
+        const int pedidos = Count(dm(), "PEDIDOS");
+        const int itens = Count(dm(), "PEDIDOS_ITENS");
+        int copia = 0;
+        QString error;
+        QVERIFY(!CopiarPedido(dm(), fonte, fixedClock(kAgora), 1, copia, &error));
+        QVERIFY2(error.contains(QStringLiteral("item três recusado")), qPrintable(error));
+        QCOMPARE(copia, 0);
+        QCOMPARE(Count(dm(), "PEDIDOS"), pedidos);
+        QCOMPARE(Count(dm(), "PEDIDOS_ITENS"), itens);
+        QVERIFY_OK(executeSql(dm(), "drop trigger ITEM_FALHA", {}, nullptr, &error_));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCopiarPedido)
+#include "test_copiar_pedido.moc"

@@ -1,0 +1,315 @@
+// The XML import over documents the program's own generation wrote: each tax code imported, saved
+// and generated again gives the same items; the header and the issuer come from the document and
+// the register; a file that is not an importable NF-e gives its error and nothing else.
+#include "engine/database/salvar_nota.h"
+#include "engine/database/importacao_records.h"
+#include "engine/importing/ler_nfe_importacao.h"
+#include "tests/engine/database/order_lines_samples.h"
+#include "tests/engine/generation/generation_fixture.h"
+#include "tests/support/test_helpers.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+using testsupport::amount;
+using testsupport::Columns;
+using testsupport::GenerationFixture;
+
+namespace {
+
+QVariant A(const char *text) { return QVariant::fromValue(amount(text)); }
+
+QByteArray Read(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) QVNFE_FAIL_TEST(QStringLiteral("cannot read ") + path);
+    return f.readAll();
+}
+
+// The det elements of a document (every item's product and taxes).
+QMap<QString, QString> Items(const QByteArray &xml) {
+    QMap<QString, QString> items;
+    const auto all = GenerationFixture::Elements(xml);
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("det"))) items.insert(it.key(), it.value());
+    }
+    return items;
+}
+
+}  // namespace
+
+class TestLerNFeImportacao : public QObject {
+    Q_OBJECT
+
+    GenerationFixture fixture_;
+    int issuer_ = 0;
+    QTemporaryDir files_;
+
+    // The document generated for `order`.
+    QString Generated(int order) {
+        const ResultadoGeracao r = fixture_.Generate(order);
+        if (!r.error.isEmpty()) QVNFE_FAIL_TEST(r.error);
+        return r.CaminhoArquivo;
+    }
+    // `xml` saved as a file of its own.
+    QString Written(const QByteArray &xml, const QString &name) {
+        const QString path = files_.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size()) QVNFE_FAIL_TEST(path);
+        return path;
+    }
+    NFeImportada Import(const QString &path) { return LerNFeImportacao(path, fixture_.Dm()); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY_OK(fixture_.SetUp(&error_));
+        issuer_ = fixture_.InsertIssuer(1);
+    }
+    void init() { fixture_.Reset(); }
+
+    // The generation's tax codes: imported, stored under a new order and generated again, the
+    // items come out the same.
+    void documentsComeBackAsTheyWere_data() {
+        QTest::addColumn<Columns>("changes");
+        QTest::newRow("ICMS 00") << Columns{};
+        QTest::newRow("ICMS 10 with ST") << Columns{
+            {"S_TRIB", "10"},         {"MODBCST", 4},           {"PERC_MVAST", A("40")},    {"PERC_REDBCST", A("0")},
+            {"VALOR_BCST", A("210")}, {"ALIQ_ICMSST", A("18")}, {"VALOR_ICMSST", A("19.8")}};
+        QTest::newRow("CSOSN 101") << Columns{
+            {"S_TRIB", "101"}, {"ALIQUOTA_ICMS", A("2.56")}, {"VALOR_ICMS", A("3.84")}};
+        QTest::newRow("CSOSN 102") << Columns{{"S_TRIB", "102"}};
+        QTest::newRow("CSOSN 400") << Columns{{"S_TRIB", "400"}};
+        QTest::newRow("CSOSN 202") << Columns{
+            {"S_TRIB", "202"}, {"ICMSSN_PMVAST", QVariant()}, {"ICMSSN_PREDBCST", A("10")}};
+        QTest::newRow("CSOSN 900 with ST and credit")
+            << Columns{{"S_TRIB", "900"},           {"ICMSSN_PREDBC", A("10")},   {"ICMSSN_MODBCST", 4},
+                       {"ICMSSN_PMVAST", A("30")},  {"ICMSSN_VBCST", A("182.6")}, {"ICMSSN_PICMSST", A("18")},
+                       {"ICMSSN_VICMSST", A("16")}, {"ICMSSN_PCREDSN", A("2.5")}, {"ICMSSN_VCREDICMSSN", A("3.75")}};
+        QTest::newRow("CSOSN 900 without ST") << Columns{
+            {"S_TRIB", "900"}, {"ICMSSN_MODBCST", -1}, {"ICMSSN_PCREDSN", A("2.5")}, {"ICMSSN_VCREDICMSSN", A("3.75")}};
+        QTest::newRow("IPI 04 not taxed") << Columns{{"CST_IPI", "04"}};
+        QTest::newRow("no IPI") << Columns{{"CST_IPI", QString()}, {"CLASSE_ENQ_IPI", "A1"}};
+        QTest::newRow("PIS 1 and COFINS 1") << Columns{{"CST_PIS", "1"}, {"CST_COFINS", "1"}};
+        QTest::newRow("PIS 49 and COFINS 99") << Columns{{"CST_PIS", "49"}, {"CST_COFINS", "99 "}};
+        QTest::newRow("PIS and COFINS 07, no group") << Columns{{"CST_PIS", "07"}, {"CST_COFINS", "07"}};
+        QTest::newRow("four-decimal quantity and price, discount, other")
+            << Columns{{"QUANTIDADE", A("3.1234")},    {"QTD_TRIB", A("3.1234")}, {"PRC_VENDA", A("10.4321")},
+                       {"VALOR_UNTRIB", A("10.4321")}, {"SUBTOTAL", A("32.58")},  {"VALOR_DESCONTO", A("1.11")},
+                       {"VALOR_OUTROS", A("2.22")}};
+    }
+    void documentsComeBackAsTheyWere() {
+        QFETCH(Columns, changes);
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        Columns second = GenerationFixture::With(GenerationFixture::PlainItem(), changes);
+        second.append({QStringLiteral("NUM_ITEM"), 2});
+        fixture_.InsertItem(
+            order, GenerationFixture::With(GenerationFixture::PlainItem(), {{"NUM_ITEM", 1}, {"REF_PRODUTOS", "A-1"}}));
+        fixture_.InsertItem(order, second);
+        const QString path = Generated(order);
+        const QByteArray original = Read(path);
+
+        const NFeImportada lida = Import(path);
+        QVERIFY2(lida.error.isEmpty(), qPrintable(lida.error));
+        QCOMPARE(lida.itens.size(), 2);
+        QCOMPARE(lida.itens[0].REF_PRODUTOS, QStringLiteral("A-1"));  // document order
+        QCOMPARE(lida.itens[1].COD_PRODUTOS, 0);
+
+        // Stored under a copy of the same header, the items generate the same det elements.
+        const int copy = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        StatementHolder semCabecalho;
+        semCabecalho.setSql({QStringLiteral("update PEDIDOS set NATUREZA_OP = NATUREZA_OP where COD_PEDIDOS = :C")});
+        semCabecalho.bind(QStringLiteral("C"), copy);
+        ListasDaNota listas;
+        listas.itens = lida.itens;
+        int cod = copy;
+        QVERIFY_OK(SalvarNotaInteira(fixture_.Dm(), semCabecalho, cod, listas, &error_));
+        const QByteArray again = Read(Generated(copy));
+        QCOMPARE(Items(again), Items(original));
+    }
+
+    // Every mapped value of a document with accents, several items, an import declaration with two
+    // additions, two instalments and an operation with a foreign country.
+    void headerAndItemsOfAnImportDocument() {
+        const int order = fixture_.InsertSampleOrder(issuer_);
+        fixture_.Update("PEDIDOS", "COD_PEDIDOS", order, {{"IDDEST", 3}});
+        const QString path = Generated(order);
+        const auto elements = GenerationFixture::Elements(Read(path));
+        QVERIFY(elements.contains("det[2]/prod/DI/adi[2]/nAdicao"));
+        QVERIFY(elements.contains("cobr/dup[2]/nDup"));
+
+        const NFeImportada lida = Import(path);
+        QVERIFY2(lida.error.isEmpty(), qPrintable(lida.error));
+        QVERIFY(lida.operacaoComExterior);
+        const Pedido &p = lida.cabecalho;
+        Pedido fonte;
+        QVERIFY_OK(LerPedido(fixture_.Dm(), order, fonte, &error_));
+        QCOMPARE(p.COD_EMITENTE, issuer_);
+        QCOMPARE(p.COD_CLI_DESTINATARIO, 0);
+        QCOMPARE(p.IDDEST, 3);
+        QCOMPARE(p.NATUREZA_OP, elements.value("ide/natOp"));
+        QCOMPARE(p.FORMA_PGT, fonte.FORMA_PGT);
+        QCOMPARE(p.TP_NF, fonte.TP_NF);
+        QCOMPARE(p.TIPO_EMIS_NFE, fonte.TIPO_EMIS_NFE);  // the list position, as stored
+        QCOMPARE(p.DATAHORA_EMISSAO, fonte.DATAHORA_EMISSAO);
+        QCOMPARE(p.DATAHORA_SAIDAENTRADA, fonte.DATAHORA_SAIDAENTRADA);
+        QCOMPARE(p.UF_EMITENTE_NFE, elements.value("ide/cUF").toInt());
+        QCOMPARE(p.COD_MUNFG, elements.value("emit/enderEmit/cMun").toInt());
+        QCOMPARE(p.NOME_EMITENTE, elements.value("emit/xNome"));
+        QCOMPARE(p.CNPJ_EMITENTE, elements.value("emit/CNPJ"));
+        QCOMPARE(p.CRT_EMITENTE, fonte.CRT_EMITENTE);
+        QCOMPARE(p.ENDERECO_EMITENTE, elements.value("emit/enderEmit/xLgr"));
+        QCOMPARE(p.NOME_DESTINATARIO, elements.value("dest/xNome"));
+        QCOMPARE(p.CNPJ_DESTINATARIO,
+                 elements.value("dest/CPF").isEmpty() ? elements.value("dest/CNPJ") : elements.value("dest/CPF"));
+        QCOMPARE(p.BAIRRO_DESTINATARIO, elements.value("dest/enderDest/xBairro"));
+        QVERIFY(p.COD_UF_DESTINATARIO.has_value());
+        QCOMPARE(*p.COD_UF_DESTINATARIO, fonte.COD_UF_DESTINATARIO.value_or(-1));
+        QCOMPARE(p.COD_MUN_DESTINATARIO, fonte.COD_MUN_DESTINATARIO);
+        QCOMPARE(p.TRANSP_NOME, elements.value("transp/transporta/xNome"));
+        QCOMPARE(p.TRANSP_PLACA_VEICULO, elements.value("transp/veicTransp/placa"));
+        QCOMPARE(p.TRANSP_QNT, elements.value("transp/vol/qVol"));
+        QCOMPARE(p.TRANSP_PESO_B, fonte.TRANSP_PESO_B);
+        QCOMPARE(p.VALOR_FRETE->toString(2), elements.value("total/ICMSTot/vFrete"));
+        QCOMPARE(p.INFO_COMPLEMENTAR, elements.value("infAdic/infCpl"));
+
+        QCOMPARE(lida.itens.size(), 2);
+        const ItemPedido &importado = lida.itens[1];
+        QCOMPARE(importado.PRODUTO, elements.value("det[2]/prod/xProd"));
+        QCOMPARE(importado.QUANTIDADE->toString(), QStringLiteral("0.125"));
+        QCOMPARE(importado.PRC_VENDA->toString(), QStringLiteral("800"));
+        QCOMPARE(importado.SUBTOTAL->toString(), QStringLiteral("100"));
+        QCOMPARE(importado.S_TRIB, QStringLiteral("10"));
+        QCOMPARE(importado.MODBCST, 4);
+        QCOMPARE(importado.VALOR_ICMSST->toString(), QStringLiteral("19.8"));
+        QCOMPARE(importado.ICMSSN_VICMSST, importado.VALOR_ICMSST);  // the editor's ST group shows it
+        QCOMPARE(importado.ICMSSN_MODBCST, 4);
+        QCOMPARE(importado.CST_IPI, QStringLiteral("02"));
+        QCOMPARE(importado.BASE_II->toString(2), elements.value("det[2]/imposto/II/vBC"));
+        const ItemPedido &primeiro = lida.itens[0];
+        QCOMPARE(primeiro.PRODUTO, QStringLiteral("Parafuso sextavado acoriano 10mm"));  // as the document has it
+        QCOMPARE(primeiro.VALOR_DESCONTO->toString(), QStringLiteral("10"));
+        QCOMPARE(primeiro.PERC_DESCONTO->toString(), QStringLiteral("6.6667"));  // 10 of 150
+        QCOMPARE(primeiro.CFOP, QStringLiteral("6102"));
+    }
+
+    // What the order's save stores is what the generation reads: items, duplicatas, a declaration
+    // with its additions.
+    void savedListsAreWhatTheGenerationWrites() {
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        ListasDaNota listas;
+        ItemPedido st = testsupport::SampleItem(QStringLiteral("ST-202"), 5);
+        st.S_TRIB = QStringLiteral("202");
+        st.MODBC_ICMS = QStringLiteral("4");
+        st.BASE_ICMS = amount("21.34");
+        st.ALIQUOTA_ICMS = amount("18");
+        st.VALOR_ICMS = amount("3.84");
+        listas.itens = {testsupport::SampleItem(QStringLiteral("A"), 4), st};
+        listas.duplicatas = {testsupport::SampleDuplicata("001", QDate(2016, 1, 10), "10.5"),
+                             testsupport::SampleDuplicata("002", QDate(2016, 2, 10), "5.25")};
+        StatementHolder cabecalho;
+        cabecalho.setSql({QStringLiteral("update PEDIDOS set NATUREZA_OP = NATUREZA_OP where COD_PEDIDOS = :C")});
+        cabecalho.bind(QStringLiteral("C"), order);
+        int cod = order;
+        QVERIFY_OK(SalvarNotaInteira(fixture_.Dm(), cabecalho, cod, listas, &error_));
+        ImportacaoNFe di;
+        di.COD_PEDIDOS_ITENS = listas.itens[1].COD_PEDIDOS_ITENS;
+        di.NUMERO = QStringLiteral("DI-2015-1");
+        di.DATA = QDate(2015, 11, 3);
+        di.DATA_ADUANEIRO = QDate(2015, 11, 5);
+        di.LOCAL_ADUANEIRO = QStringLiteral("Santos");
+        di.UF_ADUANEIRO = QStringLiteral("SP");
+        di.COD_TRANSPORTE = 1;
+        di.COD_TIPO_IMPORTACAO = 1;
+        di.COD_EXPORTADOR = QStringLiteral("EXP-9");
+        QVERIFY_OK(IncluirImportacao(fixture_.Dm(), di, &error_));
+        for (const char *numero : {"1", "2"}) {
+            AdicaoImportacao adi;
+            adi.COD_IMPORTACAO = di.COD_IMPORTACAO;
+            adi.NUMERO = QString::fromLatin1(numero);
+            adi.COD_FABRICANTE = QStringLiteral("FAB");
+            QVERIFY_OK(IncluirAdicao(fixture_.Dm(), adi, &error_));
+        }
+        // Saved again: the declaration stays with its item.
+        QVERIFY_OK(SalvarNotaInteira(fixture_.Dm(), cabecalho, cod, listas, &error_));
+
+        const QByteArray xml = Read(Generated(order));
+        QCOMPARE(fixture_.SchemaErrors(xml), QString());
+        const auto e = GenerationFixture::Elements(xml);
+        QCOMPARE(e.value("det[2]/prod/cProd"), QStringLiteral("ST-202"));
+        QCOMPARE(e.value("det[2]/imposto/ICMS/ICMSSN202/modBCST"), QStringLiteral("4"));
+        QCOMPARE(e.value("det[2]/imposto/ICMS/ICMSSN202/vICMSST"), QStringLiteral("3.84"));
+        QCOMPARE(e.value("det[2]/prod/DI/nDI"), QStringLiteral("DI-2015-1"));
+        QCOMPARE(e.value("det[2]/prod/DI/adi[2]/nAdicao"), QStringLiteral("2"));
+        QCOMPARE(e.value("det/prod/qCom"), QStringLiteral("12.3456"));
+        QCOMPARE(e.value("cobr/dup/nDup"), QStringLiteral("001/1"));
+        QCOMPARE(e.value("cobr/dup/dVenc"), QStringLiteral("2016-01-10"));
+        QCOMPARE(e.value("cobr/dup[2]/vDup"), QStringLiteral("5.25"));
+    }
+
+    void filesThatCannotBeImported_data() {
+        QTest::addColumn<QString>("from");  // a pattern replaced in a generated document
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("nfeProc") << "nfeProc"
+                                 << ""
+                                 << "O arquivo não é uma NF-e";
+        QTest::newRow("not XML") << "not xml"
+                                 << ""
+                                 << "O arquivo não é uma NF-e";
+        QTest::newRow("quantity not a number") << "<qCom>100.0000</qCom>"
+                                               << "<qCom>1OO</qCom>"
+                                               << "Item 1 (código 1001): o campo qCom não é um número";
+        QTest::newRow("decimal comma") << "<vProd>150.00</vProd>"
+                                       << "<vProd>150,00</vProd>"
+                                       << "o campo vProd não é um número";
+        QTest::newRow("tpNF not a number") << "<tpNF>1</tpNF>"
+                                           << "<tpNF>x</tpNF>"
+                                           << "Nota: o campo tpNF não é um número inteiro";
+        QTest::newRow("issuer not registered") << "<CNPJ>11222333000181</CNPJ>"
+                                               << "<CNPJ>99888777000161</CNPJ>"
+                                               << "O emitente da nota (CNPJ 99888777000161) não está cadastrado.";
+        QTest::newRow("CSOSN 103 in the group of 102")
+            << "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>140.50</vBC><pICMS>12.00</pICMS><vICMS>16.86</"
+               "vICMS></ICMS00>"
+            << "<ICMSSN102><orig>0</orig><CSOSN>103</CSOSN></ICMSSN102>"
+            << "Item 1 (código 1001): a situação tributária do ICMS (CSOSN) 103 não é aceita";
+        QTest::newRow("ICMS 40") << "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>140.50</vBC><pICMS>12.00</"
+                                    "pICMS><vICMS>16.86</vICMS></ICMS00>"
+                                 << "<ICMS40><orig>0</orig><CST>40</CST></ICMS40>"
+                                 << "Item 1 (código 1001): o grupo do ICMS não é aceito";
+        QTest::newRow("PIS not taxed") << "<PISAliq>.*</PISAliq>"
+                                       << "<PISNT><CST>07</CST></PISNT>"
+                                       << "o grupo do PIS (PISNT) não é aceito";
+        QTest::newRow("tpEmis 3") << "<tpEmis>1</tpEmis>"
+                                  << "<tpEmis>3</tpEmis>"
+                                  << "a forma de emissão (tpEmis) 3 não é aceita";
+    }
+    void filesThatCannotBeImported() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, error);
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.InsertItem(order, GenerationFixture::PlainItem());
+        QByteArray xml = Read(Generated(order));
+        if (from == "nfeProc") {
+            const int body = xml.indexOf("<NFe");
+            xml = xml.left(body) + "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\">" +
+                  xml.mid(body) + "</nfeProc>";
+        } else if (from == "not xml") {
+            xml = "CNPJ;nome\n11222333000181;Indústria\n";
+        } else {
+            const QRegularExpression pattern(
+                from, QRegularExpression::DotMatchesEverythingOption | QRegularExpression::InvertedGreedinessOption);
+            QString text = QString::fromUtf8(xml);
+            QVERIFY2(pattern.match(text).hasMatch(), qPrintable(from));
+            xml = text.replace(pattern, to).toUtf8();
+        }
+        const NFeImportada lida = Import(Written(xml, QStringLiteral("nota.xml")));
+        QVERIFY2(lida.error.contains(error), qPrintable(lida.error));
+        QVERIFY(lida.itens.isEmpty());
+        QCOMPARE(lida.cabecalho.NATUREZA_OP, QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLerNFeImportacao)
+#include "test_ler_nfe_importacao.moc"
