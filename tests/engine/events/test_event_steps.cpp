@@ -5,7 +5,9 @@
 // never stored.
 #include "common/ini_file.h"
 #include "engine/database/sql_statement.h"
+#include "engine/events/event_documents.h"
 #include "engine/events/event_steps.h"
+#include "engine/issuing/issuing_steps.h"
 #include "tests/engine/events/event_test_helpers.h"
 #include "tests/engine/issuing/road_fixture.h"
 #include "tests/support/schema_validation.h"
@@ -360,6 +362,65 @@ private slots:
         QCOMPARE(fixture_.Generation().Questions().texts(), QStringList{result.error});
         QCOMPARE(Rows(), 0);
         QCOMPARE(fixture_.Column(order_, QStringLiteral("SITUACAO_NF")), QStringLiteral("N"));
+    }
+
+    // The document routines on their own: sequence, Id, the joined conditions of use, the names, the
+    // batch of a signed document and what is refused.
+    void documents() {
+        Pedido pedido;
+        pedido.CHAVE_NFE = kKey;
+        pedido.NSEQEVENTO = 9;
+        pedido.COD_UF_EMITENTE = 29;
+        pedido.TP_AMB = 2;
+        pedido.CNPJ_EMITENTE = QStringLiteral("11.222.333/0001-81");
+        const QString folder = fixture_.IssuerFolder() + QStringLiteral("/docs/");
+        QVERIFY(QDir().mkpath(folder));
+        const QTimeZone zone("America/Sao_Paulo");
+        const QString letter = GerarCartaCorrecao(pedido, kLetter, "1.00", "Carta de Correcao", kSentCorrection, "a",
+                                                  "b", "c", "d", "e", folder, "5", kDecember, zone);
+        QCOMPARE(letter, QStringLiteral("CCe_NF_5_10122015_10.xml"));
+        const QByteArray document = ReadAll(folder + letter);
+        QVERIFY(document.startsWith("<?xml"));
+        QVERIFY(document.contains("Id=\"ID110110" + kKey.toUtf8() + "10\""));
+        QVERIFY(document.contains("<CNPJ>11222333000181</CNPJ><chNFe>" + kKey.toUtf8() +
+                                  "</chNFe><dhEvento>2015-12-10T09:30:00-02:00</dhEvento><tpEvento>110110</tpEvento>"
+                                  "<nSeqEvento>10</nSeqEvento><verEvento>1.00</verEvento>"));
+        QVERIFY(document.contains("<xCondUso>a b c d e</xCondUso>"));
+        // The same letter again on the same day takes the same name.
+        QCOMPARE(GerarCartaCorrecao(pedido, kLetter, "1.00", "Carta de Correcao", kSentCorrection, "a", "b", "c", "d",
+                                    "e", folder, "5", kDecember, zone),
+                 letter);
+
+        pedido.NSEQEVENTO = 7;
+        const QString cancellation = GerarCancelamento(pedido, kCancellation, "1.00", "Cancelamento", kProtocol,
+                                                       kSentJustification, folder, "5", kMarch, zone);
+        QCOMPARE(cancellation, QStringLiteral("Cancelamento_NF_5_05032016_1.xml"));
+        const QByteArray cancelling = ReadAll(folder + cancellation);
+        QVERIFY(cancelling.contains("Id=\"ID110111" + kKey.toUtf8() + "01\""));
+        QVERIFY(cancelling.contains("<dhEvento>2016-03-05T14:00:00-03:00</dhEvento>"));
+        QVERIFY(cancelling.contains("<nSeqEvento>1</nSeqEvento>"));
+
+        // Batch 7 of the signed letter.
+        QCOMPARE(AssinarDocumento(folder, letter), letter);
+        const QString batch = GerarLoteCartaCorrecao(7, "1.00", folder, folder, letter, "5", kDecember.date());
+        QCOMPARE(batch, QStringLiteral("CCeLote_7_NF_5_10122015.xml"));
+        const QByteArray env = ReadAll(folder + batch);
+        QVERIFY(env.startsWith("<envEvento versao=\"1.00\" xmlns=\"" + kNfe.toUtf8() +
+                               "\"><idLote>000000000000007</idLote><evento"));
+        QCOMPARE(NomeLoteCancelamento(7, "5", kDecember.date()),
+                 QStringLiteral("CancelamentoLote_7_NF_5_10122015.xml"));
+
+        // An unsigned document, or a file without an evento, gives no batch and no file.
+        QString error;
+        QVERIFY(MontarLoteEvento("<nada/>", 8, "1.00", &error).isEmpty());
+        QVERIFY(!error.isEmpty());
+        QVERIFY(GerarLoteCancelamento(8, "1.00", folder, folder, cancellation, "5", kMarch.date()).isEmpty());
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("CancelamentoLote_8_NF_5_05032016.xml")));
+        QVERIFY(
+            TransmitirEvento("nenhum.xml", folder, folder, "1.00", 29, 2, 0, false, "5", kDecember.date()).isEmpty());
+        QCOMPARE(fixture_.Generation().Questions().texts(),
+                 QStringList({QStringLiteral("Erro na geração do lote da evento!"),
+                              QStringLiteral("Arquivo xml inexistente!")}));
     }
 
 private:
