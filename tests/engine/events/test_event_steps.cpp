@@ -246,14 +246,19 @@ private slots:
     void cancellation_data() {
         QTest::addColumn<QString>("event");
         QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("detailed");  // the answer file holds the whole exchange
         QTest::newRow("registered") << "135"
-                                    << "Evento Processado!";
+                                    << "Evento Processado!" << false;
+        QTest::newRow("registered, detailed answer") << "135"
+                                                     << "Evento Processado!" << true;
         QTest::newRow("rejected") << "501"
-                                  << "Evento Processado com Rejeição!";
+                                  << "Evento Processado com Rejeição!" << false;
     }
     void cancellation() {
         QFETCH(QString, event);
         QFETCH(QString, caption);
+        QFETCH(bool, detailed);
+        fixture_.SetDetailed(detailed);
         SetSequence(3);
         const QString nProt = QStringLiteral("129160000000777");
         fixture_.Server().setAnswer(
@@ -294,7 +299,9 @@ private slots:
         QCOMPARE(row.value("DATAHORA_REGEVENTO"), QStringLiteral("2016-03-05T14:05:09.000"));
         QCOMPARE(row.value("XML_ASSINATURA"),
                  QStringLiteral("032016\\Cancelamento\\2. Assinadas_ATransmitir\\Cancelamento_NF_5_05032016_1.xml"));
-        QVERIFY(QFileInfo::exists(Stored(row.value("XML_RETORNO"))));
+        const QByteArray answer = ReadAll(Stored(row.value("XML_RETORNO")));
+        QVERIFY(answer.contains(nProt.toUtf8()));
+        QCOMPARE(answer.contains("<envEvento"), detailed);
     }
 
     // The program stopped between a registering answer and its row: the next click records the
