@@ -1,11 +1,13 @@
 #include "engine/events/authority_texts.h"
 
+#include "common/app_folder.h"
 #include "common/user_questions.h"
 #include "engine/issuing/issuing_steps.h"
 #include "engine/issuing/road_files.h"
 #include "engine/text_helpers.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -63,4 +65,16 @@ QString EnviarArquivo(const QString &entrada, const QString &nomeResposta,
         Mensagem(QStringLiteral("Erro no Retorno da Carta de Correção!"));
     }
     return {};
+}
+
+QList<ArquivoDeRetorno> ArquivosDeRetorno(const QString &pastaArquivos, const QString &estagio) {
+    QList<ArquivoDeRetorno> arquivos;
+    const QDir raiz(AppFolder::fromStoredPath(pastaArquivos));
+    for (const QString &mes : raiz.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QDir pasta(caminhoArmazenado(pastaArquivos, mes + QLatin1Char('/') + estagio));
+        if (!pasta.exists()) continue;
+        for (const QString &nome : pasta.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name))
+            arquivos.append({mes, nome, pasta.filePath(nome)});
+    }
+    return arquivos;
 }

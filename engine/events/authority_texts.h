@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QList>
 #include <QTimeZone>
 
 #include <functional>
@@ -40,3 +41,13 @@ QDateTime MomentoDoTexto(const QString &dh, const QTimeZone &fuso);
 // an exception is told to the user, and gives an empty text.
 QString EnviarArquivo(const QString &entrada, const QString &nomeResposta,
                       const std::function<int(const QString &entrada)> &chamada);
+
+// An answer file of a month: its month folder ("mmyyyy"), its name and its full path.
+struct ArquivoDeRetorno {
+    QString mes;
+    QString nome;
+    QString caminho;
+};
+// The answer files ("*.xml") of the folder `estagio` ("Inutilizacao/3. Retorno") of every month under
+// the document folder `pastaArquivos`, month by month and by name.
+QList<ArquivoDeRetorno> ArquivosDeRetorno(const QString &pastaArquivos, const QString &estagio);

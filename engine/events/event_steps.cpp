@@ -1,6 +1,5 @@
 #include "engine/events/event_steps.h"
 
-#include "common/app_folder.h"
 #include "common/atomic_file.h"
 #include "engine/configuration.h"
 #include "engine/database/pedido_records.h"
@@ -244,53 +243,50 @@ void Evento::preparar() {
 // A registering answer that reached the disk while its row did not (the program stopped between
 // them): the authority holds the event, a new request would only get the duplicate.
 bool Evento::recuperar() {
-    const QDir raiz(AppFolder::fromStoredPath(pastaArquivos_));
-    for (const QString &mes : raiz.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        const QDir retornos(pasta(mes, EstagioRetorno()));
-        if (!retornos.exists()) continue;
-        for (const QString &nome : retornos.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
-            const auto lote = LerRetornoLote(retornos.filePath(nome), pedido_.CHAVE_NFE, codigo_, sequencia_);
-            if (!lote || lote->cStat != QStringLiteral("128") || !lote->evento ||
-                lote->evento->cStat != QStringLiteral("135") || lote->evento->nProt.isEmpty())
-                continue;
-            BufferedQuery q;
-            QString erro;
-            if (!q.open(dm_,
-                        QStringLiteral("select COD_EVENTO_NFE from EVENTO_NFE "
-                                       "where NUM_PROT_RET_EVENTO = :NUM_PROT_RET_EVENTO"),
-                        {{QStringLiteral("NUM_PROT_RET_EVENTO"), lote->evento->nProt}}, &erro))
-                throw Parada{erro};
-            if (!q.isEmpty()) continue;
+    for (const ArquivoDeRetorno &arquivo :
+         ArquivosDeRetorno(pastaArquivos_, tipo_.pasta + QLatin1Char('/') + EstagioRetorno())) {
+        const QString &mes = arquivo.mes;
+        const QString &nome = arquivo.nome;
+        const auto lote = LerRetornoLote(arquivo.caminho, pedido_.CHAVE_NFE, codigo_, sequencia_);
+        if (!lote || lote->cStat != QStringLiteral("128") || !lote->evento ||
+            lote->evento->cStat != QStringLiteral("135") || lote->evento->nProt.isEmpty())
+            continue;
+        BufferedQuery q;
+        QString erro;
+        if (!q.open(dm_,
+                    QStringLiteral("select COD_EVENTO_NFE from EVENTO_NFE "
+                                   "where NUM_PROT_RET_EVENTO = :NUM_PROT_RET_EVENTO"),
+                    {{QStringLiteral("NUM_PROT_RET_EVENTO"), lote->evento->nProt}}, &erro))
+            throw Parada{erro};
+        if (!q.isEmpty()) continue;
 
-            // What was sent: the batch of the answer's idLote, and the signed document it copied.
-            Registro registro{mes, {}, nome, descricao_, versao_, {}, {}, *lote->evento};
-            const auto numero = NumeroInteiro(lote->idLote);
-            const QDir lotes(pasta(mes, EstagioLote()));
-            const QStringList nomesLote =
-                numero ? lotes.entryList({tipo_.prefixoLote + QString::number(*numero) + QStringLiteral("_NF_*.xml")},
-                                         QDir::Files, QDir::Name)
-                       : QStringList();
-            const auto enviado = nomesLote.isEmpty() ? std::nullopt : LerEventoDoLote(lotes.filePath(nomesLote[0]));
-            if (enviado) {
-                registro.descricao = enviado->textos.value(QStringLiteral("descEvento"), descricao_);
-                registro.versao = enviado->textos.value(QStringLiteral("verEvento"), versao_);
-                registro.texto =
-                    enviado->textos.value(tipo_.carta ? QStringLiteral("xCorrecao") : QStringLiteral("xJust"));
-                registro.condUso = enviado->textos.value(QStringLiteral("xCondUso"));
-                const QDir assinadas(pasta(mes, EstagioAssinadas()));
-                for (const QString &documento : assinadas.entryList({QStringLiteral("*.xml")}, QDir::Files)) {
-                    QByteArray conteudo;
-                    if (!lerArquivo(assinadas.filePath(documento), conteudo, nullptr)) continue;
-                    const qsizetype inicio = conteudo.indexOf("<evento");
-                    if (inicio >= 0 && conteudo.mid(inicio).trimmed() == enviado->evento) {
-                        registro.documento = documento;
-                        break;
-                    }
+        // What was sent: the batch of the answer's idLote, and the signed document it copied.
+        Registro registro{mes, {}, nome, descricao_, versao_, {}, {}, *lote->evento};
+        const auto numero = NumeroInteiro(lote->idLote);
+        const QDir lotes(pasta(mes, EstagioLote()));
+        const QStringList nomesLote =
+            numero ? lotes.entryList({tipo_.prefixoLote + QString::number(*numero) + QStringLiteral("_NF_*.xml")},
+                                     QDir::Files, QDir::Name)
+                   : QStringList();
+        const auto enviado = nomesLote.isEmpty() ? std::nullopt : LerEventoDoLote(lotes.filePath(nomesLote[0]));
+        if (enviado) {
+            registro.descricao = enviado->textos.value(QStringLiteral("descEvento"), descricao_);
+            registro.versao = enviado->textos.value(QStringLiteral("verEvento"), versao_);
+            registro.texto = enviado->textos.value(tipo_.carta ? QStringLiteral("xCorrecao") : QStringLiteral("xJust"));
+            registro.condUso = enviado->textos.value(QStringLiteral("xCondUso"));
+            const QDir assinadas(pasta(mes, EstagioAssinadas()));
+            for (const QString &documento : assinadas.entryList({QStringLiteral("*.xml")}, QDir::Files)) {
+                QByteArray conteudo;
+                if (!lerArquivo(assinadas.filePath(documento), conteudo, nullptr)) continue;
+                const qsizetype inicio = conteudo.indexOf("<evento");
+                if (inicio >= 0 && conteudo.mid(inicio).trimmed() == enviado->evento) {
+                    registro.documento = documento;
+                    break;
                 }
             }
-            registrar(registro);
-            return true;
         }
+        registrar(registro);
+        return true;
     }
     return false;
 }

@@ -1,6 +1,5 @@
 #include "engine/events/inutilizacao.h"
 
-#include "common/app_folder.h"
 #include "common/atomic_file.h"
 #include "engine/configuration.h"
 #include "engine/database/order_state.h"
@@ -229,32 +228,30 @@ void Inutilizacao::buscarPedidos() {
 // An accepted answer that reached the disk while its row did not (the program stopped between
 // them): the authority holds the range, a new request would only get the duplicate.
 bool Inutilizacao::recuperar() {
-    const QDir raiz(AppFolder::fromStoredPath(pastaArquivos_));
-    for (const QString &mes : raiz.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        const QDir retorno(pasta(mes, PastaInutRetorno()));
-        if (!retorno.exists()) continue;
-        for (const QString &nome : retorno.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
-            const auto resposta = LerRespostaInut(retorno.filePath(nome));
-            if (!resposta || !RegistraFaixa(*resposta, faixa_, true)) continue;
-            BufferedQuery q;
-            QString erro;
-            if (!q.open(dm_,
-                        QStringLiteral("select COD_INUTILIZACAO from INUTILIZACAO_NF where NUM_PROT_NF = :NUM_PROT_NF"),
-                        {{QStringLiteral("NUM_PROT_NF"), resposta->nProt}}, &erro))
-                throw Parada{erro};
-            if (!q.isEmpty()) continue;
-            // The request and the transmitted file carry the answer's name without "Retorno_".
-            const QString requisicao = nome.startsWith(QStringLiteral("Retorno_")) ? nome.mid(8) : QString();
-            QString transmitido = requisicao;
-            if (transmitido.endsWith(QStringLiteral("_.xml"))) transmitido = transmitido.chopped(5) + ".xml";
-            const bool temRequisicao =
-                !requisicao.isEmpty() && QFileInfo::exists(Unir(pasta(mes, PastaInutAssinar()), requisicao));
-            const bool temTransmitido =
-                !transmitido.isEmpty() && QFileInfo::exists(Unir(pasta(mes, PastaInutAssinadas()), transmitido));
-            registrar(*resposta, mes, temRequisicao ? requisicao : QString(), temTransmitido ? transmitido : QString(),
-                      nome);
-            return true;
-        }
+    for (const ArquivoDeRetorno &arquivo :
+         ArquivosDeRetorno(pastaArquivos_, PastaInutilizacao() + QLatin1Char('/') + PastaInutRetorno())) {
+        const QString &mes = arquivo.mes;
+        const QString &nome = arquivo.nome;
+        const auto resposta = LerRespostaInut(arquivo.caminho);
+        if (!resposta || !RegistraFaixa(*resposta, faixa_, true)) continue;
+        BufferedQuery q;
+        QString erro;
+        if (!q.open(dm_,
+                    QStringLiteral("select COD_INUTILIZACAO from INUTILIZACAO_NF where NUM_PROT_NF = :NUM_PROT_NF"),
+                    {{QStringLiteral("NUM_PROT_NF"), resposta->nProt}}, &erro))
+            throw Parada{erro};
+        if (!q.isEmpty()) continue;
+        // The request and the transmitted file carry the answer's name without "Retorno_".
+        const QString requisicao = nome.startsWith(QStringLiteral("Retorno_")) ? nome.mid(8) : QString();
+        QString transmitido = requisicao;
+        if (transmitido.endsWith(QStringLiteral("_.xml"))) transmitido = transmitido.chopped(5) + ".xml";
+        const bool temRequisicao =
+            !requisicao.isEmpty() && QFileInfo::exists(Unir(pasta(mes, PastaInutAssinar()), requisicao));
+        const bool temTransmitido =
+            !transmitido.isEmpty() && QFileInfo::exists(Unir(pasta(mes, PastaInutAssinadas()), transmitido));
+        registrar(*resposta, mes, temRequisicao ? requisicao : QString(), temTransmitido ? transmitido : QString(),
+                  nome);
+        return true;
     }
     return false;
 }
