@@ -13,4 +13,8 @@ std::shared_ptr<IXMLTRetEnvEvento> LoadRetEnvEvento(const QString &fileName) {
                                             NFE_NAMESPACE);
 }
 
+std::shared_ptr<IXMLTRetEnvEvento> LoadRetEnvEventoData(const QByteArray &data) {
+    return GetDocBinding<IXMLTRetEnvEvento>(LoadXMLData(data), "retEnvEvento", &NewTXMLTRetEnvEvento, NFE_NAMESPACE);
+}
+
 }  // namespace retEnvEvento_v100

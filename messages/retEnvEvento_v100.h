@@ -49,6 +49,8 @@ QVNFE_NODE(InfEvento)
 // well-formed (an error line in place of the answer), and with "Interface not supported" when its
 // element is not retEnvEvento of the NF-e namespace.
 std::shared_ptr<IXMLTRetEnvEvento> LoadRetEnvEvento(const QString &fileName);
+// The same from the answer element's text.
+std::shared_ptr<IXMLTRetEnvEvento> LoadRetEnvEventoData(const QByteArray &data);
 
 }  // namespace retEnvEvento_v100
 

@@ -1,10 +1,9 @@
 #include "engine/events/inutilizacao.h"
 
-#include "common/app_folder.h"
 #include "common/atomic_file.h"
-#include "common/user_questions.h"
 #include "engine/configuration.h"
 #include "engine/database/order_state.h"
+#include "engine/events/authority_texts.h"
 #include "engine/database/sql_statement.h"
 #include "engine/issuing/issuing_steps.h"
 #include "engine/issuing/road_files.h"
@@ -25,17 +24,6 @@
 
 namespace {
 
-void Mensagem(const QString &texto) { UserQuestions::current().inform(texto, UserQuestions::Icon::None); }
-void Caixa(const QString &texto) { UserQuestions::current().inform(texto, UserQuestions::Icon::Information); }
-
-QString Unir(const QString &pasta, const QString &nome) {
-    QString p = pasta;
-    while (p.size() > 1 && (p.endsWith(QLatin1Char('/')) || p.endsWith(QLatin1Char('\\')))) p.chop(1);
-    return p + QLatin1Char('/') + nome;
-}
-
-QString Dia(const QDate &dia) { return dia.toString(QStringLiteral("ddMMyyyy")); }
-
 QString PastaInutilizacao() { return QStringLiteral("Inutilizacao"); }
 QString PastaInutAssinar() { return QStringLiteral("1. Assinar"); }
 QString PastaInutAssinadas() { return QStringLiteral("2. Assinadas_ATransmitir"); }
@@ -51,40 +39,6 @@ std::optional<qint64> Inteiro(const QString &texto, qint64 minimo, qint64 maximo
     const qint64 n = t.toLongLong();
     if (n < minimo || n > maximo) return std::nullopt;
     return n;
-}
-
-// The justification as sent: line breaks become blanks (removing them would join two words), the
-// accents and signs the schema refuses go, and no blank stands at either end.
-QString JustificativaLimpa(const QString &texto) {
-    QString t = texto;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    t.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    t.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    return RemoverAcentos(t).trimmed();
-}
-
-// The answer element of an answer file: the file's own document when the element is its root (the
-// transport writes the answer element itself), else the element inside a detailed exchange.
-QByteArray answerElement(const QByteArray &conteudo, const QString &elemento) {
-    QByteArray texto = conteudo;
-    if (texto.startsWith("\xEF\xBB\xBF")) texto.remove(0, 3);
-    static const QRegularExpression raiz(
-        QStringLiteral("^\\s*(<\\?xml[^>]*\\?>)?\\s*<([A-Za-z_][\\w.-]*:)?(\\w+)[\\s>/]"));
-    const QRegularExpressionMatch m = raiz.match(QString::fromUtf8(texto.left(512)));
-    if (m.hasMatch() && m.captured(3) == elemento) return texto;
-    return elementoDaResposta(conteudo, elemento);
-}
-
-// The receipt time on the program's clock face: an offset-bearing time is taken to the program's
-// time zone; one without an offset stands as written.
-QDateTime MomentoDoTexto(const QString &dh, const QTimeZone &fuso) {
-    const QDateTime comFuso = QDateTime::fromString(dh.trimmed(), Qt::ISODate);
-    if (comFuso.isValid() && comFuso.timeSpec() == Qt::OffsetFromUTC && fuso.isValid()) {
-        const QDateTime local = comFuso.toTimeZone(fuso);
-        return QDateTime(local.date(), local.time());
-    }
-    return QDateTime::fromString(dh.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
 struct Faixa {
@@ -190,7 +144,7 @@ void Inutilizacao::conferir() {
     f.servico = dados_.SERVICO.trimmed().isEmpty() ? c.xServico.trimmed() : dados_.SERVICO.trimmed();
     if (f.servico.isEmpty()) f.servico = QStringLiteral("INUTILIZAR");
 
-    f.justificativa = JustificativaLimpa(dados_.JUSTIFICATIVA);
+    f.justificativa = TextoLimpo(dados_.JUSTIFICATIVA);
     if (f.justificativa.size() < 15 || f.justificativa.size() > 255)
         throw Parada{QStringLiteral("O campo Justificativa deve conter no mínimo 15 dígitos e no máximo 255 dígitos.")};
     f.ano = dados_.ANO.trimmed();
@@ -274,32 +228,30 @@ void Inutilizacao::buscarPedidos() {
 // An accepted answer that reached the disk while its row did not (the program stopped between
 // them): the authority holds the range, a new request would only get the duplicate.
 bool Inutilizacao::recuperar() {
-    const QDir raiz(AppFolder::fromStoredPath(pastaArquivos_));
-    for (const QString &mes : raiz.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        const QDir retorno(pasta(mes, PastaInutRetorno()));
-        if (!retorno.exists()) continue;
-        for (const QString &nome : retorno.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
-            const auto resposta = LerRespostaInut(retorno.filePath(nome));
-            if (!resposta || !RegistraFaixa(*resposta, faixa_, true)) continue;
-            BufferedQuery q;
-            QString erro;
-            if (!q.open(dm_,
-                        QStringLiteral("select COD_INUTILIZACAO from INUTILIZACAO_NF where NUM_PROT_NF = :NUM_PROT_NF"),
-                        {{QStringLiteral("NUM_PROT_NF"), resposta->nProt}}, &erro))
-                throw Parada{erro};
-            if (!q.isEmpty()) continue;
-            // The request and the transmitted file carry the answer's name without "Retorno_".
-            const QString requisicao = nome.startsWith(QStringLiteral("Retorno_")) ? nome.mid(8) : QString();
-            QString transmitido = requisicao;
-            if (transmitido.endsWith(QStringLiteral("_.xml"))) transmitido = transmitido.chopped(5) + ".xml";
-            const bool temRequisicao =
-                !requisicao.isEmpty() && QFileInfo::exists(Unir(pasta(mes, PastaInutAssinar()), requisicao));
-            const bool temTransmitido =
-                !transmitido.isEmpty() && QFileInfo::exists(Unir(pasta(mes, PastaInutAssinadas()), transmitido));
-            registrar(*resposta, mes, temRequisicao ? requisicao : QString(), temTransmitido ? transmitido : QString(),
-                      nome);
-            return true;
-        }
+    for (const ArquivoDeRetorno &arquivo :
+         ArquivosDeRetorno(pastaArquivos_, PastaInutilizacao() + QLatin1Char('/') + PastaInutRetorno())) {
+        const QString &mes = arquivo.mes;
+        const QString &nome = arquivo.nome;
+        const auto resposta = LerRespostaInut(arquivo.caminho);
+        if (!resposta || !RegistraFaixa(*resposta, faixa_, true)) continue;
+        BufferedQuery q;
+        QString erro;
+        if (!q.open(dm_,
+                    QStringLiteral("select COD_INUTILIZACAO from INUTILIZACAO_NF where NUM_PROT_NF = :NUM_PROT_NF"),
+                    {{QStringLiteral("NUM_PROT_NF"), resposta->nProt}}, &erro))
+            throw Parada{erro};
+        if (!q.isEmpty()) continue;
+        // The request and the transmitted file carry the answer's name without "Retorno_".
+        const QString requisicao = nome.startsWith(QStringLiteral("Retorno_")) ? nome.mid(8) : QString();
+        QString transmitido = requisicao;
+        if (transmitido.endsWith(QStringLiteral("_.xml"))) transmitido = transmitido.chopped(5) + ".xml";
+        const bool temRequisicao =
+            !requisicao.isEmpty() && QFileInfo::exists(Unir(pasta(mes, PastaInutAssinar()), requisicao));
+        const bool temTransmitido =
+            !transmitido.isEmpty() && QFileInfo::exists(Unir(pasta(mes, PastaInutAssinadas()), transmitido));
+        registrar(*resposta, mes, temRequisicao ? requisicao : QString(), temTransmitido ? transmitido : QString(),
+                  nome);
+        return true;
     }
     return false;
 }
@@ -495,40 +447,20 @@ QString TransmitirInutilizacao(const QString &nomeRequisicao, const QString &pas
     const QString nome = nomeResposta.isEmpty() ? QStringLiteral("Retorno_Inut_NF_") + numIni + QLatin1Char('_') +
                                                       numFin + QLatin1Char('_') + Dia(dia) + QStringLiteral("_.xml")
                                                 : nomeResposta;
-    const QString entrada = Unir(pastaRequisicao, nomeRequisicao);
-    if (!QFileInfo::exists(entrada)) {
-        Mensagem(QStringLiteral("Arquivo xml inexistente!"));
-        return {};
-    }
-    try {
-        if (reportTransmissionResult(WsInutilizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao,
-                                                           modoTransmissao, retornoDetalhado, false)))
-            return nome;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "Inutilização not sent:" << e.what();
-        Mensagem(QStringLiteral("Erro no Retorno da Carta de Correção!"));
-    }
-    return {};
+    return EnviarArquivo(Unir(pastaRequisicao, nomeRequisicao), nome, [&](const QString &entrada) {
+        return WsInutilizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
+                                     retornoDetalhado, false);
+    });
 }
 
 QString ConsultarStatusServico(const QString &nomeRequisicao, const QString &pastaRequisicao,
                                const QString &pastaResposta, const QString &versao, int cUF, int tpAmb,
                                int modoTransmissao, bool retornoDetalhado) {
     const QString nome = QStringLiteral("Retorno_") + nomeRequisicao;
-    const QString entrada = Unir(pastaRequisicao, nomeRequisicao);
-    if (!QFileInfo::exists(entrada)) {
-        Mensagem(QStringLiteral("Arquivo xml inexistente!"));
-        return {};
-    }
-    try {
-        if (reportTransmissionResult(WsStatusServicoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao,
-                                                            modoTransmissao, retornoDetalhado, false)))
-            return nome;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "Status query not sent:" << e.what();
-        Mensagem(QStringLiteral("Erro no Retorno da Carta de Correção!"));
-    }
-    return {};
+    return EnviarArquivo(Unir(pastaRequisicao, nomeRequisicao), nome, [&](const QString &entrada) {
+        return WsStatusServicoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
+                                      retornoDetalhado, false);
+    });
 }
 
 ResultadoInutilizacao InutilizacaoNFE(TDM1 &dm, const DadosInutilizacao &dados, const AmbienteInutilizacao &ambiente) {

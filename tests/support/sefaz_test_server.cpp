@@ -103,6 +103,33 @@ SefazTestServer::Answer SefazTestServer::statusAnswer(const QString &cStat, cons
                 "</nfeStatusServicoNFResult></soap:Body></soap:Envelope>"};
 }
 
+QString SefazTestServer::recepcaoEventoPath() { return QStringLiteral("/webservices/sre/RecepcaoEvento.asmx"); }
+
+SefazTestServer::Answer SefazTestServer::recepcaoEventoAnswer(const QString &cStat, const QString &xMotivo,
+                                                              const QList<EventResult> &events, const QString &idLote) {
+    const auto element = [](const char *name, const QString &value) {
+        return value.isEmpty() ? QByteArray()
+                               : "<" + QByteArray(name) + ">" + value.toHtmlEscaped().toUtf8() + "</" + name + ">";
+    };
+    QByteArray results;
+    for (const EventResult &event : events) {
+        results += "<retEvento versao=\"1.00\"><infEvento>" + element("tpAmb", QStringLiteral("2")) +
+                   "<verAplic>BA-TESTE</verAplic><cOrgao>29</cOrgao>" + element("cStat", event.cStat) +
+                   element("xMotivo", event.xMotivo) + element("chNFe", event.chNFe) +
+                   element("tpEvento", event.tpEvento) + element("nSeqEvento", event.nSeqEvento) +
+                   element("dhRegEvento", event.dhRegEvento) + element("nProt", event.nProt) +
+                   "</infEvento></retEvento>";
+    }
+    return {200, "application/soap+xml; charset=utf-8",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+            "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeRecepcaoEventoResult "
+            "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/RecepcaoEvento\"><retEnvEvento versao=\"1.00\" "
+            "xmlns=\"http://www.portalfiscal.inf.br/nfe\">" +
+                element("idLote", idLote) + "<tpAmb>2</tpAmb><verAplic>BA-TESTE</verAplic><cOrgao>29</cOrgao>" +
+                element("cStat", cStat) + element("xMotivo", xMotivo) + results +
+                "</retEnvEvento></nfeRecepcaoEventoResult></soap:Body></soap:Envelope>"};
+}
+
 void SefazTestServer::setAnswer(const QString &path, const Answer &answer) {
     answers_.insert(path, answer);
     writeScript();

@@ -76,6 +76,17 @@ public:
     // A status answer of any code ("107" in operation, "108" paralysed for a while ...).
     static Answer statusAnswer(const QString &cStat, const QString &xMotivo);
 
+    // The event service as the tests call it: its path and a scripted retEnvEvento with the batch's
+    // cStat ("128" processed, another code a refusal of the whole batch) and one retEvento per
+    // event result ("135" carries `nProt` and `dhRegEvento`; "573" is the duplicate).
+    struct EventResult {
+        QString chNFe, tpEvento, nSeqEvento, cStat, xMotivo, nProt, dhRegEvento;
+    };
+    static QString recepcaoEventoPath();
+    static Answer recepcaoEventoAnswer(const QString &cStat, const QString &xMotivo,
+                                       const QList<EventResult> &events = {},
+                                       const QString &idLote = QStringLiteral("000000000000001"));
+
     // The answer for `path` from the next request on (paths not set get 404 with an HTML page).
     void setAnswer(const QString &path, const Answer &answer);
     void clearAnswers();

@@ -4,13 +4,14 @@
 // recovery of an accepted answer that was never stored, and the status group's outcome.
 #include "engine/database/sql_statement.h"
 #include "engine/events/inutilizacao.h"
+#include "tests/engine/events/event_test_helpers.h"
 #include "tests/engine/issuing/road_fixture.h"
 #include "tests/support/test_helpers.h"
 #include "transport/soap_envelope.h"
 
-#include <QDirIterator>
 #include <QtTest>
 
+using testsupport::FilesUnder;
 using testsupport::ReadAll;
 using testsupport::RoadFixture;
 
@@ -20,14 +21,6 @@ const QString kNfe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 const QString kCnpj = QStringLiteral("44.555.666/0001-70");
 const QString kOtherCnpj = QStringLiteral("55.666.777/0001-88");
 const QDateTime kMoment(QDate(2015, 12, 10), QTime(9, 30));
-
-QStringList FilesUnder(const QString &folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) files << it.next();
-    files.sort();
-    return files;
-}
 
 }  // namespace
 
@@ -410,22 +403,9 @@ private:
         return fixture_.IssuerFolder() + QString(relative).replace(u'\\', u'/');
     }
     QMap<QString, QString> Row(const QString &nProt) {
-        BufferedQuery query;
-        QString error;
-        if (!query.open(fixture_.Generation().Dm(),
-                        QStringLiteral("select * from INUTILIZACAO_NF where NUM_PROT_NF = :NUM_PROT_NF"),
-                        {{QStringLiteral("NUM_PROT_NF"), nProt}}, &error) ||
-            query.recordCount() != 1)
-            return {};
-        QMap<QString, QString> row;
-        const QSqlRecord record = query.record();
-        for (int i = 0; i < record.count(); ++i) {
-            const QVariant value = record.value(i);
-            row.insert(record.fieldName(i), value.typeId() == QMetaType::QDateTime
-                                                ? value.toDateTime().toString(Qt::ISODateWithMs)
-                                                : value.toString().trimmed());
-        }
-        return row;
+        return testsupport::OneRow(fixture_.Generation().Dm(),
+                                   QStringLiteral("select * from INUTILIZACAO_NF where NUM_PROT_NF = :NUM_PROT_NF"),
+                                   {{QStringLiteral("NUM_PROT_NF"), nProt}});
     }
     int RowCount() {
         BufferedQuery query;

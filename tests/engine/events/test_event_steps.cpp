@@ -1,0 +1,503 @@
+// The correction letter and the cancellation against the simulated authority on loopback, over a
+// real embedded database: the envEvento as the schemas and xmlsec1 see it, the sequence and its
+// quota, the EVENTO_NFE row and the order's change, answers that store nothing, the batch counter,
+// answer files that never replace one another, and the recovery of a registering answer that was
+// never stored.
+#include "common/ini_file.h"
+#include "engine/database/sql_statement.h"
+#include "engine/events/event_documents.h"
+#include "engine/events/event_steps.h"
+#include "engine/issuing/issuing_steps.h"
+#include "tests/engine/events/event_test_helpers.h"
+#include "tests/engine/issuing/road_fixture.h"
+#include "tests/support/schema_validation.h"
+#include "tests/support/test_helpers.h"
+#include "transport/soap_envelope.h"
+
+#include <QScopeGuard>
+#include <QtTest>
+
+using testsupport::FilesUnder;
+using testsupport::ReadAll;
+using testsupport::RoadFixture;
+
+namespace {
+
+const QString kNfe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+const QString kKey = QStringLiteral("29151211222333000181550010000000051000045679");
+const QString kProtocol = QStringLiteral("129150000012345");
+const QString kCorrection = QStringLiteral("Correção do endereço de entrega: Rua das Flores, 10");
+const QString kSentCorrection = QStringLiteral("Correcao do endereco de entrega: Rua das Flores, 10");
+const QString kJustification = QStringLiteral("Pedido cancelado pelo cliente antes da saída");
+const QString kSentJustification = QStringLiteral("Pedido cancelado pelo cliente antes da saida");
+const QDateTime kDecember(QDate(2015, 12, 10), QTime(9, 30));
+const QDateTime kMarch(QDate(2016, 3, 5), QTime(14, 0));
+const QString kLetter = QStringLiteral("110110");
+const QString kCancellation = QStringLiteral("110111");
+
+QString SchemaFile(const QString &package, const QString &schema) {
+    return testsupport::SchemasDir() + QLatin1Char('/') + package + QLatin1Char('/') + schema;
+}
+
+}  // namespace
+
+class TestEventSteps : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY_OK(fixture_.SetUp(&error_)); }
+    void init() {
+        order_ = fixture_.NewOrder(SefazTestServer::Authority{});
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
+                                     {{QStringLiteral("STATUS"), 1},
+                                      {QStringLiteral("SITNFE"), 6},
+                                      {QStringLiteral("NUM_NF"), QStringLiteral("5")},
+                                      {QStringLiteral("CHAVE_NFE"), kKey},
+                                      {QStringLiteral("NUM_PROT"), kProtocol},
+                                      {QStringLiteral("CSTAT"), QStringLiteral("100")}});
+        fixture_.Server().clearAnswers();
+        fixture_.Generation().Questions().clear();
+        // Each case starts without the files of the cases before it (their answers would be
+        // recovered as this order's: the access key is the same).
+        QVERIFY(QDir(fixture_.IssuerFolder()).removeRecursively());
+        QVERIFY(QDir().mkpath(fixture_.IssuerFolder()));
+        QVERIFY_OK(
+            executeSql(fixture_.Generation().Dm(), QStringLiteral("delete from EVENTO_NFE"), {}, nullptr, &error_));
+    }
+    void cleanup() {
+        auto &questions = fixture_.Generation().Questions();
+        QVERIFY2(questions.problems().isEmpty(), qPrintable(questions.problems().join(u'\n')));
+    }
+
+    void correctionLetter_data() {
+        QTest::addColumn<int>("before");  // the order's nSeqEvento; -1 empty
+        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<QString>("batch");  // the batch's cStat
+        QTest::addColumn<QString>("event");  // the event's cStat
+        QTest::addColumn<int>("sequence");   // sent; 0 nothing sent
+        QTest::addColumn<QString>("dhEvento");
+        QTest::addColumn<QString>("caption");
+        const QString ok = QStringLiteral("Evento Processado");
+        const QString december = QStringLiteral("2015-12-10T09:30:00-02:00");
+        QTest::newRow("first letter") << -1 << kDecember << "128"
+                                      << "135" << 1 << december << ok;
+        QTest::newRow("9 to 10") << 9 << kDecember << "128"
+                                 << "135" << 10 << december << ok;
+        QTest::newRow("19 to 20") << 19 << kDecember << "128"
+                                  << "135" << 20 << december << ok;
+        QTest::newRow("March, outside summer time") << -1 << kMarch << "128"
+                                                    << "135" << 1 << "2016-03-05T14:00:00-03:00" << ok;
+        QTest::newRow("quota reached") << 20 << kDecember << "128"
+                                       << "135" << 0 << QString() << QString();
+        QTest::newRow("event rejected") << 2 << kDecember << "128"
+                                        << "594" << 3 << december << "Evento Processado com Rejeição!";
+        QTest::newRow("batch refused") << 2 << kDecember << "491" << QString() << 3 << december << "Rejeição:";
+    }
+    void correctionLetter() {
+        QFETCH(int, before);
+        QFETCH(QDateTime, moment);
+        QFETCH(QString, batch);
+        QFETCH(QString, event);
+        QFETCH(int, sequence);
+        QFETCH(QString, dhEvento);
+        QFETCH(QString, caption);
+        SetSequence(before);
+        const QString nProt = QStringLiteral("129150000099%1").arg(sequence, 3, 10, QLatin1Char('0'));
+        const QString seq = QString::number(sequence);
+        fixture_.Server().setAnswer(
+            SefazTestServer::recepcaoEventoPath(),
+            SefazTestServer::recepcaoEventoAnswer(
+                batch,
+                batch == QStringLiteral("128") ? QStringLiteral("Lote de evento processado")
+                                               : QStringLiteral("Rejeicao: Falha no lote"),
+                batch == QStringLiteral("128") ? QList<SefazTestServer::EventResult>{Result(kLetter, seq, event, nProt)}
+                                               : QList<SefazTestServer::EventResult>{}));
+        const QStringList filesBefore = FilesUnder(fixture_.IssuerFolder());
+        const int counterBefore = Counter();
+
+        const ResultadoEvento result = CartaCorrecao(fixture_.Generation().Dm(), order_, kCorrection, Ambiente(moment));
+
+        const bool registered = event == QStringLiteral("135") && batch == QStringLiteral("128") && sequence > 0;
+        QCOMPARE(result.ok, registered);
+        QCOMPARE(Rows(), registered ? 1 : 0);
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")),
+                 registered ? seq : (before < 0 ? QString() : QString::number(before)));
+        if (sequence == 0) {
+            QCOMPARE(fixture_.Generation().Questions().texts(),
+                     QStringList{QStringLiteral(
+                         "Não é possível emitir nova Carta Correção.\nO cota de emissão de CCe já foi atingida!")});
+            QCOMPARE(FilesUnder(fixture_.IssuerFolder()), filesBefore);
+            QVERIFY(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).isEmpty());
+            QCOMPARE(Counter(), counterBefore);
+            return;
+        }
+        // Sent once, whatever the answer; the batch number is used up either way.
+        QCOMPARE(Counter(), counterBefore + 1);
+        const QByteArray sent = SentEvent(QStringLiteral("Evento_CCe_PL_v1.01"), QStringLiteral("envCCe_v1.00.xsd"));
+        const QString id = QStringLiteral("ID110110") + kKey + CompletarZeros(seq, 2);
+        QVERIFY(
+            sent.contains("<idLote>" + CompletarZeros(QString::number(counterBefore + 1), 15).toUtf8() + "</idLote>"));
+        QVERIFY(sent.contains("Id=\"" + id.toUtf8() + "\""));
+        QVERIFY(sent.contains("<CNPJ>11222333000181</CNPJ>"));
+        QVERIFY(sent.contains("<dhEvento>" + dhEvento.toUtf8() + "</dhEvento>"));
+        QVERIFY(sent.contains("<nSeqEvento>" + seq.toUtf8() + "</nSeqEvento>"));
+        QVERIFY(sent.contains("<xCorrecao>" + kSentCorrection.toUtf8() + "</xCorrecao>"));
+        QCOMPARE(result.painel.legenda, caption);
+        QCOMPARE(result.painel.cor, registered ? PainelRetorno::Cor::Verde : PainelRetorno::Cor::Vermelho);
+        if (!registered) return;
+
+        QCOMPARE(result.painel.linhas, QStringList({QStringLiteral("--  2015-12-10T09:31:02-02:00  --"),
+                                                    QStringLiteral("Nº Protocolo: ") + nProt}));
+        const QMap<QString, QString> row = Row(nProt);
+        const QString month = moment.toString(QStringLiteral("MMyyyy"));
+        const QString document = QStringLiteral("CCe_NF_5_%1_%2.xml").arg(moment.toString("ddMMyyyy"), seq);
+        QCOMPARE(row.value("COD_EVENTO_NFE"), QString::number(result.COD_EVENTO_NFE));
+        QCOMPARE(row.value("ID"), QStringLiteral("ID") + kKey + "110110" + CompletarZeros(seq, 2));
+        QCOMPARE(row.value("NSEQEVENTO"), seq);
+        QCOMPARE(row.value("TP_EVENTO"), kLetter);
+        QCOMPARE(row.value("CORGAO_UF"), QStringLiteral("29"));
+        QCOMPARE(row.value("TP_AMB"), QStringLiteral("2"));
+        QCOMPARE(row.value("XCORRECAO"), kSentCorrection);
+        QVERIFY(row.value("XCOND_USO").startsWith(QStringLiteral("A Carta de Correcao e disciplinada")));
+        QCOMPARE(row.value("XJUSTIFICATIVA"), QString());
+        QCOMPARE(row.value("DATAHORA_REGEVENTO"), QStringLiteral("2015-12-10T09:31:02.000"));
+        QCOMPARE(row.value("XML_ASSINATURA"),
+                 month + QStringLiteral("\\CartaCorrecao\\2. Assinadas_ATransmitir\\") + document);
+        QCOMPARE(row.value("XML_RETORNO"), month + QStringLiteral("\\CartaCorrecao\\4. Retorno\\CCe_NF_5_") +
+                                               moment.toString("ddMMyyyy") + "_.xml");
+        const QByteArray signedCopy = ReadAll(Stored(row.value("XML_ASSINATURA")));
+        QCOMPARE(fixture_.VerifySignature(signedCopy, QStringLiteral("infEvento")), QString());
+        QVERIFY(ReadAll(Stored(row.value("XML_RETORNO"))).contains(nProt.toUtf8()));
+    }
+
+    void twoLettersOnOneDay() {
+        SetSequence(-1);
+        QStringList answers;
+        for (int sequence = 1; sequence <= 2; ++sequence) {
+            const QString nProt = QStringLiteral("12915000009900%1").arg(sequence);
+            fixture_.Server().setAnswer(
+                SefazTestServer::recepcaoEventoPath(),
+                SefazTestServer::recepcaoEventoAnswer(
+                    QStringLiteral("128"), QStringLiteral("Lote de evento processado"),
+                    {Result(kLetter, QString::number(sequence), QStringLiteral("135"), nProt)}));
+            const ResultadoEvento result =
+                CartaCorrecao(fixture_.Generation().Dm(), order_, kCorrection, Ambiente(kDecember));
+            QVERIFY2(result.ok, qPrintable(result.error));
+            answers << Row(nProt).value("XML_RETORNO");
+            QVERIFY(ReadAll(Stored(answers.last())).contains(nProt.toUtf8()));
+        }
+        QCOMPARE(Rows(), 2);
+        QCOMPARE(answers, QStringList({QStringLiteral("122015\\CartaCorrecao\\4. Retorno\\CCe_NF_5_10122015_.xml"),
+                                       QStringLiteral("122015\\CartaCorrecao\\4. Retorno\\CCe_NF_5_10122015__2.xml")}));
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")), QStringLiteral("2"));
+    }
+
+    void textsCheckedBeforeAnyFile_data() {
+        QTest::addColumn<bool>("letter");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("condition");  // CondUsoCCe_3 when not empty
+        QTest::addColumn<QString>("message");
+        const QString correction = QStringLiteral("A correção deve conter no mínimo 15 e no máximo 1000 caracteres.");
+        const QString justification =
+            QStringLiteral("A justificativa deve conter no mínimo 15 e no máximo 255 caracteres.");
+        QTest::newRow("correction of 14 after cleaning") << true << " Troca de CFOPs\n" << QString() << correction;
+        QTest::newRow("correction of 1001") << true << QString(1001, u'a') << QString() << correction;
+        QTest::newRow("condition lines changed")
+            << true << kCorrection << "esteja relacionado com: I - as variaveis"
+            << "As condições de uso da Carta de Correção da configuração não conferem com o texto fixado pela "
+               "SEFAZ.\nVerifique a configuração e tente novamente...";
+        QTest::newRow("justification of 14") << false << "\n Cliente  sumiu \r\n" << QString() << justification;
+        QTest::newRow("justification of 256") << false << QString(256, u'b') << QString() << justification;
+    }
+    void textsCheckedBeforeAnyFile() {
+        QFETCH(bool, letter);
+        QFETCH(QString, text);
+        QFETCH(QString, condition);
+        QFETCH(QString, message);
+        const QString section = QStringLiteral("EventoNFe_CCe");
+        const QString key = QStringLiteral("CondUsoCCe_3");
+        const bool had = IniFile(fixture_.Generation().ConfigFile()).valueExists(section, key);
+        const QString stored = IniFile(fixture_.Generation().ConfigFile()).readString(section, key, QString());
+        const auto restore = qScopeGuard([&] {
+            IniFile ini(fixture_.Generation().ConfigFile());
+            if (had)
+                ini.writeString(section, key, stored);
+            else
+                ini.deleteKey(section, key);
+            ini.save();
+        });
+        if (!condition.isEmpty()) {
+            IniFile ini(fixture_.Generation().ConfigFile());
+            ini.writeString(section, key, condition);
+            ini.save();
+        }
+        const QStringList before = FilesUnder(fixture_.IssuerFolder());
+        const int counter = Counter();
+        const ResultadoEvento result = letter ? CartaCorrecao(fixture_.Generation().Dm(), order_, text, Ambiente())
+                                              : Cancelamento(fixture_.Generation().Dm(), order_, text, Ambiente());
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, message);
+        QCOMPARE(fixture_.Generation().Questions().texts(), QStringList{message});
+        QCOMPARE(FilesUnder(fixture_.IssuerFolder()), before);
+        QCOMPARE(Counter(), counter);
+        QVERIFY(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).isEmpty());
+    }
+
+    void cancellation_data() {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("detailed");  // the answer file holds the whole exchange
+        QTest::newRow("registered") << "135"
+                                    << "Evento Processado!" << false;
+        QTest::newRow("registered, detailed answer") << "135"
+                                                     << "Evento Processado!" << true;
+        QTest::newRow("rejected") << "501"
+                                  << "Evento Processado com Rejeição!" << false;
+    }
+    void cancellation() {
+        QFETCH(QString, event);
+        QFETCH(QString, caption);
+        QFETCH(bool, detailed);
+        fixture_.SetDetailed(detailed);
+        SetSequence(3);
+        const QString nProt = QStringLiteral("129160000000777");
+        fixture_.Server().setAnswer(
+            SefazTestServer::recepcaoEventoPath(),
+            SefazTestServer::recepcaoEventoAnswer(QStringLiteral("128"), QStringLiteral("Lote de evento processado"),
+                                                  {Result(kCancellation, QStringLiteral("1"), event, nProt,
+                                                          QStringLiteral("2016-03-05T14:05:09-03:00"))}));
+        const ResultadoEvento result =
+            Cancelamento(fixture_.Generation().Dm(), order_, kJustification, Ambiente(kMarch));
+        const bool registered = event == QStringLiteral("135");
+        QCOMPARE(result.ok, registered);
+        QCOMPARE(result.painel.legenda, caption);
+        const QByteArray sent =
+            SentEvent(QStringLiteral("Evento_Canc_PL_v1.01"), QStringLiteral("envEventoCancNFe_v1.00.xsd"));
+        QVERIFY(sent.contains("Id=\"ID110111" + kKey.toUtf8() + "01\""));
+        QVERIFY(sent.contains("<nSeqEvento>1</nSeqEvento>"));
+        QVERIFY(sent.contains("<nProt>" + kProtocol.toUtf8() + "</nProt><xJust>" + kSentJustification.toUtf8() +
+                              "</xJust>"));
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")), QStringLiteral("3"));
+        if (!registered) {
+            QCOMPARE(Rows(), 0);
+            QCOMPARE(fixture_.Column(order_, QStringLiteral("SITUACAO_NF")), QStringLiteral("N"));
+            QVERIFY(fixture_.Column(order_, QStringLiteral("DATAHORA_CANCELAMENTO")).isEmpty());
+            return;
+        }
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("SITUACAO_NF")), QStringLiteral("S"));
+        QCOMPARE(fixture_.Generation()
+                     .Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
+                            QStringLiteral("DATAHORA_CANCELAMENTO"))
+                     .toDateTime(),
+                 QDateTime(QDate(2016, 3, 5), QTime(14, 5, 9)));
+        const QMap<QString, QString> row = Row(nProt);
+        QCOMPARE(row.value("ID"), QStringLiteral("ID") + kKey + "11011101");
+        QCOMPARE(row.value("NSEQEVENTO"), QStringLiteral("1"));
+        QCOMPARE(row.value("XJUSTIFICATIVA"), kSentJustification);
+        QCOMPARE(row.value("NUM_PROT_NF"), kProtocol);
+        QCOMPARE(row.value("XCORRECAO"), QString());
+        QCOMPARE(row.value("DATAHORA_REGEVENTO"), QStringLiteral("2016-03-05T14:05:09.000"));
+        QCOMPARE(row.value("XML_ASSINATURA"),
+                 QStringLiteral("032016\\Cancelamento\\2. Assinadas_ATransmitir\\Cancelamento_NF_5_05032016_1.xml"));
+        const QByteArray answer = ReadAll(Stored(row.value("XML_RETORNO")));
+        QVERIFY(answer.contains(nProt.toUtf8()));
+        QCOMPARE(answer.contains("<envEvento"), detailed);
+    }
+
+    // The program stopped between a registering answer and its row: the next click records the
+    // answer on disk and sends nothing.
+    void recordsARegisteringAnswerLeftOnDisk_data() {
+        QTest::addColumn<bool>("letter");
+        QTest::newRow("letter") << true;
+        QTest::newRow("cancellation") << false;
+    }
+    void recordsARegisteringAnswerLeftOnDisk() {
+        QFETCH(bool, letter);
+        SetSequence(4);
+        const QString code = letter ? kLetter : kCancellation;
+        const QString seq = letter ? QStringLiteral("5") : QStringLiteral("1");
+        const QString nProt = QStringLiteral("129150000055555");
+        // The first run: registered, and its rows lost.
+        fixture_.Server().setAnswer(
+            SefazTestServer::recepcaoEventoPath(),
+            SefazTestServer::recepcaoEventoAnswer(QStringLiteral("128"), QStringLiteral("Lote de evento processado"),
+                                                  {Result(code, seq, QStringLiteral("135"), nProt)},
+                                                  CompletarZeros(QString::number(Counter() + 1), 15)));
+        const ResultadoEvento first = Run(letter);
+        QVERIFY2(first.ok, qPrintable(first.error));
+        const QMap<QString, QString> lost = Row(nProt);
+        QVERIFY_OK(
+            executeSql(fixture_.Generation().Dm(), QStringLiteral("delete from EVENTO_NFE"), {}, nullptr, &error_));
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
+                                     {{QStringLiteral("NSEQEVENTO"), 4},
+                                      {QStringLiteral("SITUACAO_NF"), QStringLiteral("N")},
+                                      {QStringLiteral("DATAHORA_CANCELAMENTO"), QVariant()}});
+        fixture_.Server().clearRecords();
+        fixture_.Server().setAnswer(
+            SefazTestServer::recepcaoEventoPath(),
+            SefazTestServer::recepcaoEventoAnswer(QStringLiteral("128"), QStringLiteral("Lote de evento processado"),
+                                                  {Result(code, seq, QStringLiteral("573"), QString())}));
+
+        const ResultadoEvento again = Run(letter);
+        QVERIFY2(again.ok, qPrintable(again.error));
+        QVERIFY(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).isEmpty());
+        QMap<QString, QString> row = Row(nProt);
+        for (const char *column : {"ID", "NSEQEVENTO", "XCORRECAO", "XCOND_USO", "XJUSTIFICATIVA", "XML_ASSINATURA",
+                                   "XML_RETORNO", "DATAHORA_REGEVENTO", "DESC_EVENTO", "VERSAO_EVENTO"})
+            QCOMPARE(row.value(column), lost.value(column));
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")), letter ? seq : QStringLiteral("4"));
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("SITUACAO_NF")),
+                 letter ? QStringLiteral("N") : QStringLiteral("S"));
+
+        // Recorded once: the next click asks the authority, which holds the event already.
+        const ResultadoEvento third = Run(letter);
+        QVERIFY(!third.ok);
+        QCOMPARE(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).size(), 1);
+        QCOMPARE(Rows(), 1);
+    }
+
+    void duplicateWithoutAnAnswerOnDisk() {
+        SetSequence(-1);
+        fixture_.Server().setAnswer(
+            SefazTestServer::recepcaoEventoPath(),
+            SefazTestServer::recepcaoEventoAnswer(
+                QStringLiteral("128"), QStringLiteral("Lote de evento processado"),
+                {Result(kCancellation, QStringLiteral("1"), QStringLiteral("573"), QString())}));
+        const ResultadoEvento result = Run(false);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QStringLiteral("já está registrado")), qPrintable(result.error));
+        QCOMPARE(fixture_.Generation().Questions().texts(), QStringList{result.error});
+        QCOMPARE(Rows(), 0);
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("SITUACAO_NF")), QStringLiteral("N"));
+    }
+
+    // The document routines on their own: sequence, Id, the joined conditions of use, the names, the
+    // batch of a signed document and what is refused.
+    void documents() {
+        Pedido pedido;
+        pedido.CHAVE_NFE = kKey;
+        pedido.NSEQEVENTO = 9;
+        pedido.COD_UF_EMITENTE = 29;
+        pedido.TP_AMB = 2;
+        pedido.CNPJ_EMITENTE = QStringLiteral("11.222.333/0001-81");
+        const QString folder = fixture_.IssuerFolder() + QStringLiteral("/docs/");
+        QVERIFY(QDir().mkpath(folder));
+        const QTimeZone zone("America/Sao_Paulo");
+        const QString letter = GerarCartaCorrecao(pedido, kLetter, "1.00", "Carta de Correcao", kSentCorrection, "a",
+                                                  "b", "c", "d", "e", folder, "5", kDecember, zone);
+        QCOMPARE(letter, QStringLiteral("CCe_NF_5_10122015_10.xml"));
+        const QByteArray document = ReadAll(folder + letter);
+        QVERIFY(document.startsWith("<?xml"));
+        QVERIFY(document.contains("Id=\"ID110110" + kKey.toUtf8() + "10\""));
+        QVERIFY(document.contains("<CNPJ>11222333000181</CNPJ><chNFe>" + kKey.toUtf8() +
+                                  "</chNFe><dhEvento>2015-12-10T09:30:00-02:00</dhEvento><tpEvento>110110</tpEvento>"
+                                  "<nSeqEvento>10</nSeqEvento><verEvento>1.00</verEvento>"));
+        QVERIFY(document.contains("<xCondUso>a b c d e</xCondUso>"));
+        // The same letter again on the same day takes the same name.
+        QCOMPARE(GerarCartaCorrecao(pedido, kLetter, "1.00", "Carta de Correcao", kSentCorrection, "a", "b", "c", "d",
+                                    "e", folder, "5", kDecember, zone),
+                 letter);
+
+        pedido.NSEQEVENTO = 7;
+        const QString cancellation = GerarCancelamento(pedido, kCancellation, "1.00", "Cancelamento", kProtocol,
+                                                       kSentJustification, folder, "5", kMarch, zone);
+        QCOMPARE(cancellation, QStringLiteral("Cancelamento_NF_5_05032016_1.xml"));
+        const QByteArray cancelling = ReadAll(folder + cancellation);
+        QVERIFY(cancelling.contains("Id=\"ID110111" + kKey.toUtf8() + "01\""));
+        QVERIFY(cancelling.contains("<dhEvento>2016-03-05T14:00:00-03:00</dhEvento>"));
+        QVERIFY(cancelling.contains("<nSeqEvento>1</nSeqEvento>"));
+
+        // Batch 7 of the signed letter.
+        QCOMPARE(AssinarDocumento(folder, letter), letter);
+        const QString batch = GerarLoteCartaCorrecao(7, "1.00", folder, folder, letter, "5", kDecember.date());
+        QCOMPARE(batch, QStringLiteral("CCeLote_7_NF_5_10122015.xml"));
+        const QByteArray env = ReadAll(folder + batch);
+        QVERIFY(env.startsWith("<envEvento versao=\"1.00\" xmlns=\"" + kNfe.toUtf8() +
+                               "\"><idLote>000000000000007</idLote><evento"));
+        QCOMPARE(NomeLoteCancelamento(7, "5", kDecember.date()),
+                 QStringLiteral("CancelamentoLote_7_NF_5_10122015.xml"));
+
+        // An unsigned document, or a file without an evento, gives no batch and no file.
+        QString error;
+        QVERIFY(MontarLoteEvento("<nada/>", 8, "1.00", &error).isEmpty());
+        QVERIFY(!error.isEmpty());
+        QVERIFY(GerarLoteCancelamento(8, "1.00", folder, folder, cancellation, "5", kMarch.date()).isEmpty());
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("CancelamentoLote_8_NF_5_05032016.xml")));
+        QVERIFY(
+            TransmitirEvento("nenhum.xml", folder, folder, "1.00", 29, 2, 0, false, "5", kDecember.date()).isEmpty());
+        QCOMPARE(fixture_.Generation().Questions().texts(),
+                 QStringList({QStringLiteral("Erro na geração do lote da evento!"),
+                              QStringLiteral("Arquivo xml inexistente!")}));
+    }
+
+private:
+    static QString CompletarZeros(const QString &text, int size) { return text.rightJustified(size, u'0'); }
+
+    static AmbienteEvento Ambiente(const QDateTime &moment = kDecember) {
+        AmbienteEvento ambiente;
+        ambiente.Relogio = fixedClock(moment);
+        ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
+        return ambiente;
+    }
+    static SefazTestServer::EventResult Result(
+        const QString &code, const QString &seq, const QString &cStat, const QString &nProt,
+        const QString &dhRegEvento = QStringLiteral("2015-12-10T09:31:02-02:00")) {
+        return {kKey,
+                code,
+                seq,
+                cStat,
+                cStat == QStringLiteral("135") ? QStringLiteral("Evento registrado") : "Rejeicao",
+                nProt,
+                dhRegEvento};
+    }
+    ResultadoEvento Run(bool letter) {
+        return letter ? CartaCorrecao(fixture_.Generation().Dm(), order_, kCorrection, Ambiente())
+                      : Cancelamento(fixture_.Generation().Dm(), order_, kJustification, Ambiente());
+    }
+    void SetSequence(int sequence) {
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
+                                     {{QStringLiteral("NSEQEVENTO"), sequence < 0 ? QVariant() : QVariant(sequence)}});
+    }
+    // The one envEvento received: valid against the package's schema, its evento's signature sound.
+    QByteArray SentEvent(const QString &package, const QString &schema) {
+        const QList<QByteArray> posted = fixture_.Posted(SefazTestServer::recepcaoEventoPath());
+        if (posted.size() != 1) return QByteArray("posted ") + QByteArray::number(posted.size());
+        const QByteArray env = ExtrairElemento(posted[0], QStringLiteral("envEvento"), kNfe);
+        const QString errors = testsupport::ValidateAgainstSchema(env, SchemaFile(package, schema));
+        if (!errors.isEmpty()) return "schema: " + errors.toUtf8();
+        const qsizetype start = posted[0].indexOf("<evento");
+        const qsizetype end = posted[0].indexOf("</evento>");
+        const QString signature = fixture_.VerifySignature(posted[0].mid(start, end + 9 - start), "infEvento");
+        if (!signature.isEmpty()) return "signature: " + signature.toUtf8();
+        return env;
+    }
+    int Counter() {
+        return fixture_.Generation()
+            .Value(QStringLiteral("SINTEGRA_INFO"), QStringLiteral("COD_SINTEGRA_INFO"), fixture_.CodEmitente(),
+                   QStringLiteral("COD_ENVLOTE_EVENTO"))
+            .toInt();
+    }
+    QString Stored(const QString &relative) const {
+        return fixture_.IssuerFolder() + QLatin1Char('/') + QString(relative).replace(u'\\', u'/');
+    }
+    QMap<QString, QString> Row(const QString &nProt) {
+        return testsupport::OneRow(fixture_.Generation().Dm(),
+                                   QStringLiteral("select * from EVENTO_NFE where NUM_PROT_RET_EVENTO = :P"),
+                                   {{QStringLiteral("P"), nProt}});
+    }
+    int Rows() {
+        BufferedQuery query;
+        QString error;
+        if (!query.open(fixture_.Generation().Dm(),
+                        QStringLiteral("select COD_EVENTO_NFE from EVENTO_NFE where COD_PEDIDOS = :P"),
+                        {{QStringLiteral("P"), order_}}, &error))
+            return -1;
+        return query.recordCount();
+    }
+
+    RoadFixture fixture_;
+    int order_ = 0;
+};
+
+QTEST_GUILESS_MAIN(TestEventSteps)
+#include "test_event_steps.moc"
