@@ -5,6 +5,7 @@
 #include "common/secret_store.h"
 #include "common/user_questions.h"
 #include "engine/audit_log.h"
+#include "engine/mail/email_settings.h"
 #include "transport/transport_settings.h"
 
 #include <QDebug>
@@ -83,6 +84,11 @@ QList<DefaultKey> DefaultKeys() {
         {transmissionSection(), extraCaFileKey(), QString()},
         {transmissionSection(), connectTimeoutKey(), QString::number(kTempoLimiteConexaoPadrao)},
         {transmissionSection(), totalTimeoutKey(), QString::number(kTempoLimiteTotalPadrao)},
+        {emailSection(), emailServerKey(), QString()},
+        {emailSection(), emailPortKey(), QString::number(kPortaEmailPadrao)},
+        {emailSection(), emailUserKey(), QString()},
+        {emailSection(), emailSenderKey(), QString()},
+        {emailSection(), emailSupportKey(), QString()},
     };
     // clang-format on
 }

@@ -8,6 +8,7 @@
 #include "signing/openssl_objects.h"
 #include "transport/client_certificate.h"
 #include "transport/text_lines.h"
+#include "transport/tls_trust.h"
 #include "transport/transport_settings.h"
 
 #include <QDebug>
@@ -40,7 +41,6 @@ Certificates pemCertificates(const QByteArray &pem) {
 struct Settings {
     long connectMs = kTempoLimiteConexaoPadrao * 1000L;
     long totalMs = kTempoLimiteTotalPadrao * 1000L;
-    QString caFile;
 };
 
 Settings readSettings() {
@@ -52,11 +52,6 @@ Settings readSettings() {
     Settings c;
     c.connectMs = seconds(connectTimeoutKey(), kTempoLimiteConexaoPadrao);
     c.totalMs = seconds(totalTimeoutKey(), kTempoLimiteTotalPadrao);
-    const QString caFile = ini.readString(transmissionSection(), extraCaFileKey(), QString());
-    if (!caFile.isEmpty()) {
-        c.caFile = QDir::isAbsolutePath(AppFolder::fromStoredPath(caFile)) ? AppFolder::fromStoredPath(caFile)
-                                                                           : AppFolder::filePath(caFile);
-    }
     return c;
 }
 
@@ -72,9 +67,7 @@ struct TlsContext {
 CURLcode prepareTls(CURL *, void *sslContext, void *data) {
     auto *ctx = static_cast<SSL_CTX *>(sslContext);
     auto *tls = static_cast<TlsContext *>(data);
-    X509_STORE *store = SSL_CTX_get_cert_store(ctx);
-    for (const auto &certificate : tls->trusted) X509_STORE_add_cert(store, certificate.get());
-    ERR_clear_error();  // a certificate the store already holds is no error of ours
+    addToTrustStore(ctx, tls->trusted);
 
     const ClientCertificate &client = *tls->certificate;
     if (SSL_CTX_use_certificate(ctx, client.certificate.get()) != 1 ||
@@ -247,19 +240,12 @@ HttpAnswer postSoapRequest(const QString &url, const QString &soapAction, const 
 
     TlsContext tls;
     tls.trusted = icpBrasilRoots();
-    if (!settings.caFile.isEmpty()) {
-        QFile caFile(settings.caFile);
-        const Certificates extra =
-            caFile.open(QIODevice::ReadOnly) ? pemCertificates(caFile.readAll()) : Certificates{};
-        if (extra.empty()) {
-            answer.error = QStringLiteral(
-                               "O arquivo de autoridades certificadoras adicionais (%1) não pôde ser lido "
-                               "ou não contém certificados PEM.")
-                               .arg(settings.caFile);
-            return answer;
-        }
-        tls.trusted.insert(tls.trusted.end(), extra.begin(), extra.end());
+    const ExtraTrust extra = readExtraTrust();
+    if (!extra.error.isEmpty()) {
+        answer.error = extra.error;
+        return answer;
     }
+    tls.trusted.insert(tls.trusted.end(), extra.certificates.begin(), extra.certificates.end());
 
     QString proxy, user, password;
     const bool useProxy = LerProxyConfig(proxy, user, password);

@@ -77,7 +77,13 @@ QByteArray GoldenFile(const QString &home) {
                "[Transmissao]\n"
                "ArquivoCAAdicional=\n"
                "TempoLimiteConexao=20\n"
-               "TempoLimiteTotal=60\n")
+               "TempoLimiteTotal=60\n"
+               "[Email]\n"
+               "Servidor=\n"
+               "Porta=587\n"
+               "Usuario=\n"
+               "Remetente=\n"
+               "EmailSuporte=\n")
         .arg(home)
         .toUtf8();
 }
@@ -169,7 +175,7 @@ private slots:
         const IniFile ini(ini_);
         QCOMPARE(ini.readString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), QString()), QStringLiteral("4.00"));
         QCOMPARE(ini.sections(), QStringList({"NFe", "IBDB", "EventoNFe", "InutilizacaoNFe", "EventoNFe_Canc",
-                                              "EventoNFe_CCe", "Atualizacao", "Transmissao"}));
+                                              "EventoNFe_CCe", "Atualizacao", "Transmissao", "Email"}));
         QCOMPARE(ini.keys(QStringLiteral("NFe")),
                  QStringList({"VersaoXML", "Prox_NF_Hom", "SerieNF", "ModeloNF", "UFDestino", "ModoTransmissao",
                               "AmbieteDestino", "CPFCNPJ_Autorizacao", "RetornoDetalhado", "PastaNFe", "Complementares",

@@ -1,0 +1,222 @@
+#include "engine/mail/smtp_client.h"
+
+#include "common/app_folder.h"
+#include "common/ini_file.h"
+#include "transport/tls_trust.h"
+#include "transport/transport_settings.h"
+
+#include <QLocale>
+#include <QUrl>
+#include <QRegularExpression>
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+struct CurlFree {
+    void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
+};
+struct SlistFree {
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+struct MimeFree {
+    void operator()(curl_mime *mime) const { curl_mime_free(mime); }
+};
+
+void initCurl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CURLcode prepareTls(CURL *, void *sslContext, void *data) {
+    addToTrustStore(sslContext, *static_cast<const std::vector<std::shared_ptr<X509>> *>(data));
+    return CURLE_OK;
+}
+
+long secondsSetting(const IniFile &ini, const QString &key, int fallback) {
+    const int value = ini.readInteger(transmissionSection(), key, fallback);
+    return (value > 0 ? value : fallback) * 1000L;
+}
+
+// "Thu, 10 Dec 2015 09:30:00 -0200": the date of RFC 5322, in English whatever the locale.
+QByteArray mailDate(const QDateTime &moment) {
+    const QLocale c = QLocale::c();
+    const int offset = moment.offsetFromUtc() / 60;
+    const QString zone = QStringLiteral("%1%2%3")
+                             .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                             .arg(std::abs(offset) / 60, 2, 10, QLatin1Char('0'))
+                             .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0'));
+    return (c.toString(moment, QStringLiteral("ddd, d MMM yyyy HH:mm:ss ")) + zone).toLatin1();
+}
+
+QByteArray mimeType(const QString &name) {
+    const QString lower = name.toLower();
+    if (lower.endsWith(QLatin1String(".pdf"))) return "application/pdf";
+    if (lower.endsWith(QLatin1String(".xml"))) return "application/xml";
+    return "application/octet-stream";
+}
+
+// The display name before an address: a quoted string of plain ASCII, else encoded words.
+QByteArray mailbox(const QString &name, const QString &address) {
+    QString plain = name;
+    plain.replace(QRegularExpression(QStringLiteral("[\\r\\n\\t]")), QStringLiteral(" "));
+    plain = plain.trimmed();
+    if (plain.isEmpty()) return "<" + address.toLatin1() + ">";
+    static const QRegularExpression simple(QStringLiteral("^[A-Za-z0-9 .,&()/-]*$"));
+    const QByteArray shown = simple.match(plain).hasMatch() ? "\"" + plain.toLatin1() + "\"" : encodedWord(plain);
+    return shown + " <" + address.toLatin1() + ">";
+}
+
+}  // namespace
+
+bool isPlainAddress(const QString &address) {
+    static const QRegularExpression pattern(QStringLiteral(
+        "^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*"
+        "[A-Za-z0-9])?)*$"));
+    return address.size() <= 254 && pattern.match(address).hasMatch();
+}
+
+QStringList parseAddressList(const QString &text, QString *error) {
+    QStringList addresses;
+    for (const QString &entry : text.split(QRegularExpression(QStringLiteral("[,;]")))) {
+        const QString address = entry.trimmed();
+        if (address.isEmpty()) continue;
+        if (!isPlainAddress(address)) {
+            if (error != nullptr) *error = QStringLiteral("O endereço de e-mail \"%1\" não é válido.").arg(address);
+            return {};
+        }
+        addresses << address;
+    }
+    if (addresses.isEmpty() && error != nullptr) *error = QStringLiteral("Nenhum endereço de e-mail informado.");
+    return addresses;
+}
+
+QByteArray encodedWord(const QString &text) {
+    QString plain = text;
+    plain.replace(QRegularExpression(QStringLiteral("[\\r\\n\\t]")), QStringLiteral(" "));
+    bool printable = !plain.contains(QLatin1String("=?"));
+    for (const QChar ch : plain) {
+        if (ch.unicode() < 0x20 || ch.unicode() > 0x7e) printable = false;
+    }
+    if (printable) return plain.toLatin1();
+    // Words of at most 45 bytes (60 base64 characters), cut between characters, so that each
+    // stays under the 75 characters an encoded word may have.
+    QList<QByteArray> words;
+    QByteArray chunk;
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        QString character(plain.at(i));
+        if (plain.at(i).isHighSurrogate() && i + 1 < plain.size()) character += plain.at(++i);
+        const QByteArray bytes = character.toUtf8();
+        if (chunk.size() + bytes.size() > 45) {
+            words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+            chunk.clear();
+        }
+        chunk += bytes;
+    }
+    if (!chunk.isEmpty()) words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+    return words.join(' ');
+}
+
+MailOutcome sendMail(const MailAccount &account, const MailMessage &message, const Clock &clock) {
+    MailOutcome outcome;
+    initCurl();
+    const IniFile ini(AppFolder::configFilePath());
+    const long connectMs = secondsSetting(ini, connectTimeoutKey(), kTempoLimiteConexaoPadrao);
+    const long totalMs = secondsSetting(ini, totalTimeoutKey(), kTempoLimiteTotalPadrao);
+    const ExtraTrust trust = readExtraTrust();
+    if (!trust.error.isEmpty()) {
+        outcome.error = trust.error;
+        return outcome;
+    }
+
+    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+    if (!curl) {
+        outcome.error = QStringLiteral("O cliente de e-mail não pôde ser iniciado.");
+        return outcome;
+    }
+    CURL *handle = curl.get();
+
+    // Headers: every text of the order or the settings reaches them encoded or checked, never raw.
+    std::unique_ptr<curl_slist, SlistFree> headers;
+    std::unique_ptr<curl_slist, SlistFree> recipients;
+    const auto append = [](std::unique_ptr<curl_slist, SlistFree> &list, const QByteArray &line) {
+        curl_slist *longer = curl_slist_append(list.get(), line.constData());
+        if (longer == nullptr) return false;
+        (void)list.release();
+        list.reset(longer);
+        return true;
+    };
+    QList<QByteArray> to;
+    bool listed = true;
+    for (const QString &recipient : message.recipients) {
+        to << recipient.toLatin1();
+        listed = listed && append(recipients, "<" + recipient.toLatin1() + ">");
+    }
+    listed = listed && append(headers, "Date: " + mailDate(clock())) &&
+             append(headers, "From: " + mailbox(message.senderName, account.sender)) &&
+             append(headers, "To: " + to.join(", ")) && append(headers, "Subject: " + encodedWord(message.subject));
+
+    std::unique_ptr<curl_mime, MimeFree> mime(curl_mime_init(handle));
+    const QByteArray body = message.bodyLines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+    curl_mimepart *text = mime ? curl_mime_addpart(mime.get()) : nullptr;
+    listed = listed && text != nullptr && curl_mime_data(text, body.constData(), size_t(body.size())) == CURLE_OK &&
+             curl_mime_type(text, "text/plain; charset=UTF-8") == CURLE_OK &&
+             curl_mime_encoder(text, "quoted-printable") == CURLE_OK;
+    QList<QByteArray> names;
+    for (const MailAttachment &attachment : message.attachments) {
+        names << encodedWord(attachment.name);
+        curl_mimepart *part = listed ? curl_mime_addpart(mime.get()) : nullptr;
+        listed = part != nullptr &&
+                 curl_mime_data(part, attachment.content.constData(), size_t(attachment.content.size())) == CURLE_OK &&
+                 curl_mime_filename(part, names.constLast().constData()) == CURLE_OK &&
+                 curl_mime_type(part, mimeType(attachment.name).constData()) == CURLE_OK &&
+                 curl_mime_encoder(part, "base64") == CURLE_OK;
+    }
+    if (!listed) {
+        outcome.error = QStringLiteral("A mensagem não pôde ser montada.");
+        return outcome;
+    }
+
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const QByteArray url = "smtp://" + QUrl::toAce(account.server) + ":" + QByteArray::number(account.port);
+    const QByteArray from = "<" + account.sender.toLatin1() + ">";
+    const QByteArray user = account.user.toUtf8();
+    const QByteArray password = account.password.toUtf8();
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "smtp");
+    curl_easy_setopt(handle, CURLOPT_PROXY, "");
+    // STARTTLS or nothing: the login and the message never travel in the clear.
+    curl_easy_setopt(handle, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, prepareTls);
+    curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &trust.certificates);
+    curl_easy_setopt(handle, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, totalMs);
+    curl_easy_setopt(handle, CURLOPT_MAIL_FROM, from.constData());
+    curl_easy_setopt(handle, CURLOPT_MAIL_RCPT, recipients.get());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_MIMEPOST, mime.get());
+
+    const CURLcode code = curl_easy_perform(handle);
+    if (code != CURLE_OK) {
+        outcome.loginDenied = code == CURLE_LOGIN_DENIED;
+        QString reason = QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code));
+        long reply = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply);
+        if (reply >= 400) reason += QStringLiteral(" (resposta do servidor: %1)").arg(reply);
+        outcome.error = reason;
+        return outcome;
+    }
+    outcome.sent = true;
+    return outcome;
+}

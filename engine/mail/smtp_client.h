@@ -1,0 +1,54 @@
+// Sending one message through the program's mail account: SMTP with STARTTLS required before the
+// login, the server's certificate and host name verified against the system's bundle and the
+// further CA file of [Transmissao] ArquivoCAAdicional, a MIME message of UTF-8 text and base64
+// attachments whose header texts are RFC 2047 encoded words.
+#pragma once
+
+#include "common/clock.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct MailAccount {
+    QString server;  // host name
+    int port = 0;
+    QString user;
+    QString password;
+    QString sender;  // the sender address
+};
+
+struct MailAttachment {
+    QString name;  // the file name shown to the receiver
+    QByteArray content;
+};
+
+struct MailMessage {
+    QString senderName;  // display name of the sender
+    QStringList recipients;
+    QString subject;
+    QStringList bodyLines;
+    QList<MailAttachment> attachments;
+};
+
+// The addresses of a recipient text: one address or a list separated by "," or ";" (blanks around
+// them and empty entries ignored). Nothing, with the reason in `error`, when the text holds no
+// address or one entry is not a plain address (local part "@" domain; no blank, quote, angle
+// bracket or line break, so no entry can add a header or a recipient).
+QStringList parseAddressList(const QString &text, QString *error);
+bool isPlainAddress(const QString &address);
+
+// `text` for a header: as it stands when it is printable ASCII, else RFC 2047 encoded words
+// (UTF-8, base64). Line breaks and tabs become blanks first.
+QByteArray encodedWord(const QString &text);
+
+struct MailOutcome {
+    bool sent = false;         // the server accepted the message
+    bool loginDenied = false;  // the server refused the user and password
+    QString error;             // why it was not sent
+};
+
+// Reads the timeouts of [Transmissao] and the trust of tls_trust.h now, connects, upgrades with
+// STARTTLS (a server that does not offer it gets no login and no message), logs in and sends.
+MailOutcome sendMail(const MailAccount &account, const MailMessage &message, const Clock &clock = systemClock());

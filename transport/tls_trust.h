@@ -1,0 +1,24 @@
+// The certificate authorities the program trusts for its TLS connections beside the system's
+// bundle: the further CA file that [Transmissao] ArquivoCAAdicional may name. The web-service calls
+// add the ICP-Brasil roots to it; mail and update connections take it as it stands.
+#pragma once
+
+#include <QString>
+
+#include <openssl/x509.h>
+
+#include <memory>
+#include <vector>
+
+struct ExtraTrust {
+    std::vector<std::shared_ptr<X509>> certificates;  // empty when the setting names no file
+    QString error;  // the setting names a file that cannot be read or holds no PEM certificate
+};
+
+// Reads the file the setting names now (a relative path is taken from the application folder).
+ExtraTrust readExtraTrust();
+
+// Adds `certificates` to the trust store of the OpenSSL context that libcurl is setting up (the
+// `SSL_CTX *` its CURLOPT_SSL_CTX_FUNCTION receives). A certificate the store holds already is no
+// error. Give the transfer CURLOPT_CA_CACHE_TIMEOUT 0, so that the store is the context's own.
+void addToTrustStore(void *sslContext, const std::vector<std::shared_ptr<X509>> &certificates);
