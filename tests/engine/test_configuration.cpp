@@ -157,7 +157,7 @@ private slots:
         const IniFile written(ini_);
         int keys = 0;
         for (const QString &section : written.sections()) keys += int(written.keys(section).size());
-        QCOMPARE(keys, 31);
+        QCOMPARE(keys, 36);
         QVERIFY(!written.valueExists(QStringLiteral("IBDB"), QStringLiteral("Password")));
 
         // A second call leaves the file alone: not even rewritten.
