@@ -60,14 +60,38 @@ QByteArray mimeType(const QString &name) {
     return "application/octet-stream";
 }
 
-// The display name before an address: a quoted string of plain ASCII, else encoded words.
-QByteArray mailbox(const QString &name, const QString &address) {
-    QString plain = name;
+QString withoutLineBreaks(const QString &text) {
+    QString plain = text;
     plain.replace(QRegularExpression(QStringLiteral("[\\r\\n\\t]")), QStringLiteral(" "));
-    plain = plain.trimmed();
+    return plain;
+}
+
+// RFC 2047 words (UTF-8, base64) of at most 45 bytes each (60 base64 characters), cut between
+// characters, so that each stays under the 75 characters an encoded word may have.
+QByteArray encodedWords(const QString &text) {
+    QList<QByteArray> words;
+    QByteArray chunk;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QString character(text.at(i));
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size()) character += text.at(++i);
+        const QByteArray bytes = character.toUtf8();
+        if (chunk.size() + bytes.size() > 45) {
+            words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+            chunk.clear();
+        }
+        chunk += bytes;
+    }
+    if (!chunk.isEmpty()) words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+    return words.join(' ');
+}
+
+// The display name before an address: a quoted string of letters, digits and a few marks that mean
+// nothing in an address header, else encoded words.
+QByteArray mailbox(const QString &name, const QString &address) {
+    const QString plain = withoutLineBreaks(name).trimmed();
     if (plain.isEmpty()) return "<" + address.toLatin1() + ">";
     static const QRegularExpression simple(QStringLiteral("^[A-Za-z0-9 .,&()/-]*$"));
-    const QByteArray shown = simple.match(plain).hasMatch() ? "\"" + plain.toLatin1() + "\"" : encodedWord(plain);
+    const QByteArray shown = simple.match(plain).hasMatch() ? "\"" + plain.toLatin1() + "\"" : encodedWords(plain);
     return shown + " <" + address.toLatin1() + ">";
 }
 
@@ -96,29 +120,12 @@ QStringList parseAddressList(const QString &text, QString *error) {
 }
 
 QByteArray encodedWord(const QString &text) {
-    QString plain = text;
-    plain.replace(QRegularExpression(QStringLiteral("[\\r\\n\\t]")), QStringLiteral(" "));
+    const QString plain = withoutLineBreaks(text);
     bool printable = !plain.contains(QLatin1String("=?"));
     for (const QChar ch : plain) {
         if (ch.unicode() < 0x20 || ch.unicode() > 0x7e) printable = false;
     }
-    if (printable) return plain.toLatin1();
-    // Words of at most 45 bytes (60 base64 characters), cut between characters, so that each
-    // stays under the 75 characters an encoded word may have.
-    QList<QByteArray> words;
-    QByteArray chunk;
-    for (qsizetype i = 0; i < plain.size(); ++i) {
-        QString character(plain.at(i));
-        if (plain.at(i).isHighSurrogate() && i + 1 < plain.size()) character += plain.at(++i);
-        const QByteArray bytes = character.toUtf8();
-        if (chunk.size() + bytes.size() > 45) {
-            words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
-            chunk.clear();
-        }
-        chunk += bytes;
-    }
-    if (!chunk.isEmpty()) words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
-    return words.join(' ');
+    return printable ? plain.toLatin1() : encodedWords(plain);
 }
 
 MailOutcome sendMail(const MailAccount &account, const MailMessage &message, const Clock &clock) {

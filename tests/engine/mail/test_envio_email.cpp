@@ -214,6 +214,19 @@ private slots:
         }
     }
 
+    // A name with a line break stays inside its own header: no header or recipient is added.
+    void nameCannotAddHeaders() {
+        SetColumn(refused_, QStringLiteral("NOME_EMITENTE"), QStringLiteral("Padaria\r\nBcc: intruso@exemplo.test"));
+        const ResultadoEmail result = EnviarRelatorioErro(fixture_.Generation().Dm(), refused_, Ambiente());
+        QVERIFY2(result.enviado, qPrintable(result.error));
+        const SmtpTestServer::Message m = server_.messages().constLast();
+        QCOMPARE(m.rcptTos, QStringList{kSupport});
+        QVERIFY2(!m.headerNames.contains(QStringLiteral("Bcc"), Qt::CaseInsensitive), qPrintable(m.rawHeaders));
+        QCOMPARE(m.subject, QStringLiteral("Relatorio de erro NFe:Padaria  Bcc: intruso@exemplo.test"));
+        QCOMPARE(m.fromName.simplified(), QStringLiteral("Padaria Bcc: intruso@exemplo.test"));
+        QCOMPARE(m.fromAddress, kUser);
+    }
+
     // Refused before connecting: the server hears nothing, the user is told why.
     void refusedBeforeConnecting_data() {
         QTest::addColumn<QString>("column");
