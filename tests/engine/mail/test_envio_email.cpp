@@ -110,10 +110,12 @@ private slots:
     }
     void cleanup() {
         QVERIFY2(Questions().problems().isEmpty(), qPrintable(Questions().problems().join(u'\n')));
-        // The password in no file of the application folder or the server's records, and in no log.
+        // The password in no file of the application folder or the server's records, in no message to
+        // the user and in no log.
         const QByteArray secret = kPassword.toUtf8();
         QCOMPARE(FilesHolding(fixture_.Generation().Home(), secret), QStringList());
         QCOMPARE(FilesHolding(server_.recordFolder(), secret), QStringList());
+        for (const QString &text : Questions().texts()) QVERIFY2(!text.contains(kPassword), qPrintable(text));
         QMutexLocker lock(&gLogMutex);
         for (const QString &line : std::as_const(gLog)) QVERIFY2(!line.contains(kPassword), qPrintable(line));
     }
