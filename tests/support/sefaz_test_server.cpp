@@ -211,6 +211,15 @@ QStringList SefazTestServer::connections() const {
     return result;
 }
 
+QStringList SefazTestServer::held() const {
+    QStringList result;
+    const QString folder = dir_->filePath(QStringLiteral("record"));
+    for (const QString &name : Recorded(folder, QStringLiteral("held-*.json"))) {
+        result.append(ReadJson(folder + QLatin1Char('/') + name).value(QStringLiteral("path")).toString());
+    }
+    return result;
+}
+
 void SefazTestServer::clearRecords() {
     QDir folder(dir_->filePath(QStringLiteral("record")));
     for (const QString &name : folder.entryList(QDir::Files)) folder.remove(name);

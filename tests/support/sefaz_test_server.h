@@ -110,6 +110,9 @@ public:
     // What arrived so far, in order, and the connections accepted (with their handshake outcome).
     QList<Request> requests() const;
     QStringList connections() const;
+    // The paths of the requests held without an answer so far (a simulated authority's held batch
+    // is processed by then).
+    QStringList held() const;
     // Forgets what was recorded.
     void clearRecords();
 

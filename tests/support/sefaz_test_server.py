@@ -13,7 +13,8 @@ HTTP 400 with an HTML page, whatever the script says.
 Every connection and every request is recorded as a JSON file in the record folder (written to a
 temporary name and renamed): conn-<n>.json {"handshake": "ok" | "failed: ..."} and req-<n>.json
 {"method", "path", "headers": [[name, value]...], "body_base64", "client_sha256", "envelope"}, where
-"envelope" is "ok", "malformed: <reason>" or "" (not a POST).
+"envelope" is "ok", "malformed: <reason>" or "" (not a POST); a request held without an answer
+(after a simulated authority has processed it) adds held-<n>.json {"path"}.
 
 A path whose entry holds "authority": "autorizacao" or "retautorizacao" is answered by a simulated
 authority instead, configured by the script's "authority" object (state is kept until its "id"
@@ -128,6 +129,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def hang(self):
+        record(self.server.record_dir, "held-%04d.json" % next_number(), {"path": self.path})
         deadline = time.monotonic() + 120
         while time.monotonic() < deadline:
             readable, _, _ = select.select([self.connection], [], [], 0.5)

@@ -1,6 +1,7 @@
 #include "tests/engine/issuing/road_fixture.h"
 
 #include "common/ini_file.h"
+#include "engine/database/database_settings.h"
 #include "engine/database/sql_statement.h"
 #include "tests/support/sample_records.h"
 #include "tests/support/schema_validation.h"
@@ -16,8 +17,27 @@ namespace {
 const QString kPassword = QStringLiteral("senha-do-teste");
 }
 
+QString RoadFixture::CertificatePassword() { return kPassword; }
+
+void RoadFixture::CloseConnections() {
+    for (TDM1 *dm : {&generation_.Dm(), &generation_.OtherWorkstation()}) {
+        dm->IBTransaction1.commit();
+        dm->IBDatabase1.close();
+    }
+}
+
+bool RoadFixture::ReopenConnections(QString *error) {
+    const std::optional<DatabaseSettings> settings = databaseSettingsFromConfiguration();
+    if (!settings) {
+        *error = QStringLiteral("no database settings");
+        return false;
+    }
+    DatabaseSettings other = *settings;
+    other.password = QStringLiteral("masterkey");
+    return generation_.Dm().connect(*settings, error) && generation_.OtherWorkstation().connect(other, error);
+}
+
 bool RoadFixture::SetUp(QString *error) {
-    if (!generation_.SetUp(error)) return false;
     if (!scratch_.isValid()) {
         *error = QStringLiteral("no temporary folder");
         return false;
@@ -30,6 +50,10 @@ bool RoadFixture::SetUp(QString *error) {
         *error = QStringLiteral("certificate files not written");
         return false;
     }
+    // The server starts before the database is opened: a process started later inherits the
+    // engine's open database file, with its lock, and holds it as long as it runs.
+    if (!server_.start(server_certificate_, ca_.certificate(), error)) return false;
+    if (!generation_.SetUp(error)) return false;
     const QString home = generation_.Home();
     QDir().mkpath(home + QStringLiteral("/Certificados"));
     const QString written = WritePkcs12(home + QStringLiteral("/Certificados/empresa.pfx"), company_, kPassword);
@@ -43,7 +67,6 @@ bool RoadFixture::SetUp(QString *error) {
     defaults.close();
     chooser_ = std::make_unique<PasswordChooser>(kPassword);
     chooserInUse_ = std::make_unique<ScopedCertificateChooser>(*chooser_);
-    if (!server_.start(server_certificate_, ca_.certificate(), error)) return false;
     QFile hosts(home + QStringLiteral("/sefaz_hosts_3.10.csv"));
     if (!hosts.open(QIODevice::WriteOnly)) return false;
     hosts.write(server_.hostTable());

@@ -67,6 +67,13 @@ public:
 
     void SetDetailed(bool detailed);
 
+    // The certificate password the chooser gives.
+    static QString CertificatePassword();
+    // Closes this process's connections to the database (DM1's and the other workstation's), so
+    // that another process's embedded engine may open the file, and opens them again.
+    void CloseConnections();
+    bool ReopenConnections(QString *error);
+
 private:
     GenerationFixture generation_;
     QTemporaryDir scratch_;
