@@ -270,7 +270,10 @@ std::optional<QString> formatoQuantidade(const QString &documentText) {
     return formatoBrasileiro(*value, 3);
 }
 
-QString mascaraCpfCnpj(const QString &d) {
+QString mascaraCpfCnpj(const QString &document) {
+    // Registers keep the document punctuated or not; the mask goes on its digits.
+    QString d = document.trimmed();
+    d.remove(QLatin1Char('.')).remove(QLatin1Char('/')).remove(QLatin1Char('-'));
     if (d.size() == 14)
         return d.mid(0, 2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' + d.mid(12, 2);
     if (d.size() == 11) return d.mid(0, 3) + u'.' + d.mid(3, 3) + u'.' + d.mid(6, 3) + u'-' + d.mid(9, 2);

@@ -33,7 +33,8 @@ QString formatoBrasileiro(Decimal value, int decimals);
 // quantity and weight ("#,###,##0.000"). Nothing for a text that is no number.
 std::optional<QString> formatoMoeda(const QString &documentText);
 std::optional<QString> formatoQuantidade(const QString &documentText);
-// CNPJ of 14 characters "12.345.678/0001-95", CPF of 11 "123.456.789-01", any other length "".
+// CNPJ of 14 characters "12.345.678/0001-95", CPF of 11 "123.456.789-01", any other length "";
+// punctuation already in the text is left out first.
 QString mascaraCpfCnpj(const QString &document);
 // "YYYY-MM-DD..." as "DD/MM/YYYY"; an empty date gives "//".
 QString dataDocumento(const QString &documentDate);

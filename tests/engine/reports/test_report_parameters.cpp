@@ -132,6 +132,7 @@ private slots:
         QTest::newRow("CNPJ 14") << "mask" << "12345678000195" << "12.345.678/0001-95";
         QTest::newRow("CPF 11") << "mask" << "12345678901" << "123.456.789-01";
         QTest::newRow("13 characters") << "mask" << "1234567890123" << "";
+        QTest::newRow("CNPJ stored punctuated") << "mask" << "11.222.333/0001-81" << "11.222.333/0001-81";
         QTest::newRow("date") << "date" << "2015-04-20T10:00:00-03:00" << "20/04/2015";
         QTest::newRow("empty date") << "date" << "" << "//";
     }
