@@ -118,8 +118,9 @@ QString gerarEvento(EventReportKind kind, TDM1 &dm, int codPedidos, int codEvent
     if (!CarregarPedido(dm, codPedidos, pedido, pastaArquivos, &error)) return falha + error;
     if (pastaArquivos.isEmpty()) return falha + QStringLiteral("o emitente do pedido não tem pasta de arquivos.");
     const QString mes = clock().toString(QStringLiteral("MMyyyy"));
-    const QString pasta = AppFolder::fromStoredPath(pastaArquivos) + QLatin1Char('/') + mes +
-                          (carta ? QStringLiteral("/CartaCorrecao/Carta_PDF/") : QStringLiteral("/Cancelamento/Cancelamento_PDF/"));
+    const QString pasta =
+        AppFolder::fromStoredPath(pastaArquivos) + QLatin1Char('/') + mes +
+        (carta ? QStringLiteral("/CartaCorrecao/Carta_PDF/") : QStringLiteral("/Cancelamento/Cancelamento_PDF/"));
     QDir().mkpath(pasta);
     if (!QFileInfo(answerFile).isFile()) return textoMenos2(answerFile);
     const QString layoutName = carta ? kCartaLayout : kCancelamentoLayout;

@@ -33,8 +33,8 @@ struct LayoutElement {
 };
 
 struct LayoutBand {
-    double firstPageTop = 0;  // where the band starts on the first page
-    double otherPagesTop = 0;  // and on the following pages
+    double firstPageTop = 0;        // where the band starts on the first page
+    double otherPagesTop = 0;       // and on the following pages
     QList<LayoutElement> elements;  // y relative to the band's top
 };
 

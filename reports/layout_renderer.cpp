@@ -95,8 +95,8 @@ QStringList LayoutRenderer::wrap(const QString &text, double width, double point
     return lines;
 }
 
-LayoutRenderer::Fitted LayoutRenderer::fit(const QString &text, double width, double height, double points,
-                                           bool bold, bool continues) const {
+LayoutRenderer::Fitted LayoutRenderer::fit(const QString &text, double width, double height, double points, bool bold,
+                                           bool continues) const {
     Fitted f;
     for (double size = points;; size -= 0.5) {
         if (size < kMinimumPoints) size = kMinimumPoints;
@@ -146,8 +146,8 @@ QRectF LayoutRenderer::valueRect(const LayoutElement &e) const {
 int LayoutRenderer::rowCapacity(bool firstPage) const {
     const LayoutTable &t = layout_.table;
     if (!t.present) return 0;
-    const double area = firstPage ? t.firstBottom - t.firstTop - t.headerHeight
-                                  : t.otherBottom - t.otherTop - t.headerHeight;
+    const double area =
+        firstPage ? t.firstBottom - t.firstTop - t.headerHeight : t.otherBottom - t.otherTop - t.headerHeight;
     return int(std::floor((area + 0.001) / (lineHeight(t.size, false) + 2 * t.padding)));
 }
 
@@ -281,36 +281,37 @@ void LayoutRenderer::drawElement(QPainter &p, double scale, const LayoutElement 
     e.y2 += top;
     const QRectF box(e.x * scale, e.y * scale, e.w * scale, e.h * scale);
     switch (e.type) {
-    case LayoutElement::Type::Line:
-        p.drawLine(QPointF(e.x * scale, e.y * scale), QPointF(e.x2 * scale, e.y2 * scale));
-        return;
-    case LayoutElement::Type::Image: {
-        const QString path = params_.values.value(e.param);
-        if (path.isEmpty()) return;
-        QImageReader reader(path);
-        const QImage image = reader.read();
-        if (image.isNull()) return;
-        const QSizeF fitted = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
-        p.drawImage(QRectF(box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2,
-                           fitted.width(), fitted.height()),
-                    image);
-        return;
-    }
-    case LayoutElement::Type::Barcode: {
-        const QString digits = params_.values.value(e.param);
-        if (!digits.isEmpty()) Code128C::draw(p, box, digits);
-        return;
-    }
-    case LayoutElement::Type::List: {
-        if (e.border) p.drawRect(box);
-        if (!e.caption.isEmpty())
-            drawLines(p, scale, {e.caption}, QRectF(e.x + kInset, e.y + 0.3, e.w, 3), kCaptionPoints, false, Qt::AlignLeft);
-        for (const auto &[lines, at] : listCells_.value(index))
-            drawLines(p, scale, lines, QRectF(at.x(), at.y() + top, e.w, e.h), e.size, e.bold, Qt::AlignLeft);
-        return;
-    }
-    case LayoutElement::Type::Box:
-        break;
+        case LayoutElement::Type::Line:
+            p.drawLine(QPointF(e.x * scale, e.y * scale), QPointF(e.x2 * scale, e.y2 * scale));
+            return;
+        case LayoutElement::Type::Image: {
+            const QString path = params_.values.value(e.param);
+            if (path.isEmpty()) return;
+            QImageReader reader(path);
+            const QImage image = reader.read();
+            if (image.isNull()) return;
+            const QSizeF fitted = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+            p.drawImage(QRectF(box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2,
+                               fitted.width(), fitted.height()),
+                        image);
+            return;
+        }
+        case LayoutElement::Type::Barcode: {
+            const QString digits = params_.values.value(e.param);
+            if (!digits.isEmpty()) Code128C::draw(p, box, digits);
+            return;
+        }
+        case LayoutElement::Type::List: {
+            if (e.border) p.drawRect(box);
+            if (!e.caption.isEmpty())
+                drawLines(p, scale, {e.caption}, QRectF(e.x + kInset, e.y + 0.3, e.w, 3), kCaptionPoints, false,
+                          Qt::AlignLeft);
+            for (const auto &[lines, at] : listCells_.value(index))
+                drawLines(p, scale, lines, QRectF(at.x(), at.y() + top, e.w, e.h), e.size, e.bold, Qt::AlignLeft);
+            return;
+        }
+        case LayoutElement::Type::Box:
+            break;
     }
     if (e.border) p.drawRect(box);
     if (!e.caption.isEmpty())
@@ -354,7 +355,8 @@ bool LayoutRenderer::render(QPagedPaintDevice &device, QString *error) const {
         const Page &plan = pages_[page];
         if (t.present && (page == 0 || plan.rowCount > 0)) {
             const double top = page == 0 ? t.firstTop : t.otherTop;
-            double bottom = page == 0 ? t.firstBottom : top + t.headerHeight;
+            // The frame spans the first page's table area unless continued text follows the rows there.
+            double bottom = page == 0 && plan.flow.isEmpty() ? t.firstBottom : top + t.headerHeight;
             if (plan.rowCount > 0) {
                 const Row &last = rows_[plan.firstRow + plan.rowCount - 1];
                 bottom = qMax(bottom, last.y + last.height);
@@ -369,7 +371,8 @@ bool LayoutRenderer::render(QPagedPaintDevice &device, QString *error) const {
                 const LayoutColumn &column = t.columns[c];
                 if (c > 0) p.drawLine(QPointF(x * scale, top * scale), QPointF(x * scale, bottom * scale));
                 const QRectF headerRect(x + 0.3, top + 0.3, column.width - 0.6, t.headerHeight - 0.6);
-                const Fitted caption = fit(column.caption, headerRect.width(), headerRect.height(), t.headerSize, false, false);
+                const Fitted caption =
+                    fit(column.caption, headerRect.width(), headerRect.height(), t.headerSize, false, false);
                 drawLines(p, scale, caption.lines, headerRect, caption.size, false, Qt::AlignHCenter);
                 for (int r = plan.firstRow; r < plan.firstRow + plan.rowCount; ++r) {
                     const Row &row = rows_[r];
@@ -382,8 +385,8 @@ bool LayoutRenderer::render(QPagedPaintDevice &device, QString *error) const {
         }
         const double flowLeft = t.present ? t.left : layout_.flowLeft;
         for (const FlowLine &line : plan.flow) {
-            drawLines(p, scale, {line.text}, QRectF(flowLeft, line.y, layout_.flowWidth, rowLineHeight_), kMinimumPoints,
-                      line.caption, Qt::AlignLeft);
+            drawLines(p, scale, {line.text}, QRectF(flowLeft, line.y, layout_.flowWidth, rowLineHeight_),
+                      kMinimumPoints, line.caption, Qt::AlignLeft);
         }
     }
     if (!p.end()) {

@@ -77,7 +77,7 @@ private:
     ReportParameters params_;
     QList<Row> rows_;
     QList<Page> pages_;
-    QHash<int, Fitted> firstPageFits_;  // continuing boxes of the first page, by element index
+    QHash<int, Fitted> firstPageFits_;                          // continuing boxes of the first page, by element index
     QHash<int, QList<QPair<QStringList, QPointF>>> listCells_;  // list elements: lines at their places
     double rowLineHeight_ = 3;
     QImage reference_;  // the device text is measured on, 1200 dpi

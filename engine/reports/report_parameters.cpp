@@ -62,15 +62,21 @@ void itemIcms(const std::shared_ptr<IXMLICMS> &icms, QMap<QString, QString> &ite
     };
     set(QStringLiteral("000"), QString(), QString(), QString());
     // Each present group replaces what an earlier one gave; ICMS30, 40 and 60 only give their CST.
-    if (auto g = icms->Get_ICMS00(); !g->Get_CST().isEmpty()) set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
-    if (auto g = icms->Get_ICMS10(); !g->Get_CST().isEmpty()) set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
-    if (auto g = icms->Get_ICMS20(); !g->Get_CST().isEmpty()) set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+    if (auto g = icms->Get_ICMS00(); !g->Get_CST().isEmpty())
+        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+    if (auto g = icms->Get_ICMS10(); !g->Get_CST().isEmpty())
+        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+    if (auto g = icms->Get_ICMS20(); !g->Get_CST().isEmpty())
+        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
     if (auto g = icms->Get_ICMS30(); !g->Get_CST().isEmpty()) item[QStringLiteral("cst_Prod")] = g->Get_CST();
     if (auto g = icms->Get_ICMS40(); !g->Get_CST().isEmpty()) item[QStringLiteral("cst_Prod")] = g->Get_CST();
-    if (auto g = icms->Get_ICMS51(); !g->Get_CST().isEmpty()) set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+    if (auto g = icms->Get_ICMS51(); !g->Get_CST().isEmpty())
+        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
     if (auto g = icms->Get_ICMS60(); !g->Get_CST().isEmpty()) item[QStringLiteral("cst_Prod")] = g->Get_CST();
-    if (auto g = icms->Get_ICMS70(); !g->Get_CST().isEmpty()) set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
-    if (auto g = icms->Get_ICMS90(); !g->Get_CST().isEmpty()) set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+    if (auto g = icms->Get_ICMS70(); !g->Get_CST().isEmpty())
+        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+    if (auto g = icms->Get_ICMS90(); !g->Get_CST().isEmpty())
+        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
     // Simples Nacional: the CSOSN, and the own ICMS of ICMSSN900.
     if (auto g = icms->Get_ICMSSN101(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
     if (auto g = icms->Get_ICMSSN102(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
@@ -100,9 +106,9 @@ ReportParameters danfeParameters(const QString &nfeFile, const Pedido &pedido, c
                                        QStringLiteral(" OS PRODUTOS CONSTANTES DA NOTA FISCAL INDICADA AO LADO");
     v[QStringLiteral("End_Cab")] = ender->Get_xLgr() + QStringLiteral(", ") + ender->Get_nro() + QStringLiteral(" - ") +
                                    ender->Get_xCpl() + QStringLiteral(" - ") + ender->Get_xBairro() +
-                                   QStringLiteral(" - ") + ender->Get_xMun() + QStringLiteral(" - ") +
-                                   ender->Get_UF() + QStringLiteral("- CEP: ") + ender->Get_CEP() +
-                                   QStringLiteral(" - Fone: ") + ender->Get_fone();
+                                   QStringLiteral(" - ") + ender->Get_xMun() + QStringLiteral(" - ") + ender->Get_UF() +
+                                   QStringLiteral("- CEP: ") + ender->Get_CEP() + QStringLiteral(" - Fone: ") +
+                                   ender->Get_fone();
     const QString chave = inf->Get_Id().mid(3);
     QStringList grupos;
     for (int i = 0; i < chave.size(); i += 4) grupos << chave.mid(i, 4);
@@ -140,10 +146,12 @@ ReportParameters danfeParameters(const QString &nfeFile, const Pedido &pedido, c
 
     const auto tot = inf->Get_total()->Get_ICMSTot();
     const std::pair<const char *, QString> totais[] = {
-        {"vBC_ICMSTot", tot->Get_vBC()},     {"vICMS_ICMSTot", tot->Get_vICMS()}, {"vBCST_ICMSTot", tot->Get_vBCST()},
-        {"vST_ICMSTot", tot->Get_vST()},     {"vProd_ICMSTot", tot->Get_vProd()}, {"vFrete_ICMSTot", tot->Get_vFrete()},
-        {"vSeg_ICMSTot", tot->Get_vSeg()},   {"vDesc_ICMSTot", tot->Get_vDesc()}, {"vNF_ICMSTot", tot->Get_vNF()},
-        {"vOutro_ICMSTot", tot->Get_vOutro()}, {"vIPI_ICMSTot", tot->Get_vIPI()},
+        {"vBC_ICMSTot", tot->Get_vBC()},     {"vICMS_ICMSTot", tot->Get_vICMS()},
+        {"vBCST_ICMSTot", tot->Get_vBCST()}, {"vST_ICMSTot", tot->Get_vST()},
+        {"vProd_ICMSTot", tot->Get_vProd()}, {"vFrete_ICMSTot", tot->Get_vFrete()},
+        {"vSeg_ICMSTot", tot->Get_vSeg()},   {"vDesc_ICMSTot", tot->Get_vDesc()},
+        {"vNF_ICMSTot", tot->Get_vNF()},     {"vOutro_ICMSTot", tot->Get_vOutro()},
+        {"vIPI_ICMSTot", tot->Get_vIPI()},
     };
     for (const auto &[name, text] : totais) v[QLatin1String(name)] = moeda(QLatin1String(name), text);
 
@@ -159,11 +167,20 @@ ReportParameters danfeParameters(const QString &nfeFile, const Pedido &pedido, c
     const int modFrete = transp->Get_modFrete().trimmed().toInt(&inteiro);
     if (!inteiro) throw ParameterError(QStringLiteral("modFrete: \"%1\" não é um número").arg(transp->Get_modFrete()));
     switch (modFrete) {
-    case 0: v[QStringLiteral("modFrete")] = QStringLiteral("0 - Emitente"); break;
-    case 1: v[QStringLiteral("modFrete")] = QStringLiteral("1 - Destinatário"); break;
-    case 2: v[QStringLiteral("modFrete")] = QStringLiteral("2 - Terceiros"); break;
-    case 9: v[QStringLiteral("modFrete")] = QStringLiteral("9 - Sem Frete"); break;
-    default: break;
+        case 0:
+            v[QStringLiteral("modFrete")] = QStringLiteral("0 - Emitente");
+            break;
+        case 1:
+            v[QStringLiteral("modFrete")] = QStringLiteral("1 - Destinatário");
+            break;
+        case 2:
+            v[QStringLiteral("modFrete")] = QStringLiteral("2 - Terceiros");
+            break;
+        case 9:
+            v[QStringLiteral("modFrete")] = QStringLiteral("9 - Sem Frete");
+            break;
+        default:
+            break;
     }
     const auto veiculo = transp->Get_veicTransp();
     v[QStringLiteral("antt")] = veiculo->Get_RNTC();
@@ -184,15 +201,17 @@ ReportParameters danfeParameters(const QString &nfeFile, const Pedido &pedido, c
     const auto fat = cobr->Get_fat();
     if (!fat->Get_nFat().isEmpty() && !fat->Get_vLiq().isEmpty()) {
         v[QStringLiteral("Fat_Cobr")] = QStringLiteral("Pagto a Prazo / Num.: ") + fat->Get_nFat() +
-                                        QStringLiteral(" / V. Orig.: ") + moedaOpcional(QStringLiteral("vOrig"), fat->Get_vOrig()) +
+                                        QStringLiteral(" / V. Orig.: ") +
+                                        moedaOpcional(QStringLiteral("vOrig"), fat->Get_vOrig()) +
                                         QStringLiteral(" / V. Liq.: ") + moeda(QStringLiteral("vLiq"), fat->Get_vLiq());
     }
     const auto dups = cobr->Get_dup();
     for (int i = 0; i < dups->Count(); ++i) {
         const auto dup = dups->Get_Item(i);
-        p.duplicatas.append({{QStringLiteral("nDup"), QStringLiteral("Dup. Num.: ") + dup->Get_nDup() +
-                                                          QStringLiteral(" / Venc.: ") + dataDocumento(dup->Get_dVenc()) +
-                                                          QStringLiteral(" / Vlr: ") + moeda(QStringLiteral("vDup"), dup->Get_vDup())}});
+        p.duplicatas.append(
+            {{QStringLiteral("nDup"), QStringLiteral("Dup. Num.: ") + dup->Get_nDup() + QStringLiteral(" / Venc.: ") +
+                                          dataDocumento(dup->Get_dVenc()) + QStringLiteral(" / Vlr: ") +
+                                          moeda(QStringLiteral("vDup"), dup->Get_vDup())}});
     }
 
     const auto dets = inf->Get_det();
@@ -231,7 +250,8 @@ ReportParameters danfeParameters(const QString &nfeFile, const Pedido &pedido, c
         const auto lista = transp->Get_reboque();
         for (int i = 0; i < lista->Count() && i < 2; ++i) {
             const auto reboque = lista->Get_Item(i);
-            reboques << QStringLiteral("Placa Reboque:") + reboque->Get_placa() + QStringLiteral(". UF:") + reboque->Get_UF();
+            reboques << QStringLiteral("Placa Reboque:") + reboque->Get_placa() + QStringLiteral(". UF:") +
+                            reboque->Get_UF();
         }
     }
     const auto infAdic = inf->Get_infAdic();
@@ -392,15 +412,17 @@ ReportParameters EventReportParameters(EventReportKind kind, const QString &answ
                                        QStringLiteral(" - ") + pedido.UF_EMITENTE + QStringLiteral(" CEP: ") +
                                        pedido.CEP_EMITENTE + QStringLiteral(" FONE: ") + pedido.FONE_EMITENTE;
         v[QStringLiteral("chave_acesso")] = pedido.CHAVE_NFE;
-        v[QStringLiteral("Org_Rec")] =
-            (pedido.UF_EMITENTE_NFE ? QString::number(*pedido.UF_EMITENTE_NFE) : QString()) + QStringLiteral(" - ") + descUf;
-        v[QStringLiteral("Ambiente")] =
-            answer->Get_tpAmb().trimmed() == QLatin1String("1") ? QStringLiteral("1 - Produção") : QStringLiteral("2 - Homologação");
+        v[QStringLiteral("Org_Rec")] = (pedido.UF_EMITENTE_NFE ? QString::number(*pedido.UF_EMITENTE_NFE) : QString()) +
+                                       QStringLiteral(" - ") + descUf;
+        v[QStringLiteral("Ambiente")] = answer->Get_tpAmb().trimmed() == QLatin1String("1")
+                                            ? QStringLiteral("1 - Produção")
+                                            : QStringLiteral("2 - Homologação");
         v[QStringLiteral("Versao")] = answer->Get_versao();
         v[QStringLiteral("Id_Evento")] = inf->Get_Id();
         v[QStringLiteral("CNPJCPF")] = mascaraCpfCnpj(pedido.CNPJ_EMITENTE);
         v[QStringLiteral("Data_Evento")] = dataHoraImpressa(evento.DATAHORA_EVENTO);
-        v[QStringLiteral("Tipo_Evento")] = carta ? QStringLiteral("110110 - Carta de Correção") : QStringLiteral("110111 - Cancelamento");
+        v[QStringLiteral("Tipo_Evento")] =
+            carta ? QStringLiteral("110110 - Carta de Correção") : QStringLiteral("110111 - Cancelamento");
         if (carta) v[QStringLiteral("Seq_Evento")] = inf->Get_nSeqEvento();
         v[QStringLiteral("Desc_Evento")] = carta ? QStringLiteral("Carta de Correção") : QStringLiteral("Cancelamento");
         v[QStringLiteral("Versao_Detalhes")] = answer->Get_versao();
@@ -409,7 +431,8 @@ ReportParameters EventReportParameters(EventReportKind kind, const QString &answ
         v[QStringLiteral("Protocolo")] = inf->Get_nProt();
         v[QStringLiteral("Data_Aut")] = dataHoraImpressa(evento.DATAHORA_REGEVENTO);
         if (carta)
-            v[QStringLiteral("Cond_Uso")] = evento.XCOND_USO.trimmed().isEmpty() ? condUsoConfigurada : evento.XCOND_USO;
+            v[QStringLiteral("Cond_Uso")] =
+                evento.XCOND_USO.trimmed().isEmpty() ? condUsoConfigurada : evento.XCOND_USO;
     } catch (const QvNFeError &e) {
         p = ReportParameters();
         p.error = e.message();

@@ -33,7 +33,8 @@ inline int PdfPages(const QString &pdf) {
 // The text of `page` (0: all), laid out as on the page.
 inline QString PdfText(const QString &pdf, int page = 0) {
     QStringList args{QStringLiteral("-layout")};
-    if (page > 0) args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
     return RunTool(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
 }
 

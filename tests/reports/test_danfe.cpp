@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLocale>
 #include <QtTest>
 
@@ -82,16 +83,26 @@ private slots:
     void items() {
         QFETCH(int, count);
         const Documento doc = Gerar(count);
+        // The one-item DANFE carries the issuer's logo (a red square), the others none.
+        QString logo;
+        if (count == 1) {
+            logo = fixture_.Home() + QStringLiteral("/logo.png");
+            QImage red(200, 200, QImage::Format_RGB32);
+            red.fill(Qt::red);
+            QVERIFY(red.save(logo));
+        }
         RecordingOutput output;
-        QCOMPARE(GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QStringLiteral("135160000000001 - 18/05/2016 10:00:00"),
-                            output, fixedClock(kMaio2016)),
+        QCOMPARE(GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, logo,
+                            QStringLiteral("135160000000001 - 18/05/2016 10:00:00"), output, fixedClock(kMaio2016)),
                  QString());
         // The invoice is of December 2015; the PDF goes to the month of printing.
         const QString pdf = fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") + doc.pdfName;
         QVERIFY2(QFileInfo::exists(pdf), qPrintable(pdf));
-        QCOMPARE(fixture_.Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), doc.order, QStringLiteral("PDF_PATH"))
-                     .toString(),
-                 QStringLiteral("052016/DANFE/") + doc.pdfName);
+        QCOMPARE(
+            fixture_
+                .Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), doc.order, QStringLiteral("PDF_PATH"))
+                .toString(),
+            QStringLiteral("052016/DANFE/") + doc.pdfName);
         const QString png = testsupport::KeepForReview(pdf, QStringLiteral("danfe_%1_itens").arg(count));
 
         const int pages = ExpectedPages(count);
@@ -115,7 +126,8 @@ private slots:
         QVERIFY(text.contains(groups.join(QLatin1Char(' '))));
         for (int page = 1; page <= pages; ++page) {
             const QString pageText = testsupport::PdfText(pdf, page);
-            QVERIFY2(pageText.contains(QStringLiteral("Folha %1 de %2").arg(page).arg(pages)), qPrintable(QString::number(page)));
+            QVERIFY2(pageText.contains(QStringLiteral("Folha %1 de %2").arg(page).arg(pages)),
+                     qPrintable(QString::number(page)));
             QVERIFY(pageText.contains(groups.join(QLatin1Char(' '))));  // the header on every page
         }
         QVERIFY(text.contains(QStringLiteral("1.234,50")));
@@ -130,30 +142,81 @@ private slots:
             QVERIFY2(line.contains(QStringLiteral(" yes ")), qPrintable(line));  // embedded
         }
         QCOMPARE(testsupport::ReadBarcodes(png), key);
+        // The logo's box of the header: 6 to 28 mm across, 26 to 48 mm down on the first page.
+        const QColor inLogo = QImage(png).pixelColor(int(17 / 25.4 * 300), int(37 / 25.4 * 300));
+        const bool red = inLogo.red() > 200 && inLogo.green() < 60 && inLogo.blue() < 60;
+        QCOMPARE(red, count == 1);
     }
 
     void reprintReplaces() {
         const Documento doc = Gerar(2);
         RecordingOutput output;
-        QCOMPARE(GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QString(), output, fixedClock(kMaio2016)), QString());
+        QCOMPARE(GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QString(), output, fixedClock(kMaio2016)),
+                 QString());
         const QString folder = fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/");
         QFile::resize(folder + doc.pdfName, 10);  // a first PDF that the reprint must replace
-        QCOMPARE(GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QString(), output, fixedClock(kMaio2016)), QString());
+        QCOMPARE(GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QString(), output, fixedClock(kMaio2016)),
+                 QString());
         QVERIFY(QFileInfo(folder + doc.pdfName).size() > 1000);
         QCOMPARE(QDir(folder).entryList({doc.pdfName + QLatin1Char('*')}, QDir::Files), QStringList{doc.pdfName});
         QCOMPARE(testsupport::PdfPages(folder + doc.pdfName), 1);
     }
 
+    void everyDuplicataAndTheWholeText() {
+        // Twelve duplicatas and an additional text longer than its box: nothing is left out.
+        Pedido pedido = testsupport::SampleOrder(issuer_);
+        QStringList words;
+        for (int i = 1; i <= 600; ++i) words << QStringLiteral("obs%1").arg(i, 3, 10, QLatin1Char('0'));
+        pedido.INFO_COMPLEMENTAR = words.join(QLatin1Char(' '));
+        const int order = fixture_.InsertOrder(pedido);
+        fixture_.InsertItem(order,
+                            GenerationFixture::With(GenerationFixture::PlainItem(), {{QStringLiteral("NUM_ITEM"), 1}}));
+        for (int i = 1; i <= 12; ++i) {
+            fixture_.Insert(QStringLiteral("COBRANCA_NFE"),
+                            {{QStringLiteral("COD_PEDIDOS"), order},
+                             {QStringLiteral("NUM_DUPLICATA"), QStringLiteral("D%1").arg(i, 2, 10, QLatin1Char('0'))},
+                             {QStringLiteral("DATA_VENC"), QDate(2016, 1, 1).addMonths(i)},
+                             {QStringLiteral("VALOR"), QVariant::fromValue(amount("16.625"))}},
+                            QStringLiteral("COD_COBRANCA_NFE"));
+        }
+        const ResultadoGeracao generated = fixture_.Generate(order);
+        QVERIFY2(generated.error.isEmpty(), qPrintable(generated.error));
+        RecordingOutput output;
+        QCOMPARE(GerarDANFE(fixture_.Dm(), order, generated.CaminhoArquivo, QString(), QString(), output,
+                            fixedClock(kMaio2016)),
+                 QString());
+        const QString pdf =
+            fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") +
+            QFileInfo(generated.CaminhoArquivo).fileName().replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
+        testsupport::KeepForReview(pdf, QStringLiteral("danfe_duplicatas_texto_longo"));
+        const int pages = testsupport::PdfPages(pdf);
+        QVERIFY(pages >= 2);
+        const QString text = testsupport::PdfText(pdf);
+        QCOMPARE(text.count(QStringLiteral("Dup. Num.:")), 12);
+        const QString simplified = text.simplified();
+        for (const QString &word : words) QVERIFY2(simplified.contains(word), qPrintable(word));
+        QVERIFY(text.contains(QStringLiteral("Folha %1 de %1").arg(pages)));
+    }
+
     void failures_data() {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("expectedStart");
-        QTest::newRow("missing NF-e") << "nfe" << "-2 ERRO: Caminho do arquivo XML inexistente. Verifique: ";
-        QTest::newRow("order never signed") << "folder" << "-2 ERRO: Caminho do arquivo XML inexistente. Verifique: ";
-        QTest::newRow("missing layout") << "layout" << "-3 ERRO: Arquivo DANFE_Retrato.json inexistente. Verifique.";
-        QTest::newRow("broken layout") << "json" << "-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: ";
-        QTest::newRow("unreadable value") << "value" << "-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: ";
-        QTest::newRow("unwritable DANFE folder") << "unwritable"
-                                                 << "-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: ";
+        QTest::newRow("missing NF-e") << "nfe"
+                                      << "-2 ERRO: Caminho do arquivo XML inexistente. Verifique: ";
+        QTest::newRow("order never signed") << "folder"
+                                            << "-2 ERRO: Caminho do arquivo XML inexistente. Verifique: ";
+        QTest::newRow("missing layout") << "layout"
+                                        << "-3 ERRO: Arquivo DANFE_Retrato.json inexistente. Verifique.";
+        QTest::newRow("broken layout") << "json"
+                                       << "-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: ";
+        QTest::newRow("layout font not installed")
+            << "font"
+            << "-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: ";
+        QTest::newRow("unreadable value") << "value"
+                                          << "-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: ";
+        QTest::newRow("unwritable DANFE folder")
+            << "unwritable"
+            << "-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: ";
     }
     void failures() {
         QFETCH(QString, situation);
@@ -161,7 +224,8 @@ private slots:
         const Documento doc = Gerar(1);
         RecordingOutput output;
         // A good first print in May, then the failing one in June.
-        QCOMPARE(GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QString(), output, fixedClock(kMaio2016)), QString());
+        QCOMPARE(GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QString(), output, fixedClock(kMaio2016)),
+                 QString());
         const QString previous = fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") + doc.pdfName;
         const QByteArray previousBytes = ReadFile(previous);
         output.offers.clear();
@@ -175,6 +239,8 @@ private slots:
         if (situation == QLatin1String("folder")) nfeFile = fixture_.Home() + QStringLiteral("/emitente/");
         if (situation == QLatin1String("layout")) QVERIFY(QFile::remove(layout));
         if (situation == QLatin1String("json")) WriteFile(layout, layoutBytes.left(layoutBytes.size() / 2));
+        if (situation == QLatin1String("font"))
+            WriteFile(layout, QByteArray(layoutBytes).replace("\"DejaVu Sans\"", "\"Fonte Inexistente\""));
         if (situation == QLatin1String("value"))
             WriteFile(doc.nfeFile, QByteArray(nfeBytes).replace("<vNF>", "<vNF>x"));
         if (situation == QLatin1String("unwritable")) {
@@ -191,9 +257,11 @@ private slots:
         if (situation == QLatin1String("nfe")) QCOMPARE(result, expectedStart + nfeFile);
         QVERIFY(output.offers.isEmpty());
         QCOMPARE(ReadFile(previous), previousBytes);
-        QCOMPARE(fixture_.Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), doc.order, QStringLiteral("PDF_PATH"))
-                     .toString(),
-                 QStringLiteral("052016/DANFE/") + doc.pdfName);
+        QCOMPARE(
+            fixture_
+                .Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), doc.order, QStringLiteral("PDF_PATH"))
+                .toString(),
+            QStringLiteral("052016/DANFE/") + doc.pdfName);
         QVERIFY(!QFileInfo::exists(june + QStringLiteral("/DANFE/") + doc.pdfName));
     }
 
@@ -224,11 +292,12 @@ private:
         Documento doc;
         doc.order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
         for (int i = 1; i <= count; ++i) {
-            fixture_.InsertItem(doc.order, GenerationFixture::With(
-                                               GenerationFixture::PlainItem(),
-                                               {{QStringLiteral("NUM_ITEM"), i},
-                                                {QStringLiteral("REF_PRODUTOS"), QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'))},
-                                                {QStringLiteral("PRODUTO"), QStringLiteral("Pão de açúcar nº 7")}}));
+            fixture_.InsertItem(
+                doc.order, GenerationFixture::With(
+                               GenerationFixture::PlainItem(),
+                               {{QStringLiteral("NUM_ITEM"), i},
+                                {QStringLiteral("REF_PRODUTOS"), QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'))},
+                                {QStringLiteral("PRODUTO"), QStringLiteral("Pão de açúcar nº 7")}}));
         }
         fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), doc.order,
                         {{QStringLiteral("VALOR_TOTALNF"), QVariant::fromValue(amount("1234.5"))}});

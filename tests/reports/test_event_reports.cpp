@@ -24,10 +24,11 @@ const QDateTime kJunho2016(QDate(2016, 6, 7), QTime(11, 0, 0));
 QByteArray Resposta(const QString &tpAmb, const QString &chave, const QString &tpEvento, const QList<int> &sequencias) {
     QString eventos;
     for (const int seq : sequencias) {
-        eventos += QStringLiteral("<retEvento versao=\"1.00\"><infEvento Id=\"ID13516000000000%1\"><tpAmb>2</tpAmb>"
-                                  "<cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo>"
-                                  "<chNFe>%2</chNFe><tpEvento>%3</tpEvento><nSeqEvento>%1</nSeqEvento>"
-                                  "<nProt>13516000000000%1</nProt></infEvento></retEvento>")
+        eventos += QStringLiteral(
+                       "<retEvento versao=\"1.00\"><infEvento Id=\"ID13516000000000%1\"><tpAmb>2</tpAmb>"
+                       "<cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo>"
+                       "<chNFe>%2</chNFe><tpEvento>%3</tpEvento><nSeqEvento>%1</nSeqEvento>"
+                       "<nProt>13516000000000%1</nProt></infEvento></retEvento>")
                        .arg(seq)
                        .arg(chave, tpEvento);
     }
@@ -65,10 +66,11 @@ private slots:
         QTest::addColumn<QString>("tpAmb");
         QTest::addColumn<QList<int>>("sequencias");  // the retEvento elements of the answer
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("letter, homologação") << true << "2" << QList<int>{2}
-                                             << QStringList{"2 - Homologação", "Corrige a natureza da operação", "135160000000002",
-                                                            "110110 - Carta de Correção", "CONDIÇÕES DE USO",
-                                                            "01/06/2016 09:59:58", "01/06/2016 10:00:05"};
+        QTest::newRow("letter, homologação")
+            << true << "2" << QList<int>{2} << QStringList{"2 - Homologação",    "Corrige a natureza da operação",
+                                                           "135160000000002",    "110110 - Carta de Correção",
+                                                           "CONDIÇÕES DE USO",   "01/06/2016 09:59:58",
+                                                           "01/06/2016 10:00:05"};
         QTest::newRow("letter, produção") << true << "1" << QList<int>{2} << QStringList{"1 - Produção"};
         QTest::newRow("letter, empty tpAmb") << true << "" << QList<int>{2} << QStringList{"2 - Homologação"};
         QTest::newRow("letter, second retEvento is this one")
@@ -84,20 +86,24 @@ private slots:
         QFETCH(QStringList, texts);
         const int seq = carta ? 2 : 1;
         const QString tpEvento = carta ? QStringLiteral("110110") : QStringLiteral("110111");
-        const QString relative = carta ? QStringLiteral("CCe_NF_1_01062016.xml") : QStringLiteral("Cancelamento_NF_1_01062016.xml");
+        const QString relative =
+            carta ? QStringLiteral("CCe_NF_1_01062016.xml") : QStringLiteral("Cancelamento_NF_1_01062016.xml");
         const QString answer = fixture_.Home() + QStringLiteral("/emitente/") + relative;
         Write(answer, Resposta(tpAmb, chave_, tpEvento, sequencias));
         const int evento = InsertEvent(tpEvento, seq, relative);
         RecordingOutput output;
-        const QString result =
-            carta ? GerarPDFCartaCorrecao(fixture_.Dm(), order_, evento, answer, QString(), output, fixedClock(kJunho2016))
-                  : GerarPDFCancelamento(fixture_.Dm(), order_, evento, answer, QString(), output, fixedClock(kJunho2016));
+        const QString result = carta ? GerarPDFCartaCorrecao(fixture_.Dm(), order_, evento, answer, QString(), output,
+                                                             fixedClock(kJunho2016))
+                                     : GerarPDFCancelamento(fixture_.Dm(), order_, evento, answer, QString(), output,
+                                                            fixedClock(kJunho2016));
         QCOMPARE(result, QString());
-        const QString pdf = fixture_.Home() +
-                            (carta ? QStringLiteral("/emitente/062016/CartaCorrecao/Carta_PDF/CCe_NF_1_01062016.pdf")
-                                   : QStringLiteral("/emitente/062016/Cancelamento/Cancelamento_PDF/Cancelamento_NF_1_01062016.pdf"));
+        const QString pdf =
+            fixture_.Home() +
+            (carta ? QStringLiteral("/emitente/062016/CartaCorrecao/Carta_PDF/CCe_NF_1_01062016.pdf")
+                   : QStringLiteral("/emitente/062016/Cancelamento/Cancelamento_PDF/Cancelamento_NF_1_01062016.pdf"));
         QVERIFY2(QFileInfo::exists(pdf), qPrintable(pdf));
-        testsupport::KeepForReview(pdf, QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_")));
+        testsupport::KeepForReview(pdf, QString::fromLatin1(QTest::currentDataTag())
+                                            .replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_")));
         QCOMPARE(output.offers.size(), 1);
         QCOMPARE(testsupport::PdfPages(pdf), output.offers[0].pages);
         const QString text = testsupport::PdfText(pdf);
@@ -117,28 +123,35 @@ private slots:
         QVERIFY(ini.save());
         const int evento = InsertEvent(QStringLiteral("110110"), 3, relative);
         RecordingOutput output;
-        QCOMPARE(GerarPDFCartaCorrecao(fixture_.Dm(), order_, evento, answer, QString(), output, fixedClock(kJunho2016)),
-                 QString());
-        const QString pdf = fixture_.Home() + QStringLiteral("/emitente/062016/CartaCorrecao/Carta_PDF/CCe_NF_1_02062016.pdf");
+        QCOMPARE(
+            GerarPDFCartaCorrecao(fixture_.Dm(), order_, evento, answer, QString(), output, fixedClock(kJunho2016)),
+            QString());
+        const QString pdf =
+            fixture_.Home() + QStringLiteral("/emitente/062016/CartaCorrecao/Carta_PDF/CCe_NF_1_02062016.pdf");
         testsupport::KeepForReview(pdf, QStringLiteral("carta_longa"));
         const int pages = testsupport::PdfPages(pdf);
         QVERIFY(pages >= 2);
         const QString text = testsupport::PdfText(pdf).simplified();
         for (int i = 1; i <= 900; ++i)
-            QVERIFY2(text.contains(QStringLiteral("palavra%1 ").arg(i)) || text.endsWith(QStringLiteral("palavra%1").arg(i)),
-                     qPrintable(QString::number(i)));
+            QVERIFY2(
+                text.contains(QStringLiteral("palavra%1 ").arg(i)) || text.endsWith(QStringLiteral("palavra%1").arg(i)),
+                qPrintable(QString::number(i)));
         QVERIFY(text.contains(QStringLiteral("Folha %1 de %1").arg(pages)));
     }
 
     void failures_data() {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("answer missing") << "answer" << "-2 ERRO: Caminho do arquivo XML inexistente. Verifique: ";
-        QTest::newRow("letter layout missing") << "layout" << "-3 ERRO: Arquivo CartaCorrecao.json inexistente. Verifique.";
-        QTest::newRow("no retEvento of this event") << "other"
-                                                    << "-1 ERRO: Erro durante o processo de Impressão do evento. Verifique: ";
-        QTest::newRow("answer is an error line") << "broken"
-                                                 << "-1 ERRO: Erro durante o processo de Impressão do evento. Verifique: ";
+        QTest::newRow("answer missing") << "answer"
+                                        << "-2 ERRO: Caminho do arquivo XML inexistente. Verifique: ";
+        QTest::newRow("letter layout missing") << "layout"
+                                               << "-3 ERRO: Arquivo CartaCorrecao.json inexistente. Verifique.";
+        QTest::newRow("no retEvento of this event")
+            << "other"
+            << "-1 ERRO: Erro durante o processo de Impressão do evento. Verifique: ";
+        QTest::newRow("answer is an error line")
+            << "broken"
+            << "-1 ERRO: Erro durante o processo de Impressão do evento. Verifique: ";
     }
     void failures() {
         QFETCH(QString, situation);
@@ -147,8 +160,9 @@ private slots:
         const QString answer = fixture_.Home() + QStringLiteral("/emitente/") + relative;
         QFile::remove(answer);
         if (situation != QLatin1String("answer"))
-            Write(answer, situation == QLatin1String("broken") ? QByteArray("-4 Falha de comunicação")
-                                                               : Resposta(QStringLiteral("2"), chave_, QStringLiteral("110110"), {1}));
+            Write(answer, situation == QLatin1String("broken")
+                              ? QByteArray("-4 Falha de comunicação")
+                              : Resposta(QStringLiteral("2"), chave_, QStringLiteral("110110"), {1}));
         const int evento = InsertEvent(QStringLiteral("110110"), 4, relative);
         const QString layout = LayoutPath(QStringLiteral("CartaCorrecao.json"));
         if (situation == QLatin1String("layout")) QVERIFY(QFile::rename(layout, layout + QStringLiteral(".away")));
@@ -159,7 +173,8 @@ private slots:
         QVERIFY2(result.startsWith(expected), qPrintable(result));
         if (situation == QLatin1String("answer")) QCOMPARE(result, expected + answer);
         QVERIFY(output.offers.isEmpty());
-        QVERIFY(!QFileInfo::exists(fixture_.Home() + QStringLiteral("/emitente/062016/CartaCorrecao/Carta_PDF/CCe_NF_1_03062016.pdf")));
+        QVERIFY(!QFileInfo::exists(fixture_.Home() +
+                                   QStringLiteral("/emitente/062016/CartaCorrecao/Carta_PDF/CCe_NF_1_03062016.pdf")));
     }
 
     void latestLetterOfTheOrder() {
@@ -187,18 +202,18 @@ private:
 
     int InsertEvent(const QString &tpEvento, int seq, const QString &xmlRetorno, const QString &correcao = QString(),
                     int order = 0) {
-        return fixture_.Insert(
-            QStringLiteral("EVENTO_NFE"),
-            {{QStringLiteral("COD_PEDIDOS"), order ? order : order_},
-             {QStringLiteral("CHAVE_NFE"), chave_},
-             {QStringLiteral("TP_EVENTO"), tpEvento},
-             {QStringLiteral("NSEQEVENTO"), seq},
-             {QStringLiteral("DATAHORA_EVENTO"), QDateTime(QDate(2016, 6, 1), QTime(9, 59, 58))},
-             {QStringLiteral("DATAHORA_REGEVENTO"), QDateTime(QDate(2016, 6, 1), QTime(10, 0, 5))},
-             {QStringLiteral("XCORRECAO"), correcao.isEmpty() ? QStringLiteral("Corrige a natureza da operação") : correcao},
-             {QStringLiteral("XJUSTIFICATIVA"), QStringLiteral("Pedido desistido pelo cliente")},
-             {QStringLiteral("XML_RETORNO"), xmlRetorno}},
-            QStringLiteral("COD_EVENTO_NFE"));
+        return fixture_.Insert(QStringLiteral("EVENTO_NFE"),
+                               {{QStringLiteral("COD_PEDIDOS"), order ? order : order_},
+                                {QStringLiteral("CHAVE_NFE"), chave_},
+                                {QStringLiteral("TP_EVENTO"), tpEvento},
+                                {QStringLiteral("NSEQEVENTO"), seq},
+                                {QStringLiteral("DATAHORA_EVENTO"), QDateTime(QDate(2016, 6, 1), QTime(9, 59, 58))},
+                                {QStringLiteral("DATAHORA_REGEVENTO"), QDateTime(QDate(2016, 6, 1), QTime(10, 0, 5))},
+                                {QStringLiteral("XCORRECAO"),
+                                 correcao.isEmpty() ? QStringLiteral("Corrige a natureza da operação") : correcao},
+                                {QStringLiteral("XJUSTIFICATIVA"), QStringLiteral("Pedido desistido pelo cliente")},
+                                {QStringLiteral("XML_RETORNO"), xmlRetorno}},
+                               QStringLiteral("COD_EVENTO_NFE"));
     }
 
     GenerationFixture fixture_;
