@@ -6,6 +6,7 @@
 #include "engine/audit_log.h"
 #include "engine/configuration.h"
 #include "engine/database/schema.h"
+#include "reports/gerar_relatorios.h"
 #include "ui/dialog_questions.h"
 #include "ui/form_splash.h"
 #include "ui/main_window.h"
@@ -106,6 +107,8 @@ int Startup::run() {
     // to their owner, whoever made them.
     CreateIniFile();
     ProtectAppFolder();
+    // The report layouts, when missing (an edited copy is kept).
+    for (const QString &problem : InstalarLayouts()) qWarning().noquote() << "layout not installed:" << problem;
 
     // 3. One program per application folder.
     guard_ = std::make_unique<SingleInstance>(AppFolder::path());

@@ -14,12 +14,13 @@ BUILD_PACKAGES=(
 )
 
 # Running the test suite: verifiers, loopback servers, keyring, display-less windows; clang and its
-# libFuzzer runtime for the fuzz targets (scripts/run-fuzz.sh).
+# libFuzzer runtime for the fuzz targets (scripts/run-fuzz.sh); zbar-tools reads the DANFE's bar code back.
 TEST_PACKAGES=(
   xmlsec1 libxml2-utils openssl poppler-utils
   xvfb xauth dbus gnome-keyring libsecret-tools
   python3 python3-aiosmtpd python3-pyftpdlib vsftpd firebird3.0-server
   clang libclang-rt-14-dev
+  zbar-tools
 )
 
 SUDO=()

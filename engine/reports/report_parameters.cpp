@@ -1,0 +1,444 @@
+#include "engine/reports/report_parameters.h"
+
+#include "common/qvnfe_error.h"
+#include "engine/database/sql_statement.h"
+#include "messages/retEnvEvento_v100.h"
+#include "nfe_model/nfe_v310.h"
+
+#include <exception>
+
+namespace {
+
+const QString kCr = QStringLiteral("\r");
+
+// A failure while the parameters are built; its text is the reason shown after the "-1" text.
+class ParameterError : public QvNFeError {
+public:
+    using QvNFeError::QvNFeError;
+};
+
+QString moeda(const QString &what, const QString &text) {
+    if (const std::optional<QString> formatted = formatoMoeda(text)) return *formatted;
+    throw ParameterError(QStringLiteral("%1: \"%2\" não é um número").arg(what, text));
+}
+
+QString quantidade(const QString &what, const QString &text) {
+    if (const std::optional<QString> formatted = formatoQuantidade(text)) return *formatted;
+    throw ParameterError(QStringLiteral("%1: \"%2\" não é um número").arg(what, text));
+}
+
+// An optional value of the document (a weight, an original amount): empty stays empty.
+QString moedaOpcional(const QString &what, const QString &text) {
+    return text.trimmed().isEmpty() ? QString() : moeda(what, text);
+}
+
+QString quantidadeOpcional(const QString &what, const QString &text) {
+    return text.trimmed().isEmpty() ? QString() : quantidade(what, text);
+}
+
+// A tax value that the document may leave out prints as zero.
+QString moedaOuZero(const QString &what, const QString &text) {
+    return text.trimmed().isEmpty() ? QStringLiteral("0,00") : moeda(what, text);
+}
+
+// "Retirada: " / "Entrega: " and the place, with whichever document the group holds.
+QString textoLocal(const QString &prefixo, const std::shared_ptr<IXMLTLocal> &local) {
+    QString documento = mascaraCpfCnpj(local->Get_CNPJ());
+    if (local->Get_CNPJ().isEmpty()) documento = mascaraCpfCnpj(local->Get_CPF());
+    return prefixo + documento + QStringLiteral(" / ") + local->Get_xLgr() + QStringLiteral(", ") + local->Get_nro() +
+           QStringLiteral(", ") + local->Get_xCpl() + QStringLiteral(". Bairro:") + local->Get_xBairro() +
+           QStringLiteral(". Munípio:") + local->Get_xMun() + QStringLiteral(". UF:") + local->Get_UF();
+}
+
+QString cpfOuCnpj(const QString &cpf, const QString &cnpj) { return mascaraCpfCnpj(cpf.isEmpty() ? cnpj : cpf); }
+
+void itemIcms(const std::shared_ptr<IXMLICMS> &icms, QMap<QString, QString> &item) {
+    const QString what = QStringLiteral("ICMS do item %1").arg(item.value(QStringLiteral("cProd_Prod")));
+    auto set = [&](const QString &cst, const QString &vBC, const QString &vICMS, const QString &pICMS) {
+        item[QStringLiteral("cst_Prod")] = cst;
+        item[QStringLiteral("Base_ICMS")] = moedaOuZero(what, vBC);
+        item[QStringLiteral("Total_ICMS")] = moedaOuZero(what, vICMS);
+        item[QStringLiteral("Aliq_ICMS")] = moedaOuZero(what, pICMS);
+    };
+    set(QStringLiteral("000"), QString(), QString(), QString());
+    // Each present group replaces what an earlier one gave; ICMS30, 40 and 60 only give their CST.
+    if (auto g = icms->Get_ICMS00(); !g->Get_CST().isEmpty())
+        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+    if (auto g = icms->Get_ICMS10(); !g->Get_CST().isEmpty())
+        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+    if (auto g = icms->Get_ICMS20(); !g->Get_CST().isEmpty())
+        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+    if (auto g = icms->Get_ICMS30(); !g->Get_CST().isEmpty()) item[QStringLiteral("cst_Prod")] = g->Get_CST();
+    if (auto g = icms->Get_ICMS40(); !g->Get_CST().isEmpty()) item[QStringLiteral("cst_Prod")] = g->Get_CST();
+    if (auto g = icms->Get_ICMS51(); !g->Get_CST().isEmpty())
+        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+    if (auto g = icms->Get_ICMS60(); !g->Get_CST().isEmpty()) item[QStringLiteral("cst_Prod")] = g->Get_CST();
+    if (auto g = icms->Get_ICMS70(); !g->Get_CST().isEmpty())
+        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+    if (auto g = icms->Get_ICMS90(); !g->Get_CST().isEmpty())
+        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+    // Simples Nacional: the CSOSN, and the own ICMS of ICMSSN900.
+    if (auto g = icms->Get_ICMSSN101(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
+    if (auto g = icms->Get_ICMSSN102(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
+    if (auto g = icms->Get_ICMSSN202(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
+    if (auto g = icms->Get_ICMSSN900(); !g->Get_CSOSN().isEmpty())
+        set(g->Get_CSOSN(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+}
+
+// Reading through the bindings adds the groups a document lacks to the copy in memory, so the
+// document is read from a copy that nobody saves.
+ReportParameters danfeParameters(const QString &nfeFile, const Pedido &pedido, const QString &logoPath,
+                                 const QString &protocolo) {
+    ReportParameters p;
+    QMap<QString, QString> &v = p.values;
+    const std::shared_ptr<IXMLTNFe> nfe = LoadNFe(nfeFile);
+    const auto inf = nfe->Get_infNFe();
+    const auto ide = inf->Get_ide();
+    const auto emitente = inf->Get_emit();
+    const auto ender = emitente->Get_enderEmit();
+    const auto dest = inf->Get_dest();
+    const auto enderDest = dest->Get_enderDest();
+
+    v[QStringLiteral("nNF")] = ide->Get_nNF();
+    v[QStringLiteral("Serie")] = ide->Get_serie();
+    v[QStringLiteral("tpNF")] = ide->Get_tpNF();
+    v[QStringLiteral("Destaque_NF")] = QStringLiteral("RECEBEMOS DE ") + emitente->Get_xNome() +
+                                       QStringLiteral(" OS PRODUTOS CONSTANTES DA NOTA FISCAL INDICADA AO LADO");
+    v[QStringLiteral("End_Cab")] = ender->Get_xLgr() + QStringLiteral(", ") + ender->Get_nro() + QStringLiteral(" - ") +
+                                   ender->Get_xCpl() + QStringLiteral(" - ") + ender->Get_xBairro() +
+                                   QStringLiteral(" - ") + ender->Get_xMun() + QStringLiteral(" - ") + ender->Get_UF() +
+                                   QStringLiteral("- CEP: ") + ender->Get_CEP() + QStringLiteral(" - Fone: ") +
+                                   ender->Get_fone();
+    const QString chave = inf->Get_Id().mid(3);
+    QStringList grupos;
+    for (int i = 0; i < chave.size(); i += 4) grupos << chave.mid(i, 4);
+    v[QStringLiteral("chave_acesso")] = grupos.join(QLatin1Char(' '));
+    v[QStringLiteral("barra_chave_acesso")] = chave;
+    v[QStringLiteral("contingencia")] = QString();
+    v[QStringLiteral("barra_dados_nfe")] = QString();
+    v[QStringLiteral("dados_nfe")] = protocolo;
+    v[QStringLiteral("Nome")] = emitente->Get_xNome();
+    v[QStringLiteral("End")] = ender->Get_xLgr();
+    v[QStringLiteral("Compl")] = ender->Get_xCpl();
+    v[QStringLiteral("Bairro")] = ender->Get_xBairro();
+    v[QStringLiteral("nro")] = ender->Get_nro();
+    v[QStringLiteral("Mun")] = ender->Get_xMun();
+    v[QStringLiteral("UF")] = ender->Get_UF();
+    v[QStringLiteral("CEP")] = ender->Get_CEP();
+    v[QStringLiteral("FONE")] = ender->Get_fone();
+    v[QStringLiteral("pFoto")] = logoPath;
+    v[QStringLiteral("NatOp_Ide")] = ide->Get_natOp();
+    v[QStringLiteral("CNPJ_Emit")] = mascaraCpfCnpj(emitente->Get_CNPJ());
+    v[QStringLiteral("IE_Emit")] = emitente->Get_IE();
+    v[QStringLiteral("IE_Subst")] = emitente->Get_IEST();
+    v[QStringLiteral("xNome_Dest")] = dest->Get_xNome();
+    v[QStringLiteral("CPF_CNPJ_Dest")] = cpfOuCnpj(dest->Get_CPF(), dest->Get_CNPJ());
+    v[QStringLiteral("XLgr_Dest")] = enderDest->Get_xLgr();
+    v[QStringLiteral("XBairro_Dest")] = enderDest->Get_xBairro();
+    v[QStringLiteral("CEP_Dest")] = enderDest->Get_CEP();
+    v[QStringLiteral("XMun_Dest")] = enderDest->Get_xMun();
+    v[QStringLiteral("Fone_Dest")] = enderDest->Get_fone();
+    v[QStringLiteral("UF_Dest")] = enderDest->Get_UF();
+    v[QStringLiteral("IE_Dest")] = dest->Get_IE();
+    v[QStringLiteral("DEmi_Ide")] = dataDocumento(ide->Get_dhEmi());
+    v[QStringLiteral("DSaiEnt_Ide")] = dataDocumento(ide->Get_dhSaiEnt());
+    v[QStringLiteral("HSaiEnt_Ide")] = ide->Get_dhSaiEnt().mid(11, 8);
+
+    const auto tot = inf->Get_total()->Get_ICMSTot();
+    const std::pair<const char *, QString> totais[] = {
+        {"vBC_ICMSTot", tot->Get_vBC()},     {"vICMS_ICMSTot", tot->Get_vICMS()},
+        {"vBCST_ICMSTot", tot->Get_vBCST()}, {"vST_ICMSTot", tot->Get_vST()},
+        {"vProd_ICMSTot", tot->Get_vProd()}, {"vFrete_ICMSTot", tot->Get_vFrete()},
+        {"vSeg_ICMSTot", tot->Get_vSeg()},   {"vDesc_ICMSTot", tot->Get_vDesc()},
+        {"vNF_ICMSTot", tot->Get_vNF()},     {"vOutro_ICMSTot", tot->Get_vOutro()},
+        {"vIPI_ICMSTot", tot->Get_vIPI()},
+    };
+    for (const auto &[name, text] : totais) v[QLatin1String(name)] = moeda(QLatin1String(name), text);
+
+    const auto transp = inf->Get_transp();
+    const auto transporta = transp->Get_transporta();
+    v[QStringLiteral("xNome_Transporta")] = transporta->Get_xNome();
+    v[QStringLiteral("xEnder_Transporta")] = transporta->Get_xEnder();
+    v[QStringLiteral("xMun_Transporta")] = transporta->Get_xMun();
+    v[QStringLiteral("CNPJ_Transporta")] = cpfOuCnpj(transporta->Get_CPF(), transporta->Get_CNPJ());
+    v[QStringLiteral("IE_Transporta")] = transporta->Get_IE();
+    v[QStringLiteral("UF_Transporta")] = transporta->Get_UF();
+    bool inteiro = false;
+    const int modFrete = transp->Get_modFrete().trimmed().toInt(&inteiro);
+    if (!inteiro) throw ParameterError(QStringLiteral("modFrete: \"%1\" não é um número").arg(transp->Get_modFrete()));
+    switch (modFrete) {
+        case 0:
+            v[QStringLiteral("modFrete")] = QStringLiteral("0 - Emitente");
+            break;
+        case 1:
+            v[QStringLiteral("modFrete")] = QStringLiteral("1 - Destinatário");
+            break;
+        case 2:
+            v[QStringLiteral("modFrete")] = QStringLiteral("2 - Terceiros");
+            break;
+        case 9:
+            v[QStringLiteral("modFrete")] = QStringLiteral("9 - Sem Frete");
+            break;
+        default:
+            break;
+    }
+    const auto veiculo = transp->Get_veicTransp();
+    v[QStringLiteral("antt")] = veiculo->Get_RNTC();
+    v[QStringLiteral("placa_VeicTransp")] = veiculo->Get_placa();
+    v[QStringLiteral("UF_Veic_Transporta")] = veiculo->Get_UF();
+    const auto vols = transp->Get_vol();
+    if (vols->Count() > 0) {
+        const auto vol = vols->Get_Item(0);
+        v[QStringLiteral("qVol_Transporta")] = vol->Get_qVol();
+        v[QStringLiteral("esp_Transporta")] = vol->Get_esp();
+        v[QStringLiteral("marca_Transporta")] = vol->Get_marca();
+        v[QStringLiteral("nvol")] = vol->Get_nVol();
+        v[QStringLiteral("pesoB")] = quantidadeOpcional(QStringLiteral("pesoB"), vol->Get_pesoB());
+        v[QStringLiteral("pesoL")] = quantidadeOpcional(QStringLiteral("pesoL"), vol->Get_pesoL());
+    }
+
+    const auto cobr = inf->Get_cobr();
+    const auto fat = cobr->Get_fat();
+    if (!fat->Get_nFat().isEmpty() && !fat->Get_vLiq().isEmpty()) {
+        v[QStringLiteral("Fat_Cobr")] = QStringLiteral("Pagto a Prazo / Num.: ") + fat->Get_nFat() +
+                                        QStringLiteral(" / V. Orig.: ") +
+                                        moedaOpcional(QStringLiteral("vOrig"), fat->Get_vOrig()) +
+                                        QStringLiteral(" / V. Liq.: ") + moeda(QStringLiteral("vLiq"), fat->Get_vLiq());
+    }
+    const auto dups = cobr->Get_dup();
+    for (int i = 0; i < dups->Count(); ++i) {
+        const auto dup = dups->Get_Item(i);
+        p.duplicatas.append(
+            {{QStringLiteral("nDup"), QStringLiteral("Dup. Num.: ") + dup->Get_nDup() + QStringLiteral(" / Venc.: ") +
+                                          dataDocumento(dup->Get_dVenc()) + QStringLiteral(" / Vlr: ") +
+                                          moeda(QStringLiteral("vDup"), dup->Get_vDup())}});
+    }
+
+    const auto dets = inf->Get_det();
+    p.itens.reserve(dets->Count());
+    for (int i = 0; i < dets->Count(); ++i) {
+        const auto det = dets->Get_Item(i);
+        const auto prod = det->Get_prod();
+        QMap<QString, QString> item;
+        item[QStringLiteral("cProd_Prod")] = prod->Get_cProd();
+        item[QStringLiteral("xDesc_Prod")] = prod->Get_xProd();
+        item[QStringLiteral("NCM_Prod")] = prod->Get_NCM();
+        item[QStringLiteral("CFOP_Prod")] = prod->Get_CFOP();
+        item[QStringLiteral("uCom_Prod")] = prod->Get_uCom();
+        const QString what = QStringLiteral("item %1").arg(i + 1);
+        item[QStringLiteral("qCom_Prod")] = quantidade(what + QStringLiteral(" qCom"), prod->Get_qCom());
+        item[QStringLiteral("UnCom_Prod")] = moeda(what + QStringLiteral(" vUnCom"), prod->Get_vUnCom());
+        item[QStringLiteral("Total_Prod")] = moeda(what + QStringLiteral(" vProd"), prod->Get_vProd());
+        const auto imposto = det->Get_imposto();
+        itemIcms(imposto->Get_ICMS(), item);
+        const auto ipiTrib = imposto->Get_IPI()->Get_IPITrib();
+        item[QStringLiteral("Total_IPI")] = moedaOuZero(what + QStringLiteral(" vIPI"), ipiTrib->Get_vIPI());
+        item[QStringLiteral("Aliq_IPI")] = moedaOuZero(what + QStringLiteral(" pIPI"), ipiTrib->Get_pIPI());
+        p.itens.append(item);
+    }
+
+    const auto issqn = inf->Get_total()->Get_ISSQNtot();
+    v[QStringLiteral("Total_Servicos_ISSQN")] = issqn->Get_vServ();
+    v[QStringLiteral("vBC_ISSQN")] = issqn->Get_vBC();
+    v[QStringLiteral("Valor_ISSQN")] = issqn->Get_vISS();
+
+    QStringList locais;
+    if (pedido.END_RETIRADA_DIF) locais << textoLocal(QStringLiteral("Retirada: "), inf->Get_retirada());
+    if (pedido.END_ENTREGA_DIF) locais << textoLocal(QStringLiteral("Entrega: "), inf->Get_entrega());
+    QStringList reboques;
+    if (!pedido.TRANSP_REBOQUE_P1.isEmpty() || !pedido.TRANSP_REBOQUE_P2.isEmpty()) {
+        const auto lista = transp->Get_reboque();
+        for (int i = 0; i < lista->Count() && i < 2; ++i) {
+            const auto reboque = lista->Get_Item(i);
+            reboques << QStringLiteral("Placa Reboque:") + reboque->Get_placa() + QStringLiteral(". UF:") +
+                            reboque->Get_UF();
+        }
+    }
+    const auto infAdic = inf->Get_infAdic();
+    v[QStringLiteral("info_cpl")] = infAdic->Get_infCpl() + kCr + locais.join(kCr) + kCr + reboques.join(kCr);
+    v[QStringLiteral("InfAdFisco")] = infAdic->Get_infAdFisco();
+    return p;
+}
+
+}  // namespace
+
+QString formatoBrasileiro(Decimal value, int decimals) {
+    const QString plain = value.toString(decimals);  // "-1234.50"
+    const bool negative = plain.startsWith(QLatin1Char('-'));
+    const QString digits = negative ? plain.mid(1) : plain;
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    const QString integer = point < 0 ? digits : digits.left(point);
+    QString grouped;
+    for (qsizetype i = 0; i < integer.size(); ++i) {
+        if (i > 0 && (integer.size() - i) % 3 == 0) grouped += QLatin1Char('.');
+        grouped += integer[i];
+    }
+    if (point >= 0) grouped += QLatin1Char(',') + digits.mid(point + 1);
+    const bool zero = value.rounded(decimals).isZero();
+    return negative && !zero ? QLatin1Char('-') + grouped : grouped;
+}
+
+std::optional<QString> formatoMoeda(const QString &documentText) {
+    const std::optional<Decimal> value = Decimal::parse(documentText, 2);
+    if (!value) return std::nullopt;
+    return formatoBrasileiro(*value, 2);
+}
+
+std::optional<QString> formatoQuantidade(const QString &documentText) {
+    const std::optional<Decimal> value = Decimal::parse(documentText, 3);
+    if (!value) return std::nullopt;
+    return formatoBrasileiro(*value, 3);
+}
+
+QString mascaraCpfCnpj(const QString &document) {
+    // Registers keep the document punctuated or not; the mask goes on its digits.
+    QString d = document.trimmed();
+    d.remove(QLatin1Char('.')).remove(QLatin1Char('/')).remove(QLatin1Char('-'));
+    if (d.size() == 14)
+        return d.mid(0, 2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' + d.mid(12, 2);
+    if (d.size() == 11) return d.mid(0, 3) + u'.' + d.mid(3, 3) + u'.' + d.mid(6, 3) + u'-' + d.mid(9, 2);
+    return QString();
+}
+
+QString dataDocumento(const QString &d) { return d.mid(8, 2) + u'/' + d.mid(5, 2) + u'/' + d.mid(0, 4); }
+
+QString dataHoraImpressa(const QDateTime &moment) {
+    return moment.isValid() ? moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
+}
+
+QString textoProtocolo(const Pedido &pedido) {
+    return pedido.NUM_PROT + QStringLiteral(" - ") + dataHoraImpressa(pedido.DATAHORA_AUTORIZACAO);
+}
+
+ReportParameters DanfeParameters(const QString &nfeFile, const Pedido &pedido, const QString &logoPath,
+                                 const QString &protocolo) {
+    try {
+        return danfeParameters(nfeFile, pedido, logoPath, protocolo);
+    } catch (const QvNFeError &e) {
+        ReportParameters failed;
+        failed.error = e.message();
+        return failed;
+    } catch (const std::exception &e) {
+        ReportParameters failed;
+        failed.error = QString::fromUtf8(e.what());
+        return failed;
+    }
+}
+
+bool LerEventoNfe(TDM1 &dm, int codEventoNfe, EventoNfeRow &row, QString *error) {
+    BufferedQuery q;
+    if (!q.open(dm,
+                QStringLiteral("select COD_EVENTO_NFE, COD_PEDIDOS, TP_EVENTO, NSEQEVENTO, CHAVE_NFE, DATAHORA_EVENTO, "
+                               "DATAHORA_REGEVENTO, XCORRECAO, XCOND_USO, XJUSTIFICATIVA, XML_RETORNO "
+                               "from EVENTO_NFE where COD_EVENTO_NFE = :COD_EVENTO_NFE"),
+                {{QStringLiteral("COD_EVENTO_NFE"), codEventoNfe}}, error)) {
+        return false;
+    }
+    if (q.isEmpty()) {
+        if (error) *error = QStringLiteral("Evento %1 inexistente.").arg(codEventoNfe);
+        return false;
+    }
+    RowReader r = q.reader();
+    row.COD_EVENTO_NFE = r.integer(QStringLiteral("COD_EVENTO_NFE"));
+    row.COD_PEDIDOS = r.integer(QStringLiteral("COD_PEDIDOS"));
+    row.TP_EVENTO = r.text(QStringLiteral("TP_EVENTO")).trimmed();
+    row.NSEQEVENTO = r.integer(QStringLiteral("NSEQEVENTO"));
+    row.CHAVE_NFE = r.text(QStringLiteral("CHAVE_NFE")).trimmed();
+    row.DATAHORA_EVENTO = r.dateTime(QStringLiteral("DATAHORA_EVENTO"));
+    row.DATAHORA_REGEVENTO = r.dateTime(QStringLiteral("DATAHORA_REGEVENTO"));
+    row.XCORRECAO = r.text(QStringLiteral("XCORRECAO"));
+    row.XCOND_USO = r.text(QStringLiteral("XCOND_USO"));
+    row.XJUSTIFICATIVA = r.text(QStringLiteral("XJUSTIFICATIVA"));
+    row.XML_RETORNO = r.text(QStringLiteral("XML_RETORNO"));
+    if (!r.ok()) {
+        if (error) *error = r.error();
+        return false;
+    }
+    return true;
+}
+
+int UltimoEventoNfe(TDM1 &dm, int codPedidos, const QString &tpEvento, QString *error) {
+    BufferedQuery q;
+    if (!q.open(dm,
+                QStringLiteral("select first 1 COD_EVENTO_NFE from EVENTO_NFE where COD_PEDIDOS = :COD_PEDIDOS "
+                               "and TP_EVENTO = :TP_EVENTO order by NSEQEVENTO desc nulls last, COD_EVENTO_NFE desc"),
+                {{QStringLiteral("COD_PEDIDOS"), codPedidos}, {QStringLiteral("TP_EVENTO"), tpEvento}}, error)) {
+        return 0;
+    }
+    return q.isEmpty() ? 0 : q.reader().integer(QStringLiteral("COD_EVENTO_NFE"));
+}
+
+QString DescricaoUf(TDM1 &dm, int codUfIbge, QString *error) {
+    BufferedQuery q;
+    if (!q.open(dm, QStringLiteral("SELECT DESC_UF, COD_UF_IBGE FROM UF WHERE COD_UF_IBGE = :COD_UF"),
+                {{QStringLiteral("COD_UF"), codUfIbge}}, error)) {
+        return QString();
+    }
+    return q.isEmpty() ? QString() : q.reader().text(QStringLiteral("DESC_UF")).trimmed();
+}
+
+ReportParameters EventReportParameters(EventReportKind kind, const QString &answerFile, const Pedido &pedido,
+                                       const EventoNfeRow &evento, const QString &descUf, const QString &logoPath,
+                                       const QString &condUsoConfigurada) {
+    ReportParameters p;
+    try {
+        using namespace retEnvEvento_v100;
+        const std::shared_ptr<IXMLTRetEnvEvento> answer = LoadRetEnvEvento(answerFile);
+        const bool carta = kind == EventReportKind::CartaCorrecao;
+        const QString tpEvento = carta ? QStringLiteral("110110") : QStringLiteral("110111");
+        const QString chave = evento.CHAVE_NFE.isEmpty() ? pedido.CHAVE_NFE : evento.CHAVE_NFE;
+        std::shared_ptr<IXMLInfEvento> inf;
+        const auto lista = answer->Get_retEvento();
+        for (int i = 0; i < lista->Count() && !inf; ++i) {
+            const auto candidate = lista->Get_Item(i)->Get_infEvento();
+            if (candidate->Get_chNFe().trimmed() == chave && candidate->Get_tpEvento().trimmed() == tpEvento &&
+                candidate->Get_nSeqEvento().trimmed().toInt() == evento.NSEQEVENTO) {
+                inf = candidate;
+            }
+        }
+        if (!inf) {
+            p.error = QStringLiteral("a resposta não traz o evento %1 nº %2 da chave %3")
+                          .arg(tpEvento)
+                          .arg(evento.NSEQEVENTO)
+                          .arg(chave);
+            return p;
+        }
+        QMap<QString, QString> &v = p.values;
+        v[QStringLiteral("Nome")] = pedido.NOME_EMITENTE;
+        v[QStringLiteral("pFoto")] = logoPath;
+        v[QStringLiteral("End_Cab")] = pedido.ENDERECO_EMITENTE + QStringLiteral(", ") + pedido.NRO_EMITENTE +
+                                       QStringLiteral(" - ") + pedido.COMPLEMENTO_EMITENTE + QStringLiteral(" - ") +
+                                       pedido.BAIRRO_EMITENTE + QStringLiteral(" - ") + pedido.CIDADE_EMITENTE +
+                                       QStringLiteral(" - ") + pedido.UF_EMITENTE + QStringLiteral(" CEP: ") +
+                                       pedido.CEP_EMITENTE + QStringLiteral(" FONE: ") + pedido.FONE_EMITENTE;
+        v[QStringLiteral("chave_acesso")] = pedido.CHAVE_NFE;
+        v[QStringLiteral("Org_Rec")] = (pedido.UF_EMITENTE_NFE ? QString::number(*pedido.UF_EMITENTE_NFE) : QString()) +
+                                       QStringLiteral(" - ") + descUf;
+        v[QStringLiteral("Ambiente")] = answer->Get_tpAmb().trimmed() == QLatin1String("1")
+                                            ? QStringLiteral("1 - Produção")
+                                            : QStringLiteral("2 - Homologação");
+        v[QStringLiteral("Versao")] = answer->Get_versao();
+        v[QStringLiteral("Id_Evento")] = inf->Get_Id();
+        v[QStringLiteral("CNPJCPF")] = mascaraCpfCnpj(pedido.CNPJ_EMITENTE);
+        v[QStringLiteral("Data_Evento")] = dataHoraImpressa(evento.DATAHORA_EVENTO);
+        v[QStringLiteral("Tipo_Evento")] =
+            carta ? QStringLiteral("110110 - Carta de Correção") : QStringLiteral("110111 - Cancelamento");
+        if (carta) v[QStringLiteral("Seq_Evento")] = inf->Get_nSeqEvento();
+        v[QStringLiteral("Desc_Evento")] = carta ? QStringLiteral("Carta de Correção") : QStringLiteral("Cancelamento");
+        v[QStringLiteral("Versao_Detalhes")] = answer->Get_versao();
+        v[QStringLiteral("Texto_Carta")] = carta ? evento.XCORRECAO : evento.XJUSTIFICATIVA;
+        v[QStringLiteral("Men_Aut")] = inf->Get_cStat() + QStringLiteral(" - ") + inf->Get_xMotivo();
+        v[QStringLiteral("Protocolo")] = inf->Get_nProt();
+        v[QStringLiteral("Data_Aut")] = dataHoraImpressa(evento.DATAHORA_REGEVENTO);
+        if (carta)
+            v[QStringLiteral("Cond_Uso")] =
+                evento.XCOND_USO.trimmed().isEmpty() ? condUsoConfigurada : evento.XCOND_USO;
+    } catch (const QvNFeError &e) {
+        p = ReportParameters();
+        p.error = e.message();
+    } catch (const std::exception &e) {
+        p = ReportParameters();
+        p.error = QString::fromUtf8(e.what());
+    }
+    return p;
+}

@@ -1,0 +1,81 @@
+#include "reports/code128c.h"
+
+#include <QPainter>
+
+namespace {
+
+// Widths (bar, space, bar, space, bar, space) of the symbols 0 to 106; 106, the stop, has a
+// seventh element, its final bar.
+const char *const kPatterns[107] = {
+    "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312",  "132212", "221213", "221312",
+    "231212", "112232", "122132", "122231", "113222", "123122", "123221", "223211",  "221132", "221231", "213212",
+    "223112", "312131", "311222", "321122", "321221", "312212", "322112", "322211",  "212123", "212321", "232121",
+    "111323", "131123", "131321", "112313", "132113", "132311", "211313", "231113",  "231311", "112133", "112331",
+    "132131", "113123", "113321", "133121", "313121", "211331", "231131", "213113",  "213311", "213131", "311123",
+    "311321", "331121", "312113", "312311", "332111", "314111", "221411", "431111",  "111224", "111422", "121124",
+    "121421", "141122", "141221", "112214", "112412", "122114", "122411", "142112",  "142211", "241211", "221114",
+    "413111", "241112", "134111", "111242", "121142", "121241", "114212", "124112",  "124211", "411212", "421112",
+    "421211", "212141", "214121", "412121", "111143", "111341", "131141", "114113",  "114311", "411113", "411311",
+    "113141", "114131", "311141", "411131", "211412", "211214", "211232", "2331112",
+};
+
+constexpr int kStartC = 105;
+constexpr int kStop = 106;
+
+}  // namespace
+
+QList<int> Code128C::symbols(const QString &digits, QString *error) {
+    auto refuse = [&](const QString &why) {
+        if (error) *error = why;
+        return QList<int>();
+    };
+    if (digits.isEmpty() || digits.size() % 2 != 0)
+        return refuse(QStringLiteral("Código 128 C: número par de dígitos esperado, recebido \"%1\"").arg(digits));
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return refuse(QStringLiteral("Código 128 C: só dígitos são aceitos, recebido \"%1\"").arg(digits));
+    }
+    QList<int> out{kStartC};
+    int sum = kStartC;
+    for (int i = 0; i < digits.size(); i += 2) {
+        const int value = (digits[i].unicode() - u'0') * 10 + (digits[i + 1].unicode() - u'0');
+        out.append(value);
+        sum += value * (i / 2 + 1);
+    }
+    out.append(sum % 103);
+    out.append(kStop);
+    return out;
+}
+
+QList<int> Code128C::widths(const QString &digits, QString *error) {
+    QList<int> out;
+    for (const int symbol : symbols(digits, error)) {
+        for (const char *w = kPatterns[symbol]; *w; ++w) out.append(*w - '0');
+    }
+    return out;
+}
+
+int Code128C::moduleCount(const QString &digits) {
+    const QList<int> w = widths(digits);
+    if (w.isEmpty()) return 0;
+    int total = 2 * kQuietZone;
+    for (const int m : w) total += m;
+    return total;
+}
+
+bool Code128C::draw(QPainter &painter, const QRectF &rect, const QString &digits, QString *error) {
+    const QList<int> w = widths(digits, error);
+    if (w.isEmpty()) return false;
+    const double module = rect.width() / moduleCount(digits);
+    double x = rect.left() + kQuietZone * module;
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    for (int i = 0; i < w.size(); ++i) {
+        const double width = w[i] * module;
+        if (i % 2 == 0) painter.drawRect(QRectF(x, rect.top(), width, rect.height()));
+        x += width;
+    }
+    painter.restore();
+    return true;
+}

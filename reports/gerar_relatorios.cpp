@@ -1,0 +1,196 @@
+#include "reports/gerar_relatorios.h"
+
+#include "common/app_folder.h"
+#include "engine/configuration.h"
+#include "engine/database/pedido_records.h"
+#include "engine/database/sql_statement.h"
+#include "engine/reports/report_parameters.h"
+#include "reports/layout.h"
+#include "reports/layout_renderer.h"
+#include "reports/report_output.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include <exception>
+
+namespace {
+
+const QString kDanfeLayout = QStringLiteral("DANFE_Retrato.json");
+const QString kCartaLayout = QStringLiteral("CartaCorrecao.json");
+const QString kCancelamentoLayout = QStringLiteral("Cancelamento.json");
+
+QString textoMenos2(const QString &path) {
+    return QStringLiteral("-2 ERRO: Caminho do arquivo XML inexistente. Verifique: ") + path;
+}
+
+QString textoMenos3(const QString &layout) {
+    return QStringLiteral("-3 ERRO: Arquivo %1 inexistente. Verifique.").arg(layout);
+}
+
+QString pdfName(const QString &xmlName) {
+    QString name = QFileInfo(AppFolder::fromStoredPath(xmlName)).fileName();
+    name.replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
+    return name;
+}
+
+// Writes the report to `fileName` through a temporary file in its folder: the previous PDF stays
+// until the new one is complete.
+bool writePdf(const LayoutRenderer &renderer, const QString &fileName, const QString &title, QString *error) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = fileName + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Qv-NFe"));
+        if (!renderer.render(writer, error)) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!file.commit()) {
+        *error = fileName + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool prepararRelatorio(const QString &layoutFile, ReportParameters parameters, std::unique_ptr<LayoutRenderer> &out,
+                       QString *error) {
+    Layout layout;
+    if (!Layout::load(layoutFile, layout, error)) return false;
+    out = std::make_unique<LayoutRenderer>(std::move(layout), std::move(parameters));
+    return out->prepare(error);
+}
+
+QString gerarDanfe(TDM1 &dm, int codPedidos, const QString &nfeFile, const QString &logoPath, const QString &protocolo,
+                   ReportOutput &output, const Clock &clock) {
+    const QString falha = QStringLiteral("-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: ");
+    Pedido pedido;
+    QString pastaArquivos;
+    QString error;
+    if (!CarregarPedido(dm, codPedidos, pedido, pastaArquivos, &error)) return falha + error;
+    if (pastaArquivos.isEmpty()) return falha + QStringLiteral("o emitente do pedido não tem pasta de arquivos.");
+    const QString mes = clock().toString(QStringLiteral("MMyyyy"));
+    const QString pasta = AppFolder::fromStoredPath(pastaArquivos) + QLatin1Char('/') + mes + QStringLiteral("/DANFE/");
+    QDir().mkpath(pasta);
+    if (!QFileInfo(nfeFile).isFile()) return textoMenos2(nfeFile);
+    const QString layoutFile = LayoutPath(kDanfeLayout);
+    if (!QFileInfo::exists(layoutFile)) return textoMenos3(kDanfeLayout);
+
+    ReportParameters parameters = DanfeParameters(nfeFile, pedido, logoPath, protocolo);
+    if (!parameters.ok()) return falha + parameters.error;
+    std::unique_ptr<LayoutRenderer> renderer;
+    if (!prepararRelatorio(layoutFile, std::move(parameters), renderer, &error)) return falha + error;
+
+    const QString nome = pdfName(pedido.XML.isEmpty() ? nfeFile : pedido.XML);
+    if (!writePdf(*renderer, pasta + nome, QStringLiteral("DANFE"), &error)) return falha + error;
+    if (!executeSql(dm, QStringLiteral("UPDATE PEDIDOS SET\nPDF_PATH = :PDF_PATH WHERE COD_PEDIDOS = :COD_PEDIDOS"),
+                    {{QStringLiteral("PDF_PATH"), mes + QStringLiteral("/DANFE/") + nome},
+                     {QStringLiteral("COD_PEDIDOS"), codPedidos}},
+                    nullptr, &error)) {
+        return falha + error;
+    }
+    output.offer(QStringLiteral("DANFE"), *renderer);
+    return QString();
+}
+
+QString gerarEvento(EventReportKind kind, TDM1 &dm, int codPedidos, int codEventoNfe, const QString &answerFile,
+                    const QString &logoPath, ReportOutput &output, const Clock &clock) {
+    const QString falha = QStringLiteral("-1 ERRO: Erro durante o processo de Impressão do evento. Verifique: ");
+    const bool carta = kind == EventReportKind::CartaCorrecao;
+    QString condUso;
+    if (carta) {
+        const Configuracoes config = CarregarConfiguracao(PasswordScope::RemoteOnly);
+        condUso = config.CondUsoCCe[0];
+        for (std::size_t i = 1; i < config.CondUsoCCe.size(); ++i) condUso += QLatin1Char(' ') + config.CondUsoCCe[i];
+    }
+    Pedido pedido;
+    QString pastaArquivos;
+    QString error;
+    if (!CarregarPedido(dm, codPedidos, pedido, pastaArquivos, &error)) return falha + error;
+    if (pastaArquivos.isEmpty()) return falha + QStringLiteral("o emitente do pedido não tem pasta de arquivos.");
+    const QString mes = clock().toString(QStringLiteral("MMyyyy"));
+    const QString pasta =
+        AppFolder::fromStoredPath(pastaArquivos) + QLatin1Char('/') + mes +
+        (carta ? QStringLiteral("/CartaCorrecao/Carta_PDF/") : QStringLiteral("/Cancelamento/Cancelamento_PDF/"));
+    QDir().mkpath(pasta);
+    if (!QFileInfo(answerFile).isFile()) return textoMenos2(answerFile);
+    const QString layoutName = carta ? kCartaLayout : kCancelamentoLayout;
+    const QString layoutFile = LayoutPath(layoutName);
+    if (!QFileInfo::exists(layoutFile)) return textoMenos3(layoutName);
+
+    EventoNfeRow evento;
+    if (!LerEventoNfe(dm, codEventoNfe, evento, &error)) return falha + error;
+    if (evento.COD_PEDIDOS != codPedidos)
+        return falha + QStringLiteral("o evento %1 não é do pedido %2.").arg(codEventoNfe).arg(codPedidos);
+    const QString descUf = DescricaoUf(dm, pedido.UF_EMITENTE_NFE.value_or(0), &error);
+    if (!error.isEmpty()) return falha + error;
+    ReportParameters parameters = EventReportParameters(kind, answerFile, pedido, evento, descUf, logoPath, condUso);
+    if (!parameters.ok()) return falha + parameters.error;
+    std::unique_ptr<LayoutRenderer> renderer;
+    if (!prepararRelatorio(layoutFile, std::move(parameters), renderer, &error)) return falha + error;
+    const QString titulo = carta ? QStringLiteral("Carta de Correção") : QStringLiteral("Cancelamento");
+    if (!writePdf(*renderer, pasta + pdfName(answerFile), titulo, &error)) return falha + error;
+    output.offer(titulo, *renderer);
+    return QString();
+}
+
+template <class F>
+QString guarded(const QString &falha, F run) {
+    try {
+        return run();
+    } catch (const std::exception &e) {
+        return falha + QString::fromUtf8(e.what());
+    }
+}
+
+}  // namespace
+
+QString LayoutPath(const QString &fileName) { return AppFolder::filePath(fileName); }
+
+QStringList InstalarLayouts() {
+    QStringList problems;
+    for (const QString &name : {kDanfeLayout, kCartaLayout, kCancelamentoLayout}) {
+        const QString target = LayoutPath(name);
+        if (QFileInfo::exists(target)) continue;
+        QFile resource(QStringLiteral(":/qvnfe/layouts/") + name);
+        if (!resource.open(QIODevice::ReadOnly)) {
+            problems << name + QStringLiteral(": ") + resource.errorString();
+            continue;
+        }
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(resource.readAll()) < 0 || !file.commit())
+            problems << target + QStringLiteral(": ") + file.errorString();
+    }
+    return problems;
+}
+
+QString GerarDANFE(TDM1 &dm, int codPedidos, const QString &nfeFile, const QString &logoPath, const QString &protocolo,
+                   ReportOutput &output, const Clock &clock) {
+    return guarded(QStringLiteral("-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: "),
+                   [&] { return gerarDanfe(dm, codPedidos, nfeFile, logoPath, protocolo, output, clock); });
+}
+
+QString GerarPDFCartaCorrecao(TDM1 &dm, int codPedidos, int codEventoNfe, const QString &answerFile,
+                              const QString &logoPath, ReportOutput &output, const Clock &clock) {
+    return guarded(QStringLiteral("-1 ERRO: Erro durante o processo de Impressão do evento. Verifique: "), [&] {
+        return gerarEvento(EventReportKind::CartaCorrecao, dm, codPedidos, codEventoNfe, answerFile, logoPath, output,
+                           clock);
+    });
+}
+
+QString GerarPDFCancelamento(TDM1 &dm, int codPedidos, int codEventoNfe, const QString &answerFile,
+                             const QString &logoPath, ReportOutput &output, const Clock &clock) {
+    return guarded(QStringLiteral("-1 ERRO: Erro durante o processo de Impressão do evento. Verifique: "), [&] {
+        return gerarEvento(EventReportKind::Cancelamento, dm, codPedidos, codEventoNfe, answerFile, logoPath, output,
+                           clock);
+    });
+}

@@ -1,0 +1,70 @@
+// Code 128 C: the symbols of a digit string, the refusal of anything but an even count of digits,
+// and bars that zbar reads back from a picture (every pair value 00 to 99 among them).
+#include "reports/code128c.h"
+#include "tests/reports/pdf_tools.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+class TestCode128C : public QObject {
+    Q_OBJECT
+
+private slots:
+    void symbols() {
+        // Start C, 12, 34, check (105 + 12*1 + 34*2) mod 103 = 82, stop.
+        QCOMPARE(Code128C::symbols(QStringLiteral("1234")), (QList<int>{105, 12, 34, 82, 106}));
+        const QList<int> widths = Code128C::widths(QStringLiteral("1234"));
+        QCOMPARE(widths.size(), 4 * 6 + 7);
+        int modules = 0;
+        for (int i = 0; i < widths.size(); ++i) {
+            modules += widths[i];
+            if (i % 6 == 5 && i < 24) QCOMPARE(modules % 11, 0);  // every symbol is 11 modules wide
+        }
+        QCOMPARE(modules, 4 * 11 + 13);
+        QCOMPARE(Code128C::moduleCount(QStringLiteral("1234")), modules + 2 * Code128C::kQuietZone);
+    }
+
+    void refused_data() {
+        QTest::addColumn<QString>("digits");
+        QTest::newRow("empty") << "";
+        QTest::newRow("odd count") << "123";
+        QTest::newRow("letter") << "12A4";
+        QTest::newRow("blank") << "12 4";
+        QTest::newRow("key in groups") << "3515 1211 2223 3300 0181 5500 1000 0001 2310 0004 5678";
+    }
+    void refused() {
+        QFETCH(QString, digits);
+        QString error;
+        QVERIFY(Code128C::symbols(digits, &error).isEmpty());
+        QVERIFY(!error.isEmpty());
+        QImage image(100, 20, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QVERIFY(!Code128C::draw(painter, QRectF(0, 0, 100, 20), digits));
+    }
+
+    void readBack_data() {
+        QTest::addColumn<QString>("digits");
+        QTest::newRow("two digits") << "00";
+        QTest::newRow("access key") << "35151211222333000181550010000001231000045678";
+        QString all;
+        for (int i = 0; i < 100; ++i) all += QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        QTest::newRow("every pair value") << all;
+    }
+    void readBack() {
+        QFETCH(QString, digits);
+        const int modules = Code128C::moduleCount(digits);
+        QImage image(modules * 3 + 40, 140, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            QVERIFY(Code128C::draw(painter, QRectF(20, 20, modules * 3, 100), digits));
+        }
+        const QString png = testsupport::ReviewFolder() + QStringLiteral("/code128c_%1.png").arg(digits.size());
+        QVERIFY(image.save(png));
+        QCOMPARE(testsupport::ReadBarcodes(png), digits);
+    }
+};
+
+QTEST_MAIN(TestCode128C)
+#include "test_code128c.moc"

@@ -1,0 +1,316 @@
+// The DANFE printed from documents that the generation writes: every item on as many pages as the
+// layout's rows give, the key in groups and as a bar code that reads back, only embedded DejaVu
+// fonts, the PDF in the month folder of the moment of printing with PEDIDOS.PDF_PATH, and the
+// failures that leave the previous PDF and its path as they were.
+#include "engine/database/sql_statement.h"
+#include "reports/gerar_relatorios.h"
+#include "reports/layout.h"
+#include "reports/layout_renderer.h"
+#include "tests/engine/generation/generation_fixture.h"
+#include "tests/reports/pdf_tools.h"
+#include "tests/reports/recording_output.h"
+#include "tests/support/test_helpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLocale>
+#include <QtTest>
+
+#include <cmath>
+
+using testsupport::amount;
+using testsupport::Columns;
+using testsupport::GenerationFixture;
+using testsupport::RecordingOutput;
+
+namespace {
+
+const QDateTime kMaio2016(QDate(2016, 5, 18), QTime(14, 0, 0));
+const QDateTime kJunho2016(QDate(2016, 6, 2), QTime(9, 0, 0));
+
+struct Documento {
+    int order = 0;
+    QString nfeFile;
+    QString pdfName;
+};
+
+}  // namespace
+
+class TestDanfe : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale::c());
+        QVERIFY_OK(fixture_.SetUp(&error_));
+        QVERIFY2(InstalarLayouts().isEmpty(), "layouts not installed");
+        issuer_ = fixture_.InsertIssuer(1);
+    }
+    void init() { fixture_.Reset(); }
+    void cleanup() {
+        const QStringList problems = fixture_.Questions().problems();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    void layoutsInstalledOnce() {
+        const QString danfe = LayoutPath(QStringLiteral("DANFE_Retrato.json"));
+        QVERIFY(QFileInfo::exists(danfe));
+        QVERIFY(QFileInfo::exists(LayoutPath(QStringLiteral("CartaCorrecao.json"))));
+        QVERIFY(QFileInfo::exists(LayoutPath(QStringLiteral("Cancelamento.json"))));
+        // An edited copy is kept.
+        QFile file(danfe);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray original = file.readAll();
+        file.close();
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(original + "\n");
+        file.close();
+        QVERIFY(InstalarLayouts().isEmpty());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), original + "\n");
+        file.close();
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(original);
+    }
+
+    void items_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("1 item") << 1;
+        QTest::newRow("60 items") << 60;
+        QTest::newRow("990 items") << 990;
+    }
+    void items() {
+        QFETCH(int, count);
+        const Documento doc = Gerar(count);
+        // The one-item DANFE carries the issuer's logo (a red square), the others none.
+        QString logo;
+        if (count == 1) {
+            logo = fixture_.Home() + QStringLiteral("/logo.png");
+            QImage red(200, 200, QImage::Format_RGB32);
+            red.fill(Qt::red);
+            QVERIFY(red.save(logo));
+        }
+        RecordingOutput output;
+        QCOMPARE(GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, logo,
+                            QStringLiteral("135160000000001 - 18/05/2016 10:00:00"), output, fixedClock(kMaio2016)),
+                 QString());
+        // The invoice is of December 2015; the PDF goes to the month of printing.
+        const QString pdf = fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") + doc.pdfName;
+        QVERIFY2(QFileInfo::exists(pdf), qPrintable(pdf));
+        QCOMPARE(
+            fixture_
+                .Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), doc.order, QStringLiteral("PDF_PATH"))
+                .toString(),
+            QStringLiteral("052016/DANFE/") + doc.pdfName);
+        const QString png = testsupport::KeepForReview(pdf, QStringLiteral("danfe_%1_itens").arg(count));
+
+        const int pages = ExpectedPages(count);
+        QCOMPARE(testsupport::PdfPages(pdf), pages);
+        QCOMPARE(output.offers.size(), 1);
+        QCOMPARE(output.offers[0].pages, pages);
+        QVERIFY(output.offers[0].drawn);
+
+        const QString text = testsupport::PdfText(pdf);
+        const QMap<QString, QString> elements = GenerationFixture::Elements(ReadFile(doc.nfeFile));
+        for (int i = 1; i <= count; ++i) {
+            const QString prefix = i == 1 ? QStringLiteral("det/prod/") : QStringLiteral("det[%1]/prod/").arg(i);
+            QVERIFY2(text.contains(elements.value(prefix + QStringLiteral("cProd"))), qPrintable(QString::number(i)));
+            QCOMPARE(text.count(QStringLiteral("P%1 ").arg(i, 4, 10, QLatin1Char('0'))), 1);
+        }
+        QCOMPARE(text.count(elements.value(QStringLiteral("det/prod/xProd"))), count);
+        const QString key = elements.value(QStringLiteral("infNFe@Id")).mid(3);
+        QCOMPARE(key.size(), 44);
+        QStringList groups;
+        for (int i = 0; i < 44; i += 4) groups << key.mid(i, 4);
+        QVERIFY(text.contains(groups.join(QLatin1Char(' '))));
+        for (int page = 1; page <= pages; ++page) {
+            const QString pageText = testsupport::PdfText(pdf, page);
+            QVERIFY2(pageText.contains(QStringLiteral("Folha %1 de %2").arg(page).arg(pages)),
+                     qPrintable(QString::number(page)));
+            QVERIFY(pageText.contains(groups.join(QLatin1Char(' '))));  // the header on every page
+        }
+        QVERIFY(text.contains(QStringLiteral("1.234,50")));
+        for (const QString &accented : {QStringLiteral("DESTINATÁRIO"), QStringLiteral("INFORMAÇÕES COMPLEMENTARES"),
+                                        QStringLiteral("CÁLCULO DO IMPOSTO"), QStringLiteral("ELETRÔNICA")})
+            QVERIFY2(text.contains(accented), qPrintable(accented));
+
+        const QStringList fonts = testsupport::PdfFonts(pdf);
+        QVERIFY(!fonts.isEmpty());
+        for (const QString &line : fonts) {
+            QVERIFY2(line.contains(QStringLiteral("DejaVuSans")), qPrintable(line));
+            QVERIFY2(line.contains(QStringLiteral(" yes ")), qPrintable(line));  // embedded
+        }
+        QCOMPARE(testsupport::ReadBarcodes(png), key);
+        // The logo's box of the header: 6 to 28 mm across, 26 to 48 mm down on the first page.
+        const QColor inLogo = QImage(png).pixelColor(int(17 / 25.4 * 300), int(37 / 25.4 * 300));
+        const bool red = inLogo.red() > 200 && inLogo.green() < 60 && inLogo.blue() < 60;
+        QCOMPARE(red, count == 1);
+    }
+
+    void reprintReplaces() {
+        const Documento doc = Gerar(2);
+        RecordingOutput output;
+        QCOMPARE(GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QString(), output, fixedClock(kMaio2016)),
+                 QString());
+        const QString folder = fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/");
+        QFile::resize(folder + doc.pdfName, 10);  // a first PDF that the reprint must replace
+        QCOMPARE(GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QString(), output, fixedClock(kMaio2016)),
+                 QString());
+        QVERIFY(QFileInfo(folder + doc.pdfName).size() > 1000);
+        QCOMPARE(QDir(folder).entryList({doc.pdfName + QLatin1Char('*')}, QDir::Files), QStringList{doc.pdfName});
+        QCOMPARE(testsupport::PdfPages(folder + doc.pdfName), 1);
+    }
+
+    void everyDuplicataAndTheWholeText() {
+        // Twelve duplicatas and an additional text longer than its box: nothing is left out.
+        Pedido pedido = testsupport::SampleOrder(issuer_);
+        QStringList words;
+        for (int i = 1; i <= 600; ++i) words << QStringLiteral("obs%1").arg(i, 3, 10, QLatin1Char('0'));
+        pedido.INFO_COMPLEMENTAR = words.join(QLatin1Char(' '));
+        const int order = fixture_.InsertOrder(pedido);
+        fixture_.InsertItem(order,
+                            GenerationFixture::With(GenerationFixture::PlainItem(), {{QStringLiteral("NUM_ITEM"), 1}}));
+        for (int i = 1; i <= 12; ++i) {
+            fixture_.Insert(QStringLiteral("COBRANCA_NFE"),
+                            {{QStringLiteral("COD_PEDIDOS"), order},
+                             {QStringLiteral("NUM_DUPLICATA"), QStringLiteral("D%1").arg(i, 2, 10, QLatin1Char('0'))},
+                             {QStringLiteral("DATA_VENC"), QDate(2016, 1, 1).addMonths(i)},
+                             {QStringLiteral("VALOR"), QVariant::fromValue(amount("16.625"))}},
+                            QStringLiteral("COD_COBRANCA_NFE"));
+        }
+        const ResultadoGeracao generated = fixture_.Generate(order);
+        QVERIFY2(generated.error.isEmpty(), qPrintable(generated.error));
+        RecordingOutput output;
+        QCOMPARE(GerarDANFE(fixture_.Dm(), order, generated.CaminhoArquivo, QString(), QString(), output,
+                            fixedClock(kMaio2016)),
+                 QString());
+        const QString pdf =
+            fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") +
+            QFileInfo(generated.CaminhoArquivo).fileName().replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
+        testsupport::KeepForReview(pdf, QStringLiteral("danfe_duplicatas_texto_longo"));
+        const int pages = testsupport::PdfPages(pdf);
+        QVERIFY(pages >= 2);
+        const QString text = testsupport::PdfText(pdf);
+        QCOMPARE(text.count(QStringLiteral("Dup. Num.:")), 12);
+        const QString simplified = text.simplified();
+        for (const QString &word : words) QVERIFY2(simplified.contains(word), qPrintable(word));
+        QVERIFY(text.contains(QStringLiteral("Folha %1 de %1").arg(pages)));
+    }
+
+    void failures_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("expectedStart");
+        QTest::newRow("missing NF-e") << "nfe"
+                                      << "-2 ERRO: Caminho do arquivo XML inexistente. Verifique: ";
+        QTest::newRow("order never signed") << "folder"
+                                            << "-2 ERRO: Caminho do arquivo XML inexistente. Verifique: ";
+        QTest::newRow("missing layout") << "layout"
+                                        << "-3 ERRO: Arquivo DANFE_Retrato.json inexistente. Verifique.";
+        QTest::newRow("broken layout") << "json"
+                                       << "-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: ";
+        QTest::newRow("layout font not installed")
+            << "font"
+            << "-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: ";
+        QTest::newRow("unreadable value") << "value"
+                                          << "-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: ";
+        QTest::newRow("unwritable DANFE folder")
+            << "unwritable"
+            << "-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: ";
+    }
+    void failures() {
+        QFETCH(QString, situation);
+        QFETCH(QString, expectedStart);
+        const Documento doc = Gerar(1);
+        RecordingOutput output;
+        // A good first print in May, then the failing one in June.
+        QCOMPARE(GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QString(), output, fixedClock(kMaio2016)),
+                 QString());
+        const QString previous = fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") + doc.pdfName;
+        const QByteArray previousBytes = ReadFile(previous);
+        output.offers.clear();
+
+        QString nfeFile = doc.nfeFile;
+        const QString layout = LayoutPath(QStringLiteral("DANFE_Retrato.json"));
+        const QByteArray layoutBytes = ReadFile(layout);
+        const QByteArray nfeBytes = ReadFile(doc.nfeFile);
+        const QString june = fixture_.Home() + QStringLiteral("/emitente/062016");
+        if (situation == QLatin1String("nfe")) nfeFile += QStringLiteral(".missing");
+        if (situation == QLatin1String("folder")) nfeFile = fixture_.Home() + QStringLiteral("/emitente/");
+        if (situation == QLatin1String("layout")) QVERIFY(QFile::remove(layout));
+        if (situation == QLatin1String("json")) WriteFile(layout, layoutBytes.left(layoutBytes.size() / 2));
+        if (situation == QLatin1String("font"))
+            WriteFile(layout, QByteArray(layoutBytes).replace("\"DejaVu Sans\"", "\"Fonte Inexistente\""));
+        if (situation == QLatin1String("value"))
+            WriteFile(doc.nfeFile, QByteArray(nfeBytes).replace("<vNF>", "<vNF>x"));
+        if (situation == QLatin1String("unwritable")) {
+            QDir(june).removeRecursively();  // an earlier case made the month's folders
+            QVERIFY(QDir().mkpath(june));
+            WriteFile(june + QStringLiteral("/DANFE"), "a file where the folder should be");
+        }
+
+        const QString result =
+            GerarDANFE(fixture_.Dm(), doc.order, nfeFile, QString(), QString(), output, fixedClock(kJunho2016));
+        WriteFile(layout, layoutBytes);
+        WriteFile(doc.nfeFile, nfeBytes);
+        QVERIFY2(result.startsWith(expectedStart), qPrintable(result));
+        if (situation == QLatin1String("nfe")) QCOMPARE(result, expectedStart + nfeFile);
+        QVERIFY(output.offers.isEmpty());
+        QCOMPARE(ReadFile(previous), previousBytes);
+        QCOMPARE(
+            fixture_
+                .Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), doc.order, QStringLiteral("PDF_PATH"))
+                .toString(),
+            QStringLiteral("052016/DANFE/") + doc.pdfName);
+        QVERIFY(!QFileInfo::exists(june + QStringLiteral("/DANFE/") + doc.pdfName));
+    }
+
+private:
+    static QByteArray ReadFile(const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void WriteFile(const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
+    }
+
+    int ExpectedPages(int count) {
+        Layout layout;
+        QString error;
+        if (!Layout::load(LayoutPath(QStringLiteral("DANFE_Retrato.json")), layout, &error)) return -1;
+        LayoutRenderer renderer(layout, ReportParameters());
+        if (!renderer.prepare(&error)) return -1;
+        const int first = renderer.rowCapacity(true);
+        const int other = renderer.rowCapacity(false);
+        if (count <= first) return 1;
+        return 1 + int(std::ceil(double(count - first) / other));
+    }
+
+    // An order of `count` items "P0001" ... "Pão de açúcar nº 7", vNF 1234.50, generated.
+    Documento Gerar(int count) {
+        Documento doc;
+        doc.order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        for (int i = 1; i <= count; ++i) {
+            fixture_.InsertItem(
+                doc.order, GenerationFixture::With(
+                               GenerationFixture::PlainItem(),
+                               {{QStringLiteral("NUM_ITEM"), i},
+                                {QStringLiteral("REF_PRODUTOS"), QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'))},
+                                {QStringLiteral("PRODUTO"), QStringLiteral("Pão de açúcar nº 7")}}));
+        }
+        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), doc.order,
+                        {{QStringLiteral("VALOR_TOTALNF"), QVariant::fromValue(amount("1234.5"))}});
+        const ResultadoGeracao result = fixture_.Generate(doc.order);
+        if (!result.error.isEmpty()) qWarning("generation failed: %s", qPrintable(result.error));
+        doc.nfeFile = result.CaminhoArquivo;
+        doc.pdfName = QFileInfo(doc.nfeFile).fileName().replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
+        return doc;
+    }
+
+    GenerationFixture fixture_;
+    int issuer_ = 0;
+};
+
+QTEST_MAIN(TestDanfe)
+#include "test_danfe.moc"
