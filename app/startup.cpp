@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/build_atualizado.h"
+#include "app/chave_atualizacao.h"
 #include "app/single_instance.h"
 #include "common/app_folder.h"
 #include "common/user_questions.h"
@@ -69,6 +71,10 @@ Startup::~Startup() {
     if (DM1 == dm_.get()) DM1 = nullptr;
 }
 
+QByteArray Startup::updatePublicKey() const {
+    return options_.updatePublicKey.isEmpty() ? chavePublicaAtualizacao() : options_.updatePublicKey;
+}
+
 bool Startup::ConectarBaseDeDados(TDM1 &dm, QString *error) {
     std::optional<DatabaseSettings> settings = databaseSettingsFromConfiguration();
     if (!settings) {
@@ -97,6 +103,9 @@ int Startup::run() {
     QApplication::setApplicationDisplayName(kTitulo);
     DialogQuestions dialogs;
     ScopedUserQuestions questions(options_.questions ? *options_.questions : static_cast<UserQuestions &>(dialogs));
+
+    // 0. A newer build that the self-update installed and completed runs in place of this one.
+    ExecutarBuildAtualizado(TForm2::VersaoExe(), updatePublicKey(), options_.arguments);
 
     // 1. The data module, before any window.
     dm_ = std::make_unique<TDM1>();

@@ -7,6 +7,7 @@
 #include "common/user_questions.h"
 #include "signing/openssl_objects.h"
 #include "transport/client_certificate.h"
+#include "transport/extra_authorities.h"
 #include "transport/text_lines.h"
 #include "transport/transport_settings.h"
 
@@ -40,7 +41,6 @@ Certificates pemCertificates(const QByteArray &pem) {
 struct Settings {
     long connectMs = kTempoLimiteConexaoPadrao * 1000L;
     long totalMs = kTempoLimiteTotalPadrao * 1000L;
-    QString caFile;
 };
 
 Settings readSettings() {
@@ -52,11 +52,6 @@ Settings readSettings() {
     Settings c;
     c.connectMs = seconds(connectTimeoutKey(), kTempoLimiteConexaoPadrao);
     c.totalMs = seconds(totalTimeoutKey(), kTempoLimiteTotalPadrao);
-    const QString caFile = ini.readString(transmissionSection(), extraCaFileKey(), QString());
-    if (!caFile.isEmpty()) {
-        c.caFile = QDir::isAbsolutePath(AppFolder::fromStoredPath(caFile)) ? AppFolder::fromStoredPath(caFile)
-                                                                           : AppFolder::filePath(caFile);
-    }
     return c;
 }
 
@@ -247,19 +242,9 @@ HttpAnswer postSoapRequest(const QString &url, const QString &soapAction, const 
 
     TlsContext tls;
     tls.trusted = icpBrasilRoots();
-    if (!settings.caFile.isEmpty()) {
-        QFile caFile(settings.caFile);
-        const Certificates extra =
-            caFile.open(QIODevice::ReadOnly) ? pemCertificates(caFile.readAll()) : Certificates{};
-        if (extra.empty()) {
-            answer.error = QStringLiteral(
-                               "O arquivo de autoridades certificadoras adicionais (%1) não pôde ser lido "
-                               "ou não contém certificados PEM.")
-                               .arg(settings.caFile);
-            return answer;
-        }
-        tls.trusted.insert(tls.trusted.end(), extra.begin(), extra.end());
-    }
+    Certificates extra;
+    if (!readExtraAuthorities(extra, &answer.error)) return answer;
+    tls.trusted.insert(tls.trusted.end(), extra.begin(), extra.end());
 
     QString proxy, user, password;
     const bool useProxy = LerProxyConfig(proxy, user, password);
