@@ -143,6 +143,7 @@ int Startup::run() {
     // 5. The main window.
     form_ = std::make_unique<TForm2>(*dm_, nullptr, options_.random);
     form_->setSplash(splash.get());
+    form_->setUpdatePublicKey(updatePublicKey());
     connect(this, &Startup::comeForwardRequested, form_.get(), [form = form_.get()] {
         if (form->isMinimized()) form->showMaximized();
         form->raise();

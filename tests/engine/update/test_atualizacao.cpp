@@ -112,7 +112,7 @@ class TestAtualizacao : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(scratch_.isValid());
-        UsePrivateKeyringOrNone(scratch_.path());
+        keyring_ = UsePrivateKeyringOrNone(scratch_.path());
         UsePrivateFirebirdLock();
         chave_ = NovaChave();
         outraChave_ = NovaChave();
@@ -189,13 +189,13 @@ private slots:
             QVERIFY2(!Ler(home_->filePath(nome)).contains(kSenha.toUtf8()), qPrintable(nome));
 
         // Start-up hands over to it.
-        const QStringList saida = Driver({QStringLiteral("ns")});
+        const QStringList saida = Driver({QStringLiteral("--"), QStringLiteral("ns")});
         QVERIFY2(saida.contains(QStringLiteral("build 99.0.0.1 ns")), qPrintable(saida.join('\n')));
         QVERIFY(!saida.contains(QStringLiteral("mode: Browse")));
 
         // A build it cannot start: logged, and start-up goes on with itself.
         QFile::setPermissions(pasta + QStringLiteral("/qvnfe"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const QStringList propria = Driver({QStringLiteral("ns")});
+        const QStringList propria = Driver({QStringLiteral("--"), QStringLiteral("ns")});
         QVERIFY2(propria.contains(QStringLiteral("mode: Browse")), qPrintable(propria.join('\n')));
         QVERIFY(!propria.contains(QStringLiteral("build 99.0.0.1 ns")));
         QVERIFY(QString::fromUtf8(Ler(auditLogFileName()))
@@ -310,6 +310,30 @@ private slots:
         QCOMPARE(build->versao.texto(), kVersaoNova);
     }
 
+    // "Atualizar Automaticamente" at start-up: the question, Yes installs the update and closes the
+    // program; the next start runs the new build.
+    void startupQuestionYesUpdates() {
+        Publicar(kVersaoNova, chave_.get(), {kScripts.at(0), kScripts.at(2)});
+        QVERIFY(Iniciar());
+        QStringList respostas;
+        if (!keyring_) respostas << QStringLiteral("pw:") + kSenha;
+        respostas << QStringLiteral("yes");
+        const QStringList saida = Driver({QStringLiteral("--answers=") + respostas.join(QLatin1Char(',')),
+                                          QStringLiteral("--"), QStringLiteral("ns")});
+        const QString texto = saida.join(QLatin1Char('\n'));
+        QVERIFY2(
+            saida.contains(QStringLiteral("question: Atenção! | Existem atualizações disponíveis. Deseja atualizar "
+                                          "agora? Se sim, aguarde até o aplicativo fechar sozinho. -> yes")),
+            qPrintable(texto));
+        QVERIFY2(saida.contains(QStringLiteral("inform: Atenção! | O sistema foi atualizado com sucesso!")),
+                 qPrintable(texto));
+        QVERIFY2(!texto.contains(QStringLiteral("problem:")), qPrintable(texto));
+        const QString pasta = pastaAtualizacoes() + QLatin1Char('/') + kVersaoNova;
+        QVERIFY(QFile::exists(pasta + QLatin1Char('/') + marcaAtualizacaoConcluida()));
+        const QStringList seguinte = Driver({QStringLiteral("--"), QStringLiteral("ns")});
+        QVERIFY2(seguinte.contains(QStringLiteral("build 99.0.0.1 ns")), qPrintable(seguinte.join('\n')));
+    }
+
     // No server configured: no check at start-up, and the command says so without connecting.
     void noServerConfigured() {
         Configurar(atualizacaoSection(), atualizacaoServidorKey(), QString());
@@ -393,13 +417,14 @@ private slots:
 
 private:
     // The server's tree for `versao`, its list signed with `chave`.
-    void Publicar(const QString &versao, EVP_PKEY *chave = nullptr) {
+    void Publicar(const QString &versao, EVP_PKEY *chave = nullptr,
+                  const QList<QPair<QString, QByteArray>> &scripts = kScripts) {
         const QString pasta = root_->filePath(kPasta);
         const QByteArray programa = ProgramaDeTeste(versao);
         QString lista = QStringLiteral("[VersaoFTP]\nNumero=%1\n[Programa]\n").arg(versao) +
                         Linha(QStringLiteral("qvnfe"), programa) + QStringLiteral("[Scripts]\n");
         QVERIFY(Gravar(pasta + QStringLiteral("/atualizacao/qvnfe"), programa));
-        for (const auto &[nome, conteudo] : kScripts) {
+        for (const auto &[nome, conteudo] : scripts) {
             lista += Linha(nome, conteudo);
             QVERIFY(Gravar(pasta + QStringLiteral("/scripts/") + nome, conteudo));
         }
@@ -501,13 +526,13 @@ private:
         return arquivos;
     }
 
-    // The start-up driver in this application folder with the test's key.
+    // The start-up driver in this application folder with the test's key; `argumentos` are the
+    // driver's options, "--" and the program's arguments.
     QStringList Driver(const QStringList &argumentos) {
         QProcess driver;
         driver.setProgram(QStringLiteral(QVNFE_STARTUP_DRIVER));
         driver.setArguments(
-            QStringList{QStringLiteral("--update-key=") + scratch_.filePath(QStringLiteral("update-key.pem")),
-                        QStringLiteral("--")} +
+            QStringList{QStringLiteral("--update-key=") + scratch_.filePath(QStringLiteral("update-key.pem"))} +
             argumentos);
         driver.setProcessChannelMode(QProcess::MergedChannels);
         driver.start();
@@ -519,6 +544,7 @@ private:
     }
 
     QTemporaryDir scratch_;
+    bool keyring_ = false;
     TestCertificateAuthority ca_;
     TestCertificateAuthority outraCa_{QStringLiteral("Outra AC de Teste")};
     Pkey chave_;
