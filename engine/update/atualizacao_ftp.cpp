@@ -433,6 +433,12 @@ bool AtualizacaoFTP::BaixarAtualizacao(QString *error) {
         return recusar();
     }
     AppFolder::restrictInstalledProgram(base);
+    // What a download cut short by the end of the program left behind (one program runs per
+    // application folder, so no other download is under way).
+    for (const QString &resto :
+         QDir(base).entryList({QStringLiteral(".baixando-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        removerPasta(base + QLatin1Char('/') + resto);
+    }
     const QString temporaria =
         base + QStringLiteral("/.baixando-") + QString::number(QRandomGenerator::global()->generate64(), 16);
     if (!QDir().mkpath(temporaria + QStringLiteral("/scripts"))) {

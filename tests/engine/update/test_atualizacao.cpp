@@ -157,8 +157,8 @@ private slots:
         home_.reset();
     }
 
-    // A newer signed version: the program and the scripts installed in Atualizacao/<version>, the
-    // scripts recorded in order, the progress told; start-up then runs it in place of itself, with
+    // A newer signed version: the program and the scripts installed in Atualizacao/<version> (and
+    // nothing else left there), the scripts recorded in order, the progress told; start-up then runs it in place of itself, with
     // its arguments, and a build it cannot start is logged and passed over.
     void newerVersionInstalledAndRunByStartup() {
         Publicar(kVersaoNova);
@@ -171,6 +171,8 @@ private slots:
         ftp.progresso.IdFTP1Work = [&](qint64 feitos) {
             if (inicio >= 0 && ultimo < inicio) ultimo = feitos;
         };
+        // What an earlier download cut short by the program's end left behind goes.
+        QVERIFY(QDir().mkpath(pastaAtualizacoes() + QStringLiteral("/.baixando-anterior/scripts")));
         QCOMPARE(AtualizarSistema(database_->Dm(), ftp, kVersaoAtual), ResultadoAtualizacao::Atualizado);
         QCOMPARE(questions_.texts(), QStringList{QStringLiteral("O sistema foi atualizado com sucesso!")});
         const QString pasta = pastaAtualizacoes() + QLatin1Char('/') + kVersaoNova;
