@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/build_atualizado.h"
+#include "app/chave_atualizacao.h"
 #include "app/single_instance.h"
 #include "common/app_folder.h"
 #include "common/user_questions.h"
@@ -70,6 +72,10 @@ Startup::~Startup() {
     if (DM1 == dm_.get()) DM1 = nullptr;
 }
 
+QByteArray Startup::updatePublicKey() const {
+    return options_.updatePublicKey.isEmpty() ? chavePublicaAtualizacao() : options_.updatePublicKey;
+}
+
 bool Startup::ConectarBaseDeDados(TDM1 &dm, QString *error) {
     std::optional<DatabaseSettings> settings = databaseSettingsFromConfiguration();
     if (!settings) {
@@ -98,6 +104,9 @@ int Startup::run() {
     QApplication::setApplicationDisplayName(kTitulo);
     DialogQuestions dialogs;
     ScopedUserQuestions questions(options_.questions ? *options_.questions : static_cast<UserQuestions &>(dialogs));
+
+    // 0. A newer build that the self-update installed and completed runs in place of this one.
+    ExecutarBuildAtualizado(TForm2::VersaoExe(), updatePublicKey(), options_.arguments);
 
     // 1. The data module, before any window.
     dm_ = std::make_unique<TDM1>();
@@ -137,6 +146,7 @@ int Startup::run() {
     // 5. The main window.
     form_ = std::make_unique<TForm2>(*dm_, nullptr, options_.random);
     form_->setSplash(splash.get());
+    form_->setUpdatePublicKey(updatePublicKey());
     connect(this, &Startup::comeForwardRequested, form_.get(), [form = form_.get()] {
         if (form->isMinimized()) form->showMaximized();
         form->raise();

@@ -6,6 +6,7 @@
 #include "engine/database/database_settings.h"
 #include "engine/database/dm1.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QStringList>
 
@@ -26,6 +27,9 @@ struct StartupOptions {
     std::function<int(int)> random;
     // Runs once the main window's first activation is done (the driver prints and quits there).
     std::function<void(TForm2 &)> started;
+    // The Ed25519 public key that installed updates and the update server's list must be signed
+    // with; empty: the publisher's key built into the program.
+    QByteArray updatePublicKey;
 };
 
 class Startup : public QObject {
@@ -42,6 +46,8 @@ public:
     bool splashShown() const { return splashShown_; }
     SingleInstance *guard() const { return guard_.get(); }
     TForm2 *form() const { return form_.get(); }
+    // The key of the self-update: the option's, else the built-in one.
+    QByteArray updatePublicKey() const;
 
     // Steps 6 to 9: the connection from the configuration. A local database file that does not
     // exist is created first; a relative path is taken in the application folder; a Windows drive

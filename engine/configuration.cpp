@@ -6,6 +6,7 @@
 #include "common/user_questions.h"
 #include "engine/audit_log.h"
 #include "engine/mail/email_settings.h"
+#include "engine/update/atualizacao_ftp.h"
 #include "transport/transport_settings.h"
 
 #include <QDebug>
@@ -81,6 +82,9 @@ QList<DefaultKey> DefaultKeys() {
         {kEventoCCe, QStringLiteral("CondUsoCCe_4"), condUso[3]},
         {kEventoCCe, QStringLiteral("CondUsoCCe_5"), condUso[4]},
         {kAtualizacao, QStringLiteral("AtualizacaoAuto"), QStringLiteral("1")},
+        {kAtualizacao, atualizacaoServidorKey(), QString()},
+        {kAtualizacao, atualizacaoUsuarioKey(), QString()},
+        {kAtualizacao, atualizacaoPastaKey(), atualizacaoPastaPadrao()},
         {transmissionSection(), extraCaFileKey(), QString()},
         {transmissionSection(), connectTimeoutKey(), QString::number(kTempoLimiteConexaoPadrao)},
         {transmissionSection(), totalTimeoutKey(), QString::number(kTempoLimiteTotalPadrao)},

@@ -19,6 +19,7 @@ TEST_PACKAGES=(
   xmlsec1 libxml2-utils openssl poppler-utils
   xvfb xauth dbus gnome-keyring libsecret-tools
   python3 python3-aiosmtpd python3-pyftpdlib vsftpd firebird3.0-server
+  python3-openssl
   clang libclang-rt-14-dev
   zbar-tools
 )

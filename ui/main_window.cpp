@@ -8,6 +8,7 @@
 #include "engine/configuration.h"
 #include "engine/conversion_error.h"
 #include "engine/text_helpers.h"
+#include "engine/update/atualizacao_ftp.h"
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_salvando.h"
@@ -251,6 +252,8 @@ void TForm2::FormCreate() {
     connect(ui_->sBitBtn1, &QAbstractButton::clicked, this, &TForm2::ChoosePath);
     connect(ui_->sBitBtn2, &QAbstractButton::clicked, this, &TForm2::ChoosePath);
     connect(ui_->LinkLabel1, &QLabel::linkActivated, this, &TForm2::LinkLabel1LinkClick);
+    connect(ui_->sBitBtn13, &QAbstractButton::clicked, this, &TForm2::sBitBtn13Click);
+    connect(ui_->sBitBtn14, &QAbstractButton::clicked, this, &TForm2::sBitBtn14Click);
     connect(ui_->sBitBtn15, &QAbstractButton::clicked, this, &TForm2::sBitBtn15Click);
     connect(ui_->sRadioGroup1, &RadioGroup::itemIndexChanged, this, &TForm2::sRadioGroup1Change);
 
@@ -344,8 +347,56 @@ void TForm2::FormActivate() {
     ModoTela = kBrowse;
     CarregarConfiguracao();
     if (!connected) sbtnConfigClick();
+    VerificarAtualizacao();
     emit activated();
 }
+
+void TForm2::setUpdatePublicKey(const QByteArray &key) {
+    updatePublicKey_ = key;
+    idFTP1_.reset();
+}
+
+AtualizacaoFTP &TForm2::IdFTP1() {
+    if (!idFTP1_) idFTP1_ = std::make_unique<AtualizacaoFTP>(updatePublicKey_);
+    return *idFTP1_;
+}
+
+void TForm2::VerificarAtualizacao() {
+    if (!ui_->sCheckBox5->isChecked()) {
+        if (idFTP1_) idFTP1_->desconectar();
+        return;
+    }
+    if (ExisteAtualizacao(IdFTP1(), VersaoAplicativo) &&
+        UserQuestions::current().askYesNo(QStringLiteral("Existem atualizações disponíveis. Deseja atualizar agora? Se "
+                                                         "sim, aguarde até o aplicativo fechar sozinho."))) {
+        sBitBtn13Click();
+    }
+}
+
+void TForm2::sBitBtn13Click() {
+    if (!formSalvando_) formSalvando_ = std::make_unique<TFormSalvando>(this);
+    AtualizacaoFTP &ftp = IdFTP1();
+    TFormSalvando *progresso = formSalvando_.get();
+    ftp.progresso.IdFTP1WorkBegin = [progresso](qint64 tamanho) {
+        progresso->TamanhoDownload = tamanho;
+        progresso->sLabel1()->setText(QStringLiteral("0%"));
+        progresso->show();
+        progresso->IdFTP1WorkBegin();
+    };
+    ftp.progresso.IdFTP1Work = [progresso](qint64 feitos) { progresso->IdFTP1Work(feitos); };
+    const QList<QWidget *> menu = {ui_->sbtnEmitente, ui_->sbtnCliente, ui_->sSpeedButton1, ui_->sbtnProduto,
+                                   ui_->sbtnNFe,      ui_->sbtnConfig,  ui_->sbtnFechar};
+    for (QWidget *button : menu) button->setEnabled(false);
+    const ResultadoAtualizacao resultado = AtualizarSistema(dm_, ftp, VersaoAplicativo);
+    progresso->TamanhoDownload = 0;
+    progresso->sLabel1()->setText(QStringLiteral("Salvando..."));
+    progresso->hide();
+    // A failed update leaves the program as it was, menu included.
+    for (QWidget *button : menu) button->setEnabled(true);
+    if (resultado == ResultadoAtualizacao::Atualizado) close();
+}
+
+void TForm2::sBitBtn14Click() { IdFTP1().ExecutarScripts(dm_); }
 
 QWidget *TForm2::activePage(const QTabWidget *pages) const { return pages->currentWidget(); }
 

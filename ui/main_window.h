@@ -12,6 +12,7 @@
 #include "ui/deferred_save.h"
 #include "ui/list_model.h"
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSqlRecord>
@@ -29,6 +30,7 @@ class QTabWidget;
 class RegisterPages;
 class TFSplash;
 class TFormSalvando;
+class AtualizacaoFTP;
 
 namespace Ui {
 class TForm2;
@@ -95,6 +97,10 @@ public:
     // The splash window that FormShow closes while it still exists.
     void setSplash(TFSplash *splash);
     TFormSalvando *FormSalvando() const { return formSalvando_.get(); }
+    // The Ed25519 public key of the self-update (start-up hands in the built-in one); the update
+    // client that "Atualizar" and the start-up check use.
+    void setUpdatePublicKey(const QByteArray &key);
+    AtualizacaoFTP &IdFTP1();
     QTimer TSalva_Nota;
 
     // Start-up's database failure answered Yes: the settings page ready to be corrected.
@@ -149,6 +155,10 @@ public slots:
     void CarregarConfiguracao();
     void ChoosePath();
     void LinkLabel1LinkClick(const QString &link);
+    // "Atualizar": the self-update; the program closes once an update is installed.
+    void sBitBtn13Click();
+    // "Teste Atuali.": the scripts of the last update installed in this run.
+    void sBitBtn14Click();
     void sBitBtn15Click();
 
 protected:
@@ -157,6 +167,8 @@ protected:
 
 private:
     void FormCreate();
+    // The first activation's update check (with "Atualizar Automaticamente").
+    void VerificarAtualizacao();
     void openLists();
     QWidget *activePage(const QTabWidget *pages) const;
     void sRadioGroup1Change(int index);
@@ -165,6 +177,8 @@ private:
     TDM1 &dm_;
     RandomSource random_;
     std::unique_ptr<TFormSalvando> formSalvando_;
+    QByteArray updatePublicKey_;
+    std::unique_ptr<AtualizacaoFTP> idFTP1_;
     FieldBehaviours *fieldBehaviours_ = nullptr;
     RegisterPages *registers_ = nullptr;
     QPointer<QWidget> splash_;

@@ -2,7 +2,8 @@
 // the questions and messages, whether the splash was shown, the window's mode, page and start
 // panel, the schema version, and the exit code. The start-up test runs it as a separate process.
 //
-//   qvnfe_startup_driver [--answers=yes,no,pw:secret] [--stay] [--screenshot=name] [--] [program arguments]
+//   qvnfe_startup_driver [--answers=yes,no,pw:secret] [--stay] [--screenshot=name] [--update-key=file]
+//                        [--] [program arguments]
 //
 // Without --stay the driver quits once the main window's first activation has run; with it, it
 // prints "ready" and waits until a second start asks it to come forward.
@@ -15,6 +16,7 @@
 #include "ui/main_window.h"
 #include "ui_main_window.h"
 
+#include <QFile>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -55,11 +57,15 @@ int main(int argc, char **argv) {
     PrintingQuestions questions;
     bool stay = false;
     QString screenshot;
+    QByteArray updateKey;
     while (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("--"))) {
         const QString option = arguments.takeFirst();
         if (option == QLatin1String("--")) break;
         if (option == QLatin1String("--stay")) {
             stay = true;
+        } else if (option.startsWith(QLatin1String("--update-key="))) {
+            QFile key(option.mid(13));
+            if (key.open(QIODevice::ReadOnly)) updateKey = key.readAll();
         } else if (option.startsWith(QLatin1String("--screenshot="))) {
             screenshot = option.mid(13);
         } else if (option.startsWith(QLatin1String("--answers="))) {
@@ -77,6 +83,7 @@ int main(int argc, char **argv) {
     options.arguments = arguments;
     options.questions = &questions;
     options.random = [](int) { return 0; };
+    options.updatePublicKey = updateKey;
     Startup *startup = nullptr;
     options.started = [&](TForm2 &form) {
         Print(QStringLiteral("splash: ") +

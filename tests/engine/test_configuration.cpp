@@ -74,6 +74,9 @@ QByteArray GoldenFile(const QString &home) {
                "emissao ou de saida.\n"
                "[Atualizacao]\n"
                "AtualizacaoAuto=1\n"
+               "Servidor=\n"
+               "Usuario=\n"
+               "Pasta=public_html/downloads/atualizacao_Qv-NFe\n"
                "[Transmissao]\n"
                "ArquivoCAAdicional=\n"
                "TempoLimiteConexao=20\n"
@@ -157,7 +160,7 @@ private slots:
         const IniFile written(ini_);
         int keys = 0;
         for (const QString &section : written.sections()) keys += int(written.keys(section).size());
-        QCOMPARE(keys, 36);
+        QCOMPARE(keys, 39);
         QVERIFY(!written.valueExists(QStringLiteral("IBDB"), QStringLiteral("Password")));
 
         // A second call leaves the file alone: not even rewritten.

@@ -1,0 +1,124 @@
+// The program's update from the publisher's FTP server.
+//
+// The server holds, in the folder [Atualizacao] Pasta of the account [Atualizacao] Usuario (its
+// password in the keyring under "Atualizacao/Senha"): the signed list "VersaoFTP.ini" with its
+// signature "VersaoFTP.ini.sig", the program "atualizacao/qvnfe" and the scripts
+// "scripts/<name>.sql" the list names. Every connection is FTP with explicit TLS on the control
+// and the data connections, passive, the server's certificate verified against the system's bundle
+// and the further authorities of [Transmissao] ArquivoCAAdicional; a server without TLS never sees
+// the user name or the password.
+//
+// An update is installed in "Atualizacao/<version>/" of the application folder (the program, the
+// scripts, the signed list and its signature), never over the running program: the files are
+// downloaded into a temporary folder beside it, each checked against the signed list, and the
+// folder takes its name only when all are there. Its scripts then run against the database, each
+// in one transaction with its VERSAO_SCHEMA row; once all of them are recorded the folder is
+// marked done, and start-up runs that program from then on (buildMaisNovo).
+#pragma once
+
+#include "engine/update/manifesto_atualizacao.h"
+#include "engine/update/versao_programa.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TDM1;
+
+// Section [Atualizacao]: the server ("host" or "host:port"; empty: no update is looked for), the
+// account's user and the account's folder that holds the update.
+inline QString atualizacaoSection() { return QStringLiteral("Atualizacao"); }
+inline QString atualizacaoServidorKey() { return QStringLiteral("Servidor"); }
+inline QString atualizacaoUsuarioKey() { return QStringLiteral("Usuario"); }
+inline QString atualizacaoPastaKey() { return QStringLiteral("Pasta"); }
+inline QString atualizacaoPastaPadrao() { return QStringLiteral("public_html/downloads/atualizacao_Qv-NFe"); }
+// The keyring entry of the account's password.
+inline QString atualizacaoSenhaKey() { return QStringLiteral("Atualizacao/Senha"); }
+
+// "<application folder>/Atualizacao", where updates are installed.
+QString pastaAtualizacoes();
+// The file that marks an installed update whose scripts have all run.
+inline QString marcaAtualizacaoConcluida() { return QStringLiteral("concluida"); }
+
+// The progress of a download, for the progress window.
+struct ProgressoAtualizacao {
+    // A download of `tamanho` bytes begins.
+    std::function<void(qint64 tamanho)> IdFTP1WorkBegin;
+    // `feitos` bytes of it have arrived.
+    std::function<void(qint64 feitos)> IdFTP1Work;
+};
+
+class AtualizacaoFTP {
+public:
+    // `chavePublica`: the publisher's Ed25519 public key (PEM or 32 raw bytes) that the signed list
+    // must be signed with.
+    explicit AtualizacaoFTP(QByteArray chavePublica);
+    ~AtualizacaoFTP();
+    AtualizacaoFTP(const AtualizacaoFTP &) = delete;
+    AtualizacaoFTP &operator=(const AtualizacaoFTP &) = delete;
+
+    ProgressoAtualizacao progresso;
+    // The size of the file being downloaded, from the signed list.
+    qint64 TamanhoDownload = 0;
+
+    // Whether [Atualizacao] Servidor names a server.
+    static bool servidorConfigurado();
+
+    // Drops any connection, then connects and logs in (TLS first). On failure the user reads "Erro
+    // ao acessar o servidor de atualização: " and the reason, and the result is false.
+    bool ConectarFTP(QString *error = nullptr);
+    // The running program's version, from its version text.
+    static VersaoPrograma VersaoAtual(const QString &versaoAplicativo);
+    // The published version: the signed list and its signature downloaded and checked with the key.
+    // An invalid version, with the reason, when either is missing or the signature or the list is
+    // not valid; nothing is installed from such a server.
+    VersaoPrograma VersaoServidor(QString *error = nullptr);
+    // Installs the version VersaoServidor() read in "Atualizacao/<version>/". An earlier attempt's
+    // folder of that version whose files all check is taken as it is. On failure the user reads
+    // "Erro ao baixar a atualização: " and the reason; nothing installed changes.
+    bool BaixarAtualizacao(QString *error = nullptr);
+    // The scripts of the version BaixarAtualizacao() installed (none installed: nothing to do).
+    bool ExecutarScripts(TDM1 &dm, QString *error = nullptr);
+    // The scripts of the installed version in `pasta`, in the order of its signed list: a script
+    // that VERSAO_SCHEMA records is not run again; each other one runs in one transaction with its
+    // VERSAO_SCHEMA row. A failing script is rolled back and ends the run: the user reads its name
+    // and the database's message, its file stays, later scripts do not run and the version is not
+    // marked done. After the last one the version is marked done.
+    static bool ExecutarScripts(TDM1 &dm, const QString &pasta, const QByteArray &chavePublica,
+                                QString *error = nullptr);
+
+    // The folder of the version BaixarAtualizacao() installed; empty before.
+    QString pastaInstalada() const;
+    // Drops the connection.
+    void desconectar();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// The "Atualizar" command: connects, compares the versions, installs and runs the scripts,
+// telling the user the outcome ("O sistema já está atualizado.", "O sistema foi atualizado com
+// sucesso!" or the failure's message).
+enum class ResultadoAtualizacao { SemServidor, NaoConectou, JaAtualizado, Atualizado, Falhou };
+ResultadoAtualizacao AtualizarSistema(TDM1 &dm, AtualizacaoFTP &ftp, const QString &versaoAplicativo);
+
+// The start-up check: a server is configured, it answers, and it publishes a signed version above
+// the running one. A failing server is logged, not shown.
+bool ExisteAtualizacao(AtualizacaoFTP &ftp, const QString &versaoAplicativo);
+
+// An installed update that start-up runs in place of itself.
+struct BuildInstalado {
+    VersaoPrograma versao;
+    QString programa;  // the executable's path
+};
+
+// The newest installed version above `atual` that is marked done, whose signed list checks with
+// the key and names its folder's version, and whose program matches the list. Versions passed
+// over for a fault are named in `recusados` ("<folder>: <reason>").
+std::optional<BuildInstalado> buildMaisNovo(const VersaoPrograma &atual, const QByteArray &chavePublica,
+                                            QStringList *recusados = nullptr);
