@@ -14,6 +14,7 @@
 #include "ui/form_splash.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/optional_date_edit.h"
+#include "ui/order_page.h"
 #include "ui/radio_group.h"
 #include "ui/register_pages.h"
 
@@ -279,6 +280,7 @@ void TForm2::FormCreate() {
     registerList(qrySIT_Trib_COFINS, taxCodes.arg(QStringLiteral("COFINS")));
     registerList(qrySit_Trib_PIS, taxCodes.arg(QStringLiteral("PIS")));
     registers_ = new RegisterPages(*this);
+    orders_ = new OrderPage(*this);
 }
 
 void TForm2::setSplash(TFSplash *splash) { splash_ = splash; }

@@ -26,6 +26,7 @@ struct Configuracoes;
 class FieldBehaviours;
 class QLabel;
 class QTabWidget;
+class OrderPage;
 class RegisterPages;
 class TFSplash;
 class TFormSalvando;
@@ -91,6 +92,8 @@ public:
     FieldBehaviours &fieldBehaviours() const { return *fieldBehaviours_; }
     // The issuer, customer and product pages.
     RegisterPages &registers() const { return *registers_; }
+    // The invoice page.
+    OrderPage &orders() const { return *orders_; }
 
     // The splash window that FormShow closes while it still exists.
     void setSplash(TFSplash *splash);
@@ -167,6 +170,7 @@ private:
     std::unique_ptr<TFormSalvando> formSalvando_;
     FieldBehaviours *fieldBehaviours_ = nullptr;
     RegisterPages *registers_ = nullptr;
+    OrderPage *orders_ = nullptr;
     QPointer<QWidget> splash_;
     std::array<PageHooks, 5> pageHooks_;
     QList<std::pair<ListModel *, QString>> lists_;
