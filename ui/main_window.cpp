@@ -16,6 +16,7 @@
 #include "ui/optional_date_edit.h"
 #include "ui/radio_group.h"
 #include "ui/register_pages.h"
+#include "ui/search_family.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -278,6 +279,7 @@ void TForm2::FormCreate() {
     registerList(qrySit_Trib_IPI, taxCodes.arg(QStringLiteral("IPI")));
     registerList(qrySIT_Trib_COFINS, taxCodes.arg(QStringLiteral("COFINS")));
     registerList(qrySit_Trib_PIS, taxCodes.arg(QStringLiteral("PIS")));
+    searches_ = new SearchFamily(*this);
     registers_ = new RegisterPages(*this);
 }
 

@@ -27,6 +27,7 @@ class FieldBehaviours;
 class QLabel;
 class QTabWidget;
 class RegisterPages;
+class SearchFamily;
 class TFSplash;
 class TFormSalvando;
 
@@ -89,6 +90,8 @@ public:
     // Shows the current order again (`MostrarNotas`).
     std::function<void()> MostrarNotas;
     FieldBehaviours &fieldBehaviours() const { return *fieldBehaviours_; }
+    // The search-as-you-type family of every page; the pages add their members.
+    SearchFamily &searches() const { return *searches_; }
     // The issuer, customer and product pages.
     RegisterPages &registers() const { return *registers_; }
 
@@ -166,6 +169,7 @@ private:
     RandomSource random_;
     std::unique_ptr<TFormSalvando> formSalvando_;
     FieldBehaviours *fieldBehaviours_ = nullptr;
+    SearchFamily *searches_ = nullptr;
     RegisterPages *registers_ = nullptr;
     QPointer<QWidget> splash_;
     std::array<PageHooks, 5> pageHooks_;
