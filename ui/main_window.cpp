@@ -17,6 +17,7 @@
 #include "ui/order_page.h"
 #include "ui/radio_group.h"
 #include "ui/register_pages.h"
+#include "ui/search_family.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -279,6 +280,7 @@ void TForm2::FormCreate() {
     registerList(qrySit_Trib_IPI, taxCodes.arg(QStringLiteral("IPI")));
     registerList(qrySIT_Trib_COFINS, taxCodes.arg(QStringLiteral("COFINS")));
     registerList(qrySit_Trib_PIS, taxCodes.arg(QStringLiteral("PIS")));
+    searches_ = new SearchFamily(*this);
     registers_ = new RegisterPages(*this);
     orders_ = new OrderPage(*this);
 }

@@ -28,6 +28,7 @@ class QLabel;
 class QTabWidget;
 class OrderPage;
 class RegisterPages;
+class SearchFamily;
 class TFSplash;
 class TFormSalvando;
 
@@ -90,6 +91,8 @@ public:
     // Shows the current order again (`MostrarNotas`).
     std::function<void()> MostrarNotas;
     FieldBehaviours &fieldBehaviours() const { return *fieldBehaviours_; }
+    // The search-as-you-type family of every page; the pages add their members.
+    SearchFamily &searches() const { return *searches_; }
     // The issuer, customer and product pages.
     RegisterPages &registers() const { return *registers_; }
     // The invoice page.
@@ -169,6 +172,7 @@ private:
     RandomSource random_;
     std::unique_ptr<TFormSalvando> formSalvando_;
     FieldBehaviours *fieldBehaviours_ = nullptr;
+    SearchFamily *searches_ = nullptr;
     RegisterPages *registers_ = nullptr;
     OrderPage *orders_ = nullptr;
     QPointer<QWidget> splash_;

@@ -6,6 +6,7 @@
 #include "ui/field_behaviours.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
+#include "ui/search_family.h"
 #include "ui_main_window.h"
 
 #include <QAbstractButton>
@@ -17,7 +18,6 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -87,14 +87,14 @@ RegisterPages::RegisterPages(TForm2 &form) : QObject(&form), form_(form) {
     buildEmitentePage();
     form_.fieldBehaviours().install();
 
-    SearchMember emitente;
+    SearchFamily::Member emitente;
     emitente.field = QStringLiteral("sEdit1");
     emitente.routine = [this] { PesquisaEmitente(); };
     emitente.query = &qryEmitente;
     emitente.panel = QStringLiteral("sPanel4");
     emitente.grid = QStringLiteral("DBGrid1");
-    emitente.page = 0;
-    emitente.guarded = true;
+    emitente.onPage = [this] { return form_.form()->sPageControl2->currentIndex() == 0; };
+    emitente.guard = [this] { return form_.firstActivationDone(); };
     emitente.disablesEditar = true;
     emitente.place = [this] {
         auto *field = w<QLineEdit>(QStringLiteral("sEdit1"));
@@ -104,35 +104,13 @@ RegisterPages::RegisterPages(TForm2 &form) : QObject(&form), form_(form) {
         ShowColumns(w<QTableView>(QStringLiteral("DBGrid1")), {430, 50, 200});
     };
     emitente.pick = [this] { DBGrid1DblClick(); };
-    members_.push_back(emitente);
+    form_.searches().addMember(emitente);
 
-    for (SearchMember &m : members_) {
-        auto *field = w<QLineEdit>(m.field);
-        field->installEventFilter(this);
-        w<QTableView>(m.grid)->installEventFilter(this);
-        connect(field, &QLineEdit::textChanged, this, [this, name = m.field] {
-            if (SearchMember *found = member(name); found && found->attached) searchChanged(*found);
-        });
-        connect(w<QTableView>(m.grid), &QTableView::doubleClicked, this, [this, name = m.field] {
-            if (SearchMember *found = member(name)) found->pick();
-        });
-    }
     form_.registerSearchHandlers = [this](bool attach) {
-        for (SearchMember &m : members_) m.attached = attach;
+        for (const char *field : {"sEdit1"}) form_.searches().setAttached(QLatin1String(field), attach);
     };
     form_.setPageHooks(0, {[this] { NovoEmitente(); }, [this] { SalvarEmitente(); }, [this] { EditarEmitente(); }});
-    setSearchAttached(QStringLiteral("sEdit1"), true);
-}
-
-RegisterPages::SearchMember *RegisterPages::member(const QString &field) {
-    for (SearchMember &m : members_) {
-        if (m.field == field) return &m;
-    }
-    return nullptr;
-}
-
-void RegisterPages::setSearchAttached(const QString &field, bool attached) {
-    if (SearchMember *m = member(field)) m->attached = attached;
+    form_.searches().setAttached(QStringLiteral("sEdit1"), true);
 }
 
 void RegisterPages::buildEmitentePage() {
@@ -252,65 +230,7 @@ void RegisterPages::PesquisaEmitente() {
                           &error)) {
         qWarning().noquote() << "Issuer search failed:" << error;
     }
-    if (qryEmitente.rowCount() > 0 && form_.form()->sPageControl2->currentIndex() == 0) {
-        showPanel(*member(QStringLiteral("sEdit1")));
-    }
-}
-
-void RegisterPages::searchChanged(SearchMember &m) {
-    auto *field = w<QLineEdit>(m.field);
-    if (!m.guarded || form_.firstActivationDone()) {
-        if (!field->text().isEmpty()) {
-            m.routine();
-        } else {
-            w<QWidget>(m.panel)->hide();
-            w<QTableView>(m.grid)->setCurrentIndex(m.query->index(0, 0));
-            if (field->isEnabled() && field->isVisible()) field->setFocus();
-        }
-    }
-    if (field->text().isEmpty() && m.disablesEditar) form_.form()->btnEditar->setEnabled(false);
-    m.place();
-}
-
-void RegisterPages::showPanel(SearchMember &m) {
-    auto *panel = w<QWidget>(m.panel);
-    panel->show();
-    panel->raise();
-    m.place();
-}
-
-bool RegisterPages::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() != QEvent::KeyPress) return false;
-    const int key = static_cast<QKeyEvent *>(event)->key();
-    for (SearchMember &m : members_) {
-        auto *grid = w<QTableView>(m.grid);
-        if (watched == w<QLineEdit>(m.field)) {
-            if (key != Qt::Key_Down && key != Qt::Key_Up && key != Qt::Key_Return && key != Qt::Key_Enter) {
-                return false;
-            }
-            showPanel(m);
-            if (grid->isEnabled() && grid->isVisible()) {
-                grid->setFocus();
-                if (!grid->currentIndex().isValid() && m.query->rowCount() > 0) grid->selectRow(0);
-            }
-            return true;
-        }
-        if (watched == grid) {
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                m.pick();
-                return true;
-            }
-            if (key == Qt::Key_Escape) {
-                auto *field = w<QLineEdit>(m.field);
-                field->setFocus();
-                w<QWidget>(m.panel)->hide();
-                field->clear();
-                return true;
-            }
-            return false;
-        }
-    }
-    return false;
+    form_.searches().showFound(QStringLiteral("sEdit1"));
 }
 
 void RegisterPages::fillMunicipios(const QVariant &codUf) {
@@ -332,7 +252,7 @@ void RegisterPages::ComboUFEmiClick() {
 }
 
 void RegisterPages::NovoEmitente() {
-    setSearchAttached(QStringLiteral("sEdit1"), false);
+    form_.searches().setAttached(QStringLiteral("sEdit1"), false);
     w<QLineEdit>(QStringLiteral("sEdit1"))->clear();
     w<QWidget>(QStringLiteral("sPanel4"))->hide();
     w<QWidget>(QStringLiteral("sBitBtn12"))->setEnabled(true);
@@ -454,7 +374,7 @@ void RegisterPages::DBGrid1DblClick() {
         return;
     }
     w<QWidget>(QStringLiteral("sPanel4"))->hide();
-    setSearchAttached(QStringLiteral("sEdit1"), false);
+    form_.searches().setAttached(QStringLiteral("sEdit1"), false);
     emitenteCarregado = e;
     form_.CodEmitenteAtual = e.COD_SINTEGRA_INFO;
     auto set = [this](const char *name, const QString &value) { w<QLineEdit>(QLatin1String(name))->setText(value); };
@@ -483,6 +403,6 @@ void RegisterPages::DBGrid1DblClick() {
     if (e.COD_UF) fillMunicipios(*e.COD_UF);
     w<LookupComboBox>(QStringLiteral("ComboMunEmi"))
         ->setKeyValue(e.COD_MUNICIPIO ? QVariant(*e.COD_MUNICIPIO) : QVariant());
-    setSearchAttached(QStringLiteral("sEdit1"), true);
+    form_.searches().setAttached(QStringLiteral("sEdit1"), true);
     w<QLineEdit>(QStringLiteral("sEdit1"))->setFocus();
 }
