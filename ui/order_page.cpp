@@ -14,6 +14,7 @@
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
 #include "ui/optional_date_edit.h"
+#include "ui/search_family.h"
 #include "ui_form_pesquisa.h"
 #include "ui_main_window.h"
 
@@ -225,87 +226,57 @@ void OrderPage::setUpSearches() {
     ui->DBGrid7->setModel(new SearchColumns(&qryTransportadoraNFE,
                                             {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")},
                                             ui->DBGrid7));
-    members_.push_back({QStringLiteral("sEdit35"),
-                        QStringLiteral("sPanel8"),
-                        QStringLiteral("DBGrid3"),
-                        &qryEmitente,
-                        1,
-                        [this] { PesquisaEmitenteNFE(); },
-                        [this] { DBGrid3DblClick(); },
-                        {430, 50, 200},
-                        0});
-    members_.push_back({QStringLiteral("sEdit49"),
-                        QStringLiteral("sPanel10"),
-                        QStringLiteral("DBGrid4"),
-                        &qryCliente,
-                        2,
-                        [this] { PesquisaClienteNFE(); },
-                        [this] { DBGrid4DblClick(); },
-                        {250, 50, 150},
-                        0});
-    members_.push_back({QStringLiteral("sEdit89"),
-                        QStringLiteral("sPanel22"),
-                        QStringLiteral("DBGrid7"),
-                        &qryTransportadoraNFE,
-                        4,
-                        [this] { PesquisaTransportadoraNFE(); },
-                        [this] { DBGrid7DblClick(); },
-                        {150},
-                        500});
-    for (SearchMember &m : members_) {
-        auto *field = form_.findChild<QLineEdit *>(m.field);
-        auto *grid = form_.findChild<QTableView *>(m.grid);
-        field->installEventFilter(this);
-        grid->installEventFilter(this);
-        connect(field, &QLineEdit::textChanged, this, [this, name = m.field] {
-            for (SearchMember &found : members_) {
-                if (found.field == name && found.attached) searchChanged(found);
-            }
-        });
-        connect(grid, &QTableView::doubleClicked, this, [this, name = m.field] {
-            for (SearchMember &found : members_) {
-                if (found.field == name) found.pick();
-            }
-        });
-    }
+    auto member = [this](const char *field, const char *panel, const char *grid, ListModel *query, int innerPage,
+                         std::function<void()> routine, std::function<void()> pick, QList<int> widths, int panelWidth) {
+        SearchFamily::Member m;
+        m.field = QLatin1String(field);
+        m.routine = std::move(routine);
+        m.query = query;
+        m.panel = QLatin1String(panel);
+        m.grid = QLatin1String(grid);
+        m.onPage = [this, innerPage] {
+            return form_.form()->sPageControl2->currentIndex() == 3 &&
+                   form_.form()->sPageControl3->currentIndex() == innerPage;
+        };
+        m.place = [this, field, panel, grid, widths, panelWidth] {
+            placePanel(field, panel, grid, widths, panelWidth);
+        };
+        m.pick = std::move(pick);
+        m.keysFollowSwitch = false;
+        form_.searches().addMember(m);
+    };
+    member(
+        "sEdit35", "sPanel8", "DBGrid3", &qryEmitente, 1, [this] { PesquisaEmitenteNFE(); },
+        [this] { DBGrid3DblClick(); }, {430, 50, 200}, 0);
+    member(
+        "sEdit49", "sPanel10", "DBGrid4", &qryCliente, 2, [this] { PesquisaClienteNFE(); },
+        [this] { DBGrid4DblClick(); }, {250, 50, 150}, 0);
+    member(
+        "sEdit89", "sPanel22", "DBGrid7", &qryTransportadoraNFE, 4, [this] { PesquisaTransportadoraNFE(); },
+        [this] { DBGrid7DblClick(); }, {150}, 500);
+    // The carrier's keys search again before they open the panel; this filter runs before the
+    // family's, which was installed first.
+    ui->sEdit89->installEventFilter(this);
 }
 
 void OrderPage::setSearchesAttached(bool attached) {
-    for (SearchMember &m : members_) m.attached = attached;
-}
-
-OrderPage::SearchMember *OrderPage::memberOfField(const QObject *field) {
-    for (SearchMember &m : members_) {
-        if (m.field == field->objectName()) return &m;
-    }
-    return nullptr;
-}
-
-void OrderPage::searchChanged(SearchMember &m) {
-    auto *field = form_.findChild<QLineEdit *>(m.field);
-    if (!field->text().isEmpty()) {
-        m.routine();
-    } else {
-        form_.findChild<QWidget *>(m.panel)->hide();
+    for (const char *field : {"sEdit35", "sEdit49", "sEdit89"}) {
+        form_.searches().setAttached(QLatin1String(field), attached);
     }
 }
 
-void OrderPage::showPanel(SearchMember &m) {
-    auto *field = form_.findChild<QLineEdit *>(m.field);
-    auto *panel = form_.findChild<QFrame *>(m.panel);
-    auto *grid = form_.findChild<QTableView *>(m.grid);
+void OrderPage::placePanel(const char *fieldName, const char *panelName, const char *gridName, const QList<int> &widths,
+                           int panelWidth) {
+    auto *field = w<QLineEdit>(fieldName);
+    auto *panel = w<QFrame>(panelName);
+    auto *grid = w<QTableView>(gridName);
     QWidget *page = panel->parentWidget();
     const QPoint at = field->mapTo(page, QPoint(0, field->height()));
-    const int width = m.panelWidth > 0 ? m.panelWidth : std::max(field->width(), page->width() - at.x() - 12);
+    const int width = panelWidth > 0 ? panelWidth : std::max(field->width(), page->width() - at.x() - 12);
     panel->setGeometry(at.x(), at.y() + 1, width, 200);
-    for (int c = 0; c < m.query->columnCount(); ++c) grid->setColumnHidden(c, c >= 3 || c >= m.widths.size() + 2);
-    for (int c = 0; c < m.widths.size(); ++c) grid->setColumnWidth(c, m.widths[c]);
-    if (m.widths.size() == 1) {
-        grid->setColumnHidden(1, true);
-        grid->setColumnHidden(2, true);
-    }
-    panel->show();
-    panel->raise();
+    const int columns = grid->model() ? grid->model()->columnCount() : 0;
+    for (int c = 0; c < columns; ++c) grid->setColumnHidden(c, c >= widths.size());
+    for (int c = 0; c < widths.size(); ++c) grid->setColumnWidth(c, widths[c]);
 }
 
 void OrderPage::PesquisaEmitenteNFE() {
@@ -318,7 +289,7 @@ void OrderPage::PesquisaEmitenteNFE() {
             {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(typed) + QLatin1Char('%')}}, &error)) {
         qWarning().noquote() << "Issuer search failed:" << error;
     }
-    if (qryEmitente.rowCount() > 0 && form_.form()->sPageControl3->currentIndex() == 1) showPanel(members_[0]);
+    form_.searches().showFound(QStringLiteral("sEdit35"));
 }
 
 void OrderPage::PesquisaClienteNFE() {
@@ -331,7 +302,7 @@ void OrderPage::PesquisaClienteNFE() {
                          &error)) {
         qWarning().noquote() << "Customer search failed:" << error;
     }
-    if (qryCliente.rowCount() > 0 && form_.form()->sPageControl3->currentIndex() == 2) showPanel(members_[1]);
+    form_.searches().showFound(QStringLiteral("sEdit49"));
 }
 
 void OrderPage::PesquisaTransportadoraNFE() {
@@ -344,9 +315,7 @@ void OrderPage::PesquisaTransportadoraNFE() {
             {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(typed) + QLatin1Char('%')}}, &error)) {
         qWarning().noquote() << "Carrier search failed:" << error;
     }
-    if (qryTransportadoraNFE.rowCount() > 0 && form_.form()->sPageControl3->currentIndex() == 4) {
-        showPanel(members_[2]);
-    }
+    form_.searches().showFound(QStringLiteral("sEdit89"));
 }
 
 void OrderPage::DBGrid3DblClick() {
@@ -359,7 +328,8 @@ void OrderPage::DBGrid3DblClick() {
         qWarning().noquote() << "Issuer not loaded:" << error;
         return;
     }
-    members_[0].attached = false;
+    const bool attached = form_.searches().isAttached(QStringLiteral("sEdit35"));
+    form_.searches().setAttached(QStringLiteral("sEdit35"), false);
     w("sPanel8")->hide();
     auto set = [this](const char *name, const QString &value) {
         if (auto *edit = w<QLineEdit>(name)) edit->setText(value);
@@ -387,7 +357,7 @@ void OrderPage::DBGrid3DblClick() {
     w<LookupComboBox>("sDBLookupComboBox8")->setKeyValue(AsKey(e.COD_MUNICIPIO));
     form_.CodEmitenteAtual = e.COD_SINTEGRA_INFO;
     emitenteEscolhido_ = e.NOME_CONTRIBUINTE;
-    members_[0].attached = form_.ModoTela == kNovo || form_.ModoTela == kEditar;
+    form_.searches().setAttached(QStringLiteral("sEdit35"), attached);
 }
 
 void OrderPage::DBGrid4DblClick() {
@@ -400,7 +370,8 @@ void OrderPage::DBGrid4DblClick() {
         qWarning().noquote() << "Customer not loaded:" << error;
         return;
     }
-    members_[1].attached = false;
+    const bool attached = form_.searches().isAttached(QStringLiteral("sEdit49"));
+    form_.searches().setAttached(QStringLiteral("sEdit49"), false);
     w("sPanel10")->hide();
     auto set = [this](const char *name, const QString &value) { w<QLineEdit>(name)->setText(value); };
     set("sEdit49", c.NOME);
@@ -419,7 +390,7 @@ void OrderPage::DBGrid4DblClick() {
     w<LookupComboBox>("sDBLookupComboBox9")->setKeyValue(AsKey(c.COD_CIDADE));
     form_.CodClienteAtual = c.CODCLI;
     clienteEscolhido_ = c.NOME;
-    members_[1].attached = form_.ModoTela == kNovo || form_.ModoTela == kEditar;
+    form_.searches().setAttached(QStringLiteral("sEdit49"), attached);
 }
 
 void OrderPage::DBGrid7DblClick() {
@@ -432,7 +403,8 @@ void OrderPage::DBGrid7DblClick() {
         qWarning().noquote() << "Carrier not loaded:" << error;
         return;
     }
-    members_[2].attached = false;
+    const bool attached = form_.searches().isAttached(QStringLiteral("sEdit89"));
+    form_.searches().setAttached(QStringLiteral("sEdit89"), false);
     w("sPanel22")->hide();
     w<QLineEdit>("sEdit89")->setText(t.NOME);
     w<QLineEdit>("sEdit93")->setText(t.ENDERECO);
@@ -441,7 +413,7 @@ void OrderPage::DBGrid7DblClick() {
     uf->setCurrentIndex(uf->findText(t.UF));
     w<QLineEdit>("sEdit98")->setText(t.CIDADE);
     w<QLineEdit>("sEdit101")->setText(t.INSCEST);
-    members_[2].attached = form_.ModoTela == kNovo || form_.ModoTela == kEditar;
+    form_.searches().setAttached(QStringLiteral("sEdit89"), attached);
 }
 
 bool OrderPage::eventFilter(QObject *watched, QEvent *event) {
@@ -454,32 +426,9 @@ bool OrderPage::eventFilter(QObject *watched, QEvent *event) {
     auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const bool escape = key->key() == Qt::Key_Escape;
-    for (SearchMember &m : members_) {
-        auto *grid = form_.findChild<QTableView *>(m.grid);
-        if (watched->objectName() == m.field) {
-            if (key->key() != Qt::Key_Down && key->key() != Qt::Key_Up && !enter) return false;
-            if (m.field == QLatin1String("sEdit89")) m.routine();
-            showPanel(m);
-            if (grid->isEnabled() && grid->isVisible()) {
-                grid->setFocus();
-                if (!grid->currentIndex().isValid() && m.query->rowCount() > 0) grid->selectRow(0);
-            }
-            return true;
-        }
-        if (watched == grid) {
-            if (enter) {
-                m.pick();
-                return true;
-            }
-            if (escape) {
-                auto *field = form_.findChild<QLineEdit *>(m.field);
-                field->setFocus();
-                form_.findChild<QWidget *>(m.panel)->hide();
-                field->clear();
-                return true;
-            }
-            return false;
-        }
+    if (watched == form_.form()->sEdit89) {
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up || enter) PesquisaTransportadoraNFE();
+        return false;
     }
     auto *field = qobject_cast<QWidget *>(watched);
     if (!field) return false;
@@ -686,7 +635,7 @@ void OrderPage::mostrarPedido(const Pedido &p) {
     auto lookup = [this](const char *name, const std::optional<int> &key) {
         w<LookupComboBox>(name)->setKeyValue(AsKey(key));
     };
-    for (SearchMember &m : members_) m.attached = false;
+    setSearchesAttached(false);
     set("sEdit60", p.MODELO_NF);
     set("sEdit61", p.SERIE_NF);
     set("sEdit62", p.NUM_NF);
@@ -816,7 +765,7 @@ void OrderPage::NovoNfe() {
     ui->sDateEdit2->setDate(now.date());
     ui->sTimePicker1->setTime(now.time());
     ui->sTimePicker2->setTime(now.time());
-    for (SearchMember &m : members_) m.attached = false;
+    setSearchesAttached(false);
     for (const char *name : kSearchFields) {
         if (auto *edit = w<QLineEdit>(name)) edit->clear();
     }

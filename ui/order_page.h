@@ -122,25 +122,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct SearchMember {
-        QString field;
-        QString panel;
-        QString grid;
-        ListModel *query = nullptr;
-        int innerPage = 0;
-        std::function<void()> routine;
-        std::function<void()> pick;
-        QList<int> widths;
-        int panelWidth = 0;  // 0: from the field's left to the right edge of the row
-        bool attached = false;
-    };
-
     void setUpList();
     void setUpSearches();
     void setSearchesAttached(bool attached);
-    void searchChanged(SearchMember &m);
-    void showPanel(SearchMember &m);
-    SearchMember *memberOfField(const QObject *field);
+    // Places a result panel under its field and sets the grid's shown columns and widths.
+    void placePanel(const char *field, const char *panel, const char *grid, const QList<int> &widths, int panelWidth);
     void openList(const OrderListModel::Filter &filter);
     // Reopens the list under its filter and makes the order `codPedidos` current (the first row when
     // it is not listed).
@@ -158,7 +144,6 @@ private:
 
     TForm2 &form_;
     Clock clock_;
-    std::vector<SearchMember> members_;
     TFormPesquisa *formPesquisa_ = nullptr;
     QMenu *popup_ = nullptr;
     QString emitenteEscolhido_;  // the issuer name as picked (or shown)

@@ -135,7 +135,7 @@ class TestOrderPage : public QObject {
     }
     // A complete new invoice of "LOJA" to the customer, with its carrier.
     void fillOrder() {
-        form_->sbtnNFeClick();
+        page().sbtnNFeClick();
         form_->btnNovoClick();
         w("sEdit61")->setText(QStringLiteral("1"));
         w<QComboBox>("sComboBox7")->setEditText(QStringLiteral("Venda de mercadoria"));
@@ -187,7 +187,7 @@ private slots:
     }
 
     void newInvoiceDefaults() {
-        form_->sbtnNFeClick();
+        page().sbtnNFeClick();
         form_->btnNovoClick();
         QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
         QCOMPARE(w("sEdit60")->text(), QStringLiteral("55"));
@@ -253,9 +253,11 @@ private slots:
         QCOMPARE(r.integer("COD_MUN_DESTINATARIO"), 3304557);
         QCOMPARE(r.integer("INDIE_DESTINATARIO"), 9);
         QCOMPARE(r.integer("END_RETIRADA_DIF"), 0);
-        QCOMPARE(r.integer("COD_MUN_RETIRADA"), 0);
+        // Without places of their own, the pickup and delivery columns hold the parties' addresses.
+        QCOMPARE(r.text("LOGRADOURO_RETIRADA"), QStringLiteral("Rua Bela"));
+        QCOMPARE(r.integer("COD_MUN_RETIRADA"), 3550308);
         QCOMPARE(r.integer("END_ENTREGA_DIF"), 0);
-        QCOMPARE(r.integer("COD_UF_ENTREGA"), 0);
+        QCOMPARE(r.integer("COD_MUN_ENTREGA"), 3304557);
         QCOMPARE(r.text("TRANSP_NOME"), QStringLiteral("Transportes Rápidos"));
         QCOMPARE(r.text("TRANSP_UF"), QStringLiteral("SP"));
         QCOMPARE(r.text("TRANSP_UF_VEICULO"), QStringLiteral("SP"));
@@ -279,8 +281,7 @@ private slots:
         QTest::addColumn<QStringList>("marked");
         QTest::addColumn<QStringList>("notMarked");
         QTest::newRow("all missing") << "none"
-                                     << QStringList{"sEdit61",
-                                                    "sComboBox7",
+                                     << QStringList{"sComboBox7",
                                                     "sDBLookupComboBox1",
                                                     "sDBLookupComboBox12",
                                                     "sEdit35",
@@ -309,7 +310,7 @@ private slots:
         QFETCH(QStringList, notMarked);
         const int before = insert(QStringLiteral("select count(*) from PEDIDOS"));
         if (kind == QLatin1String("none")) {
-            form_->sbtnNFeClick();
+            page().sbtnNFeClick();
             form_->btnNovoClick();
         } else {
             fillOrder();
@@ -476,7 +477,7 @@ private slots:
         QFETCH(QString, enabled);
         clearOrders();
         const int cod = order(QStringLiteral("Regra"), kNow, status, situacao, numero, step, nSeq, cStat);
-        form_->sbtnNFeClick();
+        page().sbtnNFeClick();
         page().sBitBtn9Click();
         select(cod);
         Ui::TForm2 *ui = form_->form();
@@ -527,9 +528,9 @@ private slots:
         QFETCH(QColor, textColour);
         clearOrders();
         order(QStringLiteral("Desenho"), kNow, status, situacao, QStringLiteral("5"));
-        form_->sbtnNFeClick();
+        page().sbtnNFeClick();
         page().sBitBtn9Click();
-        const OrderListModel &m = page().QryPedidos;
+        OrderListModel &m = page().QryPedidos;
         QCOMPARE(m.rowCount(), 1);
         QCOMPARE(m.data(m.index(0, OrderListModel::ColStatus)).toString(), text);
         for (int c : {int(OrderListModel::ColNumNf), int(OrderListModel::ColStatus)}) {
@@ -550,9 +551,9 @@ private slots:
         const int carta = order(QStringLiteral("Com carta"), kNow.addSecs(-120), 1, "N", "8");
         exec(QStringLiteral("insert into EVENTO_NFE (COD_PEDIDOS, TP_EVENTO) values (:C, 110110)"),
              {{QStringLiteral("C"), carta}});
-        form_->sbtnNFeClick();
+        page().sbtnNFeClick();
         page().sBitBtn9Click();
-        const OrderListModel &m = page().QryPedidos;
+        OrderListModel &m = page().QryPedidos;
         QCOMPARE(m.data(m.index(m.rowOf(entrada), OrderListModel::ColTpNf)).toString(), QStringLiteral(" Entrada    "));
         QCOMPARE(m.data(m.index(m.rowOf(carta), OrderListModel::ColTpNf)).toString(), QStringLiteral(" Saída     "));
         QTabWidget *tabs = form_->form()->sPageControl3;
@@ -577,7 +578,7 @@ private slots:
         order(QStringLiteral("50% Desconto"), kNow.addSecs(-10), 1, "N", "202", 6, 0, "100", {},
               QDateTime(day.addDays(1), QTime(0, 0)));
         order(QStringLiteral("500 Desconto"), kNow.addSecs(-20), 0, "N", "2_2");
-        form_->sbtnNFeClick();
+        page().sbtnNFeClick();
         TFormPesquisa *search = page().FormPesquisa();
         page().sBitBtn11Click();
         QVERIFY(search->isVisible());
@@ -629,7 +630,7 @@ private slots:
         const int aberta = order(QStringLiteral("Aberta"), kNow.addSecs(-5));
         exec(QStringLiteral("insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM) values (:C, 1)"),
              {{QStringLiteral("C"), aberta}});
-        form_->sbtnNFeClick();
+        page().sbtnNFeClick();
         page().sBitBtn9Click();
 
         select(autorizada);
