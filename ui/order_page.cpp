@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimeEdit>
@@ -213,6 +214,8 @@ void OrderPage::setUpList() {
     formPesquisa_ = new TFormPesquisa(&form_);
     formPesquisa_->hide();
     formPesquisa_->filtrar = [this](const OrderListModel::Filter &filter) { openList(filter); };
+    ui->sBitBtn11->setIcon(grid->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    ui->sBitBtn9->setIcon(grid->style()->standardIcon(QStyle::SP_DialogResetButton));
     connect(ui->sBitBtn11, &QAbstractButton::clicked, this, &OrderPage::sBitBtn11Click);
     connect(ui->sBitBtn9, &QAbstractButton::clicked, this, &OrderPage::sBitBtn9Click);
 }

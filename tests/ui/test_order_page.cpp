@@ -579,6 +579,7 @@ private slots:
               QDateTime(day.addDays(1), QTime(0, 0)));
         order(QStringLiteral("500 Desconto"), kNow.addSecs(-20), 0, "N", "2_2");
         page().sbtnNFeClick();
+        page().sBitBtn9Click();
         TFormPesquisa *search = page().FormPesquisa();
         page().sBitBtn11Click();
         QVERIFY(search->isVisible());
