@@ -566,7 +566,7 @@ Cliente RegisterPages::clienteDaTela() const {
     c.PAIS = ui->sDBLookupComboBox3->currentText();
     c.UF = ui->sDBLookupComboBox4->currentText();
     c.CIDADE = ui->sDBLookupComboBox2->currentText();
-    if (c.CODCLI == 0) c.TIPO = ui->sComboBox8->currentText();
+    if (c.CODCLI == 0) c.TIPO = ui->sComboBox8->currentIndex() <= 0 ? QStringLiteral("C") : QStringLiteral("T");
     auto key = [](const LookupComboBox *l) {
         return l->keyValue().isValid() ? std::optional<int>(l->keyValue().toInt()) : std::nullopt;
     };
