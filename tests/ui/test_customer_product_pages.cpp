@@ -412,6 +412,53 @@ private slots:
         QVERIFY(!form_->form()->btnEditar->isEnabled());
     }
 
+    void textWidths_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        const char *const rows[][3] = {
+            {"sEdit1", "SINTEGRA_INFO", "NOME_CONTRIBUINTE"},
+            {"sEdit2", "SINTEGRA_INFO", "NOME_FANTASIA"},
+            {"sEdit7", "SINTEGRA_INFO", "LOGRADOURO"},
+            {"sEdit8", "SINTEGRA_INFO", "COMPLEMENTO"},
+            {"sEdit11", "SINTEGRA_INFO", "BAIRRO"},
+            {"sEdit71", "SINTEGRA_INFO", "EMAIL"},
+            {"sEdit5", "SINTEGRA_INFO", "INSC_MUNICIPAL"},
+            {"sEdit118", "SINTEGRA_INFO", "PATH_ARQUIVOS"},
+            {"sEdit14", "CADASTRO", "NOME"},
+            {"sEdit17", "CADASTRO", "ENDERECO"},
+            {"sEdit18", "CADASTRO", "NRO"},
+            {"sEdit19", "CADASTRO", "REFERENCIA"},
+            {"sEdit20", "CADASTRO", "BAIRRO"},
+            {"sEdit15", "CADASTRO", "EMAIL"},
+            {"sEdit16", "CADASTRO", "INSCEST"},
+            {"sEdit24", "CADASTRO", "FONE"},
+            {"sEdit28", "PRODUTOS", "NOME"},
+            {"sEdit26", "PRODUTOS", "REFERENCIA"},
+            {"sEdit32", "PRODUTOS", "EAN"},
+            {"sEdit29", "PRODUTOS", "NCM"},
+            {"sEdit27", "PRODUTOS", "APR_UND"},
+        };
+        for (const auto &row : rows) QTest::newRow(row[0]) << row[0] << row[1] << row[2];
+    }
+    // Every text field holds no more than its column does, so a save never fails on a long text.
+    void textWidths() {
+        QFETCH(QString, field);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        BufferedQuery q;
+        QVERIFY2(q.open(database_.Dm(),
+                        QStringLiteral("select f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS r join RDB$FIELDS f "
+                                       "on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE where r.RDB$RELATION_NAME = :T "
+                                       "and r.RDB$FIELD_NAME = :C"),
+                        {{QStringLiteral("T"), table}, {QStringLiteral("C"), column}}, &fault_),
+                 qPrintable(fault_));
+        const int width = q.record().value(0).toInt();
+        QVERIFY(width > 0);
+        const int maxLength = w(qPrintable(field))->maxLength();
+        QVERIFY2(maxLength <= width, qPrintable(QStringLiteral("%1 > %2").arg(maxLength).arg(width)));
+    }
+
     // "ISENTO IE" fills and locks the state registration; unticked it is empty and editable again.
     void isentoIe() {
         form_->sbtnEmitenteClick();
