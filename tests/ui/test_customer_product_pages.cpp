@@ -474,8 +474,8 @@ private slots:
         form_->btnCancelarClick();
     }
 
-    // The logo picker (tag 0) and the folder picker (tag 12, the trade name one level below, a "/"
-    // in it making no sub-folder).
+    // The logo picker (tag 0) and the folder picker (tag 12, the trade name "Nome Fantasia" one
+    // level below, a "/" in it making no sub-folder).
     void pathPickers() {
         form_->sbtnEmitenteClick();
         form_->btnNovoClick();
@@ -484,13 +484,14 @@ private slots:
         questions_.answerFile(QStringLiteral("/tmp/logo.png"));
         w<QPushButton>("sBitBtn7")->click();
         QCOMPARE(w("sEdit77")->text(), QStringLiteral("/tmp/logo.png"));
-        type("sEdit1", QStringLiteral("Compra/Venda Ltda"));
+        type("sEdit1", QStringLiteral("Razão Social Ltda"));
+        type("sEdit2", QStringLiteral("Compra/Venda"));
         questions_.answerFile(home_.filePath(QStringLiteral("NFe")));
         w<QPushButton>("sBitBtn12")->click();
-        QCOMPARE(w("sEdit118")->text(), home_.filePath(QStringLiteral("NFe/Compra-Venda Ltda")));
+        QCOMPARE(w("sEdit118")->text(), home_.filePath(QStringLiteral("NFe/Compra-Venda")));
         questions_.answerFile(std::nullopt);
         w<QPushButton>("sBitBtn12")->click();
-        QCOMPARE(w("sEdit118")->text(), home_.filePath(QStringLiteral("NFe/Compra-Venda Ltda")));
+        QCOMPARE(w("sEdit118")->text(), home_.filePath(QStringLiteral("NFe/Compra-Venda")));
         form_->btnCancelarClick();
     }
 };
