@@ -364,6 +364,8 @@ void RegisterPages::NovoEmitente() {
     w<QLineEdit>("sEdit1")->clear();
     w("sPanel4")->hide();
     w("sBitBtn12")->setEnabled(true);
+    form_.form()->sCheckBox2->setChecked(false);
+    sCheckBox2Click(false);
     emitenteCarregado = Emitente();
 }
 
@@ -487,7 +489,9 @@ void RegisterPages::DBGrid1DblClick() {
         ->setKeyValue(e.COD_MUNICIPIO ? QVariant(*e.COD_MUNICIPIO) : QVariant());
     form_.searches().setAttached(QStringLiteral("sEdit1"), true);
     w<QLineEdit>(QStringLiteral("sEdit1"))->setFocus();
-    form_.form()->sCheckBox2->setChecked(e.INSC_EST == QLatin1String("ISENTO"));
+    const bool isento = e.INSC_EST == QLatin1String("ISENTO");
+    form_.form()->sCheckBox2->setChecked(isento);
+    form_.form()->sEdit4->setValidator(isento ? nullptr : Digits(form_.form()->sEdit4, QStringLiteral("[0-9A-Za-z]*")));
 }
 
 // ---- Customer and carrier ----
