@@ -15,8 +15,10 @@
 #include "ui/form_splash.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/optional_date_edit.h"
+#include "ui/order_page.h"
 #include "ui/radio_group.h"
 #include "ui/register_pages.h"
+#include "ui/search_family.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -281,7 +283,9 @@ void TForm2::FormCreate() {
     registerList(qrySit_Trib_IPI, taxCodes.arg(QStringLiteral("IPI")));
     registerList(qrySIT_Trib_COFINS, taxCodes.arg(QStringLiteral("COFINS")));
     registerList(qrySit_Trib_PIS, taxCodes.arg(QStringLiteral("PIS")));
+    searches_ = new SearchFamily(*this);
     registers_ = new RegisterPages(*this);
+    orders_ = new OrderPage(*this);
 }
 
 void TForm2::setSplash(TFSplash *splash) { splash_ = splash; }
@@ -845,7 +849,7 @@ void TForm2::ChoosePath() {
             const std::optional<QString> folder = UserQuestions::current().chooseFile(
                 UserQuestions::FileChoice::Folder, QStringLiteral("Pasta NFe"), AppFolder::fromStoredPath(pastaNFe));
             auto *target = findChild<QLineEdit *>(QStringLiteral("sEdit118"));
-            auto *name = findChild<QLineEdit *>(QStringLiteral("sEdit1"));
+            auto *name = findChild<QLineEdit *>(QStringLiteral("sEdit2"));  // "Nome Fantasia"
             if (folder && target) {
                 // The trade name becomes one folder level: a "/" in it makes no sub-folder.
                 QString sub = name ? name->text() : QString();

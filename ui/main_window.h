@@ -27,7 +27,9 @@ struct Configuracoes;
 class FieldBehaviours;
 class QLabel;
 class QTabWidget;
+class OrderPage;
 class RegisterPages;
+class SearchFamily;
 class TFSplash;
 class TFormSalvando;
 class AtualizacaoFTP;
@@ -91,8 +93,12 @@ public:
     // Shows the current order again (`MostrarNotas`).
     std::function<void()> MostrarNotas;
     FieldBehaviours &fieldBehaviours() const { return *fieldBehaviours_; }
+    // The search-as-you-type family of every page; the pages add their members.
+    SearchFamily &searches() const { return *searches_; }
     // The issuer, customer and product pages.
     RegisterPages &registers() const { return *registers_; }
+    // The invoice page.
+    OrderPage &orders() const { return *orders_; }
 
     // The splash window that FormShow closes while it still exists.
     void setSplash(TFSplash *splash);
@@ -180,7 +186,9 @@ private:
     QByteArray updatePublicKey_;
     std::unique_ptr<AtualizacaoFTP> idFTP1_;
     FieldBehaviours *fieldBehaviours_ = nullptr;
+    SearchFamily *searches_ = nullptr;
     RegisterPages *registers_ = nullptr;
+    OrderPage *orders_ = nullptr;
     QPointer<QWidget> splash_;
     std::array<PageHooks, 5> pageHooks_;
     QList<std::pair<ListModel *, QString>> lists_;

@@ -1,0 +1,686 @@
+// The invoice page over a real embedded database: a new invoice's defaults, a full order picked
+// through the searches and saved, the required fields, the edit and its refusals, the actions
+// rule, the list's drawing and filters, delete, and a save pending when the window closes.
+#include "engine/database/pedido_records.h"
+#include "tests/support/screenshots.h"
+#include "tests/support/scripted_questions.h"
+#include "tests/support/test_database.h"
+#include "ui/currency_edit.h"
+#include "ui/form_pesquisa.h"
+#include "ui/lookup_combo_box.h"
+#include "ui/main_window.h"
+#include "ui/optional_date_edit.h"
+#include "ui/order_page.h"
+#include "ui/radio_group.h"
+#include "ui_form_pesquisa.h"
+#include "ui_main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QtTest>
+
+#include <memory>
+
+using testsupport::SaveScreenshot;
+
+namespace {
+const QDateTime kNow(QDate(2026, 3, 14), QTime(9, 26, 53));
+}
+
+class TestOrderPage : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+    testsupport::TestDatabase database_;
+    ScriptedQuestions questions_;
+    std::unique_ptr<TForm2> form_;
+    int loja_ = 0, belaLoja_ = 0, cliente_ = 0, exterior_ = 0, transportadora_ = 0;
+
+    template <class T = QLineEdit>
+    T *w(const char *name) {
+        T *found = form_->findChild<T *>(QLatin1String(name));
+        if (!found) qFatal("no %s", name);
+        return found;
+    }
+    TDM1 &dm() { return database_.Dm(); }
+    OrderPage &page() { return form_->orders(); }
+    int insert(const QString &sql, const SqlParams &params = {}) {
+        StatementResult result;
+        QString error;
+        if (!executeSql(dm(), sql, params, &result, &error)) qFatal("%s", qPrintable(error));
+        return result.returned.isEmpty() ? 0 : result.returned.value(0).toInt();
+    }
+    void exec(const QString &sql, const SqlParams &params = {}) { insert(sql, params); }
+    int issuer(const QString &name, const QString &street, const QString &cnpj) {
+        return insert(QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, NOME_FANTASIA, CGC, INSC_EST, "
+                                     "LOGRADOURO, NRO, BAIRRO, CEP, PAIS, UF, MUNICIPIO, COD_PAIS, COD_UF, "
+                                     "COD_MUNICIPIO, CRT, SERIE_NF, MODELO_NF, EMAIL, PATH_ARQUIVOS) values (:N, :N2, "
+                                     ":CGC, '123456789', :RUA, 10, 'Centro', '01010000', 'Brasil', 'SP', 'São Paulo', "
+                                     "1058, 35, 3550308, 3, 1, 55, 'nfe@loja.com.br', '/tmp') returning "
+                                     "COD_SINTEGRA_INFO"),
+                      {{QStringLiteral("N"), name},
+                       {QStringLiteral("N2"), name},
+                       {QStringLiteral("CGC"), cnpj},
+                       {QStringLiteral("RUA"), street}});
+    }
+    int cadastro(const QString &name, const QString &tipo, const QString &uf, int codUf, int codCidade,
+                 const QString &doc) {
+        return insert(QStringLiteral("insert into CADASTRO (NOME, ENDERECO, NRO, BAIRRO, CEP, CIDADE, UF, PAIS, "
+                                     "COD_PAIS, COD_UF, COD_CIDADE, CGCCPF, INSCEST, FONE, EMAIL, INDIE_CLIENTE, TIPO) "
+                                     "values (:N, 'Rua do Cliente', '77', 'Bairro Novo', '20000000', 'Rio de Janeiro', "
+                                     ":UF, 'Brasil', 1058, :CUF, :CC, :DOC, 'ISENTO', '2122223333', "
+                                     "'compras@cliente.com.br', 9, :T) returning CODCLI"),
+                      {{QStringLiteral("N"), name},
+                       {QStringLiteral("UF"), uf},
+                       {QStringLiteral("CUF"), codUf},
+                       {QStringLiteral("CC"), codCidade},
+                       {QStringLiteral("DOC"), doc},
+                       {QStringLiteral("T"), tipo}});
+    }
+    // An order row written directly, as the issuing road leaves it.
+    int order(const QString &destinatario, const QDateTime &emissao, int status = 0, const QString &situacao = "N",
+              const QString &numero = {}, int sitNfe = 0, int nSeq = 0, const QString &cStat = {},
+              const QString &lote = {}, const QDateTime &autorizacao = {}, int tpNf = 1) {
+        return insert(QStringLiteral("insert into PEDIDOS (NOME_DESTINATARIO, NOME_EMITENTE, CNPJ_EMITENTE, "
+                                     "COD_EMITENTE, DATAHORA_EMISSAO, STATUS, SITUACAO_NF, NUM_NF, SITNFE, NSEQEVENTO, "
+                                     "CSTAT, NUM_LOTE_NFE, DATAHORA_AUTORIZACAO, TP_NF, SERIE_NF, MODELO_NF) values "
+                                     "(:D, 'LOJA', '11222333000181', :E, :EM, :S, :SIT, :NUM, :STEP, :SEQ, :CS, :LOTE, "
+                                     ":AUT, :TP, '1', '55') returning COD_PEDIDOS"),
+                      {{QStringLiteral("D"), destinatario},
+                       {QStringLiteral("E"), loja_},
+                       {QStringLiteral("EM"), emissao},
+                       {QStringLiteral("S"), status},
+                       {QStringLiteral("SIT"), situacao},
+                       {QStringLiteral("NUM"), numero.isEmpty() ? QVariant() : QVariant(numero)},
+                       {QStringLiteral("STEP"), sitNfe},
+                       {QStringLiteral("SEQ"), nSeq},
+                       {QStringLiteral("CS"), cStat},
+                       {QStringLiteral("LOTE"), lote},
+                       {QStringLiteral("AUT"), autorizacao.isValid() ? QVariant(autorizacao) : QVariant()},
+                       {QStringLiteral("TP"), tpNf}});
+    }
+    void clearOrders() { exec(QStringLiteral("delete from PEDIDOS")); }
+    QStringList listedRecipients() {
+        QStringList names;
+        for (int r = 0; r < page().QryPedidos.rowCount(); ++r) {
+            names << page().QryPedidos.value(r, QStringLiteral("NOME_DESTINATARIO")).toString();
+        }
+        return names;
+    }
+    void select(int cod) {
+        const int row = page().QryPedidos.rowOf(cod);
+        QVERIFY(row >= 0);
+        w<QTableView>("sDBGrid1")->setCurrentIndex(page().QryPedidos.index(row, 1));
+        QCOMPARE(page().SqlPesqPedidos.COD_PEDIDOS, cod);
+    }
+    // Types into a search field on its page and picks the first result with the keys.
+    void pick(const char *field, int innerPage, const QString &text, const char *grid) {
+        form_->form()->sPageControl3->setCurrentIndex(innerPage);
+        QApplication::setActiveWindow(form_.get());
+        auto *edit = w(field);
+        edit->setFocus();
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Down);
+        auto *results = w<QTableView>(grid);
+        QVERIFY(results->isVisible());
+        QTest::keyClick(results, Qt::Key_Return);
+        QVERIFY(!results->isVisible());
+    }
+    // A complete new invoice of "LOJA" to the customer, with its carrier.
+    void fillOrder() {
+        page().sbtnNFeClick();
+        form_->btnNovoClick();
+        w("sEdit61")->setText(QStringLiteral("1"));
+        w<QComboBox>("sComboBox7")->setEditText(QStringLiteral("Venda de mercadoria"));
+        w<LookupComboBox>("sDBLookupComboBox1")->setKeyValue(35);
+        page().sDBLookupComboBox1Click();
+        w<LookupComboBox>("sDBLookupComboBox12")->setKeyValue(3550308);
+        pick("sEdit35", 1, QStringLiteral("loja"), "DBGrid3");  // "BELA LOJA" first, by name
+        pick("sEdit49", 2, QStringLiteral("cliente"), "DBGrid4");
+        pick("sEdit89", 4, QStringLiteral("transp"), "DBGrid7");
+        w("sEdit97")->setText(QStringLiteral("ABC1234"));
+        w<QComboBox>("sComboBox3")->setCurrentText(QStringLiteral("SP"));
+        w("sEdit94")->setText(QStringLiteral("3"));
+        w("sEdit99")->setText(QStringLiteral("12"));
+        w<CurrencyEdit>("sCurrencyEdit9")->setValue(Decimal::fromUnits(105000));
+        w("sEdit100")->setText(QStringLiteral("FAT-1"));
+        w<CurrencyEdit>("sCurrencyEdit13")->setValue(Decimal::fromInteger(100));
+        w<QPlainTextEdit>("sMemo2")->setPlainText(QStringLiteral("Obrigado pela preferência"));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        qputenv("QVNFE_HOME", home_.path().toUtf8());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath(QStringLiteral("no-bus")).toUtf8());
+        QVERIFY_OK(database_.Create(&error_));
+        belaLoja_ = issuer(QStringLiteral("BELA LOJA"), QStringLiteral("Rua Bela"), QStringLiteral("11444777000161"));
+        loja_ = issuer(QStringLiteral("LOJA"), QStringLiteral("Avenida da Loja"), QStringLiteral("11222333000181"));
+        cliente_ = cadastro(QStringLiteral("Cliente Carioca"), QStringLiteral("C"), QStringLiteral("RJ"), 33, 3304557,
+                            QStringLiteral("12345678909"));
+        exterior_ = cadastro(QStringLiteral("Foreign Client"), QStringLiteral("C"), QStringLiteral("EX"), 99, 0, {});
+        transportadora_ = cadastro(QStringLiteral("Transportes Rápidos"), QStringLiteral("T"), QStringLiteral("SP"), 35,
+                                   3550308, QStringLiteral("11222333000181"));
+    }
+    void init() {
+        questions_.clear();
+        UserQuestions::setCurrent(&questions_);
+        form_ = std::make_unique<TForm2>(database_.Dm(), nullptr, [](int) { return 0; });
+        form_->orders().setClock([] { return kNow; });
+        form_->resize(1280, 860);
+        form_->show();
+        QTRY_VERIFY(form_->firstActivationDone());
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    }
+    void cleanup() {
+        form_.reset();
+        QVERIFY2(questions_.problems().isEmpty(), qPrintable(questions_.problems().join('\n')));
+        UserQuestions::setCurrent(nullptr);
+    }
+
+    void newInvoiceDefaults() {
+        page().sbtnNFeClick();
+        form_->btnNovoClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(w("sEdit60")->text(), QStringLiteral("55"));
+        QCOMPARE(w("sEdit62")->text(), QString());
+        const QList<std::pair<const char *, const char *>> combos = {{"sComboBox11", "1 - Saída"},
+                                                                     {"sComboBox12", "0 - Pagamento à Vista"},
+                                                                     {"sComboBox13", "Normal"},
+                                                                     {"sComboBox14", "1 - NF-e Normal"},
+                                                                     {"sComboBox17", "1 - Operação Interna"},
+                                                                     {"sComboBox16", "1 - Sim"},
+                                                                     {"sComboBox18", "1 - Operação Presencial"},
+                                                                     {"sComboBox2", "0 - Emitente"}};
+        for (const auto &[name, text] : combos) QCOMPARE(w<QComboBox>(name)->currentText(), QString::fromUtf8(text));
+        QCOMPARE(w<OptionalDateEdit>("sDateEdit1")->date(), kNow.date());
+        QCOMPARE(w<OptionalDateEdit>("sDateEdit2")->date(), kNow.date());
+        QCOMPARE(w<QTimeEdit>("sTimePicker1")->time(), kNow.time());
+        QCOMPARE(w("sEdit66")->text(), QStringLiteral("99.999.999/0001-99"));
+        QVERIFY(!w<QTableView>("sDBGrid1")->isEnabled());
+        QVERIFY(w("sEdit35")->isEnabled());
+        for (int i = 0; i < form_->form()->sPageControl3->count(); ++i) {
+            if (!form_->form()->sPageControl3->isTabVisible(i)) continue;
+            form_->form()->sPageControl3->setCurrentIndex(i);
+            SaveScreenshot(form_.get(), QStringLiteral("order_page_%1").arg(i));
+        }
+        form_->form()->sPageControl3->setCurrentIndex(3);
+        form_->form()->sPageControl5->setCurrentIndex(1);
+        SaveScreenshot(form_.get(), QStringLiteral("order_page_totals"));
+    }
+
+    // Issuer, customer and carrier picked through their searches; the row as the header record.
+    void fullOrderSaved() {
+        clearOrders();
+        fillOrder();
+        QCOMPARE(form_->CodEmitenteAtual, belaLoja_);
+        SaveScreenshot(form_.get(), QStringLiteral("order_page_filled_carrier"));
+        form_->btnSalvarClick();
+        QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        const int cod = form_->CodPedidoAtual;
+        QVERIFY(cod > 0);
+        QCOMPARE(page().QryPedidos.codPedidos(page().currentRow()), cod);
+        QCOMPARE(page().SqlPesqPedidos.COD_PEDIDOS, cod);
+        RowReader r(testsupport::RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", cod));
+        QCOMPARE(r.text("MODELO_NF"), QStringLiteral("55"));
+        QCOMPARE(r.text("SERIE_NF"), QStringLiteral("1"));
+        QVERIFY(r.isNull("NUM_NF"));
+        QCOMPARE(r.dateTime("DATAHORA_EMISSAO"), kNow);
+        QCOMPARE(r.integer("TP_NF"), 1);
+        QCOMPARE(r.integer("TIPO_EMIS_NFE"), 1);
+        QCOMPARE(r.integer("INDPRESS"), 1);
+        QCOMPARE(r.integer("TRANSP_FRETE_CONTA"), 0);
+        QCOMPARE(r.integer("UF_EMITENTE_NFE"), 35);
+        QCOMPARE(r.integer("COD_MUNFG"), 3550308);
+        QCOMPARE(r.text("NATUREZA_OP"), QStringLiteral("Venda de mercadoria"));
+        QCOMPARE(r.text("AUTXML_CNPJCPF"), QStringLiteral("99999999000199"));
+        QCOMPARE(r.integer("COD_EMITENTE"), belaLoja_);
+        QCOMPARE(r.text("NOME_EMITENTE"), QStringLiteral("BELA LOJA"));
+        QCOMPARE(r.text("ENDERECO_EMITENTE"), QStringLiteral("Rua Bela"));
+        QCOMPARE(r.integer("CRT_EMITENTE"), 3);
+        QCOMPARE(r.integer("COD_CLI_DESTINATARIO"), cliente_);
+        QCOMPARE(r.text("NOME_DESTINATARIO"), QStringLiteral("Cliente Carioca"));
+        QCOMPARE(r.text("ENDERECO_DESTINATARIO"), QStringLiteral("Rua do Cliente"));
+        QCOMPARE(r.integer("COD_MUN_DESTINATARIO"), 3304557);
+        QCOMPARE(r.integer("INDIE_DESTINATARIO"), 9);
+        QCOMPARE(r.integer("END_RETIRADA_DIF"), 0);
+        // Without places of their own, the pickup and delivery columns hold the parties' addresses.
+        QCOMPARE(r.text("LOGRADOURO_RETIRADA"), QStringLiteral("Rua Bela"));
+        QCOMPARE(r.integer("COD_MUN_RETIRADA"), 3550308);
+        QCOMPARE(r.integer("END_ENTREGA_DIF"), 0);
+        QCOMPARE(r.integer("COD_MUN_ENTREGA"), 3304557);
+        QCOMPARE(r.text("TRANSP_NOME"), QStringLiteral("Transportes Rápidos"));
+        QCOMPARE(r.text("TRANSP_UF"), QStringLiteral("SP"));
+        QCOMPARE(r.text("TRANSP_UF_VEICULO"), QStringLiteral("SP"));
+        QCOMPARE(r.integer("TRANSP_QNT"), 3);
+        QCOMPARE(r.integer("TRANSP_NRO"), 12);
+        QCOMPARE(r.amount("TRANSP_PESO_B"), Decimal::fromUnits(105000));
+        QCOMPARE(r.text("NUMERO_FATURA"), QStringLiteral("FAT-1"));
+        QCOMPARE(r.text("INFO_COMPLEMENTAR"), QStringLiteral("Obrigado pela preferência"));
+        QCOMPARE(r.integer("TP_AMB"), 2);
+        QCOMPARE(r.integer("SITNFE"), 0);
+        QCOMPARE(r.text("SITUACAO_NF").trimmed(), QStringLiteral("N"));
+        // Shown again from the stored row.
+        QCOMPARE(w("sEdit35")->text(), QStringLiteral("BELA LOJA"));
+        QCOMPARE(w("sEdit42")->text(), QStringLiteral("Rua Bela"));
+        QVERIFY(form_->form()->btnEditar->isEnabled());
+        SaveScreenshot(form_.get(), QStringLiteral("order_page_saved"));
+    }
+
+    void requiredFields_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("marked");
+        QTest::addColumn<QStringList>("notMarked");
+        QTest::newRow("all missing") << "none"
+                                     << QStringList{"sComboBox7",
+                                                    "sDBLookupComboBox1",
+                                                    "sDBLookupComboBox12",
+                                                    "sEdit35",
+                                                    "sEdit41",
+                                                    "sEdit37",
+                                                    "sComboBox6",
+                                                    "sEdit73",
+                                                    "sEdit42",
+                                                    "sDBLookupComboBox8",
+                                                    "sEdit49",
+                                                    "sEdit48",
+                                                    "sEdit50",
+                                                    "sEdit54",
+                                                    "sDBLookupComboBox11",
+                                                    "sDBLookupComboBox9",
+                                                    "sComboBox22"}
+                                     << QStringList{"sEdit60", "sComboBox11", "sEdit23", "sEdit121"};
+        QTest::newRow("EX recipient") << "exterior" << QStringList{}
+                                      << QStringList{"sEdit48", "sDBLookupComboBox9", "sComboBox22", "sEdit49"};
+        QTest::newRow("pickup without CPF/CNPJ") << "pickup" << QStringList{"sEdit23"} << QStringList{"sEdit35"};
+        QTest::newRow("typed unpicked name") << "typed" << QStringList{"sEdit35"} << QStringList{"sEdit49"};
+    }
+    void requiredFields() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, marked);
+        QFETCH(QStringList, notMarked);
+        const int before = insert(QStringLiteral("select count(*) from PEDIDOS"));
+        if (kind == QLatin1String("none")) {
+            page().sbtnNFeClick();
+            form_->btnNovoClick();
+        } else {
+            fillOrder();
+            if (kind == QLatin1String("exterior")) {
+                pick("sEdit49", 2, QStringLiteral("foreign"), "DBGrid4");
+                w("sEdit48")->clear();
+                w<QComboBox>("sComboBox22")->setCurrentIndex(-1);
+                w<LookupComboBox>("sDBLookupComboBox9")->setKeyValue(QVariant());
+                w("sEdit41")->clear();  // something else missing, so nothing is saved
+                marked << QStringLiteral("sEdit41");
+            } else if (kind == QLatin1String("pickup")) {
+                w<QCheckBox>("sCheckBox3")->setChecked(true);
+                QVERIFY(w("sEdit23")->isEnabled());
+            } else {
+                form_->form()->sPageControl3->setCurrentIndex(1);
+                w("sEdit35")->setText(QStringLiteral("LOJA NOVA"));
+            }
+        }
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(questions_.texts().size(), 1);
+        QVERIFY(questions_.texts().first().contains(QStringLiteral("abas de Emitente/Cliente")));
+        QCOMPARE(form_->form()->sPageControl3->currentIndex(), 0);
+        for (const QString &name : marked) {
+            QVERIFY2(form_->captionOf(w<QWidget>(qPrintable(name)))->font().bold(), qPrintable(name));
+        }
+        for (const QString &name : notMarked) {
+            QVERIFY2(!form_->captionOf(w<QWidget>(qPrintable(name)))->font().bold(), qPrintable(name));
+        }
+        QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS")), before);
+        if (kind == QLatin1String("none")) SaveScreenshot(form_.get(), QStringLiteral("order_page_required"));
+    }
+
+    // An order of "LOJA" keeps LOJA's address after an edit, though "BELA LOJA" sorts first.
+    void editKeepsIssuerAddress() {
+        clearOrders();
+        fillOrder();
+        pick("sEdit35", 1, QStringLiteral("loja"), "DBGrid3");
+        QTest::keyClick(w("sEdit35"), Qt::Key_Down);
+        QTest::keyClick(w<QTableView>("DBGrid3"), Qt::Key_Down);
+        QTest::keyClick(w<QTableView>("DBGrid3"), Qt::Key_Return);
+        QCOMPARE(form_->CodEmitenteAtual, loja_);
+        form_->btnSalvarClick();
+        const int cod = form_->CodPedidoAtual;
+        QCOMPARE(RowReader(testsupport::RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", cod)).text("ENDERECO_EMITENTE"),
+                 QStringLiteral("Avenida da Loja"));
+        form_->btnEditarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Editar"));
+        w("sEdit36")->setText(QStringLiteral("Loja Fantasia"));
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        RowReader r(testsupport::RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", cod));
+        QCOMPARE(r.text("ENDERECO_EMITENTE"), QStringLiteral("Avenida da Loja"));
+        QCOMPARE(r.integer("COD_EMITENTE"), loja_);
+        QCOMPARE(r.integer("COD_CLI_DESTINATARIO"), cliente_);
+        QCOMPARE(form_->CodPedidoAtual, cod);
+    }
+
+    void editCarrierDocument_data() {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("invalid") << "11222333000182" << false;
+        QTest::newRow("empty") << "" << true;
+    }
+    void editCarrierDocument() {
+        QFETCH(QString, document);
+        QFETCH(bool, saved);
+        clearOrders();
+        fillOrder();
+        form_->btnSalvarClick();
+        form_->btnEditarClick();
+        w("sEdit102")->setText(document);
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, saved ? QStringLiteral("Browse") : QStringLiteral("Editar"));
+        QCOMPARE(questions_.texts().isEmpty(), saved);
+        if (!saved)
+            QCOMPARE(questions_.texts().first(), QStringLiteral("Aviso: Número de CNPJ ") + document + " inválido!\r");
+    }
+
+    void editRefused_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("authorised") << "STATUS = 1";
+        QTest::newRow("voided") << "STATUS = 2";
+        QTest::newRow("cancelled") << "STATUS = 1, SITUACAO_NF = 'S'";
+        QTest::newRow("awaiting its answer") << "SITNFE = 4";
+    }
+    // The order changed at the authority after "Editar": message, row unchanged, still editing.
+    void editRefused() {
+        QFETCH(QString, change);
+        clearOrders();
+        fillOrder();
+        form_->btnSalvarClick();
+        const int cod = form_->CodPedidoAtual;
+        form_->btnEditarClick();
+        exec(QStringLiteral("update PEDIDOS set ") + change + QStringLiteral(" where COD_PEDIDOS = :C"),
+             {{QStringLiteral("C"), cod}});
+        w("sEdit36")->setText(QStringLiteral("Mudado"));
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Editar"));
+        QCOMPARE(questions_.texts().size(), 1);
+        RowReader r(testsupport::RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", cod));
+        QCOMPARE(r.text("NOME_FANTASIA_EMITENTE"), QStringLiteral("BELA LOJA"));
+        QCOMPARE(w("sEdit36")->text(), QStringLiteral("Mudado"));
+    }
+
+    // "Novo" from "Referenciada" clears the invoice data pages and leaves the issuer register alone.
+    void novoFromReferenciada() {
+        clearOrders();
+        fillOrder();
+        form_->btnSalvarClick();
+        auto *registerField = form_->findChild<QLineEdit *>(QStringLiteral("sEdit2"));
+        QVERIFY(registerField);
+        registerField->setText(QStringLiteral("Fantasia do cadastro"));
+        form_->form()->sPageControl3->setCurrentWidget(form_->form()->tabReferenciada);
+        form_->btnNovoClick();
+        QCOMPARE(registerField->text(), QStringLiteral("Fantasia do cadastro"));
+        QCOMPARE(w("sEdit36")->text(), QString());
+        QCOMPARE(w("sEdit93")->text(), QString());
+        QCOMPARE(w("sEdit100")->text(), QString());
+        QCOMPARE(w<QPlainTextEdit>("sMemo2")->toPlainText(), QString());
+    }
+
+    void actionsRule_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("situacao");
+        QTest::addColumn<int>("nSeq");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("cStat");
+        // Editar, Transmitir, Imprimir, Cancelamento, Carta, Deletar, Inutilizar, E-mail, Exportar
+        QTest::addColumn<QString>("enabled");
+        QTest::newRow("open, no number") << 0 << "N" << 0 << "" << 0 << ""
+                                         << "ET---D---";
+        QTest::newRow("open, numbered") << 0 << "N" << 0 << "12" << 2 << ""
+                                        << "ET----I--";
+        QTest::newRow("rejected") << -1 << "N " << 0 << "12" << 6 << "539"
+                                  << "ET----I--";
+        QTest::newRow("at the authority") << 0 << "N" << 0 << "12" << 4 << ""
+                                          << "-T-------";
+        QTest::newRow("receipt awaited") << 0 << "N" << 0 << "12" << 5 << ""
+                                         << "-T-------";
+        QTest::newRow("authorised") << 1 << "N" << 0 << "12" << 6 << "100"
+                                    << "--ICC--EX";
+        QTest::newRow("authorised, 19 letters") << 1 << "N " << 19 << "12" << 6 << "100"
+                                                << "--ICC--EX";
+        QTest::newRow("authorised, 20 letters") << 1 << "N" << 20 << "12" << 6 << "100"
+                                                << "--IC---EX";
+        QTest::newRow("cancelled") << 1 << "S" << 0 << "12" << 6 << "100"
+                                   << "--I----EX";
+        QTest::newRow("cancelled, padded") << 1 << "S " << 3 << "12" << 6 << "100"
+                                           << "--I----EX";
+        QTest::newRow("voided") << 2 << "N" << 0 << "12" << 0 << ""
+                                << "---------";
+        QTest::newRow("denied") << -1 << "N" << 0 << "12" << 6 << "302"
+                                << "---------";
+    }
+    void actionsRule() {
+        QFETCH(int, status);
+        QFETCH(QString, situacao);
+        QFETCH(int, nSeq);
+        QFETCH(QString, numero);
+        QFETCH(int, step);
+        QFETCH(QString, cStat);
+        QFETCH(QString, enabled);
+        clearOrders();
+        const int cod = order(QStringLiteral("Regra"), kNow, status, situacao, numero, step, nSeq, cStat);
+        page().sbtnNFeClick();
+        page().sBitBtn9Click();
+        select(cod);
+        Ui::TForm2 *ui = form_->form();
+        const QList<bool> actual = {ui->btnEditar->isEnabled(), ui->sBitBtn3->isEnabled(), ui->sBitBtn4->isEnabled(),
+                                    ui->sBitBtn6->isEnabled(),  ui->sBitBtn5->isEnabled(), ui->D2->isEnabled(),
+                                    ui->I1->isEnabled(),        ui->E3->isEnabled(),       ui->E6->isEnabled()};
+        QString got;
+        for (int i = 0; i < actual.size(); ++i) got += actual[i] ? enabled.at(i) : QChar('-');
+        if (enabled.count(QChar('-')) == enabled.size()) {
+            QCOMPARE(got, enabled);
+        } else {
+            QString expected = enabled;
+            QCOMPARE(got, expected);
+        }
+        QVERIFY(ui->D1->isEnabled());
+    }
+
+    void listDrawing_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("situacao");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("textColour");
+        const QColor none;
+        QTest::newRow("authorised") << 1 << "N"
+                                    << " - Nota Autorizada - " << QColor(192, 220, 192) << none;
+        QTest::newRow("authorised, padded") << 1 << "N "
+                                            << " - Nota Autorizada - " << QColor(192, 220, 192) << none;
+        QTest::newRow("cancelled") << 1 << "S "
+                                   << " - Cancelada - " << QColor(Qt::red) << none;
+        QTest::newRow("authorised, no situation") << 1 << ""
+                                                  << "1" << none << none;
+        QTest::newRow("to transmit") << 0 << "N"
+                                     << " - Nota a Transmitir - " << none
+                                     << QApplication::palette().color(QPalette::WindowText);
+        QTest::newRow("rejected") << -1 << "N"
+                                  << " - Nota Rejeitada -  " << none << QColor(Qt::red);
+        QTest::newRow("voided") << 2 << "N"
+                                << " - Nota Inutilizada -  " << QColor(192, 192, 192) << none;
+        QTest::newRow("other") << 7 << "N"
+                               << "7" << none << none;
+    }
+    void listDrawing() {
+        QFETCH(int, status);
+        QFETCH(QString, situacao);
+        QFETCH(QString, text);
+        QFETCH(QColor, background);
+        QFETCH(QColor, textColour);
+        clearOrders();
+        order(QStringLiteral("Desenho"), kNow, status, situacao, QStringLiteral("5"));
+        page().sbtnNFeClick();
+        page().sBitBtn9Click();
+        OrderListModel &m = page().QryPedidos;
+        QCOMPARE(m.rowCount(), 1);
+        QCOMPARE(m.data(m.index(0, OrderListModel::ColStatus)).toString(), text);
+        for (int c : {int(OrderListModel::ColNumNf), int(OrderListModel::ColStatus)}) {
+            QCOMPARE(m.data(m.index(0, c), OrderListModel::RowBackgroundRole).value<QColor>(), background);
+        }
+        QCOMPARE(m.data(m.index(0, OrderListModel::ColStatus), OrderListModel::StatusTextColourRole).value<QColor>(),
+                 textColour);
+        QCOMPARE(m.data(m.index(0, OrderListModel::ColEmissao)).toString(), QStringLiteral("14/03/2026 09:26:53"));
+        QCOMPARE(m.headerData(OrderListModel::ColStatus, Qt::Horizontal).toString(), QStringLiteral("Situação"));
+        QVERIFY(w<QTableView>("sDBGrid1")->isColumnHidden(OrderListModel::ColCodPedidos));
+        if (QTest::currentDataTag() == QLatin1String("authorised")) SaveScreenshot(form_.get(), "order_list");
+    }
+
+    void listTypesAndTabs() {
+        clearOrders();
+        const int entrada = order(QStringLiteral("Entrada"), kNow, 0, "N", {}, 0, 0, {}, {}, {}, 0);
+        const int cancelada = order(QStringLiteral("Cancelada"), kNow.addSecs(-60), 1, "S ", "7");
+        const int carta = order(QStringLiteral("Com carta"), kNow.addSecs(-120), 1, "N", "8");
+        exec(QStringLiteral("insert into EVENTO_NFE (COD_PEDIDOS, TP_EVENTO) values (:C, 110110)"),
+             {{QStringLiteral("C"), carta}});
+        page().sbtnNFeClick();
+        page().sBitBtn9Click();
+        OrderListModel &m = page().QryPedidos;
+        QCOMPARE(m.data(m.index(m.rowOf(entrada), OrderListModel::ColTpNf)).toString(), QStringLiteral(" Entrada    "));
+        QCOMPARE(m.data(m.index(m.rowOf(carta), OrderListModel::ColTpNf)).toString(), QStringLiteral(" Saída     "));
+        QTabWidget *tabs = form_->form()->sPageControl3;
+        auto shown = [&](QWidget *tab) { return tabs->isTabVisible(tabs->indexOf(tab)); };
+        select(entrada);
+        QVERIFY(!shown(form_->form()->sTabSheet18) && !shown(form_->form()->sTabSheet19));
+        select(cancelada);
+        QVERIFY(!shown(form_->form()->sTabSheet18) && shown(form_->form()->sTabSheet19));
+        select(carta);
+        QVERIFY(shown(form_->form()->sTabSheet18) && !shown(form_->form()->sTabSheet19));
+        // A title click keeps the order.
+        const QStringList before = listedRecipients();
+        w<QTableView>("sDBGrid1")->horizontalHeader()->sectionClicked(OrderListModel::ColDestinatario);
+        QCOMPARE(listedRecipients(), before);
+        QCOMPARE(before, (QStringList{"Entrada", "Cancelada", "Com carta"}));
+    }
+
+    void filters() {
+        clearOrders();
+        const QDate day(2026, 2, 10);
+        order(QStringLiteral("Mercado Alfa"), kNow, 1, "N", "101", 6, 0, "100", {}, QDateTime(day, QTime(23, 59, 59)));
+        order(QStringLiteral("50% Desconto"), kNow.addSecs(-10), 1, "N", "202", 6, 0, "100", {},
+              QDateTime(day.addDays(1), QTime(0, 0)));
+        order(QStringLiteral("500 Desconto"), kNow.addSecs(-20), 0, "N", "2_2");
+        page().sbtnNFeClick();
+        page().sBitBtn9Click();
+        TFormPesquisa *search = page().FormPesquisa();
+        page().sBitBtn11Click();
+        QVERIFY(search->isVisible());
+        SaveScreenshot(search, QStringLiteral("order_search_form"));
+
+        // No choice: message, list unchanged.
+        search->form()->sEdit111->setText(QStringLiteral("x"));
+        QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Selecione um item acima para ser pesquisado.")});
+        QCOMPARE(listedRecipients().size(), 3);
+
+        search->form()->sRadioGroup3->setItemIndex(1);
+        QVERIFY(search->form()->sEdit111->isVisibleTo(search));
+        search->form()->sEdit111->setText(QStringLiteral("alfa"));
+        QCOMPARE(listedRecipients(), QStringList{QStringLiteral("Mercado Alfa")});
+        search->form()->sEdit111->setText(QStringLiteral("50%"));
+        QCOMPARE(listedRecipients(), QStringList{QStringLiteral("50% Desconto")});
+        SaveScreenshot(search, QStringLiteral("order_search_form_text"));
+
+        search->form()->sRadioGroup3->setItemIndex(0);
+        search->form()->sEdit111->setText(QStringLiteral("2_"));
+        QCOMPARE(listedRecipients(), QStringList{QStringLiteral("500 Desconto")});
+
+        search->form()->sRadioGroup3->setItemIndex(2);
+        QVERIFY(search->form()->DateTimePicker1->isVisibleTo(search));
+        search->form()->DateTimePicker1->setDate(day);
+        QCOMPARE(listedRecipients(), QStringList{QStringLiteral("Mercado Alfa")});
+        search->form()->DateTimePicker1->setDate(day.addDays(5));
+        QVERIFY(listedRecipients().isEmpty());
+        SaveScreenshot(search, QStringLiteral("order_search_form_date"));
+
+        form_->form()->sBitBtn9->click();
+        QCOMPARE(listedRecipients(), (QStringList{"Mercado Alfa", "50% Desconto", "500 Desconto"}));
+
+        // A filter stays in force across a save.
+        search->form()->sRadioGroup3->setItemIndex(1);
+        search->form()->sEdit111->setText(QStringLiteral("desconto"));
+        QCOMPARE(listedRecipients().size(), 2);
+        search->hide();
+        questions_.clear();
+        fillOrder();
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(listedRecipients().size(), 2);
+    }
+
+    void deleteOrder() {
+        clearOrders();
+        const int autorizada = order(QStringLiteral("Autorizada"), kNow, 1, "N", "9", 6, 0, "100");
+        const int aberta = order(QStringLiteral("Aberta"), kNow.addSecs(-5));
+        exec(QStringLiteral("insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM) values (:C, 1)"),
+             {{QStringLiteral("C"), aberta}});
+        page().sbtnNFeClick();
+        page().sBitBtn9Click();
+
+        select(autorizada);
+        page().D2Click();
+        QCOMPARE(questions_.texts(), QStringList{QStringLiteral("A nota já foi transmitida e não pode ser deletada.")});
+
+        // A stale list: the row was authorised after it was read.
+        questions_.clear();
+        select(aberta);
+        exec(QStringLiteral("update PEDIDOS set NUM_NF = '10', SITNFE = 4 where COD_PEDIDOS = :C"),
+             {{QStringLiteral("C"), aberta}});
+        page().D2Click();
+        QCOMPARE(questions_.asked().size(), 1);
+        QCOMPARE(questions_.asked().first().kind, ScriptedQuestions::Kind::Inform);
+        exec(QStringLiteral("update PEDIDOS set NUM_NF = null, SITNFE = 0 where COD_PEDIDOS = :C"),
+             {{QStringLiteral("C"), aberta}});
+
+        questions_.clear();
+        select(aberta);
+        questions_.answerYesNo(false);
+        page().D2Click();
+        QCOMPARE(questions_.asked().first().kind, ScriptedQuestions::Kind::YesNo);
+        QVERIFY(!questions_.asked().first().defaultYes);
+        QVERIFY(questions_.asked().first().text.startsWith(QStringLiteral("Tem Certeza que deseja Excluir a nota")));
+        QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS")), 2);
+
+        questions_.clear();
+        questions_.answerYesNo(true);
+        page().D2Click();
+        QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS")), 1);
+        QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS_ITENS")), 0);
+        QCOMPARE(listedRecipients(), QStringList{QStringLiteral("Autorizada")});
+    }
+
+    // Closing the window while the "Salvando..." window waits stores the header.
+    void closeWhileSavePending() {
+        form_.reset();
+        form_ = std::make_unique<TForm2>(database_.Dm(), nullptr, [](int) { return 9998; });
+        form_->orders().setClock([] { return kNow; });
+        form_->show();
+        QTRY_VERIFY(form_->firstActivationDone());
+        clearOrders();
+        fillOrder();
+        QTimer::singleShot(50, form_.get(), [this] { form_->close(); });
+        form_->btnSalvarClick();
+        QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS")), 1);
+        QVERIFY(form_->CodPedidoAtual > 0);
+    }
+};
+
+QTEST_MAIN(TestOrderPage)
+#include "test_order_page.moc"

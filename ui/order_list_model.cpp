@@ -1,0 +1,225 @@
+#include "ui/order_list_model.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QPainter>
+#include <QPalette>
+
+namespace {
+
+struct ColumnInfo {
+    const char *field;
+    const char *title;  // nullptr: the field name
+    int width;
+};
+
+// clang-format off
+const ColumnInfo kColumns[OrderListModel::ColumnCount] = {
+    {"COD_PEDIDOS", "", 0},
+    {"NUM_NF", "Número NF", 80},
+    {"SERIE_NF", "Série", 50},
+    {"TP_NF", "Tipo Documento", 85},
+    {"STATUS", "Situação", 120},
+    {"DATAHORA_EMISSAO", "Data/Hora Emissão ", 110},
+    {"NOME_EMITENTE", nullptr, 250},
+    {"NOME_DESTINATARIO", "Destinatário", 250},
+    {"CNPJ_DESTINATARIO", "CNPJ Destinatário", 100},
+    {"UF_DESTINATARIO", "UF Dest.", 50},
+    {"DATAHORA_AUTORIZACAO", "Data/Hora Autorização", 130},
+    {"NUM_REC", "Nº Recibo", 100},
+    {"NUM_PROT", "Nº Protocolo", 110},
+    {"DHRECBTO_ENVNFE", "Data/Hora Recibo", 130},
+    {"COD_EMITENTE", "", 0},
+};
+// clang-format on
+
+// The list's columns and those the actions rule reads.
+const QString kSelect = QStringLiteral(
+    "select first %1 COD_PEDIDOS, NUM_NF, SERIE_NF, TP_NF, STATUS, DATAHORA_EMISSAO, NOME_EMITENTE, "
+    "NOME_DESTINATARIO, CNPJ_DESTINATARIO, UF_DESTINATARIO, DATAHORA_AUTORIZACAO, NUM_REC, NUM_PROT, "
+    "DHRECBTO_ENVNFE, COD_EMITENTE, SITUACAO_NF, NSEQEVENTO, SITNFE, NUM_LOTE_NFE, CSTAT from PEDIDOS "
+    "where COD_PEDIDOS <> 0");
+const QString kOrder = QStringLiteral(" order by DATAHORA_EMISSAO desc nulls last, COD_PEDIDOS desc");
+// A filter that few rows pass reads much of the table: in its stored order and then sorted, which is
+// cheaper than walking the list's index row by row.
+const QString kFilteredOrder = QStringLiteral(" order by DATAHORA_EMISSAO + 0 desc nulls last, COD_PEDIDOS + 0 desc");
+
+bool IsDateTimeColumn(int column) {
+    return column == OrderListModel::ColEmissao || column == OrderListModel::ColAutorizacao ||
+           column == OrderListModel::ColRecibo;
+}
+
+}  // namespace
+
+OrderListModel::OrderListModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+int OrderListModel::columnWidth(int column) { return column >= 0 && column < ColumnCount ? kColumns[column].width : 0; }
+
+bool OrderListModel::open(TDM1 &dm, const Filter &filter, QString *error) {
+    dm_ = &dm;
+    filter_ = filter;
+    return reopen(error);
+}
+
+bool OrderListModel::reopen(QString *error) {
+    beginResetModel();
+    rows_.clear();
+    atEnd_ = false;
+    const bool ok = dm_ && readPage(error);
+    if (!ok) atEnd_ = true;
+    endResetModel();
+    return ok;
+}
+
+bool OrderListModel::readPage(QString *error) {
+    QString sql = kSelect.arg(kPageSize);
+    SqlParams params;
+    switch (filter_.kind) {
+        case Filter::Numero:
+        case Filter::Destinatario:
+            if (filter_.text.isEmpty()) break;  // an emptied field lists every order
+            // CONTAINING: the typed text anywhere, without regard to case; "%" and "_" are literal.
+            sql += filter_.kind == Filter::Numero ? QStringLiteral(" and NUM_NF CONTAINING :TEXTO")
+                                                  : QStringLiteral(" and NOME_DESTINATARIO CONTAINING :TEXTO");
+            params.append({QStringLiteral("TEXTO"), filter_.text});
+            break;
+        case Filter::Data:
+            // The whole day, whatever the time of the authorisation.
+            sql += QStringLiteral(" and DATAHORA_AUTORIZACAO >= :DE and DATAHORA_AUTORIZACAO < :ATE");
+            params.append({QStringLiteral("DE"), QDateTime(filter_.date, QTime(0, 0))});
+            params.append({QStringLiteral("ATE"), QDateTime(filter_.date.addDays(1), QTime(0, 0))});
+            break;
+        case Filter::None:
+            break;
+    }
+    if (!rows_.isEmpty()) {
+        const RowReader last(rows_.last(), positions_);
+        RowReader r = last;
+        const QDateTime emissao = r.dateTime(QStringLiteral("DATAHORA_EMISSAO"));
+        const int cod = r.integer(QStringLiteral("COD_PEDIDOS"));
+        if (emissao.isValid()) {
+            sql += QStringLiteral(
+                " and (DATAHORA_EMISSAO < :ULTIMA or (DATAHORA_EMISSAO = :ULTIMA_IGUAL and COD_PEDIDOS < :ULTIMO) "
+                "or DATAHORA_EMISSAO is null)");
+            params.append({QStringLiteral("ULTIMA"), emissao});
+            params.append({QStringLiteral("ULTIMA_IGUAL"), emissao});
+        } else {
+            sql += QStringLiteral(" and DATAHORA_EMISSAO is null and COD_PEDIDOS < :ULTIMO");
+        }
+        params.append({QStringLiteral("ULTIMO"), cod});
+    }
+    const bool filtered = filter_.kind == Filter::Data || (filter_.kind != Filter::None && !filter_.text.isEmpty());
+    sql += filtered ? kFilteredOrder : kOrder;
+    BufferedQuery page;
+    if (!page.open(*dm_, sql, params, error)) return false;
+    if (!positions_) positions_ = page.positions();
+    QList<QSqlRecord> read;
+    for (page.first(); !page.eof(); page.next()) read.append(page.record());
+    atEnd_ = read.size() < kPageSize;
+    if (!read.isEmpty()) {
+        const bool reset = rows_.isEmpty();
+        if (!reset) beginInsertRows(QModelIndex(), int(rows_.size()), int(rows_.size() + read.size() - 1));
+        rows_.append(read);
+        if (!reset) endInsertRows();
+    }
+    return true;
+}
+
+int OrderListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+int OrderListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+bool OrderListModel::canFetchMore(const QModelIndex &parent) const { return !parent.isValid() && !atEnd_ && dm_; }
+
+void OrderListModel::fetchMore(const QModelIndex &parent) {
+    if (!canFetchMore(parent)) return;
+    QString error;
+    if (!readPage(&error)) {
+        atEnd_ = true;
+        qWarning().noquote() << "Order list page not read:" << error;
+    }
+}
+
+QVariant OrderListModel::value(int row, const QString &column) const {
+    if (row < 0 || row >= rows_.size()) return {};
+    return rows_[row].value(column);
+}
+
+int OrderListModel::codPedidos(int row) const { return value(row, QStringLiteral("COD_PEDIDOS")).toInt(); }
+
+int OrderListModel::rowOf(int codPedidos) {
+    for (;;) {
+        for (int row = 0; row < rows_.size(); ++row) {
+            if (this->codPedidos(row) == codPedidos) return row;
+        }
+        if (!canFetchMore(QModelIndex())) return -1;
+        const qsizetype before = rows_.size();
+        fetchMore(QModelIndex());
+        if (rows_.size() == before) return -1;
+    }
+}
+
+QVariant OrderListModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= rows_.size()) return {};
+    const QSqlRecord &row = rows_[index.row()];
+    const QVariant status = row.value(QStringLiteral("STATUS"));
+    const int situacao = status.isNull() ? 0 : status.toInt();
+    const QString sitNf = row.value(QStringLiteral("SITUACAO_NF")).toString().trimmed();
+    switch (role) {
+        case Qt::DisplayRole: {
+            const int column = index.column();
+            if (column == ColStatus) {
+                if (situacao == 1 && sitNf == QLatin1String("N")) return QStringLiteral(" - Nota Autorizada - ");
+                if (situacao == 1 && sitNf == QLatin1String("S")) return QStringLiteral(" - Cancelada - ");
+                if (situacao == 0) return QStringLiteral(" - Nota a Transmitir - ");
+                if (situacao == -1) return QStringLiteral(" - Nota Rejeitada -  ");
+                if (situacao == 2) return QStringLiteral(" - Nota Inutilizada -  ");
+                return status.toString();
+            }
+            if (column == ColTpNf) {
+                const QVariant tp = row.value(QStringLiteral("TP_NF"));
+                return !tp.isNull() && tp.toInt() == 0 ? QStringLiteral(" Entrada    ") : QStringLiteral(" Saída     ");
+            }
+            const QVariant v = row.value(QLatin1String(kColumns[column].field));
+            if (v.isNull()) return QString();
+            if (IsDateTimeColumn(column)) return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+            return v.toString();
+        }
+        case RowBackgroundRole:
+            if (situacao == 1 && sitNf == QLatin1String("N")) return QColor(192, 220, 192);
+            if (situacao == 1 && sitNf == QLatin1String("S")) return QColor(Qt::red);
+            if (situacao == 2) return QColor(192, 192, 192);
+            return {};
+        case StatusTextColourRole:
+            if (index.column() != ColStatus) return {};
+            if (situacao == 0) return QApplication::palette().color(QPalette::WindowText);
+            if (situacao == -1) return QColor(Qt::red);
+            return {};
+        default:
+            return {};
+    }
+}
+
+QVariant OrderListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    const ColumnInfo &c = kColumns[section];
+    return c.title ? QString::fromUtf8(c.title) : QString::fromLatin1(c.field);
+}
+
+void OrderListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QVariant background = index.data(OrderListModel::RowBackgroundRole);
+    const QVariant textColour = index.data(OrderListModel::StatusTextColourRole);
+    if (background.isValid()) {
+        painter->fillRect(opt.rect, background.value<QColor>());
+        opt.backgroundBrush = QBrush(background.value<QColor>());
+    }
+    if (textColour.isValid()) {
+        opt.palette.setColor(QPalette::Text, textColour.value<QColor>());
+        opt.palette.setColor(QPalette::HighlightedText, textColour.value<QColor>());
+    }
+    QStyledItemDelegate::paint(painter, opt, index);
+}

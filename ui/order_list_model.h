@@ -1,0 +1,98 @@
+// The order list `QryPedidos`: every PEDIDOS row, newest emission first, read in pages by key
+// (Firebird's FIRST with the last row's emission and key), so no cursor stays open in the shared
+// transaction and only the rows scrolled to are held. Each row's status colour and text come as
+// roles, drawn by OrderListDelegate.
+#pragma once
+
+#include "engine/database/dm1.h"
+#include "engine/database/sql_statement.h"
+
+#include <QAbstractTableModel>
+#include <QDate>
+#include <QList>
+#include <QSqlRecord>
+#include <QStyledItemDelegate>
+
+#include <memory>
+
+class OrderListModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    // The columns of the list, in the grid's order (the grid's field index is the position).
+    enum Column {
+        ColCodPedidos,
+        ColNumNf,
+        ColSerieNf,
+        ColTpNf,
+        ColStatus,
+        ColEmissao,
+        ColNomeEmitente,
+        ColDestinatario,
+        ColCnpjDestinatario,
+        ColUfDestinatario,
+        ColAutorizacao,
+        ColNumRec,
+        ColNumProt,
+        ColRecibo,
+        ColCodEmitente,
+        ColumnCount
+    };
+    enum Role {
+        // The row's background (a QColor), none when the row keeps the grid's own.
+        RowBackgroundRole = Qt::UserRole + 1,
+        // The colour of the status text (a QColor), none when the cell keeps the grid's own.
+        StatusTextColourRole,
+    };
+
+    struct Filter {
+        enum Kind { None, Numero, Destinatario, Data };
+        Kind kind = None;
+        QString text;  // Numero, Destinatario: a part of the number or of the recipient's name
+        QDate date;    // Data: the day of the authorisation
+    };
+
+    explicit OrderListModel(QObject *parent = nullptr);
+
+    static constexpr int kPageSize = 100;
+    // The columns' widths in the grid (0: hidden).
+    static int columnWidth(int column);
+
+    // Reads the first page under `filter`; on failure the list is empty and `error` says why.
+    bool open(TDM1 &dm, const Filter &filter, QString *error = nullptr);
+    // Reads the first page again under the filter in force.
+    bool reopen(QString *error = nullptr);
+    const Filter &filter() const { return filter_; }
+    bool isOpen() const { return dm_ != nullptr; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+    // The row's stored value of `column` (a PEDIDOS column name).
+    QVariant value(int row, const QString &column) const;
+    int codPedidos(int row) const;
+    // The row of the order `codPedidos`, reading further pages until it is found; -1 when absent.
+    int rowOf(int codPedidos);
+
+private:
+    bool readPage(QString *error);
+
+    TDM1 *dm_ = nullptr;
+    Filter filter_;
+    QList<QSqlRecord> rows_;
+    std::shared_ptr<const ColumnPositions> positions_;
+    bool atEnd_ = true;
+};
+
+// Draws the list's cells with the row colours and status texts of the model's roles.
+class OrderListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};

@@ -1,0 +1,1214 @@
+#include "ui/order_page.h"
+
+#include "common/ini_file.h"
+#include "common/user_questions.h"
+#include "engine/configuration.h"
+#include "engine/database/cadastro_records.h"
+#include "engine/database/emitente_records.h"
+#include "engine/database/order_state.h"
+#include "engine/text_helpers.h"
+#include "ui/currency_edit.h"
+#include "ui/deferred_save.h"
+#include "ui/field_behaviours.h"
+#include "ui/form_pesquisa.h"
+#include "ui/lookup_combo_box.h"
+#include "ui/main_window.h"
+#include "ui/optional_date_edit.h"
+#include "ui/search_family.h"
+#include "ui_form_pesquisa.h"
+#include "ui_main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QFrame>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QTreeWidget>
+
+#include <QDebug>
+
+namespace {
+
+const QString kBrowse = QStringLiteral("Browse");
+const QString kNovo = QStringLiteral("Novo");
+const QString kEditar = QStringLiteral("Editar");
+const QString kAtencao = QStringLiteral("Atenção!");
+
+const char *const kSearchFields[] = {"sEdit35", "sEdit49", "sEdit22", "sEdit31", "sEdit89"};
+const char *const kPickup[] = {"sEdit42",
+                               "sEdit44",
+                               "sEdit43",
+                               "sEdit45",
+                               "sEdit46",
+                               "sEdit23",
+                               "sDBLookupComboBox6",
+                               "sDBLookupComboBox7",
+                               "sDBLookupComboBox8"};
+const char *const kDelivery[] = {"sEdit53",
+                                 "sEdit54",
+                                 "sEdit57",
+                                 "sEdit121",
+                                 "sEdit55",
+                                 "sEdit56",
+                                 "sDBLookupComboBox9",
+                                 "sDBLookupComboBox10",
+                                 "sDBLookupComboBox11"};
+// Key filters: digits only (documents, numbers), and Enter/Esc moving between fields.
+const char *const kDigitFields[] = {"sEdit48", "sEdit23", "sEdit121", "sEdit66", "sEdit99", "sEdit94"};
+const char *const kNavigationFields[] = {"sEdit100", "sEdit103", "sEdit120", "sEdit6"};
+
+// The result grids show their first three columns, with titles.
+class SearchColumns : public QIdentityProxyModel {
+public:
+    SearchColumns(QAbstractItemModel *source, QStringList titles, QObject *parent)
+        : QIdentityProxyModel(parent), titles_(std::move(titles)) {
+        setSourceModel(source);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < titles_.size()) {
+            return titles_.at(section);
+        }
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
+private:
+    QStringList titles_;
+};
+
+const QString kSelectEmitente = QStringLiteral(
+    "Select NOME_CONTRIBUINTE, UF, CGC, PATH_ARQUIVOS, EMAIL, COD_SINTEGRA_INFO, INSC_EST, LOGRADOURO, NRO, "
+    "NOME_FANTASIA, CNAE, INSC_MUNICIPAL, COMPLEMENTO, BAIRRO, CEP, TELEFONE, PAIS, MUNICIPIO, COD_PAIS, COD_UF, "
+    "COD_MUNICIPIO, CRT, NUM_PROX_NF, MODELO_NF, SERIE_NF, LOGO_PATH, COD_ENVLOTE, COD_ENVLOTE_EVENTO "
+    "from SINTEGRA_INFO where COD_SINTEGRA_INFO <> 0 ");
+const QString kSelectCadastro = QStringLiteral(
+    "Select NOME, UF, CGCCPF, CODCLI, ENDERECO, NRO, REFERENCIA, BAIRRO, CEP, CIDADE, PAIS, COD_PAIS, COD_UF, "
+    "COD_CIDADE, INSCEST, FONE, EMAIL, TIPO, INDIE_CLIENTE from CADASTRO where CODCLI <> 0 ");
+
+std::optional<int> Index(const QComboBox *combo) {
+    return combo->currentIndex() >= 0 ? std::optional<int>(combo->currentIndex()) : std::nullopt;
+}
+std::optional<int> Key(const LookupComboBox *lookup) {
+    const QVariant key = lookup->keyValue();
+    return key.isValid() ? std::optional<int>(key.toInt()) : std::nullopt;
+}
+QVariant AsKey(const std::optional<int> &code) { return code ? QVariant(*code) : QVariant(); }
+std::optional<Decimal> Amount(const CurrencyEdit *edit) { return edit->value(); }
+
+}  // namespace
+
+OrderActions orderActions(const OrderSituation &s) {
+    OrderActions a;
+    const int status = s.STATUS.value_or(0);
+    const bool cancelada = s.SITUACAO_NF.trimmed() == QLatin1String("S");
+    const bool autorizada = status == 1 && !cancelada;
+    const bool aberta = status != 1 && !cancelada;
+    const bool semNumero = s.NUM_NF.trimmed().isEmpty();
+    const bool naAutoridade = orderMayBeAtAuthority({status, s.SITNFE, s.NUM_LOTE_NFE, s.CSTAT});
+    const bool denegada = usoDenegado(s.CSTAT);
+    const bool inutilizada = status == 2;
+    const bool fechada = denegada || inutilizada;
+    a.editar = aberta && !fechada && !naAutoridade;
+    a.transmitir = aberta && !fechada;
+    a.imprimir = !aberta;
+    a.cancelamento = autorizada;
+    a.carta = autorizada && s.NSEQEVENTO < 20;
+    a.deletar = aberta && semNumero && !fechada && !naAutoridade;
+    a.inutilizar = aberta && !semNumero && !fechada && !naAutoridade;
+    a.email = !aberta;
+    a.exportar = !aberta;
+    return a;
+}
+
+template <class T>
+T *OrderPage::w(const char *name) const {
+    return form_.findChild<T *>(QLatin1String(name));
+}
+
+OrderPage::OrderPage(TForm2 &form, Clock clock) : QObject(&form), form_(form), clock_(std::move(clock)) {
+    if (!clock_) clock_ = [] { return QDateTime::currentDateTime(); };
+    Ui::TForm2 *ui = form_.form();
+    form_.registerList(qryMunicipioNFe,
+                       QStringLiteral("select COD_MUN, COD_MUN_IBGE, DESC_MUN from MUNICIPIO order by DESC_MUN"));
+
+    ui->sDBLookupComboBox1->setLookup(&form_.QryUFNfe, 0, 1);
+    ui->sDBLookupComboBox12->setLookup(&qryMun_Nota, 1, 2);
+    ui->sDBLookupComboBox6->setLookup(&form_.qryPais, 0, 1);
+    ui->sDBLookupComboBox7->setLookup(&form_.qryUF, 0, 1);
+    ui->sDBLookupComboBox8->setLookup(&qryMunicipioNFe, 1, 2);
+    ui->sDBLookupComboBox10->setLookup(&form_.qryPais, 0, 1);
+    ui->sDBLookupComboBox11->setLookup(&form_.qryUF, 0, 1);
+    ui->sDBLookupComboBox9->setLookup(&qryMunicipioNFe, 1, 2);
+    connect(ui->sDBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, &OrderPage::sDBLookupComboBox1Click);
+    connect(ui->sCheckBox3, &QCheckBox::toggled, this, &OrderPage::sCheckBox3Click);
+    connect(ui->sCheckBox4, &QCheckBox::toggled, this, &OrderPage::sCheckBox4Click);
+    connect(ui->sbtnNFe, &QAbstractButton::clicked, this, &OrderPage::sbtnNFeClick);
+    ui->sTimePicker1->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    ui->sTimePicker2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    for (const char *name : kDigitFields) {
+        if (auto *f = w(name)) f->installEventFilter(this);
+    }
+    for (const char *name : kNavigationFields) {
+        if (auto *f = w(name)) f->installEventFilter(this);
+    }
+    for (auto *grid : {ui->DBGrid3, ui->DBGrid4, ui->DBGrid7}) grid->verticalHeader()->hide();
+
+    setUpList();
+    setUpSearches();
+
+    form_.invoiceSearchHandlers = [this](bool attach) { setSearchesAttached(attach); };
+    form_.MostrarNotas = [this] { MostrarNotas(); };
+    form_.setPageHooks(3, {[this] { NovoNfe(); }, [this] { SalvarNFe(); }, [this] { EditarNFe(); }});
+    connect(&form_, &TForm2::activated, this, [this] {
+        if (form_.dm().IBDatabase1.connected()) openList({});
+    });
+    form_.fieldBehaviours().install();
+}
+
+OrderPage::~OrderPage() = default;
+
+QWidget *OrderPage::invoiceDataPage() const { return form_.form()->tabDadosNFe; }
+
+void OrderPage::setUpList() {
+    Ui::TForm2 *ui = form_.form();
+    QTableView *grid = ui->sDBGrid1;
+    grid->setModel(&QryPedidos);
+    grid->setItemDelegate(new OrderListDelegate(grid));
+    grid->setSortingEnabled(false);
+    grid->setWordWrap(false);
+    grid->setShowGrid(true);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->horizontalHeader()->setSectionsClickable(true);
+    grid->horizontalHeader()->setHighlightSections(true);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    for (int c = 0; c < OrderListModel::ColumnCount; ++c) {
+        const int width = OrderListModel::columnWidth(c);
+        grid->setColumnHidden(c, width == 0);
+        if (width > 0) grid->setColumnWidth(c, width);
+    }
+    grid->horizontalHeader()->setStretchLastSection(false);
+    ui->sPanel18->setMinimumHeight(170);
+    ui->sPanel18->setMaximumHeight(210);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &OrderPage::sDBGrid1TitleClick);
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &OrderPage::sDBGrid1ScrollData);
+    grid->viewport()->installEventFilter(this);
+
+    popup_ = new QMenu(grid);
+    popup_->setObjectName(QStringLiteral("PopupMenuPedidos"));
+    for (QAction *action : {ui->D1, ui->D2, ui->E3, ui->I1, ui->E6}) popup_->addAction(action);
+    connect(ui->D2, &QAction::triggered, this, &OrderPage::D2Click);
+    connect(grid, &QWidget::customContextMenuRequested, this,
+            [this, grid](const QPoint &at) { popup_->popup(grid->viewport()->mapToGlobal(at)); });
+
+    formPesquisa_ = new TFormPesquisa(&form_);
+    formPesquisa_->hide();
+    formPesquisa_->filtrar = [this](const OrderListModel::Filter &filter) { openList(filter); };
+    ui->sBitBtn11->setIcon(grid->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    ui->sBitBtn9->setIcon(grid->style()->standardIcon(QStyle::SP_DialogResetButton));
+    connect(ui->sBitBtn11, &QAbstractButton::clicked, this, &OrderPage::sBitBtn11Click);
+    connect(ui->sBitBtn9, &QAbstractButton::clicked, this, &OrderPage::sBitBtn9Click);
+}
+
+void OrderPage::setUpSearches() {
+    Ui::TForm2 *ui = form_.form();
+    ui->DBGrid3->setModel(new SearchColumns(
+        &qryEmitente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CNPJ")}, ui->DBGrid3));
+    ui->DBGrid4->setModel(new SearchColumns(
+        &qryCliente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")}, ui->DBGrid4));
+    ui->DBGrid7->setModel(new SearchColumns(&qryTransportadoraNFE,
+                                            {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")},
+                                            ui->DBGrid7));
+    auto member = [this](const char *field, const char *panel, const char *grid, ListModel *query, int innerPage,
+                         std::function<void()> routine, std::function<void()> pick, QList<int> widths, int panelWidth) {
+        SearchFamily::Member m;
+        m.field = QLatin1String(field);
+        m.routine = std::move(routine);
+        m.query = query;
+        m.panel = QLatin1String(panel);
+        m.grid = QLatin1String(grid);
+        m.onPage = [this, innerPage] {
+            return form_.form()->sPageControl2->currentIndex() == 3 &&
+                   form_.form()->sPageControl3->currentIndex() == innerPage;
+        };
+        m.place = [this, field, panel, grid, widths, panelWidth] {
+            placePanel(field, panel, grid, widths, panelWidth);
+        };
+        m.pick = std::move(pick);
+        m.keysFollowSwitch = false;
+        form_.searches().addMember(m);
+    };
+    member(
+        "sEdit35", "sPanel8", "DBGrid3", &qryEmitente, 1, [this] { PesquisaEmitenteNFE(); },
+        [this] { DBGrid3DblClick(); }, {430, 50, 200}, 0);
+    member(
+        "sEdit49", "sPanel10", "DBGrid4", &qryCliente, 2, [this] { PesquisaClienteNFE(); },
+        [this] { DBGrid4DblClick(); }, {250, 50, 150}, 0);
+    member(
+        "sEdit89", "sPanel22", "DBGrid7", &qryTransportadoraNFE, 4, [this] { PesquisaTransportadoraNFE(); },
+        [this] { DBGrid7DblClick(); }, {150}, 500);
+    // The carrier's keys search again before they open the panel; this filter runs before the
+    // family's, which was installed first.
+    ui->sEdit89->installEventFilter(this);
+}
+
+void OrderPage::setSearchesAttached(bool attached) {
+    for (const char *field : {"sEdit35", "sEdit49", "sEdit89"}) {
+        form_.searches().setAttached(QLatin1String(field), attached);
+    }
+}
+
+void OrderPage::placePanel(const char *fieldName, const char *panelName, const char *gridName, const QList<int> &widths,
+                           int panelWidth) {
+    auto *field = w<QLineEdit>(fieldName);
+    auto *panel = w<QFrame>(panelName);
+    auto *grid = w<QTableView>(gridName);
+    QWidget *page = panel->parentWidget();
+    const QPoint at = field->mapTo(page, QPoint(0, field->height()));
+    const int width = panelWidth > 0 ? panelWidth : std::max(field->width(), page->width() - at.x() - 12);
+    panel->setGeometry(at.x(), at.y() + 1, width, 200);
+    const int columns = grid->model() ? grid->model()->columnCount() : 0;
+    for (int c = 0; c < columns; ++c) grid->setColumnHidden(c, c >= widths.size());
+    for (int c = 0; c < widths.size(); ++c) grid->setColumnWidth(c, widths[c]);
+}
+
+void OrderPage::PesquisaEmitenteNFE() {
+    const QString typed = w<QLineEdit>("sEdit35")->text();
+    QString error;
+    if (!qryEmitente.open(
+            form_.dm(),
+            kSelectEmitente + QStringLiteral("and UPPER(NOME_CONTRIBUINTE) LIKE UPPER(:TEXTO) ESCAPE '\\' "
+                                             "order by NOME_CONTRIBUINTE"),
+            {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(typed) + QLatin1Char('%')}}, &error)) {
+        qWarning().noquote() << "Issuer search failed:" << error;
+    }
+    form_.searches().showFound(QStringLiteral("sEdit35"));
+}
+
+void OrderPage::PesquisaClienteNFE() {
+    const QString typed = w<QLineEdit>("sEdit49")->text();
+    QString error;
+    if (!qryCliente.open(form_.dm(),
+                         kSelectCadastro + QStringLiteral("and UPPER(NOME) LIKE UPPER(:TEXTO) ESCAPE '\\' and TIPO = "
+                                                          "'C' order by NOME"),
+                         {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(typed) + QLatin1Char('%')}},
+                         &error)) {
+        qWarning().noquote() << "Customer search failed:" << error;
+    }
+    form_.searches().showFound(QStringLiteral("sEdit49"));
+}
+
+void OrderPage::PesquisaTransportadoraNFE() {
+    const QString typed = w<QLineEdit>("sEdit89")->text();
+    QString error;
+    if (!qryTransportadoraNFE.open(
+            form_.dm(),
+            kSelectCadastro + QStringLiteral("and UPPER(NOME) LIKE UPPER(:TEXTO) ESCAPE '\\' and TIPO = 'T' order by "
+                                             "NOME"),
+            {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(typed) + QLatin1Char('%')}}, &error)) {
+        qWarning().noquote() << "Carrier search failed:" << error;
+    }
+    form_.searches().showFound(QStringLiteral("sEdit89"));
+}
+
+void OrderPage::DBGrid3DblClick() {
+    auto *grid = w<QTableView>("DBGrid3");
+    if (qryEmitente.rowCount() == 0) return;
+    const int row = std::max(0, grid->currentIndex().row());
+    Emitente e;
+    QString error;
+    if (!CarregarEmitente(qryEmitente.record(row), e, &error)) {
+        qWarning().noquote() << "Issuer not loaded:" << error;
+        return;
+    }
+    const bool attached = form_.searches().isAttached(QStringLiteral("sEdit35"));
+    form_.searches().setAttached(QStringLiteral("sEdit35"), false);
+    w("sPanel8")->hide();
+    auto set = [this](const char *name, const QString &value) {
+        if (auto *edit = w<QLineEdit>(name)) edit->setText(value);
+    };
+    set("sEdit35", e.NOME_CONTRIBUINTE);
+    set("sEdit41", e.CGC);
+    set("sEdit37", e.INSC_EST);
+    set("sEdit73", e.EMAIL);
+    w<QComboBox>("sComboBox6")->setCurrentIndex(e.CRT.value_or(0));
+    set("sEdit47", e.TELEFONE);
+    set("sEdit38", e.INSC_MUNICIPAL);
+    set("sEdit40", e.CNAE);
+    set("sEdit36", e.NOME_FANTASIA);
+    set("sEdit42", e.LOGRADOURO);
+    set("sEdit43", e.COMPLEMENTO);
+    set("sEdit44", e.NRO);
+    set("sEdit45", e.BAIRRO);
+    set("sEdit46", e.CEP);
+    set("sEdit60", e.MODELO_NF);
+    set("sEdit61", e.SERIE_NF);
+    set("sEdit118", e.PATH_ARQUIVOS);
+    set("sEdit77", e.LOGO_PATH);
+    w<LookupComboBox>("sDBLookupComboBox6")->setKeyValue(AsKey(e.COD_PAIS));
+    w<LookupComboBox>("sDBLookupComboBox7")->setKeyValue(AsKey(e.COD_UF));
+    w<LookupComboBox>("sDBLookupComboBox8")->setKeyValue(AsKey(e.COD_MUNICIPIO));
+    form_.CodEmitenteAtual = e.COD_SINTEGRA_INFO;
+    emitenteEscolhido_ = e.NOME_CONTRIBUINTE;
+    form_.searches().setAttached(QStringLiteral("sEdit35"), attached);
+}
+
+void OrderPage::DBGrid4DblClick() {
+    auto *grid = w<QTableView>("DBGrid4");
+    if (qryCliente.rowCount() == 0) return;
+    const int row = std::max(0, grid->currentIndex().row());
+    Cliente c;
+    QString error;
+    if (!CarregarCliente(qryCliente.record(row), c, &error)) {
+        qWarning().noquote() << "Customer not loaded:" << error;
+        return;
+    }
+    const bool attached = form_.searches().isAttached(QStringLiteral("sEdit49"));
+    form_.searches().setAttached(QStringLiteral("sEdit49"), false);
+    w("sPanel10")->hide();
+    auto set = [this](const char *name, const QString &value) { w<QLineEdit>(name)->setText(value); };
+    set("sEdit49", c.NOME);
+    set("sEdit48", c.CGCCPF);
+    set("sEdit50", c.EMAIL);
+    set("sEdit51", c.INSCEST);
+    set("sEdit52", c.FONE);
+    w<QComboBox>("sComboBox22")->setCurrentIndex(c.INDIE_CLIENTE ? ItemIndicadorIE(*c.INDIE_CLIENTE) : -1);
+    set("sEdit53", c.ENDERECO);
+    set("sEdit54", c.NRO);
+    set("sEdit55", c.REFERENCIA);
+    set("sEdit56", c.BAIRRO);
+    set("sEdit57", c.CEP);
+    w<LookupComboBox>("sDBLookupComboBox10")->setKeyValue(AsKey(c.COD_PAIS));
+    w<LookupComboBox>("sDBLookupComboBox11")->setKeyValue(AsKey(c.COD_UF));
+    w<LookupComboBox>("sDBLookupComboBox9")->setKeyValue(AsKey(c.COD_CIDADE));
+    form_.CodClienteAtual = c.CODCLI;
+    clienteEscolhido_ = c.NOME;
+    form_.searches().setAttached(QStringLiteral("sEdit49"), attached);
+}
+
+void OrderPage::DBGrid7DblClick() {
+    auto *grid = w<QTableView>("DBGrid7");
+    if (qryTransportadoraNFE.rowCount() == 0) return;
+    const int row = std::max(0, grid->currentIndex().row());
+    Transportadora t;
+    QString error;
+    if (!CarregarTransportadora(qryTransportadoraNFE.record(row), t, &error)) {
+        qWarning().noquote() << "Carrier not loaded:" << error;
+        return;
+    }
+    const bool attached = form_.searches().isAttached(QStringLiteral("sEdit89"));
+    form_.searches().setAttached(QStringLiteral("sEdit89"), false);
+    w("sPanel22")->hide();
+    w<QLineEdit>("sEdit89")->setText(t.NOME);
+    w<QLineEdit>("sEdit93")->setText(t.ENDERECO);
+    w<QLineEdit>("sEdit102")->setText(t.CGCCPF);
+    auto *uf = w<QComboBox>("sComboBox4");
+    uf->setCurrentIndex(uf->findText(t.UF));
+    w<QLineEdit>("sEdit98")->setText(t.CIDADE);
+    w<QLineEdit>("sEdit101")->setText(t.INSCEST);
+    form_.searches().setAttached(QStringLiteral("sEdit89"), attached);
+}
+
+bool OrderPage::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == form_.form()->sDBGrid1->viewport() && event->type() == QEvent::MouseButtonPress) {
+        // After the grid has moved to the pressed row.
+        QMetaObject::invokeMethod(this, &OrderPage::sDBGrid1MouseDown, Qt::QueuedConnection);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool escape = key->key() == Qt::Key_Escape;
+    if (watched == form_.form()->sEdit89) {
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up || enter) PesquisaTransportadoraNFE();
+        return false;
+    }
+    auto *field = qobject_cast<QWidget *>(watched);
+    if (!field) return false;
+    if (enter || escape) {
+        if (QWidget *next = FieldBehaviours::nextControl(field, enter)) next->setFocus();
+        return true;
+    }
+    const QString name = field->objectName();
+    const bool digitsOnly = std::any_of(std::begin(kDigitFields), std::end(kDigitFields),
+                                        [&name](const char *n) { return name == QLatin1String(n); });
+    if (digitsOnly && !key->text().isEmpty() && key->text().at(0).isPrint() && !key->text().at(0).isDigit()) {
+        return true;
+    }
+    return false;
+}
+
+// ---- the list ----
+
+int OrderPage::currentRow() const {
+    const QModelIndex current = form_.form()->sDBGrid1->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void OrderPage::openList(const OrderListModel::Filter &filter) {
+    QString error;
+    if (!QryPedidos.open(form_.dm(), filter, &error)) qWarning().noquote() << "Order list not read:" << error;
+    if (QryPedidos.rowCount() > 0) {
+        form_.form()->sDBGrid1->setCurrentIndex(QryPedidos.index(0, OrderListModel::ColNumNf));
+    }
+}
+
+void OrderPage::refreshList(int codPedidos) {
+    QString error;
+    if (!QryPedidos.reopen(&error)) qWarning().noquote() << "Order list not read:" << error;
+    int row = codPedidos > 0 ? QryPedidos.rowOf(codPedidos) : -1;
+    if (row < 0 && QryPedidos.rowCount() > 0) row = 0;
+    if (row >= 0) {
+        QTableView *grid = form_.form()->sDBGrid1;
+        grid->setCurrentIndex(QryPedidos.index(row, OrderListModel::ColNumNf));
+        grid->scrollTo(grid->currentIndex());
+    }
+}
+
+void OrderPage::sDBGrid1TitleClick(int column) {
+    Q_UNUSED(column);  // the list keeps its order
+}
+
+void OrderPage::sBitBtn9Click() { openList({}); }
+
+void OrderPage::sBitBtn11Click() {
+    formPesquisa_->OwnerControl = formPesquisa_->form()->sPanel41;
+    formPesquisa_->popUpAt(QCursor::pos());
+}
+
+void OrderPage::sDBGrid1ScrollData() {
+    if (showing_) return;
+    Ui::TForm2 *ui = form_.form();
+    ui->sPanel30->hide();
+    for (const char *name : {"sListView3", "sListView4"}) {
+        if (auto *list = w<QTreeWidget>(name)) list->clear();
+    }
+    MostrarNotas();
+    const int cod = SqlPesqPedidos.COD_PEDIDOS;
+    QString error;
+    if (!qryCarta_Pesquisa.open(form_.dm(),
+                                QStringLiteral("select * FROM EVENTO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS and "
+                                               "TP_EVENTO = 110110"),
+                                {{QStringLiteral("COD_PEDIDOS"), cod}}, &error)) {
+        qWarning().noquote() << "Correction letters not read:" << error;
+    }
+    const bool cancelada = SqlPesqPedidos.SITUACAO_NF.trimmed() == QLatin1String("S");
+    ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), cod > 0 && cancelada);
+    ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18),
+                                     cod > 0 && !qryCarta_Pesquisa.isEmpty());
+}
+
+void OrderPage::sDBGrid1MouseDown() {
+    const int row = currentRow();
+    if (row < 0) return;
+    OrderSituation s;
+    const QVariant status = QryPedidos.value(row, QStringLiteral("STATUS"));
+    if (!status.isNull()) s.STATUS = status.toInt();
+    s.SITUACAO_NF = QryPedidos.value(row, QStringLiteral("SITUACAO_NF")).toString();
+    s.NSEQEVENTO = QryPedidos.value(row, QStringLiteral("NSEQEVENTO")).toInt();
+    s.NUM_NF = QryPedidos.value(row, QStringLiteral("NUM_NF")).toString();
+    s.SITNFE = QryPedidos.value(row, QStringLiteral("SITNFE")).toInt();
+    s.NUM_LOTE_NFE = QryPedidos.value(row, QStringLiteral("NUM_LOTE_NFE")).toString();
+    s.CSTAT = QryPedidos.value(row, QStringLiteral("CSTAT")).toString();
+    OrderActions a = orderActions(s);
+    Ui::TForm2 *ui = form_.form();
+    // "Enviar por E-mail" and "Exportar XML" keep what the display gave them.
+    a.email = ui->E3->isEnabled();
+    a.exportar = ui->E6->isEnabled();
+    if (form_.ModoTela == kBrowse) applyActions(a);
+}
+
+void OrderPage::applyActions(const OrderActions &a) {
+    Ui::TForm2 *ui = form_.form();
+    ui->btnEditar->setEnabled(a.editar);
+    ui->sBitBtn3->setEnabled(a.transmitir);
+    ui->sBitBtn4->setEnabled(a.imprimir);
+    ui->sBitBtn6->setEnabled(a.cancelamento);
+    ui->sBitBtn5->setEnabled(a.carta);
+    ui->D2->setEnabled(a.deletar);
+    ui->I1->setEnabled(a.inutilizar);
+    ui->E3->setEnabled(a.email);
+    ui->E6->setEnabled(a.exportar);
+    ui->D1->setEnabled(true);
+}
+
+void OrderPage::sbtnNFeClick() {
+    Ui::TForm2 *ui = form_.form();
+    for (QWidget *b : {static_cast<QWidget *>(ui->btnAbrir), static_cast<QWidget *>(ui->sBitBtn5),
+                       static_cast<QWidget *>(ui->sBitBtn6), static_cast<QWidget *>(ui->sBitBtn3),
+                       static_cast<QWidget *>(ui->sBitBtn4)}) {
+        b->show();
+    }
+    for (QWidget *b : {static_cast<QWidget *>(ui->sBitBtn5), static_cast<QWidget *>(ui->sBitBtn6),
+                       static_cast<QWidget *>(ui->sBitBtn3), static_cast<QWidget *>(ui->sBitBtn4),
+                       static_cast<QWidget *>(ui->btnSalvar)}) {
+        b->setEnabled(false);
+    }
+    ui->sPanel30->hide();
+    ui->sPageControl2->setCurrentIndex(3);
+    ui->sPanel1->hide();
+    ui->sPanel2->show();
+    ui->btnEditar->setEnabled(false);
+    ui->btnNovo->setEnabled(true);
+    if (ui->sDBGrid1->isEnabled() && ui->sDBGrid1->isVisible()) ui->sDBGrid1->setFocus();
+    if (QryPedidos.rowCount() > 0) {
+        if (currentRow() < 0) ui->sDBGrid1->setCurrentIndex(QryPedidos.index(0, OrderListModel::ColNumNf));
+        sDBGrid1ScrollData();
+    }
+}
+
+// ---- showing an order ----
+
+void OrderPage::fillMunNota(const QVariant &codUf) {
+    const int uf = codUf.toInt();
+    QString error;
+    if (!qryMun_Nota.open(form_.dm(),
+                          QStringLiteral("Select COD_MUN, COD_MUN_IBGE, DESC_MUN from MUNICIPIO where COD_MUN <> 0 "
+                                         "and COD_MUN_IBGE between :DE and :ATE order by DESC_MUN"),
+                          {{QStringLiteral("DE"), uf * 100000}, {QStringLiteral("ATE"), uf * 100000 + 99999}},
+                          &error)) {
+        qWarning().noquote() << "Municipalities not read:" << error;
+    }
+}
+
+void OrderPage::sDBLookupComboBox1Click() { fillMunNota(w<LookupComboBox>("sDBLookupComboBox1")->keyValue()); }
+
+void OrderPage::MostrarNotas() {
+    const int row = currentRow();
+    if (row < 0) return;
+    const int cod = QryPedidos.codPedidos(row);
+    Pedido p;
+    QString pasta;
+    QString error;
+    if (!CarregarPedido(form_.dm(), cod, p, pasta, &error)) {
+        qWarning().noquote() << "Order not loaded:" << error;
+        return;
+    }
+    SqlPesqPedidos = p;
+    form_.PastaArquivos = pasta;
+    showing_ = true;
+    mostrarPedido(p);
+    showing_ = false;
+    form_.CodEmitenteAtual = p.COD_EMITENTE.value_or(0);
+    form_.CodClienteAtual = p.COD_CLI_DESTINATARIO.value_or(0);
+    emitenteEscolhido_ = p.NOME_EMITENTE;
+    clienteEscolhido_ = p.NOME_DESTINATARIO;
+    OrderSituation s;
+    s.STATUS = p.STATUS;
+    s.SITUACAO_NF = p.SITUACAO_NF;
+    s.NSEQEVENTO = p.NSEQEVENTO.value_or(0);
+    s.NUM_NF = p.NUM_NF;
+    s.SITNFE = p.SITNFE.value_or(0);
+    s.NUM_LOTE_NFE = p.NUM_LOTE_NFE;
+    s.CSTAT = p.CSTAT;
+    if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) applyActions(orderActions(s));
+    if (MostrarItensPedidos) MostrarItensPedidos();
+    if (MostrarCobrancas) MostrarCobrancas();
+}
+
+void OrderPage::mostrarPedido(const Pedido &p) {
+    auto set = [this](const char *name, const QString &value) {
+        auto *edit = w<QLineEdit>(name);
+        edit->setText(value);
+        edit->setCursorPosition(0);
+    };
+    auto index = [this](const char *name, const std::optional<int> &item) {
+        w<QComboBox>(name)->setCurrentIndex(item.value_or(-1));
+    };
+    auto item = [](const std::optional<int> &code, int itemDoNove) {
+        return code ? std::optional<int>(ItemDeCodigo(*code, itemDoNove)) : std::nullopt;
+    };
+    auto amount = [this](const char *name, const std::optional<Decimal> &value) {
+        w<CurrencyEdit>(name)->setValue(value.value_or(Decimal()));
+    };
+    auto text = [this](const char *name, const QString &value) {
+        auto *combo = w<QComboBox>(name);
+        combo->setCurrentIndex(combo->findText(value));
+    };
+    auto lookup = [this](const char *name, const std::optional<int> &key) {
+        w<LookupComboBox>(name)->setKeyValue(AsKey(key));
+    };
+    setSearchesAttached(false);
+    set("sEdit60", p.MODELO_NF);
+    set("sEdit61", p.SERIE_NF);
+    set("sEdit62", p.NUM_NF);
+    w<OptionalDateEdit>("sDateEdit1")->setDate(p.DATAHORA_EMISSAO.date());
+    w<QTimeEdit>("sTimePicker1")->setTime(p.DATAHORA_EMISSAO.time());
+    w<OptionalDateEdit>("sDateEdit2")->setDate(p.DATAHORA_SAIDAENTRADA.date());
+    w<QTimeEdit>("sTimePicker2")->setTime(p.DATAHORA_SAIDAENTRADA.time());
+    index("sComboBox11", p.TP_NF);
+    index("sComboBox12", p.FORMA_PGT);
+    index("sComboBox13", p.TIPO_EMIS_NFE);
+    index("sComboBox14", p.FIN_NFE);
+    index("sComboBox17", p.IDDEST);
+    index("sComboBox16", p.INDFINAL);
+    index("sComboBox18", item(p.INDPRESS, 4));
+    w<QComboBox>("sComboBox7")->setEditText(p.NATUREZA_OP);
+    lookup("sDBLookupComboBox1", p.UF_EMITENTE_NFE);
+    fillMunNota(AsKey(p.UF_EMITENTE_NFE));
+    lookup("sDBLookupComboBox12", p.COD_MUNFG);
+    index("sComboBox2", item(p.TRANSP_FRETE_CONTA, 3));
+    set("sEdit66", p.AUTXML_CNPJCPF);
+
+    set("sEdit35", p.NOME_EMITENTE);
+    set("sEdit36", p.NOME_FANTASIA_EMITENTE);
+    set("sEdit41", p.CNPJ_EMITENTE);
+    set("sEdit37", p.IE_EMITENTE);
+    set("sEdit38", p.IM_EMITENTE);
+    set("sEdit40", p.CNAE_EMITENTE);
+    set("sEdit47", p.FONE_EMITENTE);
+    set("sEdit73", p.EMAIL_EMITENTE);
+    index("sComboBox6", p.CRT_EMITENTE);
+    w<QCheckBox>("sCheckBox3")->setChecked(p.END_RETIRADA_DIF);
+    set("sEdit23", p.CPFCNPJ_RETIRADA);
+    set("sEdit42", p.LOGRADOURO_RETIRADA);
+    set("sEdit44", p.NUMERO_RETIRADA);
+    set("sEdit43", p.COMPLEMENTO_RETIRADA);
+    set("sEdit45", p.BAIRRO_RETIRADA);
+    set("sEdit46", p.CEP_RETIRADA);
+    lookup("sDBLookupComboBox6", p.COD_PAIS_RETIRADA);
+    lookup("sDBLookupComboBox7", p.COD_UF_RETIRADA);
+    lookup("sDBLookupComboBox8", p.COD_MUN_RETIRADA);
+
+    set("sEdit49", p.NOME_DESTINATARIO);
+    set("sEdit48", p.CNPJ_DESTINATARIO);
+    set("sEdit52", p.FONE_DESTINATARIO);
+    set("sEdit51", p.IE_DESTINATARIO);
+    set("sEdit50", p.EMAIL_DESTINATARIO);
+    index("sComboBox22", item(p.INDIE_DESTINATARIO, 3));
+    w<QCheckBox>("sCheckBox4")->setChecked(p.END_ENTREGA_DIF);
+    set("sEdit121", p.CPFCNPJ_ENTREGA);
+    set("sEdit53", p.LOGRADOURO_ENTREGA);
+    set("sEdit54", p.NUMERO_ENTREGA);
+    set("sEdit55", p.COMPLEMENTO_ENTREGA);
+    set("sEdit56", p.BAIRRO_ENTREGA);
+    set("sEdit57", p.CEP_ENTREGA);
+    lookup("sDBLookupComboBox10", p.COD_PAIS_ENTREGA);
+    lookup("sDBLookupComboBox11", p.COD_UF_ENTREGA);
+    lookup("sDBLookupComboBox9", p.COD_MUN_ENTREGA);
+
+    set("sEdit89", p.TRANSP_NOME);
+    set("sEdit97", p.TRANSP_PLACA_VEICULO);
+    set("sEdit102", p.TRANSP_CNPJ_CPF);
+    set("sEdit93", p.TRANSP_ENDER);
+    set("sEdit98", p.TRANSP_MUNICIPIO);
+    set("sEdit101", p.TRANSP_IE);
+    set("sEdit94", p.TRANSP_QNT);
+    set("sEdit96", p.TRANSP_ESPECIE);
+    set("sEdit95", p.TRANSP_MARCA);
+    text("sComboBox3", p.TRANSP_UF_VEICULO);
+    text("sComboBox4", p.TRANSP_UF);
+    set("sEdit99", p.TRANSP_NRO ? QString::number(*p.TRANSP_NRO) : QString());
+    amount("sCurrencyEdit9", p.TRANSP_PESO_B);
+    amount("sCurrencyEdit10", p.TRANSP_PESO_L);
+    set("sEdit122", p.TRANSP_REBOQUE_P1);
+    text("sComboBox25", p.TRANSP_UF_P1);
+    set("sEdit123", p.TRANSP_REBOQUE_P2);
+    text("sComboBox26", p.TRANSP_UF_P2);
+
+    // The freight first: its change recomputes the totals, which the stored ones then replace.
+    amount("sCurrencyEdit29", p.VALOR_FRETE);
+    amount("sCurrencyEdit18", p.VALOR_ICMS);
+    amount("sCurrencyEdit19", p.VALOR_ICMS_SUBST);
+    amount("sCurrencyEdit20", p.BASE_ICMS);
+    amount("sCurrencyEdit21", p.VALOR_ISENTO_ICMS);
+    amount("sCurrencyEdit24", p.BASE_ICMS_SUBST);
+    amount("sCurrencyEdit31", p.BASE_IPI);
+    amount("sCurrencyEdit17", p.VALOR_ISENTO_IPI);
+    amount("sCurrencyEdit28", p.VALOR_IPI);
+    amount("sCurrencyEdit5", p.VALOR_PIS);
+    amount("sCurrencyEdit6", p.VALOR_COFINS);
+    amount("sCurrencyEdit8", p.DESCONTO);
+    amount("sCurrencyEdit7", p.VALOR_TOTAL_II);
+    amount("sCurrencyEdit23", p.VTOTTRIB);
+    amount("sCurrencyEdit38", p.VALOR_TOTAL_OUTROS);
+    amount("sCurrencyEdit11", p.VALOR_TOTALPRODUTO);
+    amount("sCurrencyEdit12", p.VALOR_TOTALNF);
+
+    set("sEdit100", p.NUMERO_FATURA);
+    amount("sCurrencyEdit13", p.VALOR_ORIGINAL_FATURA);
+    amount("sCurrencyEdit14", p.VALOR_DESCONTO_FATURA);
+    amount("sCurrencyEdit15", p.VALOR_LIQUIDO_FATURA);
+    w<QPlainTextEdit>("sMemo1")->setPlainText(p.INFADFISCO);
+    w<QPlainTextEdit>("sMemo2")->setPlainText(p.INFO_COMPLEMENTAR);
+}
+
+// ---- new, check, save ----
+
+void OrderPage::NovoNfe() {
+    const IniFile ini(CreateIniFile());
+    const QString autorizacao = ini.readString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"),
+                                               QStringLiteral("99.999.999/0001-99"));
+    Ui::TForm2 *ui = form_.form();
+    if (auto *st = w<QComboBox>("sComboBox24")) st->setCurrentIndex(-1);
+    ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), false);
+    ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), false);
+    // Every invoice data page, whichever inner page shows.
+    QWidget *page = invoiceDataPage();
+    form_.ControlarComponentesDeUmTab(page, false);
+    form_.LimparComponentesDeUmTab(page);
+    form_.HabilitaNovoNFE();
+    form_.RetornaIndex(page);
+    ui->sCheckBox3->setChecked(false);
+    ui->sCheckBox4->setChecked(false);
+    setPickupEnabled(false);
+    setDeliveryEnabled(false);
+    const QDateTime now = clock_();
+    ui->sDateEdit1->setDate(now.date());
+    ui->sDateEdit2->setDate(now.date());
+    ui->sTimePicker1->setTime(now.time());
+    ui->sTimePicker2->setTime(now.time());
+    setSearchesAttached(false);
+    for (const char *name : kSearchFields) {
+        if (auto *edit = w<QLineEdit>(name)) edit->clear();
+    }
+    ui->sEdit62->clear();
+    ui->sComboBox2->setCurrentIndex(0);
+    ui->sComboBox3->setCurrentIndex(0);
+    ui->sComboBox4->setCurrentIndex(0);
+    ui->sDBGrid1->setEnabled(false);
+    setSearchesAttached(true);
+    ui->sEdit60->setText(QStringLiteral("55"));
+    ui->sComboBox11->setCurrentIndex(1);
+    ui->sComboBox12->setCurrentIndex(0);
+    ui->sComboBox13->setCurrentIndex(1);
+    ui->sComboBox14->setCurrentIndex(1);
+    ui->sComboBox17->setCurrentIndex(1);
+    ui->sComboBox16->setCurrentIndex(1);
+    ui->sComboBox18->setCurrentIndex(1);
+    if (auto *ipi = w<LookupComboBox>("sDBLookupComboBox15")) ipi->setKeyValue(QVariant());
+    for (const char *name : {"sListView1", "sListView4"}) {
+        if (auto *list = w<QTreeWidget>(name)) list->clear();
+    }
+    ui->sEdit66->setText(autorizacao);
+    ui->sMemo2->setPlainText(ini.readString(QStringLiteral("NFe"), QStringLiteral("Complementares"), QString()));
+    ui->sMemo1->setPlainText(ini.readString(QStringLiteral("NFe"), QStringLiteral("Fisco"), QString()));
+    form_.CodEmitenteAtual = 0;
+    form_.CodClienteAtual = 0;
+    emitenteEscolhido_.clear();
+    clienteEscolhido_.clear();
+    pedidoImportado.reset();
+    ui->sPageControl3->setCurrentIndex(0);
+}
+
+bool OrderPage::TodosCamposPreenchidosNFE() {
+    QList<QWidget *> all;
+    QList<QWidget *> missing;
+    auto check = [&](QWidget *field, bool fails) {
+        all << field;
+        if (fails) missing << field;
+    };
+    auto empty = [this](const char *name) { return w<QLineEdit>(name)->text().isEmpty(); };
+    auto comboEmpty = [this](const char *name) { return w<QComboBox>(name)->currentText().isEmpty(); };
+    auto noKey = [this](const char *name) { return !w<LookupComboBox>(name)->keyValue().isValid(); };
+    auto shown = [this](const char *name) { return w<QComboBox>(name)->currentText().isEmpty(); };
+    const bool importado = pedidoImportado.has_value();
+
+    check(w("sEdit60"), empty("sEdit60"));
+    check(w("sEdit61"), empty("sEdit61"));
+    check(w("sDateEdit1"), w<OptionalDateEdit>("sDateEdit1")->date().isNull());
+    check(w("sDateEdit2"), w<OptionalDateEdit>("sDateEdit2")->date().isNull());
+    for (const char *name : {"sComboBox11", "sComboBox12", "sComboBox13", "sComboBox14", "sComboBox17"}) {
+        check(w(name), comboEmpty(name));
+    }
+    check(w("sDBLookupComboBox1"), noKey("sDBLookupComboBox1"));
+    for (const char *name : {"sComboBox16", "sComboBox18", "sComboBox7"}) check(w(name), comboEmpty(name));
+    check(w("sDBLookupComboBox12"), noKey("sDBLookupComboBox12"));
+    check(w("sEdit66"), empty("sEdit66"));
+    // A name typed without a pick names no register row.
+    const QString emitente = w<QLineEdit>("sEdit35")->text();
+    check(w("sEdit35"),
+          emitente.isEmpty() || (!importado && (form_.CodEmitenteAtual <= 0 || emitente != emitenteEscolhido_)));
+    check(w("sEdit41"), empty("sEdit41"));
+    check(w("sEdit37"), empty("sEdit37"));
+    check(w("sComboBox6"), w<QComboBox>("sComboBox6")->currentIndex() <= 0);
+    check(w("sEdit73"), empty("sEdit73"));
+    for (const char *name : {"sEdit42", "sEdit44", "sEdit45"}) check(w(name), empty(name));
+    for (const char *name : {"sDBLookupComboBox6", "sDBLookupComboBox7", "sDBLookupComboBox8"}) {
+        check(w(name), noKey(name));
+    }
+    check(w("sEdit46"), empty("sEdit46"));
+    check(w("sEdit23"), w<QCheckBox>("sCheckBox3")->isChecked() && empty("sEdit23"));
+    const QString cliente = w<QLineEdit>("sEdit49")->text();
+    check(w("sEdit49"),
+          cliente.isEmpty() || (!importado && (form_.CodClienteAtual <= 0 || cliente != clienteEscolhido_)));
+    const bool exterior = w<QComboBox>("sDBLookupComboBox11")->currentText() == QLatin1String("EX");
+    check(w("sEdit48"), !exterior && empty("sEdit48"));
+    check(w("sEdit50"), empty("sEdit50"));
+    check(w("sEdit54"), empty("sEdit54"));
+    check(w("sDBLookupComboBox11"), shown("sDBLookupComboBox11"));
+    check(w("sDBLookupComboBox9"), !exterior && shown("sDBLookupComboBox9"));
+    check(w("sDBLookupComboBox10"), shown("sDBLookupComboBox10"));
+    check(w("sEdit56"), empty("sEdit56"));
+    check(w("sEdit121"), w<QCheckBox>("sCheckBox4")->isChecked() && empty("sEdit121"));
+    check(w("sComboBox22"), !exterior && w<QComboBox>("sComboBox22")->currentIndex() < 0);
+
+    for (QWidget *field : all) TForm2::CamposPreenchidos(form_.captionOf(field));
+    for (QWidget *field : missing) TForm2::CamposNaoPreenchidos(form_.captionOf(field));
+    if (missing.isEmpty()) return true;
+    UserQuestions::current().inform(
+        QStringLiteral("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em vermelho e "
+                       "as abas de Emitente/Cliente, então tente novamente..."),
+        UserQuestions::Icon::Information, kAtencao);
+    return false;
+}
+
+bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
+    p = novo ? Pedido() : SqlPesqPedidos;
+    auto text = [this](const char *name) { return w<QLineEdit>(name)->text(); };
+    auto combo = [this](const char *name) { return w<QComboBox>(name); };
+    auto lookup = [this](const char *name) { return w<LookupComboBox>(name); };
+    auto amount = [this](const char *name) { return Amount(w<CurrencyEdit>(name)); };
+    auto code = [](const std::optional<int> &item, int itemDoNove) {
+        return item ? std::optional<int>(CodigoDeItem(*item, itemDoNove)) : std::nullopt;
+    };
+    Ui::TForm2 *ui = form_.form();
+    p.MODELO_NF = text("sEdit60");
+    p.SERIE_NF = text("sEdit61");
+    p.NUM_NF = text("sEdit62");
+    p.DATAHORA_EMISSAO = QDateTime(ui->sDateEdit1->date(), ui->sTimePicker1->time());
+    p.DATAHORA_SAIDAENTRADA = QDateTime(ui->sDateEdit2->date(), ui->sTimePicker2->time());
+    p.TP_NF = Index(combo("sComboBox11"));
+    p.FORMA_PGT = Index(combo("sComboBox12"));
+    p.TIPO_EMIS_NFE = Index(combo("sComboBox13"));
+    p.FIN_NFE = Index(combo("sComboBox14"));
+    p.IDDEST = Index(combo("sComboBox17"));
+    p.INDFINAL = Index(combo("sComboBox16"));
+    p.INDPRESS = code(Index(combo("sComboBox18")), 4);
+    p.NATUREZA_OP = combo("sComboBox7")->currentText();
+    p.UF_EMITENTE_NFE = Key(lookup("sDBLookupComboBox1"));
+    p.COD_MUNFG = Key(lookup("sDBLookupComboBox12"));
+    p.TRANSP_FRETE_CONTA = code(Index(combo("sComboBox2")), 3);
+    // The column holds the document's 14 or 11 digits; the default comes punctuated.
+    p.AUTXML_CNPJCPF = SomenteNumeros(text("sEdit66"));
+
+    p.NOME_EMITENTE = text("sEdit35");
+    p.NOME_FANTASIA_EMITENTE = text("sEdit36");
+    p.CNPJ_EMITENTE = text("sEdit41");
+    p.IE_EMITENTE = text("sEdit37");
+    p.IM_EMITENTE = text("sEdit38");
+    p.CNAE_EMITENTE = text("sEdit40");
+    p.FONE_EMITENTE = text("sEdit47");
+    p.EMAIL_EMITENTE = text("sEdit73");
+    p.CRT_EMITENTE = Index(combo("sComboBox6"));
+
+    // The issuer's address: the register's row of the picked issuer (of the document's CNPJ for an
+    // imported invoice).
+    BufferedQuery emitente;
+    const bool porCnpj = pedidoImportado.has_value();
+    const QString sqlEmitente =
+        kSelectEmitente + (porCnpj ? QStringLiteral("and CGC = :CGC") : QStringLiteral("and COD_SINTEGRA_INFO = :COD"));
+    const SqlParams paramsEmitente = porCnpj ? SqlParams{{QStringLiteral("CGC"), SomenteNumeros(p.CNPJ_EMITENTE)}}
+                                             : SqlParams{{QStringLiteral("COD"), form_.CodEmitenteAtual}};
+    if (!emitente.open(form_.dm(), sqlEmitente, paramsEmitente, error)) return false;
+    if (emitente.isEmpty()) {
+        if (error) *error = QStringLiteral("Emitente não encontrado no cadastro.");
+        return false;
+    }
+    Emitente e;
+    if (!CarregarEmitente(emitente.record(), e, error)) return false;
+    p.COD_EMITENTE = e.COD_SINTEGRA_INFO;
+    p.ENDERECO_EMITENTE = e.LOGRADOURO;
+    p.NRO_EMITENTE = e.NRO;
+    p.COMPLEMENTO_EMITENTE = e.COMPLEMENTO;
+    p.BAIRRO_EMITENTE = e.BAIRRO;
+    p.CEP_EMITENTE = e.CEP;
+    p.UF_EMITENTE = e.UF;
+    p.CIDADE_EMITENTE = e.MUNICIPIO;
+    p.PAIS_EMITENTE = e.PAIS;
+    p.COD_UF_EMITENTE = e.COD_UF;
+    p.COD_MUN_EMITENTE = e.COD_MUNICIPIO;
+    p.COD_PAIS_EMITENTE = e.COD_PAIS;
+
+    const bool retirada = ui->sCheckBox3->isChecked();
+    p.END_RETIRADA_DIF = retirada;
+    p.CPFCNPJ_RETIRADA = text("sEdit23");
+    p.LOGRADOURO_RETIRADA = text("sEdit42");
+    p.NUMERO_RETIRADA = text("sEdit44");
+    p.COMPLEMENTO_RETIRADA = text("sEdit43");
+    p.BAIRRO_RETIRADA = text("sEdit45");
+    p.CEP_RETIRADA = text("sEdit46");
+    p.MUN_RETIRADA = lookup("sDBLookupComboBox8")->currentText();
+    p.UF_RETIRADA = lookup("sDBLookupComboBox7")->currentText();
+    p.PAIS_RETIRADA = lookup("sDBLookupComboBox6")->currentText();
+    p.COD_MUN_RETIRADA = retirada ? Key(lookup("sDBLookupComboBox8")) : 0;
+    p.COD_UF_RETIRADA = retirada ? Key(lookup("sDBLookupComboBox7")) : 0;
+    p.COD_PAIS_RETIRADA = retirada ? Key(lookup("sDBLookupComboBox6")) : 0;
+
+    p.NOME_DESTINATARIO = text("sEdit49");
+    p.CNPJ_DESTINATARIO = text("sEdit48");
+    p.FONE_DESTINATARIO = text("sEdit52");
+    p.IE_DESTINATARIO = text("sEdit51");
+    p.EMAIL_DESTINATARIO = text("sEdit50");
+    p.INDIE_DESTINATARIO = code(Index(combo("sComboBox22")), 3);
+    if (pedidoImportado) {
+        // The document's recipient as read, without a register row.
+        const Pedido &d = *pedidoImportado;
+        p.COD_CLI_DESTINATARIO = 0;
+        p.ENDERECO_DESTINATARIO = d.ENDERECO_DESTINATARIO;
+        p.NRO_DESTINATARIO = d.NRO_DESTINATARIO;
+        p.CEP_DESTINATARIO = d.CEP_DESTINATARIO;
+        p.COMPLEMENTO_DESTINATARIO = d.COMPLEMENTO_DESTINATARIO;
+        p.BAIRRO_DESTINATARIO = d.BAIRRO_DESTINATARIO;
+        p.CIDADE_DESTINATARIO = d.CIDADE_DESTINATARIO;
+        p.UF_DESTINATARIO = d.UF_DESTINATARIO;
+        p.PAIS_DESTINATARIO = d.PAIS_DESTINATARIO;
+        p.COD_MUN_DESTINATARIO = d.COD_MUN_DESTINATARIO;
+        p.COD_UF_DESTINATARIO = d.COD_UF_DESTINATARIO;
+        p.COD_PAIS_DESTINATARIO = d.COD_PAIS_DESTINATARIO;
+    } else {
+        BufferedQuery cliente;
+        if (!cliente.open(form_.dm(), kSelectCadastro + QStringLiteral("and CODCLI = :COD"),
+                          {{QStringLiteral("COD"), form_.CodClienteAtual}}, error)) {
+            return false;
+        }
+        if (cliente.isEmpty()) {
+            if (error) *error = QStringLiteral("Cliente não encontrado no cadastro.");
+            return false;
+        }
+        Cliente c;
+        if (!CarregarCliente(cliente.record(), c, error)) return false;
+        p.COD_CLI_DESTINATARIO = c.CODCLI;
+        p.ENDERECO_DESTINATARIO = c.ENDERECO;
+        p.NRO_DESTINATARIO = c.NRO;
+        p.CEP_DESTINATARIO = c.CEP;
+        p.COMPLEMENTO_DESTINATARIO = c.REFERENCIA;
+        p.BAIRRO_DESTINATARIO = c.BAIRRO;
+        p.CIDADE_DESTINATARIO = c.CIDADE;
+        p.UF_DESTINATARIO = c.UF;
+        p.PAIS_DESTINATARIO = c.PAIS;
+        p.COD_MUN_DESTINATARIO = c.COD_CIDADE;
+        p.COD_UF_DESTINATARIO = c.COD_UF;
+        p.COD_PAIS_DESTINATARIO = c.COD_PAIS;
+    }
+
+    const bool entrega = ui->sCheckBox4->isChecked();
+    p.END_ENTREGA_DIF = entrega;
+    p.CPFCNPJ_ENTREGA = text("sEdit121");
+    p.LOGRADOURO_ENTREGA = text("sEdit53");
+    p.NUMERO_ENTREGA = text("sEdit54");
+    p.COMPLEMENTO_ENTREGA = text("sEdit55");
+    p.BAIRRO_ENTREGA = text("sEdit56");
+    p.CEP_ENTREGA = text("sEdit57");
+    p.MUN_ENTREGA = lookup("sDBLookupComboBox9")->currentText();
+    p.UF_ENTREGA = lookup("sDBLookupComboBox11")->currentText();
+    p.PAIS_ENTREGA = lookup("sDBLookupComboBox10")->currentText();
+    p.COD_MUN_ENTREGA = entrega ? Key(lookup("sDBLookupComboBox9")) : 0;
+    p.COD_UF_ENTREGA = entrega ? Key(lookup("sDBLookupComboBox11")) : 0;
+    p.COD_PAIS_ENTREGA = entrega ? Key(lookup("sDBLookupComboBox10")) : 0;
+
+    p.TRANSP_NOME = text("sEdit89");
+    p.TRANSP_PLACA_VEICULO = text("sEdit97");
+    p.TRANSP_CNPJ_CPF = text("sEdit102");
+    p.TRANSP_ENDER = text("sEdit93");
+    p.TRANSP_MUNICIPIO = text("sEdit98");
+    p.TRANSP_IE = text("sEdit101");
+    p.TRANSP_QNT = text("sEdit94");
+    p.TRANSP_ESPECIE = text("sEdit96");
+    p.TRANSP_MARCA = text("sEdit95");
+    p.TRANSP_UF_VEICULO = combo("sComboBox3")->currentText();
+    p.TRANSP_UF = combo("sComboBox4")->currentText();
+    p.TRANSP_NRO = text("sEdit99").isEmpty() ? 0 : text("sEdit99").toInt();
+    p.TRANSP_PESO_B = amount("sCurrencyEdit9");
+    p.TRANSP_PESO_L = amount("sCurrencyEdit10");
+    p.TRANSP_REBOQUE_P1 = text("sEdit122");
+    p.TRANSP_UF_P1 = combo("sComboBox25")->currentText();
+    p.TRANSP_REBOQUE_P2 = text("sEdit123");
+    p.TRANSP_UF_P2 = combo("sComboBox26")->currentText();
+
+    p.VALOR_FRETE = amount("sCurrencyEdit29");
+    p.VALOR_ICMS = amount("sCurrencyEdit18");
+    p.VALOR_ICMS_SUBST = amount("sCurrencyEdit19");
+    p.BASE_ICMS = amount("sCurrencyEdit20");
+    p.VALOR_ISENTO_ICMS = amount("sCurrencyEdit21");
+    p.BASE_ICMS_SUBST = amount("sCurrencyEdit24");
+    p.BASE_IPI = amount("sCurrencyEdit31");
+    p.VALOR_ISENTO_IPI = amount("sCurrencyEdit17");
+    p.VALOR_IPI = amount("sCurrencyEdit28");
+    p.VALOR_PIS = amount("sCurrencyEdit5");
+    p.VALOR_COFINS = amount("sCurrencyEdit6");
+    p.DESCONTO = amount("sCurrencyEdit8");
+    p.VALOR_TOTAL_II = amount("sCurrencyEdit7");
+    p.VTOTTRIB = amount("sCurrencyEdit23");
+    p.VALOR_TOTAL_OUTROS = amount("sCurrencyEdit38");
+    p.VALOR_TOTALPRODUTO = amount("sCurrencyEdit11");
+    p.VALOR_TOTALNF = amount("sCurrencyEdit12");
+
+    p.NUMERO_FATURA = text("sEdit100");
+    p.VALOR_ORIGINAL_FATURA = amount("sCurrencyEdit13");
+    p.VALOR_DESCONTO_FATURA = amount("sCurrencyEdit14");
+    p.VALOR_LIQUIDO_FATURA = amount("sCurrencyEdit15");
+    p.INFADFISCO = w<QPlainTextEdit>("sMemo1")->toPlainText();
+    p.INFO_COMPLEMENTAR = w<QPlainTextEdit>("sMemo2")->toPlainText();
+    return true;
+}
+
+void OrderPage::SalvarNFe() { salvar(true); }
+
+void OrderPage::EditarNFe() { salvar(false); }
+
+void OrderPage::salvar(bool novo) {
+    Ui::TForm2 *ui = form_.form();
+    if (!novo) {
+        ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), false);
+        ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), false);
+        const QString transportadora = ui->sEdit102->text();
+        if (!ValidarCNPJ(transportadora) && !ValidarCPF(transportadora)) {
+            UserQuestions::current().inform(
+                QStringLiteral("Aviso: Número de CNPJ ") + transportadora + QStringLiteral(" inválido!\r"),
+                UserQuestions::Icon::Information, kAtencao);
+            return;
+        }
+    }
+    const QLineEdit *referencia = w<QLineEdit>("sEdit22");
+    const QLineEdit *descricao = w<QLineEdit>("sEdit31");
+    if ((referencia && !referencia->text().isEmpty()) || (descricao && !descricao->text().isEmpty())) {
+        UserQuestions::current().inform(
+            QStringLiteral("Ainda existem itens a serem adicionados, verifique a tela de produtos."),
+            UserQuestions::Icon::Information, kAtencao);
+        return;
+    }
+    if (!TodosCamposPreenchidosNFE()) {
+        ui->sPageControl3->setCurrentIndex(0);
+        return;
+    }
+    Pedido p;
+    QString error;
+    if (!pedidoDaTela(novo, p, &error)) {
+        UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
+        return;
+    }
+    const int ambiente =
+        IniFile(CreateIniFile())
+            .readInteger(QStringLiteral("NFe"), QStringLiteral("AmbieteDestino"), kAmbieteDestinoPadrao);
+    const bool composto = novo ? InserirPedido(form_.qryPedidosIns, p, ambiente, &error)
+                               : AlterarPedido(form_.dm(), form_.qryPedidosIns, p, ambiente, &error);
+    if (!composto) {
+        // The order changed at the authority meanwhile: nothing runs, the page stays in its mode.
+        UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
+        return;
+    }
+    ModoGravacao = form_.ModoTela;
+    form_.ModoTela = kBrowse;
+    if (!novo) form_.CodPedidoAtual = SqlPesqPedidos.COD_PEDIDOS;
+    DeferredSave save = DeferredSave::Statement(form_.qryPedidosIns);
+    const int chave = novo ? 0 : SqlPesqPedidos.COD_PEDIDOS;
+    for (const ChildSave &child : childSaves) {
+        save.then([child, chave](TDM1 &dm, const QSqlRecord &first, QString *e) {
+            return child(dm, chave > 0 ? chave : first.value(0).toInt(), e);
+        });
+    }
+    QSqlRecord returned;
+    if (!form_.SalvarAdiado(std::move(save), false, &returned)) {
+        // Nothing was stored; everything typed stays for another try.
+        form_.ModoTela = ModoGravacao;
+        return;
+    }
+    if (novo) form_.CodPedidoAtual = returned.value(0).toInt();
+    if (!novo && form_.ExclusaoImportacaoPendente) form_.ExclusaoImportacaoPendente = false;
+    afterSave();
+}
+
+void OrderPage::afterSave() {
+    Ui::TForm2 *ui = form_.form();
+    for (const char *name : {"sButton1", "sButton10"}) {
+        if (auto *b = w(name)) b->setEnabled(false);
+    }
+    setSearchesAttached(false);
+    form_.Habilita();
+    QWidget *page = invoiceDataPage();
+    form_.ControlarComponentesDeUmTab(page, false);
+    form_.LimparComponentesDeUmTab(page);
+    form_.RetornaIndex(page);
+    for (const char *name : kSearchFields) {
+        if (auto *f = w(name)) f->setEnabled(false);
+    }
+    for (const char *name : {"sListView1", "sListView2"}) {
+        if (auto *list = w(name)) list->setEnabled(false);
+    }
+    ui->sDBGrid1->setEnabled(true);
+    for (const char *name : kSearchFields) {
+        if (auto *edit = w<QLineEdit>(name)) edit->clear();
+    }
+    pedidoImportado.reset();
+    showing_ = true;
+    refreshList(form_.CodPedidoAtual);
+    showing_ = false;
+    if (ui->sDBGrid1->isEnabled()) {
+        ui->sDBGrid1->setFocus();
+        sDBGrid1ScrollData();
+    }
+}
+
+// ---- delete ----
+
+void OrderPage::D2Click() {
+    const int row = currentRow();
+    if (row < 0) return;
+    const int cod = QryPedidos.codPedidos(row);
+    // The order as it stands now, not as the list last read it.
+    Pedido p;
+    QString error;
+    if (!LerPedido(form_.dm(), cod, p, &error)) {
+        UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
+        refreshList(0);
+        return;
+    }
+    OrderSituation s;
+    s.STATUS = p.STATUS;
+    s.SITUACAO_NF = p.SITUACAO_NF;
+    s.NSEQEVENTO = p.NSEQEVENTO.value_or(0);
+    s.NUM_NF = p.NUM_NF;
+    s.SITNFE = p.SITNFE.value_or(0);
+    s.NUM_LOTE_NFE = p.NUM_LOTE_NFE;
+    s.CSTAT = p.CSTAT;
+    if (!orderActions(s).deletar) {
+        UserQuestions::current().inform(QStringLiteral("A nota já foi transmitida e não pode ser deletada."),
+                                        UserQuestions::Icon::Information, kAtencao);
+        refreshList(cod);
+        return;
+    }
+    const QString pergunta = QStringLiteral("Tem Certeza que deseja Excluir a nota de Número ") + p.NUM_NF +
+                             QStringLiteral(
+                                 "? A exclusão de um registro é definitiva, e não pode ser revertida, para "
+                                 "cancelar a exclusão clique em \"Não\"");
+    if (!UserQuestions::current().askYesNo(pergunta, false, kAtencao)) return;
+    // Its items, billing, declarations, references, events and log go with it.
+    if (!executeSql(form_.dm(), QStringLiteral("delete from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
+                    {{QStringLiteral("COD_PEDIDOS"), cod}}, nullptr, &error)) {
+        UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
+        return;
+    }
+    refreshList(0);
+    if (QryPedidos.rowCount() == 0) SqlPesqPedidos = Pedido();
+}
+
+// ---- pickup and delivery ----
+
+void OrderPage::setPickupEnabled(bool enabled) {
+    for (const char *name : kPickup) w(name)->setEnabled(enabled);
+}
+
+void OrderPage::setDeliveryEnabled(bool enabled) {
+    for (const char *name : kDelivery) w(name)->setEnabled(enabled);
+}
+
+void OrderPage::sCheckBox3Click() {
+    if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) return;
+    setPickupEnabled(form_.form()->sCheckBox3->isChecked());
+}
+
+void OrderPage::sCheckBox4Click() {
+    if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) return;
+    setDeliveryEnabled(form_.form()->sCheckBox4->isChecked());
+}

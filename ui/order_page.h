@@ -1,0 +1,152 @@
+// The invoice page (page 3 of the main window): the order list with its filters and pop-up menu,
+// the order header on the invoice data pages, new/save/edit/delete of an order, the display of the
+// current order, the actions rule, and the invoice's searches for issuer, customer and carrier.
+#pragma once
+
+#include "engine/database/pedido_records.h"
+#include "engine/database/sql_statement.h"
+#include "ui/list_model.h"
+#include "ui/order_list_model.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QMenu;
+class QWidget;
+class TForm2;
+class TFormPesquisa;
+
+// Where an order stands, as its list row tells: what the actions rule reads.
+struct OrderSituation {
+    std::optional<int> STATUS;
+    QString SITUACAO_NF;
+    int NSEQEVENTO = 0;
+    QString NUM_NF;
+    int SITNFE = 0;
+    QString NUM_LOTE_NFE;
+    QString CSTAT;
+};
+
+// Which commands the user may take on an order.
+struct OrderActions {
+    bool editar = false;        // btnEditar
+    bool transmitir = false;    // sBitBtn3
+    bool imprimir = false;      // sBitBtn4
+    bool cancelamento = false;  // sBitBtn6
+    bool carta = false;         // sBitBtn5
+    bool deletar = false;       // D2
+    bool inutilizar = false;    // I1
+    bool email = false;         // E3
+    bool exportar = false;      // E6
+};
+
+// The order actions rule. An order that may be at the authority keeps "Transmitir" only (it
+// resumes the road); a voided or denied one can be neither edited, transmitted nor voided; an
+// order is deleted only while it has no number and has not left for the authority.
+OrderActions orderActions(const OrderSituation &situation);
+
+class OrderPage : public QObject {
+    Q_OBJECT
+
+public:
+    using Clock = std::function<QDateTime()>;
+
+    explicit OrderPage(TForm2 &form, Clock clock = {});
+    ~OrderPage() override;
+
+    // The order list and the order it shows.
+    OrderListModel QryPedidos;
+    Pedido SqlPesqPedidos;
+    // The mode in which the order being saved was edited ("Novo" or "Editar").
+    QString ModoGravacao;
+
+    // Lists of the invoice pages.
+    ListModel qryMun_Nota;      // municipalities of the invoice's state
+    ListModel qryMunicipioNFe;  // every municipality, for the pickup and delivery places
+    ListModel qryEmitente;      // the invoice's issuer search
+    ListModel qryCliente;       // the invoice's customer search
+    ListModel qryTransportadoraNFE;
+    BufferedQuery qryCarta_Pesquisa;
+
+    TFormPesquisa *FormPesquisa() const { return formPesquisa_; }
+    QMenu *PopupMenuPedidos() const { return popup_; }
+
+    // The child rows of an order, saved after its header in the same transaction (items, billing,
+    // referenced documents); each gets the order's key.
+    using ChildSave = std::function<bool(TDM1 &dm, int codPedidos, QString *error)>;
+    std::vector<ChildSave> childSaves;
+    // Fill the item and billing lists of the shown order.
+    std::function<void()> MostrarItensPedidos;
+    std::function<void()> MostrarCobrancas;
+    // Set by the XML import: the document's issuer and recipient as read. The issuer is then the
+    // register's row with the document's CNPJ, and the recipient keeps the document's data.
+    std::optional<Pedido> pedidoImportado;
+
+    // Where new invoices take their date and time from.
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
+    // The current row of the list, -1 when none.
+    int currentRow() const;
+    // The actions rule applied to the window's buttons and the list's pop-up entries.
+    void applyActions(const OrderActions &actions);
+
+public slots:
+    void NovoNfe();
+    bool TodosCamposPreenchidosNFE();
+    void SalvarNFe();
+    void EditarNFe();
+    void D2Click();
+    void sCheckBox3Click();
+    void sCheckBox4Click();
+    void MostrarNotas();
+    void sbtnNFeClick();
+    void sDBGrid1ScrollData();
+    void sDBGrid1MouseDown();
+    void sDBGrid1TitleClick(int column);
+    void sBitBtn9Click();
+    void sBitBtn11Click();
+    void sDBLookupComboBox1Click();
+    void PesquisaEmitenteNFE();
+    void PesquisaClienteNFE();
+    void PesquisaTransportadoraNFE();
+    void DBGrid3DblClick();
+    void DBGrid4DblClick();
+    void DBGrid7DblClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setUpList();
+    void setUpSearches();
+    void setSearchesAttached(bool attached);
+    // Places a result panel under its field and sets the grid's shown columns and widths.
+    void placePanel(const char *field, const char *panel, const char *grid, const QList<int> &widths, int panelWidth);
+    void openList(const OrderListModel::Filter &filter);
+    // Reopens the list under its filter and makes the order `codPedidos` current (the first row when
+    // it is not listed).
+    void refreshList(int codPedidos);
+    void fillMunNota(const QVariant &codUf);
+    void mostrarPedido(const Pedido &p);
+    bool pedidoDaTela(bool novo, Pedido &p, QString *error);
+    void salvar(bool novo);
+    void afterSave();
+    void setPickupEnabled(bool enabled);
+    void setDeliveryEnabled(bool enabled);
+    QWidget *invoiceDataPage() const;
+    template <class T = QWidget>
+    T *w(const char *name) const;
+
+    TForm2 &form_;
+    Clock clock_;
+    TFormPesquisa *formPesquisa_ = nullptr;
+    QMenu *popup_ = nullptr;
+    QString emitenteEscolhido_;  // the issuer name as picked (or shown)
+    QString clienteEscolhido_;   // the customer name as picked (or shown)
+    bool showing_ = false;
+};
