@@ -368,6 +368,7 @@ bool AtualizacaoFTP::ConectarFTP(QString *error) {
         if (!senha) return recusar(QStringLiteral("a senha não foi informada."));
         d_->senha = *senha;
     }
+    QString motivo;
     if (!d_->executar(d_->url(QString()), nullptr, &motivo)) {
         desconectar();
         return recusar(motivo);
