@@ -6,7 +6,28 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 TDM1 *DM1 = nullptr;
+
+namespace {
+
+// The embedded engine opens the database file without close-on-exec, so a program started while
+// connected (a browser opened for a link) would inherit the file and its lock, and the next start
+// of this program would find the database "already opened" for as long as that program runs.
+void keepDescriptorsFromChildren() {
+    const QStringList descriptors = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    for (const QString &name : descriptors) {
+        bool number = false;
+        const int fd = name.toInt(&number);
+        if (!number || fd <= STDERR_FILENO) continue;
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC)) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
+}  // namespace
 
 void prepareFirebirdLockFolder(const QString &folder) {
     if (qEnvironmentVariableIsSet("FIREBIRD_LOCK")) return;
@@ -46,6 +67,7 @@ bool Database::open(const DatabaseSettings &settings, QString *error) {
         if (error) *error = db.lastError().text().trimmed();
         return false;
     }
+    keepDescriptorsFromChildren();
     return true;
 }
 

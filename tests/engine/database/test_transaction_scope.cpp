@@ -1,8 +1,11 @@
 // The transaction scope on a real embedded database: what a second connection sees after a commit,
-// after leaving the scope without one, and after an exception left it.
+// after leaving the scope without one, and after an exception left it. And a program started while
+// connected does not inherit the database file (its lock would keep the next start out).
 #include "engine/database/dm1.h"
 #include "tests/support/test_database.h"
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -57,6 +60,15 @@ private slots:
         QVERIFY_OK(other_->open(settings, &error_));
     }
     void cleanupTestCase() { other_.reset(); }
+
+    void programsStartedWhileConnectedDoNotHoldTheDatabase() {
+        QVERIFY(dm().IBDatabase1.connected());
+        QProcess child;
+        child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("readlink /proc/$$/fd/*")});
+        QVERIFY(child.waitForFinished(10000));
+        const QString held = QString::fromLocal8Bit(child.readAllStandardOutput());
+        QVERIFY2(!held.contains(QFileInfo(db_.Path()).fileName()), qPrintable(held));
+    }
 
     void commitRetainsTheSharedTransaction() {
         int key = 0;
