@@ -523,6 +523,8 @@ void TForm2::btnEditarClick() {
     const int page = ui_->sPageControl2->currentIndex();
     if (page == 0) {
         if (auto *picker = findChild<QWidget *>(QStringLiteral("sBitBtn12"))) picker->setEnabled(true);
+        // The tab routine enabled every field; an exempt issuer's "ISENTO" stays as the box says.
+        if (ui_->sCheckBox2->isChecked()) ui_->sEdit4->setEnabled(false);
     }
     if (page == 3) {
         HabilitaNovoNFE();

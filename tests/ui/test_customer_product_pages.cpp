@@ -472,6 +472,15 @@ private slots:
         QVERIFY(w("sEdit4")->text().isEmpty());
         QVERIFY(w("sEdit4")->isEnabled());
         form_->btnCancelarClick();
+
+        // An exempt issuer shown in the page keeps "ISENTO" locked when "Editar" enables the page.
+        box->setChecked(true);
+        form_->registers().sCheckBox2Click(true);
+        form_->btnEditarClick();
+        QVERIFY(box->isEnabled());
+        QCOMPARE(w("sEdit4")->text(), QStringLiteral("ISENTO"));
+        QVERIFY(!w("sEdit4")->isEnabled());
+        form_->btnCancelarClick();
     }
 
     // The logo picker (tag 0) and the folder picker (tag 12, the trade name "Nome Fantasia" one
