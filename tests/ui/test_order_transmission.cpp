@@ -136,13 +136,22 @@ private slots:
         SaveScreenshot(form_.get(), QStringLiteral("order_transmission_%1").arg(QTest::currentDataTag()));
 
         if (status == 1) {
-            // Without an event mode, an authorised order's click does nothing at all.
+            // Without an event mode, an authorised order's click does nothing at all (the button is
+            // disabled for it; the handler is called as the events window will call it).
+            QVERIFY(!ui()->sBitBtn3->isEnabled());
             questions().clear();
             const int requests = fixture_.Server().requests().size();
             page().transmission().sBitBtn3Click();
             QCOMPARE(fixture_.Server().requests().size(), requests);
             QVERIFY(questions().texts().isEmpty());
             QCOMPARE(fixture_.Column(order, QStringLiteral("SITNFE")).toInt(), 6);
+            // In an event mode the click runs that event and nothing of the road.
+            int cancelamentos = 0;
+            page().transmission().Cancelamento = [&cancelamentos] { ++cancelamentos; };
+            form_->ModoEvento = QStringLiteral("Cancelamento");
+            page().transmission().sBitBtn3Click();
+            QCOMPARE(cancelamentos, 1);
+            QCOMPARE(fixture_.Server().requests().size(), requests);
         }
     }
 
