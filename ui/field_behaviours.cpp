@@ -56,6 +56,13 @@ const QHash<QString, Behaviour> &Table() {
             t.insert(QLatin1String(name), Make(true, true));
         }
         t.insert(QStringLiteral("sEdit1"), colour);
+        // The customer and product registers alike.
+        for (const char *name :
+             {"sEdit10", "sEdit16", "sEdit24", "sEdit15", "sEdit17", "sEdit18", "sEdit19", "sEdit20", "sEdit21",
+              "sDBLookupComboBox2", "sDBLookupComboBox3", "sDBLookupComboBox4", "sEdit32", "sEdit29", "sEdit27"}) {
+            t.insert(QLatin1String(name), Make(true, true));
+        }
+        for (const char *name : {"sEdit14", "sEdit26", "sEdit28"}) t.insert(QLatin1String(name), colour);
         t.insert(QStringLiteral("Base_IPI"), Make(true, true));
         t.insert(QStringLiteral("sDateEdit3"), Make(true, true));
         t.insert(QStringLiteral("sMemo1"), Make(true, true));

@@ -798,7 +798,7 @@ void TForm2::ChoosePath() {
             const std::optional<QString> folder = UserQuestions::current().chooseFile(
                 UserQuestions::FileChoice::Folder, QStringLiteral("Pasta NFe"), AppFolder::fromStoredPath(pastaNFe));
             auto *target = findChild<QLineEdit *>(QStringLiteral("sEdit118"));
-            auto *name = findChild<QLineEdit *>(QStringLiteral("sEdit1"));
+            auto *name = findChild<QLineEdit *>(QStringLiteral("sEdit2"));  // "Nome Fantasia"
             if (folder && target) {
                 // The trade name becomes one folder level: a "/" in it makes no sub-folder.
                 QString sub = name ? name->text() : QString();

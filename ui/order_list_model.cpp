@@ -40,6 +40,9 @@ const QString kSelect = QStringLiteral(
     "DHRECBTO_ENVNFE, COD_EMITENTE, SITUACAO_NF, NSEQEVENTO, SITNFE, NUM_LOTE_NFE, CSTAT from PEDIDOS "
     "where COD_PEDIDOS <> 0");
 const QString kOrder = QStringLiteral(" order by DATAHORA_EMISSAO desc nulls last, COD_PEDIDOS desc");
+// A filter that few rows pass reads much of the table: in its stored order and then sorted, which is
+// cheaper than walking the list's index row by row.
+const QString kFilteredOrder = QStringLiteral(" order by DATAHORA_EMISSAO + 0 desc nulls last, COD_PEDIDOS + 0 desc");
 
 bool IsDateTimeColumn(int column) {
     return column == OrderListModel::ColEmissao || column == OrderListModel::ColAutorizacao ||
@@ -74,12 +77,11 @@ bool OrderListModel::readPage(QString *error) {
     switch (filter_.kind) {
         case Filter::Numero:
         case Filter::Destinatario:
-            sql += filter_.kind == Filter::Numero ? QStringLiteral(" and UPPER(NUM_NF) LIKE UPPER(:TEXTO) ESCAPE '\\'")
-                                                  : QStringLiteral(
-                                                        " and UPPER(NOME_DESTINATARIO) LIKE UPPER(:TEXTO) "
-                                                        "ESCAPE '\\'");
-            params.append(
-                {QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(filter_.text) + QLatin1Char('%')});
+            if (filter_.text.isEmpty()) break;  // an emptied field lists every order
+            // CONTAINING: the typed text anywhere, without regard to case; "%" and "_" are literal.
+            sql += filter_.kind == Filter::Numero ? QStringLiteral(" and NUM_NF CONTAINING :TEXTO")
+                                                  : QStringLiteral(" and NOME_DESTINATARIO CONTAINING :TEXTO");
+            params.append({QStringLiteral("TEXTO"), filter_.text});
             break;
         case Filter::Data:
             // The whole day, whatever the time of the authorisation.
@@ -106,7 +108,8 @@ bool OrderListModel::readPage(QString *error) {
         }
         params.append({QStringLiteral("ULTIMO"), cod});
     }
-    sql += kOrder;
+    const bool filtered = filter_.kind == Filter::Data || (filter_.kind != Filter::None && !filter_.text.isEmpty());
+    sql += filtered ? kFilteredOrder : kOrder;
     BufferedQuery page;
     if (!page.open(*dm_, sql, params, error)) return false;
     if (!positions_) positions_ = page.positions();

@@ -2,6 +2,7 @@
 
 #include "common/user_questions.h"
 #include "engine/text_helpers.h"
+#include "ui/currency_edit.h"
 #include "ui/deferred_save.h"
 #include "ui/field_behaviours.h"
 #include "ui/lookup_combo_box.h"
@@ -10,20 +11,19 @@
 #include "ui_main_window.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTableView>
-#include <QVBoxLayout>
+
+#include <numeric>
 
 #include <QDebug>
 
@@ -32,6 +32,9 @@ namespace {
 const QString kAtencao = QStringLiteral("Atenção!");
 const QString kFaltaVermelho = QStringLiteral(
     "Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em vermelho e tente "
+    "novamente...");
+const QString kFaltaNegrito = QStringLiteral(
+    "Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em negrito e tente "
     "novamente...");
 
 // The grid's shown columns with their titles; the rest of the result row stays hidden.
@@ -56,8 +59,14 @@ private:
     QList<std::pair<QString, QString>> columns_;
 };
 
-// Shows only the listed columns, in the model's order, with the given widths.
-void ShowColumns(QTableView *grid, const QList<int> &widths) {
+// Shows only the listed columns, in the model's order, with the given widths, narrowed alike when
+// they would not fit the panel.
+void ShowColumns(QTableView *grid, QList<int> widths) {
+    const int room = grid->parentWidget()->width() - 8;
+    const int total = std::accumulate(widths.begin(), widths.end(), 0);
+    if (widths.size() > 1 && total > room && room > 0) {
+        for (int &width : widths) width = width * room / total;
+    }
     auto *model = static_cast<GridColumns *>(grid->model());
     auto *list = static_cast<ListModel *>(model->sourceModel());
     for (int c = 0; c < model->columnCount(); ++c) grid->setColumnHidden(c, true);
@@ -84,8 +93,86 @@ T *RegisterPages::w(const QString &name) const {
 }
 
 RegisterPages::RegisterPages(TForm2 &form) : QObject(&form), form_(form) {
-    buildEmitentePage();
+    setUpPages();
     form_.fieldBehaviours().install();
+    addSearches();
+    form_.setPageHooks(0, {[this] { NovoEmitente(); }, [this] { SalvarEmitente(); }, [this] { EditarEmitente(); }});
+    form_.setPageHooks(1, {[this] { NovoCliente(); }, [this] { SalvarCliente(); }, [this] { EditarCliente(); }});
+    form_.setPageHooks(2, {[this] { NovoProduto(); }, [this] { SalvarProduto(); }, [this] { EditarProduto(); }});
+    Ui::TForm2 *ui = form_.form();
+    connect(ui->sbtnCliente, &QAbstractButton::clicked, this, &RegisterPages::sbtnClienteClick);
+    connect(ui->sSpeedButton1, &QAbstractButton::clicked, this, &RegisterPages::sSpeedButton1Click);
+    connect(ui->sbtnProduto, &QAbstractButton::clicked, this, &RegisterPages::sbtnProdutoClick);
+}
+
+void RegisterPages::setUpPages() {
+    Ui::TForm2 *ui = form_.form();
+    // Key filters as validators, so pasted text is filtered too.
+    for (QLineEdit *edit : {ui->sEdit25, ui->sEdit3, ui->sEdit12, ui->sEdit13, ui->sEdit9, ui->sEdit78, ui->sEdit79,
+                            ui->sEdit80, ui->sEdit10, ui->sEdit16, ui->sEdit24, ui->sEdit21}) {
+        edit->setValidator(Digits(edit));
+    }
+    ui->sEdit4->setValidator(Digits(ui->sEdit4, QStringLiteral("[0-9A-Za-z]*")));
+    // Rates keep the four decimals of their columns.
+    for (CurrencyEdit *rate : {ui->sCurrencyEdit1, ui->sCurrencyEdit2, ui->sCurrencyEdit3}) rate->setDecimals(4);
+
+    // Lookups over the window's lists, columns as the list statements select them.
+    ui->CombPaisEmi->setLookup(&form_.qryPais, 0, 1);
+    ui->ComboUFEmi->setLookup(&form_.qryUF, 0, 1);
+    ui->ComboMunEmi->setLookup(&form_.qryMunicipio, 1, 2);
+    ui->sDBLookupComboBox3->setLookup(&form_.qryPais, 0, 1);
+    ui->sDBLookupComboBox4->setLookup(&form_.qryUF, 0, 1);
+    ui->sDBLookupComboBox2->setLookup(&form_.qryMunicipio, 1, 2);
+    connect(ui->ComboUFEmi, qOverload<int>(&QComboBox::activated), this, &RegisterPages::ComboUFEmiClick);
+    connect(ui->sDBLookupComboBox4, qOverload<int>(&QComboBox::activated), this,
+            &RegisterPages::sDBLookupComboBox4Click);
+    connect(ui->sCheckBox2, &QAbstractButton::clicked, this, &RegisterPages::sCheckBox2Click);
+    connect(ui->sBitBtn7, &QAbstractButton::clicked, &form_, &TForm2::ChoosePath);
+    connect(ui->sBitBtn12, &QAbstractButton::clicked, &form_, &TForm2::ChoosePath);
+    ui->sComboBox8->hide();
+
+    auto grid = [](QTableView *view, ListModel *list, QList<std::pair<QString, QString>> columns) {
+        view->setModel(new GridColumns(list, std::move(columns), view));
+    };
+    grid(ui->DBGrid1, &qryEmitente,
+         {{QStringLiteral("NOME_CONTRIBUINTE"), QStringLiteral("Nome")},
+          {QStringLiteral("UF"), QStringLiteral("UF")},
+          {QStringLiteral("CGC"), QStringLiteral("CNPJ")}});
+    grid(ui->DBGrid2, &qryCliente,
+         {{QStringLiteral("NOME"), QStringLiteral("Nome")},
+          {QStringLiteral("UF"), QStringLiteral("UF")},
+          {QStringLiteral("CGCCPF"), QStringLiteral("CPF/CNPJ")}});
+    grid(ui->DBGrid5, &qryProdutos,
+         {{QStringLiteral("REFERENCIA"), QStringLiteral("Referência")},
+          {QStringLiteral("NOME"), QStringLiteral("Produto")}});
+    for (QWidget *panel : {static_cast<QWidget *>(ui->sPanel4), static_cast<QWidget *>(ui->sPanel6),
+                           static_cast<QWidget *>(ui->sPanel12)}) {
+        panel->hide();
+    }
+    for (QTableView *view : {ui->DBGrid1, ui->DBGrid2, ui->DBGrid5}) {
+        view->horizontalHeader()->setStretchLastSection(true);
+    }
+    // Only the product field being typed in searches (sEdit26Enter, sEdit28Enter).
+    ui->sEdit26->installEventFilter(this);
+    ui->sEdit28->installEventFilter(this);
+}
+
+void RegisterPages::addSearches() {
+    Ui::TForm2 *ui = form_.form();
+    // Panel under the field, `height` high, `width` wide (0: the field's width), left at `leftOf`.
+    auto placer = [](QWidget *panel, QWidget *field, QWidget *leftOf, int width, QTableView *grid, QList<int> widths) {
+        return [=] {
+            const QPoint at = leftOf->mapTo(panel->parentWidget(), QPoint(0, 0));
+            const int top = field->mapTo(panel->parentWidget(), QPoint(0, 0)).y() + 45;
+            const int room = panel->parentWidget()->width() - at.x() - 4;
+            panel->setGeometry(at.x(), top, std::min(width > 0 ? width : field->width(), room), 220);
+            ShowColumns(grid, widths);
+        };
+    };
+    SearchFamily &family = form_.searches();
+    auto onPage = [this](int page) {
+        return [this, page] { return form_.form()->sPageControl2->currentIndex() == page; };
+    };
 
     SearchFamily::Member emitente;
     emitente.field = QStringLiteral("sEdit1");
@@ -93,144 +180,113 @@ RegisterPages::RegisterPages(TForm2 &form) : QObject(&form), form_(form) {
     emitente.query = &qryEmitente;
     emitente.panel = QStringLiteral("sPanel4");
     emitente.grid = QStringLiteral("DBGrid1");
-    emitente.onPage = [this] { return form_.form()->sPageControl2->currentIndex() == 0; };
+    emitente.onPage = onPage(0);
     emitente.guard = [this] { return form_.firstActivationDone(); };
     emitente.disablesEditar = true;
-    emitente.place = [this] {
-        auto *field = w<QLineEdit>(QStringLiteral("sEdit1"));
-        auto *panel = w<QFrame>(QStringLiteral("sPanel4"));
-        const QPoint at = field->mapTo(panel->parentWidget(), QPoint(0, 0));
-        panel->setGeometry(at.x(), at.y() + 45, field->width(), 220);
-        ShowColumns(w<QTableView>(QStringLiteral("DBGrid1")), {430, 50, 200});
-    };
+    emitente.place = placer(ui->sPanel4, ui->sEdit1, ui->sEdit1, 0, ui->DBGrid1, {430, 50, 200});
     emitente.pick = [this] { DBGrid1DblClick(); };
-    form_.searches().addMember(emitente);
+    family.addMember(emitente);
+
+    SearchFamily::Member cliente = emitente;
+    cliente.field = QStringLiteral("sEdit14");
+    cliente.routine = [this] { PesquisaCliente(); };
+    cliente.query = &qryCliente;
+    cliente.panel = QStringLiteral("sPanel6");
+    cliente.grid = QStringLiteral("DBGrid2");
+    cliente.onPage = onPage(1);
+    cliente.place = placer(ui->sPanel6, ui->sEdit14, ui->sEdit14, 0, ui->DBGrid2, {250, 50, 150});
+    cliente.pick = [this] { DBGrid2DblClick(); };
+    family.addMember(cliente);
+
+    // "Descrição" first: Escape in the product grid returns to it.
+    SearchFamily::Member produto;
+    produto.field = QStringLiteral("sEdit28");
+    produto.routine = [this] { PesquisaProduto(); };
+    produto.query = &qryProdutos;
+    produto.panel = QStringLiteral("sPanel12");
+    produto.grid = QStringLiteral("DBGrid5");
+    produto.onPage = onPage(2);
+    produto.disablesEditar = true;
+    produto.place = placer(ui->sPanel12, ui->sEdit26, ui->sEdit26, 900, ui->DBGrid5, {150});
+    produto.pick = [this] { DBGrid5DblClick(); };
+    produto.partner = QStringLiteral("sEdit26");
+    produto.keysFollowSwitch = true;
+    family.addMember(produto);
+    SearchFamily::Member referencia = produto;
+    referencia.field = QStringLiteral("sEdit26");
+    referencia.routine = [this] { PesquisaProdutoReferencia(); };
+    referencia.partner = QStringLiteral("sEdit28");
+    family.addMember(referencia);
 
     form_.registerSearchHandlers = [this](bool attach) {
-        for (const char *field : {"sEdit1"}) form_.searches().setAttached(QLatin1String(field), attach);
+        for (const char *field : {"sEdit1", "sEdit14", "sEdit28", "sEdit26"}) {
+            form_.searches().setAttached(QLatin1String(field), attach);
+        }
     };
-    form_.setPageHooks(0, {[this] { NovoEmitente(); }, [this] { SalvarEmitente(); }, [this] { EditarEmitente(); }});
-    form_.searches().setAttached(QStringLiteral("sEdit1"), true);
+    for (const char *field : {"sEdit1", "sEdit14", "sEdit28", "sEdit26"}) {
+        family.setAttached(QLatin1String(field), true);
+    }
 }
 
-void RegisterPages::buildEmitentePage() {
-    QWidget *tab = form_.form()->sTabEmitente;
-    auto *group = new QGroupBox(QStringLiteral("Cadastro de Emitente"), tab);
-    group->setObjectName(QStringLiteral("sGroupBoxEmitente"));
-    tab->layout()->addWidget(group);
-    static_cast<QVBoxLayout *>(tab->layout())->addStretch();
-    auto *grid = new QGridLayout(group);
-    int row = 0;
-    int col = 0;
-    // Adds "caption" above the field, in a grid of `span` columns out of 6.
-    auto add = [&](const QString &caption, QWidget *field, const QString &name, int span, int tag = 0,
-                   int maxLength = 0) {
-        field->setObjectName(name);
-        field->setProperty("Tag", tag);
-        if (auto *edit = qobject_cast<QLineEdit *>(field); edit && maxLength > 0) edit->setMaxLength(maxLength);
-        auto *label = new QLabel(caption, group);
-        label->setObjectName(QStringLiteral("lbl") + name);
-        label->setBuddy(field);
-        if (col + span > 6) {
-            row += 2;
-            col = 0;
-        }
-        grid->addWidget(label, row, col, 1, span);
-        grid->addWidget(field, row + 1, col, 1, span);
-        col += span;
-        field->setEnabled(tag < 0);
-        return field;
-    };
-    auto edit = [&](const QString &caption, const QString &name, int span, int maxLength, int tag = 0) {
-        return static_cast<QLineEdit *>(add(caption, new QLineEdit(group), name, span, tag, maxLength));
-    };
-    edit(QStringLiteral("Nome/Razão Social"), QStringLiteral("sEdit1"), 4, 65, -1);
-    edit(QStringLiteral("Nome Fantasia"), QStringLiteral("sEdit2"), 2, 65);
-    edit(QStringLiteral("CNPJ"), QStringLiteral("sEdit25"), 2, 14)->setValidator(Digits(group));
-    edit(QStringLiteral("Insc. Est."), QStringLiteral("sEdit4"), 1, 30)
-        ->setValidator(Digits(group, QStringLiteral("[0-9A-Za-z]*")));
-    edit(QStringLiteral("Insc. Municipal"), QStringLiteral("sEdit5"), 1, 16);
-    edit(QStringLiteral("CNAE Fiscal"), QStringLiteral("sEdit3"), 1, 15)->setValidator(Digits(group));
-    edit(QStringLiteral("Telefone"), QStringLiteral("sEdit12"), 1, 30)->setValidator(Digits(group));
-    auto *crt = new QComboBox(group);
-    crt->addItems({QString(), QStringLiteral("Simples Nacional"),
-                   QStringLiteral("Simples Nacional - excesso de sublimite de receita bruta"),
-                   QStringLiteral("Regime Normal")});
-    add(QStringLiteral("Regime Tributário"), crt, QStringLiteral("sComboBox1"), 3);
-    edit(QStringLiteral("E-Mail"), QStringLiteral("sEdit71"), 3, 100);
-    edit(QStringLiteral("Logradouro"), QStringLiteral("sEdit7"), 3, 65);
-    edit(QStringLiteral("Número"), QStringLiteral("sEdit9"), 1, 9)->setValidator(Digits(group));
-    edit(QStringLiteral("Complemento"), QStringLiteral("sEdit8"), 2, 65);
-    edit(QStringLiteral("Bairro"), QStringLiteral("sEdit11"), 3, 65);
-    edit(QStringLiteral("CEP"), QStringLiteral("sEdit13"), 1, 8)->setValidator(Digits(group));
-    auto lookup = [&](const QString &caption, const QString &name, ListModel &list, int key, int text, int span) {
-        auto *combo = new LookupComboBox(group);
-        add(caption, combo, name, span);
-        combo->setLookup(&list, key, text);
-        return combo;
-    };
-    // Columns as the window's list statements select them.
-    lookup(QStringLiteral("País"), QStringLiteral("CombPaisEmi"), form_.qryPais, 0, 1, 2);
-    auto *uf = lookup(QStringLiteral("UF"), QStringLiteral("ComboUFEmi"), form_.qryUF, 0, 1, 1);
-    lookup(QStringLiteral("Município"), QStringLiteral("ComboMunEmi"), form_.qryMunicipio, 1, 2, 3);
-    connect(uf, qOverload<int>(&QComboBox::activated), this, &RegisterPages::ComboUFEmiClick);
-    edit(QStringLiteral("Logo para DANFE"), QStringLiteral("sEdit77"), 5, 255);
-    auto *logo = new QPushButton(QStringLiteral("..."), group);
-    logo->setObjectName(QStringLiteral("sBitBtn7"));
-    logo->setProperty("Tag", 0);
-    logo->setEnabled(false);
-    grid->addWidget(logo, row + 1, col++, 1, 1);
-    edit(QStringLiteral("Modelo"), QStringLiteral("sEdit78"), 1, 2)->setValidator(Digits(group));
-    edit(QStringLiteral("Série"), QStringLiteral("sEdit79"), 1, 3)->setValidator(Digits(group));
-    edit(QStringLiteral("Número"), QStringLiteral("sEdit80"), 1, 9)->setValidator(Digits(group));
-    edit(QStringLiteral("Pasta NFe"), QStringLiteral("sEdit118"), 2, 255);
-    auto *folder = new QPushButton(QStringLiteral("..."), group);
-    folder->setObjectName(QStringLiteral("sBitBtn12"));
-    folder->setProperty("Tag", 12);
-    folder->setEnabled(false);
-    grid->addWidget(folder, row + 1, col++, 1, 1);
-    connect(logo, &QAbstractButton::clicked, &form_, &TForm2::ChoosePath);
-    connect(folder, &QAbstractButton::clicked, &form_, &TForm2::ChoosePath);
+bool RegisterPages::eventFilter(QObject *watched, QEvent *event) {
+    const bool productSearching = form_.searches().isAttached(QStringLiteral("sEdit26")) ||
+                                  form_.searches().isAttached(QStringLiteral("sEdit28"));
+    if (event->type() != QEvent::FocusIn || !productSearching) {
+        return false;
+    }
+    // Entering one product field makes it the one that searches; emptying the other then does not
+    // search again. (Detached in "Novo" and "Editar", where neither searches.)
+    const bool referencia = watched == form_.form()->sEdit26;
+    form_.searches().setAttached(QStringLiteral("sEdit26"), referencia);
+    form_.searches().setAttached(QStringLiteral("sEdit28"), !referencia);
+    return false;
+}
 
-    auto *panel = new QFrame(tab);
-    panel->setObjectName(QStringLiteral("sPanel4"));
-    panel->setFrameShape(QFrame::Box);
-    panel->setAutoFillBackground(true);
-    auto *panelLayout = new QVBoxLayout(panel);
-    panelLayout->setContentsMargins(2, 2, 2, 2);
-    auto *caption = new QLabel(QStringLiteral("Emitentes"), panel);
-    panelLayout->addWidget(caption);
-    auto *results = new QTableView(panel);
-    results->setObjectName(QStringLiteral("DBGrid1"));
-    results->setSelectionBehavior(QAbstractItemView::SelectRows);
-    results->setSelectionMode(QAbstractItemView::SingleSelection);
-    results->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    results->verticalHeader()->hide();
-    results->setModel(new GridColumns(&qryEmitente,
-                                      {{QStringLiteral("NOME_CONTRIBUINTE"), QStringLiteral("Nome")},
-                                       {QStringLiteral("UF"), QStringLiteral("UF")},
-                                       {QStringLiteral("CGC"), QStringLiteral("CNPJ")}},
-                                      results));
-    panelLayout->addWidget(results);
-    panel->hide();
+void RegisterPages::search(ListModel &query, const QString &sql, const QString &field, const SqlParams &extra) {
+    SqlParams params = extra;
+    params.append(
+        {QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(w<QLineEdit>(field)->text()) + QLatin1Char('%')});
+    QString error;
+    if (!query.open(form_.dm(), sql, params, &error)) qWarning().noquote() << "Search failed:" << error;
+    form_.searches().showFound(field);
 }
 
 void RegisterPages::PesquisaEmitente() {
-    const QString sql = QStringLiteral(
-        "Select PATH_ARQUIVOS, EMAIL, COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, INSC_EST, LOGRADOURO, NRO, "
-        "NOME_FANTASIA, CNAE, INSC_MUNICIPAL, COMPLEMENTO, BAIRRO, CEP, TELEFONE,\n"
-        "PAIS, UF, MUNICIPIO, COD_PAIS, COD_UF, COD_MUNICIPIO, CRT, NUM_PROX_NF, MODELO_NF, SERIE_NF, LOGO_PATH, "
-        "COD_ENVLOTE, COD_ENVLOTE_EVENTO from SINTEGRA_INFO where COD_SINTEGRA_INFO <> 0 and "
-        "UPPER(NOME_CONTRIBUINTE) LIKE UPPER(:TEXTO) ESCAPE '\\'\n"
-        " order by NOME_CONTRIBUINTE");
-    const QString typed = w<QLineEdit>(QStringLiteral("sEdit1"))->text();
-    QString error;
-    if (!qryEmitente.open(form_.dm(), sql,
-                          {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(typed) + QLatin1Char('%')}},
-                          &error)) {
-        qWarning().noquote() << "Issuer search failed:" << error;
-    }
-    form_.searches().showFound(QStringLiteral("sEdit1"));
+    search(
+        qryEmitente,
+        QStringLiteral("Select PATH_ARQUIVOS, EMAIL, COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, INSC_EST, LOGRADOURO, "
+                       "NRO, NOME_FANTASIA, CNAE, INSC_MUNICIPAL, COMPLEMENTO, BAIRRO, CEP, TELEFONE,\n"
+                       "PAIS, UF, MUNICIPIO, COD_PAIS, COD_UF, COD_MUNICIPIO, CRT, NUM_PROX_NF, MODELO_NF, "
+                       "SERIE_NF, LOGO_PATH, COD_ENVLOTE, COD_ENVLOTE_EVENTO from SINTEGRA_INFO where "
+                       "COD_SINTEGRA_INFO <> 0 and UPPER(NOME_CONTRIBUINTE) LIKE UPPER(:TEXTO) ESCAPE '\\'\n"
+                       " order by NOME_CONTRIBUINTE"),
+        QStringLiteral("sEdit1"));
+}
+
+void RegisterPages::PesquisaCliente() {
+    const QString tipo = form_.form()->sComboBox8->currentIndex() <= 0 ? QStringLiteral("C") : QStringLiteral("T");
+    search(qryCliente,
+           QStringLiteral("Select NOME, ENDERECO, REFERENCIA, BAIRRO, CIDADE, CGCCPF, INSCEST, FONE, CEP, UF, EMAIL,\n"
+                          "NRO, CODCLI, PAIS, COD_PAIS, COD_UF, COD_CIDADE, INDIE_CLIENTE, TIPO from CADASTRO where "
+                          "CODCLI <> 0 and UPPER(NOME) LIKE UPPER(:TEXTO) ESCAPE '\\' and TIPO = :TIPO\n"
+                          "order by NOME"),
+           QStringLiteral("sEdit14"), {{QStringLiteral("TIPO"), tipo}});
+}
+
+namespace {
+QString ProductSearch(const char *column) {
+    return QStringLiteral(
+               "Select COD_PRODUTOS, REFERENCIA, NOME, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_IPI, "
+               "ALIQUOTA_ICMS, ALIQUOTA_COFINS from PRODUTOS where COD_PRODUTOS <> 0 and UPPER(%1) LIKE "
+               "UPPER(:TEXTO) ESCAPE '\\'\n order by COD_PRODUTOS")
+        .arg(QLatin1String(column));
+}
+}  // namespace
+
+void RegisterPages::PesquisaProduto() { search(qryProdutos, ProductSearch("NOME"), QStringLiteral("sEdit28")); }
+
+void RegisterPages::PesquisaProdutoReferencia() {
+    search(qryProdutos, ProductSearch("REFERENCIA"), QStringLiteral("sEdit26"));
 }
 
 void RegisterPages::fillMunicipios(const QVariant &codUf) {
@@ -246,48 +302,88 @@ void RegisterPages::fillMunicipios(const QVariant &codUf) {
     }
 }
 
-void RegisterPages::ComboUFEmiClick() {
-    auto *uf = w<LookupComboBox>(QStringLiteral("ComboUFEmi"));
-    fillMunicipios(uf->keyValue());
+void RegisterPages::ComboUFEmiClick() { fillMunicipios(form_.form()->ComboUFEmi->keyValue()); }
+
+void RegisterPages::sDBLookupComboBox4Click() {
+    Ui::TForm2 *ui = form_.form();
+    ui->sDBLookupComboBox2->setEnabled(true);
+    if (ui->sDBLookupComboBox4->currentText() == QLatin1String("EX")) {
+        ui->sDBLookupComboBox2->setEnabled(false);
+        ui->sDBLookupComboBox2->setKeyValue(QVariant());
+        return;
+    }
+    fillMunicipios(ui->sDBLookupComboBox4->keyValue());
 }
+
+void RegisterPages::sCheckBox2Click(bool checked) {
+    QLineEdit *ie = form_.form()->sEdit4;
+    ie->clear();
+    if (checked) {
+        ie->setValidator(nullptr);
+        ie->setText(QStringLiteral("ISENTO"));
+        ie->setEnabled(false);
+    } else {
+        ie->setValidator(Digits(ie, QStringLiteral("[0-9A-Za-z]*")));
+        ie->setEnabled(true);
+    }
+}
+
+bool RegisterPages::requiredFilled(const QList<std::pair<QWidget *, bool>> &fields, const QString &message) {
+    bool complete = true;
+    for (const auto &[field, missing] : fields) TForm2::CamposPreenchidos(form_.captionOf(field));
+    for (const auto &[field, missing] : fields) {
+        if (!missing) continue;
+        TForm2::CamposNaoPreenchidos(form_.captionOf(field));
+        complete = false;
+    }
+    if (!complete) UserQuestions::current().inform(message, UserQuestions::Icon::Information, kAtencao);
+    return complete;
+}
+
+bool RegisterPages::saveComposed(bool composed, const QString &error, StatementHolder &holder, bool wholeDraw,
+                                 ListModel &results, bool novo) {
+    if (!composed) {
+        UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
+        return false;
+    }
+    form_.ModoTela = QStringLiteral("Browse");
+    if (!form_.SalvarAdiado(DeferredSave::Statement(holder), wholeDraw)) {
+        form_.ModoTela = novo ? QStringLiteral("Novo") : QStringLiteral("Editar");
+        return false;
+    }
+    if (results.isOpen()) results.refresh(form_.dm());
+    form_.Habilita();
+    form_.ControlarComponentesDeUmTab(form_.form()->sPageControl2->currentWidget(), false);
+    return true;
+}
+
+// ---- Issuer ----
 
 void RegisterPages::NovoEmitente() {
     form_.searches().setAttached(QStringLiteral("sEdit1"), false);
-    w<QLineEdit>(QStringLiteral("sEdit1"))->clear();
-    w<QWidget>(QStringLiteral("sPanel4"))->hide();
-    w<QWidget>(QStringLiteral("sBitBtn12"))->setEnabled(true);
+    w<QLineEdit>("sEdit1")->clear();
+    w("sPanel4")->hide();
+    w("sBitBtn12")->setEnabled(true);
+    form_.form()->sCheckBox2->setChecked(false);
+    sCheckBox2Click(false);
     emitenteCarregado = Emitente();
 }
 
 bool RegisterPages::TodosCamposPreenchidosEmi() {
-    const char *const texts[] = {"sEdit1", "sEdit25", "sEdit4", "sEdit7", "sEdit9", "sEdit11", "sEdit13"};
-    const char *const rest[] = {"sEdit78", "sEdit79", "sEdit80", "sEdit71", "sEdit118"};
-    const char *const lookups[] = {"CombPaisEmi", "ComboUFEmi", "ComboMunEmi"};
-    QList<QWidget *> missing;
-    QList<QWidget *> all;
-    for (const char *name : texts) {
-        auto *e = w<QLineEdit>(QLatin1String(name));
-        all << e;
-        if (e->text().isEmpty()) missing << e;
+    QList<std::pair<QWidget *, bool>> fields;
+    auto text = [&](const char *name) {
+        auto *e = w<QLineEdit>(name);
+        fields.append({e, e->text().isEmpty()});
+    };
+    for (const char *name : {"sEdit1", "sEdit25", "sEdit4", "sEdit7", "sEdit9", "sEdit11", "sEdit13"}) text(name);
+    auto *crt = w<QComboBox>("sComboBox1");
+    fields.append({crt, crt->currentIndex() <= 0});
+    for (const char *name : {"CombPaisEmi", "ComboUFEmi", "ComboMunEmi"}) {
+        auto *l = w<LookupComboBox>(name);
+        fields.append({l, !l->keyValue().isValid()});
     }
-    auto *crt = w<QComboBox>(QStringLiteral("sComboBox1"));
-    all << crt;
-    if (crt->currentIndex() <= 0) missing << crt;
-    for (const char *name : lookups) {
-        auto *l = w<LookupComboBox>(QLatin1String(name));
-        all << l;
-        if (!l->keyValue().isValid()) missing << l;
-    }
-    for (const char *name : rest) {
-        auto *e = w<QLineEdit>(QLatin1String(name));
-        all << e;
-        if (e->text().isEmpty()) missing << e;
-    }
-    for (QWidget *field : all) TForm2::CamposPreenchidos(form_.captionOf(field));
-    for (QWidget *field : missing) TForm2::CamposNaoPreenchidos(form_.captionOf(field));
-    if (missing.isEmpty()) return true;
-    UserQuestions::current().inform(kFaltaVermelho, UserQuestions::Icon::Information, kAtencao);
-    return false;
+    for (const char *name : {"sEdit78", "sEdit79", "sEdit80", "sEdit71", "sEdit118"}) text(name);
+    return requiredFilled(fields, kFaltaVermelho);
 }
 
 Emitente RegisterPages::emitenteDaTela() const {
@@ -347,19 +443,7 @@ void RegisterPages::salvarEmitente(bool novo) {
     QString error;
     const bool composed =
         novo ? InserirEmitente(form_.qryEmiIns, e, &error) : AlterarEmitente(form_.qryEmiIns, e, &error);
-    if (!composed) {
-        UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
-        return;
-    }
-    form_.ModoTela = QStringLiteral("Browse");
-    if (!form_.SalvarAdiado(DeferredSave::Statement(form_.qryEmiIns), !novo)) {
-        form_.ModoTela = novo ? QStringLiteral("Novo") : QStringLiteral("Editar");
-        return;
-    }
-    if (qryEmitente.isOpen()) qryEmitente.refresh(form_.dm());
-    form_.Habilita();
-    w<QWidget>(QStringLiteral("sBitBtn12"))->setEnabled(false);
-    form_.ControlarComponentesDeUmTab(form_.form()->sPageControl2->currentWidget(), false);
+    if (saveComposed(composed, error, form_.qryEmiIns, !novo, qryEmitente, novo)) w("sBitBtn12")->setEnabled(false);
 }
 
 void RegisterPages::DBGrid1DblClick() {
@@ -405,4 +489,245 @@ void RegisterPages::DBGrid1DblClick() {
         ->setKeyValue(e.COD_MUNICIPIO ? QVariant(*e.COD_MUNICIPIO) : QVariant());
     form_.searches().setAttached(QStringLiteral("sEdit1"), true);
     w<QLineEdit>(QStringLiteral("sEdit1"))->setFocus();
+    const bool isento = e.INSC_EST == QLatin1String("ISENTO");
+    form_.form()->sCheckBox2->setChecked(isento);
+    form_.form()->sEdit4->setValidator(isento ? nullptr : Digits(form_.form()->sEdit4, QStringLiteral("[0-9A-Za-z]*")));
+}
+
+// ---- Customer and carrier ----
+
+void RegisterPages::openRegisterPage(int page) {
+    Ui::TForm2 *ui = form_.form();
+    ui->sPageControl2->setCurrentIndex(page);
+    ui->sPanel1->hide();
+    ui->sPanel30->hide();
+    ui->sPanel2->show();
+    ui->btnEditar->setEnabled(false);
+    ui->btnNovo->setEnabled(true);
+    for (QWidget *button : {static_cast<QWidget *>(ui->sBitBtn3), static_cast<QWidget *>(ui->sBitBtn4),
+                            static_cast<QWidget *>(ui->sBitBtn5), static_cast<QWidget *>(ui->sBitBtn6)}) {
+        button->setEnabled(false);
+        button->hide();
+    }
+    ui->btnAbrir->hide();
+    QWidget *tab = ui->sPageControl2->currentWidget();
+    form_.LimparComponentesDeUmTab(tab);
+    form_.RetornaIndex(tab);
+}
+
+void RegisterPages::sbtnClienteClick() {
+    openRegisterPage(1);
+    form_.form()->sComboBox8->setCurrentIndex(0);
+    form_.form()->sGroupBoxCliente->setTitle(QStringLiteral("Cadastro de Clientes"));
+    form_.form()->sEdit14->clear();
+}
+
+void RegisterPages::sSpeedButton1Click() {
+    openRegisterPage(1);
+    form_.form()->sComboBox8->setCurrentIndex(1);
+    form_.form()->sGroupBoxCliente->setTitle(QStringLiteral("Cadastro de Transportadora"));
+    form_.form()->sEdit14->clear();
+}
+
+void RegisterPages::NovoCliente() {
+    form_.searches().setAttached(QStringLiteral("sEdit14"), false);
+    w<QLineEdit>("sEdit14")->clear();
+    w("sPanel6")->hide();
+    clienteCarregado = Cliente();
+}
+
+bool RegisterPages::TodosCamposPreenchidosCli() {
+    Ui::TForm2 *ui = form_.form();
+    const bool exterior = ui->sDBLookupComboBox4->currentText() == QLatin1String("EX");
+    QList<std::pair<QWidget *, bool>> fields;
+    auto text = [&](QLineEdit *e) { fields.append({e, e->text().isEmpty()}); };
+    auto lookup = [&](QComboBox *l) { fields.append({l, l->currentText().isEmpty()}); };
+    if (!exterior) text(ui->sEdit10);
+    for (QLineEdit *e : {ui->sEdit14, ui->sEdit17, ui->sEdit18, ui->sEdit20}) text(e);
+    lookup(ui->sDBLookupComboBox4);
+    lookup(ui->sDBLookupComboBox3);
+    if (!exterior) lookup(ui->sDBLookupComboBox2);
+    text(ui->sEdit15);
+    text(ui->sEdit24);
+    if (!exterior) fields.append({ui->sComboBox20, ui->sComboBox20->currentIndex() <= 0});
+    if (ui->sComboBox20->currentIndex() == 1) text(ui->sEdit16);
+    return requiredFilled(fields, kFaltaNegrito);
+}
+
+Cliente RegisterPages::clienteDaTela() const {
+    Ui::TForm2 *ui = form_.form();
+    Cliente c = clienteCarregado;
+    c.CGCCPF = ui->sEdit10->text();
+    c.INSCEST = ui->sEdit16->text();
+    c.FONE = ui->sEdit24->text();
+    c.NOME = ui->sEdit14->text();
+    c.ENDERECO = ui->sEdit17->text();
+    c.REFERENCIA = ui->sEdit19->text();
+    c.BAIRRO = ui->sEdit20->text();
+    c.CEP = ui->sEdit21->text();
+    c.EMAIL = ui->sEdit15->text();
+    c.NRO = ui->sEdit18->text();
+    c.PAIS = ui->sDBLookupComboBox3->currentText();
+    c.UF = ui->sDBLookupComboBox4->currentText();
+    c.CIDADE = ui->sDBLookupComboBox2->currentText();
+    if (c.CODCLI == 0) c.TIPO = ui->sComboBox8->currentIndex() <= 0 ? QStringLiteral("C") : QStringLiteral("T");
+    auto key = [](const LookupComboBox *l) {
+        return l->keyValue().isValid() ? std::optional<int>(l->keyValue().toInt()) : std::nullopt;
+    };
+    c.COD_PAIS = key(ui->sDBLookupComboBox3);
+    c.COD_UF = key(ui->sDBLookupComboBox4);
+    c.COD_CIDADE = key(ui->sDBLookupComboBox2).value_or(0);
+    const int item = ui->sComboBox20->currentIndex();
+    c.INDIE_CLIENTE = item > 0 ? std::optional<int>(CodigoIndicadorIE(item)) : std::nullopt;
+    return c;
+}
+
+void RegisterPages::SalvarCliente() { salvarCliente(true); }
+void RegisterPages::EditarCliente() { salvarCliente(false); }
+
+void RegisterPages::salvarCliente(bool novo) {
+    Ui::TForm2 *ui = form_.form();
+    if (novo && ui->sComboBox20->currentIndex() == 1 && ui->sEdit16->text().isEmpty()) {
+        UserQuestions::current().inform(QStringLiteral("Campo Inscrição Estadual obrigatório."));
+        return;
+    }
+    if (!TodosCamposPreenchidosCli()) return;
+    // 11 digits are a CPF and 14 a CNPJ; only a foreign customer may have none.
+    const QString documento = ui->sEdit10->text();
+    const QString digits = SomenteNumeros(documento);
+    const bool exterior = ui->sDBLookupComboBox4->currentText() == QLatin1String("EX");
+    const bool valid = (digits.isEmpty() && exterior) || (digits.size() == 11 && ValidarCPF(digits)) ||
+                       (digits.size() == 14 && ValidarCNPJ(digits));
+    if (!valid) {
+        UserQuestions::current().inform(
+            QStringLiteral("Aviso: Número de CPF ou CNPJ ") + documento + QStringLiteral(" inválido!\r"),
+            UserQuestions::Icon::Information, kAtencao);
+        return;
+    }
+    const Cliente c = clienteDaTela();
+    QString error;
+    const bool composed =
+        novo ? InserirCliente(form_.qryCliIns, c, &error) : AlterarCliente(form_.qryCliIns, c, &error);
+    if (saveComposed(composed, error, form_.qryCliIns, false, qryCliente, novo) && novo) {
+        form_.RetornaIndex(ui->sPageControl2->currentWidget());
+    }
+}
+
+void RegisterPages::DBGrid2DblClick() {
+    Ui::TForm2 *ui = form_.form();
+    ui->btnEditar->setEnabled(true);
+    if (qryCliente.rowCount() == 0) return;
+    const int row = std::max(0, ui->DBGrid2->currentIndex().row());
+    Cliente c;
+    QString error;
+    if (!CarregarCliente(qryCliente.record(row), c, &error)) {
+        qWarning().noquote() << "Customer not loaded:" << error;
+        return;
+    }
+    ui->sPanel6->hide();
+    form_.searches().setAttached(QStringLiteral("sEdit14"), false);
+    clienteCarregado = c;
+    ui->sEdit14->setText(c.NOME);
+    ui->sEdit17->setText(c.ENDERECO);
+    ui->sEdit19->setText(c.REFERENCIA);
+    ui->sEdit20->setText(c.BAIRRO);
+    ui->sEdit10->setText(c.CGCCPF);
+    ui->sEdit16->setText(c.INSCEST);
+    ui->sEdit24->setText(c.FONE);
+    ui->sEdit21->setText(c.CEP);
+    ui->sEdit15->setText(c.EMAIL);
+    ui->sEdit18->setText(c.NRO);
+    ui->sComboBox20->setCurrentIndex(c.INDIE_CLIENTE ? ItemIndicadorIE(*c.INDIE_CLIENTE) : 0);
+    ui->sDBLookupComboBox3->setKeyValue(c.COD_PAIS ? QVariant(*c.COD_PAIS) : QVariant());
+    ui->sDBLookupComboBox4->setKeyValue(c.COD_UF ? QVariant(*c.COD_UF) : QVariant());
+    // The picked row's state first, so that its municipality is in the list.
+    if (c.COD_UF) fillMunicipios(*c.COD_UF);
+    const bool municipio = c.COD_CIDADE && *c.COD_CIDADE != 0;
+    ui->sDBLookupComboBox2->setKeyValue(municipio ? QVariant(*c.COD_CIDADE) : QVariant());
+    form_.searches().setAttached(QStringLiteral("sEdit14"), true);
+    ui->sEdit14->setFocus();
+}
+
+// ---- Product ----
+
+void RegisterPages::sbtnProdutoClick() { openRegisterPage(2); }
+
+void RegisterPages::NovoProduto() {
+    form_.searches().setAttached(QStringLiteral("sEdit28"), false);
+    form_.searches().setAttached(QStringLiteral("sEdit26"), false);
+    form_.form()->sEdit28->clear();
+    form_.form()->sEdit26->clear();
+    w("sPanel12")->hide();
+    produtoCarregado = Produto();
+    QLineEdit *referencia = form_.form()->sEdit26;
+    if (referencia->isEnabled() && referencia->isVisible()) referencia->setFocus();
+}
+
+bool RegisterPages::TodosCamposPreenchidosPro() {
+    Ui::TForm2 *ui = form_.form();
+    QList<std::pair<QWidget *, bool>> fields;
+    for (QLineEdit *e : {ui->sEdit26, ui->sEdit28, ui->sEdit29, ui->sEdit27}) fields.append({e, e->text().isEmpty()});
+    // No invoice could carry a zero or negative price, nor a negative rate.
+    fields.append({ui->sCurrencyEdit4, ui->sCurrencyEdit4->value() <= Decimal()});
+    for (CurrencyEdit *rate : {ui->sCurrencyEdit1, ui->sCurrencyEdit2, ui->sCurrencyEdit3}) {
+        fields.append({rate, rate->value() < Decimal()});
+    }
+    return requiredFilled(fields, kFaltaNegrito);
+}
+
+Produto RegisterPages::produtoDaTela() const {
+    Ui::TForm2 *ui = form_.form();
+    Produto p = produtoCarregado;
+    p.NOME = ui->sEdit28->text();
+    p.REFERENCIA = ui->sEdit26->text();
+    p.EAN = ui->sEdit32->text();
+    p.NCM = ui->sEdit29->text();
+    p.APR_UND = ui->sEdit27->text();
+    p.PRC_VENDA = ui->sCurrencyEdit4->value();
+    p.ALIQUOTA_IPI = ui->sCurrencyEdit2->value();
+    p.ALIQUOTA_ICMS = ui->sCurrencyEdit1->value();
+    p.ALIQUOTA_COFINS = ui->sCurrencyEdit3->value();
+    return p;
+}
+
+void RegisterPages::SalvarProduto() { salvarProduto(true); }
+void RegisterPages::EditarProduto() { salvarProduto(false); }
+
+void RegisterPages::salvarProduto(bool novo) {
+    if (!TodosCamposPreenchidosPro()) return;
+    const Produto p = produtoDaTela();
+    QString error;
+    const bool composed =
+        novo ? InserirProduto(form_.qryProdIns, p, &error) : AlterarProduto(form_.qryProdIns, p, &error);
+    saveComposed(composed, error, form_.qryProdIns, false, qryProdutos, novo);
+}
+
+void RegisterPages::DBGrid5DblClick() {
+    Ui::TForm2 *ui = form_.form();
+    ui->btnEditar->setEnabled(true);
+    if (qryProdutos.rowCount() == 0) return;
+    const int row = std::max(0, ui->DBGrid5->currentIndex().row());
+    Produto p;
+    QString error;
+    if (!CarregarProduto(qryProdutos.record(row), p, &error)) {
+        qWarning().noquote() << "Product not loaded:" << error;
+        return;
+    }
+    ui->sPanel12->hide();
+    form_.searches().setAttached(QStringLiteral("sEdit28"), false);
+    form_.searches().setAttached(QStringLiteral("sEdit26"), false);
+    produtoCarregado = p;
+    form_.CodProdutoAtual = p.COD_PRODUTOS;
+    ui->sEdit28->setText(p.NOME);
+    ui->sEdit26->setText(p.REFERENCIA);
+    ui->sEdit32->setText(p.EAN);
+    ui->sEdit29->setText(p.NCM);
+    ui->sEdit27->setText(p.APR_UND);
+    ui->sCurrencyEdit4->setValue(p.PRC_VENDA.value_or(Decimal()));
+    ui->sCurrencyEdit1->setValue(p.ALIQUOTA_ICMS.value_or(Decimal()));
+    ui->sCurrencyEdit2->setValue(p.ALIQUOTA_IPI.value_or(Decimal()));
+    ui->sCurrencyEdit3->setValue(p.ALIQUOTA_COFINS.value_or(Decimal()));
+    form_.searches().setAttached(QStringLiteral("sEdit28"), true);
+    form_.searches().setAttached(QStringLiteral("sEdit26"), true);
+    ui->sEdit28->setFocus();
 }

@@ -1,0 +1,500 @@
+// The customer/carrier and product register pages over a real embedded database: new, save and
+// read back, the required fields, the document check, the foreign customer, the carrier type, the
+// pick and the edit-save of exactly the picked row, the searches of both pages with their grid keys,
+// the product pair, the municipality of a picked customer, and the issuer page's "ISENTO IE" and
+// path pickers.
+#include "engine/database/sql_statement.h"
+#include "tests/support/screenshots.h"
+#include "tests/support/scripted_questions.h"
+#include "tests/support/test_database.h"
+#include "ui/currency_edit.h"
+#include "ui/lookup_combo_box.h"
+#include "ui/main_window.h"
+#include "ui/register_pages.h"
+#include "ui_main_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+using testsupport::SaveScreenshot;
+
+namespace {
+const int kBrasil = 1058;
+const int kBahia = 29;
+const int kSalvador = 2927408;
+const int kSaoPaulo = 35;
+const int kSaoPauloCidade = 3550308;
+const int kExterior = 99;
+const char *const kCpf = "52998224725";
+const char *const kCnpj = "11222333000181";
+}  // namespace
+
+class TestCustomerProductPages : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+    testsupport::TestDatabase database_;
+    ScriptedQuestions questions_;
+    std::unique_ptr<TForm2> form_;
+    QString fault_;
+
+    template <class T = QLineEdit>
+    T *w(const char *name) {
+        T *found = form_->findChild<T *>(QLatin1String(name));
+        if (!found) qFatal("no %s", name);
+        return found;
+    }
+    void type(const char *name, const QString &text) { w(name)->setText(text); }
+    RegisterPages &pages() { return form_->registers(); }
+    int count(const char *table, const QString &where) {
+        BufferedQuery q;
+        if (!q.open(database_.Dm(), QStringLiteral("select count(*) from %1 where ").arg(QLatin1String(table)) + where,
+                    {}, &fault_)) {
+            qFatal("count failed");
+        }
+        return q.record().value(0).toInt();
+    }
+    int maxKey(const char *table, const char *key) {
+        BufferedQuery q;
+        q.open(database_.Dm(), QStringLiteral("select max(%1) from %2").arg(QLatin1String(key), QLatin1String(table)),
+               {}, &fault_);
+        return q.record().value(0).toInt();
+    }
+    void search(const char *field, const QString &text) {
+        // The "Salvando..." window of a save took the activation away.
+        QApplication::setActiveWindow(form_.get());
+        QLineEdit *edit = w(field);
+        edit->setFocus();
+        QCoreApplication::processEvents();
+        edit->clear();
+        edit->setText(text);
+    }
+    void chooseState(int uf) {
+        w<LookupComboBox>("sDBLookupComboBox4")->setKeyValue(uf);
+        pages().sDBLookupComboBox4Click();
+    }
+    // Every required field of a new customer of Salvador (BA).
+    void fillCustomer(const QString &name, const QString &document = QLatin1String(kCpf)) {
+        type("sEdit14", name);
+        type("sEdit10", document);
+        type("sEdit24", QStringLiteral("7133224455"));
+        type("sEdit15", QStringLiteral("cliente@exemplo.com.br"));
+        type("sEdit17", QStringLiteral("Rua da Conceição"));
+        type("sEdit18", QStringLiteral("12"));
+        type("sEdit20", QStringLiteral("Comércio"));
+        w<QComboBox>("sComboBox20")->setCurrentIndex(3);
+        w<LookupComboBox>("sDBLookupComboBox3")->setKeyValue(kBrasil);
+        chooseState(kBahia);
+        w<LookupComboBox>("sDBLookupComboBox2")->setKeyValue(kSalvador);
+    }
+    int saveCustomer(const QString &name, bool carrier = false) {
+        carrier ? pages().sSpeedButton1Click() : pages().sbtnClienteClick();
+        form_->btnNovoClick();
+        fillCustomer(name);
+        form_->btnSalvarClick();
+        return form_->ModoTela == QStringLiteral("Browse") ? maxKey("CADASTRO", "CODCLI") : 0;
+    }
+    void fillProduct(const QString &reference, const QString &name) {
+        type("sEdit26", reference);
+        type("sEdit28", name);
+        type("sEdit32", QStringLiteral("7891234567895"));
+        type("sEdit29", QStringLiteral("84713012"));
+        type("sEdit27", QStringLiteral("UN"));
+        w<CurrencyEdit>("sCurrencyEdit4")->setValue(*Decimal::parse(u"19.90"));
+        w<CurrencyEdit>("sCurrencyEdit1")->setValue(*Decimal::parse(u"18"));
+        w<CurrencyEdit>("sCurrencyEdit2")->setValue(*Decimal::parse(u"10.125"));
+        w<CurrencyEdit>("sCurrencyEdit3")->setValue(*Decimal::parse(u"7.6"));
+    }
+    int saveProduct(const QString &reference, const QString &name) {
+        pages().sbtnProdutoClick();
+        form_->btnNovoClick();
+        fillProduct(reference, name);
+        form_->btnSalvarClick();
+        return form_->ModoTela == QStringLiteral("Browse") ? maxKey("PRODUTOS", "COD_PRODUTOS") : 0;
+    }
+    bool marked(const char *field) { return form_->captionOf(w<QWidget>(field))->font().bold(); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        qputenv("QVNFE_HOME", home_.path().toUtf8());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath(QStringLiteral("no-bus")).toUtf8());
+        QVERIFY_OK(database_.Create(&error_));
+    }
+    void init() {
+        questions_.clear();
+        UserQuestions::setCurrent(&questions_);
+        form_ = std::make_unique<TForm2>(database_.Dm(), nullptr, [](int) { return 0; });
+        form_->show();
+        QTRY_VERIFY(form_->firstActivationDone());
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    }
+    void cleanup() {
+        form_.reset();
+        QVERIFY2(questions_.problems().isEmpty(), qPrintable(questions_.problems().join('\n')));
+        UserQuestions::setCurrent(nullptr);
+    }
+
+    // The customer's required fields all marked at once, one message; the indicator's item 1 makes
+    // the state registration required too.
+    void customerRequiredFields() {
+        pages().sbtnClienteClick();
+        form_->btnNovoClick();
+        type("sEdit19", QStringLiteral("Fundos"));
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(questions_.texts().size(), 1);
+        QVERIFY(questions_.texts().first().contains(QStringLiteral("campos em negrito")));
+        for (const char *name : {"sEdit10", "sEdit14", "sEdit17", "sEdit18", "sEdit20", "sDBLookupComboBox4",
+                                 "sDBLookupComboBox3", "sDBLookupComboBox2", "sEdit15", "sEdit24", "sComboBox20"}) {
+            QVERIFY2(marked(name), name);
+        }
+        QVERIFY(!marked("sEdit19"));
+        QVERIFY(!marked("sEdit16"));
+        SaveScreenshot(form_.get(), QStringLiteral("register_cliente_required"));
+
+        questions_.clear();
+        fillCustomer(QStringLiteral("Contribuinte"));
+        w<QComboBox>("sComboBox20")->setCurrentIndex(1);
+        form_->btnSalvarClick();
+        QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Campo Inscrição Estadual obrigatório.")});
+        QCOMPARE(count("CADASTRO", QStringLiteral("NOME = 'Contribuinte'")), 0);
+    }
+
+    void invalidDocument_data() {
+        QTest::addColumn<QString>("document");
+        QTest::newRow("CNPJ check digit") << "11222333000182";
+        QTest::newRow("CPF check digit") << "52998224726";
+        QTest::newRow("13 digits") << "1122233300018";
+        QTest::newRow("12 digits, a valid CPF first") << "529982247251";
+    }
+    // Refused with the message, new and edited.
+    void invalidDocument() {
+        QFETCH(QString, document);
+        const int before = count("CADASTRO", QStringLiteral("1 = 1"));
+        pages().sbtnClienteClick();
+        form_->btnNovoClick();
+        fillCustomer(QStringLiteral("Documento Ruim"), document);
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Aviso: Número de CPF ou CNPJ ") + document +
+                                                 QStringLiteral(" inválido!\r")});
+        QCOMPARE(count("CADASTRO", QStringLiteral("1 = 1")), before);
+        form_->btnCancelarClick();
+
+        questions_.clear();
+        const QString name = QStringLiteral("Doc Editado ") + QTest::currentDataTag();
+        QVERIFY(saveCustomer(name) > 0);
+        search("sEdit14", name);
+        pages().DBGrid2DblClick();
+        form_->btnEditarClick();
+        type("sEdit10", document);
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Editar"));
+        QCOMPARE(questions_.texts().size(), 1);
+        QVERIFY2(questions_.texts().first().startsWith(QStringLiteral("Aviso: Número de CPF ou CNPJ ")),
+                 qPrintable(questions_.texts().first()));
+    }
+
+    // Saved with accents and indicator item 3 (stored 9); picked while the municipality list holds
+    // another state, it shows its municipality and item 3; edited after another search was typed,
+    // only the picked row changes and its municipality is kept.
+    void customerNewPickEdit() {
+        const int first = saveCustomer(QStringLiteral("José da Conceição"));
+        const int second = saveCustomer(QStringLiteral("Outro Cliente"));
+        QVERIFY(first > 0 && second > first);
+        RowReader stored(testsupport::RowOf(database_.Dm(), "CADASTRO", "CODCLI", first));
+        QCOMPARE(stored.text("NOME"), QStringLiteral("José da Conceição"));
+        QCOMPARE(stored.integer("INDIE_CLIENTE"), 9);
+        QCOMPARE(stored.text("TIPO"), QStringLiteral("C"));
+        QCOMPARE(stored.integer("COD_CIDADE"), kSalvador);
+        QCOMPARE(stored.text("CIDADE"), QStringLiteral("Salvador"));
+
+        pages().sbtnClienteClick();
+        // The list now holds the municipalities of another state.
+        w<LookupComboBox>("ComboUFEmi")->setKeyValue(kSaoPaulo);
+        pages().ComboUFEmiClick();
+        search("sEdit14", QStringLiteral("CONCEIÇÃO"));
+        QVERIFY(w<QWidget>("sPanel6")->isVisible());
+        SaveScreenshot(form_.get(), QStringLiteral("register_cliente_search"));
+        QTest::keyClick(w("sEdit14"), Qt::Key_Down);
+        QVERIFY(w<QTableView>("DBGrid2")->hasFocus());
+        QTest::keyClick(w<QTableView>("DBGrid2"), Qt::Key_Return);
+        QVERIFY(!w<QWidget>("sPanel6")->isVisible());
+        QCOMPARE(w("sEdit14")->text(), QStringLiteral("José da Conceição"));
+        QCOMPARE(w<LookupComboBox>("sDBLookupComboBox2")->keyValue().toInt(), kSalvador);
+        QCOMPARE(w<QComboBox>("sComboBox20")->currentIndex(), 3);
+        QVERIFY(form_->form()->btnEditar->isEnabled());
+
+        search("sEdit14", QStringLiteral("Outro"));  // a search typed meanwhile, the name typed back
+        form_->btnEditarClick();
+        type("sEdit14", QStringLiteral("José da Conceição"));
+        type("sEdit19", QStringLiteral("Sala 2"));
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        RowReader edited(testsupport::RowOf(database_.Dm(), "CADASTRO", "CODCLI", first));
+        QCOMPARE(edited.text("REFERENCIA"), QStringLiteral("Sala 2"));
+        QCOMPARE(edited.text("NOME"), QStringLiteral("José da Conceição"));
+        QCOMPARE(edited.integer("COD_CIDADE"), kSalvador);
+        QCOMPARE(edited.text("CIDADE"), QStringLiteral("Salvador"));
+        QCOMPARE(edited.integer("INDIE_CLIENTE"), 9);
+        RowReader other(testsupport::RowOf(database_.Dm(), "CADASTRO", "CODCLI", second));
+        QVERIFY(other.text("REFERENCIA").isEmpty());
+    }
+
+    // A foreign customer: no document, no indicator, the municipality disabled and stored as key 0,
+    // "Exterior".
+    void foreignCustomer() {
+        pages().sbtnClienteClick();
+        form_->btnNovoClick();
+        fillCustomer(QStringLiteral("Foreign Buyer Inc"), QString());
+        w<QComboBox>("sComboBox20")->setCurrentIndex(0);
+        chooseState(kExterior);
+        QVERIFY(!w<QWidget>("sDBLookupComboBox2")->isEnabled());
+        QVERIFY(!w<LookupComboBox>("sDBLookupComboBox2")->keyValue().isValid());
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
+        RowReader stored(testsupport::RowOf(database_.Dm(), "CADASTRO", "CODCLI", maxKey("CADASTRO", "CODCLI")));
+        QCOMPARE(stored.text("NOME"), QStringLiteral("Foreign Buyer Inc"));
+        QCOMPARE(stored.integer("COD_CIDADE"), 0);
+        QCOMPARE(stored.text("CIDADE"), QStringLiteral("Exterior"));
+        QVERIFY(stored.text("CGCCPF").isEmpty());
+        QVERIFY(stored.isNull("INDIE_CLIENTE"));
+    }
+
+    // "Transportadora" stores TIPO "T" and its search lists carriers only.
+    void carrier() {
+        QVERIFY(saveCustomer(QStringLiteral("Mesmo Nome Cliente")) > 0);
+        const int carrier = saveCustomer(QStringLiteral("Mesmo Nome Transportes"), true);
+        QVERIFY(carrier > 0);
+        QCOMPARE(RowReader(testsupport::RowOf(database_.Dm(), "CADASTRO", "CODCLI", carrier)).text("TIPO"),
+                 QStringLiteral("T"));
+        pages().sSpeedButton1Click();
+        QCOMPARE(form_->form()->sGroupBoxCliente->title(), QStringLiteral("Cadastro de Transportadora"));
+        search("sEdit14", QStringLiteral("mesmo nome"));
+        QCOMPARE(pages().qryCliente.rowCount(), 1);
+        QCOMPARE(pages().qryCliente.value(0, QStringLiteral("NOME")).toString(),
+                 QStringLiteral("Mesmo Nome Transportes"));
+        pages().sbtnClienteClick();
+        search("sEdit14", QStringLiteral("mesmo nome"));
+        QCOMPARE(pages().qryCliente.rowCount(), 1);
+        QCOMPARE(pages().qryCliente.value(0, QStringLiteral("NOME")).toString(), QStringLiteral("Mesmo Nome Cliente"));
+    }
+
+    void refusedPrice_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("zero price") << "sCurrencyEdit4"
+                                    << "0";
+        QTest::newRow("negative price") << "sCurrencyEdit4"
+                                        << "-1.50";
+        QTest::newRow("negative rate") << "sCurrencyEdit2"
+                                       << "-2";
+    }
+    // Refused with the caption marked and the one message; nothing saved.
+    void refusedPrice() {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        const int before = count("PRODUTOS", QStringLiteral("1 = 1"));
+        pages().sbtnProdutoClick();
+        form_->btnNovoClick();
+        fillProduct(QStringLiteral("P-1"), QStringLiteral("Parafuso"));
+        w<CurrencyEdit>(qPrintable(field))->setValue(*Decimal::parse(value));
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(questions_.texts().size(), 1);
+        QVERIFY(questions_.texts().first().contains(QStringLiteral("campos em negrito")));
+        QVERIFY(marked(qPrintable(field)));
+        QVERIFY(!marked("sEdit28"));
+        QCOMPARE(count("PRODUTOS", QStringLiteral("1 = 1")), before);
+    }
+
+    void productRequiredFields() {
+        pages().sbtnProdutoClick();
+        form_->btnNovoClick();
+        type("sEdit32", QStringLiteral("789"));
+        form_->btnSalvarClick();
+        QCOMPARE(questions_.texts().size(), 1);
+        for (const char *name : {"sEdit26", "sEdit28", "sEdit29", "sEdit27", "sCurrencyEdit4"})
+            QVERIFY2(marked(name), name);
+        for (const char *name : {"sEdit32", "sCurrencyEdit1", "sCurrencyEdit2", "sCurrencyEdit3"}) {
+            QVERIFY2(!marked(name), name);
+        }
+    }
+
+    // Saved with the rate 10.125 exact; picked, edited after another search: only that row changes
+    // and the rates are kept.
+    void productNewPickEdit() {
+        const int first = saveProduct(QStringLiteral("AÇO-10"), QStringLiteral("Chapa de aço"));
+        const int second = saveProduct(QStringLiteral("OUT-1"), QStringLiteral("Outro produto"));
+        QVERIFY(first > 0 && second > first);
+        RowReader stored(testsupport::RowOf(database_.Dm(), "PRODUTOS", "COD_PRODUTOS", first));
+        QCOMPARE(stored.text("NOME"), QStringLiteral("Chapa de aço"));
+        QCOMPARE(stored.amount("ALIQUOTA_IPI"), *Decimal::parse(u"10.125"));
+        QCOMPARE(stored.amount("PRC_VENDA"), *Decimal::parse(u"19.90"));
+
+        pages().sbtnProdutoClick();
+        search("sEdit28", QStringLiteral("CHAPA"));
+        QVERIFY(w<QWidget>("sPanel12")->isVisible());
+        SaveScreenshot(form_.get(), QStringLiteral("register_produto_search"));
+        QTest::keyClick(w("sEdit28"), Qt::Key_Down);
+        QTest::keyClick(w<QTableView>("DBGrid5"), Qt::Key_Return);
+        QCOMPARE(w("sEdit26")->text(), QStringLiteral("AÇO-10"));
+        QCOMPARE(w<CurrencyEdit>("sCurrencyEdit2")->value(), *Decimal::parse(u"10.125"));
+        QCOMPARE(form_->CodProdutoAtual, first);
+
+        search("sEdit28", QStringLiteral("Outro"));  // a search typed meanwhile, the fields typed back
+        form_->btnEditarClick();
+        type("sEdit28", QStringLiteral("Chapa de aço"));
+        type("sEdit26", QStringLiteral("AÇO-10"));
+        w<CurrencyEdit>("sCurrencyEdit4")->setValue(*Decimal::parse(u"21.50"));
+        form_->btnSalvarClick();
+        QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        RowReader edited(testsupport::RowOf(database_.Dm(), "PRODUTOS", "COD_PRODUTOS", first));
+        QCOMPARE(edited.amount("PRC_VENDA"), *Decimal::parse(u"21.50"));
+        QCOMPARE(edited.amount("ALIQUOTA_IPI"), *Decimal::parse(u"10.125"));
+        QCOMPARE(edited.amount("ALIQUOTA_ICMS"), *Decimal::parse(u"18"));
+        QCOMPARE(edited.amount("ALIQUOTA_COFINS"), *Decimal::parse(u"7.6"));
+        QCOMPARE(edited.text("NOME"), QStringLiteral("Chapa de aço"));
+        RowReader other(testsupport::RowOf(database_.Dm(), "PRODUTOS", "COD_PRODUTOS", second));
+        QCOMPARE(other.amount("PRC_VENDA"), *Decimal::parse(u"19.90"));
+    }
+
+    void productSearches_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("description, any case") << "sEdit28"
+                                               << "PORCA" << 2;
+        QTest::newRow("description, percent literal") << "sEdit28"
+                                                      << "50%" << 1;
+        QTest::newRow("description, no match") << "sEdit28"
+                                               << "zzz" << 0;
+        QTest::newRow("reference, any position") << "sEdit26"
+                                                 << "x_" << 1;
+        QTest::newRow("reference, underscore literal") << "sEdit26"
+                                                       << "_" << 1;
+        QTest::newRow("reference, no match") << "sEdit26"
+                                             << "Q" << 0;
+    }
+    void productSearches() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(int, rows);
+        if (count("PRODUTOS", QStringLiteral("NOME like 'Porca%'")) == 0) {
+            QVERIFY(saveProduct(QStringLiteral("PX_1"), QStringLiteral("Porca 50% inox")) > 0);
+            QVERIFY(saveProduct(QStringLiteral("PX-2"), QStringLiteral("Porca 500 inox")) > 0);
+        }
+        pages().sbtnProdutoClick();
+        const char *other = field == QLatin1String("sEdit28") ? "sEdit26" : "sEdit28";
+        type(other, QStringLiteral("PX"));
+        search(qPrintable(field), typed);
+        QCOMPARE(pages().qryProdutos.rowCount(), rows);
+        // Typing in one field empties the other without searching it (a search that finds nothing
+        // leaves the panel as it was).
+        QVERIFY(w(other)->text().isEmpty());
+        if (rows == 0) return;
+        QVERIFY(w<QWidget>("sPanel12")->isVisible());
+        QTest::keyClick(w(qPrintable(field)), Qt::Key_Down);
+        QTest::keyClick(w<QTableView>("DBGrid5"), Qt::Key_Escape);
+        QVERIFY(w("sEdit28")->hasFocus());
+        QVERIFY(!w<QWidget>("sPanel12")->isVisible());
+        QVERIFY(!form_->form()->btnEditar->isEnabled());
+    }
+
+    void textWidths_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        const char *const rows[][3] = {
+            {"sEdit1", "SINTEGRA_INFO", "NOME_CONTRIBUINTE"},
+            {"sEdit2", "SINTEGRA_INFO", "NOME_FANTASIA"},
+            {"sEdit7", "SINTEGRA_INFO", "LOGRADOURO"},
+            {"sEdit8", "SINTEGRA_INFO", "COMPLEMENTO"},
+            {"sEdit11", "SINTEGRA_INFO", "BAIRRO"},
+            {"sEdit71", "SINTEGRA_INFO", "EMAIL"},
+            {"sEdit5", "SINTEGRA_INFO", "INSC_MUNICIPAL"},
+            {"sEdit118", "SINTEGRA_INFO", "PATH_ARQUIVOS"},
+            {"sEdit14", "CADASTRO", "NOME"},
+            {"sEdit17", "CADASTRO", "ENDERECO"},
+            {"sEdit18", "CADASTRO", "NRO"},
+            {"sEdit19", "CADASTRO", "REFERENCIA"},
+            {"sEdit20", "CADASTRO", "BAIRRO"},
+            {"sEdit15", "CADASTRO", "EMAIL"},
+            {"sEdit16", "CADASTRO", "INSCEST"},
+            {"sEdit24", "CADASTRO", "FONE"},
+            {"sEdit28", "PRODUTOS", "NOME"},
+            {"sEdit26", "PRODUTOS", "REFERENCIA"},
+            {"sEdit32", "PRODUTOS", "EAN"},
+            {"sEdit29", "PRODUTOS", "NCM"},
+            {"sEdit27", "PRODUTOS", "APR_UND"},
+        };
+        for (const auto &row : rows) QTest::newRow(row[0]) << row[0] << row[1] << row[2];
+    }
+    // Every text field holds no more than its column does, so a save never fails on a long text.
+    void textWidths() {
+        QFETCH(QString, field);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        BufferedQuery q;
+        QVERIFY2(q.open(database_.Dm(),
+                        QStringLiteral("select f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS r join RDB$FIELDS f "
+                                       "on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE where r.RDB$RELATION_NAME = :T "
+                                       "and r.RDB$FIELD_NAME = :C"),
+                        {{QStringLiteral("T"), table}, {QStringLiteral("C"), column}}, &fault_),
+                 qPrintable(fault_));
+        const int width = q.record().value(0).toInt();
+        QVERIFY(width > 0);
+        const int maxLength = w(qPrintable(field))->maxLength();
+        QVERIFY2(maxLength <= width, qPrintable(QStringLiteral("%1 > %2").arg(maxLength).arg(width)));
+    }
+
+    // "ISENTO IE" fills and locks the state registration; unticked it is empty and editable again.
+    void isentoIe() {
+        form_->sbtnEmitenteClick();
+        form_->btnNovoClick();
+        QCheckBox *box = w<QCheckBox>("sCheckBox2");
+        QVERIFY(box->isEnabled());
+        box->click();
+        QCOMPARE(w("sEdit4")->text(), QStringLiteral("ISENTO"));
+        QVERIFY(!w("sEdit4")->isEnabled());
+        box->click();
+        QVERIFY(w("sEdit4")->text().isEmpty());
+        QVERIFY(w("sEdit4")->isEnabled());
+        form_->btnCancelarClick();
+    }
+
+    // The logo picker (tag 0) and the folder picker (tag 12, the trade name "Nome Fantasia" one
+    // level below, a "/" in it making no sub-folder).
+    void pathPickers() {
+        form_->sbtnEmitenteClick();
+        form_->btnNovoClick();
+        QCOMPARE(TForm2::tagOf(w<QWidget>("sBitBtn7")), 0);
+        QCOMPARE(TForm2::tagOf(w<QWidget>("sBitBtn12")), 12);
+        questions_.answerFile(QStringLiteral("/tmp/logo.png"));
+        w<QPushButton>("sBitBtn7")->click();
+        QCOMPARE(w("sEdit77")->text(), QStringLiteral("/tmp/logo.png"));
+        type("sEdit1", QStringLiteral("Razão Social Ltda"));
+        type("sEdit2", QStringLiteral("Compra/Venda"));
+        questions_.answerFile(home_.filePath(QStringLiteral("NFe")));
+        w<QPushButton>("sBitBtn12")->click();
+        QCOMPARE(w("sEdit118")->text(), home_.filePath(QStringLiteral("NFe/Compra-Venda")));
+        questions_.answerFile(std::nullopt);
+        w<QPushButton>("sBitBtn12")->click();
+        QCOMPARE(w("sEdit118")->text(), home_.filePath(QStringLiteral("NFe/Compra-Venda")));
+        form_->btnCancelarClick();
+    }
+};
+
+QTEST_MAIN(TestCustomerProductPages)
+#include "test_customer_product_pages.moc"
