@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class OrderTransmission;
 class QMenu;
 class QWidget;
 class TForm2;
@@ -75,6 +76,8 @@ public:
 
     TFormPesquisa *FormPesquisa() const { return formPesquisa_; }
     QMenu *PopupMenuPedidos() const { return popup_; }
+    // "Transmitir" and "Exportar XML".
+    OrderTransmission &transmission() const { return *transmission_; }
 
     // The child rows of an order, saved after its header in the same transaction (items, billing,
     // referenced documents); each gets the order's key.
@@ -92,6 +95,9 @@ public:
 
     // The current row of the list, -1 when none.
     int currentRow() const;
+    // Reopens the list under its filter and makes the order `codPedidos` current (the first row when
+    // it is not listed).
+    void refreshList(int codPedidos);
     // The actions rule applied to the window's buttons and the list's pop-up entries.
     void applyActions(const OrderActions &actions);
 
@@ -128,9 +134,6 @@ private:
     // Places a result panel under its field and sets the grid's shown columns and widths.
     void placePanel(const char *field, const char *panel, const char *grid, const QList<int> &widths, int panelWidth);
     void openList(const OrderListModel::Filter &filter);
-    // Reopens the list under its filter and makes the order `codPedidos` current (the first row when
-    // it is not listed).
-    void refreshList(int codPedidos);
     void fillMunNota(const QVariant &codUf);
     void mostrarPedido(const Pedido &p);
     bool pedidoDaTela(bool novo, Pedido &p, QString *error);
@@ -146,6 +149,7 @@ private:
     Clock clock_;
     TFormPesquisa *formPesquisa_ = nullptr;
     QMenu *popup_ = nullptr;
+    OrderTransmission *transmission_ = nullptr;
     QString emitenteEscolhido_;  // the issuer name as picked (or shown)
     QString clienteEscolhido_;   // the customer name as picked (or shown)
     bool showing_ = false;

@@ -1,0 +1,203 @@
+// "Transmitir" and "Exportar XML" on the invoice page: the real main window over the road's
+// embedded database, the simulated authority on loopback, questions scripted. One click runs the
+// road of the order the list shows; the answer panel and the list then tell where it stands.
+#include "engine/database/sql_statement.h"
+#include "tests/engine/issuing/road_fixture.h"
+#include "tests/support/screenshots.h"
+#include "tests/support/test_helpers.h"
+#include "ui/main_window.h"
+#include "ui/order_page.h"
+#include "ui/order_transmission.h"
+#include "ui_main_window.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+using testsupport::RoadFixture;
+using testsupport::SaveScreenshot;
+
+class TestOrderTransmission : public QObject {
+    Q_OBJECT
+
+    RoadFixture fixture_;
+    std::unique_ptr<TForm2> form_;
+
+    ScriptedQuestions &questions() { return fixture_.Generation().Questions(); }
+    OrderPage &page() { return form_->orders(); }
+    Ui::TForm2 *ui() { return form_->form(); }
+
+    // The main window on the invoice page with `order` current in the list.
+    void openWindow(int order) {
+        form_ = std::make_unique<TForm2>(fixture_.Generation().Dm(), nullptr, [](int) { return 0; });
+        AmbienteEmissao ambiente;
+        ambiente.Relogio = fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30)));
+        ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
+        ambiente.Sorteio = [](int) { return 4567; };
+        page().transmission().setAmbiente(ambiente);
+        form_->resize(1280, 860);
+        form_->show();
+        QTRY_VERIFY(form_->firstActivationDone());
+        page().sbtnNFeClick();
+        page().refreshList(order);
+        QCOMPARE(currentOrder(), order);
+    }
+    int currentOrder() { return page().QryPedidos.codPedidos(page().currentRow()); }
+    QString listedStatus() {
+        return page().QryPedidos.index(page().currentRow(), OrderListModel::ColStatus).data().toString();
+    }
+    QString procFile(int order) {
+        return fixture_.IssuerFolder() + QStringLiteral("/122015/6. XML_Export/") +
+               fixture_.Column(order, QStringLiteral("CHAVE_NFE")) + QStringLiteral("-procNfe.xml");
+    }
+
+private slots:
+    void initTestCase() { QVERIFY_OK(fixture_.SetUp(&error_)); }
+    void cleanup() {
+        form_.reset();
+        QVERIFY2(questions().problems().isEmpty(), qPrintable(questions().problems().join(u'\n')));
+        questions().clear();
+    }
+
+    void transmitir_data() {
+        QTest::addColumn<QStringList>("queryPlan");
+        QTest::addColumn<QStringList>("protocolPlan");
+        QTest::addColumn<int>("sitNFe");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QColor>("colour");  // invalid: the standard colour
+        QTest::addColumn<QString>("memoLine");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("authorised") << QStringList() << QStringList() << 6 << 1 << "NFe Autorizada!"
+                                    << QColor(0, 128, 0) << "Nº Protocolo: "
+                                    << " - Nota Autorizada - "
+                                    << "104: Lote processado";
+        QTest::newRow("in process (105)") << QStringList{"105"} << QStringList() << 5 << 0 << "Lote em processamento!"
+                                          << QColor() << "105: Lote em processamento"
+                                          << " - Nota a Transmitir - "
+                                          << "";
+        QTest::newRow("rejected (539)") << QStringList() << QStringList{"539"} << 5 << -1
+                                        << "Rejeição:" << QColor(255, 0, 0) << "539: "
+                                        << " - Nota Rejeitada -  "
+                                        << "Arquivo de NFe retornado com erros.";
+    }
+    void transmitir() {
+        QFETCH(QStringList, queryPlan);
+        QFETCH(QStringList, protocolPlan);
+        QFETCH(int, sitNFe);
+        QFETCH(int, status);
+        QFETCH(QString, caption);
+        QFETCH(QColor, colour);
+        QFETCH(QString, memoLine);
+        QFETCH(QString, listed);
+        QFETCH(QString, message);
+
+        SefazTestServer::Authority authority;
+        authority.queryPlan = queryPlan;
+        authority.protocolPlan = protocolPlan;
+        const int order = fixture_.NewOrder(authority);
+        openWindow(order);
+        QVERIFY(!ui()->sPanel30->isVisible());
+        QVERIFY(ui()->sBitBtn3->isEnabled());
+
+        QTest::mouseClick(ui()->sBitBtn3, Qt::LeftButton);
+
+        QCOMPARE(fixture_.Column(order, QStringLiteral("SITNFE")).toInt(), sitNFe);
+        QCOMPARE(fixture_.Column(order, QStringLiteral("STATUS")).toInt(), status);
+        QCOMPARE(form_->CodPedidoAtual, order);
+        // The list was read again and keeps the order current, with its stored state.
+        QCOMPARE(currentOrder(), order);
+        QCOMPARE(listedStatus(), listed);
+        QCOMPARE(page().SqlPesqPedidos.STATUS.value_or(0), status);
+
+        QVERIFY(ui()->sPanel30->isVisible());
+        QVERIFY(ui()->Label182->isVisible());
+        QCOMPARE(ui()->Label182->text(), caption);
+        QPlainTextEdit *memo = ui()->sMemo4;
+        const QStringList lines = memo->toPlainText().split(u'\n');
+        QVERIFY2(lines.value(0).startsWith(QStringLiteral("--  ")), qPrintable(lines.join(u'|')));
+        QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(memoLine); }),
+                 qPrintable(lines.join(u'|')));
+        QCOMPARE(memo->font().pointSize(), 11);
+        const QColor shown = colour.isValid() ? colour : QApplication::palette().color(QPalette::Text);
+        QCOMPARE(memo->palette().color(QPalette::Text), shown);
+        const QColor label = colour.isValid() ? colour : QApplication::palette().color(QPalette::WindowText);
+        QCOMPARE(ui()->Label182->palette().color(QPalette::WindowText), label);
+        if (!message.isEmpty()) {
+            QVERIFY2(questions().texts().join(u'\n').contains(message), qPrintable(questions().texts().join(u'\n')));
+        }
+        SaveScreenshot(form_.get(), QStringLiteral("order_transmission_%1").arg(QTest::currentDataTag()));
+
+        if (status == 1) {
+            // Without an event mode, an authorised order's click does nothing at all (the button is
+            // disabled for it; the handler is called as the events window will call it).
+            QVERIFY(!ui()->sBitBtn3->isEnabled());
+            questions().clear();
+            const int requests = fixture_.Server().requests().size();
+            page().transmission().sBitBtn3Click();
+            QCOMPARE(fixture_.Server().requests().size(), requests);
+            QVERIFY(questions().texts().isEmpty());
+            QCOMPARE(fixture_.Column(order, QStringLiteral("SITNFE")).toInt(), 6);
+            // In an event mode the click runs that event and nothing of the road.
+            int cancelamentos = 0;
+            page().transmission().Cancelamento = [&cancelamentos] { ++cancelamentos; };
+            form_->ModoEvento = QStringLiteral("Cancelamento");
+            page().transmission().sBitBtn3Click();
+            QCOMPARE(cancelamentos, 1);
+            QCOMPARE(fixture_.Server().requests().size(), requests);
+        }
+    }
+
+    void orderWithoutItems() {
+        const int order = fixture_.NewOrder({});
+        QString error;
+        QVERIFY(executeSql(fixture_.Generation().Dm(),
+                           QStringLiteral("delete from PEDIDOS_ITENS where COD_PEDIDOS = :C"),
+                           {{QStringLiteral("C"), order}}, nullptr, &error));
+        openWindow(order);
+        QTest::mouseClick(ui()->sBitBtn3, Qt::LeftButton);
+        QCOMPARE(questions().texts(), QStringList{QStringLiteral("Não existem produtos cadastrados nessa nota.")});
+        QCOMPARE(fixture_.Column(order, QStringLiteral("SITNFE")).toInt(), 0);
+        QVERIFY(fixture_.Column(order, QStringLiteral("XML")).isEmpty());
+        QVERIFY(fixture_.Server().requests().isEmpty());
+        QVERIFY(!ui()->sPanel30->isVisible());
+        QCOMPARE(currentOrder(), order);
+    }
+
+    // "Exportar XML" writes the nfeProc of an authorised order again; an order without an
+    // authorisation gets the reason, never the success message.
+    void exportarXml() {
+        const int order = fixture_.NewOrder({});
+        QCOMPARE(fixture_.Click(order).STATUS, 1);
+        const QString proc = procFile(order);
+        const QByteArray written = testsupport::ReadAll(proc);
+        QVERIFY(written.contains("<nfeProc"));
+        QVERIFY(QFile::remove(proc));
+        questions().clear();
+
+        openWindow(order);
+        QVERIFY(ui()->E6->isEnabled());
+        ui()->E6->trigger();
+        QCOMPARE(questions().texts(), QStringList{QStringLiteral("XML gerado com sucesso.")});
+        QCOMPARE(testsupport::ReadAll(proc), written);
+        form_.reset();
+        questions().clear();
+
+        const int pending = fixture_.NewOrder({}, QString(), true);
+        openWindow(pending);
+        page().transmission().E6Click();
+        const QStringList told = questions().texts();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("Erro na geração do arquivo!")), qPrintable(told.first()));
+    }
+};
+
+QTEST_MAIN(TestOrderTransmission)
+#include "test_order_transmission.moc"

@@ -1,0 +1,113 @@
+#include "ui/order_transmission.h"
+
+#include "common/user_questions.h"
+#include "engine/issuing/proc_nfe.h"
+#include "ui/main_window.h"
+#include "ui/order_page.h"
+#include "ui_main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QColor>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <exception>
+
+namespace {
+
+QColor CorDoPainel(PainelRetorno::Cor cor, QPalette::ColorRole role) {
+    switch (cor) {
+        case PainelRetorno::Cor::Verde:
+            return QColor(0, 128, 0);
+        case PainelRetorno::Cor::Vermelho:
+            return QColor(255, 0, 0);
+        case PainelRetorno::Cor::Padrao:
+            break;
+    }
+    return QApplication::palette().color(role);
+}
+
+void Colorir(QWidget *widget, QPalette::ColorRole role, const QColor &colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Active, role, colour);
+    palette.setColor(QPalette::Inactive, role, colour);
+    palette.setColor(QPalette::Disabled, role, colour);
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+OrderTransmission::OrderTransmission(TForm2 &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
+    Ui::TForm2 *ui = form_.form();
+    connect(ui->sBitBtn3, &QAbstractButton::clicked, this, &OrderTransmission::sBitBtn3Click);
+    connect(ui->E6, &QAction::triggered, this, &OrderTransmission::E6Click);
+}
+
+void OrderTransmission::sBitBtn3Click() {
+    Ui::TForm2 *ui = form_.form();
+    const int row = page_.currentRow();
+    if (row < 0) return;
+    const int cod = page_.QryPedidos.codPedidos(row);
+    const int status = page_.QryPedidos.value(row, QStringLiteral("STATUS")).toInt();
+    if (status == 1) {
+        // An authorised order's click registers the event the events window has prepared.
+        if (form_.ModoEvento == QLatin1String("Carta de Correção")) {
+            if (CartaCorrecao) CartaCorrecao();
+            ui->sBitBtn5->setEnabled(true);
+            ui->sBitBtn6->setEnabled(true);
+            page_.refreshList(cod);
+            form_.btnCancelarClick();
+        } else if (form_.ModoEvento == QLatin1String("Cancelamento")) {
+            if (Cancelamento) Cancelamento();
+            form_.btnCancelarClick();
+        }
+        return;
+    }
+
+    form_.CodPedidoAtual = cod;
+    ultimo_ = TransmitirPedido(form_.dm(), cod, ambiente_);
+    // Reopening the list shows the stored state; it also hides the panel, which comes after.
+    page_.refreshList(cod);
+    MostrarPainel(ultimo_.painel);
+}
+
+void OrderTransmission::MostrarPainel(const PainelRetorno &painel) {
+    if (!painel.visivel) return;
+    Ui::TForm2 *ui = form_.form();
+    ui->sPanel30->show();
+    ui->Label182->show();
+    ui->Label182->setText(painel.legenda);
+    QFont legenda = ui->Label182->font();
+    legenda.setPointSize(11);
+    legenda.setBold(true);
+    ui->Label182->setFont(legenda);
+    // One width for every caption, so the memo does not move from one answer to the next.
+    ui->Label182->setMinimumWidth(QFontMetrics(legenda).horizontalAdvance(QStringLiteral("Lote em processamento!")) +
+                                  8);
+    Colorir(ui->Label182, QPalette::WindowText, CorDoPainel(painel.cor, QPalette::WindowText));
+
+    ui->sMemo4->clear();
+    QFont memo = ui->sMemo4->font();
+    memo.setPointSize(11);
+    ui->sMemo4->setFont(memo);
+    Colorir(ui->sMemo4, QPalette::Text, CorDoPainel(painel.cor, QPalette::Text));
+    for (const QString &linha : painel.linhas) ui->sMemo4->appendPlainText(linha);
+}
+
+void OrderTransmission::E6Click() {
+    const int row = page_.currentRow();
+    if (row < 0) return;
+    const int cod = page_.QryPedidos.codPedidos(row);
+    try {
+        // A failed export has already told the user why.
+        if (!GerarProcNFe(form_.dm(), cod).arquivo.isEmpty()) {
+            UserQuestions::current().inform(QStringLiteral("XML gerado com sucesso."));
+        }
+    } catch (const std::exception &e) {
+        UserQuestions::current().inform(QStringLiteral("Erro na geração do arquivo!\n") + QString::fromUtf8(e.what()),
+                                        UserQuestions::Icon::Error);
+    }
+}

@@ -1,0 +1,43 @@
+// The invoice page's issuing commands: "Transmitir" (sBitBtn3) runs the issuing road of the current
+// order and shows the authority's answer on the panel sPanel30 (Label182, sMemo4); "Exportar XML"
+// (E6 of PopupMenuPedidos) writes the nfeProc of an authorised order again.
+#pragma once
+
+#include "engine/issuing/issuing_road.h"
+
+#include <QObject>
+
+#include <functional>
+
+class OrderPage;
+class TForm2;
+
+class OrderTransmission : public QObject {
+    Q_OBJECT
+
+public:
+    OrderTransmission(TForm2 &form, OrderPage &page);
+
+    // The clock, time zone, random code and progress observer the road runs with.
+    void setAmbiente(const AmbienteEmissao &ambiente) { ambiente_ = ambiente; }
+
+    // The events of an authorised order, filled in by the events window: run by "Transmitir" when
+    // the window is in the matching event mode (ModoEvento).
+    std::function<void()> CartaCorrecao;
+    std::function<void()> Cancelamento;
+
+    // What the last click of "Transmitir" ended with.
+    const ResultadoTransmissao &ultimoResultado() const { return ultimo_; }
+
+public slots:
+    void sBitBtn3Click();
+    void E6Click();
+    // Shows the answer panel as the road left it (nothing when the road showed none).
+    void MostrarPainel(const PainelRetorno &painel);
+
+private:
+    TForm2 &form_;
+    OrderPage &page_;
+    AmbienteEmissao ambiente_;
+    ResultadoTransmissao ultimo_;
+};
