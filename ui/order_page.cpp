@@ -14,6 +14,7 @@
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
 #include "ui/optional_date_edit.h"
+#include "ui/order_commands.h"
 #include "ui/order_transmission.h"
 #include "ui/search_family.h"
 #include "ui_form_pesquisa.h"
@@ -167,6 +168,7 @@ OrderPage::OrderPage(TForm2 &form, Clock clock) : QObject(&form), form_(form), c
     setUpList();
     setUpSearches();
     transmission_ = new OrderTransmission(form_, *this);
+    commands_ = new OrderCommands(form_, *this);
 
     form_.invoiceSearchHandlers = [this](bool attach) { setSearchesAttached(attach); };
     form_.MostrarNotas = [this] { MostrarNotas(); };
@@ -745,6 +747,45 @@ void OrderPage::mostrarPedido(const Pedido &p) {
     w<QPlainTextEdit>("sMemo2")->setPlainText(p.INFO_COMPLEMENTAR);
 }
 
+void OrderPage::MostrarPedidoImportado(const Pedido &p) {
+    // What the document does not give keeps what the new invoice put there.
+    const QString autorizacao = w<QLineEdit>("sEdit66")->text();
+    QList<std::pair<QComboBox *, int>> indices;
+    for (const char *name : {"sComboBox2", "sComboBox14", "sComboBox16", "sComboBox18", "sComboBox22"}) {
+        if (auto *combo = w<QComboBox>(name)) indices.append({combo, combo->currentIndex()});
+    }
+    // The window shows the issuer's and the recipient's addresses in the controls of the pickup and
+    // delivery places.
+    Pedido shown = p;
+    shown.LOGRADOURO_RETIRADA = p.ENDERECO_EMITENTE;
+    shown.NUMERO_RETIRADA = p.NRO_EMITENTE;
+    shown.COMPLEMENTO_RETIRADA = p.COMPLEMENTO_EMITENTE;
+    shown.BAIRRO_RETIRADA = p.BAIRRO_EMITENTE;
+    shown.CEP_RETIRADA = p.CEP_EMITENTE;
+    shown.COD_PAIS_RETIRADA = p.COD_PAIS_EMITENTE;
+    shown.COD_UF_RETIRADA = p.COD_UF_EMITENTE;
+    shown.COD_MUN_RETIRADA = p.COD_MUN_EMITENTE;
+    shown.LOGRADOURO_ENTREGA = p.ENDERECO_DESTINATARIO;
+    shown.NUMERO_ENTREGA = p.NRO_DESTINATARIO;
+    shown.COMPLEMENTO_ENTREGA = p.COMPLEMENTO_DESTINATARIO;
+    shown.BAIRRO_ENTREGA = p.BAIRRO_DESTINATARIO;
+    shown.CEP_ENTREGA = p.CEP_DESTINATARIO;
+    shown.COD_PAIS_ENTREGA = p.COD_PAIS_DESTINATARIO;
+    shown.COD_UF_ENTREGA = p.COD_UF_DESTINATARIO;
+    shown.COD_MUN_ENTREGA = p.COD_MUN_DESTINATARIO;
+    mostrarPedido(shown);
+    if (p.AUTXML_CNPJCPF.isEmpty()) w<QLineEdit>("sEdit66")->setText(autorizacao);
+    for (const auto &[combo, index] : indices) {
+        if (combo->currentIndex() < 0) combo->setCurrentIndex(index);
+    }
+    setSearchesAttached(true);
+    pedidoImportado = p;
+    form_.CodEmitenteAtual = p.COD_EMITENTE.value_or(0);
+    form_.CodClienteAtual = 0;
+    emitenteEscolhido_ = p.NOME_EMITENTE;
+    clienteEscolhido_ = p.NOME_DESTINATARIO;
+}
+
 // ---- new, check, save ----
 
 void OrderPage::NovoNfe() {
@@ -904,14 +945,12 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     p.EMAIL_EMITENTE = text("sEdit73");
     p.CRT_EMITENTE = Index(combo("sComboBox6"));
 
-    // The issuer's address: the register's row of the picked issuer (of the document's CNPJ for an
-    // imported invoice).
+    // The issuer's address: the register's row of the picked issuer (for an imported invoice, the
+    // row the import found by the document's CNPJ digits; the register may keep it punctuated).
     BufferedQuery emitente;
-    const bool porCnpj = pedidoImportado.has_value();
-    const QString sqlEmitente =
-        kSelectEmitente + (porCnpj ? QStringLiteral("and CGC = :CGC") : QStringLiteral("and COD_SINTEGRA_INFO = :COD"));
-    const SqlParams paramsEmitente = porCnpj ? SqlParams{{QStringLiteral("CGC"), SomenteNumeros(p.CNPJ_EMITENTE)}}
-                                             : SqlParams{{QStringLiteral("COD"), form_.CodEmitenteAtual}};
+    const int codEmitente = pedidoImportado ? pedidoImportado->COD_EMITENTE.value_or(0) : form_.CodEmitenteAtual;
+    const QString sqlEmitente = kSelectEmitente + QStringLiteral("and COD_SINTEGRA_INFO = :COD");
+    const SqlParams paramsEmitente{{QStringLiteral("COD"), codEmitente}};
     if (!emitente.open(form_.dm(), sqlEmitente, paramsEmitente, error)) return false;
     if (emitente.isEmpty()) {
         if (error) *error = QStringLiteral("Emitente não encontrado no cadastro.");

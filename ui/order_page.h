@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class OrderCommands;
 class OrderTransmission;
 class QMenu;
 class QWidget;
@@ -78,6 +79,8 @@ public:
     QMenu *PopupMenuPedidos() const { return popup_; }
     // "Transmitir" and "Exportar XML".
     OrderTransmission &transmission() const { return *transmission_; }
+    // "Duplicar Nota", "Enviar por E-mail" and "Importar XML".
+    OrderCommands &commands() const { return *commands_; }
 
     // The child rows of an order, saved after its header in the same transaction (items, billing,
     // referenced documents); each gets the order's key.
@@ -100,6 +103,8 @@ public:
     void refreshList(int codPedidos);
     // The actions rule applied to the window's buttons and the list's pop-up entries.
     void applyActions(const OrderActions &actions);
+    // Shows the header of an imported document on the new invoice and keeps it as `pedidoImportado`.
+    void MostrarPedidoImportado(const Pedido &p);
 
 public slots:
     void NovoNfe();
@@ -150,6 +155,7 @@ private:
     TFormPesquisa *formPesquisa_ = nullptr;
     QMenu *popup_ = nullptr;
     OrderTransmission *transmission_ = nullptr;
+    OrderCommands *commands_ = nullptr;
     QString emitenteEscolhido_;  // the issuer name as picked (or shown)
     QString clienteEscolhido_;   // the customer name as picked (or shown)
     bool showing_ = false;

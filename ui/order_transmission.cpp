@@ -3,6 +3,7 @@
 #include "common/user_questions.h"
 #include "engine/issuing/proc_nfe.h"
 #include "ui/main_window.h"
+#include "ui/order_commands.h"
 #include "ui/order_page.h"
 #include "ui_main_window.h"
 
@@ -72,6 +73,7 @@ void OrderTransmission::sBitBtn3Click() {
     // Reopening the list shows the stored state; it also hides the panel, which comes after.
     page_.refreshList(cod);
     MostrarPainel(ultimo_.painel);
+    page_.commands().PerguntasEmail(ultimo_, cod);
 }
 
 void OrderTransmission::MostrarPainel(const PainelRetorno &painel) {

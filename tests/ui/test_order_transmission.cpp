@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using testsupport::RoadFixture;
@@ -74,19 +75,23 @@ private slots:
         QTest::addColumn<QString>("memoLine");
         QTest::addColumn<QString>("listed");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("mailQuestion");  // asked after the panel, answered No
 
         QTest::newRow("authorised") << QStringList() << QStringList() << 6 << 1 << "NFe Autorizada!"
                                     << QColor(0, 128, 0) << "Nº Protocolo: "
                                     << " - Nota Autorizada - "
-                                    << "104: Lote processado";
+                                    << "104: Lote processado"
+                                    << "Deseja enviar a Nota por E-Mail?";
         QTest::newRow("in process (105)") << QStringList{"105"} << QStringList() << 5 << 0 << "Lote em processamento!"
                                           << QColor() << "105: Lote em processamento"
                                           << " - Nota a Transmitir - "
+                                          << ""
                                           << "";
         QTest::newRow("rejected (539)") << QStringList() << QStringList{"539"} << 5 << -1
                                         << "Rejeição:" << QColor(255, 0, 0) << "539: "
                                         << " - Nota Rejeitada -  "
-                                        << "Arquivo de NFe retornado com erros.";
+                                        << "Arquivo de NFe retornado com erros."
+                                        << "Deseja enviar relatório de erro para Velto Software?";
     }
     void transmitir() {
         QFETCH(QStringList, queryPlan);
@@ -98,6 +103,7 @@ private slots:
         QFETCH(QString, memoLine);
         QFETCH(QString, listed);
         QFETCH(QString, message);
+        QFETCH(QString, mailQuestion);
 
         SefazTestServer::Authority authority;
         authority.queryPlan = queryPlan;
@@ -107,7 +113,21 @@ private slots:
         QVERIFY(!ui()->sPanel30->isVisible());
         QVERIFY(ui()->sBitBtn3->isEnabled());
 
+        if (!mailQuestion.isEmpty()) questions().answerYesNo(false);
         QTest::mouseClick(ui()->sBitBtn3, Qt::LeftButton);
+
+        // The mail question comes last, with No as its default; answered No, nothing follows it.
+        const QList<ScriptedQuestions::Asked> asked = questions().asked();
+        const qsizetype yesNo = std::count_if(asked.begin(), asked.end(), [](const ScriptedQuestions::Asked &a) {
+            return a.kind == ScriptedQuestions::Kind::YesNo;
+        });
+        QCOMPARE(yesNo, mailQuestion.isEmpty() ? 0 : 1);
+        if (!mailQuestion.isEmpty()) {
+            QCOMPARE(asked.last().kind, ScriptedQuestions::Kind::YesNo);
+            QCOMPARE(asked.last().text, mailQuestion);
+            QCOMPARE(asked.last().caption, QStringLiteral("Atenção!"));
+            QVERIFY(!asked.last().defaultYes);
+        }
 
         QCOMPARE(fixture_.Column(order, QStringLiteral("SITNFE")).toInt(), sitNFe);
         QCOMPARE(fixture_.Column(order, QStringLiteral("STATUS")).toInt(), status);

@@ -1,0 +1,214 @@
+// "Duplicar Nota" and "Importar XML" on the invoice page: the real main window over the road's
+// embedded database, questions scripted. A copy becomes the list's current order; an imported
+// document, saved through the window, stores the items it was generated from.
+#include "common/app_folder.h"
+#include "engine/database/sql_statement.h"
+#include "tests/engine/issuing/road_fixture.h"
+#include "tests/support/test_helpers.h"
+#include "ui/lookup_combo_box.h"
+#include "ui/main_window.h"
+#include "ui/order_commands.h"
+#include "ui/order_page.h"
+#include "ui_main_window.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using testsupport::GenerationFixture;
+using testsupport::RoadFixture;
+
+namespace {
+
+// The det elements of a document (every item's product and taxes).
+QMap<QString, QString> Items(const QByteArray &xml) {
+    QMap<QString, QString> items;
+    const auto all = GenerationFixture::Elements(xml);
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("det"))) items.insert(it.key(), it.value());
+    }
+    return items;
+}
+
+}  // namespace
+
+class TestOrderCommands : public QObject {
+    Q_OBJECT
+
+    RoadFixture fixture_;
+    std::unique_ptr<TForm2> form_;
+    QTemporaryDir files_;
+
+    ScriptedQuestions &questions() { return fixture_.Generation().Questions(); }
+    TDM1 &dm() { return fixture_.Generation().Dm(); }
+    OrderPage &page() { return form_->orders(); }
+    Ui::TForm2 *ui() { return form_->form(); }
+
+    void openWindow(int order) {
+        form_ = std::make_unique<TForm2>(dm(), nullptr, [](int) { return 0; });
+        page().setClock(fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30))));
+        page().commands().setClock(fixedClock(QDateTime(QDate(2015, 12, 11), QTime(10, 0))));
+        form_->resize(1280, 860);
+        form_->show();
+        QTRY_VERIFY(form_->firstActivationDone());
+        page().sbtnNFeClick();
+        page().refreshList(order);
+        QCOMPARE(currentOrder(), order);
+    }
+    int currentOrder() { return page().QryPedidos.codPedidos(page().currentRow()); }
+    int count(const QString &table) {
+        BufferedQuery q;
+        QString error;
+        if (!q.open(dm(), QStringLiteral("select count(*) N from ") + table, {}, &error)) QVNFE_FAIL_TEST(error);
+        return q.reader().integer(QStringLiteral("N"));
+    }
+    QByteArray generated(int order) {
+        const ResultadoGeracao r = fixture_.Generation().Generate(order);
+        if (!r.error.isEmpty()) QVNFE_FAIL_TEST(r.error);
+        QFile f(r.CaminhoArquivo);
+        if (!f.open(QIODevice::ReadOnly)) QVNFE_FAIL_TEST(r.CaminhoArquivo);
+        return f.readAll();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY_OK(fixture_.SetUp(&error_)); }
+    void cleanup() {
+        form_.reset();
+        QVERIFY2(questions().problems().isEmpty(), qPrintable(questions().problems().join(u'\n')));
+        questions().clear();
+    }
+
+    void duplicarNota() {
+        const int order = fixture_.NewOrder({});
+        openWindow(order);
+        const int pedidos = count(QStringLiteral("PEDIDOS"));
+        QVERIFY(ui()->D1->isEnabled());
+        ui()->D1->trigger();
+        QVERIFY2(questions().texts().isEmpty(), qPrintable(questions().texts().join(u'\n')));
+        QCOMPARE(count(QStringLiteral("PEDIDOS")), pedidos + 1);
+        const int copy = currentOrder();
+        QVERIFY(copy > order);
+        QCOMPARE(form_->CodPedidoAtual, copy);
+        QCOMPARE(fixture_.Column(copy, QStringLiteral("NUM_NF")), QString());
+        QCOMPARE(fixture_.Column(copy, QStringLiteral("NOME_DESTINATARIO")),
+                 fixture_.Column(order, QStringLiteral("NOME_DESTINATARIO")));
+        // The page shows the copy.
+        QCOMPARE(page().SqlPesqPedidos.COD_PEDIDOS, copy);
+    }
+
+    // A copy the database refuses leaves no new order and shows the database's message.
+    void duplicarNotaRecusada() {
+        const int order = fixture_.NewOrder({});
+        openWindow(order);
+        QVERIFY_OK(
+            executeSql(dm(), "create exception COPIA_RECUSADA 'copia recusada pelo banco'", {}, nullptr, &error_));
+        QVERIFY_OK(executeSql(dm(),
+                              "create trigger COPIA_FALHA for PEDIDOS_ITENS active before insert position 10 as "
+                              "begin exception COPIA_RECUSADA; end",
+                              {}, nullptr, &error_));
+        const int pedidos = count(QStringLiteral("PEDIDOS"));
+        const int itens = count(QStringLiteral("PEDIDOS_ITENS"));
+        ui()->D1->trigger();
+        QVERIFY_OK(executeSql(dm(), "drop trigger COPIA_FALHA", {}, nullptr, &error_));
+        QVERIFY_OK(executeSql(dm(), "drop exception COPIA_RECUSADA", {}, nullptr, &error_));
+        const QStringList told = questions().texts();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral("copia recusada pelo banco")), qPrintable(told.first()));
+        QCOMPARE(count(QStringLiteral("PEDIDOS")), pedidos);
+        QCOMPARE(count(QStringLiteral("PEDIDOS_ITENS")), itens);
+        QCOMPARE(currentOrder(), order);
+    }
+
+    // "Enviar por E-mail" runs the mail of the current order, which tells why it sent nothing while
+    // the mail account is not configured.
+    void enviarPorEmail() {
+        const int order = fixture_.NewOrder({});
+        QCOMPARE(fixture_.Click(order).STATUS, 1);
+        questions().clear();
+        openWindow(order);
+        QVERIFY(ui()->E3->isEnabled());
+        ui()->E3->trigger();
+        const QStringList told = questions().texts();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("O e-mail não foi enviado.")), qPrintable(told.first()));
+        QVERIFY2(told.first().contains(QStringLiteral("[Email]")), qPrintable(told.first()));
+    }
+
+    // A document the program wrote, imported and saved through the window, is generated again with
+    // the same items.
+    void importarXmlESalvar() {
+        const int order = fixture_.NewOrder({});
+        const QByteArray original = generated(order);
+        const QString path = files_.filePath(QStringLiteral("importada.xml"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(original), original.size());
+        }
+        openWindow(order);
+        const int pedidos = count(QStringLiteral("PEDIDOS"));
+        questions().answerFile(path);
+        QVERIFY(ui()->btnAbrir->isEnabled());
+        QTest::mouseClick(ui()->btnAbrir, Qt::LeftButton);
+        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QVERIFY(page().pedidoImportado.has_value());
+        QCOMPARE(page().commands().itensImportados().size(), 1);
+        const auto elements = GenerationFixture::Elements(original);
+        QCOMPARE(ui()->sEdit35->text(), elements.value(QStringLiteral("emit/xNome")));
+        QCOMPARE(ui()->sEdit41->text(), elements.value(QStringLiteral("emit/CNPJ")));
+        QCOMPARE(ui()->sEdit49->text(), elements.value(QStringLiteral("dest/xNome")));
+
+        // What the document does not carry, the user completes before saving.
+        QVERIFY(ui()->sEdit73->text().isEmpty());
+        ui()->sEdit73->setText(QStringLiteral("fiscal@emitente.com.br"));
+        if (ui()->sComboBox22->currentIndex() < 0) {
+            const QString indIEDest = elements.value(QStringLiteral("dest/indIEDest"));
+            ui()->sComboBox22->setCurrentIndex(
+                ui()->sComboBox22->findText(indIEDest + QStringLiteral(" - "), Qt::MatchStartsWith));
+            QVERIFY(ui()->sComboBox22->currentIndex() >= 0);
+        }
+        // The place of the event comes from the issuer's municipality, which in this fixture lies in
+        // another state than the invoice's: the user picks one of the invoice's state.
+        if (!ui()->sDBLookupComboBox12->keyValue().isValid()) ui()->sDBLookupComboBox12->setCurrentIndex(0);
+        form_->btnSalvarClick();
+        QVERIFY2(questions().problems().isEmpty(), qPrintable(questions().problems().join(u'\n')));
+        QVERIFY2(count(QStringLiteral("PEDIDOS")) == pedidos + 1, qPrintable(questions().texts().join(u'\n')));
+        const int saved = form_->CodPedidoAtual;
+        QVERIFY2(saved > order, qPrintable(questions().texts().join(u'\n')));
+        QCOMPARE(fixture_.Column(saved, QStringLiteral("COD_CLI_DESTINATARIO")).toInt(), 0);
+        QCOMPARE(Items(generated(saved)), Items(original));
+    }
+
+    // A file that is no NF-e changes nothing in the window; its error goes to the exception log.
+    void importarXmlInvalido() {
+        const int order = fixture_.NewOrder({});
+        const QString path = files_.filePath(QStringLiteral("nada.xml"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("isto não é XML");
+        }
+        openWindow(order);
+        const QString modo = form_->ModoTela;
+        const QString emitente = ui()->sEdit35->text();
+        const int pedidos = count(QStringLiteral("PEDIDOS"));
+        questions().answerFile(path);
+        page().commands().btnAbrirClick();
+        QCOMPARE(form_->ModoTela, modo);
+        QCOMPARE(ui()->sEdit35->text(), emitente);
+        QVERIFY(!page().pedidoImportado.has_value());
+        QVERIFY(page().commands().itensImportados().isEmpty());
+        QCOMPARE(currentOrder(), order);
+        QCOMPARE(count(QStringLiteral("PEDIDOS")), pedidos);
+        const QByteArray log = testsupport::ReadAll(AppFolder::path() + QStringLiteral("/logs/LogExcecoes.txt"));
+        QVERIFY2(log.contains("EImportacaoXML"), log.constData());
+        questions().clear();
+    }
+};
+
+QTEST_MAIN(TestOrderCommands)
+#include "test_order_commands.moc"

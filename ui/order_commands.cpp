@@ -1,0 +1,102 @@
+#include "ui/order_commands.h"
+
+#include "common/user_questions.h"
+#include "engine/database/copiar_pedido.h"
+#include "ui/exception_log.h"
+#include "ui/main_window.h"
+#include "ui/order_page.h"
+#include "ui_main_window.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+
+namespace {
+
+const QString kAtencaoEmail = QStringLiteral("Atenção!");
+
+}  // namespace
+
+OrderCommands::OrderCommands(TForm2 &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
+    Ui::TForm2 *ui = form_.form();
+    ambienteEmail_.VersaoAplicativo = form_.VersaoAplicativo;
+    connect(ui->D1, &QAction::triggered, this, &OrderCommands::D1Click);
+    connect(ui->E3, &QAction::triggered, this, &OrderCommands::E3Click);
+    connect(ui->btnAbrir, &QAbstractButton::clicked, this, &OrderCommands::btnAbrirClick);
+    // The imported items go with the new invoice's header, in its transaction.
+    page_.childSaves.push_back([this](TDM1 &dm, int codPedidos, QString *error) {
+        if (!page_.pedidoImportado || itensImportados_.isEmpty()) return true;
+        QList<ItemPedido> itens = itensImportados_;
+        return SalvarPedidosItens(dm, codPedidos, itens, error);
+    });
+}
+
+void OrderCommands::D1Click() {
+    const int row = page_.currentRow();
+    if (row < 0) return;
+    int copia = 0;
+    QString error;
+    if (!CopiarPedido(form_.dm(), page_.QryPedidos.codPedidos(row), clock_, copia, &error)) {
+        UserQuestions::current().inform(error, UserQuestions::Icon::Error);
+        return;
+    }
+    form_.CodPedidoAtual = copia;
+    page_.refreshList(copia);
+}
+
+void OrderCommands::E3Click() {
+    const int row = page_.currentRow();
+    if (row < 0) return;
+    if (ambienteEmail_.VersaoAplicativo.isEmpty()) ambienteEmail_.VersaoAplicativo = form_.VersaoAplicativo;
+    // The routine tells the user how it went.
+    EnviarEmailNFe(form_.dm(), page_.QryPedidos.codPedidos(row), ambienteEmail_);
+}
+
+void OrderCommands::PerguntasEmail(const ResultadoTransmissao &resultado, int codPedidos) {
+    if (!resultado.painel.visivel) return;
+    if (ambienteEmail_.VersaoAplicativo.isEmpty()) ambienteEmail_.VersaoAplicativo = form_.VersaoAplicativo;
+    const QString &legenda = resultado.painel.legenda;
+    UserQuestions &questions = UserQuestions::current();
+    if (legenda == QStringLiteral("NFe Autorizada!")) {
+        if (questions.askYesNo(QStringLiteral("Deseja enviar a Nota por E-Mail?"), false, kAtencaoEmail)) {
+            EnviarEmailNFe(form_.dm(), codPedidos, ambienteEmail_);
+        }
+    } else if (legenda == QStringLiteral("Lote Rejeitado!")) {
+        if (questions.askYesNo(QStringLiteral("Deseja enviar relatório de erro para Velto Software?"), false,
+                               kAtencaoEmail)) {
+            EnviarRelatorioErroTransmissao(form_.dm(), codPedidos, ambienteEmail_);
+        }
+    } else if (legenda == QStringLiteral("Rejeição:")) {
+        if (questions.askYesNo(QStringLiteral("Deseja enviar relatório de erro para Velto Software?"), false,
+                               kAtencaoEmail)) {
+            EnviarRelatorioErro(form_.dm(), codPedidos, ambienteEmail_);
+        }
+    }
+}
+
+void OrderCommands::btnAbrirClick() {
+    const std::optional<QString> arquivo =
+        UserQuestions::current().chooseFile(UserQuestions::FileChoice::OpenFile, QStringLiteral("Importar XML"),
+                                            QDir::homePath(), QStringLiteral("XML (*.xml)"));
+    if (!arquivo || arquivo->isEmpty()) return;
+    importarArquivo(*arquivo);
+}
+
+bool OrderCommands::importarArquivo(const QString &arquivo) {
+    // The whole file is read before the window changes, so a bad one leaves it as it was.
+    const NFeImportada nota = LerNFeImportacao(arquivo, form_.dm());
+    if (!nota.error.isEmpty()) {
+        ApplicationEvents1Exception(form_.form()->btnAbrir, QStringLiteral("EImportacaoXML"), nota.error);
+        return false;
+    }
+    form_.form()->sPageControl2->setCurrentIndex(3);
+    form_.btnNovoClick();
+    page_.MostrarPedidoImportado(nota.cabecalho);
+    itensImportados_.clear();
+    if (nota.operacaoComExterior) UserQuestions::current().inform(kAvisoAdicoesImportacao);
+    for (const ItemPedido &item : nota.itens) AdicionaItem_abrir(item);
+    return true;
+}
+
+void OrderCommands::AdicionaItem_abrir(const ItemPedido &item) { itensImportados_.append(item); }
