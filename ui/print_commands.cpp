@@ -59,6 +59,8 @@ PrintCommands::PrintCommands(TForm2 &form, OrderPage &page)
 
 PrintCommands::~PrintCommands() = default;
 
+void PrintCommands::setOutput(ReportOutput *output) { output_ = output ? output : preview_.get(); }
+
 void PrintCommands::connectEventButtons() {
     // The buttons belong to the events window's tabs.
     if (auto *b = form_.findChild<QAbstractButton *>(QStringLiteral("sButton11"))) {

@@ -21,9 +21,9 @@ public:
     PrintCommands(TForm2 &form, OrderPage &page);
     ~PrintCommands() override;
 
-    // Where the finished report is offered (by default a print preview over the window); tests
-    // record what was offered instead.
-    void setOutput(ReportOutput *output) { output_ = output; }
+    // Where the finished report is offered; null: the print preview over the window. Tests record
+    // what was offered instead.
+    void setOutput(ReportOutput *output);
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // The correction letter clicked in the events window's grid (COD_EVENTO_NFE); 0 prints the

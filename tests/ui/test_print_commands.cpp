@@ -17,7 +17,10 @@
 #include <QFile>
 #include <QImage>
 #include <QLocale>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -156,6 +159,42 @@ private slots:
         QCOMPARE(output_.offers[0].pages, 1);
         QCOMPARE(nfeClicks_, 1);
         SaveScreenshot(form_.get(), QStringLiteral("print_commands_%1").arg(logo ? "logo" : "no_logo"));
+    }
+
+    // Once through the window's own print preview: it shows the DANFE's page and closes unprinted.
+    void realPreview() {
+        const int order = authorisedOrder(true);
+        QVERIFY(order > 0);
+        openWindow(order);
+        page().printing().setOutput(nullptr);
+        int previewPages = -1;
+        QString shot;
+        int waited = 0;
+        QTimer poll;
+        poll.setInterval(100);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                // Never left waiting on a dialog that did not appear as expected.
+                if (++waited > 100) {
+                    for (QWidget *w : QApplication::topLevelWidgets())
+                        if (auto *d = qobject_cast<QPrintPreviewDialog *>(w)) d->reject();
+                }
+                return;
+            }
+            if (auto *widget = dialog->findChild<QPrintPreviewWidget *>()) previewPages = widget->pageCount();
+            dialog->resize(900, 1000);
+            shot = SaveScreenshot(dialog, QStringLiteral("print_commands_preview"));
+            poll.stop();
+            dialog->reject();
+        });
+        poll.start();
+        page().printing().sBitBtn4Click();
+        poll.stop();
+        QCOMPARE(previewPages, 1);
+        QVERIFY(!shot.isEmpty());
+        QVERIFY(fixture_.Column(order, QStringLiteral("PDF_PATH")).startsWith(QStringLiteral("052016/DANFE/")));
+        QCOMPARE(questions().texts(), QStringList());
     }
 
     // Nothing to print: the reason is shown, nothing is offered or stored, the list comes back.
