@@ -15,6 +15,7 @@
 #include "ui/main_window.h"
 #include "ui/optional_date_edit.h"
 #include "ui/order_transmission.h"
+#include "ui/print_commands.h"
 #include "ui/search_family.h"
 #include "ui_form_pesquisa.h"
 #include "ui_main_window.h"
@@ -167,6 +168,7 @@ OrderPage::OrderPage(TForm2 &form, Clock clock) : QObject(&form), form_(form), c
     setUpList();
     setUpSearches();
     transmission_ = new OrderTransmission(form_, *this);
+    printing_ = new PrintCommands(form_, *this);
 
     form_.invoiceSearchHandlers = [this](bool attach) { setSearchesAttached(attach); };
     form_.MostrarNotas = [this] { MostrarNotas(); };

@@ -17,6 +17,7 @@
 #include <vector>
 
 class OrderTransmission;
+class PrintCommands;
 class QMenu;
 class QWidget;
 class TForm2;
@@ -78,6 +79,8 @@ public:
     QMenu *PopupMenuPedidos() const { return popup_; }
     // "Transmitir" and "Exportar XML".
     OrderTransmission &transmission() const { return *transmission_; }
+    // "Imprimir" and the events' print buttons.
+    PrintCommands &printing() const { return *printing_; }
 
     // The child rows of an order, saved after its header in the same transaction (items, billing,
     // referenced documents); each gets the order's key.
@@ -150,6 +153,7 @@ private:
     TFormPesquisa *formPesquisa_ = nullptr;
     QMenu *popup_ = nullptr;
     OrderTransmission *transmission_ = nullptr;
+    PrintCommands *printing_ = nullptr;
     QString emitenteEscolhido_;  // the issuer name as picked (or shown)
     QString clienteEscolhido_;   // the customer name as picked (or shown)
     bool showing_ = false;
