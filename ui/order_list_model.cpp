@@ -34,15 +34,20 @@ const ColumnInfo kColumns[OrderListModel::ColumnCount] = {
 // clang-format on
 
 // The list's columns and those the actions rule reads.
-const QString kSelect = QStringLiteral(
-    "select first %1 COD_PEDIDOS, NUM_NF, SERIE_NF, TP_NF, STATUS, DATAHORA_EMISSAO, NOME_EMITENTE, "
-    "NOME_DESTINATARIO, CNPJ_DESTINATARIO, UF_DESTINATARIO, DATAHORA_AUTORIZACAO, NUM_REC, NUM_PROT, "
-    "DHRECBTO_ENVNFE, COD_EMITENTE, SITUACAO_NF, NSEQEVENTO, SITNFE, NUM_LOTE_NFE, CSTAT from PEDIDOS "
-    "where COD_PEDIDOS <> 0");
+const QString kColumnList = QStringLiteral(
+    "COD_PEDIDOS, NUM_NF, SERIE_NF, TP_NF, STATUS, DATAHORA_EMISSAO, NOME_EMITENTE, NOME_DESTINATARIO, "
+    "CNPJ_DESTINATARIO, UF_DESTINATARIO, DATAHORA_AUTORIZACAO, NUM_REC, NUM_PROT, DHRECBTO_ENVNFE, COD_EMITENTE, "
+    "SITUACAO_NF, NSEQEVENTO, SITNFE, NUM_LOTE_NFE, CSTAT");
 const QString kOrder = QStringLiteral(" order by DATAHORA_EMISSAO desc nulls last, COD_PEDIDOS desc");
 // A filter that few rows pass reads much of the table: in its stored order and then sorted, which is
 // cheaper than walking the list's index row by row.
 const QString kFilteredOrder = QStringLiteral(" order by DATAHORA_EMISSAO + 0 desc nulls last, COD_PEDIDOS + 0 desc");
+
+QString Qualified(const QString &alias) {
+    QStringList columns = kColumnList.split(QStringLiteral(", "));
+    for (QString &c : columns) c.prepend(alias + QLatin1Char('.'));
+    return columns.join(QStringLiteral(", "));
+}
 
 bool IsDateTimeColumn(int column) {
     return column == OrderListModel::ColEmissao || column == OrderListModel::ColAutorizacao ||
@@ -72,20 +77,22 @@ bool OrderListModel::reopen(QString *error) {
 }
 
 bool OrderListModel::readPage(QString *error) {
-    QString sql = kSelect.arg(kPageSize);
+    QString where = QStringLiteral(" where COD_PEDIDOS <> 0");
     SqlParams params;
+    bool searched = false;
     switch (filter_.kind) {
         case Filter::Numero:
         case Filter::Destinatario:
             if (filter_.text.isEmpty()) break;  // an emptied field lists every order
             // CONTAINING: the typed text anywhere, without regard to case; "%" and "_" are literal.
-            sql += filter_.kind == Filter::Numero ? QStringLiteral(" and NUM_NF CONTAINING :TEXTO")
-                                                  : QStringLiteral(" and NOME_DESTINATARIO CONTAINING :TEXTO");
+            where += filter_.kind == Filter::Numero ? QStringLiteral(" and NUM_NF CONTAINING :TEXTO")
+                                                    : QStringLiteral(" and NOME_DESTINATARIO CONTAINING :TEXTO");
             params.append({QStringLiteral("TEXTO"), filter_.text});
+            searched = true;
             break;
         case Filter::Data:
             // The whole day, whatever the time of the authorisation.
-            sql += QStringLiteral(" and DATAHORA_AUTORIZACAO >= :DE and DATAHORA_AUTORIZACAO < :ATE");
+            where += QStringLiteral(" and DATAHORA_AUTORIZACAO >= :DE and DATAHORA_AUTORIZACAO < :ATE");
             params.append({QStringLiteral("DE"), QDateTime(filter_.date, QTime(0, 0))});
             params.append({QStringLiteral("ATE"), QDateTime(filter_.date.addDays(1), QTime(0, 0))});
             break;
@@ -98,18 +105,31 @@ bool OrderListModel::readPage(QString *error) {
         const QDateTime emissao = r.dateTime(QStringLiteral("DATAHORA_EMISSAO"));
         const int cod = r.integer(QStringLiteral("COD_PEDIDOS"));
         if (emissao.isValid()) {
-            sql += QStringLiteral(
+            where += QStringLiteral(
                 " and (DATAHORA_EMISSAO < :ULTIMA or (DATAHORA_EMISSAO = :ULTIMA_IGUAL and COD_PEDIDOS < :ULTIMO) "
                 "or DATAHORA_EMISSAO is null)");
             params.append({QStringLiteral("ULTIMA"), emissao});
             params.append({QStringLiteral("ULTIMA_IGUAL"), emissao});
         } else {
-            sql += QStringLiteral(" and DATAHORA_EMISSAO is null and COD_PEDIDOS < :ULTIMO");
+            where += QStringLiteral(" and DATAHORA_EMISSAO is null and COD_PEDIDOS < :ULTIMO");
         }
         params.append({QStringLiteral("ULTIMO"), cod});
     }
-    const bool filtered = filter_.kind == Filter::Data || (filter_.kind != Filter::None && !filter_.text.isEmpty());
-    sql += filtered ? kFilteredOrder : kOrder;
+    QString sql;
+    if (searched) {
+        // The page's keys come from the narrow PEDIDOS_BUSCA; only those rows are read from PEDIDOS.
+        sql =
+            QStringLiteral("select first %1 %2 from (select first %1 COD_PEDIDOS, DATAHORA_EMISSAO from PEDIDOS_BUSCA")
+                .arg(kPageSize)
+                .arg(Qualified(QStringLiteral("P"))) +
+            where + kFilteredOrder +
+            QStringLiteral(
+                ") B join PEDIDOS P on P.COD_PEDIDOS = B.COD_PEDIDOS "
+                "order by B.DATAHORA_EMISSAO desc nulls last, B.COD_PEDIDOS desc");
+    } else {
+        sql = QStringLiteral("select first %1 %2 from PEDIDOS").arg(kPageSize).arg(kColumnList) + where +
+              (filter_.kind == Filter::Data ? kFilteredOrder : kOrder);
+    }
     BufferedQuery page;
     if (!page.open(*dm_, sql, params, error)) return false;
     if (!positions_) positions_ = page.positions();

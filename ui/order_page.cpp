@@ -16,6 +16,7 @@
 #include "ui/optional_date_edit.h"
 #include "ui/order_commands.h"
 #include "ui/order_transmission.h"
+#include "ui/print_commands.h"
 #include "ui/search_family.h"
 #include "ui_form_pesquisa.h"
 #include "ui_main_window.h"
@@ -169,6 +170,7 @@ OrderPage::OrderPage(TForm2 &form, Clock clock) : QObject(&form), form_(form), c
     setUpSearches();
     transmission_ = new OrderTransmission(form_, *this);
     commands_ = new OrderCommands(form_, *this);
+    printing_ = new PrintCommands(form_, *this);
 
     form_.invoiceSearchHandlers = [this](bool attach) { setSearchesAttached(attach); };
     form_.MostrarNotas = [this] { MostrarNotas(); };

@@ -18,6 +18,7 @@
 
 class OrderCommands;
 class OrderTransmission;
+class PrintCommands;
 class QMenu;
 class QWidget;
 class TForm2;
@@ -81,6 +82,8 @@ public:
     OrderTransmission &transmission() const { return *transmission_; }
     // "Duplicar Nota", "Enviar por E-mail" and "Importar XML".
     OrderCommands &commands() const { return *commands_; }
+    // "Imprimir" and the events' print buttons.
+    PrintCommands &printing() const { return *printing_; }
 
     // The child rows of an order, saved after its header in the same transaction (items, billing,
     // referenced documents); each gets the order's key.
@@ -156,6 +159,7 @@ private:
     QMenu *popup_ = nullptr;
     OrderTransmission *transmission_ = nullptr;
     OrderCommands *commands_ = nullptr;
+    PrintCommands *printing_ = nullptr;
     QString emitenteEscolhido_;  // the issuer name as picked (or shown)
     QString clienteEscolhido_;   // the customer name as picked (or shown)
     bool showing_ = false;

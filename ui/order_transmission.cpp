@@ -5,6 +5,7 @@
 #include "ui/main_window.h"
 #include "ui/order_commands.h"
 #include "ui/order_page.h"
+#include "ui/print_commands.h"
 #include "ui_main_window.h"
 
 #include <QAction>
@@ -72,6 +73,12 @@ void OrderTransmission::sBitBtn3Click() {
     ultimo_ = TransmitirPedido(form_.dm(), cod, ambiente_);
     // Reopening the list shows the stored state; it also hides the panel, which comes after.
     page_.refreshList(cod);
+    if (ultimo_.STATUS == 1) {
+        // A fresh authorisation prints its DANFE at once, then the window returns to the list.
+        page_.printing().Imprimir();
+        ui->sbtnNFe->click();
+        page_.refreshList(cod);
+    }
     MostrarPainel(ultimo_.painel);
     page_.commands().PerguntasEmail(ultimo_, cod);
 }

@@ -625,6 +625,62 @@ private slots:
         QCOMPARE(listedRecipients().size(), 2);
     }
 
+    // The text filters read a search copy of the orders kept by the database: their pages list the
+    // same orders, in the same order, as a filter over PEDIDOS itself, also after the orders change.
+    void textFiltersFollowOrderChanges() {
+        clearOrders();
+        QList<int> cods;
+        for (int i = 0; i < 130; ++i) {
+            // Pairs of orders share an emission time, so pages break inside a tie.
+            const QDateTime emissao = i % 10 == 9 ? QDateTime() : kNow.addSecs(-60 * (i / 2));
+            cods << order(i % 2 ? QStringLiteral("Mercado %1").arg(i) : QStringLiteral("Loja 50% n_%1").arg(i), emissao,
+                          0, "N", QString::number(1000 + i));
+        }
+        const auto check = [&](OrderListModel::Filter::Kind kind, const QString &text) {
+            OrderListModel list;
+            OrderListModel::Filter filter;
+            filter.kind = kind;
+            filter.text = text;
+            QString error;
+            QVERIFY2(list.open(dm(), filter, &error), qPrintable(error));
+            while (list.canFetchMore({})) list.fetchMore({});
+            QList<int> listed;
+            for (int r = 0; r < list.rowCount(); ++r) listed << list.codPedidos(r);
+            BufferedQuery expected;
+            QVERIFY2(expected.open(dm(),
+                                   QStringLiteral("select COD_PEDIDOS from PEDIDOS where %1 CONTAINING :T order by "
+                                                  "DATAHORA_EMISSAO desc nulls last, COD_PEDIDOS desc")
+                                       .arg(kind == OrderListModel::Filter::Numero ? "NUM_NF" : "NOME_DESTINATARIO"),
+                                   {{QStringLiteral("T"), text}}, &error),
+                     qPrintable(error));
+            QList<int> wanted;
+            for (expected.first(); !expected.eof(); expected.next()) wanted << expected.record().value(0).toInt();
+            QVERIFY(!wanted.isEmpty());
+            QCOMPARE(listed, wanted);
+            QCOMPARE(list.value(0, QStringLiteral("NOME_EMITENTE")).toString(), QStringLiteral("LOJA"));
+        };
+        const auto checkAll = [&] {
+            check(OrderListModel::Filter::Destinatario, QStringLiteral("mercado"));
+            check(OrderListModel::Filter::Destinatario, QStringLiteral("50% N_1"));
+            check(OrderListModel::Filter::Numero, QStringLiteral("10"));
+        };
+        checkAll();
+        exec(QStringLiteral("update PEDIDOS set NOME_DESTINATARIO = 'Mercado Novo 50% n_1' where COD_PEDIDOS = :C"),
+             {{QStringLiteral("C"), cods[10]}});
+        exec(QStringLiteral("update PEDIDOS set NUM_NF = '7777', DATAHORA_EMISSAO = :E where COD_PEDIDOS = :C"),
+             {{QStringLiteral("E"), kNow.addDays(1)}, {QStringLiteral("C"), cods[20]}});
+        exec(QStringLiteral("delete from PEDIDOS where COD_PEDIDOS = :C"), {{QStringLiteral("C"), cods[11]}});
+        checkAll();
+        check(OrderListModel::Filter::Destinatario, QStringLiteral("novo"));
+        check(OrderListModel::Filter::Numero, QStringLiteral("777"));
+        BufferedQuery copies;
+        QString error;
+        QVERIFY2(copies.open(dm(), QStringLiteral("select count(*) from PEDIDOS_BUSCA"), {}, &error),
+                 qPrintable(error));
+        copies.first();
+        QCOMPARE(copies.record().value(0).toInt(), 129);
+    }
+
     void deleteOrder() {
         clearOrders();
         const int autorizada = order(QStringLiteral("Autorizada"), kNow, 1, "N", "9", 6, 0, "100");

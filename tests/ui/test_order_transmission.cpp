@@ -2,12 +2,15 @@
 // embedded database, the simulated authority on loopback, questions scripted. One click runs the
 // road of the order the list shows; the answer panel and the list then tell where it stands.
 #include "engine/database/sql_statement.h"
+#include "reports/gerar_relatorios.h"
 #include "tests/engine/issuing/road_fixture.h"
+#include "tests/reports/recording_output.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_helpers.h"
 #include "ui/main_window.h"
 #include "ui/order_page.h"
 #include "ui/order_transmission.h"
+#include "ui/print_commands.h"
 #include "ui_main_window.h"
 
 #include <QAction>
@@ -28,6 +31,7 @@ class TestOrderTransmission : public QObject {
 
     RoadFixture fixture_;
     std::unique_ptr<TForm2> form_;
+    testsupport::RecordingOutput printed_;
 
     ScriptedQuestions &questions() { return fixture_.Generation().Questions(); }
     OrderPage &page() { return form_->orders(); }
@@ -41,6 +45,9 @@ class TestOrderTransmission : public QObject {
         ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
         ambiente.Sorteio = [](int) { return 4567; };
         page().transmission().setAmbiente(ambiente);
+        page().printing().setOutput(&printed_);
+        page().printing().setClock(ambiente.Relogio);
+        printed_.offers.clear();
         form_->resize(1280, 860);
         form_->show();
         QTRY_VERIFY(form_->firstActivationDone());
@@ -58,7 +65,10 @@ class TestOrderTransmission : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY_OK(fixture_.SetUp(&error_)); }
+    void initTestCase() {
+        QVERIFY_OK(fixture_.SetUp(&error_));
+        QVERIFY(InstalarLayouts().isEmpty());
+    }
     void cleanup() {
         form_.reset();
         QVERIFY2(questions().problems().isEmpty(), qPrintable(questions().problems().join(u'\n')));
@@ -154,6 +164,16 @@ private slots:
             QVERIFY2(questions().texts().join(u'\n').contains(message), qPrintable(questions().texts().join(u'\n')));
         }
         SaveScreenshot(form_.get(), QStringLiteral("order_transmission_%1").arg(QTest::currentDataTag()));
+
+        // An authorisation prints its DANFE at once; nothing else does.
+        QCOMPARE(printed_.offers.size(), status == 1 ? 1 : 0);
+        const QString pdf = fixture_.Column(order, QStringLiteral("PDF_PATH"));
+        if (status == 1) {
+            QVERIFY2(pdf.startsWith(QStringLiteral("122015/DANFE/")), qPrintable(pdf));
+            QVERIFY(QFileInfo(fixture_.IssuerFolder() + u'/' + pdf).isFile());
+        } else {
+            QVERIFY2(pdf.isEmpty(), qPrintable(pdf));
+        }
 
         if (status == 1) {
             // Without an event mode, an authorised order's click does nothing at all (the button is

@@ -1,0 +1,284 @@
+// "Imprimir" and the events' print buttons on the real main window over the road's embedded
+// database: orders authorised through the simulated authority on loopback, questions scripted,
+// the preview replaced by an output that records what was offered. Each button returns the window
+// to the invoice list afterwards, also when nothing was printed.
+#include "engine/database/sql_statement.h"
+#include "reports/gerar_relatorios.h"
+#include "tests/engine/issuing/road_fixture.h"
+#include "tests/reports/recording_output.h"
+#include "tests/support/screenshots.h"
+#include "tests/support/test_helpers.h"
+#include "ui/main_window.h"
+#include "ui/order_page.h"
+#include "ui/order_transmission.h"
+#include "ui/print_commands.h"
+#include "ui_main_window.h"
+
+#include <QFile>
+#include <QImage>
+#include <QLocale>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using testsupport::RecordingOutput;
+using testsupport::RoadFixture;
+using testsupport::SaveScreenshot;
+
+namespace {
+
+const QDateTime kMaio2016(QDate(2016, 5, 18), QTime(14, 0, 0));
+const QString kArquivoInvalido =
+    QStringLiteral("Caminho do Arquivo XML inválido. Selecione um arquivo XML de NFe válido");
+const QString kSemLogo = QStringLiteral("Nenhuma Logo selecionada.");
+
+QByteArray Resposta(const QString &chave, const QString &tpEvento, int seq) {
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEnvEvento versao=\"1.00\" "
+               "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><idLote>1</idLote><tpAmb>2</tpAmb><cStat>128</cStat>"
+               "<retEvento versao=\"1.00\"><infEvento Id=\"ID13516000000000%1\"><tpAmb>2</tpAmb>"
+               "<cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo>"
+               "<chNFe>%2</chNFe><tpEvento>%3</tpEvento><nSeqEvento>%1</nSeqEvento>"
+               "<nProt>13516000000000%1</nProt></infEvento></retEvento></retEnvEvento>")
+        .arg(seq)
+        .arg(chave, tpEvento)
+        .toUtf8();
+}
+
+}  // namespace
+
+class TestPrintCommands : public QObject {
+    Q_OBJECT
+
+    RoadFixture fixture_;
+    std::unique_ptr<TForm2> form_;
+    RecordingOutput output_;
+    int nfeClicks_ = 0;
+
+    ScriptedQuestions &questions() { return fixture_.Generation().Questions(); }
+    OrderPage &page() { return form_->orders(); }
+    Ui::TForm2 *ui() { return form_->form(); }
+    TDM1 &dm() { return fixture_.Generation().Dm(); }
+
+    void openWindow(int order) {
+        form_ = std::make_unique<TForm2>(dm(), nullptr, [](int) { return 0; });
+        page().printing().setOutput(&output_);
+        page().printing().setClock(fixedClock(kMaio2016));
+        form_->resize(1280, 860);
+        form_->show();
+        QTRY_VERIFY(form_->firstActivationDone());
+        page().sbtnNFeClick();
+        page().refreshList(order);
+        QCOMPARE(page().QryPedidos.codPedidos(page().currentRow()), order);
+        output_.offers.clear();
+        nfeClicks_ = 0;
+        connect(ui()->sbtnNFe, &QAbstractButton::clicked, this, [this] { ++nfeClicks_; });
+    }
+    // An order authorised through the road, with or without its issuer's logo.
+    int authorisedOrder(bool logo) {
+        const int order = fixture_.NewOrder({});
+        if (fixture_.Click(order).STATUS != 1) return 0;
+        QString logoPath;
+        if (logo) {
+            logoPath = fixture_.Generation().Home() + QStringLiteral("/logo.png");
+            QImage red(120, 120, QImage::Format_RGB32);
+            red.fill(Qt::red);
+            if (!red.save(logoPath)) return 0;
+        }
+        QString error;
+        if (!executeSql(dm(), QStringLiteral("update SINTEGRA_INFO set LOGO_PATH = :L where COD_SINTEGRA_INFO = :C"),
+                        {{QStringLiteral("L"), logoPath},
+                         {QStringLiteral("C"), fixture_.Column(order, QStringLiteral("COD_EMITENTE")).toInt()}},
+                        nullptr, &error)) {
+            return 0;
+        }
+        questions().clear();
+        return order;
+    }
+    int insertEvent(int order, const QString &tpEvento, int seq, const QString &answerName) {
+        const QString chave = fixture_.Column(order, QStringLiteral("CHAVE_NFE"));
+        QFile file(fixture_.IssuerFolder() + u'/' + answerName);
+        if (!file.open(QIODevice::WriteOnly)) return 0;
+        file.write(Resposta(chave, tpEvento, seq));
+        file.close();
+        return fixture_.Generation().Insert(
+            QStringLiteral("EVENTO_NFE"),
+            {{QStringLiteral("COD_PEDIDOS"), order},
+             {QStringLiteral("CHAVE_NFE"), chave},
+             {QStringLiteral("TP_EVENTO"), tpEvento},
+             {QStringLiteral("NSEQEVENTO"), seq},
+             {QStringLiteral("DATAHORA_EVENTO"), QDateTime(QDate(2016, 5, 1), QTime(9, 59, 58))},
+             {QStringLiteral("DATAHORA_REGEVENTO"), QDateTime(QDate(2016, 5, 1), QTime(10, 0, 5))},
+             {QStringLiteral("XCORRECAO"), QStringLiteral("Corrige a natureza da operação")},
+             {QStringLiteral("XJUSTIFICATIVA"), QStringLiteral("Pedido desistido pelo cliente")},
+             {QStringLiteral("XML_RETORNO"), answerName}},
+            QStringLiteral("COD_EVENTO_NFE"));
+    }
+    QString pdfPath(int order) { return fixture_.Column(order, QStringLiteral("PDF_PATH")); }
+
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale::c());
+        QVERIFY_OK(fixture_.SetUp(&error_));
+        QVERIFY(InstalarLayouts().isEmpty());
+    }
+    void cleanup() {
+        form_.reset();
+        QVERIFY2(questions().problems().isEmpty(), qPrintable(questions().problems().join(u'\n')));
+        questions().clear();
+    }
+
+    void imprimir_data() {
+        QTest::addColumn<bool>("logo");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("with logo") << true << QStringList();
+        QTest::newRow("without logo") << false << QStringList{kSemLogo};
+    }
+    void imprimir() {
+        QFETCH(bool, logo);
+        QFETCH(QStringList, told);
+        const int order = authorisedOrder(logo);
+        QVERIFY(order > 0);
+        openWindow(order);
+        QVERIFY(ui()->sBitBtn4->isEnabled());
+        QTest::mouseClick(ui()->sBitBtn4, Qt::LeftButton);
+
+        QCOMPARE(questions().texts(), told);
+        const QString stored = pdfPath(order);
+        QVERIFY2(stored.startsWith(QStringLiteral("052016/DANFE/")) && stored.endsWith(QStringLiteral(".pdf")),
+                 qPrintable(stored));
+        QFile pdf(fixture_.IssuerFolder() + u'/' + stored);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+        QCOMPARE(output_.offers.size(), 1);
+        QVERIFY(output_.offers[0].drawn);
+        QCOMPARE(output_.offers[0].pages, 1);
+        QCOMPARE(nfeClicks_, 1);
+        SaveScreenshot(form_.get(), QStringLiteral("print_commands_%1").arg(logo ? "logo" : "no_logo"));
+    }
+
+    // Once through the window's own print preview: it shows the DANFE's page and closes unprinted.
+    void realPreview() {
+        const int order = authorisedOrder(true);
+        QVERIFY(order > 0);
+        openWindow(order);
+        page().printing().setOutput(nullptr);
+        int previewPages = -1;
+        QString shot;
+        int waited = 0;
+        QTimer poll;
+        poll.setInterval(100);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                // Never left waiting on a dialog that did not appear as expected.
+                if (++waited > 100) {
+                    for (QWidget *w : QApplication::topLevelWidgets())
+                        if (auto *d = qobject_cast<QPrintPreviewDialog *>(w)) d->reject();
+                }
+                return;
+            }
+            if (auto *widget = dialog->findChild<QPrintPreviewWidget *>()) previewPages = widget->pageCount();
+            dialog->resize(900, 1000);
+            shot = SaveScreenshot(dialog, QStringLiteral("print_commands_preview"));
+            poll.stop();
+            dialog->reject();
+        });
+        poll.start();
+        page().printing().sBitBtn4Click();
+        poll.stop();
+        QCOMPARE(previewPages, 1);
+        QVERIFY(!shot.isEmpty());
+        QVERIFY(fixture_.Column(order, QStringLiteral("PDF_PATH")).startsWith(QStringLiteral("052016/DANFE/")));
+        QCOMPARE(questions().texts(), QStringList());
+    }
+
+    // Nothing to print: the reason is shown, nothing is offered or stored, the list comes back.
+    void nothingPrinted_data() {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("order never signed") << "unsigned";
+        QTest::newRow("layout removed") << "layout";
+        QTest::newRow("no correction letter") << "letter";
+        QTest::newRow("no cancellation") << "cancellation";
+        QTest::newRow("letter answer missing") << "answer";
+    }
+    void nothingPrinted() {
+        QFETCH(QString, what);
+        int order = 0;
+        QStringList expected{kArquivoInvalido};
+        const QString layout = LayoutPath(QStringLiteral("DANFE_Retrato.json"));
+        const QString aside = layout + QStringLiteral(".aside");
+        if (what == QLatin1String("unsigned")) {
+            order = fixture_.NewOrder({});
+            questions().clear();
+        } else {
+            order = authorisedOrder(true);
+            QVERIFY(order > 0);
+        }
+        if (what == QLatin1String("layout")) {
+            QVERIFY(QFile::rename(layout, aside));
+            expected = QStringList{QStringLiteral("-3 ERRO: Arquivo DANFE_Retrato.json inexistente. Verifique.")};
+        }
+        if (what == QLatin1String("answer")) {
+            QVERIFY(insertEvent(order, QStringLiteral("110110"), 1, QStringLiteral("sumiu.xml")) > 0);
+            QVERIFY(QFile::remove(fixture_.IssuerFolder() + QStringLiteral("/sumiu.xml")));
+        }
+        const QString before = pdfPath(order);
+        openWindow(order);
+        if (what == QLatin1String("letter") || what == QLatin1String("answer")) {
+            page().printing().sButton11Click();
+        } else if (what == QLatin1String("cancellation")) {
+            page().printing().sButton12Click();
+        } else {
+            page().printing().sBitBtn4Click();
+        }
+        if (what == QLatin1String("layout")) QVERIFY(QFile::rename(aside, layout));
+        QCOMPARE(questions().texts(), expected);
+        QVERIFY(output_.offers.isEmpty());
+        QCOMPARE(pdfPath(order), before);
+        QCOMPARE(nfeClicks_, 1);
+        SaveScreenshot(form_.get(), QStringLiteral("print_commands_nothing_%1").arg(what));
+    }
+
+    // The letter printed is the current order's latest, never another order's; the one clicked in
+    // the events window when it is this order's. The cancellation likewise.
+    void imprimirEventos() {
+        const int order = authorisedOrder(true);
+        QVERIFY(order > 0);
+        const int other = authorisedOrder(true);
+        QVERIFY(other > 0);
+        const int primeira = insertEvent(order, QStringLiteral("110110"), 1, QStringLiteral("CCe_A1.xml"));
+        QVERIFY(insertEvent(order, QStringLiteral("110110"), 2, QStringLiteral("CCe_A2.xml")) > 0);
+        const int alheia = insertEvent(other, QStringLiteral("110110"), 3, QStringLiteral("CCe_B3.xml"));
+        QVERIFY(alheia > 0);
+        QVERIFY(insertEvent(order, QStringLiteral("110111"), 1, QStringLiteral("Canc_A.xml")) > 0);
+        const QString cartas = fixture_.IssuerFolder() + QStringLiteral("/052016/CartaCorrecao/Carta_PDF/");
+
+        openWindow(order);
+        page().printing().CartaSelecionada = alheia;  // another order's letter is not printed
+        page().printing().sButton11Click();
+        QVERIFY(QFileInfo::exists(cartas + QStringLiteral("CCe_A2.pdf")));
+        QVERIFY(!QFileInfo::exists(cartas + QStringLiteral("CCe_A1.pdf")));
+        QVERIFY(!QFileInfo::exists(cartas + QStringLiteral("CCe_B3.pdf")));
+
+        page().printing().CartaSelecionada = primeira;
+        page().printing().sButton11Click();
+        QVERIFY(QFileInfo::exists(cartas + QStringLiteral("CCe_A1.pdf")));
+
+        page().printing().sButton12Click();
+        QVERIFY(QFileInfo::exists(fixture_.IssuerFolder() +
+                                  QStringLiteral("/052016/Cancelamento/Cancelamento_PDF/Canc_A.pdf")));
+        QCOMPARE(questions().texts(), QStringList());
+        QCOMPARE(output_.offers.size(), 3);
+        for (const RecordingOutput::Offer &offer : output_.offers) QVERIFY(offer.drawn);
+        QCOMPARE(nfeClicks_, 3);
+        SaveScreenshot(form_.get(), QStringLiteral("print_commands_events"));
+    }
+};
+
+QTEST_MAIN(TestPrintCommands)
+#include "test_print_commands.moc"

@@ -1,0 +1,180 @@
+#include "ui/print_commands.h"
+
+#include "common/app_folder.h"
+#include "common/user_questions.h"
+#include "engine/database/pedido_records.h"
+#include "engine/database/sql_statement.h"
+#include "engine/reports/report_parameters.h"
+#include "reports/gerar_relatorios.h"
+#include "reports/layout_renderer.h"
+#include "reports/report_output.h"
+#include "ui/main_window.h"
+#include "ui/order_page.h"
+#include "ui_main_window.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace {
+
+const QString kArquivoInvalido =
+    QStringLiteral("Caminho do Arquivo XML inválido. Selecione um arquivo XML de NFe válido");
+
+// The report in a print preview over the window, from which the user prints it.
+class PreviewOutput : public ReportOutput {
+public:
+    explicit PreviewOutput(QWidget *parent) : parent_(parent) {}
+    void offer(const QString &title, const LayoutRenderer &report) override {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setFullPage(true);
+        printer.setDocName(title);
+        QPrintPreviewDialog dialog(&printer, parent_);
+        dialog.setWindowTitle(title);
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&report](QPrinter *device) {
+            device->setFullPage(true);
+            QString error;
+            if (!report.render(*device, &error)) {
+                UserQuestions::current().inform(error, UserQuestions::Icon::Error);
+            }
+        });
+        dialog.exec();
+    }
+
+private:
+    QWidget *parent_;
+};
+
+bool ArquivoExiste(const QString &path) { return QFileInfo(path).isFile(); }
+
+}  // namespace
+
+PrintCommands::PrintCommands(TForm2 &form, OrderPage &page)
+    : QObject(&page), form_(form), page_(page), preview_(std::make_unique<PreviewOutput>(&form)) {
+    output_ = preview_.get();
+    connect(form_.form()->sBitBtn4, &QAbstractButton::clicked, this, &PrintCommands::sBitBtn4Click);
+    connectEventButtons();
+}
+
+PrintCommands::~PrintCommands() = default;
+
+void PrintCommands::setOutput(ReportOutput *output) { output_ = output ? output : preview_.get(); }
+
+void PrintCommands::connectEventButtons() {
+    // The buttons belong to the events window's tabs.
+    if (auto *b = form_.findChild<QAbstractButton *>(QStringLiteral("sButton11"))) {
+        connect(b, &QAbstractButton::clicked, this, &PrintCommands::sButton11Click, Qt::UniqueConnection);
+    }
+    if (auto *b = form_.findChild<QAbstractButton *>(QStringLiteral("sButton12"))) {
+        connect(b, &QAbstractButton::clicked, this, &PrintCommands::sButton12Click, Qt::UniqueConnection);
+    }
+}
+
+int PrintCommands::currentOrder() const {
+    const int row = page_.currentRow();
+    return row < 0 ? 0 : page_.QryPedidos.codPedidos(row);
+}
+
+QString PrintCommands::logoDoEmitente(int codEmitente) {
+    BufferedQuery q;
+    QString error;
+    if (!q.open(form_.dm(),
+                QStringLiteral("Select COD_SINTEGRA_INFO, LOGO_PATH FROM SINTEGRA_INFO "
+                               "WHERE COD_SINTEGRA_INFO = :COD_EMITENTE"),
+                {{QStringLiteral("COD_EMITENTE"), codEmitente}}, &error) ||
+        q.isEmpty()) {
+        return QString();
+    }
+    return q.reader().text(QStringLiteral("LOGO_PATH")).trimmed();
+}
+
+void PrintCommands::clickNFe() { form_.form()->sbtnNFe->click(); }
+
+void PrintCommands::Imprimir() {
+    const int cod = currentOrder();
+    if (cod <= 0) return;
+    UserQuestions &questions = UserQuestions::current();
+    Pedido pedido;
+    QString pasta;
+    QString error;
+    if (!CarregarPedido(form_.dm(), cod, pedido, pasta, &error)) {
+        questions.inform(error, UserQuestions::Icon::Error);
+        return;
+    }
+    // An order never signed names the folder itself, which is no file.
+    const QString arquivo = AppFolder::fromStoredPath(pasta) + u'/' + pedido.XML_ASSINATURA.trimmed();
+    QString logo = logoDoEmitente(pedido.COD_EMITENTE.value_or(0));
+    if (!ArquivoExiste(arquivo)) {
+        questions.inform(kArquivoInvalido);
+        return;
+    }
+    if (!ArquivoExiste(logo)) {
+        questions.inform(QStringLiteral("Nenhuma Logo selecionada."));
+        logo.clear();
+    }
+    const QString retorno = GerarDANFE(form_.dm(), cod, arquivo, logo, textoProtocolo(pedido), *output_, clock_);
+    if (!retorno.isEmpty()) questions.inform(retorno, UserQuestions::Icon::Warning);
+}
+
+void PrintCommands::ImprimirCarta() { imprimirEvento(Evento::Carta); }
+
+void PrintCommands::ImprimirCancelamento() { imprimirEvento(Evento::Cancelamento); }
+
+void PrintCommands::imprimirEvento(Evento evento) {
+    const int cod = currentOrder();
+    if (cod <= 0) return;
+    UserQuestions &questions = UserQuestions::current();
+    TDM1 &dm = form_.dm();
+    Pedido pedido;
+    QString pasta;
+    QString error;
+    if (!CarregarPedido(dm, cod, pedido, pasta, &error)) {
+        questions.inform(error, UserQuestions::Icon::Error);
+        return;
+    }
+    const bool carta = evento == Evento::Carta;
+    // Only the current order's events print: the letter clicked in the events window when it is
+    // this order's, else its latest.
+    EventoNfeRow row;
+    int codEvento = 0;
+    if (carta && CartaSelecionada > 0 && LerEventoNfe(dm, CartaSelecionada, row) && row.COD_PEDIDOS == cod &&
+        row.TP_EVENTO == QLatin1String("110110")) {
+        codEvento = CartaSelecionada;
+    } else {
+        codEvento = UltimoEventoNfe(dm, cod, carta ? QStringLiteral("110110") : QStringLiteral("110111"));
+        row = EventoNfeRow();
+        if (codEvento > 0 && !LerEventoNfe(dm, codEvento, row, &error)) {
+            questions.inform(error, UserQuestions::Icon::Error);
+            return;
+        }
+    }
+    const QString arquivo = AppFolder::fromStoredPath(pasta) + u'/' + row.XML_RETORNO.trimmed();
+    QString logo = logoDoEmitente(pedido.COD_EMITENTE.value_or(0));
+    if (codEvento <= 0 || !ArquivoExiste(arquivo)) {
+        questions.inform(kArquivoInvalido);
+        return;
+    }
+    if (!ArquivoExiste(logo)) {
+        questions.inform(QStringLiteral("Nenhuma Logo selecionada."));
+        logo.clear();
+    }
+    const QString retorno = carta ? GerarPDFCartaCorrecao(dm, cod, codEvento, arquivo, logo, *output_, clock_)
+                                  : GerarPDFCancelamento(dm, cod, codEvento, arquivo, logo, *output_, clock_);
+    if (!retorno.isEmpty()) questions.inform(retorno, UserQuestions::Icon::Warning);
+}
+
+void PrintCommands::sBitBtn4Click() {
+    Imprimir();
+    clickNFe();
+}
+
+void PrintCommands::sButton11Click() {
+    ImprimirCarta();
+    clickNFe();
+}
+
+void PrintCommands::sButton12Click() {
+    ImprimirCancelamento();
+    clickNFe();
+}

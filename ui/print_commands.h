@@ -1,0 +1,56 @@
+// The printing commands of the invoice page: "Imprimir" (sBitBtn4) prints the DANFE of the current
+// order, "Imprimir Carta de Correção" (sButton11) and "Imprimir Cancelamento" (sButton12) its
+// events. Each finds the file to print and the issuer's logo, runs the report and then returns the
+// window to the invoice list ("NFe").
+#pragma once
+
+#include "common/clock.h"
+
+#include <QObject>
+
+#include <memory>
+
+class OrderPage;
+class ReportOutput;
+class TForm2;
+
+class PrintCommands : public QObject {
+    Q_OBJECT
+
+public:
+    PrintCommands(TForm2 &form, OrderPage &page);
+    ~PrintCommands() override;
+
+    // Where the finished report is offered; null: the print preview over the window. Tests record
+    // what was offered instead.
+    void setOutput(ReportOutput *output);
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
+    // The correction letter clicked in the events window's grid (COD_EVENTO_NFE); 0 prints the
+    // current order's latest letter.
+    int CartaSelecionada = 0;
+
+    // The events window's print buttons, connected once they exist.
+    void connectEventButtons();
+
+public slots:
+    void Imprimir();
+    void ImprimirCarta();
+    void ImprimirCancelamento();
+    void sBitBtn4Click();
+    void sButton11Click();
+    void sButton12Click();
+
+private:
+    enum class Evento { Carta, Cancelamento };
+    void imprimirEvento(Evento evento);
+    int currentOrder() const;
+    QString logoDoEmitente(int codEmitente);
+    void clickNFe();
+
+    TForm2 &form_;
+    OrderPage &page_;
+    std::unique_ptr<ReportOutput> preview_;
+    ReportOutput *output_ = nullptr;
+    Clock clock_ = systemClock();
+};
