@@ -327,102 +327,89 @@ void OrderPage::PesquisaTransportadoraNFE() {
     form_.searches().showFound(QStringLiteral("sEdit89"));
 }
 
-void OrderPage::DBGrid3DblClick() {
-    auto *grid = w<QTableView>("DBGrid3");
-    if (qryEmitente.rowCount() == 0) return;
-    const int row = std::max(0, grid->currentIndex().row());
-    Emitente e;
+template <class Record, class Fill>
+void OrderPage::pickRow(const char *grid, ListModel &query, bool (*load)(const QSqlRecord &, Record &, QString *),
+                        const char *field, const char *panel, Fill fill) {
+    if (query.rowCount() == 0) return;
+    const int row = std::max(0, w<QTableView>(grid)->currentIndex().row());
+    Record record;
     QString error;
-    if (!CarregarEmitente(qryEmitente.record(row), e, &error)) {
-        qWarning().noquote() << "Issuer not loaded:" << error;
+    if (!load(query.record(row), record, &error)) {
+        qWarning().noquote() << "Pick from" << grid << "not loaded:" << error;
         return;
     }
-    const bool attached = form_.searches().isAttached(QStringLiteral("sEdit35"));
-    form_.searches().setAttached(QStringLiteral("sEdit35"), false);
-    w("sPanel8")->hide();
-    auto set = [this](const char *name, const QString &value) {
-        if (auto *edit = w<QLineEdit>(name)) edit->setText(value);
-    };
-    set("sEdit35", e.NOME_CONTRIBUINTE);
-    set("sEdit41", e.CGC);
-    set("sEdit37", e.INSC_EST);
-    set("sEdit73", e.EMAIL);
-    w<QComboBox>("sComboBox6")->setCurrentIndex(e.CRT.value_or(0));
-    set("sEdit47", e.TELEFONE);
-    set("sEdit38", e.INSC_MUNICIPAL);
-    set("sEdit40", e.CNAE);
-    set("sEdit36", e.NOME_FANTASIA);
-    set("sEdit42", e.LOGRADOURO);
-    set("sEdit43", e.COMPLEMENTO);
-    set("sEdit44", e.NRO);
-    set("sEdit45", e.BAIRRO);
-    set("sEdit46", e.CEP);
-    set("sEdit60", e.MODELO_NF);
-    set("sEdit61", e.SERIE_NF);
-    set("sEdit118", e.PATH_ARQUIVOS);
-    set("sEdit77", e.LOGO_PATH);
-    w<LookupComboBox>("sDBLookupComboBox6")->setKeyValue(AsKey(e.COD_PAIS));
-    w<LookupComboBox>("sDBLookupComboBox7")->setKeyValue(AsKey(e.COD_UF));
-    w<LookupComboBox>("sDBLookupComboBox8")->setKeyValue(AsKey(e.COD_MUNICIPIO));
-    form_.CodEmitenteAtual = e.COD_SINTEGRA_INFO;
-    emitenteEscolhido_ = e.NOME_CONTRIBUINTE;
-    form_.searches().setAttached(QStringLiteral("sEdit35"), attached);
+    const QString fieldName = QString::fromLatin1(field);
+    const bool attached = form_.searches().isAttached(fieldName);
+    form_.searches().setAttached(fieldName, false);
+    w(panel)->hide();
+    fill(record);
+    form_.searches().setAttached(fieldName, attached);
+}
+
+void OrderPage::DBGrid3DblClick() {
+    pickRow("DBGrid3", qryEmitente, &CarregarEmitente, "sEdit35", "sPanel8", [this](const Emitente &e) {
+        auto set = [this](const char *name, const QString &value) {
+            if (auto *edit = w<QLineEdit>(name)) edit->setText(value);
+        };
+        set("sEdit35", e.NOME_CONTRIBUINTE);
+        set("sEdit41", e.CGC);
+        set("sEdit37", e.INSC_EST);
+        set("sEdit73", e.EMAIL);
+        w<QComboBox>("sComboBox6")->setCurrentIndex(e.CRT.value_or(0));
+        set("sEdit47", e.TELEFONE);
+        set("sEdit38", e.INSC_MUNICIPAL);
+        set("sEdit40", e.CNAE);
+        set("sEdit36", e.NOME_FANTASIA);
+        set("sEdit42", e.LOGRADOURO);
+        set("sEdit43", e.COMPLEMENTO);
+        set("sEdit44", e.NRO);
+        set("sEdit45", e.BAIRRO);
+        set("sEdit46", e.CEP);
+        set("sEdit60", e.MODELO_NF);
+        set("sEdit61", e.SERIE_NF);
+        set("sEdit118", e.PATH_ARQUIVOS);
+        set("sEdit77", e.LOGO_PATH);
+        w<LookupComboBox>("sDBLookupComboBox6")->setKeyValue(AsKey(e.COD_PAIS));
+        w<LookupComboBox>("sDBLookupComboBox7")->setKeyValue(AsKey(e.COD_UF));
+        w<LookupComboBox>("sDBLookupComboBox8")->setKeyValue(AsKey(e.COD_MUNICIPIO));
+        form_.CodEmitenteAtual = e.COD_SINTEGRA_INFO;
+        emitenteEscolhido_ = e.NOME_CONTRIBUINTE;
+    });
 }
 
 void OrderPage::DBGrid4DblClick() {
-    auto *grid = w<QTableView>("DBGrid4");
-    if (qryCliente.rowCount() == 0) return;
-    const int row = std::max(0, grid->currentIndex().row());
-    Cliente c;
-    QString error;
-    if (!CarregarCliente(qryCliente.record(row), c, &error)) {
-        qWarning().noquote() << "Customer not loaded:" << error;
-        return;
-    }
-    const bool attached = form_.searches().isAttached(QStringLiteral("sEdit49"));
-    form_.searches().setAttached(QStringLiteral("sEdit49"), false);
-    w("sPanel10")->hide();
-    auto set = [this](const char *name, const QString &value) { w<QLineEdit>(name)->setText(value); };
-    set("sEdit49", c.NOME);
-    set("sEdit48", c.CGCCPF);
-    set("sEdit50", c.EMAIL);
-    set("sEdit51", c.INSCEST);
-    set("sEdit52", c.FONE);
-    w<QComboBox>("sComboBox22")->setCurrentIndex(c.INDIE_CLIENTE ? ItemIndicadorIE(*c.INDIE_CLIENTE) : -1);
-    set("sEdit53", c.ENDERECO);
-    set("sEdit54", c.NRO);
-    set("sEdit55", c.REFERENCIA);
-    set("sEdit56", c.BAIRRO);
-    set("sEdit57", c.CEP);
-    w<LookupComboBox>("sDBLookupComboBox10")->setKeyValue(AsKey(c.COD_PAIS));
-    w<LookupComboBox>("sDBLookupComboBox11")->setKeyValue(AsKey(c.COD_UF));
-    w<LookupComboBox>("sDBLookupComboBox9")->setKeyValue(AsKey(c.COD_CIDADE));
-    form_.CodClienteAtual = c.CODCLI;
-    clienteEscolhido_ = c.NOME;
-    form_.searches().setAttached(QStringLiteral("sEdit49"), attached);
+    pickRow("DBGrid4", qryCliente, &CarregarCliente, "sEdit49", "sPanel10", [this](const Cliente &c) {
+        auto set = [this](const char *name, const QString &value) { w<QLineEdit>(name)->setText(value); };
+        set("sEdit49", c.NOME);
+        set("sEdit48", c.CGCCPF);
+        set("sEdit50", c.EMAIL);
+        set("sEdit51", c.INSCEST);
+        set("sEdit52", c.FONE);
+        w<QComboBox>("sComboBox22")->setCurrentIndex(c.INDIE_CLIENTE ? ItemIndicadorIE(*c.INDIE_CLIENTE) : -1);
+        set("sEdit53", c.ENDERECO);
+        set("sEdit54", c.NRO);
+        set("sEdit55", c.REFERENCIA);
+        set("sEdit56", c.BAIRRO);
+        set("sEdit57", c.CEP);
+        w<LookupComboBox>("sDBLookupComboBox10")->setKeyValue(AsKey(c.COD_PAIS));
+        w<LookupComboBox>("sDBLookupComboBox11")->setKeyValue(AsKey(c.COD_UF));
+        w<LookupComboBox>("sDBLookupComboBox9")->setKeyValue(AsKey(c.COD_CIDADE));
+        form_.CodClienteAtual = c.CODCLI;
+        clienteEscolhido_ = c.NOME;
+    });
 }
 
 void OrderPage::DBGrid7DblClick() {
-    auto *grid = w<QTableView>("DBGrid7");
-    if (qryTransportadoraNFE.rowCount() == 0) return;
-    const int row = std::max(0, grid->currentIndex().row());
-    Transportadora t;
-    QString error;
-    if (!CarregarTransportadora(qryTransportadoraNFE.record(row), t, &error)) {
-        qWarning().noquote() << "Carrier not loaded:" << error;
-        return;
-    }
-    const bool attached = form_.searches().isAttached(QStringLiteral("sEdit89"));
-    form_.searches().setAttached(QStringLiteral("sEdit89"), false);
-    w("sPanel22")->hide();
-    w<QLineEdit>("sEdit89")->setText(t.NOME);
-    w<QLineEdit>("sEdit93")->setText(t.ENDERECO);
-    w<QLineEdit>("sEdit102")->setText(t.CGCCPF);
-    auto *uf = w<QComboBox>("sComboBox4");
-    uf->setCurrentIndex(uf->findText(t.UF));
-    w<QLineEdit>("sEdit98")->setText(t.CIDADE);
-    w<QLineEdit>("sEdit101")->setText(t.INSCEST);
-    form_.searches().setAttached(QStringLiteral("sEdit89"), attached);
+    pickRow("DBGrid7", qryTransportadoraNFE, &CarregarTransportadora, "sEdit89", "sPanel22",
+            [this](const Transportadora &t) {
+                w<QLineEdit>("sEdit89")->setText(t.NOME);
+                w<QLineEdit>("sEdit93")->setText(t.ENDERECO);
+                w<QLineEdit>("sEdit102")->setText(t.CGCCPF);
+                auto *uf = w<QComboBox>("sComboBox4");
+                uf->setCurrentIndex(uf->findText(t.UF));
+                w<QLineEdit>("sEdit98")->setText(t.CIDADE);
+                w<QLineEdit>("sEdit101")->setText(t.INSCEST);
+            });
 }
 
 bool OrderPage::eventFilter(QObject *watched, QEvent *event) {

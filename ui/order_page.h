@@ -136,6 +136,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The pick of a search grid: its current row of `query` read by `load`, then `fill` with the
+    // field's search switched off (filling the field must not search again); the result panel closes.
+    template <class Record, class Fill>
+    void pickRow(const char *grid, ListModel &query, bool (*load)(const QSqlRecord &, Record &, QString *),
+                 const char *field, const char *panel, Fill fill);
     void setUpList();
     void setUpSearches();
     void setSearchesAttached(bool attached);
