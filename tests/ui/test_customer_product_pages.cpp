@@ -5,6 +5,7 @@
 // path pickers.
 #include "engine/database/sql_statement.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/main_window_fixture.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
 #include "ui/currency_edit.h"
@@ -124,23 +125,13 @@ class TestCustomerProductPages : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(home_.isValid());
-        qputenv("QVNFE_HOME", home_.path().toUtf8());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath(QStringLiteral("no-bus")).toUtf8());
+        testsupport::UseTestHome(home_);
         QVERIFY_OK(database_.Create(&error_));
     }
-    void init() {
-        questions_.clear();
-        UserQuestions::setCurrent(&questions_);
-        form_ = std::make_unique<TForm2>(database_.Dm(), nullptr, [](int) { return 0; });
-        form_->show();
-        QTRY_VERIFY(form_->firstActivationDone());
-        form_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    }
+    void init() { QVERIFY(testsupport::OpenMainWindow(form_, database_.Dm(), questions_)); }
     void cleanup() {
-        form_.reset();
-        QVERIFY2(questions_.problems().isEmpty(), qPrintable(questions_.problems().join('\n')));
-        UserQuestions::setCurrent(nullptr);
+        const QString problems = testsupport::CloseMainWindow(form_, questions_);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     // The customer's required fields all marked at once, one message; the indicator's item 1 makes

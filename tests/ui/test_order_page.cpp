@@ -3,6 +3,7 @@
 // rule, the list's drawing and filters, delete, and a save pending when the window closes.
 #include "engine/database/pedido_records.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/main_window_fixture.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
 #include "ui/currency_edit.h"
@@ -158,8 +159,7 @@ class TestOrderPage : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(home_.isValid());
-        qputenv("QVNFE_HOME", home_.path().toUtf8());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath(QStringLiteral("no-bus")).toUtf8());
+        testsupport::UseTestHome(home_);
         QVERIFY_OK(database_.Create(&error_));
         belaLoja_ = issuer(QStringLiteral("BELA LOJA"), QStringLiteral("Rua Bela"), QStringLiteral("11444777000161"));
         loja_ = issuer(QStringLiteral("LOJA"), QStringLiteral("Avenida da Loja"), QStringLiteral("11222333000181"));
@@ -170,20 +170,14 @@ private slots:
                                    3550308, QStringLiteral("11222333000181"));
     }
     void init() {
-        questions_.clear();
-        UserQuestions::setCurrent(&questions_);
-        form_ = std::make_unique<TForm2>(database_.Dm(), nullptr, [](int) { return 0; });
-        form_->orders().setClock([] { return kNow; });
-        form_->resize(1280, 860);
-        form_->show();
-        QTRY_VERIFY(form_->firstActivationDone());
-        form_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QVERIFY(testsupport::OpenMainWindow(form_, database_.Dm(), questions_, 0, [](TForm2 &form) {
+            form.orders().setClock([] { return kNow; });
+            form.resize(1280, 860);
+        }));
     }
     void cleanup() {
-        form_.reset();
-        QVERIFY2(questions_.problems().isEmpty(), qPrintable(questions_.problems().join('\n')));
-        UserQuestions::setCurrent(nullptr);
+        const QString problems = testsupport::CloseMainWindow(form_, questions_);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     void newInvoiceDefaults() {

@@ -3,6 +3,7 @@
 // user types ("%" and "_" literal), the grid keys, the municipalities of a state, and the folder.
 #include "engine/database/emitente_records.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/main_window_fixture.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
 #include "ui/lookup_combo_box.h"
@@ -84,23 +85,13 @@ class TestRegisterPages : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(home_.isValid());
-        qputenv("QVNFE_HOME", home_.path().toUtf8());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath(QStringLiteral("no-bus")).toUtf8());
+        testsupport::UseTestHome(home_);
         QVERIFY_OK(database_.Create(&error_));
     }
-    void init() {
-        questions_.clear();
-        UserQuestions::setCurrent(&questions_);
-        form_ = std::make_unique<TForm2>(database_.Dm(), nullptr, [](int) { return 0; });
-        form_->show();
-        QTRY_VERIFY(form_->firstActivationDone());
-        form_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    }
+    void init() { QVERIFY(testsupport::OpenMainWindow(form_, database_.Dm(), questions_)); }
     void cleanup() {
-        form_.reset();
-        QVERIFY2(questions_.problems().isEmpty(), qPrintable(questions_.problems().join('\n')));
-        UserQuestions::setCurrent(nullptr);
+        const QString problems = testsupport::CloseMainWindow(form_, questions_);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     // Every required field marked at once, one message; nothing saved.
