@@ -1,0 +1,243 @@
+#include "engine/invoice/invoice_totals.h"
+
+#include "engine/invoice/tax_situations.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <initializer_list>
+#include <limits>
+#include <variant>
+
+namespace {
+
+__extension__ using Largo = __int128;
+
+constexpr qint64 kPotencias[] = {1, 10, 100, 1000, 10000};
+
+bool Multiplicar(Largo &valor, Largo fator) { return !__builtin_mul_overflow(valor, fator, &valor); }
+
+// (n1 × n2 × ...) ÷ (d1 × d2 × ...) rounded once, half away from zero, to `casas` places, through a
+// 128-bit intermediate. Nothing for a divisor of zero or a result that does not fit.
+std::optional<Decimal> Razao(std::initializer_list<Decimal> numerador, std::initializer_list<Decimal> denominador,
+                             int casas) {
+    Largo n = 1;
+    Largo d = 1;
+    for (const Decimal &fator : numerador) {
+        if (!Multiplicar(n, fator.units())) return std::nullopt;
+    }
+    for (const Decimal &fator : denominador) {
+        if (!Multiplicar(d, fator.units())) return std::nullopt;
+    }
+    if (d == 0) return std::nullopt;
+    // Every factor is a count of ten-thousandths; the result is wanted in units of 10^-casas.
+    int expoente = Decimal::kScale * int(denominador.size()) - Decimal::kScale * int(numerador.size()) + casas;
+    for (; expoente > 0; --expoente) {
+        if (!Multiplicar(n, 10)) return std::nullopt;
+    }
+    for (; expoente < 0; ++expoente) {
+        if (!Multiplicar(d, 10)) return std::nullopt;
+    }
+    const bool negativo = (n < 0) != (d < 0);
+    const Largo absN = n < 0 ? -n : n;
+    const Largo absD = d < 0 ? -d : d;
+    Largo quociente = absN / absD;
+    const Largo resto = absN % absD;
+    if (resto >= absD - resto) ++quociente;
+    if (!Multiplicar(quociente, kPotencias[Decimal::kScale - casas])) return std::nullopt;
+    if (quociente > std::numeric_limits<qint64>::max()) return std::nullopt;
+    return Decimal::fromUnits(negativo ? -qint64(quociente) : qint64(quociente));
+}
+
+const Decimal kCem = Decimal::fromInteger(100);
+
+void Atribuir(Decimal &campo, const std::optional<Decimal> &valor) {
+    if (valor) campo = *valor;
+}
+
+// The unit price after the percentage discount.
+void UnitarioComDesconto(ValoresItem &v) {
+    Atribuir(v.Valor_unit_com, Razao({v.Valor_Produto, kCem - v.Perc_Desc}, {kCem}, 2));
+}
+
+// The discount percentage from the amount, over quantity × unit price; skipped without either.
+void PercentualDoDesconto(ValoresItem &v) {
+    Atribuir(v.Perc_Desc, Razao({v.Valor_Desc, kCem}, {v.Valor_Produto, v.Quantidade}, 2));
+}
+
+bool SituacaoST(const ValoresItem &v) { return GrupoDoICMS(v.SituacaoICMS) == GrupoICMS::ICMSSN202; }
+
+MarcaRotulo Marca(bool calculado) { return calculado ? MarcaRotulo::Calculado : MarcaRotulo::Digitado; }
+
+// An item's amount as the document writes it: rounded to the cent, NULL as 0.
+Decimal Centavos(const std::optional<Decimal> &valor) { return valor ? valor->rounded(2) : Decimal(); }
+
+// The amount column of PEDIDOS_ITENS named `coluna`.
+std::optional<Decimal> ValorDaColuna(const ItemPedido &item, const char *coluna) {
+    using Membro = std::optional<Decimal> ItemPedido::*;
+    static const QHash<QByteArray, Membro> membros = [] {
+        QHash<QByteArray, Membro> porNome;
+        for (const auto &column : ItemPedidoColumns().columns()) {
+            if (const auto *membro = std::get_if<Membro>(&column.memberPointer())) {
+                porNome.insert(column.name().toLatin1(), *membro);
+            }
+        }
+        return porNome;
+    }();
+    const Membro membro = membros.value(QByteArray(coluna));
+    if (!membro) qFatal("PEDIDOS_ITENS has no amount column %s", coluna);
+    return item.*membro;
+}
+
+Decimal Coluna(const ItemPedido &item, const char *coluna) {
+    return coluna ? Centavos(ValorDaColuna(item, coluna)) : Decimal();
+}
+
+// A sum that remembers when it no longer fits.
+class Soma {
+public:
+    void operator+=(Decimal valor) { cabe_ = cabe_ && !__builtin_add_overflow(unidades_, valor.units(), &unidades_); }
+    void operator-=(Decimal valor) { cabe_ = cabe_ && !__builtin_sub_overflow(unidades_, valor.units(), &unidades_); }
+    Decimal valor() const { return Decimal::fromUnits(unidades_); }
+    bool cabe() const { return cabe_; }
+
+private:
+    qint64 unidades_ = 0;
+    bool cabe_ = true;
+};
+
+}  // namespace
+
+MarcasItem Calcula_TotalItem(CampoItem Sender, ValoresItem &v) {
+    MarcasItem marcas;
+    const auto marcarSubtotal = [&] { marcas.Subtotal = Marca(!v.Subtotal.isZero()); };
+    switch (Sender) {
+        case CampoItem::Quantidade:
+        case CampoItem::Valor_Produto:
+            if (v.Perc_Desc.isZero()) {
+                v.Valor_unit_com = v.Valor_Produto.rounded(2);
+            } else {
+                PercentualDoDesconto(v);
+                UnitarioComDesconto(v);
+            }
+            marcarSubtotal();
+            break;
+        case CampoItem::Perc_Desc:
+            Atribuir(v.Valor_Desc, Razao({v.Valor_Produto, v.Quantidade, v.Perc_Desc}, {kCem}, 2));
+            UnitarioComDesconto(v);
+            marcarSubtotal();
+            break;
+        case CampoItem::Valor_Desc:
+            PercentualDoDesconto(v);
+            UnitarioComDesconto(v);
+            break;
+        case CampoItem::Valor_ICMS:
+            if (!SituacaoST(v)) Atribuir(v.Aliquota_ICMS, Razao({v.Valor_ICMS, kCem}, {v.Base_ICMS}, 2));
+            marcas.Valor_ICMS = MarcaRotulo::Digitado;
+            break;
+        case CampoItem::Aliquota_ICMS:
+            if (!SituacaoST(v)) Atribuir(v.Valor_ICMS, Razao({v.Aliquota_ICMS, v.Base_ICMS}, {kCem}, 2));
+            marcas.Valor_ICMS = Marca(!v.Aliquota_ICMS.isZero());
+            break;
+        case CampoItem::Aliquota_PIS:
+            Atribuir(v.Valor_PIS, Razao({v.Aliquota_PIS, v.Base_PIS}, {kCem}, 2));
+            marcas.Valor_PIS = Marca(!v.Valor_PIS.isZero());
+            break;
+        case CampoItem::Valor_PIS:
+            Atribuir(v.Aliquota_PIS, Razao({v.Valor_PIS, kCem}, {v.Base_PIS}, 2));
+            marcas.Valor_PIS = MarcaRotulo::Digitado;
+            break;
+        case CampoItem::Aliquota_COFINS:
+            Atribuir(v.Valor_COFINS, Razao({v.Aliquota_COFINS, v.Base_COFINS}, {kCem}, 2));
+            marcas.Valor_COFINS = Marca(!v.Valor_COFINS.isZero());
+            break;
+        case CampoItem::Valor_COFINS:
+            Atribuir(v.Aliquota_COFINS, Razao({v.Valor_COFINS, kCem}, {v.Base_COFINS}, 2));
+            marcas.Valor_COFINS = MarcaRotulo::Digitado;
+            break;
+        case CampoItem::Outro:
+            break;
+    }
+    Atribuir(v.Subtotal, Decimal::product(v.Quantidade, v.Valor_Produto, 2));
+    return marcas;
+}
+
+TotaisNota CalculodeImposto(const QList<ItemPedido> &itens, const CabecalhoTotais &cabecalho) {
+    Soma baseICMS, valorICMS, baseST, valorST, pis, cofins, baseIPI, valorIPI, ii, desconto, produtos, outros, tributos;
+    for (const ItemPedido &item : itens) {
+        if (const auto grupo = GrupoDoICMS(item.S_TRIB)) {
+            const ColunasICMS colunas = ColunasDoICMS(*grupo);
+            baseICMS += Coluna(item, colunas.vBC);
+            valorICMS += Coluna(item, colunas.vICMS);
+            baseST += Coluna(item, colunas.vBCST);
+            valorST += Coluna(item, colunas.vICMSST);
+        }
+        if (GrupoDoIPI(item.CST_IPI) == GrupoIPI::Tributado) {
+            baseIPI += Centavos(item.BASE_IPI);
+            valorIPI += Centavos(item.VALOR_IPI);
+        }
+        if (GrupoDaContribuicao(item.CST_PIS) != GrupoContribuicao::Nenhum) pis += Centavos(item.VALOR_PIS);
+        if (GrupoDaContribuicao(item.CST_COFINS) != GrupoContribuicao::Nenhum) cofins += Centavos(item.VALOR_COFINS);
+        ii += Centavos(item.VALOR_II);
+        desconto += Centavos(item.VALOR_DESCONTO);
+        // An item marked out of the total (IND_TOT 0) is not among the products of the total.
+        if (item.IND_TOT.value_or(1) != 0) produtos += Centavos(item.SUBTOTAL);
+        outros += Centavos(item.VALOR_OUTROS);
+        tributos += Centavos(item.VTOTTRIB);
+    }
+
+    Soma nota;
+    nota += produtos.valor();
+    nota -= desconto.valor();
+    nota += valorST.valor();
+    nota += Centavos(cabecalho.VALOR_FRETE);
+    nota += Centavos(cabecalho.VALOR_SEGURO);
+    nota += outros.valor();
+    nota += ii.valor();
+    nota += valorIPI.valor();
+
+    TotaisNota totais;
+    for (const Soma *soma : {&baseICMS, &valorICMS, &baseST, &valorST, &pis, &cofins, &baseIPI, &valorIPI, &ii,
+                             &desconto, &produtos, &outros, &tributos, &nota}) {
+        if (!soma->cabe()) {
+            totais.error = QStringLiteral("Os valores dos itens são grandes demais para os totais da nota.");
+            return totais;
+        }
+    }
+    totais.BASE_ICMS = baseICMS.valor();
+    totais.VALOR_ICMS = valorICMS.valor();
+    totais.BASE_ICMS_SUBST = baseST.valor();
+    totais.VALOR_ICMS_SUBST = valorST.valor();
+    totais.VALOR_PIS = pis.valor();
+    totais.VALOR_COFINS = cofins.valor();
+    totais.BASE_IPI = baseIPI.valor();
+    totais.VALOR_IPI = valorIPI.valor();
+    totais.VALOR_TOTAL_II = ii.valor();
+    totais.DESCONTO = desconto.valor();
+    totais.VALOR_TOTALPRODUTO = produtos.valor();
+    totais.VALOR_TOTAL_OUTROS = outros.valor();
+    totais.VTOTTRIB = tributos.valor();
+    totais.VALOR_TOTALNF = nota.valor();
+    return totais;
+}
+
+TotaisNota Resumo(const QList<ItemPedido> &itens, const CabecalhoTotais &cabecalho) {
+    return CalculodeImposto(itens, cabecalho);
+}
+
+void AplicarTotais(const TotaisNota &totais, Pedido &pedido) {
+    pedido.BASE_ICMS = totais.BASE_ICMS;
+    pedido.VALOR_ICMS = totais.VALOR_ICMS;
+    pedido.BASE_ICMS_SUBST = totais.BASE_ICMS_SUBST;
+    pedido.VALOR_ICMS_SUBST = totais.VALOR_ICMS_SUBST;
+    pedido.VALOR_PIS = totais.VALOR_PIS;
+    pedido.VALOR_COFINS = totais.VALOR_COFINS;
+    pedido.BASE_IPI = totais.BASE_IPI;
+    pedido.VALOR_IPI = totais.VALOR_IPI;
+    pedido.VALOR_TOTAL_II = totais.VALOR_TOTAL_II;
+    pedido.DESCONTO = totais.DESCONTO;
+    pedido.VALOR_TOTALPRODUTO = totais.VALOR_TOTALPRODUTO;
+    pedido.VALOR_TOTAL_OUTROS = totais.VALOR_TOTAL_OUTROS;
+    pedido.VTOTTRIB = totais.VTOTTRIB;
+    pedido.VALOR_TOTALNF = totais.VALOR_TOTALNF;
+}

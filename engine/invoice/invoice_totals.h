@@ -1,0 +1,117 @@
+// The invoice arithmetic over plain values: the item editor's derived values (Calcula_TotalItem)
+// and the order's totals from its items (CalculodeImposto, Resumo). Exact decimals throughout, each
+// result rounded once, half away from zero.
+#pragma once
+
+#include "engine/database/decimal.h"
+#include "engine/database/pedido_itens_records.h"
+#include "engine/database/pedido_records.h"
+
+#include <QList>
+#include <QString>
+
+// The item editor's fields that Calcula_TotalItem reads and writes, named after the editor's
+// fields. The quantity keeps three decimals, the others two, as the editor does.
+struct ValoresItem {
+    Decimal Quantidade;
+    Decimal Valor_Produto;
+    Decimal Perc_Desc;
+    Decimal Valor_Desc;
+    Decimal Valor_unit_com;
+    Decimal Subtotal;
+    Decimal Base_ICMS;
+    Decimal Aliquota_ICMS;
+    Decimal Valor_ICMS;
+    Decimal Base_PIS;
+    Decimal Aliquota_PIS;
+    Decimal Valor_PIS;
+    Decimal Base_COFINS;
+    Decimal Aliquota_COFINS;
+    Decimal Valor_COFINS;
+    QString SituacaoICMS;  // the ICMS situation chosen (S_TRIB)
+
+    bool operator==(const ValoresItem &) const = default;
+};
+
+// The field the user left. Any field without steps of its own (the ICMS-ST, IPI, import, billing
+// fields ...) is `Outro`: only the subtotal is recomputed.
+enum class CampoItem {
+    Quantidade,
+    Valor_Produto,
+    Perc_Desc,
+    Valor_Desc,
+    Valor_ICMS,
+    Aliquota_ICMS,
+    Valor_PIS,
+    Aliquota_PIS,
+    Valor_COFINS,
+    Aliquota_COFINS,
+    Outro
+};
+
+// How a label beside a value is to be coloured after the computation: `Calculado` blue (a value
+// computed from a rate or from the others), `Digitado` the window-text colour unless the label is
+// red (a required field not filled), `Manter` as it is.
+enum class MarcaRotulo { Manter, Calculado, Digitado };
+struct MarcasItem {
+    MarcaRotulo Subtotal = MarcaRotulo::Digitado;    // "Subtotal Produtos"
+    MarcaRotulo Valor_ICMS = MarcaRotulo::Manter;    // "Valor ICMS"
+    MarcaRotulo Valor_PIS = MarcaRotulo::Manter;     // "Valor PIS"
+    MarcaRotulo Valor_COFINS = MarcaRotulo::Manter;  // "Valor COFINS"
+
+    bool operator==(const MarcasItem &) const = default;
+};
+
+// Keeps the editor's derived values consistent after `Sender` was left: discount percentage and
+// amount, unit price after the percentage discount, the ICMS, PIS or COFINS value or rate from the
+// other two, and always the subtotal (quantity × unit price). A step whose divisor is zero (no
+// quantity or unit price, no base) is skipped and leaves its field as it was. Nothing is derived
+// for a 202 item's ICMS (its columns carry the ST values), nor any base, IPI, import or ST value.
+MarcasItem Calcula_TotalItem(CampoItem Sender, ValoresItem &item);
+
+// The header values that enter the invoice total beside the items.
+struct CabecalhoTotais {
+    std::optional<Decimal> VALOR_FRETE;   // "Valor do Frete" (sCurrencyEdit29)
+    std::optional<Decimal> VALOR_SEGURO;  // insurance; the document's vSeg
+
+    bool operator==(const CabecalhoTotais &) const = default;
+};
+
+// The values of the page "Cálculo do Imposto" that are computed, named after the PEDIDOS columns
+// that store them; every value with two decimals, equal to the sum of what the document's items
+// carry (each item's value as the document writes it, rounded to the cent).
+struct TotaisNota {
+    Decimal BASE_ICMS;           // "Base Cálc. ICMS" (sCurrencyEdit20): vBC of 00, 10, 900
+    Decimal VALOR_ICMS;          // "Total ICMS" (sCurrencyEdit18): vICMS of 00, 10, 900
+    Decimal BASE_ICMS_SUBST;     // "Base ICMS Subst." (sCurrencyEdit24): vBCST of 10, 202, 900
+    Decimal VALOR_ICMS_SUBST;    // "ICMS Subst." (sCurrencyEdit19): vICMSST of 10, 202, 900
+    Decimal VALOR_PIS;           // "Total PIS" (sCurrencyEdit5): PIS of 01, 49, 98, 99
+    Decimal VALOR_COFINS;        // "Total COFINS" (sCurrencyEdit6): COFINS of 01, 49, 98, 99
+    Decimal BASE_IPI;            // "Base Cálc. IPI" (sCurrencyEdit31): vBC of IPITrib
+    Decimal VALOR_IPI;           // "Total do IPI" (sCurrencyEdit28): vIPI of IPITrib
+    Decimal VALOR_TOTAL_II;      // "Valor Total II" (sCurrencyEdit7)
+    Decimal DESCONTO;            // "Valor Total Desconto" (sCurrencyEdit8)
+    Decimal VALOR_TOTALPRODUTO;  // "Valor Total Produtos" (sCurrencyEdit11): items counted in the total
+    Decimal VALOR_TOTAL_OUTROS;  // "Valor Total Outros" (sCurrencyEdit38)
+    Decimal VTOTTRIB;            // "Total dos Tributos¹" (sCurrencyEdit23)
+    // "Valor Total Nota" (sCurrencyEdit12): products − discounts + ST + freight + insurance + other +
+    // II + IPI.
+    Decimal VALOR_TOTALNF;
+
+    // Set when a sum does not fit; every value is then zero and none is to be shown or stored.
+    QString error;
+
+    bool operator==(const TotaisNota &) const = default;
+};
+
+// The totals of `itens` (the order's items in list order) with the header's freight and insurance.
+// NULL counts as 0; an empty list gives zeros and the freight and insurance alone as the total.
+TotaisNota CalculodeImposto(const QList<ItemPedido> &itens, const CabecalhoTotais &cabecalho);
+
+// The totals after a row left the list (removed or taken back into the editor): the same
+// computation as CalculodeImposto, so the page never shows a partial figure.
+TotaisNota Resumo(const QList<ItemPedido> &itens, const CabecalhoTotais &cabecalho);
+
+// Writes the computed totals into the order's total columns (the freight, insurance and the values
+// typed on the page stay as they are).
+void AplicarTotais(const TotaisNota &totais, Pedido &pedido);

@@ -1,0 +1,36 @@
+// Which tax groups an item's stored situation codes put into the document, and which item columns
+// those groups carry. The generation writes the groups from these lists and the invoice totals sum
+// the same columns, so the totals always equal what the document's items carry.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The ICMS groups the document can carry ("400" is written in the group of "102").
+enum class GrupoICMS { ICMS00, ICMS10, ICMSSN101, ICMSSN102, ICMSSN202, ICMSSN900 };
+
+// The group of an ICMS situation (S_TRIB, blanks around it ignored); nothing for a situation the
+// document cannot carry.
+std::optional<GrupoICMS> GrupoDoICMS(const QString &situacao);
+
+// The PEDIDOS_ITENS columns whose values a group writes as the item's own ICMS base and value (vBC,
+// vICMS) and as its ICMS-ST base and value (vBCST, vICMSST); nullptr where the group has none. The
+// Simples Nacional credit of 101 (vCredICMSSN) is no ICMS of the document and is not among them.
+struct ColunasICMS {
+    const char *vBC = nullptr;
+    const char *vICMS = nullptr;
+    const char *vBCST = nullptr;
+    const char *vICMSST = nullptr;
+};
+ColunasICMS ColunasDoICMS(GrupoICMS grupo);
+
+// IPI: the taxed situations write IPITrib (with vBC and vIPI), the others IPINT; an empty code writes
+// no IPI at all. Nothing for a code the document cannot carry.
+enum class GrupoIPI { Nenhum, Tributado, NaoTributado };
+std::optional<GrupoIPI> GrupoDoIPI(const QString &situacao);
+
+// PIS and COFINS share their codes: "01" writes the rate group, "49", "98" and "99" the
+// other-operations group (both carry vBC and the value); any other code writes no group.
+enum class GrupoContribuicao { Nenhum, Aliquota, Outras };
+GrupoContribuicao GrupoDaContribuicao(const QString &situacao);
