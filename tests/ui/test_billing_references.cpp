@@ -291,6 +291,35 @@ private slots:
         QCOMPARE(storedDuplicatas(second).size(), 0);
     }
 
+    // "Cancelar" on the references page drops what was changed: both lists show the stored rows
+    // again, the page's controls are disabled, and the issuer register is left alone.
+    void cancelShowsTheOrderAgain() {
+        newOrder();
+        fillLists();
+        form_->btnSalvarClick();
+        const int order = form_->CodPedidoAtual;
+        const QStringList duplicatas = cells(duplicatasList());
+        const QStringList references = cells(referencesList());
+        auto *registerField = w("sEdit2");
+        registerField->setText(QStringLiteral("Fantasia do cadastro"));
+        form_->btnEditarClick();
+        addDuplicata(QStringLiteral("003/3"), QDate(2026, 7, 14), Decimal::fromInteger(7));
+        addReference(PorChave(1, kChaveCTe));
+        QCOMPARE(referencesList()->topLevelItemCount(), 3);
+        form_->btnCancelarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(page().SqlPesqPedidos.COD_PEDIDOS, order);
+        QCOMPARE(cells(duplicatasList()), duplicatas);
+        QCOMPARE(cells(referencesList()), references);
+        for (const char *name : {"sEdit113", "sEdit117", "sMaskEdit1", "sButton7", "sEdit103", "sBitBtn10"}) {
+            QVERIFY2(!w<QWidget>(name)->isEnabled(), name);
+        }
+        QVERIFY(!w<QWidget>("sRadioGroup2")->isEnabled());
+        QVERIFY(!w<QWidget>("sDBLookupComboBox20")->isEnabled());
+        QCOMPARE(registerField->text(), QStringLiteral("Fantasia do cadastro"));
+        QCOMPARE(storedDuplicatas(order).size(), 2);
+    }
+
     // Each kind of document stored as the list shows it.
     void referenceKinds_data() {
         QTest::addColumn<int>("tipo");
