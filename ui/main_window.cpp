@@ -9,6 +9,7 @@
 #include "engine/conversion_error.h"
 #include "engine/text_helpers.h"
 #include "engine/update/atualizacao_ftp.h"
+#include "ui/billing_page.h"
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_salvando.h"
@@ -17,6 +18,7 @@
 #include "ui/optional_date_edit.h"
 #include "ui/order_page.h"
 #include "ui/radio_group.h"
+#include "ui/references_page.h"
 #include "ui/register_pages.h"
 #include "ui/search_family.h"
 
@@ -286,6 +288,8 @@ void TForm2::FormCreate() {
     searches_ = new SearchFamily(*this);
     registers_ = new RegisterPages(*this);
     orders_ = new OrderPage(*this);
+    billing_ = new BillingPage(*this);
+    references_ = new ReferencesPage(*this);
 }
 
 void TForm2::setSplash(TFSplash *splash) { splash_ = splash; }

@@ -33,6 +33,8 @@ class SearchFamily;
 class TFSplash;
 class TFormSalvando;
 class AtualizacaoFTP;
+class BillingPage;
+class ReferencesPage;
 
 namespace Ui {
 class TForm2;
@@ -99,6 +101,8 @@ public:
     RegisterPages &registers() const { return *registers_; }
     // The invoice page.
     OrderPage &orders() const { return *orders_; }
+    BillingPage &billing() const { return *billing_; }
+    ReferencesPage &references() const { return *references_; }
 
     // The splash window that FormShow closes while it still exists.
     void setSplash(TFSplash *splash);
@@ -189,6 +193,8 @@ private:
     SearchFamily *searches_ = nullptr;
     RegisterPages *registers_ = nullptr;
     OrderPage *orders_ = nullptr;
+    BillingPage *billing_ = nullptr;
+    ReferencesPage *references_ = nullptr;
     QPointer<QWidget> splash_;
     std::array<PageHooks, 5> pageHooks_;
     QList<std::pair<ListModel *, QString>> lists_;

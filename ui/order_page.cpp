@@ -607,6 +607,7 @@ void OrderPage::MostrarNotas() {
     if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) applyActions(orderActions(s));
     if (MostrarItensPedidos) MostrarItensPedidos();
     if (MostrarCobrancas) MostrarCobrancas();
+    if (MostrarReferenciadas) MostrarReferenciadas();
 }
 
 void OrderPage::mostrarPedido(const Pedido &p) {

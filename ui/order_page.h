@@ -89,9 +89,10 @@ public:
     // referenced documents); each gets the order's key.
     using ChildSave = std::function<bool(TDM1 &dm, int codPedidos, QString *error)>;
     std::vector<ChildSave> childSaves;
-    // Fill the item and billing lists of the shown order.
+    // Fill the item, billing and referenced-document lists of the shown order.
     std::function<void()> MostrarItensPedidos;
     std::function<void()> MostrarCobrancas;
+    std::function<void()> MostrarReferenciadas;
     // Set by the XML import: the document's issuer and recipient as read. The issuer is then the
     // register's row with the document's CNPJ, and the recipient keeps the document's data.
     std::optional<Pedido> pedidoImportado;

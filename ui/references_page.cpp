@@ -1,0 +1,194 @@
+#include "ui/references_page.h"
+
+#include "ui_main_window.h"
+
+#include "common/user_questions.h"
+#include "ui/lookup_combo_box.h"
+#include "ui/main_window.h"
+#include "ui/order_page.h"
+#include "ui/radio_group.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTreeWidget>
+
+#include <QDebug>
+
+namespace {
+
+const QString kAtencao = QStringLiteral("Atenção!");
+constexpr int kRowRole = Qt::UserRole;
+constexpr int kNotaFiscal = 2;
+
+// Columns of the list: the type, then the document's fields; the state's code and the order's key
+// are kept out of sight.
+enum Column { ColTipo, ColChave, ColSerie, ColNumero, ColModelo, ColCnpj, ColUf, ColData, ColCodUf, ColPedido };
+
+QString Number(const std::optional<int> &n) { return n ? QString::number(*n) : QString(); }
+
+}  // namespace
+
+ReferencesPage::ReferencesPage(TForm2 &form) : QObject(&form), form_(form) {
+    Ui::TForm2 *ui = form_.form();
+    QTreeWidget *list = ui->sListView10;
+    const int widths[] = {70, 390, 60, 90, 60, 130, 40, 60};
+    for (int c = 0; c < int(std::size(widths)); ++c) list->setColumnWidth(c, widths[c]);
+    list->setColumnHidden(ColCodUf, true);
+    list->setColumnHidden(ColPedido, true);
+    list->header()->setStretchLastSection(false);
+    ui->sDBLookupComboBox20->setLookup(&form_.QryUFNfe, 0, 1);
+
+    popup_ = new QMenu(list);
+    popup_->setObjectName(QStringLiteral("PopupReferenciada"));
+    auto *excluir = popup_->addAction(QStringLiteral("Excluir Item"));
+    excluir->setObjectName(QStringLiteral("MenuItem1"));
+    connect(excluir, &QAction::triggered, this, &ReferencesPage::MenuItem1Click);
+    connect(list, &QWidget::customContextMenuRequested, this,
+            [this, list](const QPoint &at) { popup_->popup(list->viewport()->mapToGlobal(at)); });
+    connect(list, &QTreeWidget::itemDoubleClicked, this, &ReferencesPage::sListView10DblClick);
+    connect(ui->sButton7, &QAbstractButton::clicked, this, &ReferencesPage::sButton7Click);
+
+    // The window enables the invoice's editing controls by name when an order is entered or
+    // edited, and disables them by their Tag afterwards; this page's controls follow the bill's
+    // number field, which is one of them.
+    ui->sEdit100->installEventFilter(this);
+    setFieldsEnabled(!ui->sEdit100->testAttribute(Qt::WA_ForceDisabled));
+
+    OrderPage &orders = form_.orders();
+    orders.MostrarReferenciadas = [this] { MostrarReferenciadas(); };
+    orders.childSaves.push_back(
+        [this](TDM1 &dm, int codPedidos, QString *error) { return SalvarReferenciada(dm, codPedidos, error); });
+}
+
+bool ReferencesPage::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::EnabledChange && watched == form_.form()->sEdit100) {
+        setFieldsEnabled(!form_.form()->sEdit100->testAttribute(Qt::WA_ForceDisabled));
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ReferencesPage::setFieldsEnabled(bool enabled) {
+    Ui::TForm2 *ui = form_.form();
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->sRadioGroup2, ui->sEdit113, ui->sEdit114, ui->sEdit115,
+                                                       ui->sEdit116, ui->sEdit117, ui->sDBLookupComboBox20,
+                                                       ui->sMaskEdit1, ui->sButton7, ui->sListView10}) {
+        w->setEnabled(enabled);
+    }
+}
+
+bool ReferencesPage::editing() const {
+    return form_.ModoTela == QLatin1String("Novo") || form_.ModoTela == QLatin1String("Editar");
+}
+
+QTreeWidgetItem *ReferencesPage::selectedRow() const {
+    QTreeWidget *list = form_.form()->sListView10;
+    if (list->topLevelItemCount() == 0) return nullptr;
+    const QList<QTreeWidgetItem *> selected = list->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+void ReferencesPage::insertRow(int position, const NotaReferenciada &n) {
+    auto *row = new QTreeWidgetItem;
+    row->setText(ColTipo, Number(n.TIPO_DOC.value_or(-1)));
+    row->setText(ColChave, n.CHAVE_ACESSO);
+    row->setText(ColSerie, n.SERIE);
+    row->setText(ColNumero, n.NUM_NF);
+    row->setText(ColModelo, n.MODELO_DOC);
+    row->setText(ColCnpj, n.CNPJ);
+    row->setText(ColUf, n.UF);
+    row->setText(ColData, n.ANO_MES);
+    row->setText(ColCodUf, n.COD_UF.value_or(0) > 0 ? Number(n.COD_UF) : QString());
+    row->setText(ColPedido, n.COD_PEDIDOS > 0 ? QString::number(n.COD_PEDIDOS) : QString());
+    row->setData(0, kRowRole, QVariant::fromValue(n));
+    form_.form()->sListView10->insertTopLevelItem(position, row);
+}
+
+QList<NotaReferenciada> ReferencesPage::notas() const {
+    QTreeWidget *list = form_.form()->sListView10;
+    QList<NotaReferenciada> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        rows.append(list->topLevelItem(i)->data(0, kRowRole).value<NotaReferenciada>());
+    }
+    return rows;
+}
+
+void ReferencesPage::setNotas(const QList<NotaReferenciada> &notas) {
+    form_.form()->sListView10->clear();
+    for (const NotaReferenciada &n : notas) insertRow(form_.form()->sListView10->topLevelItemCount(), n);
+}
+
+void ReferencesPage::sButton7Click() {
+    if (!editing()) return;
+    Ui::TForm2 *ui = form_.form();
+    NotaReferenciada n;
+    // The order being edited; a new order's rows get its key when it is saved.
+    n.COD_PEDIDOS = form_.ModoTela == QLatin1String("Editar") ? form_.orders().SqlPesqPedidos.COD_PEDIDOS : 0;
+    n.TIPO_DOC = ui->sRadioGroup2->itemIndex();
+    n.CHAVE_ACESSO = ui->sEdit113->text();
+    n.COD_UF = 0;
+    if (*n.TIPO_DOC >= kNotaFiscal) {
+        n.SERIE = ui->sEdit114->text();
+        n.NUM_NF = ui->sEdit115->text();
+        n.MODELO_DOC = ui->sEdit116->text();
+        n.CNPJ = ui->sEdit117->text();
+        const QVariant uf = ui->sDBLookupComboBox20->keyValue();
+        if (uf.isValid()) {
+            n.UF = ui->sDBLookupComboBox20->currentText();
+            n.COD_UF = uf.toInt();
+        }
+        QString mes = ui->sMaskEdit1->text();
+        mes.remove(QLatin1Char('_'));
+        n.ANO_MES = mes.trimmed();
+    }
+    insertRow(0, n);
+    for (QLineEdit *edit : {ui->sEdit113, ui->sEdit114, ui->sEdit115, ui->sEdit116, ui->sEdit117, ui->sMaskEdit1}) {
+        edit->clear();
+    }
+    ui->sDBLookupComboBox20->setKeyValue(QVariant());
+}
+
+void ReferencesPage::sListView10DblClick() {
+    QTreeWidgetItem *row = selectedRow();
+    if (!row || !editing()) return;
+    if (!UserQuestions::current().askYesNo(QStringLiteral("Deseja alterar as informações deste item de (Referência ") +
+                                               row->text(ColTipo) + QStringLiteral(") ?"),
+                                           true, kAtencao)) {
+        return;
+    }
+    const NotaReferenciada n = row->data(0, kRowRole).value<NotaReferenciada>();
+    Ui::TForm2 *ui = form_.form();
+    if (n.TIPO_DOC) ui->sRadioGroup2->setItemIndex(*n.TIPO_DOC);
+    ui->sEdit113->setText(n.CHAVE_ACESSO);
+    ui->sEdit114->setText(n.SERIE);
+    ui->sEdit115->setText(n.NUM_NF);
+    ui->sEdit116->setText(n.MODELO_DOC);
+    ui->sEdit117->setText(n.CNPJ);
+    ui->sDBLookupComboBox20->setKeyValue(n.COD_UF.value_or(0) > 0 ? QVariant(*n.COD_UF) : QVariant());
+    ui->sMaskEdit1->setText(n.ANO_MES);
+    delete row;
+}
+
+void ReferencesPage::MenuItem1Click() {
+    QTreeWidgetItem *row = selectedRow();
+    if (!row || !editing()) return;
+    if (UserQuestions::current().askYesNo(QStringLiteral("Deseja Remover o Item?"), false, kAtencao)) delete row;
+}
+
+void ReferencesPage::MostrarReferenciadas() {
+    QList<NotaReferenciada> stored;
+    QString error;
+    if (!::MostrarReferenciadas(form_.dm(), form_.orders().SqlPesqPedidos.COD_PEDIDOS, stored, &error)) {
+        qWarning().noquote() << "Referenced documents not read:" << error;
+        stored.clear();
+    }
+    setNotas(stored);
+}
+
+bool ReferencesPage::SalvarReferenciada(TDM1 &dm, int codPedidos, QString *error) {
+    // The list keeps its rows as typed: should the order's save fail after this step, nothing
+    // written here survives and the rows must not carry its keys.
+    QList<NotaReferenciada> rows = notas();
+    return ::SalvarReferenciada(dm, codPedidos, rows, error);
+}

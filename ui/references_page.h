@@ -1,0 +1,48 @@
+// The invoice page "NF-e/CT-e/Nota Fiscal Referenciada": the documents an invoice refers to (an
+// NF-e or CT-e by its access key, a paper invoice by state, month, CNPJ, model, series and number),
+// collected in the list `sListView10`, stored with the order by the order save and shown with it.
+#pragma once
+
+#include "engine/database/referenciada_records.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QMenu;
+class QTreeWidgetItem;
+class TForm2;
+
+class ReferencesPage : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ReferencesPage(TForm2 &form);
+
+    // The list's rows from the top.
+    QList<NotaReferenciada> notas() const;
+    void setNotas(const QList<NotaReferenciada> &notas);
+    QMenu *PopupReferenciada() const { return popup_; }
+
+    // Replaces the stored documents of the order `codPedidos` by the list, every row under that
+    // order, in the caller's transaction (the order save's).
+    bool SalvarReferenciada(TDM1 &dm, int codPedidos, QString *error);
+
+public slots:
+    void sButton7Click();
+    void sListView10DblClick();
+    void MenuItem1Click();
+    void MostrarReferenciadas();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool editing() const;
+    QTreeWidgetItem *selectedRow() const;
+    void insertRow(int position, const NotaReferenciada &n);
+    void setFieldsEnabled(bool enabled);
+
+    TForm2 &form_;
+    QMenu *popup_ = nullptr;
+};
