@@ -148,9 +148,8 @@ ImportDeclarations::ImportDeclarations(TForm2 &form) : QObject(&form), form_(for
     }
 
     connect(ui->sPageControl7, &QTabWidget::currentChanged, this, &ImportDeclarations::sPageControl7Change);
-    connect(ui->sDBLookupComboBox19, &LookupComboBox::keyValueChanged, this, [this] {
-        if (!lendoProdutos_) MostrarImportacoes();
-    });
+    connect(ui->sDBLookupComboBox19, &LookupComboBox::keyValueChanged, this,
+            &ImportDeclarations::sDBLookupComboBox19Click);
     connect(ui->sButton4, &QAbstractButton::clicked, this, &ImportDeclarations::sButton4Click);
     connect(ui->sButton5, &QAbstractButton::clicked, this, &ImportDeclarations::sButton5Click);
     connect(ui->sButton6, &QAbstractButton::clicked, this, &ImportDeclarations::sButton6Click);
@@ -252,6 +251,10 @@ void ImportDeclarations::AbrirProdutosImportacao() {
 }
 
 // ---- declarations ----
+
+void ImportDeclarations::sDBLookupComboBox19Click() {
+    if (!lendoProdutos_) MostrarImportacoes();
+}
 
 void ImportDeclarations::MostrarImportacoes() {
     Ui::TForm2 *ui = form_.form();

@@ -50,6 +50,8 @@ public slots:
     void sPageControl7Change();
     // Reads the selector's list again for the order shown and lists the chosen item's declarations.
     void AbrirProdutosImportacao();
+    // An item chosen in the selector: its declarations.
+    void sDBLookupComboBox19Click();
     void MostrarImportacoes();
     void sButton4Click();
     void sButton5Click();

@@ -301,11 +301,20 @@ private slots:
         QCOMPARE(questions_.unusedAnswers(), 0);
     }
 
-    // While a new order is entered its items have no keys: "Importação" is refused.
+    // While a new order is entered its items have no keys: "Importação" is refused, and "Novo"
+    // leaves the page the shown order had open.
     void refusedInNovo() {
-        page().sbtnNFeClick();
+        QList<ItemPedido> itens;
+        QVERIFY(savedOrder(itens) > 0);
+        chooseImportacao();
+        QCOMPARE(ui()->sPageControl7->currentWidget(), ui()->sTabSheet21);
+        QCOMPARE(w<LookupComboBox>("sDBLookupComboBox19")->count(), 2);
+        QVERIFY(!ui()->sButton4->isEnabled());  // declarations begin while the order is edited
         ui()->btnNovo->click();
         QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(ui()->sPageControl7->currentIndex(), 0);
+        QCOMPARE(w<LookupComboBox>("sDBLookupComboBox19")->count(), 0);
+        QVERIFY(questions_.texts().isEmpty());
         chooseImportacao();
         QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Salve a nota antes de realizar importação.")});
         QCOMPARE(ui()->sPageControl7->currentIndex(), 0);
