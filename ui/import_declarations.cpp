@@ -22,42 +22,40 @@ namespace {
 const QString kNovo = QStringLiteral("Novo");
 const QString kEditar = QStringLiteral("Editar");
 const QString kAtencao = QStringLiteral("Atenção!");
-const QString kSalveANota = QStringLiteral("Salve a nota antes de realizar importação.");
+const QString kSaveFirst = QStringLiteral("Salve a nota antes de realizar importação.");
 
 // The columns of the declaration list from "cod_pedidos" on, and of the addition list from
 // "cod_importacao" on, hold keys: kept for the pop-up operations, not shown.
-constexpr int kPrimeiraChaveImportacao = 11;
-constexpr int kPrimeiraChaveAdicao = 5;
+constexpr int kFirstDeclarationKey = 11;
+constexpr int kFirstAdditionKey = 5;
 
-void Informar(const QString &text) {
-    UserQuestions::current().inform(text, UserQuestions::Icon::Information, kAtencao);
-}
+void Tell(const QString &text) { UserQuestions::current().inform(text, UserQuestions::Icon::Information, kAtencao); }
 
-QString Inteiro(const std::optional<int> &value) { return value ? QString::number(*value) : QString(); }
+QString IntegerText(const std::optional<int> &value) { return value ? QString::number(*value) : QString(); }
 
-QString Valor(const std::optional<Decimal> &value) { return CurrencyEdit::format(value.value_or(Decimal()), 2); }
+QString AmountText(const std::optional<Decimal> &value) { return CurrencyEdit::format(value.value_or(Decimal()), 2); }
 
-QString Data(const QDate &date) { return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+QString DateText(const QDate &date) { return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
 
-QTreeWidgetItem *LinhaImportacao(const ImportacaoNFe &d) {
+QTreeWidgetItem *DeclarationRow(const ImportacaoNFe &d) {
     const QStringList textos = {d.NUMERO,
-                                Data(d.DATA),
+                                DateText(d.DATA),
                                 d.COD_EXPORTADOR,
                                 d.TRANSPORTE,
                                 d.TIPO_IMPORTACAO,
-                                Valor(d.VALOR_AFRMM),
+                                AmountText(d.VALOR_AFRMM),
                                 d.LOCAL_ADUANEIRO,
                                 d.UF_ADUANEIRO,
-                                Data(d.DATA_ADUANEIRO),
+                                DateText(d.DATA_ADUANEIRO),
                                 d.CNPJ_ADQUIRENTE,
                                 d.UF_ADQUIRENTE,
                                 QString::number(d.COD_PEDIDOS),
-                                Inteiro(d.COD_PEDIDOS_ITENS),
-                                Inteiro(d.COD_PRODUTOS),
-                                Inteiro(d.COD_UF_ADUANEIRO),
-                                Inteiro(d.COD_UF_ADQUIRENTE),
-                                Inteiro(d.COD_TRANSPORTE),
-                                Inteiro(d.COD_TIPO_IMPORTACAO),
+                                IntegerText(d.COD_PEDIDOS_ITENS),
+                                IntegerText(d.COD_PRODUTOS),
+                                IntegerText(d.COD_UF_ADUANEIRO),
+                                IntegerText(d.COD_UF_ADQUIRENTE),
+                                IntegerText(d.COD_TRANSPORTE),
+                                IntegerText(d.COD_TIPO_IMPORTACAO),
                                 QString::number(d.COD_IMPORTACAO)};
     auto *row = new QTreeWidgetItem(textos);
     row->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
@@ -65,10 +63,10 @@ QTreeWidgetItem *LinhaImportacao(const ImportacaoNFe &d) {
     return row;
 }
 
-QTreeWidgetItem *LinhaAdicao(const AdicaoImportacao &a, const QString &numeroImportacao) {
+QTreeWidgetItem *AdditionRow(const AdicaoImportacao &a, const QString &numeroImportacao) {
     const QStringList textos = {numeroImportacao,
                                 a.NUMERO,
-                                Valor(a.DESCONTO),
+                                AmountText(a.DESCONTO),
                                 a.NUMERO_DRAWBACK,
                                 a.COD_FABRICANTE,
                                 QString::number(a.COD_IMPORTACAO),
@@ -79,7 +77,7 @@ QTreeWidgetItem *LinhaAdicao(const AdicaoImportacao &a, const QString &numeroImp
     return row;
 }
 
-void PrepararLista(QTreeWidget *list, int primeiraChave) {
+void PrepareList(QTreeWidget *list, int primeiraChave) {
     for (int c = primeiraChave; c < list->columnCount(); ++c) list->setColumnHidden(c, true);
     list->header()->setStretchLastSection(false);
     list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -89,20 +87,20 @@ void PrepararLista(QTreeWidget *list, int primeiraChave) {
         "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }"));
 }
 
-QTreeWidgetItem *Selecionada(const QTreeWidget *list) {
+QTreeWidgetItem *SelectedRow(const QTreeWidget *list) {
     const QList<QTreeWidgetItem *> selected = list->selectedItems();
     return selected.isEmpty() ? nullptr : selected.first();
 }
 
 // A combo item chosen beyond the empty first one: its text and its index, which is its code.
-void Escolha(const QComboBox *combo, QString &texto, std::optional<int> &codigo) {
+void ComboChoice(const QComboBox *combo, QString &texto, std::optional<int> &codigo) {
     const int index = combo->currentIndex();
     texto = index > 0 ? combo->currentText() : QString();
     codigo = index > 0 ? std::optional<int>(index) : std::nullopt;
 }
 
 // A state lookup: its abbreviation and IBGE key, the key 0 when no state is chosen.
-void Estado(const LookupComboBox *lookup, QString &uf, std::optional<int> &codigo) {
+void StateChoice(const LookupComboBox *lookup, QString &uf, std::optional<int> &codigo) {
     const QVariant key = lookup->keyValue();
     uf = key.isValid() ? lookup->currentText() : QString();
     codigo = key.isValid() ? key.toInt() : 0;
@@ -123,8 +121,8 @@ ImportDeclarations::ImportDeclarations(TForm2 &form) : QObject(&form), form_(for
     ui->sDBLookupComboBox18->setLookup(&form_.qryUF, 0, 1);
     ui->sComboBox21->setCurrentIndex(-1);
     ui->sComboBox23->setCurrentIndex(-1);
-    PrepararLista(ui->sListView4, kPrimeiraChaveImportacao);
-    PrepararLista(ui->sListView3, kPrimeiraChaveAdicao);
+    PrepareList(ui->sListView4, kFirstDeclarationKey);
+    PrepareList(ui->sListView3, kFirstAdditionKey);
 
     popupImportacao_ = new QMenu(ui->sListView4);
     popupImportacao_->setObjectName(QStringLiteral("PopupMenuImportacao"));
@@ -157,29 +155,29 @@ ImportDeclarations::ImportDeclarations(TForm2 &form) : QObject(&form), form_(for
     connect(ui->sButton8, &QAbstractButton::clicked, this, &ImportDeclarations::sButton8Click);
     // The selector follows the order shown, and is emptied for a new one.
     connect(ui->sDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &ImportDeclarations::AbrirProdutosImportacao);
-    connect(ui->btnNovo, &QAbstractButton::clicked, this, &ImportDeclarations::novaNota);
-    connect(ui->btnAbrir, &QAbstractButton::clicked, this, &ImportDeclarations::novaNota);
+            &ImportDeclarations::loadItemSelector);
+    connect(ui->btnNovo, &QAbstractButton::clicked, this, &ImportDeclarations::leaveForNewOrder);
+    connect(ui->btnAbrir, &QAbstractButton::clicked, this, &ImportDeclarations::leaveForNewOrder);
 }
 
-ImportacaoNFe ImportDeclarations::importacaoDaLinha(const QTreeWidgetItem *row) {
+ImportacaoNFe ImportDeclarations::declarationOf(const QTreeWidgetItem *row) {
     return row ? row->data(0, Qt::UserRole).value<ImportacaoNFe>() : ImportacaoNFe();
 }
 
-AdicaoImportacao ImportDeclarations::adicaoDaLinha(const QTreeWidgetItem *row) {
+AdicaoImportacao ImportDeclarations::additionOf(const QTreeWidgetItem *row) {
     return row ? row->data(0, Qt::UserRole).value<AdicaoImportacao>() : AdicaoImportacao();
 }
 
-bool ImportDeclarations::emNovo() const { return form_.ModoTela == kNovo; }
+bool ImportDeclarations::enteringNewOrder() const { return form_.ModoTela == kNovo; }
 
 bool ImportDeclarations::refusedWhileNew() {
-    if (!emNovo()) return false;
-    Informar(kSalveANota);
+    if (!enteringNewOrder()) return false;
+    Tell(kSaveFirst);
     return true;
 }
 
-int ImportDeclarations::pedidoMostrado() const {
-    if (emNovo()) return 0;
+int ImportDeclarations::shownOrder() const {
+    if (enteringNewOrder()) return 0;
     const OrderPage &orders = form_.orders();
     const int row = orders.currentRow();
     return row >= 0 ? orders.QryPedidos.codPedidos(row) : 0;
@@ -192,48 +190,48 @@ void ImportDeclarations::sPageControl7Change() {
     const bool importacao = ui->sPageControl7->currentWidget() == ui->sTabSheet21;
     // Qt also reports the changes the program makes, so only the choice of "Importação" is refused
     // here: the item editor selects "Dados do Produto" itself while a new order is entered.
-    if (importacao && emNovo()) {
-        Informar(kSalveANota);
+    if (importacao && enteringNewOrder()) {
+        Tell(kSaveFirst);
         ui->sPageControl7->setCurrentIndex(0);
         return;
     }
     auto *adicionar = w("sButton1");
-    if (importacao && !naImportacao_) {
+    if (importacao && !onImportPage_) {
         if (adicionar) {
-            adicionarAntes_ = adicionar->isEnabled();
+            addButtonWasEnabled_ = adicionar->isEnabled();
             adicionar->setEnabled(false);
         }
-        naImportacao_ = true;
-        AbrirProdutosImportacao();
-    } else if (!importacao && naImportacao_) {
-        naImportacao_ = false;
+        onImportPage_ = true;
+        loadItemSelector();
+    } else if (!importacao && onImportPage_) {
+        onImportPage_ = false;
         const bool editando = form_.ModoTela == kNovo || form_.ModoTela == kEditar;
-        if (adicionar) adicionar->setEnabled(adicionarAntes_ && editando);
+        if (adicionar) adicionar->setEnabled(addButtonWasEnabled_ && editando);
     }
 }
 
-void ImportDeclarations::novaNota() {
-    if (!emNovo()) return;
+void ImportDeclarations::leaveForNewOrder() {
+    if (!enteringNewOrder()) return;
     Ui::TForm2 *ui = form_.form();
-    lendoProdutos_ = true;
+    loadingSelector_ = true;
     qryProdutos_Import.close();
     ui->sDBLookupComboBox19->setKeyValue(QVariant());
-    lendoProdutos_ = false;
-    produtosDoPedido_ = 0;
+    loadingSelector_ = false;
+    selectorOrder_ = 0;
     ui->sListView4->clear();
     ui->sListView3->clear();
-    limparDeclaracao();
-    limparAdicao();
-    showTabela();
+    clearDeclarationFields();
+    clearAdditionFields();
+    showDeclarationTable();
     if (ui->sPageControl7->currentWidget() == ui->sTabSheet21) ui->sPageControl7->setCurrentIndex(0);
 }
 
-void ImportDeclarations::AbrirProdutosImportacao() {
+void ImportDeclarations::loadItemSelector() {
     Ui::TForm2 *ui = form_.form();
     LookupComboBox *selector = ui->sDBLookupComboBox19;
-    const int pedido = pedidoMostrado();
-    const QVariant escolhido = pedido == produtosDoPedido_ ? selector->keyValue() : QVariant();
-    lendoProdutos_ = true;
+    const int pedido = shownOrder();
+    const QVariant escolhido = pedido == selectorOrder_ ? selector->keyValue() : QVariant();
+    loadingSelector_ = true;
     QString error;
     if (pedido <= 0) {
         qryProdutos_Import.close();
@@ -242,18 +240,18 @@ void ImportDeclarations::AbrirProdutosImportacao() {
                                                        "from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS "
                                                        "order by NUM_ITEM, COD_PEDIDOS_ITENS"),
                                         {{QStringLiteral("COD_PEDIDOS"), pedido}}, &error)) {
-        Informar(QStringLiteral("Os itens da nota não puderam ser lidos: ") + error);
+        Tell(QStringLiteral("Os itens da nota não puderam ser lidos: ") + error);
     }
     selector->setKeyValue(escolhido);
-    lendoProdutos_ = false;
-    produtosDoPedido_ = pedido;
+    loadingSelector_ = false;
+    selectorOrder_ = pedido;
     MostrarImportacoes();
 }
 
 // ---- declarations ----
 
 void ImportDeclarations::sDBLookupComboBox19Click() {
-    if (!lendoProdutos_) MostrarImportacoes();
+    if (!loadingSelector_) MostrarImportacoes();
 }
 
 void ImportDeclarations::MostrarImportacoes() {
@@ -264,15 +262,15 @@ void ImportDeclarations::MostrarImportacoes() {
     QList<ImportacaoNFe> importacoes;
     QString error;
     if (!::MostrarImportacoes(form_.dm(), item.toInt(), importacoes, &error)) {
-        Informar(QStringLiteral("As declarações de importação não puderam ser lidas: ") + error);
+        Tell(QStringLiteral("As declarações de importação não puderam ser lidas: ") + error);
         return;
     }
     // Newest on top.
     for (const ImportacaoNFe &importacao : importacoes)
-        ui->sListView4->insertTopLevelItem(0, LinhaImportacao(importacao));
+        ui->sListView4->insertTopLevelItem(0, DeclarationRow(importacao));
 }
 
-void ImportDeclarations::showTabela() {
+void ImportDeclarations::showDeclarationTable() {
     Ui::TForm2 *ui = form_.form();
     QTabWidget *pages = ui->sPageControl8;
     pages->setTabVisible(pages->indexOf(ui->tabTabelaImportacao), true);
@@ -286,13 +284,13 @@ void ImportDeclarations::sButton4Click() {
     Ui::TForm2 *ui = form_.form();
     const int row = ui->sDBLookupComboBox19->currentIndex();
     if (!ui->sDBLookupComboBox19->keyValue().isValid() || row < 0) {
-        Informar(QStringLiteral("Escolha em \"Produtos\" o item da importação."));
+        Tell(QStringLiteral("Escolha em \"Produtos\" o item da importação."));
         return;
     }
     const int pedido = qryProdutos_Import.value(row, QStringLiteral("COD_PEDIDOS")).toInt();
     QString error;
     if (!PedidoAlteravel(form_.dm(), pedido, &error)) {
-        Informar(error);
+        Tell(error);
         return;
     }
     CodPedidoImportacao = pedido;
@@ -305,19 +303,19 @@ void ImportDeclarations::sButton4Click() {
     ui->sPageControl7->setTabVisible(ui->sPageControl7->indexOf(ui->sTabSheet20), false);
 }
 
-bool ImportDeclarations::dataValida(const char *field, const QString &caption) {
+bool ImportDeclarations::checkDate(const char *field, const QString &caption) {
     auto *date = w<OptionalDateEdit>(field);
     if (date->date().isValid()) return true;
-    Informar(date->isEmpty() ? QStringLiteral("Informe a %1 (dd/mm/aaaa).").arg(caption)
-                             : QStringLiteral("%1 inválida: %2.").arg(caption, date->text()));
+    Tell(date->isEmpty() ? QStringLiteral("Informe a %1 (dd/mm/aaaa).").arg(caption)
+                         : QStringLiteral("%1 inválida: %2.").arg(caption, date->text()));
     date->setFocus();
     return false;
 }
 
 void ImportDeclarations::sButton5Click() {
     if (refusedWhileNew()) return;
-    if (!dataValida("sDateEdit4", QStringLiteral("Data do Registro")) ||
-        !dataValida("sDateEdit5", QStringLiteral("Data do Desembaraço Aduaneiro"))) {
+    if (!checkDate("sDateEdit4", QStringLiteral("Data do Registro")) ||
+        !checkDate("sDateEdit5", QStringLiteral("Data do Desembaraço Aduaneiro"))) {
         return;
     }
     Ui::TForm2 *ui = form_.form();
@@ -328,30 +326,30 @@ void ImportDeclarations::sButton5Click() {
     importacao.NUMERO = ui->sEdit106->text();
     importacao.DATA = ui->sDateEdit4->date();
     importacao.COD_EXPORTADOR = ui->sEdit107->text();
-    Escolha(ui->sComboBox21, importacao.TRANSPORTE, importacao.COD_TRANSPORTE);
-    Escolha(ui->sComboBox23, importacao.TIPO_IMPORTACAO, importacao.COD_TIPO_IMPORTACAO);
+    ComboChoice(ui->sComboBox21, importacao.TRANSPORTE, importacao.COD_TRANSPORTE);
+    ComboChoice(ui->sComboBox23, importacao.TIPO_IMPORTACAO, importacao.COD_TIPO_IMPORTACAO);
     importacao.VALOR_AFRMM = ui->sCurrencyEdit27->value();
     importacao.LOCAL_ADUANEIRO = ui->sEdit108->text();
-    Estado(ui->sDBLookupComboBox13, importacao.UF_ADUANEIRO, importacao.COD_UF_ADUANEIRO);
+    StateChoice(ui->sDBLookupComboBox13, importacao.UF_ADUANEIRO, importacao.COD_UF_ADUANEIRO);
     importacao.DATA_ADUANEIRO = ui->sDateEdit5->date();
     importacao.CNPJ_ADQUIRENTE = ui->sEdit109->text();
-    Estado(ui->sDBLookupComboBox18, importacao.UF_ADQUIRENTE, importacao.COD_UF_ADQUIRENTE);
+    StateChoice(ui->sDBLookupComboBox18, importacao.UF_ADQUIRENTE, importacao.COD_UF_ADQUIRENTE);
     QString error;
     if (!IncluirImportacao(form_.dm(), importacao, &error)) {
         // Nothing was stored: the page keeps what was typed.
-        Informar(QStringLiteral("A declaração de importação não foi salva: ") + error);
+        Tell(QStringLiteral("A declaração de importação não foi salva: ") + error);
         return;
     }
-    showTabela();
+    showDeclarationTable();
     ui->sPageControl7->setTabVisible(ui->sPageControl7->indexOf(ui->sTabSheet20), true);
     // The list shows the item chosen when the declaration began; the selector may have moved.
     if (ui->sDBLookupComboBox19->keyValue().toInt() == CodItemImportacao) {
-        ui->sListView4->insertTopLevelItem(0, LinhaImportacao(importacao));
+        ui->sListView4->insertTopLevelItem(0, DeclarationRow(importacao));
     }
-    limparDeclaracao();
+    clearDeclarationFields();
 }
 
-void ImportDeclarations::limparDeclaracao() {
+void ImportDeclarations::clearDeclarationFields() {
     Ui::TForm2 *ui = form_.form();
     for (QLineEdit *edit : {ui->sEdit106, ui->sEdit107, ui->sEdit108, ui->sEdit109}) edit->clear();
     ui->sDateEdit4->setDate(QDate());
@@ -365,23 +363,23 @@ void ImportDeclarations::limparDeclaracao() {
 
 void ImportDeclarations::sButton6Click() {
     Ui::TForm2 *ui = form_.form();
-    showTabela();
+    showDeclarationTable();
     ui->sPageControl7->setTabVisible(ui->sPageControl7->indexOf(ui->sTabSheet20), true);
-    limparDeclaracao();
+    clearDeclarationFields();
 }
 
 void ImportDeclarations::E5Click() {
     if (refusedWhileNew()) return;
     Ui::TForm2 *ui = form_.form();
-    QTreeWidgetItem *row = Selecionada(ui->sListView4);
+    QTreeWidgetItem *row = SelectedRow(ui->sListView4);
     if (!row) return;
     if (!UserQuestions::current().askYesNo(
             QStringLiteral("Deseja Remover o Item (Número ") + row->text(0) + QStringLiteral(") ?"), false, kAtencao)) {
         return;
     }
     QString error;
-    if (!ExcluirImportacao(form_.dm(), importacaoDaLinha(row).COD_IMPORTACAO, &error)) {
-        Informar(QStringLiteral("A declaração de importação não foi removida: ") + error);
+    if (!ExcluirImportacao(form_.dm(), declarationOf(row).COD_IMPORTACAO, &error)) {
+        Tell(QStringLiteral("A declaração de importação não foi removida: ") + error);
         return;
     }
     delete row;
@@ -391,13 +389,13 @@ void ImportDeclarations::E5Click() {
 
 void ImportDeclarations::A1Click() {
     Ui::TForm2 *ui = form_.form();
-    const QTreeWidgetItem *row = Selecionada(ui->sListView4);
+    const QTreeWidgetItem *row = SelectedRow(ui->sListView4);
     if (!row) return;
     QTabWidget *pages = ui->sPageControl8;
     pages->setTabVisible(pages->indexOf(ui->sTabSheet24), true);
     pages->setCurrentWidget(ui->sTabSheet24);
     pages->setTabVisible(pages->indexOf(ui->tabTabelaImportacao), false);
-    const ImportacaoNFe importacao = importacaoDaLinha(row);
+    const ImportacaoNFe importacao = declarationOf(row);
     NumeroImportacaoAtual = importacao.NUMERO;
     CodImportacaoAtual = importacao.COD_IMPORTACAO;
     MostrarAdicoes();
@@ -409,11 +407,11 @@ void ImportDeclarations::MostrarAdicoes() {
     QList<AdicaoImportacao> adicoes;
     QString error;
     if (!::MostrarAdicoes(form_.dm(), CodImportacaoAtual, adicoes, &error)) {
-        Informar(QStringLiteral("As adições não puderam ser lidas: ") + error);
+        Tell(QStringLiteral("As adições não puderam ser lidas: ") + error);
         return;
     }
     for (const AdicaoImportacao &adicao : adicoes) {
-        ui->sListView3->insertTopLevelItem(0, LinhaAdicao(adicao, NumeroImportacaoAtual));
+        ui->sListView3->insertTopLevelItem(0, AdditionRow(adicao, NumeroImportacaoAtual));
     }
 }
 
@@ -428,27 +426,27 @@ void ImportDeclarations::sButton3Click() {
     adicao.COD_FABRICANTE = ui->sEdit111->text();
     QString error;
     if (!IncluirAdicao(form_.dm(), adicao, &error)) {
-        Informar(QStringLiteral("A adição não foi salva: ") + error);
+        Tell(QStringLiteral("A adição não foi salva: ") + error);
         return;
     }
-    ui->sListView3->insertTopLevelItem(0, LinhaAdicao(adicao, NumeroImportacaoAtual));
-    limparAdicao();
+    ui->sListView3->insertTopLevelItem(0, AdditionRow(adicao, NumeroImportacaoAtual));
+    clearAdditionFields();
 }
 
-void ImportDeclarations::limparAdicao() {
+void ImportDeclarations::clearAdditionFields() {
     Ui::TForm2 *ui = form_.form();
     for (QLineEdit *edit : {ui->sEdit110, ui->sEdit112, ui->sEdit111}) edit->clear();
     ui->sCurrencyEdit30->setValue(Decimal());
 }
 
-void ImportDeclarations::sButton8Click() { showTabela(); }
+void ImportDeclarations::sButton8Click() { showDeclarationTable(); }
 
 void ImportDeclarations::E4Click() {
     if (refusedWhileNew()) return;
     Ui::TForm2 *ui = form_.form();
-    QTreeWidgetItem *row = Selecionada(ui->sListView3);
+    QTreeWidgetItem *row = SelectedRow(ui->sListView3);
     if (!row) return;
-    const AdicaoImportacao adicao = adicaoDaLinha(row);
+    const AdicaoImportacao adicao = additionOf(row);
     // The addition's own number: every row's first column holds its declaration's.
     if (!UserQuestions::current().askYesNo(
             QStringLiteral("Deseja Remover o Item (Número ") + adicao.NUMERO + QStringLiteral(") ?"), false,
@@ -457,7 +455,7 @@ void ImportDeclarations::E4Click() {
     }
     QString error;
     if (!ExcluirAdicao(form_.dm(), adicao.COD_IMPORTACAO, adicao.COD_ADICAO_IMPORTACAO_NFE, &error)) {
-        Informar(QStringLiteral("A adição não foi removida: ") + error);
+        Tell(QStringLiteral("A adição não foi removida: ") + error);
         return;
     }
     delete row;

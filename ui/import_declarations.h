@@ -39,17 +39,14 @@ public:
     int CodImportacaoAtual = 0;
     QString NumeroImportacaoAtual;
 
-    QMenu *PopupMenuImportacao() const { return popupImportacao_; }
-    QMenu *PopupMenuAdicao() const { return popupAdicao_; }
-
     // The record a row of sListView4 (sListView3) shows.
-    static ImportacaoNFe importacaoDaLinha(const QTreeWidgetItem *row);
-    static AdicaoImportacao adicaoDaLinha(const QTreeWidgetItem *row);
+    static ImportacaoNFe declarationOf(const QTreeWidgetItem *row);
+    static AdicaoImportacao additionOf(const QTreeWidgetItem *row);
 
 public slots:
     void sPageControl7Change();
     // Reads the selector's list again for the order shown and lists the chosen item's declarations.
-    void AbrirProdutosImportacao();
+    void loadItemSelector();
     // An item chosen in the selector: its declarations.
     void sDBLookupComboBox19Click();
     void MostrarImportacoes();
@@ -64,22 +61,22 @@ public slots:
     void E4Click();
 
 private:
-    void novaNota();
-    int pedidoMostrado() const;
-    bool emNovo() const;
+    void leaveForNewOrder();
+    int shownOrder() const;
+    bool enteringNewOrder() const;
     bool refusedWhileNew();
-    void limparDeclaracao();
-    void limparAdicao();
-    bool dataValida(const char *field, const QString &caption);
-    void showTabela();
+    void clearDeclarationFields();
+    void clearAdditionFields();
+    bool checkDate(const char *field, const QString &caption);
+    void showDeclarationTable();
     template <class T = QWidget>
     T *w(const char *name) const;
 
     TForm2 &form_;
     QMenu *popupImportacao_ = nullptr;
     QMenu *popupAdicao_ = nullptr;
-    int produtosDoPedido_ = 0;  // the order qryProdutos_Import was read for
-    bool lendoProdutos_ = false;
-    bool naImportacao_ = false;    // page 2 was the current page
-    bool adicionarAntes_ = false;  // "Adicionar" was enabled when page 2 was entered
+    int selectorOrder_ = 0;  // the order qryProdutos_Import was read for
+    bool loadingSelector_ = false;
+    bool onImportPage_ = false;         // page 2 was the current page
+    bool addButtonWasEnabled_ = false;  // "Adicionar" was enabled when page 2 was entered
 };
