@@ -14,6 +14,7 @@
 #include "ui/field_behaviours.h"
 #include "ui/form_salvando.h"
 #include "ui/form_splash.h"
+#include "ui/import_declarations.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/optional_date_edit.h"
 #include "ui/order_page.h"
@@ -290,6 +291,7 @@ void TForm2::FormCreate() {
     orders_ = new OrderPage(*this);
     billing_ = new BillingPage(*this);
     references_ = new ReferencesPage(*this);
+    new ImportDeclarations(*this);
 }
 
 void TForm2::setSplash(TFSplash *splash) { splash_ = splash; }
