@@ -98,7 +98,7 @@ EventsPage::EventsPage(TForm2 &form, OrderPage &page) : QObject(&page), form_(fo
                {QStringLiteral("DATAHORA_EVENTO"), QStringLiteral("Data do Evento")},
                {QStringLiteral("NUM_PROT_RET_EVENTO"), QStringLiteral("Nº Protocolo Evento")},
                {QStringLiteral("COD_PEDIDOS"), QStringLiteral("COD_PEDIDOS")}},
-              {110, 220, 150, 170});
+              {130, 220, 150, 170});
     SetUpGrid(ui->sDBGrid3, QryCancel,
               {{QStringLiteral("DESC_EVENTO"), QStringLiteral("Descrição Evento")},
                {QStringLiteral("DATAHORA_EVENTO"), QStringLiteral("Data do Evento")},
