@@ -549,6 +549,12 @@ void TForm2::btnCancelarClick() {
         if (auto *picker = findChild<QWidget *>(QStringLiteral("sBitBtn12"))) picker->setEnabled(false);
     }
     ModoTela = kBrowse;
+    // An event being prepared is dropped with its text.
+    ModoEvento.clear();
+    for (QPlainTextEdit *memo : {ui_->sMemo3, ui_->sMemo5}) {
+        memo->clear();
+        memo->setEnabled(false);
+    }
     Habilita();
     QWidget *registerPage = activePage(ui_->sPageControl2);
     QWidget *invoicePage = activePage(ui_->sPageControl3);

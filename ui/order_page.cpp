@@ -9,6 +9,7 @@
 #include "engine/text_helpers.h"
 #include "ui/currency_edit.h"
 #include "ui/deferred_save.h"
+#include "ui/events_page.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_pesquisa.h"
 #include "ui/lookup_combo_box.h"
@@ -171,6 +172,7 @@ OrderPage::OrderPage(TForm2 &form, Clock clock) : QObject(&form), form_(form), c
     transmission_ = new OrderTransmission(form_, *this);
     commands_ = new OrderCommands(form_, *this);
     printing_ = new PrintCommands(form_, *this);
+    events_ = new EventsPage(form_, *this);
 
     form_.invoiceSearchHandlers = [this](bool attach) { setSearchesAttached(attach); };
     form_.MostrarNotas = [this] { MostrarNotas(); };

@@ -56,7 +56,8 @@ void OrderTransmission::sBitBtn3Click() {
     const int status = page_.QryPedidos.value(row, QStringLiteral("STATUS")).toInt();
     if (status == 1) {
         // An authorised order's click registers the event the events window has prepared.
-        if (form_.ModoEvento == QLatin1String("Carta de Correção")) {
+        painelEvento = PainelRetorno();
+        if (form_.ModoEvento == QStringLiteral("Carta de Correção")) {
             if (CartaCorrecao) CartaCorrecao();
             ui->sBitBtn5->setEnabled(true);
             ui->sBitBtn6->setEnabled(true);
@@ -66,6 +67,7 @@ void OrderTransmission::sBitBtn3Click() {
             if (Cancelamento) Cancelamento();
             form_.btnCancelarClick();
         }
+        MostrarPainel(painelEvento);
         return;
     }
 

@@ -25,6 +25,8 @@ public:
     // the window is in the matching event mode (ModoEvento).
     std::function<void()> CartaCorrecao;
     std::function<void()> Cancelamento;
+    // The answer of the event just run, shown once the click has ended the event mode.
+    PainelRetorno painelEvento;
 
     // What the last click of "Transmitir" ended with.
     const ResultadoTransmissao &ultimoResultado() const { return ultimo_; }

@@ -1,0 +1,374 @@
+// "Carta de Correção" and "Cancelamento" on the real main window over the road's embedded database:
+// an order authorised through the simulated authority on loopback, the event answered by it, clock
+// and zone pinned, questions scripted. The event button opens its page in an event mode,
+// "Transmitir" registers the event and ends the mode, and the page's list shows what was stored.
+#include "engine/configuration.h"
+#include "engine/database/sql_statement.h"
+#include "tests/engine/issuing/road_fixture.h"
+#include "tests/support/screenshots.h"
+#include "tests/support/test_helpers.h"
+#include "ui/events_page.h"
+#include "ui/main_window.h"
+#include "ui/order_page.h"
+#include "ui/order_transmission.h"
+#include "ui/print_commands.h"
+#include "ui_main_window.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+using testsupport::RoadFixture;
+using testsupport::SaveScreenshot;
+
+namespace {
+
+const QDateTime kAutorizacao(QDate(2015, 12, 10), QTime(9, 30));
+const QDateTime kEvento(QDate(2015, 12, 10), QTime(10, 15));
+const QString kCarta = QStringLiteral("110110");
+const QString kCancelamento = QStringLiteral("110111");
+const QColor kVerde(0, 128, 0);
+const QColor kVermelho(255, 0, 0);
+
+// `size` letters, none of them blank.
+QString Texto(int size) {
+    QString text;
+    for (int i = 0; i < size; ++i) text += QChar(u'a' + i % 26);
+    return text;
+}
+
+}  // namespace
+
+class TestEventsPage : public QObject {
+    Q_OBJECT
+
+    RoadFixture fixture_;
+    std::unique_ptr<TForm2> form_;
+    int order_ = 0;
+    QString key_;
+    QString sqlError_;
+
+    ScriptedQuestions &questions() { return fixture_.Generation().Questions(); }
+    TDM1 &dm() { return fixture_.Generation().Dm(); }
+    OrderPage &page() { return form_->orders(); }
+    EventsPage &events() { return page().events(); }
+    Ui::TForm2 *ui() { return form_->form(); }
+
+    // The main window on the invoice page with the authorised order current, its event steps on
+    // the pinned clock.
+    void openWindow() {
+        form_ = std::make_unique<TForm2>(dm(), nullptr, [](int) { return 0; });
+        AmbienteEvento ambiente;
+        ambiente.Relogio = fixedClock(kEvento);
+        ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
+        events().setAmbiente(ambiente);
+        form_->resize(1280, 860);
+        form_->show();
+        QTRY_VERIFY(form_->firstActivationDone());
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        page().sbtnNFeClick();
+        page().refreshList(order_);
+        QCOMPARE(page().QryPedidos.codPedidos(page().currentRow()), order_);
+    }
+    void answer(const QString &tpEvento, int sequence, const QString &cStat, const QString &nProt) {
+        fixture_.Server().setAnswer(
+            SefazTestServer::recepcaoEventoPath(),
+            SefazTestServer::recepcaoEventoAnswer(
+                QStringLiteral("128"), QStringLiteral("Lote de evento processado"),
+                {{key_, tpEvento, QString::number(sequence), cStat,
+                  cStat == QStringLiteral("135") ? QStringLiteral("Evento registrado e vinculado a NF-e")
+                                                 : QStringLiteral("Rejeicao: evento recusado"),
+                  nProt, QStringLiteral("2015-12-10T10:15:40-02:00")}}));
+    }
+    int posted() { return fixture_.Posted(SefazTestServer::recepcaoEventoPath()).size(); }
+    int stored(const QString &tpEvento) {
+        BufferedQuery q;
+        if (!q.open(dm(), QStringLiteral("select count(*) from EVENTO_NFE where COD_PEDIDOS = :C and TP_EVENTO = :T"),
+                    {{QStringLiteral("C"), order_}, {QStringLiteral("T"), tpEvento}}, &sqlError_))
+            return -1;
+        return q.record().value(0).toInt();
+    }
+    QString storedText(const QString &column) {
+        BufferedQuery q;
+        if (!q.open(dm(), QStringLiteral("select %1 from EVENTO_NFE where COD_PEDIDOS = :C").arg(column),
+                    {{QStringLiteral("C"), order_}}, &sqlError_) ||
+            q.isEmpty())
+            return QStringLiteral("(none)");
+        const QVariant value = q.record().value(0);
+        return value.typeId() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
+                                                       : value.toString().trimmed();
+    }
+    void setSequence(int sequence) {
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
+                                     {{QStringLiteral("NSEQEVENTO"), sequence < 0 ? QVariant() : QVariant(sequence)}});
+    }
+    // Opens the event's page in its mode and types `text` into its memo.
+    void prepare(bool letter, const QString &text) {
+        QTest::mouseClick(letter ? ui()->sBitBtn5 : ui()->sBitBtn6, Qt::LeftButton);
+        QPlainTextEdit *memo = letter ? ui()->sMemo3 : ui()->sMemo5;
+        QTRY_VERIFY(memo->hasFocus());
+        QTest::keyClicks(memo, text);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY_OK(fixture_.SetUp(&error_));
+        order_ = fixture_.NewOrder({});
+        QCOMPARE(fixture_.Click(order_, kAutorizacao).STATUS, 1);
+        key_ = fixture_.Column(order_, QStringLiteral("CHAVE_NFE"));
+        QCOMPARE(key_.size(), 44);
+    }
+    // Each case starts from the authorised order without events, and without the event files of
+    // the cases before it (an answer registering the same event would be recorded without sending).
+    void init() {
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
+                                     {{QStringLiteral("NSEQEVENTO"), QVariant()},
+                                      {QStringLiteral("SITUACAO_NF"), QStringLiteral("N")},
+                                      {QStringLiteral("DATAHORA_CANCELAMENTO"), QVariant()}});
+        QVERIFY_OK(executeSql(dm(), QStringLiteral("delete from EVENTO_NFE"), {}, nullptr, &error_));
+        for (const char *folder : {"/122015/CartaCorrecao", "/122015/Cancelamento"})
+            QVERIFY(QDir(fixture_.IssuerFolder() + QLatin1String(folder)).removeRecursively());
+        fixture_.Server().clearAnswers();
+        fixture_.Server().clearRecords();
+        questions().clear();
+    }
+    void cleanup() {
+        form_.reset();
+        QVERIFY2(questions().problems().isEmpty(), qPrintable(questions().problems().join(u'\n')));
+        questions().clear();
+    }
+
+    // One click on the event button and one on "Transmitir": the mode, what the authority
+    // answered, what was stored, the list and the buttons afterwards.
+    void transmitir_data() {
+        QTest::addColumn<bool>("letter");
+        QTest::addColumn<int>("before");  // the order's nSeqEvento; -1 empty
+        QTest::addColumn<QString>("cStat");
+        QTest::addColumn<int>("sequence");  // sent
+        QTest::addColumn<QString>("caption");
+
+        QTest::newRow("letter, the first") << true << -1 << "135" << 1 << "Evento Processado";
+        QTest::newRow("letter, 19 to 20") << true << 19 << "135" << 20 << "Evento Processado";
+        QTest::newRow("letter rejected") << true << 3 << "594" << 4 << "Evento Processado com Rejeição!";
+        QTest::newRow("cancellation") << false << 2 << "135" << 1 << "Evento Processado!";
+        QTest::newRow("cancellation rejected") << false << 2 << "501" << 1 << "Evento Processado com Rejeição!";
+    }
+    void transmitir() {
+        QFETCH(bool, letter);
+        QFETCH(int, before);
+        QFETCH(QString, cStat);
+        QFETCH(int, sequence);
+        QFETCH(QString, caption);
+        const QString tpEvento = letter ? kCarta : kCancelamento;
+        const QString nProt = QStringLiteral("1291500000%1").arg(sequence, 5, 10, QLatin1Char('0'));
+        const bool registered = cStat == QStringLiteral("135");
+        setSequence(before);
+        openWindow();
+        QVERIFY(ui()->sBitBtn5->isEnabled());
+        QVERIFY(ui()->sBitBtn6->isEnabled());
+        QVERIFY(!ui()->sBitBtn3->isEnabled());
+        QVERIFY(ui()->sBitBtn4->isEnabled());
+
+        const QString text = letter ? QStringLiteral("Corrige o endereco de entrega: Rua das Flores, 10")
+                                    : QStringLiteral("Pedido cancelado pelo cliente antes da saida");
+        prepare(letter, text);
+        QWidget *eventPage = letter ? ui()->sTabSheet18 : ui()->sTabSheet19;
+        QPushButton *button = letter ? ui()->sBitBtn5 : ui()->sBitBtn6;
+        QCOMPARE(form_->ModoEvento, button->text());
+        QCOMPARE(ui()->sPageControl3->currentWidget(), eventPage);
+        QCOMPARE(ui()->sPageControl3->currentIndex(), letter ? 8 : 9);
+        QVERIFY(ui()->sPageControl3->isTabVisible(ui()->sPageControl3->currentIndex()));
+        QVERIFY(!ui()->sPanel30->isVisible());
+        QVERIFY(!(letter ? ui()->sBitBtn6 : ui()->sBitBtn5)->isEnabled());
+        QVERIFY(!ui()->sDBGrid1->isEnabled());
+        QVERIFY(ui()->sBitBtn3->isEnabled());
+        QVERIFY(!ui()->sBitBtn4->isEnabled());
+        QVERIFY(ui()->btnCancelar->isEnabled());
+        if (letter) {
+            const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
+            const QList<QLabel *> lines = {ui()->sLabel72, ui()->sLabel45, ui()->sLabel71, ui()->sLabel38,
+                                           ui()->sLabel39};
+            for (int i = 0; i < lines.size(); ++i) QCOMPARE(lines[i]->text(), c.CondUsoCCe[std::size_t(i)]);
+        } else {
+            QVERIFY(!ui()->btnEditar->isEnabled());
+        }
+        SaveScreenshot(form_.get(), QStringLiteral("events_page_%1_typed").arg(QTest::currentDataTag()));
+
+        answer(tpEvento, sequence, cStat, nProt);
+        QTest::mouseClick(ui()->sBitBtn3, Qt::LeftButton);
+
+        QCOMPARE(posted(), 1);
+        QVERIFY2(questions().texts().isEmpty(), qPrintable(questions().texts().join(u'\n')));
+        QCOMPARE(stored(tpEvento), registered ? 1 : 0);
+        QCOMPARE(events().ultimoResultado().ok, registered);
+        if (registered) QCOMPARE(storedText(letter ? "XCORRECAO" : "XJUSTIFICATIVA"), text);
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")),
+                 letter && registered ? QString::number(sequence) : (before < 0 ? QString() : QString::number(before)));
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("SITUACAO_NF")),
+                 !letter && registered ? QStringLiteral("S") : QStringLiteral("N"));
+
+        // The mode has ended, its text with it.
+        QVERIFY(form_->ModoEvento.isEmpty());
+        for (QPlainTextEdit *memo : {ui()->sMemo3, ui()->sMemo5}) {
+            QVERIFY(!memo->isEnabled());
+            QVERIFY(memo->toPlainText().isEmpty());
+        }
+        QVERIFY(ui()->sDBGrid1->isEnabled());
+        QCOMPARE(page().QryPedidos.codPedidos(page().currentRow()), order_);
+
+        // The answer on sPanel30.
+        QVERIFY(ui()->sPanel30->isVisible());
+        QCOMPARE(ui()->Label182->text(), caption);
+        const QColor colour = registered ? kVerde : kVermelho;
+        QCOMPARE(ui()->Label182->palette().color(QPalette::WindowText), colour);
+        QCOMPARE(ui()->sMemo4->palette().color(QPalette::Text), colour);
+        const QString memoText = ui()->sMemo4->toPlainText();
+        QVERIFY2(memoText.contains(registered ? QStringLiteral("Nº Protocolo: ") + nProt
+                                              : QStringLiteral("Status: ") + cStat),
+                 qPrintable(memoText));
+
+        // The buttons as the order now stands.
+        const bool cancelled = !letter && registered;
+        QCOMPARE(ui()->sBitBtn6->isEnabled(), !cancelled);
+        QCOMPARE(ui()->sBitBtn5->isEnabled(), !cancelled && (letter && registered ? sequence : before) < 20);
+        QVERIFY(ui()->sBitBtn4->isEnabled());
+        QVERIFY(!ui()->sBitBtn3->isEnabled());
+        SaveScreenshot(form_.get(), QStringLiteral("events_page_%1_answer").arg(QTest::currentDataTag()));
+
+        // The page's list, refreshed: it holds what was stored.
+        ListModel &list = letter ? events().qryCarta_Cor : events().QryCancel;
+        QTableView *grid = letter ? ui()->sDBGrid2 : ui()->sDBGrid3;
+        QCOMPARE(list.rowCount(), registered ? 1 : 0);
+        QCOMPARE(grid->model()->rowCount(), registered ? 1 : 0);
+        if (!registered) return;
+        const int protocolColumn = letter ? 3 : 2;
+        QCOMPARE(grid->model()->headerData(protocolColumn, Qt::Horizontal).toString(),
+                 QStringLiteral("Nº Protocolo Evento"));
+        QCOMPARE(grid->model()->index(0, protocolColumn).data().toString(), nProt);
+        QCOMPARE(grid->model()->index(0, protocolColumn - 1).data().toString(), QStringLiteral("10/12/2015 10:15:00"));
+        if (letter) QCOMPARE(grid->model()->index(0, 0).data().toString(), QString::number(sequence));
+        // Shown again from the list, the order offers the page of its event.
+        ui()->sPanel30->hide();
+        page().refreshList(order_);
+        QVERIFY(ui()->sPageControl3->isTabVisible(ui()->sPageControl3->indexOf(eventPage)));
+        ui()->sPageControl3->setCurrentWidget(eventPage);
+        SaveScreenshot(form_.get(), QStringLiteral("events_page_%1_list").arg(QTest::currentDataTag()));
+    }
+
+    // The engine refuses a text shorter than 15 characters, and the memos take no more than the
+    // event allows: 1000 characters of correction, 255 of justification.
+    void textLength_data() {
+        QTest::addColumn<bool>("letter");
+        QTest::addColumn<int>("typed");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<QString>("message");  // empty: registered
+
+        const QString correction = QStringLiteral("A correção deve conter no mínimo 15 e no máximo 1000 caracteres.");
+        const QString justification =
+            QStringLiteral("A justificativa deve conter no mínimo 15 e no máximo 255 caracteres.");
+        QTest::newRow("correction of 14") << true << 14 << 14 << correction;
+        QTest::newRow("correction of 15") << true << 15 << 15 << QString();
+        QTest::newRow("correction of 1001") << true << 1001 << 1000 << QString();
+        QTest::newRow("justification of 14") << false << 14 << 14 << justification;
+        QTest::newRow("justification of 15") << false << 15 << 15 << QString();
+        QTest::newRow("justification of 255") << false << 255 << 255 << QString();
+        QTest::newRow("justification of 256") << false << 256 << 255 << QString();
+    }
+    void textLength() {
+        QFETCH(bool, letter);
+        QFETCH(int, typed);
+        QFETCH(int, kept);
+        QFETCH(QString, message);
+        openWindow();
+        answer(letter ? kCarta : kCancelamento, 1, QStringLiteral("135"), QStringLiteral("129150000000001"));
+        prepare(letter, Texto(typed));
+        QPlainTextEdit *memo = letter ? ui()->sMemo3 : ui()->sMemo5;
+        QCOMPARE(memo->toPlainText(), Texto(kept));
+        QTest::mouseClick(ui()->sBitBtn3, Qt::LeftButton);
+
+        const bool registered = message.isEmpty();
+        QCOMPARE(questions().texts(), registered ? QStringList() : QStringList{message});
+        QCOMPARE(posted(), registered ? 1 : 0);
+        QCOMPARE(stored(letter ? kCarta : kCancelamento), registered ? 1 : 0);
+        if (registered) QCOMPARE(storedText(letter ? "XCORRECAO" : "XJUSTIFICATIVA"), Texto(kept));
+        QVERIFY(form_->ModoEvento.isEmpty());
+        QCOMPARE(ui()->sPanel30->isVisible(), registered);
+    }
+
+    // The correction-letter page of an order with letters: entering it reads the conditions of use
+    // again and gives the list the focus; a click on a letter chooses it for printing.
+    void letterPage() {
+        setSequence(2);
+        int codes[2] = {};
+        for (int seq = 1; seq <= 2; ++seq) {
+            codes[seq - 1] = fixture_.Generation().Insert(
+                QStringLiteral("EVENTO_NFE"),
+                {{QStringLiteral("COD_PEDIDOS"), order_},
+                 {QStringLiteral("CHAVE_NFE"), key_},
+                 {QStringLiteral("TP_EVENTO"), kCarta},
+                 {QStringLiteral("NSEQEVENTO"), seq},
+                 {QStringLiteral("DESC_EVENTO"), QStringLiteral("Carta de Correcao")},
+                 {QStringLiteral("DATAHORA_EVENTO"), QDateTime(QDate(2015, 12, 11), QTime(8, seq))},
+                 {QStringLiteral("NUM_PROT_RET_EVENTO"), QStringLiteral("12915000000100%1").arg(seq)}},
+                QStringLiteral("COD_EVENTO_NFE"));
+        }
+        openWindow();
+        QTabWidget *pages = ui()->sPageControl3;
+        QVERIFY(pages->isTabVisible(pages->indexOf(ui()->sTabSheet18)));
+        QVERIFY(!pages->isTabVisible(pages->indexOf(ui()->sTabSheet19)));
+        QCOMPARE(events().qryCarta_Cor.rowCount(), 2);
+        QCOMPARE(events().QryCancel.rowCount(), 0);
+        QAbstractItemModel *model = ui()->sDBGrid2->model();
+        QStringList titles;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (!ui()->sDBGrid2->isColumnHidden(c)) titles << model->headerData(c, Qt::Horizontal).toString();
+        }
+        QCOMPARE(titles, (QStringList{QStringLiteral("Sequência Evento"), QStringLiteral("Descrição Evento"),
+                                      QStringLiteral("Data do Evento"), QStringLiteral("Nº Protocolo Evento")}));
+        // The cancellation's list, empty, keeps its columns.
+        QCOMPARE(ui()->sDBGrid3->model()->columnCount(), 4);
+
+        pages->setCurrentWidget(ui()->sTabSheet18);
+        for (QLabel *line : {ui()->sLabel72, ui()->sLabel39}) line->setText(QStringLiteral("Linha"));
+        ui()->sButton11->setFocus();
+        QTRY_VERIFY(ui()->sDBGrid2->hasFocus());
+        const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
+        QCOMPARE(ui()->sLabel72->text(), c.CondUsoCCe[0]);
+        QCOMPARE(ui()->sLabel39->text(), c.CondUsoCCe[4]);
+
+        const QModelIndex second = model->index(1, 0);
+        QApplication::processEvents();
+        QTest::mouseClick(ui()->sDBGrid2->viewport(), Qt::LeftButton, {}, ui()->sDBGrid2->visualRect(second).center());
+        QCOMPARE(events().qryCompara_Carta.rowCount(), 1);
+        QCOMPARE(events().qryCompara_Carta.value(0, QStringLiteral("COD_EVENTO_NFE")).toInt(), codes[1]);
+        QCOMPARE(page().printing().CartaSelecionada, codes[1]);
+        SaveScreenshot(form_.get(), QStringLiteral("events_page_letters"));
+    }
+
+    // "Cancelar" drops the event being prepared: nothing is sent, and "Transmitir" has no event to run.
+    void cancelar() {
+        openWindow();
+        prepare(false, QStringLiteral("Pedido cancelado pelo cliente"));
+        QTest::mouseClick(ui()->btnCancelar, Qt::LeftButton);
+        QVERIFY(form_->ModoEvento.isEmpty());
+        QVERIFY(!ui()->sMemo5->isEnabled());
+        QVERIFY(ui()->sMemo5->toPlainText().isEmpty());
+        QVERIFY(ui()->sDBGrid1->isEnabled());
+        QCOMPARE(ui()->sPageControl3->currentIndex(), 0);
+        QVERIFY(!ui()->sPageControl3->isTabVisible(ui()->sPageControl3->indexOf(ui()->sTabSheet19)));
+        QVERIFY(ui()->sBitBtn5->isEnabled());
+        QVERIFY(ui()->sBitBtn6->isEnabled());
+        page().transmission().sBitBtn3Click();
+        QCOMPARE(posted(), 0);
+        QCOMPARE(stored(kCancelamento), 0);
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("SITUACAO_NF")), QStringLiteral("N"));
+    }
+};
+
+QTEST_MAIN(TestEventsPage)
+#include "test_events_page.moc"

@@ -1,0 +1,242 @@
+#include "ui/events_page.h"
+
+#include "engine/configuration.h"
+#include "ui/main_window.h"
+#include "ui/order_page.h"
+#include "ui/order_transmission.h"
+#include "ui/print_commands.h"
+#include "ui_main_window.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QString kCarta = QStringLiteral("110110");
+const QString kCancelamento = QStringLiteral("110111");
+
+// A grid's columns by name and title over a list read with "select *": the columns stay in place
+// (with their titles) also while the order has no event.
+class EventColumns : public QAbstractTableModel {
+public:
+    EventColumns(ListModel &source, QList<std::pair<QString, QString>> columns, QObject *parent)
+        : QAbstractTableModel(parent), source_(source), columns_(std::move(columns)) {
+        connect(&source_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+        connect(&source_, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    }
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : source_.rowCount();
+    }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : int(columns_.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (!index.isValid() || role != Qt::DisplayRole) return QVariant();
+        const QVariant value = source_.value(index.row(), columns_.at(index.column()).first);
+        if (value.isNull()) return QString();
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        if (value.typeId() == QMetaType::QByteArray) return QString::fromUtf8(value.toByteArray()).trimmed();
+        return value.toString().trimmed();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columns_.size())
+            return columns_.at(section).second;
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+private:
+    ListModel &source_;
+    QList<std::pair<QString, QString>> columns_;
+};
+
+// The grid over its list; the last column, the order's key, is kept at zero width.
+void SetUpGrid(QTableView *grid, ListModel &list, const QList<std::pair<QString, QString>> &columns,
+               const QList<int> &widths) {
+    grid->setModel(new EventColumns(list, columns, grid));
+    grid->verticalHeader()->hide();
+    grid->setWordWrap(false);
+    grid->horizontalHeader()->setStretchLastSection(false);
+    for (int c = 0; c < widths.size(); ++c) grid->setColumnWidth(c, widths[c]);
+    grid->setColumnHidden(int(columns.size()) - 1, true);
+}
+
+bool CanFocus(const QWidget *w) { return w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus; }
+
+bool Inside(const QWidget *container, const QWidget *w) { return w && (w == container || container->isAncestorOf(w)); }
+
+// What is typed or pasted beyond `limit` characters is cut.
+void LimitarMemo(QPlainTextEdit *memo, int limit) {
+    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo, limit] {
+        const QString text = memo->toPlainText();
+        if (text.size() <= limit) return;
+        const int position = std::min(memo->textCursor().position(), limit);
+        memo->setPlainText(text.left(limit));
+        QTextCursor cursor = memo->textCursor();
+        cursor.setPosition(position);
+        memo->setTextCursor(cursor);
+    });
+}
+
+}  // namespace
+
+EventsPage::EventsPage(TForm2 &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
+    Ui::TForm2 *ui = form_.form();
+    SetUpGrid(ui->sDBGrid2, qryCarta_Cor,
+              {{QStringLiteral("NSEQEVENTO"), QStringLiteral("Sequência Evento")},
+               {QStringLiteral("DESC_EVENTO"), QStringLiteral("Descrição Evento")},
+               {QStringLiteral("DATAHORA_EVENTO"), QStringLiteral("Data do Evento")},
+               {QStringLiteral("NUM_PROT_RET_EVENTO"), QStringLiteral("Nº Protocolo Evento")},
+               {QStringLiteral("COD_PEDIDOS"), QStringLiteral("COD_PEDIDOS")}},
+              {130, 220, 150, 170});
+    SetUpGrid(ui->sDBGrid3, QryCancel,
+              {{QStringLiteral("DESC_EVENTO"), QStringLiteral("Descrição Evento")},
+               {QStringLiteral("DATAHORA_EVENTO"), QStringLiteral("Data do Evento")},
+               {QStringLiteral("NUM_PROT_RET_EVENTO"), QStringLiteral("Nº Protocolo Evento")},
+               {QStringLiteral("COD_PEDIDOS"), QStringLiteral("COD_PEDIDOS")}},
+              {220, 150, 170});
+    LimitarMemo(ui->sMemo3, 1000);
+    LimitarMemo(ui->sMemo5, 255);
+
+    connect(ui->sBitBtn5, &QAbstractButton::clicked, this, &EventsPage::sBitBtn5Click);
+    connect(ui->sBitBtn6, &QAbstractButton::clicked, this, &EventsPage::sBitBtn6Click);
+    connect(ui->sDBGrid2, &QAbstractItemView::clicked, this, &EventsPage::sDBGrid2CellClick);
+    connect(ui->sDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &EventsPage::MostrarEventos);
+    connect(qApp, &QApplication::focusChanged, this, &EventsPage::focusChanged);
+
+    OrderTransmission &transmission = page_.transmission();
+    transmission.CartaCorrecao = [this] { CartaCorrecao(); };
+    transmission.Cancelamento = [this] { Cancelamento(); };
+}
+
+int EventsPage::currentOrder() const {
+    const int row = page_.currentRow();
+    return row < 0 ? 0 : page_.QryPedidos.codPedidos(row);
+}
+
+void EventsPage::MostrarEventos() {
+    const int cod = currentOrder();
+    const SqlParams params{{QStringLiteral("cod_pedidos"), cod}};
+    QString error;
+    if (!qryCarta_Cor.open(form_.dm(),
+                           QStringLiteral("select * from EVENTO_NFE where TP_EVENTO = '110110' and "
+                                          "cod_pedidos = :cod_pedidos"),
+                           params, &error))
+        qWarning().noquote() << "Correction letters not read:" << error;
+    if (!QryCancel.open(form_.dm(),
+                        QStringLiteral("select * from EVENTO_NFE where TP_EVENTO = '110111' and "
+                                       "cod_pedidos = :cod_pedidos"),
+                        params, &error))
+        qWarning().noquote() << "Cancellation not read:" << error;
+}
+
+void EventsPage::LerCondicoesUso() {
+    const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
+    Ui::TForm2 *ui = form_.form();
+    QLabel *const linhas[] = {ui->sLabel72, ui->sLabel45, ui->sLabel71, ui->sLabel38, ui->sLabel39};
+    for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) linhas[i]->setText(c.CondUsoCCe[i]);
+}
+
+void EventsPage::sBitBtn5Click() {
+    Ui::TForm2 *ui = form_.form();
+    ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), true);
+    ui->sPageControl3->setCurrentWidget(ui->sTabSheet18);
+    ui->sPanel30->hide();
+    form_.ModoEvento = ui->sBitBtn5->text();
+    ui->sBitBtn6->setEnabled(false);
+    ui->sDBGrid1->setEnabled(false);
+    ui->sMemo3->clear();
+    ui->btnCancelar->setEnabled(true);
+    ui->sBitBtn3->setEnabled(true);
+    ui->sBitBtn4->setEnabled(false);
+    ui->sMemo3->setEnabled(true);
+    if (CanFocus(ui->sMemo3)) ui->sMemo3->setFocus();
+    LerCondicoesUso();
+}
+
+void EventsPage::sBitBtn6Click() {
+    Ui::TForm2 *ui = form_.form();
+    ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), true);
+    ui->sPageControl3->setCurrentWidget(ui->sTabSheet19);
+    ui->sPanel30->hide();
+    form_.ModoEvento = ui->sBitBtn6->text();
+    ui->sBitBtn5->setEnabled(false);
+    ui->sDBGrid1->setEnabled(false);
+    ui->sMemo5->clear();
+    ui->sMemo5->setEnabled(true);
+    ui->btnCancelar->setEnabled(true);
+    ui->sBitBtn4->setEnabled(false);
+    ui->sBitBtn3->setEnabled(true);
+    ui->btnEditar->setEnabled(false);
+    if (CanFocus(ui->sMemo5)) ui->sMemo5->setFocus();
+}
+
+// Focus entering the page control, and each events page, as the pages' Enter handlers see it.
+void EventsPage::focusChanged(QWidget *old, QWidget *now) {
+    Ui::TForm2 *ui = form_.form();
+    if (Inside(ui->sPageControl3, now) && !Inside(ui->sPageControl3, old)) sPageControl3Enter();
+    if (Inside(ui->sTabSheet18, now) && !Inside(ui->sTabSheet18, old)) sTabSheet18Enter();
+    if (Inside(ui->sTabSheet19, now) && !Inside(ui->sTabSheet19, old)) sTabSheet19Enter();
+}
+
+void EventsPage::sPageControl3Enter() {
+    if (form_.form()->sPageControl3->currentIndex() == 8) LerCondicoesUso();
+}
+
+// The list takes the focus, unless it went to the text of the event being prepared.
+void EventsPage::sTabSheet18Enter() {
+    Ui::TForm2 *ui = form_.form();
+    if (QApplication::focusWidget() == ui->sMemo3) return;
+    if (CanFocus(ui->sDBGrid2)) ui->sDBGrid2->setFocus();
+}
+
+void EventsPage::sTabSheet19Enter() {
+    Ui::TForm2 *ui = form_.form();
+    if (QApplication::focusWidget() == ui->sMemo5) return;
+    if (CanFocus(ui->sDBGrid3)) ui->sDBGrid3->setFocus();
+}
+
+void EventsPage::sDBGrid2CellClick(const QModelIndex &index) {
+    if (!index.isValid()) return;
+    const int cod = qryCarta_Cor.value(index.row(), QStringLiteral("COD_EVENTO_NFE")).toInt();
+    QString error;
+    if (!qryCompara_Carta.open(form_.dm(),
+                               QStringLiteral("SELECT * FROM EVENTO_NFE WHERE COD_EVENTO_NFE = :COD_EVENTO_NFE"),
+                               {{QStringLiteral("COD_EVENTO_NFE"), cod}}, &error))
+        qWarning().noquote() << "Correction letter not read:" << error;
+    page_.printing().CartaSelecionada = cod;
+}
+
+void EventsPage::CartaCorrecao() {
+    Ui::TForm2 *ui = form_.form();
+    ui->sMemo4->clear();
+    ui->Label182->clear();
+    const int cod = currentOrder();
+    if (cod <= 0) return;
+    ultimo_ = ::CartaCorrecao(form_.dm(), cod, ui->sMemo3->toPlainText(), ambiente_);
+    page_.transmission().painelEvento = ultimo_.painel;
+    if (ultimo_.ok) MostrarEventos();
+}
+
+void EventsPage::Cancelamento() {
+    Ui::TForm2 *ui = form_.form();
+    ui->sMemo4->clear();
+    ui->Label182->clear();
+    const int cod = currentOrder();
+    if (cod <= 0) return;
+    ultimo_ = ::Cancelamento(form_.dm(), cod, ui->sMemo5->toPlainText(), ambiente_);
+    page_.transmission().painelEvento = ultimo_.painel;
+    if (!ultimo_.ok) return;
+    MostrarEventos();
+    page_.refreshList(cod);
+}
