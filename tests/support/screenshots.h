@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QString>
 #include <QWidget>
 
@@ -19,7 +20,10 @@ inline QString SaveScreenshot(QWidget *widget, const QString &name) {
     QDir().mkpath(folder);
     // Pending layout requests first, or a page just selected is drawn with stale geometry.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    // Data tags make names too: keep the file names free of blanks and punctuation.
+    QString file = name;
+    file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]+")), QStringLiteral("_"));
+    const QString path = folder + QLatin1Char('/') + file + QStringLiteral(".png");
     return widget->grab().save(path) ? path : QString();
 }
 
