@@ -12,6 +12,7 @@
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_salvando.h"
+#include "ui/inutilizacao_page.h"
 #include "ui/form_splash.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/optional_date_edit.h"
@@ -286,6 +287,7 @@ void TForm2::FormCreate() {
     searches_ = new SearchFamily(*this);
     registers_ = new RegisterPages(*this);
     orders_ = new OrderPage(*this);
+    inutilizacao_ = new InutilizacaoPage(*this);
 }
 
 void TForm2::setSplash(TFSplash *splash) { splash_ = splash; }

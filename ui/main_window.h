@@ -25,6 +25,7 @@
 
 struct Configuracoes;
 class FieldBehaviours;
+class InutilizacaoPage;
 class QLabel;
 class QTabWidget;
 class OrderPage;
@@ -99,6 +100,8 @@ public:
     RegisterPages &registers() const { return *registers_; }
     // The invoice page.
     OrderPage &orders() const { return *orders_; }
+    // The inutilização page and the service-status group of the settings tab.
+    InutilizacaoPage &inutilizacao() const { return *inutilizacao_; }
 
     // The splash window that FormShow closes while it still exists.
     void setSplash(TFSplash *splash);
@@ -189,6 +192,7 @@ private:
     SearchFamily *searches_ = nullptr;
     RegisterPages *registers_ = nullptr;
     OrderPage *orders_ = nullptr;
+    InutilizacaoPage *inutilizacao_ = nullptr;
     QPointer<QWidget> splash_;
     std::array<PageHooks, 5> pageHooks_;
     QList<std::pair<ListModel *, QString>> lists_;
