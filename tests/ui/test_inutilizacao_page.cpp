@@ -290,6 +290,17 @@ private slots:
         QTest::keyClick(ui()->DBGrid9, Qt::Key_Escape);
         QVERIFY(!ui()->sPanel25->isVisible());
         QVERIFY(ui()->sEdit83->text().isEmpty());
+
+        // In the emptied field Enter moves on and Escape back, as in the page's other fields.
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        ui()->sEdit83->setFocus();
+        QTest::keyClick(ui()->sEdit83, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), ui()->sEdit74);
+        ui()->sEdit83->setFocus();
+        QTest::keyClick(ui()->sEdit83, Qt::Key_Escape);
+        QVERIFY(QApplication::focusWidget() != ui()->sEdit83);
+        QVERIFY(!ui()->sPanel25->isVisible());
         QVERIFY(questions().texts().isEmpty());
     }
 
