@@ -363,7 +363,15 @@ void InutilizacaoPage::sButton2Click() {
 
 void InutilizacaoPage::ConsStatusServicoNFe() {
     Ui::TForm2 *ui = form_.form();
-    ultimoStatus_ = ::ConsStatusServicoNFe(form_.dm(), {ui->sComboBox9->currentText(), form_.PastaArquivos});
+    // The transmission values as they stand on the page: a change is tried before it is saved.
+    ConsultaStatus consulta;
+    consulta.UF = ui->sComboBox9->currentText();
+    consulta.PastaArquivos = form_.PastaArquivos;
+    consulta.VersaoXML = ui->sEdit75->text();
+    consulta.AmbieteDestino = ui->sComboBox15->currentIndex();
+    consulta.ModoTransmissao = ui->sComboBox10->currentIndex();
+    consulta.RetornoDetalhado = ui->sCheckBox1->isChecked();
+    ultimoStatus_ = ::ConsStatusServicoNFe(form_.dm(), consulta);
     if (!ultimoStatus_.consultado) return;
     ui->sLabel14->setText(ultimoStatus_.sLabel14);
     (ultimoStatus_.emOperacao ? ui->sImage3 : ui->sImage4)->show();

@@ -2,10 +2,12 @@
 // road's embedded database, the simulated authority on loopback, questions scripted. "Inutilizar"
 // voids a range and marks its orders, the page checks what it sends, "Inutilizar Nota" fills the
 // page from the current order, and "Testar Status" shows the authority's answer.
+#include "common/atomic_file.h"
 #include "engine/database/sql_statement.h"
 #include "tests/engine/issuing/road_fixture.h"
 #include "tests/support/sample_records.h"
 #include "tests/support/screenshots.h"
+#include "transport/web_services.h"
 #include "ui/inutilizacao_page.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QtTest>
 
@@ -351,17 +354,24 @@ private slots:
         QTest::addColumn<QString>("cStat");
         QTest::addColumn<QString>("xMotivo");
         QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("environment");  // sComboBox15's index chosen and not saved; -1 as saved
+        QTest::addColumn<QByteArray>("tpAmb");
         QTest::newRow("107") << "107"
                              << "Servico em Operacao"
-                             << "Servico em Operacao";
+                             << "Servico em Operacao" << -1 << QByteArray("<tpAmb>2</tpAmb>");
         QTest::newRow("108") << "108"
                              << "Servico Paralisado Momentaneamente"
-                             << "108 - Servico Paralisado Momentaneamente";
+                             << "108 - Servico Paralisado Momentaneamente" << -1 << QByteArray("<tpAmb>2</tpAmb>");
+        QTest::newRow("107_production_unsaved") << "107"
+                                                << "Servico em Operacao"
+                                                << "Servico em Operacao" << 0 << QByteArray("<tpAmb>1</tpAmb>");
     }
     void testarStatus() {
         QFETCH(QString, cStat);
         QFETCH(QString, xMotivo);
         QFETCH(QString, label);
+        QFETCH(int, environment);
+        QFETCH(QByteArray, tpAmb);
         const bool inOperation = cStat == QStringLiteral("107");
         openWindow(fixture_.NewOrder({}));
         fixture_.Server().setAnswer(SefazTestServer::statusPath(), SefazTestServer::statusAnswer(cStat, xMotivo));
@@ -369,16 +379,25 @@ private slots:
         QCOMPARE(ui()->sPageControl4->currentIndex(), 0);
         QVERIFY(!ui()->sImage3->isVisible() && !ui()->sImage4->isVisible() && !ui()->sLabel14->isVisible());
         ui()->sComboBox9->setCurrentText(QStringLiteral("BA"));
+        // The authority answers on loopback in both environments during this test.
+        const QByteArray hosts = fixture_.Server().hostTable();
+        const auto restoreHosts = qScopeGuard([&] { writeFileAtomically(hostTableFile(), hosts, nullptr); });
+        QVERIFY_OK(writeFileAtomically(hostTableFile(),
+                                       hosts + "BA;producao;" + fixture_.Server().host().toUtf8() + "\n", &error_));
+        if (environment >= 0) ui()->sComboBox15->setCurrentIndex(environment);
         QTest::mouseClick(ui()->sButton2, Qt::LeftButton);
         QCOMPARE(fixture_.Posted(SefazTestServer::statusPath()).size(), 1);
-        QVERIFY(fixture_.Posted(SefazTestServer::statusPath()).first().contains("<cUF>29</cUF>"));
+        const QByteArray sent = fixture_.Posted(SefazTestServer::statusPath()).first();
+        QVERIFY(sent.contains("<cUF>29</cUF>"));
+        QVERIFY2(sent.contains(tpAmb), sent.constData());
+        QCOMPARE(CarregarConfiguracao(PasswordScope::RemoteOnly).AmbieteDestino, 1);
         QCOMPARE(ui()->sImage3->isVisible(), inOperation);
         QCOMPARE(ui()->sImage4->isVisible(), !inOperation);
         QVERIFY(ui()->sLabel14->isVisible());
         QCOMPARE(ui()->sLabel14->text(), label);
         QVERIFY(questions().texts().isEmpty());
-        SaveScreenshot(ui()->grpStatusServicos, QStringLiteral("status_servicos_%1").arg(cStat));
-        SaveScreenshot(form_.get(), QStringLiteral("settings_nota_fiscal_status_%1").arg(cStat));
+        SaveScreenshot(ui()->grpStatusServicos, QStringLiteral("status_servicos_%1").arg(QTest::currentDataTag()));
+        SaveScreenshot(form_.get(), QStringLiteral("settings_nota_fiscal_status_%1").arg(QTest::currentDataTag()));
 
         // The next click hides the old answer first: with no answer at all, none is shown.
         fixture_.Server().setAnswer(SefazTestServer::statusPath(), {500, "text/plain", "down"});
