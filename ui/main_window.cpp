@@ -15,6 +15,7 @@
 #include "ui/form_salvando.h"
 #include "ui/form_splash.h"
 #include "ui/import_declarations.h"
+#include "ui/inutilizacao_page.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/optional_date_edit.h"
 #include "ui/order_page.h"
@@ -292,6 +293,7 @@ void TForm2::FormCreate() {
     billing_ = new BillingPage(*this);
     references_ = new ReferencesPage(*this);
     new ImportDeclarations(*this);
+    inutilizacao_ = new InutilizacaoPage(*this);
 }
 
 void TForm2::setSplash(TFSplash *splash) { splash_ = splash; }

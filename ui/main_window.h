@@ -25,6 +25,7 @@
 
 struct Configuracoes;
 class FieldBehaviours;
+class InutilizacaoPage;
 class QLabel;
 class QTabWidget;
 class OrderPage;
@@ -103,6 +104,8 @@ public:
     OrderPage &orders() const { return *orders_; }
     BillingPage &billing() const { return *billing_; }
     ReferencesPage &references() const { return *references_; }
+    // The inutilização page and the service-status group of the settings tab.
+    InutilizacaoPage &inutilizacao() const { return *inutilizacao_; }
 
     // The splash window that FormShow closes while it still exists.
     void setSplash(TFSplash *splash);
@@ -195,6 +198,7 @@ private:
     OrderPage *orders_ = nullptr;
     BillingPage *billing_ = nullptr;
     ReferencesPage *references_ = nullptr;
+    InutilizacaoPage *inutilizacao_ = nullptr;
     QPointer<QWidget> splash_;
     std::array<PageHooks, 5> pageHooks_;
     QList<std::pair<ListModel *, QString>> lists_;

@@ -490,9 +490,11 @@ ResultadoStatus ConsStatusServicoNFe(TDM1 &dm, const ConsultaStatus &consulta) {
     }
     const int cUF = CodigoUF(consulta.UF.trimmed());
     if (cUF <= 0) return falha(QStringLiteral("UF de destino inválida"));
-    const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
-    const QString versao = c.VersaoXML.trimmed().isEmpty() ? QStringLiteral("3.10") : c.VersaoXML.trimmed();
-    const int tpAmb = c.AmbieteDestino + 1;
+    const QString versao =
+        consulta.VersaoXML.trimmed().isEmpty() ? QStringLiteral("3.10") : consulta.VersaoXML.trimmed();
+    if (consulta.AmbieteDestino != 0 && consulta.AmbieteDestino != 1)
+        return falha(QStringLiteral("ambiente de destino inválido"));
+    const int tpAmb = consulta.AmbieteDestino + 1;
 
     const QString pasta = caminhoArmazenado(pastaArquivos, QStringLiteral("StatusServico"));
     if (!QDir().mkpath(pasta)) return falha(QStringLiteral("pasta não criada: ") + pasta);
@@ -512,7 +514,7 @@ ResultadoStatus ConsStatusServicoNFe(TDM1 &dm, const ConsultaStatus &consulta) {
         return falha(QString::fromLocal8Bit(e.what()));
     }
     const QString resposta = ConsultarStatusServico(nome, pasta, pasta + QLatin1Char('/'), versao, cUF, tpAmb,
-                                                    c.ModoTransmissao, c.RetornoDetalhado);
+                                                    consulta.ModoTransmissao, consulta.RetornoDetalhado);
     if (resposta.isEmpty()) {
         resultado.error = QStringLiteral("O status do serviço não foi consultado.");
         return resultado;

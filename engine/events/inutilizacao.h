@@ -7,6 +7,7 @@
 #pragma once
 
 #include "common/clock.h"
+#include "engine/configuration.h"
 #include "engine/database/dm1.h"
 #include "engine/issuing/issuing_road.h"
 
@@ -75,10 +76,15 @@ struct ResultadoInutilizacao {
 ResultadoInutilizacao InutilizacaoNFE(TDM1 &dm, const DadosInutilizacao &dados,
                                       const AmbienteInutilizacao &ambiente = {});
 
-// The status group: the state chosen and the document folder (the first issuer's when empty).
+// The status group: the state chosen, the document folder (the first issuer's when empty) and the
+// settings page's transmission values as they stand, saved or not.
 struct ConsultaStatus {
     QString UF;  // sComboBox9's text
     QString PastaArquivos;
+    QString VersaoXML;                             // sEdit75; "3.10" when empty
+    int AmbieteDestino = kAmbieteDestinoPadrao;    // sComboBox15's index: 0 production, 1 homologação
+    int ModoTransmissao = kModoTransmissaoPadrao;  // sComboBox10's index
+    bool RetornoDetalhado = false;                 // sCheckBox1
 };
 
 struct ResultadoStatus {
@@ -90,6 +96,6 @@ struct ResultadoStatus {
     QString error;
 };
 
-// Writes "ConsStatServ.xml" under StatusServico, queries the status service (version, environment,
-// mode and detailed answer from the configuration) and reads the answer.
+// Writes "ConsStatServ.xml" under StatusServico, queries the status service with the values handed
+// over and reads the answer.
 ResultadoStatus ConsStatusServicoNFe(TDM1 &dm, const ConsultaStatus &consulta);

@@ -109,8 +109,9 @@ private slots:
         QVERIFY(!form_->isVisible());
     }
 
-    // The settings page: only Save enabled, every control Tag -1; Cancel (as "Fechar" does)
-    // returns to the start panel in "Browse".
+    // The settings page: only Save enabled, every control Tag -1 but the inutilização's range fields
+    // (Tag 15, which the page clears after a voiding); Cancel (as "Fechar" does) returns to the start
+    // panel in "Browse".
     void settingsPageAndCancel() {
         form_->sbtnConfigClick();
         QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
@@ -124,7 +125,7 @@ private slots:
                 if (qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<RadioGroup *>(w->parentWidget()))
                     continue;
                 QVERIFY2(w->property("Tag").isValid(), qPrintable(w->objectName()));
-                QCOMPARE(w->property("Tag").toInt(), -1);
+                QCOMPARE(w->property("Tag").toInt(), ui_->boxInutilizacao->isAncestorOf(w) ? 15 : -1);
             }
         }
         QCOMPARE(ui_->sBitBtn1->property("Tag").toInt(), 10);

@@ -309,8 +309,7 @@ private slots:
         QFETCH(QString, label);
         fixture_.Server().setAnswer(SefazTestServer::statusPath(), SefazTestServer::statusAnswer(cStat, xMotivo));
         // No folder of the current issuer: the first issuer's folder holds the query's files.
-        const ResultadoStatus result =
-            ConsStatusServicoNFe(fixture_.Generation().Dm(), {QStringLiteral("BA"), QString()});
+        const ResultadoStatus result = ConsStatusServicoNFe(fixture_.Generation().Dm(), Consulta(QStringLiteral("BA")));
         QVERIFY2(result.consultado, qPrintable(result.error));
         QCOMPARE(result.emOperacao, inOperation);
         QCOMPARE(result.sLabel14, label);
@@ -330,8 +329,7 @@ private slots:
         fixture_.Server().setAnswer(SefazTestServer::statusPath(), SefazTestServer::statusAnswer());
         QVERIFY_OK(executeSql(fixture_.Generation().Dm(),
                               QStringLiteral("update SINTEGRA_INFO set PATH_ARQUIVOS = null"), {}, nullptr, &error_));
-        const ResultadoStatus result =
-            ConsStatusServicoNFe(fixture_.Generation().Dm(), {QStringLiteral("BA"), QString()});
+        const ResultadoStatus result = ConsStatusServicoNFe(fixture_.Generation().Dm(), Consulta(QStringLiteral("BA")));
         QVERIFY_OK(executeSql(fixture_.Generation().Dm(),
                               QStringLiteral("update SINTEGRA_INFO set PATH_ARQUIVOS = :PATH_ARQUIVOS"),
                               {{QStringLiteral("PATH_ARQUIVOS"), fixture_.IssuerFolder()}}, nullptr, &error_));
@@ -342,6 +340,17 @@ private slots:
     }
 
 private:
+    // The status query of `uf` with the saved transmission values, the folder left to the engine.
+    static ConsultaStatus Consulta(const QString &uf) {
+        const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
+        ConsultaStatus consulta;
+        consulta.UF = uf;
+        consulta.VersaoXML = c.VersaoXML;
+        consulta.AmbieteDestino = c.AmbieteDestino;
+        consulta.ModoTransmissao = c.ModoTransmissao;
+        consulta.RetornoDetalhado = c.RetornoDetalhado;
+        return consulta;
+    }
     static QString CompletarZeros(const QString &text, int size) { return text.rightJustified(size, u'0'); }
 
     static AmbienteInutilizacao Ambiente() {
