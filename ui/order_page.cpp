@@ -11,6 +11,7 @@
 #include "ui/deferred_save.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_pesquisa.h"
+#include "ui/items_page.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
 #include "ui/optional_date_edit.h"
@@ -168,6 +169,8 @@ OrderPage::OrderPage(TForm2 &form, Clock clock) : QObject(&form), form_(form), c
 
     setUpList();
     setUpSearches();
+    // First of the order's child saves: the items.
+    items_ = new ItemsPage(form_, *this);
     transmission_ = new OrderTransmission(form_, *this);
     commands_ = new OrderCommands(form_, *this);
     printing_ = new PrintCommands(form_, *this);
@@ -269,7 +272,7 @@ void OrderPage::setUpSearches() {
 }
 
 void OrderPage::setSearchesAttached(bool attached) {
-    for (const char *field : {"sEdit35", "sEdit49", "sEdit89"}) {
+    for (const char *field : {"sEdit35", "sEdit49", "sEdit89", "sEdit22", "sEdit31"}) {
         form_.searches().setAttached(QLatin1String(field), attached);
     }
 }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class ItemsPage;
 class OrderCommands;
 class OrderTransmission;
 class PrintCommands;
@@ -84,6 +85,8 @@ public:
     OrderCommands &commands() const { return *commands_; }
     // "Imprimir" and the events' print buttons.
     PrintCommands &printing() const { return *printing_; }
+    // The item list, the item editor and the totals page.
+    ItemsPage &items() const { return *items_; }
 
     // The child rows of an order, saved after its header in the same transaction (items, billing,
     // referenced documents); each gets the order's key.
@@ -165,6 +168,7 @@ private:
     OrderTransmission *transmission_ = nullptr;
     OrderCommands *commands_ = nullptr;
     PrintCommands *printing_ = nullptr;
+    ItemsPage *items_ = nullptr;
     QString emitenteEscolhido_;  // the issuer name as picked (or shown)
     QString clienteEscolhido_;   // the customer name as picked (or shown)
     bool showing_ = false;
