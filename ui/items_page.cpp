@@ -35,19 +35,51 @@ const QString kAtencao = QStringLiteral("Atenção!");
 const QString kNovo = QStringLiteral("Novo");
 const QString kEditar = QStringLiteral("Editar");
 
-const char *const kTitulos[ItemsPage::ColumnCount] = {
-    "Referência",   "Produto",      "CFOP",        "EAN",
-    "NCM",          "Unidade",      "Quantidade",  "Valor Uni. (R$)",
-    "Valor Unit. Com.", "Valor Total (R$)", "Base ICMS", "ICMS (%)",
-    "ICMS (R$)",    "Base IPI",     "IPI (%)",     "IPI (R$)",
-    "Base PIS",     "PIS (%)",      "PIS (R$)",    "Base COFINS",
-    "COFINS (%)",   "COFINS (R$)",  "Desc. (%)",   "Desc. (R$)",
-    "Vlr Tot Trib", "Cod_Produto",  "SitTribICMS", "SitTribIPI",
-    "SitTribPIS",   "SitTribCOFINS", "Origem",     "SitEnquad",
-    "Modalidade",   "Base II",      "Valor II",    "Despesa Adu.",
-    "Valor IOF",    "ClEnq",        "Modalidade BC ICMSST", "Redução ICMSST",
-    "Margem ICMSST", "Base ICMSST", "ICMSST (%)",  "ICMSST (R$)",
-    "Valor Outros"};
+const char *const kTitulos[ItemsPage::ColumnCount] = {"Referência",
+                                                      "Produto",
+                                                      "CFOP",
+                                                      "EAN",
+                                                      "NCM",
+                                                      "Unidade",
+                                                      "Quantidade",
+                                                      "Valor Uni. (R$)",
+                                                      "Valor Unit. Com.",
+                                                      "Valor Total (R$)",
+                                                      "Base ICMS",
+                                                      "ICMS (%)",
+                                                      "ICMS (R$)",
+                                                      "Base IPI",
+                                                      "IPI (%)",
+                                                      "IPI (R$)",
+                                                      "Base PIS",
+                                                      "PIS (%)",
+                                                      "PIS (R$)",
+                                                      "Base COFINS",
+                                                      "COFINS (%)",
+                                                      "COFINS (R$)",
+                                                      "Desc. (%)",
+                                                      "Desc. (R$)",
+                                                      "Vlr Tot Trib",
+                                                      "Cod_Produto",
+                                                      "SitTribICMS",
+                                                      "SitTribIPI",
+                                                      "SitTribPIS",
+                                                      "SitTribCOFINS",
+                                                      "Origem",
+                                                      "SitEnquad",
+                                                      "Modalidade",
+                                                      "Base II",
+                                                      "Valor II",
+                                                      "Despesa Adu.",
+                                                      "Valor IOF",
+                                                      "ClEnq",
+                                                      "Modalidade BC ICMSST",
+                                                      "Redução ICMSST",
+                                                      "Margem ICMSST",
+                                                      "Base ICMSST",
+                                                      "ICMSST (%)",
+                                                      "ICMSST (R$)",
+                                                      "Valor Outros"};
 
 const int kLarguras[ItemsPage::ColumnCount] = {80, 200, 80, 100, 100, 60, 70, 80, 80, 90, 80, 80, 80, 80, 80,
                                                80, 80,  80, 80,  80,  80, 80, 80, 80, 50, 50, 50, 50, 50, 50,
@@ -61,10 +93,10 @@ struct TextoCampo {
     QString ItemPedido::*copia;
 };
 const TextoCampo kTextos[] = {
-    {"sEdit22", &ItemPedido::REF_PRODUTOS, nullptr},  {"sEdit31", &ItemPedido::PRODUTO, nullptr},
-    {"sEdit70", &ItemPedido::CFOP, nullptr},          {"sEdit34", &ItemPedido::CEAN, &ItemPedido::CEANTRIB},
-    {"sEdit33", &ItemPedido::NCM, nullptr},           {"sEdit30", &ItemPedido::APR_UND, &ItemPedido::UN_TRIB},
-    {"sEdit6", &ItemPedido::COD_ENQ_IPI, nullptr},    {"sEdit120", &ItemPedido::CLASSE_ENQ_IPI, nullptr},
+    {"sEdit22", &ItemPedido::REF_PRODUTOS, nullptr}, {"sEdit31", &ItemPedido::PRODUTO, nullptr},
+    {"sEdit70", &ItemPedido::CFOP, nullptr},         {"sEdit34", &ItemPedido::CEAN, &ItemPedido::CEANTRIB},
+    {"sEdit33", &ItemPedido::NCM, nullptr},          {"sEdit30", &ItemPedido::APR_UND, &ItemPedido::UN_TRIB},
+    {"sEdit6", &ItemPedido::COD_ENQ_IPI, nullptr},   {"sEdit120", &ItemPedido::CLASSE_ENQ_IPI, nullptr},
 };
 
 struct ValorCampo {
@@ -109,17 +141,15 @@ const SituacaoCampo kSituacoes[] = {{"sDBLookupComboBox14", &ItemPedido::S_TRIB}
                                     {"sDBLookupComboBox17", &ItemPedido::CST_COFINS}};
 
 // The "ICMS ST" group: its modality and values.
-const char *const kGrupoST[] = {"sComboBox24",     "sCurrencyEdit36", "sCurrencyEdit37",
-                                "Base_ICMSST",     "Aliquota_ICMSST", "Valor_ICMSST"};
+const char *const kGrupoST[] = {"sComboBox24", "sCurrencyEdit36", "sCurrencyEdit37",
+                                "Base_ICMSST", "Aliquota_ICMSST", "Valor_ICMSST"};
 // ICMS fields that a 202 item does not use: its ICMS columns carry the ST values.
 const char *const kICMSProprio[] = {"sComboBox19", "Base_ICMS", "Aliquota_ICMS", "Valor_ICMS"};
 // Fields that wait for a product (picked, or a row taken back).
-const char *const kCamposProduto[] = {"sEdit34",   "sEdit33",   "sEdit30",   "Quantidade",
+const char *const kCamposProduto[] = {"sEdit34",       "sEdit33",    "sEdit30",   "Quantidade",
                                       "Valor_Produto", "Valor_Desc", "Perc_Desc", "Valor_TotTrib"};
 
-bool ComST(const QString &situacao) {
-    return situacao == QLatin1String("10") || situacao == QLatin1String("202");
-}
+bool ComST(const QString &situacao) { return situacao == QLatin1String("10") || situacao == QLatin1String("202"); }
 
 QString Valor(const std::optional<Decimal> &v, int decimals = 2) {
     return v ? CurrencyEdit::format(*v, decimals) : QString();
@@ -362,8 +392,8 @@ bool ItemsPage::eventFilter(QObject *watched, QEvent *event) {
         }
         if (watched == ui->sEdit70) {
             // The CFOP keys move into its grid only while the grid is shown.
-            const bool intoGrid = key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Return ||
-                                  key == Qt::Key_Enter;
+            const bool intoGrid =
+                key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Return || key == Qt::Key_Enter;
             return intoGrid && !ui->sPanel21->isVisible();
         }
         if (auto *lookup = qobject_cast<LookupComboBox *>(watched)) {
@@ -371,10 +401,9 @@ bool ItemsPage::eventFilter(QObject *watched, QEvent *event) {
                 lookup->setKeyValue(QVariant());
                 return true;
             }
-            if (lookup == ui->sDBLookupComboBox14 && (key == Qt::Key_F4 || key == Qt::Key_Space ||
-                                                      (key == Qt::Key_Down && (static_cast<QKeyEvent *>(event)
-                                                                                   ->modifiers() &
-                                                                               Qt::AltModifier)))) {
+            if (lookup == ui->sDBLookupComboBox14 &&
+                (key == Qt::Key_F4 || key == Qt::Key_Space ||
+                 (key == Qt::Key_Down && (static_cast<QKeyEvent *>(event)->modifiers() & Qt::AltModifier)))) {
                 sDBLookupComboBox14DropDown();
             }
         }
@@ -449,7 +478,8 @@ void ItemsPage::sListView1DblClick() {
 
 void ItemsPage::setUpEditor() {
     Ui::TForm2 *ui = form_.form();
-    ui->sEdit70->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui->sEdit70));
+    ui->sEdit70->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui->sEdit70));
     ui->sDBLookupComboBox14->setLookup(&form_.qrySit_Trib_ICMS, 1, 2);
     ui->sDBLookupComboBox15->setLookup(&form_.qrySit_Trib_IPI, 1, 2);
     ui->sDBLookupComboBox16->setLookup(&form_.qrySit_Trib_PIS, 1, 2);
@@ -468,10 +498,10 @@ void ItemsPage::setUpEditor() {
     ui->sGroupBox40->hide();
     ui->Valor_unit_com->hide();
     // Computed on the rows: the user types only the freight and the values that are not summed.
-    for (CurrencyEdit *total : {ui->sCurrencyEdit18, ui->sCurrencyEdit20, ui->sCurrencyEdit24, ui->sCurrencyEdit19,
-                                ui->sCurrencyEdit5, ui->sCurrencyEdit6, ui->sCurrencyEdit31, ui->sCurrencyEdit28,
-                                ui->sCurrencyEdit7, ui->sCurrencyEdit8, ui->sCurrencyEdit11, ui->sCurrencyEdit12,
-                                ui->sCurrencyEdit38, ui->sCurrencyEdit23}) {
+    for (CurrencyEdit *total :
+         {ui->sCurrencyEdit18, ui->sCurrencyEdit20, ui->sCurrencyEdit24, ui->sCurrencyEdit19, ui->sCurrencyEdit5,
+          ui->sCurrencyEdit6, ui->sCurrencyEdit31, ui->sCurrencyEdit28, ui->sCurrencyEdit7, ui->sCurrencyEdit8,
+          ui->sCurrencyEdit11, ui->sCurrencyEdit12, ui->sCurrencyEdit38, ui->sCurrencyEdit23}) {
         total->setReadOnly(true);
         total->setFocusPolicy(Qt::NoFocus);
     }
@@ -554,7 +584,9 @@ ItemPedido ItemsPage::itemDoEditor() const {
     ItemPedido item = novo ? ItemPedido() : *original_;
     const Snapshot agora = estadoDoEditor();
     // A field the user did not change leaves its column as stored (NULL included).
-    auto mudou = [&](const char *name) { return novo || agora.value(QLatin1String(name)) != mostrado_.value(QLatin1String(name)); };
+    auto mudou = [&](const char *name) {
+        return novo || agora.value(QLatin1String(name)) != mostrado_.value(QLatin1String(name));
+    };
     for (const TextoCampo &c : kTextos) {
         if (!mudou(c.campo)) continue;
         item.*c.coluna = w<QLineEdit>(c.campo)->text();
@@ -928,8 +960,8 @@ void ItemsPage::DBGrid8DblClick() {
     SearchFamily &searches = form_.searches();
     searches.setAttached(QStringLiteral("sEdit70"), false);
     w<QLineEdit>("sEdit70")->setText(form_.qryCFOP.value(row, QStringLiteral("COD_CFOP_CODIGO")).toString());
-    DescOperacaoCFOP = form_.qryCFOP.data(form_.qryCFOP.index(row, form_.qryCFOP.column(QStringLiteral("DESC_OPERACAO"))))
-                           .toString();
+    DescOperacaoCFOP =
+        form_.qryCFOP.data(form_.qryCFOP.index(row, form_.qryCFOP.column(QStringLiteral("DESC_OPERACAO")))).toString();
     searches.setAttached(QStringLiteral("sEdit70"), true);
     w("sEdit70")->setFocus();
 }
