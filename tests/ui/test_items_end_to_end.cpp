@@ -120,16 +120,19 @@ class TestItemsEndToEnd : public QObject {
         return form_->CodPedidoAtual;
     }
 
-    // The document of `order`, with what the totals page shows for the order.
-    void check(int order) {
+    // The document of `order`, with what the totals page shows for the order; its elements.
+    QMap<QString, QString> check(int order) {
         testsupport::InvoiceDriver d(*form_);
         form_->orders().refreshList(order);
         form_->orders().MostrarNotas();
-        QCOMPARE(form_->orders().SqlPesqPedidos.COD_PEDIDOS, order);
+        if (form_->orders().SqlPesqPedidos.COD_PEDIDOS != order) QVNFE_FAIL_TEST(QStringLiteral("order not shown"));
         const ResultadoGeracao r = fixture_.Generate(order);
         QString problem;
         const QByteArray xml = fixture_.ValidDocument(r, &problem);
-        QVERIFY2(!xml.isEmpty(), qPrintable(problem));
+        if (xml.isEmpty()) {
+            QVNFE_FAIL_TEST(problem);
+            return {};
+        }
         const auto e = GenerationFixture::Elements(xml);
         auto total = [&](const char *name) {
             return Decimal::parse(e.value(QStringLiteral("total/ICMSTot/") + QLatin1String(name))).value_or(Decimal());
@@ -156,15 +159,25 @@ class TestItemsEndToEnd : public QObject {
             {"vFrete", d.amount("sCurrencyEdit29"), "sCurrencyEdit29"},
         };
         for (const Row &row : rows) {
-            QVERIFY2(total(row.tag) == row.items,
-                     qPrintable(QStringLiteral("%1: %2 in ICMSTot, %3 in the items")
-                                    .arg(QLatin1String(row.tag), total(row.tag).toString(), row.items.toString())));
-            QVERIFY2(total(row.tag) == d.amount(row.field), qPrintable(QLatin1String(row.tag)));
+            if (total(row.tag) != row.items || total(row.tag) != d.amount(row.field)) {
+                QVNFE_FAIL_TEST(QStringLiteral("%1: %2 in ICMSTot, %3 in the items, %4 on the page")
+                                    .arg(QLatin1String(row.tag), total(row.tag).toString(), row.items.toString(),
+                                         d.amount(row.field).toString()));
+            }
         }
         const Decimal vNF = total("vProd") - total("vDesc") + total("vST") + total("vFrete") + total("vSeg") +
                             total("vOutro") + total("vII") + total("vIPI");
-        QCOMPARE(total("vNF"), vNF);
-        QCOMPARE(d.amount("sCurrencyEdit12"), vNF);
+        if (total("vNF") != vNF || d.amount("sCurrencyEdit12") != vNF) {
+            QVNFE_FAIL_TEST(QStringLiteral("vNF %1, by the rule %2").arg(total("vNF").toString(), vNF.toString()));
+        }
+        return e;
+    }
+    // The value of the first element whose path ends with `suffix`.
+    static QString ending(const QMap<QString, QString> &e, const QString &suffix) {
+        for (auto it = e.cbegin(); it != e.cend(); ++it) {
+            if (it.key().endsWith(suffix)) return it.value();
+        }
+        return {};
     }
 
 private slots:
@@ -224,7 +237,11 @@ private slots:
                             QStringLiteral("count(*)"))
                      .toInt(),
                  4);
-        check(order);
+        const auto e = check(order);
+        QCOMPARE(ending(e, QStringLiteral("ICMSSN101/vCredICMSSN")), QStringLiteral("1.80"));
+        QCOMPARE(ending(e, QStringLiteral("ICMSSN202/modBCST")), QStringLiteral("4"));
+        QCOMPARE(ending(e, QStringLiteral("ICMSSN202/vICMSST")), QStringLiteral("7.56"));
+        QCOMPARE(ending(e, QStringLiteral("ICMSSN900/vICMS")), QStringLiteral("2.16"));
         testsupport::InvoiceDriver d(*form_);
         QCOMPARE(d.amount("sCurrencyEdit19"), testsupport::amount("7.56"));  // the 202 ST
         QCOMPARE(d.amount("sCurrencyEdit18"), testsupport::amount("2.16"));  // 900 only, not the 101 credit
@@ -306,7 +323,11 @@ private slots:
             adicao.DESCONTO = Decimal();
             QVERIFY_OK(IncluirAdicao(fixture_.Dm(), adicao, &error_));
         }
-        check(order);
+        const auto e = check(order);
+        QCOMPARE(e.value(QStringLiteral("det/prod/DI/nDI")), QStringLiteral("1620001234"));
+        QVERIFY(e.contains(QStringLiteral("det/prod/DI/adi[2]/nAdicao")));
+        QCOMPARE(ending(e, QStringLiteral("ICMS10/modBCST")), QStringLiteral("4"));
+        QCOMPARE(ending(e, QStringLiteral("ICMS10/vICMSST")), QStringLiteral("7.20"));
         testsupport::InvoiceDriver d(*form_);
         QCOMPARE(d.amount("sCurrencyEdit19"), testsupport::amount("7.2"));   // the 10 item's ST
         QCOMPARE(d.amount("sCurrencyEdit18"), testsupport::amount("71.1"));  // 17.10 + 18.00 + 36.00
