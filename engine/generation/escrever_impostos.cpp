@@ -1,9 +1,8 @@
 // The taxes of one item, by the tax situation codes stored with it. Nothing is computed here: the
 // groups are chosen by code and filled with the stored values.
 #include "engine/generation/generation_stages.h"
+#include "engine/invoice/tax_situations.h"
 #include "engine/text_helpers.h"
-
-#include <QStringList>
 
 namespace {
 
@@ -21,92 +20,104 @@ bool ModalidadeEscolhida(const LinhaGeracao &item, const char *coluna) {
 
 void EscreverICMS(IXMLICMS &icms, const LinhaGeracao &item) {
     const QString situacao = item.Texto("S_TRIB").trimmed();
-    const QString origem = item.Limpo("ORIGEM_MERCADORIA", u'N', 1);
-    if (situacao == QLatin1String("00")) {
-        IXMLICMS00 &g = *icms.Get_ICMS00();
-        g.Set_orig(origem);
-        g.Set_CST(item.Limpo("S_TRIB", u'N', 2));
-        g.Set_modBC(item.Limpo("MODBC_ICMS", u'N', 1));
-        g.Set_vBC(item.Numero("BASE_ICMS", "vBC"));
-        g.Set_pICMS(item.Numero("ALIQUOTA_ICMS", "pICMS"));
-        g.Set_vICMS(item.Numero("VALOR_ICMS", "vICMS"));
-    } else if (situacao == QLatin1String("10")) {
-        IXMLICMS10 &g = *icms.Get_ICMS10();
-        g.Set_orig(origem);
-        g.Set_CST(item.Limpo("S_TRIB", u'N', 2));
-        g.Set_modBC(item.Limpo("MODBC_ICMS", u'N', 1));
-        g.Set_vBC(item.NumeroAnulavel("BASE_ICMS", "vBC"));
-        g.Set_pICMS(item.NumeroAnulavel("ALIQUOTA_ICMS", "pICMS"));
-        g.Set_vICMS(item.NumeroAnulavel("VALOR_ICMS", "vICMS"));
-        g.Set_modBCST(item.Limpo("MODBCST", u'N', 1));
-        if (const auto margem = item.NumeroOpcional("PERC_MVAST", "pMVAST")) g.Set_pMVAST(*margem);
-        if (const auto reducao = item.NumeroOpcional("PERC_REDBCST", "pRedBCST")) g.Set_pRedBCST(*reducao);
-        g.Set_vBCST(item.NumeroAnulavel("VALOR_BCST", "vBCST"));
-        g.Set_pICMSST(item.NumeroAnulavel("ALIQ_ICMSST", "pICMSST"));
-        g.Set_vICMSST(item.NumeroAnulavel("VALOR_ICMSST", "vICMSST"));
-    } else if (situacao == QLatin1String("101")) {
-        IXMLICMSSN101 &g = *icms.Get_ICMSSN101();
-        g.Set_orig(origem);
-        g.Set_CSOSN(item.Limpo("S_TRIB", u'N', 3));
-        g.Set_pCredSN(item.NumeroAnulavel("ALIQUOTA_ICMS", "pCredSN"));
-        g.Set_vCredICMSSN(item.NumeroAnulavel("VALOR_ICMS", "vCredICMSSN"));
-    } else if (situacao == QLatin1String("102") || situacao == QLatin1String("400")) {
-        IXMLICMSSN102 &g = *icms.Get_ICMSSN102();
-        g.Set_orig(origem);
-        g.Set_CSOSN(item.Limpo("S_TRIB", u'N', 3));
-    } else if (situacao == QLatin1String("202")) {
-        // The ordinary ICMS columns carry the ST base mode, base, rate and value of this situation.
-        IXMLICMSSN202 &g = *icms.Get_ICMSSN202();
-        g.Set_orig(origem);
-        g.Set_CSOSN(item.Limpo("S_TRIB", u'N', 3));
-        g.Set_modBCST(item.Limpo("MODBC_ICMS", u'N', 1));
-        if (const auto margem = item.NumeroOpcional("ICMSSN_PMVAST", "pMVAST")) g.Set_pMVAST(*margem);
-        if (const auto reducao = item.NumeroOpcional("ICMSSN_PREDBCST", "pRedBCST")) g.Set_pRedBCST(*reducao);
-        g.Set_vBCST(item.Numero("BASE_ICMS", "vBCST"));
-        g.Set_pICMSST(item.Numero("ALIQUOTA_ICMS", "pICMSST"));
-        g.Set_vICMSST(item.Numero("VALOR_ICMS", "vICMSST"));
-    } else if (situacao == QLatin1String("900")) {
-        IXMLICMSSN900 &g = *icms.Get_ICMSSN900();
-        g.Set_orig(origem);
-        g.Set_CSOSN(item.Limpo("S_TRIB", u'N', 3));
-        if (ModalidadeEscolhida(item, "MODBC_ICMS")) g.Set_modBC(item.Limpo("MODBC_ICMS", u'N', 1));
-        g.Set_vBC(item.Numero("BASE_ICMS", "vBC"));
-        if (const auto v = item.NumeroOpcional("ICMSSN_PREDBC", "pRedBC")) g.Set_pRedBC(*v);
-        g.Set_pICMS(item.Numero("ALIQUOTA_ICMS", "pICMS"));
-        g.Set_vICMS(item.Numero("VALOR_ICMS", "vICMS"));
-        if (ModalidadeEscolhida(item, "ICMSSN_MODBCST")) g.Set_modBCST(item.Limpo("ICMSSN_MODBCST", u'N', 1));
-        if (const auto v = item.NumeroOpcional("ICMSSN_PMVAST", "pMVAST")) g.Set_pMVAST(*v);
-        if (const auto v = item.NumeroOpcional("ICMSSN_PREDBCST", "pRedBCST")) g.Set_pRedBCST(*v);
-        if (const auto v = item.NumeroOpcional("ICMSSN_VBCST", "vBCST")) g.Set_vBCST(*v);
-        if (const auto v = item.NumeroOpcional("ICMSSN_PICMSST", "pICMSST")) g.Set_pICMSST(*v);
-        if (const auto v = item.NumeroOpcional("ICMSSN_VICMSST", "vICMSST")) g.Set_vICMSST(*v);
-        if (const auto v = item.NumeroOpcional("ICMSSN_PCREDSN", "pCredSN")) g.Set_pCredSN(*v);
-        if (const auto v = item.NumeroOpcional("ICMSSN_VCREDICMSSN", "vCredICMSSN")) g.Set_vCredICMSSN(*v);
-    } else {
+    const std::optional<GrupoICMS> grupo = GrupoDoICMS(situacao);
+    if (!grupo) {
         item.Falhar(QStringLiteral("a situação tributária do ICMS (S_TRIB) \"%1\" não pode ser escrita na NF-e; "
                                    "as situações aceitas são 00, 10, 101, 102, 202, 400 e 900.")
                         .arg(situacao));
     }
+    // The base and value columns come from the same table the invoice totals sum.
+    const ColunasICMS colunas = ColunasDoICMS(*grupo);
+    const QString origem = item.Limpo("ORIGEM_MERCADORIA", u'N', 1);
+    switch (*grupo) {
+        case GrupoICMS::ICMS00: {
+            IXMLICMS00 &g = *icms.Get_ICMS00();
+            g.Set_orig(origem);
+            g.Set_CST(item.Limpo("S_TRIB", u'N', 2));
+            g.Set_modBC(item.Limpo("MODBC_ICMS", u'N', 1));
+            g.Set_vBC(item.Numero(colunas.vBC, "vBC"));
+            g.Set_pICMS(item.Numero("ALIQUOTA_ICMS", "pICMS"));
+            g.Set_vICMS(item.Numero(colunas.vICMS, "vICMS"));
+            break;
+        }
+        case GrupoICMS::ICMS10: {
+            IXMLICMS10 &g = *icms.Get_ICMS10();
+            g.Set_orig(origem);
+            g.Set_CST(item.Limpo("S_TRIB", u'N', 2));
+            g.Set_modBC(item.Limpo("MODBC_ICMS", u'N', 1));
+            g.Set_vBC(item.NumeroAnulavel(colunas.vBC, "vBC"));
+            g.Set_pICMS(item.NumeroAnulavel("ALIQUOTA_ICMS", "pICMS"));
+            g.Set_vICMS(item.NumeroAnulavel(colunas.vICMS, "vICMS"));
+            g.Set_modBCST(item.Limpo("MODBCST", u'N', 1));
+            if (const auto margem = item.NumeroOpcional("PERC_MVAST", "pMVAST")) g.Set_pMVAST(*margem);
+            if (const auto reducao = item.NumeroOpcional("PERC_REDBCST", "pRedBCST")) g.Set_pRedBCST(*reducao);
+            g.Set_vBCST(item.NumeroAnulavel(colunas.vBCST, "vBCST"));
+            g.Set_pICMSST(item.NumeroAnulavel("ALIQ_ICMSST", "pICMSST"));
+            g.Set_vICMSST(item.NumeroAnulavel(colunas.vICMSST, "vICMSST"));
+            break;
+        }
+        case GrupoICMS::ICMSSN101: {
+            IXMLICMSSN101 &g = *icms.Get_ICMSSN101();
+            g.Set_orig(origem);
+            g.Set_CSOSN(item.Limpo("S_TRIB", u'N', 3));
+            g.Set_pCredSN(item.NumeroAnulavel("ALIQUOTA_ICMS", "pCredSN"));
+            g.Set_vCredICMSSN(item.NumeroAnulavel("VALOR_ICMS", "vCredICMSSN"));
+            break;
+        }
+        case GrupoICMS::ICMSSN102: {
+            IXMLICMSSN102 &g = *icms.Get_ICMSSN102();
+            g.Set_orig(origem);
+            g.Set_CSOSN(item.Limpo("S_TRIB", u'N', 3));
+            break;
+        }
+        case GrupoICMS::ICMSSN202: {
+            IXMLICMSSN202 &g = *icms.Get_ICMSSN202();
+            g.Set_orig(origem);
+            g.Set_CSOSN(item.Limpo("S_TRIB", u'N', 3));
+            g.Set_modBCST(item.Limpo("MODBC_ICMS", u'N', 1));
+            if (const auto margem = item.NumeroOpcional("ICMSSN_PMVAST", "pMVAST")) g.Set_pMVAST(*margem);
+            if (const auto reducao = item.NumeroOpcional("ICMSSN_PREDBCST", "pRedBCST")) g.Set_pRedBCST(*reducao);
+            g.Set_vBCST(item.Numero(colunas.vBCST, "vBCST"));
+            g.Set_pICMSST(item.Numero("ALIQUOTA_ICMS", "pICMSST"));
+            g.Set_vICMSST(item.Numero(colunas.vICMSST, "vICMSST"));
+            break;
+        }
+        case GrupoICMS::ICMSSN900: {
+            IXMLICMSSN900 &g = *icms.Get_ICMSSN900();
+            g.Set_orig(origem);
+            g.Set_CSOSN(item.Limpo("S_TRIB", u'N', 3));
+            if (ModalidadeEscolhida(item, "MODBC_ICMS")) g.Set_modBC(item.Limpo("MODBC_ICMS", u'N', 1));
+            g.Set_vBC(item.Numero(colunas.vBC, "vBC"));
+            if (const auto v = item.NumeroOpcional("ICMSSN_PREDBC", "pRedBC")) g.Set_pRedBC(*v);
+            g.Set_pICMS(item.Numero("ALIQUOTA_ICMS", "pICMS"));
+            g.Set_vICMS(item.Numero(colunas.vICMS, "vICMS"));
+            if (ModalidadeEscolhida(item, "ICMSSN_MODBCST")) g.Set_modBCST(item.Limpo("ICMSSN_MODBCST", u'N', 1));
+            if (const auto v = item.NumeroOpcional("ICMSSN_PMVAST", "pMVAST")) g.Set_pMVAST(*v);
+            if (const auto v = item.NumeroOpcional("ICMSSN_PREDBCST", "pRedBCST")) g.Set_pRedBCST(*v);
+            if (const auto v = item.NumeroOpcional(colunas.vBCST, "vBCST")) g.Set_vBCST(*v);
+            if (const auto v = item.NumeroOpcional("ICMSSN_PICMSST", "pICMSST")) g.Set_pICMSST(*v);
+            if (const auto v = item.NumeroOpcional(colunas.vICMSST, "vICMSST")) g.Set_vICMSST(*v);
+            if (const auto v = item.NumeroOpcional("ICMSSN_PCREDSN", "pCredSN")) g.Set_pCredSN(*v);
+            if (const auto v = item.NumeroOpcional("ICMSSN_VCREDICMSSN", "vCredICMSSN")) g.Set_vCredICMSSN(*v);
+            break;
+        }
+    }
 }
 
 void EscreverIPI(IXMLImposto &imposto, const LinhaGeracao &item) {
-    static const QStringList tributadas = {QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("50"),
-                                           QStringLiteral("99")};
-    static const QStringList naoTributadas = {QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"),
-                                              QStringLiteral("04"), QStringLiteral("51"), QStringLiteral("54"),
-                                              QStringLiteral("55")};
     const QString situacao = item.Texto("CST_IPI").trimmed();
-    if (situacao.isEmpty()) return;
-    if (!tributadas.contains(situacao) && !naoTributadas.contains(situacao)) {
+    const std::optional<GrupoIPI> grupo = GrupoDoIPI(situacao);
+    if (!grupo) {
         item.Falhar(QStringLiteral("a situação tributária do IPI (CST_IPI) \"%1\" não pode ser escrita na NF-e; "
                                    "as situações aceitas são 00, 49, 50 e 99 (IPI tributado) e 01, 02, 03, 04, 51, "
                                    "54 e 55 (IPI não tributado).")
                         .arg(situacao));
     }
+    if (*grupo == GrupoIPI::Nenhum) return;
     IXMLTIpi &ipi = *imposto.Get_IPI();
     if (!item.Texto("CLASSE_ENQ_IPI").isEmpty()) ipi.Set_clEnq(item.Limpo("CLASSE_ENQ_IPI", u'C', 5));
     if (!item.Texto("COD_ENQ_IPI").isEmpty()) ipi.Set_cEnq(item.Limpo("COD_ENQ_IPI", u'C', 3));
-    if (tributadas.contains(situacao)) {
+    if (*grupo == GrupoIPI::Tributado) {
         IXMLIPITrib &g = *ipi.Get_IPITrib();
         g.Set_CST(situacao);
         g.Set_vBC(item.NumeroAnulavel("BASE_IPI", "vBC"));
@@ -122,18 +133,6 @@ void EscreverII(IXMLII &ii, const LinhaGeracao &item) {
     ii.Set_vDespAdu(item.NumeroAnulavel("VALOR_DESP_ADU", "vDespAdu"));
     ii.Set_vII(item.NumeroAnulavel("VALOR_II", "vII"));
     ii.Set_vIOF(item.NumeroAnulavel("VALOR_IOF", "vIOF"));
-}
-
-// PIS and COFINS share their codes: "01" by rate, "49", "98" and "99" in the other-operations group;
-// any other code writes no group (both are optional in the layout).
-enum class GrupoContribuicao { Nenhum, Aliquota, Outras };
-
-GrupoContribuicao Grupo(const QString &situacao) {
-    if (situacao == QLatin1String("01") || situacao == QLatin1String("1")) return GrupoContribuicao::Aliquota;
-    if (situacao == QLatin1String("49") || situacao == QLatin1String("98") || situacao == QLatin1String("99")) {
-        return GrupoContribuicao::Outras;
-    }
-    return GrupoContribuicao::Nenhum;
 }
 
 // PISAliq and PISOutr (COFINSAliq and COFINSOutr) hold the same four elements.
@@ -154,7 +153,7 @@ void EscreverGrupoCOFINS(G &g, const LinhaGeracao &item) {
 }
 
 void EscreverPIS(IXMLImposto &imposto, const LinhaGeracao &item) {
-    switch (Grupo(item.Texto("CST_PIS").trimmed())) {
+    switch (GrupoDaContribuicao(item.Texto("CST_PIS"))) {
         case GrupoContribuicao::Aliquota:
             EscreverGrupoPIS(*imposto.Get_PIS()->Get_PISAliq(), item);
             break;
@@ -167,7 +166,7 @@ void EscreverPIS(IXMLImposto &imposto, const LinhaGeracao &item) {
 }
 
 void EscreverCOFINS(IXMLImposto &imposto, const LinhaGeracao &item) {
-    switch (Grupo(item.Texto("CST_COFINS").trimmed())) {
+    switch (GrupoDaContribuicao(item.Texto("CST_COFINS"))) {
         case GrupoContribuicao::Aliquota:
             EscreverGrupoCOFINS(*imposto.Get_COFINS()->Get_COFINSAliq(), item);
             break;

@@ -63,10 +63,8 @@ void EscreverAdicoes(IXMLDI &di, const LinhaGeracao &declaracao, const ItensPedi
     }
 }
 
-// The import declarations of the item; true when the last of them has a number (the item then
-// carries the import tax group).
-bool EscreverImportacoes(IXMLProd &prod, const LinhaGeracao &item, const ItensPedido &importacoes) {
-    bool numerada = false;
+// The import declarations of the item.
+void EscreverImportacoes(IXMLProd &prod, const LinhaGeracao &item, const ItensPedido &importacoes) {
     for (const QSqlRecord &registro : importacoes.declaracoes.value(item.Texto("COD_PEDIDOS_ITENS").toInt())) {
         const LinhaGeracao linha(registro, importacoes.posicoesDeclaracoes, QString());
         const LinhaGeracao declaracao(
@@ -88,12 +86,40 @@ bool EscreverImportacoes(IXMLProd &prod, const LinhaGeracao &item, const ItensPe
             di.Set_UFTerceiro(declaracao.Limpo("UF_ADQUIRENTE", u'C', 60));
         di.Set_cExportador(declaracao.Limpo("COD_EXPORTADOR", u'C', 60));
         EscreverAdicoes(di, declaracao, importacoes);
-        numerada = !declaracao.Texto("NUMERO").isEmpty();
     }
-    return numerada;
+}
+
+// The current row of `itens`, named for the messages by its position `m` and its product code.
+LinhaGeracao LinhaDoItem(BufferedQuery &itens, int m) {
+    const LinhaGeracao semNome(itens.record(), itens.positions(), QString());
+    return LinhaGeracao(itens.record(), itens.positions(),
+                        QStringLiteral("Item %1 (código %2)").arg(m + 1).arg(semNome.Texto("REF_PRODUTOS")));
+}
+
+// An item's import tax, IOF and customs values go into the document only inside its import group,
+// which needs a numbered declaration; without one they would be lost from the item while the
+// order's totals count them.
+void ConferirImportacao(const ItensPedido &lidos, const LinhaGeracao &item) {
+    const std::pair<const char *, const char *> valores[] = {
+        {"VALOR_II", "vII"}, {"VALOR_IOF", "vIOF"}, {"VALOR_DESP_ADU", "vDespAdu"}};
+    for (const auto &[coluna, elemento] : valores) {
+        const std::optional<Decimal> valor = item.Valor(coluna, elemento);
+        if (valor && !valor->rounded(2).isZero() && !TemDeclaracaoNumerada(lidos, item)) {
+            item.Falhar(QStringLiteral("o item tem valor de II, IOF ou despesas aduaneiras (%1 %2) sem uma "
+                                       "declaração de importação numerada. Inclua a declaração na página "
+                                       "\"Importação\" ou zere esses valores.")
+                            .arg(QLatin1String(coluna), valor->toString(2)));
+        }
+    }
 }
 
 }  // namespace
+
+bool TemDeclaracaoNumerada(const ItensPedido &itens, const LinhaGeracao &item) {
+    const QList<QSqlRecord> declaracoes = itens.declaracoes.value(item.Texto("COD_PEDIDOS_ITENS").toInt());
+    if (declaracoes.isEmpty()) return false;
+    return !LinhaGeracao(declaracoes.last(), itens.posicoesDeclaracoes, QString()).Texto("NUMERO").isEmpty();
+}
 
 QList<Decimal> RateioFrete(const Decimal &frete, const QList<Decimal> &valores) {
     // In cents; the products of two amounts may pass 64 bits.
@@ -154,6 +180,9 @@ ItensPedido LerItens(TDM1 &dm, int codPedidos) {
           pedido);
     lidos.adicoes = AgruparPor(adicoes, "COD_IMPORTACAO");
     lidos.posicoesAdicoes = adicoes.positions();
+    int m = 0;
+    for (lidos.itens.first(); !lidos.itens.eof(); lidos.itens.next())
+        ConferirImportacao(lidos, LinhaDoItem(lidos.itens, m++));
     return lidos;
 }
 
@@ -161,25 +190,20 @@ void EscreverItens(IXMLInfNFe &inf, ItensPedido &lidos, const std::optional<Deci
     BufferedQuery &itens = lidos.itens;
     // The total vFrete must be the sum of the items' vFrete: the order's freight is shared out by
     // the items' values. A missing value counts as nothing here; writing the item stops on it.
-    const auto linhaDoItem = [&itens](int m) {
-        const LinhaGeracao semNome(itens.record(), itens.positions(), QString());
-        return LinhaGeracao(itens.record(), itens.positions(),
-                            QStringLiteral("Item %1 (código %2)").arg(m + 1).arg(semNome.Texto("REF_PRODUTOS")));
-    };
     QList<Decimal> valores;
     for (itens.first(); !itens.eof(); itens.next()) {
-        valores.append(linhaDoItem(int(valores.size())).Valor("SUBTOTAL", "vProd").value_or(Decimal()));
+        valores.append(LinhaDoItem(itens, int(valores.size())).Valor("SUBTOTAL", "vProd").value_or(Decimal()));
     }
     const QList<Decimal> fretes = RateioFrete(frete.value_or(Decimal()), valores);
     int m = 0;
     for (itens.first(); !itens.eof(); itens.next()) {
-        const LinhaGeracao item = linhaDoItem(m);
+        const LinhaGeracao item = LinhaDoItem(itens, m);
         IXMLDet &det = *inf.Get_det()->Add();
         det.Set_nItem(QString::number(m + 1));
         IXMLProd &prod = *det.Get_prod();
         EscreverProduto(prod, item, fretes[m]);
-        const bool temImportacao = EscreverImportacoes(prod, item, lidos);
-        EscreverImpostos(*det.Get_imposto(), item, temImportacao);
+        EscreverImportacoes(prod, item, lidos);
+        EscreverImpostos(*det.Get_imposto(), item, TemDeclaracaoNumerada(lidos, item));
         ++m;
     }
 }

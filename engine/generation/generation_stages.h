@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/database/dm1.h"
+#include "engine/database/referenciada_records.h"
 #include "engine/database/sql_statement.h"
 #include "engine/generation/linha_geracao.h"
 #include "nfe_model/nfe_v310.h"
@@ -13,6 +14,25 @@
 
 #include <memory>
 #include <optional>
+
+// A document the order refers to, checked and in the forms the document writes: `chave` for an
+// NF-e (TIPO_DOC 0) or a CT-e (1); the paper invoice's fields for a Nota Fiscal (2).
+struct ReferenciaNFe {
+    int TIPO_DOC = -1;
+    QString chave;
+    QString cUF;
+    QString AAMM;  // year first, from the stored "mmaa"
+    QString CNPJ;
+    QString mod;
+    QString serie;
+    QString nNF;
+};
+// The order's referenced documents, in the order they were saved. A reference the document cannot
+// carry (no type, a key without 44 digits, a paper invoice without its state, month, CNPJ, model 01,
+// series or number) stops the generation, naming the reference.
+QList<ReferenciaNFe> LerReferencias(TDM1 &dm, int codPedidos);
+// One NFref per reference, after the identification's other elements.
+void EscreverReferencias(IXMLIde &ide, const QList<ReferenciaNFe> &referencias);
 
 // Issuer, recipient, pickup and delivery places, authorised reader. `tpAmb` is the order's
 // environment: with 2 (homologação) both parties carry the homologação name.
@@ -30,7 +50,9 @@ struct ItensPedido {
     std::shared_ptr<const ColumnPositions> posicoesAdicoes;
 };
 // Reads them. An order of more than kMaximoItens items stops the generation here, so that it is
-// read before the order takes a number or a key.
+// read before the order takes a number or a key; so does an item with an import tax, IOF or customs
+// value but no numbered import declaration (its import group would not be written, while the order's
+// totals count it).
 ItensPedido LerItens(TDM1 &dm, int codPedidos);
 
 // One det per item row of the order, with its product, import declarations and taxes. The order's
@@ -41,6 +63,9 @@ void EscreverItens(IXMLInfNFe &inf, ItensPedido &itens, const std::optional<Deci
 // rounded to the cent; no share is negative. With values that add up to nothing the last item
 // carries it all.
 QList<Decimal> RateioFrete(const Decimal &frete, const QList<Decimal> &valores);
+// Whether the item of `item` carries the import tax group: the last of its import declarations has
+// a number.
+bool TemDeclaracaoNumerada(const ItensPedido &itens, const LinhaGeracao &item);
 // The taxes of one item; `temImportacao` when the last import declaration of the item has a number.
 void EscreverImpostos(IXMLImposto &imposto, const LinhaGeracao &item, bool temImportacao);
 

@@ -127,6 +127,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         const int tpAmb = AmbienteDoPedido(pedido);
         const QString formaEmissao = FormaDeEmissao(pedido);
         ItensPedido itens = LerItens(dm, geracao.COD_PEDIDOS);
+        const QList<ReferenciaNFe> referencias = LerReferencias(dm, geracao.COD_PEDIDOS);
         QString documento = pedido.Texto("CNPJ_EMITENTE");
         RemoverPontuacao(documento);
         QString serie = pedido.Limpo("SERIE_NF", u'N', 3);
@@ -159,6 +160,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         inf->Set_Id(QStringLiteral("NFe") + chave);
         EscreverIdentificacao(*inf->Get_ide(), pedido, codigoNumerico, serie, resultado.NumNFAtual, formaEmissao,
                               digito, ambiente.FusoHorario);
+        EscreverReferencias(*inf->Get_ide(), referencias);
         EscreverPartes(*inf, pedido, tpAmb);
         EscreverItens(*inf, itens, pedido.Valor("VALOR_FRETE", "vFrete"));
         EscreverFechamento(dm, *inf, pedido, geracao.COD_PEDIDOS);

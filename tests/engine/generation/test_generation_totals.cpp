@@ -1,0 +1,316 @@
+// What the document carries beside its items: the order's totals, computed from its stored items
+// the way the totals page computes them, equal the sums of the items' values and stay valid
+// against the schema; the referenced documents become NFref; import values that no numbered
+// declaration carries stop the generation before the order takes a number.
+#include "engine/database/pedido_itens_records.h"
+#include "engine/invoice/invoice_totals.h"
+#include "tests/engine/generation/generation_fixture.h"
+#include "tests/support/test_helpers.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+using testsupport::amount;
+using testsupport::Columns;
+using testsupport::GenerationFixture;
+using Expected = QMap<QString, QString>;
+using References = QList<Columns>;
+
+namespace {
+
+QVariant A(const char *text) { return QVariant::fromValue(amount(text)); }
+
+// The sum of the values of every element whose path (under infNFe) matches `pattern`.
+Decimal Sum(const QMap<QString, QString> &elements, const QString &pattern) {
+    const QRegularExpression match(QStringLiteral("^") + pattern + QStringLiteral("$"));
+    Decimal sum;
+    for (auto it = elements.cbegin(); it != elements.cend(); ++it) {
+        if (match.match(it.key()).hasMatch()) sum = sum + Decimal::parse(it.value()).value_or(Decimal());
+    }
+    return sum;
+}
+
+const QString kDet = QStringLiteral(R"(det(\[\d+\])?/)");
+
+Columns SimplesItem(const char *ref, const Columns &changes) {
+    return GenerationFixture::With(GenerationFixture::PlainItem(),
+                                   GenerationFixture::With({{"REF_PRODUTOS", QString::fromLatin1(ref)},
+                                                            {"CST_IPI", QString()},
+                                                            {"CST_PIS", "07"},
+                                                            {"CST_COFINS", "07"}},
+                                                           changes));
+}
+
+}  // namespace
+
+class TestGenerationTotals : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY_OK(fixture_.SetUp(&error_));
+        issuer_ = fixture_.InsertIssuer(1);
+    }
+    void init() { fixture_.Reset(); }
+
+    void totalsEqualTheItems_data() {
+        QTest::addColumn<bool>("simples");
+
+        QTest::newRow("Simples Nacional: 101, 102, 202 with ST, 900") << true;
+        QTest::newRow("regime normal: 00, 10 with ST, IPI 50, PIS and COFINS 01, an import") << false;
+    }
+
+    void totalsEqualTheItems() {
+        QFETCH(bool, simples);
+
+        int order = 0;
+        if (simples) {
+            order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+            fixture_.InsertItem(order, SimplesItem("101", {{"NUM_ITEM", 1},
+                                                           {"S_TRIB", "101"},
+                                                           {"ALIQUOTA_ICMS", A("2.56")},
+                                                           {"VALOR_ICMS", A("3.84")}}));
+            fixture_.InsertItem(
+                order, SimplesItem("102", {{"NUM_ITEM", 2}, {"S_TRIB", "102"}, {"VALOR_DESCONTO", A("3.33")}}));
+            fixture_.InsertItem(order, SimplesItem("202", {{"NUM_ITEM", 3},
+                                                           {"S_TRIB", "202"},
+                                                           {"MODBC_ICMS", "4"},
+                                                           {"ICMSSN_PMVAST", A("30")},
+                                                           {"BASE_ICMS", A("195")},
+                                                           {"ALIQUOTA_ICMS", A("18")},
+                                                           {"VALOR_ICMS", A("8.10")},
+                                                           {"VALOR_DESCONTO", QVariant()}}));
+            fixture_.InsertItem(order, SimplesItem("900", {{"NUM_ITEM", 4},
+                                                           {"S_TRIB", "900"},
+                                                           {"ICMSSN_MODBCST", 4},
+                                                           {"ICMSSN_VBCST", A("182.6")},
+                                                           {"ICMSSN_PICMSST", A("18")},
+                                                           {"ICMSSN_VICMSST", A("16")},
+                                                           {"VALOR_OUTROS", A("2.25")}}));
+        } else {
+            // Item 1: 00, IPI 50, PIS and COFINS 01; item 2: 10 with ST, an import with II.
+            order = fixture_.InsertSampleOrder(issuer_);
+            fixture_.InsertItem(order,
+                                GenerationFixture::With(GenerationFixture::PlainItem(), {{"NUM_ITEM", 3},
+                                                                                         {"REF_PRODUTOS", "3003"},
+                                                                                         {"SUBTOTAL", A("33.33")},
+                                                                                         {"VALOR_DESCONTO", A("1.11")},
+                                                                                         {"VALOR_OUTROS", A("4")}}));
+        }
+        fixture_.Update("PEDIDOS", "COD_PEDIDOS", order, {{"VALOR_FRETE", A("7.777")}, {"VALOR_SEGURO", QVariant()}});
+
+        // The totals as the page computes them from the stored items, stored with the order.
+        QList<ItemPedido> itens;
+        QVERIFY_OK(MostrarItensPedidos(fixture_.Dm(), order, itens, &error_));
+        Pedido pedido;
+        QVERIFY_OK(LerPedido(fixture_.Dm(), order, pedido, &error_));
+        const TotaisNota totais = CalculodeImposto(itens, {pedido.VALOR_FRETE, pedido.VALOR_SEGURO});
+        QCOMPARE(totais.error, QString());
+        AplicarTotais(totais, pedido);
+        Columns stored;
+        for (const char *column : {"BASE_ICMS", "VALOR_ICMS", "BASE_ICMS_SUBST", "VALOR_ICMS_SUBST", "VALOR_PIS",
+                                   "VALOR_COFINS", "BASE_IPI", "VALOR_IPI", "VALOR_TOTAL_II", "DESCONTO",
+                                   "VALOR_TOTALPRODUTO", "VALOR_TOTAL_OUTROS", "VTOTTRIB", "VALOR_TOTALNF"}) {
+            QVariant value;
+            for (const auto &c : PedidoColumns().columns()) {
+                if (c.name() == QLatin1String(column)) QVERIFY(c.value(pedido, value, nullptr));
+            }
+            stored.append({QString::fromLatin1(column), value});
+        }
+        fixture_.Update("PEDIDOS", "COD_PEDIDOS", order, stored);
+
+        const ResultadoGeracao r = fixture_.Generate(order);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QString problem;
+        const QByteArray xml = fixture_.ValidDocument(r, &problem);
+        QVERIFY2(!xml.isEmpty(), qPrintable(problem));
+        const QMap<QString, QString> e = GenerationFixture::Elements(xml);
+        const auto total = [&e](const char *element) { return e.value(QStringLiteral("total/ICMSTot/") + element); };
+
+        // Each total is what the page computed ...
+        const Expected fromPage = {{"vBC", totais.BASE_ICMS.toString(2)},
+                                   {"vICMS", totais.VALOR_ICMS.toString(2)},
+                                   {"vBCST", totais.BASE_ICMS_SUBST.toString(2)},
+                                   {"vST", totais.VALOR_ICMS_SUBST.toString(2)},
+                                   {"vProd", totais.VALOR_TOTALPRODUTO.toString(2)},
+                                   {"vFrete", "7.78"},
+                                   {"vSeg", "0.00"},
+                                   {"vDesc", totais.DESCONTO.toString(2)},
+                                   {"vII", totais.VALOR_TOTAL_II.toString(2)},
+                                   {"vIPI", totais.VALOR_IPI.toString(2)},
+                                   {"vPIS", totais.VALOR_PIS.toString(2)},
+                                   {"vCOFINS", totais.VALOR_COFINS.toString(2)},
+                                   {"vOutro", totais.VALOR_TOTAL_OUTROS.toString(2)},
+                                   {"vNF", totais.VALOR_TOTALNF.toString(2)},
+                                   {"vTotTrib", totais.VTOTTRIB.toString(2)}};
+        for (auto it = fromPage.cbegin(); it != fromPage.cend(); ++it) {
+            QCOMPARE(it.key() + " " + total(qPrintable(it.key())), it.key() + " " + it.value());
+        }
+        // ... and the sum of what the items carry.
+        const Expected fromItems = {{"vBC", kDet + "imposto/ICMS/[^/]+/vBC"},
+                                    {"vICMS", kDet + "imposto/ICMS/[^/]+/vICMS"},
+                                    {"vBCST", kDet + "imposto/ICMS/[^/]+/vBCST"},
+                                    {"vST", kDet + "imposto/ICMS/[^/]+/vICMSST"},
+                                    {"vProd", kDet + "prod/vProd"},
+                                    {"vFrete", kDet + "prod/vFrete"},
+                                    {"vDesc", kDet + "prod/vDesc"},
+                                    {"vII", kDet + "imposto/II/vII"},
+                                    {"vIPI", kDet + "imposto/IPI/IPITrib/vIPI"},
+                                    {"vPIS", kDet + "imposto/PIS/[^/]+/vPIS"},
+                                    {"vCOFINS", kDet + "imposto/COFINS/[^/]+/vCOFINS"},
+                                    {"vOutro", kDet + "prod/vOutro"},
+                                    {"vTotTrib", kDet + "imposto/vTotTrib"}};
+        for (auto it = fromItems.cbegin(); it != fromItems.cend(); ++it) {
+            QCOMPARE(it.key() + " " + total(qPrintable(it.key())), it.key() + " " + Sum(e, it.value()).toString(2));
+        }
+        const auto v = [&total](const char *element) { return Decimal::parse(total(element)).value_or(Decimal()); };
+        const Decimal vNF = v("vProd") - v("vDesc") - v("vICMSDeson") + v("vST") + v("vFrete") + v("vSeg") +
+                            v("vOutro") + v("vII") + v("vIPI");
+        QCOMPARE(total("vNF"), vNF.toString(2));
+        if (simples) {
+            QCOMPARE(total("vICMS"), QStringLiteral("16.86"));  // 900 only: the 101 credit is no ICMS
+            QCOMPARE(total("vST"), QStringLiteral("24.10"));    // 202 and 900
+        } else {
+            QCOMPARE(total("vST"), QStringLiteral("19.80"));
+            QCOMPARE(total("vII"), QStringLiteral("10.00"));
+        }
+    }
+
+    void references_data() {
+        QTest::addColumn<References>("references");
+        QTest::addColumn<Expected>("elements");  // path under ide -> text
+        QTest::addColumn<QString>("error");      // part of the message; empty when none
+
+        const QString nfe = QStringLiteral("35151211222333000181550010000001231000012345");
+        const QString cte = QStringLiteral("35151211222333000181570010000004561000045678");
+        const Columns paper = {{"TIPO_DOC", 2},
+                               {"UF", "SP"},
+                               {"COD_UF", 35},
+                               {"ANO_MES", "0315"},
+                               {"CNPJ", "11.222.333/0001-81"},
+                               {"MODELO_DOC", "1"},
+                               {"SERIE", "001"},
+                               {"NUM_NF", "000123"}};
+
+        QTest::newRow("an NF-e by its key")
+            << References{{{"TIPO_DOC", 0}, {"CHAVE_ACESSO", nfe}}} << Expected{{"NFref/refNFe", nfe}} << QString();
+        QTest::newRow("a CT-e by its key") << References{{{"TIPO_DOC", 1}, {"CHAVE_ACESSO", " " + cte + " "}}}
+                                           << Expected{{"NFref/refCTe", cte}} << QString();
+        QTest::newRow("a paper invoice, month turned round")
+            << References{paper}
+            << Expected{{"NFref/refNF/cUF", "35"}, {"NFref/refNF/AAMM", "1503"}, {"NFref/refNF/CNPJ", "11222333000181"},
+                        {"NFref/refNF/mod", "01"}, {"NFref/refNF/serie", "1"},   {"NFref/refNF/nNF", "123"}}
+            << QString();
+        QTest::newRow("all three in the order saved")
+            << References{{{"TIPO_DOC", 1}, {"CHAVE_ACESSO", cte}},
+                          GenerationFixture::With(paper, {{"SERIE", ""}, {"ANO_MES", "1214"}}),
+                          {{"TIPO_DOC", 0}, {"CHAVE_ACESSO", nfe}}}
+            << Expected{{"NFref/refCTe", cte},
+                        {"NFref[2]/refNF/AAMM", "1412"},
+                        {"NFref[2]/refNF/serie", "0"},
+                        {"NFref[3]/refNFe", nfe}}
+            << QString();
+        QTest::newRow("no references, no NFref") << References{} << Expected{{"NFref", "<absent>"}} << QString();
+        QTest::newRow("a key of 43 digits")
+            << References{{{"TIPO_DOC", 0}, {"CHAVE_ACESSO", nfe.left(43)}}} << Expected{}
+            << "Documento referenciado 1: a chave de acesso da NF-e referenciada";
+        QTest::newRow("no type chosen") << References{{{"TIPO_DOC", -1}, {"CHAVE_ACESSO", nfe}}} << Expected{}
+                                        << "Documento referenciado 1: o tipo do documento não foi escolhido";
+        QTest::newRow("a month that is none")
+            << References{{{"TIPO_DOC", 0}, {"CHAVE_ACESSO", nfe}},
+                          GenerationFixture::With(paper, {{"ANO_MES", "1315"}})}
+            << Expected{} << "Documento referenciado 2: o mês e ano da emissão \"1315\"";
+        QTest::newRow("a paper invoice without its state")
+            << References{GenerationFixture::With(paper, {{"COD_UF", 0}, {"UF", ""}})} << Expected{}
+            << "Documento referenciado 1: a UF da Nota Fiscal referenciada não foi escolhida.";
+        QTest::newRow("a paper invoice of another model")
+            << References{GenerationFixture::With(paper, {{"MODELO_DOC", "55"}})} << Expected{}
+            << "Documento referenciado 1: o modelo \"55\"";
+    }
+
+    void references() {
+        QFETCH(References, references);
+        QFETCH(Expected, elements);
+        QFETCH(QString, error);
+
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.Update("PEDIDOS", "COD_PEDIDOS", order, {{"FIN_NFE", 4}});
+        fixture_.InsertItem(order, GenerationFixture::PlainItem());
+        for (const Columns &reference : references) {
+            fixture_.Insert("NOTA_REFERENCIADA", GenerationFixture::With({{"COD_PEDIDOS", order}}, reference),
+                            "COD_NOTA_REFERENCIADA");
+        }
+        const ResultadoGeracao r = fixture_.Generate(order);
+
+        if (!error.isEmpty()) {
+            const QString mismatch = fixture_.FailureMismatch(r, error);
+            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+            // Stopped before the order took a number.
+            QCOMPARE(fixture_.Value("PEDIDOS", "COD_PEDIDOS", order, "NUM_NF").toString(), QString());
+            return;
+        }
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QString problem;
+        const QByteArray xml = fixture_.ValidDocument(r, &problem);
+        QVERIFY2(!xml.isEmpty(), qPrintable(problem));
+        const QMap<QString, QString> e = GenerationFixture::Elements(xml);
+        for (auto it = elements.cbegin(); it != elements.cend(); ++it) {
+            QCOMPARE(e.value(QStringLiteral("ide/") + it.key(), QStringLiteral("<absent>")), it.value());
+        }
+    }
+
+    // The import tax, IOF and customs values reach the document only inside the import group, which
+    // needs a numbered declaration.
+    void importValuesNeedANumberedDeclaration_data() {
+        QTest::addColumn<Columns>("item");
+        QTest::addColumn<bool>("declaration");  // the sample's declaration, its number removed
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("import tax without a declaration")
+            << Columns{{"VALOR_II", A("10")}} << false
+            << "Item 1 (código 1001): o item tem valor de II, IOF ou despesas aduaneiras (VALOR_II 10.00)";
+        QTest::newRow("IOF without a declaration")
+            << Columns{{"VALOR_IOF", A("0.01")}} << false
+            << "Item 1 (código 1001): o item tem valor de II, IOF ou despesas aduaneiras (VALOR_IOF 0.01)";
+        QTest::newRow("import values under an unnumbered declaration")
+            << Columns{} << true
+            << "Item 2 (código 2002): o item tem valor de II, IOF ou despesas aduaneiras (VALOR_II 10.00)";
+        QTest::newRow("zero values and a base without a declaration pass")
+            << Columns{{"VALOR_II", A("0")}, {"VALOR_IOF", A("0.004")}, {"BASE_II", A("100")}} << false << QString();
+    }
+
+    void importValuesNeedANumberedDeclaration() {
+        QFETCH(Columns, item);
+        QFETCH(bool, declaration);
+        QFETCH(QString, error);
+
+        int order = 0;
+        if (declaration) {
+            order = fixture_.InsertSampleOrder(issuer_);
+            QList<ItemPedido> itens;
+            QVERIFY_OK(MostrarItensPedidos(fixture_.Dm(), order, itens, &error_));
+            const QVariant declarationKey =
+                fixture_.Value("IMPORTACAO_NFE", "COD_PEDIDOS_ITENS", itens[1].COD_PEDIDOS_ITENS, "COD_IMPORTACAO");
+            fixture_.Update("IMPORTACAO_NFE", "COD_IMPORTACAO", declarationKey.toInt(), {{"NUMERO", QVariant()}});
+        } else {
+            order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+            fixture_.InsertItem(order, GenerationFixture::With(GenerationFixture::PlainItem(), item));
+        }
+        const ResultadoGeracao r = fixture_.Generate(order);
+        if (error.isEmpty()) {
+            QString problem;
+            QVERIFY2(!fixture_.ValidDocument(r, &problem).isEmpty(), qPrintable(problem));
+            return;
+        }
+        const QString mismatch = fixture_.FailureMismatch(r, error);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QCOMPARE(fixture_.Value("PEDIDOS", "COD_PEDIDOS", order, "NUM_NF").toString(), QString());
+    }
+
+private:
+    GenerationFixture fixture_;
+    int issuer_ = 0;
+};
+
+QTEST_GUILESS_MAIN(TestGenerationTotals)
+#include "test_generation_totals.moc"

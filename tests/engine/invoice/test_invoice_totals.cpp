@@ -1,0 +1,380 @@
+// The invoice arithmetic: the item editor's derived values as the user leaves a field, and the
+// order's totals from its items, each value what the document's items carry.
+#include "engine/invoice/invoice_totals.h"
+
+#include <QtTest>
+
+#include <utility>
+#include <variant>
+
+using Fields = QMap<QString, QString>;  // field or column name -> value as text
+using Items = QList<Fields>;
+
+Q_DECLARE_METATYPE(CampoItem)
+Q_DECLARE_METATYPE(MarcasItem)
+
+namespace {
+
+Decimal D(const QString &text) {
+    const std::optional<Decimal> value = Decimal::parse(text);
+    if (!value) QTest::qFail(qPrintable(QStringLiteral("bad amount in the test: ") + text), __FILE__, __LINE__);
+    return value.value_or(Decimal());
+}
+
+const QList<std::pair<QString, Decimal ValoresItem::*>> &CamposItem() {
+    static const QList<std::pair<QString, Decimal ValoresItem::*>> campos = {
+        {"Quantidade", &ValoresItem::Quantidade},         {"Valor_Produto", &ValoresItem::Valor_Produto},
+        {"Perc_Desc", &ValoresItem::Perc_Desc},           {"Valor_Desc", &ValoresItem::Valor_Desc},
+        {"Valor_unit_com", &ValoresItem::Valor_unit_com}, {"Subtotal", &ValoresItem::Subtotal},
+        {"Base_ICMS", &ValoresItem::Base_ICMS},           {"Aliquota_ICMS", &ValoresItem::Aliquota_ICMS},
+        {"Valor_ICMS", &ValoresItem::Valor_ICMS},         {"Base_PIS", &ValoresItem::Base_PIS},
+        {"Aliquota_PIS", &ValoresItem::Aliquota_PIS},     {"Valor_PIS", &ValoresItem::Valor_PIS},
+        {"Base_COFINS", &ValoresItem::Base_COFINS},       {"Aliquota_COFINS", &ValoresItem::Aliquota_COFINS},
+        {"Valor_COFINS", &ValoresItem::Valor_COFINS}};
+    return campos;
+}
+
+ValoresItem Editor(const Fields &fields) {
+    ValoresItem v;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        if (it.key() == QLatin1String("SituacaoICMS")) {
+            v.SituacaoICMS = it.value();
+            continue;
+        }
+        bool found = false;
+        for (const auto &[name, member] : CamposItem()) {
+            if (name == it.key()) {
+                v.*member = D(it.value());
+                found = true;
+            }
+        }
+        if (!found) QTest::qFail(qPrintable(QStringLiteral("no editor field ") + it.key()), __FILE__, __LINE__);
+    }
+    return v;
+}
+
+// An item row with the named columns set from their texts, every other column NULL.
+ItemPedido Item(const Fields &columns) {
+    ItemPedido item;
+    item.IND_TOT.reset();
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+        bool found = false;
+        for (const auto &column : ItemPedidoColumns().columns()) {
+            if (column.name() != it.key()) continue;
+            found = true;
+            std::visit(
+                [&](auto member) {
+                    using M = std::remove_cvref_t<decltype(item.*member)>;
+                    if constexpr (std::is_same_v<M, QString>) {
+                        item.*member = it.value();
+                    } else if constexpr (std::is_same_v<M, std::optional<Decimal>>) {
+                        item.*member = D(it.value());
+                    } else if constexpr (std::is_same_v<M, std::optional<int>>) {
+                        item.*member = it.value().toInt();
+                    }
+                },
+                column.memberPointer());
+        }
+        if (!found) QTest::qFail(qPrintable(QStringLiteral("no item column ") + it.key()), __FILE__, __LINE__);
+    }
+    return item;
+}
+
+QString Text(const TotaisNota &t, const QString &name) {
+    const QList<std::pair<QString, Decimal TotaisNota::*>> campos = {
+        {"BASE_ICMS", &TotaisNota::BASE_ICMS},
+        {"VALOR_ICMS", &TotaisNota::VALOR_ICMS},
+        {"BASE_ICMS_SUBST", &TotaisNota::BASE_ICMS_SUBST},
+        {"VALOR_ICMS_SUBST", &TotaisNota::VALOR_ICMS_SUBST},
+        {"VALOR_PIS", &TotaisNota::VALOR_PIS},
+        {"VALOR_COFINS", &TotaisNota::VALOR_COFINS},
+        {"BASE_IPI", &TotaisNota::BASE_IPI},
+        {"VALOR_IPI", &TotaisNota::VALOR_IPI},
+        {"VALOR_TOTAL_II", &TotaisNota::VALOR_TOTAL_II},
+        {"DESCONTO", &TotaisNota::DESCONTO},
+        {"VALOR_TOTALPRODUTO", &TotaisNota::VALOR_TOTALPRODUTO},
+        {"VALOR_TOTAL_OUTROS", &TotaisNota::VALOR_TOTAL_OUTROS},
+        {"VTOTTRIB", &TotaisNota::VTOTTRIB},
+        {"VALOR_TOTALNF", &TotaisNota::VALOR_TOTALNF}};
+    for (const auto &[campo, member] : campos) {
+        if (campo == name) return (t.*member).toString(2);
+    }
+    return name == QLatin1String("error") ? t.error : QStringLiteral("<no total %1>").arg(name);
+}
+
+const QStringList kTotais = {"BASE_ICMS",      "VALOR_ICMS",   "BASE_ICMS_SUBST",    "VALOR_ICMS_SUBST",
+                             "VALOR_PIS",      "VALOR_COFINS", "BASE_IPI",           "VALOR_IPI",
+                             "VALOR_TOTAL_II", "DESCONTO",     "VALOR_TOTALPRODUTO", "VALOR_TOTAL_OUTROS",
+                             "VTOTTRIB",       "VALOR_TOTALNF"};
+
+MarcasItem Marcas(MarcaRotulo subtotal, MarcaRotulo icms = MarcaRotulo::Manter, MarcaRotulo pis = MarcaRotulo::Manter,
+                  MarcaRotulo cofins = MarcaRotulo::Manter) {
+    return MarcasItem{subtotal, icms, pis, cofins};
+}
+
+}  // namespace
+
+class TestInvoiceTotals : public QObject {
+    Q_OBJECT
+
+private slots:
+    void calculaTotalItem_data() {
+        QTest::addColumn<CampoItem>("sender");
+        QTest::addColumn<Fields>("before");
+        QTest::addColumn<Fields>("after");  // the fields that change
+        QTest::addColumn<MarcasItem>("marks");
+
+        using enum MarcaRotulo;
+        QTest::newRow("discount percentage gives amount and unit price")
+            << CampoItem::Perc_Desc << Fields{{"Quantidade", "2"}, {"Valor_Produto", "10"}, {"Perc_Desc", "10"}}
+            << Fields{{"Valor_Desc", "2.00"}, {"Valor_unit_com", "9.00"}, {"Subtotal", "20.00"}} << Marcas(Digitado);
+        QTest::newRow("discount amount gives the percentage rounded once")
+            << CampoItem::Valor_Desc << Fields{{"Quantidade", "3"}, {"Valor_Produto", "10"}, {"Valor_Desc", "1"}}
+            << Fields{{"Perc_Desc", "3.33"}, {"Valor_unit_com", "9.67"}, {"Subtotal", "30.00"}} << Marcas(Digitado);
+        QTest::newRow("quantity of three decimals")
+            << CampoItem::Quantidade << Fields{{"Quantidade", "0.333"}, {"Valor_Produto", "3"}}
+            << Fields{{"Valor_unit_com", "3.00"}, {"Subtotal", "1.00"}} << Marcas(Digitado);
+        QTest::newRow("1.500 x 0.35 rounds half up")
+            << CampoItem::Outro << Fields{{"Quantidade", "1.5"}, {"Valor_Produto", "0.35"}}
+            << Fields{{"Subtotal", "0.53"}} << Marcas(Digitado);
+        QTest::newRow("0.005 x 0.99 rounds to nothing")
+            << CampoItem::Outro << Fields{{"Quantidade", "0.005"}, {"Valor_Produto", "0.99"}}
+            << Fields{{"Subtotal", "0.00"}} << Marcas(Digitado);
+        QTest::newRow("unit price changed under a discount, subtotal marked")
+            << CampoItem::Valor_Produto
+            << Fields{{"Quantidade", "2"},
+                      {"Valor_Produto", "12"},
+                      {"Perc_Desc", "10"},
+                      {"Valor_Desc", "2.40"},
+                      {"Subtotal", "20"}}
+            << Fields{{"Perc_Desc", "10.00"}, {"Valor_unit_com", "10.80"}, {"Subtotal", "24.00"}} << Marcas(Calculado);
+        QTest::newRow("no quantity under a discount: the percentage step is skipped")
+            << CampoItem::Valor_Produto
+            << Fields{{"Quantidade", "0"}, {"Valor_Produto", "10"}, {"Perc_Desc", "10"}, {"Valor_Desc", "5"}}
+            << Fields{{"Valor_unit_com", "9.00"}, {"Subtotal", "0.00"}} << Marcas(Digitado);
+        QTest::newRow("discount amount without unit price: the percentage stays")
+            << CampoItem::Valor_Desc
+            << Fields{{"Quantidade", "2"}, {"Valor_Produto", "0"}, {"Perc_Desc", "5"}, {"Valor_Desc", "1"}}
+            << Fields{{"Valor_unit_com", "0.00"}, {"Subtotal", "0.00"}} << Marcas(Digitado);
+        QTest::newRow("ICMS value typed gives the rate")
+            << CampoItem::Valor_ICMS
+            << Fields{{"Quantidade", "1"}, {"Base_ICMS", "100"}, {"Valor_ICMS", "18"}, {"SituacaoICMS", "00"}}
+            << Fields{{"Aliquota_ICMS", "18.00"}} << Marcas(Digitado, Digitado);
+        QTest::newRow("ICMS value of a 202 item leaves its rate") << CampoItem::Valor_ICMS
+                                                                  << Fields{{"Quantidade", "1"},
+                                                                            {"Base_ICMS", "100"},
+                                                                            {"Aliquota_ICMS", "5"},
+                                                                            {"Valor_ICMS", "18"},
+                                                                            {"SituacaoICMS", "202"}}
+                                                                  << Fields{} << Marcas(Digitado, Digitado);
+        QTest::newRow("ICMS rate gives the value, marked computed")
+            << CampoItem::Aliquota_ICMS << Fields{{"Base_ICMS", "140.50"}, {"Aliquota_ICMS", "12"}}
+            << Fields{{"Valor_ICMS", "16.86"}} << Marcas(Digitado, Calculado);
+        QTest::newRow("ICMS value typed without a base: no rate")
+            << CampoItem::Valor_ICMS << Fields{{"Aliquota_ICMS", "7"}, {"Valor_ICMS", "18"}} << Fields{}
+            << Marcas(Digitado, Digitado);
+        QTest::newRow("PIS rate gives the value")
+            << CampoItem::Aliquota_PIS << Fields{{"Base_PIS", "99.99"}, {"Aliquota_PIS", "1.65"}}
+            << Fields{{"Valor_PIS", "1.65"}} << Marcas(Digitado, Manter, Calculado);
+        QTest::newRow("PIS rate of zero marks the value typed")
+            << CampoItem::Aliquota_PIS << Fields{{"Base_PIS", "100"}, {"Valor_PIS", "3"}}
+            << Fields{{"Valor_PIS", "0.00"}} << Marcas(Digitado, Manter, Digitado);
+        QTest::newRow("COFINS value gives the rate")
+            << CampoItem::Valor_COFINS << Fields{{"Base_COFINS", "200"}, {"Valor_COFINS", "15.20"}}
+            << Fields{{"Aliquota_COFINS", "7.60"}} << Marcas(Digitado, Manter, Manter, Digitado);
+        QTest::newRow("COFINS value without a base: the rate stays")
+            << CampoItem::Valor_COFINS << Fields{{"Aliquota_COFINS", "3"}, {"Valor_COFINS", "15.20"}} << Fields{}
+            << Marcas(Digitado, Manter, Manter, Digitado);
+    }
+
+    void calculaTotalItem() {
+        QFETCH(CampoItem, sender);
+        QFETCH(Fields, before);
+        QFETCH(Fields, after);
+        QFETCH(MarcasItem, marks);
+
+        ValoresItem expected = Editor(before);
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            for (const auto &[name, member] : CamposItem()) {
+                if (name == it.key()) expected.*member = D(it.value());
+            }
+        }
+        ValoresItem item = Editor(before);
+        const MarcasItem got = Calcula_TotalItem(sender, item);
+        for (const auto &[name, member] : CamposItem()) {
+            QVERIFY2((item.*member) == (expected.*member),
+                     qPrintable(QStringLiteral("%1: %2, expected %3")
+                                    .arg(name, (item.*member).toString(), (expected.*member).toString())));
+        }
+        QVERIFY(got == marks);
+    }
+
+    void totals_data() {
+        QTest::addColumn<Items>("items");
+        QTest::addColumn<Fields>("header");  // VALOR_FRETE, VALOR_SEGURO
+        QTest::addColumn<int>("removed");    // the row taken out before Resumo; -1: CalculodeImposto
+        QTest::addColumn<Fields>("totals");  // the totals that are not zero, and "error"
+
+        const Fields plain = {{"S_TRIB", "00"},     {"SUBTOTAL", "100"},      {"BASE_ICMS", "100"},
+                              {"VALOR_ICMS", "18"}, {"CST_IPI", "50"},        {"BASE_IPI", "100"},
+                              {"VALOR_IPI", "5"},   {"CST_PIS", "01"},        {"VALOR_PIS", "1.65"},
+                              {"CST_COFINS", "01"}, {"VALOR_COFINS", "7.60"}, {"VTOTTRIB", "30"},
+                              {"IND_TOT", "1"}};
+        const auto with = [](Fields base, const Fields &changes) {
+            for (auto it = changes.cbegin(); it != changes.cend(); ++it) base.insert(it.key(), it.value());
+            return base;
+        };
+
+        QTest::newRow("empty list: zeros, freight and insurance alone")
+            << Items{} << Fields{{"VALOR_FRETE", "5"}, {"VALOR_SEGURO", "1.50"}} << -1
+            << Fields{{"VALOR_TOTALNF", "6.50"}};
+        QTest::newRow("empty list without freight") << Items{} << Fields{} << -1 << Fields{};
+        QTest::newRow("taxed item with IPI, PIS and COFINS")
+            << Items{plain} << Fields{} << -1 << Fields{{"BASE_ICMS", "100.00"},    {"VALOR_ICMS", "18.00"},
+                                                        {"BASE_IPI", "100.00"},     {"VALOR_IPI", "5.00"},
+                                                        {"VALOR_PIS", "1.65"},      {"VALOR_COFINS", "7.60"},
+                                                        {"VTOTTRIB", "30.00"},      {"VALOR_TOTALPRODUTO", "100.00"},
+                                                        {"VALOR_TOTALNF", "105.00"}};
+        QTest::newRow("discount on the first, freight; a 202 bottom row adds its ST")
+            << Items{{{"S_TRIB", "00"},
+                      {"SUBTOTAL", "100"},
+                      {"VALOR_DESCONTO", "10"},
+                      {"VALOR_ICMS", "10"},
+                      {"BASE_ICMS", "90"}},
+                     {{"S_TRIB", "202"}, {"SUBTOTAL", "50"}, {"BASE_ICMS", "60"}, {"VALOR_ICMS", "5"}}}
+            << Fields{{"VALOR_FRETE", "5"}} << -1
+            << Fields{{"BASE_ICMS", "90.00"},       {"VALOR_ICMS", "10.00"},          {"BASE_ICMS_SUBST", "60.00"},
+                      {"VALOR_ICMS_SUBST", "5.00"}, {"VALOR_TOTALPRODUTO", "150.00"}, {"DESCONTO", "10.00"},
+                      {"VALOR_TOTALNF", "150.00"}};
+        QTest::newRow("the same rows with the 202 row on top")
+            << Items{{{"S_TRIB", "202"}, {"SUBTOTAL", "50"}, {"BASE_ICMS", "60"}, {"VALOR_ICMS", "5"}},
+                     {{"S_TRIB", "00"},
+                      {"SUBTOTAL", "100"},
+                      {"VALOR_DESCONTO", "10"},
+                      {"VALOR_ICMS", "10"},
+                      {"BASE_ICMS", "90"}}}
+            << Fields{{"VALOR_FRETE", "5"}} << -1
+            << Fields{{"BASE_ICMS", "90.00"},       {"VALOR_ICMS", "10.00"},          {"BASE_ICMS_SUBST", "60.00"},
+                      {"VALOR_ICMS_SUBST", "5.00"}, {"VALOR_TOTALPRODUTO", "150.00"}, {"DESCONTO", "10.00"},
+                      {"VALOR_TOTALNF", "150.00"}};
+        QTest::newRow("101 credit is no ICMS of the document")
+            << Items{{{"S_TRIB", "101"},
+                      {"SUBTOTAL", "150"},
+                      {"ALIQUOTA_ICMS", "2.56"},
+                      {"VALOR_ICMS", "3.84"},
+                      {"BASE_ICMS", "150"}}}
+            << Fields{} << -1 << Fields{{"VALOR_TOTALPRODUTO", "150.00"}, {"VALOR_TOTALNF", "150.00"}};
+        QTest::newRow("ST of 10 from the columns its group writes")
+            << Items{{{"S_TRIB", "10"},
+                      {"SUBTOTAL", "100"},
+                      {"BASE_ICMS", "100"},
+                      {"VALOR_ICMS", "12"},
+                      {"VALOR_BCST", "140"},
+                      {"VALOR_ICMSST", "13.20"},
+                      {"ICMSSN_VBCST", "140"},
+                      {"ICMSSN_VICMSST", "13.20"}}}
+            << Fields{} << -1
+            << Fields{{"BASE_ICMS", "100.00"},       {"VALOR_ICMS", "12.00"},          {"BASE_ICMS_SUBST", "140.00"},
+                      {"VALOR_ICMS_SUBST", "13.20"}, {"VALOR_TOTALPRODUTO", "100.00"}, {"VALOR_TOTALNF", "113.20"}};
+        QTest::newRow("900 with its own ST columns; 102 and 400 carry nothing")
+            << Items{{{"S_TRIB", "900"},
+                      {"SUBTOTAL", "100"},
+                      {"BASE_ICMS", "100"},
+                      {"VALOR_ICMS", "7"},
+                      {"ICMSSN_VBCST", "182.60"},
+                      {"ICMSSN_VICMSST", "16"}},
+                     {{"S_TRIB", "102"}, {"SUBTOTAL", "10"}, {"BASE_ICMS", "10"}, {"VALOR_ICMS", "1"}},
+                     {{"S_TRIB", "400"}, {"SUBTOTAL", "10"}, {"BASE_ICMS", "10"}, {"VALOR_ICMS", "1"}}}
+            << Fields{} << -1
+            << Fields{{"BASE_ICMS", "100.00"},       {"VALOR_ICMS", "7.00"},           {"BASE_ICMS_SUBST", "182.60"},
+                      {"VALOR_ICMS_SUBST", "16.00"}, {"VALOR_TOTALPRODUTO", "120.00"}, {"VALOR_TOTALNF", "136.00"}};
+        QTest::newRow("non-taxed IPI and PIS/COFINS without a group count nothing")
+            << Items{with(plain, {{"CST_IPI", "04"}, {"CST_PIS", "07"}, {"CST_COFINS", "07"}})} << Fields{} << -1
+            << Fields{{"BASE_ICMS", "100.00"},
+                      {"VALOR_ICMS", "18.00"},
+                      {"VTOTTRIB", "30.00"},
+                      {"VALOR_TOTALPRODUTO", "100.00"},
+                      {"VALOR_TOTALNF", "100.00"}};
+        QTest::newRow("PIS 49 and COFINS 99 count, no IPI situation")
+            << Items{with(plain, {{"CST_IPI", ""}, {"CST_PIS", "49"}, {"CST_COFINS", "99"}})} << Fields{} << -1
+            << Fields{{"BASE_ICMS", "100.00"},    {"VALOR_ICMS", "18.00"}, {"VALOR_PIS", "1.65"},
+                      {"VALOR_COFINS", "7.60"},   {"VTOTTRIB", "30.00"},   {"VALOR_TOTALPRODUTO", "100.00"},
+                      {"VALOR_TOTALNF", "100.00"}};
+        QTest::newRow("import tax, other expenses, freight and insurance enter the total")
+            << Items{{{"S_TRIB", "102"},
+                      {"SUBTOTAL", "200"},
+                      {"VALOR_II", "20"},
+                      {"VALOR_OUTROS", "3.50"},
+                      {"VALOR_DESCONTO", "4"}}}
+            << Fields{{"VALOR_FRETE", "12.345"}, {"VALOR_SEGURO", "2"}} << -1
+            << Fields{{"VALOR_TOTAL_II", "20.00"},
+                      {"VALOR_TOTAL_OUTROS", "3.50"},
+                      {"DESCONTO", "4.00"},
+                      {"VALOR_TOTALPRODUTO", "200.00"},
+                      {"VALOR_TOTALNF", "233.85"}};
+        QTest::newRow("NULL counts 0") << Items{{{"S_TRIB", "00"}},
+                                                {{"SUBTOTAL", "7"}},
+                                                {{"S_TRIB", "10"}, {"CST_IPI", "50"}, {"CST_PIS", "01"}}}
+                                       << Fields{} << -1
+                                       << Fields{{"VALOR_TOTALPRODUTO", "7.00"}, {"VALOR_TOTALNF", "7.00"}};
+        QTest::newRow("each item as the document writes it, to the cent")
+            << Items{{{"S_TRIB", "00"}, {"SUBTOTAL", "0.005"}, {"BASE_ICMS", "0.005"}, {"VALOR_ICMS", "0.0049"}},
+                     {{"S_TRIB", "00"}, {"SUBTOTAL", "0.005"}, {"BASE_ICMS", "0.005"}, {"VALOR_ICMS", "0.0049"}}}
+            << Fields{} << -1
+            << Fields{{"BASE_ICMS", "0.02"}, {"VALOR_TOTALPRODUTO", "0.02"}, {"VALOR_TOTALNF", "0.02"}};
+        QTest::newRow("an item out of the total keeps its product value out")
+            << Items{{{"SUBTOTAL", "10"}, {"IND_TOT", "0"}, {"VALOR_DESCONTO", "1"}}, {{"SUBTOTAL", "5"}}} << Fields{}
+            << -1 << Fields{{"VALOR_TOTALPRODUTO", "5.00"}, {"DESCONTO", "1.00"}, {"VALOR_TOTALNF", "4.00"}};
+        QTest::newRow("Resumo after a removal: the whole computation, not unit prices")
+            << Items{{{"QUANTIDADE", "5"},
+                      {"PRC_VENDA", "10"},
+                      {"SUBTOTAL", "50"},
+                      {"S_TRIB", "00"},
+                      {"BASE_ICMS", "50"},
+                      {"VALOR_ICMS", "9"}},
+                     {{"QUANTIDADE", "2"},
+                      {"PRC_VENDA", "7"},
+                      {"SUBTOTAL", "14"},
+                      {"S_TRIB", "00"},
+                      {"BASE_ICMS", "14"},
+                      {"VALOR_ICMS", "2.52"}}}
+            << Fields{{"VALOR_FRETE", "1"}} << 0
+            << Fields{{"BASE_ICMS", "14.00"},
+                      {"VALOR_ICMS", "2.52"},
+                      {"VALOR_TOTALPRODUTO", "14.00"},
+                      {"VALOR_TOTALNF", "15.00"}};
+        QTest::newRow("Resumo after the last row left: zeros and the freight")
+            << Items{plain} << Fields{{"VALOR_FRETE", "1"}} << 0 << Fields{{"VALOR_TOTALNF", "1.00"}};
+        QTest::newRow("sums that do not fit: an error and no value")
+            << Items{{{"SUBTOTAL", "900000000000000"}}, {{"SUBTOTAL", "900000000000000"}}} << Fields{} << -1
+            << Fields{{"error", "Os valores dos itens são grandes demais para os totais da nota."}};
+    }
+
+    void totals() {
+        QFETCH(Items, items);
+        QFETCH(Fields, header);
+        QFETCH(int, removed);
+        QFETCH(Fields, totals);
+
+        QList<ItemPedido> rows;
+        for (const Fields &columns : items) rows.append(Item(columns));
+        CabecalhoTotais cabecalho;
+        if (header.contains("VALOR_FRETE")) cabecalho.VALOR_FRETE = D(header.value("VALOR_FRETE"));
+        if (header.contains("VALOR_SEGURO")) cabecalho.VALOR_SEGURO = D(header.value("VALOR_SEGURO"));
+
+        TotaisNota got;
+        if (removed >= 0) {
+            rows.removeAt(removed);
+            got = Resumo(rows, cabecalho);
+        } else {
+            got = CalculodeImposto(rows, cabecalho);
+        }
+        for (const QString &name : kTotais) {
+            QCOMPARE(Text(got, name) + " " + name, totals.value(name, QStringLiteral("0.00")) + " " + name);
+        }
+        QCOMPARE(got.error, totals.value("error"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInvoiceTotals)
+#include "test_invoice_totals.moc"
