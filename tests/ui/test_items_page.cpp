@@ -239,6 +239,72 @@ private slots:
         SaveScreenshot(form_.get(), QStringLiteral("items_page_icms_%1").arg(situacao));
     }
 
+    // Leaving an amount keeps the item's derived values; the discount and tax fields only while a
+    // quantity is typed.
+    void fieldExits_data() {
+        QTest::addColumn<QString>("quantidade");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("derived");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("quantity") << ""
+                                  << "Quantidade"
+                                  << "3"
+                                  << "Subtotal"
+                                  << "37.5";
+        QTest::newRow("discount %") << "2"
+                                    << "Perc_Desc"
+                                    << "10"
+                                    << "Valor_Desc"
+                                    << "2.5";
+        QTest::newRow("discount R$") << "2"
+                                     << "Valor_Desc"
+                                     << "5,00"
+                                     << "Perc_Desc"
+                                     << "20";
+        QTest::newRow("discount R$ without quantity") << ""
+                                                      << "Valor_Desc"
+                                                      << "5,00"
+                                                      << "Perc_Desc"
+                                                      << "0";
+        QTest::newRow("PIS rate") << "2"
+                                  << "Aliquota_PIS"
+                                  << "1,65"
+                                  << "Valor_PIS"
+                                  << "0.41";
+        QTest::newRow("COFINS value") << "2"
+                                      << "Valor_COFINS"
+                                      << "1,90"
+                                      << "Aliquota_COFINS"
+                                      << "7.6";
+    }
+    void fieldExits() {
+        QFETCH(QString, quantidade);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, derived);
+        QFETCH(QString, expected);
+        auto d = driver();
+        QVERIFY(d.newInvoice(QStringLiteral("normal"), QStringLiteral("cliente"), QStringLiteral("transp")));
+        QVERIFY(d.startItem(QStringLiteral("porca")));  // 12,50 a unit, COFINS 7,6 %
+        d.leave(QStringLiteral("Base_PIS"), QStringLiteral("25,00"));
+        d.leave(QStringLiteral("Base_COFINS"), QStringLiteral("25,00"));
+        if (!quantidade.isEmpty()) d.leave(QStringLiteral("Quantidade"), quantidade);
+        d.leave(field, typed);
+        QCOMPARE(d.amount(qPrintable(derived)), Amount(qPrintable(expected)));
+    }
+
+    // A new invoice starts with no items and no totals.
+    void newInvoiceEmptiesTheList() {
+        QVERIFY(savedOrder({Plain(QStringLiteral("parafuso"))}) > 0);
+        QCOMPARE(list()->topLevelItemCount(), 1);
+        QCOMPARE(driver().amount("sCurrencyEdit11"), Amount("20"));
+        form_->btnNovoClick();
+        QCOMPARE(list()->topLevelItemCount(), 0);
+        QCOMPARE(driver().amount("sCurrencyEdit11"), Decimal());
+        QCOMPARE(driver().amount("sCurrencyEdit12"), Decimal());
+    }
+
     // The ICMS situations offered are those of the issuer's regime.
     void icmsLookupByRegime_data() {
         QTest::addColumn<int>("regime");
