@@ -373,6 +373,29 @@ private slots:
         QVERIFY(!form_->form()->sTabSheet20->isVisible());
     }
 
+    // The Delete key removes the selected row once confirmed, and the totals follow the list.
+    void deleteKey_data() {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void deleteKey() {
+        QFETCH(bool, confirmed);
+        auto d = driver();
+        QVERIFY(d.newInvoice(QStringLiteral("normal"), QStringLiteral("cliente"), QStringLiteral("transp")));
+        QVERIFY(d.addItem(Plain(QStringLiteral("parafuso"))));
+        ItemTyped second = Plain(QStringLiteral("porca"));
+        second.quantidade = QStringLiteral("3");
+        QVERIFY(d.addItem(second));
+        list()->setCurrentItem(list()->topLevelItem(0));
+        questions_.answerYesNo(confirmed);
+        QTest::keyClick(list(), Qt::Key_Delete);
+        QCOMPARE(questions_.texts().size(), 1);
+        QCOMPARE(questions_.texts().first(), QStringLiteral("Deseja Remover o Produto (Referência P-200) ?"));
+        QCOMPARE(list()->topLevelItemCount(), confirmed ? 1 : 2);
+        QCOMPARE(d.amount("sCurrencyEdit11"), confirmed ? Amount("20") : Amount("50"));
+    }
+
     // "Excluir Item" of a saved order deletes nothing until the save; "Cancelar" forgets it.
     void removalWaitsForTheSave() {
         const int cod = savedOrder({Plain(QStringLiteral("parafuso")), Plain(QStringLiteral("porca"))});
