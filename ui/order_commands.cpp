@@ -3,6 +3,7 @@
 #include "common/user_questions.h"
 #include "engine/database/copiar_pedido.h"
 #include "ui/exception_log.h"
+#include "ui/items_page.h"
 #include "ui/main_window.h"
 #include "ui/order_page.h"
 #include "ui_main_window.h"
@@ -24,12 +25,6 @@ OrderCommands::OrderCommands(TForm2 &form, OrderPage &page) : QObject(&page), fo
     connect(ui->D1, &QAction::triggered, this, &OrderCommands::D1Click);
     connect(ui->E3, &QAction::triggered, this, &OrderCommands::E3Click);
     connect(ui->btnAbrir, &QAbstractButton::clicked, this, &OrderCommands::btnAbrirClick);
-    // The imported items go with the new invoice's header, in its transaction.
-    page_.childSaves.push_back([this](TDM1 &dm, int codPedidos, QString *error) {
-        if (!page_.pedidoImportado || itensImportados_.isEmpty()) return true;
-        QList<ItemPedido> itens = itensImportados_;
-        return SalvarPedidosItens(dm, codPedidos, itens, error);
-    });
 }
 
 void OrderCommands::D1Click() {
@@ -99,4 +94,8 @@ bool OrderCommands::importarArquivo(const QString &arquivo) {
     return true;
 }
 
-void OrderCommands::AdicionaItem_abrir(const ItemPedido &item) { itensImportados_.append(item); }
+void OrderCommands::AdicionaItem_abrir(const ItemPedido &item) {
+    // Into the item list, which the invoice's save stores with the header.
+    itensImportados_.append(item);
+    page_.items().AdicionaItem_abrir(item);
+}

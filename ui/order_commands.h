@@ -26,7 +26,7 @@ public:
     // What the mail routines take from the window (version, clock).
     void setAmbienteEmail(const AmbienteEmail &ambiente) { ambienteEmail_ = ambiente; }
 
-    // The items of the imported document, stored with the new invoice.
+    // The items of the imported document, put into the item list of the new invoice.
     const QList<ItemPedido> &itensImportados() const { return itensImportados_; }
 
 public slots:

@@ -12,6 +12,7 @@
 #include "ui/events_page.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_pesquisa.h"
+#include "ui/items_page.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
 #include "ui/optional_date_edit.h"
@@ -169,6 +170,8 @@ OrderPage::OrderPage(TForm2 &form, Clock clock) : QObject(&form), form_(form), c
 
     setUpList();
     setUpSearches();
+    // First of the order's child saves: the items.
+    items_ = new ItemsPage(form_, *this);
     transmission_ = new OrderTransmission(form_, *this);
     commands_ = new OrderCommands(form_, *this);
     printing_ = new PrintCommands(form_, *this);
@@ -271,7 +274,7 @@ void OrderPage::setUpSearches() {
 }
 
 void OrderPage::setSearchesAttached(bool attached) {
-    for (const char *field : {"sEdit35", "sEdit49", "sEdit89"}) {
+    for (const char *field : {"sEdit35", "sEdit49", "sEdit89", "sEdit22", "sEdit31"}) {
         form_.searches().setAttached(QLatin1String(field), attached);
     }
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 class EventsPage;
+class ItemsPage;
 class OrderCommands;
 class OrderTransmission;
 class PrintCommands;
@@ -87,6 +88,8 @@ public:
     PrintCommands &printing() const { return *printing_; }
     // "Carta de Correção" and "Cancelamento" with their pages.
     EventsPage &events() const { return *events_; }
+    // The item list, the item editor and the totals page.
+    ItemsPage &items() const { return *items_; }
 
     // The child rows of an order, saved after its header in the same transaction (items, billing,
     // referenced documents); each gets the order's key.
@@ -170,6 +173,7 @@ private:
     OrderCommands *commands_ = nullptr;
     PrintCommands *printing_ = nullptr;
     EventsPage *events_ = nullptr;
+    ItemsPage *items_ = nullptr;
     QString emitenteEscolhido_;  // the issuer name as picked (or shown)
     QString clienteEscolhido_;   // the customer name as picked (or shown)
     bool showing_ = false;

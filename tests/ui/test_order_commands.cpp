@@ -157,6 +157,8 @@ private slots:
         QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
         QVERIFY(page().pedidoImportado.has_value());
         QCOMPARE(page().commands().itensImportados().size(), 1);
+        // The imported item is a row of the item list, which the save stores.
+        QCOMPARE(ui()->sListView1->topLevelItemCount(), 1);
         const auto elements = GenerationFixture::Elements(original);
         QCOMPARE(ui()->sEdit35->text(), elements.value(QStringLiteral("emit/xNome")));
         QCOMPARE(ui()->sEdit41->text(), elements.value(QStringLiteral("emit/CNPJ")));

@@ -1,0 +1,163 @@
+// Drives the invoice page of the real main window the way a user does: a new invoice with its
+// issuer, customer and carrier picked through their searches, and items entered in the item
+// editor (product and CFOP picked through their searches, amounts typed and left).
+#pragma once
+
+#include "ui/currency_edit.h"
+#include "ui/items_page.h"
+#include "ui/lookup_combo_box.h"
+#include "ui/main_window.h"
+#include "ui/order_page.h"
+#include "ui_main_window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+namespace testsupport {
+
+// What the user types for one item; empty texts are left alone.
+struct ItemTyped {
+    QString produto;  // typed into "Descrição" and picked from the result grid
+    QString cfop;     // typed into "CFOP" and picked from the CFOP grid
+    QString quantidade, preco, percDesc, valorDesc, outros, totTrib;
+    QString icms;
+    int origem = 0;
+    int modalidade = 3;
+    QString baseIcms, aliqIcms, valorIcms;
+    int modalidadeST = -1;
+    QString reducaoST, margemST, baseST, aliqST, valorST;
+    QString ipi, cEnq, baseIpi, aliqIpi, valorIpi;
+    QString pis, basePis, aliqPis, valorPis;
+    QString cofins, baseCofins, aliqCofins, valorCofins;
+    QString baseII, valorII, despAdu, iof;
+};
+
+class InvoiceDriver {
+public:
+    explicit InvoiceDriver(TForm2 &form) : form_(form) {}
+
+    template <class T = QLineEdit>
+    T *w(const QString &name) const {
+        T *found = form_.findChild<T *>(name);
+        if (!found) qFatal("no %s", qPrintable(name));
+        return found;
+    }
+    Ui::TForm2 *ui() const { return form_.form(); }
+    ItemsPage &items() const { return form_.orders().items(); }
+
+    // Types `text` into the field and leaves it, as tabbing out does.
+    void leave(const QString &field, const QString &text) const {
+        auto *edit = w(field);
+        edit->setText(text);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(edit, &out);
+    }
+
+    // Types into a search field and picks the first result with the keys; false when no grid
+    // opened.
+    bool pick(const QString &field, const QString &text, const QString &grid) const {
+        QApplication::setActiveWindow(&form_);
+        auto *edit = w(field);
+        edit->setFocus();
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Down);
+        auto *results = w<QTableView>(grid);
+        if (!results->isVisible()) return false;
+        QTest::keyClick(results, Qt::Key_Return);
+        return !results->isVisible();
+    }
+
+    // A new invoice of the issuer found by `emitente`, to the customer found by `cliente`, carried
+    // by the carrier found by `transportadora`.
+    bool newInvoice(const QString &emitente, const QString &cliente, const QString &transportadora) const {
+        form_.orders().sbtnNFeClick();
+        form_.btnNovoClick();
+        w("sEdit61")->setText(QStringLiteral("1"));
+        w<QComboBox>("sComboBox7")->setEditText(QStringLiteral("Venda de mercadoria"));
+        w<LookupComboBox>("sDBLookupComboBox1")->setKeyValue(35);
+        form_.orders().sDBLookupComboBox1Click();
+        w<LookupComboBox>("sDBLookupComboBox12")->setKeyValue(3550308);
+        ui()->sPageControl3->setCurrentIndex(1);
+        if (!pick(QStringLiteral("sEdit35"), emitente, QStringLiteral("DBGrid3"))) return false;
+        ui()->sPageControl3->setCurrentIndex(2);
+        if (!pick(QStringLiteral("sEdit49"), cliente, QStringLiteral("DBGrid4"))) return false;
+        ui()->sPageControl3->setCurrentIndex(4);
+        if (!pick(QStringLiteral("sEdit89"), transportadora, QStringLiteral("DBGrid7"))) return false;
+        ui()->sPageControl3->setCurrentIndex(3);
+        return true;
+    }
+
+    // "Incluir" and the product picked; false when the product was not found.
+    bool startItem(const QString &produto) const {
+        ui()->sPageControl3->setCurrentIndex(3);
+        ui()->sButton9->click();
+        return pick(QStringLiteral("sEdit31"), produto, QStringLiteral("DBGrid6"));
+    }
+
+    // The editor filled from `item` (after the product pick); "Adicionar" not pressed.
+    bool fillItem(const ItemTyped &item) const {
+        if (!item.cfop.isEmpty() && !pick(QStringLiteral("sEdit70"), item.cfop, QStringLiteral("DBGrid8"))) {
+            return false;
+        }
+        auto type = [this](const char *field, const QString &text) {
+            if (!text.isEmpty()) leave(QLatin1String(field), text);
+        };
+        type("Quantidade", item.quantidade);
+        type("Valor_Produto", item.preco);
+        type("Perc_Desc", item.percDesc);
+        type("Valor_Desc", item.valorDesc);
+        type("Valor_Outros", item.outros);
+        type("Valor_TotTrib", item.totTrib);
+        auto situacao = [this](const char *lookup, const QString &code) {
+            if (!code.isEmpty()) w<LookupComboBox>(QLatin1String(lookup))->setKeyValue(code);
+        };
+        situacao("sDBLookupComboBox14", item.icms);
+        w<QComboBox>("sComboBox5")->setCurrentIndex(item.origem);
+        if (w<QWidget>(QStringLiteral("sComboBox19"))->isEnabled()) w<QComboBox>("sComboBox19")->setCurrentIndex(item.modalidade);
+        type("Base_ICMS", item.baseIcms);
+        type("Aliquota_ICMS", item.aliqIcms);
+        type("Valor_ICMS", item.valorIcms);
+        if (item.modalidadeST >= 0) w<QComboBox>("sComboBox24")->setCurrentIndex(item.modalidadeST);
+        type("sCurrencyEdit36", item.reducaoST);
+        type("sCurrencyEdit37", item.margemST);
+        type("Base_ICMSST", item.baseST);
+        type("Aliquota_ICMSST", item.aliqST);
+        type("Valor_ICMSST", item.valorST);
+        situacao("sDBLookupComboBox15", item.ipi);
+        type("sEdit6", item.cEnq);
+        type("Base_IPI", item.baseIpi);
+        type("Aliquota_IPI", item.aliqIpi);
+        type("Valor_IPI", item.valorIpi);
+        situacao("sDBLookupComboBox16", item.pis);
+        type("Base_PIS", item.basePis);
+        type("Aliquota_PIS", item.aliqPis);
+        type("Valor_PIS", item.valorPis);
+        situacao("sDBLookupComboBox17", item.cofins);
+        type("Base_COFINS", item.baseCofins);
+        type("Aliquota_COFINS", item.aliqCofins);
+        type("Valor_COFINS", item.valorCofins);
+        type("sCurrencyEdit35", item.baseII);
+        type("sCurrencyEdit34", item.valorII);
+        type("sCurrencyEdit32", item.despAdu);
+        type("sCurrencyEdit33", item.iof);
+        return true;
+    }
+
+    // The whole item entered and "Adicionar" pressed; false when a step failed.
+    bool addItem(const ItemTyped &item) const {
+        if (!startItem(item.produto) || !fillItem(item)) return false;
+        ui()->sButton1->click();
+        return !ui()->sPageControl7->isTabVisible(ui()->sPageControl7->indexOf(ui()->sTabSheet20));
+    }
+
+    Decimal amount(const char *field) const { return w<CurrencyEdit>(QLatin1String(field))->value(); }
+
+private:
+    TForm2 &form_;
+};
+
+}  // namespace testsupport

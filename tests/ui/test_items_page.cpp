@@ -1,0 +1,503 @@
+// The item pages of the invoice over a real embedded database: the editor's required fields, the
+// duplicate product, the "ICMS ST" group by situation, the ICMS situations by the issuer's regime,
+// a row taken back and put back, "Excluir Item" forgotten by "Cancelar", and an order shown and
+// saved again unchanged.
+#include "engine/database/importacao_records.h"
+#include "engine/database/pedido_itens_records.h"
+#include "engine/database/sql_statement.h"
+#include "tests/support/main_window_fixture.h"
+#include "tests/support/screenshots.h"
+#include "tests/support/scripted_questions.h"
+#include "tests/support/test_database.h"
+#include "tests/ui/items_page_driver.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+using testsupport::ItemTyped;
+using testsupport::SaveScreenshot;
+
+namespace {
+
+Decimal Amount(const char *text) { return *Decimal::parse(QString::fromLatin1(text)); }
+
+ItemTyped Plain(const QString &produto) {
+    ItemTyped i;
+    i.produto = produto;
+    i.cfop = QStringLiteral("5102");
+    i.quantidade = QStringLiteral("2");
+    i.preco = QStringLiteral("10,00");
+    i.icms = QStringLiteral("00");
+    i.baseIcms = QStringLiteral("20,00");
+    i.aliqIcms = QStringLiteral("18,00");
+    i.pis = QStringLiteral("01");
+    i.cofins = QStringLiteral("01");
+    return i;
+}
+
+}  // namespace
+
+class TestItemsPage : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+    testsupport::TestDatabase database_;
+    ScriptedQuestions questions_;
+    std::unique_ptr<TForm2> form_;
+
+    TDM1 &dm() { return database_.Dm(); }
+    testsupport::InvoiceDriver driver() { return testsupport::InvoiceDriver(*form_); }
+    QTreeWidget *list() { return form_->form()->sListView1; }
+    int insert(const QString &sql, const SqlParams &params = {}) {
+        StatementResult result;
+        QString error;
+        if (!executeSql(dm(), sql, params, &result, &error)) qFatal("%s", qPrintable(error));
+        return result.returned.isEmpty() ? 0 : result.returned.value(0).toInt();
+    }
+    int count(const QString &sql, const SqlParams &params = {}) {
+        BufferedQuery q;
+        QString error;
+        if (!q.open(dm(), sql, params, &error)) qFatal("%s", qPrintable(error));
+        return q.record().value(0).toInt();
+    }
+    int issuer(const QString &name, int crt) {
+        return insert(QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, NOME_FANTASIA, CGC, INSC_EST, "
+                                     "LOGRADOURO, NRO, BAIRRO, CEP, PAIS, UF, MUNICIPIO, COD_PAIS, COD_UF, "
+                                     "COD_MUNICIPIO, CRT, SERIE_NF, MODELO_NF, EMAIL, PATH_ARQUIVOS) values (:N, :N, "
+                                     "'11222333000181', '123456789', 'Rua da Loja', 10, 'Centro', '01010000', "
+                                     "'Brasil', 'SP', 'São Paulo', 1058, 35, 3550308, :CRT, 1, 55, "
+                                     "'nfe@loja.com.br', '/tmp') returning COD_SINTEGRA_INFO"),
+                      {{QStringLiteral("N"), name}, {QStringLiteral("CRT"), crt}});
+    }
+    QLabel *caption(const char *field) { return form_->captionOf(driver().w<QWidget>(QLatin1String(field))); }
+    bool isMarked(const char *field) {
+        QLabel *label = caption(field);
+        return label && label->font().bold() && label->palette().color(QPalette::WindowText) == QColor(Qt::red);
+    }
+    QList<ItemPedido> stored(int cod) {
+        QList<ItemPedido> rows;
+        QString error;
+        if (!MostrarItensPedidos(dm(), cod, rows, &error)) qFatal("%s", qPrintable(error));
+        return rows;
+    }
+    // A saved order of the normal-regime issuer with the given items, shown in the window.
+    int savedOrder(const QList<ItemTyped> &items) {
+        auto d = driver();
+        if (!d.newInvoice(QStringLiteral("normal"), QStringLiteral("cliente"), QStringLiteral("transp"))) return 0;
+        for (const ItemTyped &item : items) {
+            if (!d.addItem(item)) return 0;
+        }
+        form_->btnSalvarClick();
+        return form_->ModoTela == QLatin1String("Browse") ? form_->CodPedidoAtual : 0;
+    }
+    void answerYes() { questions_.answerYesNo(true); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        testsupport::UseTestHome(home_);
+        QVERIFY_OK(database_.Create(&error_));
+        issuer(QStringLiteral("LOJA SIMPLES"), 1);
+        issuer(QStringLiteral("LOJA NORMAL"), 3);
+        insert(
+            QStringLiteral("insert into CADASTRO (NOME, ENDERECO, NRO, BAIRRO, CEP, CIDADE, UF, PAIS, COD_PAIS, "
+                           "COD_UF, COD_CIDADE, CGCCPF, INSCEST, FONE, EMAIL, INDIE_CLIENTE, TIPO) values "
+                           "('Cliente Carioca', 'Rua do Cliente', '77', 'Bairro Novo', '20000000', "
+                           "'Rio de Janeiro', 'RJ', 'Brasil', 1058, 33, 3304557, '12345678909', 'ISENTO', "
+                           "'2122223333', 'compras@cliente.com.br', 9, 'C') returning CODCLI"));
+        insert(
+            QStringLiteral("insert into CADASTRO (NOME, ENDERECO, NRO, BAIRRO, CEP, CIDADE, UF, PAIS, COD_PAIS, "
+                           "COD_UF, COD_CIDADE, CGCCPF, INSCEST, FONE, EMAIL, INDIE_CLIENTE, TIPO) values "
+                           "('Transportes Rápidos', 'Rua do Frete', '1', 'Centro', '01010000', 'São Paulo', "
+                           "'SP', 'Brasil', 1058, 35, 3550308, '11222333000181', '', '', '', 9, 'T') returning "
+                           "CODCLI"));
+        for (const auto &[ref, nome] : {std::pair{"P-100", "Parafuso açoriano"}, std::pair{"P-200", "Porca sextavada"},
+                                        std::pair{"P-300", "Arruela lisa"}}) {
+            insert(QStringLiteral("insert into PRODUTOS (REFERENCIA, NOME, EAN, NCM, APR_UND, PRC_VENDA, "
+                                  "ALIQUOTA_ICMS, ALIQUOTA_COFINS) values (:R, :N, '7891234567895', '73181500', 'UN', "
+                                  "12.5, 18, 7.6) returning COD_PRODUTOS"),
+                   {{QStringLiteral("R"), QString::fromUtf8(ref)}, {QStringLiteral("N"), QString::fromUtf8(nome)}});
+        }
+    }
+    void init() {
+        QVERIFY(testsupport::OpenMainWindow(form_, dm(), questions_, 0, [](TForm2 &form) { form.resize(1280, 860); }));
+        insert(QStringLiteral("delete from PEDIDOS"));
+    }
+    void cleanup() {
+        const QString problems = testsupport::CloseMainWindow(form_, questions_);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    // Every missing field is marked at once, with one message; the ST modality only while the
+    // "ICMS ST" group shows, the ICMS modality not for 202.
+    void requiredFields_data() {
+        QTest::addColumn<QString>("situacao");
+        QTest::addColumn<QStringList>("marked");
+        QTest::addColumn<QStringList>("notMarked");
+        QTest::newRow("empty editor") << QString()
+                                      << QStringList{"sEdit22",
+                                                     "sEdit31",
+                                                     "sEdit30",
+                                                     "sEdit33",
+                                                     "sEdit70",
+                                                     "Quantidade",
+                                                     "Valor_Produto",
+                                                     "sComboBox5",
+                                                     "sComboBox19",
+                                                     "sDBLookupComboBox14",
+                                                     "sDBLookupComboBox16",
+                                                     "sDBLookupComboBox17"}
+                                      << QStringList{"sEdit34", "sComboBox24", "sDBLookupComboBox15"};
+        QTest::newRow("202 without ST modality")
+            << "202" << QStringList{"sComboBox24"} << QStringList{"sComboBox19", "sEdit22", "Quantidade"};
+        QTest::newRow("10 without ST modality")
+            << "10" << QStringList{"sComboBox24"} << QStringList{"sComboBox19", "sEdit31"};
+    }
+    void requiredFields() {
+        QFETCH(QString, situacao);
+        QFETCH(QStringList, marked);
+        QFETCH(QStringList, notMarked);
+        auto d = driver();
+        const bool simples = situacao == QLatin1String("202");
+        QVERIFY(d.newInvoice(simples ? QStringLiteral("simples") : QStringLiteral("normal"), QStringLiteral("cliente"),
+                             QStringLiteral("transp")));
+        if (situacao.isEmpty()) {
+            form_->form()->sButton9->click();
+        } else {
+            ItemTyped item = Plain(QStringLiteral("porca"));
+            item.icms = situacao;
+            item.pis = item.cofins = QStringLiteral("99");
+            QVERIFY(d.startItem(item.produto));
+            QVERIFY(d.fillItem(item));
+        }
+        form_->form()->sButton1->click();
+        QCOMPARE(questions_.texts().size(), 1);
+        QVERIFY(questions_.texts().first().startsWith(QStringLiteral("Campo(s) obrigatório(s) não prenchido(s)")));
+        for (const QString &name : marked) QVERIFY2(isMarked(qPrintable(name)), qPrintable(name));
+        for (const QString &name : notMarked) QVERIFY2(!isMarked(qPrintable(name)), qPrintable(name));
+        QCOMPARE(list()->topLevelItemCount(), 0);
+        QVERIFY(form_->form()->sTabSheet20->isVisible());
+        SaveScreenshot(form_.get(),
+                       QStringLiteral("items_page_required_%1").arg(situacao.isEmpty() ? "all" : situacao));
+    }
+
+    // A product already in the list is refused and nothing changes.
+    void duplicateProduct() {
+        auto d = driver();
+        QVERIFY(d.newInvoice(QStringLiteral("normal"), QStringLiteral("cliente"), QStringLiteral("transp")));
+        QVERIFY(d.addItem(Plain(QStringLiteral("parafuso"))));
+        QCOMPARE(list()->topLevelItemCount(), 1);
+        const QStringList row = ItemsPage::textos(d.items().itens().first());
+        QCOMPARE(row.at(0), QStringLiteral("P-100"));
+        QCOMPARE(row.at(6), QStringLiteral("2,000"));
+        QCOMPARE(row.at(9), QStringLiteral("20,00"));
+        QCOMPARE(row.at(12), QStringLiteral("3,60"));
+        QVERIFY(d.startItem(QStringLiteral("parafuso")));
+        QVERIFY(d.fillItem(Plain(QStringLiteral("parafuso"))));
+        form_->form()->sButton1->click();
+        QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Produto já adicionado.")});
+        QCOMPARE(list()->topLevelItemCount(), 1);
+        QCOMPARE(d.w("sEdit22")->text(), QStringLiteral("P-100"));
+        QVERIFY(form_->form()->sTabSheet20->isVisible());
+    }
+
+    // The "ICMS ST" group shows for 10 and 202; 202 uses only ST values, 10 its own ICMS beside them.
+    void stGroupBySituation_data() {
+        QTest::addColumn<QString>("emitente");
+        QTest::addColumn<QString>("situacao");
+        QTest::addColumn<bool>("grupo");
+        QTest::addColumn<bool>("icmsProprio");
+        QTest::newRow("00") << "normal"
+                            << "00" << false << true;
+        QTest::newRow("10") << "normal"
+                            << "10" << true << true;
+        QTest::newRow("101") << "simples"
+                             << "101" << false << true;
+        QTest::newRow("202") << "simples"
+                             << "202" << true << false;
+    }
+    void stGroupBySituation() {
+        QFETCH(QString, emitente);
+        QFETCH(QString, situacao);
+        QFETCH(bool, grupo);
+        QFETCH(bool, icmsProprio);
+        auto d = driver();
+        QVERIFY(d.newInvoice(emitente, QStringLiteral("cliente"), QStringLiteral("transp")));
+        QVERIFY(d.startItem(QStringLiteral("arruela")));
+        d.w<LookupComboBox>(QStringLiteral("sDBLookupComboBox14"))->setKeyValue(situacao);
+        form_->form()->sPageControl9->setCurrentIndex(1);
+        QCOMPARE(d.w<QGroupBox>(QStringLiteral("sGroupBox40"))->isVisible(), grupo);
+        for (const char *name : {"sComboBox19", "Base_ICMS", "Aliquota_ICMS", "Valor_ICMS"}) {
+            QCOMPARE(d.w<QWidget>(QLatin1String(name))->isEnabled(), icmsProprio);
+        }
+        if (grupo) QVERIFY(d.w<QWidget>(QStringLiteral("Base_ICMSST"))->isEnabled());
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_icms_%1").arg(situacao));
+    }
+
+    // Leaving an amount keeps the item's derived values; the discount and tax fields only while a
+    // quantity is typed.
+    void fieldExits_data() {
+        QTest::addColumn<QString>("quantidade");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("derived");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("quantity") << ""
+                                  << "Quantidade"
+                                  << "3"
+                                  << "Subtotal"
+                                  << "37.5";
+        QTest::newRow("discount %") << "2"
+                                    << "Perc_Desc"
+                                    << "10"
+                                    << "Valor_Desc"
+                                    << "2.5";
+        QTest::newRow("discount R$") << "2"
+                                     << "Valor_Desc"
+                                     << "5,00"
+                                     << "Perc_Desc"
+                                     << "20";
+        QTest::newRow("discount R$ without quantity") << ""
+                                                      << "Valor_Desc"
+                                                      << "5,00"
+                                                      << "Perc_Desc"
+                                                      << "0";
+        QTest::newRow("PIS rate") << "2"
+                                  << "Aliquota_PIS"
+                                  << "1,65"
+                                  << "Valor_PIS"
+                                  << "0.41";
+        QTest::newRow("COFINS value") << "2"
+                                      << "Valor_COFINS"
+                                      << "1,90"
+                                      << "Aliquota_COFINS"
+                                      << "7.6";
+    }
+    void fieldExits() {
+        QFETCH(QString, quantidade);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, derived);
+        QFETCH(QString, expected);
+        auto d = driver();
+        QVERIFY(d.newInvoice(QStringLiteral("normal"), QStringLiteral("cliente"), QStringLiteral("transp")));
+        QVERIFY(d.startItem(QStringLiteral("porca")));  // 12,50 a unit, COFINS 7,6 %
+        d.leave(QStringLiteral("Base_PIS"), QStringLiteral("25,00"));
+        d.leave(QStringLiteral("Base_COFINS"), QStringLiteral("25,00"));
+        if (!quantidade.isEmpty()) d.leave(QStringLiteral("Quantidade"), quantidade);
+        d.leave(field, typed);
+        QCOMPARE(d.amount(qPrintable(derived)), Amount(qPrintable(expected)));
+    }
+
+    // A new invoice starts with no items and no totals.
+    void newInvoiceEmptiesTheList() {
+        QVERIFY(savedOrder({Plain(QStringLiteral("parafuso"))}) > 0);
+        QCOMPARE(list()->topLevelItemCount(), 1);
+        QCOMPARE(driver().amount("sCurrencyEdit11"), Amount("20"));
+        form_->btnNovoClick();
+        QCOMPARE(list()->topLevelItemCount(), 0);
+        QCOMPARE(driver().amount("sCurrencyEdit11"), Decimal());
+        QCOMPARE(driver().amount("sCurrencyEdit12"), Decimal());
+    }
+
+    // The ICMS situations offered are those of the issuer's regime.
+    void icmsLookupByRegime_data() {
+        QTest::addColumn<int>("regime");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("none") << -1 << QStringList{"00", "10"};
+        QTest::newRow("Simples Nacional") << 1 << QStringList{"101", "102", "202", "400", "900"};
+        QTest::newRow("excesso de sublimite") << 2 << QStringList{"101", "102", "202", "400", "900"};
+        QTest::newRow("Regime Normal") << 3 << QStringList{"00", "10"};
+    }
+    void icmsLookupByRegime() {
+        QFETCH(int, regime);
+        QFETCH(QStringList, codes);
+        page().sbtnNFeClick();
+        form_->btnNovoClick();
+        form_->form()->sComboBox6->setCurrentIndex(regime);
+        form_->form()->sPageControl3->setCurrentIndex(3);
+        form_->form()->sButton9->click();
+        QStringList offered;
+        for (int r = 0; r < form_->qrySit_Trib_ICMS.rowCount(); ++r) {
+            offered << form_->qrySit_Trib_ICMS.value(r, QStringLiteral("COD_ST")).toString();
+        }
+        QCOMPARE(offered, codes);
+        QCOMPARE(form_->form()->sDBLookupComboBox14->count(), codes.size());
+    }
+
+    // A row taken back and "Cancelar": the row returns, also when it no longer passes the checks.
+    void takeBackThenCancel_data() {
+        QTest::addColumn<bool>("breakIt");
+        QTest::newRow("unchanged") << false;
+        QTest::newRow("required field emptied") << true;
+    }
+    void takeBackThenCancel() {
+        QFETCH(bool, breakIt);
+        auto d = driver();
+        QVERIFY(d.newInvoice(QStringLiteral("normal"), QStringLiteral("cliente"), QStringLiteral("transp")));
+        QVERIFY(d.addItem(Plain(QStringLiteral("parafuso"))));
+        ItemTyped second = Plain(QStringLiteral("porca"));
+        second.quantidade = QStringLiteral("3");
+        QVERIFY(d.addItem(second));
+        const QList<ItemPedido> before = d.items().itens();
+        QCOMPARE(before.size(), 2);
+        const Decimal total = d.amount("sCurrencyEdit11");
+        QCOMPARE(total, Amount("50"));
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_list"));
+
+        QTreeWidgetItem *bottom = list()->topLevelItem(1);
+        list()->setCurrentItem(bottom);
+        answerYes();
+        // What a double click on the row emits.
+        emit list()->itemDoubleClicked(bottom, 0);
+        QVERIFY(form_->ItemEmEdicao);
+        QCOMPARE(list()->topLevelItemCount(), 1);
+        QCOMPARE(d.w("sEdit22")->text(), QStringLiteral("P-100"));
+        QCOMPARE(d.amount("Quantidade"), Amount("2"));
+        QCOMPARE(d.amount("sCurrencyEdit11"), Amount("30"));  // the row left the totals
+        QVERIFY(d.w("Quantidade")->isEnabled());
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_taken_back"));
+        if (breakIt) d.w("sEdit30")->clear();
+        form_->form()->sButton10->click();
+        QCOMPARE(questions_.texts().size(), breakIt ? 2 : 1);
+        QVERIFY(!form_->ItemEmEdicao);
+        QCOMPARE(list()->topLevelItemCount(), 2);
+        QCOMPARE(d.items().itens().at(0), before.at(1));
+        QCOMPARE(d.items().itens().at(1), before.at(0));
+        QCOMPARE(d.amount("sCurrencyEdit11"), total);
+        QVERIFY(!form_->form()->sTabSheet20->isVisible());
+    }
+
+    // The Delete key removes the selected row once confirmed, and the totals follow the list.
+    void deleteKey_data() {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void deleteKey() {
+        QFETCH(bool, confirmed);
+        auto d = driver();
+        QVERIFY(d.newInvoice(QStringLiteral("normal"), QStringLiteral("cliente"), QStringLiteral("transp")));
+        QVERIFY(d.addItem(Plain(QStringLiteral("parafuso"))));
+        ItemTyped second = Plain(QStringLiteral("porca"));
+        second.quantidade = QStringLiteral("3");
+        QVERIFY(d.addItem(second));
+        list()->setCurrentItem(list()->topLevelItem(0));
+        questions_.answerYesNo(confirmed);
+        QTest::keyClick(list(), Qt::Key_Delete);
+        QCOMPARE(questions_.texts().size(), 1);
+        QCOMPARE(questions_.texts().first(), QStringLiteral("Deseja Remover o Produto (Referência P-200) ?"));
+        QCOMPARE(list()->topLevelItemCount(), confirmed ? 1 : 2);
+        QCOMPARE(d.amount("sCurrencyEdit11"), confirmed ? Amount("20") : Amount("50"));
+    }
+
+    // "Excluir Item" of a saved order deletes nothing until the save; "Cancelar" forgets it.
+    void removalWaitsForTheSave() {
+        const int cod = savedOrder({Plain(QStringLiteral("parafuso")), Plain(QStringLiteral("porca"))});
+        QVERIFY(cod > 0);
+        const QList<ItemPedido> items = stored(cod);
+        QCOMPARE(items.size(), 2);
+        ImportacaoNFe declaracao;
+        declaracao.COD_PEDIDOS = cod;
+        declaracao.COD_PEDIDOS_ITENS = items.at(1).COD_PEDIDOS_ITENS;
+        declaracao.COD_PRODUTOS = items.at(1).COD_PRODUTOS;
+        declaracao.NUMERO = QStringLiteral("DI-1");
+        QVERIFY_OK(IncluirImportacao(dm(), declaracao, &error_));
+        for (const char *numero : {"1", "2"}) {
+            AdicaoImportacao adicao;
+            adicao.COD_IMPORTACAO = declaracao.COD_IMPORTACAO;
+            adicao.NUMERO = QLatin1String(numero);
+            QVERIFY_OK(IncluirAdicao(dm(), adicao, &error_));
+        }
+        const QString declaracoes = QStringLiteral("select count(*) from IMPORTACAO_NFE where COD_PEDIDOS = :C");
+        const QString adicoes = QStringLiteral(
+            "select count(*) from ADICAO_IMPORTACAO_NFE a join IMPORTACAO_NFE i on i.COD_IMPORTACAO = "
+            "a.COD_IMPORTACAO where i.COD_PEDIDOS = :C");
+        const SqlParams order{{QStringLiteral("C"), cod}};
+
+        auto removeSecond = [&] {
+            form_->btnEditarClick();
+            QCOMPARE(list()->topLevelItemCount(), 2);
+            list()->setCurrentItem(list()->topLevelItem(1));
+            answerYes();
+            form_->findChild<QAction *>(QStringLiteral("E1"))->trigger();
+            QCOMPARE(list()->topLevelItemCount(), 1);
+        };
+        removeSecond();
+        QCOMPARE(count(QStringLiteral("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = :C"), order), 2);
+        QCOMPARE(count(declaracoes, order), 1);
+        form_->btnCancelarClick();
+        QCOMPARE(list()->topLevelItemCount(), 2);
+        QCOMPARE(stored(cod), items);
+        QCOMPARE(count(adicoes, order), 2);
+
+        removeSecond();
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(stored(cod).size(), 1);
+        QCOMPARE(count(declaracoes, order), 0);
+        QCOMPARE(count(adicoes, order), 0);
+        // The order's totals are those of the row left.
+        QCOMPARE(RowReader(testsupport::RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", cod)).amount("VALOR_TOTALPRODUTO"),
+                 Amount("20"));
+    }
+
+    // An order shown and saved again keeps its rows as stored: keys, numbers, NULLs, and totals.
+    void showThenSaveUnchanged() {
+        ItemTyped st = Plain(QStringLiteral("arruela"));
+        st.icms = QStringLiteral("10");
+        st.modalidadeST = 4;
+        st.margemST = QStringLiteral("40,00");
+        st.baseST = QStringLiteral("28,00");
+        st.aliqST = QStringLiteral("18,00");
+        st.valorST = QStringLiteral("1,44");
+        const int cod = savedOrder({Plain(QStringLiteral("parafuso")), st});
+        QVERIFY(cod > 0);
+        // A row as older data leaves it: NULL amounts and codes, a four-decimal price.
+        insert(QStringLiteral("insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, COD_PRODUTOS, REF_PRODUTOS, PRODUTO, "
+                              "CFOP, QUANTIDADE, PRC_VENDA, SUBTOTAL, S_TRIB, ORIGEM_MERCADORIA, IND_TOT) values (:C, "
+                              "3, 0, 'OLD', 'Item antigo', 5102, 1, 1.2345, 1.23, '00', 0, 1) returning "
+                              "COD_PEDIDOS_ITENS"),
+               {{QStringLiteral("C"), cod}});
+        const QList<ItemPedido> before = stored(cod);
+        QCOMPARE(before.size(), 3);
+        // The item added last is on top, NUM_ITEM 1.
+        QCOMPARE(before.at(0).MODBCST, std::optional<int>(4));
+        QCOMPARE(before.at(0).VALOR_ICMSST, std::optional<Decimal>(Amount("1.44")));
+        QCOMPARE(before.at(0).ICMSSN_VICMSST, std::optional<Decimal>(Amount("1.44")));
+        page().refreshList(cod);
+        page().MostrarNotas();
+        QCOMPARE(list()->topLevelItemCount(), 3);
+        QCOMPARE(list()->topLevelItem(0)->text(0), QStringLiteral("P-300"));
+        QCOMPARE(list()->topLevelItem(2)->text(10), QString());
+        form_->btnEditarClick();
+        // Taking the old row back and putting it back changes none of its columns either.
+        list()->setCurrentItem(list()->topLevelItem(2));
+        answerYes();
+        driver().items().sListView1DblClick();
+        form_->form()->sButton10->click();
+        QCOMPARE(list()->topLevelItemCount(), 3);
+        QCOMPARE(driver().items().itens().at(0), before.at(2));
+        // Back where it was, then saved.
+        QTreeWidgetItem *old = list()->takeTopLevelItem(0);
+        list()->addTopLevelItem(old);
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(stored(cod), before);
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_saved"));
+        form_->form()->sPageControl3->setCurrentIndex(3);
+        form_->form()->sPageControl5->setCurrentIndex(1);
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_totals"));
+    }
+
+private:
+    OrderPage &page() { return form_->orders(); }
+};
+
+QTEST_MAIN(TestItemsPage)
+#include "test_items_page.moc"

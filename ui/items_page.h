@@ -1,0 +1,114 @@
+// The item pages of "Dados Produtos": the item list sListView1 (one row per ItemPedido, which the
+// row carries and only shows), the item editor on "Dados do Produto" with its product and CFOP
+// searches, the field behaviours that keep the editor's derived values, and the totals page
+// "Cálculo do Imposto" computed from the rows. The rows are stored with the order, in its save's
+// transaction, and shown again when an order is shown.
+#pragma once
+
+#include "engine/database/pedido_itens_records.h"
+#include "engine/invoice/invoice_totals.h"
+#include "ui/list_model.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class OrderPage;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class TForm2;
+
+Q_DECLARE_METATYPE(ItemPedido)
+
+class ItemsPage : public QObject {
+    Q_OBJECT
+
+public:
+    // The list's columns: the caption (0) and its 44 sub-items.
+    static constexpr int ColumnCount = 45;
+    static constexpr int ColCodProduto = 25;
+
+    ItemsPage(TForm2 &form, OrderPage &page);
+
+    // The products found by the editor's searches.
+    ListModel qryProdutos;
+
+    // The rows of the list from the top, as they are stored (NUM_ITEM 1 first).
+    QList<ItemPedido> itens() const;
+    // The texts a row shows, column by column: amounts with the decimal comma, NULL as an empty cell.
+    static QStringList textos(const ItemPedido &item);
+    // What the list's column `column` is called, and how wide it is (0: hidden).
+    static QString titulo(int column);
+    static int largura(int column);
+
+    // An item read from an imported document, added below the rows already listed so that the
+    // document's order is kept.
+    void AdicionaItem_abrir(const ItemPedido &item);
+    // The header values that enter the invoice total beside the items.
+    CabecalhoTotais cabecalhoTotais() const;
+
+public slots:
+    bool TodosCamposPreenchidosProdutos();
+    void AdicionaItem(const QString &CodProduto);
+    void MostrarItensPedidos();
+    void sButton1Click();
+    void sButton10Click();
+    void sButton9Click();
+    void sListView1DblClick();
+    void sListView1KeyDown(int key);
+    void E1Click();
+    void DBGrid6DblClick();
+    void DBGrid8DblClick();
+    void PesquisaProdutoNFE();
+    void PesquisaProdutoReferenciaNFE();
+    void PesquisaProdutoCFOP();
+    void sDBLookupComboBox14Click();
+    void sDBLookupComboBox14DropDown();
+    void sDBLookupComboBox15Exit();
+    void Calcula_TotalItem(QWidget *Sender);
+    void CalculodeImposto();
+    void Resumo();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The editor's value of each field, as shown: texts, amounts, list indexes and keys.
+    using Snapshot = QHash<QString, QVariant>;
+
+    void setUpList();
+    void setUpEditor();
+    void setUpSearches();
+    // Runs "Adicionar"; false when the item was refused (duplicate, fields missing).
+    bool adicionar();
+    // The item the editor holds: the taken-back row with what was changed in the editor, or a new
+    // row from every field.
+    ItemPedido itemDoEditor() const;
+    void mostrarNoEditor(const ItemPedido &item);
+    Snapshot estadoDoEditor() const;
+    void editorReset();
+    void layoutLista();
+    void layoutEditor();
+    void setProductFieldsEnabled(bool enabled);
+    void inserirLinha(int position, const ItemPedido &item);
+    void mostrarTotais(const TotaisNota &totais);
+    bool salvarItens(TDM1 &dm, int codPedidos, QString *error);
+    bool editando() const;
+    QTreeWidget *lista() const;
+    template <class T = QWidget>
+    T *w(const char *name) const;
+
+    TForm2 &form_;
+    OrderPage &page_;
+    QMenu *popup_ = nullptr;
+    // The row taken back into the editor, and the editor as it showed that row.
+    std::optional<ItemPedido> original_;
+    Snapshot mostrado_;
+    QString DescOperacaoCFOP;
+};
