@@ -630,16 +630,24 @@ private slots:
             cods << order(i % 2 ? QStringLiteral("Mercado %1").arg(i) : QStringLiteral("Loja 50% n_%1").arg(i), emissao,
                           0, "N", QString::number(1000 + i));
         }
+        // Each filter with the usual walk and with walks that end inside the table, so pages come
+        // from the walk, from reading every row, and from both.
         const auto check = [&](OrderListModel::Filter::Kind kind, const QString &text) {
-            OrderListModel list;
-            OrderListModel::Filter filter;
-            filter.kind = kind;
-            filter.text = text;
             QString error;
-            QVERIFY2(list.open(dm(), filter, &error), qPrintable(error));
-            while (list.canFetchMore({})) list.fetchMore({});
-            QList<int> listed;
-            for (int r = 0; r < list.rowCount(); ++r) listed << list.codPedidos(r);
+            QList<QList<int>> listings;
+            for (const int walk : {OrderListModel::kSearchWalk, OrderListModel::kPageSize + 1, 150}) {
+                OrderListModel list;
+                list.setSearchWalk(walk);
+                OrderListModel::Filter filter;
+                filter.kind = kind;
+                filter.text = text;
+                QVERIFY2(list.open(dm(), filter, &error), qPrintable(error));
+                while (list.canFetchMore({})) list.fetchMore({});
+                QList<int> listed;
+                for (int r = 0; r < list.rowCount(); ++r) listed << list.codPedidos(r);
+                listings << listed;
+                QCOMPARE(list.value(0, QStringLiteral("NOME_EMITENTE")).toString(), QStringLiteral("LOJA"));
+            }
             BufferedQuery expected;
             QVERIFY2(expected.open(dm(),
                                    QStringLiteral("select COD_PEDIDOS from PEDIDOS where %1 CONTAINING :T order by "
@@ -650,10 +658,10 @@ private slots:
             QList<int> wanted;
             for (expected.first(); !expected.eof(); expected.next()) wanted << expected.record().value(0).toInt();
             QVERIFY(!wanted.isEmpty());
-            QCOMPARE(listed, wanted);
-            QCOMPARE(list.value(0, QStringLiteral("NOME_EMITENTE")).toString(), QStringLiteral("LOJA"));
+            for (const QList<int> &listed : listings) QCOMPARE(listed, wanted);
         };
         const auto checkAll = [&] {
+            check(OrderListModel::Filter::Destinatario, QStringLiteral("a"));
             check(OrderListModel::Filter::Destinatario, QStringLiteral("mercado"));
             check(OrderListModel::Filter::Destinatario, QStringLiteral("50% N_1"));
             check(OrderListModel::Filter::Numero, QStringLiteral("10"));
