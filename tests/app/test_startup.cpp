@@ -49,7 +49,7 @@ private slots:
         QVERIFY2(run.has(QStringLiteral("mode: Browse")), qPrintable(run.lines.join('\n')));
         QVERIFY(run.has(QStringLiteral("splash: hidden")));
         QVERIFY(run.has(QStringLiteral("start panel: visible")));
-        QVERIFY(run.has(QStringLiteral("schema: 1")));
+        QVERIFY(run.has(QStringLiteral("schema: 2")));
         QVERIFY(!run.startsWith(QStringLiteral("password:")));
         QVERIFY(!run.startsWith(QStringLiteral("problem:")));
         QVERIFY(QFile::exists(home_.filePath(QStringLiteral("QvNFeConfig.ini"))));

@@ -1,5 +1,5 @@
 /*
-  Qv-NFe database, schema version 1 (Firebird 3, dialect 3, UTF8).
+  Qv-NFe database, schema version 2 (Firebird 3, dialect 3, UTF8).
 
   Conventions:
   - Texts are VARCHAR, never CHAR: CHAR pads with blanks, and the program compares stored codes
