@@ -368,6 +368,12 @@ private slots:
         QTest::addColumn<bool>("saved");
         QTest::newRow("invalid") << "11222333000182" << false;
         QTest::newRow("empty") << "" << true;
+        QTest::newRow("CPF") << "529.982.247-25" << true;
+        QTest::newRow("CNPJ") << "11.222.333/0001-81" << true;
+        // Digits that pass only once cut to 11 or padded with zeros to 11 or 14.
+        QTest::newRow("a CPF with three more digits") << "52998224725000" << false;
+        QTest::newRow("one digit") << "0" << false;
+        QTest::newRow("12 digits") << "112223330001" << false;
     }
     void editCarrierDocument() {
         QFETCH(QString, document);
@@ -425,6 +431,28 @@ private slots:
         QCOMPARE(w("sEdit93")->text(), QString());
         QCOMPARE(w("sEdit100")->text(), QString());
         QCOMPARE(w<QPlainTextEdit>("sMemo2")->toPlainText(), QString());
+    }
+
+    // "Cancelar" from "Referenciada" clears and locks the invoice data pages of the abandoned invoice
+    // and leaves the issuer register alone.
+    void cancelFromReferenciada() {
+        clearOrders();
+        fillOrder();
+        auto *registerField = form_->findChild<QLineEdit *>(QStringLiteral("sEdit2"));
+        QVERIFY(registerField);
+        registerField->setText(QStringLiteral("Fantasia do cadastro"));
+        form_->form()->sPageControl3->setCurrentWidget(form_->form()->tabReferenciada);
+        SaveScreenshot(form_.get(), QStringLiteral("order_page_cancel_from_referenciada"));
+        form_->btnCancelarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(registerField->text(), QStringLiteral("Fantasia do cadastro"));
+        for (const char *name : {"sEdit36", "sEdit93", "sEdit100", "sEdit97"}) {
+            QCOMPARE(w(name)->text(), QString());
+            QVERIFY2(!w(name)->isEnabled(), name);
+        }
+        QCOMPARE(w<QPlainTextEdit>("sMemo2")->toPlainText(), QString());
+        QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS")), 0);
+        QCOMPARE(form_->form()->sPageControl3->currentIndex(), 0);
     }
 
     void actionsRule_data() {
