@@ -96,7 +96,8 @@ bool Startup::ConectarBaseDeDados(TDM1 &dm, QString *error) {
         QDir().mkpath(QFileInfo(settings->databasePath).absolutePath());
         if (!createDatabaseIfMissing(*settings, nullptr, error)) return false;
     }
-    return dm.connect(*settings, error);
+    // A database built by an earlier program gets what this one's schema adds.
+    return dm.connect(*settings, error) && upgradeSchema(dm, error);
 }
 
 int Startup::run() {

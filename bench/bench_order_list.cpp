@@ -78,21 +78,34 @@ int main(int argc, char **argv) {
     });
     Print("open (first page)", open, list.rowCount());
 
-    OrderListModel::Filter byName;
-    byName.kind = OrderListModel::Filter::Destinatario;
-    byName.text = QStringLiteral("cliente 0042");
-    const bench::Timing name = bench::MedianOf([&] {
-        if (!list.open(database.Dm(), byName, &error)) bench::Fail(error);
-    });
-    Print("keystroke, recipient \"cliente 0042\"", name, list.rowCount());
-
-    OrderListModel::Filter byNumber;
-    byNumber.kind = OrderListModel::Filter::Numero;
-    byNumber.text = QStringLiteral("9999");
-    const bench::Timing number = bench::MedianOf([&] {
-        if (!list.open(database.Dm(), byNumber, &error)) bench::Fail(error);
-    });
-    Print("keystroke, number \"9999\"", number, list.rowCount());
+    // Keystrokes from the broadest (every order passes) to the narrowest (a few orders pass).
+    struct Keystroke {
+        OrderListModel::Filter::Kind kind;
+        const char *text;
+    };
+    const Keystroke keystrokes[] = {
+        {OrderListModel::Filter::Destinatario, "c"},
+        {OrderListModel::Filter::Destinatario, "cliente 004"},
+        {OrderListModel::Filter::Destinatario, "cliente 0042"},
+        {OrderListModel::Filter::Destinatario, "cliente 00421"},
+        {OrderListModel::Filter::Destinatario, "nobody"},
+        {OrderListModel::Filter::Numero, "9"},
+        {OrderListModel::Filter::Numero, "999"},
+        {OrderListModel::Filter::Numero, "9999"},
+        {OrderListModel::Filter::Numero, "99999"},
+    };
+    for (const Keystroke &k : keystrokes) {
+        OrderListModel::Filter filter;
+        filter.kind = k.kind;
+        filter.text = QString::fromUtf8(k.text);
+        const bench::Timing t = bench::MedianOf([&] {
+            if (!list.open(database.Dm(), filter, &error)) bench::Fail(error);
+        });
+        const QByteArray what = (k.kind == OrderListModel::Filter::Numero ? QByteArray("keystroke, number \"")
+                                                                          : QByteArray("keystroke, recipient \"")) +
+                                k.text + '"';
+        Print(what.constData(), t, list.rowCount());
+    }
 
     // Scrolling to the end of a long filter reads page after page; memory grows with rows shown.
     if (!list.open(database.Dm(), {}, &error)) bench::Fail(error);

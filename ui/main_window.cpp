@@ -559,7 +559,9 @@ void TForm2::btnCancelarClick() {
     }
     Habilita();
     QWidget *registerPage = activePage(ui_->sPageControl2);
-    QWidget *invoicePage = activePage(ui_->sPageControl3);
+    // The invoice data pages (Tag 4), whichever inner page shows: "Referenciada" and the events'
+    // pages carry the issuer register's Tag, whose fields are not the invoice's.
+    QWidget *invoicePage = ui_->tabDadosNFe;
     ControlarComponentesDeUmTab(registerPage, false);
     ControlarComponentesDeUmTab(invoicePage, false);
     LimparComponentesDeUmTab(registerPage);

@@ -77,7 +77,8 @@ bool OrderListModel::reopen(QString *error) {
 }
 
 bool OrderListModel::readPage(QString *error) {
-    QString where = QStringLiteral(" where COD_PEDIDOS <> 0");
+    // `keys`: the orders after the last row read, in the list's order; the text filter apart.
+    QString keys = QStringLiteral(" where COD_PEDIDOS <> 0");
     SqlParams params;
     bool searched = false;
     switch (filter_.kind) {
@@ -85,14 +86,12 @@ bool OrderListModel::readPage(QString *error) {
         case Filter::Destinatario:
             if (filter_.text.isEmpty()) break;  // an emptied field lists every order
             // CONTAINING: the typed text anywhere, without regard to case; "%" and "_" are literal.
-            where += filter_.kind == Filter::Numero ? QStringLiteral(" and NUM_NF CONTAINING :TEXTO")
-                                                    : QStringLiteral(" and NOME_DESTINATARIO CONTAINING :TEXTO");
             params.append({QStringLiteral("TEXTO"), filter_.text});
             searched = true;
             break;
         case Filter::Data:
             // The whole day, whatever the time of the authorisation.
-            where += QStringLiteral(" and DATAHORA_AUTORIZACAO >= :DE and DATAHORA_AUTORIZACAO < :ATE");
+            keys += QStringLiteral(" and DATAHORA_AUTORIZACAO >= :DE and DATAHORA_AUTORIZACAO < :ATE");
             params.append({QStringLiteral("DE"), QDateTime(filter_.date, QTime(0, 0))});
             params.append({QStringLiteral("ATE"), QDateTime(filter_.date.addDays(1), QTime(0, 0))});
             break;
@@ -100,38 +99,52 @@ bool OrderListModel::readPage(QString *error) {
             break;
     }
     if (!rows_.isEmpty()) {
-        const RowReader last(rows_.last(), positions_);
-        RowReader r = last;
-        const QDateTime emissao = r.dateTime(QStringLiteral("DATAHORA_EMISSAO"));
-        const int cod = r.integer(QStringLiteral("COD_PEDIDOS"));
+        RowReader last(rows_.last(), positions_);
+        const QDateTime emissao = last.dateTime(QStringLiteral("DATAHORA_EMISSAO"));
+        const int cod = last.integer(QStringLiteral("COD_PEDIDOS"));
         if (emissao.isValid()) {
-            where += QStringLiteral(
+            keys += QStringLiteral(
                 " and (DATAHORA_EMISSAO < :ULTIMA or (DATAHORA_EMISSAO = :ULTIMA_IGUAL and COD_PEDIDOS < :ULTIMO) "
                 "or DATAHORA_EMISSAO is null)");
             params.append({QStringLiteral("ULTIMA"), emissao});
             params.append({QStringLiteral("ULTIMA_IGUAL"), emissao});
         } else {
-            where += QStringLiteral(" and DATAHORA_EMISSAO is null and COD_PEDIDOS < :ULTIMO");
+            keys += QStringLiteral(" and DATAHORA_EMISSAO is null and COD_PEDIDOS < :ULTIMO");
         }
         params.append({QStringLiteral("ULTIMO"), cod});
     }
-    QString sql;
+    BufferedQuery page;
     if (searched) {
         // The page's keys come from the narrow PEDIDOS_BUSCA; only those rows are read from PEDIDOS.
-        sql =
-            QStringLiteral("select first %1 %2 from (select first %1 COD_PEDIDOS, DATAHORA_EMISSAO from PEDIDOS_BUSCA")
-                .arg(kPageSize)
-                .arg(Qualified(QStringLiteral("P"))) +
-            where + kFilteredOrder +
-            QStringLiteral(
-                ") B join PEDIDOS P on P.COD_PEDIDOS = B.COD_PEDIDOS "
-                "order by B.DATAHORA_EMISSAO desc nulls last, B.COD_PEDIDOS desc");
+        // A filter that many orders pass finds its page among the next orders of the list: walk the
+        // list's order a bounded stretch and keep the first matches. When that stretch holds fewer
+        // than a page, the filter is narrow: read every remaining row and sort the few that pass.
+        const QString column =
+            filter_.kind == Filter::Numero ? QStringLiteral("NUM_NF") : QStringLiteral("NOME_DESTINATARIO");
+        const QString walked = QStringLiteral(
+                                   "select first %1 W.COD_PEDIDOS, W.DATAHORA_EMISSAO from (select first %2 "
+                                   "COD_PEDIDOS, DATAHORA_EMISSAO, %3 TEXTO from PEDIDOS_BUSCA")
+                                   .arg(kPageSize)
+                                   .arg(searchWalk_)
+                                   .arg(column) +
+                               keys + kOrder + QStringLiteral(") W where W.TEXTO CONTAINING :TEXTO");
+        const QString scanned =
+            QStringLiteral("select first %1 COD_PEDIDOS, DATAHORA_EMISSAO from PEDIDOS_BUSCA").arg(kPageSize) + keys +
+            QStringLiteral(" and %1 CONTAINING :TEXTO").arg(column) + kFilteredOrder;
+        const auto rowsOf = [&](const QString &found) {
+            return QStringLiteral("select first %1 %2 from (").arg(kPageSize).arg(Qualified(QStringLiteral("P"))) +
+                   found +
+                   QStringLiteral(
+                       ") B join PEDIDOS P on P.COD_PEDIDOS = B.COD_PEDIDOS "
+                       "order by B.DATAHORA_EMISSAO desc nulls last, B.COD_PEDIDOS desc");
+        };
+        if (!page.open(*dm_, rowsOf(walked), params, error)) return false;
+        if (page.recordCount() < kPageSize && !page.open(*dm_, rowsOf(scanned), params, error)) return false;
     } else {
-        sql = QStringLiteral("select first %1 %2 from PEDIDOS").arg(kPageSize).arg(kColumnList) + where +
-              (filter_.kind == Filter::Data ? kFilteredOrder : kOrder);
+        const QString sql = QStringLiteral("select first %1 %2 from PEDIDOS").arg(kPageSize).arg(kColumnList) + keys +
+                            (filter_.kind == Filter::Data ? kFilteredOrder : kOrder);
+        if (!page.open(*dm_, sql, params, error)) return false;
     }
-    BufferedQuery page;
-    if (!page.open(*dm_, sql, params, error)) return false;
     if (!positions_) positions_ = page.positions();
     QList<QSqlRecord> read;
     for (page.first(); !page.eof(); page.next()) read.append(page.record());

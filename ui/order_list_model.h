@@ -13,6 +13,7 @@
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <memory>
 
 class OrderListModel : public QAbstractTableModel {
@@ -55,6 +56,10 @@ public:
     explicit OrderListModel(QObject *parent = nullptr);
 
     static constexpr int kPageSize = 100;
+    // How many orders of the list a text filter walks looking for its page before it reads every
+    // remaining one (a few milliseconds over 100,000 orders). Tests shorten it to reach both roads.
+    static constexpr int kSearchWalk = 5000;
+    void setSearchWalk(int orders) { searchWalk_ = std::max(orders, int(kPageSize)); }
     // The columns' widths in the grid (0: hidden).
     static int columnWidth(int column);
 
@@ -86,6 +91,7 @@ private:
     QList<QSqlRecord> rows_;
     std::shared_ptr<const ColumnPositions> positions_;
     bool atEnd_ = true;
+    int searchWalk_ = kSearchWalk;
 };
 
 // Draws the list's cells with the row colours and status texts of the model's roles.

@@ -1098,8 +1098,12 @@ void OrderPage::salvar(bool novo) {
     if (!novo) {
         ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), false);
         ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), false);
+        // As in the registers: 11 digits are a CPF and 14 a CNPJ; a carrier may have none.
         const QString transportadora = ui->sEdit102->text();
-        if (!ValidarCNPJ(transportadora) && !ValidarCPF(transportadora)) {
+        const QString digits = SomenteNumeros(transportadora);
+        const bool valid = digits.isEmpty() || (digits.size() == 11 && ValidarCPF(digits)) ||
+                           (digits.size() == 14 && ValidarCNPJ(digits));
+        if (!valid) {
             UserQuestions::current().inform(
                 QStringLiteral("Aviso: Número de CNPJ ") + transportadora + QStringLiteral(" inválido!\r"),
                 UserQuestions::Icon::Information, kAtencao);

@@ -19,6 +19,16 @@ struct ReferenceTable {
     const char *table;
 };
 
+// The program's update scripts, each with the schema version it brings a database to, in order.
+struct SchemaUpdate {
+    const char *script;
+    int version;
+};
+
+constexpr SchemaUpdate kSchemaUpdates[] = {
+    {"pedidos_busca.sql", 2},
+};
+
 constexpr ReferenceTable kReferenceTables[] = {
     {"uf.csv", "UF"},
     {"municipios.csv", "MUNICIPIO"},
@@ -242,6 +252,51 @@ bool createDatabaseIfMissing(const DatabaseSettings &settings, bool *created, QS
     if (settings.remote || QFileInfo::exists(settings.databasePath)) return true;
     if (!createDatabase(settings, error, sources)) return false;
     if (created) *created = true;
+    return true;
+}
+
+bool upgradeSchema(TDM1 &dm, QString *error, const QString &scriptFolder) {
+    for (const SchemaUpdate &update : kSchemaUpdates) {
+        const QString name = QString::fromLatin1(update.script);
+        // Applied before, or built in by the schema script the database was created with.
+        BufferedQuery done;
+        if (!done.open(dm,
+                       QStringLiteral("select count(*) FEITOS from VERSAO_SCHEMA where SCRIPT = :SCRIPT or "
+                                      "(SCRIPT = 'schema.sql' and VERSAO >= :VERSAO)"),
+                       {{QStringLiteral("SCRIPT"), name}, {QStringLiteral("VERSAO"), update.version}}, error)) {
+            return false;
+        }
+        RowReader row = done.reader();
+        const int feitos = row.integer(QStringLiteral("FEITOS"));
+        if (!row.ok()) {
+            if (error) *error = row.error();
+            return false;
+        }
+        if (feitos > 0) continue;
+        QString script;
+        if (!ReadTextFile(scriptFolder + QLatin1Char('/') + name, script, error)) return false;
+        QString reason;
+        if (!applySqlScript(dm, script, &reason)) {
+            if (error) *error = QStringLiteral("Erro ao atualizar a base de dados (%1): %2").arg(name, reason);
+            return false;
+        }
+        TransactionScope scope(dm);
+        if (!scope.began()) {
+            if (error) *error = scope.error();
+            return false;
+        }
+        QSqlQuery record(dm.IBDatabase1.handle());
+        const bool recorded =
+            record.prepare(QStringLiteral("insert into VERSAO_SCHEMA (VERSAO, SCRIPT) select coalesce(max(VERSAO), 0) "
+                                          "+ 1, ? from VERSAO_SCHEMA")) &&
+            (record.addBindValue(name), record.exec());
+        if (!recorded) {
+            if (error) *error = record.lastError().text().trimmed();
+            return false;
+        }
+        record.finish();
+        if (!scope.commit(error)) return false;
+    }
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include <QString>
 
 // The schema version that the script builds; each update script applied later adds a row.
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 // Where a new database's definition comes from; by default the copies built into the program.
 struct SchemaSources {
@@ -38,6 +38,14 @@ bool createDatabase(const DatabaseSettings &settings, QString *error = nullptr, 
 // exist. `created` tells whether it did.
 bool createDatabaseIfMissing(const DatabaseSettings &settings, bool *created = nullptr, QString *error = nullptr,
                              const SchemaSources &sources = {});
+
+// Brings a database built by an earlier program up to the schema version this one builds: each of
+// the program's own update scripts that VERSAO_SCHEMA does not record (and that the schema script
+// the database was built with already held) runs statement by statement, each statement committed
+// and safe to run again, and is then recorded. Start-up calls it after connecting; the
+// transaction is active afterwards.
+bool upgradeSchema(TDM1 &dm, QString *error = nullptr,
+                   const QString &scriptFolder = QStringLiteral(":/qvnfe/database/sql"));
 
 // The highest schema version recorded in the database.
 bool readSchemaVersion(TDM1 &dm, int *version, QString *error = nullptr);

@@ -2,6 +2,8 @@
 // start-up library as the program, with scripted answers): first start in an empty application
 // folder, the splash argument, a second start, a start after the first was killed, and the
 // database failures.
+#include "engine/database/schema.h"
+#include "engine/database/sql_statement.h"
 #include "engine/text_helpers.h"
 #include "tests/support/test_helpers.h"
 
@@ -12,6 +14,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -49,7 +52,7 @@ private slots:
         QVERIFY2(run.has(QStringLiteral("mode: Browse")), qPrintable(run.lines.join('\n')));
         QVERIFY(run.has(QStringLiteral("splash: hidden")));
         QVERIFY(run.has(QStringLiteral("start panel: visible")));
-        QVERIFY(run.has(QStringLiteral("schema: 1")));
+        QVERIFY(run.has(QStringLiteral("schema: 2")));
         QVERIFY(!run.startsWith(QStringLiteral("password:")));
         QVERIFY(!run.startsWith(QStringLiteral("problem:")));
         QVERIFY(QFile::exists(home_.filePath(QStringLiteral("QvNFeConfig.ini"))));
@@ -111,6 +114,46 @@ private slots:
         const Run again = Start(home_.path(), {QStringLiteral("ns")});
         QCOMPARE(again.exitCode, 0);
         QVERIFY2(again.has(QStringLiteral("mode: Browse")), qPrintable(again.lines.join('\n')));
+    }
+
+    // A database built by an earlier program, without the order list's search copy: the start
+    // brings it up to this program's schema, with the orders it already held in the copy.
+    void olderDatabaseIsUpgraded() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        prepareFirebirdLockFolder();
+        DatabaseSettings settings;
+        settings.databasePath = home.filePath(QStringLiteral("Banco/QvAutoIB.GDB"));
+        settings.password = QStringLiteral("masterkey");
+        QString error;
+        QVERIFY2(createDatabase(settings, &error), qPrintable(error));
+        const auto withDatabase = [&](const std::function<void(TDM1 &)> &work) {
+            TDM1 dm(QStringLiteral("older-database"));
+            QVERIFY2(dm.connect(settings, &error), qPrintable(error));
+            work(dm);
+            QVERIFY2(dm.IBTransaction1.commit(&error), qPrintable(error));
+            dm.IBDatabase1.close();  // the started program opens the file on its own
+        };
+        withDatabase([&](TDM1 &dm) {
+            QVERIFY2(
+                applySqlScript(dm,
+                               QStringLiteral("DROP TRIGGER PEDIDOS_BUSCA_AIUD; DROP INDEX IX_PEDIDOS_LISTA; "
+                                              "DROP TABLE PEDIDOS_BUSCA; UPDATE VERSAO_SCHEMA SET VERSAO = 1; "
+                                              "INSERT INTO PEDIDOS (NOME_DESTINATARIO) VALUES ('Cliente Antigo');"),
+                               &error),
+                qPrintable(error));
+        });
+        const Run run = Start(home.path(), {QStringLiteral("ns")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.has(QStringLiteral("mode: Browse")), qPrintable(run.lines.join('\n')));
+        QVERIFY2(run.has(QStringLiteral("schema: %1").arg(kSchemaVersion)), qPrintable(run.lines.join('\n')));
+        withDatabase([&](TDM1 &dm) {
+            BufferedQuery copy;
+            QVERIFY2(copy.open(dm, QStringLiteral("select NOME_DESTINATARIO from PEDIDOS_BUSCA"), {}, &error),
+                     qPrintable(error));
+            QCOMPARE(copy.recordCount(), 1);
+            QCOMPARE(copy.record().value(0).toString(), QStringLiteral("Cliente Antigo"));
+        });
     }
 
     // A server that does not answer: the question; Yes opens the settings, No ends with code 1.

@@ -3,7 +3,9 @@
 // document, saved through the window, stores the items it was generated from.
 #include "common/app_folder.h"
 #include "engine/database/sql_statement.h"
+#include "engine/importing/ler_nfe_importacao.h"
 #include "tests/engine/issuing/road_fixture.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/test_helpers.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
@@ -21,6 +23,7 @@
 
 using testsupport::GenerationFixture;
 using testsupport::RoadFixture;
+using testsupport::SaveScreenshot;
 
 namespace {
 
@@ -185,29 +188,84 @@ private slots:
         QCOMPARE(Items(generated(saved)), Items(original));
     }
 
-    // A file that is no NF-e changes nothing in the window; its error goes to the exception log.
+    // An operation with a foreign country (idDest 3) tells, before its items, that the import
+    // declarations' additions are completed by hand; its items and declarations come in all the same.
+    void importarXmlExterior() {
+        fixture_.NewOrder({});
+        const int order = fixture_.Generation().InsertSampleOrder(fixture_.CodEmitente());
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                                     {{QStringLiteral("IDDEST"), 3}});
+        const QByteArray original = generated(order);
+        QVERIFY(original.contains("<idDest>3</idDest>"));
+        const QString path = files_.filePath(QStringLiteral("exterior.xml"));
+        testsupport::WriteAll(path, original);
+        openWindow(order);
+        questions().answerFile(path);
+        QTest::mouseClick(ui()->btnAbrir, Qt::LeftButton);
+        // The file's choice, then the one message.
+        QCOMPARE(questions().texts(), (QStringList{QStringLiteral("Importar XML"), kAvisoAdicoesImportacao}));
+        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QVERIFY(page().pedidoImportado.has_value());
+        QCOMPARE(page().pedidoImportado->IDDEST, 3);
+        QVERIFY2(ui()->sComboBox17->currentText().startsWith(u'3'), qPrintable(ui()->sComboBox17->currentText()));
+        QCOMPARE(page().commands().itensImportados().size(), original.count("<det "));
+        QVERIFY(original.count("<det ") > 1);
+        SaveScreenshot(form_.get(), QStringLiteral("order_commands_import_exterior"));
+        questions().clear();
+    }
+
+    // A file that is no NF-e the program can take changes nothing in the window and no row; its
+    // error goes to the exception log.
+    void importarXmlInvalido_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not XML") << "not xml"
+                                 << "O arquivo não é uma NF-e";
+        QTest::newRow("an nfeProc") << "nfeProc"
+                                    << "O arquivo não é uma NF-e";
+        QTest::newRow("a quantity not a number") << "qCom"
+                                                 << "o campo qCom não é um número";
+    }
     void importarXmlInvalido() {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
         const int order = fixture_.NewOrder({});
-        const QString path = files_.filePath(QStringLiteral("nada.xml"));
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("isto não é XML");
+        QByteArray xml = generated(order);
+        if (kind == QLatin1String("not xml")) {
+            xml = "isto não é XML";
+        } else if (kind == QLatin1String("nfeProc")) {
+            const qsizetype body = xml.indexOf("<NFe");
+            xml = xml.left(body) + "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\">" +
+                  xml.mid(body) + "</nfeProc>";
+        } else {
+            const qsizetype at = xml.indexOf("<qCom>");
+            QVERIFY(at > 0);
+            xml.insert(at + 6, "x");
         }
+        const QString path = files_.filePath(QStringLiteral("invalida.xml"));
+        testsupport::WriteAll(path, xml);
         openWindow(order);
         const QString modo = form_->ModoTela;
         const QString emitente = ui()->sEdit35->text();
+        const QString destinatario = ui()->sEdit49->text();
         const int pedidos = count(QStringLiteral("PEDIDOS"));
+        const int itens = count(QStringLiteral("PEDIDOS_ITENS"));
+        const QString logFile = AppFolder::path() + QStringLiteral("/logs/LogExcecoes.txt");
+        const qsizetype logged = testsupport::ReadAll(logFile).size();
         questions().answerFile(path);
-        page().commands().btnAbrirClick();
+        QTest::mouseClick(ui()->btnAbrir, Qt::LeftButton);
         QCOMPARE(form_->ModoTela, modo);
         QCOMPARE(ui()->sEdit35->text(), emitente);
+        QCOMPARE(ui()->sEdit49->text(), destinatario);
         QVERIFY(!page().pedidoImportado.has_value());
         QVERIFY(page().commands().itensImportados().isEmpty());
         QCOMPARE(currentOrder(), order);
         QCOMPARE(count(QStringLiteral("PEDIDOS")), pedidos);
-        const QByteArray log = testsupport::ReadAll(AppFolder::path() + QStringLiteral("/logs/LogExcecoes.txt"));
-        QVERIFY2(log.contains("EImportacaoXML"), log.constData());
+        QCOMPARE(count(QStringLiteral("PEDIDOS_ITENS")), itens);
+        const QString record = QString::fromUtf8(testsupport::ReadAll(logFile).mid(logged));
+        QVERIFY2(record.contains(QStringLiteral("EImportacaoXML")), qPrintable(record));
+        QVERIFY2(record.contains(error), qPrintable(record));
+        SaveScreenshot(form_.get(), QStringLiteral("order_commands_import_refused_%1").arg(QTest::currentDataTag()));
         questions().clear();
     }
 };

@@ -368,6 +368,12 @@ private slots:
         QTest::addColumn<bool>("saved");
         QTest::newRow("invalid") << "11222333000182" << false;
         QTest::newRow("empty") << "" << true;
+        QTest::newRow("CPF") << "529.982.247-25" << true;
+        QTest::newRow("CNPJ") << "11.222.333/0001-81" << true;
+        // Digits that pass only once cut to 11 or padded with zeros to 11 or 14.
+        QTest::newRow("a CPF with three more digits") << "52998224725000" << false;
+        QTest::newRow("one digit") << "0" << false;
+        QTest::newRow("12 digits") << "112223330001" << false;
     }
     void editCarrierDocument() {
         QFETCH(QString, document);
@@ -425,6 +431,28 @@ private slots:
         QCOMPARE(w("sEdit93")->text(), QString());
         QCOMPARE(w("sEdit100")->text(), QString());
         QCOMPARE(w<QPlainTextEdit>("sMemo2")->toPlainText(), QString());
+    }
+
+    // "Cancelar" from "Referenciada" clears and locks the invoice data pages of the abandoned invoice
+    // and leaves the issuer register alone.
+    void cancelFromReferenciada() {
+        clearOrders();
+        fillOrder();
+        auto *registerField = form_->findChild<QLineEdit *>(QStringLiteral("sEdit2"));
+        QVERIFY(registerField);
+        registerField->setText(QStringLiteral("Fantasia do cadastro"));
+        form_->form()->sPageControl3->setCurrentWidget(form_->form()->tabReferenciada);
+        SaveScreenshot(form_.get(), QStringLiteral("order_page_cancel_from_referenciada"));
+        form_->btnCancelarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(registerField->text(), QStringLiteral("Fantasia do cadastro"));
+        for (const char *name : {"sEdit36", "sEdit93", "sEdit100", "sEdit97"}) {
+            QCOMPARE(w(name)->text(), QString());
+            QVERIFY2(!w(name)->isEnabled(), name);
+        }
+        QCOMPARE(w<QPlainTextEdit>("sMemo2")->toPlainText(), QString());
+        QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS")), 0);
+        QCOMPARE(form_->form()->sPageControl3->currentIndex(), 0);
     }
 
     void actionsRule_data() {
@@ -630,16 +658,24 @@ private slots:
             cods << order(i % 2 ? QStringLiteral("Mercado %1").arg(i) : QStringLiteral("Loja 50% n_%1").arg(i), emissao,
                           0, "N", QString::number(1000 + i));
         }
+        // Each filter with the usual walk and with walks that end inside the table, so pages come
+        // from the walk, from reading every row, and from both.
         const auto check = [&](OrderListModel::Filter::Kind kind, const QString &text) {
-            OrderListModel list;
-            OrderListModel::Filter filter;
-            filter.kind = kind;
-            filter.text = text;
             QString error;
-            QVERIFY2(list.open(dm(), filter, &error), qPrintable(error));
-            while (list.canFetchMore({})) list.fetchMore({});
-            QList<int> listed;
-            for (int r = 0; r < list.rowCount(); ++r) listed << list.codPedidos(r);
+            QList<QList<int>> listings;
+            for (const int walk : {OrderListModel::kSearchWalk, OrderListModel::kPageSize + 1, 150}) {
+                OrderListModel list;
+                list.setSearchWalk(walk);
+                OrderListModel::Filter filter;
+                filter.kind = kind;
+                filter.text = text;
+                QVERIFY2(list.open(dm(), filter, &error), qPrintable(error));
+                while (list.canFetchMore({})) list.fetchMore({});
+                QList<int> listed;
+                for (int r = 0; r < list.rowCount(); ++r) listed << list.codPedidos(r);
+                listings << listed;
+                QCOMPARE(list.value(0, QStringLiteral("NOME_EMITENTE")).toString(), QStringLiteral("LOJA"));
+            }
             BufferedQuery expected;
             QVERIFY2(expected.open(dm(),
                                    QStringLiteral("select COD_PEDIDOS from PEDIDOS where %1 CONTAINING :T order by "
@@ -650,10 +686,10 @@ private slots:
             QList<int> wanted;
             for (expected.first(); !expected.eof(); expected.next()) wanted << expected.record().value(0).toInt();
             QVERIFY(!wanted.isEmpty());
-            QCOMPARE(listed, wanted);
-            QCOMPARE(list.value(0, QStringLiteral("NOME_EMITENTE")).toString(), QStringLiteral("LOJA"));
+            for (const QList<int> &listed : listings) QCOMPARE(listed, wanted);
         };
         const auto checkAll = [&] {
+            check(OrderListModel::Filter::Destinatario, QStringLiteral("a"));
             check(OrderListModel::Filter::Destinatario, QStringLiteral("mercado"));
             check(OrderListModel::Filter::Destinatario, QStringLiteral("50% N_1"));
             check(OrderListModel::Filter::Numero, QStringLiteral("10"));

@@ -1,16 +1,22 @@
 // "Transmitir" and "Exportar XML" on the invoice page: the real main window over the road's
 // embedded database, the simulated authority on loopback, questions scripted. One click runs the
 // road of the order the list shows; the answer panel and the list then tell where it stands.
+#include "common/ini_file.h"
+#include "common/secret_store.h"
 #include "engine/database/sql_statement.h"
+#include "engine/mail/email_settings.h"
 #include "reports/gerar_relatorios.h"
 #include "tests/engine/issuing/road_fixture.h"
 #include "tests/reports/recording_output.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/smtp_test_server.h"
+#include "tests/support/test_certificates.h"
 #include "tests/support/test_helpers.h"
 #include "ui/main_window.h"
 #include "ui/order_page.h"
 #include "ui/order_transmission.h"
 #include "ui/print_commands.h"
+#include "transport/transport_settings.h"
 #include "ui_main_window.h"
 
 #include <QAction>
@@ -26,12 +32,21 @@
 using testsupport::RoadFixture;
 using testsupport::SaveScreenshot;
 
+namespace {
+const QString kMailUser = QStringLiteral("nfe@emitente.test");
+const QString kMailPassword = QStringLiteral("senha-do-correio");
+const QString kSupport = QStringLiteral("suporte@velto.test");
+}  // namespace
+
 class TestOrderTransmission : public QObject {
     Q_OBJECT
 
     RoadFixture fixture_;
     std::unique_ptr<TForm2> form_;
     testsupport::RecordingOutput printed_;
+    QTemporaryDir scratch_;
+    testsupport::TestCertificateAuthority mailCa_;
+    SmtpTestServer mail_;
 
     ScriptedQuestions &questions() { return fixture_.Generation().Questions(); }
     OrderPage &page() { return form_->orders(); }
@@ -59,6 +74,22 @@ class TestOrderTransmission : public QObject {
     QString listedStatus() {
         return page().QryPedidos.index(page().currentRow(), OrderListModel::ColStatus).data().toString();
     }
+    // The mail account on the loopback mail server, whose authority is trusted beside the simulated
+    // authority's (the configuration is new with every order).
+    void configureMail() {
+        const QString trusted = scratch_.filePath(QStringLiteral("trusted.pem"));
+        testsupport::WriteAll(trusted, testsupport::ReadAll(fixture_.CaFile()) +
+                                           testsupport::ReadAll(scratch_.filePath(QStringLiteral("mail-ca.pem"))));
+        IniFile ini(fixture_.Generation().ConfigFile());
+        ini.writeString(transmissionSection(), extraCaFileKey(), trusted);
+        ini.writeString(emailSection(), emailServerKey(), QStringLiteral("localhost"));
+        ini.writeInteger(emailSection(), emailPortKey(), mail_.port());
+        ini.writeString(emailSection(), emailUserKey(), kMailUser);
+        ini.writeString(emailSection(), emailSenderKey(), kMailUser);
+        ini.writeString(emailSection(), emailSupportKey(), kSupport);
+        QVERIFY(ini.save());
+        SecretStore().write(emailPasswordKey(), kMailPassword);
+    }
     QString procFile(int order) {
         return fixture_.IssuerFolder() + QStringLiteral("/122015/6. XML_Export/") +
                fixture_.Column(order, QStringLiteral("CHAVE_NFE")) + QStringLiteral("-procNfe.xml");
@@ -68,6 +99,10 @@ private slots:
     void initTestCase() {
         QVERIFY_OK(fixture_.SetUp(&error_));
         QVERIFY(InstalarLayouts().isEmpty());
+        QVERIFY(scratch_.isValid());
+        QVERIFY(mailCa_.certificate().writeCertificatePem(scratch_.filePath(QStringLiteral("mail-ca.pem"))));
+        QVERIFY_OK(mail_.start(mailCa_.issue(testsupport::LocalServerSpec()), kMailUser, kMailPassword,
+                               SmtpTestServer::Mode::StartTls, &error_));
     }
     void cleanup() {
         form_.reset();
@@ -193,6 +228,71 @@ private slots:
             QCOMPARE(cancelamentos, 1);
             QCOMPARE(fixture_.Server().requests().size(), requests);
         }
+    }
+
+    // The mail question after "Transmitir" answered Yes: the customer's mail of an authorised order,
+    // the error report of a batch refused at reception and that of a rejected order, each taken by
+    // the loopback mail server with the stored files the order names.
+    void mailQuestionAnsweredYes_data() {
+        QTest::addColumn<QStringList>("batchPlan");
+        QTest::addColumn<QStringList>("protocolPlan");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("report");
+        QTest::addColumn<QStringList>("attached");  // the columns naming the attached files, in order
+        QTest::newRow("authorised") << QStringList() << QStringList() << "NFe Autorizada!"
+                                    << "Email Enviado Com Sucesso." << false << QStringList{"PDF_PATH"};
+        QTest::newRow("batch refused at reception")
+            << QStringList{"215"} << QStringList() << "Lote Rejeitado!"
+            << "Email enviado com sucesso!" << true << QStringList{"XML", "XML_ASSINATURA", "XML_TRANSMISSAO"};
+        QTest::newRow("rejected (539)") << QStringList() << QStringList{"539"} << "Rejeição:"
+                                        << "Email enviado com sucesso!" << true
+                                        << QStringList{"XML", "XML_ASSINATURA", "PATH"};
+    }
+    void mailQuestionAnsweredYes() {
+        QFETCH(QStringList, batchPlan);
+        QFETCH(QStringList, protocolPlan);
+        QFETCH(QString, caption);
+        QFETCH(QString, told);
+        QFETCH(bool, report);
+        QFETCH(QStringList, attached);
+
+        SefazTestServer::Authority authority;
+        authority.batchPlan = batchPlan;
+        authority.protocolPlan = protocolPlan;
+        const int order = fixture_.NewOrder(authority);
+        configureMail();
+        QString error;
+        QVERIFY2(executeSql(fixture_.Generation().Dm(),
+                            QStringLiteral("update PEDIDOS set EMAIL_DESTINATARIO = 'cliente@exemplo.test' where "
+                                           "COD_PEDIDOS = :C"),
+                            {{QStringLiteral("C"), order}}, nullptr, &error),
+                 qPrintable(error));
+        openWindow(order);
+        const qsizetype before = mail_.messages().size();
+        questions().answerYesNo(true);
+        QTest::mouseClick(ui()->sBitBtn3, Qt::LeftButton);
+        QCOMPARE(ui()->Label182->text(), caption);
+        QCOMPARE(questions().asked().last().kind, ScriptedQuestions::Kind::Inform);
+        QCOMPARE(questions().texts().last(), told);
+
+        const QList<SmtpTestServer::Message> messages = mail_.messages();
+        QCOMPARE(messages.size(), before + 1);
+        const SmtpTestServer::Message &m = messages.constLast();
+        const QString emitente = fixture_.Column(order, QStringLiteral("NOME_EMITENTE"));
+        QCOMPARE(m.subject,
+                 report ? QStringLiteral("Relatorio de erro NFe:") + emitente : QStringLiteral("Emissão NFe"));
+        QCOMPARE(m.rcptTos, QStringList{report ? kSupport : QStringLiteral("cliente@exemplo.test")});
+        // The customer's mail also carries the export written for it, after the DANFE.
+        QCOMPARE(m.attachments.size(), attached.size() + (report ? 0 : 1));
+        for (int i = 0; i < attached.size(); ++i) {
+            const QString stored = fixture_.Column(order, attached[i]).replace(u'\\', u'/');
+            QVERIFY2(!stored.isEmpty(), qPrintable(attached[i]));
+            QCOMPARE(m.attachments[i].filename, QFileInfo(stored).fileName());
+            QCOMPARE(m.attachments[i].content, testsupport::ReadAll(fixture_.IssuerFolder() + u'/' + stored));
+        }
+        if (!report) QVERIFY(m.attachments.last().content.startsWith("<nfeProc"));
+        SaveScreenshot(form_.get(), QStringLiteral("order_transmission_mail_%1").arg(QTest::currentDataTag()));
     }
 
     void orderWithoutItems() {

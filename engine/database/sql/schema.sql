@@ -1,5 +1,5 @@
 /*
-  Qv-NFe database, schema version 1 (Firebird 3, dialect 3, UTF8).
+  Qv-NFe database, schema version 2 (Firebird 3, dialect 3, UTF8).
 
   Conventions:
   - Texts are VARCHAR, never CHAR: CHAR pads with blanks, and the program compares stored codes
@@ -821,6 +821,8 @@ SET TERM ; ^
 CREATE INDEX IX_PEDIDOS_EMISSAO ON PEDIDOS (DATAHORA_EMISSAO);
 /* The order list's order, newest emission first, read in pages by key. */
 CREATE DESCENDING INDEX IX_PEDIDOS_LISTA ON PEDIDOS (DATAHORA_EMISSAO, COD_PEDIDOS);
+/* The same order over the search copy: a text filter that many orders pass walks it. */
+CREATE DESCENDING INDEX IX_PEDIDOS_BUSCA_LISTA ON PEDIDOS_BUSCA (DATAHORA_EMISSAO, COD_PEDIDOS);
 CREATE INDEX IX_PEDIDOS_NUM_NF ON PEDIDOS (NUM_NF);
 CREATE INDEX IX_IMPORTACAO_NFE_PRODUTO ON IMPORTACAO_NFE (COD_PEDIDOS, COD_PRODUTOS);
 CREATE INDEX IX_SINTEGRA_INFO_CGC ON SINTEGRA_INFO (CGC);

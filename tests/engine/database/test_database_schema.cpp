@@ -25,6 +25,11 @@ int Insert(TDM1 &dm, const QString &sql, const SqlParams &params = {}) {
     return result.returned.value(0).toInt();
 }
 
+void exec(TDM1 &dm, const QString &sql) {
+    QString error;
+    if (!executeSql(dm, sql, {}, nullptr, &error)) QVNFE_FAIL_TEST(sql + QStringLiteral(": ") + error);
+}
+
 QStringList Column(TDM1 &dm, const QString &sql) {
     BufferedQuery query;
     QString error;
@@ -449,6 +454,73 @@ private slots:
         QVERIFY(!created);
         QCOMPARE(FileHash(db_.Path()), before);
         QVERIFY_OK(dm().connect(settings, &error_));
+    }
+
+    // A database built before the order list's search copy existed, or whose upgrade stopped part
+    // way, gets the copy, its trigger and the list's indexes at start-up, with the copy filled from
+    // the orders already stored; a database of this schema is left as it is.
+    void olderDatabaseIsUpgraded_data() {
+        QTest::addColumn<QString>("older");
+        QTest::addColumn<int>("recorded");
+        QTest::newRow("earlier program") << "DROP TRIGGER PEDIDOS_BUSCA_AIUD; DROP INDEX IX_PEDIDOS_LISTA; "
+                                            "DROP TABLE PEDIDOS_BUSCA; UPDATE VERSAO_SCHEMA SET VERSAO = 1;"
+                                         << 1;
+        QTest::newRow("upgrade stopped after the copy") << "DROP TRIGGER PEDIDOS_BUSCA_AIUD; DROP INDEX "
+                                                           "IX_PEDIDOS_BUSCA_LISTA; UPDATE VERSAO_SCHEMA SET "
+                                                           "VERSAO = 1;"
+                                                        << 1;
+        QTest::newRow("this schema") << "" << 0;
+    }
+    void olderDatabaseIsUpgraded() {
+        QFETCH(QString, older);
+        QFETCH(int, recorded);
+        testsupport::TestDatabase database;
+        QVERIFY_OK(database.Create(&error_));
+        TDM1 &dm = database.Dm();
+        const QString order = QStringLiteral(
+            "insert into PEDIDOS (NUM_NF, NOME_DESTINATARIO, DATAHORA_EMISSAO) values (:N, :D, :E) "
+            "returning COD_PEDIDOS");
+        const QDateTime emissao(QDate(2024, 3, 5), QTime(10, 0));
+        Insert(dm, order, {{"N", "10"}, {"D", "Padaria Alfa"}, {"E", emissao}});
+        Insert(dm, order, {{"N", QVariant()}, {"D", "Mercado"}, {"E", QVariant()}});
+        if (!older.isEmpty()) {
+            QVERIFY_OK(applySqlScript(dm, older, &error_));
+            // Orders written by the earlier program, which kept no copy.
+            Insert(dm, order, {{"N", "11"}, {"D", "Loja"}, {"E", emissao.addDays(1)}});
+            exec(dm, "delete from PEDIDOS where NUM_NF = '10'");
+        }
+        const auto sameRows = [&dm] {
+            const QString columns = QStringLiteral(
+                "COD_PEDIDOS || '|' || coalesce(NUM_NF, '-') || '|' || coalesce(NOME_DESTINATARIO, '-') || '|' || "
+                "coalesce(cast(DATAHORA_EMISSAO as varchar(30)), '-')");
+            return Column(dm, QStringLiteral("select %1 from PEDIDOS order by COD_PEDIDOS").arg(columns)) ==
+                   Column(dm, QStringLiteral("select %1 from PEDIDOS_BUSCA order by COD_PEDIDOS").arg(columns));
+        };
+        const QString upgrades =
+            QStringLiteral("select count(*) from VERSAO_SCHEMA where SCRIPT = 'pedidos_busca.sql'");
+
+        QVERIFY_OK(upgradeSchema(dm, &error_));
+        QCOMPARE(Scalar(dm, upgrades), recorded);
+        QVERIFY(dm.IBTransaction1.inTransaction());
+        QCOMPARE(Column(dm, "select RDB$TRIGGER_NAME from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'PEDIDOS_BUSCA_AIUD'"),
+                 QStringList{"PEDIDOS_BUSCA_AIUD"});
+        QCOMPARE(Column(dm,
+                        "select RDB$INDEX_NAME from RDB$INDICES where RDB$INDEX_NAME in ('IX_PEDIDOS_LISTA', "
+                        "'IX_PEDIDOS_BUSCA_LISTA') and RDB$INDEX_TYPE = 1 order by 1"),
+                 (QStringList{"IX_PEDIDOS_BUSCA_LISTA", "IX_PEDIDOS_LISTA"}));
+        QVERIFY(sameRows());
+        int version = 0;
+        QVERIFY_OK(readSchemaVersion(dm, &version, &error_));
+        QCOMPARE(version, kSchemaVersion);
+
+        // The trigger keeps the copy from now on; a second start changes nothing.
+        const int novo = Insert(dm, order, {{"N", "12"}, {"D", "Nova"}, {"E", emissao.addDays(2)}});
+        exec(dm, QStringLiteral("update PEDIDOS set NOME_DESTINATARIO = 'Outra' where COD_PEDIDOS = %1").arg(novo));
+        exec(dm, "delete from PEDIDOS where NOME_DESTINATARIO = 'Mercado'");
+        QVERIFY(sameRows());
+        QVERIFY_OK(upgradeSchema(dm, &error_));
+        QCOMPARE(Scalar(dm, upgrades), recorded);
+        QVERIFY(sameRows());
     }
 
     void missingLocalDatabaseIsCreated() {
