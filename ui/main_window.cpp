@@ -559,8 +559,8 @@ void TForm2::btnCancelarClick() {
     }
     Habilita();
     QWidget *registerPage = activePage(ui_->sPageControl2);
-    // The invoice data pages (Tag 4), whichever inner page shows: "Referenciada" and the events'
-    // pages carry the issuer register's Tag, whose fields are not the invoice's.
+    // The invoice data pages (Tag 4), whichever inner page shows: the events' pages carry Tag 0,
+    // the issuer register's, whose fields are not the invoice's.
     QWidget *invoicePage = ui_->tabDadosNFe;
     ControlarComponentesDeUmTab(registerPage, false);
     ControlarComponentesDeUmTab(invoicePage, false);

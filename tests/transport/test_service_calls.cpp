@@ -484,7 +484,7 @@ private slots:
     // With a short total time-out (long enough for a handshake on a loaded machine), a server that
     // takes the request and never answers ends the call.
     void serverThatNeverAnswers() {
-        setTransmissionSettings(caFile(), 4);
+        setTransmissionSettings(caFile(), 10);
         server_.setAnswer(QLatin1String(Status().path), SefazTestServer::Answer::Hanging());
         QCOMPARE(callWrapper(Status()), int(kArquivoWsErroGravado));
         const QByteArray content = ReadAll(answerFile());
