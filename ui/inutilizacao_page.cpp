@@ -10,6 +10,7 @@
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
 #include "ui/order_page.h"
+#include "ui/panel_colours.h"
 #include "ui/search_family.h"
 #include "ui_main_window.h"
 
@@ -86,24 +87,6 @@ private:
     QList<std::pair<QString, QString>> columns_;
     QTableView *grid_;
 };
-
-QColor CorDoPainel(PainelRetorno::Cor cor, QPalette::ColorRole role) {
-    switch (cor) {
-        case PainelRetorno::Cor::Verde:
-            return QColor(0, 128, 0);
-        case PainelRetorno::Cor::Vermelho:
-            return QColor(255, 0, 0);
-        case PainelRetorno::Cor::Padrao:
-            break;
-    }
-    return QApplication::palette().color(role);
-}
-
-void Colorir(QWidget *widget, QPalette::ColorRole role, const QColor &colour) {
-    QPalette palette = widget->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) palette.setColor(group, role, colour);
-    widget->setPalette(palette);
-}
 
 }  // namespace
 
@@ -190,14 +173,7 @@ void InutilizacaoPage::I1Click() {
         UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
         return;
     }
-    OrderSituation s;
-    s.STATUS = p.STATUS;
-    s.SITUACAO_NF = p.SITUACAO_NF;
-    s.NSEQEVENTO = p.NSEQEVENTO.value_or(0);
-    s.NUM_NF = p.NUM_NF;
-    s.SITNFE = p.SITNFE.value_or(0);
-    s.NUM_LOTE_NFE = p.NUM_LOTE_NFE;
-    s.CSTAT = p.CSTAT;
+    const OrderSituation s = orderSituation(p);
     if (!orderActions(s).inutilizar) {
         // Voiding a number whose invoice may be at the authority could leave it issued and voided.
         const bool naAutoridade = orderMayBeAtAuthority({p.STATUS.value_or(0), s.SITNFE, s.NUM_LOTE_NFE, s.CSTAT});

@@ -11,6 +11,7 @@
 #include "ui/main_window.h"
 #include "ui/order_page.h"
 #include "ui/search_family.h"
+#include "ui/titled_columns.h"
 #include "ui_main_window.h"
 
 #include <QAction>
@@ -156,24 +157,6 @@ QString Valor(const std::optional<Decimal> &v, int decimals = 2) {
 }
 QString Inteiro(const std::optional<int> &v) { return v ? QString::number(*v) : QString(); }
 std::optional<Decimal> Primeiro(const std::optional<Decimal> &a, const std::optional<Decimal> &b) { return a ? a : b; }
-
-// A result grid's columns: the first ones shown, with titles.
-class TitledColumns : public QIdentityProxyModel {
-public:
-    TitledColumns(QAbstractItemModel *source, QStringList titles, QObject *parent)
-        : QIdentityProxyModel(parent), titles_(std::move(titles)) {
-        setSourceModel(source);
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < titles_.size()) {
-            return titles_.at(section);
-        }
-        return QIdentityProxyModel::headerData(section, orientation, role);
-    }
-
-private:
-    QStringList titles_;
-};
 
 void ShowColumns(QTableView *grid, int shown, const QList<int> &widths) {
     const int columns = grid->model() ? grid->model()->columnCount() : 0;

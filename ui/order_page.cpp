@@ -20,6 +20,7 @@
 #include "ui/order_transmission.h"
 #include "ui/print_commands.h"
 #include "ui/search_family.h"
+#include "ui/titled_columns.h"
 #include "ui_form_pesquisa.h"
 #include "ui_main_window.h"
 
@@ -73,24 +74,6 @@ const char *const kDelivery[] = {"sEdit53",
 const char *const kDigitFields[] = {"sEdit48", "sEdit23", "sEdit121", "sEdit66", "sEdit99", "sEdit94"};
 const char *const kNavigationFields[] = {"sEdit100", "sEdit103", "sEdit120", "sEdit6"};
 
-// The result grids show their first three columns, with titles.
-class SearchColumns : public QIdentityProxyModel {
-public:
-    SearchColumns(QAbstractItemModel *source, QStringList titles, QObject *parent)
-        : QIdentityProxyModel(parent), titles_(std::move(titles)) {
-        setSourceModel(source);
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < titles_.size()) {
-            return titles_.at(section);
-        }
-        return QIdentityProxyModel::headerData(section, orientation, role);
-    }
-
-private:
-    QStringList titles_;
-};
-
 const QString kSelectEmitente = QStringLiteral(
     "Select NOME_CONTRIBUINTE, UF, CGC, PATH_ARQUIVOS, EMAIL, COD_SINTEGRA_INFO, INSC_EST, LOGRADOURO, NRO, "
     "NOME_FANTASIA, CNAE, INSC_MUNICIPAL, COMPLEMENTO, BAIRRO, CEP, TELEFONE, PAIS, MUNICIPIO, COD_PAIS, COD_UF, "
@@ -111,6 +94,18 @@ QVariant AsKey(const std::optional<int> &code) { return code ? QVariant(*code) :
 std::optional<Decimal> Amount(const CurrencyEdit *edit) { return edit->value(); }
 
 }  // namespace
+
+OrderSituation orderSituation(const Pedido &p) {
+    OrderSituation s;
+    s.STATUS = p.STATUS;
+    s.SITUACAO_NF = p.SITUACAO_NF;
+    s.NSEQEVENTO = p.NSEQEVENTO.value_or(0);
+    s.NUM_NF = p.NUM_NF;
+    s.SITNFE = p.SITNFE.value_or(0);
+    s.NUM_LOTE_NFE = p.NUM_LOTE_NFE;
+    s.CSTAT = p.CSTAT;
+    return s;
+}
 
 OrderActions orderActions(const OrderSituation &s) {
     OrderActions a;
@@ -233,11 +228,11 @@ void OrderPage::setUpList() {
 
 void OrderPage::setUpSearches() {
     Ui::TForm2 *ui = form_.form();
-    ui->DBGrid3->setModel(new SearchColumns(
+    ui->DBGrid3->setModel(new TitledColumns(
         &qryEmitente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CNPJ")}, ui->DBGrid3));
-    ui->DBGrid4->setModel(new SearchColumns(
+    ui->DBGrid4->setModel(new TitledColumns(
         &qryCliente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")}, ui->DBGrid4));
-    ui->DBGrid7->setModel(new SearchColumns(&qryTransportadoraNFE,
+    ui->DBGrid7->setModel(new TitledColumns(&qryTransportadoraNFE,
                                             {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")},
                                             ui->DBGrid7));
     auto member = [this](const char *field, const char *panel, const char *grid, ListModel *query, int innerPage,
@@ -601,14 +596,7 @@ void OrderPage::MostrarNotas() {
     form_.CodClienteAtual = p.COD_CLI_DESTINATARIO.value_or(0);
     emitenteEscolhido_ = p.NOME_EMITENTE;
     clienteEscolhido_ = p.NOME_DESTINATARIO;
-    OrderSituation s;
-    s.STATUS = p.STATUS;
-    s.SITUACAO_NF = p.SITUACAO_NF;
-    s.NSEQEVENTO = p.NSEQEVENTO.value_or(0);
-    s.NUM_NF = p.NUM_NF;
-    s.SITNFE = p.SITNFE.value_or(0);
-    s.NUM_LOTE_NFE = p.NUM_LOTE_NFE;
-    s.CSTAT = p.CSTAT;
+    const OrderSituation s = orderSituation(p);
     if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) applyActions(orderActions(s));
     if (MostrarItensPedidos) MostrarItensPedidos();
     if (MostrarCobrancas) MostrarCobrancas();
@@ -1204,14 +1192,7 @@ void OrderPage::D2Click() {
         refreshList(0);
         return;
     }
-    OrderSituation s;
-    s.STATUS = p.STATUS;
-    s.SITUACAO_NF = p.SITUACAO_NF;
-    s.NSEQEVENTO = p.NSEQEVENTO.value_or(0);
-    s.NUM_NF = p.NUM_NF;
-    s.SITNFE = p.SITNFE.value_or(0);
-    s.NUM_LOTE_NFE = p.NUM_LOTE_NFE;
-    s.CSTAT = p.CSTAT;
+    const OrderSituation s = orderSituation(p);
     if (!orderActions(s).deletar) {
         UserQuestions::current().inform(QStringLiteral("A nota já foi transmitida e não pode ser deletada."),
                                         UserQuestions::Icon::Information, kAtencao);

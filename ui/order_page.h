@@ -54,6 +54,8 @@ struct OrderActions {
 // resumes the road); a voided or denied one can be neither edited, transmitted nor voided; an
 // order is deleted only while it has no number and has not left for the authority.
 OrderActions orderActions(const OrderSituation &situation);
+// Where the stored order `p` stands.
+OrderSituation orderSituation(const Pedido &p);
 
 class OrderPage : public QObject {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "ui/main_window.h"
 #include "ui/order_commands.h"
 #include "ui/order_page.h"
+#include "ui/panel_colours.h"
 #include "ui/print_commands.h"
 #include "ui_main_window.h"
 
@@ -17,30 +18,6 @@
 #include <QPushButton>
 
 #include <exception>
-
-namespace {
-
-QColor CorDoPainel(PainelRetorno::Cor cor, QPalette::ColorRole role) {
-    switch (cor) {
-        case PainelRetorno::Cor::Verde:
-            return QColor(0, 128, 0);
-        case PainelRetorno::Cor::Vermelho:
-            return QColor(255, 0, 0);
-        case PainelRetorno::Cor::Padrao:
-            break;
-    }
-    return QApplication::palette().color(role);
-}
-
-void Colorir(QWidget *widget, QPalette::ColorRole role, const QColor &colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Active, role, colour);
-    palette.setColor(QPalette::Inactive, role, colour);
-    palette.setColor(QPalette::Disabled, role, colour);
-    widget->setPalette(palette);
-}
-
-}  // namespace
 
 OrderTransmission::OrderTransmission(TForm2 &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
     Ui::TForm2 *ui = form_.form();
