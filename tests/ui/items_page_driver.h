@@ -3,6 +3,7 @@
 // editor (product and CFOP picked through their searches, amounts typed and left).
 #pragma once
 
+#include "tests/support/main_window_driver.h"
 #include "ui/currency_edit.h"
 #include "ui/items_page.h"
 #include "ui/lookup_combo_box.h"
@@ -42,9 +43,7 @@ public:
 
     template <class T = QLineEdit>
     T *w(const QString &name) const {
-        T *found = form_.findChild<T *>(name);
-        if (!found) qFatal("no %s", qPrintable(name));
-        return found;
+        return WindowChild<T>(form_, name);
     }
     Ui::TForm2 *ui() const { return form_.form(); }
     ItemsPage &items() const { return form_.orders().items(); }
@@ -57,36 +56,15 @@ public:
         QCoreApplication::sendEvent(edit, &out);
     }
 
-    // Types into a search field and picks the first result with the keys; false when no grid
-    // opened.
+    // Types into a search field and picks the first result with the keys; false when that failed.
     bool pick(const QString &field, const QString &text, const QString &grid) const {
-        QApplication::setActiveWindow(&form_);
-        auto *edit = w(field);
-        edit->setFocus();
-        edit->setText(text);
-        QTest::keyClick(edit, Qt::Key_Down);
-        auto *results = w<QTableView>(grid);
-        if (!results->isVisible()) return false;
-        QTest::keyClick(results, Qt::Key_Return);
-        return !results->isVisible();
+        return PickFirstResult(form_, field, text, grid);
     }
 
     // A new invoice of the issuer found by `emitente`, to the customer found by `cliente`, carried
-    // by the carrier found by `transportadora`.
+    // by the carrier found by `transportadora`; left on the items page.
     bool newInvoice(const QString &emitente, const QString &cliente, const QString &transportadora) const {
-        form_.orders().sbtnNFeClick();
-        form_.btnNovoClick();
-        w("sEdit61")->setText(QStringLiteral("1"));
-        w<QComboBox>("sComboBox7")->setEditText(QStringLiteral("Venda de mercadoria"));
-        w<LookupComboBox>("sDBLookupComboBox1")->setKeyValue(35);
-        form_.orders().sDBLookupComboBox1Click();
-        w<LookupComboBox>("sDBLookupComboBox12")->setKeyValue(3550308);
-        ui()->sPageControl3->setCurrentIndex(1);
-        if (!pick(QStringLiteral("sEdit35"), emitente, QStringLiteral("DBGrid3"))) return false;
-        ui()->sPageControl3->setCurrentIndex(2);
-        if (!pick(QStringLiteral("sEdit49"), cliente, QStringLiteral("DBGrid4"))) return false;
-        ui()->sPageControl3->setCurrentIndex(4);
-        if (!pick(QStringLiteral("sEdit89"), transportadora, QStringLiteral("DBGrid7"))) return false;
+        if (!NewInvoiceHeader(form_, emitente, cliente, transportadora)) return false;
         ui()->sPageControl3->setCurrentIndex(3);
         return true;
     }
@@ -117,7 +95,8 @@ public:
         };
         situacao("sDBLookupComboBox14", item.icms);
         w<QComboBox>("sComboBox5")->setCurrentIndex(item.origem);
-        if (w<QWidget>(QStringLiteral("sComboBox19"))->isEnabled()) w<QComboBox>("sComboBox19")->setCurrentIndex(item.modalidade);
+        if (w<QWidget>(QStringLiteral("sComboBox19"))->isEnabled())
+            w<QComboBox>("sComboBox19")->setCurrentIndex(item.modalidade);
         type("Base_ICMS", item.baseIcms);
         type("Aliquota_ICMS", item.aliqIcms);
         type("Valor_ICMS", item.valorIcms);

@@ -5,6 +5,7 @@
 // they were.
 #include "engine/database/cobranca_records.h"
 #include "engine/database/referenciada_records.h"
+#include "tests/support/main_window_driver.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
@@ -63,9 +64,7 @@ class TestBillingReferences : public QObject {
 
     template <class T = QLineEdit>
     T *w(const char *name) {
-        T *found = form_->findChild<T *>(QLatin1String(name));
-        if (!found) qFatal("no %s", name);
-        return found;
+        return testsupport::WindowChild<T>(*form_, QLatin1String(name));
     }
     TDM1 &dm() { return database_.Dm(); }
     OrderPage &page() { return form_->orders(); }
@@ -113,30 +112,10 @@ class TestBillingReferences : public QObject {
         ui()->sDBGrid1->setCurrentIndex(page().QryPedidos.index(row, 1));
         QCOMPARE(page().SqlPesqPedidos.COD_PEDIDOS, cod);
     }
-    void pick(const char *field, int innerPage, const QString &text, const char *grid) {
-        ui()->sPageControl3->setCurrentIndex(innerPage);
-        QApplication::setActiveWindow(form_.get());
-        auto *edit = w(field);
-        edit->setFocus();
-        edit->setText(text);
-        QTest::keyClick(edit, Qt::Key_Down);
-        auto *results = w<QTableView>(grid);
-        QVERIFY(results->isVisible());
-        QTest::keyClick(results, Qt::Key_Return);
-        QVERIFY(!results->isVisible());
-    }
     // A complete new invoice through the window, its header only.
     void newOrder() {
-        page().sbtnNFeClick();
-        form_->btnNovoClick();
-        w("sEdit61")->setText(QStringLiteral("1"));
-        w<QComboBox>("sComboBox7")->setEditText(QStringLiteral("Venda de mercadoria"));
-        w<LookupComboBox>("sDBLookupComboBox1")->setKeyValue(35);
-        page().sDBLookupComboBox1Click();
-        w<LookupComboBox>("sDBLookupComboBox12")->setKeyValue(3550308);
-        pick("sEdit35", 1, QStringLiteral("loja"), "DBGrid3");
-        pick("sEdit49", 2, QStringLiteral("cliente"), "DBGrid4");
-        pick("sEdit89", 4, QStringLiteral("transp"), "DBGrid7");
+        QVERIFY(testsupport::NewInvoiceHeader(*form_, QStringLiteral("loja"), QStringLiteral("cliente"),
+                                              QStringLiteral("transp")));
     }
     void addDuplicata(const QString &numero, const QDate &vencimento, Decimal valor) {
         ui()->sPageControl3->setCurrentWidget(ui()->tabCobranca);

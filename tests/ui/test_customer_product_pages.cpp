@@ -5,6 +5,7 @@
 // path pickers.
 #include "engine/database/sql_statement.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/main_window_driver.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
@@ -48,9 +49,7 @@ class TestCustomerProductPages : public QObject {
 
     template <class T = QLineEdit>
     T *w(const char *name) {
-        T *found = form_->findChild<T *>(QLatin1String(name));
-        if (!found) qFatal("no %s", name);
-        return found;
+        return testsupport::WindowChild<T>(*form_, QLatin1String(name));
     }
     void type(const char *name, const QString &text) { w(name)->setText(text); }
     RegisterPages &pages() { return form_->registers(); }

@@ -4,6 +4,7 @@
 // anything is written; the declarations still linked to their item after the order is saved twice.
 #include "engine/database/importacao_records.h"
 #include "engine/database/pedido_itens_records.h"
+#include "tests/support/main_window_driver.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
@@ -39,9 +40,7 @@ class TestImportDeclarations : public QObject {
 
     template <class T = QLineEdit>
     T *w(const char *name) {
-        T *found = form_->findChild<T *>(QLatin1String(name));
-        if (!found) qFatal("no %s", name);
-        return found;
+        return testsupport::WindowChild<T>(*form_, QLatin1String(name));
     }
     Ui::TForm2 *ui() { return form_->form(); }
     TDM1 &dm() { return database_.Dm(); }
@@ -60,30 +59,15 @@ class TestImportDeclarations : public QObject {
     int adicoes() { return count(QStringLiteral("ADICAO_IMPORTACAO_NFE")); }
 
     // Types into a search field on its page and picks the first result with the keys.
-    void pick(const char *field, int innerPage, const QString &text, const char *grid) {
-        ui()->sPageControl3->setCurrentIndex(innerPage);
-        QApplication::setActiveWindow(form_.get());
-        auto *edit = w(field);
-        edit->setFocus();
-        edit->setText(text);
-        QTest::keyClick(edit, Qt::Key_Down);
-        auto *results = w<QTableView>(grid);
-        QVERIFY(results->isVisible());
-        QTest::keyClick(results, Qt::Key_Return);
-        QVERIFY(!results->isVisible());
-    }
     // A complete order saved through the invoice page, with two items stored as the item list's
     // save stores them; the window shows it in "Browse".
     int savedOrder(QList<ItemPedido> &itens) {
         page().sbtnNFeClick();
         ui()->btnNovo->click();
-        w("sEdit61")->setText(QStringLiteral("1"));
-        w<QComboBox>("sComboBox7")->setEditText(QStringLiteral("Venda de mercadoria"));
-        w<LookupComboBox>("sDBLookupComboBox1")->setKeyValue(35);
-        page().sDBLookupComboBox1Click();
-        w<LookupComboBox>("sDBLookupComboBox12")->setKeyValue(3550308);
-        pick("sEdit35", 1, QStringLiteral("loja"), "DBGrid3");
-        pick("sEdit49", 2, QStringLiteral("cliente"), "DBGrid4");
+        if (!testsupport::FillInvoiceHeader(*form_, QStringLiteral("loja"), QStringLiteral("cliente"))) {
+            QVNFE_FAIL_TEST(QStringLiteral("the invoice's header could not be filled"));
+            return 0;
+        }
         form_->btnSalvarClick();
         const int cod = form_->CodPedidoAtual;
         if (cod <= 0) {

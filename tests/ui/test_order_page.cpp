@@ -3,6 +3,7 @@
 // rule, the list's drawing and filters, delete, and a save pending when the window closes.
 #include "engine/database/pedido_records.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/main_window_driver.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
@@ -46,9 +47,7 @@ class TestOrderPage : public QObject {
 
     template <class T = QLineEdit>
     T *w(const char *name) {
-        T *found = form_->findChild<T *>(QLatin1String(name));
-        if (!found) qFatal("no %s", name);
-        return found;
+        return testsupport::WindowChild<T>(*form_, QLatin1String(name));
     }
     TDM1 &dm() { return database_.Dm(); }
     OrderPage &page() { return form_->orders(); }
@@ -122,30 +121,11 @@ class TestOrderPage : public QObject {
         QCOMPARE(page().SqlPesqPedidos.COD_PEDIDOS, cod);
     }
     // Types into a search field on its page and picks the first result with the keys.
-    void pick(const char *field, int innerPage, const QString &text, const char *grid) {
-        form_->form()->sPageControl3->setCurrentIndex(innerPage);
-        QApplication::setActiveWindow(form_.get());
-        auto *edit = w(field);
-        edit->setFocus();
-        edit->setText(text);
-        QTest::keyClick(edit, Qt::Key_Down);
-        auto *results = w<QTableView>(grid);
-        QVERIFY(results->isVisible());
-        QTest::keyClick(results, Qt::Key_Return);
-        QVERIFY(!results->isVisible());
-    }
     // A complete new invoice of "LOJA" to the customer, with its carrier.
     void fillOrder() {
-        page().sbtnNFeClick();
-        form_->btnNovoClick();
-        w("sEdit61")->setText(QStringLiteral("1"));
-        w<QComboBox>("sComboBox7")->setEditText(QStringLiteral("Venda de mercadoria"));
-        w<LookupComboBox>("sDBLookupComboBox1")->setKeyValue(35);
-        page().sDBLookupComboBox1Click();
-        w<LookupComboBox>("sDBLookupComboBox12")->setKeyValue(3550308);
-        pick("sEdit35", 1, QStringLiteral("loja"), "DBGrid3");  // "BELA LOJA" first, by name
-        pick("sEdit49", 2, QStringLiteral("cliente"), "DBGrid4");
-        pick("sEdit89", 4, QStringLiteral("transp"), "DBGrid7");
+        // "loja" finds "BELA LOJA" first, by name.
+        QVERIFY(testsupport::NewInvoiceHeader(*form_, QStringLiteral("loja"), QStringLiteral("cliente"),
+                                              QStringLiteral("transp")));
         w("sEdit97")->setText(QStringLiteral("ABC1234"));
         w<QComboBox>("sComboBox3")->setCurrentText(QStringLiteral("SP"));
         w("sEdit94")->setText(QStringLiteral("3"));
@@ -309,7 +289,8 @@ private slots:
         } else {
             fillOrder();
             if (kind == QLatin1String("exterior")) {
-                pick("sEdit49", 2, QStringLiteral("foreign"), "DBGrid4");
+                QVERIFY(testsupport::PickFirstResult(*form_, 2, QStringLiteral("sEdit49"), QStringLiteral("foreign"),
+                                                     QStringLiteral("DBGrid4")));
                 w("sEdit48")->clear();
                 w<QComboBox>("sComboBox22")->setCurrentIndex(-1);
                 w<LookupComboBox>("sDBLookupComboBox9")->setKeyValue(QVariant());
@@ -342,7 +323,8 @@ private slots:
     void editKeepsIssuerAddress() {
         clearOrders();
         fillOrder();
-        pick("sEdit35", 1, QStringLiteral("loja"), "DBGrid3");
+        QVERIFY(testsupport::PickFirstResult(*form_, 1, QStringLiteral("sEdit35"), QStringLiteral("loja"),
+                                             QStringLiteral("DBGrid3")));
         QTest::keyClick(w("sEdit35"), Qt::Key_Down);
         QTest::keyClick(w<QTableView>("DBGrid3"), Qt::Key_Down);
         QTest::keyClick(w<QTableView>("DBGrid3"), Qt::Key_Return);

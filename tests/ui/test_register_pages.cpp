@@ -3,6 +3,7 @@
 // user types ("%" and "_" literal), the grid keys, the municipalities of a state, and the folder.
 #include "engine/database/emitente_records.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/main_window_driver.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
@@ -32,9 +33,7 @@ class TestRegisterPages : public QObject {
 
     template <class T = QLineEdit>
     T *w(const char *name) {
-        T *found = form_->findChild<T *>(QLatin1String(name));
-        if (!found) qFatal("no %s", name);
-        return found;
+        return testsupport::WindowChild<T>(*form_, QLatin1String(name));
     }
     void type(const char *name, const QString &text) { w(name)->setText(text); }
     int count(const QString &where) {

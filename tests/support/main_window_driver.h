@@ -1,0 +1,80 @@
+// What the window tests do on the main window the way a user does: a widget found by its name, a
+// record picked through a search field, and the header of a new invoice filled in.
+#pragma once
+
+#include "ui/lookup_combo_box.h"
+#include "ui/main_window.h"
+#include "ui/order_page.h"
+#include "ui_main_window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QString>
+#include <QTableView>
+#include <QTest>
+
+namespace testsupport {
+
+// The window's widget of that name and type. A missing one ends the test program: the window
+// changed under the test, and every case after it would fail the same way.
+template <class T = QLineEdit>
+T *WindowChild(const TForm2 &form, const QString &name) {
+    T *found = form.findChild<T *>(name);
+    if (!found) qFatal("no %s", qPrintable(name));
+    return found;
+}
+
+// Types `text` into the search field and picks the first result with Down, then Enter on the
+// result grid; false when the grid did not open or did not close.
+inline bool PickFirstResult(TForm2 &form, const QString &field, const QString &text, const QString &grid) {
+    QApplication::setActiveWindow(&form);
+    auto *edit = WindowChild(form, field);
+    edit->setFocus();
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Down);
+    auto *results = WindowChild<QTableView>(form, grid);
+    if (!results->isVisible()) {
+        qWarning("%s: no results for \"%s\"", qPrintable(field), qPrintable(text));
+        return false;
+    }
+    QTest::keyClick(results, Qt::Key_Return);
+    if (results->isVisible()) {
+        qWarning("%s: the results stayed open", qPrintable(field));
+        return false;
+    }
+    return true;
+}
+
+// The same on the invoice's inner page `innerPage`, shown first.
+inline bool PickFirstResult(TForm2 &form, int innerPage, const QString &field, const QString &text,
+                            const QString &grid) {
+    form.form()->sPageControl3->setCurrentIndex(innerPage);
+    return PickFirstResult(form, field, text, grid);
+}
+
+// The header of the invoice being entered: number, operation, São Paulo (SP), the issuer found by
+// `emitente`, the customer found by `cliente` and, unless empty, the carrier found by
+// `transportadora`. Left on the inner page of the last pick; false when a pick failed.
+inline bool FillInvoiceHeader(TForm2 &form, const QString &emitente, const QString &cliente,
+                              const QString &transportadora = {}) {
+    WindowChild(form, QStringLiteral("sEdit61"))->setText(QStringLiteral("1"));
+    WindowChild<QComboBox>(form, QStringLiteral("sComboBox7"))->setEditText(QStringLiteral("Venda de mercadoria"));
+    WindowChild<LookupComboBox>(form, QStringLiteral("sDBLookupComboBox1"))->setKeyValue(35);
+    form.orders().sDBLookupComboBox1Click();
+    WindowChild<LookupComboBox>(form, QStringLiteral("sDBLookupComboBox12"))->setKeyValue(3550308);
+    if (!PickFirstResult(form, 1, QStringLiteral("sEdit35"), emitente, QStringLiteral("DBGrid3"))) return false;
+    if (!PickFirstResult(form, 2, QStringLiteral("sEdit49"), cliente, QStringLiteral("DBGrid4"))) return false;
+    return transportadora.isEmpty() ||
+           PickFirstResult(form, 4, QStringLiteral("sEdit89"), transportadora, QStringLiteral("DBGrid7"));
+}
+
+// "Novo" on the invoice page and the header filled as above.
+inline bool NewInvoiceHeader(TForm2 &form, const QString &emitente, const QString &cliente,
+                             const QString &transportadora = {}) {
+    form.orders().sbtnNFeClick();
+    form.btnNovoClick();
+    return FillInvoiceHeader(form, emitente, cliente, transportadora);
+}
+
+}  // namespace testsupport
