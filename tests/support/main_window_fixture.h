@@ -5,6 +5,7 @@
 #include "common/user_questions.h"
 #include "tests/support/scripted_questions.h"
 #include "ui/main_window.h"
+#include "ui/order_page.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -41,6 +42,21 @@ inline QString CloseMainWindow(std::unique_ptr<TForm2> &form, ScriptedQuestions 
     form.reset();
     UserQuestions::setCurrent(nullptr);
     return questions.problems().join(QLatin1Char('\n'));
+}
+
+// Shows a window made over a database of orders (resized for the screenshots), optionally made the
+// active window, and on the invoice page makes `order` the list's current row.
+inline void ShowOnOrder(TForm2 &form, int order, bool activate = false) {
+    form.resize(1280, 860);
+    form.show();
+    QTRY_VERIFY(form.firstActivationDone());
+    if (activate) {
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+    }
+    form.orders().sbtnNFeClick();
+    form.orders().refreshList(order);
+    QCOMPARE(form.orders().QryPedidos.codPedidos(form.orders().currentRow()), order);
 }
 
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 #include "engine/configuration.h"
 #include "engine/database/sql_statement.h"
 #include "tests/engine/issuing/road_fixture.h"
+#include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_helpers.h"
 #include "ui/events_page.h"
@@ -66,14 +67,7 @@ class TestEventsPage : public QObject {
         ambiente.Relogio = fixedClock(kEvento);
         ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
         events().setAmbiente(ambiente);
-        form_->resize(1280, 860);
-        form_->show();
-        QTRY_VERIFY(form_->firstActivationDone());
-        form_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-        page().sbtnNFeClick();
-        page().refreshList(order_);
-        QCOMPARE(page().QryPedidos.codPedidos(page().currentRow()), order_);
+        testsupport::ShowOnOrder(*form_, order_, true);
     }
     void answer(const QString &tpEvento, int sequence, const QString &cStat, const QString &nProt) {
         fixture_.Server().setAnswer(

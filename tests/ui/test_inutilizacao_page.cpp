@@ -6,6 +6,7 @@
 #include "engine/database/sql_statement.h"
 #include "tests/engine/issuing/road_fixture.h"
 #include "tests/support/sample_records.h"
+#include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
 #include "transport/web_services.h"
 #include "ui/inutilizacao_page.h"
@@ -54,12 +55,7 @@ class TestInutilizacaoPage : public QObject {
         ambiente.Relogio = fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30)));
         ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
         page().setAmbiente(ambiente);
-        form_->resize(1280, 860);
-        form_->show();
-        QTRY_VERIFY(form_->firstActivationDone());
-        orders().sbtnNFeClick();
-        orders().refreshList(order);
-        QCOMPARE(orders().QryPedidos.codPedidos(orders().currentRow()), order);
+        testsupport::ShowOnOrder(*form_, order);
     }
     void openInutilizacaoPage() {
         form_->sbtnConfigClick();

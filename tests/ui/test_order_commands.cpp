@@ -5,6 +5,7 @@
 #include "engine/database/sql_statement.h"
 #include "engine/importing/ler_nfe_importacao.h"
 #include "tests/engine/issuing/road_fixture.h"
+#include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_helpers.h"
 #include "ui/lookup_combo_box.h"
@@ -55,12 +56,7 @@ class TestOrderCommands : public QObject {
         form_ = std::make_unique<TForm2>(dm(), nullptr, [](int) { return 0; });
         page().setClock(fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30))));
         page().commands().setClock(fixedClock(QDateTime(QDate(2015, 12, 11), QTime(10, 0))));
-        form_->resize(1280, 860);
-        form_->show();
-        QTRY_VERIFY(form_->firstActivationDone());
-        page().sbtnNFeClick();
-        page().refreshList(order);
-        QCOMPARE(currentOrder(), order);
+        testsupport::ShowOnOrder(*form_, order);
     }
     int currentOrder() { return page().QryPedidos.codPedidos(page().currentRow()); }
     int count(const QString &table) {

@@ -8,6 +8,7 @@
 #include "reports/gerar_relatorios.h"
 #include "tests/engine/issuing/road_fixture.h"
 #include "tests/reports/recording_output.h"
+#include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/smtp_test_server.h"
 #include "tests/support/test_certificates.h"
@@ -63,12 +64,7 @@ class TestOrderTransmission : public QObject {
         page().printing().setOutput(&printed_);
         page().printing().setClock(ambiente.Relogio);
         printed_.offers.clear();
-        form_->resize(1280, 860);
-        form_->show();
-        QTRY_VERIFY(form_->firstActivationDone());
-        page().sbtnNFeClick();
-        page().refreshList(order);
-        QCOMPARE(currentOrder(), order);
+        testsupport::ShowOnOrder(*form_, order);
     }
     int currentOrder() { return page().QryPedidos.codPedidos(page().currentRow()); }
     QString listedStatus() {

@@ -6,6 +6,7 @@
 #include "reports/gerar_relatorios.h"
 #include "tests/engine/issuing/road_fixture.h"
 #include "tests/reports/recording_output.h"
+#include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_helpers.h"
 #include "ui/main_window.h"
@@ -68,12 +69,7 @@ class TestPrintCommands : public QObject {
         form_ = std::make_unique<TForm2>(dm(), nullptr, [](int) { return 0; });
         page().printing().setOutput(&output_);
         page().printing().setClock(fixedClock(kMaio2016));
-        form_->resize(1280, 860);
-        form_->show();
-        QTRY_VERIFY(form_->firstActivationDone());
-        page().sbtnNFeClick();
-        page().refreshList(order);
-        QCOMPARE(page().QryPedidos.codPedidos(page().currentRow()), order);
+        testsupport::ShowOnOrder(*form_, order);
         output_.offers.clear();
         nfeClicks_ = 0;
         connect(ui()->sbtnNFe, &QAbstractButton::clicked, this, [this] { ++nfeClicks_; });
