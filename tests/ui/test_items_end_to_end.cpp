@@ -33,6 +33,38 @@ ItemTyped Item(const char *produto, const char *icms, const char *quantidade, co
     return i;
 }
 
+// ICMS over `base` at `aliq`.
+void Icms(ItemTyped &i, const char *base, const char *aliq) {
+    i.baseIcms = QLatin1String(base);
+    i.aliqIcms = QLatin1String(aliq);
+}
+
+// ICMS ST by margin (modalidade 4, 40 %) at 18 %, over `base`, of `valor`.
+void IcmsSt(ItemTyped &i, const char *base, const char *valor) {
+    i.modalidadeST = 4;
+    i.margemST = QStringLiteral("40,00");
+    i.baseST = QLatin1String(base);
+    i.aliqST = QStringLiteral("18,00");
+    i.valorST = QLatin1String(valor);
+}
+
+// IPI 50 (enquadramento 999) over `base` at `aliq`, of `valor`.
+void Ipi50(ItemTyped &i, const char *base, const char *aliq, const char *valor) {
+    i.ipi = QStringLiteral("50");
+    i.cEnq = QStringLiteral("999");
+    i.baseIpi = QLatin1String(base);
+    i.aliqIpi = QLatin1String(aliq);
+    i.valorIpi = QLatin1String(valor);
+}
+
+// PIS and COFINS 01 over `base`, at 1,65 % and 7,60 %.
+void PisCofins01(ItemTyped &i, const char *base) {
+    i.pis = i.cofins = QStringLiteral("01");
+    i.basePis = i.baseCofins = QLatin1String(base);
+    i.aliqPis = QStringLiteral("1,65");
+    i.aliqCofins = QStringLiteral("7,60");
+}
+
 Decimal Sum(const QMap<QString, QString> &elements, const QString &pattern) {
     const QRegularExpression re(QStringLiteral("^det(\\[\\d+\\])?/") + pattern + QLatin1Char('$'));
     Decimal total;
@@ -215,21 +247,15 @@ private slots:
     void simplesNacional() {
         ItemTyped credito = Item("parafuso", "101", "2", "50,00");
         credito.percDesc = QStringLiteral("10,00");
-        credito.baseIcms = QStringLiteral("90,00");
-        credito.aliqIcms = QStringLiteral("2,00");
+        Icms(credito, "90,00", "2,00");
         credito.totTrib = QStringLiteral("5,00");
         ItemTyped semCredito = Item("porca", "102", "1", "30,00");
         semCredito.outros = QStringLiteral("5,00");
         ItemTyped st = Item("arruela", "202", "3", "10,00");
-        st.modalidadeST = 4;
-        st.margemST = QStringLiteral("40,00");
-        st.baseST = QStringLiteral("42,00");
-        st.aliqST = QStringLiteral("18,00");
-        st.valorST = QStringLiteral("7,56");
+        IcmsSt(st, "42,00", "7,56");
         ItemTyped outros = Item("bucha", "900", "1", "20,00");
         outros.valorDesc = QStringLiteral("2,00");
-        outros.baseIcms = QStringLiteral("18,00");
-        outros.aliqIcms = QStringLiteral("12,00");
+        Icms(outros, "18,00", "12,00");
         const int order = enter(QStringLiteral("simples"), {credito, semCredito, st, outros}, "15,00");
         QVERIFY(order > 0);
         QCOMPARE(fixture_
@@ -251,43 +277,19 @@ private slots:
     void regimeNormal() {
         ItemTyped tributado = Item("parafuso", "00", "4", "25,00");
         tributado.percDesc = QStringLiteral("5,00");
-        tributado.baseIcms = QStringLiteral("95,00");
-        tributado.aliqIcms = QStringLiteral("18,00");
-        tributado.ipi = QStringLiteral("50");
-        tributado.cEnq = QStringLiteral("999");
-        tributado.baseIpi = QStringLiteral("95,00");
-        tributado.aliqIpi = QStringLiteral("10,00");
-        tributado.valorIpi = QStringLiteral("9,50");
-        tributado.pis = tributado.cofins = QStringLiteral("01");
-        tributado.basePis = tributado.baseCofins = QStringLiteral("95,00");
-        tributado.aliqPis = QStringLiteral("1,65");
-        tributado.aliqCofins = QStringLiteral("7,60");
+        Icms(tributado, "95,00", "18,00");
+        Ipi50(tributado, "95,00", "10,00", "9,50");
+        PisCofins01(tributado, "95,00");
         ItemTyped st = Item("porca", "10", "2", "50,00");
-        st.baseIcms = QStringLiteral("100,00");
-        st.aliqIcms = QStringLiteral("18,00");
-        st.modalidadeST = 4;
-        st.margemST = QStringLiteral("40,00");
-        st.baseST = QStringLiteral("140,00");
-        st.aliqST = QStringLiteral("18,00");
-        st.valorST = QStringLiteral("7,20");
+        Icms(st, "100,00", "18,00");
+        IcmsSt(st, "140,00", "7,20");
         st.outros = QStringLiteral("3,00");
-        st.pis = st.cofins = QStringLiteral("01");
-        st.basePis = st.baseCofins = QStringLiteral("100,00");
-        st.aliqPis = QStringLiteral("1,65");
-        st.aliqCofins = QStringLiteral("7,60");
+        PisCofins01(st, "100,00");
         ItemTyped importado = Item("rebite", "00", "10", "20,00");
         importado.origem = 1;
-        importado.baseIcms = QStringLiteral("200,00");
-        importado.aliqIcms = QStringLiteral("18,00");
-        importado.ipi = QStringLiteral("50");
-        importado.cEnq = QStringLiteral("999");
-        importado.baseIpi = QStringLiteral("220,00");
-        importado.aliqIpi = QStringLiteral("5,00");
-        importado.valorIpi = QStringLiteral("11,00");
-        importado.pis = importado.cofins = QStringLiteral("01");
-        importado.basePis = importado.baseCofins = QStringLiteral("200,00");
-        importado.aliqPis = QStringLiteral("1,65");
-        importado.aliqCofins = QStringLiteral("7,60");
+        Icms(importado, "200,00", "18,00");
+        Ipi50(importado, "220,00", "5,00", "11,00");
+        PisCofins01(importado, "200,00");
         importado.baseII = QStringLiteral("200,00");
         importado.valorII = QStringLiteral("20,00");
         importado.despAdu = QStringLiteral("5,00");
