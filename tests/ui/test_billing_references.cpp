@@ -10,6 +10,7 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
+#include "tests/support/window_records.h"
 #include "ui/billing_page.h"
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
@@ -73,10 +74,7 @@ class TestBillingReferences : public QObject {
     QTreeWidget *referencesList() { return ui()->sListView10; }
 
     int insert(const QString &sql, const SqlParams &params = {}) {
-        StatementResult result;
-        QString error;
-        if (!executeSql(dm(), sql, params, &result, &error)) qFatal("%s", qPrintable(error));
-        return result.returned.isEmpty() ? 0 : result.returned.value(0).toInt();
+        return testsupport::ExecuteOrStop(dm(), sql, params);
     }
     int count(const QString &table) {
         BufferedQuery q;
@@ -167,23 +165,11 @@ private slots:
         QVERIFY(home_.isValid());
         testsupport::UseTestHome(home_);
         QVERIFY_OK(database_.Create(&error_));
-        insert(
-            QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, NOME_FANTASIA, CGC, INSC_EST, LOGRADOURO, "
-                           "NRO, BAIRRO, CEP, PAIS, UF, MUNICIPIO, COD_PAIS, COD_UF, COD_MUNICIPIO, CRT, SERIE_NF, "
-                           "MODELO_NF, EMAIL, PATH_ARQUIVOS) values ('LOJA', 'LOJA', '11222333000181', "
-                           "'123456789', 'Avenida da Loja', 10, 'Centro', '01010000', 'Brasil', 'SP', 'São Paulo', "
-                           "1058, 35, 3550308, 3, 1, 55, 'nfe@loja.com.br', '/tmp') returning COD_SINTEGRA_INFO"));
-        const QString cadastro = QStringLiteral(
-            "insert into CADASTRO (NOME, ENDERECO, NRO, BAIRRO, CEP, CIDADE, UF, PAIS, COD_PAIS, COD_UF, COD_CIDADE, "
-            "CGCCPF, INSCEST, FONE, EMAIL, INDIE_CLIENTE, TIPO) values (:N, 'Rua do Cliente', '77', 'Bairro Novo', "
-            "'20000000', 'Rio de Janeiro', 'RJ', 'Brasil', 1058, 33, 3304557, :DOC, 'ISENTO', '2122223333', "
-            "'compras@cliente.com.br', 9, :T) returning CODCLI");
-        insert(cadastro, {{QStringLiteral("N"), QStringLiteral("Cliente Carioca")},
-                          {QStringLiteral("DOC"), QStringLiteral("12345678909")},
-                          {QStringLiteral("T"), QStringLiteral("C")}});
-        insert(cadastro, {{QStringLiteral("N"), QStringLiteral("Transportes Rápidos")},
-                          {QStringLiteral("DOC"), QStringLiteral("11222333000181")},
-                          {QStringLiteral("T"), QStringLiteral("T")}});
+        testsupport::InsertWindowIssuer(dm(), QStringLiteral("LOJA"), QStringLiteral("Avenida da Loja"));
+        testsupport::InsertWindowCadastro(dm(), QStringLiteral("Cliente Carioca"), QStringLiteral("C"),
+                                          QStringLiteral("12345678909"));
+        testsupport::InsertWindowCadastro(dm(), QStringLiteral("Transportes Rápidos"), QStringLiteral("T"),
+                                          QStringLiteral("11222333000181"));
         // Fails a marked duplicata, as a database error in the middle of a save would.
         insert(QStringLiteral("create exception FALHA_TESTE 'duplicata marcada para falhar'"));
         insert(

@@ -9,6 +9,7 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
+#include "tests/support/window_records.h"
 #include "ui/currency_edit.h"
 #include "ui/import_declarations.h"
 #include "ui/lookup_combo_box.h"
@@ -47,10 +48,7 @@ class TestImportDeclarations : public QObject {
     OrderPage &page() { return form_->orders(); }
     ImportDeclarations &imports() { return *form_->findChild<ImportDeclarations *>(); }
     int insert(const QString &sql, const SqlParams &params = {}) {
-        StatementResult result;
-        QString error;
-        if (!executeSql(dm(), sql, params, &result, &error)) qFatal("%s", qPrintable(error));
-        return result.returned.isEmpty() ? 0 : result.returned.value(0).toInt();
+        return testsupport::ExecuteOrStop(dm(), sql, params);
     }
     int count(const QString &table, const QString &where = QStringLiteral("1 = 1")) {
         return insert(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where ") + where);
@@ -149,18 +147,9 @@ private slots:
         QVERIFY(home_.isValid());
         testsupport::UseTestHome(home_);
         QVERIFY_OK(database_.Create(&error_));
-        insert(
-            QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, NOME_FANTASIA, CGC, INSC_EST, LOGRADOURO, "
-                           "NRO, BAIRRO, CEP, PAIS, UF, MUNICIPIO, COD_PAIS, COD_UF, COD_MUNICIPIO, CRT, SERIE_NF, "
-                           "MODELO_NF, EMAIL, PATH_ARQUIVOS) values ('LOJA', 'LOJA', '11222333000181', '123456789', "
-                           "'Avenida da Loja', 10, 'Centro', '01010000', 'Brasil', 'SP', 'São Paulo', 1058, 35, "
-                           "3550308, 3, 1, 55, 'nfe@loja.com.br', '/tmp') returning COD_SINTEGRA_INFO"));
-        insert(
-            QStringLiteral("insert into CADASTRO (NOME, ENDERECO, NRO, BAIRRO, CEP, CIDADE, UF, PAIS, COD_PAIS, "
-                           "COD_UF, COD_CIDADE, CGCCPF, INSCEST, FONE, EMAIL, INDIE_CLIENTE, TIPO) values "
-                           "('Cliente Carioca', 'Rua do Cliente', '77', 'Bairro Novo', '20000000', "
-                           "'Rio de Janeiro', 'RJ', 'Brasil', 1058, 33, 3304557, '12345678909', 'ISENTO', "
-                           "'2122223333', 'compras@cliente.com.br', 9, 'C') returning CODCLI"));
+        testsupport::InsertWindowIssuer(dm(), QStringLiteral("LOJA"), QStringLiteral("Avenida da Loja"));
+        testsupport::InsertWindowCadastro(dm(), QStringLiteral("Cliente Carioca"), QStringLiteral("C"),
+                                          QStringLiteral("12345678909"));
     }
     void init() {
         // Each case starts without orders; their items, declarations and additions go with them.

@@ -9,6 +9,7 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
+#include "tests/support/window_records.h"
 #include "tests/ui/items_page_driver.h"
 
 #include <QAction>
@@ -54,10 +55,7 @@ class TestItemsPage : public QObject {
     testsupport::InvoiceDriver driver() { return testsupport::InvoiceDriver(*form_); }
     QTreeWidget *list() { return form_->form()->sListView1; }
     int insert(const QString &sql, const SqlParams &params = {}) {
-        StatementResult result;
-        QString error;
-        if (!executeSql(dm(), sql, params, &result, &error)) qFatal("%s", qPrintable(error));
-        return result.returned.isEmpty() ? 0 : result.returned.value(0).toInt();
+        return testsupport::ExecuteOrStop(dm(), sql, params);
     }
     int count(const QString &sql, const SqlParams &params = {}) {
         BufferedQuery q;
@@ -66,13 +64,7 @@ class TestItemsPage : public QObject {
         return q.record().value(0).toInt();
     }
     int issuer(const QString &name, int crt) {
-        return insert(QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, NOME_FANTASIA, CGC, INSC_EST, "
-                                     "LOGRADOURO, NRO, BAIRRO, CEP, PAIS, UF, MUNICIPIO, COD_PAIS, COD_UF, "
-                                     "COD_MUNICIPIO, CRT, SERIE_NF, MODELO_NF, EMAIL, PATH_ARQUIVOS) values (:N, :N, "
-                                     "'11222333000181', '123456789', 'Rua da Loja', 10, 'Centro', '01010000', "
-                                     "'Brasil', 'SP', 'São Paulo', 1058, 35, 3550308, :CRT, 1, 55, "
-                                     "'nfe@loja.com.br', '/tmp') returning COD_SINTEGRA_INFO"),
-                      {{QStringLiteral("N"), name}, {QStringLiteral("CRT"), crt}});
+        return testsupport::InsertWindowIssuer(dm(), name, QStringLiteral("Rua da Loja"), crt);
     }
     QLabel *caption(const char *field) { return form_->captionOf(driver().w<QWidget>(QLatin1String(field))); }
     bool isMarked(const char *field) {
@@ -104,12 +96,8 @@ private slots:
         QVERIFY_OK(database_.Create(&error_));
         issuer(QStringLiteral("LOJA SIMPLES"), 1);
         issuer(QStringLiteral("LOJA NORMAL"), 3);
-        insert(
-            QStringLiteral("insert into CADASTRO (NOME, ENDERECO, NRO, BAIRRO, CEP, CIDADE, UF, PAIS, COD_PAIS, "
-                           "COD_UF, COD_CIDADE, CGCCPF, INSCEST, FONE, EMAIL, INDIE_CLIENTE, TIPO) values "
-                           "('Cliente Carioca', 'Rua do Cliente', '77', 'Bairro Novo', '20000000', "
-                           "'Rio de Janeiro', 'RJ', 'Brasil', 1058, 33, 3304557, '12345678909', 'ISENTO', "
-                           "'2122223333', 'compras@cliente.com.br', 9, 'C') returning CODCLI"));
+        testsupport::InsertWindowCadastro(dm(), QStringLiteral("Cliente Carioca"), QStringLiteral("C"),
+                                          QStringLiteral("12345678909"));
         insert(
             QStringLiteral("insert into CADASTRO (NOME, ENDERECO, NRO, BAIRRO, CEP, CIDADE, UF, PAIS, COD_PAIS, "
                            "COD_UF, COD_CIDADE, CGCCPF, INSCEST, FONE, EMAIL, INDIE_CLIENTE, TIPO) values "

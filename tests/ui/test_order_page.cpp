@@ -7,6 +7,7 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
+#include "tests/support/window_records.h"
 #include "ui/currency_edit.h"
 #include "ui/form_pesquisa.h"
 #include "ui/lookup_combo_box.h"
@@ -52,37 +53,15 @@ class TestOrderPage : public QObject {
     TDM1 &dm() { return database_.Dm(); }
     OrderPage &page() { return form_->orders(); }
     int insert(const QString &sql, const SqlParams &params = {}) {
-        StatementResult result;
-        QString error;
-        if (!executeSql(dm(), sql, params, &result, &error)) qFatal("%s", qPrintable(error));
-        return result.returned.isEmpty() ? 0 : result.returned.value(0).toInt();
+        return testsupport::ExecuteOrStop(dm(), sql, params);
     }
     void exec(const QString &sql, const SqlParams &params = {}) { insert(sql, params); }
     int issuer(const QString &name, const QString &street, const QString &cnpj) {
-        return insert(QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, NOME_FANTASIA, CGC, INSC_EST, "
-                                     "LOGRADOURO, NRO, BAIRRO, CEP, PAIS, UF, MUNICIPIO, COD_PAIS, COD_UF, "
-                                     "COD_MUNICIPIO, CRT, SERIE_NF, MODELO_NF, EMAIL, PATH_ARQUIVOS) values (:N, :N2, "
-                                     ":CGC, '123456789', :RUA, 10, 'Centro', '01010000', 'Brasil', 'SP', 'São Paulo', "
-                                     "1058, 35, 3550308, 3, 1, 55, 'nfe@loja.com.br', '/tmp') returning "
-                                     "COD_SINTEGRA_INFO"),
-                      {{QStringLiteral("N"), name},
-                       {QStringLiteral("N2"), name},
-                       {QStringLiteral("CGC"), cnpj},
-                       {QStringLiteral("RUA"), street}});
+        return testsupport::InsertWindowIssuer(dm(), name, street, 3, cnpj);
     }
     int cadastro(const QString &name, const QString &tipo, const QString &uf, int codUf, int codCidade,
                  const QString &doc) {
-        return insert(QStringLiteral("insert into CADASTRO (NOME, ENDERECO, NRO, BAIRRO, CEP, CIDADE, UF, PAIS, "
-                                     "COD_PAIS, COD_UF, COD_CIDADE, CGCCPF, INSCEST, FONE, EMAIL, INDIE_CLIENTE, TIPO) "
-                                     "values (:N, 'Rua do Cliente', '77', 'Bairro Novo', '20000000', 'Rio de Janeiro', "
-                                     ":UF, 'Brasil', 1058, :CUF, :CC, :DOC, 'ISENTO', '2122223333', "
-                                     "'compras@cliente.com.br', 9, :T) returning CODCLI"),
-                      {{QStringLiteral("N"), name},
-                       {QStringLiteral("UF"), uf},
-                       {QStringLiteral("CUF"), codUf},
-                       {QStringLiteral("CC"), codCidade},
-                       {QStringLiteral("DOC"), doc},
-                       {QStringLiteral("T"), tipo}});
+        return testsupport::InsertWindowCadastro(dm(), name, tipo, doc, uf, codUf, codCidade);
     }
     // An order row written directly, as the issuing road leaves it.
     int order(const QString &destinatario, const QDateTime &emissao, int status = 0, const QString &situacao = "N",
