@@ -53,6 +53,10 @@ class TestItemsPage : public QObject {
 
     TDM1 &dm() { return database_.Dm(); }
     testsupport::InvoiceDriver driver() { return testsupport::InvoiceDriver(*form_); }
+    // A new invoice of the issuer found by `emitente` to the customer, with the carrier.
+    bool newInvoice(const QString &emitente = QStringLiteral("normal")) {
+        return driver().newInvoice(emitente, QStringLiteral("cliente"), QStringLiteral("transp"));
+    }
     QTreeWidget *list() { return form_->form()->sListView1; }
     int insert(const QString &sql, const SqlParams &params = {}) {
         return testsupport::ExecuteOrStop(dm(), sql, params);
@@ -80,7 +84,7 @@ class TestItemsPage : public QObject {
     // A saved order of the normal-regime issuer with the given items, shown in the window.
     int savedOrder(const QList<ItemTyped> &items) {
         auto d = driver();
-        if (!d.newInvoice(QStringLiteral("normal"), QStringLiteral("cliente"), QStringLiteral("transp"))) return 0;
+        if (!newInvoice()) return 0;
         for (const ItemTyped &item : items) {
             if (!d.addItem(item)) return 0;
         }
@@ -152,8 +156,7 @@ private slots:
         QFETCH(QStringList, notMarked);
         auto d = driver();
         const bool simples = situacao == QLatin1String("202");
-        QVERIFY(d.newInvoice(simples ? QStringLiteral("simples") : QStringLiteral("normal"), QStringLiteral("cliente"),
-                             QStringLiteral("transp")));
+        QVERIFY(newInvoice(simples ? QStringLiteral("simples") : QStringLiteral("normal")));
         if (situacao.isEmpty()) {
             form_->form()->sButton9->click();
         } else {
@@ -177,7 +180,7 @@ private slots:
     // A product already in the list is refused and nothing changes.
     void duplicateProduct() {
         auto d = driver();
-        QVERIFY(d.newInvoice(QStringLiteral("normal"), QStringLiteral("cliente"), QStringLiteral("transp")));
+        QVERIFY(newInvoice());
         QVERIFY(d.addItem(Plain(QStringLiteral("parafuso"))));
         QCOMPARE(list()->topLevelItemCount(), 1);
         const QStringList row = ItemsPage::textos(d.items().itens().first());
@@ -215,7 +218,7 @@ private slots:
         QFETCH(bool, grupo);
         QFETCH(bool, icmsProprio);
         auto d = driver();
-        QVERIFY(d.newInvoice(emitente, QStringLiteral("cliente"), QStringLiteral("transp")));
+        QVERIFY(newInvoice(emitente));
         QVERIFY(d.startItem(QStringLiteral("arruela")));
         d.w<LookupComboBox>(QStringLiteral("sDBLookupComboBox14"))->setKeyValue(situacao);
         form_->form()->sPageControl9->setCurrentIndex(1);
@@ -273,7 +276,7 @@ private slots:
         QFETCH(QString, derived);
         QFETCH(QString, expected);
         auto d = driver();
-        QVERIFY(d.newInvoice(QStringLiteral("normal"), QStringLiteral("cliente"), QStringLiteral("transp")));
+        QVERIFY(newInvoice());
         QVERIFY(d.startItem(QStringLiteral("porca")));  // 12,50 a unit, COFINS 7,6 %
         d.leave(QStringLiteral("Base_PIS"), QStringLiteral("25,00"));
         d.leave(QStringLiteral("Base_COFINS"), QStringLiteral("25,00"));
@@ -327,7 +330,7 @@ private slots:
     void takeBackThenCancel() {
         QFETCH(bool, breakIt);
         auto d = driver();
-        QVERIFY(d.newInvoice(QStringLiteral("normal"), QStringLiteral("cliente"), QStringLiteral("transp")));
+        QVERIFY(newInvoice());
         QVERIFY(d.addItem(Plain(QStringLiteral("parafuso"))));
         ItemTyped second = Plain(QStringLiteral("porca"));
         second.quantidade = QStringLiteral("3");
@@ -370,7 +373,7 @@ private slots:
     void deleteKey() {
         QFETCH(bool, confirmed);
         auto d = driver();
-        QVERIFY(d.newInvoice(QStringLiteral("normal"), QStringLiteral("cliente"), QStringLiteral("transp")));
+        QVERIFY(newInvoice());
         QVERIFY(d.addItem(Plain(QStringLiteral("parafuso"))));
         ItemTyped second = Plain(QStringLiteral("porca"));
         second.quantidade = QStringLiteral("3");
