@@ -11,7 +11,6 @@
 #include "tests/ui/items_page_driver.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
@@ -65,13 +64,9 @@ void PisCofins01(ItemTyped &i, const char *base) {
     i.aliqCofins = QStringLiteral("7,60");
 }
 
+// The sum over the items of the element at `pattern` under each det.
 Decimal Sum(const QMap<QString, QString> &elements, const QString &pattern) {
-    const QRegularExpression re(QStringLiteral("^det(\\[\\d+\\])?/") + pattern + QLatin1Char('$'));
-    Decimal total;
-    for (auto it = elements.cbegin(); it != elements.cend(); ++it) {
-        if (re.match(it.key()).hasMatch()) total = total + Decimal::parse(it.value()).value_or(Decimal());
-    }
-    return total;
+    return GenerationFixture::Sum(elements, QStringLiteral("det(\\[\\d+\\])?/") + pattern);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tests/support/test_helpers.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QXmlStreamReader>
 
@@ -287,6 +288,15 @@ ResultadoGeracao GenerationFixture::Generate(int codPedidos, int sorteio, bool e
     ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
     ambiente.Sorteio = [sorteio](int) { return sorteio; };
     return GerarXMLNFe(*dm_, geracao, ambiente);
+}
+
+Decimal GenerationFixture::Sum(const QMap<QString, QString> &elements, const QString &pattern) {
+    const QRegularExpression match(QStringLiteral("^") + pattern + QStringLiteral("$"));
+    Decimal sum;
+    for (auto it = elements.cbegin(); it != elements.cend(); ++it) {
+        if (match.match(it.key()).hasMatch()) sum = sum + Decimal::parse(it.value()).value_or(Decimal());
+    }
+    return sum;
 }
 
 QMap<QString, QString> GenerationFixture::Elements(const QByteArray &xml) {

@@ -69,6 +69,8 @@ public:
     // Every element and attribute of a document as "path" -> text, the path without "NFe/infNFe/"
     // ("ide/nNF", "det[2]/prod/vOutro", "det@nItem"); a repeated element carries its position from 2.
     static QMap<QString, QString> Elements(const QByteArray &xml);
+    // The sum of the values of every element of `elements` whose whole path matches `pattern`.
+    static Decimal Sum(const QMap<QString, QString> &elements, const QString &pattern);
 
     // A sample order of `issuer` with one plain item, `order` and `item` changes put in, generated.
     ResultadoGeracao GenerateOneItemOrder(int issuer, const Columns &order, const Columns &item);

@@ -7,7 +7,6 @@
 #include "tests/engine/generation/generation_fixture.h"
 #include "tests/support/test_helpers.h"
 
-#include <QRegularExpression>
 #include <QtTest>
 
 using testsupport::amount;
@@ -19,16 +18,6 @@ using References = QList<Columns>;
 namespace {
 
 QVariant A(const char *text) { return QVariant::fromValue(amount(text)); }
-
-// The sum of the values of every element whose path (under infNFe) matches `pattern`.
-Decimal Sum(const QMap<QString, QString> &elements, const QString &pattern) {
-    const QRegularExpression match(QStringLiteral("^") + pattern + QStringLiteral("$"));
-    Decimal sum;
-    for (auto it = elements.cbegin(); it != elements.cend(); ++it) {
-        if (match.match(it.key()).hasMatch()) sum = sum + Decimal::parse(it.value()).value_or(Decimal());
-    }
-    return sum;
-}
 
 const QString kDet = QStringLiteral(R"(det(\[\d+\])?/)");
 
@@ -161,7 +150,8 @@ private slots:
                                     {"vOutro", kDet + "prod/vOutro"},
                                     {"vTotTrib", kDet + "imposto/vTotTrib"}};
         for (auto it = fromItems.cbegin(); it != fromItems.cend(); ++it) {
-            QCOMPARE(it.key() + " " + total(qPrintable(it.key())), it.key() + " " + Sum(e, it.value()).toString(2));
+            QCOMPARE(it.key() + " " + total(qPrintable(it.key())),
+                     it.key() + " " + GenerationFixture::Sum(e, it.value()).toString(2));
         }
         const auto v = [&total](const char *element) { return Decimal::parse(total(element)).value_or(Decimal()); };
         const Decimal vNF = v("vProd") - v("vDesc") - v("vICMSDeson") + v("vST") + v("vFrete") + v("vSeg") +
