@@ -1,8 +1,9 @@
-// The rows the window tests save before they type: an issuer and a customer or carrier, written
-// straight into the test database.
+// The rows the window tests save before they type (an issuer, a customer or carrier), written
+// straight into the test database, and the rows a table holds.
 #pragma once
 
 #include "engine/database/sql_statement.h"
+#include "tests/support/test_helpers.h"
 
 #include <QString>
 
@@ -15,6 +16,17 @@ inline int ExecuteOrStop(TDM1 &dm, const QString &sql, const SqlParams &params =
     QString error;
     if (!executeSql(dm, sql, params, &result, &error)) qFatal("%s", qPrintable(error));
     return result.returned.isEmpty() ? 0 : result.returned.value(0).toInt();
+}
+
+// How many rows `table` holds; -1, the case failed, when the database did not answer.
+inline int CountRows(TDM1 &dm, const QString &table) {
+    BufferedQuery q;
+    QString error;
+    if (!q.open(dm, QStringLiteral("select count(*) N from ") + table, {}, &error)) {
+        QVNFE_FAIL_TEST(error);
+        return -1;
+    }
+    return q.reader().integer(QStringLiteral("N"));
 }
 
 // An issuer in São Paulo named `name` (also its trade name) at `street`, of tax regime `crt`, series

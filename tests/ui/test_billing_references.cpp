@@ -76,12 +76,7 @@ class TestBillingReferences : public QObject {
     int insert(const QString &sql, const SqlParams &params = {}) {
         return testsupport::ExecuteOrStop(dm(), sql, params);
     }
-    int count(const QString &table) {
-        BufferedQuery q;
-        QString error;
-        if (!q.open(dm(), QStringLiteral("select count(*) N from ") + table, {}, &error)) QVNFE_FAIL_TEST(error);
-        return q.reader().integer(QStringLiteral("N"));
-    }
+    int count(const QString &table) { return testsupport::CountRows(dm(), table); }
     QList<Duplicata> storedDuplicatas(int order) {
         QList<Duplicata> rows;
         QString error;

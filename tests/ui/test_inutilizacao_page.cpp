@@ -8,6 +8,7 @@
 #include "tests/support/sample_records.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/window_records.h"
 #include "transport/web_services.h"
 #include "ui/inutilizacao_page.h"
 #include "ui/lookup_combo_box.h"
@@ -95,14 +96,7 @@ class TestInutilizacaoPage : public QObject {
                                     SefazTestServer::inutilizacaoAnswer(cStat, xMotivo, Range(first, last), nProt));
         return nProt;
     }
-    int rowsStored() {
-        BufferedQuery query;
-        QString error;
-        if (!query.open(fixture_.Generation().Dm(), QStringLiteral("select COD_INUTILIZACAO from INUTILIZACAO_NF"), {},
-                        &error))
-            return -1;
-        return query.recordCount();
-    }
+    int rowsStored() { return testsupport::CountRows(fixture_.Generation().Dm(), QStringLiteral("INUTILIZACAO_NF")); }
     int otherOrder(const QString &numNF) {
         Pedido pedido = testsupport::SampleOrder(fixture_.CodEmitente());
         pedido.COD_UF_EMITENTE = 29;

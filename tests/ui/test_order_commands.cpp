@@ -7,6 +7,7 @@
 #include "tests/engine/issuing/road_fixture.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/window_records.h"
 #include "tests/support/test_helpers.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
@@ -59,12 +60,7 @@ class TestOrderCommands : public QObject {
         testsupport::ShowOnOrder(*form_, order);
     }
     int currentOrder() { return page().QryPedidos.codPedidos(page().currentRow()); }
-    int count(const QString &table) {
-        BufferedQuery q;
-        QString error;
-        if (!q.open(dm(), QStringLiteral("select count(*) N from ") + table, {}, &error)) QVNFE_FAIL_TEST(error);
-        return q.reader().integer(QStringLiteral("N"));
-    }
+    int count(const QString &table) { return testsupport::CountRows(dm(), table); }
     QByteArray generated(int order) {
         const ResultadoGeracao r = fixture_.Generation().Generate(order);
         if (!r.error.isEmpty()) QVNFE_FAIL_TEST(r.error);
