@@ -44,6 +44,15 @@ inline QString CloseMainWindow(std::unique_ptr<TForm2> &form, ScriptedQuestions 
     return questions.problems().join(QLatin1Char('\n'));
 }
 
+// Closes a window whose questions stay the program's current ones (a fixture's): what they found
+// wrong, empty when nothing; they are cleared for the next case either way.
+inline QString CloseWindowOverFixture(std::unique_ptr<TForm2> &form, ScriptedQuestions &questions) {
+    form.reset();
+    const QString problems = questions.problems().join(QLatin1Char('\n'));
+    questions.clear();
+    return problems;
+}
+
 // Shows a window made over a database of orders (resized for the screenshots), optionally made the
 // active window, and on the invoice page makes `order` the list's current row.
 inline void ShowOnOrder(TForm2 &form, int order, bool activate = false) {

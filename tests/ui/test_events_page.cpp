@@ -132,9 +132,8 @@ private slots:
         questions().clear();
     }
     void cleanup() {
-        form_.reset();
-        QVERIFY2(questions().problems().isEmpty(), qPrintable(questions().problems().join(u'\n')));
-        questions().clear();
+        const QString problems = testsupport::CloseWindowOverFixture(form_, questions());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     // One click on the event button and one on "Transmitir": the mode, what the authority

@@ -72,9 +72,8 @@ class TestOrderCommands : public QObject {
 private slots:
     void initTestCase() { QVERIFY_OK(fixture_.SetUp(&error_)); }
     void cleanup() {
-        form_.reset();
-        QVERIFY2(questions().problems().isEmpty(), qPrintable(questions().problems().join(u'\n')));
-        questions().clear();
+        const QString problems = testsupport::CloseWindowOverFixture(form_, questions());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     void duplicarNota() {

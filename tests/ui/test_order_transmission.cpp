@@ -101,9 +101,8 @@ private slots:
                                SmtpTestServer::Mode::StartTls, &error_));
     }
     void cleanup() {
-        form_.reset();
-        QVERIFY2(questions().problems().isEmpty(), qPrintable(questions().problems().join(u'\n')));
-        questions().clear();
+        const QString problems = testsupport::CloseWindowOverFixture(form_, questions());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     void transmitir_data() {

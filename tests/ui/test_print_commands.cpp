@@ -123,9 +123,8 @@ private slots:
         QVERIFY(InstalarLayouts().isEmpty());
     }
     void cleanup() {
-        form_.reset();
-        QVERIFY2(questions().problems().isEmpty(), qPrintable(questions().problems().join(u'\n')));
-        questions().clear();
+        const QString problems = testsupport::CloseWindowOverFixture(form_, questions());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     void imprimir_data() {
