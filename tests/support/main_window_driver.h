@@ -77,4 +77,13 @@ inline bool NewInvoiceHeader(TForm2 &form, const QString &emitente, const QStrin
     return FillInvoiceHeader(form, emitente, cliente, transportadora);
 }
 
+// Makes `cod` the current row of the invoice page's order list, as a click on it does.
+inline void SelectOrder(TForm2 &form, int cod) {
+    OrderPage &page = form.orders();
+    const int row = page.QryPedidos.rowOf(cod);
+    QVERIFY(row >= 0);
+    form.form()->sDBGrid1->setCurrentIndex(page.QryPedidos.index(row, 1));
+    QCOMPARE(page.SqlPesqPedidos.COD_PEDIDOS, cod);
+}
+
 }  // namespace testsupport

@@ -99,12 +99,7 @@ class TestBillingReferences : public QObject {
         }
         return rows;
     }
-    void select(int cod) {
-        const int row = page().QryPedidos.rowOf(cod);
-        QVERIFY(row >= 0);
-        ui()->sDBGrid1->setCurrentIndex(page().QryPedidos.index(row, 1));
-        QCOMPARE(page().SqlPesqPedidos.COD_PEDIDOS, cod);
-    }
+    void select(int cod) { testsupport::SelectOrder(*form_, cod); }
     // A complete new invoice through the window, its header only.
     void newOrder() {
         QVERIFY(testsupport::NewInvoiceHeader(*form_, QStringLiteral("loja"), QStringLiteral("cliente"),

@@ -56,7 +56,6 @@ class TestImportDeclarations : public QObject {
     int importacoes() { return count(QStringLiteral("IMPORTACAO_NFE")); }
     int adicoes() { return count(QStringLiteral("ADICAO_IMPORTACAO_NFE")); }
 
-    // Types into a search field on its page and picks the first result with the keys.
     // A complete order saved through the invoice page, with two items stored as the item list's
     // save stores them; the window shows it in "Browse".
     int savedOrder(QList<ItemPedido> &itens) {

@@ -93,13 +93,7 @@ class TestOrderPage : public QObject {
         }
         return names;
     }
-    void select(int cod) {
-        const int row = page().QryPedidos.rowOf(cod);
-        QVERIFY(row >= 0);
-        w<QTableView>("sDBGrid1")->setCurrentIndex(page().QryPedidos.index(row, 1));
-        QCOMPARE(page().SqlPesqPedidos.COD_PEDIDOS, cod);
-    }
-    // Types into a search field on its page and picks the first result with the keys.
+    void select(int cod) { testsupport::SelectOrder(*form_, cod); }
     // A complete new invoice of "LOJA" to the customer, with its carrier.
     void fillOrder() {
         // "loja" finds "BELA LOJA" first, by name.
