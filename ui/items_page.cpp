@@ -3,7 +3,6 @@
 #include "common/user_questions.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/produto_records.h"
-#include "engine/database/record_statements.h"
 #include "engine/database/sql_statement.h"
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
@@ -195,6 +194,7 @@ ItemsPage::ItemsPage(TForm2 &form, OrderPage &page) : QObject(&page), form_(form
     page_.MostrarItensPedidos = [this] { MostrarItensPedidos(); };
     page_.childSaves.push_back(
         [this](TDM1 &dm, int codPedidos, QString *error) { return salvarItens(dm, codPedidos, error); });
+    page_.orderTotals = [this](Pedido &pedido, QString *error) { return orderTotals(pedido, error); };
     FieldBehaviours &behaviours = form_.fieldBehaviours();
     behaviours.Calcula_TotalItem = [this](QWidget *sender) { Calcula_TotalItem(sender); };
     behaviours.CalculodeImposto = [this] { CalculodeImposto(); };
@@ -324,40 +324,18 @@ void ItemsPage::MostrarItensPedidos() {
 
 bool ItemsPage::salvarItens(TDM1 &dm, int codPedidos, QString *error) {
     QList<ItemPedido> rows = itens();
-    if (!::SalvarPedidosItens(dm, codPedidos, rows, error)) return false;
-    // The order's totals are those of the rows stored, with the freight and insurance it stores.
-    Pedido pedido;
-    if (!LerPedido(dm, codPedidos, pedido, error)) return false;
-    const TotaisNota t = ::CalculodeImposto(rows, {pedido.VALOR_FRETE, pedido.VALOR_SEGURO});
+    return ::SalvarPedidosItens(dm, codPedidos, rows, error);
+}
+
+bool ItemsPage::orderTotals(Pedido &pedido, QString *error) const {
+    // The rows the save stores, with the freight and insurance the header stores.
+    const TotaisNota t = ::CalculodeImposto(itens(), {pedido.VALOR_FRETE, pedido.VALOR_SEGURO});
     if (!t.error.isEmpty()) {
         if (error) *error = t.error;
         return false;
     }
-    auto v = [](Decimal d) { return QVariant::fromValue(d); };
-    return records::Execute(
-        dm,
-        QStringLiteral("update PEDIDOS set BASE_ICMS = :BASE_ICMS, VALOR_ICMS = :VALOR_ICMS, BASE_ICMS_SUBST = "
-                       ":BASE_ICMS_SUBST, VALOR_ICMS_SUBST = :VALOR_ICMS_SUBST, VALOR_PIS = :VALOR_PIS, VALOR_COFINS = "
-                       ":VALOR_COFINS, BASE_IPI = :BASE_IPI, VALOR_IPI = :VALOR_IPI, VALOR_TOTAL_II = "
-                       ":VALOR_TOTAL_II, DESCONTO = :DESCONTO, VALOR_TOTALPRODUTO = :VALOR_TOTALPRODUTO, "
-                       "VALOR_TOTAL_OUTROS = :VALOR_TOTAL_OUTROS, VTOTTRIB = :VTOTTRIB, VALOR_TOTALNF = "
-                       ":VALOR_TOTALNF\nwhere COD_PEDIDOS = :COD_PEDIDOS"),
-        {{QStringLiteral("BASE_ICMS"), v(t.BASE_ICMS)},
-         {QStringLiteral("VALOR_ICMS"), v(t.VALOR_ICMS)},
-         {QStringLiteral("BASE_ICMS_SUBST"), v(t.BASE_ICMS_SUBST)},
-         {QStringLiteral("VALOR_ICMS_SUBST"), v(t.VALOR_ICMS_SUBST)},
-         {QStringLiteral("VALOR_PIS"), v(t.VALOR_PIS)},
-         {QStringLiteral("VALOR_COFINS"), v(t.VALOR_COFINS)},
-         {QStringLiteral("BASE_IPI"), v(t.BASE_IPI)},
-         {QStringLiteral("VALOR_IPI"), v(t.VALOR_IPI)},
-         {QStringLiteral("VALOR_TOTAL_II"), v(t.VALOR_TOTAL_II)},
-         {QStringLiteral("DESCONTO"), v(t.DESCONTO)},
-         {QStringLiteral("VALOR_TOTALPRODUTO"), v(t.VALOR_TOTALPRODUTO)},
-         {QStringLiteral("VALOR_TOTAL_OUTROS"), v(t.VALOR_TOTAL_OUTROS)},
-         {QStringLiteral("VTOTTRIB"), v(t.VTOTTRIB)},
-         {QStringLiteral("VALOR_TOTALNF"), v(t.VALOR_TOTALNF)},
-         {QStringLiteral("COD_PEDIDOS"), codPedidos}},
-        error);
+    AplicarTotais(t, pedido);
+    return true;
 }
 
 void ItemsPage::AdicionaItem_abrir(const ItemPedido &item) {

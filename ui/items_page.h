@@ -99,6 +99,7 @@ private:
     void inserirLinha(int position, const ItemPedido &item);
     void mostrarTotais(const TotaisNota &totais);
     bool salvarItens(TDM1 &dm, int codPedidos, QString *error);
+    bool orderTotals(Pedido &pedido, QString *error) const;
     bool editando() const;
     QTreeWidget *lista() const;
     template <class T = QWidget>

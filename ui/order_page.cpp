@@ -1112,7 +1112,7 @@ void OrderPage::salvar(bool novo) {
     }
     Pedido p;
     QString error;
-    if (!pedidoDaTela(novo, p, &error)) {
+    if (!pedidoDaTela(novo, p, &error) || (orderTotals && !orderTotals(p, &error))) {
         UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
         return;
     }

@@ -97,6 +97,9 @@ public:
     // referenced documents); each gets the order's key.
     using ChildSave = std::function<bool(TDM1 &dm, int codPedidos, QString *error)>;
     std::vector<ChildSave> childSaves;
+    // Sets the order's computed totals from the item rows the save stores, before its header is
+    // written; unset, the header keeps the totals page's values.
+    std::function<bool(Pedido &, QString *error)> orderTotals;
     // Fill the item, billing and referenced-document lists of the shown order.
     std::function<void()> MostrarItensPedidos;
     std::function<void()> MostrarCobrancas;
