@@ -153,9 +153,11 @@ ImportDeclarations::ImportDeclarations(TForm2 &form) : QObject(&form), form_(for
     connect(ui->sButton6, &QAbstractButton::clicked, this, &ImportDeclarations::sButton6Click);
     connect(ui->sButton3, &QAbstractButton::clicked, this, &ImportDeclarations::sButton3Click);
     connect(ui->sButton8, &QAbstractButton::clicked, this, &ImportDeclarations::sButton8Click);
-    // The selector follows the order shown, and is emptied for a new one.
-    connect(ui->sDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &ImportDeclarations::loadItemSelector);
+    // The selector follows the order shown while the page is open (entering the page loads it), and
+    // is emptied for a new one.
+    connect(ui->sDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (onImportPage_) loadItemSelector();
+    });
     connect(ui->btnNovo, &QAbstractButton::clicked, this, &ImportDeclarations::leaveForNewOrder);
     connect(ui->btnAbrir, &QAbstractButton::clicked, this, &ImportDeclarations::leaveForNewOrder);
 }
