@@ -80,9 +80,8 @@ private:
     }
     // The input of a step as LOGNFE names it: the name handed over, or the stored path.
     QString entrada(const QString &relativo) const {
-        return encadeado_ ? QFileInfo(AppFolder_fromStored(relativo)).fileName() : relativo;
+        return encadeado_ ? QFileInfo(caminho(relativo)).fileName() : relativo;
     }
-    static QString AppFolder_fromStored(const QString &relativo) { return QString(relativo).replace(u'\\', u'/'); }
     QString entradaExigida(const QString &relativo, const QString &coluna) const {
         if (relativo.trimmed().isEmpty()) throw Parada{QStringLiteral("A nota não tem o arquivo %1.").arg(coluna)};
         return caminho(relativo);
