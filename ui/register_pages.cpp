@@ -341,13 +341,13 @@ bool RegisterPages::requiredFilled(const QList<std::pair<QWidget *, bool>> &fiel
 }
 
 bool RegisterPages::saveComposed(bool composed, const QString &error, StatementHolder &holder, bool wholeDraw,
-                                 ListModel &results, bool novo) {
+                                 ListModel &results, bool novo, QSqlRecord *returned) {
     if (!composed) {
         UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
         return false;
     }
     form_.ModoTela = QStringLiteral("Browse");
-    if (!form_.SalvarAdiado(DeferredSave::Statement(holder), wholeDraw)) {
+    if (!form_.SalvarAdiado(DeferredSave::Statement(holder), wholeDraw, returned)) {
         form_.ModoTela = novo ? QStringLiteral("Novo") : QStringLiteral("Editar");
         return false;
     }
@@ -608,9 +608,13 @@ void RegisterPages::salvarCliente(bool novo) {
     QString error;
     const bool composed =
         novo ? InserirCliente(form_.qryCliIns, c, &error) : AlterarCliente(form_.qryCliIns, c, &error);
-    if (saveComposed(composed, error, form_.qryCliIns, false, qryCliente, novo) && novo) {
-        form_.RetornaIndex(ui->sPageControl2->currentWidget());
-    }
+    QSqlRecord returned;
+    if (!saveComposed(composed, error, form_.qryCliIns, false, qryCliente, novo, &returned)) return;
+    // The page goes on showing the row as stored, its lookups included, and holds it as a pick does:
+    // "Editar" edits that row.
+    clienteCarregado = c;
+    if (novo) clienteCarregado.CODCLI = returned.value(QStringLiteral("CODCLI")).toInt();
+    ui->btnEditar->setEnabled(clienteCarregado.CODCLI > 0);
 }
 
 void RegisterPages::DBGrid2DblClick() {

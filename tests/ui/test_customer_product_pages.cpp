@@ -240,6 +240,49 @@ private slots:
         QVERIFY(other.text("REFERENCIA").isEmpty());
     }
 
+    // After the save the page shows the customer or carrier as stored, its indicator and lookups
+    // included; "Editar" and "Salvar" from there keep every stored value and add no row.
+    void savedRowStaysShown_data() {
+        QTest::addColumn<bool>("carrier");
+        QTest::newRow("customer") << false;
+        QTest::newRow("carrier") << true;
+    }
+    void savedRowStaysShown() {
+        QFETCH(bool, carrier);
+        const QString name = carrier ? QStringLiteral("Transportes Mostrados") : QStringLiteral("Cliente Mostrado");
+        const int cod = saveCustomer(name, carrier);
+        QVERIFY(cod > 0);
+        const auto shown = [this] {
+            return QStringList{QString::number(w<QComboBox>("sComboBox20")->currentIndex()),
+                               w<QComboBox>("sDBLookupComboBox4")->currentText(),
+                               w<QComboBox>("sDBLookupComboBox3")->currentText(),
+                               w<QComboBox>("sDBLookupComboBox2")->currentText()};
+        };
+        const QStringList expected{QStringLiteral("3"), QStringLiteral("BA"), QStringLiteral("BRASIL"),
+                                   QStringLiteral("Salvador")};
+        QCOMPARE(shown(), expected);
+        QCOMPARE(w("sEdit14")->text(), name);
+        SaveScreenshot(form_.get(), QStringLiteral("register_saved_%1").arg(carrier ? "carrier" : "customer"));
+
+        const int rows = count("CADASTRO", QStringLiteral("1 = 1"));
+        QVERIFY(form_->form()->btnEditar->isEnabled());
+        QTest::mouseClick(form_->form()->btnEditar, Qt::LeftButton);
+        QTest::mouseClick(form_->form()->btnSalvar, Qt::LeftButton);
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
+        QCOMPARE(count("CADASTRO", QStringLiteral("1 = 1")), rows);
+        RowReader stored(testsupport::RowOf(database_.Dm(), "CADASTRO", "CODCLI", cod));
+        QCOMPARE(stored.text("NOME"), name);
+        QCOMPARE(stored.text("TIPO"), carrier ? QStringLiteral("T") : QStringLiteral("C"));
+        QCOMPARE(stored.integer("INDIE_CLIENTE"), 9);
+        QCOMPARE(stored.integer("COD_UF"), kBahia);
+        QCOMPARE(stored.text("UF"), QStringLiteral("BA"));
+        QCOMPARE(stored.integer("COD_PAIS"), kBrasil);
+        QCOMPARE(stored.integer("COD_CIDADE"), kSalvador);
+        QCOMPARE(stored.text("CIDADE"), QStringLiteral("Salvador"));
+        QCOMPARE(shown(), expected);
+    }
+
     // A foreign customer: no document, no indicator, the municipality disabled and stored as key 0,
     // "Exterior".
     void foreignCustomer() {
