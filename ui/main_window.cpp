@@ -677,6 +677,11 @@ void TForm2::LimparComponentes() {
 }
 
 void TForm2::sPageControl2Change() {
+    // The settings are left by any other page: the settings' Save no longer stands.
+    if (ModoTela == kConfig && ui_->sPageControl2->currentWidget() != ui_->sTabSheet7) {
+        ModoTela = kBrowse;
+        Habilita();
+    }
     LimparComponentes();
     ControlarComponentesDeUmTab(activePage(ui_->sPageControl2), false);
     ControlarComponentesDeUmTab(activePage(ui_->sPageControl3), false);

@@ -518,7 +518,7 @@ void OrderPage::sDBGrid1MouseDown() {
     // "Enviar por E-mail" and "Exportar XML" keep what the display gave them.
     a.email = ui->E3->isEnabled();
     a.exportar = ui->E6->isEnabled();
-    if (form_.ModoTela == kBrowse) applyActions(a);
+    applyActions(a);
 }
 
 void OrderPage::applyActions(const OrderActions &a) {
@@ -597,7 +597,8 @@ void OrderPage::MostrarNotas() {
     emitenteEscolhido_ = p.NOME_EMITENTE;
     clienteEscolhido_ = p.NOME_DESTINATARIO;
     const OrderSituation s = orderSituation(p);
-    if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) applyActions(orderActions(s));
+    // While an order is entered or edited the mode's buttons stand (Habilita).
+    if (form_.ModoTela != kNovo && form_.ModoTela != kEditar) applyActions(orderActions(s));
     if (MostrarItensPedidos) MostrarItensPedidos();
     if (MostrarCobrancas) MostrarCobrancas();
     if (MostrarReferenciadas) MostrarReferenciadas();

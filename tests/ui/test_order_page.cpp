@@ -472,6 +472,46 @@ private slots:
         QVERIFY(ui->D1->isEnabled());
     }
 
+    // Straight from the settings page: "NFe" leaves mode "Config", and the actions rule gives the
+    // open order its "Editar" and "Transmitir", whether the order is shown by the button or pressed in
+    // the list.
+    void actionsRuleAfterSettings() {
+        clearOrders();
+        const int first = order(QStringLiteral("Primeira"), kNow.addDays(-1), 0, "N", "7", 2);
+        const int second = order(QStringLiteral("Segunda"), kNow);
+        page().sbtnNFeClick();
+        page().sBitBtn9Click();
+        Ui::TForm2 *ui = form_->form();
+        for (bool pressed : {false, true}) {
+            QTest::mouseClick(ui->sbtnConfig, Qt::LeftButton);
+            QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
+            QTest::mouseClick(ui->sbtnNFe, Qt::LeftButton);
+            QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+            QCOMPARE(page().SqlPesqPedidos.COD_PEDIDOS, second);
+            if (pressed) {
+                // The list's press applies the rule after the grid moved to the pressed row.
+                const int row = page().QryPedidos.rowOf(first);
+                QTableView *grid = ui->sDBGrid1;
+                const QRect cell = grid->visualRect(page().QryPedidos.index(row, 1));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+                QTRY_COMPARE(page().SqlPesqPedidos.COD_PEDIDOS, first);
+                QTRY_VERIFY(ui->I1->isEnabled());
+            }
+            QVERIFY(ui->btnEditar->isEnabled());
+            QVERIFY(ui->sBitBtn3->isEnabled());
+            QVERIFY(!ui->btnSalvar->isEnabled());
+            QVERIFY(ui->btnNovo->isEnabled());
+            SaveScreenshot(form_.get(),
+                           QStringLiteral("order_page_after_settings_%1").arg(pressed ? "pressed" : "shown"));
+        }
+        // Any other page leaves the settings too: their Save no longer stands.
+        QTest::mouseClick(ui->sbtnConfig, Qt::LeftButton);
+        QTest::mouseClick(ui->sbtnCliente, Qt::LeftButton);
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QVERIFY(!ui->btnSalvar->isEnabled());
+        QVERIFY(ui->btnNovo->isEnabled());
+    }
+
     void listDrawing_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("situacao");
