@@ -196,7 +196,7 @@ ItemsPage::ItemsPage(TForm2 &form, OrderPage &page) : QObject(&page), form_(form
         [this](TDM1 &dm, int codPedidos, QString *error) { return salvarItens(dm, codPedidos, error); });
     page_.orderTotals = [this](Pedido &pedido, QString *error) { return orderTotals(pedido, error); };
     FieldBehaviours &behaviours = form_.fieldBehaviours();
-    behaviours.Calcula_TotalItem = [this](QWidget *sender) { Calcula_TotalItem(sender); };
+    behaviours.Calcula_TotalItem = [this](QWidget *sender, bool changed) { Calcula_TotalItem(sender, changed); };
     behaviours.CalculodeImposto = [this] { CalculodeImposto(); };
 }
 
@@ -929,7 +929,7 @@ void ItemsPage::DBGrid8DblClick() {
 
 // ---- arithmetic ----
 
-void ItemsPage::Calcula_TotalItem(QWidget *Sender) {
+void ItemsPage::Calcula_TotalItem(QWidget *Sender, bool SenderAlterado) {
     static const QHash<QString, CampoItem> campos = {
         {QStringLiteral("Quantidade"), CampoItem::Quantidade},
         {QStringLiteral("Valor_Produto"), CampoItem::Valor_Produto},
@@ -962,7 +962,7 @@ void ItemsPage::Calcula_TotalItem(QWidget *Sender) {
     v.Valor_COFINS = amount("Valor_COFINS")->value();
     v.SituacaoICMS = w<LookupComboBox>("sDBLookupComboBox14")->keyValue().toString();
     const ValoresItem antes = v;
-    const MarcasItem marcas = ::Calcula_TotalItem(campo, v);
+    const MarcasItem marcas = ::Calcula_TotalItem(campo, v, SenderAlterado);
     // Only what changed is written back, so a value being typed elsewhere is not normalised.
     auto put = [&](const char *name, Decimal ValoresItem::*field) {
         if (v.*field != antes.*field) amount(name)->setValue(v.*field);

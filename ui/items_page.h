@@ -71,7 +71,8 @@ public slots:
     void sDBLookupComboBox14Click();
     void sDBLookupComboBox14DropDown();
     void sDBLookupComboBox15Exit();
-    void Calcula_TotalItem(QWidget *Sender);
+    // `SenderAlterado`: the field left changed since it took the focus.
+    void Calcula_TotalItem(QWidget *Sender, bool SenderAlterado = true);
     void CalculodeImposto();
     void Resumo();
 

@@ -108,9 +108,12 @@ private:
 
 }  // namespace
 
-MarcasItem Calcula_TotalItem(CampoItem Sender, ValoresItem &v) {
+MarcasItem Calcula_TotalItem(CampoItem Sender, ValoresItem &v, bool SenderAlterado) {
     MarcasItem marcas;
     const auto marcarSubtotal = [&] { marcas.Subtotal = Marca(!v.Subtotal.isZero()); };
+    const bool valorParaTaxa = Sender == CampoItem::Valor_Desc || Sender == CampoItem::Valor_ICMS ||
+                               Sender == CampoItem::Valor_PIS || Sender == CampoItem::Valor_COFINS;
+    if (valorParaTaxa && !SenderAlterado) Sender = CampoItem::Outro;
     switch (Sender) {
         case CampoItem::Quantidade:
         case CampoItem::Valor_Produto:
