@@ -43,6 +43,10 @@ public:
         release();
         return inner_.askYesNo(text, defaultYes, caption);
     }
+    Reply askYesNoCancel(const QString &text, Reply defaultReply, const QString &caption) override {
+        release();
+        return inner_.askYesNoCancel(text, defaultReply, caption);
+    }
     std::optional<QString> chooseFile(FileChoice choice, const QString &caption, const QString &startPath,
                                       const QString &filter) override {
         release();

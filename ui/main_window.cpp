@@ -505,6 +505,8 @@ void TForm2::btnSalvarClick() {
     if (ModoTela == kConfig) {
         if (page == 4) {
             const SaveOutcome outcome = SalvarConfiguracao(configuracoesDaTela(), PasswordScope::RemoteOnly);
+            // Cancel goes back to the page as it was, its values still to be saved.
+            if (outcome == SaveOutcome::Cancelled) return;
             if (outcome == SaveOutcome::Saved) {
                 ui_->sPanel1->show();
                 ui_->sPanel1->raise();

@@ -1,6 +1,7 @@
 // UserQuestions for tests: answers come from a queue the test fills beforehand, and every message
 // and question is recorded. A question whose next scripted answer is missing or of another kind is
-// declined (No, cancel) and listed in problems(), so a test sees unexpected questions.
+// declined (No, cancel) and listed in problems(), so a test sees unexpected questions. A yes/no
+// answer also answers a Yes/No/Cancel question, with its Yes or No.
 #pragma once
 
 #include "common/user_questions.h"
@@ -14,7 +15,7 @@
 
 class ScriptedQuestions : public UserQuestions {
 public:
-    enum class Kind { Inform, YesNo, File, Password };
+    enum class Kind { Inform, YesNo, YesNoCancel, File, Password };
 
     struct Asked {
         Kind kind = Kind::Inform;
@@ -22,6 +23,7 @@ public:
         QString caption;  // the box caption; empty for file choices
         Icon icon = Icon::None;
         bool defaultYes = false;
+        Reply defaultReply = Reply::No;  // of a Yes/No/Cancel question
         FileChoice fileChoice = FileChoice::OpenFile;
         QString startPath;
         QString filter;
@@ -29,6 +31,7 @@ public:
 
     // Answers, used in the order given.
     void answerYesNo(bool yes);
+    void answerYesNoCancel(Reply reply);
     void answerFile(const std::optional<QString> &path);
     void answerPassword(const std::optional<QString> &password);
 
@@ -42,6 +45,7 @@ public:
 
     void inform(const QString &text, Icon icon, const QString &caption) override;
     bool askYesNo(const QString &text, bool defaultYes, const QString &caption) override;
+    Reply askYesNoCancel(const QString &text, Reply defaultReply, const QString &caption) override;
     std::optional<QString> chooseFile(FileChoice choice, const QString &caption, const QString &startPath,
                                       const QString &filter) override;
     std::optional<QString> askPassword(const QString &text, const QString &caption) override;
@@ -51,6 +55,7 @@ private:
         Kind kind = Kind::Inform;
         bool yes = false;
         std::optional<QString> text;
+        Reply reply = Reply::Cancel;
     };
     // Records the question and takes its answer; false when the script holds none of its kind.
     bool take(Asked asked, Answer &answer);
