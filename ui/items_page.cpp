@@ -625,14 +625,10 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
     for (const char *name : {"sDBLookupComboBox14", "sDBLookupComboBox16", "sDBLookupComboBox17"}) {
         check(name, semChave(name));
     }
-    for (QWidget *field : all) TForm2::CamposPreenchidos(form_.captionOf(field));
-    for (QWidget *field : missing) TForm2::CamposNaoPreenchidos(form_.captionOf(field));
-    if (missing.isEmpty()) return true;
-    UserQuestions::current().inform(
+    return form_.CamposObrigatorios(
+        all, missing,
         QStringLiteral("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em vermelho e "
-                       "os campos de Cliente, então tente novamente..."),
-        UserQuestions::Icon::Information, kAtencao);
-    return false;
+                       "os campos de Cliente, então tente novamente..."));
 }
 
 void ItemsPage::AdicionaItem(const QString &CodProduto) {

@@ -31,12 +31,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -716,6 +718,52 @@ QLabel *TForm2::captionOf(const QWidget *field) const {
         if (label->buddy() == field) return label;
     }
     return nullptr;
+}
+
+bool TForm2::CamposObrigatorios(const QList<QWidget *> &checked, const QList<QWidget *> &missing,
+                                const QString &message) {
+    for (QWidget *field : checked) CamposPreenchidos(captionOf(field));
+    for (QWidget *field : missing) CamposNaoPreenchidos(captionOf(field));
+    if (missing.isEmpty()) return true;
+    UserQuestions::current().inform(message + QLatin1Char('\n') + camposFaltando(missing),
+                                    UserQuestions::Icon::Information, QStringLiteral("Atenção!"));
+    return false;
+}
+
+QString TForm2::camposFaltando(const QList<QWidget *> &fields) const {
+    // The caption as read: without the closing colon; a field whose caption is a mark alone names
+    // itself (accessibleName).
+    const auto caption = [this](const QWidget *field) {
+        const QLabel *label = captionOf(field);
+        QString text = label ? label->text().trimmed() : QString();
+        while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char('*'))) text.chop(1);
+        text = text.trimmed();
+        return text.isEmpty() || !field->accessibleName().isEmpty() ? field->accessibleName() : text;
+    };
+    // The innermost tab page the user chooses (the main page control's tabs are hidden).
+    const auto page = [](const QWidget *field) {
+        for (const QWidget *w = field; w && w->parentWidget(); w = w->parentWidget()) {
+            auto *stack = qobject_cast<const QStackedWidget *>(w->parentWidget());
+            auto *tabs = stack ? qobject_cast<const QTabWidget *>(stack->parentWidget()) : nullptr;
+            if (tabs && tabs->tabBar()->isVisibleTo(tabs)) {
+                return tabs->tabText(tabs->indexOf(const_cast<QWidget *>(w))).remove(QLatin1Char('&'));
+            }
+        }
+        return QString();
+    };
+    QStringList pages;
+    QHash<QString, QStringList> captions;
+    for (const QWidget *field : fields) {
+        const QString title = page(field);
+        if (!captions.contains(title)) pages << title;
+        captions[title] << caption(field);
+    }
+    QStringList groups;
+    for (const QString &title : pages) {
+        const QString list = captions.value(title).join(QStringLiteral(", "));
+        groups << (title.isEmpty() ? list : title + QStringLiteral(": ") + list);
+    }
+    return groups.join(QStringLiteral("; "));
 }
 
 QString TForm2::VersaoExe() {

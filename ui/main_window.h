@@ -132,6 +132,13 @@ public:
     static void CamposPreenchidos(QWidget *caption);
     // The caption label whose buddy is `field`, or none.
     QLabel *captionOf(const QWidget *field) const;
+    // A required-field check's ending: unmarks the captions of `checked`, marks those of `missing`
+    // and, when any is missing, shows `message` (caption "Atenção!", information icon) with, on a
+    // line of its own, the missing fields' captions, each after the title of the tab page that holds
+    // it (the field may sit on a page the user cannot see). True when none is missing.
+    bool CamposObrigatorios(const QList<QWidget *> &checked, const QList<QWidget *> &missing, const QString &message);
+    // "Dados Cliente: UF, Município; Dados Emitente: CEP" for `fields`.
+    QString camposFaltando(const QList<QWidget *> &fields) const;
 
     // "major.minor.release.build" of the running program.
     static QString VersaoExe();

@@ -880,14 +880,10 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
     check(w("sEdit121"), w<QCheckBox>("sCheckBox4")->isChecked() && empty("sEdit121"));
     check(w("sComboBox22"), !exterior && w<QComboBox>("sComboBox22")->currentIndex() < 0);
 
-    for (QWidget *field : all) TForm2::CamposPreenchidos(form_.captionOf(field));
-    for (QWidget *field : missing) TForm2::CamposNaoPreenchidos(form_.captionOf(field));
-    if (missing.isEmpty()) return true;
-    UserQuestions::current().inform(
+    return form_.CamposObrigatorios(
+        all, missing,
         QStringLiteral("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em vermelho e "
-                       "as abas de Emitente/Cliente, então tente novamente..."),
-        UserQuestions::Icon::Information, kAtencao);
-    return false;
+                       "as abas de Emitente/Cliente, então tente novamente..."));
 }
 
 bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {

@@ -329,15 +329,13 @@ void RegisterPages::sCheckBox2Click(bool checked) {
 }
 
 bool RegisterPages::requiredFilled(const QList<std::pair<QWidget *, bool>> &fields, const QString &message) {
-    bool complete = true;
-    for (const auto &[field, missing] : fields) TForm2::CamposPreenchidos(form_.captionOf(field));
-    for (const auto &[field, missing] : fields) {
-        if (!missing) continue;
-        TForm2::CamposNaoPreenchidos(form_.captionOf(field));
-        complete = false;
+    QList<QWidget *> checked;
+    QList<QWidget *> missing;
+    for (const auto &[field, isMissing] : fields) {
+        checked << field;
+        if (isMissing) missing << field;
     }
-    if (!complete) UserQuestions::current().inform(message, UserQuestions::Icon::Information, kAtencao);
-    return complete;
+    return form_.CamposObrigatorios(checked, missing, message);
 }
 
 bool RegisterPages::saveComposed(bool composed, const QString &error, StatementHolder &holder, bool wholeDraw,

@@ -143,6 +143,10 @@ private slots:
         QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
         QCOMPARE(questions_.texts().size(), 1);
         QVERIFY(questions_.texts().first().contains(QStringLiteral("campos em negrito")));
+        // The captions of what is missing follow on a line of their own.
+        QCOMPARE(questions_.texts().first().section(QLatin1Char('\n'), 1),
+                 QStringLiteral("CPF/CNPJ, Nome/Razão Social, Logradouro, N°, Bairro, UF, País, Município, E-Mail, "
+                                "Telefone, Indicador da IE do Destinatário"));
         for (const char *name : {"sEdit10", "sEdit14", "sEdit17", "sEdit18", "sEdit20", "sDBLookupComboBox4",
                                  "sDBLookupComboBox3", "sDBLookupComboBox2", "sEdit15", "sEdit24", "sComboBox20"}) {
             QVERIFY2(marked(name), name);

@@ -169,6 +169,17 @@ private slots:
         form_->form()->sButton1->click();
         QCOMPARE(questions_.texts().size(), 1);
         QVERIFY(questions_.texts().first().startsWith(QStringLiteral("Campo(s) obrigatório(s) não prenchido(s)")));
+        // The captions of what is missing follow on a line of their own, by the tab that holds them.
+        const QString missing = questions_.texts().first().section(QLatin1Char('\n'), 1);
+        if (situacao.isEmpty()) {
+            QCOMPARE(missing,
+                     QStringLiteral("Dados do Produto: Referência, Descrição, Un. Com., NCM, CFOP, Quantidade, "
+                                    "Valor Un Produto; ICMS: Origem, Modalidade, Situação Tributária; PIS: "
+                                    "Situação Tributária; COFINS: Situação Tributária"));
+        }
+        for (const QString &name : marked) {
+            QVERIFY2(missing.contains(form_->captionOf(driver().w<QWidget>(name))->text()), qPrintable(missing));
+        }
         for (const QString &name : marked) QVERIFY2(isMarked(qPrintable(name)), qPrintable(name));
         for (const QString &name : notMarked) QVERIFY2(!isMarked(qPrintable(name)), qPrintable(name));
         QCOMPARE(list()->topLevelItemCount(), 0);

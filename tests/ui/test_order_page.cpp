@@ -227,6 +227,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("marked");
         QTest::addColumn<QStringList>("notMarked");
+        // The captions of what is missing, on the message's second line, by the tab that holds them.
+        QTest::addColumn<QString>("missing");
         QTest::newRow("all missing") << "none"
                                      << QStringList{"sComboBox7",
                                                     "sDBLookupComboBox1",
@@ -245,16 +247,26 @@ private slots:
                                                     "sDBLookupComboBox11",
                                                     "sDBLookupComboBox9",
                                                     "sComboBox22"}
-                                     << QStringList{"sEdit60", "sComboBox11", "sEdit23", "sEdit121"};
+                                     << QStringList{"sEdit60", "sComboBox11", "sEdit23", "sEdit121"}
+                                     << QStringLiteral(
+                                            "Dados NFe: Série, UF, Natureza da Operação, Município de Ocorrência; "
+                                            "Dados Emitente: Nome/Razão Social, CNPJ, Insc. Est., Regime Tributário, "
+                                            "E-Mail, Logradouro, Número, Bairro, País, UF, Município, CEP; Dados "
+                                            "Cliente: Nome/Razão Social, CPF/CNPJ, E-Mail, Nº, UF, Município, País, "
+                                            "Bairro, Indicador da IE do Destinatário");
         QTest::newRow("EX recipient") << "exterior" << QStringList{}
-                                      << QStringList{"sEdit48", "sDBLookupComboBox9", "sComboBox22", "sEdit49"};
-        QTest::newRow("pickup without CPF/CNPJ") << "pickup" << QStringList{"sEdit23"} << QStringList{"sEdit35"};
-        QTest::newRow("typed unpicked name") << "typed" << QStringList{"sEdit35"} << QStringList{"sEdit49"};
+                                      << QStringList{"sEdit48", "sDBLookupComboBox9", "sComboBox22", "sEdit49"}
+                                      << "Dados Emitente: CNPJ";
+        QTest::newRow("pickup without CPF/CNPJ")
+            << "pickup" << QStringList{"sEdit23"} << QStringList{"sEdit35"} << "Dados Emitente: CPF/CNPJ";
+        QTest::newRow("typed unpicked name")
+            << "typed" << QStringList{"sEdit35"} << QStringList{"sEdit49"} << "Dados Emitente: Nome/Razão Social";
     }
     void requiredFields() {
         QFETCH(QString, kind);
         QFETCH(QStringList, marked);
         QFETCH(QStringList, notMarked);
+        QFETCH(QString, missing);
         const int before = insert(QStringLiteral("select count(*) from PEDIDOS"));
         if (kind == QLatin1String("none")) {
             page().sbtnNFeClick();
@@ -281,6 +293,7 @@ private slots:
         QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
         QCOMPARE(questions_.texts().size(), 1);
         QVERIFY(questions_.texts().first().contains(QStringLiteral("abas de Emitente/Cliente")));
+        QCOMPARE(questions_.texts().first().section(QLatin1Char('\n'), 1), missing);
         QCOMPARE(form_->form()->sPageControl3->currentIndex(), 0);
         for (const QString &name : marked) {
             QVERIFY2(form_->captionOf(w<QWidget>(qPrintable(name)))->font().bold(), qPrintable(name));
