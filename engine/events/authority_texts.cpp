@@ -53,13 +53,15 @@ QDateTime MomentoDoTexto(const QString &dh, const QTimeZone &fuso) {
 }
 
 QString EnviarArquivo(const QString &entrada, const QString &nomeResposta,
-                      const std::function<int(const QString &entrada)> &chamada) {
+                      const std::function<int(const QString &entrada, FalhaWs *falha)> &chamada) {
     if (!QFileInfo::exists(entrada)) {
         Mensagem(QStringLiteral("Arquivo xml inexistente!"));
         return {};
     }
     try {
-        if (reportTransmissionResult(chamada(entrada))) return nomeResposta;
+        FalhaWs falha;
+        const int codigo = chamada(entrada, &falha);
+        if (reportTransmissionResult(codigo, falha)) return nomeResposta;
     } catch (const std::exception &e) {
         qWarning().noquote() << "Not sent:" << entrada << e.what();
         Mensagem(QStringLiteral("Erro no Retorno da Carta de Correção!"));

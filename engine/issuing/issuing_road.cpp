@@ -218,7 +218,8 @@ void Emissao::Transmitir() {
     const QString numeroLote = QString::number(achado.captured(1).toLongLong());
     // The batch is on its way before a byte is posted: until its answer is kept, the order may be
     // at the authority and must not be edited or rebuilt.
-    if (pedido_.NUM_LOTE_NFE != numeroLote) {
+    const bool marcadoAgora = pedido_.NUM_LOTE_NFE != numeroLote;
+    if (marcadoAgora) {
         TransactionScope marca(dm_);
         registrar(marca, {{QStringLiteral("NUM_LOTE_NFE"), numeroLote}, {QStringLiteral("STATUS"), 0}}, QString(),
                   QString(), QString(), QString(), QString());
@@ -229,10 +230,24 @@ void Emissao::Transmitir() {
                                    agora().date().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".xml"),
                                true);
     const QFileInfo info(origem);
+    bool naoEnviado = false;
     if (TransmitirLote(info.fileName(), info.path(), pasta, pedido_.NUM_NF, versao_,
                        pedido_.COD_UF_EMITENTE.value_or(0), pedido_.TP_AMB.value_or(0), modo_, detalhado_, false,
-                       agora().date(), nome)
+                       agora().date(), nome, &naoEnviado)
             .isEmpty()) {
+        // Provably not sent by this click (refused, not resolved, the handshake refused before the
+        // request): the batch is not at the authority, unless an earlier click's send, which this
+        // one repeated, may have got there.
+        if (naoEnviado && marcadoAgora) {
+            TransactionScope falha(dm_);
+            QString motivo;
+            if (!falha.began() ||
+                !atualizarPedido(falha, dm_, cod_, {{QStringLiteral("NUM_LOTE_NFE"), QVariant()}}, &motivo) ||
+                !falha.commit(&motivo)) {
+                // The mark stays: the order waits as for a batch that may have been sent.
+                qWarning().noquote() << "Batch mark not removed:" << (falha.began() ? motivo : falha.error());
+            }
+        }
         throw Parada{QStringLiteral("O lote não foi transmitido."), true};
     }
     ponto(QStringLiteral("arquivo:fncNFeAutorizacaoPath"));

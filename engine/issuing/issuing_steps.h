@@ -6,6 +6,8 @@
 // the name it was given.
 #pragma once
 
+#include "transport/service_calls.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -31,15 +33,17 @@ QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaA
                      const QString &nomeLote = QString());
 
 // Tells the user what a file wrapper's result code means when no answer was written (the messages
-// of the batch transmission); true when the answer was written.
-bool reportTransmissionResult(int codigo);
+// of the batch transmission, with the wrapper's reason on a line of its own); true when the answer
+// was written.
+bool reportTransmissionResult(int codigo, const FalhaWs &falha = {});
 
 // Sends the batch file to the batch-authorisation service and keeps the answer in `pastaResposta`
-// under `nomeResposta` ("RetornoNFe_" + invoice number + "_" + ddmmyyyy + ".xml" when empty).
+// under `nomeResposta` ("RetornoNFe_" + invoice number + "_" + ddmmyyyy + ".xml" when empty). On a
+// failure, `naoEnviado` (when given) says whether the batch provably never reached the authority.
 QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const QString &pastaResposta,
                        const QString &numNF, const QString &versao, int cUF, int tpAmb, int modoTransmissao,
                        bool retornoDetalhado, bool ignorarCertificado, const QDate &dia,
-                       const QString &nomeResposta = QString());
+                       const QString &nomeResposta = QString(), bool *naoEnviado = nullptr);
 
 // Sends the receipt query file to the return-of-authorisation service and keeps the answer in
 // `pastaResposta` (created when missing) under `nomeResposta` ("RetornoConsReciNFe_" + invoice

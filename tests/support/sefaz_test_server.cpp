@@ -167,6 +167,7 @@ void SefazTestServer::writeScript() {
                                            {"content_type", QString::fromLatin1(it->contentType)},
                                            {"body_base64", QString::fromLatin1(it->body.toBase64())},
                                            {"hang", it->hang},
+                                           {"drop", it->drop},
                                            {"location", it->location}});
     }
     QSaveFile file(dir_->filePath(QStringLiteral("script.json")));

@@ -30,11 +30,18 @@ public:
             answer.hang = true;
             return answer;
         }
+        // Reads the request and closes the connection without an answer.
+        static Answer Dropped() {
+            Answer answer;
+            answer.drop = true;
+            return answer;
+        }
 
         int status = 200;
         QByteArray contentType = "application/soap+xml; charset=utf-8";
         QByteArray body;
         bool hang = false;  // read the request, never answer
+        bool drop = false;  // read the request, close the connection without an answer
         QString location;   // a Location header, for redirects
     };
     struct Request {
@@ -95,7 +102,7 @@ public:
     // receipt services answered from the batches received, with scripted plans. Setting it starts
     // a new state (no batches, receipts or used keys).
     struct Authority {
-        QStringList batchPlan;     // per batch: "accept", "215", "http500", "process_hang", "hang"
+        QStringList batchPlan;     // per batch: "accept", "215", "http500", "process_hang", "hang", "drop"
         QStringList queryPlan;     // per query: "105", "106", "http500", "hang"; then the answer
         QStringList protocolPlan;  // per NF-e processed: its protocol's cStat ("100" when none left)
         bool otherKeyFirst = false;

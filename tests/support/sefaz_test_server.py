@@ -4,8 +4,8 @@ certificate, requiring a client certificate from the test CA.
 
 Answers come from a JSON script file, read anew for every request, so a test changes them between
 calls:  {"paths": {"/ws/x.asmx": {"status": 200, "content_type": "...", "body_base64": "...",
-"hang": false, "location": ""}}}. A path not in the script gets 404 with an HTML page. "hang" reads the request and
-never answers (until the client goes away).
+"hang": false, "drop": false, "location": ""}}}. A path not in the script gets 404 with an HTML page. "hang" reads the
+request and never answers (until the client goes away); "drop" reads it and closes the connection without an answer.
 
 A POST whose body is not a well-formed SOAP 1.2 envelope is refused, as the authority refuses it:
 HTTP 400 with an HTML page, whatever the script says.
@@ -19,7 +19,8 @@ temporary name and renamed): conn-<n>.json {"handshake": "ok" | "failed: ..."} a
 A path whose entry holds "authority": "autorizacao" or "retautorizacao" is answered by a simulated
 authority instead, configured by the script's "authority" object (state is kept until its "id"
 changes): batches are received with a new receipt (or by "batch_plan", one item per batch:
-"accept", "215", "http500", "process_hang" (processed, never answered), "hang"); receipt queries
+"accept", "215", "http500", "process_hang" (processed, never answered), "hang", "drop" (read, then the
+connection closed)); receipt queries
 follow "query_plan" (one item per query: "105", "106", "http500", "hang"), then answer 104 with one
 protNFe per NF-e of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100"),
 204 "[nRec:<first receipt>]" for a key already authorised (without the receipt when
@@ -37,6 +38,7 @@ import itertools
 import json
 import os
 import select
+import socket
 import socketserver
 import ssl
 import sys
@@ -115,6 +117,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if entry.get("hang"):
             self.hang()
             return
+        if entry.get("drop"):
+            self.drop()
+            return
         self.reply(int(entry.get("status", 200)), entry.get("content_type", "application/soap+xml; charset=utf-8"),
                    base64.b64decode(entry.get("body_base64", "")), entry.get("location", ""))
 
@@ -127,6 +132,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Connection", "close")
         self.end_headers()
         self.wfile.write(body)
+
+    def drop(self):
+        # The request was read whole; the connection ends without a byte of an answer.
+        self.close_connection = True
+        try:
+            self.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
 
     def hang(self):
         record(self.server.record_dir, "held-%04d.json" % next_number(), {"path": self.path})
@@ -190,6 +203,8 @@ class Authority:
                 reply = self.query(config, body)
         if reply == "hang":
             handler.hang()
+        elif reply == "drop":
+            handler.drop()
         elif reply == "http500":
             handler.reply(500, "text/html; charset=utf-8", b"<html><body>500 Internal Server Error</body></html>")
         else:
@@ -198,7 +213,7 @@ class Authority:
     def batch(self, config, body):
         import xml.etree.ElementTree as ET
         plan = self.take(config, "batch_plan", "accept")
-        if plan in ("hang", "http500"):
+        if plan in ("hang", "http500", "drop"):
             return plan
         root = ET.fromstring(body)
         envi = root.find(".//{%s}enviNFe" % NFE)
