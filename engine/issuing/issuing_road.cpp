@@ -195,9 +195,12 @@ void Emissao::GerarLote() {
     if (!reservarLote(t, dm_, pedido_.COD_EMITENTE.value_or(0), numeroLote, &erro)) throw Parada{erro};
     const QString nome = livre(PastaLote(), NomeLoteNFe(pedido_.NUM_NF, numeroLote, agora().date()), false);
     const QFileInfo info(origem);
-    if (GerarLoteNFe(pedido_.NUM_NF, numeroLote, info.path(), pasta, info.fileName(), versao_, agora().date(), nome)
+    if (GerarLoteNFe(pedido_.NUM_NF, numeroLote, info.path(), pasta, info.fileName(), versao_, agora().date(), nome,
+                     &erro)
             .isEmpty()) {
-        throw Parada{QStringLiteral("O lote não foi gerado."), true};
+        // Told once the scope has rolled back and let go of the issuer's batch counter: another
+        // workstation asking for a batch number does not wait for this user's click.
+        throw Parada{QStringLiteral("Erro na geração do lote da NFE!\n") + erro};
     }
     ponto(QStringLiteral("arquivo:geraLote"));
     registrar(t,

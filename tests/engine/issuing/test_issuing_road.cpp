@@ -1,17 +1,23 @@
 // The issuing road of one order against the simulated authority: every main path, the sound
 // behaviour where an answer is missing, refused or duplicated, what the rows, LOGNFE, files,
 // requests and panel hold afterwards, and the nfeProc with both signatures verified by xmlsec1.
+#include "engine/database/database_settings.h"
 #include "engine/database/order_state.h"
 #include "engine/issuing/issuing_steps.h"
 #include "engine/issuing/proc_nfe.h"
 #include "engine/issuing/road_files.h"
+#include "engine/issuing/road_order.h"
 #include "tests/engine/issuing/road_fixture.h"
 #include "tests/support/test_helpers.h"
 #include "transport/soap_envelope.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
+#include <optional>
 
 using testsupport::ReadAll;
 using testsupport::RoadFixture;
@@ -39,6 +45,31 @@ QStringList FilesUnder(const QString &folder, const QString &part) {
     files.sort();
     return files;
 }
+
+// Another workstation asking for the issuer's next batch number: a connection of its own in a
+// thread of its own, so that a request kept waiting on a row lock holds only that thread.
+class OtherWorkstationBatch : public QThread {
+public:
+    OtherWorkstationBatch(DatabaseSettings settings, int issuer) : settings_(std::move(settings)), issuer_(issuer) {}
+    int number = 0;
+    QString error;
+
+protected:
+    void run() override {
+        TDM1 dm(QStringLiteral("other workstation's batch"));
+        if (!dm.connect(settings_, &error)) return;
+        {
+            TransactionScope scope(dm);
+            int taken = 0;
+            if (reservarLote(scope, dm, issuer_, taken, &error) && scope.commit(&error)) number = taken;
+        }
+        dm.IBTransaction1.commit();
+    }
+
+private:
+    DatabaseSettings settings_;
+    int issuer_;
+};
 
 }  // namespace
 
@@ -307,7 +338,57 @@ private slots:
         fixture_.Generation().Questions().clear();
     }
 
+    // The batch file cannot be written: the message comes once the step's transaction has let go of
+    // the issuer's batch counter, so another workstation takes its batch number while the user
+    // reads it.
+    void batchFailureToldOnceItsTransactionIsOver() {
+        const int order = fixture_.NewOrder({});
+        NotASignedCopy(order);
+        std::optional<DatabaseSettings> settings = databaseSettingsFromConfiguration();
+        QVERIFY(settings);
+        settings->password = QStringLiteral("masterkey");
+        auto &questions = fixture_.Generation().Questions();
+        std::unique_ptr<OtherWorkstationBatch> other;
+        bool takenWhileShown = false;
+        questions.setWhileShown([&](const QString &) {
+            if (other) return;
+            other = std::make_unique<OtherWorkstationBatch>(*settings, fixture_.CodEmitente());
+            other->start();
+            takenWhileShown = other->wait(QDeadlineTimer(5000));
+        });
+        const ResultadoTransmissao result = fixture_.Click(order);
+        questions.setWhileShown({});
+        QVERIFY(other);
+        QVERIFY(other->wait(QDeadlineTimer(60000)));
+        QVERIFY2(takenWhileShown, "the other workstation waited for the click on the message");
+        QCOMPARE(other->error, QString());
+        QCOMPARE(other->number, 1);  // the road's claim was rolled back before the message
+        QCOMPARE(result.sitNFe, 2);
+        QCOMPARE(questions.texts().size(), 1);
+        QVERIFY2(questions.texts().first().startsWith(QStringLiteral("Erro na geração do lote da NFE!\n")),
+                 qPrintable(questions.texts().first()));
+        QCOMPARE(BatchCounter(), 1);
+        questions.clear();
+    }
+
 private:
+    // The order at step 2 (batch) with a signed copy that is no signed NF-e.
+    void NotASignedCopy(int order) {
+        const QString relative = QStringLiteral("122015/2. Assinadas_ATransmitir/NFe_5_10122015.xml");
+        QVERIFY(QDir().mkpath(fixture_.IssuerFolder() + QStringLiteral("/122015/2. Assinadas_ATransmitir")));
+        testsupport::WriteAll(fixture_.IssuerFolder() + u'/' + relative, "<semNFe/>");
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                                     {{QStringLiteral("SITNFE"), 2},
+                                      {QStringLiteral("NUM_NF"), QStringLiteral("5")},
+                                      {QStringLiteral("XML_ASSINATURA"), relative}});
+    }
+    int BatchCounter() {
+        return fixture_.Generation()
+            .Value(QStringLiteral("SINTEGRA_INFO"), QStringLiteral("COD_SINTEGRA_INFO"), fixture_.CodEmitente(),
+                   QStringLiteral("COD_ENVLOTE"))
+            .toInt();
+    }
+
     bool editRefused(int order) {
         Pedido pedido;
         QString folder, error;
