@@ -371,6 +371,21 @@ private slots:
         questions.clear();
     }
 
+    // A missing issuer gives no batch number 0: the road says why.
+    void batchCounterOfAMissingIssuer() {
+        const int order = fixture_.NewOrder({});
+        NotASignedCopy(order);
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                                     {{QStringLiteral("COD_EMITENTE"), fixture_.CodEmitente() + 1000}});
+        const ResultadoTransmissao result = fixture_.Click(order);
+        QCOMPARE(result.sitNFe, 2);
+        const QString reason =
+            QStringLiteral("Emitente %1 não encontrado: sem número de lote.").arg(fixture_.CodEmitente() + 1000);
+        QCOMPARE(result.error, reason);
+        QCOMPARE(fixture_.Generation().Questions().texts(), QStringList{reason});
+        fixture_.Generation().Questions().clear();
+    }
+
 private:
     // The order at step 2 (batch) with a signed copy that is no signed NF-e.
     void NotASignedCopy(int order) {
