@@ -1,6 +1,7 @@
 // The issuing road of one order against the simulated authority: every main path, the sound
 // behaviour where an answer is missing, refused or duplicated, what the rows, LOGNFE, files,
 // requests and panel hold afterwards, and the nfeProc with both signatures verified by xmlsec1.
+#include "common/ini_file.h"
 #include "engine/database/database_settings.h"
 #include "engine/database/order_state.h"
 #include "engine/issuing/issuing_steps.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
@@ -70,6 +72,30 @@ private:
     DatabaseSettings settings_;
     int issuer_;
 };
+
+// Sets [NFe] RetornoDetalhado once the document is generated, in the middle of the click.
+class ChangesDetailedAfterGeneration : public IssuingObserver {
+public:
+    explicit ChangesDetailedAfterGeneration(QString configFile) : configFile_(std::move(configFile)) {}
+    bool changed = false;
+    void reached(const QString &point) override {
+        if (point != QLatin1String("arquivo:geraNota")) return;
+        IniFile ini(configFile_);
+        ini.writeString(QStringLiteral("NFe"), QStringLiteral("RetornoDetalhado"), QStringLiteral("1"));
+        changed = ini.save();
+    }
+
+private:
+    QString configFile_;
+};
+
+// The keyring reads of the process: with its session bus pointing nowhere, each one is a warning.
+int gKeyringReads = 0;
+QtMessageHandler gPreviousHandler = nullptr;
+void CountKeyringReads(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (message.startsWith(QLatin1String("Keyring not available"))) ++gKeyringReads;
+    if (gPreviousHandler) gPreviousHandler(type, context, message);
+}
 
 }  // namespace
 
@@ -383,6 +409,46 @@ private slots:
             QStringLiteral("Emitente %1 não encontrado: sem número de lote.").arg(fixture_.CodEmitente() + 1000);
         QCOMPARE(result.error, reason);
         QCOMPARE(fixture_.Generation().Questions().texts(), QStringList{reason});
+        fixture_.Generation().Questions().clear();
+    }
+
+    // The configuration is read once, when the click begins, and the keyring only for a remote
+    // database (the road needs no password): a change made while the road runs waits for the next
+    // click.
+    void configurationReadOncePerClick_data() {
+        QTest::addColumn<QString>("connection");  // [IBDB] ConexaoRemota
+        QTest::addColumn<int>("keyringReads");
+        QTest::newRow("local database") << "0" << 0;
+        QTest::newRow("remote database") << "1" << 1;
+    }
+    void configurationReadOncePerClick() {
+        QFETCH(QString, connection);
+        QFETCH(int, keyringReads);
+        // A first click keeps the certificate's password for the run: the counted click reads it
+        // from memory.
+        QCOMPARE(fixture_.Click(fixture_.NewOrder({})).STATUS, 1);
+        const int order = fixture_.NewOrder({});
+        IniFile ini(fixture_.Generation().ConfigFile());
+        ini.writeString(QStringLiteral("IBDB"), QStringLiteral("ConexaoRemota"), connection);
+        ini.save();
+        const auto restore = qScopeGuard([this] {
+            IniFile config(fixture_.Generation().ConfigFile());
+            config.writeString(QStringLiteral("IBDB"), QStringLiteral("ConexaoRemota"), QStringLiteral("0"));
+            config.save();
+        });
+        ChangesDetailedAfterGeneration change(fixture_.Generation().ConfigFile());
+        gKeyringReads = 0;
+        gPreviousHandler = qInstallMessageHandler(CountKeyringReads);
+        const ResultadoTransmissao result = fixture_.Click(order, QDateTime(QDate(2015, 12, 10), QTime(9, 30)), &change);
+        qInstallMessageHandler(gPreviousHandler);
+        QCOMPARE(result.STATUS, 1);
+        QVERIFY(change.changed);
+        QCOMPARE(gKeyringReads, keyringReads);
+        // The click went on as it began: the answer kept without the request.
+        const QByteArray answer =
+            ReadAll(fixture_.IssuerFolder() + u'/' + fixture_.Column(order, QStringLiteral("XML_TRANSMISSAO")));
+        QVERIFY(!answer.isEmpty());
+        QVERIFY(!answer.contains("<enviNFe"));
         fixture_.Generation().Questions().clear();
     }
 
