@@ -452,6 +452,33 @@ private slots:
         fixture_.Generation().Questions().clear();
     }
 
+    // A signed NF-e whose root carries a namespace prefix cannot be cut into an nfeProc: refused
+    // with the reason, and no file written or reported.
+    void procRefusesAPrefixedRoot() {
+        const int order = fixture_.NewOrder({});
+        QCOMPARE(fixture_.Click(order).STATUS, 1);
+        fixture_.Generation().Questions().clear();
+        const QString key = fixture_.Column(order, QStringLiteral("CHAVE_NFE"));
+        const QString document = fixture_.IssuerFolder() + u'/' + fixture_.Column(order, QStringLiteral("XML"));
+        const QString proc =
+            fixture_.IssuerFolder() + QStringLiteral("/122015/6. XML_Export/") + key + QStringLiteral("-procNfe.xml");
+        QVERIFY(QFile::remove(proc));
+        QByteArray prefixed = ReadAll(document);
+        const qsizetype root = prefixed.indexOf("<NFe ");
+        QVERIFY(root > 0);
+        prefixed.replace(root, 5, "<nfe:NFe xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\" ");
+        prefixed.replace(prefixed.lastIndexOf("</NFe>"), 6, "</nfe:NFe>");
+        testsupport::WriteAll(document, prefixed);
+
+        const ResultadoProcNFe result = GerarProcNFe(fixture_.Generation().Dm(), order);
+        QCOMPARE(result.arquivo, QString());
+        QVERIFY(!QFile::exists(proc));
+        const QString expected = QStringLiteral("Erro na geração do arquivo!\n") + result.error;
+        QCOMPARE(fixture_.Generation().Questions().texts(), QStringList{expected});
+        QVERIFY2(result.error.contains(QStringLiteral("sem prefixo")), qPrintable(result.error));
+        fixture_.Generation().Questions().clear();
+    }
+
 private:
     // The order at step 2 (batch) with a signed copy that is no signed NF-e.
     void NotASignedCopy(int order) {
