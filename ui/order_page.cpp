@@ -6,6 +6,7 @@
 #include "engine/database/cadastro_records.h"
 #include "engine/database/emitente_records.h"
 #include "engine/database/order_state.h"
+#include "engine/database/salvar_nota.h"
 #include "engine/text_helpers.h"
 #include "ui/currency_edit.h"
 #include "ui/deferred_save.h"
@@ -1129,8 +1130,13 @@ void OrderPage::salvar(bool novo) {
     ModoGravacao = form_.ModoTela;
     form_.ModoTela = kBrowse;
     if (!novo) form_.CodPedidoAtual = SqlPesqPedidos.COD_PEDIDOS;
-    DeferredSave save = DeferredSave::Statement(form_.qryPedidosIns);
     const int chave = novo ? 0 : SqlPesqPedidos.COD_PEDIDOS;
+    // Checked again inside the save's transaction: during the delay another workstation may have
+    // transmitted the order.
+    DeferredSave save = DeferredSave::Starting(
+        [cabecalho = form_.qryPedidosIns, chave](TDM1 &dm, QSqlRecord *returned, QString *e) {
+            return GravarCabecalhoPedido(dm, cabecalho, chave, returned, e);
+        });
     for (const ChildSave &child : childSaves) {
         save.then([child, chave](TDM1 &dm, const QSqlRecord &first, QString *e) {
             return child(dm, chave > 0 ? chave : first.value(0).toInt(), e);

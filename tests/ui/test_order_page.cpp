@@ -19,9 +19,11 @@
 #include "ui_main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -705,6 +707,41 @@ private slots:
         QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS")), 1);
         QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS_ITENS")), 0);
         QCOMPARE(listedRecipients(), QStringList{QStringLiteral("Autorizada")});
+    }
+
+    // The save checks again, inside its transaction, that the order may still be changed: during
+    // the "Salvando..." delay another workstation may have transmitted or deleted it. Nothing is
+    // written, the user is told, and the page keeps what was typed.
+    void editChangedDuringTheSaveDelay_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("transmitted") << "update PEDIDOS set SITNFE = 4, NUM_NF = '8' where COD_PEDIDOS = :C";
+        QTest::newRow("authorised") << "update PEDIDOS set STATUS = 1, SITNFE = 6 where COD_PEDIDOS = :C";
+        QTest::newRow("deleted") << "delete from PEDIDOS where COD_PEDIDOS = :C";
+    }
+    void editChangedDuringTheSaveDelay() {
+        QFETCH(QString, change);
+        form_.reset();
+        QVERIFY(testsupport::OpenMainWindow(form_, database_.Dm(), questions_, 1000, [](TForm2 &form) {
+            form.orders().setClock([] { return kNow; });
+            form.resize(1280, 860);
+        }));
+        clearOrders();
+        fillOrder();
+        form_->btnSalvarClick();
+        const int cod = form_->CodPedidoAtual;
+        form_->btnEditarClick();
+        w("sEdit36")->setText(QStringLiteral("Mudado"));
+        questions_.clear();
+        QTimer::singleShot(20, form_.get(), [this, change, cod] { exec(change, {{QStringLiteral("C"), cod}}); });
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Editar"));
+        QCOMPARE(questions_.texts().size(), 1);
+        QVERIFY2(questions_.texts().first().startsWith(QStringLiteral("Erro ao salvar os dados.")),
+                 qPrintable(questions_.texts().first()));
+        QCOMPARE(w("sEdit36")->text(), QStringLiteral("Mudado"));
+        QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS where NOME_FANTASIA_EMITENTE = 'Mudado'")), 0);
+        form_->btnCancelarClick();
+        questions_.clear();
     }
 
     // Closing the window while the "Salvando..." window waits stores the header.
