@@ -11,6 +11,7 @@
 #include "ui/currency_edit.h"
 #include "ui/deferred_save.h"
 #include "ui/events_page.h"
+#include "ui/exception_log.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_pesquisa.h"
 #include "ui/items_page.h"
@@ -1078,6 +1079,19 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     return true;
 }
 
+bool OrderPage::numeroTransportadoraInteiro() {
+    QLineEdit *numero = form_.form()->sEdit99;
+    bool inteiro = numero->text().isEmpty();
+    if (!inteiro) numero->text().toInt(&inteiro);
+    if (!inteiro) {
+        // The conversion error of the application-wide handler: logged with the window's picture
+        // and told; nothing is saved and the page keeps what was typed.
+        ApplicationEvents1Exception(numero, QStringLiteral("ConversionError"),
+                                    QStringLiteral("'%1' is not a valid integer value").arg(numero->text()));
+    }
+    return inteiro;
+}
+
 void OrderPage::SalvarNFe() { salvar(true); }
 
 void OrderPage::EditarNFe() { salvar(false); }
@@ -1087,6 +1101,9 @@ void OrderPage::salvar(bool novo) {
     if (!novo) {
         ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), false);
         ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), false);
+    }
+    if (!numeroTransportadoraInteiro()) return;
+    if (!novo) {
         // As in the registers: 11 digits are a CPF and 14 a CNPJ; a carrier may have none.
         const QString transportadora = ui->sEdit102->text();
         const QString digits = SomenteNumeros(transportadora);

@@ -163,6 +163,9 @@ private:
     void mostrarPedido(const Pedido &p);
     bool pedidoDaTela(bool novo, Pedido &p, QString *error);
     void salvar(bool novo);
+    // Whether the carrier's "Número" is empty or a whole number; otherwise the conversion error
+    // is reported.
+    bool numeroTransportadoraInteiro();
     void afterSave();
     void setPickupEnabled(bool enabled);
     void setDeliveryEnabled(bool enabled);

@@ -744,6 +744,42 @@ private slots:
         questions_.clear();
     }
 
+    // A carrier "Número" that is not a whole number (pasted: the keys let only digits in) stops
+    // the save with the conversion error, logged and told; nothing is stored and what was typed
+    // stays.
+    void carrierNumberNotAWholeNumber_data() {
+        QTest::addColumn<bool>("novo");
+        QTest::newRow("new order") << true;
+        QTest::newRow("edited order") << false;
+    }
+    void carrierNumberNotAWholeNumber() {
+        QFETCH(bool, novo);
+        clearOrders();
+        fillOrder();
+        if (!novo) {
+            form_->btnSalvarClick();
+            form_->btnEditarClick();
+        }
+        questions_.clear();
+        w("sEdit99")->setText(QStringLiteral("7b"));
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, novo ? QStringLiteral("Novo") : QStringLiteral("Editar"));
+        QCOMPARE(questions_.texts().size(), 1);
+        QVERIFY2(questions_.texts().first().endsWith(QStringLiteral("'7b' is not a valid integer value")),
+                 qPrintable(questions_.texts().first()));
+        QCOMPARE(w("sEdit99")->text(), QStringLiteral("7b"));
+        QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS")), novo ? 0 : 1);
+        if (!novo) {
+            QCOMPARE(insert(QStringLiteral("select max(TRANSP_NRO) from PEDIDOS")), 12);
+        }
+        QFile log(home_.filePath(QStringLiteral("logs/LogExcecoes.txt")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY(logged.contains(QStringLiteral("'7b' is not a valid integer value")));
+        QVERIFY(logged.contains(QStringLiteral("ConversionError")));
+        form_->btnCancelarClick();
+    }
+
     // Closing the window while the "Salvando..." window waits stores the header.
     void closeWhileSavePending() {
         form_.reset();
