@@ -264,7 +264,7 @@ void OrderPage::setUpSearches() {
         [this] { DBGrid4DblClick(); }, {250, 50, 150}, 0);
     member(
         "sEdit89", "sPanel22", "DBGrid7", &qryTransportadoraNFE, 4, [this] { PesquisaTransportadoraNFE(); },
-        [this] { DBGrid7DblClick(); }, {150}, 500);
+        [this] { DBGrid7DblClick(); }, {150, 50, 150}, 500);
     // The carrier's keys search again before they open the panel; this filter runs before the
     // family's, which was installed first.
     ui->sEdit89->installEventFilter(this);

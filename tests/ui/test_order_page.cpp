@@ -780,6 +780,31 @@ private slots:
         form_->btnCancelarClick();
     }
 
+    // The carrier search lists name, state and document.
+    void carrierSearchColumns() {
+        page().sbtnNFeClick();
+        form_->btnNovoClick();
+        form_->form()->sPageControl3->setCurrentIndex(4);
+        QApplication::setActiveWindow(form_.get());
+        auto *edit = w("sEdit89");
+        edit->setFocus();
+        edit->setText(QStringLiteral("transp"));
+        QTest::keyClick(edit, Qt::Key_Down);
+        auto *grid = w<QTableView>("DBGrid7");
+        QVERIFY(grid->isVisible());
+        QStringList shown;
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            if (!grid->isColumnHidden(c)) shown << grid->model()->headerData(c, Qt::Horizontal).toString();
+        }
+        QCOMPARE(shown, QStringList({QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")}));
+        QCOMPARE(grid->columnWidth(0), 150);
+        QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("SP"));
+        QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("11222333000181"));
+        SaveScreenshot(form_.get(), QStringLiteral("order_page_carrier_search"));
+        QTest::keyClick(grid, Qt::Key_Escape);
+        form_->btnCancelarClick();
+    }
+
     // Closing the window while the "Salvando..." window waits stores the header.
     void closeWhileSavePending() {
         form_.reset();
