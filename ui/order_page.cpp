@@ -52,6 +52,7 @@ const QString kBrowse = QStringLiteral("Browse");
 const QString kNovo = QStringLiteral("Novo");
 const QString kEditar = QStringLiteral("Editar");
 const QString kAtencao = QStringLiteral("Atenção!");
+const QString kNaoLida = QStringLiteral("A nota não pôde ser lida por inteiro e não pode ser editada.");
 
 const char *const kSearchFields[] = {"sEdit35", "sEdit49", "sEdit22", "sEdit31", "sEdit89"};
 const char *const kPickup[] = {"sEdit42",
@@ -455,6 +456,8 @@ void OrderPage::openList(const OrderListModel::Filter &filter) {
     if (!QryPedidos.open(form_.dm(), filter, &error)) qWarning().noquote() << "Order list not read:" << error;
     if (QryPedidos.rowCount() > 0) {
         form_.form()->sDBGrid1->setCurrentIndex(QryPedidos.index(0, OrderListModel::ColNumNf));
+    } else if (browsing()) {
+        mostrarSemPedido();
     }
 }
 
@@ -467,6 +470,8 @@ void OrderPage::refreshList(int codPedidos) {
         QTableView *grid = form_.form()->sDBGrid1;
         grid->setCurrentIndex(QryPedidos.index(row, OrderListModel::ColNumNf));
         grid->scrollTo(grid->currentIndex());
+    } else if (browsing()) {
+        mostrarSemPedido();
     }
 }
 
@@ -525,7 +530,8 @@ void OrderPage::sDBGrid1MouseDown() {
 
 void OrderPage::applyActions(const OrderActions &a) {
     Ui::TForm2 *ui = form_.form();
-    ui->btnEditar->setEnabled(a.editar);
+    // An order not read whole is not edited: its save would replace what could not be shown.
+    ui->btnEditar->setEnabled(a.editar && !naoLida_);
     ui->sBitBtn3->setEnabled(a.transmitir);
     ui->sBitBtn4->setEnabled(a.imprimir);
     ui->sBitBtn6->setEnabled(a.cancelamento);
@@ -586,9 +592,13 @@ void OrderPage::MostrarNotas() {
     QString pasta;
     QString error;
     if (!CarregarPedido(form_.dm(), cod, p, pasta, &error)) {
-        qWarning().noquote() << "Order not loaded:" << error;
+        // Not the order shown before while the list shows this one.
+        mostrarSemPedido();
+        naoLida_ = true;
+        avisarNaoLida({error});
         return;
     }
+    naoLida_ = false;
     SqlPesqPedidos = p;
     form_.PastaArquivos = pasta;
     showing_ = true;
@@ -598,12 +608,43 @@ void OrderPage::MostrarNotas() {
     form_.CodClienteAtual = p.COD_CLI_DESTINATARIO.value_or(0);
     emitenteEscolhido_ = p.NOME_EMITENTE;
     clienteEscolhido_ = p.NOME_DESTINATARIO;
-    const OrderSituation s = orderSituation(p);
-    if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) applyActions(orderActions(s));
-    if (MostrarItensPedidos) MostrarItensPedidos();
-    if (MostrarCobrancas) MostrarCobrancas();
-    if (MostrarReferenciadas) MostrarReferenciadas();
+    QStringList falhas;
+    for (const auto &mostrar : {MostrarItensPedidos, MostrarCobrancas, MostrarReferenciadas}) {
+        QString motivo;
+        if (mostrar && !mostrar(&motivo)) falhas << motivo;
+    }
+    naoLida_ = !falhas.isEmpty();
+    if (browsing()) applyActions(orderActions(orderSituation(p)));
+    if (naoLida_) avisarNaoLida(falhas);
 }
+
+void OrderPage::mostrarSemPedido() {
+    Ui::TForm2 *ui = form_.form();
+    SqlPesqPedidos = Pedido();
+    form_.PastaArquivos.clear();
+    showing_ = true;
+    mostrarPedido(Pedido());
+    showing_ = false;
+    form_.CodEmitenteAtual = 0;
+    form_.CodClienteAtual = 0;
+    emitenteEscolhido_.clear();
+    clienteEscolhido_.clear();
+    ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), false);
+    ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), false);
+    // With no order their lists come out empty.
+    for (const auto &mostrar : {MostrarItensPedidos, MostrarCobrancas, MostrarReferenciadas}) {
+        if (mostrar) mostrar(nullptr);
+    }
+    naoLida_ = false;
+    applyActions(OrderActions{});
+}
+
+void OrderPage::avisarNaoLida(const QStringList &motivos) {
+    UserQuestions::current().inform(kNaoLida + QLatin1Char('\n') + motivos.join(QLatin1Char('\n')),
+                                    UserQuestions::Icon::Warning, kAtencao);
+}
+
+bool OrderPage::browsing() const { return form_.ModoTela == kBrowse || form_.ModoTela.isEmpty(); }
 
 void OrderPage::mostrarPedido(const Pedido &p) {
     auto set = [this](const char *name, const QString &value) {
@@ -1098,6 +1139,10 @@ void OrderPage::EditarNFe() { salvar(false); }
 
 void OrderPage::salvar(bool novo) {
     Ui::TForm2 *ui = form_.form();
+    if (!novo && naoLida_) {
+        UserQuestions::current().inform(kNaoLida, UserQuestions::Icon::Warning, kAtencao);
+        return;
+    }
     if (!novo) {
         ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), false);
         ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), false);
@@ -1234,7 +1279,6 @@ void OrderPage::D2Click() {
         return;
     }
     refreshList(0);
-    if (QryPedidos.rowCount() == 0) SqlPesqPedidos = Pedido();
 }
 
 // ---- pickup and delivery ----
