@@ -114,7 +114,8 @@ QByteArray MontarLoteNFe(const QByteArray &nfeAssinada, int numeroLote, const QS
 }
 
 QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaAssinada, const QString &pastaLote,
-                     const QString &nomeAssinado, const QString &versao, const QDate &dia, const QString &nomeLote) {
+                     const QString &nomeAssinado, const QString &versao, const QDate &dia, const QString &nomeLote,
+                     QString *error) {
     const QString nome = nomeLote.isEmpty() ? NomeLoteNFe(numNF, numeroLote, dia) : nomeLote;
     QFile assinado(Unir(pastaAssinada, nomeAssinado));
     QString motivo;
@@ -126,7 +127,7 @@ QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaA
     }
     if (lote.isEmpty() || !writeFileAtomically(Unir(pastaLote, nome), lote, &motivo)) {
         qWarning().noquote() << "Batch not written:" << motivo;
-        Mensagem(QStringLiteral("Erro na geração do lote da NFE!\n") + motivo);
+        if (error) *error = motivo;
         return {};
     }
     return nome;

@@ -27,6 +27,7 @@ void ScriptedQuestions::clear() {
 }
 
 bool ScriptedQuestions::take(Asked asked, Answer &answer) {
+    if (whileShown_) whileShown_(asked.text);
     asked_.append(asked);
     const bool yesNoServes =
         asked.kind == Kind::YesNoCancel && !answers_.empty() && answers_.front().kind == Kind::YesNo;
@@ -45,6 +46,7 @@ void ScriptedQuestions::inform(const QString &text, Icon icon, const QString &ca
     asked.text = text;
     asked.caption = caption;
     asked.icon = icon;
+    if (whileShown_) whileShown_(text);
     asked_.append(asked);
 }
 
