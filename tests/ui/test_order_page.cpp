@@ -255,7 +255,7 @@ private slots:
                                                     "sComboBox22"}
                                      << QStringList{"sEdit60", "sComboBox11", "sEdit23", "sEdit121"}
                                      << QStringLiteral(
-                                            "Dados NFe: Série, UF, Natureza da Operação, Município de Ocorrência; "
+                                            "Dados NFe: UF, Natureza da Operação, Município de Ocorrência; "
                                             "Dados Emitente: Nome/Razão Social, CNPJ, Insc. Est., Regime Tributário, "
                                             "E-Mail, Logradouro, Número, Bairro, País, UF, Município, CEP; Dados "
                                             "Cliente: Nome/Razão Social, CPF/CNPJ, E-Mail, Nº, UF, Município, País, "
