@@ -33,11 +33,14 @@
 #include <QDesktopServices>
 #include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -46,6 +49,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -220,6 +224,51 @@ QPixmap StartPicture() {
     return picture;
 }
 
+// The menu panel's ScaleBy: its width, its margins and spacing, and its buttons' heights by
+// `percentagem` / 100 (the captions keep their font, which stays readable on a small screen).
+void EscalarMenu(QWidget *menu, int percentagem) {
+    // Rounded as the platform's MulDiv rounds.
+    const auto escalar = [percentagem](int medida) { return (medida * percentagem + 50) / 100; };
+    menu->setMinimumWidth(escalar(menu->minimumWidth()));
+    menu->setMaximumWidth(escalar(menu->maximumWidth()));
+    if (QLayout *layout = menu->layout()) {
+        const QMargins m = layout->contentsMargins();
+        layout->setContentsMargins(escalar(m.left()), escalar(m.top()), escalar(m.right()), escalar(m.bottom()));
+        layout->setSpacing(escalar(layout->spacing()));
+    }
+    for (QAbstractButton *button : menu->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+        button->setMinimumHeight(escalar(button->minimumHeight()));
+    }
+}
+
+// A page whose content may not fit the window scrolls: the content, its layout and the panels that
+// float over it, moves into a scroll area that fills the page. Everything stays within the window
+// while it moves, so names, Tags and the focus order are kept.
+void RolarQuandoNaoCouber(QWidget *pagina) {
+    QLayout *layout = pagina->layout();
+    if (!layout) return;
+    auto *conteudo = new QWidget(pagina);
+    conteudo->setObjectName(pagina->objectName() + QStringLiteral("_conteudo"));
+    const QList<QWidget *> flutuantes = pagina->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    conteudo->setLayout(layout);  // takes it from the page, with the widgets it holds
+    for (QWidget *painel : flutuantes) {
+        if (painel == conteudo || painel->parentWidget() != pagina) continue;
+        const bool oculto = painel->isHidden();
+        painel->setParent(conteudo);
+        painel->setHidden(oculto);
+    }
+    auto *rolagem = new QScrollArea(pagina);
+    rolagem->setObjectName(pagina->objectName() + QStringLiteral("_rolagem"));
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
+    rolagem->setWidget(conteudo);
+    auto *preenche = new QVBoxLayout(pagina);
+    preenche->setContentsMargins(0, 0, 0, 0);
+    preenche->addWidget(rolagem);
+    // The sizes that the layouts above took before, of a hidden page too, no longer stand.
+    for (QWidget *acima = pagina; acima; acima = acima->parentWidget()) acima->updateGeometry();
+}
+
 }  // namespace
 
 TForm2 *Form2() { return gForm2; }
@@ -240,6 +289,13 @@ void TForm2::FormCreate() {
     ModoTela.clear();
     ui_->sPanel1->raise();
     ui_->sPanel2->hide();
+    if (const QScreen *tela = screen()) EscalarMenu(ui_->sPanel47, EscalaDoMenu(tela->geometry().height()));
+    // On a small screen (1366 x 768) the registers, the settings and each of the invoice's pages
+    // scroll, while the order list and the button bar stay in view.
+    for (QWidget *pagina : {ui_->sTabEmitente, ui_->sTabCliente, ui_->sTabProduto, ui_->sTabSheet7}) {
+        RolarQuandoNaoCouber(pagina);
+    }
+    for (int i = 0; i < ui_->sPageControl3->count(); ++i) RolarQuandoNaoCouber(ui_->sPageControl3->widget(i));
     ui_->sImage1->setPixmap(StartPicture());
     // Pages are chosen by the menu only. Hidden before the first show, so that the page control
     // lays its pages out without room for the headers.
@@ -764,6 +820,10 @@ QString TForm2::camposFaltando(const QList<QWidget *> &fields) const {
         groups << (title.isEmpty() ? list : title + QStringLiteral(": ") + list);
     }
     return groups.join(QStringLiteral("; "));
+}
+
+int TForm2::EscalaDoMenu(int alturaTela) {
+    return static_cast<int>(std::nearbyint((alturaTela - 868) / 868.0 * 100 + 98));
 }
 
 QString TForm2::VersaoExe() {

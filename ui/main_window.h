@@ -143,6 +143,11 @@ public:
     // "major.minor.release.build" of the running program.
     static QString VersaoExe();
 
+    // The percentage by which FormCreate scales the menu for a screen `alturaTela` high:
+    // (alturaTela - 868) / 868 x 100 + 98 to the nearest whole, halves to the even one (86 at 768,
+    // 122 at 1080).
+    static int EscalaDoMenu(int alturaTela);
+
     // Tag convention: every page and input control carries its register's Tag.
     static int tagOf(const QObject *object);
 
