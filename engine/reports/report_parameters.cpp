@@ -274,7 +274,7 @@ QString formatoBrasileiro(Decimal value, int decimals) {
         grouped += integer[i];
     }
     if (point >= 0) grouped += QLatin1Char(',') + digits.mid(point + 1);
-    const bool zero = value.rounded(decimals).isZero();
+    const bool zero = value.scaled(decimals) == 0;
     return negative && !zero ? QLatin1Char('-') + grouped : grouped;
 }
 
