@@ -215,7 +215,12 @@ private slots:
         QTest::newRow("an nfeProc") << "nfeProc"
                                     << "O arquivo não é uma NF-e";
         QTest::newRow("a quantity not a number") << "qCom"
-                                                 << "o campo qCom não é um número";
+                                                 << "o campo prod/qCom não aceita \"x100.0000\"";
+        QTest::newRow("an amount past 64 bits") << "vProd"
+                                                << "o campo prod/vProd não aceita \"922337203685477.5807\"";
+        QTest::newRow("a name that forges log lines")
+            << "xNome"
+            << "o campo emit/xNome não aceita \"Padaria\\r\\nData/Hora.......: 01/01/2000 00:00:00\"";
     }
     void importarXmlInvalido() {
         QFETCH(QString, kind);
@@ -228,6 +233,15 @@ private slots:
             const qsizetype body = xml.indexOf("<NFe");
             xml = xml.left(body) + "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\">" +
                   xml.mid(body) + "</nfeProc>";
+        } else if (kind == QLatin1String("vProd")) {
+            const qsizetype at = xml.indexOf("<vProd>");
+            QVERIFY(at > 0);
+            xml.replace(at, xml.indexOf("</vProd>", at) - at, "<vProd>922337203685477.5807");
+        } else if (kind == QLatin1String("xNome")) {
+            const qsizetype at = xml.indexOf("<xNome>");
+            QVERIFY(at > 0);
+            xml.replace(at, xml.indexOf("</xNome>", at) - at,
+                        "<xNome>Padaria&#13;&#10;Data/Hora.......: 01/01/2000 00:00:00");
         } else {
             const qsizetype at = xml.indexOf("<qCom>");
             QVERIFY(at > 0);
@@ -256,6 +270,8 @@ private slots:
         const QString record = QString::fromUtf8(testsupport::ReadAll(logFile).mid(logged));
         QVERIFY2(record.contains(QStringLiteral("EImportacaoXML")), qPrintable(record));
         QVERIFY2(record.contains(error), qPrintable(record));
+        // The record keeps its nine lines whatever the file holds.
+        QCOMPARE(record.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), 9);
         SaveScreenshot(form_.get(), QStringLiteral("order_commands_import_refused_%1").arg(QTest::currentDataTag()));
         questions().clear();
     }
