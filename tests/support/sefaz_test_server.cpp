@@ -152,6 +152,9 @@ void SefazTestServer::setAuthority(const Authority &authority) {
                              {"batch_plan", QJsonArray::fromStringList(authority.batchPlan)},
                              {"query_plan", QJsonArray::fromStringList(authority.queryPlan)},
                              {"protocol_plan", QJsonArray::fromStringList(authority.protocolPlan)},
+                             {"event_plan", QJsonArray::fromStringList(authority.eventPlan)},
+                             {"event_keys", QJsonArray::fromStringList(authority.eventKeys)},
+                             {"cancelled_keys", QJsonArray::fromStringList(authority.cancelledKeys)},
                              {"other_key_first", authority.otherKeyFirst},
                              {"duplicate_names_receipt", authority.duplicateNamesReceipt},
                              {"sign_cert", authority.signCertificate},
@@ -176,6 +179,8 @@ void SefazTestServer::writeScript() {
         if (!authority_.isEmpty()) {
             paths.insert(autorizacaoPath(), QJsonObject{{"authority", "autorizacao"}});
             paths.insert(retAutorizacaoPath(), QJsonObject{{"authority", "retautorizacao"}});
+            if (!answers_.contains(recepcaoEventoPath()))
+                paths.insert(recepcaoEventoPath(), QJsonObject{{"authority", "evento"}});
             script = QJsonObject{{"paths", paths}, {"authority", QJsonDocument::fromJson(authority_).object()}};
         }
         file.write(QJsonDocument(script).toJson());
