@@ -47,8 +47,8 @@ bool SefazTestServer::start(const testsupport::TestCertificate &certificate,
 
 QString SefazTestServer::host() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
 
-QByteArray SefazTestServer::hostTable() const {
-    return "autorizador;ambiente;host\nBA;homologacao;" + host().toUtf8() + "\n";
+QByteArray SefazTestServer::hostTable(const QString &uf) const {
+    return "autorizador;ambiente;host\n" + uf.toUtf8() + ";homologacao;" + host().toUtf8() + "\n";
 }
 
 QString SefazTestServer::statusPath() { return QStringLiteral("/webservices/NfeStatusServico/NfeStatusServico.asmx"); }
@@ -157,6 +157,7 @@ void SefazTestServer::setAuthority(const Authority &authority) {
                              {"sign_cert", authority.signCertificate},
                              {"sign_key", authority.signKey}};
     authority_ = QJsonDocument(config).toJson(QJsonDocument::Compact);
+    authorityUf_ = authority.uf;
     writeScript();
 }
 
@@ -173,8 +174,16 @@ void SefazTestServer::writeScript() {
     if (file.open(QIODevice::WriteOnly)) {
         QJsonObject script{{"paths", paths}};
         if (!authority_.isEmpty()) {
-            paths.insert(autorizacaoPath(), QJsonObject{{"authority", "autorizacao"}});
-            paths.insert(retAutorizacaoPath(), QJsonObject{{"authority", "retautorizacao"}});
+            const bool sp = authorityUf_ == QLatin1String("SP");
+            const QList<std::pair<QString, const char *>> services =
+                sp ? QList<std::pair<QString, const char *>>{{QStringLiteral("/ws/nfeautorizacao.asmx"), "autorizacao"},
+                                                             {QStringLiteral("/ws/nferetautorizacao.asmx"), "retautorizacao"},
+                                                             {QStringLiteral("/ws/nfestatusservico2.asmx"), "status"},
+                                                             {QStringLiteral("/ws/nfeinutilizacao2.asmx"), "inutilizacao"},
+                                                             {QStringLiteral("/ws/recepcaoevento.asmx"), "evento"}}
+                   : QList<std::pair<QString, const char *>>{{autorizacaoPath(), "autorizacao"},
+                                                             {retAutorizacaoPath(), "retautorizacao"}};
+            for (const auto &[path, service] : services) paths.insert(path, QJsonObject{{"authority", service}});
             script = QJsonObject{{"paths", paths}, {"authority", QJsonDocument::fromJson(authority_).object()}};
         }
         file.write(QJsonDocument(script).toJson());
