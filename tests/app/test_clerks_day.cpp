@@ -660,8 +660,8 @@ private slots:
         const auto rows = [&dm](const QString &sql) {
             QList<QSqlRecord> found;
             BufferedQuery query;
-            QString error;
-            if (!query.open(dm, sql, {}, &error)) QVNFE_FAIL_TEST(error);
+            QString failure;
+            if (!query.open(dm, sql, {}, &failure)) QVNFE_FAIL_TEST(failure);
             for (query.first(); !query.eof(); query.next()) found << query.record();
             return found;
         };

@@ -9,6 +9,7 @@
 #include "ui/optional_date_edit.h"
 #include "ui/radio_group.h"
 
+#include <QAbstractItemView>
 #include <QtTest>
 
 class TestWindowWidgets : public QObject {
