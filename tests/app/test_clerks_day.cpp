@@ -114,7 +114,7 @@ class TestClerksDay : public QObject {
     QElapsedTimer clock_;
     bool keyring_ = false;
     QString issuerFolder_;
-    QString firstKey_;  // the first invoice's access key, as the window showed it
+    bool stepsDone_ = true;  // every step so far went through; the later ones stand on them
 
     TForm2 *form_ = nullptr;
     std::unique_ptr<FrontWindows> front_;
@@ -131,14 +131,13 @@ class TestClerksDay : public QObject {
         const bool done = WaitFor([this] {
             return front_->pending().isEmpty() && QApplication::activeModalWidget() == nullptr;
         });
-        QVERIFY2(done, qPrintable(QStringLiteral("%1: still waiting for %2").arg(QLatin1String(what),
+        CLERK_VERIFY2(done, qPrintable(QStringLiteral("%1: still waiting for %2").arg(QLatin1String(what),
                                                                                  front_->pending().join(", "))));
-        QVERIFY2(front_->problems().isEmpty(), qPrintable(front_->problems().join('\n')));
+        CLERK_VERIFY2(front_->problems().isEmpty(), qPrintable(front_->problems().join('\n')));
     }
     // Clicks `button`, which brings up the windows expected before; waits until they are answered.
     void clickThrough(QWidget *button, const char *what) {
         Click(button);
-        if (QTest::currentTestFailed()) return;
         settle(what);
     }
 
@@ -148,7 +147,10 @@ class TestClerksDay : public QObject {
         front_ = std::make_unique<FrontWindows>();
         for (const auto &[name, step] : steps) {
             qInfo("step %s at %.1f s", name, clock_.elapsed() / 1000.0);
-            (this->*step)();
+            try {
+                (this->*step)();
+            } catch (const clerk::Stop &) {
+            }
             if (QTest::currentTestFailed()) {
                 qWarning().noquote() << "step" << name << "failed; windows seen:" << front_->seen().join(" / ");
                 shot(QStringLiteral("failed_") + QLatin1String(name));
@@ -157,6 +159,7 @@ class TestClerksDay : public QObject {
         }
         front_->stop();
         front_->forgetPending();
+        if (QTest::currentTestFailed()) stepsDone_ = false;
     }
 
     // ---- first start ----
@@ -177,7 +180,7 @@ class TestClerksDay : public QObject {
         // "Fechar" first leaves the page, then closes the window.
         Click(ui()->sbtnFechar);
         if (form_->isVisible() && ui()->sbtnFechar->isVisible()) Click(ui()->sbtnFechar);
-        QVERIFY(WaitFor([this] { return !form_->isVisible(); }));
+        CLERK_VERIFY(WaitFor([this] { return !form_->isVisible(); }));
     }
 
     // ---- the registers ----
@@ -203,14 +206,13 @@ class TestClerksDay : public QObject {
         Type(w("sEdit79"), QStringLiteral("1"));
         Type(w("sEdit80"), QStringLiteral("1"));
         Type(w("sEdit118"), issuerFolder_);
-        if (QTest::currentTestFailed()) return;
         shot(QStringLiteral("03_issuer_typed"));
         clickThrough(ui()->btnSalvar, "issuer saved");
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
         // Found again by part of its name.
         clerk::Search(w("sEdit1"), QStringLiteral("Comércio Paulista"), w<QTableView>("DBGrid1"));
-        QCOMPARE(w("sEdit25")->text(), kIssuerCnpj);
-        QCOMPARE(w<QComboBox>("ComboMunEmi")->currentText(), QStringLiteral("São Paulo"));
+        CLERK_COMPARE(w("sEdit25")->text(), kIssuerCnpj);
+        CLERK_COMPARE(w<QComboBox>("ComboMunEmi")->currentText(), QStringLiteral("São Paulo"));
         shot(QStringLiteral("03_issuer_found"));
     }
 
@@ -231,20 +233,19 @@ class TestClerksDay : public QObject {
         Choose(w<QComboBox>("sDBLookupComboBox3"), QStringLiteral("Brasil"));
         Choose(w<QComboBox>("sDBLookupComboBox4"), QStringLiteral("SP"));
         Choose(w<QComboBox>("sDBLookupComboBox2"), QStringLiteral("São Paulo"));
-        if (QTest::currentTestFailed()) return;
         const QString tag = carrier ? QStringLiteral("03_carrier") : QStringLiteral("03_customer");
         shot(tag + QStringLiteral("_typed"));
         clickThrough(ui()->btnSalvar, "register saved");
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
         shot(tag + QStringLiteral("_saved"));
         // "Editar" and "Salvar" straight after the save keep what was stored.
         clickThrough(ui()->btnEditar, "register edit");
         clickThrough(ui()->btnSalvar, "register saved again");
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
         clerk::Search(w("sEdit14"), name.left(12), w<QTableView>("DBGrid2"));
-        QCOMPARE(w("sEdit10")->text(), cnpj);
-        QCOMPARE(w<QComboBox>("sDBLookupComboBox4")->currentText(), QStringLiteral("SP"));
-        QCOMPARE(w<QComboBox>("sDBLookupComboBox2")->currentText(), QStringLiteral("São Paulo"));
+        CLERK_COMPARE(w("sEdit10")->text(), cnpj);
+        CLERK_COMPARE(w<QComboBox>("sDBLookupComboBox4")->currentText(), QStringLiteral("SP"));
+        CLERK_COMPARE(w<QComboBox>("sDBLookupComboBox2")->currentText(), QStringLiteral("São Paulo"));
         shot(tag + QStringLiteral("_found"));
     }
     void customer() { cadastro(false, kCustomer, kCustomerCnpj, QStringLiteral("compras@mercearia.com.br")); }
@@ -260,17 +261,15 @@ class TestClerksDay : public QObject {
         Type(w("sEdit27"), QStringLiteral("UN"));
         TypeAndLeave(w("sCurrencyEdit4"), price);
         TypeAndLeave(w("sCurrencyEdit1"), QStringLiteral("18,00"));
-        if (QTest::currentTestFailed()) return;
         shot(QStringLiteral("03_product_") + reference);
         clickThrough(ui()->btnSalvar, "product saved");
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
         clerk::Search(w("sEdit28"), name.left(8), w<QTableView>("DBGrid5"));
-        QCOMPARE(w("sEdit26")->text(), reference);
+        CLERK_COMPARE(w("sEdit26")->text(), reference);
     }
     void products() {
         product(QStringLiteral("PAR-01"), QStringLiteral("Parafuso Sextavado"), QStringLiteral("73181500"),
                 QStringLiteral("2,50"));
-        if (QTest::currentTestFailed()) return;
         product(QStringLiteral("POR-01"), QStringLiteral("Porca Sextavada"), QStringLiteral("73181600"),
                 QStringLiteral("1,20"));
         shot(QStringLiteral("03_products"));
@@ -298,7 +297,6 @@ class TestClerksDay : public QObject {
         Choose(w<QComboBox>("sDBLookupComboBox16"), QStringLiteral("99"));
         OpenTab(ui()->sPageControlTributos, QStringLiteral("COFINS"));
         Choose(w<QComboBox>("sDBLookupComboBox17"), QStringLiteral("99"));
-        if (QTest::currentTestFailed()) return;
         shot(QStringLiteral("04_item_") + product.left(7));
         Click(ui()->sButton1);
     }
@@ -320,40 +318,36 @@ class TestClerksDay : public QObject {
         Type(w("sEdit89"), QStringLiteral("Transportes"));
         QTest::keyClick(w("sEdit89"), Qt::Key_Return);
         clerk::PickRow(w<QTableView>("DBGrid7"), 0, QStringLiteral("Transportes"));
-        if (QTest::currentTestFailed()) return;
         shot(QStringLiteral("04_order_header"));
         item(QStringLiteral("Parafuso"), QStringLiteral("10"), QStringLiteral("10,00"), QStringLiteral("22,50"));
-        if (QTest::currentTestFailed()) return;
         item(QStringLiteral("Porca"), QStringLiteral("20"), QString(), QStringLiteral("24,00"));
-        if (QTest::currentTestFailed()) return;
         OpenTab(ui()->sPageControl5, QStringLiteral("Cálculo do Imposto"));
         shot(QStringLiteral("04_order_totals"));
-        QCOMPARE(w("sCurrencyEdit12")->text(), QStringLiteral("46,50"));
-        QCOMPARE(w("sCurrencyEdit18")->text(), QStringLiteral("8,37"));
+        CLERK_COMPARE(w("sCurrencyEdit12")->text(), QStringLiteral("46,50"));
+        CLERK_COMPARE(w("sCurrencyEdit18")->text(), QStringLiteral("8,37"));
         OpenTab(ui()->sPageControl3, QStringLiteral("Cobrança"));
         Type(w("sEdit103"), QStringLiteral("001"));
         Type(w("sDateEdit3"), QDate::currentDate().addDays(30).toString(QStringLiteral("dd/MM/yyyy")));
         TypeAndLeave(w("sCurrencyEdit16"), QStringLiteral("46,50"));
         Click(ui()->sBitBtn10);
-        if (QTest::currentTestFailed()) return;
         shot(QStringLiteral("04_order_billing"));
         clickThrough(ui()->btnSalvar, "order saved");
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
         // Edited and saved again.
         clickThrough(ui()->btnEditar, "order edit");
         OpenTab(ui()->sPageControl3, QStringLiteral("Informações Adicionais"));
         Type(w<QPlainTextEdit>("sMemo2"), QStringLiteral("Pedido 4512 do cliente."));
         clickThrough(ui()->btnSalvar, "order saved again");
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
         // Found in the list by part of the customer's name.
         Click(ui()->sBitBtn11);
         QWidget *search = nullptr;
-        QVERIFY(WaitFor([&search] { return (search = QApplication::activePopupWidget()) != nullptr; }));
+        CLERK_VERIFY(WaitFor([&search] { return (search = QApplication::activePopupWidget()) != nullptr; }));
         for (QAbstractButton *option : search->findChildren<QAbstractButton *>()) {
             if (option->text() == QLatin1String("Destinatário")) Click(option);
         }
         Type(Find<QLineEdit>(search, QStringLiteral("sEdit111")), QStringLiteral("Bom Pre"));
-        QVERIFY(WaitFor([this] { return ui()->sDBGrid1->model()->rowCount() == 1; }));
+        CLERK_VERIFY(WaitFor([this] { return ui()->sDBGrid1->model()->rowCount() == 1; }));
         shot(QStringLiteral("04_order_found"));
         QTest::keyClick(search, Qt::Key_Escape);
     }
@@ -394,8 +388,8 @@ class TestClerksDay : public QObject {
         front_->expect(QStringLiteral("Deseja enviar a Nota por E-Mail?"), FrontWindows::button(QStringLiteral("Não")));
         clickThrough(ui()->sBitBtn3, "transmission");
         shot(QStringLiteral("05_authorised"));
-        QCOMPARE(ui()->Label182->text(), QStringLiteral("NFe Autorizada!"));
-        QCOMPARE(ui()->sDBGrid1->model()->rowCount(), 1);
+        CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("NFe Autorizada!"));
+        CLERK_COMPARE(ui()->sDBGrid1->model()->rowCount(), 1);
     }
 
     // Step 6: a correction letter and its print, then the cancellation and its print.
@@ -407,7 +401,7 @@ class TestClerksDay : public QObject {
         shot(QStringLiteral("06_correction_typed"));
         clickThrough(ui()->sBitBtn3, "correction letter");
         shot(QStringLiteral("06_correction_registered"));
-        QCOMPARE(ui()->Label182->text(), QStringLiteral("Evento registrado!"));
+        CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("Evento registrado!"));
         selectOrder(QStringLiteral("Nota Autorizada"));
         Click(ui()->sBitBtn5);
         clerk::ClickRow(w<QTableView>("sDBGrid2"), -1, QStringLiteral("Carta"));
@@ -444,7 +438,7 @@ class TestClerksDay : public QObject {
         shot(QStringLiteral("07_inutilizacao_done"));
         OpenTab(ui()->sPageControl4, QStringLiteral("Nota Fiscal"));
         clickThrough(ui()->sButton2, "service status");
-        QVERIFY2(ui()->sLabel14->text().contains(QStringLiteral("107")), qPrintable(ui()->sLabel14->text()));
+        CLERK_VERIFY2(ui()->sLabel14->text().contains(QStringLiteral("107")), qPrintable(ui()->sLabel14->text()));
         shot(QStringLiteral("07_status"));
         Click(ui()->btnCancelar);
     }
@@ -472,18 +466,18 @@ class TestClerksDay : public QObject {
     void importXml() {
         Click(ui()->sbtnNFe);
         const QString signedFile = firstSignedFile();
-        QVERIFY2(!signedFile.isEmpty(), "the first invoice's signed file is not there");
+        CLERK_VERIFY2(!signedFile.isEmpty(), "the first invoice's signed file is not there");
         front_->expect(QStringLiteral("Importar XML"), FrontWindows::file(signedFile));
         clickThrough(ui()->btnAbrir, "import");
         shot(QStringLiteral("09_imported"));
-        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Novo"));
         clickThrough(ui()->btnSalvar, "imported order saved");
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
         selectOrder(QStringLiteral("Nota a Transmitir"));
         expectPrint();
         front_->expect(QStringLiteral("Deseja enviar a Nota por E-Mail?"), FrontWindows::button(QStringLiteral("Não")));
         clickThrough(ui()->sBitBtn3, "imported order transmitted");
-        QCOMPARE(ui()->Label182->text(), QStringLiteral("NFe Autorizada!"));
+        CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("NFe Autorizada!"));
         shot(QStringLiteral("09_imported_authorised"));
     }
     void duplicate() {
@@ -491,7 +485,7 @@ class TestClerksDay : public QObject {
         Click(ui()->sBitBtn9);
         clerk::ContextMenu(ui()->sDBGrid1, -1, QStringLiteral("Cancelada"), QStringLiteral("Duplicar Nota"));
         settle("duplicate");
-        QVERIFY(WaitFor([this] { return ui()->sDBGrid1->model()->rowCount() == 3; }));
+        CLERK_VERIFY(WaitFor([this] { return ui()->sDBGrid1->model()->rowCount() == 3; }));
         shot(QStringLiteral("09_duplicated"));
     }
 
@@ -536,17 +530,17 @@ class TestClerksDay : public QObject {
         pages(ui()->sPageControl4, QStringLiteral("Configurações"));
         shot(QStringLiteral("11_settings_1366x768"));
         Click(ui()->btnCancelar);
-        QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join('\n')));
+        CLERK_VERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join('\n')));
     }
 
     // Step 10: the orders, events and files are all there after a new start.
     void everythingThere() {
         Click(ui()->sbtnNFe);
         Click(ui()->sBitBtn9);
-        QCOMPARE(ui()->sDBGrid1->model()->rowCount(), 3);
+        CLERK_COMPARE(ui()->sDBGrid1->model()->rowCount(), 3);
         selectOrder(QStringLiteral("Cancelada"));
         OpenTab(ui()->sPageControl3, QStringLiteral("Cancelamento"));
-        QCOMPARE(w<QTableView>("sDBGrid3")->model()->rowCount(), 1);
+        CLERK_COMPARE(w<QTableView>("sDBGrid3")->model()->rowCount(), 1);
         shot(QStringLiteral("10_next_start"));
     }
 
@@ -593,11 +587,13 @@ private slots:
         });
         QCOMPARE(code, 0);
         QVERIFY(QFile::exists(home_.filePath(QStringLiteral("Banco/QvAutoIB.GDB"))));
+        if (QTest::currentTestFailed()) stepsDone_ = false;
     }
 
     // Step 2, by hand between two starts: the company certificate in "Certificados", the host table
     // pointing at the loopback authority, the extra CA, the time-outs and the mail account.
     void userSetUp() {
+        if (!stepsDone_) QSKIP("an earlier step failed");
         QVERIFY(QDir().mkpath(home_.filePath(QStringLiteral("Certificados"))));
         QCOMPARE(testsupport::WritePkcs12(home_.filePath(QStringLiteral("Certificados/comercio.pfx")), company_,
                                           kCertificatePassword),
@@ -618,6 +614,7 @@ private slots:
 
     // Steps 3 to 9 and 11 on the second start.
     void day() {
+        if (!stepsDone_) QSKIP("an earlier step failed");
         const int code = RunProgram([this](TForm2 &form) {
             form.showMaximized();
             runSteps(form, {{"issuer", &TestClerksDay::issuer},
@@ -641,6 +638,7 @@ private slots:
 
     // Step 10: a new start on the same folder.
     void nextStart() {
+        if (!stepsDone_) QSKIP("an earlier step failed");
         const int code = RunProgram([this](TForm2 &form) {
             runSteps(form, {{"everything there", &TestClerksDay::everythingThere}, {"close", &TestClerksDay::closeWindow}});
         });
@@ -649,6 +647,7 @@ private slots:
 
     // What the day left, read once the program has closed.
     void fromOutside() {
+        if (!stepsDone_) QSKIP("an earlier step failed");
         prepareFirebirdLockFolder();
         const std::optional<DatabaseSettings> settings = databaseSettingsFromConfiguration();
         QVERIFY(settings);
