@@ -108,7 +108,25 @@ inline void Click(QWidget *target, Qt::MouseButton button = Qt::LeftButton) {
     const QString unreachable = Unreachable(target);
     CLERK_VERIFY2(unreachable.isEmpty(), qPrintable(Describe(target) + QStringLiteral(": ") + unreachable));
     CLERK_VERIFY2(target->isEnabled(), qPrintable(Describe(target) + QStringLiteral(" is disabled")));
+    // A click on a window makes it the active one, as the window manager does on the desktop.
+    if (target->window()->windowType() != Qt::Popup && QApplication::activeWindow() != target->window()) {
+        target->window()->activateWindow();
+        CLERK_VERIFY2(WaitFor([target] { return QApplication::activeWindow() == target->window(); }, 5000),
+                      qPrintable(Describe(target) + QStringLiteral(": its window does not become active")));
+    }
     QTest::mouseClick(target, button, Qt::NoModifier, target->rect().center());
+}
+
+// Types `text` key by key into the widget that has the focus; letters outside ASCII ("ç", "ã")
+// as the keyboard sends them, with their text.
+inline void Keys(QWidget *widget, const QString &text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f) {
+            QTest::keyClick(widget, c.toLatin1());
+        } else {
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
 }
 
 // Clicks into the field, selects what it holds and types `text` over it; the focus stays there.
@@ -120,7 +138,7 @@ inline void Type(QWidget *field, const QString &text) {
     if (text.isEmpty()) {
         QTest::keyClick(field, Qt::Key_Delete);
     } else {
-        QTest::keyClicks(field, text);
+        Keys(field, text);
     }
 }
 
@@ -170,6 +188,7 @@ inline void Choose(QComboBox *combo, const QString &text) {
     // The part of the entry the list shows (a narrow combo's list may be narrower than its text).
     const auto visible = [view, &index] { return view->visualRect(index).intersected(view->viewport()->rect()); };
     const auto shown = [view, &index, &visible] {
+        view->scrollTo(index, QAbstractItemView::PositionAtCenter);
         return !visible().isEmpty() && visible().height() == view->visualRect(index).height();
     };
     const auto where = [view, &index] {
@@ -318,7 +337,7 @@ public:
                 return;
             }
             QTest::mouseClick(field, Qt::LeftButton);
-            QTest::keyClicks(field, password);
+            Keys(field, password);
             QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
         };
     }
@@ -334,7 +353,7 @@ public:
             }
             QTest::mouseClick(name, Qt::LeftButton);
             QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(name, path);
+            Keys(name, path);
             QPushButton *accept = buttons->button(QDialogButtonBox::Open) ? buttons->button(QDialogButtonBox::Open)
                                                                           : buttons->button(QDialogButtonBox::Save);
             if (!accept) accept = buttons->buttons().value(0) ? qobject_cast<QPushButton *>(buttons->buttons().first()) : nullptr;
