@@ -327,6 +327,9 @@ public:
             window->close();
         };
     }
+    static Answer key(Qt::Key key) {
+        return [key](QWidget *window) { QTest::keyClick(window, key); };
+    }
     static Answer password(const QString &password) {
         return [password](QWidget *window) {
             auto *field = window->findChild<QLineEdit *>();

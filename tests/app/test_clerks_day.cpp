@@ -356,9 +356,10 @@ class TestClerksDay : public QObject {
         QWidget *search = nullptr;
         CLERK_VERIFY(WaitFor([&search] { return (search = QApplication::activePopupWidget()) != nullptr; }));
         for (QAbstractButton *option : search->findChildren<QAbstractButton *>()) {
-            if (option->text() == QLatin1String("Destinatário")) Click(option);
+            if (option->text() == QStringLiteral("Destinatário")) Click(option);
         }
         Type(Find<QLineEdit>(search, QStringLiteral("sEdit111")), QStringLiteral("Bom Pre"));
+        settle("order found");
         CLERK_VERIFY(WaitFor([this] { return ui()->sDBGrid1->model()->rowCount() == 1; }));
         shot(QStringLiteral("04_order_found"));
         QTest::keyClick(search, Qt::Key_Escape);
@@ -387,7 +388,11 @@ class TestClerksDay : public QObject {
             QTest::mouseClick(ok, Qt::LeftButton);
         };
     }
-    void expectPrint() { front_->expect(QStringLiteral("Nenhuma Logo"), FrontWindows::button(QStringLiteral("OK"))); }
+    // A print: no logo was chosen for the issuer, then the preview, which the clerk closes.
+    void expectPrint(const QString &title = QStringLiteral("DANFE")) {
+        front_->expect(QStringLiteral("Nenhuma Logo"), FrontWindows::button(QStringLiteral("OK")));
+        front_->expect(title, FrontWindows::key(Qt::Key_Escape));
+    }
 
     // Step 5: "Transmitir": the certificate's password, the certificate window, the authority's
     // answer; the DANFE printed; no mail now.
@@ -396,6 +401,7 @@ class TestClerksDay : public QObject {
         selectOrder(QStringLiteral("Nota a Transmitir"));
         front_->expect(QStringLiteral("Informe a senha do certificado"), FrontWindows::password(kCertificatePassword));
         front_->expect(QStringLiteral("Selecione um Certificado"), certificateRow());
+        front_->expect(QStringLiteral("104: Lote processado"), FrontWindows::button(QStringLiteral("OK")));
         expectPrint();
         front_->expect(QStringLiteral("Deseja enviar a Nota por E-Mail?"), FrontWindows::button(QStringLiteral("Não")));
         clickThrough(ui()->sBitBtn3, "transmission");
@@ -413,7 +419,7 @@ class TestClerksDay : public QObject {
         shot(QStringLiteral("06_correction_typed"));
         clickThrough(ui()->sBitBtn3, "correction letter");
         shot(QStringLiteral("06_correction_registered"));
-        CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("Evento registrado!"));
+        CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("Evento Processado"));
         selectOrder(QStringLiteral("Nota Autorizada"));
         Click(ui()->sBitBtn5);
         clerk::ClickRow(w<QTableView>("sDBGrid2"), -1, QStringLiteral("Carta"));
