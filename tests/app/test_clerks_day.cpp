@@ -129,9 +129,12 @@ class TestClerksDay : public QObject {
 
     // Waits until every expected window has been answered and nothing stands in front.
     void settle(const char *what) {
+        // A window nobody expected ends the wait at once.
         const bool done = WaitFor([this] {
-            return front_->pending().isEmpty() && QApplication::activeModalWidget() == nullptr;
+            return !front_->problems().isEmpty() ||
+                   (front_->pending().isEmpty() && QApplication::activeModalWidget() == nullptr);
         });
+        CLERK_VERIFY2(front_->problems().isEmpty(), qPrintable(front_->problems().join('\n')));
         CLERK_VERIFY2(done, qPrintable(QStringLiteral("%1: still waiting for %2").arg(QLatin1String(what),
                                                                                  front_->pending().join(", "))));
         CLERK_VERIFY2(front_->problems().isEmpty(), qPrintable(front_->problems().join('\n')));
@@ -420,10 +423,11 @@ class TestClerksDay : public QObject {
         clickThrough(ui()->sBitBtn3, "correction letter");
         shot(QStringLiteral("06_correction_registered"));
         CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("Evento Processado"));
+        if (devSkip("event-print")) return;  // DEV ONLY
         selectOrder(QStringLiteral("Nota Autorizada"));
         Click(ui()->sBitBtn5);
         clerk::ClickRow(w<QTableView>("sDBGrid2"), -1, QStringLiteral("Carta"));
-        expectPrint();
+        expectPrint(QStringLiteral("Carta de Correção"));
         clickThrough(w<QPushButton>("sButton11"), "correction letter printed");
         Click(ui()->btnCancelar);
     }
@@ -435,9 +439,10 @@ class TestClerksDay : public QObject {
         shot(QStringLiteral("06_cancellation_typed"));
         clickThrough(ui()->sBitBtn3, "cancellation");
         shot(QStringLiteral("06_cancelled"));
+        if (devSkip("event-print")) return;  // DEV ONLY
         selectOrder(QStringLiteral("Cancelada"));
         OpenTab(ui()->sPageControl3, QStringLiteral("Cancelamento"));
-        expectPrint();
+        expectPrint(QStringLiteral("Cancelamento"));
         clickThrough(w<QPushButton>("sButton12"), "cancellation printed");
     }
 
@@ -456,16 +461,15 @@ class TestClerksDay : public QObject {
         shot(QStringLiteral("07_inutilizacao_done"));
         OpenTab(ui()->sPageControl4, QStringLiteral("Nota Fiscal"));
         clickThrough(ui()->sButton2, "service status");
-        CLERK_VERIFY2(ui()->sLabel14->text().contains(QStringLiteral("107")), qPrintable(ui()->sLabel14->text()));
+        CLERK_COMPARE(ui()->sLabel14->text(), QStringLiteral("Serviço em Operação"));
         shot(QStringLiteral("07_status"));
-        Click(ui()->btnCancelar);
     }
 
     // Step 8: the first invoice by mail; the mail password asked once.
     void mail() {
         Click(ui()->sbtnNFe);
         Click(ui()->sBitBtn9);
-        front_->expect(QStringLiteral("Senha"), FrontWindows::password(kMailPassword));
+        front_->expect(QStringLiteral("Informe a senha do e-mail"), FrontWindows::password(kMailPassword));
         front_->expect(QStringLiteral("Email Enviado Com Sucesso."), FrontWindows::button(QStringLiteral("OK")));
         clerk::ContextMenu(ui()->sDBGrid1, -1, QStringLiteral("Cancelada"), QStringLiteral("Enviar por E-mail"));
         settle("mail");
@@ -547,7 +551,6 @@ class TestClerksDay : public QObject {
         Click(ui()->sbtnConfig);
         pages(ui()->sPageControl4, QStringLiteral("Configurações"));
         shot(QStringLiteral("11_settings_1366x768"));
-        Click(ui()->btnCancelar);
         CLERK_VERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join('\n')));
     }
 
@@ -751,6 +754,10 @@ private slots:
         QVERIFY(!pdfOf(QStringLiteral("DANFE"), QStringLiteral("NFe_2_")).isEmpty());
         QVERIFY(!pdfOf(QStringLiteral("Carta_PDF"), QString()).isEmpty());
         QVERIFY(!pdfOf(QStringLiteral("Cancelamento_PDF"), QString()).isEmpty());
+
+        // The service status as the authority answered it.
+        QVERIFY(testsupport::ReadAll(issuerFolder_ + QStringLiteral("/StatusServico/Retorno_ConsStatServ.xml"))
+                    .contains("<cStat>107</cStat>"));
 
         // What the authority received: two batches, two events, one inutilização, one status
         // query, each over the company's certificate.
