@@ -87,7 +87,6 @@ inline QString Describe(const QWidget *widget) {
 // away by what holds it); empty when it can be reached.
 inline QString Unreachable(QWidget *widget) {
     Reveal(widget);
-    if (qEnvironmentVariableIsSet("CLERK_DEV_NO_REACH")) return {};  // DEV ONLY: remove
     if (!widget->isVisible()) return QStringLiteral("not shown");
     const QRect onScreen(widget->mapToGlobal(QPoint(0, 0)), widget->size());
     const QRect screen = widget->screen()->availableGeometry();

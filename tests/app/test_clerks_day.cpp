@@ -28,6 +28,7 @@
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -112,7 +113,6 @@ class TestClerksDay : public QObject {
     SefazTestServer authority_;
     SmtpTestServer mail_;
     QElapsedTimer clock_;
-    bool keyring_ = false;
     QString issuerFolder_;
     bool stepsDone_ = true;  // every step so far went through; the later ones stand on them
 
@@ -124,7 +124,6 @@ class TestClerksDay : public QObject {
         return Find<T>(form_, QLatin1String(name));
     }
     Ui::TForm2 *ui() const { return form_->form(); }
-    static bool devSkip(const char *fault) { return qEnvironmentVariable("CLERK_DEV_SKIP").contains(QLatin1String(fault)); }  // DEV ONLY
     void shot(const QString &name) { testsupport::SaveScreenshot(form_, QStringLiteral("clerks_day_") + name); }
 
     // Waits until every expected window has been answered and nothing stands in front.
@@ -137,7 +136,6 @@ class TestClerksDay : public QObject {
         CLERK_VERIFY2(front_->problems().isEmpty(), qPrintable(front_->problems().join('\n')));
         CLERK_VERIFY2(done, qPrintable(QStringLiteral("%1: still waiting for %2").arg(QLatin1String(what),
                                                                                  front_->pending().join(", "))));
-        CLERK_VERIFY2(front_->problems().isEmpty(), qPrintable(front_->problems().join('\n')));
     }
     // Clicks `button`, which brings up the windows expected before; waits until they are answered.
     void clickThrough(QWidget *button, const char *what) {
@@ -157,9 +155,10 @@ class TestClerksDay : public QObject {
             }
             if (QTest::currentTestFailed()) {
                 qWarning().noquote() << "step" << name << "failed; windows seen:" << front_->seen().join(" / ");
-                for (QLabel *caption : form_->findChildren<QLabel *>()) {  // DEV ONLY
+                // The captions of the fields the window marked as missing.
+                for (QLabel *caption : form_->findChildren<QLabel *>()) {
                     if (caption->font().bold() && caption->palette().color(QPalette::WindowText) == QColor(Qt::red))
-                        qWarning().noquote() << "DEV red:" << caption->text() << (caption->buddy() ? caption->buddy()->objectName() : QString());
+                        qWarning().noquote() << "marked missing:" << caption->text();
                 }
                 shot(QStringLiteral("failed_") + QLatin1String(name));
                 break;
@@ -180,7 +179,18 @@ class TestClerksDay : public QObject {
         Choose(ui()->sComboBox9, QStringLiteral("SP"));
         Choose(ui()->sComboBox15, QStringLiteral("2. Homologação"));
         shot(QStringLiteral("01_settings"));
-        front_->expect(QStringLiteral("Deseja Salvar as Configurações?"), FrontWindows::button(QStringLiteral("Sim")));
+        // Yes, No and Cancel, Yes the default (Enter keeps what was typed).
+        front_->expect(QStringLiteral("Deseja Salvar as Configurações?"), [](QWidget *window) {
+            auto *box = qobject_cast<QMessageBox *>(window);
+            QStringList buttons;
+            for (QAbstractButton *button : box->buttons()) buttons << button->text();
+            buttons.sort();
+            if (buttons != QStringList{QStringLiteral("Cancelar"), QStringLiteral("Não"), QStringLiteral("Sim")})
+                QVNFE_FAIL_TEST(QStringLiteral("the settings question offers ") + buttons.join(", "));
+            if (!box->defaultButton() || box->defaultButton()->text() != QStringLiteral("Sim"))
+                QVNFE_FAIL_TEST(QStringLiteral("the settings question's default is not Sim"));
+            FrontWindows::button(QStringLiteral("Sim"))(window);
+        });
         clickThrough(ui()->btnSalvar, "settings");
     }
 
@@ -247,12 +257,10 @@ class TestClerksDay : public QObject {
         CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
         shot(tag + QStringLiteral("_saved"));
         // The page shows what was stored.
-        if (!devSkip("register-combos")) {  // DEV ONLY
         CLERK_COMPARE(w<QComboBox>("sComboBox20")->currentText().left(1), QStringLiteral("9"));
         CLERK_COMPARE(w<QComboBox>("sDBLookupComboBox3")->currentText(), QStringLiteral("BRASIL"));
         CLERK_COMPARE(w<QComboBox>("sDBLookupComboBox4")->currentText(), QStringLiteral("SP"));
         CLERK_COMPARE(w<QComboBox>("sDBLookupComboBox2")->currentText(), QStringLiteral("São Paulo"));
-        }
         // Found again by part of its name, then "Editar" and "Salvar" as it stands: the stored
         // values stay (read from outside at the end).
         clerk::Search(w("sEdit14"), name.left(12), w<QTableView>("DBGrid2"));
@@ -287,7 +295,7 @@ class TestClerksDay : public QObject {
         product(QStringLiteral("PAR-01"), QStringLiteral("Parafuso Sextavado"), QStringLiteral("73181500"),
                 QStringLiteral("2,50"));
         product(QStringLiteral("POR-01"), QStringLiteral("Porca Sextavada"), QStringLiteral("73181600"),
-                QStringLiteral("1,20"));
+                QStringLiteral("1,59"));
         shot(QStringLiteral("03_products"));
     }
 
@@ -339,15 +347,16 @@ class TestClerksDay : public QObject {
         clerk::PickRow(w<QTableView>("DBGrid7"), 0, QStringLiteral("Transportes"));
         shot(QStringLiteral("04_order_header"));
         item(QStringLiteral("Parafuso"), QStringLiteral("10"), QStringLiteral("10,00"), QStringLiteral("22,50"));
-        item(QStringLiteral("Porca"), QStringLiteral("20"), QString(), QStringLiteral("24,00"));
+        // 18 % of 31,80 is 5,724: the value shown, 5,72, is no exact 18 % of its base.
+        item(QStringLiteral("Porca"), QStringLiteral("20"), QString(), QStringLiteral("31,80"));
         OpenTab(ui()->sPageControl5, QStringLiteral("Cálculo do Imposto"));
         shot(QStringLiteral("04_order_totals"));
-        CLERK_COMPARE(w("sCurrencyEdit12")->text(), QStringLiteral("46,50"));
-        CLERK_COMPARE(w("sCurrencyEdit18")->text(), QStringLiteral("8,37"));
+        CLERK_COMPARE(w("sCurrencyEdit12")->text(), QStringLiteral("54,30"));
+        CLERK_COMPARE(w("sCurrencyEdit18")->text(), QStringLiteral("9,77"));
         OpenTab(ui()->sPageControl3, QStringLiteral("Cobrança"));
         Type(w("sEdit103"), QStringLiteral("001"));
         Type(w("sDateEdit3"), QDate::currentDate().addDays(30).toString(QStringLiteral("dd/MM/yyyy")));
-        TypeAndLeave(w("sCurrencyEdit16"), QStringLiteral("46,50"));
+        TypeAndLeave(w("sCurrencyEdit16"), QStringLiteral("54,30"));
         Click(ui()->sBitBtn10);
         shot(QStringLiteral("04_order_billing"));
         clickThrough(ui()->btnSalvar, "order saved");
@@ -432,7 +441,6 @@ class TestClerksDay : public QObject {
         clickThrough(ui()->sBitBtn3, "correction letter");
         shot(QStringLiteral("06_correction_registered"));
         CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("Evento Processado"));
-        if (devSkip("event-print")) return;  // DEV ONLY
         selectOrder(QStringLiteral("Nota Autorizada"));
         Click(ui()->sBitBtn5);
         clerk::ClickRow(w<QTableView>("sDBGrid2"), -1, QStringLiteral("Carta"));
@@ -448,7 +456,6 @@ class TestClerksDay : public QObject {
         shot(QStringLiteral("06_cancellation_typed"));
         clickThrough(ui()->sBitBtn3, "cancellation");
         shot(QStringLiteral("06_cancelled"));
-        if (devSkip("event-print")) return;  // DEV ONLY
         selectOrder(QStringLiteral("Cancelada"));
         OpenTab(ui()->sPageControl3, QStringLiteral("Cancelamento"));
         expectPrint(QStringLiteral("Cancelamento"));
@@ -569,6 +576,17 @@ class TestClerksDay : public QObject {
         CLERK_VERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join('\n')));
     }
 
+    // Straight from "Configurações" to "NFe": the waiting copy can be edited and transmitted.
+    void fromSettingsToInvoices() {
+        Click(ui()->sbtnConfig);
+        Click(ui()->sbtnNFe);
+        clerk::ClickRow(ui()->sDBGrid1, -1, QStringLiteral("Nota a Transmitir"));
+        CLERK_VERIFY2(ui()->sBitBtn3->isEnabled(), "Transmitir is disabled");
+        Click(ui()->btnEditar);
+        shot(QStringLiteral("11_settings_to_invoice_edit"));
+        Click(ui()->btnCancelar);
+    }
+
     // Step 10: the orders, events and files are all there after a new start.
     void everythingThere() {
         Click(ui()->sbtnNFe);
@@ -595,7 +613,8 @@ private slots:
         clock_.start();
         QVERIFY(home_.isValid());
         QVERIFY(scratch_.isValid());
-        keyring_ = testsupport::UsePrivateKeyringOrNone(scratch_.path());
+        // Passwords go to the private test keyring, or are kept for the run where there is none.
+        testsupport::UsePrivateKeyringOrNone(scratch_.path());
         company_ = ca_.issue(testsupport::CompanySpec(QStringLiteral("COMERCIO PAULISTA"), kIssuerCnpj));
         server_ = ca_.issue(testsupport::LocalServerSpec());
         QVERIFY(ca_.certificate().writeCertificatePem(scratch_.filePath(QStringLiteral("ca.pem"))));
@@ -667,6 +686,7 @@ private slots:
                             {"import", &TestClerksDay::importXml},
                             {"duplicate", &TestClerksDay::duplicate},
                             {"reach", &TestClerksDay::reach},
+                            {"from settings to invoices", &TestClerksDay::fromSettingsToInvoices},
                             {"close", &TestClerksDay::closeWindow}});
         });
         QCOMPARE(code, 0);
@@ -754,7 +774,8 @@ private slots:
         QCOMPARE(exported.size(), 1);
         const QByteArray proc = testsupport::ReadAll(exported.first());
         QCOMPARE(proc.count("<pICMS>18.00</pICMS>"), 2);
-        QVERIFY(proc.contains("<vNF>46.50</vNF>"));
+        QVERIFY(proc.contains("<vNF>54.30</vNF>"));
+        QVERIFY(proc.contains("<vICMS>5.72</vICMS>"));
         QVERIFY(proc.contains("<vDesc>2.50</vDesc>"));
         QVERIFY(proc.contains("<nDup>001/1</nDup>"));
         QVERIFY(proc.contains("<infAdic>") && proc.contains("Pedido 4512 do cliente."));
@@ -767,10 +788,8 @@ private slots:
         QVERIFY2(danfeText.contains(key), qPrintable(key));
         QCOMPARE(testsupport::ReadBarcodes(testsupport::KeepForReview(danfe, QStringLiteral("clerks_day_danfe"))), key);
         QVERIFY(!pdfOf(QStringLiteral("DANFE"), QStringLiteral("NFe_2_")).isEmpty());
-        if (!devSkip("event-print")) {  // DEV ONLY
         QVERIFY(!pdfOf(QStringLiteral("Carta_PDF"), QString()).isEmpty());
         QVERIFY(!pdfOf(QStringLiteral("Cancelamento_PDF"), QString()).isEmpty());
-        }
 
         // The service status as the authority answered it.
         QVERIFY(testsupport::ReadAll(issuerFolder_ + QStringLiteral("/StatusServico/Retorno_ConsStatServ.xml"))
