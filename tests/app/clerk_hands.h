@@ -2,7 +2,7 @@
 // their objectName, reached by scrolling the page that holds them, clicked, typed into, combos and
 // their popups, tabs, search lists, context menus; and the windows that come up in front (message
 // boxes, the password question, the certificate window, file dialogs) answered as they appear.
-// A hand that cannot do its work fails the running test and returns.
+// A hand that cannot do its work fails the running test and stops the step (clerk::Stop).
 #pragma once
 
 #include "tests/support/test_helpers.h"
@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -42,14 +44,14 @@ struct Stop {};
 
 }  // namespace clerk
 
-#define CLERK_VERIFY2(condition, message)                                                                     \
-    do {                                                                                                      \
-        if (!QTest::qVerify(static_cast<bool>(condition), #condition, (message), __FILE__, __LINE__))         \
-            throw clerk::Stop();                                                                              \
+#define CLERK_VERIFY2(condition, message)                                                             \
+    do {                                                                                              \
+        if (!QTest::qVerify(static_cast<bool>(condition), #condition, (message), __FILE__, __LINE__)) \
+            throw clerk::Stop();                                                                      \
     } while (false)
 #define CLERK_VERIFY(condition) CLERK_VERIFY2(condition, "")
-#define CLERK_COMPARE(actual, expected)                                                                       \
-    do {                                                                                                      \
+#define CLERK_COMPARE(actual, expected)                                                                      \
+    do {                                                                                                     \
         if (!QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__)) throw clerk::Stop(); \
     } while (false)
 
@@ -61,7 +63,8 @@ constexpr int kWaitMs = 30000;
 template <class T = QWidget>
 T *Find(const QWidget *root, const QString &name) {
     T *found = root ? root->findChild<T *>(name) : nullptr;
-    CLERK_VERIFY2(found, qPrintable(QStringLiteral("no %1 named %2").arg(QLatin1String(T::staticMetaObject.className()), name)));
+    CLERK_VERIFY2(
+        found, qPrintable(QStringLiteral("no %1 named %2").arg(QLatin1String(T::staticMetaObject.className()), name)));
     return found;
 }
 
@@ -101,8 +104,9 @@ inline QString Unreachable(QWidget *widget) {
     return {};
 }
 
-// Clicks `target` where the clerk would: at its centre, once it is shown, reachable and enabled.
-inline void Click(QWidget *target, Qt::MouseButton button = Qt::LeftButton) {
+// Clicks `target` where the clerk would (at `at`, its centre when null), once it is shown,
+// reachable and enabled.
+inline void Click(QWidget *target, QPoint at = {}) {
     CLERK_VERIFY(target);
     const QString unreachable = Unreachable(target);
     CLERK_VERIFY2(unreachable.isEmpty(), qPrintable(Describe(target) + QStringLiteral(": ") + unreachable));
@@ -113,7 +117,7 @@ inline void Click(QWidget *target, Qt::MouseButton button = Qt::LeftButton) {
         CLERK_VERIFY2(WaitFor([target] { return QApplication::activeWindow() == target->window(); }, 5000),
                       qPrintable(Describe(target) + QStringLiteral(": its window does not become active")));
     }
-    QTest::mouseClick(target, button, Qt::NoModifier, target->rect().center());
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at.isNull() ? target->rect().center() : at);
 }
 
 // Types `text` key by key into the widget that has the focus; letters outside ASCII ("ç", "ã")
@@ -132,7 +136,7 @@ inline void Keys(QWidget *widget, const QString &text) {
 inline void Type(QWidget *field, const QString &text) {
     CLERK_VERIFY(field);
     Click(field);
-        if (!field->hasFocus()) field->setFocus(Qt::MouseFocusReason);
+    if (!field->hasFocus()) field->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     if (text.isEmpty()) {
         QTest::keyClick(field, Qt::Key_Delete);
@@ -144,7 +148,7 @@ inline void Type(QWidget *field, const QString &text) {
 // Types into the field and leaves it with Tab, as the clerk moves to the next one.
 inline void TypeAndLeave(QWidget *field, const QString &text) {
     Type(field, text);
-        QTest::keyClick(field, Qt::Key_Tab);
+    QTest::keyClick(field, Qt::Key_Tab);
 }
 
 // The row of `model` whose `column` (-1: any) shows `text`: exactly, else as a prefix, else inside
@@ -175,16 +179,19 @@ inline int ColumnShowing(const QAbstractItemModel *model, int row, int column, c
 // Opens the combo's popup with the mouse and clicks the entry that shows `text`.
 inline void Choose(QComboBox *combo, const QString &text) {
     CLERK_VERIFY(combo);
-    Click(combo);
-        QAbstractItemView *view = combo->view();
-    if (!view->isVisible()) combo->showPopup();  // a click on an editable combo's text does not open it
+    // On its arrow: a click on an editable combo's text only places the cursor.
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    Click(combo,
+          combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo).center());
+    QAbstractItemView *view = combo->view();
     CLERK_VERIFY2(WaitFor([view] { return view->isVisible(); }), qPrintable(combo->objectName()));
     const int row = RowShowing(combo->model(), combo->modelColumn(), text);
     CLERK_VERIFY2(row >= 0, qPrintable(combo->objectName() + QStringLiteral(" lists no ") + text));
     const QModelIndex index = combo->model()->index(row, combo->modelColumn());
-    view->scrollTo(index);
-    // The popup lays its list out on the next turns of the loop.
-    // The part of the entry the list shows (a narrow combo's list may be narrower than its text).
+    // The part of the entry the list shows (a narrow combo's list may be narrower than its text),
+    // once the popup has laid its list out.
     const auto visible = [view, &index] { return view->visualRect(index).intersected(view->viewport()->rect()); };
     const auto shown = [view, &index, &visible] {
         view->scrollTo(index, QAbstractItemView::PositionAtCenter);
@@ -193,8 +200,12 @@ inline void Choose(QComboBox *combo, const QString &text) {
     const auto where = [view, &index] {
         const QRect r = view->visualRect(index);
         return QStringLiteral(" (at %1,%2 %3 x %4 in a list of %5 x %6)")
-            .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
-            .arg(view->viewport()->width()).arg(view->viewport()->height());
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height())
+            .arg(view->viewport()->width())
+            .arg(view->viewport()->height());
     };
     CLERK_VERIFY2(WaitFor(shown, 5000), qPrintable(combo->objectName() + QStringLiteral(": the entry ") + text +
                                                    QStringLiteral(" cannot be seen in the popup") + where()));
@@ -245,9 +256,9 @@ inline void PickRow(QAbstractItemView *list, int column, const QString &text) {
 // Types `text` into a search field and picks the result showing it in the list that opens.
 inline void Search(QLineEdit *field, const QString &text, QAbstractItemView *results, int column = -1) {
     Type(field, text);
-        PickRow(results, column, text);
-        CLERK_VERIFY2(WaitFor([results] { return !results->isVisible(); }),
-             qPrintable(results->objectName() + QStringLiteral(" stayed open")));
+    PickRow(results, column, text);
+    CLERK_VERIFY2(WaitFor([results] { return !results->isVisible(); }),
+                  qPrintable(results->objectName() + QStringLiteral(" stayed open")));
 }
 
 // Right-clicks the list's row that shows `text` in `column` (-1: any) and clicks the menu's action
@@ -261,10 +272,10 @@ inline void ContextMenu(QAbstractItemView *list, int column, const QString &text
     QTest::mouseRelease(list->viewport(), Qt::RightButton, Qt::NoModifier, at);
     QMenu *menu = nullptr;
     CLERK_VERIFY2(WaitFor([&menu] {
-                 menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-                 return menu != nullptr;
-             }),
-             "no context menu");
+                      menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                      return menu != nullptr;
+                  }),
+                  "no context menu");
     QAction *chosen = nullptr;
     for (QAction *action : menu->actions()) {
         if (action->text().remove(QLatin1Char('&')) == actionText) chosen = action;
@@ -358,7 +369,9 @@ public:
             Keys(name, path);
             QPushButton *accept = buttons->button(QDialogButtonBox::Open) ? buttons->button(QDialogButtonBox::Open)
                                                                           : buttons->button(QDialogButtonBox::Save);
-            if (!accept) accept = buttons->buttons().value(0) ? qobject_cast<QPushButton *>(buttons->buttons().first()) : nullptr;
+            if (!accept)
+                accept =
+                    buttons->buttons().value(0) ? qobject_cast<QPushButton *>(buttons->buttons().first()) : nullptr;
             if (!accept) {
                 QVNFE_FAIL_TEST(QStringLiteral("no accept button on ") + textOf(window));
                 window->close();
@@ -389,7 +402,8 @@ private:
         qInfo().noquote() << "front window:" << QString(text).replace(QLatin1Char('\n'), QLatin1String("\\n"));
         if (expected_.isEmpty() || !text.contains(expected_.first().shows)) {
             problems_ << QStringLiteral("unexpected window: ") + text +
-                             (expected_.isEmpty() ? QString() : QStringLiteral(" (expected: ") + expected_.first().shows + u')');
+                             (expected_.isEmpty() ? QString()
+                                                  : QStringLiteral(" (expected: ") + expected_.first().shows + u')');
             QPointer<QWidget> shut(window);
             QTimer::singleShot(0, this, [shut] {
                 if (auto *dialog = qobject_cast<QDialog *>(shut.data())) {

@@ -36,8 +36,8 @@
 
 #include <functional>
 
-using clerk::Click;
 using clerk::Choose;
+using clerk::Click;
 using clerk::Find;
 using clerk::FrontWindows;
 using clerk::OpenTab;
@@ -134,8 +134,10 @@ class TestClerksDay : public QObject {
                    (front_->pending().isEmpty() && QApplication::activeModalWidget() == nullptr);
         });
         CLERK_VERIFY2(front_->problems().isEmpty(), qPrintable(front_->problems().join('\n')));
-        CLERK_VERIFY2(done, qPrintable(QStringLiteral("%1: still waiting for %2").arg(QLatin1String(what),
-                                                                                 front_->pending().join(", "))));
+        CLERK_VERIFY2(
+            done,
+            qPrintable(
+                QStringLiteral("%1: still waiting for %2").arg(QLatin1String(what), front_->pending().join(", "))));
     }
     // Clicks `button`, which brings up the windows expected before; waits until they are answered.
     void clickThrough(QWidget *button, const char *what) {
@@ -600,7 +602,8 @@ class TestClerksDay : public QObject {
 
     // The PDF under the issuer's folder, in a folder named `folder`, whose name starts with `prefix`.
     QString pdfOf(const QString &folder, const QString &prefix) const {
-        QDirIterator files(issuerFolder_, {prefix + QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator files(issuerFolder_, {prefix + QStringLiteral("*.pdf")}, QDir::Files,
+                           QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString file = files.next();
             if (QFileInfo(file).dir().dirName() == folder) return file;
@@ -663,7 +666,8 @@ private slots:
         ini.writeString(QStringLiteral("Email"), QStringLiteral("Porta"), QString::number(mail_.port()));
         ini.writeString(QStringLiteral("Email"), QStringLiteral("Usuario"), kMailUser);
         ini.writeString(QStringLiteral("Email"), QStringLiteral("Remetente"), kMailUser);
-        ini.writeString(QStringLiteral("Email"), QStringLiteral("EmailSuporte"), QStringLiteral("suporte@velto.com.br"));
+        ini.writeString(QStringLiteral("Email"), QStringLiteral("EmailSuporte"),
+                        QStringLiteral("suporte@velto.com.br"));
         QVERIFY(ini.save());
     }
 
@@ -696,7 +700,8 @@ private slots:
     void nextStart() {
         if (!stepsDone_) QSKIP("an earlier step failed");
         const int code = RunProgram([this](TForm2 &form) {
-            runSteps(form, {{"everything there", &TestClerksDay::everythingThere}, {"close", &TestClerksDay::closeWindow}});
+            runSteps(form,
+                     {{"everything there", &TestClerksDay::everythingThere}, {"close", &TestClerksDay::closeWindow}});
         });
         QCOMPARE(code, 0);
     }
@@ -747,15 +752,16 @@ private slots:
         QCOMPARE(text(events[0], "TP_EVENTO"), QStringLiteral("110110"));
         QCOMPARE(text(events[1], "TP_EVENTO"), QStringLiteral("110111"));
         for (const QSqlRecord &event : events) QVERIFY(!text(event, "NUM_PROT_RET_EVENTO").isEmpty());
-        const QList<QSqlRecord> voided = rows(QStringLiteral("select NUM_INI, NUM_FIN, NUM_PROT_NF from INUTILIZACAO_NF"));
+        const QList<QSqlRecord> voided =
+            rows(QStringLiteral("select NUM_INI, NUM_FIN, NUM_PROT_NF from INUTILIZACAO_NF"));
         QCOMPARE(voided.size(), 1);
         QCOMPARE(text(voided[0], "NUM_INI"), QStringLiteral("50"));
         QCOMPARE(text(voided[0], "NUM_FIN"), QStringLiteral("52"));
         QVERIFY(!text(voided[0], "NUM_PROT_NF").isEmpty());
 
         // The registers as typed, also after "Editar" and "Salvar" of the customer and carrier.
-        const QList<QSqlRecord> cadastro = rows(
-            QStringLiteral("select NOME, TIPO, COD_PAIS, COD_UF, COD_CIDADE, INDIE_CLIENTE from CADASTRO order by CODCLI"));
+        const QList<QSqlRecord> cadastro = rows(QStringLiteral(
+            "select NOME, TIPO, COD_PAIS, COD_UF, COD_CIDADE, INDIE_CLIENTE from CADASTRO order by CODCLI"));
         QCOMPARE(cadastro.size(), 2);
         for (const QSqlRecord &row : cadastro) {
             QCOMPARE(text(row, "COD_PAIS"), QStringLiteral("1058"));

@@ -177,9 +177,11 @@ void SefazTestServer::writeScript() {
             const bool sp = authorityUf_ == QLatin1String("SP");
             const QList<std::pair<QString, const char *>> services =
                 sp ? QList<std::pair<QString, const char *>>{{QStringLiteral("/ws/nfeautorizacao.asmx"), "autorizacao"},
-                                                             {QStringLiteral("/ws/nferetautorizacao.asmx"), "retautorizacao"},
+                                                             {QStringLiteral("/ws/nferetautorizacao.asmx"),
+                                                              "retautorizacao"},
                                                              {QStringLiteral("/ws/nfestatusservico2.asmx"), "status"},
-                                                             {QStringLiteral("/ws/nfeinutilizacao2.asmx"), "inutilizacao"},
+                                                             {QStringLiteral("/ws/nfeinutilizacao2.asmx"),
+                                                              "inutilizacao"},
                                                              {QStringLiteral("/ws/recepcaoevento.asmx"), "evento"}}
                    : QList<std::pair<QString, const char *>>{{autorizacaoPath(), "autorizacao"},
                                                              {retAutorizacaoPath(), "retautorizacao"}};

@@ -81,8 +81,8 @@ private slots:
         lookup.show();
         QVERIFY(QTest::qWaitForWindowExposed(&lookup));
         for (int reading = 0; reading < 2; ++reading) {
-            QVERIFY_OK(states.open(database_.Dm(),
-                                   QStringLiteral("select COD_UF_IBGE, DESC_UF from UF order by DESC_UF"), {}, &error_));
+            QVERIFY_OK(states.open(
+                database_.Dm(), QStringLiteral("select COD_UF_IBGE, DESC_UF from UF order by DESC_UF"), {}, &error_));
             lookup.showPopup();
             QAbstractItemView *view = lookup.view();
             QTRY_VERIFY(view->isVisible());
@@ -94,8 +94,12 @@ private slots:
             const QRect rect = view->visualRect(sp);
             QVERIFY2(!rect.isEmpty() && view->viewport()->rect().contains(rect.center()),
                      qPrintable(QStringLiteral("item at %1,%2 %3x%4 in a view of %5x%6")
-                                    .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())
-                                    .arg(view->viewport()->width()).arg(view->viewport()->height())));
+                                    .arg(rect.x())
+                                    .arg(rect.y())
+                                    .arg(rect.width())
+                                    .arg(rect.height())
+                                    .arg(view->viewport()->width())
+                                    .arg(view->viewport()->height())));
             QCOMPARE(view->model()->data(view->indexAt(rect.center())).toString(), QStringLiteral("SP"));
             if (reading == 0) testsupport::SaveScreenshot(view->window(), QStringLiteral("widgets_lookup_popup"));
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
