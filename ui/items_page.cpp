@@ -191,7 +191,7 @@ ItemsPage::ItemsPage(TForm2 &form, OrderPage &page) : QObject(&page), form_(form
     setUpList();
     setUpEditor();
     setUpSearches();
-    page_.MostrarItensPedidos = [this] { MostrarItensPedidos(); };
+    page_.MostrarItensPedidos = [this](QString *error) { return MostrarItensPedidos(error); };
     page_.childSaves.push_back(
         [this](TDM1 &dm, int codPedidos, QString *error) { return salvarItens(dm, codPedidos, error); });
     page_.orderTotals = [this](Pedido &pedido, QString *error) { return orderTotals(pedido, error); };
@@ -305,7 +305,7 @@ QList<ItemPedido> ItemsPage::itens() const {
     return rows;
 }
 
-void ItemsPage::MostrarItensPedidos() {
+bool ItemsPage::MostrarItensPedidos(QString *error) {
     // A row left in the editor belongs to what was shown before.
     form_.ItemEmEdicao = false;
     original_.reset();
@@ -314,12 +314,10 @@ void ItemsPage::MostrarItensPedidos() {
     }
     lista()->clear();
     QList<ItemPedido> rows;
-    QString error;
     const int cod = page_.SqlPesqPedidos.COD_PEDIDOS;
-    if (cod > 0 && !::MostrarItensPedidos(form_.dm(), cod, rows, &error)) {
-        qWarning().noquote() << "Items not read:" << error;
-    }
+    if (cod > 0 && !::MostrarItensPedidos(form_.dm(), cod, rows, error)) return false;
     for (const ItemPedido &item : rows) inserirLinha(lista()->topLevelItemCount(), item);
+    return true;
 }
 
 bool ItemsPage::salvarItens(TDM1 &dm, int codPedidos, QString *error) {

@@ -56,7 +56,8 @@ public:
 public slots:
     bool TodosCamposPreenchidosProdutos();
     void AdicionaItem(const QString &CodProduto);
-    void MostrarItensPedidos();
+    // Lists the shown order's items; false, with the reason, when they could not be read.
+    bool MostrarItensPedidos(QString *error = nullptr);
     void sButton1Click();
     void sButton10Click();
     void sButton9Click();

@@ -856,7 +856,7 @@ void TForm2::ChoosePath() {
         }
         case 0: {
             const std::optional<QString> file = UserQuestions::current().chooseFile(
-                UserQuestions::FileChoice::OpenFile, QStringLiteral("Logo para DANFE"), AppFolder::path(),
+                UserQuestions::FileChoice::OpenFile, QStringLiteral("Selecionar logo DANFE..."), AppFolder::path(),
                 QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp)"));
             if (file) {
                 if (auto *logo = findChild<QLineEdit *>(QStringLiteral("sEdit77"))) logo->setText(*file);

@@ -6,10 +6,12 @@
 #include "engine/database/cadastro_records.h"
 #include "engine/database/emitente_records.h"
 #include "engine/database/order_state.h"
+#include "engine/database/salvar_nota.h"
 #include "engine/text_helpers.h"
 #include "ui/currency_edit.h"
 #include "ui/deferred_save.h"
 #include "ui/events_page.h"
+#include "ui/exception_log.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_pesquisa.h"
 #include "ui/items_page.h"
@@ -50,6 +52,7 @@ const QString kBrowse = QStringLiteral("Browse");
 const QString kNovo = QStringLiteral("Novo");
 const QString kEditar = QStringLiteral("Editar");
 const QString kAtencao = QStringLiteral("Atenção!");
+const QString kNaoLida = QStringLiteral("A nota não pôde ser lida por inteiro e não pode ser editada.");
 
 const char *const kSearchFields[] = {"sEdit35", "sEdit49", "sEdit22", "sEdit31", "sEdit89"};
 const char *const kPickup[] = {"sEdit42",
@@ -262,7 +265,7 @@ void OrderPage::setUpSearches() {
         [this] { DBGrid4DblClick(); }, {250, 50, 150}, 0);
     member(
         "sEdit89", "sPanel22", "DBGrid7", &qryTransportadoraNFE, 4, [this] { PesquisaTransportadoraNFE(); },
-        [this] { DBGrid7DblClick(); }, {150}, 500);
+        [this] { DBGrid7DblClick(); }, {150, 50, 150}, 500);
     // The carrier's keys search again before they open the panel; this filter runs before the
     // family's, which was installed first.
     ui->sEdit89->installEventFilter(this);
@@ -453,6 +456,8 @@ void OrderPage::openList(const OrderListModel::Filter &filter) {
     if (!QryPedidos.open(form_.dm(), filter, &error)) qWarning().noquote() << "Order list not read:" << error;
     if (QryPedidos.rowCount() > 0) {
         form_.form()->sDBGrid1->setCurrentIndex(QryPedidos.index(0, OrderListModel::ColNumNf));
+    } else if (browsing()) {
+        mostrarSemPedido();
     }
 }
 
@@ -465,6 +470,8 @@ void OrderPage::refreshList(int codPedidos) {
         QTableView *grid = form_.form()->sDBGrid1;
         grid->setCurrentIndex(QryPedidos.index(row, OrderListModel::ColNumNf));
         grid->scrollTo(grid->currentIndex());
+    } else if (browsing()) {
+        mostrarSemPedido();
     }
 }
 
@@ -523,7 +530,8 @@ void OrderPage::sDBGrid1MouseDown() {
 
 void OrderPage::applyActions(const OrderActions &a) {
     Ui::TForm2 *ui = form_.form();
-    ui->btnEditar->setEnabled(a.editar);
+    // An order not read whole is not edited: its save would replace what could not be shown.
+    ui->btnEditar->setEnabled(a.editar && !naoLida_);
     ui->sBitBtn3->setEnabled(a.transmitir);
     ui->sBitBtn4->setEnabled(a.imprimir);
     ui->sBitBtn6->setEnabled(a.cancelamento);
@@ -584,9 +592,13 @@ void OrderPage::MostrarNotas() {
     QString pasta;
     QString error;
     if (!CarregarPedido(form_.dm(), cod, p, pasta, &error)) {
-        qWarning().noquote() << "Order not loaded:" << error;
+        // Not the order shown before while the list shows this one.
+        mostrarSemPedido();
+        naoLida_ = true;
+        avisarNaoLida({error});
         return;
     }
+    naoLida_ = false;
     SqlPesqPedidos = p;
     form_.PastaArquivos = pasta;
     showing_ = true;
@@ -596,12 +608,43 @@ void OrderPage::MostrarNotas() {
     form_.CodClienteAtual = p.COD_CLI_DESTINATARIO.value_or(0);
     emitenteEscolhido_ = p.NOME_EMITENTE;
     clienteEscolhido_ = p.NOME_DESTINATARIO;
-    const OrderSituation s = orderSituation(p);
-    if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) applyActions(orderActions(s));
-    if (MostrarItensPedidos) MostrarItensPedidos();
-    if (MostrarCobrancas) MostrarCobrancas();
-    if (MostrarReferenciadas) MostrarReferenciadas();
+    QStringList falhas;
+    for (const auto &mostrar : {MostrarItensPedidos, MostrarCobrancas, MostrarReferenciadas}) {
+        QString motivo;
+        if (mostrar && !mostrar(&motivo)) falhas << motivo;
+    }
+    naoLida_ = !falhas.isEmpty();
+    if (browsing()) applyActions(orderActions(orderSituation(p)));
+    if (naoLida_) avisarNaoLida(falhas);
 }
+
+void OrderPage::mostrarSemPedido() {
+    Ui::TForm2 *ui = form_.form();
+    SqlPesqPedidos = Pedido();
+    form_.PastaArquivos.clear();
+    showing_ = true;
+    mostrarPedido(Pedido());
+    showing_ = false;
+    form_.CodEmitenteAtual = 0;
+    form_.CodClienteAtual = 0;
+    emitenteEscolhido_.clear();
+    clienteEscolhido_.clear();
+    ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), false);
+    ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), false);
+    // With no order their lists come out empty.
+    for (const auto &mostrar : {MostrarItensPedidos, MostrarCobrancas, MostrarReferenciadas}) {
+        if (mostrar) mostrar(nullptr);
+    }
+    naoLida_ = false;
+    applyActions(OrderActions{});
+}
+
+void OrderPage::avisarNaoLida(const QStringList &motivos) {
+    UserQuestions::current().inform(kNaoLida + QLatin1Char('\n') + motivos.join(QLatin1Char('\n')),
+                                    UserQuestions::Icon::Warning, kAtencao);
+}
+
+bool OrderPage::browsing() const { return form_.ModoTela == kBrowse || form_.ModoTela.isEmpty(); }
 
 void OrderPage::mostrarPedido(const Pedido &p) {
     auto set = [this](const char *name, const QString &value) {
@@ -1077,15 +1120,35 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     return true;
 }
 
+bool OrderPage::numeroTransportadoraInteiro() {
+    QLineEdit *numero = form_.form()->sEdit99;
+    bool inteiro = numero->text().isEmpty();
+    if (!inteiro) numero->text().toInt(&inteiro);
+    if (!inteiro) {
+        // The conversion error of the application-wide handler: logged with the window's picture
+        // and told; nothing is saved and the page keeps what was typed.
+        ApplicationEvents1Exception(numero, QStringLiteral("ConversionError"),
+                                    QStringLiteral("'%1' is not a valid integer value").arg(numero->text()));
+    }
+    return inteiro;
+}
+
 void OrderPage::SalvarNFe() { salvar(true); }
 
 void OrderPage::EditarNFe() { salvar(false); }
 
 void OrderPage::salvar(bool novo) {
     Ui::TForm2 *ui = form_.form();
+    if (!novo && naoLida_) {
+        UserQuestions::current().inform(kNaoLida, UserQuestions::Icon::Warning, kAtencao);
+        return;
+    }
     if (!novo) {
         ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), false);
         ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), false);
+    }
+    if (!numeroTransportadoraInteiro()) return;
+    if (!novo) {
         // As in the registers: 11 digits are a CPF and 14 a CNPJ; a carrier may have none.
         const QString transportadora = ui->sEdit102->text();
         const QString digits = SomenteNumeros(transportadora);
@@ -1129,8 +1192,13 @@ void OrderPage::salvar(bool novo) {
     ModoGravacao = form_.ModoTela;
     form_.ModoTela = kBrowse;
     if (!novo) form_.CodPedidoAtual = SqlPesqPedidos.COD_PEDIDOS;
-    DeferredSave save = DeferredSave::Statement(form_.qryPedidosIns);
     const int chave = novo ? 0 : SqlPesqPedidos.COD_PEDIDOS;
+    // Checked again inside the save's transaction: during the delay another workstation may have
+    // transmitted the order.
+    DeferredSave save = DeferredSave::Starting(
+        [cabecalho = form_.qryPedidosIns, chave](TDM1 &dm, QSqlRecord *returned, QString *e) {
+            return GravarCabecalhoPedido(dm, cabecalho, chave, returned, e);
+        });
     for (const ChildSave &child : childSaves) {
         save.then([child, chave](TDM1 &dm, const QSqlRecord &first, QString *e) {
             return child(dm, chave > 0 ? chave : first.value(0).toInt(), e);
@@ -1211,7 +1279,6 @@ void OrderPage::D2Click() {
         return;
     }
     refreshList(0);
-    if (QryPedidos.rowCount() == 0) SqlPesqPedidos = Pedido();
 }
 
 // ---- pickup and delivery ----

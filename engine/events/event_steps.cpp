@@ -322,7 +322,8 @@ void Evento::transmitir() {
                                    "WHERE COD_SINTEGRA_INFO = :COD_EMITENTE RETURNING COD_ENVLOTE_EVENTO"),
                     {{QStringLiteral("COD_EMITENTE"), pedido_.COD_EMITENTE.value_or(0)}}, &contador, &erro))
         throw Parada{erro};
-    if (contador.returned.isEmpty())
+    // Firebird answers an update that found no row with a row of NULLs.
+    if (contador.returned.isEmpty() || contador.returned.value(0).isNull())
         throw Parada{
             QStringLiteral("Emitente %1 não encontrado: sem número de lote.").arg(pedido_.COD_EMITENTE.value_or(0))};
     const int numeroLote = contador.returned.value(0).toInt();

@@ -417,6 +417,7 @@ QString GerarInutilizacao(const QString &id, const QString &versao, const QStrin
                                                         QLatin1Char('_') + Dia(dia) + QStringLiteral("_.xml")
                                                   : nomeRequisicao;
     auto inut = inutNFe_v310::NewInutNFe();
+    inut->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
     inut->Set_versao(versao);
     auto inf = inut->Get_infInut();
     inf->Set_Id(id);

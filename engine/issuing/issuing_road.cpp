@@ -56,8 +56,10 @@ private:
         QString erro;
         if (!lerPedidoEmissao(dm_, cod_, pedido_, &erro)) throw Parada{erro};
     }
+    // Once per click: the steps share what the configuration said when the click began. The road
+    // needs no database password, so the keyring is read only where the settings name a remote one.
     void lerConfiguracao() {
-        const Configuracoes c = CarregarConfiguracao();
+        const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
         versao_ = c.VersaoXML.trimmed().isEmpty() ? QStringLiteral("3.10") : c.VersaoXML.trimmed();
         modo_ = c.ModoTransmissao;
         detalhado_ = c.RetornoDetalhado;
@@ -128,7 +130,6 @@ private:
 };
 
 void Emissao::GerarNota() {
-    lerConfiguracao();
     // The generation writes under its own name; the document is moved to a free name once whole,
     // so it never replaces another order's file of the same number and day.
     const QString rascunho = caminho(mes() + QStringLiteral("/.gerando-%1").arg(cod_));
@@ -159,7 +160,6 @@ void Emissao::GerarNota() {
 }
 
 void Emissao::Assinar() {
-    lerConfiguracao();
     const QString origem = entradaExigida(pedido_.XML, QStringLiteral("XML"));
     const QFileInfo info(origem);
     if (AssinarDocumento(info.path(), info.fileName(), pedido_.NUM_NF).isEmpty()) {
@@ -186,7 +186,6 @@ void Emissao::Assinar() {
 }
 
 void Emissao::GerarLote() {
-    lerConfiguracao();
     const QString origem = entradaExigida(pedido_.XML_ASSINATURA, QStringLiteral("XML_ASSINATURA"));
     const QString pasta = pastaDoMes(PastaLote());
     TransactionScope t(dm_);
@@ -195,9 +194,12 @@ void Emissao::GerarLote() {
     if (!reservarLote(t, dm_, pedido_.COD_EMITENTE.value_or(0), numeroLote, &erro)) throw Parada{erro};
     const QString nome = livre(PastaLote(), NomeLoteNFe(pedido_.NUM_NF, numeroLote, agora().date()), false);
     const QFileInfo info(origem);
-    if (GerarLoteNFe(pedido_.NUM_NF, numeroLote, info.path(), pasta, info.fileName(), versao_, agora().date(), nome)
+    if (GerarLoteNFe(pedido_.NUM_NF, numeroLote, info.path(), pasta, info.fileName(), versao_, agora().date(), nome,
+                     &erro)
             .isEmpty()) {
-        throw Parada{QStringLiteral("O lote não foi gerado."), true};
+        // Told once the scope has rolled back and let go of the issuer's batch counter: another
+        // workstation asking for a batch number does not wait for this user's click.
+        throw Parada{QStringLiteral("Erro na geração do lote da NFE!\n") + erro};
     }
     ponto(QStringLiteral("arquivo:geraLote"));
     registrar(t,
@@ -208,7 +210,6 @@ void Emissao::GerarLote() {
 }
 
 void Emissao::Transmitir() {
-    lerConfiguracao();
     const QString origem = entradaExigida(pedido_.XML_LOTE, QStringLiteral("XML_LOTE"));
     QByteArray lote;
     QString erro;
@@ -273,7 +274,6 @@ void Emissao::gravarConsulta(const QString &nRec, const QString &statusRetorno, 
 }
 
 void Emissao::ConsReciNFe() {
-    lerConfiguracao();
     const QString origem = entradaExigida(pedido_.XML_TRANSMISSAO, QStringLiteral("XML_TRANSMISSAO"));
     QByteArray conteudo;
     QString erro;
@@ -307,7 +307,6 @@ void Emissao::ConsReciNFe() {
 }
 
 void Emissao::Retorno() {
-    lerConfiguracao();
     const QString origem = entradaExigida(pedido_.XML_CONSULTA, QStringLiteral("XML_CONSULTA"));
     const QString pasta = pastaDoMes(PastaRetorno());
     const QString nome = livre(PastaRetorno(),
@@ -456,6 +455,7 @@ ResultadoTransmissao Emissao::executar() {
                 QStringLiteral("O emitente desta nota não tem pasta de arquivos definida.\n"
                                "Informe a pasta no cadastro do emitente e tente novamente...")};
         }
+        lerConfiguracao();
         switch (qMax(0, pedido_.SITNFE.value_or(0))) {
             case 0:
                 GerarNota();

@@ -3,7 +3,6 @@
 #include "common/atomic_file.h"
 #include "common/user_questions.h"
 #include "engine/text_helpers.h"
-#include "engine/text_helpers.h"
 #include "nfe_model/nfe_namespaces.h"
 #include "nfe_model/xml_node.h"
 #include "signing/xml_signer.h"
@@ -110,7 +109,8 @@ QByteArray MontarLoteNFe(const QByteArray &nfeAssinada, int numeroLote, const QS
 }
 
 QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaAssinada, const QString &pastaLote,
-                     const QString &nomeAssinado, const QString &versao, const QDate &dia, const QString &nomeLote) {
+                     const QString &nomeAssinado, const QString &versao, const QDate &dia, const QString &nomeLote,
+                     QString *error) {
     const QString nome = nomeLote.isEmpty() ? NomeLoteNFe(numNF, numeroLote, dia) : nomeLote;
     QFile assinado(Unir(pastaAssinada, nomeAssinado));
     QString motivo;
@@ -122,7 +122,7 @@ QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaA
     }
     if (lote.isEmpty() || !writeFileAtomically(Unir(pastaLote, nome), lote, &motivo)) {
         qWarning().noquote() << "Batch not written:" << motivo;
-        Mensagem(QStringLiteral("Erro na geração do lote da NFE!\n") + motivo);
+        if (error) *error = motivo;
         return {};
     }
     return nome;

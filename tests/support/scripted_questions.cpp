@@ -23,6 +23,7 @@ void ScriptedQuestions::clear() {
 }
 
 bool ScriptedQuestions::take(Asked asked, Answer &answer) {
+    if (whileShown_) whileShown_(asked.text);
     asked_.append(asked);
     if (answers_.empty() || answers_.front().kind != asked.kind) {
         problems_.append(QStringLiteral("no scripted answer for: ") + asked.text);
@@ -39,6 +40,7 @@ void ScriptedQuestions::inform(const QString &text, Icon icon, const QString &ca
     asked.text = text;
     asked.caption = caption;
     asked.icon = icon;
+    if (whileShown_) whileShown_(text);
     asked_.append(asked);
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 class ScriptedQuestions : public UserQuestions {
@@ -26,6 +27,10 @@ public:
         QString startPath;
         QString filter;
     };
+
+    // Runs `probe` with the text while each message or question is up, as if another workstation
+    // went on working while the user reads it; an empty function ends it.
+    void setWhileShown(std::function<void(const QString &text)> probe) { whileShown_ = std::move(probe); }
 
     // Answers, used in the order given.
     void answerYesNo(bool yes);
@@ -55,6 +60,7 @@ private:
     // Records the question and takes its answer; false when the script holds none of its kind.
     bool take(Asked asked, Answer &answer);
 
+    std::function<void(const QString &text)> whileShown_;
     std::deque<Answer> answers_;
     QList<Asked> asked_;
     QStringList problems_;

@@ -482,6 +482,7 @@ private slots:
         QCOMPARE(TForm2::tagOf(w<QWidget>("sBitBtn12")), 12);
         questions_.answerFile(QStringLiteral("/tmp/logo.png"));
         w<QPushButton>("sBitBtn7")->click();
+        QCOMPARE(questions_.asked().last().text, QStringLiteral("Selecionar logo DANFE..."));
         QCOMPARE(w("sEdit77")->text(), QStringLiteral("/tmp/logo.png"));
         type("sEdit1", QStringLiteral("Razão Social Ltda"));
         type("sEdit2", QStringLiteral("Compra/Venda"));

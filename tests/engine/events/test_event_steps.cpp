@@ -192,6 +192,19 @@ private slots:
         QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")), QStringLiteral("2"));
     }
 
+    // A missing issuer gives no batch number 0: the event says why, and nothing is sent.
+    void batchCounterOfAMissingIssuer() {
+        SetSequence(-1);
+        const int missing = fixture_.CodEmitente() + 1000;
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
+                                     {{QStringLiteral("COD_EMITENTE"), missing}});
+        const ResultadoEvento result = Run(true);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, QStringLiteral("Emitente %1 não encontrado: sem número de lote.").arg(missing));
+        QVERIFY(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).isEmpty());
+        QCOMPARE(Rows(), 0);
+    }
+
     void textsCheckedBeforeAnyFile_data() {
         QTest::addColumn<bool>("letter");
         QTest::addColumn<QString>("text");
