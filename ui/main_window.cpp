@@ -550,6 +550,7 @@ void TForm2::btnCancelarClick() {
     if (page == 0) {
         if (auto *picker = findChild<QWidget *>(QStringLiteral("sBitBtn12"))) picker->setEnabled(false);
     }
+    if (page >= 0 && page < 4 && pageHooks_[std::size_t(page)].cancelar) pageHooks_[std::size_t(page)].cancelar();
     ModoTela = kBrowse;
     // An event being prepared is dropped with its text.
     ModoEvento.clear();

@@ -87,6 +87,7 @@ public:
         std::function<void()> novo;          // btnNovoClick, before the page's controls are enabled
         std::function<void()> salvarNovo;    // btnSalvarClick in "Novo"
         std::function<void()> salvarEdicao;  // btnSalvarClick in "Editar"
+        std::function<void()> cancelar{};    // btnCancelarClick, before the page is cleared
     };
     void setPageHooks(int page, PageHooks hooks);
     // Attaches (true) or detaches the registers' name-search handlers (Habilita).

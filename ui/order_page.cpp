@@ -177,7 +177,8 @@ OrderPage::OrderPage(TForm2 &form, Clock clock) : QObject(&form), form_(form), c
 
     form_.invoiceSearchHandlers = [this](bool attach) { setSearchesAttached(attach); };
     form_.MostrarNotas = [this] { MostrarNotas(); };
-    form_.setPageHooks(3, {[this] { NovoNfe(); }, [this] { SalvarNFe(); }, [this] { EditarNFe(); }});
+    form_.setPageHooks(3, {[this] { NovoNfe(); }, [this] { SalvarNFe(); }, [this] { EditarNFe(); },
+                           [this] { pedidoImportado.reset(); }});
     connect(&form_, &TForm2::activated, this, [this] {
         if (form_.dm().IBDatabase1.connected()) openList({});
     });
@@ -585,6 +586,7 @@ void OrderPage::fillMunNota(const QVariant &codUf) {
 void OrderPage::sDBLookupComboBox1Click() { fillMunNota(w<LookupComboBox>("sDBLookupComboBox1")->keyValue()); }
 
 void OrderPage::MostrarNotas() {
+    pedidoImportado.reset();
     const int row = currentRow();
     if (row < 0) return;
     const int cod = QryPedidos.codPedidos(row);
@@ -870,6 +872,13 @@ void OrderPage::NovoNfe() {
     ui->sPageControl3->setCurrentIndex(0);
 }
 
+const Pedido *OrderPage::destinatarioSemCadastro() const {
+    if (form_.CodClienteAtual > 0) return nullptr;
+    if (pedidoImportado) return &*pedidoImportado;
+    const bool semCadastro = SqlPesqPedidos.COD_PEDIDOS > 0 && SqlPesqPedidos.COD_CLI_DESTINATARIO == 0;
+    return form_.ModoTela == kEditar && semCadastro ? &SqlPesqPedidos : nullptr;
+}
+
 bool OrderPage::TodosCamposPreenchidosNFE() {
     QList<QWidget *> all;
     QList<QWidget *> missing;
@@ -881,7 +890,7 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
     auto comboEmpty = [this](const char *name) { return w<QComboBox>(name)->currentText().isEmpty(); };
     auto noKey = [this](const char *name) { return !w<LookupComboBox>(name)->keyValue().isValid(); };
     auto shown = [this](const char *name) { return w<QComboBox>(name)->currentText().isEmpty(); };
-    const bool importado = pedidoImportado.has_value();
+    const bool destinatarioDoDocumento = destinatarioSemCadastro() != nullptr;
 
     check(w("sEdit60"), empty("sEdit60"));
     check(w("sEdit61"), empty("sEdit61"));
@@ -896,8 +905,7 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
     check(w("sEdit66"), empty("sEdit66"));
     // A name typed without a pick names no register row.
     const QString emitente = w<QLineEdit>("sEdit35")->text();
-    check(w("sEdit35"),
-          emitente.isEmpty() || (!importado && (form_.CodEmitenteAtual <= 0 || emitente != emitenteEscolhido_)));
+    check(w("sEdit35"), emitente.isEmpty() || form_.CodEmitenteAtual <= 0 || emitente != emitenteEscolhido_);
     check(w("sEdit41"), empty("sEdit41"));
     check(w("sEdit37"), empty("sEdit37"));
     check(w("sComboBox6"), w<QComboBox>("sComboBox6")->currentIndex() <= 0);
@@ -909,8 +917,8 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
     check(w("sEdit46"), empty("sEdit46"));
     check(w("sEdit23"), w<QCheckBox>("sCheckBox3")->isChecked() && empty("sEdit23"));
     const QString cliente = w<QLineEdit>("sEdit49")->text();
-    check(w("sEdit49"),
-          cliente.isEmpty() || (!importado && (form_.CodClienteAtual <= 0 || cliente != clienteEscolhido_)));
+    check(w("sEdit49"), cliente.isEmpty() ||
+                            (!destinatarioDoDocumento && (form_.CodClienteAtual <= 0 || cliente != clienteEscolhido_)));
     const bool exterior = w<QComboBox>("sDBLookupComboBox11")->currentText() == QLatin1String("EX");
     check(w("sEdit48"), !exterior && empty("sEdit48"));
     check(w("sEdit50"), empty("sEdit50"));
@@ -971,12 +979,11 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     p.EMAIL_EMITENTE = text("sEdit73");
     p.CRT_EMITENTE = Index(combo("sComboBox6"));
 
-    // The issuer's address: the register's row of the picked issuer (for an imported invoice, the
-    // row the import found by the document's CNPJ digits; the register may keep it punctuated).
+    // The issuer's address: the register's row of the picked issuer (for an imported invoice, until
+    // another issuer is picked, the row the import found by the document's CNPJ digits).
     BufferedQuery emitente;
-    const int codEmitente = pedidoImportado ? pedidoImportado->COD_EMITENTE.value_or(0) : form_.CodEmitenteAtual;
     const QString sqlEmitente = kSelectEmitente + QStringLiteral("and COD_SINTEGRA_INFO = :COD");
-    const SqlParams paramsEmitente{{QStringLiteral("COD"), codEmitente}};
+    const SqlParams paramsEmitente{{QStringLiteral("COD"), form_.CodEmitenteAtual}};
     if (!emitente.open(form_.dm(), sqlEmitente, paramsEmitente, error)) return false;
     if (emitente.isEmpty()) {
         if (error) *error = QStringLiteral("Emitente não encontrado no cadastro.");
@@ -1018,9 +1025,8 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     p.IE_DESTINATARIO = text("sEdit51");
     p.EMAIL_DESTINATARIO = text("sEdit50");
     p.INDIE_DESTINATARIO = code(Index(combo("sComboBox22")), 3);
-    if (pedidoImportado) {
-        // The document's recipient as read, without a register row.
-        const Pedido &d = *pedidoImportado;
+    if (const Pedido *semCadastro = destinatarioSemCadastro()) {
+        const Pedido &d = *semCadastro;
         p.COD_CLI_DESTINATARIO = 0;
         p.ENDERECO_DESTINATARIO = d.ENDERECO_DESTINATARIO;
         p.NRO_DESTINATARIO = d.NRO_DESTINATARIO;

@@ -106,9 +106,14 @@ public:
     std::function<bool(QString *error)> MostrarItensPedidos;
     std::function<bool(QString *error)> MostrarCobrancas;
     std::function<bool(QString *error)> MostrarReferenciadas;
-    // Set by the XML import: the document's issuer and recipient as read. The issuer is then the
-    // register's row with the document's CNPJ, and the recipient keeps the document's data.
+    // Set by the XML import: the document's header as read, held until the new invoice is saved or
+    // dropped ("Cancelar", another order shown, a new invoice). The issuer is the register's row
+    // with the document's CNPJ until another is picked; the recipient keeps the document's data
+    // until a customer is picked.
     std::optional<Pedido> pedidoImportado;
+    // The recipient without a register row (key 0) that the invoice keeps: the imported
+    // document's, or the stored one of the order being edited; none once a customer is picked.
+    const Pedido *destinatarioSemCadastro() const;
 
     // Where new invoices take their date and time from.
     void setClock(Clock clock) { clock_ = std::move(clock); }

@@ -67,6 +67,20 @@ QString EnviarArquivo(const QString &entrada, const QString &nomeResposta,
     return {};
 }
 
+bool RegistradoSemProtocolo(const QString &cStat, bool cartaCorrecao) {
+    return cStat == QLatin1String("573") || (!cartaCorrecao && cStat == QLatin1String("218"));
+}
+
+QString TextoRegistradoSemProtocolo(const QString &cStat) {
+    return cStat == QLatin1String("218")
+               ? QStringLiteral(
+                     "A SEFAZ já tem esta NF-e cancelada; o protocolo do cancelamento não está disponível "
+                     "neste computador.")
+               : QStringLiteral(
+                     "A SEFAZ já tem este evento registrado; o protocolo do registro não está disponível "
+                     "neste computador.");
+}
+
 QList<ArquivoDeRetorno> ArquivosDeRetorno(const QString &pastaArquivos, const QString &estagio) {
     QList<ArquivoDeRetorno> arquivos;
     const QDir raiz(AppFolder::fromStoredPath(pastaArquivos));

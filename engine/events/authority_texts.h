@@ -42,6 +42,13 @@ QDateTime MomentoDoTexto(const QString &dh, const QTimeZone &fuso);
 QString EnviarArquivo(const QString &entrada, const QString &nomeResposta,
                       const std::function<int(const QString &entrada)> &chamada);
 
+// The event's answer says the authority holds it already: its duplicate (573), or, for a
+// cancellation, an invoice it has cancelled already (218). Sent by this program and unanswered
+// before, the event is registered; its protocol is not at hand.
+bool RegistradoSemProtocolo(const QString &cStat, bool cartaCorrecao);
+// What the panel and the printed event say of such an event.
+QString TextoRegistradoSemProtocolo(const QString &cStat);
+
 // An answer file of a month: its month folder ("mmyyyy"), its name and its full path.
 struct ArquivoDeRetorno {
     QString mes;

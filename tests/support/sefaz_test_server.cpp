@@ -152,6 +152,9 @@ void SefazTestServer::setAuthority(const Authority &authority) {
                              {"batch_plan", QJsonArray::fromStringList(authority.batchPlan)},
                              {"query_plan", QJsonArray::fromStringList(authority.queryPlan)},
                              {"protocol_plan", QJsonArray::fromStringList(authority.protocolPlan)},
+                             {"event_plan", QJsonArray::fromStringList(authority.eventPlan)},
+                             {"event_keys", QJsonArray::fromStringList(authority.eventKeys)},
+                             {"cancelled_keys", QJsonArray::fromStringList(authority.cancelledKeys)},
                              {"other_key_first", authority.otherKeyFirst},
                              {"duplicate_names_receipt", authority.duplicateNamesReceipt},
                              {"sign_cert", authority.signCertificate},
@@ -174,18 +177,20 @@ void SefazTestServer::writeScript() {
     if (file.open(QIODevice::WriteOnly)) {
         QJsonObject script{{"paths", paths}};
         if (!authority_.isEmpty()) {
-            const bool sp = authorityUf_ == QLatin1String("SP");
-            const QList<std::pair<QString, const char *>> services =
-                sp ? QList<std::pair<QString, const char *>>{{QStringLiteral("/ws/nfeautorizacao.asmx"), "autorizacao"},
-                                                             {QStringLiteral("/ws/nferetautorizacao.asmx"),
-                                                              "retautorizacao"},
-                                                             {QStringLiteral("/ws/nfestatusservico2.asmx"), "status"},
-                                                             {QStringLiteral("/ws/nfeinutilizacao2.asmx"),
-                                                              "inutilizacao"},
-                                                             {QStringLiteral("/ws/recepcaoevento.asmx"), "evento"}}
-                   : QList<std::pair<QString, const char *>>{{autorizacaoPath(), "autorizacao"},
-                                                             {retAutorizacaoPath(), "retautorizacao"}};
-            for (const auto &[path, service] : services) paths.insert(path, QJsonObject{{"authority", service}});
+            if (authorityUf_ == QLatin1String("SP")) {
+                for (const auto &[path, service] : {std::pair{"/ws/nfeautorizacao.asmx", "autorizacao"},
+                                                    std::pair{"/ws/nferetautorizacao.asmx", "retautorizacao"},
+                                                    std::pair{"/ws/nfestatusservico2.asmx", "status"},
+                                                    std::pair{"/ws/nfeinutilizacao2.asmx", "inutilizacao"},
+                                                    std::pair{"/ws/recepcaoevento.asmx", "evento"}}) {
+                    paths.insert(QLatin1String(path), QJsonObject{{"authority", service}});
+                }
+            } else {
+                paths.insert(autorizacaoPath(), QJsonObject{{"authority", "autorizacao"}});
+                paths.insert(retAutorizacaoPath(), QJsonObject{{"authority", "retautorizacao"}});
+                if (!answers_.contains(recepcaoEventoPath()))
+                    paths.insert(recepcaoEventoPath(), QJsonObject{{"authority", "evento"}});
+            }
             script = QJsonObject{{"paths", paths}, {"authority", QJsonDocument::fromJson(authority_).object()}};
         }
         file.write(QJsonDocument(script).toJson());

@@ -93,12 +93,17 @@ public:
     void clearAnswers();
 
     // The simulated authority of the issuing road (see sefaz_test_server.py): BA's batch and
-    // receipt services answered from the batches received, with scripted plans. Setting it starts
-    // a new state (no batches, receipts or used keys).
+    // receipt services answered from the batches received, with scripted plans, and its event
+    // service registering the events of the keys it knows (135; 573 for an event registered
+    // before, 218 for a key cancelled already, 217 for an unknown key) unless the event path has a
+    // scripted answer. Setting it starts a new state (no batches, receipts, used keys or events).
     struct Authority {
-        QStringList batchPlan;     // per batch: "accept", "215", "http500", "process_hang", "hang"
-        QStringList queryPlan;     // per query: "105", "106", "http500", "hang"; then the answer
-        QStringList protocolPlan;  // per NF-e processed: its protocol's cStat ("100" when none left)
+        QStringList batchPlan;      // per batch: "accept", "215", "http500", "process_hang", "hang"
+        QStringList queryPlan;      // per query: "105", "106", "http500", "hang"; then the answer
+        QStringList protocolPlan;   // per NF-e processed: its protocol's cStat ("100" when none left)
+        QStringList eventPlan;      // per event batch: "answer", "process_hang", "hang", "http500"
+        QStringList eventKeys;      // keys known as authorised besides those it authorised itself
+        QStringList cancelledKeys;  // keys cancelled already (by a way other than its event service)
         bool otherKeyFirst = false;
         bool duplicateNamesReceipt = true;
         QString signCertificate;  // PEM files that sign the protocols; none: unsigned

@@ -25,9 +25,15 @@ protNFe per NF-e of the batch, its cStat from "protocol_plan" (one item per NF-e
 204 "[nRec:<first receipt>]" for a key already authorised (without the receipt when
 "duplicate_names_receipt" is false), a protocol of another key first when "other_key_first", each
 protocol signed by the xmlsec1 command with "sign_cert"/"sign_key" when given. The same simulated
-authority answers "status" (107, in operation, for the state and environment asked), "inutilizacao"
-(102, the range asked voided, with a protocol) and "evento" (128 for the batch, 135 registered with a
-protocol for each event), each echoing what the request carried.
+authority answers "status" (107, in operation, for the state and environment asked) and
+"inutilizacao" (102, the range asked voided, with a protocol), each echoing what the request carried.
+
+Its event service ("authority": "evento") registers each evento of an envEvento batch and answers
+128 with one retEvento per evento: 135 with a protocol for a new event of a key the authority knows
+(one it authorised, or one of "event_keys"), 217 for a key it does not know, 573 for a key, type and
+sequence registered before, 218 for a cancellation of a key cancelled already ("cancelled_keys", or a
+cancellation registered before under another sequence). "event_plan" (one item per batch: "answer",
+"process_hang" (registered, never answered), "hang", "http500") says how each batch is taken.
 
 Prints "PORT <n>" once listening. Ends when its standard input closes (the test is gone) or after
 --max-seconds, whichever comes first.
@@ -162,6 +168,8 @@ class Authority:
         self.counters = {}
         self.receipts = {}   # nRec -> list of (key, cStat, xMotivo, nProt, digVal)
         self.used = {}       # key -> first receipt that authorised (or denied) it
+        self.events = {}     # (key, tpEvento, nSeqEvento) -> protocol of the registered event
+        self.cancelled = set()
         self.sequence = 0
 
     def take(self, config, plan, default):
@@ -193,10 +201,10 @@ class Authority:
                 reply = self.query(config, body)
             elif service == "status":
                 reply = self.status(body)
-            elif service == "inutilizacao":
-                reply = self.inutilizacao(body)
+            elif service == "evento":
+                reply = self.event(config, body)
             else:
-                reply = self.evento(body)
+                reply = self.inutilizacao(body)
         if reply == "hang":
             handler.hang()
         elif reply == "http500":
@@ -246,6 +254,45 @@ class Authority:
         inner = (head + '<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>29</cUF>'
                  '<dhRecbto>%s</dhRecbto><infRec><nRec>%s</nRec><tMed>1</tMed></infRec></retEnviNFe>' % (self.now(), receipt))
         return self.envelope("NfeAutorizacao", "nfeAutorizacaoLoteResult", inner)
+
+    def event(self, config, body):
+        import xml.etree.ElementTree as ET
+        from xml.sax.saxutils import escape
+        plan = self.take(config, "event_plan", "answer")
+        if plan in ("hang", "http500"):
+            return plan
+        env = ET.fromstring(body).find(".//{%s}envEvento" % NFE)
+        results = ""
+        for evento in env.findall("{%s}evento" % NFE):
+            inf = evento.find("{%s}infEvento" % NFE)
+            key = (inf.findtext("{%s}chNFe" % NFE) or "").strip()
+            kind = (inf.findtext("{%s}tpEvento" % NFE) or "").strip()
+            seq = (inf.findtext("{%s}nSeqEvento" % NFE) or "").strip()
+            amb = (inf.findtext("{%s}tpAmb" % NFE) or "2").strip()
+            number = ""
+            if key not in self.used and key not in config.get("event_keys", []):
+                status, motivo = "217", "Rejeição: NF-e inexistente na base de dados da SEFAZ"
+            elif (key, kind, seq) in self.events:
+                status, motivo = "573", "Rejeição: Duplicidade de Evento"
+            elif kind == "110111" and (key in self.cancelled or key in config.get("cancelled_keys", [])):
+                status, motivo = "218", "Rejeição: NF-e já está cancelada na base de dados da SEFAZ"
+            else:
+                number = self.next_number("129")
+                status, motivo = "135", "Evento registrado e vinculado a NF-e"
+                self.events[(key, kind, seq)] = number
+                if kind == "110111":
+                    self.cancelled.add(key)
+            results += ('<retEvento versao="1.00"><infEvento><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
+                        '<cOrgao>29</cOrgao><cStat>%s</cStat><xMotivo>%s</xMotivo><chNFe>%s</chNFe><tpEvento>%s'
+                        '</tpEvento><nSeqEvento>%s</nSeqEvento><dhRegEvento>%s</dhRegEvento>%s</infEvento>'
+                        '</retEvento>' % (amb, status, escape(motivo), key, kind, seq, self.now(),
+                                          "<nProt>%s</nProt>" % number if number else ""))
+        if plan == "process_hang":
+            return "hang"
+        inner = ('<retEnvEvento versao="1.00" xmlns="%s"><idLote>%s</idLote><tpAmb>2</tpAmb><verAplic>SEFAZ-TESTE-1.0'
+                 '</verAplic><cOrgao>29</cOrgao><cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>%s'
+                 '</retEnvEvento>' % (NFE, (env.findtext("{%s}idLote" % NFE) or "").strip(), results))
+        return self.envelope("RecepcaoEvento", "nfeRecepcaoEventoResult", inner)
 
     def protocol(self, config, key, amb, status, motivo, number, dig):
         from xml.sax.saxutils import escape
@@ -340,27 +387,6 @@ class Authority:
                  '<cStat>102</cStat><xMotivo>Inutilização de número homologado</xMotivo>%s<dhRecbto>%s</dhRecbto>'
                  '<nProt>%s</nProt></infInut></retInutNFe>' % (NFE, tp_amb, echoed, self.now(), self.next_number("135")))
         return self.envelope("NfeInutilizacao2", "nfeInutilizacaoNF2Result", inner)
-
-    def evento(self, body):
-        import xml.etree.ElementTree as ET
-        root = ET.fromstring(body)
-        envio = root.find(".//{%s}envEvento" % NFE)
-        id_lote = (envio.findtext("{%s}idLote" % NFE) or "").strip()
-        results = ""
-        tp_amb, c_orgao = "2", ""
-        for inf in envio.findall("{%s}evento/{%s}infEvento" % (NFE, NFE)):
-            text = lambda name: (inf.findtext("{%s}%s" % (NFE, name)) or "").strip()
-            tp_amb, c_orgao = text("tpAmb") or "2", text("cOrgao")
-            results += ('<retEvento versao="1.00"><infEvento><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
-                        '%s<cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo>%s%s%s'
-                        '<dhRegEvento>%s</dhRegEvento><nProt>%s</nProt></infEvento></retEvento>'
-                        % (tp_amb, self.element("cOrgao", c_orgao), self.element("chNFe", text("chNFe")),
-                           self.element("tpEvento", text("tpEvento")), self.element("nSeqEvento", text("nSeqEvento")),
-                           self.now(), self.next_number("135")))
-        inner = ('<retEnvEvento versao="1.00" xmlns="%s">%s<tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>%s'
-                 '<cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>%s</retEnvEvento>'
-                 % (NFE, self.element("idLote", id_lote), tp_amb, self.element("cOrgao", c_orgao), results))
-        return self.envelope("RecepcaoEvento", "nfeRecepcaoEventoResult", inner)
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

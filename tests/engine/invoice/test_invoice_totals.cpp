@@ -346,7 +346,7 @@ private slots:
         QTest::newRow("Resumo after the last row left: zeros and the freight")
             << Items{plain} << Fields{{"VALOR_FRETE", "1"}} << 0 << Fields{{"VALOR_TOTALNF", "1.00"}};
         QTest::newRow("sums that do not fit: an error and no value")
-            << Items{{{"SUBTOTAL", "900000000000000"}}, {{"SUBTOTAL", "900000000000000"}}} << Fields{} << -1
+            << Items{{{"SUBTOTAL", "90000000000000"}}, {{"SUBTOTAL", "90000000000000"}}} << Fields{} << -1
             << Fields{{"error", "Os valores dos itens são grandes demais para os totais da nota."}};
     }
 
