@@ -108,8 +108,9 @@ public:
         bool duplicateNamesReceipt = true;
         QString signCertificate;  // PEM files that sign the protocols; none: unsigned
         QString signKey;
-        // BA: the batch and receipt services at BA's paths (the other services as scripted). SP:
-        // every service at SP's paths, status, inutilização and events answered from the request.
+        // BA: the batch, receipt and (unless scripted) event services at BA's paths, the others as
+        // scripted. SP: every service at SP's paths, status and inutilização answered from the
+        // request.
         QString uf = QStringLiteral("BA");
     };
     static QString autorizacaoPath();
