@@ -47,8 +47,8 @@ bool SefazTestServer::start(const testsupport::TestCertificate &certificate,
 
 QString SefazTestServer::host() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
 
-QByteArray SefazTestServer::hostTable() const {
-    return "autorizador;ambiente;host\nBA;homologacao;" + host().toUtf8() + "\n";
+QByteArray SefazTestServer::hostTable(const QString &uf) const {
+    return "autorizador;ambiente;host\n" + uf.toUtf8() + ";homologacao;" + host().toUtf8() + "\n";
 }
 
 QString SefazTestServer::statusPath() { return QStringLiteral("/webservices/NfeStatusServico/NfeStatusServico.asmx"); }
@@ -160,6 +160,7 @@ void SefazTestServer::setAuthority(const Authority &authority) {
                              {"sign_cert", authority.signCertificate},
                              {"sign_key", authority.signKey}};
     authority_ = QJsonDocument(config).toJson(QJsonDocument::Compact);
+    authorityUf_ = authority.uf;
     writeScript();
 }
 
@@ -177,10 +178,20 @@ void SefazTestServer::writeScript() {
     if (file.open(QIODevice::WriteOnly)) {
         QJsonObject script{{"paths", paths}};
         if (!authority_.isEmpty()) {
-            paths.insert(autorizacaoPath(), QJsonObject{{"authority", "autorizacao"}});
-            paths.insert(retAutorizacaoPath(), QJsonObject{{"authority", "retautorizacao"}});
-            if (!answers_.contains(recepcaoEventoPath()))
-                paths.insert(recepcaoEventoPath(), QJsonObject{{"authority", "evento"}});
+            if (authorityUf_ == QLatin1String("SP")) {
+                for (const auto &[path, service] : {std::pair{"/ws/nfeautorizacao.asmx", "autorizacao"},
+                                                    std::pair{"/ws/nferetautorizacao.asmx", "retautorizacao"},
+                                                    std::pair{"/ws/nfestatusservico2.asmx", "status"},
+                                                    std::pair{"/ws/nfeinutilizacao2.asmx", "inutilizacao"},
+                                                    std::pair{"/ws/recepcaoevento.asmx", "evento"}}) {
+                    paths.insert(QLatin1String(path), QJsonObject{{"authority", service}});
+                }
+            } else {
+                paths.insert(autorizacaoPath(), QJsonObject{{"authority", "autorizacao"}});
+                paths.insert(retAutorizacaoPath(), QJsonObject{{"authority", "retautorizacao"}});
+                if (!answers_.contains(recepcaoEventoPath()))
+                    paths.insert(recepcaoEventoPath(), QJsonObject{{"authority", "evento"}});
+            }
             script = QJsonObject{{"paths", paths}, {"authority", QJsonDocument::fromJson(authority_).object()}};
         }
         file.write(QJsonDocument(script).toJson());

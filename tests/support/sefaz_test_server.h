@@ -62,8 +62,9 @@ public:
     quint16 port() const { return script_.port(); }
     // "127.0.0.1:<port>", as the host table takes it.
     QString host() const;
-    // A host table (sefaz_hosts_3.10.csv) that sends BA's homologação services here and has no other.
-    QByteArray hostTable() const;
+    // A host table (sefaz_hosts_3.10.csv) that sends the homologação services of `uf`'s authority
+    // here and has no other.
+    QByteArray hostTable(const QString &uf = QStringLiteral("BA")) const;
 
     // The status service as the tests call it: its path, a request of BA in homologação, and the
     // answer "107" to script for the path.
@@ -114,6 +115,10 @@ public:
         bool duplicateNamesReceipt = true;
         QString signCertificate;  // PEM files that sign the protocols; none: unsigned
         QString signKey;
+        // BA: the batch, receipt and (unless scripted) event services at BA's paths, the others as
+        // scripted. SP: every service at SP's paths, status and inutilização answered from the
+        // request.
+        QString uf = QStringLiteral("BA");
     };
     static QString autorizacaoPath();
     static QString retAutorizacaoPath();
@@ -135,4 +140,5 @@ private:
     LoopbackScript script_;
     QMap<QString, Answer> answers_;
     QByteArray authority_;  // the "authority" object of the script, as JSON; empty for none
+    QString authorityUf_;
 };

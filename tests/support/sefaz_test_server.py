@@ -25,7 +25,9 @@ follow "query_plan" (one item per query: "105", "106", "http500", "hang"), then 
 protNFe per NF-e of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100"),
 204 "[nRec:<first receipt>]" for a key already authorised (without the receipt when
 "duplicate_names_receipt" is false), a protocol of another key first when "other_key_first", each
-protocol signed by the xmlsec1 command with "sign_cert"/"sign_key" when given.
+protocol signed by the xmlsec1 command with "sign_cert"/"sign_key" when given. The same simulated
+authority answers "status" (107, in operation, for the state and environment asked) and
+"inutilizacao" (102, the range asked voided, with a protocol), each echoing what the request carried.
 
 Its event service ("authority": "evento") registers each evento of an envEvento batch and answers
 128 with one retEvento per evento: 135 with a protocol for a new event of a key the authority knows
@@ -208,10 +210,14 @@ class Authority:
                 self.reset()
             if service == "autorizacao":
                 reply = self.batch(config, body)
+            elif service == "retautorizacao":
+                reply = self.query(config, body)
+            elif service == "status":
+                reply = self.status(body)
             elif service == "evento":
                 reply = self.event(config, body)
             else:
-                reply = self.query(config, body)
+                reply = self.inutilizacao(body)
         if reply == "hang":
             handler.hang()
         elif reply == "drop":
@@ -367,6 +373,35 @@ class Authority:
                 protocols += self.protocol(config, *entry)
             inner = head + "<cStat>104</cStat><xMotivo>Lote processado</xMotivo>" + tail + protocols + "</retConsReciNFe>"
         return self.envelope("NfeRetAutorizacao", "nfeRetAutorizacaoLoteResult", inner)
+
+
+    @staticmethod
+    def element(name, value):
+        from xml.sax.saxutils import escape
+        return "<%s>%s</%s>" % (name, escape(value), name) if value else ""
+
+    def status(self, body):
+        import xml.etree.ElementTree as ET
+        root = ET.fromstring(body)
+        cons = root.find(".//{%s}consStatServ" % NFE)
+        tp_amb = (cons.findtext("{%s}tpAmb" % NFE) or "2").strip()
+        c_uf = (cons.findtext("{%s}cUF" % NFE) or "").strip()
+        inner = ('<retConsStatServ versao="3.10" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
+                 '<cStat>107</cStat><xMotivo>Serviço em Operação</xMotivo><cUF>%s</cUF><dhRecbto>%s</dhRecbto>'
+                 '<tMed>1</tMed></retConsStatServ>' % (NFE, tp_amb, c_uf, self.now()))
+        return self.envelope("NfeStatusServico2", "nfeStatusServicoNF2Result", inner)
+
+    def inutilizacao(self, body):
+        import xml.etree.ElementTree as ET
+        root = ET.fromstring(body)
+        inf = root.find(".//{%s}inutNFe/{%s}infInut" % (NFE, NFE))
+        echoed = "".join(self.element(name, (inf.findtext("{%s}%s" % (NFE, name)) or "").strip())
+                         for name in ("cUF", "ano", "CNPJ", "mod", "serie", "nNFIni", "nNFFin"))
+        tp_amb = (inf.findtext("{%s}tpAmb" % NFE) or "2").strip()
+        inner = ('<retInutNFe versao="3.10" xmlns="%s"><infInut><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
+                 '<cStat>102</cStat><xMotivo>Inutilização de número homologado</xMotivo>%s<dhRecbto>%s</dhRecbto>'
+                 '<nProt>%s</nProt></infInut></retInutNFe>' % (NFE, tp_amb, echoed, self.now(), self.next_number("135")))
+        return self.envelope("NfeInutilizacao2", "nfeInutilizacaoNF2Result", inner)
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
