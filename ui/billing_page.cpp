@@ -4,7 +4,7 @@
 
 #include "common/user_questions.h"
 #include "ui/currency_edit.h"
-#include "ui/main_window.h"
+#include "ui/page_frame.h"
 #include "ui/optional_date_edit.h"
 #include "ui/order_page.h"
 
@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTreeWidget>
-
 
 namespace {
 
@@ -23,7 +22,7 @@ constexpr int kRowRole = Qt::UserRole;
 
 }  // namespace
 
-BillingPage::BillingPage(TForm2 &form) : QObject(&form), form_(form) {
+BillingPage::BillingPage(PageFrame &form) : QObject(&form.frameWidget()), form_(form) {
     Ui::TForm2 *ui = form_.form();
     QTreeWidget *list = ui->sListView2;
     for (int c = 0; c < list->columnCount(); ++c) list->setColumnWidth(c, 150);

@@ -1,7 +1,7 @@
 #include "ui/events_page.h"
 
 #include "engine/configuration.h"
-#include "ui/main_window.h"
+#include "ui/page_frame.h"
 #include "ui/order_page.h"
 #include "ui/order_transmission.h"
 #include "ui/print_commands.h"
@@ -90,7 +90,7 @@ void LimitarMemo(QPlainTextEdit *memo, int limit) {
 
 }  // namespace
 
-EventsPage::EventsPage(TForm2 &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
+EventsPage::EventsPage(PageFrame &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
     Ui::TForm2 *ui = form_.form();
     SetUpGrid(ui->sDBGrid2, qryCarta_Cor,
               {{QStringLiteral("NSEQEVENTO"), QStringLiteral("Sequência Evento")},
@@ -108,8 +108,8 @@ EventsPage::EventsPage(TForm2 &form, OrderPage &page) : QObject(&page), form_(fo
     LimitarMemo(ui->sMemo3, 1000);
     LimitarMemo(ui->sMemo5, 255);
 
-    connect(ui->sBitBtn5, &QAbstractButton::clicked, this, &EventsPage::sBitBtn5Click);
-    connect(ui->sBitBtn6, &QAbstractButton::clicked, this, &EventsPage::sBitBtn6Click);
+    connect(form_.controls().sBitBtn5, &QAbstractButton::clicked, this, &EventsPage::sBitBtn5Click);
+    connect(form_.controls().sBitBtn6, &QAbstractButton::clicked, this, &EventsPage::sBitBtn6Click);
     connect(ui->sDBGrid2, &QAbstractItemView::clicked, this, &EventsPage::sDBGrid2CellClick);
     connect(ui->sDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &EventsPage::MostrarEventos);
     connect(qApp, &QApplication::focusChanged, this, &EventsPage::focusChanged);
@@ -152,13 +152,13 @@ void EventsPage::sBitBtn5Click() {
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), true);
     ui->sPageControl3->setCurrentWidget(ui->sTabSheet18);
     ui->sPanel30->hide();
-    form_.ModoEvento = ui->sBitBtn5->text();
-    ui->sBitBtn6->setEnabled(false);
+    form_.ModoEvento = form_.controls().sBitBtn5->text();
+    form_.controls().sBitBtn6->setEnabled(false);
     ui->sDBGrid1->setEnabled(false);
     ui->sMemo3->clear();
-    ui->btnCancelar->setEnabled(true);
-    ui->sBitBtn3->setEnabled(true);
-    ui->sBitBtn4->setEnabled(false);
+    form_.controls().btnCancelar->setEnabled(true);
+    form_.controls().sBitBtn3->setEnabled(true);
+    form_.controls().sBitBtn4->setEnabled(false);
     ui->sMemo3->setEnabled(true);
     if (CanFocus(ui->sMemo3)) ui->sMemo3->setFocus();
     LerCondicoesUso();
@@ -169,15 +169,15 @@ void EventsPage::sBitBtn6Click() {
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), true);
     ui->sPageControl3->setCurrentWidget(ui->sTabSheet19);
     ui->sPanel30->hide();
-    form_.ModoEvento = ui->sBitBtn6->text();
-    ui->sBitBtn5->setEnabled(false);
+    form_.ModoEvento = form_.controls().sBitBtn6->text();
+    form_.controls().sBitBtn5->setEnabled(false);
     ui->sDBGrid1->setEnabled(false);
     ui->sMemo5->clear();
     ui->sMemo5->setEnabled(true);
-    ui->btnCancelar->setEnabled(true);
-    ui->sBitBtn4->setEnabled(false);
-    ui->sBitBtn3->setEnabled(true);
-    ui->btnEditar->setEnabled(false);
+    form_.controls().btnCancelar->setEnabled(true);
+    form_.controls().sBitBtn4->setEnabled(false);
+    form_.controls().sBitBtn3->setEnabled(true);
+    form_.controls().btnEditar->setEnabled(false);
     if (CanFocus(ui->sMemo5)) ui->sMemo5->setFocus();
 }
 

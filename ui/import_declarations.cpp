@@ -6,7 +6,7 @@
 #include "engine/database/pedido_records.h"
 #include "ui/currency_edit.h"
 #include "ui/lookup_combo_box.h"
-#include "ui/main_window.h"
+#include "ui/page_frame.h"
 #include "ui/optional_date_edit.h"
 #include "ui/order_page.h"
 
@@ -110,10 +110,10 @@ void StateChoice(const LookupComboBox *lookup, QString &uf, std::optional<int> &
 
 template <class T>
 T *ImportDeclarations::w(const char *name) const {
-    return form_.findChild<T *>(QLatin1String(name));
+    return form_.frameWidget().findChild<T *>(QLatin1String(name));
 }
 
-ImportDeclarations::ImportDeclarations(TForm2 &form) : QObject(&form), form_(form) {
+ImportDeclarations::ImportDeclarations(PageFrame &form) : QObject(&form.frameWidget()), form_(form) {
     setObjectName(QStringLiteral("ImportDeclarations"));
     Ui::TForm2 *ui = form_.form();
     ui->sDBLookupComboBox19->setLookup(&qryProdutos_Import, 0, 1);
@@ -158,8 +158,8 @@ ImportDeclarations::ImportDeclarations(TForm2 &form) : QObject(&form), form_(for
     connect(ui->sDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (onImportPage_) loadItemSelector();
     });
-    connect(ui->btnNovo, &QAbstractButton::clicked, this, &ImportDeclarations::leaveForNewOrder);
-    connect(ui->btnAbrir, &QAbstractButton::clicked, this, &ImportDeclarations::leaveForNewOrder);
+    connect(form_.controls().btnNovo, &QAbstractButton::clicked, this, &ImportDeclarations::leaveForNewOrder);
+    connect(form_.controls().btnAbrir, &QAbstractButton::clicked, this, &ImportDeclarations::leaveForNewOrder);
 }
 
 ImportacaoNFe ImportDeclarations::declarationOf(const QTreeWidgetItem *row) {

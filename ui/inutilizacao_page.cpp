@@ -8,7 +8,7 @@
 #include "engine/events/authority_texts.h"
 #include "ui/field_behaviours.h"
 #include "ui/lookup_combo_box.h"
-#include "ui/main_window.h"
+#include "ui/page_frame.h"
 #include "ui/order_page.h"
 #include "ui/panel_colours.h"
 #include "ui/search_family.h"
@@ -53,7 +53,8 @@ public:
         arrange();
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        // The source list belongs to the page, which goes before the grid when the window closes.
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && sourceModel()) {
             const QString name = sourceModel()->headerData(section, orientation, role).toString();
             for (const auto &[column, title] : columns_) {
                 if (column.compare(name, Qt::CaseInsensitive) == 0) return title;
@@ -90,7 +91,7 @@ private:
 
 }  // namespace
 
-InutilizacaoPage::InutilizacaoPage(TForm2 &form) : QObject(&form), form_(form) {
+InutilizacaoPage::InutilizacaoPage(PageFrame &form) : QObject(&form.frameWidget()), form_(form) {
     Ui::TForm2 *ui = form_.form();
     ui->sDBLookupComboBox5->setLookup(&form_.qryUF, 0, 1);
     ui->sEdit105->setValidator(
@@ -121,8 +122,9 @@ InutilizacaoPage::InutilizacaoPage(TForm2 &form) : QObject(&form), form_(form) {
     emitente.query = &qryEmitente_Inut;
     emitente.panel = QStringLiteral("sPanel25");
     emitente.grid = QStringLiteral("DBGrid9");
-    emitente.onPage = [ui] {
-        return ui->sPageControl2->currentIndex() == 4 && ui->sPageControl4->currentWidget() == ui->sTabSheet8;
+    emitente.onPage = [this, ui] {
+        return form_.controls().sPageControl2->currentIndex() == 4 &&
+               ui->sPageControl4->currentWidget() == ui->sTabSheet8;
     };
     emitente.guard = [this] { return form_.firstActivationDone(); };
     emitente.disablesEditar = true;
@@ -190,7 +192,7 @@ void InutilizacaoPage::I1Click() {
 
     Ui::TForm2 *ui = form_.form();
     form_.sbtnConfigClick();
-    ui->sPageControl2->setCurrentIndex(4);
+    form_.controls().sPageControl2->setCurrentIndex(4);
     ui->sPageControl4->setCurrentWidget(ui->sTabSheet8);
     SearchFamily &family = form_.searches();
     family.setAttached(kEdit83, false);

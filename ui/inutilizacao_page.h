@@ -10,13 +10,13 @@
 
 #include <QObject>
 
-class TForm2;
+class PageFrame;
 
 class InutilizacaoPage : public QObject {
     Q_OBJECT
 
 public:
-    explicit InutilizacaoPage(TForm2 &form);
+    explicit InutilizacaoPage(PageFrame &form);
 
     // The stored inutilizações (sDBGrid4) and the issuer search of "CNPJ Emitente" (DBGrid9).
     ListModel QryInutilizacao;
@@ -45,7 +45,7 @@ protected:
 private:
     void MostrarRetorno(const PainelRetorno &painel);
 
-    TForm2 &form_;
+    PageFrame &form_;
     AmbienteInutilizacao ambiente_;
     ResultadoInutilizacao ultimaInutilizacao_;
     ResultadoStatus ultimoStatus_;

@@ -7,7 +7,7 @@
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
 #include "ui/lookup_combo_box.h"
-#include "ui/main_window.h"
+#include "ui/page_frame.h"
 #include "ui/order_page.h"
 #include "ui/search_family.h"
 #include "ui/titled_columns.h"
@@ -168,7 +168,7 @@ void Marcar(QLabel *label, MarcaRotulo marca) {
     if (marca == MarcaRotulo::Digitado) {
         // A label marked red keeps its mark until the required field is filled.
         if (label->palette().color(QPalette::WindowText) == QColor(Qt::red)) return;
-        TForm2::CamposPreenchidos(label);
+        PageFrame::CamposPreenchidos(label);
         return;
     }
     QPalette palette = label->palette();
@@ -183,10 +183,10 @@ void Marcar(QLabel *label, MarcaRotulo marca) {
 
 template <class T>
 T *ItemsPage::w(const char *name) const {
-    return form_.findChild<T *>(QLatin1String(name));
+    return form_.frameWidget().findChild<T *>(QLatin1String(name));
 }
 
-ItemsPage::ItemsPage(TForm2 &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
+ItemsPage::ItemsPage(PageFrame &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
     qRegisterMetaType<ItemPedido>();
     setUpList();
     setUpEditor();
@@ -792,7 +792,8 @@ void ItemsPage::setUpSearches() {
     auto naPagina = [this](bool interna) {
         return [this, interna] {
             Ui::TForm2 *u = form_.form();
-            return u->sPageControl2->currentIndex() == 3 && (!interna || u->sPageControl3->currentIndex() == 3);
+            return form_.controls().sPageControl2->currentIndex() == 3 &&
+                   (!interna || u->sPageControl3->currentIndex() == 3);
         };
     };
     SearchFamily &family = form_.searches();

@@ -282,7 +282,20 @@ TForm2::TForm2(TDM1 &dm, QWidget *parent, RandomSource random)
 }
 
 TForm2::~TForm2() {
+    deletePages();
     if (gForm2 == this) gForm2 = nullptr;
+}
+
+void TForm2::deletePages() {
+    // The pages watch the window's widgets through event filters and connections and reach the
+    // window's members from there. The widgets go last (in QWidget's destructor), after the
+    // members, and the events and signals of their going would find a page or a window half
+    // destroyed. So the pages go first, while all they reach still stands, taking their filters
+    // and connections with them, and nothing of the window's own hears its widgets go.
+    const std::initializer_list<QObject *> pages = {inutilizacao_, importDeclarations_, references_, billing_,
+                                                    orders_,       registers_,          searches_,   fieldBehaviours_};
+    for (QObject *page : pages) delete page;
+    for (QObject *child : findChildren<QObject *>()) QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 void TForm2::FormCreate() {
@@ -305,6 +318,23 @@ void TForm2::FormCreate() {
     TSalva_Nota.setSingleShot(true);
     connect(&TSalva_Nota, &QTimer::timeout, this, &TForm2::TSalva_NotaTimer);
 
+    controls_ = {.sPageControl2 = ui_->sPageControl2,
+                 .sPanel1 = ui_->sPanel1,
+                 .sPanel2 = ui_->sPanel2,
+                 .btnNovo = ui_->btnNovo,
+                 .btnSalvar = ui_->btnSalvar,
+                 .btnEditar = ui_->btnEditar,
+                 .btnCancelar = ui_->btnCancelar,
+                 .btnAbrir = ui_->btnAbrir,
+                 .sBitBtn3 = ui_->sBitBtn3,
+                 .sBitBtn4 = ui_->sBitBtn4,
+                 .sBitBtn5 = ui_->sBitBtn5,
+                 .sBitBtn6 = ui_->sBitBtn6,
+                 .sbtnCliente = ui_->sbtnCliente,
+                 .sSpeedButton1 = ui_->sSpeedButton1,
+                 .sbtnProduto = ui_->sbtnProduto,
+                 .sbtnNFe = ui_->sbtnNFe};
+
     connect(ui_->sbtnEmitente, &QAbstractButton::clicked, this, &TForm2::sbtnEmitenteClick);
     connect(ui_->sbtnConfig, &QAbstractButton::clicked, this, &TForm2::sbtnConfigClick);
     connect(ui_->sbtnFechar, &QAbstractButton::clicked, this, &TForm2::sbtnFecharClick);
@@ -315,6 +345,8 @@ void TForm2::FormCreate() {
     connect(ui_->sPageControl2, &QTabWidget::currentChanged, this, &TForm2::sPageControl2Change);
     connect(ui_->sBitBtn1, &QAbstractButton::clicked, this, &TForm2::ChoosePath);
     connect(ui_->sBitBtn2, &QAbstractButton::clicked, this, &TForm2::ChoosePath);
+    connect(ui_->sBitBtn7, &QAbstractButton::clicked, this, &TForm2::ChoosePath);
+    connect(ui_->sBitBtn12, &QAbstractButton::clicked, this, &TForm2::ChoosePath);
     connect(ui_->LinkLabel1, &QLabel::linkActivated, this, &TForm2::LinkLabel1LinkClick);
     connect(ui_->sBitBtn13, &QAbstractButton::clicked, this, &TForm2::sBitBtn13Click);
     connect(ui_->sBitBtn14, &QAbstractButton::clicked, this, &TForm2::sBitBtn14Click);
@@ -350,13 +382,15 @@ void TForm2::FormCreate() {
     orders_ = new OrderPage(*this);
     billing_ = new BillingPage(*this);
     references_ = new ReferencesPage(*this);
-    new ImportDeclarations(*this);
+    importDeclarations_ = new ImportDeclarations(*this);
     inutilizacao_ = new InutilizacaoPage(*this);
 }
 
 void TForm2::setSplash(TFSplash *splash) { splash_ = splash; }
 
 void TForm2::registerList(ListModel &model, const QString &sql) { lists_.append({&model, sql}); }
+
+void TForm2::whenActivated(std::function<void()> run) { connect(this, &TForm2::activated, this, std::move(run)); }
 
 void TForm2::setPageHooks(int page, PageHooks hooks) {
     if (page >= 0 && page < int(pageHooks_.size())) pageHooks_[std::size_t(page)] = std::move(hooks);
@@ -469,11 +503,6 @@ void TForm2::sBitBtn13Click() {
 void TForm2::sBitBtn14Click() { IdFTP1().ExecutarScripts(dm_); }
 
 QWidget *TForm2::activePage(const QTabWidget *pages) const { return pages->currentWidget(); }
-
-int TForm2::tagOf(const QObject *object) {
-    const QVariant tag = object ? object->property("Tag") : QVariant();
-    return tag.isValid() ? tag.toInt() : 0;
-}
 
 void TForm2::sbtnEmitenteClick() {
     ui_->sPageControl2->setCurrentIndex(0);
@@ -746,28 +775,6 @@ void TForm2::sPageControl2Change() {
     LimparComponentes();
     ControlarComponentesDeUmTab(activePage(ui_->sPageControl2), false);
     ControlarComponentesDeUmTab(activePage(ui_->sPageControl3), false);
-}
-
-void TForm2::CamposNaoPreenchidos(QWidget *caption) {
-    if (!caption) return;
-    QPalette palette = caption->palette();
-    palette.setColor(QPalette::WindowText, Qt::red);
-    caption->setPalette(palette);
-    QFont font = caption->font();
-    font.setBold(true);
-    caption->setFont(font);
-}
-
-void TForm2::CamposPreenchidos(QWidget *caption) {
-    if (!caption) return;
-    QPalette palette = caption->palette();
-    palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
-    caption->setPalette(palette);
-    QFont font = caption->font();
-    font.setBold(false);
-    font.setItalic(false);
-    font.setUnderline(false);
-    caption->setFont(font);
 }
 
 QLabel *TForm2::captionOf(const QWidget *field) const {

@@ -16,7 +16,7 @@
 #include "ui/form_pesquisa.h"
 #include "ui/items_page.h"
 #include "ui/lookup_combo_box.h"
-#include "ui/main_window.h"
+#include "ui/page_frame.h"
 #include "ui/optional_date_edit.h"
 #include "ui/order_commands.h"
 #include "ui/order_transmission.h"
@@ -135,10 +135,11 @@ OrderActions orderActions(const OrderSituation &s) {
 
 template <class T>
 T *OrderPage::w(const char *name) const {
-    return form_.findChild<T *>(QLatin1String(name));
+    return form_.frameWidget().findChild<T *>(QLatin1String(name));
 }
 
-OrderPage::OrderPage(TForm2 &form, Clock clock) : QObject(&form), form_(form), clock_(std::move(clock)) {
+OrderPage::OrderPage(PageFrame &form, Clock clock)
+    : QObject(&form.frameWidget()), form_(form), clock_(std::move(clock)) {
     if (!clock_) clock_ = [] { return QDateTime::currentDateTime(); };
     Ui::TForm2 *ui = form_.form();
     form_.registerList(qryMunicipioNFe,
@@ -155,7 +156,7 @@ OrderPage::OrderPage(TForm2 &form, Clock clock) : QObject(&form), form_(form), c
     connect(ui->sDBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, &OrderPage::sDBLookupComboBox1Click);
     connect(ui->sCheckBox3, &QCheckBox::toggled, this, &OrderPage::sCheckBox3Click);
     connect(ui->sCheckBox4, &QCheckBox::toggled, this, &OrderPage::sCheckBox4Click);
-    connect(ui->sbtnNFe, &QAbstractButton::clicked, this, &OrderPage::sbtnNFeClick);
+    connect(form_.controls().sbtnNFe, &QAbstractButton::clicked, this, &OrderPage::sbtnNFeClick);
     ui->sTimePicker1->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     ui->sTimePicker2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     for (const char *name : kDigitFields) {
@@ -179,7 +180,7 @@ OrderPage::OrderPage(TForm2 &form, Clock clock) : QObject(&form), form_(form), c
     form_.MostrarNotas = [this] { MostrarNotas(); };
     form_.setPageHooks(3, {[this] { NovoNfe(); }, [this] { SalvarNFe(); }, [this] { EditarNFe(); },
                            [this] { pedidoImportado.reset(); }});
-    connect(&form_, &TForm2::activated, this, [this] {
+    form_.whenActivated([this] {
         if (form_.dm().IBDatabase1.connected()) openList({});
     });
     form_.fieldBehaviours().install();
@@ -221,7 +222,7 @@ void OrderPage::setUpList() {
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this, grid](const QPoint &at) { popup_->popup(grid->viewport()->mapToGlobal(at)); });
 
-    formPesquisa_ = new TFormPesquisa(&form_);
+    formPesquisa_ = new TFormPesquisa(&form_.frameWidget());
     formPesquisa_->hide();
     formPesquisa_->filtrar = [this](const OrderListModel::Filter &filter) { openList(filter); };
     ui->sBitBtn11->setIcon(grid->style()->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -248,7 +249,7 @@ void OrderPage::setUpSearches() {
         m.panel = QLatin1String(panel);
         m.grid = QLatin1String(grid);
         m.onPage = [this, innerPage] {
-            return form_.form()->sPageControl2->currentIndex() == 3 &&
+            return form_.controls().sPageControl2->currentIndex() == 3 &&
                    form_.form()->sPageControl3->currentIndex() == innerPage;
         };
         m.place = [this, field, panel, grid, widths, panelWidth] {
@@ -532,11 +533,11 @@ void OrderPage::sDBGrid1MouseDown() {
 void OrderPage::applyActions(const OrderActions &a) {
     Ui::TForm2 *ui = form_.form();
     // An order not read whole is not edited: its save would replace what could not be shown.
-    ui->btnEditar->setEnabled(a.editar && !naoLida_);
-    ui->sBitBtn3->setEnabled(a.transmitir);
-    ui->sBitBtn4->setEnabled(a.imprimir);
-    ui->sBitBtn6->setEnabled(a.cancelamento);
-    ui->sBitBtn5->setEnabled(a.carta);
+    form_.controls().btnEditar->setEnabled(a.editar && !naoLida_);
+    form_.controls().sBitBtn3->setEnabled(a.transmitir);
+    form_.controls().sBitBtn4->setEnabled(a.imprimir);
+    form_.controls().sBitBtn6->setEnabled(a.cancelamento);
+    form_.controls().sBitBtn5->setEnabled(a.carta);
     ui->D2->setEnabled(a.deletar);
     ui->I1->setEnabled(a.inutilizar);
     ui->E3->setEnabled(a.email);
@@ -546,22 +547,24 @@ void OrderPage::applyActions(const OrderActions &a) {
 
 void OrderPage::sbtnNFeClick() {
     Ui::TForm2 *ui = form_.form();
-    for (QWidget *b : {static_cast<QWidget *>(ui->btnAbrir), static_cast<QWidget *>(ui->sBitBtn5),
-                       static_cast<QWidget *>(ui->sBitBtn6), static_cast<QWidget *>(ui->sBitBtn3),
-                       static_cast<QWidget *>(ui->sBitBtn4)}) {
+    for (QWidget *b :
+         {static_cast<QWidget *>(form_.controls().btnAbrir), static_cast<QWidget *>(form_.controls().sBitBtn5),
+          static_cast<QWidget *>(form_.controls().sBitBtn6), static_cast<QWidget *>(form_.controls().sBitBtn3),
+          static_cast<QWidget *>(form_.controls().sBitBtn4)}) {
         b->show();
     }
-    for (QWidget *b : {static_cast<QWidget *>(ui->sBitBtn5), static_cast<QWidget *>(ui->sBitBtn6),
-                       static_cast<QWidget *>(ui->sBitBtn3), static_cast<QWidget *>(ui->sBitBtn4),
-                       static_cast<QWidget *>(ui->btnSalvar)}) {
+    for (QWidget *b :
+         {static_cast<QWidget *>(form_.controls().sBitBtn5), static_cast<QWidget *>(form_.controls().sBitBtn6),
+          static_cast<QWidget *>(form_.controls().sBitBtn3), static_cast<QWidget *>(form_.controls().sBitBtn4),
+          static_cast<QWidget *>(form_.controls().btnSalvar)}) {
         b->setEnabled(false);
     }
     ui->sPanel30->hide();
-    ui->sPageControl2->setCurrentIndex(3);
-    ui->sPanel1->hide();
-    ui->sPanel2->show();
-    ui->btnEditar->setEnabled(false);
-    ui->btnNovo->setEnabled(true);
+    form_.controls().sPageControl2->setCurrentIndex(3);
+    form_.controls().sPanel1->hide();
+    form_.controls().sPanel2->show();
+    form_.controls().btnEditar->setEnabled(false);
+    form_.controls().btnNovo->setEnabled(true);
     if (ui->sDBGrid1->isEnabled() && ui->sDBGrid1->isVisible()) ui->sDBGrid1->setFocus();
     if (QryPedidos.rowCount() > 0) {
         if (currentRow() < 0) ui->sDBGrid1->setCurrentIndex(QryPedidos.index(0, OrderListModel::ColNumNf));
@@ -1198,8 +1201,8 @@ void OrderPage::salvar(bool novo) {
     const int chave = novo ? 0 : SqlPesqPedidos.COD_PEDIDOS;
     // Checked again inside the save's transaction: during the delay another workstation may have
     // transmitted the order.
-    DeferredSave save = DeferredSave::Starting(
-        [cabecalho = form_.qryPedidosIns, chave](TDM1 &dm, QSqlRecord *returned, QString *e) {
+    DeferredSave save =
+        DeferredSave::Starting([cabecalho = form_.qryPedidosIns, chave](TDM1 &dm, QSqlRecord *returned, QString *e) {
             return GravarCabecalhoPedido(dm, cabecalho, chave, returned, e);
         });
     for (const ChildSave &child : childSaves) {

@@ -24,7 +24,7 @@ class OrderTransmission;
 class PrintCommands;
 class QMenu;
 class QWidget;
-class TForm2;
+class PageFrame;
 class TFormPesquisa;
 
 // Where an order stands, as its list row tells: what the actions rule reads.
@@ -64,7 +64,7 @@ class OrderPage : public QObject {
 public:
     using Clock = std::function<QDateTime()>;
 
-    explicit OrderPage(TForm2 &form, Clock clock = {});
+    explicit OrderPage(PageFrame &form, Clock clock = {});
     ~OrderPage() override;
 
     // The order list and the order it shows.
@@ -186,7 +186,7 @@ private:
     template <class T = QWidget>
     T *w(const char *name) const;
 
-    TForm2 &form_;
+    PageFrame &form_;
     Clock clock_;
     TFormPesquisa *formPesquisa_ = nullptr;
     QMenu *popup_ = nullptr;

@@ -4,7 +4,7 @@
 
 #include "common/user_questions.h"
 #include "ui/lookup_combo_box.h"
-#include "ui/main_window.h"
+#include "ui/page_frame.h"
 #include "ui/order_page.h"
 #include "ui/radio_group.h"
 
@@ -13,7 +13,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTreeWidget>
-
 
 namespace {
 
@@ -29,7 +28,7 @@ QString Number(const std::optional<int> &n) { return n ? QString::number(*n) : Q
 
 }  // namespace
 
-ReferencesPage::ReferencesPage(TForm2 &form) : QObject(&form), form_(form) {
+ReferencesPage::ReferencesPage(PageFrame &form) : QObject(&form.frameWidget()), form_(form) {
     Ui::TForm2 *ui = form_.form();
     QTreeWidget *list = ui->sListView10;
     const int widths[] = {70, 390, 60, 90, 60, 130, 40, 60};

@@ -6,7 +6,7 @@
 #include "ui/deferred_save.h"
 #include "ui/field_behaviours.h"
 #include "ui/lookup_combo_box.h"
-#include "ui/main_window.h"
+#include "ui/page_frame.h"
 #include "ui/search_family.h"
 #include "ui_main_window.h"
 
@@ -45,7 +45,8 @@ public:
         setSourceModel(source);
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        // The source list belongs to the page, which goes before the grid when the window closes.
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && sourceModel()) {
             const QString name = sourceModel()->headerData(section, orientation, role).toString();
             for (const auto &[column, title] : columns_) {
                 if (column.compare(name, Qt::CaseInsensitive) == 0) return title;
@@ -89,20 +90,19 @@ QValidator *Digits(QObject *parent, const QString &pattern = QStringLiteral("[0-
 
 template <class T>
 T *RegisterPages::w(const QString &name) const {
-    return form_.findChild<T *>(name);
+    return form_.frameWidget().findChild<T *>(name);
 }
 
-RegisterPages::RegisterPages(TForm2 &form) : QObject(&form), form_(form) {
+RegisterPages::RegisterPages(PageFrame &form) : QObject(&form.frameWidget()), form_(form) {
     setUpPages();
     form_.fieldBehaviours().install();
     addSearches();
     form_.setPageHooks(0, {[this] { NovoEmitente(); }, [this] { SalvarEmitente(); }, [this] { EditarEmitente(); }});
     form_.setPageHooks(1, {[this] { NovoCliente(); }, [this] { SalvarCliente(); }, [this] { EditarCliente(); }});
     form_.setPageHooks(2, {[this] { NovoProduto(); }, [this] { SalvarProduto(); }, [this] { EditarProduto(); }});
-    Ui::TForm2 *ui = form_.form();
-    connect(ui->sbtnCliente, &QAbstractButton::clicked, this, &RegisterPages::sbtnClienteClick);
-    connect(ui->sSpeedButton1, &QAbstractButton::clicked, this, &RegisterPages::sSpeedButton1Click);
-    connect(ui->sbtnProduto, &QAbstractButton::clicked, this, &RegisterPages::sbtnProdutoClick);
+    connect(form_.controls().sbtnCliente, &QAbstractButton::clicked, this, &RegisterPages::sbtnClienteClick);
+    connect(form_.controls().sSpeedButton1, &QAbstractButton::clicked, this, &RegisterPages::sSpeedButton1Click);
+    connect(form_.controls().sbtnProduto, &QAbstractButton::clicked, this, &RegisterPages::sbtnProdutoClick);
 }
 
 void RegisterPages::setUpPages() {
@@ -127,8 +127,6 @@ void RegisterPages::setUpPages() {
     connect(ui->sDBLookupComboBox4, qOverload<int>(&QComboBox::activated), this,
             &RegisterPages::sDBLookupComboBox4Click);
     connect(ui->sCheckBox2, &QAbstractButton::clicked, this, &RegisterPages::sCheckBox2Click);
-    connect(ui->sBitBtn7, &QAbstractButton::clicked, &form_, &TForm2::ChoosePath);
-    connect(ui->sBitBtn12, &QAbstractButton::clicked, &form_, &TForm2::ChoosePath);
     ui->sComboBox8->hide();
 
     auto grid = [](QTableView *view, ListModel *list, QList<std::pair<QString, QString>> columns) {
@@ -171,7 +169,7 @@ void RegisterPages::addSearches() {
     };
     SearchFamily &family = form_.searches();
     auto onPage = [this](int page) {
-        return [this, page] { return form_.form()->sPageControl2->currentIndex() == page; };
+        return [this, page] { return form_.controls().sPageControl2->currentIndex() == page; };
     };
 
     SearchFamily::Member emitente;
@@ -351,7 +349,7 @@ bool RegisterPages::saveComposed(bool composed, const QString &error, StatementH
     }
     if (results.isOpen()) results.refresh(form_.dm());
     form_.Habilita();
-    form_.ControlarComponentesDeUmTab(form_.form()->sPageControl2->currentWidget(), false);
+    form_.ControlarComponentesDeUmTab(form_.controls().sPageControl2->currentWidget(), false);
     return true;
 }
 
@@ -445,7 +443,7 @@ void RegisterPages::salvarEmitente(bool novo) {
 }
 
 void RegisterPages::DBGrid1DblClick() {
-    form_.form()->btnEditar->setEnabled(true);
+    form_.controls().btnEditar->setEnabled(true);
     auto *grid = w<QTableView>(QStringLiteral("DBGrid1"));
     if (qryEmitente.rowCount() == 0) return;
     const int row = std::max(0, grid->currentIndex().row());
@@ -496,19 +494,20 @@ void RegisterPages::DBGrid1DblClick() {
 
 void RegisterPages::openRegisterPage(int page) {
     Ui::TForm2 *ui = form_.form();
-    ui->sPageControl2->setCurrentIndex(page);
-    ui->sPanel1->hide();
+    form_.controls().sPageControl2->setCurrentIndex(page);
+    form_.controls().sPanel1->hide();
     ui->sPanel30->hide();
-    ui->sPanel2->show();
-    ui->btnEditar->setEnabled(false);
-    ui->btnNovo->setEnabled(true);
-    for (QWidget *button : {static_cast<QWidget *>(ui->sBitBtn3), static_cast<QWidget *>(ui->sBitBtn4),
-                            static_cast<QWidget *>(ui->sBitBtn5), static_cast<QWidget *>(ui->sBitBtn6)}) {
+    form_.controls().sPanel2->show();
+    form_.controls().btnEditar->setEnabled(false);
+    form_.controls().btnNovo->setEnabled(true);
+    for (QWidget *button :
+         {static_cast<QWidget *>(form_.controls().sBitBtn3), static_cast<QWidget *>(form_.controls().sBitBtn4),
+          static_cast<QWidget *>(form_.controls().sBitBtn5), static_cast<QWidget *>(form_.controls().sBitBtn6)}) {
         button->setEnabled(false);
         button->hide();
     }
-    ui->btnAbrir->hide();
-    QWidget *tab = ui->sPageControl2->currentWidget();
+    form_.controls().btnAbrir->hide();
+    QWidget *tab = form_.controls().sPageControl2->currentWidget();
     form_.LimparComponentesDeUmTab(tab);
     form_.RetornaIndex(tab);
 }
@@ -612,12 +611,12 @@ void RegisterPages::salvarCliente(bool novo) {
     // "Editar" edits that row.
     clienteCarregado = c;
     if (novo) clienteCarregado.CODCLI = returned.value(QStringLiteral("CODCLI")).toInt();
-    ui->btnEditar->setEnabled(clienteCarregado.CODCLI > 0);
+    form_.controls().btnEditar->setEnabled(clienteCarregado.CODCLI > 0);
 }
 
 void RegisterPages::DBGrid2DblClick() {
     Ui::TForm2 *ui = form_.form();
-    ui->btnEditar->setEnabled(true);
+    form_.controls().btnEditar->setEnabled(true);
     if (qryCliente.rowCount() == 0) return;
     const int row = std::max(0, ui->DBGrid2->currentIndex().row());
     Cliente c;
@@ -706,7 +705,7 @@ void RegisterPages::salvarProduto(bool novo) {
 
 void RegisterPages::DBGrid5DblClick() {
     Ui::TForm2 *ui = form_.form();
-    ui->btnEditar->setEnabled(true);
+    form_.controls().btnEditar->setEnabled(true);
     if (qryProdutos.rowCount() == 0) return;
     const int row = std::max(0, ui->DBGrid5->currentIndex().row());
     Produto p;

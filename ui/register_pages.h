@@ -13,13 +13,13 @@
 #include <utility>
 
 class QWidget;
-class TForm2;
+class PageFrame;
 
 class RegisterPages : public QObject {
     Q_OBJECT
 
 public:
-    explicit RegisterPages(TForm2 &form);
+    explicit RegisterPages(PageFrame &form);
 
     // Result queries of the register searches, read to their end.
     ListModel qryEmitente;
@@ -87,5 +87,5 @@ private:
         return w<T>(QLatin1String(name));
     }
 
-    TForm2 &form_;
+    PageFrame &form_;
 };
