@@ -11,17 +11,19 @@
 #include "engine/update/atualizacao_ftp.h"
 #include "ui/billing_page.h"
 #include "ui/currency_edit.h"
+#include "ui/customer_page.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_salvando.h"
 #include "ui/form_splash.h"
 #include "ui/import_declarations.h"
 #include "ui/inutilizacao_page.h"
+#include "ui/issuer_page.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/optional_date_edit.h"
 #include "ui/order_page.h"
+#include "ui/product_page.h"
 #include "ui/radio_group.h"
 #include "ui/references_page.h"
-#include "ui/register_pages.h"
 #include "ui/search_family.h"
 
 #include <QAbstractButton>
@@ -292,10 +294,11 @@ void TForm2::deletePages() {
     // members, and the events and signals of their going would find a page or a window half
     // destroyed. So the pages go first, while all they reach still stands, taking their filters
     // and connections with them, and nothing of the window's own hears its widgets go.
-    const std::initializer_list<QObject *> pages = {inutilizacao_, importDeclarations_, references_, billing_,
-                                                    orders_,       registers_,          searches_,   fieldBehaviours_};
-    for (QObject *page : pages) delete page;
     for (QObject *child : findChildren<QObject *>()) QObject::disconnect(child, nullptr, this, nullptr);
+    const std::initializer_list<QObject *> pages = {
+        inutilizacao_,     importDeclarations_, references_,      billing_,  orders_,
+        ui_->sTabEmitente, ui_->sTabCliente,    ui_->sTabProduto, searches_, fieldBehaviours_};
+    for (QObject *page : pages) delete page;
 }
 
 void TForm2::FormCreate() {
@@ -305,7 +308,8 @@ void TForm2::FormCreate() {
     if (const QScreen *tela = screen()) EscalarMenu(ui_->sPanel47, EscalaDoMenu(tela->geometry().height()));
     // On a small screen (1366 x 768) the registers, the settings and each of the invoice's pages
     // scroll, while the order list and the button bar stay in view.
-    for (QWidget *pagina : {ui_->sTabEmitente, ui_->sTabCliente, ui_->sTabProduto, ui_->sTabSheet7}) {
+    for (QWidget *pagina :
+         std::initializer_list<QWidget *>{ui_->sTabEmitente, ui_->sTabCliente, ui_->sTabProduto, ui_->sTabSheet7}) {
         RolarQuandoNaoCouber(pagina);
     }
     for (int i = 0; i < ui_->sPageControl3->count(); ++i) RolarQuandoNaoCouber(ui_->sPageControl3->widget(i));
@@ -345,8 +349,6 @@ void TForm2::FormCreate() {
     connect(ui_->sPageControl2, &QTabWidget::currentChanged, this, &TForm2::sPageControl2Change);
     connect(ui_->sBitBtn1, &QAbstractButton::clicked, this, &TForm2::ChoosePath);
     connect(ui_->sBitBtn2, &QAbstractButton::clicked, this, &TForm2::ChoosePath);
-    connect(ui_->sBitBtn7, &QAbstractButton::clicked, this, &TForm2::ChoosePath);
-    connect(ui_->sBitBtn12, &QAbstractButton::clicked, this, &TForm2::ChoosePath);
     connect(ui_->LinkLabel1, &QLabel::linkActivated, this, &TForm2::LinkLabel1LinkClick);
     connect(ui_->sBitBtn13, &QAbstractButton::clicked, this, &TForm2::sBitBtn13Click);
     connect(ui_->sBitBtn14, &QAbstractButton::clicked, this, &TForm2::sBitBtn14Click);
@@ -378,7 +380,9 @@ void TForm2::FormCreate() {
     registerList(qrySIT_Trib_COFINS, taxCodes.arg(QStringLiteral("COFINS")));
     registerList(qrySit_Trib_PIS, taxCodes.arg(QStringLiteral("PIS")));
     searches_ = new SearchFamily(*this);
-    registers_ = new RegisterPages(*this);
+    ui_->sTabEmitente->attach(*this);
+    ui_->sTabCliente->attach(*this);
+    ui_->sTabProduto->attach(*this);
     orders_ = new OrderPage(*this);
     billing_ = new BillingPage(*this);
     references_ = new ReferencesPage(*this);
@@ -389,6 +393,12 @@ void TForm2::FormCreate() {
 void TForm2::setSplash(TFSplash *splash) { splash_ = splash; }
 
 void TForm2::registerList(ListModel &model, const QString &sql) { lists_.append({&model, sql}); }
+
+IssuerPage &TForm2::issuer() const { return *ui_->sTabEmitente; }
+CustomerPage &TForm2::customers() const { return *ui_->sTabCliente; }
+ProductPage &TForm2::products() const { return *ui_->sTabProduto; }
+
+void TForm2::hideAnswer() { ui_->sPanel30->hide(); }
 
 void TForm2::whenActivated(std::function<void()> run) { connect(this, &TForm2::activated, this, std::move(run)); }
 
@@ -519,7 +529,7 @@ void TForm2::sbtnEmitenteClick() {
     ui_->btnAbrir->hide();
     LimparComponentesDeUmTab(ui_->sTabEmitente);
     RetornaIndex(ui_->sTabEmitente);
-    if (auto *name = findChild<QLineEdit *>(QStringLiteral("sEdit1"))) name->clear();
+    ui_->sTabEmitente->limparNome();
 }
 
 void TForm2::sbtnConfigClick() {
@@ -618,11 +628,7 @@ void TForm2::btnEditarClick() {
     ui_->btnAbrir->setEnabled(false);
     ControlarComponentesDeUmTab(activePage(ui_->sPageControl2), true);
     const int page = ui_->sPageControl2->currentIndex();
-    if (page == 0) {
-        if (auto *picker = findChild<QWidget *>(QStringLiteral("sBitBtn12"))) picker->setEnabled(true);
-        // The tab routine enabled every field; an exempt issuer's "ISENTO" stays as the box says.
-        if (ui_->sCheckBox2->isChecked()) ui_->sEdit4->setEnabled(false);
-    }
+    if (page >= 0 && page < 4 && pageHooks_[std::size_t(page)].editar) pageHooks_[std::size_t(page)].editar();
     if (page == 3) {
         HabilitaNovoNFE();
         if (invoiceSearchHandlers) invoiceSearchHandlers(true);
@@ -636,9 +642,6 @@ void TForm2::btnCancelarClick() {
         ui_->sPanel1->raise();
     }
     const int page = ui_->sPageControl2->currentIndex();
-    if (page == 0) {
-        if (auto *picker = findChild<QWidget *>(QStringLiteral("sBitBtn12"))) picker->setEnabled(false);
-    }
     if (page >= 0 && page < 4 && pageHooks_[std::size_t(page)].cancelar) pageHooks_[std::size_t(page)].cancelar();
     ModoTela = kBrowse;
     // An event being prepared is dropped with its text.
@@ -707,7 +710,9 @@ void TForm2::Habilita() {
         ui_->btnCancelar->setEnabled(false);
         for (QWidget *button : menu) button->setEnabled(true);
     }
-    if (registerSearchHandlers) registerSearchHandlers(!editing);
+    for (const PageHooks &hooks : pageHooks_) {
+        if (hooks.pesquisas) hooks.pesquisas(!editing);
+    }
 }
 
 void TForm2::HabilitaNovoNFE() {
@@ -975,28 +980,6 @@ void TForm2::ChoosePath() {
             const std::optional<QString> folder = UserQuestions::current().chooseFile(
                 UserQuestions::FileChoice::Folder, QStringLiteral("Pasta NFe"), AppFolder::fromStoredPath(pastaNFe));
             if (folder) ui_->sEdit68->setText(*folder + QLatin1Char('/'));
-            break;
-        }
-        case 0: {
-            const std::optional<QString> file = UserQuestions::current().chooseFile(
-                UserQuestions::FileChoice::OpenFile, QStringLiteral("Selecionar logo DANFE..."), AppFolder::path(),
-                QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp)"));
-            if (file) {
-                if (auto *logo = findChild<QLineEdit *>(QStringLiteral("sEdit77"))) logo->setText(*file);
-            }
-            break;
-        }
-        case 12: {
-            const std::optional<QString> folder = UserQuestions::current().chooseFile(
-                UserQuestions::FileChoice::Folder, QStringLiteral("Pasta NFe"), AppFolder::fromStoredPath(pastaNFe));
-            auto *target = findChild<QLineEdit *>(QStringLiteral("sEdit118"));
-            auto *name = findChild<QLineEdit *>(QStringLiteral("sEdit2"));  // "Nome Fantasia"
-            if (folder && target) {
-                // The trade name becomes one folder level: a "/" in it makes no sub-folder.
-                QString sub = name ? name->text() : QString();
-                sub.replace(QLatin1Char('/'), QLatin1Char('-'));
-                target->setText(sub.isEmpty() ? *folder : *folder + QLatin1Char('/') + sub);
-            }
             break;
         }
         default:

@@ -25,13 +25,15 @@
 #include <optional>
 
 struct Configuracoes;
+class CustomerPage;
 class FieldBehaviours;
+class IssuerPage;
+class ProductPage;
 class ImportDeclarations;
 class InutilizacaoPage;
 class QLabel;
 class QTabWidget;
 class OrderPage;
-class RegisterPages;
 class SearchFamily;
 class TFSplash;
 class TFormSalvando;
@@ -63,11 +65,14 @@ public:
     // carrier, 2 product, 3 invoice).
     void setPageHooks(int page, PageHooks hooks) override;
     void whenActivated(std::function<void()> run) override;
+    void hideAnswer() override;
     FieldBehaviours &fieldBehaviours() const override { return *fieldBehaviours_; }
     // The search-as-you-type family of every page; the pages add their members.
     SearchFamily &searches() const override { return *searches_; }
     // The issuer, customer and product pages.
-    RegisterPages &registers() const { return *registers_; }
+    IssuerPage &issuer() const;
+    CustomerPage &customers() const;
+    ProductPage &products() const;
     // The invoice page.
     OrderPage &orders() const override { return *orders_; }
     BillingPage &billing() const { return *billing_; }
@@ -167,7 +172,6 @@ private:
     std::unique_ptr<AtualizacaoFTP> idFTP1_;
     FieldBehaviours *fieldBehaviours_ = nullptr;
     SearchFamily *searches_ = nullptr;
-    RegisterPages *registers_ = nullptr;
     OrderPage *orders_ = nullptr;
     BillingPage *billing_ = nullptr;
     ReferencesPage *references_ = nullptr;

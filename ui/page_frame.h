@@ -40,6 +40,9 @@ struct PageHooks {
     std::function<void()> salvarNovo;    // btnSalvarClick in "Novo"
     std::function<void()> salvarEdicao;  // btnSalvarClick in "Editar"
     std::function<void()> cancelar{};    // btnCancelarClick, before the page is cleared
+    std::function<void()> editar{};      // btnEditarClick, after the page's controls are enabled
+    // Habilita: the page's name searches attached ("Browse") or detached ("Novo", "Editar").
+    std::function<void(bool attach)> pesquisas{};
 };
 
 // The frame's controls whose state the pages' rules set.
@@ -92,9 +95,8 @@ public:
     ListModel qryMunicipio, qryPais, qryCFOP;
     ListModel qrySit_Trib_ICMS, qrySit_Trib_IPI, qrySIT_Trib_COFINS, qrySit_Trib_PIS;
 
-    // Filled by the pages: attaches (true) or detaches the registers' name-search handlers
-    // (Habilita); the five lookup handlers of the invoice pages; shows the current order again.
-    std::function<void(bool attach)> registerSearchHandlers;
+    // Filled by the invoice page: attaches (true) or detaches the five lookup handlers of the
+    // invoice pages; shows the current order again.
     std::function<void(bool attach)> invoiceSearchHandlers;
     std::function<void()> MostrarNotas;
 
@@ -135,6 +137,8 @@ public:
     virtual void sbtnConfigClick() = 0;
     // The configuration shown again on the settings page.
     virtual void CarregarConfiguracao() = 0;
+    // Hides the answer of the last transmission (sPanel30 of the invoice page).
+    virtual void hideAnswer() = 0;
 
     // Mark and unmark the caption (buddy label) of a required field.
     static void CamposNaoPreenchidos(QWidget *caption);
