@@ -25,6 +25,7 @@
 #include "ui/radio_group.h"
 #include "ui/references_page.h"
 #include "ui/search_family.h"
+#include "ui/settings_page.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -61,8 +62,6 @@ const QString kBrowse = QStringLiteral("Browse");
 const QString kNovo = QStringLiteral("Novo");
 const QString kEditar = QStringLiteral("Editar");
 const QString kConfig = QStringLiteral("Config");
-
-constexpr int kMemoLimit = 960;
 
 // The invoice controls that HabilitaNovoNFE enables (sEdit35 is handled apart).
 const char *const kInvoiceControls[] = {
@@ -185,20 +184,6 @@ void ClearText(QWidget *w) {
     }
 }
 
-// A note of at most kMemoLimit characters: what is typed or pasted beyond is cut.
-void LimitMemo(QPlainTextEdit *memo) {
-    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo] {
-        const QString text = memo->toPlainText();
-        if (text.size() <= kMemoLimit) return;
-        QTextCursor cursor = memo->textCursor();
-        const int position = std::min<int>(cursor.position(), kMemoLimit);
-        memo->setPlainText(text.left(kMemoLimit));
-        cursor = memo->textCursor();
-        cursor.setPosition(position);
-        memo->setTextCursor(cursor);
-    });
-}
-
 QPixmap StartPicture() {
     QPixmap picture(520, 220);
     picture.fill(Qt::transparent);
@@ -296,7 +281,7 @@ void TForm2::deletePages() {
     // and connections with them, and nothing of the window's own hears its widgets go.
     for (QObject *child : findChildren<QObject *>()) QObject::disconnect(child, nullptr, this, nullptr);
     const std::initializer_list<QObject *> pages = {
-        inutilizacao_,     importDeclarations_, references_,      billing_,  orders_,
+        ui_->sTabSheet7,   importDeclarations_, references_,      billing_,  orders_,
         ui_->sTabEmitente, ui_->sTabCliente,    ui_->sTabProduto, searches_, fieldBehaviours_};
     for (QObject *page : pages) delete page;
 }
@@ -347,20 +332,6 @@ void TForm2::FormCreate() {
     connect(ui_->btnEditar, &QAbstractButton::clicked, this, &TForm2::btnEditarClick);
     connect(ui_->btnCancelar, &QAbstractButton::clicked, this, &TForm2::btnCancelarClick);
     connect(ui_->sPageControl2, &QTabWidget::currentChanged, this, &TForm2::sPageControl2Change);
-    connect(ui_->sBitBtn1, &QAbstractButton::clicked, this, &TForm2::ChoosePath);
-    connect(ui_->sBitBtn2, &QAbstractButton::clicked, this, &TForm2::ChoosePath);
-    connect(ui_->LinkLabel1, &QLabel::linkActivated, this, &TForm2::LinkLabel1LinkClick);
-    connect(ui_->sBitBtn13, &QAbstractButton::clicked, this, &TForm2::sBitBtn13Click);
-    connect(ui_->sBitBtn14, &QAbstractButton::clicked, this, &TForm2::sBitBtn14Click);
-    connect(ui_->sBitBtn15, &QAbstractButton::clicked, this, &TForm2::sBitBtn15Click);
-    connect(ui_->sRadioGroup1, &RadioGroup::itemIndexChanged, this, &TForm2::sRadioGroup1Change);
-
-    ui_->sEdit119->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), ui_->sEdit119));
-    LimitMemo(ui_->sMemo8);
-    LimitMemo(ui_->sMemo9);
-    // The maker's web address is not known here: the link stays empty.
-    ui_->LinkLabel1->clear();
 
     fieldBehaviours_ = new FieldBehaviours(this);
     fieldBehaviours_->install();
@@ -387,7 +358,10 @@ void TForm2::FormCreate() {
     billing_ = new BillingPage(*this);
     references_ = new ReferencesPage(*this);
     importDeclarations_ = new ImportDeclarations(*this);
-    inutilizacao_ = new InutilizacaoPage(*this);
+    ui_->sTabSheet7->attach(*this);
+    connect(ui_->sTabSheet7, &SettingsPage::updateRequested, this, &TForm2::sBitBtn13Click);
+    connect(ui_->sTabSheet7, &SettingsPage::updateScriptsRequested, this, &TForm2::sBitBtn14Click);
+    connect(ui_->I1, &QAction::triggered, &inutilizacao(), &InutilizacaoPage::I1Click);
 }
 
 void TForm2::setSplash(TFSplash *splash) { splash_ = splash; }
@@ -397,8 +371,15 @@ void TForm2::registerList(ListModel &model, const QString &sql) { lists_.append(
 IssuerPage &TForm2::issuer() const { return *ui_->sTabEmitente; }
 CustomerPage &TForm2::customers() const { return *ui_->sTabCliente; }
 ProductPage &TForm2::products() const { return *ui_->sTabProduto; }
+SettingsPage &TForm2::settings() const { return *ui_->sTabSheet7; }
+InutilizacaoPage &TForm2::inutilizacao() const { return settings().inutilizacao(); }
 
 void TForm2::hideAnswer() { ui_->sPanel30->hide(); }
+
+void TForm2::clearAnswer() {
+    ui_->sMemo4->clear();
+    ui_->Label182->clear();
+}
 
 void TForm2::whenActivated(std::function<void()> run) { connect(this, &TForm2::activated, this, std::move(run)); }
 
@@ -443,7 +424,7 @@ void TForm2::FormActivate() {
     ui_->sPageControl7->setTabVisible(ui_->sPageControl7->indexOf(ui_->sTabSheet20), false);
     ui_->sPageControl7->setTabVisible(ui_->sPageControl7->indexOf(ui_->sTabSheet21), false);
     VersaoAplicativo = VersaoExe();
-    ui_->sLabel37->setText(VersaoAplicativo);
+    settings().mostrarVersao(VersaoAplicativo);
     for (QWidget *button : {static_cast<QWidget *>(ui_->btnAbrir), static_cast<QWidget *>(ui_->sBitBtn5),
                             static_cast<QWidget *>(ui_->sBitBtn6), static_cast<QWidget *>(ui_->sBitBtn3),
                             static_cast<QWidget *>(ui_->sBitBtn4)}) {
@@ -476,7 +457,7 @@ AtualizacaoFTP &TForm2::IdFTP1() {
 }
 
 void TForm2::VerificarAtualizacao() {
-    if (!ui_->sCheckBox5->isChecked()) {
+    if (!settings().atualizacaoAutomatica()) {
         if (idFTP1_) idFTP1_->desconectar();
         return;
     }
@@ -544,8 +525,7 @@ void TForm2::sbtnConfigClick() {
     ui_->btnCancelar->setEnabled(true);
     ModoTela = kConfig;
     CarregarConfiguracao();
-    ui_->sPageControl4->setCurrentIndex(0);
-    ui_->sPageControl6->setCurrentIndex(0);
+    settings().showFirstPages();
     for (QWidget *button : {static_cast<QWidget *>(ui_->sBitBtn3), static_cast<QWidget *>(ui_->sBitBtn4),
                             static_cast<QWidget *>(ui_->sBitBtn5), static_cast<QWidget *>(ui_->sBitBtn6),
                             static_cast<QWidget *>(ui_->btnNovo), static_cast<QWidget *>(ui_->btnEditar),
@@ -601,7 +581,7 @@ void TForm2::btnSalvarClick() {
     const int page = ui_->sPageControl2->currentIndex();
     if (ModoTela == kConfig) {
         if (page == 4) {
-            const SaveOutcome outcome = SalvarConfiguracao(configuracoesDaTela(), PasswordScope::RemoteOnly);
+            const SaveOutcome outcome = SalvarConfiguracao(settings().configuracoesDaTela(), PasswordScope::RemoteOnly);
             // Cancel goes back to the page as it was, its values still to be saved.
             if (outcome == SaveOutcome::Cancelled) return;
             if (outcome == SaveOutcome::Saved) {
@@ -892,111 +872,6 @@ void TForm2::closeEvent(QCloseEvent *event) {
     QMainWindow::closeEvent(event);
 }
 
-void TForm2::CarregarConfiguracao() { mostrarConfiguracoes(::CarregarConfiguracao(PasswordScope::RemoteOnly)); }
-
-void TForm2::mostrarConfiguracoes(const Configuracoes &c) {
-    ui_->sEdit39->setText(c.UserName);
-    ui_->sEdit58->setText(c.Password);
-    passwordShown_ = c.ConexaoRemota == 1;
-    ui_->sRadioGroup1->setItemIndex(c.ConexaoRemota);
-    ui_->sEdit59->setText(c.QvFcIbServerName);
-    ui_->sEdit63->setText(c.QvFcIbDBPath);
-    ui_->sEdit119->setText(c.Prox_NF_Hom);
-    ui_->sComboBox9->setCurrentIndex(ui_->sComboBox9->findText(c.UFDestino));
-    ui_->sComboBox10->setCurrentIndex(c.ModoTransmissao);
-    ui_->sComboBox15->setCurrentIndex(c.AmbieteDestino);
-    ui_->sEdit75->setText(c.VersaoXML);
-    ui_->sCheckBox1->setChecked(c.RetornoDetalhado);
-    ui_->sEdit72->setText(c.CPFCNPJ_Autorizacao);
-    ui_->sEdit68->setText(c.PastaNFe);
-    ui_->sMemo8->setPlainText(c.Complementares);
-    ui_->sMemo9->setPlainText(c.Fisco);
-    ui_->sEdit76->setText(c.VersaoXMLEvento);
-    ui_->sEdit69->setText(c.xServico);
-    ui_->sEdit104->setText(c.VersaoXMLInut);
-    ui_->sEdit85->setText(c.CodigoEventoCanc);
-    ui_->sEdit86->setText(c.DescricaoEventoCanc);
-    ui_->sEdit87->setText(c.CodigoEventoCCe);
-    ui_->sEdit88->setText(c.DescricaoEventoCCe);
-    QLineEdit *const lines[] = {ui_->sEdit82, ui_->sEdit84, ui_->sEdit90, ui_->sEdit91, ui_->sEdit92};
-    for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) lines[i]->setText(c.CondUsoCCe[i]);
-    ui_->sCheckBox5->setChecked(c.AtualizacaoAuto);
-    // Long values are read from their beginning.
-    for (QLineEdit *edit : ui_->sTabSheet7->findChildren<QLineEdit *>()) edit->setCursorPosition(0);
-}
-
-Configuracoes TForm2::configuracoesDaTela() const {
-    Configuracoes c;
-    c.UserName = ui_->sEdit39->text();
-    c.Password = ui_->sEdit58->text();
-    c.ConexaoRemota = ui_->sRadioGroup1->itemIndex();
-    c.QvFcIbServerName = ui_->sEdit59->text();
-    c.QvFcIbDBPath = ui_->sEdit63->text();
-    c.Prox_NF_Hom = ui_->sEdit119->text();
-    c.UFDestino = ui_->sComboBox9->currentText();
-    c.ModoTransmissao = ui_->sComboBox10->currentIndex();
-    c.AmbieteDestino = ui_->sComboBox15->currentIndex();
-    c.VersaoXML = ui_->sEdit75->text();
-    c.RetornoDetalhado = ui_->sCheckBox1->isChecked();
-    c.CPFCNPJ_Autorizacao = ui_->sEdit72->text();
-    c.PastaNFe = ui_->sEdit68->text();
-    c.Complementares = ui_->sMemo8->toPlainText();
-    c.Fisco = ui_->sMemo9->toPlainText();
-    c.VersaoXMLEvento = ui_->sEdit76->text();
-    c.xServico = ui_->sEdit69->text();
-    c.VersaoXMLInut = ui_->sEdit104->text();
-    c.CodigoEventoCanc = ui_->sEdit85->text();
-    c.DescricaoEventoCanc = ui_->sEdit86->text();
-    c.CodigoEventoCCe = ui_->sEdit87->text();
-    c.DescricaoEventoCCe = ui_->sEdit88->text();
-    const QLineEdit *const lines[] = {ui_->sEdit82, ui_->sEdit84, ui_->sEdit90, ui_->sEdit91, ui_->sEdit92};
-    for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) c.CondUsoCCe[i] = lines[i]->text();
-    c.AtualizacaoAuto = ui_->sCheckBox5->isChecked();
-    return c;
-}
-
-void TForm2::sRadioGroup1Change(int index) {
-    // A local connection needs no password, so the page reads the keyring only once "Remoto" is
-    // chosen.
-    if (index == 1 && !passwordShown_) {
-        passwordShown_ = true;
-        if (ui_->sEdit58->text().isEmpty()) ui_->sEdit58->setText(StoredDatabasePassword());
-    }
-}
-
-void TForm2::ChoosePath() {
-    const QObject *button = sender();
-    const QString pastaNFe =
-        IniFile(CreateIniFile()).readString(QStringLiteral("NFe"), QStringLiteral("PastaNFe"), PastaNFePadrao());
-    switch (tagOf(button)) {
-        case 10: {
-            const std::optional<QString> file = UserQuestions::current().chooseFile(
-                UserQuestions::FileChoice::OpenFile, QStringLiteral("Base de Dados"), AppFolder::path(),
-                QStringLiteral("Banco de Dados (*)"));
-            if (file) ui_->sEdit63->setText(*file);
-            break;
-        }
-        case 11: {
-            const std::optional<QString> folder = UserQuestions::current().chooseFile(
-                UserQuestions::FileChoice::Folder, QStringLiteral("Pasta NFe"), AppFolder::fromStoredPath(pastaNFe));
-            if (folder) ui_->sEdit68->setText(*folder + QLatin1Char('/'));
-            break;
-        }
-        default:
-            break;
-    }
-}
-
-void TForm2::LinkLabel1LinkClick(const QString &link) {
-    const QUrl url(link);
-    if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))) {
-        QDesktopServices::openUrl(url);
-    }
-}
-
-void TForm2::sBitBtn15Click() {
-    bool ok = false;
-    const int value = QStringLiteral("A").toInt(&ok);
-    if (!ok) throw ConversionError(QStringLiteral("'A' is not a valid integer value"));
-    Q_UNUSED(value);
+void TForm2::CarregarConfiguracao() {
+    settings().mostrarConfiguracoes(::CarregarConfiguracao(PasswordScope::RemoteOnly));
 }

@@ -24,11 +24,11 @@
 #include <memory>
 #include <optional>
 
-struct Configuracoes;
 class CustomerPage;
 class FieldBehaviours;
 class IssuerPage;
 class ProductPage;
+class SettingsPage;
 class ImportDeclarations;
 class InutilizacaoPage;
 class QLabel;
@@ -66,6 +66,7 @@ public:
     void setPageHooks(int page, PageHooks hooks) override;
     void whenActivated(std::function<void()> run) override;
     void hideAnswer() override;
+    void clearAnswer() override;
     FieldBehaviours &fieldBehaviours() const override { return *fieldBehaviours_; }
     // The search-as-you-type family of every page; the pages add their members.
     SearchFamily &searches() const override { return *searches_; }
@@ -77,8 +78,9 @@ public:
     OrderPage &orders() const override { return *orders_; }
     BillingPage &billing() const { return *billing_; }
     ReferencesPage &references() const { return *references_; }
-    // The inutilização page and the service-status group of the settings tab.
-    InutilizacaoPage &inutilizacao() const { return *inutilizacao_; }
+    // The settings page and its inner page "Inutilização de NFe".
+    SettingsPage &settings() const;
+    InutilizacaoPage &inutilizacao() const;
 
     // The splash window that FormShow closes while it still exists.
     void setSplash(TFSplash *splash);
@@ -115,10 +117,6 @@ public:
     // 122 at 1080).
     static int EscalaDoMenu(int alturaTela);
 
-    // The settings page's controls as values, and back.
-    Configuracoes configuracoesDaTela() const;
-    void mostrarConfiguracoes(const Configuracoes &c);
-
 signals:
     // The first activation has run.
     void activated();
@@ -142,13 +140,10 @@ public slots:
     void RetornaIndex(QWidget *MeuTab) override;
     void LimparComponentes();
     void CarregarConfiguracao() override;
-    void ChoosePath();
-    void LinkLabel1LinkClick(const QString &link);
     // "Atualizar": the self-update; the program closes once an update is installed.
     void sBitBtn13Click();
     // "Teste Atuali.": the scripts of the last update installed in this run.
     void sBitBtn14Click();
-    void sBitBtn15Click();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -162,7 +157,6 @@ private:
     void VerificarAtualizacao();
     void openLists();
     QWidget *activePage(const QTabWidget *pages) const;
-    void sRadioGroup1Change(int index);
 
     std::unique_ptr<Ui::TForm2> ui_;
     TDM1 &dm_;
@@ -175,7 +169,6 @@ private:
     OrderPage *orders_ = nullptr;
     BillingPage *billing_ = nullptr;
     ReferencesPage *references_ = nullptr;
-    InutilizacaoPage *inutilizacao_ = nullptr;
     ImportDeclarations *importDeclarations_ = nullptr;
     QPointer<QWidget> splash_;
     FrameControls controls_;
@@ -188,7 +181,6 @@ private:
     } lastSave_;
     bool activated_ = false;
     bool activationPosted_ = false;
-    bool passwordShown_ = false;
 };
 
 // The main window of the run; null before it is created and after it is destroyed.

@@ -137,8 +137,10 @@ public:
     virtual void sbtnConfigClick() = 0;
     // The configuration shown again on the settings page.
     virtual void CarregarConfiguracao() = 0;
-    // Hides the answer of the last transmission (sPanel30 of the invoice page).
+    // Hides, or empties, the answer of the last transmission (sPanel30 of the invoice page, with
+    // its memo sMemo4 and caption Label182).
     virtual void hideAnswer() = 0;
+    virtual void clearAnswer() = 0;
 
     // Mark and unmark the caption (buddy label) of a required field.
     static void CamposNaoPreenchidos(QWidget *caption);

@@ -11,6 +11,7 @@
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
 #include "tests/support/window_records.h"
+#include "tests/support/window_forms.h"
 #include "ui/billing_page.h"
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
@@ -69,7 +70,7 @@ class TestBillingReferences : public QObject {
     }
     TDM1 &dm() { return database_.Dm(); }
     OrderPage &page() { return form_->orders(); }
-    Ui::TForm2 *ui() { return form_->form(); }
+    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
     QTreeWidget *duplicatasList() { return ui()->sListView2; }
     QTreeWidget *referencesList() { return ui()->sListView10; }
 

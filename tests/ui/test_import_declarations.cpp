@@ -10,6 +10,7 @@
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
 #include "tests/support/window_records.h"
+#include "tests/support/window_forms.h"
 #include "ui/currency_edit.h"
 #include "ui/import_declarations.h"
 #include "ui/lookup_combo_box.h"
@@ -43,7 +44,7 @@ class TestImportDeclarations : public QObject {
     T *w(const char *name) {
         return testsupport::WindowChild<T>(*form_, QLatin1String(name));
     }
-    Ui::TForm2 *ui() { return form_->form(); }
+    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
     TDM1 &dm() { return database_.Dm(); }
     OrderPage &page() { return form_->orders(); }
     ImportDeclarations &imports() { return *form_->findChild<ImportDeclarations *>(); }

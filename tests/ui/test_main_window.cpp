@@ -10,6 +10,7 @@
 #include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_database.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/window_forms.h"
 #include "ui/dialog_questions.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_salvando.h"
@@ -26,6 +27,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using testsupport::SaveScreenshot;
 
@@ -49,7 +51,7 @@ private slots:
         form_ = std::make_unique<TForm2>(database_.Dm(), nullptr, [this](int) { return draw_; });
         form_->show();
         QTRY_VERIFY(form_->firstActivationDone());
-        ui_ = form_->form();
+        ui_.emplace(*form_);
     }
     void cleanup() {
         form_.reset();
@@ -443,7 +445,7 @@ private:
     testsupport::TestDatabase database_;
     ScriptedQuestions questions_;
     std::unique_ptr<TForm2> form_;
-    Ui::TForm2 *ui_ = nullptr;
+    std::optional<testsupport::WindowForms> ui_;
     int draw_ = 0;
 };
 

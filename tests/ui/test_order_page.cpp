@@ -8,6 +8,7 @@
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
 #include "tests/support/window_records.h"
+#include "tests/support/window_forms.h"
 #include "ui/currency_edit.h"
 #include "ui/form_pesquisa.h"
 #include "ui/lookup_combo_box.h"
@@ -476,7 +477,7 @@ private slots:
         page().sbtnNFeClick();
         page().sBitBtn9Click();
         select(cod);
-        Ui::TForm2 *ui = form_->form();
+        const testsupport::WindowForms ui(*form_);
         const QList<bool> actual = {ui->btnEditar->isEnabled(), ui->sBitBtn3->isEnabled(), ui->sBitBtn4->isEnabled(),
                                     ui->sBitBtn6->isEnabled(),  ui->sBitBtn5->isEnabled(), ui->D2->isEnabled(),
                                     ui->I1->isEnabled(),        ui->E3->isEnabled(),       ui->E6->isEnabled()};
@@ -500,7 +501,7 @@ private slots:
         const int second = order(QStringLiteral("Segunda"), kNow);
         page().sbtnNFeClick();
         page().sBitBtn9Click();
-        Ui::TForm2 *ui = form_->form();
+        const testsupport::WindowForms ui(*form_);
         for (bool pressed : {false, true}) {
             QTest::mouseClick(ui->sbtnConfig, Qt::LeftButton);
             QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
@@ -781,7 +782,7 @@ private slots:
             QVERIFY2(w(name)->text().isEmpty(), name);
         }
         QCOMPARE(page().SqlPesqPedidos.COD_PEDIDOS, 0);
-        Ui::TForm2 *ui = form_->form();
+        const testsupport::WindowForms ui(*form_);
         for (QWidget *button : {static_cast<QWidget *>(ui->btnEditar), static_cast<QWidget *>(ui->sBitBtn3),
                                 static_cast<QWidget *>(ui->sBitBtn4), static_cast<QWidget *>(ui->sBitBtn5),
                                 static_cast<QWidget *>(ui->sBitBtn6)}) {
