@@ -5,7 +5,7 @@
 #include "ui/order_page.h"
 #include "ui/order_transmission.h"
 #include "ui/print_commands.h"
-#include "ui_main_window.h"
+#include "ui_invoice_page.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -91,7 +91,7 @@ void LimitarMemo(QPlainTextEdit *memo, int limit) {
 }  // namespace
 
 EventsPage::EventsPage(PageFrame &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     SetUpGrid(ui->sDBGrid2, qryCarta_Cor,
               {{QStringLiteral("NSEQEVENTO"), QStringLiteral("Sequência Evento")},
                {QStringLiteral("DESC_EVENTO"), QStringLiteral("Descrição Evento")},
@@ -142,13 +142,13 @@ void EventsPage::MostrarEventos() {
 
 void EventsPage::LerCondicoesUso() {
     const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     QLabel *const linhas[] = {ui->sLabel72, ui->sLabel45, ui->sLabel71, ui->sLabel38, ui->sLabel39};
     for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) linhas[i]->setText(c.CondUsoCCe[i]);
 }
 
 void EventsPage::sBitBtn5Click() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), true);
     ui->sPageControl3->setCurrentWidget(ui->sTabSheet18);
     ui->sPanel30->hide();
@@ -165,7 +165,7 @@ void EventsPage::sBitBtn5Click() {
 }
 
 void EventsPage::sBitBtn6Click() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), true);
     ui->sPageControl3->setCurrentWidget(ui->sTabSheet19);
     ui->sPanel30->hide();
@@ -183,25 +183,25 @@ void EventsPage::sBitBtn6Click() {
 
 // Focus entering the page control, and each events page, as the pages' Enter handlers see it.
 void EventsPage::focusChanged(QWidget *old, QWidget *now) {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     if (Inside(ui->sPageControl3, now) && !Inside(ui->sPageControl3, old)) sPageControl3Enter();
     if (Inside(ui->sTabSheet18, now) && !Inside(ui->sTabSheet18, old)) sTabSheet18Enter();
     if (Inside(ui->sTabSheet19, now) && !Inside(ui->sTabSheet19, old)) sTabSheet19Enter();
 }
 
 void EventsPage::sPageControl3Enter() {
-    if (form_.form()->sPageControl3->currentIndex() == 8) LerCondicoesUso();
+    if (page_.invoiceForm()->sPageControl3->currentIndex() == 8) LerCondicoesUso();
 }
 
 // The list takes the focus, unless it went to the text of the event being prepared.
 void EventsPage::sTabSheet18Enter() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     if (QApplication::focusWidget() == ui->sMemo3) return;
     if (CanFocus(ui->sDBGrid2)) ui->sDBGrid2->setFocus();
 }
 
 void EventsPage::sTabSheet19Enter() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     if (QApplication::focusWidget() == ui->sMemo5) return;
     if (CanFocus(ui->sDBGrid3)) ui->sDBGrid3->setFocus();
 }
@@ -218,7 +218,7 @@ void EventsPage::sDBGrid2CellClick(const QModelIndex &index) {
 }
 
 void EventsPage::CartaCorrecao() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     ui->sMemo4->clear();
     ui->Label182->clear();
     const int cod = currentOrder();
@@ -229,7 +229,7 @@ void EventsPage::CartaCorrecao() {
 }
 
 void EventsPage::Cancelamento() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     ui->sMemo4->clear();
     ui->Label182->clear();
     const int cod = currentOrder();

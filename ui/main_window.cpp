@@ -17,6 +17,7 @@
 #include "ui/form_splash.h"
 #include "ui/import_declarations.h"
 #include "ui/inutilizacao_page.h"
+#include "ui/invoice_page.h"
 #include "ui/issuer_page.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/optional_date_edit.h"
@@ -24,6 +25,7 @@
 #include "ui/product_page.h"
 #include "ui/radio_group.h"
 #include "ui/references_page.h"
+#include "ui/scrolling_page.h"
 #include "ui/search_family.h"
 #include "ui/settings_page.h"
 
@@ -62,109 +64,6 @@ const QString kBrowse = QStringLiteral("Browse");
 const QString kNovo = QStringLiteral("Novo");
 const QString kEditar = QStringLiteral("Editar");
 const QString kConfig = QStringLiteral("Config");
-
-// The invoice controls that HabilitaNovoNFE enables (sEdit35 is handled apart).
-const char *const kInvoiceControls[] = {
-    "sEdit66",
-    "sDateEdit1",
-    "sDateEdit2",
-    "sTimePicker1",
-    "sTimePicker2",
-    "sComboBox11",
-    "sComboBox12",
-    "sComboBox13",
-    "sComboBox14",
-    "sComboBox17",
-    "sDBLookupComboBox1",
-    "sComboBox16",
-    "sComboBox18",
-    "sComboBox7",
-    "sDBLookupComboBox12",
-    "sComboBox2",
-    "sCheckBox3",
-    "sCheckBox4",
-    "sEdit49",
-    "sEdit122",
-    "sEdit123",
-    "sComboBox25",
-    "sComboBox26",
-    "sEdit89",
-    "sEdit97",
-    "sComboBox3",
-    "sEdit102",
-    "sEdit93",
-    "sEdit98",
-    "sComboBox4",
-    "sEdit101",
-    "sEdit94",
-    "sEdit96",
-    "sEdit95",
-    "sEdit99",
-    "sCurrencyEdit9",
-    "sCurrencyEdit10",
-    "sEdit100",
-    "sEdit103",
-    "sCurrencyEdit13",
-    "sCurrencyEdit14",
-    "sCurrencyEdit15",
-    "sCurrencyEdit16",
-    "sDateEdit3",
-    "sBitBtn10",
-    "sListView2",
-    "sMemo1",
-    "sMemo2",
-    "Valor_Outros",
-    "sEdit22",
-    "sEdit31",
-    "sEdit70",
-    "Subtotal",
-    "sButton1",
-    "sButton10",
-    "sComboBox19",
-    "Base_ICMS",
-    "Aliquota_ICMS",
-    "Valor_ICMS",
-    "sComboBox5",
-    "sDBLookupComboBox14",
-    "Base_IPI",
-    "Aliquota_IPI",
-    "Valor_IPI",
-    "sEdit6",
-    "sEdit120",
-    "sDBLookupComboBox15",
-    "Valor_PIS",
-    "Aliquota_PIS",
-    "Base_PIS",
-    "sDBLookupComboBox16",
-    "Base_COFINS",
-    "Aliquota_COFINS",
-    "Valor_COFINS",
-    "sDBLookupComboBox17",
-    "sCurrencyEdit32",
-    "sCurrencyEdit33",
-    "sCurrencyEdit34",
-    "sCurrencyEdit35",
-    "sButton9",
-    "sListView1",
-    "sButton4",
-    "sCurrencyEdit5",
-    "sCurrencyEdit6",
-    "sCurrencyEdit7",
-    "sCurrencyEdit8",
-    "sCurrencyEdit17",
-    "sCurrencyEdit18",
-    "sCurrencyEdit19",
-    "sCurrencyEdit20",
-    "sCurrencyEdit21",
-    "sCurrencyEdit22",
-    "sCurrencyEdit23",
-    "sCurrencyEdit24",
-    "sCurrencyEdit25",
-    "sCurrencyEdit26",
-    "sCurrencyEdit28",
-    "sCurrencyEdit29",
-    "sCurrencyEdit31",
-};
 
 // The kinds of control the tab routines act on.
 bool IsEditable(const QWidget *w) {
@@ -228,34 +127,6 @@ void EscalarMenu(QWidget *menu, int percentagem) {
     }
 }
 
-// A page whose content may not fit the window scrolls: the content, its layout and the panels that
-// float over it, moves into a scroll area that fills the page. Everything stays within the window
-// while it moves, so names, Tags and the focus order are kept.
-void RolarQuandoNaoCouber(QWidget *pagina) {
-    QLayout *layout = pagina->layout();
-    if (!layout) return;
-    auto *conteudo = new QWidget(pagina);
-    conteudo->setObjectName(pagina->objectName() + QStringLiteral("_conteudo"));
-    const QList<QWidget *> flutuantes = pagina->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-    conteudo->setLayout(layout);  // takes it from the page, with the widgets it holds
-    for (QWidget *painel : flutuantes) {
-        if (painel == conteudo || painel->parentWidget() != pagina) continue;
-        const bool oculto = painel->isHidden();
-        painel->setParent(conteudo);
-        painel->setHidden(oculto);
-    }
-    auto *rolagem = new QScrollArea(pagina);
-    rolagem->setObjectName(pagina->objectName() + QStringLiteral("_rolagem"));
-    rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setWidgetResizable(true);
-    rolagem->setWidget(conteudo);
-    auto *preenche = new QVBoxLayout(pagina);
-    preenche->setContentsMargins(0, 0, 0, 0);
-    preenche->addWidget(rolagem);
-    // The sizes that the layouts above took before, of a hidden page too, no longer stand.
-    for (QWidget *acima = pagina; acima; acima = acima->parentWidget()) acima->updateGeometry();
-}
-
 }  // namespace
 
 TForm2 *Form2() { return gForm2; }
@@ -280,9 +151,8 @@ void TForm2::deletePages() {
     // destroyed. So the pages go first, while all they reach still stands, taking their filters
     // and connections with them, and nothing of the window's own hears its widgets go.
     for (QObject *child : findChildren<QObject *>()) QObject::disconnect(child, nullptr, this, nullptr);
-    const std::initializer_list<QObject *> pages = {
-        ui_->sTabSheet7,   importDeclarations_, references_,      billing_,  orders_,
-        ui_->sTabEmitente, ui_->sTabCliente,    ui_->sTabProduto, searches_, fieldBehaviours_};
+    const std::initializer_list<QObject *> pages = {ui_->sTabSheet7,  ui_->sTabNFe, ui_->sTabEmitente, ui_->sTabCliente,
+                                                    ui_->sTabProduto, searches_,    fieldBehaviours_};
     for (QObject *page : pages) delete page;
 }
 
@@ -297,7 +167,6 @@ void TForm2::FormCreate() {
          std::initializer_list<QWidget *>{ui_->sTabEmitente, ui_->sTabCliente, ui_->sTabProduto, ui_->sTabSheet7}) {
         RolarQuandoNaoCouber(pagina);
     }
-    for (int i = 0; i < ui_->sPageControl3->count(); ++i) RolarQuandoNaoCouber(ui_->sPageControl3->widget(i));
     ui_->sImage1->setPixmap(StartPicture());
     // Pages are chosen by the menu only. Hidden before the first show, so that the page control
     // lays its pages out without room for the headers.
@@ -354,14 +223,11 @@ void TForm2::FormCreate() {
     ui_->sTabEmitente->attach(*this);
     ui_->sTabCliente->attach(*this);
     ui_->sTabProduto->attach(*this);
-    orders_ = new OrderPage(*this);
-    billing_ = new BillingPage(*this);
-    references_ = new ReferencesPage(*this);
-    importDeclarations_ = new ImportDeclarations(*this);
+    ui_->sTabNFe->attach(*this);
     ui_->sTabSheet7->attach(*this);
     connect(ui_->sTabSheet7, &SettingsPage::updateRequested, this, &TForm2::sBitBtn13Click);
     connect(ui_->sTabSheet7, &SettingsPage::updateScriptsRequested, this, &TForm2::sBitBtn14Click);
-    connect(ui_->I1, &QAction::triggered, &inutilizacao(), &InutilizacaoPage::I1Click);
+    connect(ui_->sTabNFe, &InvoicePage::inutilizarNota, &inutilizacao(), &InutilizacaoPage::I1Click);
 }
 
 void TForm2::setSplash(TFSplash *splash) { splash_ = splash; }
@@ -372,14 +238,15 @@ IssuerPage &TForm2::issuer() const { return *ui_->sTabEmitente; }
 CustomerPage &TForm2::customers() const { return *ui_->sTabCliente; }
 ProductPage &TForm2::products() const { return *ui_->sTabProduto; }
 SettingsPage &TForm2::settings() const { return *ui_->sTabSheet7; }
+InvoicePage &TForm2::invoice() const { return *ui_->sTabNFe; }
+OrderPage &TForm2::orders() const { return invoice().orders(); }
+BillingPage &TForm2::billing() const { return invoice().billing(); }
+ReferencesPage &TForm2::references() const { return invoice().references(); }
 InutilizacaoPage &TForm2::inutilizacao() const { return settings().inutilizacao(); }
 
-void TForm2::hideAnswer() { ui_->sPanel30->hide(); }
+void TForm2::hideAnswer() { invoice().hideAnswer(); }
 
-void TForm2::clearAnswer() {
-    ui_->sMemo4->clear();
-    ui_->Label182->clear();
-}
+void TForm2::clearAnswer() { invoice().clearAnswer(); }
 
 void TForm2::whenActivated(std::function<void()> run) { connect(this, &TForm2::activated, this, std::move(run)); }
 
@@ -413,16 +280,8 @@ void TForm2::FormActivate() {
     if (!isMaximized()) showMaximized();
     const bool connected = dm_.IBDatabase1.connected();
     if (connected) openLists();
-    ui_->sPanel30->hide();
-    ui_->Label182->hide();
-    ui_->Label166->hide();
+    invoice().FormActivate();
     ui_->sPageControl2->tabBar()->hide();
-    ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet18), false);
-    ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet19), false);
-    ui_->sPageControl8->setTabVisible(ui_->sPageControl8->indexOf(ui_->sTabSheet23), false);
-    ui_->sPageControl8->setTabVisible(ui_->sPageControl8->indexOf(ui_->sTabSheet24), false);
-    ui_->sPageControl7->setTabVisible(ui_->sPageControl7->indexOf(ui_->sTabSheet20), false);
-    ui_->sPageControl7->setTabVisible(ui_->sPageControl7->indexOf(ui_->sTabSheet21), false);
     VersaoAplicativo = VersaoExe();
     settings().mostrarVersao(VersaoAplicativo);
     for (QWidget *button : {static_cast<QWidget *>(ui_->btnAbrir), static_cast<QWidget *>(ui_->sBitBtn5),
@@ -430,10 +289,6 @@ void TForm2::FormActivate() {
                             static_cast<QWidget *>(ui_->sBitBtn4)}) {
         button->hide();
     }
-    for (QTabWidget *pages : {ui_->sPageControl3, ui_->sPageControl5, ui_->sPageControl8, ui_->sPageControl7}) {
-        pages->setCurrentIndex(0);
-    }
-    if (invoiceSearchHandlers) invoiceSearchHandlers(false);
     ModoEvento.clear();
     ItemEmEdicao = false;
     ExclusaoImportacaoPendente = false;
@@ -501,7 +356,7 @@ void TForm2::sbtnEmitenteClick() {
     ui_->sPanel2->show();
     ui_->btnEditar->setEnabled(false);
     ui_->btnNovo->setEnabled(true);
-    ui_->sPanel30->hide();
+    hideAnswer();
     for (QWidget *button : {static_cast<QWidget *>(ui_->sBitBtn3), static_cast<QWidget *>(ui_->sBitBtn4),
                             static_cast<QWidget *>(ui_->sBitBtn5), static_cast<QWidget *>(ui_->sBitBtn6)}) {
         button->setEnabled(false);
@@ -514,7 +369,7 @@ void TForm2::sbtnEmitenteClick() {
 }
 
 void TForm2::sbtnConfigClick() {
-    ui_->sPanel30->hide();
+    hideAnswer();
     ui_->sPanel1->raise();
     ui_->sPageControl2->setCurrentIndex(4);
     ui_->sPanel1->hide();
@@ -553,7 +408,7 @@ void TForm2::prepareSettingsPage() {
 }
 
 void TForm2::sbtnFecharClick() {
-    ui_->sPanel30->hide();
+    hideAnswer();
     if (ui_->sPanel1->isVisible()) {
         close();
     } else {
@@ -570,7 +425,7 @@ void TForm2::btnNovoClick() {
     const int page = ui_->sPageControl2->currentIndex();
     if (page >= 0 && page < 4 && pageHooks_[std::size_t(page)].novo) pageHooks_[std::size_t(page)].novo();
     Habilita();
-    ui_->sPanel30->hide();
+    hideAnswer();
     QWidget *tab = activePage(ui_->sPageControl2);
     ControlarComponentesDeUmTab(tab, true);
     LimparComponentesDeUmTab(tab);
@@ -604,16 +459,11 @@ void TForm2::btnSalvarClick() {
 void TForm2::btnEditarClick() {
     ModoTela = ui_->btnEditar->text();
     Habilita();
-    ui_->sPanel30->hide();
+    hideAnswer();
     ui_->btnAbrir->setEnabled(false);
     ControlarComponentesDeUmTab(activePage(ui_->sPageControl2), true);
     const int page = ui_->sPageControl2->currentIndex();
     if (page >= 0 && page < 4 && pageHooks_[std::size_t(page)].editar) pageHooks_[std::size_t(page)].editar();
-    if (page == 3) {
-        HabilitaNovoNFE();
-        if (invoiceSearchHandlers) invoiceSearchHandlers(true);
-        ui_->sDBGrid1->setEnabled(false);
-    }
 }
 
 void TForm2::btnCancelarClick() {
@@ -624,48 +474,13 @@ void TForm2::btnCancelarClick() {
     const int page = ui_->sPageControl2->currentIndex();
     if (page >= 0 && page < 4 && pageHooks_[std::size_t(page)].cancelar) pageHooks_[std::size_t(page)].cancelar();
     ModoTela = kBrowse;
-    // An event being prepared is dropped with its text.
     ModoEvento.clear();
-    for (QPlainTextEdit *memo : {ui_->sMemo3, ui_->sMemo5}) {
-        memo->clear();
-        memo->setEnabled(false);
-    }
     Habilita();
     QWidget *registerPage = activePage(ui_->sPageControl2);
-    // The invoice data pages (Tag 4), whichever inner page shows: the events' pages carry Tag 0,
-    // the issuer register's, whose fields are not the invoice's.
-    QWidget *invoicePage = ui_->tabDadosNFe;
     ControlarComponentesDeUmTab(registerPage, false);
-    ControlarComponentesDeUmTab(invoicePage, false);
     LimparComponentesDeUmTab(registerPage);
-    LimparComponentesDeUmTab(invoicePage);
-    RetornaIndex(invoicePage);
     RetornaIndex(registerPage);
-    const char *const lookups[] = {"sEdit35", "sEdit49", "sEdit31", "sEdit22", "sEdit89"};
-    if (invoicePage) {
-        for (const char *name : lookups) {
-            if (auto *w = findChild<QWidget *>(QLatin1String(name))) w->setEnabled(false);
-        }
-        ui_->btnAbrir->setEnabled(true);
-        for (const char *name : {"sListView1", "sListView2", "sButton1", "sButton10"}) {
-            if (auto *w = findChild<QWidget *>(QLatin1String(name))) w->setEnabled(false);
-        }
-        ui_->sDBGrid1->setEnabled(true);
-        for (const char *name : lookups) {
-            if (auto *edit = findChild<QLineEdit *>(QLatin1String(name))) edit->clear();
-        }
-    }
-    if (ui_->sPageControl3->currentIndex() > 0) ui_->sPageControl3->setCurrentIndex(0);
-    if (page == 3 && ui_->sDBGrid1->isVisible() && ui_->sDBGrid1->isEnabled()) {
-        ui_->sDBGrid1->setFocus();
-        if (MostrarNotas) MostrarNotas();
-    }
-    if (ui_->sPageControl7->currentIndex() == 1) {
-        if (auto *cancel = findChild<QAbstractButton *>(QStringLiteral("sButton10"))) cancel->click();
-    }
-    if (invoiceSearchHandlers) invoiceSearchHandlers(false);
-    ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet19), false);
-    ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet18), false);
+    invoice().cancelar();
     // Every required mark sits on the caption of a field (its buddy label).
     for (QLabel *caption : findChildren<QLabel *>()) {
         if (caption->buddy()) CamposPreenchidos(caption);
@@ -695,14 +510,7 @@ void TForm2::Habilita() {
     }
 }
 
-void TForm2::HabilitaNovoNFE() {
-    for (const char *name : kInvoiceControls) {
-        if (auto *w = findChild<QWidget *>(QLatin1String(name))) w->setEnabled(true);
-    }
-    if (ModoTela != kEditar) {
-        if (auto *issuer = findChild<QWidget *>(QStringLiteral("sEdit35"))) issuer->setEnabled(true);
-    }
-}
+void TForm2::HabilitaNovoNFE() { invoice().HabilitaNovoNFE(); }
 
 void TForm2::ControlarComponentesDeUmTab(QWidget *MeuTab, bool MeuEnabled) {
     if (!MeuTab) return;
@@ -759,7 +567,7 @@ void TForm2::sPageControl2Change() {
     }
     LimparComponentes();
     ControlarComponentesDeUmTab(activePage(ui_->sPageControl2), false);
-    ControlarComponentesDeUmTab(activePage(ui_->sPageControl3), false);
+    ControlarComponentesDeUmTab(invoice().currentInnerPage(), false);
 }
 
 QLabel *TForm2::captionOf(const QWidget *field) const {

@@ -29,8 +29,8 @@ class FieldBehaviours;
 class IssuerPage;
 class ProductPage;
 class SettingsPage;
-class ImportDeclarations;
 class InutilizacaoPage;
+class InvoicePage;
 class QLabel;
 class QTabWidget;
 class OrderPage;
@@ -55,7 +55,7 @@ public:
     explicit TForm2(TDM1 &dm, QWidget *parent = nullptr, RandomSource random = {});
     ~TForm2() override;
 
-    Ui::TForm2 *form() const override { return ui_.get(); }
+    Ui::TForm2 *form() const { return ui_.get(); }
     TDM1 &dm() const override { return dm_; }
     QWidget &frameWidget() override { return *this; }
     const FrameControls &controls() const override { return controls_; }
@@ -74,10 +74,11 @@ public:
     IssuerPage &issuer() const;
     CustomerPage &customers() const;
     ProductPage &products() const;
-    // The invoice page.
-    OrderPage &orders() const override { return *orders_; }
-    BillingPage &billing() const { return *billing_; }
-    ReferencesPage &references() const { return *references_; }
+    // The invoice page and its logic.
+    InvoicePage &invoice() const;
+    OrderPage &orders() const override;
+    BillingPage &billing() const;
+    ReferencesPage &references() const;
     // The settings page and its inner page "Inutilização de NFe".
     SettingsPage &settings() const;
     InutilizacaoPage &inutilizacao() const;
@@ -166,10 +167,6 @@ private:
     std::unique_ptr<AtualizacaoFTP> idFTP1_;
     FieldBehaviours *fieldBehaviours_ = nullptr;
     SearchFamily *searches_ = nullptr;
-    OrderPage *orders_ = nullptr;
-    BillingPage *billing_ = nullptr;
-    ReferencesPage *references_ = nullptr;
-    ImportDeclarations *importDeclarations_ = nullptr;
     QPointer<QWidget> splash_;
     FrameControls controls_;
     std::array<PageHooks, 5> pageHooks_;

@@ -6,7 +6,7 @@
 #include "ui/items_page.h"
 #include "ui/page_frame.h"
 #include "ui/order_page.h"
-#include "ui_main_window.h"
+#include "ui_invoice_page.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,7 +20,7 @@ const QString kAtencaoEmail = QStringLiteral("Atenção!");
 }  // namespace
 
 OrderCommands::OrderCommands(PageFrame &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     ambienteEmail_.VersaoAplicativo = form_.VersaoAplicativo;
     connect(ui->D1, &QAction::triggered, this, &OrderCommands::D1Click);
     connect(ui->E3, &QAction::triggered, this, &OrderCommands::E3Click);

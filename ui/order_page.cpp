@@ -24,7 +24,7 @@
 #include "ui/search_family.h"
 #include "ui/titled_columns.h"
 #include "ui_form_pesquisa.h"
-#include "ui_main_window.h"
+#include "ui_invoice_page.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -138,10 +138,10 @@ T *OrderPage::w(const char *name) const {
     return form_.frameWidget().findChild<T *>(QLatin1String(name));
 }
 
-OrderPage::OrderPage(PageFrame &form, Clock clock)
-    : QObject(&form.frameWidget()), form_(form), clock_(std::move(clock)) {
+OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent, Clock clock)
+    : QObject(parent), form_(form), invoiceForm_(pageForm), clock_(std::move(clock)) {
     if (!clock_) clock_ = [] { return QDateTime::currentDateTime(); };
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     form_.registerList(qryMunicipioNFe,
                        QStringLiteral("select COD_MUN, COD_MUN_IBGE, DESC_MUN from MUNICIPIO order by DESC_MUN"));
 
@@ -177,9 +177,6 @@ OrderPage::OrderPage(PageFrame &form, Clock clock)
     events_ = new EventsPage(form_, *this);
 
     form_.invoiceSearchHandlers = [this](bool attach) { setSearchesAttached(attach); };
-    form_.MostrarNotas = [this] { MostrarNotas(); };
-    form_.setPageHooks(3, {[this] { NovoNfe(); }, [this] { SalvarNFe(); }, [this] { EditarNFe(); },
-                           [this] { pedidoImportado.reset(); }});
     form_.whenActivated([this] {
         if (form_.dm().IBDatabase1.connected()) openList({});
     });
@@ -188,10 +185,10 @@ OrderPage::OrderPage(PageFrame &form, Clock clock)
 
 OrderPage::~OrderPage() = default;
 
-QWidget *OrderPage::invoiceDataPage() const { return form_.form()->tabDadosNFe; }
+QWidget *OrderPage::invoiceDataPage() const { return invoiceForm()->tabDadosNFe; }
 
 void OrderPage::setUpList() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     QTableView *grid = ui->sDBGrid1;
     grid->setModel(&QryPedidos);
     grid->setItemDelegate(new OrderListDelegate(grid));
@@ -232,7 +229,7 @@ void OrderPage::setUpList() {
 }
 
 void OrderPage::setUpSearches() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     ui->DBGrid3->setModel(new TitledColumns(
         &qryEmitente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CNPJ")}, ui->DBGrid3));
     ui->DBGrid4->setModel(new TitledColumns(
@@ -250,7 +247,7 @@ void OrderPage::setUpSearches() {
         m.grid = QLatin1String(grid);
         m.onPage = [this, innerPage] {
             return form_.controls().sPageControl2->currentIndex() == 3 &&
-                   form_.form()->sPageControl3->currentIndex() == innerPage;
+                   invoiceForm()->sPageControl3->currentIndex() == innerPage;
         };
         m.place = [this, field, panel, grid, widths, panelWidth] {
             placePanel(field, panel, grid, widths, panelWidth);
@@ -418,7 +415,7 @@ void OrderPage::DBGrid7DblClick() {
 }
 
 bool OrderPage::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == form_.form()->sDBGrid1->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (watched == invoiceForm()->sDBGrid1->viewport() && event->type() == QEvent::MouseButtonPress) {
         // After the grid has moved to the pressed row.
         QMetaObject::invokeMethod(this, &OrderPage::sDBGrid1MouseDown, Qt::QueuedConnection);
         return false;
@@ -427,7 +424,7 @@ bool OrderPage::eventFilter(QObject *watched, QEvent *event) {
     auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const bool escape = key->key() == Qt::Key_Escape;
-    if (watched == form_.form()->sEdit89) {
+    if (watched == invoiceForm()->sEdit89) {
         if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up || enter) PesquisaTransportadoraNFE();
         return false;
     }
@@ -449,7 +446,7 @@ bool OrderPage::eventFilter(QObject *watched, QEvent *event) {
 // ---- the list ----
 
 int OrderPage::currentRow() const {
-    const QModelIndex current = form_.form()->sDBGrid1->currentIndex();
+    const QModelIndex current = invoiceForm()->sDBGrid1->currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
@@ -457,7 +454,7 @@ void OrderPage::openList(const OrderListModel::Filter &filter) {
     QString error;
     if (!QryPedidos.open(form_.dm(), filter, &error)) qWarning().noquote() << "Order list not read:" << error;
     if (QryPedidos.rowCount() > 0) {
-        form_.form()->sDBGrid1->setCurrentIndex(QryPedidos.index(0, OrderListModel::ColNumNf));
+        invoiceForm()->sDBGrid1->setCurrentIndex(QryPedidos.index(0, OrderListModel::ColNumNf));
     } else if (browsing()) {
         mostrarSemPedido();
     }
@@ -469,7 +466,7 @@ void OrderPage::refreshList(int codPedidos) {
     int row = codPedidos > 0 ? QryPedidos.rowOf(codPedidos) : -1;
     if (row < 0 && QryPedidos.rowCount() > 0) row = 0;
     if (row >= 0) {
-        QTableView *grid = form_.form()->sDBGrid1;
+        QTableView *grid = invoiceForm()->sDBGrid1;
         grid->setCurrentIndex(QryPedidos.index(row, OrderListModel::ColNumNf));
         grid->scrollTo(grid->currentIndex());
     } else if (browsing()) {
@@ -490,7 +487,7 @@ void OrderPage::sBitBtn11Click() {
 
 void OrderPage::sDBGrid1ScrollData() {
     if (showing_) return;
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     ui->sPanel30->hide();
     for (const char *name : {"sListView3", "sListView4"}) {
         if (auto *list = w<QTreeWidget>(name)) list->clear();
@@ -523,7 +520,7 @@ void OrderPage::sDBGrid1MouseDown() {
     s.NUM_LOTE_NFE = QryPedidos.value(row, QStringLiteral("NUM_LOTE_NFE")).toString();
     s.CSTAT = QryPedidos.value(row, QStringLiteral("CSTAT")).toString();
     OrderActions a = orderActions(s);
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     // "Enviar por E-mail" and "Exportar XML" keep what the display gave them.
     a.email = ui->E3->isEnabled();
     a.exportar = ui->E6->isEnabled();
@@ -531,7 +528,7 @@ void OrderPage::sDBGrid1MouseDown() {
 }
 
 void OrderPage::applyActions(const OrderActions &a) {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     // An order not read whole is not edited: its save would replace what could not be shown.
     form_.controls().btnEditar->setEnabled(a.editar && !naoLida_);
     form_.controls().sBitBtn3->setEnabled(a.transmitir);
@@ -546,7 +543,7 @@ void OrderPage::applyActions(const OrderActions &a) {
 }
 
 void OrderPage::sbtnNFeClick() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     for (QWidget *b :
          {static_cast<QWidget *>(form_.controls().btnAbrir), static_cast<QWidget *>(form_.controls().sBitBtn5),
           static_cast<QWidget *>(form_.controls().sBitBtn6), static_cast<QWidget *>(form_.controls().sBitBtn3),
@@ -625,7 +622,7 @@ void OrderPage::MostrarNotas() {
 }
 
 void OrderPage::mostrarSemPedido() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     SqlPesqPedidos = Pedido();
     form_.PastaArquivos.clear();
     showing_ = true;
@@ -824,7 +821,7 @@ void OrderPage::NovoNfe() {
     const IniFile ini(CreateIniFile());
     const QString autorizacao = ini.readString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"),
                                                QStringLiteral("99.999.999/0001-99"));
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     if (auto *st = w<QComboBox>("sComboBox24")) st->setCurrentIndex(-1);
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), false);
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), false);
@@ -949,7 +946,7 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     auto code = [](const std::optional<int> &item, int itemDoNove) {
         return item ? std::optional<int>(CodigoDeItem(*item, itemDoNove)) : std::nullopt;
     };
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     p.MODELO_NF = text("sEdit60");
     p.SERIE_NF = text("sEdit61");
     p.NUM_NF = text("sEdit62");
@@ -1127,7 +1124,7 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
 }
 
 bool OrderPage::numeroTransportadoraInteiro() {
-    QLineEdit *numero = form_.form()->sEdit99;
+    QLineEdit *numero = invoiceForm()->sEdit99;
     bool inteiro = numero->text().isEmpty();
     if (!inteiro) numero->text().toInt(&inteiro);
     if (!inteiro) {
@@ -1144,7 +1141,7 @@ void OrderPage::SalvarNFe() { salvar(true); }
 void OrderPage::EditarNFe() { salvar(false); }
 
 void OrderPage::salvar(bool novo) {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     if (!novo && naoLida_) {
         UserQuestions::current().inform(kNaoLida, UserQuestions::Icon::Warning, kAtencao);
         return;
@@ -1222,7 +1219,7 @@ void OrderPage::salvar(bool novo) {
 }
 
 void OrderPage::afterSave() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     for (const char *name : {"sButton1", "sButton10"}) {
         if (auto *b = w(name)) b->setEnabled(false);
     }
@@ -1299,10 +1296,10 @@ void OrderPage::setDeliveryEnabled(bool enabled) {
 
 void OrderPage::sCheckBox3Click() {
     if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) return;
-    setPickupEnabled(form_.form()->sCheckBox3->isChecked());
+    setPickupEnabled(invoiceForm()->sCheckBox3->isChecked());
 }
 
 void OrderPage::sCheckBox4Click() {
     if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) return;
-    setDeliveryEnabled(form_.form()->sCheckBox4->isChecked());
+    setDeliveryEnabled(invoiceForm()->sCheckBox4->isChecked());
 }

@@ -27,6 +27,10 @@ class QWidget;
 class PageFrame;
 class TFormPesquisa;
 
+namespace Ui {
+class InvoicePage;
+}
+
 // Where an order stands, as its list row tells: what the actions rule reads.
 struct OrderSituation {
     std::optional<int> STATUS;
@@ -64,7 +68,8 @@ class OrderPage : public QObject {
 public:
     using Clock = std::function<QDateTime()>;
 
-    explicit OrderPage(PageFrame &form, Clock clock = {});
+    // The logic of the invoice page, whose form is `pageForm`.
+    OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent, Clock clock = {});
     ~OrderPage() override;
 
     // The order list and the order it shows.
@@ -81,6 +86,7 @@ public:
     ListModel qryTransportadoraNFE;
     BufferedQuery qryCarta_Pesquisa;
 
+    Ui::InvoicePage *invoiceForm() const { return &invoiceForm_; }
     TFormPesquisa *FormPesquisa() const { return formPesquisa_; }
     QMenu *PopupMenuPedidos() const { return popup_; }
     // "Transmitir" and "Exportar XML".
@@ -187,6 +193,7 @@ private:
     T *w(const char *name) const;
 
     PageFrame &form_;
+    Ui::InvoicePage &invoiceForm_;
     Clock clock_;
     TFormPesquisa *formPesquisa_ = nullptr;
     QMenu *popup_ = nullptr;

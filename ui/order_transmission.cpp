@@ -7,7 +7,7 @@
 #include "ui/order_page.h"
 #include "ui/panel_colours.h"
 #include "ui/print_commands.h"
-#include "ui_main_window.h"
+#include "ui_invoice_page.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +20,7 @@
 #include <exception>
 
 OrderTransmission::OrderTransmission(PageFrame &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     connect(form_.controls().sBitBtn3, &QAbstractButton::clicked, this, &OrderTransmission::sBitBtn3Click);
     connect(ui->E6, &QAction::triggered, this, &OrderTransmission::E6Click);
 }
@@ -63,7 +63,7 @@ void OrderTransmission::sBitBtn3Click() {
 
 void OrderTransmission::MostrarPainel(const PainelRetorno &painel) {
     if (!painel.visivel) return;
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     ui->sPanel30->show();
     ui->Label182->show();
     ui->Label182->setText(painel.legenda);

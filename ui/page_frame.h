@@ -29,10 +29,6 @@ class QTabWidget;
 class QWidget;
 class SearchFamily;
 
-namespace Ui {
-class TForm2;
-}
-
 // What a page of the main page control does in the frame's button dispatchers. Empty functions
 // do nothing.
 struct PageHooks {
@@ -96,16 +92,13 @@ public:
     ListModel qrySit_Trib_ICMS, qrySit_Trib_IPI, qrySIT_Trib_COFINS, qrySit_Trib_PIS;
 
     // Filled by the invoice page: attaches (true) or detaches the five lookup handlers of the
-    // invoice pages; shows the current order again.
+    // invoice pages.
     std::function<void(bool attach)> invoiceSearchHandlers;
-    std::function<void()> MostrarNotas;
 
     virtual TDM1 &dm() const = 0;
     // The window, parent of what a page makes that is not a widget of its own.
     virtual QWidget &frameWidget() = 0;
     virtual const FrameControls &controls() const = 0;
-    // The main window's form, for the pages that still live in it.
-    virtual Ui::TForm2 *form() const = 0;
 
     // A page adds its own list; the first activation opens every registered list.
     virtual void registerList(ListModel &model, const QString &sql) = 0;

@@ -10,7 +10,7 @@
 #include "reports/report_output.h"
 #include "ui/page_frame.h"
 #include "ui/order_page.h"
-#include "ui_main_window.h"
+#include "ui_invoice_page.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>

@@ -48,6 +48,7 @@ class TestOrderPage : public QObject {
     ScriptedQuestions questions_;
     std::unique_ptr<TForm2> form_;
     int loja_ = 0, belaLoja_ = 0, cliente_ = 0, exterior_ = 0, transportadora_ = 0;
+    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
 
     template <class T = QLineEdit>
     T *w(const char *name) {
@@ -161,13 +162,13 @@ private slots:
         QCOMPARE(w("sEdit66")->text(), QStringLiteral("99.999.999/0001-99"));
         QVERIFY(!w<QTableView>("sDBGrid1")->isEnabled());
         QVERIFY(w("sEdit35")->isEnabled());
-        for (int i = 0; i < form_->form()->sPageControl3->count(); ++i) {
-            if (!form_->form()->sPageControl3->isTabVisible(i)) continue;
-            form_->form()->sPageControl3->setCurrentIndex(i);
+        for (int i = 0; i < ui()->sPageControl3->count(); ++i) {
+            if (!ui()->sPageControl3->isTabVisible(i)) continue;
+            ui()->sPageControl3->setCurrentIndex(i);
             SaveScreenshot(form_.get(), QStringLiteral("order_page_%1").arg(i));
         }
-        form_->form()->sPageControl3->setCurrentIndex(3);
-        form_->form()->sPageControl5->setCurrentIndex(1);
+        ui()->sPageControl3->setCurrentIndex(3);
+        ui()->sPageControl5->setCurrentIndex(1);
         SaveScreenshot(form_.get(), QStringLiteral("order_page_totals"));
     }
 
@@ -226,7 +227,7 @@ private slots:
         // Shown again from the stored row.
         QCOMPARE(w("sEdit35")->text(), QStringLiteral("BELA LOJA"));
         QCOMPARE(w("sEdit42")->text(), QStringLiteral("Rua Bela"));
-        QVERIFY(form_->form()->btnEditar->isEnabled());
+        QVERIFY(ui()->btnEditar->isEnabled());
         SaveScreenshot(form_.get(), QStringLiteral("order_page_saved"));
     }
 
@@ -292,7 +293,7 @@ private slots:
                 w<QCheckBox>("sCheckBox3")->setChecked(true);
                 QVERIFY(w("sEdit23")->isEnabled());
             } else {
-                form_->form()->sPageControl3->setCurrentIndex(1);
+                ui()->sPageControl3->setCurrentIndex(1);
                 w("sEdit35")->setText(QStringLiteral("LOJA NOVA"));
             }
         }
@@ -301,7 +302,7 @@ private slots:
         QCOMPARE(questions_.texts().size(), 1);
         QVERIFY(questions_.texts().first().contains(QStringLiteral("abas de Emitente/Cliente")));
         QCOMPARE(questions_.texts().first().section(QLatin1Char('\n'), 1), missing);
-        QCOMPARE(form_->form()->sPageControl3->currentIndex(), 0);
+        QCOMPARE(ui()->sPageControl3->currentIndex(), 0);
         for (const QString &name : marked) {
             QVERIFY2(form_->captionOf(w<QWidget>(qPrintable(name)))->font().bold(), qPrintable(name));
         }
@@ -399,7 +400,7 @@ private slots:
         auto *registerField = form_->findChild<QLineEdit *>(QStringLiteral("sEdit2"));
         QVERIFY(registerField);
         registerField->setText(QStringLiteral("Fantasia do cadastro"));
-        form_->form()->sPageControl3->setCurrentWidget(form_->form()->tabReferenciada);
+        ui()->sPageControl3->setCurrentWidget(ui()->tabReferenciada);
         form_->btnNovoClick();
         QCOMPARE(registerField->text(), QStringLiteral("Fantasia do cadastro"));
         QCOMPARE(w("sEdit36")->text(), QString());
@@ -416,7 +417,7 @@ private slots:
         auto *registerField = form_->findChild<QLineEdit *>(QStringLiteral("sEdit2"));
         QVERIFY(registerField);
         registerField->setText(QStringLiteral("Fantasia do cadastro"));
-        form_->form()->sPageControl3->setCurrentWidget(form_->form()->tabReferenciada);
+        ui()->sPageControl3->setCurrentWidget(ui()->tabReferenciada);
         SaveScreenshot(form_.get(), QStringLiteral("order_page_cancel_from_referenciada"));
         form_->btnCancelarClick();
         QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
@@ -427,7 +428,7 @@ private slots:
         }
         QCOMPARE(w<QPlainTextEdit>("sMemo2")->toPlainText(), QString());
         QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS")), 0);
-        QCOMPARE(form_->form()->sPageControl3->currentIndex(), 0);
+        QCOMPARE(ui()->sPageControl3->currentIndex(), 0);
     }
 
     void actionsRule_data() {
@@ -593,14 +594,14 @@ private slots:
         OrderListModel &m = page().QryPedidos;
         QCOMPARE(m.data(m.index(m.rowOf(entrada), OrderListModel::ColTpNf)).toString(), QStringLiteral(" Entrada    "));
         QCOMPARE(m.data(m.index(m.rowOf(carta), OrderListModel::ColTpNf)).toString(), QStringLiteral(" Saída     "));
-        QTabWidget *tabs = form_->form()->sPageControl3;
+        QTabWidget *tabs = ui()->sPageControl3;
         auto shown = [&](QWidget *tab) { return tabs->isTabVisible(tabs->indexOf(tab)); };
         select(entrada);
-        QVERIFY(!shown(form_->form()->sTabSheet18) && !shown(form_->form()->sTabSheet19));
+        QVERIFY(!shown(ui()->sTabSheet18) && !shown(ui()->sTabSheet19));
         select(cancelada);
-        QVERIFY(!shown(form_->form()->sTabSheet18) && shown(form_->form()->sTabSheet19));
+        QVERIFY(!shown(ui()->sTabSheet18) && shown(ui()->sTabSheet19));
         select(carta);
-        QVERIFY(shown(form_->form()->sTabSheet18) && !shown(form_->form()->sTabSheet19));
+        QVERIFY(shown(ui()->sTabSheet18) && !shown(ui()->sTabSheet19));
         // A title click keeps the order.
         const QStringList before = listedRecipients();
         w<QTableView>("sDBGrid1")->horizontalHeader()->sectionClicked(OrderListModel::ColDestinatario);
@@ -647,7 +648,7 @@ private slots:
         QVERIFY(listedRecipients().isEmpty());
         SaveScreenshot(search, QStringLiteral("order_search_form_date"));
 
-        form_->form()->sBitBtn9->click();
+        ui()->sBitBtn9->click();
         QCOMPARE(listedRecipients(), (QStringList{"Mercado Alfa", "50% Desconto", "500 Desconto"}));
 
         // A filter stays in force across a save.
@@ -772,7 +773,7 @@ private slots:
         clearOrders();
         fillOrder();
         form_->btnSalvarClick();
-        QVERIFY(form_->form()->btnEditar->isEnabled());
+        QVERIFY(ui()->btnEditar->isEnabled());
         questions_.clear();
         questions_.answerYesNo(true);
         page().D2Click();
@@ -815,7 +816,7 @@ private slots:
         page().sbtnNFeClick();
         page().sBitBtn9Click();
         select(readable);
-        QVERIFY(form_->form()->btnEditar->isEnabled());
+        QVERIFY(ui()->btnEditar->isEnabled());
         questions_.clear();
 
         auto *grid = w<QTableView>("sDBGrid1");
@@ -827,9 +828,9 @@ private slots:
         QVERIFY2(told.contains(QStringLiteral("Valor numérico inválido")), qPrintable(told));
         // Not the order shown before.
         QCOMPARE(w("sEdit49")->text(), headerShown ? QStringLiteral("Ilegível") : QString());
-        QVERIFY(!form_->form()->btnEditar->isEnabled());
+        QVERIFY(!ui()->btnEditar->isEnabled());
         page().sDBGrid1MouseDown();
-        QVERIFY(!form_->form()->btnEditar->isEnabled());
+        QVERIFY(!ui()->btnEditar->isEnabled());
         SaveScreenshot(form_.get(), QStringLiteral("order_page_unreadable_") + QTest::currentDataTag());
 
         // Nor is it saved when the edit is forced.
@@ -885,7 +886,7 @@ private slots:
     void carrierSearchColumns() {
         page().sbtnNFeClick();
         form_->btnNovoClick();
-        form_->form()->sPageControl3->setCurrentIndex(4);
+        ui()->sPageControl3->setCurrentIndex(4);
         QApplication::setActiveWindow(form_.get());
         auto *edit = w("sEdit89");
         edit->setFocus();
