@@ -1,10 +1,9 @@
-// The main window Form2: the menu, the start panel, the register pages with their common button
-// bar, and the settings page. This is the frame the registers share: the window mode with its
-// button rules, the routines that enable, clear and reset a register's controls by Tag, the first
-// activation, the deferred save with its "Salvando..." window, and the settings page.
-//
-// The register and invoice pages fill their parts through the hooks below; controls they have
-// not added yet are skipped by the frame's routines.
+// The main window Form2, the frame of the pages: the menu, the start panel, the page control with
+// its pages (each a form and class of its own) and the common button bar. The frame holds the
+// window mode with its button rules, the routines that enable, clear and reset a register's
+// controls by Tag, the first activation, the deferred save with its "Salvando..." window and the
+// self-update; it wires the pages, which see it through PageFrame and fill their parts through its
+// hooks.
 #pragma once
 
 #include "engine/database/dm1.h"
