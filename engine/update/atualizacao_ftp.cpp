@@ -100,7 +100,14 @@ struct CurlFree {
     void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
 };
 
-bool removerPasta(const QString &pasta) { return QDir(pasta).removeRecursively(); }
+// Removes a folder of the update area without ever following a symbolic link: a link goes as a
+// link, never what it points at (QDir::removeRecursively() empties the folder a link names; it
+// follows no link below it). A path that is not there is no failure.
+bool removerPasta(const QString &pasta) {
+    const QFileInfo info(pasta);
+    if (info.isSymLink()) return QFile::remove(pasta);
+    return !info.exists() || QDir(pasta).removeRecursively();
+}
 
 bool lerArquivo(const QString &caminho, qsizetype limite, QByteArray &conteudo, QString *error) {
     QFile file(caminho);
@@ -416,8 +423,9 @@ bool AtualizacaoFTP::BaixarAtualizacao(QString *error) {
     const QString base = pastaAtualizacoes();
     const QString destino = base + QLatin1Char('/') + manifesto.versao.texto();
 
-    // An earlier attempt of this very list left every file in place: its scripts resume.
-    if (QFileInfo(destino).isDir()) {
+    // An earlier attempt of this very list left every file in place: its scripts resume. A link in
+    // its place is never taken: the scripts' mark would be written wherever it points.
+    if (QFileInfo(destino).isDir() && !QFileInfo(destino).isSymLink()) {
         QByteArray instalada;
         ManifestoAtualizacao anterior;
         if (lerManifestoDaPasta(destino, d_->chavePublica, anterior, &instalada, nullptr) && instalada == d_->lista &&
@@ -427,6 +435,12 @@ bool AtualizacaoFTP::BaixarAtualizacao(QString *error) {
         }
     }
 
+    // Nothing is written or removed through a link: the update area is the program's own folder.
+    if (QFileInfo(base).isSymLink()) {
+        motivo =
+            QStringLiteral("a pasta %1 é um link simbólico, e a atualização não grava através de links.").arg(base);
+        return recusar();
+    }
     if (!QDir().mkpath(base)) {
         motivo = QStringLiteral("a pasta %1 não pôde ser criada.").arg(base);
         return recusar();
@@ -434,13 +448,14 @@ bool AtualizacaoFTP::BaixarAtualizacao(QString *error) {
     AppFolder::restrictInstalledProgram(base);
     // What a download cut short by the end of the program left behind (one program runs per
     // application folder, so no other download is under way).
-    for (const QString &resto :
-         QDir(base).entryList({QStringLiteral(".baixando-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QString &resto : QDir(base).entryList(
+             {QStringLiteral(".baixando-*")}, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
         removerPasta(base + QLatin1Char('/') + resto);
     }
     const QString temporaria =
         base + QStringLiteral("/.baixando-") + QString::number(QRandomGenerator::global()->generate64(), 16);
-    if (!QDir().mkpath(temporaria + QStringLiteral("/scripts"))) {
+    // Made here and now, so no link can stand in its place.
+    if (!QDir().mkdir(temporaria) || !QDir().mkdir(temporaria + QStringLiteral("/scripts"))) {
         motivo = QStringLiteral("a pasta %1 não pôde ser criada.").arg(temporaria);
         removerPasta(temporaria);
         return recusar();
@@ -463,7 +478,7 @@ bool AtualizacaoFTP::BaixarAtualizacao(QString *error) {
         AppFolder::restrictInstalledProgram(temporaria);
         // A folder of this version that did not check is replaced; it never ran (it is newer than
         // the running program, and start-up runs only a version marked done).
-        if (QFileInfo::exists(destino) && !removerPasta(destino)) {
+        if (!removerPasta(destino)) {
             motivo = QStringLiteral("a pasta %1 não pôde ser substituída.").arg(destino);
             ok = false;
         } else if (!QDir().rename(temporaria, destino)) {

@@ -78,8 +78,10 @@ public:
     // not valid; nothing is installed from such a server.
     VersaoPrograma VersaoServidor(QString *error = nullptr);
     // Installs the version VersaoServidor() read in "Atualizacao/<version>/". An earlier attempt's
-    // folder of that version whose files all check is taken as it is. On failure the user reads
-    // "Erro ao baixar a atualização: " and the reason; nothing installed changes.
+    // folder of that version whose files all check is taken as it is. No symbolic link is followed
+    // to remove or write anything: a link in "Atualizacao/" goes as a link, and an "Atualizacao"
+    // that is itself a link stops the update. On failure the user reads "Erro ao baixar a
+    // atualização: " and the reason; nothing installed changes.
     bool BaixarAtualizacao(QString *error = nullptr);
     // The scripts of the version BaixarAtualizacao() installed (none installed: nothing to do).
     bool ExecutarScripts(TDM1 &dm, QString *error = nullptr);
