@@ -29,6 +29,14 @@ bool IsWindowsDrivePath(const QString &path) {
     return drive.match(path).hasMatch();
 }
 
+// A start that cannot go on: the user reads what stands in the way, and why.
+void ReportCannotStart(const QString &what, const QString &path, const QString &reason) {
+    qWarning().noquote() << "Not started:" << path << reason;
+    UserQuestions::current().inform(what + QStringLiteral(":\r") + path + QStringLiteral("\rMotivo: ") + reason +
+                                        QStringLiteral("\r\rO programa será fechado."),
+                                    UserQuestions::Icon::Error);
+}
+
 // Passes every question on, after taking the splash out of the way: its timer stops and the
 // window hides before anything is asked.
 class SplashAwareQuestions : public UserQuestions {
@@ -106,6 +114,15 @@ int Startup::run() {
     DialogQuestions dialogs;
     ScopedUserQuestions questions(options_.questions ? *options_.questions : static_cast<UserQuestions &>(dialogs));
 
+    // Nothing is written (configuration, layouts, log) before the application folder is known to
+    // take files: a folder that cannot be written is said once, with its reason.
+    const QString writeProblem = AppFolder::writeProblem();
+    if (!writeProblem.isEmpty()) {
+        ReportCannotStart(QStringLiteral("Não é possível gravar na pasta do aplicativo"), AppFolder::path(),
+                          writeProblem);
+        return 1;
+    }
+
     // 0. A newer build that the self-update installed and completed runs in place of this one.
     ExecutarBuildAtualizado(TForm2::VersaoExe(), updatePublicKey(), options_.arguments);
 
@@ -122,7 +139,13 @@ int Startup::run() {
 
     // 3. One program per application folder.
     guard_ = std::make_unique<SingleInstance>(AppFolder::path());
-    if (!guard_->acquire()) {
+    const SingleInstance::Acquisition acquisition = guard_->acquire();
+    if (acquisition == SingleInstance::Acquisition::Failed) {
+        ReportCannotStart(QStringLiteral("Não é possível criar o arquivo de trava do aplicativo"),
+                          guard_->lockFilePath(), guard_->failureReason());
+        return 1;
+    }
+    if (acquisition == SingleInstance::Acquisition::HeldByAnotherCopy) {
         const QString quoted = QLatin1Char('"') + kTitulo + QLatin1Char('"');
         UserQuestions::current().inform(QStringLiteral("Velto Software\rO Aplicativo ") + quoted +
                                         QStringLiteral(" já está sendo executado.\rVerifique!"));

@@ -40,7 +40,9 @@ public:
     ~Startup() override;
 
     // Runs start-up and the message loop; the process's exit code: 0 normally and for a second
-    // start, 1 when the database failed and the user chose not to check the settings.
+    // start, 1 when the database failed and the user chose not to check the settings, and when
+    // the program cannot start at all (an application folder that cannot be written, a lock file
+    // that cannot be made).
     int run();
 
     bool splashShown() const { return splashShown_; }

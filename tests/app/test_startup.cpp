@@ -1,7 +1,8 @@
 // The program's start-up, run as separate processes through the start-up driver (the same
 // start-up library as the program, with scripted answers): first start in an empty application
-// folder, the splash argument, a second start, a start after the first was killed, and the
-// database failures.
+// folder, the splash argument, a second start, a start after the first was killed, the database
+// failures, and the starts that cannot go on (a folder that takes no file).
+#include "app/single_instance.h"
 #include "engine/database/schema.h"
 #include "engine/database/sql_statement.h"
 #include "engine/text_helpers.h"
@@ -15,6 +16,7 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -203,7 +205,65 @@ private slots:
         QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("C:"))));
     }
 
+    // An application folder that takes no file: one message names the folder and the system's
+    // reason, and the program ends with a code that says it did not run, before writing anything.
+    void appFolderThatCannotBeWritten_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("below a file") << "below a file";
+        QTest::newRow("a file") << "a file";
+        QTest::newRow("no room") << "no room";
+    }
+    void appFolderThatCannotBeWritten() {
+        QFETCH(QString, kind);
+        QTemporaryDir root;
+        const QString file = root.filePath(QStringLiteral("arquivo"));
+        testsupport::WriteAll(file, "x");
+        QString home = root.filePath(QStringLiteral("home"));
+        if (kind == QLatin1String("below a file")) home = file + QStringLiteral("/home");
+        if (kind == QLatin1String("a file")) home = file;
+        std::optional<testsupport::FileSizeLimit> noRoom;
+        if (kind == QLatin1String("no room")) noRoom.emplace(rlim_t(1024));
+        const Run run = Start(home, {QStringLiteral("ns")});
+        noRoom.reset();
+        QCOMPARE(run.exitCode, 1);
+        const QStringList said = Said(run);
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().startsWith(QStringLiteral("inform: Atenção! | Não é possível gravar na pasta do "
+                                                        "aplicativo:\\r") +
+                                         home + QStringLiteral("\\rMotivo: ")) &&
+                     said.first().endsWith(QStringLiteral("\\r\\rO programa será fechado.")),
+                 qPrintable(said.first()));
+        QVERIFY(!run.startsWith(QStringLiteral("mode:")));
+        QCOMPARE(testsupport::ReadAll(file), QByteArray("x"));
+        if (kind == QLatin1String("no room")) {
+            QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        }
+    }
+
+    // Only a lock that another program holds means one runs; a lock file that cannot be made is
+    // a failure with its reason.
+    void lockFileThatCannotBeMade() {
+        QTemporaryDir root;
+        testsupport::WriteAll(root.filePath(QStringLiteral("arquivo")), "x");
+        SingleInstance blocked(root.filePath(QStringLiteral("arquivo/home")));
+        QCOMPARE(blocked.acquire(), SingleInstance::Acquisition::Failed);
+        QVERIFY(!blocked.failureReason().isEmpty());
+        SingleInstance first(root.path());
+        QCOMPARE(first.acquire(), SingleInstance::Acquisition::Acquired);
+        SingleInstance second(root.path());
+        QCOMPARE(second.acquire(), SingleInstance::Acquisition::HeldByAnotherCopy);
+    }
+
 private:
+    // What the start told or asked the user.
+    static QStringList Said(const Run &run) {
+        QStringList said;
+        for (const QString &line : run.lines) {
+            if (line.startsWith(QLatin1String("inform:")) || line.startsWith(QLatin1String("question:"))) said << line;
+        }
+        return said;
+    }
+
     QProcessEnvironment Environment(const QString &home) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QVNFE_HOME"), home);
