@@ -4,6 +4,7 @@
 #include "app/chave_atualizacao.h"
 #include "app/single_instance.h"
 #include "common/app_folder.h"
+#include "common/ini_file.h"
 #include "common/user_questions.h"
 #include "engine/audit_log.h"
 #include "engine/configuration.h"
@@ -27,6 +28,19 @@ const QString kTitulo = QStringLiteral("Qv-NFe v1.0");
 bool IsWindowsDrivePath(const QString &path) {
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
     return drive.match(path).hasMatch();
+}
+
+// Whether the configuration names the default database in the application folder: the one place
+// where a later start may create the database it misses. A missing file elsewhere (a disk not
+// mounted, a file moved) is reported, never replaced by an empty database.
+bool NamesDefaultDatabase() {
+    const IniFile ini(AppFolder::configFilePath());
+    const QString section = QStringLiteral("IBDB");
+    const QString key = QStringLiteral("QvFcIbDBPath");
+    if (!ini.isReadable() || !ini.valueExists(section, key)) return false;
+    QString path = AppFolder::fromStoredPath(ini.readString(section, key, QString()));
+    if (QDir::isRelativePath(path)) path = AppFolder::filePath(path);
+    return QDir::cleanPath(path) == QDir::cleanPath(QvFcIbDBPathPadrao());
 }
 
 // A start that cannot go on: the user reads what stands in the way, and why.
@@ -84,7 +98,7 @@ QByteArray Startup::updatePublicKey() const {
     return options_.updatePublicKey.isEmpty() ? chavePublicaAtualizacao() : options_.updatePublicKey;
 }
 
-bool Startup::ConectarBaseDeDados(TDM1 &dm, QString *error) {
+bool Startup::ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error) {
     std::optional<DatabaseSettings> settings = databaseSettingsFromConfiguration();
     if (!settings) {
         if (error) *error = QStringLiteral("A senha do banco de dados não foi informada.");
@@ -101,6 +115,10 @@ bool Startup::ConectarBaseDeDados(TDM1 &dm, QString *error) {
             return false;
         }
         if (QDir::isRelativePath(path)) settings->databasePath = AppFolder::filePath(path);
+        if (!QFileInfo::exists(settings->databasePath) && !firstStart && !NamesDefaultDatabase()) {
+            if (error) *error = QStringLiteral("A base de dados não foi encontrada: ") + settings->databasePath;
+            return false;
+        }
         QDir().mkpath(QFileInfo(settings->databasePath).absolutePath());
         if (!createDatabaseIfMissing(*settings, nullptr, error)) return false;
     }
@@ -132,6 +150,8 @@ int Startup::run() {
 
     // 2. The configuration file, complete with its defaults; the folder and its data files kept
     // to their owner, whoever made them.
+    const bool firstStart = !QFileInfo::exists(AppFolder::configFilePath());
+    if (!CheckConfigurationFile()) return 1;
     CreateIniFile();
     ProtectAppFolder();
     // The report layouts, when missing (an edited copy is kept).
@@ -188,7 +208,7 @@ int Startup::run() {
         SplashAwareQuestions splashAware(UserQuestions::current(), *splash);
         ScopedUserQuestions connecting(splashAware);
         QString error;
-        connected = ConectarBaseDeDados(*dm_, &error);
+        connected = ConectarBaseDeDados(*dm_, firstStart, &error);
         if (!connected) {
             qWarning().noquote() << "Database not reached:" << error;
             GravarLog(QStringLiteral("Erro :: Problemas ao tentar acessar Base de Dados do Interbase"), true);

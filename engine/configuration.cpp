@@ -148,6 +148,19 @@ QString QvFcIbDBPathPadrao() { return AppFolder::path() + QStringLiteral("/Banco
 QString databasePasswordDefault() { return QStringLiteral("qorvanite"); }
 QString databasePasswordKey() { return QStringLiteral("IBDB/Password"); }
 
+bool CheckConfigurationFile() {
+    const IniFile ini(AppFolder::configFilePath());
+    if (ini.isReadable()) return true;
+    qWarning().noquote() << "Configuration file not read:" << ini.fileName() << ini.errorString();
+    const QString message = QStringLiteral("O arquivo de configuração não pode ser lido:\r") + ini.fileName() +
+                            QStringLiteral("\rMotivo: ") + ini.errorString() +
+                            QStringLiteral("\r\rO programa será fechado.");
+    GravarLog(QStringLiteral("Erro :: Arquivo de configuração ilegível - ") + ini.fileName(), true);
+    GravarLog(QStringLiteral("Msg  :: O arquivo de configuração não pode ser lido: ") + ini.errorString(), false);
+    UserQuestions::current().inform(message, UserQuestions::Icon::Error);
+    return false;
+}
+
 QString CreateIniFile() {
     const QString path = AppFolder::configFilePath();
     IniFile ini(path);
