@@ -122,8 +122,13 @@ bool Startup::ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error) {
         QDir().mkpath(QFileInfo(settings->databasePath).absolutePath());
         if (!createDatabaseIfMissing(*settings, nullptr, error)) return false;
     }
-    // A database built by an earlier program gets what this one's schema adds.
-    return dm.connect(*settings, error) && upgradeSchema(dm, error);
+    if (!dm.connect(*settings, error)) return false;
+    // A database built by an earlier program gets what this one's schema adds; one that cannot get
+    // it is not used, so the window opens on the settings as for a failed connection.
+    if (upgradeSchema(dm, error)) return true;
+    dm.IBTransaction1.rollback();
+    dm.IBDatabase1.close();
+    return false;
 }
 
 int Startup::run() {

@@ -54,7 +54,8 @@ public:
     // Steps 6 to 9: the connection from the configuration. A local database file that does not
     // exist is created first, but only on the first start (no configuration file before it) or
     // at the default path that the configuration names; a relative path is taken in the
-    // application folder; a Windows drive path cannot be opened here and is refused.
+    // application folder; a Windows drive path cannot be opened here and is refused. A database
+    // whose schema cannot be brought up to date is closed again.
     static bool ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error);
 
 signals:

@@ -325,6 +325,25 @@ private slots:
         QCOMPARE(QFileInfo::exists(home.filePath(AppFolderPath(path))), created);
     }
 
+    // The connection works but the schema cannot be brought up to date: the database is not used,
+    // and "Sim" opens the settings page in mode "Config", as for a failed connection.
+    void failedSchemaUpgrade() {
+        QTemporaryDir home;
+        MakeDatabase(home.filePath(QStringLiteral("Banco/QvAutoIB.GDB")),
+                     QStringLiteral("DROP TRIGGER PEDIDOS_BUSCA_AIUD; DROP INDEX IX_PEDIDOS_LISTA; DROP TABLE "
+                                    "PEDIDOS_BUSCA; CREATE TABLE PEDIDOS_BUSCA (COD_PEDIDOS INTEGER NOT NULL); "
+                                    "UPDATE VERSAO_SCHEMA SET VERSAO = 1;"));
+        const Run run = Start(home.path(), {QStringLiteral("--answers=yes"),
+                                            QStringLiteral("--screenshot=startup_failed_schema_upgrade"),
+                                            QStringLiteral("ns")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.startsWith(QStringLiteral("question: Atenção! | Erro ao tentar acessar Base de Dados.")),
+                 qPrintable(run.lines.join('\n')));
+        QVERIFY2(run.has(QStringLiteral("mode: Config")) && run.has(QStringLiteral("page: 4")),
+                 qPrintable(run.lines.join('\n')));
+        QVERIFY(run.has(QStringLiteral("schema: none")));
+    }
+
 private:
     // What the start told or asked the user.
     static QStringList Said(const Run &run) {
