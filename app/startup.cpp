@@ -20,6 +20,8 @@
 #include <QDebug>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kTitulo = QStringLiteral("Qv-NFe v1.0");
@@ -137,6 +139,8 @@ int Startup::run() {
     DialogQuestions dialogs;
     ScopedUserQuestions questions(options_.questions ? *options_.questions : static_cast<UserQuestions &>(dialogs));
 
+    // Whatever the program creates (folders, data files, the database) is its owner's alone.
+    ::umask(077);
     // Nothing is written (configuration, layouts, log) before the application folder is known to
     // take files: a folder that cannot be written is said once, with its reason.
     const QString writeProblem = AppFolder::writeProblem();

@@ -238,6 +238,12 @@ bool createDatabase(const DatabaseSettings &settings, QString *error, const Sche
         return false;
     }
     bool done = FillNewDatabase(building, sources, error);
+    // The engine makes the file 0660 whatever the umask; it holds the business's data, for its
+    // owner alone.
+    if (done && !QFile::setPermissions(building.databasePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (error) *error = QStringLiteral("Não foi possível restringir o acesso a %1.").arg(target);
+        done = false;
+    }
     if (done && !QFile::rename(building.databasePath, target)) {
         if (error) *error = QStringLiteral("Não foi possível gravar a base de dados em %1.").arg(target);
         done = false;

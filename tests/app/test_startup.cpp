@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -18,6 +19,8 @@
 
 #include <csignal>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,10 +48,10 @@ private slots:
 
     // An empty application folder: the configuration with its defaults, a new database with its
     // schema, the start panel in mode "Browse", no password asked; a folder open to others is
-    // closed to its owner.
+    // closed to its owner, and everything the start makes in it is its owner's alone.
     void firstStart() {
-        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-        QFile::setPermissions(home_.path(), ownerOnly | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+        QFile::setPermissions(home_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::ExeGroup |
                                                 QFileDevice::ReadOther | QFileDevice::ExeOther);
         const Run run = Start(home_.path(), {QStringLiteral("--screenshot=startup_first_start"), QStringLiteral("ns")});
         QCOMPARE(run.exitCode, 0);
@@ -60,12 +63,13 @@ private slots:
         QVERIFY(!run.startsWith(QStringLiteral("problem:")));
         QVERIFY(QFile::exists(home_.filePath(QStringLiteral("QvNFeConfig.ini"))));
         QVERIFY(QFile::exists(home_.filePath(QStringLiteral("Banco/QvAutoIB.GDB"))));
-        QCOMPARE(
-            QFile::permissions(home_.path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
-            ownerOnly);
-        QCOMPARE(QFile::permissions(home_.filePath(QStringLiteral("QvNFeConfig.ini"))) &
-                     ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Every folder the start made is 0700, every file 0600, the database included.
+        QStringList open;
+        const QStringList entries = Modes(home_.path(), &open);
+        for (const char *entry : {". 700", "QvNFeConfig.ini 600", "Banco 700", "Banco/QvAutoIB.GDB 600"}) {
+            QVERIFY2(entries.contains(QLatin1String(entry)), qPrintable(entries.join('\n')));
+        }
+        QVERIFY2(open.isEmpty(), qPrintable(open.join('\n')));
     }
 
     // Only argument 1 equal to "ns", exactly, hides the splash.
@@ -272,9 +276,10 @@ private slots:
                      said.first().endsWith(QStringLiteral("\\r\\rO programa será fechado.")),
                  qPrintable(said.first()));
         if (!bytes.isEmpty()) QCOMPARE(testsupport::ReadAll(ini), bytes);
-        QCOMPARE(QDir(home.path()).entryList({QStringLiteral("*.GDB"), QStringLiteral("Banco")},
-                                             QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList());
+        QCOMPARE(
+            QDir(home.path())
+                .entryList({QStringLiteral("*.GDB"), QStringLiteral("Banco")}, QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList());
         const QString log = QString::fromUtf8(
             testsupport::ReadAll(home.filePath(QStringLiteral("VeltoLog%1.log").arg(monthText(QDate::currentDate())))));
         QVERIFY2(log.contains(QStringLiteral("Erro :: Arquivo de configuração ilegível - ") + ini), qPrintable(log));
@@ -321,7 +326,8 @@ private slots:
         const Run run = Start(home.path(), {QStringLiteral("--answers=no"), QStringLiteral("ns")});
         QCOMPARE(run.exitCode, created ? 0 : 1);
         QCOMPARE(run.has(QStringLiteral("mode: Browse")), created);
-        QCOMPARE(run.startsWith(QStringLiteral("question: Atenção! | Erro ao tentar acessar Base de Dados.")), !created);
+        QCOMPARE(run.startsWith(QStringLiteral("question: Atenção! | Erro ao tentar acessar Base de Dados.")),
+                 !created);
         QCOMPARE(QFileInfo::exists(home.filePath(AppFolderPath(path))), created);
     }
 
@@ -333,9 +339,9 @@ private slots:
                      QStringLiteral("DROP TRIGGER PEDIDOS_BUSCA_AIUD; DROP INDEX IX_PEDIDOS_LISTA; DROP TABLE "
                                     "PEDIDOS_BUSCA; CREATE TABLE PEDIDOS_BUSCA (COD_PEDIDOS INTEGER NOT NULL); "
                                     "UPDATE VERSAO_SCHEMA SET VERSAO = 1;"));
-        const Run run = Start(home.path(), {QStringLiteral("--answers=yes"),
-                                            QStringLiteral("--screenshot=startup_failed_schema_upgrade"),
-                                            QStringLiteral("ns")});
+        const Run run =
+            Start(home.path(), {QStringLiteral("--answers=yes"),
+                                QStringLiteral("--screenshot=startup_failed_schema_upgrade"), QStringLiteral("ns")});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.startsWith(QStringLiteral("question: Atenção! | Erro ao tentar acessar Base de Dados.")),
                  qPrintable(run.lines.join('\n')));
@@ -356,6 +362,28 @@ private:
 
     // A relative path of the configuration as the application folder holds it.
     static QString AppFolderPath(QString path) { return path.replace(QLatin1Char('\\'), QLatin1Char('/')); }
+
+    // Every entry of `folder` and below, with its mode ("Banco 700"); `open` gets those that are not
+    // 0700 (folders) or 0600 (files).
+    static QStringList Modes(const QString &folder, QStringList *open) {
+        QStringList entries;
+        const auto note = [&](const QFileInfo &info, const QString &name) {
+            struct stat status {};
+            if (::lstat(QFile::encodeName(info.filePath()).constData(), &status) != 0) return;
+            const mode_t mode = status.st_mode & 07777;
+            const QString entry = name + QLatin1Char(' ') + QString::number(mode, 8);
+            entries << entry;
+            if (mode != (S_ISDIR(status.st_mode) ? 0700 : 0600)) *open << entry;
+        };
+        note(QFileInfo(folder), QStringLiteral("."));
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            note(it.fileInfo(), QDir(folder).relativeFilePath(it.filePath()));
+        }
+        return entries;
+    }
 
     // A database at `path` built as this program builds it, then changed by `script`.
     void MakeDatabase(const QString &path, const QString &script) {
