@@ -53,7 +53,8 @@ public:
         arrange();
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        // The source list belongs to the page, which goes before the grid when the window closes.
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && sourceModel()) {
             const QString name = sourceModel()->headerData(section, orientation, role).toString();
             for (const auto &[column, title] : columns_) {
                 if (column.compare(name, Qt::CaseInsensitive) == 0) return title;

@@ -231,7 +231,20 @@ TForm2::TForm2(TDM1 &dm, QWidget *parent, RandomSource random)
 }
 
 TForm2::~TForm2() {
+    deletePages();
     if (gForm2 == this) gForm2 = nullptr;
+}
+
+void TForm2::deletePages() {
+    // The pages watch the window's widgets through event filters and connections and reach the
+    // window's members from there. The widgets go last (in QWidget's destructor), after the
+    // members, and the events and signals of their going would find a page or a window half
+    // destroyed. So the pages go first, while all they reach still stands, taking their filters
+    // and connections with them, and nothing of the window's own hears its widgets go.
+    const std::initializer_list<QObject *> pages = {inutilizacao_, importDeclarations_, references_, billing_,
+                                                    orders_,       registers_,          searches_,   fieldBehaviours_};
+    for (QObject *page : pages) delete page;
+    for (QObject *child : findChildren<QObject *>()) QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 void TForm2::FormCreate() {
@@ -292,7 +305,7 @@ void TForm2::FormCreate() {
     orders_ = new OrderPage(*this);
     billing_ = new BillingPage(*this);
     references_ = new ReferencesPage(*this);
-    new ImportDeclarations(*this);
+    importDeclarations_ = new ImportDeclarations(*this);
     inutilizacao_ = new InutilizacaoPage(*this);
 }
 
