@@ -1,11 +1,9 @@
 #include "engine/database/decimal.h"
 
-#include <limits>
-
 namespace {
 
 constexpr qint64 kPowers[] = {1, 10, 100, 1000, 10000};
-constexpr quint64 kMaxMagnitude = quint64(std::numeric_limits<qint64>::max());
+constexpr quint64 kMaxMagnitude = quint64(Decimal::kMaxUnits);
 
 // magnitude * factor + add, or false when it would leave the 64-bit range.
 bool Accumulate(quint64 &magnitude, quint64 factor, quint64 add) {
@@ -57,33 +55,41 @@ std::optional<Decimal> Decimal::parse(QStringView text, int decimals) {
     return fromUnits(negative ? -units : units);
 }
 
-Decimal Decimal::rounded(int decimals) const {
-    if (decimals >= kScale) return *this;
+qint64 Decimal::scaled(int decimals) const {
+    if (decimals > kScale) decimals = kScale;
     if (decimals < 0) decimals = 0;
     const qint64 step = kPowers[kScale - decimals];
-    qint64 whole = units_ / step;
-    const qint64 rest = units_ % step;
-    if ((rest < 0 ? -rest : rest) * 2 >= step) whole += units_ < 0 ? -1 : 1;
+    // Rounded away from zero on the magnitude, which the division keeps within range.
+    const quint64 magnitude = units_ < 0 ? quint64(0) - quint64(units_) : quint64(units_);
+    const quint64 whole = magnitude / quint64(step) + ((magnitude % quint64(step)) * 2 >= quint64(step) ? 1 : 0);
+    return units_ < 0 ? -qint64(whole) : qint64(whole);
+}
+
+std::optional<Decimal> Decimal::rounded(int decimals) const {
+    if (decimals > kScale) decimals = kScale;
+    if (decimals < 0) decimals = 0;
+    const qint64 whole = scaled(decimals);
+    const qint64 step = kPowers[kScale - decimals];
+    if (whole > kMaxUnits / step || whole < -(kMaxUnits / step)) return std::nullopt;
     return fromUnits(whole * step);
 }
 
 QString Decimal::toString(int decimals) const {
     if (decimals < 0) decimals = 0;
     if (decimals > kScale) decimals = kScale;
-    const qint64 units = rounded(decimals).units_;
-    const quint64 magnitude = units < 0 ? quint64(0) - quint64(units) : quint64(units);
-    QString text = QString::number(magnitude / 10000);
-    if (decimals > 0) {
-        const QString fraction = QStringLiteral("%1").arg(magnitude % 10000, kScale, 10, QLatin1Char('0'));
-        text += QLatin1Char('.') + fraction.left(decimals);
-    }
-    if (units < 0) text.prepend(QLatin1Char('-'));
+    const qint64 whole = scaled(decimals);
+    const quint64 magnitude = whole < 0 ? quint64(0) - quint64(whole) : quint64(whole);
+    const quint64 step = quint64(kPowers[decimals]);
+    QString text = QString::number(magnitude / step);
+    if (decimals > 0)
+        text += QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % step, decimals, 10, QLatin1Char('0'));
+    if (whole < 0) text.prepend(QLatin1Char('-'));
     return text;
 }
 
 QString Decimal::toString() const {
     int decimals = kScale;
-    while (decimals > 0 && rounded(decimals - 1) == *this) --decimals;
+    while (decimals > 0 && units_ % kPowers[kScale - decimals + 1] == 0) --decimals;
     return toString(decimals);
 }
 
@@ -100,9 +106,7 @@ Wide DivideRounded(Wide n, Wide d) {
 }
 
 std::optional<Decimal> Fit(Wide units) {
-    if (units > Wide(std::numeric_limits<qint64>::max()) || units < -Wide(std::numeric_limits<qint64>::max())) {
-        return std::nullopt;
-    }
+    if (units > Wide(Decimal::kMaxUnits) || units < -Wide(Decimal::kMaxUnits)) return std::nullopt;
     return Decimal::fromUnits(qint64(units));
 }
 

@@ -47,8 +47,9 @@ private slots:
     }
 
     // An empty application folder: the configuration with its defaults, a new database with its
-    // schema, the start panel in mode "Browse", no password asked; a folder open to others is
-    // closed to its owner, and everything the start makes in it is its owner's alone.
+    // schema, the certificate window installed, the start panel in mode "Browse", no password
+    // asked; a folder open to others is closed to its owner, and everything the start makes in it
+    // is its owner's alone.
     void firstStart() {
         QFile::setPermissions(home_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                                 QFileDevice::ReadGroup | QFileDevice::ExeGroup |
@@ -57,6 +58,7 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.has(QStringLiteral("mode: Browse")), qPrintable(run.lines.join('\n')));
         QVERIFY(run.has(QStringLiteral("splash: hidden")));
+        QVERIFY(run.has(QStringLiteral("certificate chooser: window")));
         QVERIFY(run.has(QStringLiteral("start panel: visible")));
         QVERIFY(run.has(QStringLiteral("schema: 2")));
         QVERIFY(!run.startsWith(QStringLiteral("password:")));
