@@ -6,11 +6,11 @@
 #include "common/ini_file.h"
 #include "common/user_questions.h"
 #include "engine/configuration.h"
-#include "engine/conversion_error.h"
 #include "engine/text_helpers.h"
 #include "engine/update/atualizacao_ftp.h"
 #include "ui/billing_page.h"
 #include "ui/currency_edit.h"
+#include "ui/exception_log.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_salvando.h"
 #include "ui/form_splash.h"
@@ -1019,7 +1019,12 @@ void TForm2::LinkLabel1LinkClick(const QString &link) {
 
 void TForm2::sBitBtn15Click() {
     bool ok = false;
-    const int value = QStringLiteral("A").toInt(&ok);
-    if (!ok) throw ConversionError(QStringLiteral("'A' is not a valid integer value"));
-    Q_UNUSED(value);
+    QStringLiteral("A").toInt(&ok);
+    // The conversion error goes to the application-wide handler from here: an exception thrown out
+    // of a slot would unwind Qt's own frames between the click and the handler, which are built
+    // without clean-up and would lose what they hold.
+    if (!ok) {
+        ApplicationEvents1Exception(ui_->sBitBtn15, QStringLiteral("ConversionError"),
+                                    QStringLiteral("'A' is not a valid integer value"));
+    }
 }
