@@ -495,11 +495,11 @@ void Evento::registrar(const Registro &r) {
              {QStringLiteral("DATAHORA_REGEVENTO"), registrado.isValid() ? QVariant(registrado) : QVariant()}},
             &inserido, &erro, SqlCommit::Later))
         throw Parada{erro};
-    const records::ColumnValues pedido =
-        tipo_.carta ? records::ColumnValues{{QStringLiteral("NSEQEVENTO"), sequencia_}}
-                    : records::ColumnValues{{QStringLiteral("SITUACAO_NF"), QStringLiteral("S")},
-                                            {QStringLiteral("DATAHORA_CANCELAMENTO"),
-                                             registrado.isValid() ? QVariant(registrado) : QVariant()}};
+    const records::MemberValues<Pedido> pedido =
+        tipo_.carta ? records::MemberValues<Pedido>{{&Pedido::NSEQEVENTO, sequencia_}}
+                    : records::MemberValues<Pedido>{
+                          {&Pedido::SITUACAO_NF, QStringLiteral("S")},
+                          {&Pedido::DATAHORA_CANCELAMENTO, registrado.isValid() ? QVariant(registrado) : QVariant()}};
     if (!atualizarPedido(t, dm_, cod_, pedido, &erro)) throw Parada{erro};
     alcancado(QStringLiteral("commit"));
     if (!t.commit(&erro)) throw Parada{erro};

@@ -6,11 +6,10 @@
 
 namespace {
 
-const QStringList kArquivosDosPassos = {
-    QStringLiteral("XML"),          QStringLiteral("XML_ASSINATURA"),
-    QStringLiteral("XML_LOTE"),     QStringLiteral("XML_TRANSMISSAO"),
-    QStringLiteral("XML_CONSULTA"), QStringLiteral("XML_RETORNO"),
-    QStringLiteral("PATH"),
+// The columns that name a step's file.
+const QList<ColunaPedido> kArquivosDosPassos = {
+    &Pedido::XML,          &Pedido::XML_ASSINATURA, &Pedido::XML_LOTE, &Pedido::XML_TRANSMISSAO,
+    &Pedido::XML_CONSULTA, &Pedido::XML_RETORNO,    &Pedido::PATH,
 };
 
 }  // namespace
@@ -37,7 +36,8 @@ bool pedidoTemItens(TDM1 &dm, int codPedidos, bool &temItens, QString *error) {
 
 bool arquivoDeOutroPedido(TDM1 &dm, int codPedidos, const QString &relativePath, bool &deOutro, QString *error) {
     QStringList conditions;
-    for (const QString &column : kArquivosDosPassos) conditions << column + QStringLiteral(" = :ARQUIVO");
+    for (const auto &column : kArquivosDosPassos)
+        conditions << PedidoColumns().name(column) + QStringLiteral(" = :ARQUIVO");
     BufferedQuery query;
     if (!query.open(dm,
                     QStringLiteral("select first 1 COD_PEDIDOS from PEDIDOS where COD_PEDIDOS <> :COD_PEDIDOS and (") +
@@ -49,22 +49,13 @@ bool arquivoDeOutroPedido(TDM1 &dm, int codPedidos, const QString &relativePath,
     return true;
 }
 
-bool atualizarPedido(TransactionScope &, TDM1 &dm, int codPedidos, const records::ColumnValues &values,
+bool atualizarPedido(TransactionScope &, TDM1 &dm, int codPedidos, const records::MemberValues<Pedido> &values,
                      QString *error) {
-    QStringList assignments;
-    SqlParams params;
-    for (const auto &[column, value] : values) {
-        assignments << column + QStringLiteral(" = :") + column;
-        params.append({column, value});
-    }
-    params.append({QStringLiteral("COD_PEDIDOS"), codPedidos});
+    StatementHolder update;
+    records::ComposeUpdate(update, PedidoColumns().table(), PedidoColumns().values(values), PedidoColumns().keyColumn(),
+                           codPedidos);
     StatementResult result;
-    if (!executeSql(dm,
-                    QStringLiteral("UPDATE PEDIDOS SET ") + assignments.join(QStringLiteral(", ")) +
-                        QStringLiteral(" WHERE COD_PEDIDOS = :COD_PEDIDOS"),
-                    params, &result, error, SqlCommit::Later)) {
-        return false;
-    }
+    if (!executeSql(dm, update.sql(), update.params(), &result, error, SqlCommit::Later)) return false;
     if (result.rowsAffected == 0)
         return records::Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
     return true;
