@@ -226,9 +226,10 @@ int OrderListModel::rowOf(int codPedidos) {
 QVariant OrderListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
     const QSqlRecord &row = rows_[index.row()];
-    const QVariant status = row.value(QStringLiteral("STATUS"));
+    static const QString kSituacaoNf = PedidoColumns().name(&Pedido::SITUACAO_NF);
+    const QVariant status = row.value(ColumnName(ColStatus));
     const int situacao = status.isNull() ? 0 : status.toInt();
-    const QString sitNf = row.value(QStringLiteral("SITUACAO_NF")).toString().trimmed();
+    const QString sitNf = row.value(kSituacaoNf).toString().trimmed();
     switch (role) {
         case Qt::DisplayRole: {
             const int column = index.column();
@@ -241,7 +242,7 @@ QVariant OrderListModel::data(const QModelIndex &index, int role) const {
                 return status.toString();
             }
             if (column == ColTpNf) {
-                const QVariant tp = row.value(QStringLiteral("TP_NF"));
+                const QVariant tp = row.value(ColumnName(ColTpNf));
                 return !tp.isNull() && tp.toInt() == 0 ? QStringLiteral(" Entrada    ") : QStringLiteral(" Saída     ");
             }
             const QVariant v = row.value(ColumnName(column));

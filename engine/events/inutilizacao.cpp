@@ -294,11 +294,13 @@ void Inutilizacao::registrar(const RespostaInut &resposta, const QString &mes, c
              {QStringLiteral("MOTIVO"), resposta.xMotivo.left(255)}},
             nullptr, &erro, SqlCommit::Later))
         throw Parada{erro};
+    const records::ColumnTable<Pedido> &pedidos = PedidoColumns();
+    const QString status = pedidos.name(&Pedido::STATUS);
     for (int cod : pedidos_) {
         if (!executeSql(dm_,
-                        QStringLiteral("update PEDIDOS set STATUS = 2 where COD_PEDIDOS = :COD_PEDIDOS "
-                                       "and (STATUS is null or STATUS <> 1)"),
-                        {{QStringLiteral("COD_PEDIDOS"), cod}}, nullptr, &erro, SqlCommit::Later))
+                        QStringLiteral("update %1 set %2 = 2 where %3 = :%3 and (%2 is null or %2 <> 1)")
+                            .arg(pedidos.table(), status, pedidos.keyColumn()),
+                        {{pedidos.keyColumn(), cod}}, nullptr, &erro, SqlCommit::Later))
             throw Parada{erro};
     }
     if (!t.commit(&erro)) throw Parada{erro};

@@ -108,9 +108,16 @@ QString MotivoRecusa(const SituacaoPedido &s, AcaoPedido acao) {
                     .arg(s.NUM_NF.trimmed());
             }
             return QStringLiteral("A nota %1 não pode ser inutilizada.").arg(s.NUM_NF.trimmed());
-        case AcaoPedido::Imprimir:
         case AcaoPedido::Cancelamento:
         case AcaoPedido::CartaCorrecao:
+            if (s.STATUS != 1) {
+                return QStringLiteral("Esta nota não está autorizada: nenhum evento pode ser registrado para ela.");
+            }
+            if (cancelada(s))
+                return QStringLiteral("Esta nota está cancelada: nenhum evento pode ser registrado para ela.");
+            return QStringLiteral(
+                "Não é possível emitir nova Carta Correção.\nO cota de emissão de CCe já foi atingida!");
+        case AcaoPedido::Imprimir:
         case AcaoPedido::Email:
         case AcaoPedido::Exportar:
         case AcaoPedido::Copiar:

@@ -60,8 +60,8 @@ struct AcoesPedido {
 
 AcoesPedido acoesDoPedido(const SituacaoPedido &situacao);
 
-// Why the order may not take `acao`, as the user is told; empty when it may. An authorised or
-// cancelled order is not refused "Transmitir": its click registers the prepared event.
+// Why the order may not take `acao`, as the user is told; empty when it may. (The road does not
+// refuse "Transmitir" to an authorised order: that click registers the prepared event.)
 QString MotivoRecusa(const SituacaoPedido &situacao, AcaoPedido acao);
 
 // The order's batch may have reached the authority without the answer being kept: a batch on its

@@ -148,6 +148,15 @@ private slots:
                "inutilizar o número.";
         QTest::newRow("void, authorised")
             << autorizada << AcaoPedido::Inutilizar << "A nota 12 não pode ser inutilizada.";
+        QTest::newRow("event, open") << numerada << AcaoPedido::Cancelamento
+                                     << "Esta nota não está autorizada: nenhum evento pode ser registrado para ela.";
+        QTest::newRow("event, cancelled") << cancelada << AcaoPedido::CartaCorrecao
+                                          << "Esta nota está cancelada: nenhum evento pode ser registrado para ela.";
+        QTest::newRow("letter, the twentieth registered")
+            << Situacao(1, "N", 20, "12", 6, "100") << AcaoPedido::CartaCorrecao
+            << "Não é possível emitir nova Carta Correção.\nO cota de emissão de CCe já foi atingida!";
+        QTest::newRow("letter, the nineteenth registered")
+            << Situacao(1, "N", 19, "12", 6, "100") << AcaoPedido::CartaCorrecao << "";
         QTest::newRow("void, denied") << denegada << AcaoPedido::Inutilizar << "A nota 12 não pode ser inutilizada.";
     }
     void reasons() {
