@@ -1,6 +1,6 @@
 // What an order allows, from where it stands. Every command that would change, resend, void, delete
 // or report an invoice asks this one rule: the invoice page's buttons and pop-up entries, the save of
-// an edited order (AlterarPedido), the issuing road, the inutilização and the delete.
+// an edited order (AlterarPedido), the issuing road, the events, the inutilização and the delete.
 #pragma once
 
 #include "engine/database/pedido_records.h"
