@@ -463,9 +463,10 @@ bool AtualizacaoFTP::ExecutarScripts(TDM1 &dm, const QString &pasta, const QByte
         return falha(error, motivo);
     }
     Transaction &transaction = dm.IBTransaction1;
-    const bool estavaAtiva = transaction.inTransaction();
     // Each script is a transaction of its own, not a part of the shared one.
-    if (!transaction.commit(&motivo)) {
+    TransactionPause pausa(transaction);
+    if (!pausa.began()) {
+        motivo = pausa.error();
         UserQuestions::current().inform(QStringLiteral("Erro ao executar os scripts da atualização: ") + motivo);
         return falha(error, motivo);
     }
@@ -486,7 +487,7 @@ bool AtualizacaoFTP::ExecutarScripts(TDM1 &dm, const QString &pasta, const QByte
         }
         GravarLog(QStringLiteral("Script de atualização executado: ") + script.nome, true);
     }
-    if (estavaAtiva) transaction.startTransaction();
+    pausa.resume();
     if (!falhou.isEmpty()) {
         const QString texto = QStringLiteral("Erro ao executar o script de atualização %1: %2").arg(falhou, motivo);
         GravarLog(QStringLiteral("Erro :: Falha no script de atualização ") + falhou, true);
