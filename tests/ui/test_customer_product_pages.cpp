@@ -57,7 +57,8 @@ class TestCustomerProductPages : public QObject {
         BufferedQuery q;
         if (!q.open(database_.Dm(), QStringLiteral("select count(*) from %1 where ").arg(QLatin1String(table)) + where,
                     {}, &fault_)) {
-            qFatal("count failed");
+            QVNFE_FAIL_TEST(fault_);
+            return -1;
         }
         return q.record().value(0).toInt();
     }

@@ -64,7 +64,10 @@ class TestItemsPage : public QObject {
     int count(const QString &sql, const SqlParams &params = {}) {
         BufferedQuery q;
         QString error;
-        if (!q.open(dm(), sql, params, &error)) qFatal("%s", qPrintable(error));
+        if (!q.open(dm(), sql, params, &error)) {
+            QVNFE_FAIL_TEST(error);
+            return -1;
+        }
         return q.record().value(0).toInt();
     }
     int issuer(const QString &name, int crt) {
@@ -78,7 +81,7 @@ class TestItemsPage : public QObject {
     QList<ItemPedido> stored(int cod) {
         QList<ItemPedido> rows;
         QString error;
-        if (!MostrarItensPedidos(dm(), cod, rows, &error)) qFatal("%s", qPrintable(error));
+        if (!MostrarItensPedidos(dm(), cod, rows, &error)) QVNFE_FAIL_TEST(error);
         return rows;
     }
     // A saved order of the normal-regime issuer with the given items, shown in the window.

@@ -38,8 +38,10 @@ class TestRegisterPages : public QObject {
     void type(const char *name, const QString &text) { w(name)->setText(text); }
     int count(const QString &where) {
         BufferedQuery q;
-        if (!q.open(database_.Dm(), QStringLiteral("select count(*) from SINTEGRA_INFO where ") + where, {}, &fault_))
-            qFatal("count failed");
+        if (!q.open(database_.Dm(), QStringLiteral("select count(*) from SINTEGRA_INFO where ") + where, {}, &fault_)) {
+            QVNFE_FAIL_TEST(fault_);
+            return -1;
+        }
         return q.record().value(0).toInt();
     }
 
