@@ -10,6 +10,7 @@
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
 #include "tests/support/window_records.h"
+#include "tests/support/window_test.h"
 #include "tests/ui/items_page_driver.h"
 
 #include <QAction>
@@ -43,24 +44,15 @@ ItemTyped Plain(const QString &produto) {
 
 }  // namespace
 
-class TestItemsPage : public QObject {
+class TestItemsPage : public testsupport::WindowTest {
     Q_OBJECT
 
-    QTemporaryDir home_;
-    testsupport::TestDatabase database_;
-    ScriptedQuestions questions_;
-    std::unique_ptr<TForm2> form_;
-
-    TDM1 &dm() { return database_.Dm(); }
     testsupport::InvoiceDriver driver() { return testsupport::InvoiceDriver(*form_); }
     // A new invoice of the issuer found by `emitente` to the customer, with the carrier.
     bool newInvoice(const QString &emitente = QStringLiteral("normal")) {
         return driver().newInvoice(emitente, QStringLiteral("cliente"), QStringLiteral("transp"));
     }
     QTreeWidget *list() { return form_->form()->sListView1; }
-    int insert(const QString &sql, const SqlParams &params = {}) {
-        return testsupport::ExecuteOrStop(dm(), sql, params);
-    }
     int count(const QString &sql, const SqlParams &params = {}) {
         BufferedQuery q;
         QString error;
