@@ -63,8 +63,8 @@ public:
 
     // How far the TLS handshake came in the last perform(), for telling whether a request may have
     // been written.
-    bool handshakeDone() const;   // on our side: from then on the request may be written
-    bool refusedByPeer() const;   // the server ended the handshake with a certificate or handshake alert
+    bool handshakeDone() const;  // on our side: from then on the request may be written
+    bool refusedByPeer() const;  // the server ended the handshake with a certificate or handshake alert
     // OpenSSL refused the client certificate or its key while setting up the connection: nothing
     // was sent. The reason is in error().
     bool certificateRefused() const;

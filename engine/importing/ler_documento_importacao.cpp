@@ -56,7 +56,8 @@ public:
     std::optional<int> InteiroOpcional(const QString &texto, const char *campo) const {
         if (Texto(texto, campo).isEmpty()) return std::nullopt;
         const auto numero = NumeroInteiro(texto);
-        if (!numero) FalharImportacao(Onde(campo) + QStringLiteral(" não é um número inteiro: \"%1\".").arg(Citado(texto)));
+        if (!numero)
+            FalharImportacao(Onde(campo) + QStringLiteral(" não é um número inteiro: \"%1\".").arg(Citado(texto)));
         return numero;
     }
     // A decimal of the layout; absent gives `vazio`.
@@ -92,9 +93,9 @@ public:
         const int maximo = LayoutTypes::nfe().maxOccurs(caminho_ + QLatin1Char('/') + QLatin1String(campo));
         if (maximo >= 0 && quantidade > maximo)
             FalharImportacao(onde_ + QStringLiteral(": a nota tem %1 elementos %2; o leiaute aceita no máximo %3.")
-                               .arg(quantidade)
-                               .arg(QLatin1String(campo))
-                               .arg(maximo));
+                                         .arg(quantidade)
+                                         .arg(QLatin1String(campo))
+                                         .arg(maximo));
         return quantidade;
     }
     [[noreturn]] void Recusar(const QString &motivo) const { FalharImportacao(onde_ + QStringLiteral(": ") + motivo); }

@@ -28,8 +28,8 @@ int EmitenteCadastrado(TDM1 &dm, const QString &documento) {
         }
     }
     FalharImportacao(QStringLiteral("O emitente da nota (CNPJ %1) não está cadastrado. Cadastre o emitente antes de "
-                          "importar a nota.")
-               .arg(documento));
+                                    "importar a nota.")
+                         .arg(documento));
 }
 
 std::optional<int> CodigoDaUF(TDM1 &dm, const QString &sigla) {

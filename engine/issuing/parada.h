@@ -8,8 +8,7 @@
 
 class Parada : public QvNFeError {
 public:
-    explicit Parada(const QString &motivo, bool jaInformada = false)
-        : QvNFeError(motivo), jaInformada_(jaInformada) {}
+    explicit Parada(const QString &motivo, bool jaInformada = false) : QvNFeError(motivo), jaInformada_(jaInformada) {}
     // The step told the user already (a question of its own, a message of the transport).
     bool jaInformada() const { return jaInformada_; }
 
