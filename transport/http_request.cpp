@@ -2,7 +2,6 @@
 
 #include "common/app_folder.h"
 #include "common/atomic_file.h"
-#include "common/ini_file.h"
 #include "common/secret_store.h"
 #include "common/user_questions.h"
 #include "transport/client_certificate.h"
