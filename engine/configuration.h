@@ -32,9 +32,19 @@ QString databasePasswordKey();
 // on. A missing file is fine (the first start).
 bool CheckConfigurationFile();
 
+// A key of the configuration file and the value CreateIniFile writes when the file lacks it
+// (integers as decimal text, booleans as "0" or "1").
+struct DefaultKey {
+    QString section;
+    QString key;
+    QString value;
+};
+
 // The path of the configuration file, after writing each missing key with its default (existing
-// keys are never changed) and moving a "Password" line of [IBDB] into the keyring. The path is
-// returned also when the file cannot be written; the user is told and the audit log says so.
+// keys are never changed; the configuration's own keys, then those of the features that keep their
+// settings beside themselves, engine/feature_settings.h) and moving a "Password" line of [IBDB]
+// into the keyring. The path is returned also when the file cannot be written; the user is told and
+// the audit log says so.
 QString CreateIniFile();
 
 // Start-up: the application folder made owner-only and the data files in it, with a local database

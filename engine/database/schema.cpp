@@ -161,8 +161,11 @@ bool FillNewDatabase(const DatabaseSettings &settings, const SchemaSources &sour
 bool applySqlScript(Database &database, Transaction &transaction, const QString &script, QString *error) {
     QList<SqlScriptStatement> statements;
     if (!splitSqlScript(script, statements, error)) return false;
-    const bool wasActive = transaction.inTransaction();
-    if (!transaction.commit(error)) return false;
+    TransactionPause pause(transaction);
+    if (!pause.began()) {
+        if (error) *error = pause.error();
+        return false;
+    }
     bool applied = true;
     for (const SqlScriptStatement &statement : statements) {
         TransactionScope scope(transaction);
@@ -181,7 +184,7 @@ bool applySqlScript(Database &database, Transaction &transaction, const QString 
             break;
         }
     }
-    if (wasActive && !transaction.startTransaction(applied ? error : nullptr)) return false;
+    if (!pause.resume(applied ? error : nullptr)) return false;
     return applied;
 }
 

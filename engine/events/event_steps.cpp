@@ -8,6 +8,7 @@
 #include "engine/events/authority_texts.h"
 #include "engine/events/event_documents.h"
 #include "engine/issuing/issuing_steps.h"
+#include "engine/issuing/parada.h"
 #include "engine/issuing/road_files.h"
 #include "engine/issuing/road_order.h"
 #include "engine/orders/order_rules.h"
@@ -186,10 +187,6 @@ public:
     ResultadoEvento executar();
 
 private:
-    struct Parada {
-        QString texto;
-    };
-
     void preparar();
     bool recuperar();
     void transmitir();
@@ -522,9 +519,9 @@ ResultadoEvento Evento::executar() {
         preparar();
         if (!recuperar()) transmitir();
     } catch (const Parada &p) {
-        Caixa(p.texto);
+        Caixa(p.message());
         resultado_.ok = false;
-        resultado_.error = p.texto;
+        resultado_.error = p.message();
     }
     return resultado_;
 }

@@ -6,6 +6,7 @@
 #include "engine/database/sql_statement.h"
 #include "engine/events/authority_texts.h"
 #include "engine/issuing/issuing_steps.h"
+#include "engine/issuing/parada.h"
 #include "engine/issuing/road_files.h"
 #include "engine/orders/order_rules.h"
 #include "engine/text_helpers.h"
@@ -97,11 +98,6 @@ public:
     ResultadoInutilizacao executar();
 
 private:
-    struct Parada {
-        QString texto;
-        bool jaInformada = false;
-    };
-
     void conferir();
     void buscarEmitente();
     void buscarPedidos();
@@ -396,9 +392,9 @@ ResultadoInutilizacao Inutilizacao::executar() {
             throw Parada{QStringLiteral("O retorno da inutilização não corresponde à faixa enviada: ") + nomeResposta};
         registrar(*resposta, mes, nomeRequisicao, nomeTransmitido, nomeResposta);
     } catch (const Parada &p) {
-        if (!p.jaInformada) Caixa(p.texto);
+        if (!p.jaInformada()) Caixa(p.message());
         resultado_.ok = false;
-        resultado_.error = p.texto;
+        resultado_.error = p.message();
     }
     return resultado_;
 }

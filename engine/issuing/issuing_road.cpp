@@ -6,6 +6,7 @@
 #include "engine/database/pedido_records.h"
 #include "engine/generation/gerar_xml_nfe.h"
 #include "engine/issuing/issuing_steps.h"
+#include "engine/issuing/parada.h"
 #include "engine/issuing/proc_nfe.h"
 #include "engine/issuing/road_files.h"
 #include "engine/issuing/road_order.h"
@@ -20,12 +21,6 @@
 namespace {
 
 using ColunasPedido = records::MemberValues<Pedido>;
-
-// A step that cannot go on: the text is told to the user (unless already told) and ends the click.
-struct Parada {
-    QString texto;
-    bool jaInformada = false;
-};
 
 QDateTime DataHoraDoTexto(const QString &dh) {
     const QDateTime momento = QDateTime::fromString(dh.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
@@ -490,8 +485,8 @@ ResultadoTransmissao Emissao::executar() {
                 break;
         }
     } catch (const Parada &parada) {
-        resultado_.error = parada.texto;
-        if (!parada.jaInformada) UserQuestions::current().inform(parada.texto, UserQuestions::Icon::Information);
+        resultado_.error = parada.message();
+        if (!parada.jaInformada()) UserQuestions::current().inform(parada.message(), UserQuestions::Icon::Information);
     } catch (const std::exception &e) {
         resultado_.error = QStringLiteral("Erro na transmissão da NFE!\n") + QString::fromUtf8(e.what());
         UserQuestions::current().inform(resultado_.error, UserQuestions::Icon::Error);

@@ -16,6 +16,7 @@
 // marked done, and start-up runs that program from then on (buildMaisNovo).
 #pragma once
 
+#include "engine/update/atualizacao_settings.h"
 #include "engine/update/manifesto_atualizacao.h"
 #include "engine/update/versao_programa.h"
 
@@ -28,16 +29,6 @@
 #include <optional>
 
 class TDM1;
-
-// Section [Atualizacao]: the server ("host" or "host:port"; empty: no update is looked for), the
-// account's user and the account's folder that holds the update.
-inline QString atualizacaoSection() { return QStringLiteral("Atualizacao"); }
-inline QString atualizacaoServidorKey() { return QStringLiteral("Servidor"); }
-inline QString atualizacaoUsuarioKey() { return QStringLiteral("Usuario"); }
-inline QString atualizacaoPastaKey() { return QStringLiteral("Pasta"); }
-inline QString atualizacaoPastaPadrao() { return QStringLiteral("public_html/downloads/atualizacao_Qv-NFe"); }
-// The keyring entry of the account's password.
-inline QString atualizacaoSenhaKey() { return QStringLiteral("Atualizacao/Senha"); }
 
 // "<application folder>/Atualizacao", where updates are installed.
 QString pastaAtualizacoes();
