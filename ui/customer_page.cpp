@@ -1,6 +1,7 @@
 #include "ui/customer_page.h"
 
 #include "common/user_questions.h"
+#include "engine/orders/partes_do_pedido.h"
 #include "engine/text_helpers.h"
 #include "ui/field_behaviours.h"
 #include "ui/page_frame.h"
@@ -156,13 +157,9 @@ void CustomerPage::salvarCliente(bool novo) {
         return;
     }
     if (!TodosCamposPreenchidosCli()) return;
-    // 11 digits are a CPF and 14 a CNPJ; only a foreign customer may have none.
     const QString documento = ui_->sEdit10->text();
-    const QString digitos = SomenteNumeros(documento);
     const bool exterior = ui_->sDBLookupComboBox4->currentText() == QLatin1String("EX");
-    const bool valid = (digitos.isEmpty() && exterior) || (digitos.size() == 11 && ValidarCPF(digitos)) ||
-                       (digitos.size() == 14 && ValidarCNPJ(digitos));
-    if (!valid) {
+    if (!DocumentoValido(documento, exterior ? DocumentoAceito::CpfCnpjOuNenhum : DocumentoAceito::CpfOuCnpj)) {
         UserQuestions::current().inform(
             QStringLiteral("Aviso: Número de CPF ou CNPJ ") + documento + QStringLiteral(" inválido!\r"),
             UserQuestions::Icon::Information, kAtencao);

@@ -4,6 +4,7 @@
 #include "common/ini_file.h"
 #include "common/user_questions.h"
 #include "engine/configuration.h"
+#include "engine/orders/partes_do_pedido.h"
 #include "engine/text_helpers.h"
 #include "ui/field_behaviours.h"
 #include "ui/page_frame.h"
@@ -203,8 +204,7 @@ void IssuerPage::EditarEmitente() { salvarEmitente(false); }
 void IssuerPage::salvarEmitente(bool novo) {
     if (!TodosCamposPreenchidosEmi()) return;
     const QString cnpj = ui_->sEdit25->text();
-    // A CNPJ has 14 digits; a shorter one would pass the check digits padded with zeros.
-    if (SomenteNumeros(cnpj).size() != 14 || !ValidarCNPJ(cnpj)) {
+    if (!DocumentoValido(cnpj, DocumentoAceito::Cnpj)) {
         UserQuestions::current().inform(
             QStringLiteral("Aviso: Número de CNPJ ") + cnpj + QStringLiteral(" inválido!\r"),
             UserQuestions::Icon::Information, kAtencao);

@@ -6,7 +6,6 @@
 #include "common/ini_file.h"
 #include "common/user_questions.h"
 #include "engine/configuration.h"
-#include "engine/conversion_error.h"
 #include "engine/text_helpers.h"
 #include "engine/update/atualizacao_ftp.h"
 #include "ui/billing_page.h"
@@ -148,11 +147,19 @@ void TForm2::deletePages() {
     // The pages watch the window's widgets through event filters and connections and reach the
     // window's members from there. The widgets go last (in QWidget's destructor), after the
     // members, and the events and signals of their going would find a page or a window half
-    // destroyed. So the pages go first, while all they reach still stands, taking their filters
-    // and connections with them, and nothing of the window's own hears its widgets go.
-    for (QObject *child : findChildren<QObject *>()) QObject::disconnect(child, nullptr, this, nullptr);
-    const std::initializer_list<QObject *> pages = {ui_->sTabSheet7,  ui_->sTabNFe, ui_->sTabEmitente, ui_->sTabCliente,
-                                                    ui_->sTabProduto, searches_,    fieldBehaviours_};
+    // destroyed. So the searches and the fields' feel, which watch every page, go first, then each
+    // page while the others still stand (the invoice page takes its logic before its widgets), and
+    // nothing of the window's own, nor a page's own, hears its widgets go.
+    const std::initializer_list<QObject *> pages = {ui_->sTabSheet7, ui_->sTabEmitente, ui_->sTabCliente,
+                                                    ui_->sTabProduto, ui_->sTabNFe};
+    for (QObject *child : findChildren<QObject *>()) {
+        QObject::disconnect(child, nullptr, this, nullptr);
+        for (QObject *page : pages) QObject::disconnect(child, nullptr, page, nullptr);
+    }
+    // Hidden, no page shows (and hears its widgets shown) when the page before it goes.
+    ui_->sPageControl2->hide();
+    delete searches_;
+    delete fieldBehaviours_;
     for (QObject *page : pages) delete page;
 }
 

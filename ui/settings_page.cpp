@@ -4,7 +4,7 @@
 #include "common/ini_file.h"
 #include "common/user_questions.h"
 #include "engine/configuration.h"
-#include "engine/conversion_error.h"
+#include "ui/exception_log.h"
 #include "ui/inutilizacao_page.h"
 #include "ui/page_frame.h"
 #include "ui_settings_page.h"
@@ -175,9 +175,14 @@ void SettingsPage::LinkLabel1LinkClick(const QString &link) {
 
 void SettingsPage::sBitBtn15Click() {
     bool ok = false;
-    const int value = QStringLiteral("A").toInt(&ok);
-    if (!ok) throw ConversionError(QStringLiteral("'A' is not a valid integer value"));
-    Q_UNUSED(value);
+    QStringLiteral("A").toInt(&ok);
+    // The conversion error goes to the application-wide handler from here: an exception thrown out
+    // of a slot would unwind Qt's own frames between the click and the handler, which are built
+    // without clean-up and would lose what they hold.
+    if (!ok) {
+        ApplicationEvents1Exception(ui_->sBitBtn15, QStringLiteral("ConversionError"),
+                                    QStringLiteral("'A' is not a valid integer value"));
+    }
 }
 
 void SettingsPage::sButton2Click() {

@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -110,6 +111,14 @@ QString escapeLikeText(const QString &text) {
 
 bool executeSql(TDM1 &dm, const QString &sql, const SqlParams &params, StatementResult *result, QString *error,
                 SqlCommit commit) {
+    std::optional<TransactionScope> scope;
+    if (commit == SqlCommit::Retaining) {
+        scope.emplace(dm);
+        if (!scope->began()) {
+            if (error) *error = scope->error();
+            return false;
+        }
+    }
     QSqlQuery query(dm.IBDatabase1.handle());
     if (!PrepareAndBind(query, sql, params, error)) return false;
     if (!query.exec()) {
@@ -121,7 +130,7 @@ bool executeSql(TDM1 &dm, const QString &sql, const SqlParams &params, Statement
     if (query.record().count() > 0 && query.next()) outcome.returned = query.record();
     query.finish();
     if (result) *result = outcome;
-    return commit == SqlCommit::Later || dm.IBTransaction1.commitRetaining(error);
+    return !scope || scope->commit(error);
 }
 
 void StatementHolder::close() {

@@ -9,6 +9,7 @@
 #include "tests/support/test_database.h"
 #include "tests/support/window_records.h"
 #include "tests/support/window_forms.h"
+#include "tests/support/window_test.h"
 #include "ui/currency_edit.h"
 #include "ui/form_pesquisa.h"
 #include "ui/lookup_combo_box.h"
@@ -40,25 +41,13 @@ namespace {
 const QDateTime kNow(QDate(2026, 3, 14), QTime(9, 26, 53));
 }
 
-class TestOrderPage : public QObject {
+class TestOrderPage : public testsupport::WindowTest {
     Q_OBJECT
 
-    QTemporaryDir home_;
-    testsupport::TestDatabase database_;
-    ScriptedQuestions questions_;
-    std::unique_ptr<TForm2> form_;
     int loja_ = 0, belaLoja_ = 0, cliente_ = 0, exterior_ = 0, transportadora_ = 0;
     testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
 
-    template <class T = QLineEdit>
-    T *w(const char *name) {
-        return testsupport::WindowChild<T>(*form_, QLatin1String(name));
-    }
-    TDM1 &dm() { return database_.Dm(); }
     OrderPage &page() { return form_->orders(); }
-    int insert(const QString &sql, const SqlParams &params = {}) {
-        return testsupport::ExecuteOrStop(dm(), sql, params);
-    }
     void exec(const QString &sql, const SqlParams &params = {}) { insert(sql, params); }
     int issuer(const QString &name, const QString &street, const QString &cnpj) {
         return testsupport::InsertWindowIssuer(dm(), name, street, 3, cnpj);
@@ -789,7 +778,8 @@ private slots:
                                 static_cast<QWidget *>(ui->sBitBtn6)}) {
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
         }
-        for (QAction *action : {ui->D2, ui->I1, ui->E3, ui->E6}) QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+        for (QAction *action : {ui->D2, ui->I1, ui->E3, ui->E6})
+            QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
         SaveScreenshot(form_.get(), QStringLiteral("order_page_no_order"));
     }
 
