@@ -17,6 +17,7 @@ using namespace registers;
 
 CustomerPage::CustomerPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::CustomerPage>()) {
     ui_->setupUi(this);
+    SizeCombosByLayout(*this);
 }
 
 CustomerPage::~CustomerPage() = default;

@@ -22,6 +22,7 @@ using namespace registers;
 
 IssuerPage::IssuerPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::IssuerPage>()) {
     ui_->setupUi(this);
+    SizeCombosByLayout(*this);
 }
 
 IssuerPage::~IssuerPage() = default;

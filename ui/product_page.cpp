@@ -30,6 +30,7 @@ QString ProductSearch(const char *column) {
 
 ProductPage::ProductPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::ProductPage>()) {
     ui_->setupUi(this);
+    SizeCombosByLayout(*this);
 }
 
 ProductPage::~ProductPage() = default;

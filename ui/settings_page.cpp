@@ -5,6 +5,7 @@
 #include "common/user_questions.h"
 #include "engine/configuration.h"
 #include "ui/exception_log.h"
+#include "ui/field_behaviours.h"
 #include "ui/inutilizacao_page.h"
 #include "ui/page_frame.h"
 #include "ui_settings_page.h"
@@ -38,6 +39,7 @@ void LimitMemo(QPlainTextEdit *memo) {
 
 SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::SettingsPage>()) {
     ui_->setupUi(this);
+    SizeCombosByLayout(*this);
 }
 
 SettingsPage::~SettingsPage() = default;
