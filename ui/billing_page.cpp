@@ -1,10 +1,10 @@
 #include "ui/billing_page.h"
 
-#include "ui_main_window.h"
+#include "ui_invoice_page.h"
 
 #include "common/user_questions.h"
 #include "ui/currency_edit.h"
-#include "ui/main_window.h"
+#include "ui/page_frame.h"
 #include "ui/optional_date_edit.h"
 #include "ui/order_page.h"
 
@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTreeWidget>
-
 
 namespace {
 
@@ -23,8 +22,8 @@ constexpr int kRowRole = Qt::UserRole;
 
 }  // namespace
 
-BillingPage::BillingPage(TForm2 &form) : QObject(&form), form_(form) {
-    Ui::TForm2 *ui = form_.form();
+BillingPage::BillingPage(PageFrame &form) : QObject(&form.frameWidget()), form_(form) {
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     QTreeWidget *list = ui->sListView2;
     for (int c = 0; c < list->columnCount(); ++c) list->setColumnWidth(c, 150);
     list->header()->setStretchLastSection(false);
@@ -50,7 +49,7 @@ bool BillingPage::editing() const {
 }
 
 QTreeWidgetItem *BillingPage::selectedRow() const {
-    QTreeWidget *list = form_.form()->sListView2;
+    QTreeWidget *list = form_.orders().invoiceForm()->sListView2;
     if (list->topLevelItemCount() == 0) return nullptr;
     const QList<QTreeWidgetItem *> selected = list->selectedItems();
     return selected.isEmpty() ? nullptr : selected.first();
@@ -62,11 +61,11 @@ void BillingPage::insertRow(int position, const Duplicata &d) {
     row->setText(1, d.DATA_VENC.isValid() ? d.DATA_VENC.toString(QStringLiteral("dd/MM/yyyy")) : kDataVazia);
     row->setText(2, d.VALOR ? CurrencyEdit::format(*d.VALOR, 2) : QString());
     row->setData(0, kRowRole, QVariant::fromValue(d));
-    form_.form()->sListView2->insertTopLevelItem(position, row);
+    form_.orders().invoiceForm()->sListView2->insertTopLevelItem(position, row);
 }
 
 QList<Duplicata> BillingPage::duplicatas() const {
-    QTreeWidget *list = form_.form()->sListView2;
+    QTreeWidget *list = form_.orders().invoiceForm()->sListView2;
     QList<Duplicata> rows;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         rows.append(list->topLevelItem(i)->data(0, kRowRole).value<Duplicata>());
@@ -75,12 +74,12 @@ QList<Duplicata> BillingPage::duplicatas() const {
 }
 
 void BillingPage::setDuplicatas(const QList<Duplicata> &duplicatas) {
-    form_.form()->sListView2->clear();
-    for (const Duplicata &d : duplicatas) insertRow(form_.form()->sListView2->topLevelItemCount(), d);
+    form_.orders().invoiceForm()->sListView2->clear();
+    for (const Duplicata &d : duplicatas) insertRow(form_.orders().invoiceForm()->sListView2->topLevelItemCount(), d);
 }
 
 void BillingPage::sBitBtn10Click() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     if (ui->sListView2->topLevelItemCount() >= kLimite) {
         UserQuestions::current().inform(QStringLiteral("Limite de itens atingido."), UserQuestions::Icon::None);
     } else {
@@ -105,7 +104,7 @@ void BillingPage::sListView2DblClick() {
         return;
     }
     const Duplicata d = row->data(0, kRowRole).value<Duplicata>();
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     ui->sEdit103->setText(d.NUM_DUPLICATA);
     ui->sDateEdit3->setDate(d.DATA_VENC);
     ui->sCurrencyEdit16->setValue(d.VALOR.value_or(Decimal()));

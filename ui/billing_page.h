@@ -11,7 +11,7 @@
 
 class QMenu;
 class QTreeWidgetItem;
-class TForm2;
+class PageFrame;
 
 class BillingPage : public QObject {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
     // The most rows the list takes.
     static constexpr int kLimite = 10;
 
-    explicit BillingPage(TForm2 &form);
+    explicit BillingPage(PageFrame &form);
 
     // The list's rows from the top.
     QList<Duplicata> duplicatas() const;
@@ -43,6 +43,6 @@ private:
     QTreeWidgetItem *selectedRow() const;
     void insertRow(int position, const Duplicata &d);
 
-    TForm2 &form_;
+    PageFrame &form_;
     QMenu *popup_ = nullptr;
 };

@@ -1,11 +1,11 @@
 #include "ui/events_page.h"
 
 #include "engine/configuration.h"
-#include "ui/main_window.h"
+#include "ui/page_frame.h"
 #include "ui/order_page.h"
 #include "ui/order_transmission.h"
 #include "ui/print_commands.h"
-#include "ui_main_window.h"
+#include "ui_invoice_page.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -90,8 +90,8 @@ void LimitarMemo(QPlainTextEdit *memo, int limit) {
 
 }  // namespace
 
-EventsPage::EventsPage(TForm2 &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
-    Ui::TForm2 *ui = form_.form();
+EventsPage::EventsPage(PageFrame &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
+    Ui::InvoicePage *ui = page_.invoiceForm();
     SetUpGrid(ui->sDBGrid2, qryCarta_Cor,
               {{QStringLiteral("NSEQEVENTO"), QStringLiteral("Sequência Evento")},
                {QStringLiteral("DESC_EVENTO"), QStringLiteral("Descrição Evento")},
@@ -108,8 +108,8 @@ EventsPage::EventsPage(TForm2 &form, OrderPage &page) : QObject(&page), form_(fo
     LimitarMemo(ui->sMemo3, 1000);
     LimitarMemo(ui->sMemo5, 255);
 
-    connect(ui->sBitBtn5, &QAbstractButton::clicked, this, &EventsPage::sBitBtn5Click);
-    connect(ui->sBitBtn6, &QAbstractButton::clicked, this, &EventsPage::sBitBtn6Click);
+    connect(form_.controls().sBitBtn5, &QAbstractButton::clicked, this, &EventsPage::sBitBtn5Click);
+    connect(form_.controls().sBitBtn6, &QAbstractButton::clicked, this, &EventsPage::sBitBtn6Click);
     connect(ui->sDBGrid2, &QAbstractItemView::clicked, this, &EventsPage::sDBGrid2CellClick);
     connect(ui->sDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &EventsPage::MostrarEventos);
     connect(qApp, &QApplication::focusChanged, this, &EventsPage::focusChanged);
@@ -142,66 +142,66 @@ void EventsPage::MostrarEventos() {
 
 void EventsPage::LerCondicoesUso() {
     const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     QLabel *const linhas[] = {ui->sLabel72, ui->sLabel45, ui->sLabel71, ui->sLabel38, ui->sLabel39};
     for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) linhas[i]->setText(c.CondUsoCCe[i]);
 }
 
 void EventsPage::sBitBtn5Click() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), true);
     ui->sPageControl3->setCurrentWidget(ui->sTabSheet18);
     ui->sPanel30->hide();
-    form_.ModoEvento = ui->sBitBtn5->text();
-    ui->sBitBtn6->setEnabled(false);
+    form_.ModoEvento = form_.controls().sBitBtn5->text();
+    form_.controls().sBitBtn6->setEnabled(false);
     ui->sDBGrid1->setEnabled(false);
     ui->sMemo3->clear();
-    ui->btnCancelar->setEnabled(true);
-    ui->sBitBtn3->setEnabled(true);
-    ui->sBitBtn4->setEnabled(false);
+    form_.controls().btnCancelar->setEnabled(true);
+    form_.controls().sBitBtn3->setEnabled(true);
+    form_.controls().sBitBtn4->setEnabled(false);
     ui->sMemo3->setEnabled(true);
     if (CanFocus(ui->sMemo3)) ui->sMemo3->setFocus();
     LerCondicoesUso();
 }
 
 void EventsPage::sBitBtn6Click() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), true);
     ui->sPageControl3->setCurrentWidget(ui->sTabSheet19);
     ui->sPanel30->hide();
-    form_.ModoEvento = ui->sBitBtn6->text();
-    ui->sBitBtn5->setEnabled(false);
+    form_.ModoEvento = form_.controls().sBitBtn6->text();
+    form_.controls().sBitBtn5->setEnabled(false);
     ui->sDBGrid1->setEnabled(false);
     ui->sMemo5->clear();
     ui->sMemo5->setEnabled(true);
-    ui->btnCancelar->setEnabled(true);
-    ui->sBitBtn4->setEnabled(false);
-    ui->sBitBtn3->setEnabled(true);
-    ui->btnEditar->setEnabled(false);
+    form_.controls().btnCancelar->setEnabled(true);
+    form_.controls().sBitBtn4->setEnabled(false);
+    form_.controls().sBitBtn3->setEnabled(true);
+    form_.controls().btnEditar->setEnabled(false);
     if (CanFocus(ui->sMemo5)) ui->sMemo5->setFocus();
 }
 
 // Focus entering the page control, and each events page, as the pages' Enter handlers see it.
 void EventsPage::focusChanged(QWidget *old, QWidget *now) {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     if (Inside(ui->sPageControl3, now) && !Inside(ui->sPageControl3, old)) sPageControl3Enter();
     if (Inside(ui->sTabSheet18, now) && !Inside(ui->sTabSheet18, old)) sTabSheet18Enter();
     if (Inside(ui->sTabSheet19, now) && !Inside(ui->sTabSheet19, old)) sTabSheet19Enter();
 }
 
 void EventsPage::sPageControl3Enter() {
-    if (form_.form()->sPageControl3->currentIndex() == 8) LerCondicoesUso();
+    if (page_.invoiceForm()->sPageControl3->currentIndex() == 8) LerCondicoesUso();
 }
 
 // The list takes the focus, unless it went to the text of the event being prepared.
 void EventsPage::sTabSheet18Enter() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     if (QApplication::focusWidget() == ui->sMemo3) return;
     if (CanFocus(ui->sDBGrid2)) ui->sDBGrid2->setFocus();
 }
 
 void EventsPage::sTabSheet19Enter() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     if (QApplication::focusWidget() == ui->sMemo5) return;
     if (CanFocus(ui->sDBGrid3)) ui->sDBGrid3->setFocus();
 }
@@ -218,7 +218,7 @@ void EventsPage::sDBGrid2CellClick(const QModelIndex &index) {
 }
 
 void EventsPage::CartaCorrecao() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     ui->sMemo4->clear();
     ui->Label182->clear();
     const int cod = currentOrder();
@@ -229,7 +229,7 @@ void EventsPage::CartaCorrecao() {
 }
 
 void EventsPage::Cancelamento() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     ui->sMemo4->clear();
     ui->Label182->clear();
     const int cod = currentOrder();

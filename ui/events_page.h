@@ -13,13 +13,13 @@
 class OrderPage;
 class QModelIndex;
 class QWidget;
-class TForm2;
+class PageFrame;
 
 class EventsPage : public QObject {
     Q_OBJECT
 
 public:
-    EventsPage(TForm2 &form, OrderPage &page);
+    EventsPage(PageFrame &form, OrderPage &page);
 
     // The clock and time zone the event steps run with.
     void setAmbiente(const AmbienteEvento &ambiente) { ambiente_ = ambiente; }
@@ -51,7 +51,7 @@ private:
     void LerCondicoesUso();
     int currentOrder() const;
 
-    TForm2 &form_;
+    PageFrame &form_;
     OrderPage &page_;
     AmbienteEvento ambiente_;
     ResultadoEvento ultimo_;

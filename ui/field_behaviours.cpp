@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
+#include <QStringList>
 #include <QWidget>
 
 namespace {
@@ -103,6 +104,24 @@ QColor WindowColour() { return QApplication::palette().color(QPalette::Base); }
 const char *const kInstalled = "fieldBehaviourInstalled";
 
 }  // namespace
+
+void SizeCombosByLayout(QWidget &page) {
+    QList<std::pair<QComboBox *, QStringList>> blanked;
+    for (QComboBox *combo : page.findChildren<QComboBox *>()) {
+        if (combo->sizeAdjustPolicy() != QComboBox::AdjustToContentsOnFirstShow || combo->count() == 0) continue;
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i) {
+            texts << combo->itemText(i);
+            combo->setItemText(i, QString());
+        }
+        blanked.append({combo, texts});
+    }
+    // The layouts ask every combo they hold for its size, which each keeps from then on.
+    page.sizeHint();
+    for (const auto &[combo, texts] : std::as_const(blanked)) {
+        for (int i = 0; i < texts.size(); ++i) combo->setItemText(i, texts[i]);
+    }
+}
 
 FieldBehaviours::FieldBehaviours(QWidget *window) : QObject(window), window_(window) {}
 

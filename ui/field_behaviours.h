@@ -15,6 +15,11 @@
 
 class QWidget;
 
+// The pages' combo boxes take their width from the page's layout, not from their longest option: a
+// combo that sizes itself once, on first show, is measured here with its options blank, as the
+// window's one form measured it before its texts were set. Called on a page form just set up.
+void SizeCombosByLayout(QWidget &page);
+
 class FieldBehaviours : public QObject {
     Q_OBJECT
 

@@ -1,12 +1,12 @@
 #include "ui/import_declarations.h"
 
-#include "ui_main_window.h"
+#include "ui_invoice_page.h"
 
 #include "common/user_questions.h"
 #include "engine/database/pedido_records.h"
 #include "ui/currency_edit.h"
 #include "ui/lookup_combo_box.h"
-#include "ui/main_window.h"
+#include "ui/page_frame.h"
 #include "ui/optional_date_edit.h"
 #include "ui/order_page.h"
 
@@ -110,12 +110,12 @@ void StateChoice(const LookupComboBox *lookup, QString &uf, std::optional<int> &
 
 template <class T>
 T *ImportDeclarations::w(const char *name) const {
-    return form_.findChild<T *>(QLatin1String(name));
+    return form_.frameWidget().findChild<T *>(QLatin1String(name));
 }
 
-ImportDeclarations::ImportDeclarations(TForm2 &form) : QObject(&form), form_(form) {
+ImportDeclarations::ImportDeclarations(PageFrame &form) : QObject(&form.frameWidget()), form_(form) {
     setObjectName(QStringLiteral("ImportDeclarations"));
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     ui->sDBLookupComboBox19->setLookup(&qryProdutos_Import, 0, 1);
     ui->sDBLookupComboBox13->setLookup(&form_.qryUF, 0, 1);
     ui->sDBLookupComboBox18->setLookup(&form_.qryUF, 0, 1);
@@ -158,8 +158,8 @@ ImportDeclarations::ImportDeclarations(TForm2 &form) : QObject(&form), form_(for
     connect(ui->sDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (onImportPage_) loadItemSelector();
     });
-    connect(ui->btnNovo, &QAbstractButton::clicked, this, &ImportDeclarations::leaveForNewOrder);
-    connect(ui->btnAbrir, &QAbstractButton::clicked, this, &ImportDeclarations::leaveForNewOrder);
+    connect(form_.controls().btnNovo, &QAbstractButton::clicked, this, &ImportDeclarations::leaveForNewOrder);
+    connect(form_.controls().btnAbrir, &QAbstractButton::clicked, this, &ImportDeclarations::leaveForNewOrder);
 }
 
 ImportacaoNFe ImportDeclarations::declarationOf(const QTreeWidgetItem *row) {
@@ -188,7 +188,7 @@ int ImportDeclarations::shownOrder() const {
 // ---- the product pages ----
 
 void ImportDeclarations::sPageControl7Change() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     const bool importacao = ui->sPageControl7->currentWidget() == ui->sTabSheet21;
     // Qt also reports the changes the program makes, so only the choice of "Importação" is refused
     // here: the item editor selects "Dados do Produto" itself while a new order is entered.
@@ -214,7 +214,7 @@ void ImportDeclarations::sPageControl7Change() {
 
 void ImportDeclarations::leaveForNewOrder() {
     if (!enteringNewOrder()) return;
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     loadingSelector_ = true;
     qryProdutos_Import.close();
     ui->sDBLookupComboBox19->setKeyValue(QVariant());
@@ -229,7 +229,7 @@ void ImportDeclarations::leaveForNewOrder() {
 }
 
 void ImportDeclarations::loadItemSelector() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     LookupComboBox *selector = ui->sDBLookupComboBox19;
     const int pedido = shownOrder();
     const QVariant escolhido = pedido == selectorOrder_ ? selector->keyValue() : QVariant();
@@ -257,7 +257,7 @@ void ImportDeclarations::sDBLookupComboBox19Click() {
 }
 
 void ImportDeclarations::MostrarImportacoes() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     ui->sListView4->clear();
     const QVariant item = ui->sDBLookupComboBox19->keyValue();
     if (!item.isValid()) return;
@@ -273,7 +273,7 @@ void ImportDeclarations::MostrarImportacoes() {
 }
 
 void ImportDeclarations::showDeclarationTable() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     QTabWidget *pages = ui->sPageControl8;
     pages->setTabVisible(pages->indexOf(ui->tabTabelaImportacao), true);
     pages->setCurrentWidget(ui->tabTabelaImportacao);
@@ -283,7 +283,7 @@ void ImportDeclarations::showDeclarationTable() {
 
 void ImportDeclarations::sButton4Click() {
     if (refusedWhileNew()) return;
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     const int row = ui->sDBLookupComboBox19->currentIndex();
     if (!ui->sDBLookupComboBox19->keyValue().isValid() || row < 0) {
         Tell(QStringLiteral("Escolha em \"Produtos\" o item da importação."));
@@ -320,7 +320,7 @@ void ImportDeclarations::sButton5Click() {
         !checkDate("sDateEdit5", QStringLiteral("Data do Desembaraço Aduaneiro"))) {
         return;
     }
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     ImportacaoNFe importacao;
     importacao.COD_PEDIDOS = CodPedidoImportacao;
     if (CodItemImportacao > 0) importacao.COD_PEDIDOS_ITENS = CodItemImportacao;
@@ -352,7 +352,7 @@ void ImportDeclarations::sButton5Click() {
 }
 
 void ImportDeclarations::clearDeclarationFields() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     for (QLineEdit *edit : {ui->sEdit106, ui->sEdit107, ui->sEdit108, ui->sEdit109}) edit->clear();
     ui->sDateEdit4->setDate(QDate());
     ui->sDateEdit5->setDate(QDate());
@@ -364,7 +364,7 @@ void ImportDeclarations::clearDeclarationFields() {
 }
 
 void ImportDeclarations::sButton6Click() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     showDeclarationTable();
     ui->sPageControl7->setTabVisible(ui->sPageControl7->indexOf(ui->sTabSheet20), true);
     clearDeclarationFields();
@@ -372,7 +372,7 @@ void ImportDeclarations::sButton6Click() {
 
 void ImportDeclarations::E5Click() {
     if (refusedWhileNew()) return;
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     QTreeWidgetItem *row = SelectedRow(ui->sListView4);
     if (!row) return;
     if (!UserQuestions::current().askYesNo(
@@ -390,7 +390,7 @@ void ImportDeclarations::E5Click() {
 // ---- additions ----
 
 void ImportDeclarations::A1Click() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     const QTreeWidgetItem *row = SelectedRow(ui->sListView4);
     if (!row) return;
     QTabWidget *pages = ui->sPageControl8;
@@ -404,7 +404,7 @@ void ImportDeclarations::A1Click() {
 }
 
 void ImportDeclarations::MostrarAdicoes() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     ui->sListView3->clear();
     QList<AdicaoImportacao> adicoes;
     QString error;
@@ -419,7 +419,7 @@ void ImportDeclarations::MostrarAdicoes() {
 
 void ImportDeclarations::sButton3Click() {
     if (refusedWhileNew()) return;
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     AdicaoImportacao adicao;
     adicao.COD_IMPORTACAO = CodImportacaoAtual;
     adicao.NUMERO = ui->sEdit110->text();
@@ -436,7 +436,7 @@ void ImportDeclarations::sButton3Click() {
 }
 
 void ImportDeclarations::clearAdditionFields() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     for (QLineEdit *edit : {ui->sEdit110, ui->sEdit112, ui->sEdit111}) edit->clear();
     ui->sCurrencyEdit30->setValue(Decimal());
 }
@@ -445,7 +445,7 @@ void ImportDeclarations::sButton8Click() { showDeclarationTable(); }
 
 void ImportDeclarations::E4Click() {
     if (refusedWhileNew()) return;
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     QTreeWidgetItem *row = SelectedRow(ui->sListView3);
     if (!row) return;
     const AdicaoImportacao adicao = additionOf(row);

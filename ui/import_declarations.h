@@ -16,7 +16,7 @@
 
 class QMenu;
 class QTreeWidgetItem;
-class TForm2;
+class PageFrame;
 
 Q_DECLARE_METATYPE(ImportacaoNFe)
 Q_DECLARE_METATYPE(AdicaoImportacao)
@@ -25,7 +25,7 @@ class ImportDeclarations : public QObject {
     Q_OBJECT
 
 public:
-    explicit ImportDeclarations(TForm2 &form);
+    explicit ImportDeclarations(PageFrame &form);
 
     // The saved items of the order shown (the item selector sDBLookupComboBox19's list).
     ListModel qryProdutos_Import;
@@ -72,7 +72,7 @@ private:
     template <class T = QWidget>
     T *w(const char *name) const;
 
-    TForm2 &form_;
+    PageFrame &form_;
     QMenu *popupImportacao_ = nullptr;
     QMenu *popupAdicao_ = nullptr;
     int selectorOrder_ = 0;  // the order qryProdutos_Import was read for

@@ -8,11 +8,11 @@
 #include "engine/orders/order_rules.h"
 #include "ui/field_behaviours.h"
 #include "ui/lookup_combo_box.h"
-#include "ui/main_window.h"
+#include "ui/page_frame.h"
 #include "ui/order_page.h"
 #include "ui/panel_colours.h"
 #include "ui/search_family.h"
-#include "ui_main_window.h"
+#include "ui_inutilizacao_page.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,16 +91,39 @@ private:
 
 }  // namespace
 
-InutilizacaoPage::InutilizacaoPage(TForm2 &form) : QObject(&form), form_(form) {
-    Ui::TForm2 *ui = form_.form();
-    ui->sDBLookupComboBox5->setLookup(&form_.qryUF, 0, 1);
-    ui->sEdit105->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}")), ui->sEdit105));
+InutilizacaoPage::InutilizacaoPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::InutilizacaoPage>()) {
+    ui_->setupUi(this);
+}
+
+InutilizacaoPage::~InutilizacaoPage() = default;
+
+QTabWidget *InutilizacaoPage::settingsTabs() const {
+    for (QWidget *holder = parentWidget(); holder; holder = holder->parentWidget()) {
+        if (auto *tabs = qobject_cast<QTabWidget *>(holder)) return tabs;
+    }
+    return nullptr;
+}
+
+void InutilizacaoPage::mostrarConfiguracoes(const Configuracoes &c) {
+    ui_->sEdit69->setText(c.xServico);
+    ui_->sEdit104->setText(c.VersaoXMLInut);
+}
+
+void InutilizacaoPage::lerConfiguracoes(Configuracoes &c) const {
+    c.xServico = ui_->sEdit69->text();
+    c.VersaoXMLInut = ui_->sEdit104->text();
+}
+
+void InutilizacaoPage::attach(PageFrame &frame) {
+    frame_ = &frame;
+    ui_->sDBLookupComboBox5->setLookup(&frame_->qryUF, 0, 1);
+    ui_->sEdit105->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}")), ui_->sEdit105));
     new Colunas(&qryEmitente_Inut,
                 {{QStringLiteral("NOME_CONTRIBUINTE"), QStringLiteral("Nome")},
                  {QStringLiteral("CGC"), QStringLiteral("CNPJ")},
                  {QStringLiteral("UF"), QStringLiteral("UF")}},
-                ui->DBGrid9);
+                ui_->DBGrid9);
     new Colunas(&QryInutilizacao,
                 {{QStringLiteral("CNPJ"), QStringLiteral("CNPJ")},
                  {QStringLiteral("NUM_PROT_NF"), QStringLiteral("Protocolo")},
@@ -108,13 +131,9 @@ InutilizacaoPage::InutilizacaoPage(TForm2 &form) : QObject(&form), form_(form) {
                  {QStringLiteral("ANO"), QStringLiteral("Ano")},
                  {QStringLiteral("NUM_INI"), QStringLiteral("Nº Inicial")},
                  {QStringLiteral("NUM_FIN"), QStringLiteral("Nº Final")}},
-                ui->sDBGrid4);
-    ui->sDBGrid4->horizontalHeader()->setStretchLastSection(true);
-    form_.registerList(QryInutilizacao, QStringLiteral("select * from INUTILIZACAO_NF order by COD_INUTILIZACAO"));
-
-    const int lado = ui->sButton2->style()->pixelMetric(QStyle::PM_SmallIconSize) + 8;
-    ui->sImage3->setPixmap(ui->sImage3->style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(lado, lado));
-    ui->sImage4->setPixmap(ui->sImage4->style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(lado, lado));
+                ui_->sDBGrid4);
+    ui_->sDBGrid4->horizontalHeader()->setStretchLastSection(true);
+    frame_->registerList(QryInutilizacao, QStringLiteral("select * from INUTILIZACAO_NF order by COD_INUTILIZACAO"));
 
     SearchFamily::Member emitente;
     emitente.field = kEdit83;
@@ -122,38 +141,36 @@ InutilizacaoPage::InutilizacaoPage(TForm2 &form) : QObject(&form), form_(form) {
     emitente.query = &qryEmitente_Inut;
     emitente.panel = QStringLiteral("sPanel25");
     emitente.grid = QStringLiteral("DBGrid9");
-    emitente.onPage = [ui] {
-        return ui->sPageControl2->currentIndex() == 4 && ui->sPageControl4->currentWidget() == ui->sTabSheet8;
+    emitente.onPage = [this] {
+        return frame_->controls().sPageControl2->currentIndex() == 4 && settingsTabs()->currentWidget() == this;
     };
-    emitente.guard = [this] { return form_.firstActivationDone(); };
+    emitente.guard = [this] { return frame_->firstActivationDone(); };
     emitente.disablesEditar = true;
-    emitente.place = [ui] {
-        QWidget *panel = ui->sPanel25;
-        const QPoint at = ui->sEdit83->mapTo(panel->parentWidget(), QPoint(0, ui->sEdit83->height() + 2));
+    emitente.place = [this] {
+        QWidget *panel = ui_->sPanel25;
+        const QPoint at = ui_->sEdit83->mapTo(panel->parentWidget(), QPoint(0, ui_->sEdit83->height() + 2));
         const int room = panel->parentWidget()->width() - at.x() - 4;
         panel->setGeometry(at.x(), at.y(), std::min(700, room), 220);
         const int widths[] = {430, 150, 200};
         int i = 0;
-        for (int c = 0; c < ui->DBGrid9->model()->columnCount() && i < 3; ++c) {
-            if (!ui->DBGrid9->isColumnHidden(c)) ui->DBGrid9->setColumnWidth(c, widths[i++]);
+        for (int c = 0; c < ui_->DBGrid9->model()->columnCount() && i < 3; ++c) {
+            if (!ui_->DBGrid9->isColumnHidden(c)) ui_->DBGrid9->setColumnWidth(c, widths[i++]);
         }
     };
     emitente.pick = [this] { DBGrid9DblClick(); };
     emitente.attached = true;
-    form_.searches().addMember(emitente);
+    frame_->searches().addMember(emitente);
     // After the family's own filter, so that this one sees the keys first.
-    ui->sEdit83->installEventFilter(this);
+    ui_->sEdit83->installEventFilter(this);
 
-    connect(ui->I1, &QAction::triggered, this, &InutilizacaoPage::I1Click);
-    connect(ui->sBitBtn8, &QAbstractButton::clicked, this, &InutilizacaoPage::sBitBtn8Click);
-    connect(ui->sButton2, &QAbstractButton::clicked, this, &InutilizacaoPage::sButton2Click);
+    connect(ui_->sBitBtn8, &QAbstractButton::clicked, this, &InutilizacaoPage::sBitBtn8Click);
 }
 
 // Enter and Escape move between the fields, as in the page's other fields; Enter opens the issuer
 // list instead while it holds issuers.
 bool InutilizacaoPage::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() != QEvent::KeyPress || watched != form_.form()->sEdit83) return false;
-    auto *field = form_.form()->sEdit83;
+    if (event->type() != QEvent::KeyPress || watched != ui_->sEdit83) return false;
+    auto *field = ui_->sEdit83;
     const int key = static_cast<QKeyEvent *>(event)->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (key != Qt::Key_Escape && !(enter && (field->text().isEmpty() || qryEmitente_Inut.rowCount() == 0)))
@@ -163,14 +180,14 @@ bool InutilizacaoPage::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void InutilizacaoPage::I1Click() {
-    OrderPage &orders = form_.orders();
+    OrderPage &orders = frame_->orders();
     const int row = orders.currentRow();
     if (row < 0) return;
     const int cod = orders.QryPedidos.codPedidos(row);
     // The order as it stands now, not as the list last read it.
     Pedido p;
     QString error;
-    if (!LerPedido(form_.dm(), cod, p, &error)) {
+    if (!LerPedido(frame_->dm(), cod, p, &error)) {
         UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
         return;
     }
@@ -181,108 +198,102 @@ void InutilizacaoPage::I1Click() {
         return;
     }
 
-    Ui::TForm2 *ui = form_.form();
-    form_.sbtnConfigClick();
-    ui->sPageControl2->setCurrentIndex(4);
-    ui->sPageControl4->setCurrentWidget(ui->sTabSheet8);
-    SearchFamily &family = form_.searches();
+    frame_->sbtnConfigClick();
+    frame_->controls().sPageControl2->setCurrentIndex(4);
+    settingsTabs()->setCurrentWidget(this);
+    SearchFamily &family = frame_->searches();
     family.setAttached(kEdit83, false);
-    ui->sEdit83->setText(p.CNPJ_EMITENTE);
-    ui->sEdit74->setText(p.SERIE_NF);
-    ui->sEdit81->setText(p.MODELO_NF);
-    ui->sEdit64->setText(p.NUM_NF.trimmed());
-    ui->sEdit65->setText(p.NUM_NF.trimmed());
-    ui->sDBLookupComboBox5->setKeyValue(p.COD_UF_EMITENTE ? QVariant(*p.COD_UF_EMITENTE) : QVariant());
-    form_.CarregarConfiguracao();
+    ui_->sEdit83->setText(p.CNPJ_EMITENTE);
+    ui_->sEdit74->setText(p.SERIE_NF);
+    ui_->sEdit81->setText(p.MODELO_NF);
+    ui_->sEdit64->setText(p.NUM_NF.trimmed());
+    ui_->sEdit65->setText(p.NUM_NF.trimmed());
+    ui_->sDBLookupComboBox5->setKeyValue(p.COD_UF_EMITENTE ? QVariant(*p.COD_UF_EMITENTE) : QVariant());
+    frame_->CarregarConfiguracao();
     family.setAttached(kEdit83, true);
 }
 
 void InutilizacaoPage::sBitBtn8Click() {
-    Ui::TForm2 *ui = form_.form();
     // Counted as the request will carry it: cleaned, line breaks as blanks, no blank at either end.
-    const qsizetype justificativa = TextoLimpo(ui->sMemo6->toPlainText()).size();
+    const qsizetype justificativa = TextoLimpo(ui_->sMemo6->toPlainText()).size();
     if (justificativa < 15 || justificativa > 255) {
         Mensagem(kJustificativa);
         return;
     }
     static const QRegularExpression ano(QStringLiteral("^[0-9]{2}$"));
-    if (!ano.match(ui->sEdit105->text()).hasMatch()) {
+    if (!ano.match(ui_->sEdit105->text()).hasMatch()) {
         Mensagem(kAno);
         return;
     }
     if (!TodosCamposPreenchidosInut() || !InutilizacaoNFE()) return;
     // The list shows the voided orders (the marking itself went with the stored row).
-    OrderPage &orders = form_.orders();
+    OrderPage &orders = frame_->orders();
     if (orders.QryPedidos.isOpen()) {
         const int row = orders.currentRow();
         orders.refreshList(row >= 0 ? orders.QryPedidos.codPedidos(row) : 0);
     }
-    form_.LimparComponentesDeUmTab(ui->sPageControl4->currentWidget());
+    frame_->LimparComponentesDeUmTab(settingsTabs()->currentWidget());
 }
 
 bool InutilizacaoPage::TodosCamposPreenchidosInut() {
-    Ui::TForm2 *ui = form_.form();
     const auto vazio = [](const QWidget *w) {
         if (auto *edit = qobject_cast<const QLineEdit *>(w)) return edit->text().trimmed().isEmpty();
         if (auto *memo = qobject_cast<const QPlainTextEdit *>(w)) return memo->toPlainText().trimmed().isEmpty();
         if (auto *lookup = qobject_cast<const LookupComboBox *>(w)) return !lookup->keyValue().isValid();
         return false;
     };
-    const QList<QWidget *> campos = {ui->sEdit83, ui->sEdit74, ui->sEdit81, ui->sEdit105,
-                                     ui->sEdit64, ui->sEdit65, ui->sEdit69, ui->sDBLookupComboBox5,
-                                     ui->sMemo6};
+    const QList<QWidget *> campos = {ui_->sEdit83, ui_->sEdit74, ui_->sEdit81, ui_->sEdit105,
+                                     ui_->sEdit64, ui_->sEdit65, ui_->sEdit69, ui_->sDBLookupComboBox5,
+                                     ui_->sMemo6};
     QList<QWidget *> faltando;
     for (QWidget *campo : campos) {
         if (vazio(campo)) faltando << campo;
     }
-    return form_.CamposObrigatorios(campos, faltando, kFaltaVermelho);
+    return frame_->CamposObrigatorios(campos, faltando, kFaltaVermelho);
 }
 
 bool InutilizacaoPage::InutilizacaoNFE() {
-    Ui::TForm2 *ui = form_.form();
-    ui->sMemo4->clear();
-    ui->Label182->clear();
+    frame_->clearAnswer();
     DadosInutilizacao dados;
-    dados.CNPJ = ui->sEdit83->text();
-    dados.SERIE = ui->sEdit74->text();
-    dados.MODELO = ui->sEdit81->text();
-    dados.ANO = ui->sEdit105->text();
-    dados.NUM_INI = ui->sEdit64->text();
-    dados.NUM_FIN = ui->sEdit65->text();
-    dados.SERVICO = ui->sEdit69->text();
-    dados.VERSAO = ui->sEdit104->text();
-    dados.COD_UF = ui->sDBLookupComboBox5->keyValue().toInt();
-    dados.JUSTIFICATIVA = ui->sMemo6->toPlainText();
+    dados.CNPJ = ui_->sEdit83->text();
+    dados.SERIE = ui_->sEdit74->text();
+    dados.MODELO = ui_->sEdit81->text();
+    dados.ANO = ui_->sEdit105->text();
+    dados.NUM_INI = ui_->sEdit64->text();
+    dados.NUM_FIN = ui_->sEdit65->text();
+    dados.SERVICO = ui_->sEdit69->text();
+    dados.VERSAO = ui_->sEdit104->text();
+    dados.COD_UF = ui_->sDBLookupComboBox5->keyValue().toInt();
+    dados.JUSTIFICATIVA = ui_->sMemo6->toPlainText();
     // The files go to the folder of the issuer whose range is voided, found by its CNPJ.
-    ultimaInutilizacao_ = ::InutilizacaoNFE(form_.dm(), dados, ambiente_);
+    ultimaInutilizacao_ = ::InutilizacaoNFE(frame_->dm(), dados, ambiente_);
     MostrarRetorno(ultimaInutilizacao_.painel);
     if (!ultimaInutilizacao_.ok) return false;
     QString error;
-    if (!QryInutilizacao.refresh(form_.dm(), &error)) qWarning().noquote() << "Inutilizações not read:" << error;
-    ui->sDBLookupComboBox5->setKeyValue(QVariant());
+    if (!QryInutilizacao.refresh(frame_->dm(), &error)) qWarning().noquote() << "Inutilizações not read:" << error;
+    ui_->sDBLookupComboBox5->setKeyValue(QVariant());
     return true;
 }
 
 void InutilizacaoPage::MostrarRetorno(const PainelRetorno &painel) {
     if (!painel.visivel) return;
-    Ui::TForm2 *ui = form_.form();
-    QFont memo = ui->sMemo7->font();
+    QFont memo = ui_->sMemo7->font();
     memo.setPointSize(11);
-    ui->sMemo7->setFont(memo);
-    Colorir(ui->sMemo7, QPalette::Text, CorDoPainel(painel.cor, QPalette::Text));
+    ui_->sMemo7->setFont(memo);
+    Colorir(ui_->sMemo7, QPalette::Text, CorDoPainel(painel.cor, QPalette::Text));
     // Each attempt's lines below those of the earlier ones.
-    for (const QString &linha : painel.linhas) ui->sMemo7->appendPlainText(linha);
-    ui->sPanel35->show();
-    ui->Label48->show();
-    ui->Label48->setText(painel.legenda);
-    Colorir(ui->Label48, QPalette::WindowText, CorDoPainel(painel.cor, QPalette::WindowText));
+    for (const QString &linha : painel.linhas) ui_->sMemo7->appendPlainText(linha);
+    ui_->sPanel35->show();
+    ui_->Label48->show();
+    ui_->Label48->setText(painel.legenda);
+    Colorir(ui_->Label48, QPalette::WindowText, CorDoPainel(painel.cor, QPalette::WindowText));
 }
 
 void InutilizacaoPage::PesquisaEmitenteInut() {
-    const QString texto = QLatin1Char('%') + escapeLikeText(form_.form()->sEdit83->text()) + QLatin1Char('%');
+    const QString texto = QLatin1Char('%') + escapeLikeText(ui_->sEdit83->text()) + QLatin1Char('%');
     QString error;
     if (!qryEmitente_Inut.open(
-            form_.dm(),
+            frame_->dm(),
             QStringLiteral("Select EMAIL, COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, INSC_EST, LOGRADOURO, NRO, "
                            "NOME_FANTASIA, CNAE, INSC_MUNICIPAL, COMPLEMENTO, BAIRRO, CEP, TELEFONE,\n"
                            "PAIS, UF, MUNICIPIO, COD_PAIS, COD_UF, COD_MUNICIPIO, CRT, NUM_PROX_NF, MODELO_NF, "
@@ -290,13 +301,12 @@ void InutilizacaoPage::PesquisaEmitenteInut() {
                            "LIKE UPPER(:TEXTO) ESCAPE '\\'\n order by NOME_CONTRIBUINTE"),
             {{QStringLiteral("TEXTO"), texto}}, &error))
         qWarning().noquote() << "Issuer search failed:" << error;
-    form_.searches().showFound(kEdit83);
+    frame_->searches().showFound(kEdit83);
 }
 
 void InutilizacaoPage::DBGrid9DblClick() {
-    Ui::TForm2 *ui = form_.form();
     if (qryEmitente_Inut.rowCount() == 0) return;
-    const int row = std::max(0, ui->DBGrid9->currentIndex().row());
+    const int row = std::max(0, ui_->DBGrid9->currentIndex().row());
     const QSqlRecord registro = qryEmitente_Inut.record(row);
     EmitenteInutilizacao e;
     QString error;
@@ -304,39 +314,14 @@ void InutilizacaoPage::DBGrid9DblClick() {
         qWarning().noquote() << "Issuer not loaded:" << error;
         return;
     }
-    ui->sPanel25->hide();
-    SearchFamily &family = form_.searches();
+    ui_->sPanel25->hide();
+    SearchFamily &family = frame_->searches();
     family.setAttached(kEdit83, false);
-    ui->sEdit83->setText(e.CGC);
-    ui->sEdit74->setText(e.SERIE_NF);
-    ui->sEdit81->setText(e.MODELO_NF);
+    ui_->sEdit83->setText(e.CGC);
+    ui_->sEdit74->setText(e.SERIE_NF);
+    ui_->sEdit81->setText(e.MODELO_NF);
     const QVariant uf = registro.value(QStringLiteral("COD_UF"));
-    ui->sDBLookupComboBox5->setKeyValue(uf.isNull() ? QVariant() : uf);
+    ui_->sDBLookupComboBox5->setKeyValue(uf.isNull() ? QVariant() : uf);
     family.setAttached(kEdit83, true);
-    ui->sEdit83->setFocus();
-}
-
-void InutilizacaoPage::sButton2Click() {
-    Ui::TForm2 *ui = form_.form();
-    ui->sImage3->hide();
-    ui->sImage4->hide();
-    ui->sLabel14->hide();
-    ConsStatusServicoNFe();
-}
-
-void InutilizacaoPage::ConsStatusServicoNFe() {
-    Ui::TForm2 *ui = form_.form();
-    // The transmission values as they stand on the page: a change is tried before it is saved.
-    ConsultaStatus consulta;
-    consulta.UF = ui->sComboBox9->currentText();
-    consulta.PastaArquivos = form_.PastaArquivos;
-    consulta.VersaoXML = ui->sEdit75->text();
-    consulta.AmbieteDestino = ui->sComboBox15->currentIndex();
-    consulta.ModoTransmissao = ui->sComboBox10->currentIndex();
-    consulta.RetornoDetalhado = ui->sCheckBox1->isChecked();
-    ultimoStatus_ = ::ConsStatusServicoNFe(form_.dm(), consulta);
-    if (!ultimoStatus_.consultado) return;
-    ui->sLabel14->setText(ultimoStatus_.sLabel14);
-    (ultimoStatus_.emOperacao ? ui->sImage3 : ui->sImage4)->show();
-    ui->sLabel14->show();
+    ui_->sEdit83->setFocus();
 }

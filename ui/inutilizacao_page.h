@@ -1,22 +1,33 @@
-// Two functions of the settings tab: the page "Inutilização de NFe" (sTabSheet8), which voids a
-// range of invoice numbers at the authority and lists the ranges voided so far, with its issuer
-// search on "CNPJ Emitente"; and the group "Status de Serviços " of the page "Nota Fiscal", which
-// asks whether the authority's service of a state is in operation. "Inutilizar Nota" of the order
-// list's pop-up menu opens the page filled from the current order.
+// The page "Inutilização de NFe" of the settings (sTabSheet8): voids a range of invoice numbers at
+// the authority and lists the ranges voided so far, with its issuer search on "CNPJ Emitente".
+// "Inutilizar Nota" of the order list's pop-up menu opens the page filled from the current order.
 #pragma once
 
 #include "engine/events/inutilizacao.h"
 #include "ui/list_model.h"
 
-#include <QObject>
+#include <QWidget>
 
-class TForm2;
+#include <memory>
 
-class InutilizacaoPage : public QObject {
+struct Configuracoes;
+class PageFrame;
+class QTabWidget;
+
+namespace Ui {
+class InutilizacaoPage;
+}
+
+class InutilizacaoPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit InutilizacaoPage(TForm2 &form);
+    explicit InutilizacaoPage(QWidget *parent = nullptr);
+    ~InutilizacaoPage() override;
+
+    Ui::InutilizacaoPage *form() const { return ui_.get(); }
+    // Binds the page to the window around it; once, when the window is set up.
+    void attach(PageFrame &frame);
 
     // The stored inutilizações (sDBGrid4) and the issuer search of "CNPJ Emitente" (DBGrid9).
     ListModel QryInutilizacao;
@@ -25,9 +36,12 @@ public:
     // The clock and time zone the inutilização runs with.
     void setAmbiente(const AmbienteInutilizacao &ambiente) { ambiente_ = ambiente; }
 
-    // What the last "Inutilizar" and "Testar Status" ended with.
+    // What the last "Inutilizar" ended with.
     const ResultadoInutilizacao &ultimaInutilizacao() const { return ultimaInutilizacao_; }
-    const ResultadoStatus &ultimoStatus() const { return ultimoStatus_; }
+
+    // The configuration's values that the page shows ("Serviço Solicitado", "Versão XML"), and back.
+    void mostrarConfiguracoes(const Configuracoes &c);
+    void lerConfiguracoes(Configuracoes &c) const;
 
 public slots:
     void I1Click();
@@ -36,17 +50,17 @@ public slots:
     bool InutilizacaoNFE();
     void PesquisaEmitenteInut();
     void DBGrid9DblClick();
-    void sButton2Click();
-    void ConsStatusServicoNFe();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void MostrarRetorno(const PainelRetorno &painel);
+    // The settings' page control, which holds this page.
+    QTabWidget *settingsTabs() const;
 
-    TForm2 &form_;
+    std::unique_ptr<Ui::InutilizacaoPage> ui_;
+    PageFrame *frame_ = nullptr;
     AmbienteInutilizacao ambiente_;
     ResultadoInutilizacao ultimaInutilizacao_;
-    ResultadoStatus ultimoStatus_;
 };

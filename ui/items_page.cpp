@@ -7,11 +7,11 @@
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
 #include "ui/lookup_combo_box.h"
-#include "ui/main_window.h"
+#include "ui/page_frame.h"
 #include "ui/order_page.h"
 #include "ui/search_family.h"
 #include "ui/titled_columns.h"
-#include "ui_main_window.h"
+#include "ui_invoice_page.h"
 
 #include <QAction>
 #include <QApplication>
@@ -168,7 +168,7 @@ void Marcar(QLabel *label, MarcaRotulo marca) {
     if (marca == MarcaRotulo::Digitado) {
         // A label marked red keeps its mark until the required field is filled.
         if (label->palette().color(QPalette::WindowText) == QColor(Qt::red)) return;
-        TForm2::CamposPreenchidos(label);
+        PageFrame::CamposPreenchidos(label);
         return;
     }
     QPalette palette = label->palette();
@@ -183,10 +183,10 @@ void Marcar(QLabel *label, MarcaRotulo marca) {
 
 template <class T>
 T *ItemsPage::w(const char *name) const {
-    return form_.findChild<T *>(QLatin1String(name));
+    return form_.frameWidget().findChild<T *>(QLatin1String(name));
 }
 
-ItemsPage::ItemsPage(TForm2 &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
+ItemsPage::ItemsPage(PageFrame &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
     qRegisterMetaType<ItemPedido>();
     setUpList();
     setUpEditor();
@@ -200,7 +200,7 @@ ItemsPage::ItemsPage(TForm2 &form, OrderPage &page) : QObject(&page), form_(form
     behaviours.CalculodeImposto = [this] { CalculodeImposto(); };
 }
 
-QTreeWidget *ItemsPage::lista() const { return form_.form()->sListView1; }
+QTreeWidget *ItemsPage::lista() const { return page_.invoiceForm()->sListView1; }
 
 bool ItemsPage::editando() const { return form_.ModoTela == kNovo || form_.ModoTela == kEditar; }
 
@@ -213,7 +213,7 @@ int ItemsPage::largura(int column) { return column >= 0 && column < ColumnCount 
 // ---- the list ----
 
 void ItemsPage::setUpList() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     QTreeWidget *list = ui->sListView1;
     list->setColumnCount(ColumnCount);
     QStringList titles;
@@ -309,7 +309,8 @@ bool ItemsPage::MostrarItensPedidos(QString *error) {
     // A row left in the editor belongs to what was shown before.
     form_.ItemEmEdicao = false;
     original_.reset();
-    if (form_.form()->sPageControl7->isTabVisible(form_.form()->sPageControl7->indexOf(form_.form()->sTabSheet20))) {
+    if (page_.invoiceForm()->sPageControl7->isTabVisible(
+            page_.invoiceForm()->sPageControl7->indexOf(page_.invoiceForm()->sTabSheet20))) {
         editorReset();
     }
     lista()->clear();
@@ -342,7 +343,7 @@ void ItemsPage::AdicionaItem_abrir(const ItemPedido &item) {
 }
 
 bool ItemsPage::eventFilter(QObject *watched, QEvent *event) {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (watched == ui->sListView1) {
@@ -436,7 +437,7 @@ void ItemsPage::sListView1DblClick() {
 // ---- the editor ----
 
 void ItemsPage::setUpEditor() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     ui->sEdit70->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui->sEdit70));
     ui->sDBLookupComboBox14->setLookup(&form_.qrySit_Trib_ICMS, 1, 2);
@@ -630,7 +631,7 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
 }
 
 void ItemsPage::AdicionaItem(const QString &CodProduto) {
-    form_.form()->sPageControl5->setCurrentWidget(form_.form()->sTabSheet9);
+    page_.invoiceForm()->sPageControl5->setCurrentWidget(page_.invoiceForm()->sTabSheet9);
     ItemPedido item = itemDoEditor();
     const int codigo = CodProduto.toInt();
     if (!original_ || codigo != original_->COD_PRODUTOS.value_or(0)) item.COD_PRODUTOS = codigo;
@@ -696,7 +697,7 @@ void ItemsPage::sButton9Click() {
 }
 
 void ItemsPage::editorReset() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     SearchFamily &searches = form_.searches();
     QHash<QString, bool> attached;
     for (const char *name : {"sEdit22", "sEdit31", "sEdit70"}) {
@@ -720,7 +721,7 @@ void ItemsPage::editorReset() {
 }
 
 void ItemsPage::layoutLista() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     QTabWidget *pages = ui->sPageControl7;
     pages->setTabVisible(pages->indexOf(ui->sTabSheet31), true);
     pages->setTabVisible(pages->indexOf(ui->sTabSheet21), true);
@@ -729,7 +730,7 @@ void ItemsPage::layoutLista() {
 }
 
 void ItemsPage::layoutEditor() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     QTabWidget *pages = ui->sPageControl7;
     pages->setTabVisible(pages->indexOf(ui->sTabSheet20), true);
     pages->setCurrentWidget(ui->sTabSheet20);
@@ -743,7 +744,7 @@ void ItemsPage::layoutEditor() {
 void ItemsPage::sDBLookupComboBox14DropDown() {
     auto *lookup = w<LookupComboBox>("sDBLookupComboBox14");
     const QVariant key = lookup->keyValue();
-    const int regime = form_.form()->sComboBox6->currentIndex();
+    const int regime = page_.invoiceForm()->sComboBox6->currentIndex();
     const bool simples = regime == 1 || regime == 2;
     QString error;
     if (!form_.qrySit_Trib_ICMS.open(
@@ -778,7 +779,7 @@ void ItemsPage::sDBLookupComboBox15Exit() {
 // ---- searches ----
 
 void ItemsPage::setUpSearches() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     ui->DBGrid6->setModel(
         new TitledColumns(&qryProdutos, {QStringLiteral("Referência"), QStringLiteral("Produto")}, ui->DBGrid6));
     ui->DBGrid8->setModel(
@@ -791,8 +792,9 @@ void ItemsPage::setUpSearches() {
     ui->sPanel21->hide();
     auto naPagina = [this](bool interna) {
         return [this, interna] {
-            Ui::TForm2 *u = form_.form();
-            return u->sPageControl2->currentIndex() == 3 && (!interna || u->sPageControl3->currentIndex() == 3);
+            Ui::InvoicePage *u = page_.invoiceForm();
+            return form_.controls().sPageControl2->currentIndex() == 3 &&
+                   (!interna || u->sPageControl3->currentIndex() == 3);
         };
     };
     SearchFamily &family = form_.searches();
@@ -805,7 +807,7 @@ void ItemsPage::setUpSearches() {
     descricao.grid = QStringLiteral("DBGrid6");
     descricao.onPage = naPagina(true);
     descricao.disablesEditar = true;
-    descricao.place = [this] { ShowColumns(form_.form()->DBGrid6, 2, {150}); };
+    descricao.place = [this] { ShowColumns(page_.invoiceForm()->DBGrid6, 2, {150}); };
     descricao.pick = [this] { DBGrid6DblClick(); };
     descricao.partner = QStringLiteral("sEdit22");
     family.addMember(descricao);
@@ -822,7 +824,7 @@ void ItemsPage::setUpSearches() {
     cfop.panel = QStringLiteral("sPanel21");
     cfop.grid = QStringLiteral("DBGrid8");
     cfop.onPage = naPagina(true);
-    cfop.place = [this] { ShowColumns(form_.form()->DBGrid8, 2, {100}); };
+    cfop.place = [this] { ShowColumns(page_.invoiceForm()->DBGrid8, 2, {100}); };
     cfop.pick = [this] { DBGrid8DblClick(); };
     // The CFOP search stays on from the start.
     cfop.attached = true;
@@ -879,7 +881,7 @@ void ItemsPage::PesquisaProdutoCFOP() {
 
 void ItemsPage::DBGrid6DblClick() {
     if (qryProdutos.rowCount() == 0) return;
-    const int row = std::max(0, form_.form()->DBGrid6->currentIndex().row());
+    const int row = std::max(0, page_.invoiceForm()->DBGrid6->currentIndex().row());
     Produto p;
     QString error;
     if (!CarregarProduto(qryProdutos.record(row), p, &error)) {
@@ -891,7 +893,7 @@ void ItemsPage::DBGrid6DblClick() {
     const bool referencia = searches.isAttached(QStringLiteral("sEdit22"));
     searches.setAttached(QStringLiteral("sEdit31"), false);
     searches.setAttached(QStringLiteral("sEdit22"), false);
-    form_.form()->sPanel16->hide();
+    page_.invoiceForm()->sPanel16->hide();
     w<QLineEdit>("sEdit31")->setText(p.NOME);
     w<QLineEdit>("sEdit22")->setText(p.REFERENCIA);
     w<QLineEdit>("sEdit34")->setText(p.EAN);
@@ -910,8 +912,8 @@ void ItemsPage::DBGrid6DblClick() {
 
 void ItemsPage::DBGrid8DblClick() {
     if (form_.qryCFOP.rowCount() == 0) return;
-    const int row = std::max(0, form_.form()->DBGrid8->currentIndex().row());
-    form_.form()->sPanel21->hide();
+    const int row = std::max(0, page_.invoiceForm()->DBGrid8->currentIndex().row());
+    page_.invoiceForm()->sPanel21->hide();
     SearchFamily &searches = form_.searches();
     searches.setAttached(QStringLiteral("sEdit70"), false);
     w<QLineEdit>("sEdit70")->setText(form_.qryCFOP.value(row, QStringLiteral("COD_CFOP_CODIGO")).toString());

@@ -22,7 +22,7 @@ class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
-class TForm2;
+class PageFrame;
 
 Q_DECLARE_METATYPE(ItemPedido)
 
@@ -34,7 +34,7 @@ public:
     static constexpr int ColumnCount = 45;
     static constexpr int ColCodProduto = 25;
 
-    ItemsPage(TForm2 &form, OrderPage &page);
+    ItemsPage(PageFrame &form, OrderPage &page);
 
     // The products found by the editor's searches.
     ListModel qryProdutos;
@@ -107,7 +107,7 @@ private:
     template <class T = QWidget>
     T *w(const char *name) const;
 
-    TForm2 &form_;
+    PageFrame &form_;
     OrderPage &page_;
     QMenu *popup_ = nullptr;
     // The row taken back into the editor, and the editor as it showed that row.

@@ -10,19 +10,23 @@
 #include "engine/update/atualizacao_ftp.h"
 #include "ui/billing_page.h"
 #include "ui/currency_edit.h"
-#include "ui/exception_log.h"
+#include "ui/customer_page.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_salvando.h"
 #include "ui/form_splash.h"
 #include "ui/import_declarations.h"
 #include "ui/inutilizacao_page.h"
+#include "ui/invoice_page.h"
+#include "ui/issuer_page.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/optional_date_edit.h"
 #include "ui/order_page.h"
+#include "ui/product_page.h"
 #include "ui/radio_group.h"
 #include "ui/references_page.h"
-#include "ui/register_pages.h"
+#include "ui/scrolling_page.h"
 #include "ui/search_family.h"
+#include "ui/settings_page.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -60,111 +64,6 @@ const QString kNovo = QStringLiteral("Novo");
 const QString kEditar = QStringLiteral("Editar");
 const QString kConfig = QStringLiteral("Config");
 
-constexpr int kMemoLimit = 960;
-
-// The invoice controls that HabilitaNovoNFE enables (sEdit35 is handled apart).
-const char *const kInvoiceControls[] = {
-    "sEdit66",
-    "sDateEdit1",
-    "sDateEdit2",
-    "sTimePicker1",
-    "sTimePicker2",
-    "sComboBox11",
-    "sComboBox12",
-    "sComboBox13",
-    "sComboBox14",
-    "sComboBox17",
-    "sDBLookupComboBox1",
-    "sComboBox16",
-    "sComboBox18",
-    "sComboBox7",
-    "sDBLookupComboBox12",
-    "sComboBox2",
-    "sCheckBox3",
-    "sCheckBox4",
-    "sEdit49",
-    "sEdit122",
-    "sEdit123",
-    "sComboBox25",
-    "sComboBox26",
-    "sEdit89",
-    "sEdit97",
-    "sComboBox3",
-    "sEdit102",
-    "sEdit93",
-    "sEdit98",
-    "sComboBox4",
-    "sEdit101",
-    "sEdit94",
-    "sEdit96",
-    "sEdit95",
-    "sEdit99",
-    "sCurrencyEdit9",
-    "sCurrencyEdit10",
-    "sEdit100",
-    "sEdit103",
-    "sCurrencyEdit13",
-    "sCurrencyEdit14",
-    "sCurrencyEdit15",
-    "sCurrencyEdit16",
-    "sDateEdit3",
-    "sBitBtn10",
-    "sListView2",
-    "sMemo1",
-    "sMemo2",
-    "Valor_Outros",
-    "sEdit22",
-    "sEdit31",
-    "sEdit70",
-    "Subtotal",
-    "sButton1",
-    "sButton10",
-    "sComboBox19",
-    "Base_ICMS",
-    "Aliquota_ICMS",
-    "Valor_ICMS",
-    "sComboBox5",
-    "sDBLookupComboBox14",
-    "Base_IPI",
-    "Aliquota_IPI",
-    "Valor_IPI",
-    "sEdit6",
-    "sEdit120",
-    "sDBLookupComboBox15",
-    "Valor_PIS",
-    "Aliquota_PIS",
-    "Base_PIS",
-    "sDBLookupComboBox16",
-    "Base_COFINS",
-    "Aliquota_COFINS",
-    "Valor_COFINS",
-    "sDBLookupComboBox17",
-    "sCurrencyEdit32",
-    "sCurrencyEdit33",
-    "sCurrencyEdit34",
-    "sCurrencyEdit35",
-    "sButton9",
-    "sListView1",
-    "sButton4",
-    "sCurrencyEdit5",
-    "sCurrencyEdit6",
-    "sCurrencyEdit7",
-    "sCurrencyEdit8",
-    "sCurrencyEdit17",
-    "sCurrencyEdit18",
-    "sCurrencyEdit19",
-    "sCurrencyEdit20",
-    "sCurrencyEdit21",
-    "sCurrencyEdit22",
-    "sCurrencyEdit23",
-    "sCurrencyEdit24",
-    "sCurrencyEdit25",
-    "sCurrencyEdit26",
-    "sCurrencyEdit28",
-    "sCurrencyEdit29",
-    "sCurrencyEdit31",
-};
-
 // The kinds of control the tab routines act on.
 bool IsEditable(const QWidget *w) {
     return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
@@ -181,20 +80,6 @@ void ClearText(QWidget *w) {
     } else if (auto *list = qobject_cast<QTreeWidget *>(w)) {
         list->clear();
     }
-}
-
-// A note of at most kMemoLimit characters: what is typed or pasted beyond is cut.
-void LimitMemo(QPlainTextEdit *memo) {
-    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo] {
-        const QString text = memo->toPlainText();
-        if (text.size() <= kMemoLimit) return;
-        QTextCursor cursor = memo->textCursor();
-        const int position = std::min<int>(cursor.position(), kMemoLimit);
-        memo->setPlainText(text.left(kMemoLimit));
-        cursor = memo->textCursor();
-        cursor.setPosition(position);
-        memo->setTextCursor(cursor);
-    });
 }
 
 QPixmap StartPicture() {
@@ -241,34 +126,6 @@ void EscalarMenu(QWidget *menu, int percentagem) {
     }
 }
 
-// A page whose content may not fit the window scrolls: the content, its layout and the panels that
-// float over it, moves into a scroll area that fills the page. Everything stays within the window
-// while it moves, so names, Tags and the focus order are kept.
-void RolarQuandoNaoCouber(QWidget *pagina) {
-    QLayout *layout = pagina->layout();
-    if (!layout) return;
-    auto *conteudo = new QWidget(pagina);
-    conteudo->setObjectName(pagina->objectName() + QStringLiteral("_conteudo"));
-    const QList<QWidget *> flutuantes = pagina->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-    conteudo->setLayout(layout);  // takes it from the page, with the widgets it holds
-    for (QWidget *painel : flutuantes) {
-        if (painel == conteudo || painel->parentWidget() != pagina) continue;
-        const bool oculto = painel->isHidden();
-        painel->setParent(conteudo);
-        painel->setHidden(oculto);
-    }
-    auto *rolagem = new QScrollArea(pagina);
-    rolagem->setObjectName(pagina->objectName() + QStringLiteral("_rolagem"));
-    rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setWidgetResizable(true);
-    rolagem->setWidget(conteudo);
-    auto *preenche = new QVBoxLayout(pagina);
-    preenche->setContentsMargins(0, 0, 0, 0);
-    preenche->addWidget(rolagem);
-    // The sizes that the layouts above took before, of a hidden page too, no longer stand.
-    for (QWidget *acima = pagina; acima; acima = acima->parentWidget()) acima->updateGeometry();
-}
-
 }  // namespace
 
 TForm2 *Form2() { return gForm2; }
@@ -290,12 +147,20 @@ void TForm2::deletePages() {
     // The pages watch the window's widgets through event filters and connections and reach the
     // window's members from there. The widgets go last (in QWidget's destructor), after the
     // members, and the events and signals of their going would find a page or a window half
-    // destroyed. So the pages go first, while all they reach still stands, taking their filters
-    // and connections with them, and nothing of the window's own hears its widgets go.
-    const std::initializer_list<QObject *> pages = {inutilizacao_, importDeclarations_, references_, billing_,
-                                                    orders_,       registers_,          searches_,   fieldBehaviours_};
+    // destroyed. So the searches and the fields' feel, which watch every page, go first, then each
+    // page while the others still stand (the invoice page takes its logic before its widgets), and
+    // nothing of the window's own, nor a page's own, hears its widgets go.
+    const std::initializer_list<QObject *> pages = {ui_->sTabSheet7, ui_->sTabEmitente, ui_->sTabCliente,
+                                                    ui_->sTabProduto, ui_->sTabNFe};
+    for (QObject *child : findChildren<QObject *>()) {
+        QObject::disconnect(child, nullptr, this, nullptr);
+        for (QObject *page : pages) QObject::disconnect(child, nullptr, page, nullptr);
+    }
+    // Hidden, no page shows (and hears its widgets shown) when the page before it goes.
+    ui_->sPageControl2->hide();
+    delete searches_;
+    delete fieldBehaviours_;
     for (QObject *page : pages) delete page;
-    for (QObject *child : findChildren<QObject *>()) QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 void TForm2::FormCreate() {
@@ -305,10 +170,10 @@ void TForm2::FormCreate() {
     if (const QScreen *tela = screen()) EscalarMenu(ui_->sPanel47, EscalaDoMenu(tela->geometry().height()));
     // On a small screen (1366 x 768) the registers, the settings and each of the invoice's pages
     // scroll, while the order list and the button bar stay in view.
-    for (QWidget *pagina : {ui_->sTabEmitente, ui_->sTabCliente, ui_->sTabProduto, ui_->sTabSheet7}) {
+    for (QWidget *pagina :
+         std::initializer_list<QWidget *>{ui_->sTabEmitente, ui_->sTabCliente, ui_->sTabProduto, ui_->sTabSheet7}) {
         RolarQuandoNaoCouber(pagina);
     }
-    for (int i = 0; i < ui_->sPageControl3->count(); ++i) RolarQuandoNaoCouber(ui_->sPageControl3->widget(i));
     ui_->sImage1->setPixmap(StartPicture());
     // Pages are chosen by the menu only. Hidden before the first show, so that the page control
     // lays its pages out without room for the headers.
@@ -318,6 +183,23 @@ void TForm2::FormCreate() {
     TSalva_Nota.setSingleShot(true);
     connect(&TSalva_Nota, &QTimer::timeout, this, &TForm2::TSalva_NotaTimer);
 
+    controls_ = {.sPageControl2 = ui_->sPageControl2,
+                 .sPanel1 = ui_->sPanel1,
+                 .sPanel2 = ui_->sPanel2,
+                 .btnNovo = ui_->btnNovo,
+                 .btnSalvar = ui_->btnSalvar,
+                 .btnEditar = ui_->btnEditar,
+                 .btnCancelar = ui_->btnCancelar,
+                 .btnAbrir = ui_->btnAbrir,
+                 .sBitBtn3 = ui_->sBitBtn3,
+                 .sBitBtn4 = ui_->sBitBtn4,
+                 .sBitBtn5 = ui_->sBitBtn5,
+                 .sBitBtn6 = ui_->sBitBtn6,
+                 .sbtnCliente = ui_->sbtnCliente,
+                 .sSpeedButton1 = ui_->sSpeedButton1,
+                 .sbtnProduto = ui_->sbtnProduto,
+                 .sbtnNFe = ui_->sbtnNFe};
+
     connect(ui_->sbtnEmitente, &QAbstractButton::clicked, this, &TForm2::sbtnEmitenteClick);
     connect(ui_->sbtnConfig, &QAbstractButton::clicked, this, &TForm2::sbtnConfigClick);
     connect(ui_->sbtnFechar, &QAbstractButton::clicked, this, &TForm2::sbtnFecharClick);
@@ -326,20 +208,6 @@ void TForm2::FormCreate() {
     connect(ui_->btnEditar, &QAbstractButton::clicked, this, &TForm2::btnEditarClick);
     connect(ui_->btnCancelar, &QAbstractButton::clicked, this, &TForm2::btnCancelarClick);
     connect(ui_->sPageControl2, &QTabWidget::currentChanged, this, &TForm2::sPageControl2Change);
-    connect(ui_->sBitBtn1, &QAbstractButton::clicked, this, &TForm2::ChoosePath);
-    connect(ui_->sBitBtn2, &QAbstractButton::clicked, this, &TForm2::ChoosePath);
-    connect(ui_->LinkLabel1, &QLabel::linkActivated, this, &TForm2::LinkLabel1LinkClick);
-    connect(ui_->sBitBtn13, &QAbstractButton::clicked, this, &TForm2::sBitBtn13Click);
-    connect(ui_->sBitBtn14, &QAbstractButton::clicked, this, &TForm2::sBitBtn14Click);
-    connect(ui_->sBitBtn15, &QAbstractButton::clicked, this, &TForm2::sBitBtn15Click);
-    connect(ui_->sRadioGroup1, &RadioGroup::itemIndexChanged, this, &TForm2::sRadioGroup1Change);
-
-    ui_->sEdit119->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), ui_->sEdit119));
-    LimitMemo(ui_->sMemo8);
-    LimitMemo(ui_->sMemo9);
-    // The maker's web address is not known here: the link stays empty.
-    ui_->LinkLabel1->clear();
 
     fieldBehaviours_ = new FieldBehaviours(this);
     fieldBehaviours_->install();
@@ -359,17 +227,35 @@ void TForm2::FormCreate() {
     registerList(qrySIT_Trib_COFINS, taxCodes.arg(QStringLiteral("COFINS")));
     registerList(qrySit_Trib_PIS, taxCodes.arg(QStringLiteral("PIS")));
     searches_ = new SearchFamily(*this);
-    registers_ = new RegisterPages(*this);
-    orders_ = new OrderPage(*this);
-    billing_ = new BillingPage(*this);
-    references_ = new ReferencesPage(*this);
-    importDeclarations_ = new ImportDeclarations(*this);
-    inutilizacao_ = new InutilizacaoPage(*this);
+    ui_->sTabEmitente->attach(*this);
+    ui_->sTabCliente->attach(*this);
+    ui_->sTabProduto->attach(*this);
+    ui_->sTabNFe->attach(*this);
+    ui_->sTabSheet7->attach(*this);
+    connect(ui_->sTabSheet7, &SettingsPage::updateRequested, this, &TForm2::sBitBtn13Click);
+    connect(ui_->sTabSheet7, &SettingsPage::updateScriptsRequested, this, &TForm2::sBitBtn14Click);
+    connect(ui_->sTabNFe, &InvoicePage::inutilizarNota, &inutilizacao(), &InutilizacaoPage::I1Click);
 }
 
 void TForm2::setSplash(TFSplash *splash) { splash_ = splash; }
 
 void TForm2::registerList(ListModel &model, const QString &sql) { lists_.append({&model, sql}); }
+
+IssuerPage &TForm2::issuer() const { return *ui_->sTabEmitente; }
+CustomerPage &TForm2::customers() const { return *ui_->sTabCliente; }
+ProductPage &TForm2::products() const { return *ui_->sTabProduto; }
+SettingsPage &TForm2::settings() const { return *ui_->sTabSheet7; }
+InvoicePage &TForm2::invoice() const { return *ui_->sTabNFe; }
+OrderPage &TForm2::orders() const { return invoice().orders(); }
+BillingPage &TForm2::billing() const { return invoice().billing(); }
+ReferencesPage &TForm2::references() const { return invoice().references(); }
+InutilizacaoPage &TForm2::inutilizacao() const { return settings().inutilizacao(); }
+
+void TForm2::hideAnswer() { invoice().hideAnswer(); }
+
+void TForm2::clearAnswer() { invoice().clearAnswer(); }
+
+void TForm2::whenActivated(std::function<void()> run) { connect(this, &TForm2::activated, this, std::move(run)); }
 
 void TForm2::setPageHooks(int page, PageHooks hooks) {
     if (page >= 0 && page < int(pageHooks_.size())) pageHooks_[std::size_t(page)] = std::move(hooks);
@@ -401,27 +287,15 @@ void TForm2::FormActivate() {
     if (!isMaximized()) showMaximized();
     const bool connected = dm_.IBDatabase1.connected();
     if (connected) openLists();
-    ui_->sPanel30->hide();
-    ui_->Label182->hide();
-    ui_->Label166->hide();
+    invoice().FormActivate();
     ui_->sPageControl2->tabBar()->hide();
-    ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet18), false);
-    ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet19), false);
-    ui_->sPageControl8->setTabVisible(ui_->sPageControl8->indexOf(ui_->sTabSheet23), false);
-    ui_->sPageControl8->setTabVisible(ui_->sPageControl8->indexOf(ui_->sTabSheet24), false);
-    ui_->sPageControl7->setTabVisible(ui_->sPageControl7->indexOf(ui_->sTabSheet20), false);
-    ui_->sPageControl7->setTabVisible(ui_->sPageControl7->indexOf(ui_->sTabSheet21), false);
     VersaoAplicativo = VersaoExe();
-    ui_->sLabel37->setText(VersaoAplicativo);
+    settings().mostrarVersao(VersaoAplicativo);
     for (QWidget *button : {static_cast<QWidget *>(ui_->btnAbrir), static_cast<QWidget *>(ui_->sBitBtn5),
                             static_cast<QWidget *>(ui_->sBitBtn6), static_cast<QWidget *>(ui_->sBitBtn3),
                             static_cast<QWidget *>(ui_->sBitBtn4)}) {
         button->hide();
     }
-    for (QTabWidget *pages : {ui_->sPageControl3, ui_->sPageControl5, ui_->sPageControl8, ui_->sPageControl7}) {
-        pages->setCurrentIndex(0);
-    }
-    if (invoiceSearchHandlers) invoiceSearchHandlers(false);
     ModoEvento.clear();
     ItemEmEdicao = false;
     ExclusaoImportacaoPendente = false;
@@ -445,7 +319,7 @@ AtualizacaoFTP &TForm2::IdFTP1() {
 }
 
 void TForm2::VerificarAtualizacao() {
-    if (!ui_->sCheckBox5->isChecked()) {
+    if (!settings().atualizacaoAutomatica()) {
         if (idFTP1_) idFTP1_->desconectar();
         return;
     }
@@ -483,18 +357,13 @@ void TForm2::sBitBtn14Click() { IdFTP1().ExecutarScripts(dm_); }
 
 QWidget *TForm2::activePage(const QTabWidget *pages) const { return pages->currentWidget(); }
 
-int TForm2::tagOf(const QObject *object) {
-    const QVariant tag = object ? object->property("Tag") : QVariant();
-    return tag.isValid() ? tag.toInt() : 0;
-}
-
 void TForm2::sbtnEmitenteClick() {
     ui_->sPageControl2->setCurrentIndex(0);
     ui_->sPanel1->hide();
     ui_->sPanel2->show();
     ui_->btnEditar->setEnabled(false);
     ui_->btnNovo->setEnabled(true);
-    ui_->sPanel30->hide();
+    hideAnswer();
     for (QWidget *button : {static_cast<QWidget *>(ui_->sBitBtn3), static_cast<QWidget *>(ui_->sBitBtn4),
                             static_cast<QWidget *>(ui_->sBitBtn5), static_cast<QWidget *>(ui_->sBitBtn6)}) {
         button->setEnabled(false);
@@ -503,11 +372,11 @@ void TForm2::sbtnEmitenteClick() {
     ui_->btnAbrir->hide();
     LimparComponentesDeUmTab(ui_->sTabEmitente);
     RetornaIndex(ui_->sTabEmitente);
-    if (auto *name = findChild<QLineEdit *>(QStringLiteral("sEdit1"))) name->clear();
+    ui_->sTabEmitente->limparNome();
 }
 
 void TForm2::sbtnConfigClick() {
-    ui_->sPanel30->hide();
+    hideAnswer();
     ui_->sPanel1->raise();
     ui_->sPageControl2->setCurrentIndex(4);
     ui_->sPanel1->hide();
@@ -518,8 +387,7 @@ void TForm2::sbtnConfigClick() {
     ui_->btnCancelar->setEnabled(true);
     ModoTela = kConfig;
     CarregarConfiguracao();
-    ui_->sPageControl4->setCurrentIndex(0);
-    ui_->sPageControl6->setCurrentIndex(0);
+    settings().showFirstPages();
     for (QWidget *button : {static_cast<QWidget *>(ui_->sBitBtn3), static_cast<QWidget *>(ui_->sBitBtn4),
                             static_cast<QWidget *>(ui_->sBitBtn5), static_cast<QWidget *>(ui_->sBitBtn6),
                             static_cast<QWidget *>(ui_->btnNovo), static_cast<QWidget *>(ui_->btnEditar),
@@ -547,7 +415,7 @@ void TForm2::prepareSettingsPage() {
 }
 
 void TForm2::sbtnFecharClick() {
-    ui_->sPanel30->hide();
+    hideAnswer();
     if (ui_->sPanel1->isVisible()) {
         close();
     } else {
@@ -564,7 +432,7 @@ void TForm2::btnNovoClick() {
     const int page = ui_->sPageControl2->currentIndex();
     if (page >= 0 && page < 4 && pageHooks_[std::size_t(page)].novo) pageHooks_[std::size_t(page)].novo();
     Habilita();
-    ui_->sPanel30->hide();
+    hideAnswer();
     QWidget *tab = activePage(ui_->sPageControl2);
     ControlarComponentesDeUmTab(tab, true);
     LimparComponentesDeUmTab(tab);
@@ -575,7 +443,7 @@ void TForm2::btnSalvarClick() {
     const int page = ui_->sPageControl2->currentIndex();
     if (ModoTela == kConfig) {
         if (page == 4) {
-            const SaveOutcome outcome = SalvarConfiguracao(configuracoesDaTela(), PasswordScope::RemoteOnly);
+            const SaveOutcome outcome = SalvarConfiguracao(settings().configuracoesDaTela(), PasswordScope::RemoteOnly);
             // Cancel goes back to the page as it was, its values still to be saved.
             if (outcome == SaveOutcome::Cancelled) return;
             if (outcome == SaveOutcome::Saved) {
@@ -598,20 +466,11 @@ void TForm2::btnSalvarClick() {
 void TForm2::btnEditarClick() {
     ModoTela = ui_->btnEditar->text();
     Habilita();
-    ui_->sPanel30->hide();
+    hideAnswer();
     ui_->btnAbrir->setEnabled(false);
     ControlarComponentesDeUmTab(activePage(ui_->sPageControl2), true);
     const int page = ui_->sPageControl2->currentIndex();
-    if (page == 0) {
-        if (auto *picker = findChild<QWidget *>(QStringLiteral("sBitBtn12"))) picker->setEnabled(true);
-        // The tab routine enabled every field; an exempt issuer's "ISENTO" stays as the box says.
-        if (ui_->sCheckBox2->isChecked()) ui_->sEdit4->setEnabled(false);
-    }
-    if (page == 3) {
-        HabilitaNovoNFE();
-        if (invoiceSearchHandlers) invoiceSearchHandlers(true);
-        ui_->sDBGrid1->setEnabled(false);
-    }
+    if (page >= 0 && page < 4 && pageHooks_[std::size_t(page)].editar) pageHooks_[std::size_t(page)].editar();
 }
 
 void TForm2::btnCancelarClick() {
@@ -620,53 +479,15 @@ void TForm2::btnCancelarClick() {
         ui_->sPanel1->raise();
     }
     const int page = ui_->sPageControl2->currentIndex();
-    if (page == 0) {
-        if (auto *picker = findChild<QWidget *>(QStringLiteral("sBitBtn12"))) picker->setEnabled(false);
-    }
     if (page >= 0 && page < 4 && pageHooks_[std::size_t(page)].cancelar) pageHooks_[std::size_t(page)].cancelar();
     ModoTela = kBrowse;
-    // An event being prepared is dropped with its text.
     ModoEvento.clear();
-    for (QPlainTextEdit *memo : {ui_->sMemo3, ui_->sMemo5}) {
-        memo->clear();
-        memo->setEnabled(false);
-    }
     Habilita();
     QWidget *registerPage = activePage(ui_->sPageControl2);
-    // The invoice data pages (Tag 4), whichever inner page shows: the events' pages carry Tag 0,
-    // the issuer register's, whose fields are not the invoice's.
-    QWidget *invoicePage = ui_->tabDadosNFe;
     ControlarComponentesDeUmTab(registerPage, false);
-    ControlarComponentesDeUmTab(invoicePage, false);
     LimparComponentesDeUmTab(registerPage);
-    LimparComponentesDeUmTab(invoicePage);
-    RetornaIndex(invoicePage);
     RetornaIndex(registerPage);
-    const char *const lookups[] = {"sEdit35", "sEdit49", "sEdit31", "sEdit22", "sEdit89"};
-    if (invoicePage) {
-        for (const char *name : lookups) {
-            if (auto *w = findChild<QWidget *>(QLatin1String(name))) w->setEnabled(false);
-        }
-        ui_->btnAbrir->setEnabled(true);
-        for (const char *name : {"sListView1", "sListView2", "sButton1", "sButton10"}) {
-            if (auto *w = findChild<QWidget *>(QLatin1String(name))) w->setEnabled(false);
-        }
-        ui_->sDBGrid1->setEnabled(true);
-        for (const char *name : lookups) {
-            if (auto *edit = findChild<QLineEdit *>(QLatin1String(name))) edit->clear();
-        }
-    }
-    if (ui_->sPageControl3->currentIndex() > 0) ui_->sPageControl3->setCurrentIndex(0);
-    if (page == 3 && ui_->sDBGrid1->isVisible() && ui_->sDBGrid1->isEnabled()) {
-        ui_->sDBGrid1->setFocus();
-        if (MostrarNotas) MostrarNotas();
-    }
-    if (ui_->sPageControl7->currentIndex() == 1) {
-        if (auto *cancel = findChild<QAbstractButton *>(QStringLiteral("sButton10"))) cancel->click();
-    }
-    if (invoiceSearchHandlers) invoiceSearchHandlers(false);
-    ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet19), false);
-    ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet18), false);
+    invoice().cancelar();
     // Every required mark sits on the caption of a field (its buddy label).
     for (QLabel *caption : findChildren<QLabel *>()) {
         if (caption->buddy()) CamposPreenchidos(caption);
@@ -691,17 +512,12 @@ void TForm2::Habilita() {
         ui_->btnCancelar->setEnabled(false);
         for (QWidget *button : menu) button->setEnabled(true);
     }
-    if (registerSearchHandlers) registerSearchHandlers(!editing);
+    for (const PageHooks &hooks : pageHooks_) {
+        if (hooks.pesquisas) hooks.pesquisas(!editing);
+    }
 }
 
-void TForm2::HabilitaNovoNFE() {
-    for (const char *name : kInvoiceControls) {
-        if (auto *w = findChild<QWidget *>(QLatin1String(name))) w->setEnabled(true);
-    }
-    if (ModoTela != kEditar) {
-        if (auto *issuer = findChild<QWidget *>(QStringLiteral("sEdit35"))) issuer->setEnabled(true);
-    }
-}
+void TForm2::HabilitaNovoNFE() { invoice().HabilitaNovoNFE(); }
 
 void TForm2::ControlarComponentesDeUmTab(QWidget *MeuTab, bool MeuEnabled) {
     if (!MeuTab) return;
@@ -758,29 +574,7 @@ void TForm2::sPageControl2Change() {
     }
     LimparComponentes();
     ControlarComponentesDeUmTab(activePage(ui_->sPageControl2), false);
-    ControlarComponentesDeUmTab(activePage(ui_->sPageControl3), false);
-}
-
-void TForm2::CamposNaoPreenchidos(QWidget *caption) {
-    if (!caption) return;
-    QPalette palette = caption->palette();
-    palette.setColor(QPalette::WindowText, Qt::red);
-    caption->setPalette(palette);
-    QFont font = caption->font();
-    font.setBold(true);
-    caption->setFont(font);
-}
-
-void TForm2::CamposPreenchidos(QWidget *caption) {
-    if (!caption) return;
-    QPalette palette = caption->palette();
-    palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
-    caption->setPalette(palette);
-    QFont font = caption->font();
-    font.setBold(false);
-    font.setItalic(false);
-    font.setUnderline(false);
-    caption->setFont(font);
+    ControlarComponentesDeUmTab(invoice().currentInnerPage(), false);
 }
 
 QLabel *TForm2::captionOf(const QWidget *field) const {
@@ -893,138 +687,6 @@ void TForm2::closeEvent(QCloseEvent *event) {
     QMainWindow::closeEvent(event);
 }
 
-void TForm2::CarregarConfiguracao() { mostrarConfiguracoes(::CarregarConfiguracao(PasswordScope::RemoteOnly)); }
-
-void TForm2::mostrarConfiguracoes(const Configuracoes &c) {
-    ui_->sEdit39->setText(c.UserName);
-    ui_->sEdit58->setText(c.Password);
-    passwordShown_ = c.ConexaoRemota == 1;
-    ui_->sRadioGroup1->setItemIndex(c.ConexaoRemota);
-    ui_->sEdit59->setText(c.QvFcIbServerName);
-    ui_->sEdit63->setText(c.QvFcIbDBPath);
-    ui_->sEdit119->setText(c.Prox_NF_Hom);
-    ui_->sComboBox9->setCurrentIndex(ui_->sComboBox9->findText(c.UFDestino));
-    ui_->sComboBox10->setCurrentIndex(c.ModoTransmissao);
-    ui_->sComboBox15->setCurrentIndex(c.AmbieteDestino);
-    ui_->sEdit75->setText(c.VersaoXML);
-    ui_->sCheckBox1->setChecked(c.RetornoDetalhado);
-    ui_->sEdit72->setText(c.CPFCNPJ_Autorizacao);
-    ui_->sEdit68->setText(c.PastaNFe);
-    ui_->sMemo8->setPlainText(c.Complementares);
-    ui_->sMemo9->setPlainText(c.Fisco);
-    ui_->sEdit76->setText(c.VersaoXMLEvento);
-    ui_->sEdit69->setText(c.xServico);
-    ui_->sEdit104->setText(c.VersaoXMLInut);
-    ui_->sEdit85->setText(c.CodigoEventoCanc);
-    ui_->sEdit86->setText(c.DescricaoEventoCanc);
-    ui_->sEdit87->setText(c.CodigoEventoCCe);
-    ui_->sEdit88->setText(c.DescricaoEventoCCe);
-    QLineEdit *const lines[] = {ui_->sEdit82, ui_->sEdit84, ui_->sEdit90, ui_->sEdit91, ui_->sEdit92};
-    for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) lines[i]->setText(c.CondUsoCCe[i]);
-    ui_->sCheckBox5->setChecked(c.AtualizacaoAuto);
-    // Long values are read from their beginning.
-    for (QLineEdit *edit : ui_->sTabSheet7->findChildren<QLineEdit *>()) edit->setCursorPosition(0);
-}
-
-Configuracoes TForm2::configuracoesDaTela() const {
-    Configuracoes c;
-    c.UserName = ui_->sEdit39->text();
-    c.Password = ui_->sEdit58->text();
-    c.ConexaoRemota = ui_->sRadioGroup1->itemIndex();
-    c.QvFcIbServerName = ui_->sEdit59->text();
-    c.QvFcIbDBPath = ui_->sEdit63->text();
-    c.Prox_NF_Hom = ui_->sEdit119->text();
-    c.UFDestino = ui_->sComboBox9->currentText();
-    c.ModoTransmissao = ui_->sComboBox10->currentIndex();
-    c.AmbieteDestino = ui_->sComboBox15->currentIndex();
-    c.VersaoXML = ui_->sEdit75->text();
-    c.RetornoDetalhado = ui_->sCheckBox1->isChecked();
-    c.CPFCNPJ_Autorizacao = ui_->sEdit72->text();
-    c.PastaNFe = ui_->sEdit68->text();
-    c.Complementares = ui_->sMemo8->toPlainText();
-    c.Fisco = ui_->sMemo9->toPlainText();
-    c.VersaoXMLEvento = ui_->sEdit76->text();
-    c.xServico = ui_->sEdit69->text();
-    c.VersaoXMLInut = ui_->sEdit104->text();
-    c.CodigoEventoCanc = ui_->sEdit85->text();
-    c.DescricaoEventoCanc = ui_->sEdit86->text();
-    c.CodigoEventoCCe = ui_->sEdit87->text();
-    c.DescricaoEventoCCe = ui_->sEdit88->text();
-    const QLineEdit *const lines[] = {ui_->sEdit82, ui_->sEdit84, ui_->sEdit90, ui_->sEdit91, ui_->sEdit92};
-    for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) c.CondUsoCCe[i] = lines[i]->text();
-    c.AtualizacaoAuto = ui_->sCheckBox5->isChecked();
-    return c;
-}
-
-void TForm2::sRadioGroup1Change(int index) {
-    // A local connection needs no password, so the page reads the keyring only once "Remoto" is
-    // chosen.
-    if (index == 1 && !passwordShown_) {
-        passwordShown_ = true;
-        if (ui_->sEdit58->text().isEmpty()) ui_->sEdit58->setText(StoredDatabasePassword());
-    }
-}
-
-void TForm2::ChoosePath() {
-    const QObject *button = sender();
-    const QString pastaNFe =
-        IniFile(CreateIniFile()).readString(QStringLiteral("NFe"), QStringLiteral("PastaNFe"), PastaNFePadrao());
-    switch (tagOf(button)) {
-        case 10: {
-            const std::optional<QString> file = UserQuestions::current().chooseFile(
-                UserQuestions::FileChoice::OpenFile, QStringLiteral("Base de Dados"), AppFolder::path(),
-                QStringLiteral("Banco de Dados (*)"));
-            if (file) ui_->sEdit63->setText(*file);
-            break;
-        }
-        case 11: {
-            const std::optional<QString> folder = UserQuestions::current().chooseFile(
-                UserQuestions::FileChoice::Folder, QStringLiteral("Pasta NFe"), AppFolder::fromStoredPath(pastaNFe));
-            if (folder) ui_->sEdit68->setText(*folder + QLatin1Char('/'));
-            break;
-        }
-        case 0: {
-            const std::optional<QString> file = UserQuestions::current().chooseFile(
-                UserQuestions::FileChoice::OpenFile, QStringLiteral("Selecionar logo DANFE..."), AppFolder::path(),
-                QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp)"));
-            if (file) {
-                if (auto *logo = findChild<QLineEdit *>(QStringLiteral("sEdit77"))) logo->setText(*file);
-            }
-            break;
-        }
-        case 12: {
-            const std::optional<QString> folder = UserQuestions::current().chooseFile(
-                UserQuestions::FileChoice::Folder, QStringLiteral("Pasta NFe"), AppFolder::fromStoredPath(pastaNFe));
-            auto *target = findChild<QLineEdit *>(QStringLiteral("sEdit118"));
-            auto *name = findChild<QLineEdit *>(QStringLiteral("sEdit2"));  // "Nome Fantasia"
-            if (folder && target) {
-                // The trade name becomes one folder level: a "/" in it makes no sub-folder.
-                QString sub = name ? name->text() : QString();
-                sub.replace(QLatin1Char('/'), QLatin1Char('-'));
-                target->setText(sub.isEmpty() ? *folder : *folder + QLatin1Char('/') + sub);
-            }
-            break;
-        }
-        default:
-            break;
-    }
-}
-
-void TForm2::LinkLabel1LinkClick(const QString &link) {
-    const QUrl url(link);
-    if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))) {
-        QDesktopServices::openUrl(url);
-    }
-}
-
-void TForm2::sBitBtn15Click() {
-    bool ok = false;
-    QStringLiteral("A").toInt(&ok);
-    // The conversion error goes to the application-wide handler from here: an exception thrown out
-    // of a slot would unwind Qt's own frames between the click and the handler, which are built
-    // without clean-up and would lose what they hold.
-    if (!ok) {
-        ApplicationEvents1Exception(ui_->sBitBtn15, QStringLiteral("ConversionError"),
-                                    QStringLiteral("'A' is not a valid integer value"));
-    }
+void TForm2::CarregarConfiguracao() {
+    settings().mostrarConfiguracoes(::CarregarConfiguracao(PasswordScope::RemoteOnly));
 }

@@ -4,9 +4,9 @@
 #include "engine/database/copiar_pedido.h"
 #include "ui/exception_log.h"
 #include "ui/items_page.h"
-#include "ui/main_window.h"
+#include "ui/page_frame.h"
 #include "ui/order_page.h"
-#include "ui_main_window.h"
+#include "ui_invoice_page.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,12 +19,12 @@ const QString kAtencaoEmail = QStringLiteral("Atenção!");
 
 }  // namespace
 
-OrderCommands::OrderCommands(TForm2 &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
-    Ui::TForm2 *ui = form_.form();
+OrderCommands::OrderCommands(PageFrame &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
+    Ui::InvoicePage *ui = page_.invoiceForm();
     ambienteEmail_.VersaoAplicativo = form_.VersaoAplicativo;
     connect(ui->D1, &QAction::triggered, this, &OrderCommands::D1Click);
     connect(ui->E3, &QAction::triggered, this, &OrderCommands::E3Click);
-    connect(ui->btnAbrir, &QAbstractButton::clicked, this, &OrderCommands::btnAbrirClick);
+    connect(form_.controls().btnAbrir, &QAbstractButton::clicked, this, &OrderCommands::btnAbrirClick);
 }
 
 void OrderCommands::D1Click() {
@@ -82,13 +82,13 @@ bool OrderCommands::importarArquivo(const QString &arquivo) {
     // The whole file is read before the window changes, so a bad one leaves it as it was.
     const NFeImportada nota = LerNFeImportacao(arquivo, form_.dm());
     if (!nota.error.isEmpty()) {
-        ApplicationEvents1Exception(form_.form()->btnAbrir, QStringLiteral("EImportacaoXML"), nota.error);
+        ApplicationEvents1Exception(form_.controls().btnAbrir, QStringLiteral("EImportacaoXML"), nota.error);
         return false;
     }
-    form_.form()->sPageControl2->setCurrentIndex(3);
+    form_.controls().sPageControl2->setCurrentIndex(3);
     form_.btnNovoClick();
     // "Importar XML" stays at hand: another import starts the new invoice again.
-    form_.form()->btnAbrir->setEnabled(true);
+    form_.controls().btnAbrir->setEnabled(true);
     page_.MostrarPedidoImportado(nota.cabecalho);
     itensImportados_.clear();
     if (nota.operacaoComExterior) UserQuestions::current().inform(kAvisoAdicoesImportacao);

@@ -13,13 +13,13 @@
 #include <QObject>
 
 class OrderPage;
-class TForm2;
+class PageFrame;
 
 class OrderCommands : public QObject {
     Q_OBJECT
 
 public:
-    OrderCommands(TForm2 &form, OrderPage &page);
+    OrderCommands(PageFrame &form, OrderPage &page);
 
     // The dates of a copied order.
     void setClock(Clock clock) { clock_ = std::move(clock); }
@@ -43,7 +43,7 @@ public slots:
 private:
     void AdicionaItem_abrir(const ItemPedido &item);
 
-    TForm2 &form_;
+    PageFrame &form_;
     OrderPage &page_;
     Clock clock_ = systemClock();
     AmbienteEmail ambienteEmail_;

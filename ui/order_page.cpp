@@ -17,7 +17,7 @@
 #include "ui/form_pesquisa.h"
 #include "ui/items_page.h"
 #include "ui/lookup_combo_box.h"
-#include "ui/main_window.h"
+#include "ui/page_frame.h"
 #include "ui/optional_date_edit.h"
 #include "ui/order_commands.h"
 #include "ui/order_transmission.h"
@@ -25,7 +25,7 @@
 #include "ui/search_family.h"
 #include "ui/titled_columns.h"
 #include "ui_form_pesquisa.h"
-#include "ui_main_window.h"
+#include "ui_invoice_page.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -111,12 +111,13 @@ std::optional<Decimal> Amount(const CurrencyEdit *edit) { return edit->value(); 
 
 template <class T>
 T *OrderPage::w(const char *name) const {
-    return form_.findChild<T *>(QLatin1String(name));
+    return form_.frameWidget().findChild<T *>(QLatin1String(name));
 }
 
-OrderPage::OrderPage(TForm2 &form, Clock clock) : QObject(&form), form_(form), clock_(std::move(clock)) {
+OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent, Clock clock)
+    : QObject(parent), form_(form), invoiceForm_(pageForm), clock_(std::move(clock)) {
     if (!clock_) clock_ = [] { return QDateTime::currentDateTime(); };
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     form_.registerList(qryMunicipioNFe,
                        QStringLiteral("select COD_MUN, COD_MUN_IBGE, DESC_MUN from MUNICIPIO order by DESC_MUN"));
 
@@ -131,7 +132,7 @@ OrderPage::OrderPage(TForm2 &form, Clock clock) : QObject(&form), form_(form), c
     connect(ui->sDBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, &OrderPage::sDBLookupComboBox1Click);
     connect(ui->sCheckBox3, &QCheckBox::toggled, this, &OrderPage::sCheckBox3Click);
     connect(ui->sCheckBox4, &QCheckBox::toggled, this, &OrderPage::sCheckBox4Click);
-    connect(ui->sbtnNFe, &QAbstractButton::clicked, this, &OrderPage::sbtnNFeClick);
+    connect(form_.controls().sbtnNFe, &QAbstractButton::clicked, this, &OrderPage::sbtnNFeClick);
     ui->sTimePicker1->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     ui->sTimePicker2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     for (const char *name : kDigitFields) {
@@ -152,10 +153,7 @@ OrderPage::OrderPage(TForm2 &form, Clock clock) : QObject(&form), form_(form), c
     events_ = new EventsPage(form_, *this);
 
     form_.invoiceSearchHandlers = [this](bool attach) { setSearchesAttached(attach); };
-    form_.MostrarNotas = [this] { MostrarNotas(); };
-    form_.setPageHooks(3, {[this] { NovoNfe(); }, [this] { SalvarNFe(); }, [this] { EditarNFe(); },
-                           [this] { pedidoImportado.reset(); }});
-    connect(&form_, &TForm2::activated, this, [this] {
+    form_.whenActivated([this] {
         if (form_.dm().IBDatabase1.connected()) openList({});
     });
     form_.fieldBehaviours().install();
@@ -163,10 +161,10 @@ OrderPage::OrderPage(TForm2 &form, Clock clock) : QObject(&form), form_(form), c
 
 OrderPage::~OrderPage() = default;
 
-QWidget *OrderPage::invoiceDataPage() const { return form_.form()->tabDadosNFe; }
+QWidget *OrderPage::invoiceDataPage() const { return invoiceForm()->tabDadosNFe; }
 
 void OrderPage::setUpList() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     QTableView *grid = ui->sDBGrid1;
     grid->setModel(&QryPedidos);
     grid->setItemDelegate(new OrderListDelegate(grid));
@@ -197,7 +195,7 @@ void OrderPage::setUpList() {
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this, grid](const QPoint &at) { popup_->popup(grid->viewport()->mapToGlobal(at)); });
 
-    formPesquisa_ = new TFormPesquisa(&form_);
+    formPesquisa_ = new TFormPesquisa(&form_.frameWidget());
     formPesquisa_->hide();
     formPesquisa_->filtrar = [this](const OrderListModel::Filter &filter) { openList(filter); };
     ui->sBitBtn11->setIcon(grid->style()->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -207,7 +205,7 @@ void OrderPage::setUpList() {
 }
 
 void OrderPage::setUpSearches() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     ui->DBGrid3->setModel(new TitledColumns(
         &qryEmitente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CNPJ")}, ui->DBGrid3));
     ui->DBGrid4->setModel(new TitledColumns(
@@ -224,8 +222,8 @@ void OrderPage::setUpSearches() {
         m.panel = QLatin1String(panel);
         m.grid = QLatin1String(grid);
         m.onPage = [this, innerPage] {
-            return form_.form()->sPageControl2->currentIndex() == 3 &&
-                   form_.form()->sPageControl3->currentIndex() == innerPage;
+            return form_.controls().sPageControl2->currentIndex() == 3 &&
+                   invoiceForm()->sPageControl3->currentIndex() == innerPage;
         };
         m.place = [this, field, panel, grid, widths, panelWidth] {
             placePanel(field, panel, grid, widths, panelWidth);
@@ -387,7 +385,7 @@ void OrderPage::DBGrid7DblClick() {
 }
 
 bool OrderPage::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == form_.form()->sDBGrid1->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (watched == invoiceForm()->sDBGrid1->viewport() && event->type() == QEvent::MouseButtonPress) {
         // After the grid has moved to the pressed row.
         QMetaObject::invokeMethod(this, &OrderPage::sDBGrid1MouseDown, Qt::QueuedConnection);
         return false;
@@ -396,7 +394,7 @@ bool OrderPage::eventFilter(QObject *watched, QEvent *event) {
     auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const bool escape = key->key() == Qt::Key_Escape;
-    if (watched == form_.form()->sEdit89) {
+    if (watched == invoiceForm()->sEdit89) {
         if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up || enter) PesquisaTransportadoraNFE();
         return false;
     }
@@ -418,7 +416,7 @@ bool OrderPage::eventFilter(QObject *watched, QEvent *event) {
 // ---- the list ----
 
 int OrderPage::currentRow() const {
-    const QModelIndex current = form_.form()->sDBGrid1->currentIndex();
+    const QModelIndex current = invoiceForm()->sDBGrid1->currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
@@ -426,7 +424,7 @@ void OrderPage::openList(const OrderListModel::Filter &filter) {
     QString error;
     if (!QryPedidos.open(form_.dm(), filter, &error)) qWarning().noquote() << "Order list not read:" << error;
     if (QryPedidos.rowCount() > 0) {
-        form_.form()->sDBGrid1->setCurrentIndex(QryPedidos.index(0, OrderListModel::ColNumNf));
+        invoiceForm()->sDBGrid1->setCurrentIndex(QryPedidos.index(0, OrderListModel::ColNumNf));
     } else if (browsing()) {
         mostrarSemPedido();
     }
@@ -438,7 +436,7 @@ void OrderPage::refreshList(int codPedidos) {
     int row = codPedidos > 0 ? QryPedidos.rowOf(codPedidos) : -1;
     if (row < 0 && QryPedidos.rowCount() > 0) row = 0;
     if (row >= 0) {
-        QTableView *grid = form_.form()->sDBGrid1;
+        QTableView *grid = invoiceForm()->sDBGrid1;
         grid->setCurrentIndex(QryPedidos.index(row, OrderListModel::ColNumNf));
         grid->scrollTo(grid->currentIndex());
     } else if (browsing()) {
@@ -459,7 +457,7 @@ void OrderPage::sBitBtn11Click() {
 
 void OrderPage::sDBGrid1ScrollData() {
     if (showing_) return;
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     ui->sPanel30->hide();
     for (const char *name : {"sListView3", "sListView4"}) {
         if (auto *list = w<QTreeWidget>(name)) list->clear();
@@ -483,7 +481,7 @@ void OrderPage::sDBGrid1MouseDown() {
     const int row = currentRow();
     if (row < 0) return;
     AcoesPedido a = acoesDoPedido(QryPedidos.situacao(row));
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     // "Enviar por E-mail" and "Exportar XML" keep what the display gave them.
     a.email = ui->E3->isEnabled();
     a.exportar = ui->E6->isEnabled();
@@ -491,13 +489,13 @@ void OrderPage::sDBGrid1MouseDown() {
 }
 
 void OrderPage::applyActions(const AcoesPedido &a) {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     // An order not read whole is not edited: its save would replace what could not be shown.
-    ui->btnEditar->setEnabled(a.editar && !naoLida_);
-    ui->sBitBtn3->setEnabled(a.transmitir);
-    ui->sBitBtn4->setEnabled(a.imprimir);
-    ui->sBitBtn6->setEnabled(a.cancelamento);
-    ui->sBitBtn5->setEnabled(a.carta);
+    form_.controls().btnEditar->setEnabled(a.editar && !naoLida_);
+    form_.controls().sBitBtn3->setEnabled(a.transmitir);
+    form_.controls().sBitBtn4->setEnabled(a.imprimir);
+    form_.controls().sBitBtn6->setEnabled(a.cancelamento);
+    form_.controls().sBitBtn5->setEnabled(a.carta);
     ui->D2->setEnabled(a.excluir);
     ui->I1->setEnabled(a.inutilizar);
     ui->E3->setEnabled(a.email);
@@ -506,23 +504,25 @@ void OrderPage::applyActions(const AcoesPedido &a) {
 }
 
 void OrderPage::sbtnNFeClick() {
-    Ui::TForm2 *ui = form_.form();
-    for (QWidget *b : {static_cast<QWidget *>(ui->btnAbrir), static_cast<QWidget *>(ui->sBitBtn5),
-                       static_cast<QWidget *>(ui->sBitBtn6), static_cast<QWidget *>(ui->sBitBtn3),
-                       static_cast<QWidget *>(ui->sBitBtn4)}) {
+    Ui::InvoicePage *ui = invoiceForm();
+    for (QWidget *b :
+         {static_cast<QWidget *>(form_.controls().btnAbrir), static_cast<QWidget *>(form_.controls().sBitBtn5),
+          static_cast<QWidget *>(form_.controls().sBitBtn6), static_cast<QWidget *>(form_.controls().sBitBtn3),
+          static_cast<QWidget *>(form_.controls().sBitBtn4)}) {
         b->show();
     }
-    for (QWidget *b : {static_cast<QWidget *>(ui->sBitBtn5), static_cast<QWidget *>(ui->sBitBtn6),
-                       static_cast<QWidget *>(ui->sBitBtn3), static_cast<QWidget *>(ui->sBitBtn4),
-                       static_cast<QWidget *>(ui->btnSalvar)}) {
+    for (QWidget *b :
+         {static_cast<QWidget *>(form_.controls().sBitBtn5), static_cast<QWidget *>(form_.controls().sBitBtn6),
+          static_cast<QWidget *>(form_.controls().sBitBtn3), static_cast<QWidget *>(form_.controls().sBitBtn4),
+          static_cast<QWidget *>(form_.controls().btnSalvar)}) {
         b->setEnabled(false);
     }
     ui->sPanel30->hide();
-    ui->sPageControl2->setCurrentIndex(3);
-    ui->sPanel1->hide();
-    ui->sPanel2->show();
-    ui->btnEditar->setEnabled(false);
-    ui->btnNovo->setEnabled(true);
+    form_.controls().sPageControl2->setCurrentIndex(3);
+    form_.controls().sPanel1->hide();
+    form_.controls().sPanel2->show();
+    form_.controls().btnEditar->setEnabled(false);
+    form_.controls().btnNovo->setEnabled(true);
     if (ui->sDBGrid1->isEnabled() && ui->sDBGrid1->isVisible()) ui->sDBGrid1->setFocus();
     if (QryPedidos.rowCount() > 0) {
         if (currentRow() < 0) ui->sDBGrid1->setCurrentIndex(QryPedidos.index(0, OrderListModel::ColNumNf));
@@ -583,7 +583,7 @@ void OrderPage::MostrarNotas() {
 }
 
 void OrderPage::mostrarSemPedido() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     SqlPesqPedidos = Pedido();
     form_.PastaArquivos.clear();
     showing_ = true;
@@ -785,7 +785,7 @@ void OrderPage::NovoNfe() {
     const IniFile ini(CreateIniFile());
     const QString autorizacao = ini.readString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"),
                                                QStringLiteral("99.999.999/0001-99"));
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     if (auto *st = w<QComboBox>("sComboBox24")) st->setCurrentIndex(-1);
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), false);
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), false);
@@ -910,7 +910,7 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     auto code = [](const std::optional<int> &item, int itemDoNove) {
         return item ? std::optional<int>(CodigoDeItem(*item, itemDoNove)) : std::nullopt;
     };
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     p.MODELO_NF = text("sEdit60");
     p.SERIE_NF = text("sEdit61");
     p.NUM_NF = text("sEdit62");
@@ -1033,7 +1033,7 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
 }
 
 bool OrderPage::numeroTransportadoraInteiro() {
-    QLineEdit *numero = form_.form()->sEdit99;
+    QLineEdit *numero = invoiceForm()->sEdit99;
     bool inteiro = numero->text().isEmpty();
     if (!inteiro) numero->text().toInt(&inteiro);
     if (!inteiro) {
@@ -1050,7 +1050,7 @@ void OrderPage::SalvarNFe() { salvar(true); }
 void OrderPage::EditarNFe() { salvar(false); }
 
 void OrderPage::salvar(bool novo) {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     if (!novo && naoLida_) {
         UserQuestions::current().inform(kNaoLida, UserQuestions::Icon::Warning, kAtencao);
         return;
@@ -1125,7 +1125,7 @@ void OrderPage::salvar(bool novo) {
 }
 
 void OrderPage::afterSave() {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = invoiceForm();
     for (const char *name : {"sButton1", "sButton10"}) {
         if (auto *b = w(name)) b->setEnabled(false);
     }
@@ -1200,10 +1200,10 @@ void OrderPage::setDeliveryEnabled(bool enabled) {
 
 void OrderPage::sCheckBox3Click() {
     if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) return;
-    setPickupEnabled(form_.form()->sCheckBox3->isChecked());
+    setPickupEnabled(invoiceForm()->sCheckBox3->isChecked());
 }
 
 void OrderPage::sCheckBox4Click() {
     if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) return;
-    setDeliveryEnabled(form_.form()->sCheckBox4->isChecked());
+    setDeliveryEnabled(invoiceForm()->sCheckBox4->isChecked());
 }

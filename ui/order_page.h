@@ -26,8 +26,12 @@ class OrderTransmission;
 class PrintCommands;
 class QMenu;
 class QWidget;
-class TForm2;
+class PageFrame;
 class TFormPesquisa;
+
+namespace Ui {
+class InvoicePage;
+}
 
 class OrderPage : public QObject {
     Q_OBJECT
@@ -35,7 +39,8 @@ class OrderPage : public QObject {
 public:
     using Clock = std::function<QDateTime()>;
 
-    explicit OrderPage(TForm2 &form, Clock clock = {});
+    // The logic of the invoice page, whose form is `pageForm`.
+    OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent, Clock clock = {});
     ~OrderPage() override;
 
     // The order list and the order it shows.
@@ -52,6 +57,7 @@ public:
     ListModel qryTransportadoraNFE;
     BufferedQuery qryCarta_Pesquisa;
 
+    Ui::InvoicePage *invoiceForm() const { return &invoiceForm_; }
     TFormPesquisa *FormPesquisa() const { return formPesquisa_; }
     QMenu *PopupMenuPedidos() const { return popup_; }
     // "Transmitir" and "Exportar XML".
@@ -157,7 +163,8 @@ private:
     template <class T = QWidget>
     T *w(const char *name) const;
 
-    TForm2 &form_;
+    PageFrame &form_;
+    Ui::InvoicePage &invoiceForm_;
     Clock clock_;
     TFormPesquisa *formPesquisa_ = nullptr;
     QMenu *popup_ = nullptr;

@@ -2,12 +2,12 @@
 
 #include "common/user_questions.h"
 #include "engine/issuing/proc_nfe.h"
-#include "ui/main_window.h"
+#include "ui/page_frame.h"
 #include "ui/order_commands.h"
 #include "ui/order_page.h"
 #include "ui/panel_colours.h"
 #include "ui/print_commands.h"
-#include "ui_main_window.h"
+#include "ui_invoice_page.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,14 +19,13 @@
 
 #include <exception>
 
-OrderTransmission::OrderTransmission(TForm2 &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
-    Ui::TForm2 *ui = form_.form();
-    connect(ui->sBitBtn3, &QAbstractButton::clicked, this, &OrderTransmission::sBitBtn3Click);
+OrderTransmission::OrderTransmission(PageFrame &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
+    Ui::InvoicePage *ui = page_.invoiceForm();
+    connect(form_.controls().sBitBtn3, &QAbstractButton::clicked, this, &OrderTransmission::sBitBtn3Click);
     connect(ui->E6, &QAction::triggered, this, &OrderTransmission::E6Click);
 }
 
 void OrderTransmission::sBitBtn3Click() {
-    Ui::TForm2 *ui = form_.form();
     const int row = page_.currentRow();
     if (row < 0) return;
     const int cod = page_.QryPedidos.codPedidos(row);
@@ -35,8 +34,8 @@ void OrderTransmission::sBitBtn3Click() {
         painelEvento = PainelRetorno();
         if (form_.ModoEvento == QStringLiteral("Carta de Correção")) {
             if (CartaCorrecao) CartaCorrecao();
-            ui->sBitBtn5->setEnabled(true);
-            ui->sBitBtn6->setEnabled(true);
+            form_.controls().sBitBtn5->setEnabled(true);
+            form_.controls().sBitBtn6->setEnabled(true);
             page_.refreshList(cod);
             form_.btnCancelarClick();
         } else if (form_.ModoEvento == QLatin1String("Cancelamento")) {
@@ -54,7 +53,7 @@ void OrderTransmission::sBitBtn3Click() {
     if (ultimo_.STATUS == 1) {
         // A fresh authorisation prints its DANFE at once, then the window returns to the list.
         page_.printing().Imprimir();
-        ui->sbtnNFe->click();
+        form_.controls().sbtnNFe->click();
         page_.refreshList(cod);
     }
     MostrarPainel(ultimo_.painel);
@@ -63,7 +62,7 @@ void OrderTransmission::sBitBtn3Click() {
 
 void OrderTransmission::MostrarPainel(const PainelRetorno &painel) {
     if (!painel.visivel) return;
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = page_.invoiceForm();
     ui->sPanel30->show();
     ui->Label182->show();
     ui->Label182->setText(painel.legenda);

@@ -10,13 +10,13 @@
 #include <functional>
 
 class OrderPage;
-class TForm2;
+class PageFrame;
 
 class OrderTransmission : public QObject {
     Q_OBJECT
 
 public:
-    OrderTransmission(TForm2 &form, OrderPage &page);
+    OrderTransmission(PageFrame &form, OrderPage &page);
 
     // The clock, time zone, random code and progress observer the road runs with.
     void setAmbiente(const AmbienteEmissao &ambiente) { ambiente_ = ambiente; }
@@ -38,7 +38,7 @@ public slots:
     void MostrarPainel(const PainelRetorno &painel);
 
 private:
-    TForm2 &form_;
+    PageFrame &form_;
     OrderPage &page_;
     AmbienteEmissao ambiente_;
     ResultadoTransmissao ultimo_;

@@ -8,9 +8,9 @@
 #include "reports/gerar_relatorios.h"
 #include "reports/layout_renderer.h"
 #include "reports/report_output.h"
-#include "ui/main_window.h"
+#include "ui/page_frame.h"
 #include "ui/order_page.h"
-#include "ui_main_window.h"
+#include "ui_invoice_page.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -50,10 +50,10 @@ bool ArquivoExiste(const QString &path) { return QFileInfo(path).isFile(); }
 
 }  // namespace
 
-PrintCommands::PrintCommands(TForm2 &form, OrderPage &page)
-    : QObject(&page), form_(form), page_(page), preview_(std::make_unique<PreviewOutput>(&form)) {
+PrintCommands::PrintCommands(PageFrame &form, OrderPage &page)
+    : QObject(&page), form_(form), page_(page), preview_(std::make_unique<PreviewOutput>(&form.frameWidget())) {
     output_ = preview_.get();
-    connect(form_.form()->sBitBtn4, &QAbstractButton::clicked, this, &PrintCommands::sBitBtn4Click);
+    connect(form_.controls().sBitBtn4, &QAbstractButton::clicked, this, &PrintCommands::sBitBtn4Click);
     connectEventButtons();
 }
 
@@ -63,10 +63,10 @@ void PrintCommands::setOutput(ReportOutput *output) { output_ = output ? output 
 
 void PrintCommands::connectEventButtons() {
     // The buttons belong to the events window's tabs.
-    if (auto *b = form_.findChild<QAbstractButton *>(QStringLiteral("sButton11"))) {
+    if (auto *b = form_.frameWidget().findChild<QAbstractButton *>(QStringLiteral("sButton11"))) {
         connect(b, &QAbstractButton::clicked, this, &PrintCommands::sButton11Click, Qt::UniqueConnection);
     }
-    if (auto *b = form_.findChild<QAbstractButton *>(QStringLiteral("sButton12"))) {
+    if (auto *b = form_.frameWidget().findChild<QAbstractButton *>(QStringLiteral("sButton12"))) {
         connect(b, &QAbstractButton::clicked, this, &PrintCommands::sButton12Click, Qt::UniqueConnection);
     }
 }
@@ -89,7 +89,7 @@ QString PrintCommands::logoDoEmitente(int codEmitente) {
     return q.reader().text(QStringLiteral("LOGO_PATH")).trimmed();
 }
 
-void PrintCommands::clickNFe() { form_.form()->sbtnNFe->click(); }
+void PrintCommands::clickNFe() { form_.controls().sbtnNFe->click(); }
 
 void PrintCommands::Imprimir() {
     const int cod = currentOrder();

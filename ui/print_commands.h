@@ -12,13 +12,13 @@
 
 class OrderPage;
 class ReportOutput;
-class TForm2;
+class PageFrame;
 
 class PrintCommands : public QObject {
     Q_OBJECT
 
 public:
-    PrintCommands(TForm2 &form, OrderPage &page);
+    PrintCommands(PageFrame &form, OrderPage &page);
     ~PrintCommands() override;
 
     // Where the finished report is offered; null: the print preview over the window. Tests record
@@ -48,7 +48,7 @@ private:
     QString logoDoEmitente(int codEmitente);
     void clickNFe();
 
-    TForm2 &form_;
+    PageFrame &form_;
     OrderPage &page_;
     std::unique_ptr<ReportOutput> preview_;
     ReportOutput *output_ = nullptr;

@@ -1,10 +1,10 @@
 #include "ui/references_page.h"
 
-#include "ui_main_window.h"
+#include "ui_invoice_page.h"
 
 #include "common/user_questions.h"
 #include "ui/lookup_combo_box.h"
-#include "ui/main_window.h"
+#include "ui/page_frame.h"
 #include "ui/order_page.h"
 #include "ui/radio_group.h"
 
@@ -13,7 +13,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTreeWidget>
-
 
 namespace {
 
@@ -29,8 +28,8 @@ QString Number(const std::optional<int> &n) { return n ? QString::number(*n) : Q
 
 }  // namespace
 
-ReferencesPage::ReferencesPage(TForm2 &form) : QObject(&form), form_(form) {
-    Ui::TForm2 *ui = form_.form();
+ReferencesPage::ReferencesPage(PageFrame &form) : QObject(&form.frameWidget()), form_(form) {
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     QTreeWidget *list = ui->sListView10;
     const int widths[] = {70, 390, 60, 90, 60, 130, 40, 60};
     for (int c = 0; c < int(std::size(widths)); ++c) list->setColumnWidth(c, widths[c]);
@@ -62,14 +61,14 @@ ReferencesPage::ReferencesPage(TForm2 &form) : QObject(&form), form_(form) {
 }
 
 bool ReferencesPage::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::EnabledChange && watched == form_.form()->sEdit100) {
-        setFieldsEnabled(!form_.form()->sEdit100->testAttribute(Qt::WA_ForceDisabled));
+    if (event->type() == QEvent::EnabledChange && watched == form_.orders().invoiceForm()->sEdit100) {
+        setFieldsEnabled(!form_.orders().invoiceForm()->sEdit100->testAttribute(Qt::WA_ForceDisabled));
     }
     return QObject::eventFilter(watched, event);
 }
 
 void ReferencesPage::setFieldsEnabled(bool enabled) {
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     for (QWidget *w : std::initializer_list<QWidget *>{ui->sRadioGroup2, ui->sEdit113, ui->sEdit114, ui->sEdit115,
                                                        ui->sEdit116, ui->sEdit117, ui->sDBLookupComboBox20,
                                                        ui->sMaskEdit1, ui->sButton7, ui->sListView10}) {
@@ -82,7 +81,7 @@ bool ReferencesPage::editing() const {
 }
 
 QTreeWidgetItem *ReferencesPage::selectedRow() const {
-    QTreeWidget *list = form_.form()->sListView10;
+    QTreeWidget *list = form_.orders().invoiceForm()->sListView10;
     if (list->topLevelItemCount() == 0) return nullptr;
     const QList<QTreeWidgetItem *> selected = list->selectedItems();
     return selected.isEmpty() ? nullptr : selected.first();
@@ -101,11 +100,11 @@ void ReferencesPage::insertRow(int position, const NotaReferenciada &n) {
     row->setText(ColCodUf, n.COD_UF.value_or(0) > 0 ? Number(n.COD_UF) : QString());
     row->setText(ColPedido, n.COD_PEDIDOS > 0 ? QString::number(n.COD_PEDIDOS) : QString());
     row->setData(0, kRowRole, QVariant::fromValue(n));
-    form_.form()->sListView10->insertTopLevelItem(position, row);
+    form_.orders().invoiceForm()->sListView10->insertTopLevelItem(position, row);
 }
 
 QList<NotaReferenciada> ReferencesPage::notas() const {
-    QTreeWidget *list = form_.form()->sListView10;
+    QTreeWidget *list = form_.orders().invoiceForm()->sListView10;
     QList<NotaReferenciada> rows;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         rows.append(list->topLevelItem(i)->data(0, kRowRole).value<NotaReferenciada>());
@@ -114,13 +113,14 @@ QList<NotaReferenciada> ReferencesPage::notas() const {
 }
 
 void ReferencesPage::setNotas(const QList<NotaReferenciada> &notas) {
-    form_.form()->sListView10->clear();
-    for (const NotaReferenciada &n : notas) insertRow(form_.form()->sListView10->topLevelItemCount(), n);
+    form_.orders().invoiceForm()->sListView10->clear();
+    for (const NotaReferenciada &n : notas)
+        insertRow(form_.orders().invoiceForm()->sListView10->topLevelItemCount(), n);
 }
 
 void ReferencesPage::sButton7Click() {
     if (!editing()) return;
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     NotaReferenciada n;
     // The order being edited; a new order's rows get its key when it is saved.
     n.COD_PEDIDOS = form_.ModoTela == QLatin1String("Editar") ? form_.orders().SqlPesqPedidos.COD_PEDIDOS : 0;
@@ -157,7 +157,7 @@ void ReferencesPage::sListView10DblClick() {
         return;
     }
     const NotaReferenciada n = row->data(0, kRowRole).value<NotaReferenciada>();
-    Ui::TForm2 *ui = form_.form();
+    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     if (n.TIPO_DOC) ui->sRadioGroup2->setItemIndex(*n.TIPO_DOC);
     ui->sEdit113->setText(n.CHAVE_ACESSO);
     ui->sEdit114->setText(n.SERIE);

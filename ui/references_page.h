@@ -11,13 +11,13 @@
 
 class QMenu;
 class QTreeWidgetItem;
-class TForm2;
+class PageFrame;
 
 class ReferencesPage : public QObject {
     Q_OBJECT
 
 public:
-    explicit ReferencesPage(TForm2 &form);
+    explicit ReferencesPage(PageFrame &form);
 
     // The list's rows from the top.
     QList<NotaReferenciada> notas() const;
@@ -45,6 +45,6 @@ private:
     void insertRow(int position, const NotaReferenciada &n);
     void setFieldsEnabled(bool enabled);
 
-    TForm2 &form_;
+    PageFrame &form_;
     QMenu *popup_ = nullptr;
 };

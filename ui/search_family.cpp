@@ -1,23 +1,23 @@
 #include "ui/search_family.h"
 
 #include "ui/list_model.h"
-#include "ui/main_window.h"
-#include "ui_main_window.h"
+#include "ui/page_frame.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 
-SearchFamily::SearchFamily(TForm2 &form) : QObject(&form), form_(form) {}
+SearchFamily::SearchFamily(PageFrame &form) : QObject(&form.frameWidget()), form_(form) {}
 
-QLineEdit *SearchFamily::fieldOf(const Member &m) const { return form_.findChild<QLineEdit *>(m.field); }
-QTableView *SearchFamily::gridOf(const Member &m) const { return form_.findChild<QTableView *>(m.grid); }
-QWidget *SearchFamily::panelOf(const Member &m) const { return form_.findChild<QWidget *>(m.panel); }
+QLineEdit *SearchFamily::fieldOf(const Member &m) const { return form_.frameWidget().findChild<QLineEdit *>(m.field); }
+QTableView *SearchFamily::gridOf(const Member &m) const { return form_.frameWidget().findChild<QTableView *>(m.grid); }
+QWidget *SearchFamily::panelOf(const Member &m) const { return form_.frameWidget().findChild<QWidget *>(m.panel); }
 
 void SearchFamily::addMember(Member member) {
-    QLineEdit *field = form_.findChild<QLineEdit *>(member.field);
-    QTableView *grid = form_.findChild<QTableView *>(member.grid);
-    Q_ASSERT_X(field && grid && form_.findChild<QWidget *>(member.panel), "SearchFamily::addMember",
+    QLineEdit *field = form_.frameWidget().findChild<QLineEdit *>(member.field);
+    QTableView *grid = form_.frameWidget().findChild<QTableView *>(member.grid);
+    Q_ASSERT_X(field && grid && form_.frameWidget().findChild<QWidget *>(member.panel), "SearchFamily::addMember",
                qPrintable(member.field));
     if (!field || !grid) return;
     const bool gridBound = memberOfGrid(grid) != nullptr;
@@ -86,11 +86,11 @@ void SearchFamily::changed(const QString &name) {
             if (field->isEnabled() && field->isVisible()) field->setFocus();
         }
     }
-    if (field->text().isEmpty() && m->disablesEditar) form_.form()->btnEditar->setEnabled(false);
+    if (field->text().isEmpty() && m->disablesEditar) form_.controls().btnEditar->setEnabled(false);
     if (m->place) m->place();
     // The pair's other field is emptied through its own change handling (searching only if attached).
     if (!m->partner.isEmpty()) {
-        if (auto *other = form_.findChild<QLineEdit *>(m->partner)) other->clear();
+        if (auto *other = form_.frameWidget().findChild<QLineEdit *>(m->partner)) other->clear();
     }
 }
 

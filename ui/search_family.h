@@ -18,7 +18,7 @@ class ListModel;
 class QLineEdit;
 class QTableView;
 class QWidget;
-class TForm2;
+class PageFrame;
 
 class SearchFamily : public QObject {
     Q_OBJECT
@@ -40,7 +40,7 @@ public:
         bool attached = false;          // the search switch
     };
 
-    explicit SearchFamily(TForm2 &form);
+    explicit SearchFamily(PageFrame &form);
 
     // Adds a member and binds its field and grid, which must exist in the window by now. The first
     // member added for a grid is the one whose field Escape returns to.
@@ -66,6 +66,6 @@ private:
     QTableView *gridOf(const Member &m) const;
     QWidget *panelOf(const Member &m) const;
 
-    TForm2 &form_;
+    PageFrame &form_;
     std::deque<Member> members_;  // stable addresses for member()
 };

@@ -20,6 +20,7 @@
 #include "tests/support/smtp_test_server.h"
 #include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_certificates.h"
+#include "tests/support/window_forms.h"
 #include "transport/transport_settings.h"
 #include "ui/main_window.h"
 #include "ui/sel_win_cert_form.h"
@@ -123,7 +124,7 @@ class TestClerksDay : public QObject {
     T *w(const char *name) const {
         return Find<T>(form_, QLatin1String(name));
     }
-    Ui::TForm2 *ui() const { return form_->form(); }
+    testsupport::WindowForms ui() const { return testsupport::WindowForms(*form_); }
     void shot(const QString &name) { testsupport::SaveScreenshot(form_, QStringLiteral("clerks_day_") + name); }
 
     // Waits until every expected window has been answered and nothing stands in front.

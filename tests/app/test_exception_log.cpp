@@ -8,6 +8,7 @@
 #include "tests/support/scripted_questions.h"
 #include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/window_forms.h"
 #include "ui/exception_log.h"
 #include "ui/main_window.h"
 #include "ui_main_window.h"
@@ -147,8 +148,9 @@ private slots:
     // Qt's frames leaks what they hold).
     void testButtonRaisesAConversionError() {
         ShowForm();
-        form_->form()->sBitBtn15->show();
-        QTest::mouseClick(form_->form()->sBitBtn15, Qt::LeftButton);
+        QPushButton *teste = testsupport::WindowForms(*form_)->sBitBtn15;
+        teste->show();
+        QTest::mouseClick(teste, Qt::LeftButton);
         const QStringList lines = LogLines();
         QCOMPARE(lines.size(), 9);
         QCOMPARE(lines[2], QStringLiteral("Classe Exceção..: ConversionError"));

@@ -2,6 +2,7 @@
 // record picked through a search field, and the header of a new invoice filled in.
 #pragma once
 
+#include "tests/support/window_forms.h"
 #include "tests/support/test_helpers.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
@@ -72,7 +73,7 @@ inline bool PickFirstResult(TForm2 &form, const QString &field, const QString &t
 // The same on the invoice's inner page `innerPage`, shown first.
 inline bool PickFirstResult(TForm2 &form, int innerPage, const QString &field, const QString &text,
                             const QString &grid) {
-    form.form()->sPageControl3->setCurrentIndex(innerPage);
+    WindowForms(form)->sPageControl3->setCurrentIndex(innerPage);
     return PickFirstResult(form, field, text, grid);
 }
 
@@ -105,7 +106,7 @@ inline void SelectOrder(TForm2 &form, int cod) {
     OrderPage &page = form.orders();
     const int row = page.QryPedidos.rowOf(cod);
     QVERIFY(row >= 0);
-    form.form()->sDBGrid1->setCurrentIndex(page.QryPedidos.index(row, 1));
+    WindowForms(form)->sDBGrid1->setCurrentIndex(page.QryPedidos.index(row, 1));
     QCOMPARE(page.SqlPesqPedidos.COD_PEDIDOS, cod);
 }
 

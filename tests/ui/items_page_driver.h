@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/support/main_window_driver.h"
+#include "tests/support/window_forms.h"
 #include "ui/currency_edit.h"
 #include "ui/items_page.h"
 #include "ui/lookup_combo_box.h"
@@ -45,7 +46,7 @@ public:
     T *w(const QString &name) const {
         return WindowChild<T>(form_, name);
     }
-    Ui::TForm2 *ui() const { return form_.form(); }
+    testsupport::WindowForms ui() const { return testsupport::WindowForms(form_); }
     ItemsPage &items() const { return form_.orders().items(); }
 
     // Types `text` into the field and leaves it, as tabbing out does.

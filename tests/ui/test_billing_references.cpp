@@ -11,6 +11,7 @@
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
 #include "tests/support/window_records.h"
+#include "tests/support/window_forms.h"
 #include "tests/support/window_test.h"
 #include "ui/billing_page.h"
 #include "ui/currency_edit.h"
@@ -60,7 +61,7 @@ class TestBillingReferences : public testsupport::WindowTest {
     Q_OBJECT
 
     OrderPage &page() { return form_->orders(); }
-    Ui::TForm2 *ui() { return form_->form(); }
+    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
     QTreeWidget *duplicatasList() { return ui()->sListView2; }
     QTreeWidget *referencesList() { return ui()->sListView10; }
 

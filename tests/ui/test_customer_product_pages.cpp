@@ -11,13 +11,16 @@
 #include "tests/support/test_database.h"
 #include "tests/support/window_test.h"
 #include "ui/currency_edit.h"
+#include "ui/customer_page.h"
+#include "ui/issuer_page.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
-#include "ui/register_pages.h"
+#include "ui/product_page.h"
 #include "ui_main_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,7 +47,6 @@ class TestCustomerProductPages : public testsupport::WindowTest {
 
     QString fault_;
 
-    RegisterPages &pages() { return form_->registers(); }
     int count(const char *table, const QString &where) {
         BufferedQuery q;
         if (!q.open(database_.Dm(), QStringLiteral("select count(*) from %1 where ").arg(QLatin1String(table)) + where,
@@ -71,7 +73,7 @@ class TestCustomerProductPages : public testsupport::WindowTest {
     }
     void chooseState(int uf) {
         w<LookupComboBox>("sDBLookupComboBox4")->setKeyValue(uf);
-        pages().sDBLookupComboBox4Click();
+        form_->customers().sDBLookupComboBox4Click();
     }
     // Every required field of a new customer of Salvador (BA).
     void fillCustomer(const QString &name, const QString &document = QLatin1String(kCpf)) {
@@ -88,7 +90,7 @@ class TestCustomerProductPages : public testsupport::WindowTest {
         w<LookupComboBox>("sDBLookupComboBox2")->setKeyValue(kSalvador);
     }
     int saveCustomer(const QString &name, bool carrier = false) {
-        carrier ? pages().sSpeedButton1Click() : pages().sbtnClienteClick();
+        carrier ? form_->customers().sSpeedButton1Click() : form_->customers().sbtnClienteClick();
         form_->btnNovoClick();
         fillCustomer(name);
         form_->btnSalvarClick();
@@ -106,7 +108,7 @@ class TestCustomerProductPages : public testsupport::WindowTest {
         w<CurrencyEdit>("sCurrencyEdit3")->setValue(*Decimal::parse(u"7.6"));
     }
     int saveProduct(const QString &reference, const QString &name) {
-        pages().sbtnProdutoClick();
+        form_->products().sbtnProdutoClick();
         form_->btnNovoClick();
         fillProduct(reference, name);
         form_->btnSalvarClick();
@@ -129,7 +131,7 @@ private slots:
     // The customer's required fields all marked at once, one message; the indicator's item 1 makes
     // the state registration required too.
     void customerRequiredFields() {
-        pages().sbtnClienteClick();
+        form_->customers().sbtnClienteClick();
         form_->btnNovoClick();
         type("sEdit19", QStringLiteral("Fundos"));
         form_->btnSalvarClick();
@@ -167,7 +169,7 @@ private slots:
     void invalidDocument() {
         QFETCH(QString, document);
         const int before = count("CADASTRO", QStringLiteral("1 = 1"));
-        pages().sbtnClienteClick();
+        form_->customers().sbtnClienteClick();
         form_->btnNovoClick();
         fillCustomer(QStringLiteral("Documento Ruim"), document);
         form_->btnSalvarClick();
@@ -181,7 +183,7 @@ private slots:
         const QString name = QStringLiteral("Doc Editado ") + QTest::currentDataTag();
         QVERIFY(saveCustomer(name) > 0);
         search("sEdit14", name);
-        pages().DBGrid2DblClick();
+        form_->customers().DBGrid2DblClick();
         form_->btnEditarClick();
         type("sEdit10", document);
         form_->btnSalvarClick();
@@ -205,10 +207,10 @@ private slots:
         QCOMPARE(stored.integer("COD_CIDADE"), kSalvador);
         QCOMPARE(stored.text("CIDADE"), QStringLiteral("Salvador"));
 
-        pages().sbtnClienteClick();
+        form_->customers().sbtnClienteClick();
         // The list now holds the municipalities of another state.
         w<LookupComboBox>("ComboUFEmi")->setKeyValue(kSaoPaulo);
-        pages().ComboUFEmiClick();
+        form_->issuer().ComboUFEmiClick();
         search("sEdit14", QStringLiteral("CONCEIÇÃO"));
         QVERIFY(w<QWidget>("sPanel6")->isVisible());
         SaveScreenshot(form_.get(), QStringLiteral("register_cliente_search"));
@@ -283,7 +285,7 @@ private slots:
     // A foreign customer: no document, no indicator, the municipality disabled and stored as key 0,
     // "Exterior".
     void foreignCustomer() {
-        pages().sbtnClienteClick();
+        form_->customers().sbtnClienteClick();
         form_->btnNovoClick();
         fillCustomer(QStringLiteral("Foreign Buyer Inc"), QString());
         w<QComboBox>("sComboBox20")->setCurrentIndex(0);
@@ -308,16 +310,17 @@ private slots:
         QVERIFY(carrier > 0);
         QCOMPARE(RowReader(testsupport::RowOf(database_.Dm(), "CADASTRO", "CODCLI", carrier)).text("TIPO"),
                  QStringLiteral("T"));
-        pages().sSpeedButton1Click();
-        QCOMPARE(form_->form()->sGroupBoxCliente->title(), QStringLiteral("Cadastro de Transportadora"));
+        form_->customers().sSpeedButton1Click();
+        QCOMPARE(w<QGroupBox>("sGroupBoxCliente")->title(), QStringLiteral("Cadastro de Transportadora"));
         search("sEdit14", QStringLiteral("mesmo nome"));
-        QCOMPARE(pages().qryCliente.rowCount(), 1);
-        QCOMPARE(pages().qryCliente.value(0, QStringLiteral("NOME")).toString(),
+        QCOMPARE(form_->customers().qryCliente.rowCount(), 1);
+        QCOMPARE(form_->customers().qryCliente.value(0, QStringLiteral("NOME")).toString(),
                  QStringLiteral("Mesmo Nome Transportes"));
-        pages().sbtnClienteClick();
+        form_->customers().sbtnClienteClick();
         search("sEdit14", QStringLiteral("mesmo nome"));
-        QCOMPARE(pages().qryCliente.rowCount(), 1);
-        QCOMPARE(pages().qryCliente.value(0, QStringLiteral("NOME")).toString(), QStringLiteral("Mesmo Nome Cliente"));
+        QCOMPARE(form_->customers().qryCliente.rowCount(), 1);
+        QCOMPARE(form_->customers().qryCliente.value(0, QStringLiteral("NOME")).toString(),
+                 QStringLiteral("Mesmo Nome Cliente"));
     }
 
     void refusedPrice_data() {
@@ -335,7 +338,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, value);
         const int before = count("PRODUTOS", QStringLiteral("1 = 1"));
-        pages().sbtnProdutoClick();
+        form_->products().sbtnProdutoClick();
         form_->btnNovoClick();
         fillProduct(QStringLiteral("P-1"), QStringLiteral("Parafuso"));
         w<CurrencyEdit>(qPrintable(field))->setValue(*Decimal::parse(value));
@@ -349,7 +352,7 @@ private slots:
     }
 
     void productRequiredFields() {
-        pages().sbtnProdutoClick();
+        form_->products().sbtnProdutoClick();
         form_->btnNovoClick();
         type("sEdit32", QStringLiteral("789"));
         form_->btnSalvarClick();
@@ -372,7 +375,7 @@ private slots:
         QCOMPARE(stored.amount("ALIQUOTA_IPI"), *Decimal::parse(u"10.125"));
         QCOMPARE(stored.amount("PRC_VENDA"), *Decimal::parse(u"19.90"));
 
-        pages().sbtnProdutoClick();
+        form_->products().sbtnProdutoClick();
         search("sEdit28", QStringLiteral("CHAPA"));
         QVERIFY(w<QWidget>("sPanel12")->isVisible());
         SaveScreenshot(form_.get(), QStringLiteral("register_produto_search"));
@@ -425,11 +428,11 @@ private slots:
             QVERIFY(saveProduct(QStringLiteral("PX_1"), QStringLiteral("Porca 50% inox")) > 0);
             QVERIFY(saveProduct(QStringLiteral("PX-2"), QStringLiteral("Porca 500 inox")) > 0);
         }
-        pages().sbtnProdutoClick();
+        form_->products().sbtnProdutoClick();
         const char *other = field == QLatin1String("sEdit28") ? "sEdit26" : "sEdit28";
         type(other, QStringLiteral("PX"));
         search(qPrintable(field), typed);
-        QCOMPARE(pages().qryProdutos.rowCount(), rows);
+        QCOMPARE(form_->products().qryProdutos.rowCount(), rows);
         // Typing in one field empties the other without searching it (a search that finds nothing
         // leaves the panel as it was).
         QVERIFY(w(other)->text().isEmpty());
@@ -505,7 +508,7 @@ private slots:
 
         // An exempt issuer shown in the page keeps "ISENTO" locked when "Editar" enables the page.
         box->setChecked(true);
-        form_->registers().sCheckBox2Click(true);
+        form_->issuer().sCheckBox2Click(true);
         form_->btnEditarClick();
         QVERIFY(box->isEnabled());
         QCOMPARE(w("sEdit4")->text(), QStringLiteral("ISENTO"));

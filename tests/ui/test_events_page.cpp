@@ -8,6 +8,7 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/window_forms.h"
 #include "ui/events_page.h"
 #include "ui/main_window.h"
 #include "ui/order_page.h"
@@ -57,7 +58,7 @@ class TestEventsPage : public QObject {
     TDM1 &dm() { return fixture_.Generation().Dm(); }
     OrderPage &page() { return form_->orders(); }
     EventsPage &events() { return page().events(); }
-    Ui::TForm2 *ui() { return form_->form(); }
+    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
 
     // The main window on the invoice page with the authorised order current, its event steps on
     // the pinned clock.

@@ -10,6 +10,7 @@
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
 #include "tests/support/window_records.h"
+#include "tests/support/window_forms.h"
 #include "tests/support/window_test.h"
 #include "ui/currency_edit.h"
 #include "ui/import_declarations.h"
@@ -35,7 +36,7 @@ using testsupport::SaveScreenshot;
 class TestImportDeclarations : public testsupport::WindowTest {
     Q_OBJECT
 
-    Ui::TForm2 *ui() { return form_->form(); }
+    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
     OrderPage &page() { return form_->orders(); }
     ImportDeclarations &imports() { return *form_->findChild<ImportDeclarations *>(); }
     int count(const QString &table, const QString &where = QStringLiteral("1 = 1")) {

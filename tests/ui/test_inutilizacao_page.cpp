@@ -9,6 +9,7 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/window_records.h"
+#include "tests/support/window_forms.h"
 #include "transport/web_services.h"
 #include "ui/inutilizacao_page.h"
 #include "ui/lookup_combo_box.h"
@@ -45,7 +46,7 @@ class TestInutilizacaoPage : public QObject {
     int protocols_ = 0;
 
     ScriptedQuestions &questions() { return fixture_.Generation().Questions(); }
-    Ui::TForm2 *ui() { return form_->form(); }
+    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
     InutilizacaoPage &page() { return form_->inutilizacao(); }
     OrderPage &orders() { return form_->orders(); }
 

@@ -8,6 +8,7 @@
 #include "tests/engine/generation/generation_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/window_forms.h"
 #include "tests/ui/items_page_driver.h"
 
 #include <QFile>
@@ -77,6 +78,7 @@ class TestItemsEndToEnd : public QObject {
     GenerationFixture fixture_;
     std::unique_ptr<TForm2> form_;
     int simples_ = 0, normal_ = 0;
+    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
 
     int issuer(const QString &name, int crt) {
         return fixture_.Insert(QStringLiteral("SINTEGRA_INFO"),
@@ -134,10 +136,10 @@ class TestItemsEndToEnd : public QObject {
                 return 0;
             }
         }
-        form_->form()->sPageControl5->setCurrentIndex(1);
+        ui()->sPageControl5->setCurrentIndex(1);
         d.w(QStringLiteral("sCurrencyEdit29"))->setText(QLatin1String(frete));
         testsupport::SaveScreenshot(form_.get(), QStringLiteral("items_end_to_end_%1_totals").arg(emitente));
-        form_->form()->sPageControl5->setCurrentIndex(0);
+        ui()->sPageControl5->setCurrentIndex(0);
         testsupport::SaveScreenshot(form_.get(), QStringLiteral("items_end_to_end_%1_list").arg(emitente));
         form_->btnSalvarClick();
         if (form_->ModoTela != QLatin1String("Browse")) {

@@ -10,6 +10,7 @@
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
 #include "tests/support/window_records.h"
+#include "tests/support/window_forms.h"
 #include "tests/support/window_test.h"
 #include "tests/ui/items_page_driver.h"
 
@@ -47,12 +48,13 @@ ItemTyped Plain(const QString &produto) {
 class TestItemsPage : public testsupport::WindowTest {
     Q_OBJECT
 
+    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
     testsupport::InvoiceDriver driver() { return testsupport::InvoiceDriver(*form_); }
     // A new invoice of the issuer found by `emitente` to the customer, with the carrier.
     bool newInvoice(const QString &emitente = QStringLiteral("normal")) {
         return driver().newInvoice(emitente, QStringLiteral("cliente"), QStringLiteral("transp"));
     }
-    QTreeWidget *list() { return form_->form()->sListView1; }
+    QTreeWidget *list() { return ui()->sListView1; }
     int count(const QString &sql, const SqlParams &params = {}) {
         BufferedQuery q;
         QString error;
@@ -153,7 +155,7 @@ private slots:
         const bool simples = situacao == QLatin1String("202");
         QVERIFY(newInvoice(simples ? QStringLiteral("simples") : QStringLiteral("normal")));
         if (situacao.isEmpty()) {
-            form_->form()->sButton9->click();
+            ui()->sButton9->click();
         } else {
             ItemTyped item = Plain(QStringLiteral("porca"));
             item.icms = situacao;
@@ -161,7 +163,7 @@ private slots:
             QVERIFY(d.startItem(item.produto));
             QVERIFY(d.fillItem(item));
         }
-        form_->form()->sButton1->click();
+        ui()->sButton1->click();
         QCOMPARE(questions_.texts().size(), 1);
         QVERIFY(questions_.texts().first().startsWith(QStringLiteral("Campo(s) obrigatório(s) não prenchido(s)")));
         // The captions of what is missing follow on a line of their own, by the tab that holds them.
@@ -178,7 +180,7 @@ private slots:
         for (const QString &name : marked) QVERIFY2(isMarked(qPrintable(name)), qPrintable(name));
         for (const QString &name : notMarked) QVERIFY2(!isMarked(qPrintable(name)), qPrintable(name));
         QCOMPARE(list()->topLevelItemCount(), 0);
-        QVERIFY(form_->form()->sTabSheet20->isVisible());
+        QVERIFY(ui()->sTabSheet20->isVisible());
         SaveScreenshot(form_.get(),
                        QStringLiteral("items_page_required_%1").arg(situacao.isEmpty() ? "all" : situacao));
     }
@@ -196,11 +198,11 @@ private slots:
         QCOMPARE(row.at(12), QStringLiteral("3,60"));
         QVERIFY(d.startItem(QStringLiteral("parafuso")));
         QVERIFY(d.fillItem(Plain(QStringLiteral("parafuso"))));
-        form_->form()->sButton1->click();
+        ui()->sButton1->click();
         QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Produto já adicionado.")});
         QCOMPARE(list()->topLevelItemCount(), 1);
         QCOMPARE(d.w("sEdit22")->text(), QStringLiteral("P-100"));
-        QVERIFY(form_->form()->sTabSheet20->isVisible());
+        QVERIFY(ui()->sTabSheet20->isVisible());
     }
 
     // The "ICMS ST" group shows for 10 and 202; 202 uses only ST values, 10 its own ICMS beside them.
@@ -227,7 +229,7 @@ private slots:
         QVERIFY(newInvoice(emitente));
         QVERIFY(d.startItem(QStringLiteral("arruela")));
         d.w<LookupComboBox>(QStringLiteral("sDBLookupComboBox14"))->setKeyValue(situacao);
-        form_->form()->sPageControl9->setCurrentIndex(1);
+        ui()->sPageControl9->setCurrentIndex(1);
         QCOMPARE(d.w<QGroupBox>(QStringLiteral("sGroupBox40"))->isVisible(), grupo);
         for (const char *name : {"sComboBox19", "Base_ICMS", "Aliquota_ICMS", "Valor_ICMS"}) {
             QCOMPARE(d.w<QWidget>(QLatin1String(name))->isEnabled(), icmsProprio);
@@ -395,15 +397,15 @@ private slots:
         QFETCH(QStringList, codes);
         page().sbtnNFeClick();
         form_->btnNovoClick();
-        form_->form()->sComboBox6->setCurrentIndex(regime);
-        form_->form()->sPageControl3->setCurrentIndex(3);
-        form_->form()->sButton9->click();
+        ui()->sComboBox6->setCurrentIndex(regime);
+        ui()->sPageControl3->setCurrentIndex(3);
+        ui()->sButton9->click();
         QStringList offered;
         for (int r = 0; r < form_->qrySit_Trib_ICMS.rowCount(); ++r) {
             offered << form_->qrySit_Trib_ICMS.value(r, QStringLiteral("COD_ST")).toString();
         }
         QCOMPARE(offered, codes);
-        QCOMPARE(form_->form()->sDBLookupComboBox14->count(), codes.size());
+        QCOMPARE(ui()->sDBLookupComboBox14->count(), codes.size());
     }
 
     // A row taken back and "Cancelar": the row returns, also when it no longer passes the checks.
@@ -439,14 +441,14 @@ private slots:
         QVERIFY(d.w("Quantidade")->isEnabled());
         SaveScreenshot(form_.get(), QStringLiteral("items_page_taken_back"));
         if (breakIt) d.w("sEdit30")->clear();
-        form_->form()->sButton10->click();
+        ui()->sButton10->click();
         QCOMPARE(questions_.texts().size(), breakIt ? 2 : 1);
         QVERIFY(!form_->ItemEmEdicao);
         QCOMPARE(list()->topLevelItemCount(), 2);
         QCOMPARE(d.items().itens().at(0), before.at(1));
         QCOMPARE(d.items().itens().at(1), before.at(0));
         QCOMPARE(d.amount("sCurrencyEdit11"), total);
-        QVERIFY(!form_->form()->sTabSheet20->isVisible());
+        QVERIFY(!ui()->sTabSheet20->isVisible());
     }
 
     // The Delete key removes the selected row once confirmed, and the totals follow the list.
@@ -556,7 +558,7 @@ private slots:
         list()->setCurrentItem(list()->topLevelItem(2));
         answerYes();
         driver().items().sListView1DblClick();
-        form_->form()->sButton10->click();
+        ui()->sButton10->click();
         QCOMPARE(list()->topLevelItemCount(), 3);
         QCOMPARE(driver().items().itens().at(0), before.at(2));
         // Back where it was, then saved.
@@ -566,8 +568,8 @@ private slots:
         QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
         QCOMPARE(stored(cod), before);
         SaveScreenshot(form_.get(), QStringLiteral("items_page_saved"));
-        form_->form()->sPageControl3->setCurrentIndex(3);
-        form_->form()->sPageControl5->setCurrentIndex(1);
+        ui()->sPageControl3->setCurrentIndex(3);
+        ui()->sPageControl5->setCurrentIndex(1);
         SaveScreenshot(form_.get(), QStringLiteral("items_page_totals"));
     }
 

@@ -11,6 +11,7 @@
 #include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_database.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/window_forms.h"
 #include "ui/billing_page.h"
 #include "ui/dialog_questions.h"
 #include "ui/field_behaviours.h"
@@ -20,7 +21,7 @@
 #include "ui/order_page.h"
 #include "ui/radio_group.h"
 #include "ui/references_page.h"
-#include "ui/register_pages.h"
+#include "ui/settings_page.h"
 #include "ui/search_family.h"
 #include "ui_main_window.h"
 
@@ -33,6 +34,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using testsupport::SaveScreenshot;
 
@@ -56,7 +58,7 @@ private slots:
         form_ = std::make_unique<TForm2>(database_.Dm(), nullptr, [this](int) { return draw_; });
         form_->show();
         QTRY_VERIFY(form_->firstActivationDone());
-        ui_ = form_->form();
+        ui_.emplace(*form_);
     }
     void cleanup() {
         form_.reset();
@@ -259,8 +261,9 @@ private slots:
     // signal of a widget's going reaches a page, or the window, half destroyed.
     void pagesGoBeforeTheWidgets() {
         const QPointer<QWidget> grid = ui_->sDBGrid1;
-        const QList<QObject *> pages = {&form_->orders(),         &form_->registers(),    &form_->billing(),
-                                        &form_->references(),     &form_->inutilizacao(), &form_->searches(),
+        const QList<QObject *> pages = {&form_->orders(),         &form_->issuer(),       &form_->customers(),
+                                        &form_->products(),       &form_->billing(),      &form_->references(),
+                                        &form_->settings(),       &form_->inutilizacao(), &form_->searches(),
                                         &form_->fieldBehaviours()};
         QList<bool> widgetsStood;
         for (QObject *page : pages) {
@@ -466,7 +469,7 @@ private:
     testsupport::TestDatabase database_;
     ScriptedQuestions questions_;
     std::unique_ptr<TForm2> form_;
-    Ui::TForm2 *ui_ = nullptr;
+    std::optional<testsupport::WindowForms> ui_;
     int draw_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/window_records.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/window_forms.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
 #include "ui/order_commands.h"
@@ -54,7 +55,7 @@ class TestOrderCommands : public QObject {
     ScriptedQuestions &questions() { return fixture_.Generation().Questions(); }
     TDM1 &dm() { return fixture_.Generation().Dm(); }
     OrderPage &page() { return form_->orders(); }
-    Ui::TForm2 *ui() { return form_->form(); }
+    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
 
     void openWindow(int order) {
         form_ = std::make_unique<TForm2>(dm(), nullptr, [](int) { return 0; });

@@ -8,6 +8,7 @@
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
 #include "tests/support/window_records.h"
+#include "tests/support/window_forms.h"
 #include "tests/support/window_test.h"
 #include "ui/currency_edit.h"
 #include "ui/form_pesquisa.h"
@@ -44,6 +45,7 @@ class TestOrderPage : public testsupport::WindowTest {
     Q_OBJECT
 
     int loja_ = 0, belaLoja_ = 0, cliente_ = 0, exterior_ = 0, transportadora_ = 0;
+    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
 
     OrderPage &page() { return form_->orders(); }
     void exec(const QString &sql, const SqlParams &params = {}) { insert(sql, params); }
@@ -149,13 +151,13 @@ private slots:
         QCOMPARE(w("sEdit66")->text(), QStringLiteral("99.999.999/0001-99"));
         QVERIFY(!w<QTableView>("sDBGrid1")->isEnabled());
         QVERIFY(w("sEdit35")->isEnabled());
-        for (int i = 0; i < form_->form()->sPageControl3->count(); ++i) {
-            if (!form_->form()->sPageControl3->isTabVisible(i)) continue;
-            form_->form()->sPageControl3->setCurrentIndex(i);
+        for (int i = 0; i < ui()->sPageControl3->count(); ++i) {
+            if (!ui()->sPageControl3->isTabVisible(i)) continue;
+            ui()->sPageControl3->setCurrentIndex(i);
             SaveScreenshot(form_.get(), QStringLiteral("order_page_%1").arg(i));
         }
-        form_->form()->sPageControl3->setCurrentIndex(3);
-        form_->form()->sPageControl5->setCurrentIndex(1);
+        ui()->sPageControl3->setCurrentIndex(3);
+        ui()->sPageControl5->setCurrentIndex(1);
         SaveScreenshot(form_.get(), QStringLiteral("order_page_totals"));
     }
 
@@ -214,7 +216,7 @@ private slots:
         // Shown again from the stored row.
         QCOMPARE(w("sEdit35")->text(), QStringLiteral("BELA LOJA"));
         QCOMPARE(w("sEdit42")->text(), QStringLiteral("Rua Bela"));
-        QVERIFY(form_->form()->btnEditar->isEnabled());
+        QVERIFY(ui()->btnEditar->isEnabled());
         SaveScreenshot(form_.get(), QStringLiteral("order_page_saved"));
     }
 
@@ -280,7 +282,7 @@ private slots:
                 w<QCheckBox>("sCheckBox3")->setChecked(true);
                 QVERIFY(w("sEdit23")->isEnabled());
             } else {
-                form_->form()->sPageControl3->setCurrentIndex(1);
+                ui()->sPageControl3->setCurrentIndex(1);
                 w("sEdit35")->setText(QStringLiteral("LOJA NOVA"));
             }
         }
@@ -289,7 +291,7 @@ private slots:
         QCOMPARE(questions_.texts().size(), 1);
         QVERIFY(questions_.texts().first().contains(QStringLiteral("abas de Emitente/Cliente")));
         QCOMPARE(questions_.texts().first().section(QLatin1Char('\n'), 1), missing);
-        QCOMPARE(form_->form()->sPageControl3->currentIndex(), 0);
+        QCOMPARE(ui()->sPageControl3->currentIndex(), 0);
         for (const QString &name : marked) {
             QVERIFY2(form_->captionOf(w<QWidget>(qPrintable(name)))->font().bold(), qPrintable(name));
         }
@@ -387,7 +389,7 @@ private slots:
         auto *registerField = form_->findChild<QLineEdit *>(QStringLiteral("sEdit2"));
         QVERIFY(registerField);
         registerField->setText(QStringLiteral("Fantasia do cadastro"));
-        form_->form()->sPageControl3->setCurrentWidget(form_->form()->tabReferenciada);
+        ui()->sPageControl3->setCurrentWidget(ui()->tabReferenciada);
         form_->btnNovoClick();
         QCOMPARE(registerField->text(), QStringLiteral("Fantasia do cadastro"));
         QCOMPARE(w("sEdit36")->text(), QString());
@@ -404,7 +406,7 @@ private slots:
         auto *registerField = form_->findChild<QLineEdit *>(QStringLiteral("sEdit2"));
         QVERIFY(registerField);
         registerField->setText(QStringLiteral("Fantasia do cadastro"));
-        form_->form()->sPageControl3->setCurrentWidget(form_->form()->tabReferenciada);
+        ui()->sPageControl3->setCurrentWidget(ui()->tabReferenciada);
         SaveScreenshot(form_.get(), QStringLiteral("order_page_cancel_from_referenciada"));
         form_->btnCancelarClick();
         QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
@@ -415,7 +417,7 @@ private slots:
         }
         QCOMPARE(w<QPlainTextEdit>("sMemo2")->toPlainText(), QString());
         QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS")), 0);
-        QCOMPARE(form_->form()->sPageControl3->currentIndex(), 0);
+        QCOMPARE(ui()->sPageControl3->currentIndex(), 0);
     }
 
     void actionsRule_data() {
@@ -465,7 +467,7 @@ private slots:
         page().sbtnNFeClick();
         page().sBitBtn9Click();
         select(cod);
-        Ui::TForm2 *ui = form_->form();
+        const testsupport::WindowForms ui(*form_);
         const QList<bool> actual = {ui->btnEditar->isEnabled(), ui->sBitBtn3->isEnabled(), ui->sBitBtn4->isEnabled(),
                                     ui->sBitBtn6->isEnabled(),  ui->sBitBtn5->isEnabled(), ui->D2->isEnabled(),
                                     ui->I1->isEnabled(),        ui->E3->isEnabled(),       ui->E6->isEnabled()};
@@ -489,7 +491,7 @@ private slots:
         const int second = order(QStringLiteral("Segunda"), kNow);
         page().sbtnNFeClick();
         page().sBitBtn9Click();
-        Ui::TForm2 *ui = form_->form();
+        const testsupport::WindowForms ui(*form_);
         for (bool pressed : {false, true}) {
             QTest::mouseClick(ui->sbtnConfig, Qt::LeftButton);
             QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
@@ -581,14 +583,14 @@ private slots:
         OrderListModel &m = page().QryPedidos;
         QCOMPARE(m.data(m.index(m.rowOf(entrada), OrderListModel::ColTpNf)).toString(), QStringLiteral(" Entrada    "));
         QCOMPARE(m.data(m.index(m.rowOf(carta), OrderListModel::ColTpNf)).toString(), QStringLiteral(" Saída     "));
-        QTabWidget *tabs = form_->form()->sPageControl3;
+        QTabWidget *tabs = ui()->sPageControl3;
         auto shown = [&](QWidget *tab) { return tabs->isTabVisible(tabs->indexOf(tab)); };
         select(entrada);
-        QVERIFY(!shown(form_->form()->sTabSheet18) && !shown(form_->form()->sTabSheet19));
+        QVERIFY(!shown(ui()->sTabSheet18) && !shown(ui()->sTabSheet19));
         select(cancelada);
-        QVERIFY(!shown(form_->form()->sTabSheet18) && shown(form_->form()->sTabSheet19));
+        QVERIFY(!shown(ui()->sTabSheet18) && shown(ui()->sTabSheet19));
         select(carta);
-        QVERIFY(shown(form_->form()->sTabSheet18) && !shown(form_->form()->sTabSheet19));
+        QVERIFY(shown(ui()->sTabSheet18) && !shown(ui()->sTabSheet19));
         // A title click keeps the order.
         const QStringList before = listedRecipients();
         w<QTableView>("sDBGrid1")->horizontalHeader()->sectionClicked(OrderListModel::ColDestinatario);
@@ -635,7 +637,7 @@ private slots:
         QVERIFY(listedRecipients().isEmpty());
         SaveScreenshot(search, QStringLiteral("order_search_form_date"));
 
-        form_->form()->sBitBtn9->click();
+        ui()->sBitBtn9->click();
         QCOMPARE(listedRecipients(), (QStringList{"Mercado Alfa", "50% Desconto", "500 Desconto"}));
 
         // A filter stays in force across a save.
@@ -760,7 +762,7 @@ private slots:
         clearOrders();
         fillOrder();
         form_->btnSalvarClick();
-        QVERIFY(form_->form()->btnEditar->isEnabled());
+        QVERIFY(ui()->btnEditar->isEnabled());
         questions_.clear();
         questions_.answerYesNo(true);
         page().D2Click();
@@ -770,13 +772,14 @@ private slots:
             QVERIFY2(w(name)->text().isEmpty(), name);
         }
         QCOMPARE(page().SqlPesqPedidos.COD_PEDIDOS, 0);
-        Ui::TForm2 *ui = form_->form();
+        const testsupport::WindowForms ui(*form_);
         for (QWidget *button : {static_cast<QWidget *>(ui->btnEditar), static_cast<QWidget *>(ui->sBitBtn3),
                                 static_cast<QWidget *>(ui->sBitBtn4), static_cast<QWidget *>(ui->sBitBtn5),
                                 static_cast<QWidget *>(ui->sBitBtn6)}) {
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
         }
-        for (QAction *action : {ui->D2, ui->I1, ui->E3, ui->E6}) QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+        for (QAction *action : {ui->D2, ui->I1, ui->E3, ui->E6})
+            QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
         SaveScreenshot(form_.get(), QStringLiteral("order_page_no_order"));
     }
 
@@ -803,7 +806,7 @@ private slots:
         page().sbtnNFeClick();
         page().sBitBtn9Click();
         select(readable);
-        QVERIFY(form_->form()->btnEditar->isEnabled());
+        QVERIFY(ui()->btnEditar->isEnabled());
         questions_.clear();
 
         auto *grid = w<QTableView>("sDBGrid1");
@@ -815,9 +818,9 @@ private slots:
         QVERIFY2(told.contains(QStringLiteral("Valor numérico inválido")), qPrintable(told));
         // Not the order shown before.
         QCOMPARE(w("sEdit49")->text(), headerShown ? QStringLiteral("Ilegível") : QString());
-        QVERIFY(!form_->form()->btnEditar->isEnabled());
+        QVERIFY(!ui()->btnEditar->isEnabled());
         page().sDBGrid1MouseDown();
-        QVERIFY(!form_->form()->btnEditar->isEnabled());
+        QVERIFY(!ui()->btnEditar->isEnabled());
         SaveScreenshot(form_.get(), QStringLiteral("order_page_unreadable_") + QTest::currentDataTag());
 
         // Nor is it saved when the edit is forced.
@@ -873,7 +876,7 @@ private slots:
     void carrierSearchColumns() {
         page().sbtnNFeClick();
         form_->btnNovoClick();
-        form_->form()->sPageControl3->setCurrentIndex(4);
+        ui()->sPageControl3->setCurrentIndex(4);
         QApplication::setActiveWindow(form_.get());
         auto *edit = w("sEdit89");
         edit->setFocus();

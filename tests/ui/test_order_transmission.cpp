@@ -13,6 +13,7 @@
 #include "tests/support/smtp_test_server.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/window_forms.h"
 #include "ui/main_window.h"
 #include "ui/order_page.h"
 #include "ui/order_transmission.h"
@@ -51,7 +52,7 @@ class TestOrderTransmission : public QObject {
 
     ScriptedQuestions &questions() { return fixture_.Generation().Questions(); }
     OrderPage &page() { return form_->orders(); }
-    Ui::TForm2 *ui() { return form_->form(); }
+    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
 
     // The main window on the invoice page with `order` current in the list.
     void openWindow(int order) {

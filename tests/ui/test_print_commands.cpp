@@ -9,6 +9,7 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/window_forms.h"
 #include "ui/main_window.h"
 #include "ui/order_page.h"
 #include "ui/order_transmission.h"
@@ -64,7 +65,7 @@ class TestPrintCommands : public QObject {
 
     ScriptedQuestions &questions() { return fixture_.Generation().Questions(); }
     OrderPage &page() { return form_->orders(); }
-    Ui::TForm2 *ui() { return form_->form(); }
+    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
     TDM1 &dm() { return fixture_.Generation().Dm(); }
 
     void openWindow(int order) {

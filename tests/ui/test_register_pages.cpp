@@ -10,7 +10,7 @@
 #include "tests/support/window_test.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
-#include "ui/register_pages.h"
+#include "ui/issuer_page.h"
 #include "ui_main_window.h"
 
 #include <QComboBox>
@@ -49,7 +49,7 @@ class TestRegisterPages : public testsupport::WindowTest {
         w<QComboBox>("sComboBox1")->setCurrentIndex(3);
         w<LookupComboBox>("CombPaisEmi")->setKeyValue(1058);
         w<LookupComboBox>("ComboUFEmi")->setKeyValue(35);
-        form_->registers().ComboUFEmiClick();
+        form_->issuer().ComboUFEmiClick();
         w<LookupComboBox>("ComboMunEmi")->setKeyValue(3550308);
         type("sEdit78", QStringLiteral("55"));
         type("sEdit79", QStringLiteral("1"));
@@ -126,7 +126,7 @@ private slots:
         const int cod = saveNew(QStringLiteral("Cnpj Editado ") + QTest::currentDataTag());
         QVERIFY(cod > 0);
         search(QStringLiteral("Cnpj Editado ") + QTest::currentDataTag());
-        form_->registers().DBGrid1DblClick();
+        form_->issuer().DBGrid1DblClick();
         form_->btnEditarClick();
         type("sEdit25", cnpj);
         form_->btnSalvarClick();
@@ -197,7 +197,7 @@ private slots:
         }
         form_->sbtnEmitenteClick();
         search(typed);
-        QCOMPARE(form_->registers().qryEmitente.rowCount(), rows);
+        QCOMPARE(form_->issuer().qryEmitente.rowCount(), rows);
         QCOMPARE(w<QWidget>("sPanel4")->isVisible(), rows > 0);
         if (rows == 0) return;
         QTest::keyClick(w("sEdit1"), Qt::Key_Down);
@@ -213,7 +213,7 @@ private slots:
         form_->sbtnEmitenteClick();
         form_->btnNovoClick();
         w<LookupComboBox>("ComboUFEmi")->setKeyValue(29);
-        form_->registers().ComboUFEmiClick();
+        form_->issuer().ComboUFEmiClick();
         const int n = form_->qryMunicipio.rowCount();
         QVERIFY(n > 100);
         for (int row = 0; row < n; ++row) {

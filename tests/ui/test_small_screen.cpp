@@ -7,6 +7,7 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
+#include "tests/support/window_forms.h"
 #include "tests/support/window_test.h"
 #include "ui/main_window.h"
 #include "ui_main_window.h"
@@ -65,7 +66,7 @@ void ScrollTo(QWidget *widget) {
 class TestSmallScreen : public testsupport::WindowTest {
     Q_OBJECT
 
-    Ui::TForm2 *ui() { return form_->form(); }
+    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
 
     // Every page of every tab widget under `page` shown in turn (hidden tabs too: a mode or an
     // order shows them), `visit` run on each.

@@ -1,0 +1,43 @@
+// The main window's forms as one, for the window tests: the frame's widgets and every page's, each
+// under its objectName (`ui->sEdit83`, whichever page's form holds it). It holds the forms'
+// pointers as they are when it is made, so it is made after the window and lives no longer.
+#pragma once
+
+#include "ui/customer_page.h"
+#include "ui/inutilizacao_page.h"
+#include "ui/invoice_page.h"
+#include "ui/issuer_page.h"
+#include "ui/main_window.h"
+#include "ui/product_page.h"
+#include "ui/settings_page.h"
+#include "ui_customer_page.h"
+#include "ui_inutilizacao_page.h"
+#include "ui_invoice_page.h"
+#include "ui_issuer_page.h"
+#include "ui_main_window.h"
+#include "ui_product_page.h"
+#include "ui_settings_page.h"
+
+namespace testsupport {
+
+struct WindowForms : Ui::TForm2,
+                     Ui::IssuerPage,
+                     Ui::CustomerPage,
+                     Ui::ProductPage,
+                     Ui::SettingsPage,
+                     Ui::InutilizacaoPage,
+                     Ui::InvoicePage {
+    explicit WindowForms(const ::TForm2 &window)
+        : Ui::TForm2(*window.form()),
+          Ui::IssuerPage(*window.issuer().form()),
+          Ui::CustomerPage(*window.customers().form()),
+          Ui::ProductPage(*window.products().form()),
+          Ui::SettingsPage(*window.settings().form()),
+          Ui::InutilizacaoPage(*window.inutilizacao().form()),
+          Ui::InvoicePage(*window.invoice().form()) {}
+
+    // So that `ui()->sEdit83` reads as it does on a form.
+    const WindowForms *operator->() const { return this; }
+};
+
+}  // namespace testsupport

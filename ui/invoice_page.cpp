@@ -1,0 +1,221 @@
+#include "ui/invoice_page.h"
+
+#include "ui/billing_page.h"
+#include "ui/import_declarations.h"
+#include "ui/order_page.h"
+#include "ui/page_frame.h"
+#include "ui/references_page.h"
+#include "ui/scrolling_page.h"
+#include "ui_invoice_page.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+// The invoice controls that HabilitaNovoNFE enables (sEdit35 is handled apart).
+const char *const kInvoiceControls[] = {
+    "sEdit66",
+    "sDateEdit1",
+    "sDateEdit2",
+    "sTimePicker1",
+    "sTimePicker2",
+    "sComboBox11",
+    "sComboBox12",
+    "sComboBox13",
+    "sComboBox14",
+    "sComboBox17",
+    "sDBLookupComboBox1",
+    "sComboBox16",
+    "sComboBox18",
+    "sComboBox7",
+    "sDBLookupComboBox12",
+    "sComboBox2",
+    "sCheckBox3",
+    "sCheckBox4",
+    "sEdit49",
+    "sEdit122",
+    "sEdit123",
+    "sComboBox25",
+    "sComboBox26",
+    "sEdit89",
+    "sEdit97",
+    "sComboBox3",
+    "sEdit102",
+    "sEdit93",
+    "sEdit98",
+    "sComboBox4",
+    "sEdit101",
+    "sEdit94",
+    "sEdit96",
+    "sEdit95",
+    "sEdit99",
+    "sCurrencyEdit9",
+    "sCurrencyEdit10",
+    "sEdit100",
+    "sEdit103",
+    "sCurrencyEdit13",
+    "sCurrencyEdit14",
+    "sCurrencyEdit15",
+    "sCurrencyEdit16",
+    "sDateEdit3",
+    "sBitBtn10",
+    "sListView2",
+    "sMemo1",
+    "sMemo2",
+    "Valor_Outros",
+    "sEdit22",
+    "sEdit31",
+    "sEdit70",
+    "Subtotal",
+    "sButton1",
+    "sButton10",
+    "sComboBox19",
+    "Base_ICMS",
+    "Aliquota_ICMS",
+    "Valor_ICMS",
+    "sComboBox5",
+    "sDBLookupComboBox14",
+    "Base_IPI",
+    "Aliquota_IPI",
+    "Valor_IPI",
+    "sEdit6",
+    "sEdit120",
+    "sDBLookupComboBox15",
+    "Valor_PIS",
+    "Aliquota_PIS",
+    "Base_PIS",
+    "sDBLookupComboBox16",
+    "Base_COFINS",
+    "Aliquota_COFINS",
+    "Valor_COFINS",
+    "sDBLookupComboBox17",
+    "sCurrencyEdit32",
+    "sCurrencyEdit33",
+    "sCurrencyEdit34",
+    "sCurrencyEdit35",
+    "sButton9",
+    "sListView1",
+    "sButton4",
+    "sCurrencyEdit5",
+    "sCurrencyEdit6",
+    "sCurrencyEdit7",
+    "sCurrencyEdit8",
+    "sCurrencyEdit17",
+    "sCurrencyEdit18",
+    "sCurrencyEdit19",
+    "sCurrencyEdit20",
+    "sCurrencyEdit21",
+    "sCurrencyEdit22",
+    "sCurrencyEdit23",
+    "sCurrencyEdit24",
+    "sCurrencyEdit25",
+    "sCurrencyEdit26",
+    "sCurrencyEdit28",
+    "sCurrencyEdit29",
+    "sCurrencyEdit31",
+};
+
+}  // namespace
+
+InvoicePage::InvoicePage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::InvoicePage>()) {
+    ui_->setupUi(this);
+}
+
+InvoicePage::~InvoicePage() {
+    // Their event filters and connections reach the page's widgets.
+    for (QObject *logic : std::initializer_list<QObject *>{importDeclarations_, references_, billing_, orders_}) {
+        delete logic;
+    }
+}
+
+void InvoicePage::attach(PageFrame &frame) {
+    frame_ = &frame;
+    // On a small screen each of the invoice's pages scrolls, while the order list stays in view.
+    for (int i = 0; i < ui_->sPageControl3->count(); ++i) RolarQuandoNaoCouber(ui_->sPageControl3->widget(i));
+    orders_ = new OrderPage(frame, *ui_, this);
+    billing_ = new BillingPage(frame);
+    references_ = new ReferencesPage(frame);
+    importDeclarations_ = new ImportDeclarations(frame);
+    connect(ui_->I1, &QAction::triggered, this, &InvoicePage::inutilizarNota);
+    PageHooks hooks;
+    hooks.novo = [this] { orders_->NovoNfe(); };
+    hooks.salvarNovo = [this] { orders_->SalvarNFe(); };
+    hooks.salvarEdicao = [this] { orders_->EditarNFe(); };
+    hooks.cancelar = [this] { orders_->pedidoImportado.reset(); };
+    hooks.editar = [this] { editar(); };
+    frame.setPageHooks(3, hooks);
+}
+
+QWidget *InvoicePage::currentInnerPage() const { return ui_->sPageControl3->currentWidget(); }
+
+void InvoicePage::hideAnswer() { ui_->sPanel30->hide(); }
+
+void InvoicePage::clearAnswer() {
+    ui_->sMemo4->clear();
+    ui_->Label182->clear();
+}
+
+void InvoicePage::FormActivate() {
+    ui_->sPanel30->hide();
+    ui_->Label182->hide();
+    ui_->Label166->hide();
+    ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet18), false);
+    ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet19), false);
+    ui_->sPageControl8->setTabVisible(ui_->sPageControl8->indexOf(ui_->sTabSheet23), false);
+    ui_->sPageControl8->setTabVisible(ui_->sPageControl8->indexOf(ui_->sTabSheet24), false);
+    ui_->sPageControl7->setTabVisible(ui_->sPageControl7->indexOf(ui_->sTabSheet20), false);
+    ui_->sPageControl7->setTabVisible(ui_->sPageControl7->indexOf(ui_->sTabSheet21), false);
+    for (QTabWidget *pages : {ui_->sPageControl3, ui_->sPageControl5, ui_->sPageControl8, ui_->sPageControl7}) {
+        pages->setCurrentIndex(0);
+    }
+    if (frame_->invoiceSearchHandlers) frame_->invoiceSearchHandlers(false);
+}
+
+void InvoicePage::HabilitaNovoNFE() {
+    for (const char *name : kInvoiceControls) {
+        if (auto *w = findChild<QWidget *>(QLatin1String(name))) w->setEnabled(true);
+    }
+    if (frame_->ModoTela != QLatin1String("Editar")) ui_->sEdit35->setEnabled(true);
+}
+
+void InvoicePage::editar() {
+    HabilitaNovoNFE();
+    if (frame_->invoiceSearchHandlers) frame_->invoiceSearchHandlers(true);
+    ui_->sDBGrid1->setEnabled(false);
+}
+
+void InvoicePage::cancelar() {
+    // An event being prepared is dropped with its text.
+    for (QPlainTextEdit *memo : {ui_->sMemo3, ui_->sMemo5}) {
+        memo->clear();
+        memo->setEnabled(false);
+    }
+    // The invoice data pages (Tag 4), whichever inner page shows: the events' pages carry Tag 0,
+    // the issuer register's, whose fields are not the invoice's.
+    QWidget *invoicePage = ui_->tabDadosNFe;
+    frame_->ControlarComponentesDeUmTab(invoicePage, false);
+    frame_->LimparComponentesDeUmTab(invoicePage);
+    frame_->RetornaIndex(invoicePage);
+    QLineEdit *const lookups[] = {ui_->sEdit35, ui_->sEdit49, ui_->sEdit31, ui_->sEdit22, ui_->sEdit89};
+    for (QLineEdit *lookup : lookups) lookup->setEnabled(false);
+    frame_->controls().btnAbrir->setEnabled(true);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{ui_->sListView1, ui_->sListView2, ui_->sButton1, ui_->sButton10}) {
+        w->setEnabled(false);
+    }
+    ui_->sDBGrid1->setEnabled(true);
+    for (QLineEdit *lookup : lookups) lookup->clear();
+    if (ui_->sPageControl3->currentIndex() > 0) ui_->sPageControl3->setCurrentIndex(0);
+    if (frame_->controls().sPageControl2->currentWidget() == this && ui_->sDBGrid1->isVisible() &&
+        ui_->sDBGrid1->isEnabled()) {
+        ui_->sDBGrid1->setFocus();
+        orders_->MostrarNotas();
+    }
+    if (ui_->sPageControl7->currentIndex() == 1) ui_->sButton10->click();
+    if (frame_->invoiceSearchHandlers) frame_->invoiceSearchHandlers(false);
+    ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet19), false);
+    ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet18), false);
+}

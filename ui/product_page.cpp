@@ -1,0 +1,180 @@
+#include "ui/product_page.h"
+
+#include "ui/field_behaviours.h"
+#include "ui/page_frame.h"
+#include "ui/register_common.h"
+#include "ui/search_family.h"
+#include "ui_product_page.h"
+
+#include <QDebug>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QEvent>
+
+using namespace registers;
+
+namespace {
+
+const QString kDescricao = QStringLiteral("sEdit28");
+const QString kReferencia = QStringLiteral("sEdit26");
+
+QString ProductSearch(const char *column) {
+    return QStringLiteral(
+               "Select COD_PRODUTOS, REFERENCIA, NOME, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_IPI, "
+               "ALIQUOTA_ICMS, ALIQUOTA_COFINS from PRODUTOS where COD_PRODUTOS <> 0 and UPPER(%1) LIKE "
+               "UPPER(:TEXTO) ESCAPE '\\'\n order by COD_PRODUTOS")
+        .arg(QLatin1String(column));
+}
+
+}  // namespace
+
+ProductPage::ProductPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::ProductPage>()) {
+    ui_->setupUi(this);
+    SizeCombosByLayout(*this);
+}
+
+ProductPage::~ProductPage() = default;
+
+void ProductPage::attach(PageFrame &frame) {
+    frame_ = &frame;
+    // Rates keep the four decimals of their columns.
+    for (CurrencyEdit *rate : {ui_->sCurrencyEdit1, ui_->sCurrencyEdit2, ui_->sCurrencyEdit3}) rate->setDecimals(4);
+    setGridColumns(ui_->DBGrid5, &qryProdutos,
+                   {{QStringLiteral("REFERENCIA"), QStringLiteral("Referência")},
+                    {QStringLiteral("NOME"), QStringLiteral("Produto")}});
+    ui_->sPanel12->hide();
+    // Only the product field being typed in searches (sEdit26Enter, sEdit28Enter).
+    ui_->sEdit26->installEventFilter(this);
+    ui_->sEdit28->installEventFilter(this);
+    frame.fieldBehaviours().install();
+    addSearches();
+    PageHooks hooks;
+    hooks.novo = [this] { NovoProduto(); };
+    hooks.salvarNovo = [this] { SalvarProduto(); };
+    hooks.salvarEdicao = [this] { EditarProduto(); };
+    hooks.pesquisas = [this](bool attach) { setSearchesAttached(attach); };
+    frame.setPageHooks(2, hooks);
+    connect(frame.controls().sbtnProduto, &QAbstractButton::clicked, this, &ProductPage::sbtnProdutoClick);
+}
+
+void ProductPage::addSearches() {
+    // "Descrição" first: Escape in the product grid returns to it.
+    SearchFamily::Member produto;
+    produto.field = kDescricao;
+    produto.routine = [this] { PesquisaProduto(); };
+    produto.query = &qryProdutos;
+    produto.panel = QStringLiteral("sPanel12");
+    produto.grid = QStringLiteral("DBGrid5");
+    produto.onPage = [this] { return frame_->controls().sPageControl2->currentWidget() == this; };
+    produto.disablesEditar = true;
+    produto.place = panelPlacer(ui_->sPanel12, ui_->sEdit26, ui_->sEdit26, 900, ui_->DBGrid5, {150});
+    produto.pick = [this] { DBGrid5DblClick(); };
+    produto.partner = kReferencia;
+    produto.keysFollowSwitch = true;
+    frame_->searches().addMember(produto);
+    SearchFamily::Member referencia = produto;
+    referencia.field = kReferencia;
+    referencia.routine = [this] { PesquisaProdutoReferencia(); };
+    referencia.partner = kDescricao;
+    frame_->searches().addMember(referencia);
+    setSearchesAttached(true);
+}
+
+void ProductPage::setSearchesAttached(bool attached) {
+    frame_->searches().setAttached(kDescricao, attached);
+    frame_->searches().setAttached(kReferencia, attached);
+}
+
+bool ProductPage::eventFilter(QObject *watched, QEvent *event) {
+    const bool searching = frame_->searches().isAttached(kReferencia) || frame_->searches().isAttached(kDescricao);
+    if (event->type() != QEvent::FocusIn || !searching) return false;
+    // Entering one product field makes it the one that searches; emptying the other then does not
+    // search again. (Detached in "Novo" and "Editar", where neither searches.)
+    const bool referencia = watched == ui_->sEdit26;
+    frame_->searches().setAttached(kReferencia, referencia);
+    frame_->searches().setAttached(kDescricao, !referencia);
+    return false;
+}
+
+void ProductPage::PesquisaProduto() { search(*frame_, qryProdutos, ProductSearch("NOME"), ui_->sEdit28); }
+
+void ProductPage::PesquisaProdutoReferencia() {
+    search(*frame_, qryProdutos, ProductSearch("REFERENCIA"), ui_->sEdit26);
+}
+
+void ProductPage::sbtnProdutoClick() { openRegisterPage(*frame_, 2); }
+
+void ProductPage::NovoProduto() {
+    setSearchesAttached(false);
+    ui_->sEdit28->clear();
+    ui_->sEdit26->clear();
+    ui_->sPanel12->hide();
+    produtoCarregado = Produto();
+    QLineEdit *referencia = ui_->sEdit26;
+    if (referencia->isEnabled() && referencia->isVisible()) referencia->setFocus();
+}
+
+bool ProductPage::TodosCamposPreenchidosPro() {
+    QList<std::pair<QWidget *, bool>> fields;
+    for (QLineEdit *e : {ui_->sEdit26, ui_->sEdit28, ui_->sEdit29, ui_->sEdit27})
+        fields.append({e, e->text().isEmpty()});
+    // No invoice could carry a zero or negative price, nor a negative rate.
+    fields.append({ui_->sCurrencyEdit4, ui_->sCurrencyEdit4->value() <= Decimal()});
+    for (CurrencyEdit *rate : {ui_->sCurrencyEdit1, ui_->sCurrencyEdit2, ui_->sCurrencyEdit3}) {
+        fields.append({rate, rate->value() < Decimal()});
+    }
+    return requiredFilled(*frame_, fields, kFaltaNegrito);
+}
+
+Produto ProductPage::produtoDaTela() const {
+    Produto p = produtoCarregado;
+    p.NOME = ui_->sEdit28->text();
+    p.REFERENCIA = ui_->sEdit26->text();
+    p.EAN = ui_->sEdit32->text();
+    p.NCM = ui_->sEdit29->text();
+    p.APR_UND = ui_->sEdit27->text();
+    p.PRC_VENDA = ui_->sCurrencyEdit4->value();
+    p.ALIQUOTA_IPI = ui_->sCurrencyEdit2->value();
+    p.ALIQUOTA_ICMS = ui_->sCurrencyEdit1->value();
+    p.ALIQUOTA_COFINS = ui_->sCurrencyEdit3->value();
+    return p;
+}
+
+void ProductPage::SalvarProduto() { salvarProduto(true); }
+void ProductPage::EditarProduto() { salvarProduto(false); }
+
+void ProductPage::salvarProduto(bool novo) {
+    if (!TodosCamposPreenchidosPro()) return;
+    const Produto p = produtoDaTela();
+    QString error;
+    StatementHolder &statement = frame_->qryProdIns;
+    const bool composed = novo ? InserirProduto(statement, p, &error) : AlterarProduto(statement, p, &error);
+    saveComposed(*frame_, composed, error, statement, false, qryProdutos, novo);
+}
+
+void ProductPage::DBGrid5DblClick() {
+    frame_->controls().btnEditar->setEnabled(true);
+    if (qryProdutos.rowCount() == 0) return;
+    const int row = std::max(0, ui_->DBGrid5->currentIndex().row());
+    Produto p;
+    QString error;
+    if (!CarregarProduto(qryProdutos.record(row), p, &error)) {
+        qWarning().noquote() << "Product not loaded:" << error;
+        return;
+    }
+    ui_->sPanel12->hide();
+    setSearchesAttached(false);
+    produtoCarregado = p;
+    frame_->CodProdutoAtual = p.COD_PRODUTOS;
+    ui_->sEdit28->setText(p.NOME);
+    ui_->sEdit26->setText(p.REFERENCIA);
+    ui_->sEdit32->setText(p.EAN);
+    ui_->sEdit29->setText(p.NCM);
+    ui_->sEdit27->setText(p.APR_UND);
+    ui_->sCurrencyEdit4->setValue(p.PRC_VENDA.value_or(Decimal()));
+    ui_->sCurrencyEdit1->setValue(p.ALIQUOTA_ICMS.value_or(Decimal()));
+    ui_->sCurrencyEdit2->setValue(p.ALIQUOTA_IPI.value_or(Decimal()));
+    ui_->sCurrencyEdit3->setValue(p.ALIQUOTA_COFINS.value_or(Decimal()));
+    setSearchesAttached(true);
+    ui_->sEdit28->setFocus();
+}

@@ -1,0 +1,61 @@
+// What the register pages (issuer, customer and carrier, product) share: their result grids, the
+// digit filters of their fields, the search that fills a grid, the opening of a page from the
+// menu, the required-field check's ending and the save behind "Salvando...".
+#pragma once
+
+#include "engine/database/sql_statement.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+class ListModel;
+class PageFrame;
+class QLineEdit;
+class QObject;
+class QSqlRecord;
+class QTableView;
+class QValidator;
+class QWidget;
+
+namespace registers {
+
+extern const QString kAtencao;
+// The required-field messages: the issuer's fields are marked red, the others bold.
+extern const QString kFaltaVermelho;
+extern const QString kFaltaNegrito;
+
+// A grid over `list` that shows `columns` (column name, title), in the list's order; the rest of
+// the result row stays hidden.
+void setGridColumns(QTableView *grid, ListModel *list, QList<std::pair<QString, QString>> columns);
+// Shows the grid's columns with the given widths, narrowed alike when they would not fit its panel.
+void showColumns(QTableView *grid, QList<int> widths);
+// A result panel `width` wide (0: the field's width), 220 high, under `field`, left at `leftOf`,
+// its grid's columns with `widths`.
+std::function<void()> panelPlacer(QWidget *panel, QWidget *field, QWidget *leftOf, int width, QTableView *grid,
+                                  QList<int> widths);
+
+// A key filter as a validator, so that pasted text is filtered too.
+QValidator *digits(QObject *parent, const QString &pattern = QStringLiteral("[0-9]*"));
+
+// Runs a register search: `sql` with :TEXTO, the field's text as a LIKE pattern, and `extra`;
+// then the search family shows the result panel.
+void search(PageFrame &frame, ListModel &query, const QString &sql, QLineEdit *field, const SqlParams &extra = {});
+
+// The municipalities of the state `codUf` into the frame's list.
+void fillMunicipios(PageFrame &frame, const QVariant &codUf);
+
+// The menu's opening of a register page: the page shown with the button bar, emptied.
+void openRegisterPage(PageFrame &frame, int page);
+
+// A required-field check's ending over (field, missing) pairs.
+bool requiredFilled(PageFrame &frame, const QList<std::pair<QWidget *, bool>> &fields, const QString &message);
+
+// Runs the composed save behind "Salvando..." in mode "Browse"; on a failure the page stays in its
+// mode (`novo`: "Novo", else "Editar"). `returned` gets an insert's RETURNING row.
+bool saveComposed(PageFrame &frame, bool composed, const QString &error, StatementHolder &holder, bool wholeDraw,
+                  ListModel &results, bool novo, QSqlRecord *returned = nullptr);
+
+}  // namespace registers

@@ -1,0 +1,211 @@
+#include "ui/settings_page.h"
+
+#include "common/app_folder.h"
+#include "common/ini_file.h"
+#include "common/user_questions.h"
+#include "engine/configuration.h"
+#include "ui/exception_log.h"
+#include "ui/field_behaviours.h"
+#include "ui/inutilizacao_page.h"
+#include "ui/page_frame.h"
+#include "ui_settings_page.h"
+
+#include <QDesktopServices>
+#include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMemoLimit = 960;
+
+// A note of at most kMemoLimit characters: what is typed or pasted beyond is cut.
+void LimitMemo(QPlainTextEdit *memo) {
+    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo] {
+        const QString text = memo->toPlainText();
+        if (text.size() <= kMemoLimit) return;
+        QTextCursor cursor = memo->textCursor();
+        const int position = std::min<int>(cursor.position(), kMemoLimit);
+        memo->setPlainText(text.left(kMemoLimit));
+        cursor = memo->textCursor();
+        cursor.setPosition(position);
+        memo->setTextCursor(cursor);
+    });
+}
+
+}  // namespace
+
+SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::SettingsPage>()) {
+    ui_->setupUi(this);
+    SizeCombosByLayout(*this);
+}
+
+SettingsPage::~SettingsPage() = default;
+
+InutilizacaoPage &SettingsPage::inutilizacao() const { return *ui_->sTabSheet8; }
+
+void SettingsPage::attach(PageFrame &frame) {
+    frame_ = &frame;
+    connect(ui_->sBitBtn1, &QAbstractButton::clicked, this, &SettingsPage::ChoosePath);
+    connect(ui_->sBitBtn2, &QAbstractButton::clicked, this, &SettingsPage::ChoosePath);
+    connect(ui_->LinkLabel1, &QLabel::linkActivated, this, &SettingsPage::LinkLabel1LinkClick);
+    connect(ui_->sBitBtn13, &QAbstractButton::clicked, this, &SettingsPage::updateRequested);
+    connect(ui_->sBitBtn14, &QAbstractButton::clicked, this, &SettingsPage::updateScriptsRequested);
+    connect(ui_->sBitBtn15, &QAbstractButton::clicked, this, &SettingsPage::sBitBtn15Click);
+    connect(ui_->sRadioGroup1, &RadioGroup::itemIndexChanged, this, &SettingsPage::sRadioGroup1Change);
+    ui_->sEdit119->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), ui_->sEdit119));
+    LimitMemo(ui_->sMemo8);
+    LimitMemo(ui_->sMemo9);
+    // The maker's web address is not known here: the link stays empty.
+    ui_->LinkLabel1->clear();
+
+    ui_->sTabSheet8->attach(frame);
+    const int lado = ui_->sButton2->style()->pixelMetric(QStyle::PM_SmallIconSize) + 8;
+    ui_->sImage3->setPixmap(ui_->sImage3->style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(lado, lado));
+    ui_->sImage4->setPixmap(ui_->sImage4->style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(lado, lado));
+    connect(ui_->sButton2, &QAbstractButton::clicked, this, &SettingsPage::sButton2Click);
+}
+
+void SettingsPage::mostrarVersao(const QString &versao) { ui_->sLabel37->setText(versao); }
+
+bool SettingsPage::atualizacaoAutomatica() const { return ui_->sCheckBox5->isChecked(); }
+
+void SettingsPage::showFirstPages() {
+    ui_->sPageControl4->setCurrentIndex(0);
+    ui_->sPageControl6->setCurrentIndex(0);
+}
+
+void SettingsPage::mostrarConfiguracoes(const Configuracoes &c) {
+    ui_->sEdit39->setText(c.UserName);
+    ui_->sEdit58->setText(c.Password);
+    passwordShown_ = c.ConexaoRemota == 1;
+    ui_->sRadioGroup1->setItemIndex(c.ConexaoRemota);
+    ui_->sEdit59->setText(c.QvFcIbServerName);
+    ui_->sEdit63->setText(c.QvFcIbDBPath);
+    ui_->sEdit119->setText(c.Prox_NF_Hom);
+    ui_->sComboBox9->setCurrentIndex(ui_->sComboBox9->findText(c.UFDestino));
+    ui_->sComboBox10->setCurrentIndex(c.ModoTransmissao);
+    ui_->sComboBox15->setCurrentIndex(c.AmbieteDestino);
+    ui_->sEdit75->setText(c.VersaoXML);
+    ui_->sCheckBox1->setChecked(c.RetornoDetalhado);
+    ui_->sEdit72->setText(c.CPFCNPJ_Autorizacao);
+    ui_->sEdit68->setText(c.PastaNFe);
+    ui_->sMemo8->setPlainText(c.Complementares);
+    ui_->sMemo9->setPlainText(c.Fisco);
+    ui_->sEdit76->setText(c.VersaoXMLEvento);
+    ui_->sTabSheet8->mostrarConfiguracoes(c);
+    ui_->sEdit85->setText(c.CodigoEventoCanc);
+    ui_->sEdit86->setText(c.DescricaoEventoCanc);
+    ui_->sEdit87->setText(c.CodigoEventoCCe);
+    ui_->sEdit88->setText(c.DescricaoEventoCCe);
+    QLineEdit *const lines[] = {ui_->sEdit82, ui_->sEdit84, ui_->sEdit90, ui_->sEdit91, ui_->sEdit92};
+    for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) lines[i]->setText(c.CondUsoCCe[i]);
+    ui_->sCheckBox5->setChecked(c.AtualizacaoAuto);
+    // Long values are read from their beginning.
+    for (QLineEdit *edit : findChildren<QLineEdit *>()) edit->setCursorPosition(0);
+}
+
+Configuracoes SettingsPage::configuracoesDaTela() const {
+    Configuracoes c;
+    c.UserName = ui_->sEdit39->text();
+    c.Password = ui_->sEdit58->text();
+    c.ConexaoRemota = ui_->sRadioGroup1->itemIndex();
+    c.QvFcIbServerName = ui_->sEdit59->text();
+    c.QvFcIbDBPath = ui_->sEdit63->text();
+    c.Prox_NF_Hom = ui_->sEdit119->text();
+    c.UFDestino = ui_->sComboBox9->currentText();
+    c.ModoTransmissao = ui_->sComboBox10->currentIndex();
+    c.AmbieteDestino = ui_->sComboBox15->currentIndex();
+    c.VersaoXML = ui_->sEdit75->text();
+    c.RetornoDetalhado = ui_->sCheckBox1->isChecked();
+    c.CPFCNPJ_Autorizacao = ui_->sEdit72->text();
+    c.PastaNFe = ui_->sEdit68->text();
+    c.Complementares = ui_->sMemo8->toPlainText();
+    c.Fisco = ui_->sMemo9->toPlainText();
+    c.VersaoXMLEvento = ui_->sEdit76->text();
+    ui_->sTabSheet8->lerConfiguracoes(c);
+    c.CodigoEventoCanc = ui_->sEdit85->text();
+    c.DescricaoEventoCanc = ui_->sEdit86->text();
+    c.CodigoEventoCCe = ui_->sEdit87->text();
+    c.DescricaoEventoCCe = ui_->sEdit88->text();
+    const QLineEdit *const lines[] = {ui_->sEdit82, ui_->sEdit84, ui_->sEdit90, ui_->sEdit91, ui_->sEdit92};
+    for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) c.CondUsoCCe[i] = lines[i]->text();
+    c.AtualizacaoAuto = ui_->sCheckBox5->isChecked();
+    return c;
+}
+
+void SettingsPage::sRadioGroup1Change(int index) {
+    // A local connection needs no password, so the page reads the keyring only once "Remoto" is
+    // chosen.
+    if (index == 1 && !passwordShown_) {
+        passwordShown_ = true;
+        if (ui_->sEdit58->text().isEmpty()) ui_->sEdit58->setText(StoredDatabasePassword());
+    }
+}
+
+void SettingsPage::ChoosePath() {
+    const QString pastaNFe =
+        IniFile(CreateIniFile()).readString(QStringLiteral("NFe"), QStringLiteral("PastaNFe"), PastaNFePadrao());
+    switch (PageFrame::tagOf(sender())) {
+        case 10: {
+            const std::optional<QString> file = UserQuestions::current().chooseFile(
+                UserQuestions::FileChoice::OpenFile, QStringLiteral("Base de Dados"), AppFolder::path(),
+                QStringLiteral("Banco de Dados (*)"));
+            if (file) ui_->sEdit63->setText(*file);
+            break;
+        }
+        case 11: {
+            const std::optional<QString> folder = UserQuestions::current().chooseFile(
+                UserQuestions::FileChoice::Folder, QStringLiteral("Pasta NFe"), AppFolder::fromStoredPath(pastaNFe));
+            if (folder) ui_->sEdit68->setText(*folder + QLatin1Char('/'));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void SettingsPage::LinkLabel1LinkClick(const QString &link) {
+    const QUrl url(link);
+    if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))) {
+        QDesktopServices::openUrl(url);
+    }
+}
+
+void SettingsPage::sBitBtn15Click() {
+    bool ok = false;
+    QStringLiteral("A").toInt(&ok);
+    // The conversion error goes to the application-wide handler from here: an exception thrown out
+    // of a slot would unwind Qt's own frames between the click and the handler, which are built
+    // without clean-up and would lose what they hold.
+    if (!ok) {
+        ApplicationEvents1Exception(ui_->sBitBtn15, QStringLiteral("ConversionError"),
+                                    QStringLiteral("'A' is not a valid integer value"));
+    }
+}
+
+void SettingsPage::sButton2Click() {
+    ui_->sImage3->hide();
+    ui_->sImage4->hide();
+    ui_->sLabel14->hide();
+    ConsStatusServicoNFe();
+}
+
+void SettingsPage::ConsStatusServicoNFe() {
+    // The transmission values as they stand on the page: a change is tried before it is saved.
+    ConsultaStatus consulta;
+    consulta.UF = ui_->sComboBox9->currentText();
+    consulta.PastaArquivos = frame_->PastaArquivos;
+    consulta.VersaoXML = ui_->sEdit75->text();
+    consulta.AmbieteDestino = ui_->sComboBox15->currentIndex();
+    consulta.ModoTransmissao = ui_->sComboBox10->currentIndex();
+    consulta.RetornoDetalhado = ui_->sCheckBox1->isChecked();
+    ultimoStatus_ = ::ConsStatusServicoNFe(frame_->dm(), consulta);
+    if (!ultimoStatus_.consultado) return;
+    ui_->sLabel14->setText(ultimoStatus_.sLabel14);
+    (ultimoStatus_.emOperacao ? ui_->sImage3 : ui_->sImage4)->show();
+    ui_->sLabel14->show();
+}

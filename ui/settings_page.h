@@ -1,0 +1,69 @@
+// The settings page, page "Configurações" of the main window: the configuration's values on its
+// inner pages ("Nota Fiscal", "Eventos NFe", "Base de Dados", "Sobre") and back, the pickers of the
+// database file and the document folder, the service-status query of the group "Status de
+// Serviços ", and the inner page "Inutilização de NFe" (InutilizacaoPage). The self-update's
+// buttons ask the frame, which runs the update.
+#pragma once
+
+#include "engine/events/inutilizacao.h"
+
+#include <QWidget>
+
+#include <memory>
+
+struct Configuracoes;
+class InutilizacaoPage;
+class PageFrame;
+
+namespace Ui {
+class SettingsPage;
+}
+
+class SettingsPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SettingsPage(QWidget *parent = nullptr);
+    ~SettingsPage() override;
+
+    Ui::SettingsPage *form() const { return ui_.get(); }
+    // Binds the page and its inner pages to the window around it; once, when the window is set up.
+    void attach(PageFrame &frame);
+
+    InutilizacaoPage &inutilizacao() const;
+
+    // The page's controls as values, and back.
+    Configuracoes configuracoesDaTela() const;
+    void mostrarConfiguracoes(const Configuracoes &c);
+    // "Atualizar Automaticamente" as the page shows it.
+    bool atualizacaoAutomatica() const;
+    // The running program's version on "Sobre".
+    void mostrarVersao(const QString &versao);
+    // The first inner pages shown, as the menu's "Configurações" opens the page.
+    void showFirstPages();
+
+    // What the last "Testar Status" ended with.
+    const ResultadoStatus &ultimoStatus() const { return ultimoStatus_; }
+
+signals:
+    // "Atualizar" and "Teste Atuali.": the self-update and the scripts of the last update installed.
+    void updateRequested();
+    void updateScriptsRequested();
+
+public slots:
+    void sRadioGroup1Change(int index);
+    // The database file (sBitBtn1) and the document folder (sBitBtn2) pickers, by the button's Tag.
+    void ChoosePath();
+    void LinkLabel1LinkClick(const QString &link);
+    // "Teste Excep.": a conversion error that the application's handler reports.
+    void sBitBtn15Click();
+    void sButton2Click();
+    void ConsStatusServicoNFe();
+
+private:
+    std::unique_ptr<Ui::SettingsPage> ui_;
+    PageFrame *frame_ = nullptr;
+    // The stored password is read only once "Remoto" is chosen (or shown).
+    bool passwordShown_ = false;
+    ResultadoStatus ultimoStatus_;
+};
