@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 
 #include <libxml/encoding.h>
@@ -66,6 +67,7 @@ bool IsAscii(const xmlChar *s) {
 
 // Namespace names compare without regard to case, non-ASCII letters included.
 bool NamespaceMatches(const xmlChar *href, const xmlChar *wanted) {
+    if (href == wanted) return true;  // the same declaration, as between an element and its children
     if (!href) href = X("");
     if (xmlStrcasecmp(href, wanted) == 0) return true;
     if (IsAscii(href) && IsAscii(wanted)) return false;
@@ -461,24 +463,30 @@ QByteArray TXMLNode::XML() const {
     return out;
 }
 
-void TXMLNode::RegisterChildNode(const char *tag, XmlNodeFactory factory, const char *ns) {
-    Registration entry{tag, ns ? QByteArray(ns) : QByteArray(), ns == nullptr, factory};
-    for (Registration &existing : registrations_) {
-        if (existing.tag == entry.tag && existing.ns == entry.ns && existing.ownNamespace == entry.ownNamespace) {
-            existing = entry;
-            return;
-        }
+XmlClassMembers::XmlClassMembers(std::initializer_list<Child> childClasses, std::initializer_list<List> listMembers)
+    : lists(listMembers) {
+    for (const Child &child : childClasses) {
+        const auto same = [&](const Child &known) {
+            return qstrcmp(known.tag, child.tag) == 0 && qstrcmp(known.ns, child.ns) == 0 &&
+                   (known.ns == nullptr) == (child.ns == nullptr);
+        };
+        const auto known = std::find_if(children.begin(), children.end(), same);
+        if (known != children.end())
+            *known = child;
+        else
+            children.push_back(child);
     }
-    registrations_.push_back(entry);
 }
 
-void TXMLNode::AddList(const char *member, std::unique_ptr<TXMLNodeCollection> list) {
-    lists_.emplace_back(member, std::move(list));
-}
-
-TXMLNodeCollection *TXMLNode::List(const char *member) const {
+TXMLNodeCollection *TXMLNode::List(const char *member) {
     for (const auto &[name, list] : lists_)
         if (qstrcmp(name, member) == 0) return list.get();
+    if (!members_) return nullptr;
+    for (const XmlClassMembers::List &list : members_->lists) {
+        if (qstrcmp(list.member, member) != 0) continue;
+        lists_.emplace_back(list.member, list.factory(XmlNodeInit{document_, node_}, this, list.member));
+        return lists_.back().second.get();
+    }
     return nullptr;
 }
 
@@ -489,10 +497,10 @@ TXMLNode *TXMLNode::ObjectFor(xmlNode *child) {
     if (!IsWrappable(child))
         throw XmlError(QStringLiteral("Unsupported node \"%1\" (type %2)").arg(Q(child->name)).arg(child->type));
     XmlNodeFactory factory = &TXMLNode::Create;
-    if (IsElement(child)) {
-        for (const Registration &r : registrations_) {
-            if (ElementMatches(child, r.tag.constData(), r.ownNamespace ? NamespaceHref(node_) : X(r.ns.constData()))) {
-                factory = r.factory;
+    if (IsElement(child) && members_) {
+        for (const XmlClassMembers::Child &c : members_->children) {
+            if (ElementMatches(child, c.tag, c.ns ? X(c.ns) : NamespaceHref(node_))) {
+                factory = c.factory;
                 break;
             }
         }
@@ -524,11 +532,12 @@ xmlNode *TXMLNode::CreateChildElement(const char *tag, const char *ns) {
     return element;
 }
 
-TXMLNode *TXMLNode::ChildObject(const char *tag, const char *ns) {
+xmlNode *TXMLNode::ChildElement(const char *tag, const char *ns) {
     xmlNode *child = FindChildElement(tag, ns);
-    if (!child) child = CreateChildElement(tag, ns);
-    return ObjectFor(child);
+    return child ? child : CreateChildElement(tag, ns);
 }
+
+TXMLNode *TXMLNode::ChildObject(const char *tag, const char *ns) { return ObjectFor(ChildElement(tag, ns)); }
 
 QString TXMLNode::AttributeValue(const char *name) {
     if (xmlAttr *a = FindAttribute(node_, name)) return ContentOf(reinterpret_cast<xmlNode *>(a));
@@ -538,10 +547,12 @@ QString TXMLNode::AttributeValue(const char *name) {
 
 void TXMLNode::SetAttributeValue(const char *name, const QString &value) { SetAttributeText(node_, name, value); }
 
-QString TXMLNode::ChildText(const char *tag, const char *ns) { return ChildObject(tag, ns)->Text(); }
+QString TXMLNode::ChildText(const char *tag, const char *ns) {
+    return ContentOf(SingleTextChild(ChildElement(tag, ns)));
+}
 
 void TXMLNode::SetChildText(const char *tag, const QString &value, const char *ns) {
-    ChildObject(tag, ns)->SetText(value);
+    SetTextContent(SingleTextChild(ChildElement(tag, ns)), value);
 }
 
 // --- TXMLNodeCollection ---------------------------------------------------------------------------
