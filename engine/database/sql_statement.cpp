@@ -1,10 +1,15 @@
 #include "engine/database/sql_statement.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlResult>
 
 #include <algorithm>
+#include <vector>
+
+#include <ibase.h>
 
 namespace {
 
@@ -160,19 +165,71 @@ bool StatementHolder::run(TDM1 &dm, StatementResult *result, QString *error) con
     return executeSql(dm, sql_, params_, result, error);
 }
 
-ColumnPositions::ColumnPositions(const QSqlRecord &structure) : structure_(structure) {
-    for (int i = 0; i < structure_.count(); ++i) known_.insert(structure_.fieldName(i), i);
+namespace {
+
+constexpr qsizetype kLongestName = 128;
+
+char16_t CodeOf(QChar c) { return c.unicode(); }
+char16_t CodeOf(char c) { return uchar(c); }
+
+// `column` as ASCII bytes in `buffer`, its length in `size`; false for a longer name or one with
+// other characters.
+bool AsciiName(QAnyStringView column, char (&buffer)[kLongestName], qsizetype &size) {
+    if (column.size() > kLongestName) return false;
+    size = 0;
+    return column.visit([&](auto view) {
+        for (const auto c : view) {
+            const char16_t code = CodeOf(c);
+            if (code == 0 || code > 0x7F) return false;
+            buffer[size++] = char(code);
+        }
+        return true;
+    });
 }
 
-int ColumnPositions::indexOf(const QString &column) const {
-    const auto it = known_.constFind(column);
+}  // namespace
+
+ColumnPositions::ColumnPositions(const QSqlRecord &structure) : structure_(structure) {
+    for (int i = 0; i < structure_.count(); ++i) known_.insert(structure_.fieldName(i).toLatin1(), i);
+}
+
+int ColumnPositions::indexOf(QAnyStringView column) const {
+    char buffer[kLongestName];
+    qsizetype size = 0;
+    if (!AsciiName(column, buffer, size)) return structure_.indexOf(column.toString());
+    const auto it = known_.constFind(QByteArray::fromRawData(buffer, size));
     if (it != known_.constEnd()) return it.value();
-    const int index = structure_.indexOf(column);
-    known_.insert(column, index);
+    const int index = structure_.indexOf(column.toString());
+    known_.insert(QByteArray(buffer, size), index);
     return index;
 }
 
 namespace {
+
+// A scaled column's value as the driver hands it over: the text of the double it read the column
+// through. Within 13 significant places, that text and the double printed with eight decimals both
+// lie far closer to the stored value than half a unit of the column's last place, so both round
+// to it alike: the text is read as it is, not through a double and back. Nothing for any other
+// value (exponent form, more places).
+std::optional<Decimal> ScaledText(const QVariant &value, int scale) {
+    if (value.metaType() != QMetaType::fromType<QString>()) return std::nullopt;
+    const QString *text = static_cast<const QString *>(value.constData());
+    qsizetype i = text->startsWith(u'-') ? 1 : 0;
+    int integerDigits = 0;
+    bool point = false;
+    for (; i < text->size(); ++i) {
+        const QChar c = text->at(i);
+        if (c == u'.' && !point) {
+            point = true;
+        } else if (c >= u'0' && c <= u'9') {
+            if (!point) ++integerDigits;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (integerDigits + scale > 13) return std::nullopt;
+    return Decimal::parse(*text, scale);
+}
 
 QString TextOf(const QVariant &value) {
     if (value.isNull()) return {};
@@ -183,33 +240,33 @@ QString TextOf(const QVariant &value) {
 
 }  // namespace
 
-int RowReader::position(const QString &column) const {
-    return positions_ ? positions_->indexOf(column) : row_.indexOf(column);
+int RowReader::position(QAnyStringView column) const {
+    return positions_ ? positions_->indexOf(column) : row_.indexOf(column.toString());
 }
 
-bool RowReader::has(const QString &column) const { return position(column) >= 0; }
+bool RowReader::has(QAnyStringView column) const { return position(column) >= 0; }
 
 void RowReader::fail(const QString &message) {
     if (error_.isEmpty()) error_ = message;
 }
 
-int RowReader::found(const QString &column) {
+int RowReader::found(QAnyStringView column) {
     const int index = position(column);
-    if (index < 0) fail(QStringLiteral("Campo %1 não encontrado.").arg(column));
+    if (index < 0) fail(QStringLiteral("Campo %1 não encontrado.").arg(column.toString()));
     return index;
 }
 
-bool RowReader::isNull(const QString &column) {
+bool RowReader::isNull(QAnyStringView column) {
     const int index = found(column);
     return index < 0 || row_.value(index).isNull();
 }
 
-QString RowReader::text(const QString &column) {
+QString RowReader::text(QAnyStringView column) {
     const int index = found(column);
     return index < 0 ? QString() : TextOf(row_.value(index));
 }
 
-int RowReader::integer(const QString &column) {
+int RowReader::integer(QAnyStringView column) {
     const int index = found(column);
     if (index < 0) return 0;
     const QVariant value = row_.value(index);
@@ -225,11 +282,12 @@ int RowReader::integer(const QString &column) {
     } else {
         number = value.toInt(&ok);
     }
-    if (!ok) fail(QStringLiteral("Valor inteiro inválido no campo %1: \"%2\".").arg(column, value.toString()));
+    if (!ok)
+        fail(QStringLiteral("Valor inteiro inválido no campo %1: \"%2\".").arg(column.toString(), value.toString()));
     return ok ? number : 0;
 }
 
-Decimal RowReader::amount(const QString &column) {
+Decimal RowReader::amount(QAnyStringView column) {
     const int index = found(column);
     if (index < 0) return {};
     const QVariant value = row_.value(index);
@@ -238,6 +296,9 @@ Decimal RowReader::amount(const QString &column) {
     const QSqlField field = row_.field(index);
     const int scale = field.precision();
     const int decimals = scale > 0 && scale <= Decimal::kScale ? scale : Decimal::kScale;
+    if (field.metaType().id() == QMetaType::Double && scale == decimals) {
+        if (const std::optional<Decimal> exact = ScaledText(value, scale)) return *exact;
+    }
     const int type = value.metaType().id();
     if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short) {
         return Decimal::fromInteger(value.toLongLong());
@@ -252,24 +313,101 @@ Decimal RowReader::amount(const QString &column) {
     }
     const std::optional<Decimal> parsed = Decimal::parse(typed, decimals);
     if (!parsed) {
-        fail(QStringLiteral("Valor numérico inválido no campo %1: \"%2\".").arg(column, typed));
+        fail(QStringLiteral("Valor numérico inválido no campo %1: \"%2\".").arg(column.toString(), typed));
         return {};
     }
     return *parsed;
 }
 
-QDateTime RowReader::dateTime(const QString &column) {
+QDateTime RowReader::dateTime(QAnyStringView column) {
     const int index = found(column);
     if (index < 0) return {};
     const QVariant value = row_.value(index);
     if (value.isNull()) return {};
     if (value.metaType() == QMetaType::fromType<QDateTime>()) return value.toDateTime();
     if (value.metaType() == QMetaType::fromType<QDate>()) return QDateTime(value.toDate(), QTime(0, 0));
-    fail(QStringLiteral("Data inválida no campo %1: \"%2\".").arg(column, value.toString()));
+    fail(QStringLiteral("Data inválida no campo %1: \"%2\".").arg(column.toString(), value.toString()));
     return {};
 }
 
-QDate RowReader::date(const QString &column) { return dateTime(column).date(); }
+QDate RowReader::date(QAnyStringView column) { return dateTime(column).date(); }
+
+namespace {
+
+// The type Qt's Firebird driver gives a column of a Firebird type in its record().
+QMetaType DriverType(short sqlType, bool scaled) {
+    switch (sqlType & ~1) {
+        case SQL_VARYING:
+        case SQL_TEXT:
+            return QMetaType::fromType<QString>();
+        case SQL_LONG:
+        case SQL_SHORT:
+            return scaled ? QMetaType::fromType<double>() : QMetaType::fromType<int>();
+        case SQL_INT64:
+            return scaled ? QMetaType::fromType<double>() : QMetaType::fromType<qlonglong>();
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+            return QMetaType::fromType<double>();
+        case SQL_TIMESTAMP:
+            return QMetaType::fromType<QDateTime>();
+        case SQL_TYPE_TIME:
+            return QMetaType::fromType<QTime>();
+        case SQL_TYPE_DATE:
+            return QMetaType::fromType<QDate>();
+        case SQL_ARRAY:
+            return QMetaType::fromType<QVariantList>();
+        case SQL_BLOB:
+            return QMetaType::fromType<QByteArray>();
+        case SQL_BOOLEAN:
+            return QMetaType::fromType<bool>();
+        default:
+            return QMetaType();
+    }
+}
+
+// Firebird's own description of a prepared statement's result; false when it cannot be had.
+bool Describe(isc_stmt_handle statement, std::vector<char> &buffer) {
+    ISC_STATUS_ARRAY status{};
+    short room = 1;
+    for (;;) {
+        buffer.assign(XSQLDA_LENGTH(room), 0);
+        auto *sqlda = reinterpret_cast<XSQLDA *>(buffer.data());
+        sqlda->version = SQLDA_VERSION1;
+        sqlda->sqln = room;
+        if (isc_dsql_describe(status, &statement, SQL_DIALECT_V6, sqlda) != 0) return false;
+        if (sqlda->sqld <= room) return true;
+        room = sqlda->sqld;
+    }
+}
+
+// The columns of a query's result with the names, types and scales of QSqlQuery::record(), taken
+// from Firebird's description of the statement: for record(), Qt's Firebird driver runs a catalogue
+// query for every scaled column, every time, some forty statements for a row of PEDIDOS_ITENS.
+// The catalogue's precision and NOT NULL flag, which only those queries give, are left out: nothing
+// here reads them. Another driver answers through record().
+QSqlRecord ResultColumns(const QSqlQuery &query) {
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    std::vector<char> buffer;
+    if (query.driver()->dbmsType() != QSqlDriver::Interbase ||
+        handle.metaType() != QMetaType::fromType<isc_stmt_handle>() ||
+        !Describe(*static_cast<const isc_stmt_handle *>(handle.constData()), buffer)) {
+        return query.record();
+    }
+    const auto *sqlda = reinterpret_cast<const XSQLDA *>(buffer.data());
+    QSqlRecord columns;
+    for (int i = 0; i < sqlda->sqld; ++i) {
+        const XSQLVAR &column = sqlda->sqlvar[i];
+        QSqlField field(QString::fromLatin1(column.aliasname, column.aliasname_length).simplified(),
+                        DriverType(column.sqltype, column.sqlscale < 0),
+                        QString::fromLatin1(column.relname, column.relname_length));
+        field.setLength(column.sqllen);
+        field.setPrecision(qAbs(column.sqlscale));
+        columns.append(field);
+    }
+    return columns;
+}
+
+}  // namespace
 
 bool BufferedQuery::open(TDM1 &dm, const QString &sql, const SqlParams &params, QString *error) {
     close();
@@ -281,10 +419,9 @@ bool BufferedQuery::open(TDM1 &dm, const QString &sql, const SqlParams &params, 
         if (error) *error = query.lastError().text().trimmed();
         return false;
     }
-    // Qt's Firebird driver builds every record() anew with one catalogue query per scaled numeric
-    // column, so the structure is taken once and each row filled from its values by position, as
+    // The structure is taken once and each row filled from its values by position, as
     // QSqlQuery::record() itself fills it.
-    const QSqlRecord structure = query.record();
+    const QSqlRecord structure = ResultColumns(query);
     const int columns = structure.count();
     positions_ = std::make_shared<const ColumnPositions>(structure);
     while (query.next()) {

@@ -11,6 +11,8 @@
 #include "engine/database/decimal.h"
 #include "engine/database/dm1.h"
 
+#include <QAnyStringView>
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -76,17 +78,17 @@ private:
 };
 
 // The positions of a result's columns by name (case-insensitive, as Firebird names columns), shared
-// by the rows of the result: each spelling of a name is searched for once and then found by hash.
-// Not for use from several threads at once.
+// by the rows of the result: each spelling of a name is searched for once and then found by hash,
+// without allocating. Not for use from several threads at once.
 class ColumnPositions {
 public:
     explicit ColumnPositions(const QSqlRecord &structure);
     // -1 when the result has no such column.
-    int indexOf(const QString &column) const;
+    int indexOf(QAnyStringView column) const;
 
 private:
     QSqlRecord structure_;
-    mutable QHash<QString, int> known_;
+    mutable QHash<QByteArray, int> known_;  // by spelling, ASCII
 };
 
 // Reads a row's values by column name (case-insensitive, as Firebird names columns). A column
@@ -98,21 +100,21 @@ public:
     explicit RowReader(const QSqlRecord &row, std::shared_ptr<const ColumnPositions> positions = nullptr)
         : row_(row), positions_(std::move(positions)) {}
 
-    bool has(const QString &column) const;
-    bool isNull(const QString &column);
-    QString text(const QString &column);    // NULL reads ""; text blobs are decoded from UTF-8
-    int integer(const QString &column);     // NULL reads 0; an integer stored as text is converted
-    Decimal amount(const QString &column);  // NULL reads 0; exact to the column's scale
-    QDateTime dateTime(const QString &column);
-    QDate date(const QString &column);
+    bool has(QAnyStringView column) const;
+    bool isNull(QAnyStringView column);
+    QString text(QAnyStringView column);    // NULL reads ""; text blobs are decoded from UTF-8
+    int integer(QAnyStringView column);     // NULL reads 0; an integer stored as text is converted
+    Decimal amount(QAnyStringView column);  // NULL reads 0; exact to the column's scale
+    QDateTime dateTime(QAnyStringView column);
+    QDate date(QAnyStringView column);
 
     bool ok() const { return error_.isEmpty(); }
     const QString &error() const { return error_; }
 
 private:
-    int position(const QString &column) const;
+    int position(QAnyStringView column) const;
     // The column's position, or -1 after remembering that it is missing.
-    int found(const QString &column);
+    int found(QAnyStringView column);
     void fail(const QString &message);
 
     QSqlRecord row_;

@@ -66,7 +66,7 @@ public:
 
 private:
     // A reader of the row; a missing column stops the generation.
-    RowReader Leitor(const QString &coluna) const;
+    RowReader Leitor(const char *coluna) const;
     QVariant Bruto(const char *coluna) const;
 
     QSqlRecord registro_;

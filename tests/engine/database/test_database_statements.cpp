@@ -43,6 +43,9 @@ private slots:
         QTest::newRow("10.125") << "10.125" << "10.13" << "10.125" << "10.125";
         QTest::newRow("fourth decimal") << "2.0005" << "2" << "2.001" << "2.0005";
         QTest::newRow("large") << "123456789012.3456" << "123456789012.35" << "123456789012.346" << "123456789012.3456";
+        QTest::newRow("thirteen places") << "999999999.9999" << "1000000000" << "1000000000" << "999999999.9999";
+        QTest::newRow("fourteen places") << "1234567890.1234" << "1234567890.12" << "1234567890.123" << "1234567890.1234";
+        QTest::newRow("ten-thousandth") << "-0.0001" << "0" << "0" << "-0.0001";
         QTest::newRow("zero") << "0" << "0" << "0" << "0";
         // clang-format on
     }
@@ -187,7 +190,7 @@ private slots:
     }
 
     // Rows held by the buffered query are the rows the driver's own record() gives: the same columns
-    // with their scale, and each row its own values, NULLs included.
+    // with their types and scale, and each row its own values, NULLs included.
     void bufferedRowsMatchTheDriversRecords() {
         const QString marker = QStringLiteral("buffered %1");
         for (int i = 0; i < 3; ++i) {
@@ -218,6 +221,7 @@ private slots:
             QCOMPARE(row.count(), expected.count());
             for (int i = 0; i < expected.count(); ++i) {
                 QCOMPARE(row.fieldName(i), expected.fieldName(i));
+                QCOMPARE(row.field(i).metaType(), expected.field(i).metaType());
                 QCOMPARE(row.field(i).precision(), expected.field(i).precision());
                 QCOMPARE(row.isNull(i), expected.isNull(i));
                 QCOMPARE(row.value(i), expected.value(i));
@@ -231,6 +235,32 @@ private slots:
         QVERIFY(!direct.next());
         QCOMPARE(rows, 3);
         QVERIFY(buffered.record().isEmpty());  // past the end
+    }
+
+    // The same for the columns of the schema's widest tables, every type among them.
+    void columnsMatchTheDriversRecord_data() {
+        QTest::addColumn<QString>("table");
+        for (const char *table : {"PEDIDOS", "PEDIDOS_ITENS", "IMPORTACAO_NFE", "SINTEGRA_INFO", "CADASTRO"})
+            QTest::newRow(table) << table;
+    }
+    void columnsMatchTheDriversRecord() {
+        QFETCH(QString, table);
+        const QString sql = "select first 1 T.* from RDB$DATABASE left join " + table + " T on 1 = 1";
+        BufferedQuery buffered;
+        QVERIFY_OK(buffered.open(dm(), sql, {}, &error_));
+        QSqlQuery direct(dm().IBDatabase1.handle());
+        direct.setForwardOnly(true);
+        direct.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QVERIFY2(direct.exec(sql), qPrintable(direct.lastError().text()));
+        const QSqlRecord expected = direct.record();
+        const QSqlRecord row = buffered.record();
+        QVERIFY(expected.count() > 10);
+        QCOMPARE(row.count(), expected.count());
+        for (int i = 0; i < expected.count(); ++i) {
+            QCOMPARE(row.fieldName(i), expected.fieldName(i));
+            QCOMPARE(row.field(i).metaType(), expected.field(i).metaType());
+            QCOMPARE(row.field(i).precision(), expected.field(i).precision());
+        }
     }
 
     void readerNamesWhatIsMissingOrWrong() {
