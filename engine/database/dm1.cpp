@@ -1,5 +1,7 @@
 #include "engine/database/dm1.h"
 
+#include "engine/database/firebird_icu.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
@@ -53,7 +55,10 @@ bool Database::open(const DatabaseSettings &settings, QString *error) {
         if (error) *error = QStringLiteral("O driver Firebird do Qt (QIBASE) não está instalado.");
         return false;
     }
-    if (!settings.remote) prepareFirebirdLockFolder();
+    if (!settings.remote) {
+        prepareFirebirdLockFolder();
+        shortenFirebirdIcuSearch();
+    }
     QSqlDatabase db = QSqlDatabase::contains(connectionName_)
                           ? QSqlDatabase::database(connectionName_, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName_);
