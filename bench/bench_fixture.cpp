@@ -248,6 +248,7 @@ ChildRun RunChild(const QString &program, const QStringList &arguments, const QS
     if (fields.size() != 4) Fail(QStringLiteral("bench_measure gave no figures for ") + program);
     ChildRun run;
     run.time.cpu = fields[0].toDouble() + fields[1].toDouble();
+    run.systemCpu = fields[1].toDouble();
     run.peakMiB = fields[2].toDouble() / 1024.0;  // kilobytes
     run.time.wall = fields[3].toDouble();
     return run;

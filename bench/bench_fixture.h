@@ -59,6 +59,7 @@ double ResetPeakMemory();
 // system, all threads) and its peak resident memory, as the kernel accounts them.
 struct ChildRun {
     Timing time;
+    double systemCpu = 0;  // the part of time.cpu spent in the kernel
     double peakMiB = 0;
 };
 

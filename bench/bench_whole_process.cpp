@@ -48,6 +48,7 @@ struct Command {
 // Medians of the counted runs.
 struct Measured {
     bench::Timing program;
+    double programSystem = 0;  // of the program's processor time, the kernel's
     double programPeak = 0;
     std::optional<bench::Timing> reference;
 };
@@ -69,10 +70,10 @@ bench::Timing MedianTiming(const QList<bench::ChildRun> &runs) {
     return bench::Median(timings);
 }
 
-double MedianPeak(const QList<bench::ChildRun> &runs) {
-    QList<double> peaks;
-    for (const bench::ChildRun &run : runs) peaks << run.peakMiB;
-    return bench::Median(peaks);
+double MedianOf(const QList<bench::ChildRun> &runs, double bench::ChildRun::*figure) {
+    QList<double> figures;
+    for (const bench::ChildRun &run : runs) figures << run.*figure;
+    return bench::Median(figures);
 }
 
 // The program and the reference in turn, one warm-up of each and then `runs` counted of each.
@@ -94,7 +95,8 @@ Measured Alternate(const Command &program, const std::optional<Command> &referen
     }
     Measured measured;
     measured.program = MedianTiming(programRuns);
-    measured.programPeak = MedianPeak(programRuns);
+    measured.programSystem = MedianOf(programRuns, &bench::ChildRun::systemCpu);
+    measured.programPeak = MedianOf(programRuns, &bench::ChildRun::peakMiB);
     if (reference) measured.reference = MedianTiming(referenceRuns);
     return measured;
 }
@@ -181,26 +183,28 @@ public:
             runs_);
         std::printf("load average %s before, %s after; %d processors\n", qPrintable(loadBefore), qPrintable(loadAfter),
                     QThread::idealThreadCount());
-        std::printf("%-30s %6s %10s %9s %8s  %-22s %9s %6s  %-26s %s\n", "operation", "items", "program", "wall",
-                    "peak", "reference", "ref", "ratio", "goal", "met");
-        std::printf("%-30s %6s %10s %9s %8s  %-22s %9s %6s  %-26s %s\n", "", "", "ms", "ms", "MiB", "", "ms", "", "",
-                    "");
+        const char *format = "%-30s %6s %9s %8s %8s %6s  %-21s %8s %6s  %-27s %s\n";
+        std::printf(format, "operation", "items", "program", "of it", "wall", "peak", "reference", "ref", "ratio",
+                    "goal", "met");
+        std::printf(format, "", "", "ms", "system", "ms", "MiB", "", "ms", "", "", "");
         for (const Row &row : rows_) {
             const Measured &m = row.measured;
-            const QString peak = m.programPeak > 0 ? QString::number(m.programPeak, 'f', 1) : QStringLiteral("-");
-            const QString reference = m.reference ? QString::number(m.reference->cpu * 1e3, 'f', 1) : QString();
-            const QString ratio = m.reference ? QString::number(m.program.cpu / m.reference->cpu, 'f', 2) : QString();
+            const auto number = [](double value, int decimals = 1) { return QString::number(value, 'f', decimals); };
             const QString met = !row.met   ? QStringLiteral("-")
                                 : *row.met ? QStringLiteral("yes")
                                            : QStringLiteral("NO");
-            std::printf("%-30s %6d %10.1f %9.1f %8s  %-22s %9s %6s  %-26s %s\n", qPrintable(row.operation), row.items,
-                        m.program.cpu * 1e3, m.program.wall * 1e3, qPrintable(peak), qPrintable(row.reference),
-                        qPrintable(reference), qPrintable(ratio),
+            std::printf(format, qPrintable(row.operation), qPrintable(QString::number(row.items)),
+                        qPrintable(number(m.program.cpu * 1e3)),
+                        qPrintable(m.programPeak > 0 ? number(m.programSystem * 1e3) : QStringLiteral("-")),
+                        qPrintable(number(m.program.wall * 1e3)),
+                        qPrintable(m.programPeak > 0 ? number(m.programPeak) : QStringLiteral("-")),
+                        qPrintable(row.reference), qPrintable(m.reference ? number(m.reference->cpu * 1e3) : QString()),
+                        qPrintable(m.reference ? number(m.program.cpu / m.reference->cpu, 2) : QString()),
                         qPrintable(row.goal.isEmpty() ? QStringLiteral("-") : row.goal), qPrintable(met));
         }
         std::printf(
-            "program, ref: processor time (user + system) of the whole process; ratio: program against reference; "
-            "wall: the program's\n");
+            "program, ref: processor time (user + system, all threads) of the whole process; ratio: program against "
+            "reference; wall: the program's\n");
         if (!orderListTable_.isEmpty()) std::printf("\n%s", orderListTable_.constData());
         std::fflush(stdout);
     }
