@@ -213,9 +213,11 @@ public:
                QStringLiteral(" where ") + keyColumn_ + QStringLiteral(" = :") + keyColumn_;
     }
 
-    // Every column of `row` into `record`; a row without one of them fails, naming it.
-    bool load(const QSqlRecord &source, R &record, QString *error) const {
-        RowReader reader(source);
+    // Every column of `row` into `record`; a row without one of them fails, naming it. With the
+    // positions of the row's result, the columns are found through them.
+    bool load(const QSqlRecord &source, R &record, QString *error,
+              std::shared_ptr<const ColumnPositions> positions = nullptr) const {
+        RowReader reader(source, std::move(positions));
         R loaded = record;
         if (key_) loaded.*key_ = reader.integer(keyColumn_);
         for (const Column<R> &column : columns_) column.load(reader, loaded);
@@ -231,7 +233,7 @@ public:
         BufferedQuery query;
         if (!query.open(dm, selectByKey(), {{keyColumn_, key}}, error)) return false;
         if (query.isEmpty()) return true;
-        if (!load(query.record(), record, error)) return false;
+        if (!load(query.record(), record, error, query.positions())) return false;
         found = true;
         return true;
     }
