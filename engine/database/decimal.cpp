@@ -72,13 +72,21 @@ QString Decimal::toString(int decimals) const {
     if (decimals > kScale) decimals = kScale;
     const qint64 units = rounded(decimals).units_;
     const quint64 magnitude = units < 0 ? quint64(0) - quint64(units) : quint64(units);
-    QString text = QString::number(magnitude / 10000);
-    if (decimals > 0) {
-        const QString fraction = QStringLiteral("%1").arg(magnitude % 10000, kScale, 10, QLatin1Char('0'));
-        text += QLatin1Char('.') + fraction.left(decimals);
-    }
-    if (units < 0) text.prepend(QLatin1Char('-'));
-    return text;
+    // Written from the right: the kept decimals (the rest are zeros after rounding), the point,
+    // the whole part, the sign.
+    char text[32];
+    char *const end = text + sizeof text;
+    char *p = end;
+    quint64 fraction = magnitude % 10000 / quint64(kPowers[kScale - decimals]);
+    for (int i = 0; i < decimals; ++i, fraction /= 10) *--p = char('0' + fraction % 10);
+    if (decimals > 0) *--p = '.';
+    quint64 whole = magnitude / 10000;
+    do {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (units < 0) *--p = '-';
+    return QString::fromLatin1(p, end - p);
 }
 
 QString Decimal::toString() const {
