@@ -191,7 +191,10 @@ public:
         : table_(QString::fromLatin1(table)),
           keyColumn_(QString::fromLatin1(keyColumn)),
           key_(key),
-          columns_(columns) {}
+          columns_(columns),
+          selectList_(ComposeSelectList()),
+          selectByKey_(QStringLiteral("select ") + selectList_ + QStringLiteral("\nfrom ") + table_ +
+                       QStringLiteral(" where ") + keyColumn_ + QStringLiteral(" = :") + keyColumn_) {}
 
     const QString &table() const { return table_; }
     const QString &keyColumn() const { return keyColumn_; }
@@ -200,18 +203,10 @@ public:
     const QList<Column<R>> &columns() const { return columns_; }
 
     // The key (when there is one) and every column, separated by commas.
-    QString selectList() const {
-        QStringList names;
-        if (!keyColumn_.isEmpty()) names << keyColumn_;
-        for (const Column<R> &column : columns_) names << column.name();
-        return names.join(QStringLiteral(", "));
-    }
+    const QString &selectList() const { return selectList_; }
 
     // "select <every column> from <table> where <key> = :<key>".
-    QString selectByKey() const {
-        return QStringLiteral("select ") + selectList() + QStringLiteral("\nfrom ") + table_ +
-               QStringLiteral(" where ") + keyColumn_ + QStringLiteral(" = :") + keyColumn_;
-    }
+    const QString &selectByKey() const { return selectByKey_; }
 
     // Every column of `row` into `record`; a row without one of them fails, naming it. With the
     // positions of the row's result, the columns are found through them.
@@ -288,10 +283,20 @@ private:
         return QMetaType::fromType<int>();
     }
 
+    QString ComposeSelectList() const {
+        QStringList names;
+        if (!keyColumn_.isEmpty()) names << keyColumn_;
+        for (const Column<R> &column : columns_) names << column.name();
+        return names.join(QStringLiteral(", "));
+    }
+
     QString table_;
     QString keyColumn_;
     int R::*key_ = nullptr;
     QList<Column<R>> columns_;
+    // Made once: the order is read several times on each step of the road.
+    QString selectList_;
+    QString selectByKey_;
 };
 
 // "Insert into <table>" with the column list, "values" and the parameters of the same names, and
