@@ -57,7 +57,8 @@ private:
         if (!lerPedidoEmissao(dm_, cod_, pedido_, &erro)) throw Parada{erro};
     }
     void lerConfiguracao() {
-        const Configuracoes c = CarregarConfiguracao();
+        // The road needs no database password: the keyring is asked only for a remote connection.
+        const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
         versao_ = c.VersaoXML.trimmed().isEmpty() ? QStringLiteral("3.10") : c.VersaoXML.trimmed();
         modo_ = c.ModoTransmissao;
         detalhado_ = c.RetornoDetalhado;

@@ -153,7 +153,7 @@ ResultadoProcNFe GerarProcNFe(TDM1 &dm, int codPedidos) {
         if (pedido.XML_RETORNO.trimmed().isEmpty()) {
             resultado.error = QStringLiteral("A nota não tem retorno de autorização.");
         } else if (lerArquivo(caminhoArmazenado(pastaArquivos, pedido.XML_RETORNO), resposta, &resultado.error)) {
-            QString versao = CarregarConfiguracao().VersaoXML.trimmed();
+            QString versao = CarregarConfiguracao(PasswordScope::RemoteOnly).VersaoXML.trimmed();
             if (versao.isEmpty()) versao = QStringLiteral("3.10");
             resultado = EscreverProcNFe(pastaArquivos, pedido.XML, pedido.CHAVE_NFE,
                                         elementoDaResposta(resposta, QStringLiteral("retConsReciNFe")), versao);
