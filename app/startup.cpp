@@ -9,9 +9,11 @@
 #include "engine/configuration.h"
 #include "engine/database/schema.h"
 #include "reports/gerar_relatorios.h"
+#include "signing/certificate_choice.h"
 #include "ui/dialog_questions.h"
 #include "ui/form_splash.h"
 #include "ui/main_window.h"
+#include "ui/sel_win_cert_form.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,6 +44,10 @@ public:
     bool askYesNo(const QString &text, bool defaultYes, const QString &caption) override {
         release();
         return inner_.askYesNo(text, defaultYes, caption);
+    }
+    Reply askYesNoCancel(const QString &text, Reply defaultReply, const QString &caption) override {
+        release();
+        return inner_.askYesNoCancel(text, defaultReply, caption);
     }
     std::optional<QString> chooseFile(FileChoice choice, const QString &caption, const QString &startPath,
                                       const QString &filter) override {
@@ -153,6 +159,10 @@ int Startup::run() {
         form->raise();
         form->activateWindow();
     });
+    // The certificate window on the main window answers every certificate question from here on;
+    // its password question goes through the dialogs above.
+    SelWinCertChooser certificateWindow(form_.get());
+    ScopedCertificateChooser chooser(certificateWindow);
     if (options_.started) {
         connect(form_.get(), &TForm2::activated, this, [this] { options_.started(*form_); });
     }

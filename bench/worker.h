@@ -23,13 +23,17 @@ inline QTimeZone IssueZone() { return QTimeZone("America/Sao_Paulo"); }
 inline int IssueCode(int) { return 4567; }
 
 // Nobody is there to read a message: each one is printed and makes the run fail; every question
-// is answered No.
+// is answered No, or Cancel where it can be.
 class ReportingQuestions : public UserQuestions {
 public:
     void inform(const QString &text, Icon, const QString &) override { report(text); }
     bool askYesNo(const QString &text, bool, const QString &) override {
         report(text);
         return false;
+    }
+    Reply askYesNoCancel(const QString &text, Reply, const QString &) override {
+        report(text);
+        return Reply::Cancel;
     }
     std::optional<QString> chooseFile(FileChoice, const QString &caption, const QString &, const QString &) override {
         report(caption);

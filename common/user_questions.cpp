@@ -14,6 +14,10 @@ public:
         qWarning().noquote() << caption << "::" << text << "(no one to answer: No)";
         return false;
     }
+    Reply askYesNoCancel(const QString &text, Reply, const QString &caption) override {
+        qWarning().noquote() << caption << "::" << text << "(no one to answer: Cancel)";
+        return Reply::Cancel;
+    }
     std::optional<QString> chooseFile(FileChoice, const QString &caption, const QString &, const QString &) override {
         qWarning().noquote() << caption << "(no one to choose a file)";
         return std::nullopt;

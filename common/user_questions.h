@@ -11,6 +11,7 @@ class UserQuestions {
 public:
     enum class Icon { None, Information, Warning, Error, Question };
     enum class FileChoice { OpenFile, SaveFile, Folder };
+    enum class Reply { Yes, No, Cancel };
 
     // The caption of the program's message boxes.
     static QString defaultCaption();
@@ -22,6 +23,9 @@ public:
                         const QString &caption = defaultCaption()) = 0;
     // Asks a question with the answers Yes and No; closing the box answers No.
     virtual bool askYesNo(const QString &text, bool defaultYes = false, const QString &caption = defaultCaption()) = 0;
+    // Asks a question with the answers Yes, No and Cancel; closing the box answers Cancel.
+    virtual Reply askYesNoCancel(const QString &text, Reply defaultReply = Reply::Yes,
+                                 const QString &caption = defaultCaption()) = 0;
     // Lets the user choose a file or folder; nothing when the user cancels. `filter` as in Qt's file
     // dialogs ("XML (*.xml)"), ignored for folders.
     virtual std::optional<QString> chooseFile(FileChoice choice, const QString &caption, const QString &startPath,

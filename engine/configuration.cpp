@@ -231,8 +231,13 @@ Configuracoes CarregarConfiguracao(PasswordScope senha) {
 }
 
 SaveOutcome SalvarConfiguracao(const Configuracoes &valores, PasswordScope senha) {
-    if (!UserQuestions::current().askYesNo(QStringLiteral("Deseja Salvar as Configurações?"))) {
-        return SaveOutcome::Declined;
+    switch (UserQuestions::current().askYesNoCancel(QStringLiteral("Deseja Salvar as Configurações?"))) {
+        case UserQuestions::Reply::Yes:
+            break;
+        case UserQuestions::Reply::No:
+            return SaveOutcome::Declined;
+        case UserQuestions::Reply::Cancel:
+            return SaveOutcome::Cancelled;
     }
     IniFile ini(CreateIniFile());
 

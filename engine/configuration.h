@@ -81,10 +81,11 @@ QString StoredDatabasePassword();
 // answers and none is known for this run, and with RemoteOnly for a local connection.
 Configuracoes CarregarConfiguracao(PasswordScope senha = PasswordScope::Always);
 
-enum class SaveOutcome { Saved, Declined, Failed };
+enum class SaveOutcome { Saved, Declined, Cancelled, Failed };
 
-// Asks "Deseja Salvar as Configurações?"; on Yes writes the values that differ from the stored ones
-// (with the rules of the server name, the database folder and the automatic update) and the
-// password into the keyring. A file that cannot be written is reported to the user.
+// Asks "Deseja Salvar as Configurações?" with Yes (the default), No and Cancel; on Yes writes the
+// values that differ from the stored ones (with the rules of the server name, the database folder
+// and the automatic update) and the password into the keyring. A file that cannot be written is
+// reported to the user.
 // With RemoteOnly the keyring is written only when `valores` is a remote connection.
 SaveOutcome SalvarConfiguracao(const Configuracoes &valores, PasswordScope senha = PasswordScope::Always);

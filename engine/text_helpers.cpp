@@ -325,3 +325,24 @@ QString dateTimeText(const QDateTime &moment) {
     if (moment.time() == QTime(0, 0)) return date;
     return date + QLatin1Char(' ') + moment.time().toString(QStringLiteral("hh:mm:ss"));
 }
+
+QString escapeControlCharacters(const QString &texto) {
+    QString escaped;
+    escaped.reserve(texto.size());
+    for (const QChar c : texto) {
+        if (c == u'\r') {
+            escaped += QStringLiteral("\\r");
+        } else if (c == u'\n') {
+            escaped += QStringLiteral("\\n");
+        } else if (c == u'\t') {
+            escaped += QStringLiteral("\\t");
+        } else if (c.category() == QChar::Other_Control) {
+            escaped += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        } else if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            escaped += QStringLiteral("\\u") + QString::number(c.unicode(), 16).toUpper();
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}

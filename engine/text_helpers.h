@@ -74,6 +74,11 @@ QString RemoverTexto(const QString &sub, const QString &s);
 // markers -1, -2, -3 of CO, VN, VR.
 int CodigoUF(const QString &sigla);
 
+// A text of outside origin as one line of a log or a message: each control character written
+// escaped ("\r", "\n", "\t", other ones as "\xNN"; the line and paragraph separators as
+// "\u2028", "\u2029"), so it can start no line of its own.
+QString escapeControlCharacters(const QString &texto);
+
 // "mmyyyy" of a date, the month text of log files and month folders, whatever the locale.
 QString monthText(const QDate &date);
 // The date and time of messages and log lines: "dd/mm/yyyy hh:nn:ss", whatever the locale; the

@@ -1,6 +1,10 @@
 // An NF-e document from any bytes: loaded and bound as the program loads one, every member read
-// through the getters' own access, saved, loaded again: every member reads the same.
+// through the getters' own access, saved, loaded again: every member reads the same. Loaded once
+// more, it is read as "Importar XML" reads it: refused with a reason, or every value within its
+// layout type and the item count within the layout's.
+#include "engine/importing/ler_documento_importacao.h"
 #include "fuzz/xml_members.h"
+#include "nfe_model/layout_types.h"
 #include "nfe_model/nfe_v310.h"
 
 #include <cstdio>
@@ -21,6 +25,22 @@ QStringList Members(const std::shared_ptr<IXMLTNFe> &nfe) {
 [[noreturn]] void Fail(const char *what, const QByteArray &saved, const QString &detail) {
     std::fprintf(stderr, "%s\n%s\n--- saved document ---\n%s\n", what, detail.toUtf8().constData(), saved.constData());
     std::abort();
+}
+
+// The import's reading of a document of its own (reading the members creates absent elements).
+void Import(const QByteArray &input) {
+    const NFeImportada lida = LerDocumentoImportacao(*BindNFe(input));
+    if (!lida.error.isEmpty()) return;
+    if (lida.itens.size() > LayoutTypes::nfe().maxOccurs(QStringLiteral("NFe/infNFe/det")))
+        Fail("More items imported than the layout allows:", input, QString::number(lida.itens.size()));
+    for (const ItemPedido &item : lida.itens) {
+        for (const std::optional<Decimal> &value : {item.QUANTIDADE, item.PRC_VENDA, item.SUBTOTAL, item.VALOR_DESCONTO,
+                                                    item.PERC_DESCONTO, item.BASE_ICMS}) {
+            if (value && (value->units() > Decimal::kMaxUnits || value->units() < -Decimal::kMaxUnits))
+                Fail("An imported amount beyond every column:", input, value->toString());
+            if (value && value->units() < 0) Fail("A negative imported amount:", input, value->toString());
+        }
+    }
 }
 
 }  // namespace
@@ -58,5 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         Fail("A member reads differently after save and load:", saved, difference);
     }
+    Import(input);
     return 0;
 }

@@ -279,21 +279,29 @@ bool prcSalvaXML(const IXMLDocument &document, const QString &path) {
     return false;
 }
 
-int fncAssinarXMLFrm_(const QString &path, CertificateChooser &chooser) {
+int fncAssinarXMLFrm_(const QString &path, CertificateChooser &chooser, QString *error) {
+    const auto notSigned = [error](const QString &reason) {
+        Fail(error, reason);
+        return kAssinaturaErro;
+    };
     // A document that does not load is not signed.
     const std::shared_ptr<IXMLDocument> document = prcCarregaXML(path);
-    if (!document) return kAssinaturaErro;
-    QString error;
-    if (!prcAssinaXML(*document, chooser, &error)) {
-        qWarning().noquote() << "Not signed:" << path << "::" << error;
-        return kAssinaturaErro;
+    if (!document) return notSigned(QStringLiteral("O arquivo não pôde ser lido: ") + path);
+    QString reason;
+    if (!prcAssinaXML(*document, chooser, &reason)) {
+        qWarning().noquote() << "Not signed:" << path << "::" << reason;
+        return notSigned(reason);
     }
-    return prcSalvaXML(*document, path) ? kAssinaturaOk : kAssinaturaErro;
+    if (!prcSalvaXML(*document, path))
+        return notSigned(QStringLiteral("O arquivo assinado não pôde ser gravado: ") + path);
+    return kAssinaturaOk;
 }
 
-int AssinarArquivoXML(const QString &path, CertificateChooser &chooser) {
+int AssinarArquivoXML(const QString &path, CertificateChooser &chooser, QString *error) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return kAssinaturaSemArquivo;
-    return fncAssinarXMLFrm_(path, chooser);
+    return fncAssinarXMLFrm_(path, chooser, error);
 }
 
-int AssinarArquivoXML(const QString &path) { return AssinarArquivoXML(path, CertificateChooser::current()); }
+int AssinarArquivoXML(const QString &path, QString *error) {
+    return AssinarArquivoXML(path, CertificateChooser::current(), error);
+}

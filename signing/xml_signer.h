@@ -24,12 +24,14 @@ enum CodigoAssinatura : int {
 
 // The sign-file entry: signs the XML file at `path` in place. The certificate comes from the
 // installed CertificateChooser (or `chooser`). The file is written only when signed, through a
-// temporary file renamed over it, so a failure leaves it as it was.
-int AssinarArquivoXML(const QString &path);
-int AssinarArquivoXML(const QString &path, CertificateChooser &chooser);
+// temporary file renamed over it, so a failure leaves it as it was. Why it was not signed goes to
+// `error` (when given): the signer's reason ("Nenhum certificado selecionado.", the element to sign
+// not found ...), or the file's, which the user has been told.
+int AssinarArquivoXML(const QString &path, QString *error = nullptr);
+int AssinarArquivoXML(const QString &path, CertificateChooser &chooser, QString *error = nullptr);
 
 // Load, sign, save: 1 or -1.
-int fncAssinarXMLFrm_(const QString &path, CertificateChooser &chooser);
+int fncAssinarXMLFrm_(const QString &path, CertificateChooser &chooser, QString *error = nullptr);
 
 // Loads the file; on failure the user is told ("Error: " and the reason) and nothing is returned.
 std::shared_ptr<IXMLDocument> prcCarregaXML(const QString &path);

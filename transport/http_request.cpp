@@ -55,12 +55,56 @@ Settings readSettings() {
     return c;
 }
 
-// What the TLS set-up of one request adds to OpenSSL's context.
+// What the TLS set-up of one request adds to OpenSSL's context, and what the handshake came to.
 struct TlsContext {
     const ClientCertificate *certificate = nullptr;
     Certificates trusted;
     QString error;
+    bool handshakeDone = false;  // on our side: from then on the request may be written
+    bool refusedByPeer = false;  // the server ended the handshake with a certificate or handshake alert
+    QString alert;               // that alert's description
 };
+
+// The slot of an SSL_CTX that points at its TlsContext, for the handshake watch.
+int tlsContextIndex() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+// Alerts by which a server refuses the handshake: our certificate (missing, unknown, expired ...) or
+// the handshake as such. A server sends them before it has read a byte of the request (with TLS
+// 1.3 they may arrive after our side has finished and written the request, which the server never
+// reads).
+bool refusesTheHandshake(int description) {
+    switch (description) {
+        case SSL_AD_HANDSHAKE_FAILURE:
+        case SSL_AD_BAD_CERTIFICATE:
+        case SSL_AD_UNSUPPORTED_CERTIFICATE:
+        case SSL_AD_CERTIFICATE_REVOKED:
+        case SSL_AD_CERTIFICATE_EXPIRED:
+        case SSL_AD_CERTIFICATE_UNKNOWN:
+        case SSL_AD_UNKNOWN_CA:
+        case SSL_AD_ACCESS_DENIED:
+        case SSL_AD_DECRYPT_ERROR:
+        case SSL_AD_PROTOCOL_VERSION:
+        case SSL_AD_INSUFFICIENT_SECURITY:
+        case SSL_AD_CERTIFICATE_REQUIRED:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void watchHandshake(const SSL *ssl, int where, int value) {
+    auto *tls = static_cast<TlsContext *>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), tlsContextIndex()));
+    if (!tls) return;
+    if (where & SSL_CB_HANDSHAKE_DONE) tls->handshakeDone = true;
+    const bool alertRead = (where & SSL_CB_READ_ALERT) == SSL_CB_READ_ALERT;
+    if (alertRead && (value >> 8) == SSL3_AL_FATAL && refusesTheHandshake(value & 0xff)) {
+        tls->refusedByPeer = true;
+        tls->alert = QString::fromLatin1(SSL_alert_desc_string_long(value));
+    }
+}
 
 // Runs as libcurl sets up the TLS connection: the certificate authorities we trust beside the
 // system's bundle, and the client certificate with its key and chain.
@@ -68,6 +112,8 @@ CURLcode prepareTls(CURL *, void *sslContext, void *data) {
     auto *ctx = static_cast<SSL_CTX *>(sslContext);
     auto *tls = static_cast<TlsContext *>(data);
     addToTrustStore(ctx, tls->trusted);
+    SSL_CTX_set_ex_data(ctx, tlsContextIndex(), tls);
+    SSL_CTX_set_info_callback(ctx, watchHandshake);
 
     const ClientCertificate &client = *tls->certificate;
     if (SSL_CTX_use_certificate(ctx, client.certificate.get()) != 1 ||
@@ -98,6 +144,55 @@ size_t storeAnswer(char *bytes, size_t size, size_t count, void *data) {
     }
     received->body->append(bytes, qsizetype(length));
     return length;
+}
+
+// What failed, in the user's words, then libcurl's own (which names the host, the port, OpenSSL's
+// reason): "Conexão recusada pelo servidor (Failed to connect to ... Connection refused)".
+QString failureText(CURLcode code, const char *errorBuffer, const TlsContext &tls) {
+    const QString detail = QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code));
+    QString what;
+    if (tls.refusedByPeer) {
+        what = QStringLiteral("O servidor recusou a conexão segura (TLS: %1)").arg(tls.alert);
+    } else {
+        switch (code) {
+            case CURLE_COULDNT_RESOLVE_HOST:
+                what = QStringLiteral("Nome do servidor não encontrado");
+                break;
+            case CURLE_COULDNT_RESOLVE_PROXY:
+                what = QStringLiteral("Nome do proxy não encontrado");
+                break;
+            case CURLE_COULDNT_CONNECT:
+                what = QStringLiteral("Conexão recusada pelo servidor ou servidor inalcançável");
+                break;
+            case CURLE_OPERATION_TIMEDOUT:
+                what = tls.handshakeDone ? QStringLiteral("Tempo esgotado esperando a resposta do servidor")
+                                         : QStringLiteral("Tempo esgotado ao conectar ao servidor");
+                break;
+            case CURLE_SSL_CONNECT_ERROR:
+            case CURLE_PEER_FAILED_VERIFICATION:
+            case CURLE_SSL_CERTPROBLEM:
+            case CURLE_SSL_CIPHER:
+            case CURLE_SSL_CACERT_BADFILE:
+            case CURLE_SSL_ENGINE_INITFAILED:
+            case CURLE_SSL_ISSUER_ERROR:
+            case CURLE_SSL_CRL_BADFILE:
+                what = QStringLiteral("Falha na conexão segura (TLS)");
+                break;
+            case CURLE_GOT_NOTHING:
+                what = QStringLiteral("O servidor fechou a conexão sem responder");
+                break;
+            case CURLE_SEND_ERROR:
+                what = QStringLiteral("Falha ao enviar ao servidor");
+                break;
+            case CURLE_RECV_ERROR:
+                what = QStringLiteral("Falha ao receber a resposta do servidor");
+                break;
+            default:
+                what = QStringLiteral("Falha na comunicação com o servidor");
+                break;
+        }
+    }
+    return what + QStringLiteral(" (") + detail + QLatin1Char(')');
 }
 
 struct CurlFree {
@@ -235,6 +330,8 @@ bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha) {
 
 HttpAnswer postSoapRequest(const QString &url, const QString &soapAction, const QByteArray &body) {
     HttpAnswer answer;
+    // Until the transfer runs, nothing can have been written.
+    answer.notWritten = true;
     initCurl();
     const Settings settings = readSettings();
 
@@ -314,16 +411,19 @@ HttpAnswer postSoapRequest(const QString &url, const QString &soapAction, const 
     }
 
     const CURLcode code = curl_easy_perform(handle);
+    answer.notWritten = false;
     if (code != CURLE_OK) {
         if (!tls.error.isEmpty()) {
             // OpenSSL refused the certificate or its key: the request was not sent.
             UserQuestions::current().inform(
                 QStringLiteral("ATENÇÃO: Erro durante a transmissão. O procedimento foi cancelado."));
             answer.error = tls.error;
+            answer.notWritten = true;
         } else if (received.tooLarge) {
             answer.error = QStringLiteral("A resposta do servidor passou de %1 bytes.").arg(kMaximumAnswer);
         } else {
-            answer.error = QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code));
+            answer.error = failureText(code, errorBuffer, tls);
+            answer.notWritten = !tls.handshakeDone || tls.refusedByPeer;
         }
         return answer;
     }

@@ -33,8 +33,14 @@ const std::vector<std::shared_ptr<X509>> &icpBrasilRoots();
 
 struct HttpAnswer {
     bool sent = false;  // the answer arrived and is an answer to read (status below 300, or 500)
-    QByteArray body;    // the answer's body as received
-    QString error;      // why there is no answer to read
+    // No answer, and the request provably never reached the server: nothing was tried (no
+    // certificate, no trust), or the connection failed before a byte of the request was written
+    // (name not resolved, connection refused, time-out while connecting, the TLS handshake failed
+    // or the server refused our certificate with a handshake alert, which it sends before it reads
+    // any request). Any other failure may have let the request through.
+    bool notWritten = false;
+    QByteArray body;  // the answer's body as received
+    QString error;    // why there is no answer to read: what failed, then the library's own words
 };
 
 // Posts `body` (the envelope, UTF-8) to `url` with the SOAP 1.2 content type and the action in a

@@ -19,15 +19,20 @@ struct ResultadoWs {
     enum class Tipo { Elemento, Troca, TrocaSemResultado, LinhaDeErro };
     Tipo tipo = Tipo::LinhaDeErro;
     QByteArray resposta;
+    FalhaWs falha;  // of an error line or an exchange without the result
 };
 
 const QByteArray kDeclaracaoXml = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
 const QByteArray kQuebra = QByteArrayLiteral("\r\n");
 
-ResultadoWs LinhaDeErro(const QString &line) { return {ResultadoWs::Tipo::LinhaDeErro, line.toUtf8()}; }
+// An error line of a call that sent nothing (`naoEnviada`) or may have.
+ResultadoWs LinhaDeErro(const QString &line, const QString &motivo, bool naoEnviada) {
+    return {ResultadoWs::Tipo::LinhaDeErro, line.toUtf8(), {motivo, naoEnviada}};
+}
 
-ResultadoWs ErroDeTransmissao(const QString &message) {
-    return LinhaDeErro(QStringLiteral("-1 ERRO: Exception disparada durante transmissão. Mensagem: ") + message);
+ResultadoWs ErroDeTransmissao(const QString &message, bool naoEnviada) {
+    return LinhaDeErro(QStringLiteral("-1 ERRO: Exception disparada durante transmissão. Mensagem: ") + message,
+                       message, naoEnviada);
 }
 
 // The element that holds the service's answer, and its namespace: the answer element itself, or for
@@ -57,10 +62,14 @@ Resultado ResultadoDo(WebService servico, const EnderecoWs &endereco) {
 ResultadoWs ChamarServico(WebService servico, const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados,
                           int iContingencia, bool bRetornoDetalhado) {
     switch (DefinirWebServices(iUF, iTipo, iContingencia)) {
-        case -3:
-            return LinhaDeErro(QStringLiteral("-3 ERRO: Valor do parâmetro iTipo desconhecido pela Morvane.dll"));
-        case -4:
-            return LinhaDeErro(QStringLiteral("-4 ERRO: Valor do parâmetro iUF desconhecido pela Morvane.dll"));
+        case -3: {
+            const QString linha = QStringLiteral("-3 ERRO: Valor do parâmetro iTipo desconhecido pela Morvane.dll");
+            return LinhaDeErro(linha, linha, true);
+        }
+        case -4: {
+            const QString linha = QStringLiteral("-4 ERRO: Valor do parâmetro iUF desconhecido pela Morvane.dll");
+            return LinhaDeErro(linha, linha, true);
+        }
         default:
             break;
     }
@@ -70,7 +79,8 @@ ResultadoWs ChamarServico(WebService servico, const QString &sDados, int iUF, in
                                      ? endereco.HostAusente
                                      : QStringLiteral("O serviço %1 não é oferecido para este estado, ambiente e "
                                                       "modo de transmissão.")
-                                           .arg(webServiceName(servico)));
+                                           .arg(webServiceName(servico)),
+                                 true);
     }
 
     // The request as the exchange keeps it and as it is sent: the envelope's lines, each ending
@@ -79,16 +89,21 @@ ResultadoWs ChamarServico(WebService servico, const QString &sDados, int iUF, in
     const QByteArray requisicao = joinLines(splitLines(envelope)).toUtf8();
 
     HttpAnswer http = postSoapRequest(endereco.URL, endereco.SoapAction, requisicao);
-    if (!http.sent) return ErroDeTransmissao(http.error);
+    if (!http.sent) return ErroDeTransmissao(http.error, http.notWritten);
 
     const Resultado resultado = ResultadoDo(servico, endereco);
     const QByteArray elemento = ExtrairElemento(http.body, resultado.nome, resultado.namespaceUri);
-    if (!elemento.isEmpty() && !bRetornoDetalhado) return {ResultadoWs::Tipo::Elemento, kDeclaracaoXml + elemento};
+    if (!elemento.isEmpty() && !bRetornoDetalhado) return {ResultadoWs::Tipo::Elemento, kDeclaracaoXml + elemento, {}};
     // The exchange only where it is kept: an answer may be large.
     QByteArray troca = requisicao;
     troca += http.body;
     http.body.clear();
-    return {elemento.isEmpty() ? ResultadoWs::Tipo::TrocaSemResultado : ResultadoWs::Tipo::Troca, troca};
+    if (!elemento.isEmpty()) return {ResultadoWs::Tipo::Troca, troca, {}};
+    return {ResultadoWs::Tipo::TrocaSemResultado,
+            troca,
+            {QStringLiteral("A resposta do servidor não traz o resultado %1 (uma falha SOAP, por exemplo).")
+                 .arg(resultado.nome),
+             false}};
 }
 
 // The message file as text: UTF-8, or what its byte-order mark names. Nothing when it cannot be
@@ -118,17 +133,29 @@ bool GravarResposta(const QString &fileName, const QByteArray &content) {
 }
 
 int ChamarServicoArquivo(WebService servico, const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF,
-                         int iTipo, const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado) {
+                         int iTipo, const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
+                         FalhaWs *falha) {
+    const auto falhou = [falha](int codigo, const QString &motivo, bool naoEnviada) {
+        if (falha) *falha = {motivo, naoEnviada};
+        return codigo;
+    };
     if (QFile::exists(sArquivoSaida) && !QFile::remove(sArquivoSaida)) {
         qWarning().noquote() << "Previous answer file not removed:" << sArquivoSaida;
-        return kArquivoWsFalha;
+        return falhou(kArquivoWsFalha,
+                      QStringLiteral("O arquivo de retorno anterior não pôde ser removido: ") + sArquivoSaida, true);
     }
-    if (!QFile::exists(sArquivoEntrada)) return kArquivoWsSemMensagem;
+    if (!QFile::exists(sArquivoEntrada)) {
+        return falhou(kArquivoWsSemMensagem, QStringLiteral("Arquivo inexistente: ") + sArquivoEntrada, true);
+    }
     const std::optional<QString> mensagem = LerMensagem(sArquivoEntrada);
-    if (!mensagem) return kArquivoWsFalha;
+    if (!mensagem) {
+        return falhou(kArquivoWsFalha, QStringLiteral("O arquivo não pôde ser lido como texto: ") + sArquivoEntrada,
+                      true);
+    }
 
     const ResultadoWs resultado = ChamarServico(servico, joinLines(splitLines(*mensagem)), iUF, iTipo, sVersaoDados,
                                                 iContingencia, bRetornoDetalhado);
+    if (falha) *falha = resultado.falha;
     QByteArray conteudo = resultado.resposta + kQuebra;
     int codigo = kArquivoWsRespostaGravada;
     switch (resultado.tipo) {
@@ -144,7 +171,9 @@ int ChamarServicoArquivo(WebService servico, const QString &sArquivoEntrada, con
             IncluirBOM(conteudo);
             break;
     }
-    return GravarResposta(sArquivoSaida, conteudo) ? codigo : kArquivoWsFalha;
+    if (GravarResposta(sArquivoSaida, conteudo)) return codigo;
+    return falhou(kArquivoWsFalha, QStringLiteral("O arquivo de retorno não pôde ser gravado: ") + sArquivoSaida,
+                  false);
 }
 
 }  // namespace
@@ -183,31 +212,35 @@ QByteArray WsRecepcaoEvento(const QString &sDados, int iUF, int iTipo, const QSt
 }
 
 int WsStatusServicoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
-                           const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool) {
+                           const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool,
+                           FalhaWs *falha) {
     return ChamarServicoArquivo(WebService::NfeStatusServico, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
-                                iContingencia, bRetornoDetalhado);
+                                iContingencia, bRetornoDetalhado, falha);
 }
 
 int WsAutorizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
-                         const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool) {
+                         const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool, FalhaWs *falha) {
     return ChamarServicoArquivo(WebService::NfeAutorizacao, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
-                                iContingencia, bRetornoDetalhado);
+                                iContingencia, bRetornoDetalhado, falha);
 }
 
 int WsRetAutorizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
-                            const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool) {
+                            const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool,
+                            FalhaWs *falha) {
     return ChamarServicoArquivo(WebService::NfeRetAutorizacao, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
-                                iContingencia, bRetornoDetalhado);
+                                iContingencia, bRetornoDetalhado, falha);
 }
 
 int WsInutilizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
-                          const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool) {
+                          const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool,
+                          FalhaWs *falha) {
     return ChamarServicoArquivo(WebService::NfeInutilizacao, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
-                                iContingencia, bRetornoDetalhado);
+                                iContingencia, bRetornoDetalhado, falha);
 }
 
 int WsRecepcaoEventoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
-                            const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool) {
+                            const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool,
+                            FalhaWs *falha) {
     return ChamarServicoArquivo(WebService::RecepcaoEvento, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
-                                iContingencia, bRetornoDetalhado);
+                                iContingencia, bRetornoDetalhado, falha);
 }

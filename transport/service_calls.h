@@ -39,21 +39,31 @@ enum CodigoArquivoWs : int {
     kArquivoWsFalha = -3,
 };
 
+// Why a wrapper gave another code than kArquivoWsRespostaGravada, for the user (what failed: the
+// connection refused, the name not found, TLS and its reason, the time-out, the HTTP status ...), and
+// whether the request provably never reached the server (see HttpAnswer::notWritten), so that the
+// caller need not take it for one the authority may have received.
+struct FalhaWs {
+    QString motivo;
+    bool naoEnviada = false;
+};
+
 // Each wrapper first removes the answer file `sArquivoSaida`, so that no later step reads a previous
 // answer; reads the message file `sArquivoEntrada` (UTF-8, or the encoding its byte-order mark
-// names); calls its service; and writes the answer file whole or not at all.
+// names); calls its service; and writes the answer file whole or not at all. On any other result
+// than kArquivoWsRespostaGravada, `falha` (when given) says why.
 int WsStatusServicoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                            const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
-                           bool bIgnorarCertificadoInvalido);
+                           bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr);
 int WsAutorizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                          const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
-                         bool bIgnorarCertificadoInvalido);
+                         bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr);
 int WsRetAutorizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                             const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
-                            bool bIgnorarCertificadoInvalido);
+                            bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr);
 int WsInutilizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                           const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
-                          bool bIgnorarCertificadoInvalido);
+                          bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr);
 int WsRecepcaoEventoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                             const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
-                            bool bIgnorarCertificadoInvalido);
+                            bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr);

@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QTreeWidget>
 
-#include <QDebug>
 
 namespace {
 
@@ -41,7 +40,7 @@ BillingPage::BillingPage(TForm2 &form) : QObject(&form), form_(form) {
     connect(ui->sBitBtn10, &QAbstractButton::clicked, this, &BillingPage::sBitBtn10Click);
 
     OrderPage &orders = form_.orders();
-    orders.MostrarCobrancas = [this] { MostrarCobrancas(); };
+    orders.MostrarCobrancas = [this](QString *error) { return MostrarCobrancas(error); };
     orders.childSaves.push_back(
         [this](TDM1 &dm, int codPedidos, QString *error) { return SalvarCobranca(dm, codPedidos, error); });
 }
@@ -122,14 +121,12 @@ void BillingPage::E2Click() {
     }
 }
 
-void BillingPage::MostrarCobrancas() {
+bool BillingPage::MostrarCobrancas(QString *error) {
     QList<Duplicata> stored;
-    QString error;
-    if (!::MostrarCobrancas(form_.dm(), form_.orders().SqlPesqPedidos.COD_PEDIDOS, stored, &error)) {
-        qWarning().noquote() << "Duplicatas not read:" << error;
-        stored.clear();
-    }
+    const bool lidas = ::MostrarCobrancas(form_.dm(), form_.orders().SqlPesqPedidos.COD_PEDIDOS, stored, error);
+    if (!lidas) stored.clear();
     setDuplicatas(stored);
+    return lidas;
 }
 
 bool BillingPage::SalvarCobranca(TDM1 &dm, int codPedidos, QString *error) {

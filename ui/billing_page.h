@@ -35,7 +35,8 @@ public slots:
     void sBitBtn10Click();
     void sListView2DblClick();
     void E2Click();
-    void MostrarCobrancas();
+    // Lists the shown order's duplicatas; false, with the reason, when they could not be read.
+    bool MostrarCobrancas(QString *error = nullptr);
 
 private:
     bool editing() const;

@@ -13,6 +13,12 @@ DeferredSave DeferredSave::Statement(const StatementHolder &holder) {
     return save;
 }
 
+DeferredSave DeferredSave::Starting(First first) {
+    DeferredSave save;
+    save.first_ = std::move(first);
+    return save;
+}
+
 DeferredSave &DeferredSave::then(Piece piece) {
     rest_.append(std::move(piece));
     return *this;

@@ -15,9 +15,14 @@ public:
     // One piece of the save; `first` is the row the first statement returned (RETURNING).
     using Piece = std::function<bool(TDM1 &dm, const QSqlRecord &first, QString *error)>;
 
+    // The first piece, which may hand back a row (RETURNING).
+    using First = std::function<bool(TDM1 &dm, QSqlRecord *returned, QString *error)>;
+
     DeferredSave() = default;
     // The save of a register: the statement composed on the page's scratch query.
     static DeferredSave Statement(const StatementHolder &holder);
+    // A save whose first piece is the page's own (an order's header with its checks).
+    static DeferredSave Starting(First first);
     // The pieces that follow the first statement (an order's items, billing and references).
     DeferredSave &then(Piece piece);
 
@@ -26,6 +31,6 @@ public:
     bool run(TDM1 &dm, QSqlRecord *returned, QString *error) const;
 
 private:
-    std::function<bool(TDM1 &dm, QSqlRecord *returned, QString *error)> first_;
+    First first_;
     QList<Piece> rest_;
 };

@@ -53,6 +53,19 @@ bool DialogQuestions::askYesNo(const QString &text, bool defaultYes, const QStri
     return box.clickedButton() == yes;
 }
 
+UserQuestions::Reply DialogQuestions::askYesNoCancel(const QString &text, Reply defaultReply, const QString &caption) {
+    QMessageBox box(QMessageBox::Question, caption, Lines(text), QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton *yes = box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    box.setDefaultButton(defaultReply == Reply::Yes ? yes : defaultReply == Reply::No ? no : cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == yes) return Reply::Yes;
+    if (box.clickedButton() == no) return Reply::No;
+    return Reply::Cancel;
+}
+
 std::optional<QString> DialogQuestions::chooseFile(FileChoice choice, const QString &caption, const QString &startPath,
                                                    const QString &filter) {
     QWidget *parent = QApplication::activeWindow();

@@ -2,6 +2,7 @@
 
 #include "common/app_folder.h"
 #include "common/user_questions.h"
+#include "engine/text_helpers.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -20,10 +21,11 @@ namespace {
 
 QString LogsFolder() { return AppFolder::path() + QStringLiteral("/logs"); }
 
+// One line of the record, whatever the value holds: a message may quote a file's text.
 QString Line(const QString &label, const QString &value) {
     QString padded = label;
     while (padded.size() < 16) padded += QLatin1Char('.');
-    return padded + QStringLiteral(": ") + value + QStringLiteral("\r\n");
+    return padded + QStringLiteral(": ") + escapeControlCharacters(value) + QStringLiteral("\r\n");
 }
 
 }  // namespace

@@ -156,9 +156,14 @@ bool FieldBehaviours::eventFilter(QObject *watched, QEvent *event) {
     switch (event->type()) {
         case QEvent::FocusIn:
             if (b->focusColour) Paint(field, focusColour());
+            if (auto *amount = qobject_cast<CurrencyEdit *>(field)) valueAtFocus_.insert(field, amount->value());
             break;
-        case QEvent::FocusOut:
+        case QEvent::FocusOut: {
             if (b->focusColour) Paint(field, WindowColour());
+            const auto *amount = qobject_cast<CurrencyEdit *>(field);
+            const auto atFocus = valueAtFocus_.constFind(field);
+            const bool changed = !amount || atFocus == valueAtFocus_.constEnd() || *atFocus != amount->value();
+            valueAtFocus_.remove(field);
             if (b->itemTotal != ItemTotal::Never && Calcula_TotalItem) {
                 bool run = b->itemTotal == ItemTotal::Always;
                 if (!run) {
@@ -166,9 +171,10 @@ bool FieldBehaviours::eventFilter(QObject *watched, QEvent *event) {
                         window_ ? window_->findChild<CurrencyEdit *>(QStringLiteral("Quantidade")) : nullptr;
                     run = quantity && quantity->value() > Decimal();
                 }
-                if (run) Calcula_TotalItem(field);
+                if (run) Calcula_TotalItem(field, changed);
             }
             break;
+        }
         case QEvent::KeyPress: {
             if (!b->keyNavigation) break;
             const auto *key = static_cast<QKeyEvent *>(event);

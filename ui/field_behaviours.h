@@ -5,6 +5,9 @@
 // the fields' object names; fields not (yet) in the window are skipped.
 #pragma once
 
+#include "engine/database/decimal.h"
+
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -35,8 +38,9 @@ public:
     // Binds every listed field found in the window; safe to call again after pages add fields.
     void install();
 
-    // Called after a listed amount field of the item editor is left (`Calcula_TotalItem`).
-    std::function<void(QWidget *sender)> Calcula_TotalItem;
+    // Called after a listed amount field of the item editor is left (`Calcula_TotalItem`); `changed`:
+    // its value differs from the one it had when it took the focus.
+    std::function<void(QWidget *sender, bool changed)> Calcula_TotalItem;
     // Called when the freight value changes (`CalculodeImposto`).
     std::function<void()> CalculodeImposto;
 
@@ -48,4 +52,5 @@ protected:
 
 private:
     QPointer<QWidget> window_;
+    QHash<const QWidget *, Decimal> valueAtFocus_;  // of the amount field that has the focus
 };

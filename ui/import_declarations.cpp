@@ -449,10 +449,8 @@ void ImportDeclarations::E4Click() {
     QTreeWidgetItem *row = SelectedRow(ui->sListView3);
     if (!row) return;
     const AdicaoImportacao adicao = additionOf(row);
-    // The addition's own number: every row's first column holds its declaration's.
     if (!UserQuestions::current().askYesNo(
-            QStringLiteral("Deseja Remover o Item (Número ") + adicao.NUMERO + QStringLiteral(") ?"), false,
-            kAtencao)) {
+            QStringLiteral("Deseja Remover o Item (Número ") + row->text(0) + QStringLiteral(") ?"), false, kAtencao)) {
         return;
     }
     QString error;

@@ -235,20 +235,14 @@ bool InutilizacaoPage::TodosCamposPreenchidosInut() {
         if (auto *lookup = qobject_cast<const LookupComboBox *>(w)) return !lookup->keyValue().isValid();
         return false;
     };
-    bool faltou = false;
-    for (QWidget *campo :
-         {static_cast<QWidget *>(ui->sEdit83), static_cast<QWidget *>(ui->sEdit74), static_cast<QWidget *>(ui->sEdit81),
-          static_cast<QWidget *>(ui->sEdit105), static_cast<QWidget *>(ui->sEdit64),
-          static_cast<QWidget *>(ui->sEdit65), static_cast<QWidget *>(ui->sEdit69),
-          static_cast<QWidget *>(ui->sDBLookupComboBox5), static_cast<QWidget *>(ui->sMemo6)}) {
-        QLabel *legenda = form_.captionOf(campo);
-        TForm2::CamposPreenchidos(legenda);
-        if (!vazio(campo)) continue;
-        TForm2::CamposNaoPreenchidos(legenda);
-        faltou = true;
+    const QList<QWidget *> campos = {ui->sEdit83, ui->sEdit74, ui->sEdit81, ui->sEdit105,
+                                     ui->sEdit64, ui->sEdit65, ui->sEdit69, ui->sDBLookupComboBox5,
+                                     ui->sMemo6};
+    QList<QWidget *> faltando;
+    for (QWidget *campo : campos) {
+        if (vazio(campo)) faltando << campo;
     }
-    if (faltou) UserQuestions::current().inform(kFaltaVermelho, UserQuestions::Icon::Information, kAtencao);
-    return !faltou;
+    return form_.CamposObrigatorios(campos, faltando, kFaltaVermelho);
 }
 
 bool InutilizacaoPage::InutilizacaoNFE() {

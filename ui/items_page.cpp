@@ -191,12 +191,12 @@ ItemsPage::ItemsPage(TForm2 &form, OrderPage &page) : QObject(&page), form_(form
     setUpList();
     setUpEditor();
     setUpSearches();
-    page_.MostrarItensPedidos = [this] { MostrarItensPedidos(); };
+    page_.MostrarItensPedidos = [this](QString *error) { return MostrarItensPedidos(error); };
     page_.childSaves.push_back(
         [this](TDM1 &dm, int codPedidos, QString *error) { return salvarItens(dm, codPedidos, error); });
     page_.orderTotals = [this](Pedido &pedido, QString *error) { return orderTotals(pedido, error); };
     FieldBehaviours &behaviours = form_.fieldBehaviours();
-    behaviours.Calcula_TotalItem = [this](QWidget *sender) { Calcula_TotalItem(sender); };
+    behaviours.Calcula_TotalItem = [this](QWidget *sender, bool changed) { Calcula_TotalItem(sender, changed); };
     behaviours.CalculodeImposto = [this] { CalculodeImposto(); };
 }
 
@@ -305,7 +305,7 @@ QList<ItemPedido> ItemsPage::itens() const {
     return rows;
 }
 
-void ItemsPage::MostrarItensPedidos() {
+bool ItemsPage::MostrarItensPedidos(QString *error) {
     // A row left in the editor belongs to what was shown before.
     form_.ItemEmEdicao = false;
     original_.reset();
@@ -314,12 +314,10 @@ void ItemsPage::MostrarItensPedidos() {
     }
     lista()->clear();
     QList<ItemPedido> rows;
-    QString error;
     const int cod = page_.SqlPesqPedidos.COD_PEDIDOS;
-    if (cod > 0 && !::MostrarItensPedidos(form_.dm(), cod, rows, &error)) {
-        qWarning().noquote() << "Items not read:" << error;
-    }
+    if (cod > 0 && !::MostrarItensPedidos(form_.dm(), cod, rows, error)) return false;
     for (const ItemPedido &item : rows) inserirLinha(lista()->topLevelItemCount(), item);
+    return true;
 }
 
 bool ItemsPage::salvarItens(TDM1 &dm, int codPedidos, QString *error) {
@@ -625,14 +623,10 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
     for (const char *name : {"sDBLookupComboBox14", "sDBLookupComboBox16", "sDBLookupComboBox17"}) {
         check(name, semChave(name));
     }
-    for (QWidget *field : all) TForm2::CamposPreenchidos(form_.captionOf(field));
-    for (QWidget *field : missing) TForm2::CamposNaoPreenchidos(form_.captionOf(field));
-    if (missing.isEmpty()) return true;
-    UserQuestions::current().inform(
+    return form_.CamposObrigatorios(
+        all, missing,
         QStringLiteral("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em vermelho e "
-                       "os campos de Cliente, então tente novamente..."),
-        UserQuestions::Icon::Information, kAtencao);
-    return false;
+                       "os campos de Cliente, então tente novamente..."));
 }
 
 void ItemsPage::AdicionaItem(const QString &CodProduto) {
@@ -929,7 +923,7 @@ void ItemsPage::DBGrid8DblClick() {
 
 // ---- arithmetic ----
 
-void ItemsPage::Calcula_TotalItem(QWidget *Sender) {
+void ItemsPage::Calcula_TotalItem(QWidget *Sender, bool SenderAlterado) {
     static const QHash<QString, CampoItem> campos = {
         {QStringLiteral("Quantidade"), CampoItem::Quantidade},
         {QStringLiteral("Valor_Produto"), CampoItem::Valor_Produto},
@@ -962,7 +956,7 @@ void ItemsPage::Calcula_TotalItem(QWidget *Sender) {
     v.Valor_COFINS = amount("Valor_COFINS")->value();
     v.SituacaoICMS = w<LookupComboBox>("sDBLookupComboBox14")->keyValue().toString();
     const ValoresItem antes = v;
-    const MarcasItem marcas = ::Calcula_TotalItem(campo, v);
+    const MarcasItem marcas = ::Calcula_TotalItem(campo, v, SenderAlterado);
     // Only what changed is written back, so a value being typed elsewhere is not normalised.
     auto put = [&](const char *name, Decimal ValoresItem::*field) {
         if (v.*field != antes.*field) amount(name)->setValue(v.*field);

@@ -56,7 +56,8 @@ public:
 public slots:
     bool TodosCamposPreenchidosProdutos();
     void AdicionaItem(const QString &CodProduto);
-    void MostrarItensPedidos();
+    // Lists the shown order's items; false, with the reason, when they could not be read.
+    bool MostrarItensPedidos(QString *error = nullptr);
     void sButton1Click();
     void sButton10Click();
     void sButton9Click();
@@ -71,7 +72,8 @@ public slots:
     void sDBLookupComboBox14Click();
     void sDBLookupComboBox14DropDown();
     void sDBLookupComboBox15Exit();
-    void Calcula_TotalItem(QWidget *Sender);
+    // `SenderAlterado`: the field left changed since it took the focus.
+    void Calcula_TotalItem(QWidget *Sender, bool SenderAlterado = true);
     void CalculodeImposto();
     void Resumo();
 

@@ -8,10 +8,18 @@ LookupComboBox::LookupComboBox(QWidget *parent) : QComboBox(parent) {
 
 void LookupComboBox::setLookup(QAbstractItemModel *model, int keyColumn, int textColumn) {
     keyColumn_ = keyColumn;
+    textColumn_ = textColumn;
+    for (const QMetaObject::Connection &connection : std::as_const(modelConnections_)) disconnect(connection);
+    modelConnections_.clear();
     setModel(model);
-    setModelColumn(textColumn);
+    // After the combo's own handling of the change, so that the column sticks.
+    modelConnections_ << connect(model, &QAbstractItemModel::modelReset, this, &LookupComboBox::showTextColumn)
+                      << connect(model, &QAbstractItemModel::columnsInserted, this, &LookupComboBox::showTextColumn);
+    showTextColumn();
     setCurrentIndex(-1);
 }
+
+void LookupComboBox::showTextColumn() { setModelColumn(textColumn_); }
 
 QVariant LookupComboBox::keyValue() const {
     const int row = currentIndex();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QList>
 #include <QVariant>
 
 class QAbstractItemModel;
@@ -14,6 +15,7 @@ public:
     explicit LookupComboBox(QWidget *parent = nullptr);
 
     // Items from `model`: `textColumn` shown, `keyColumn` the key. Nothing is selected afterwards.
+    // The model may be filled (or read again) later: the shown column follows every reset.
     void setLookup(QAbstractItemModel *model, int keyColumn, int textColumn);
 
     // The key of the selected item; a null QVariant when nothing is selected.
@@ -25,5 +27,10 @@ signals:
     void keyValueChanged(const QVariant &key);
 
 private:
+    // The popup's list keeps a column only while the model has it: set again once it has.
+    void showTextColumn();
+
     int keyColumn_ = 0;
+    int textColumn_ = 0;
+    QList<QMetaObject::Connection> modelConnections_;
 };

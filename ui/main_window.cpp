@@ -31,12 +31,17 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -44,6 +49,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -218,6 +224,51 @@ QPixmap StartPicture() {
     return picture;
 }
 
+// The menu panel's ScaleBy: its width, its margins and spacing, and its buttons' heights by
+// `percentagem` / 100 (the captions keep their font, which stays readable on a small screen).
+void EscalarMenu(QWidget *menu, int percentagem) {
+    // Rounded as the platform's MulDiv rounds.
+    const auto escalar = [percentagem](int medida) { return (medida * percentagem + 50) / 100; };
+    menu->setMinimumWidth(escalar(menu->minimumWidth()));
+    menu->setMaximumWidth(escalar(menu->maximumWidth()));
+    if (QLayout *layout = menu->layout()) {
+        const QMargins m = layout->contentsMargins();
+        layout->setContentsMargins(escalar(m.left()), escalar(m.top()), escalar(m.right()), escalar(m.bottom()));
+        layout->setSpacing(escalar(layout->spacing()));
+    }
+    for (QAbstractButton *button : menu->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+        button->setMinimumHeight(escalar(button->minimumHeight()));
+    }
+}
+
+// A page whose content may not fit the window scrolls: the content, its layout and the panels that
+// float over it, moves into a scroll area that fills the page. Everything stays within the window
+// while it moves, so names, Tags and the focus order are kept.
+void RolarQuandoNaoCouber(QWidget *pagina) {
+    QLayout *layout = pagina->layout();
+    if (!layout) return;
+    auto *conteudo = new QWidget(pagina);
+    conteudo->setObjectName(pagina->objectName() + QStringLiteral("_conteudo"));
+    const QList<QWidget *> flutuantes = pagina->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    conteudo->setLayout(layout);  // takes it from the page, with the widgets it holds
+    for (QWidget *painel : flutuantes) {
+        if (painel == conteudo || painel->parentWidget() != pagina) continue;
+        const bool oculto = painel->isHidden();
+        painel->setParent(conteudo);
+        painel->setHidden(oculto);
+    }
+    auto *rolagem = new QScrollArea(pagina);
+    rolagem->setObjectName(pagina->objectName() + QStringLiteral("_rolagem"));
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
+    rolagem->setWidget(conteudo);
+    auto *preenche = new QVBoxLayout(pagina);
+    preenche->setContentsMargins(0, 0, 0, 0);
+    preenche->addWidget(rolagem);
+    // The sizes that the layouts above took before, of a hidden page too, no longer stand.
+    for (QWidget *acima = pagina; acima; acima = acima->parentWidget()) acima->updateGeometry();
+}
+
 }  // namespace
 
 TForm2 *Form2() { return gForm2; }
@@ -238,6 +289,13 @@ void TForm2::FormCreate() {
     ModoTela.clear();
     ui_->sPanel1->raise();
     ui_->sPanel2->hide();
+    if (const QScreen *tela = screen()) EscalarMenu(ui_->sPanel47, EscalaDoMenu(tela->geometry().height()));
+    // On a small screen (1366 x 768) the registers, the settings and each of the invoice's pages
+    // scroll, while the order list and the button bar stay in view.
+    for (QWidget *pagina : {ui_->sTabEmitente, ui_->sTabCliente, ui_->sTabProduto, ui_->sTabSheet7}) {
+        RolarQuandoNaoCouber(pagina);
+    }
+    for (int i = 0; i < ui_->sPageControl3->count(); ++i) RolarQuandoNaoCouber(ui_->sPageControl3->widget(i));
     ui_->sImage1->setPixmap(StartPicture());
     // Pages are chosen by the menu only. Hidden before the first show, so that the page control
     // lays its pages out without room for the headers.
@@ -505,6 +563,8 @@ void TForm2::btnSalvarClick() {
     if (ModoTela == kConfig) {
         if (page == 4) {
             const SaveOutcome outcome = SalvarConfiguracao(configuracoesDaTela(), PasswordScope::RemoteOnly);
+            // Cancel goes back to the page as it was, its values still to be saved.
+            if (outcome == SaveOutcome::Cancelled) return;
             if (outcome == SaveOutcome::Saved) {
                 ui_->sPanel1->show();
                 ui_->sPanel1->raise();
@@ -550,6 +610,7 @@ void TForm2::btnCancelarClick() {
     if (page == 0) {
         if (auto *picker = findChild<QWidget *>(QStringLiteral("sBitBtn12"))) picker->setEnabled(false);
     }
+    if (page >= 0 && page < 4 && pageHooks_[std::size_t(page)].cancelar) pageHooks_[std::size_t(page)].cancelar();
     ModoTela = kBrowse;
     // An event being prepared is dropped with its text.
     ModoEvento.clear();
@@ -677,6 +738,11 @@ void TForm2::LimparComponentes() {
 }
 
 void TForm2::sPageControl2Change() {
+    // The settings are left by any other page: the settings' Save no longer stands.
+    if (ModoTela == kConfig && ui_->sPageControl2->currentWidget() != ui_->sTabSheet7) {
+        ModoTela = kBrowse;
+        Habilita();
+    }
     LimparComponentes();
     ControlarComponentesDeUmTab(activePage(ui_->sPageControl2), false);
     ControlarComponentesDeUmTab(activePage(ui_->sPageControl3), false);
@@ -709,6 +775,56 @@ QLabel *TForm2::captionOf(const QWidget *field) const {
         if (label->buddy() == field) return label;
     }
     return nullptr;
+}
+
+bool TForm2::CamposObrigatorios(const QList<QWidget *> &checked, const QList<QWidget *> &missing,
+                                const QString &message) {
+    for (QWidget *field : checked) CamposPreenchidos(captionOf(field));
+    for (QWidget *field : missing) CamposNaoPreenchidos(captionOf(field));
+    if (missing.isEmpty()) return true;
+    UserQuestions::current().inform(message + QLatin1Char('\n') + camposFaltando(missing),
+                                    UserQuestions::Icon::Information, QStringLiteral("Atenção!"));
+    return false;
+}
+
+QString TForm2::camposFaltando(const QList<QWidget *> &fields) const {
+    // The caption as read: without the closing colon; a field whose caption is a mark alone names
+    // itself (accessibleName).
+    const auto caption = [this](const QWidget *field) {
+        const QLabel *label = captionOf(field);
+        QString text = label ? label->text().trimmed() : QString();
+        while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char('*'))) text.chop(1);
+        text = text.trimmed();
+        return text.isEmpty() || !field->accessibleName().isEmpty() ? field->accessibleName() : text;
+    };
+    // The innermost tab page the user chooses (the main page control's tabs are hidden).
+    const auto page = [](const QWidget *field) {
+        for (const QWidget *w = field; w && w->parentWidget(); w = w->parentWidget()) {
+            auto *stack = qobject_cast<const QStackedWidget *>(w->parentWidget());
+            auto *tabs = stack ? qobject_cast<const QTabWidget *>(stack->parentWidget()) : nullptr;
+            if (tabs && tabs->tabBar()->isVisibleTo(tabs)) {
+                return tabs->tabText(tabs->indexOf(const_cast<QWidget *>(w))).remove(QLatin1Char('&'));
+            }
+        }
+        return QString();
+    };
+    QStringList pages;
+    QHash<QString, QStringList> captions;
+    for (const QWidget *field : fields) {
+        const QString title = page(field);
+        if (!captions.contains(title)) pages << title;
+        captions[title] << caption(field);
+    }
+    QStringList groups;
+    for (const QString &title : pages) {
+        const QString list = captions.value(title).join(QStringLiteral(", "));
+        groups << (title.isEmpty() ? list : title + QStringLiteral(": ") + list);
+    }
+    return groups.join(QStringLiteral("; "));
+}
+
+int TForm2::EscalaDoMenu(int alturaTela) {
+    return static_cast<int>(std::nearbyint((alturaTela - 868) / 868.0 * 100 + 98));
 }
 
 QString TForm2::VersaoExe() {
@@ -856,7 +972,7 @@ void TForm2::ChoosePath() {
         }
         case 0: {
             const std::optional<QString> file = UserQuestions::current().chooseFile(
-                UserQuestions::FileChoice::OpenFile, QStringLiteral("Logo para DANFE"), AppFolder::path(),
+                UserQuestions::FileChoice::OpenFile, QStringLiteral("Selecionar logo DANFE..."), AppFolder::path(),
                 QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp)"));
             if (file) {
                 if (auto *logo = findChild<QLineEdit *>(QStringLiteral("sEdit77"))) logo->setText(*file);

@@ -87,6 +87,7 @@ public:
         std::function<void()> novo;          // btnNovoClick, before the page's controls are enabled
         std::function<void()> salvarNovo;    // btnSalvarClick in "Novo"
         std::function<void()> salvarEdicao;  // btnSalvarClick in "Editar"
+        std::function<void()> cancelar{};    // btnCancelarClick, before the page is cleared
     };
     void setPageHooks(int page, PageHooks hooks);
     // Attaches (true) or detaches the registers' name-search handlers (Habilita).
@@ -132,9 +133,21 @@ public:
     static void CamposPreenchidos(QWidget *caption);
     // The caption label whose buddy is `field`, or none.
     QLabel *captionOf(const QWidget *field) const;
+    // A required-field check's ending: unmarks the captions of `checked`, marks those of `missing`
+    // and, when any is missing, shows `message` (caption "Atenção!", information icon) with, on a
+    // line of its own, the missing fields' captions, each after the title of the tab page that holds
+    // it (the field may sit on a page the user cannot see). True when none is missing.
+    bool CamposObrigatorios(const QList<QWidget *> &checked, const QList<QWidget *> &missing, const QString &message);
+    // "Dados Cliente: UF, Município; Dados Emitente: CEP" for `fields`.
+    QString camposFaltando(const QList<QWidget *> &fields) const;
 
     // "major.minor.release.build" of the running program.
     static QString VersaoExe();
+
+    // The percentage by which FormCreate scales the menu for a screen `alturaTela` high:
+    // (alturaTela - 868) / 868 x 100 + 98 to the nearest whole, halves to the even one (86 at 768,
+    // 122 at 1080).
+    static int EscalaDoMenu(int alturaTela);
 
     // Tag convention: every page and input control carries its register's Tag.
     static int tagOf(const QObject *object);

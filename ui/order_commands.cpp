@@ -87,6 +87,8 @@ bool OrderCommands::importarArquivo(const QString &arquivo) {
     }
     form_.form()->sPageControl2->setCurrentIndex(3);
     form_.btnNovoClick();
+    // "Importar XML" stays at hand: another import starts the new invoice again.
+    form_.form()->btnAbrir->setEnabled(true);
     page_.MostrarPedidoImportado(nota.cabecalho);
     itensImportados_.clear();
     if (nota.operacaoComExterior) UserQuestions::current().inform(kAvisoAdicoesImportacao);

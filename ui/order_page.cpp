@@ -6,10 +6,12 @@
 #include "engine/database/cadastro_records.h"
 #include "engine/database/emitente_records.h"
 #include "engine/database/order_state.h"
+#include "engine/database/salvar_nota.h"
 #include "engine/text_helpers.h"
 #include "ui/currency_edit.h"
 #include "ui/deferred_save.h"
 #include "ui/events_page.h"
+#include "ui/exception_log.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_pesquisa.h"
 #include "ui/items_page.h"
@@ -50,6 +52,7 @@ const QString kBrowse = QStringLiteral("Browse");
 const QString kNovo = QStringLiteral("Novo");
 const QString kEditar = QStringLiteral("Editar");
 const QString kAtencao = QStringLiteral("Atenção!");
+const QString kNaoLida = QStringLiteral("A nota não pôde ser lida por inteiro e não pode ser editada.");
 
 const char *const kSearchFields[] = {"sEdit35", "sEdit49", "sEdit22", "sEdit31", "sEdit89"};
 const char *const kPickup[] = {"sEdit42",
@@ -174,7 +177,8 @@ OrderPage::OrderPage(TForm2 &form, Clock clock) : QObject(&form), form_(form), c
 
     form_.invoiceSearchHandlers = [this](bool attach) { setSearchesAttached(attach); };
     form_.MostrarNotas = [this] { MostrarNotas(); };
-    form_.setPageHooks(3, {[this] { NovoNfe(); }, [this] { SalvarNFe(); }, [this] { EditarNFe(); }});
+    form_.setPageHooks(3, {[this] { NovoNfe(); }, [this] { SalvarNFe(); }, [this] { EditarNFe(); },
+                           [this] { pedidoImportado.reset(); }});
     connect(&form_, &TForm2::activated, this, [this] {
         if (form_.dm().IBDatabase1.connected()) openList({});
     });
@@ -262,7 +266,7 @@ void OrderPage::setUpSearches() {
         [this] { DBGrid4DblClick(); }, {250, 50, 150}, 0);
     member(
         "sEdit89", "sPanel22", "DBGrid7", &qryTransportadoraNFE, 4, [this] { PesquisaTransportadoraNFE(); },
-        [this] { DBGrid7DblClick(); }, {150}, 500);
+        [this] { DBGrid7DblClick(); }, {150, 50, 150}, 500);
     // The carrier's keys search again before they open the panel; this filter runs before the
     // family's, which was installed first.
     ui->sEdit89->installEventFilter(this);
@@ -453,6 +457,8 @@ void OrderPage::openList(const OrderListModel::Filter &filter) {
     if (!QryPedidos.open(form_.dm(), filter, &error)) qWarning().noquote() << "Order list not read:" << error;
     if (QryPedidos.rowCount() > 0) {
         form_.form()->sDBGrid1->setCurrentIndex(QryPedidos.index(0, OrderListModel::ColNumNf));
+    } else if (browsing()) {
+        mostrarSemPedido();
     }
 }
 
@@ -465,6 +471,8 @@ void OrderPage::refreshList(int codPedidos) {
         QTableView *grid = form_.form()->sDBGrid1;
         grid->setCurrentIndex(QryPedidos.index(row, OrderListModel::ColNumNf));
         grid->scrollTo(grid->currentIndex());
+    } else if (browsing()) {
+        mostrarSemPedido();
     }
 }
 
@@ -518,12 +526,13 @@ void OrderPage::sDBGrid1MouseDown() {
     // "Enviar por E-mail" and "Exportar XML" keep what the display gave them.
     a.email = ui->E3->isEnabled();
     a.exportar = ui->E6->isEnabled();
-    if (form_.ModoTela == kBrowse) applyActions(a);
+    applyActions(a);
 }
 
 void OrderPage::applyActions(const OrderActions &a) {
     Ui::TForm2 *ui = form_.form();
-    ui->btnEditar->setEnabled(a.editar);
+    // An order not read whole is not edited: its save would replace what could not be shown.
+    ui->btnEditar->setEnabled(a.editar && !naoLida_);
     ui->sBitBtn3->setEnabled(a.transmitir);
     ui->sBitBtn4->setEnabled(a.imprimir);
     ui->sBitBtn6->setEnabled(a.cancelamento);
@@ -577,6 +586,7 @@ void OrderPage::fillMunNota(const QVariant &codUf) {
 void OrderPage::sDBLookupComboBox1Click() { fillMunNota(w<LookupComboBox>("sDBLookupComboBox1")->keyValue()); }
 
 void OrderPage::MostrarNotas() {
+    pedidoImportado.reset();
     const int row = currentRow();
     if (row < 0) return;
     const int cod = QryPedidos.codPedidos(row);
@@ -584,9 +594,13 @@ void OrderPage::MostrarNotas() {
     QString pasta;
     QString error;
     if (!CarregarPedido(form_.dm(), cod, p, pasta, &error)) {
-        qWarning().noquote() << "Order not loaded:" << error;
+        // Not the order shown before while the list shows this one.
+        mostrarSemPedido();
+        naoLida_ = true;
+        avisarNaoLida({error});
         return;
     }
+    naoLida_ = false;
     SqlPesqPedidos = p;
     form_.PastaArquivos = pasta;
     showing_ = true;
@@ -596,12 +610,44 @@ void OrderPage::MostrarNotas() {
     form_.CodClienteAtual = p.COD_CLI_DESTINATARIO.value_or(0);
     emitenteEscolhido_ = p.NOME_EMITENTE;
     clienteEscolhido_ = p.NOME_DESTINATARIO;
-    const OrderSituation s = orderSituation(p);
-    if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) applyActions(orderActions(s));
-    if (MostrarItensPedidos) MostrarItensPedidos();
-    if (MostrarCobrancas) MostrarCobrancas();
-    if (MostrarReferenciadas) MostrarReferenciadas();
+    QStringList falhas;
+    for (const auto &mostrar : {MostrarItensPedidos, MostrarCobrancas, MostrarReferenciadas}) {
+        QString motivo;
+        if (mostrar && !mostrar(&motivo)) falhas << motivo;
+    }
+    naoLida_ = !falhas.isEmpty();
+    // While an order is entered or edited the mode's buttons stand (Habilita).
+    if (form_.ModoTela != kNovo && form_.ModoTela != kEditar) applyActions(orderActions(orderSituation(p)));
+    if (naoLida_) avisarNaoLida(falhas);
 }
+
+void OrderPage::mostrarSemPedido() {
+    Ui::TForm2 *ui = form_.form();
+    SqlPesqPedidos = Pedido();
+    form_.PastaArquivos.clear();
+    showing_ = true;
+    mostrarPedido(Pedido());
+    showing_ = false;
+    form_.CodEmitenteAtual = 0;
+    form_.CodClienteAtual = 0;
+    emitenteEscolhido_.clear();
+    clienteEscolhido_.clear();
+    ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), false);
+    ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), false);
+    // With no order their lists come out empty.
+    for (const auto &mostrar : {MostrarItensPedidos, MostrarCobrancas, MostrarReferenciadas}) {
+        if (mostrar) mostrar(nullptr);
+    }
+    naoLida_ = false;
+    applyActions(OrderActions{});
+}
+
+void OrderPage::avisarNaoLida(const QStringList &motivos) {
+    UserQuestions::current().inform(kNaoLida + QLatin1Char('\n') + motivos.join(QLatin1Char('\n')),
+                                    UserQuestions::Icon::Warning, kAtencao);
+}
+
+bool OrderPage::browsing() const { return form_.ModoTela == kBrowse || form_.ModoTela.isEmpty(); }
 
 void OrderPage::mostrarPedido(const Pedido &p) {
     auto set = [this](const char *name, const QString &value) {
@@ -827,6 +873,13 @@ void OrderPage::NovoNfe() {
     ui->sPageControl3->setCurrentIndex(0);
 }
 
+const Pedido *OrderPage::destinatarioSemCadastro() const {
+    if (form_.CodClienteAtual > 0) return nullptr;
+    if (pedidoImportado) return &*pedidoImportado;
+    const bool semCadastro = SqlPesqPedidos.COD_PEDIDOS > 0 && SqlPesqPedidos.COD_CLI_DESTINATARIO == 0;
+    return form_.ModoTela == kEditar && semCadastro ? &SqlPesqPedidos : nullptr;
+}
+
 bool OrderPage::TodosCamposPreenchidosNFE() {
     QList<QWidget *> all;
     QList<QWidget *> missing;
@@ -838,7 +891,7 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
     auto comboEmpty = [this](const char *name) { return w<QComboBox>(name)->currentText().isEmpty(); };
     auto noKey = [this](const char *name) { return !w<LookupComboBox>(name)->keyValue().isValid(); };
     auto shown = [this](const char *name) { return w<QComboBox>(name)->currentText().isEmpty(); };
-    const bool importado = pedidoImportado.has_value();
+    const bool destinatarioDoDocumento = destinatarioSemCadastro() != nullptr;
 
     check(w("sEdit60"), empty("sEdit60"));
     check(w("sEdit61"), empty("sEdit61"));
@@ -853,8 +906,7 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
     check(w("sEdit66"), empty("sEdit66"));
     // A name typed without a pick names no register row.
     const QString emitente = w<QLineEdit>("sEdit35")->text();
-    check(w("sEdit35"),
-          emitente.isEmpty() || (!importado && (form_.CodEmitenteAtual <= 0 || emitente != emitenteEscolhido_)));
+    check(w("sEdit35"), emitente.isEmpty() || form_.CodEmitenteAtual <= 0 || emitente != emitenteEscolhido_);
     check(w("sEdit41"), empty("sEdit41"));
     check(w("sEdit37"), empty("sEdit37"));
     check(w("sComboBox6"), w<QComboBox>("sComboBox6")->currentIndex() <= 0);
@@ -866,8 +918,8 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
     check(w("sEdit46"), empty("sEdit46"));
     check(w("sEdit23"), w<QCheckBox>("sCheckBox3")->isChecked() && empty("sEdit23"));
     const QString cliente = w<QLineEdit>("sEdit49")->text();
-    check(w("sEdit49"),
-          cliente.isEmpty() || (!importado && (form_.CodClienteAtual <= 0 || cliente != clienteEscolhido_)));
+    check(w("sEdit49"), cliente.isEmpty() ||
+                            (!destinatarioDoDocumento && (form_.CodClienteAtual <= 0 || cliente != clienteEscolhido_)));
     const bool exterior = w<QComboBox>("sDBLookupComboBox11")->currentText() == QLatin1String("EX");
     check(w("sEdit48"), !exterior && empty("sEdit48"));
     check(w("sEdit50"), empty("sEdit50"));
@@ -879,14 +931,10 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
     check(w("sEdit121"), w<QCheckBox>("sCheckBox4")->isChecked() && empty("sEdit121"));
     check(w("sComboBox22"), !exterior && w<QComboBox>("sComboBox22")->currentIndex() < 0);
 
-    for (QWidget *field : all) TForm2::CamposPreenchidos(form_.captionOf(field));
-    for (QWidget *field : missing) TForm2::CamposNaoPreenchidos(form_.captionOf(field));
-    if (missing.isEmpty()) return true;
-    UserQuestions::current().inform(
+    return form_.CamposObrigatorios(
+        all, missing,
         QStringLiteral("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em vermelho e "
-                       "as abas de Emitente/Cliente, então tente novamente..."),
-        UserQuestions::Icon::Information, kAtencao);
-    return false;
+                       "as abas de Emitente/Cliente, então tente novamente..."));
 }
 
 bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
@@ -928,12 +976,11 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     p.EMAIL_EMITENTE = text("sEdit73");
     p.CRT_EMITENTE = Index(combo("sComboBox6"));
 
-    // The issuer's address: the register's row of the picked issuer (for an imported invoice, the
-    // row the import found by the document's CNPJ digits; the register may keep it punctuated).
+    // The issuer's address: the register's row of the picked issuer (for an imported invoice, until
+    // another issuer is picked, the row the import found by the document's CNPJ digits).
     BufferedQuery emitente;
-    const int codEmitente = pedidoImportado ? pedidoImportado->COD_EMITENTE.value_or(0) : form_.CodEmitenteAtual;
     const QString sqlEmitente = kSelectEmitente + QStringLiteral("and COD_SINTEGRA_INFO = :COD");
-    const SqlParams paramsEmitente{{QStringLiteral("COD"), codEmitente}};
+    const SqlParams paramsEmitente{{QStringLiteral("COD"), form_.CodEmitenteAtual}};
     if (!emitente.open(form_.dm(), sqlEmitente, paramsEmitente, error)) return false;
     if (emitente.isEmpty()) {
         if (error) *error = QStringLiteral("Emitente não encontrado no cadastro.");
@@ -975,9 +1022,8 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     p.IE_DESTINATARIO = text("sEdit51");
     p.EMAIL_DESTINATARIO = text("sEdit50");
     p.INDIE_DESTINATARIO = code(Index(combo("sComboBox22")), 3);
-    if (pedidoImportado) {
-        // The document's recipient as read, without a register row.
-        const Pedido &d = *pedidoImportado;
+    if (const Pedido *semCadastro = destinatarioSemCadastro()) {
+        const Pedido &d = *semCadastro;
         p.COD_CLI_DESTINATARIO = 0;
         p.ENDERECO_DESTINATARIO = d.ENDERECO_DESTINATARIO;
         p.NRO_DESTINATARIO = d.NRO_DESTINATARIO;
@@ -1077,15 +1123,35 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     return true;
 }
 
+bool OrderPage::numeroTransportadoraInteiro() {
+    QLineEdit *numero = form_.form()->sEdit99;
+    bool inteiro = numero->text().isEmpty();
+    if (!inteiro) numero->text().toInt(&inteiro);
+    if (!inteiro) {
+        // The conversion error of the application-wide handler: logged with the window's picture
+        // and told; nothing is saved and the page keeps what was typed.
+        ApplicationEvents1Exception(numero, QStringLiteral("ConversionError"),
+                                    QStringLiteral("'%1' is not a valid integer value").arg(numero->text()));
+    }
+    return inteiro;
+}
+
 void OrderPage::SalvarNFe() { salvar(true); }
 
 void OrderPage::EditarNFe() { salvar(false); }
 
 void OrderPage::salvar(bool novo) {
     Ui::TForm2 *ui = form_.form();
+    if (!novo && naoLida_) {
+        UserQuestions::current().inform(kNaoLida, UserQuestions::Icon::Warning, kAtencao);
+        return;
+    }
     if (!novo) {
         ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), false);
         ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), false);
+    }
+    if (!numeroTransportadoraInteiro()) return;
+    if (!novo) {
         // As in the registers: 11 digits are a CPF and 14 a CNPJ; a carrier may have none.
         const QString transportadora = ui->sEdit102->text();
         const QString digits = SomenteNumeros(transportadora);
@@ -1129,8 +1195,13 @@ void OrderPage::salvar(bool novo) {
     ModoGravacao = form_.ModoTela;
     form_.ModoTela = kBrowse;
     if (!novo) form_.CodPedidoAtual = SqlPesqPedidos.COD_PEDIDOS;
-    DeferredSave save = DeferredSave::Statement(form_.qryPedidosIns);
     const int chave = novo ? 0 : SqlPesqPedidos.COD_PEDIDOS;
+    // Checked again inside the save's transaction: during the delay another workstation may have
+    // transmitted the order.
+    DeferredSave save = DeferredSave::Starting(
+        [cabecalho = form_.qryPedidosIns, chave](TDM1 &dm, QSqlRecord *returned, QString *e) {
+            return GravarCabecalhoPedido(dm, cabecalho, chave, returned, e);
+        });
     for (const ChildSave &child : childSaves) {
         save.then([child, chave](TDM1 &dm, const QSqlRecord &first, QString *e) {
             return child(dm, chave > 0 ? chave : first.value(0).toInt(), e);
@@ -1211,7 +1282,6 @@ void OrderPage::D2Click() {
         return;
     }
     refreshList(0);
-    if (QryPedidos.rowCount() == 0) SqlPesqPedidos = Pedido();
 }
 
 // ---- pickup and delivery ----

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -100,13 +101,19 @@ public:
     // Sets the order's computed totals from the item rows the save stores, before its header is
     // written; unset, the header keeps the totals page's values.
     std::function<bool(Pedido &, QString *error)> orderTotals;
-    // Fill the item, billing and referenced-document lists of the shown order.
-    std::function<void()> MostrarItensPedidos;
-    std::function<void()> MostrarCobrancas;
-    std::function<void()> MostrarReferenciadas;
-    // Set by the XML import: the document's issuer and recipient as read. The issuer is then the
-    // register's row with the document's CNPJ, and the recipient keeps the document's data.
+    // Fill the item, billing and referenced-document lists of the shown order; false, with the
+    // reason, when a list could not be read.
+    std::function<bool(QString *error)> MostrarItensPedidos;
+    std::function<bool(QString *error)> MostrarCobrancas;
+    std::function<bool(QString *error)> MostrarReferenciadas;
+    // Set by the XML import: the document's header as read, held until the new invoice is saved or
+    // dropped ("Cancelar", another order shown, a new invoice). The issuer is the register's row
+    // with the document's CNPJ until another is picked; the recipient keeps the document's data
+    // until a customer is picked.
     std::optional<Pedido> pedidoImportado;
+    // The recipient without a register row (key 0) that the invoice keeps: the imported
+    // document's, or the stored one of the order being edited; none once a customer is picked.
+    const Pedido *destinatarioSemCadastro() const;
 
     // Where new invoices take their date and time from.
     void setClock(Clock clock) { clock_ = std::move(clock); }
@@ -163,6 +170,15 @@ private:
     void mostrarPedido(const Pedido &p);
     bool pedidoDaTela(bool novo, Pedido &p, QString *error);
     void salvar(bool novo);
+    // Whether the carrier's "Número" is empty or a whole number; otherwise the conversion error
+    // is reported.
+    bool numeroTransportadoraInteiro();
+    // No order on the page (an empty list, or an order that could not be read): empty fields and
+    // lists, and no command that acts on an order.
+    void mostrarSemPedido();
+    // Tells that the order shown could not be read whole, with the reasons.
+    void avisarNaoLida(const QStringList &motivos);
+    bool browsing() const;
     void afterSave();
     void setPickupEnabled(bool enabled);
     void setDeliveryEnabled(bool enabled);
@@ -182,4 +198,5 @@ private:
     QString emitenteEscolhido_;  // the issuer name as picked (or shown)
     QString clienteEscolhido_;   // the customer name as picked (or shown)
     bool showing_ = false;
+    bool naoLida_ = false;  // a part of the order shown could not be read: it may not be edited
 };

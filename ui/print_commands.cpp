@@ -1,9 +1,9 @@
 #include "ui/print_commands.h"
 
-#include "common/app_folder.h"
 #include "common/user_questions.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
+#include "engine/issuing/road_files.h"
 #include "engine/reports/report_parameters.h"
 #include "reports/gerar_relatorios.h"
 #include "reports/layout_renderer.h"
@@ -103,7 +103,7 @@ void PrintCommands::Imprimir() {
         return;
     }
     // An order never signed names the folder itself, which is no file.
-    const QString arquivo = AppFolder::fromStoredPath(pasta) + u'/' + pedido.XML_ASSINATURA.trimmed();
+    const QString arquivo = caminhoArmazenado(pasta, pedido.XML_ASSINATURA);
     QString logo = logoDoEmitente(pedido.COD_EMITENTE.value_or(0));
     if (!ArquivoExiste(arquivo)) {
         questions.inform(kArquivoInvalido);
@@ -149,7 +149,7 @@ void PrintCommands::imprimirEvento(Evento evento) {
             return;
         }
     }
-    const QString arquivo = AppFolder::fromStoredPath(pasta) + u'/' + row.XML_RETORNO.trimmed();
+    const QString arquivo = caminhoArmazenado(pasta, row.XML_RETORNO);
     QString logo = logoDoEmitente(pedido.COD_EMITENTE.value_or(0));
     if (codEvento <= 0 || !ArquivoExiste(arquivo)) {
         questions.inform(kArquivoInvalido);

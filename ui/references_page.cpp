@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QTreeWidget>
 
-#include <QDebug>
 
 namespace {
 
@@ -57,7 +56,7 @@ ReferencesPage::ReferencesPage(TForm2 &form) : QObject(&form), form_(form) {
     setFieldsEnabled(!ui->sEdit100->testAttribute(Qt::WA_ForceDisabled));
 
     OrderPage &orders = form_.orders();
-    orders.MostrarReferenciadas = [this] { MostrarReferenciadas(); };
+    orders.MostrarReferenciadas = [this](QString *error) { return MostrarReferenciadas(error); };
     orders.childSaves.push_back(
         [this](TDM1 &dm, int codPedidos, QString *error) { return SalvarReferenciada(dm, codPedidos, error); });
 }
@@ -176,14 +175,12 @@ void ReferencesPage::MenuItem1Click() {
     if (UserQuestions::current().askYesNo(QStringLiteral("Deseja Remover o Item?"), false, kAtencao)) delete row;
 }
 
-void ReferencesPage::MostrarReferenciadas() {
+bool ReferencesPage::MostrarReferenciadas(QString *error) {
     QList<NotaReferenciada> stored;
-    QString error;
-    if (!::MostrarReferenciadas(form_.dm(), form_.orders().SqlPesqPedidos.COD_PEDIDOS, stored, &error)) {
-        qWarning().noquote() << "Referenced documents not read:" << error;
-        stored.clear();
-    }
+    const bool lidas = ::MostrarReferenciadas(form_.dm(), form_.orders().SqlPesqPedidos.COD_PEDIDOS, stored, error);
+    if (!lidas) stored.clear();
     setNotas(stored);
+    return lidas;
 }
 
 bool ReferencesPage::SalvarReferenciada(TDM1 &dm, int codPedidos, QString *error) {

@@ -32,7 +32,9 @@ public slots:
     void sButton7Click();
     void sListView10DblClick();
     void MenuItem1Click();
-    void MostrarReferenciadas();
+    // Lists the shown order's referenced documents; false, with the reason, when they could not be
+    // read.
+    bool MostrarReferenciadas(QString *error = nullptr);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

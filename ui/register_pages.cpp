@@ -329,25 +329,23 @@ void RegisterPages::sCheckBox2Click(bool checked) {
 }
 
 bool RegisterPages::requiredFilled(const QList<std::pair<QWidget *, bool>> &fields, const QString &message) {
-    bool complete = true;
-    for (const auto &[field, missing] : fields) TForm2::CamposPreenchidos(form_.captionOf(field));
-    for (const auto &[field, missing] : fields) {
-        if (!missing) continue;
-        TForm2::CamposNaoPreenchidos(form_.captionOf(field));
-        complete = false;
+    QList<QWidget *> checked;
+    QList<QWidget *> missing;
+    for (const auto &[field, isMissing] : fields) {
+        checked << field;
+        if (isMissing) missing << field;
     }
-    if (!complete) UserQuestions::current().inform(message, UserQuestions::Icon::Information, kAtencao);
-    return complete;
+    return form_.CamposObrigatorios(checked, missing, message);
 }
 
 bool RegisterPages::saveComposed(bool composed, const QString &error, StatementHolder &holder, bool wholeDraw,
-                                 ListModel &results, bool novo) {
+                                 ListModel &results, bool novo, QSqlRecord *returned) {
     if (!composed) {
         UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
         return false;
     }
     form_.ModoTela = QStringLiteral("Browse");
-    if (!form_.SalvarAdiado(DeferredSave::Statement(holder), wholeDraw)) {
+    if (!form_.SalvarAdiado(DeferredSave::Statement(holder), wholeDraw, returned)) {
         form_.ModoTela = novo ? QStringLiteral("Novo") : QStringLiteral("Editar");
         return false;
     }
@@ -608,9 +606,13 @@ void RegisterPages::salvarCliente(bool novo) {
     QString error;
     const bool composed =
         novo ? InserirCliente(form_.qryCliIns, c, &error) : AlterarCliente(form_.qryCliIns, c, &error);
-    if (saveComposed(composed, error, form_.qryCliIns, false, qryCliente, novo) && novo) {
-        form_.RetornaIndex(ui->sPageControl2->currentWidget());
-    }
+    QSqlRecord returned;
+    if (!saveComposed(composed, error, form_.qryCliIns, false, qryCliente, novo, &returned)) return;
+    // The page goes on showing the row as stored, its lookups included, and holds it as a pick does:
+    // "Editar" edits that row.
+    clienteCarregado = c;
+    if (novo) clienteCarregado.CODCLI = returned.value(QStringLiteral("CODCLI")).toInt();
+    ui->btnEditar->setEnabled(clienteCarregado.CODCLI > 0);
 }
 
 void RegisterPages::DBGrid2DblClick() {

@@ -74,8 +74,9 @@ private:
     void salvarEmitente(bool novo);
     void salvarCliente(bool novo);
     void salvarProduto(bool novo);
+    // Runs the composed save behind "Salvando..."; `returned` gets an insert's RETURNING row.
     bool saveComposed(bool composed, const QString &error, StatementHolder &holder, bool wholeDraw, ListModel &results,
-                      bool novo);
+                      bool novo, QSqlRecord *returned = nullptr);
     Emitente emitenteDaTela() const;
     Cliente clienteDaTela() const;
     Produto produtoDaTela() const;

@@ -1,11 +1,9 @@
 #include "engine/database/decimal.h"
 
-#include <limits>
-
 namespace {
 
 constexpr qint64 kPowers[] = {1, 10, 100, 1000, 10000};
-constexpr quint64 kMaxMagnitude = quint64(std::numeric_limits<qint64>::max());
+constexpr quint64 kMaxMagnitude = quint64(Decimal::kMaxUnits);
 
 // magnitude * factor + add, or false when it would leave the 64-bit range.
 bool Accumulate(quint64 &magnitude, quint64 factor, quint64 add) {
@@ -57,41 +55,50 @@ std::optional<Decimal> Decimal::parse(QStringView text, int decimals) {
     return fromUnits(negative ? -units : units);
 }
 
-Decimal Decimal::rounded(int decimals) const {
-    if (decimals >= kScale) return *this;
+qint64 Decimal::scaled(int decimals) const {
+    if (decimals > kScale) decimals = kScale;
     if (decimals < 0) decimals = 0;
     const qint64 step = kPowers[kScale - decimals];
-    qint64 whole = units_ / step;
-    const qint64 rest = units_ % step;
-    if ((rest < 0 ? -rest : rest) * 2 >= step) whole += units_ < 0 ? -1 : 1;
+    // Rounded away from zero on the magnitude, which the division keeps within range.
+    const quint64 magnitude = units_ < 0 ? quint64(0) - quint64(units_) : quint64(units_);
+    const quint64 whole = magnitude / quint64(step) + ((magnitude % quint64(step)) * 2 >= quint64(step) ? 1 : 0);
+    return units_ < 0 ? -qint64(whole) : qint64(whole);
+}
+
+std::optional<Decimal> Decimal::rounded(int decimals) const {
+    if (decimals > kScale) decimals = kScale;
+    if (decimals < 0) decimals = 0;
+    const qint64 whole = scaled(decimals);
+    const qint64 step = kPowers[kScale - decimals];
+    if (whole > kMaxUnits / step || whole < -(kMaxUnits / step)) return std::nullopt;
     return fromUnits(whole * step);
 }
 
 QString Decimal::toString(int decimals) const {
     if (decimals < 0) decimals = 0;
     if (decimals > kScale) decimals = kScale;
-    const qint64 units = rounded(decimals).units_;
-    const quint64 magnitude = units < 0 ? quint64(0) - quint64(units) : quint64(units);
-    // Written from the right: the kept decimals (the rest are zeros after rounding), the point,
-    // the whole part, the sign.
+    const qint64 scaledUnits = scaled(decimals);
+    const quint64 magnitude = scaledUnits < 0 ? quint64(0) - quint64(scaledUnits) : quint64(scaledUnits);
+    const quint64 step = quint64(kPowers[decimals]);
+    // Written from the right: the decimals, the point, the whole part, the sign.
     char text[32];
     char *const end = text + sizeof text;
     char *p = end;
-    quint64 fraction = magnitude % 10000 / quint64(kPowers[kScale - decimals]);
+    quint64 fraction = magnitude % step;
     for (int i = 0; i < decimals; ++i, fraction /= 10) *--p = char('0' + fraction % 10);
     if (decimals > 0) *--p = '.';
-    quint64 whole = magnitude / 10000;
+    quint64 whole = magnitude / step;
     do {
         *--p = char('0' + whole % 10);
         whole /= 10;
     } while (whole != 0);
-    if (units < 0) *--p = '-';
+    if (scaledUnits < 0) *--p = '-';
     return QString::fromLatin1(p, end - p);
 }
 
 QString Decimal::toString() const {
     int decimals = kScale;
-    while (decimals > 0 && rounded(decimals - 1) == *this) --decimals;
+    while (decimals > 0 && units_ % kPowers[kScale - decimals + 1] == 0) --decimals;
     return toString(decimals);
 }
 
@@ -108,9 +115,7 @@ Wide DivideRounded(Wide n, Wide d) {
 }
 
 std::optional<Decimal> Fit(Wide units) {
-    if (units > Wide(std::numeric_limits<qint64>::max()) || units < -Wide(std::numeric_limits<qint64>::max())) {
-        return std::nullopt;
-    }
+    if (units > Wide(Decimal::kMaxUnits) || units < -Wide(Decimal::kMaxUnits)) return std::nullopt;
     return Decimal::fromUnits(qint64(units));
 }
 

@@ -268,8 +268,12 @@ bool QuantidadeVolumesValida(const Pedido &p, QString *error) {
     return Fail(error, QStringLiteral("Quantidade de volumes inválida: \"%1\".").arg(p.TRANSP_QNT));
 }
 
-QVariant rounded(const std::optional<Decimal> &value) {
-    return records::amountValue(value ? std::optional(value->rounded(2)) : std::nullopt);
+// A total to the cent, as its column keeps it; a total beyond every column is refused.
+bool TotalEmCentavos(ColumnValues &v, const QString &column, const std::optional<Decimal> &total, QString *error) {
+    const std::optional<Decimal> centavos = total ? total->rounded(2) : std::nullopt;
+    if (total && !centavos) return Fail(error, QStringLiteral("Valor fora do limite no campo %1.").arg(column));
+    records::setColumn(v, column, records::amountValue(centavos));
+    return true;
 }
 
 // Every column that a save writes, with its value.
@@ -278,8 +282,9 @@ bool ColunasGravadas(const Pedido &p, bool inserindo, int environmentSetting, Co
     if (inserindo) {
         records::dropColumn(v, QStringLiteral("NUM_NF"));
         records::setColumn(v, QStringLiteral("TIPO_IMP_DANFE"), 1);
-        records::setColumn(v, QStringLiteral("VALOR_TOTALPRODUTO"), rounded(p.VALOR_TOTALPRODUTO));
-        records::setColumn(v, QStringLiteral("VALOR_TOTALNF"), rounded(p.VALOR_TOTALNF));
+        if (!TotalEmCentavos(v, QStringLiteral("VALOR_TOTALPRODUTO"), p.VALOR_TOTALPRODUTO, error) ||
+            !TotalEmCentavos(v, QStringLiteral("VALOR_TOTALNF"), p.VALOR_TOTALNF, error))
+            return false;
     }
     records::setColumn(v, QStringLiteral("TP_AMB"), environmentSetting + 1);
     // Without a different place the insert keeps the issuer's (recipient's) own address there,

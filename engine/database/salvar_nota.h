@@ -8,6 +8,7 @@
 #include "engine/database/sql_statement.h"
 
 #include <QList>
+#include <QSqlRecord>
 #include <QString>
 
 // The lists of the invoice pages.
@@ -16,6 +17,15 @@ struct ListasDaNota {
     QList<Duplicata> duplicatas;
     QList<NotaReferenciada> referencias;
 };
+
+// Runs the header statement `cabecalho` inside the caller's transaction, which commits it with the
+// order's other rows: InserirPedido's insert for a new order (`codPedidos` 0), whose key comes back
+// in `returned`; AlterarPedido's update of the order `codPedidos`, which is first checked again
+// (PedidoAlteravel: another workstation may have transmitted it since it was composed) and must
+// change the order's row. False, with the message for the user, when it may not be written or
+// nothing was changed.
+bool GravarCabecalhoPedido(TDM1 &dm, const StatementHolder &cabecalho, int codPedidos, QSqlRecord *returned,
+                           QString *error = nullptr);
 
 // Runs the header statement `cabecalho` (composed by InserirPedido for a new order, with
 // `codPedidos` 0; by AlterarPedido for the order `codPedidos`), then SalvarPedidosItens,

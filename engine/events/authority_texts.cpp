@@ -53,18 +53,34 @@ QDateTime MomentoDoTexto(const QString &dh, const QTimeZone &fuso) {
 }
 
 QString EnviarArquivo(const QString &entrada, const QString &nomeResposta,
-                      const std::function<int(const QString &entrada)> &chamada) {
+                      const std::function<int(const QString &entrada, FalhaWs *falha)> &chamada) {
     if (!QFileInfo::exists(entrada)) {
         Mensagem(QStringLiteral("Arquivo xml inexistente!"));
         return {};
     }
     try {
-        if (reportTransmissionResult(chamada(entrada))) return nomeResposta;
+        FalhaWs falha;
+        const int codigo = chamada(entrada, &falha);
+        if (reportTransmissionResult(codigo, falha)) return nomeResposta;
     } catch (const std::exception &e) {
         qWarning().noquote() << "Not sent:" << entrada << e.what();
         Mensagem(QStringLiteral("Erro no Retorno da Carta de Correção!"));
     }
     return {};
+}
+
+bool RegistradoSemProtocolo(const QString &cStat, bool cartaCorrecao) {
+    return cStat == QLatin1String("573") || (!cartaCorrecao && cStat == QLatin1String("218"));
+}
+
+QString TextoRegistradoSemProtocolo(const QString &cStat) {
+    return cStat == QLatin1String("218")
+               ? QStringLiteral(
+                     "A SEFAZ já tem esta NF-e cancelada; o protocolo do cancelamento não está disponível "
+                     "neste computador.")
+               : QStringLiteral(
+                     "A SEFAZ já tem este evento registrado; o protocolo do registro não está disponível "
+                     "neste computador.");
 }
 
 QList<ArquivoDeRetorno> ArquivosDeRetorno(const QString &pastaArquivos, const QString &estagio) {

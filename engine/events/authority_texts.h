@@ -3,6 +3,8 @@
 // answer element of an answer file and the moment an answer's time names.
 #pragma once
 
+#include "transport/service_calls.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -36,11 +38,19 @@ QByteArray answerElement(const QByteArray &conteudo, const QString &elemento);
 // without an offset stands as written.
 QDateTime MomentoDoTexto(const QString &dh, const QTimeZone &fuso);
 
-// Sends the file `entrada` through `chamada` (a file wrapper of the transport, given the input path)
-// and returns `nomeResposta` once the answer is written. A missing file, a wrapper's failure code or
-// an exception is told to the user, and gives an empty text.
+// Sends the file `entrada` through `chamada` (a file wrapper of the transport, given the input path
+// and where to say why it failed) and returns `nomeResposta` once the answer is written. A missing
+// file, a wrapper's failure code (with its reason) or an exception is told to the user, and gives
+// an empty text.
 QString EnviarArquivo(const QString &entrada, const QString &nomeResposta,
-                      const std::function<int(const QString &entrada)> &chamada);
+                      const std::function<int(const QString &entrada, FalhaWs *falha)> &chamada);
+
+// The event's answer says the authority holds it already: its duplicate (573), or, for a
+// cancellation, an invoice it has cancelled already (218). Sent by this program and unanswered
+// before, the event is registered; its protocol is not at hand.
+bool RegistradoSemProtocolo(const QString &cStat, bool cartaCorrecao);
+// What the panel and the printed event say of such an event.
+QString TextoRegistradoSemProtocolo(const QString &cStat);
 
 // An answer file of a month: its month folder ("mmyyyy"), its name and its full path.
 struct ArquivoDeRetorno {

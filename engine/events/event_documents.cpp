@@ -159,8 +159,8 @@ QString TransmitirEvento(const QString &nomeLote, const QString &pastaLote, cons
                          const QString &versao, int cUF, int tpAmb, int modoTransmissao, bool retornoDetalhado,
                          const QString &numNF, const QDate &dia, const QString &nomeResposta) {
     const QString nome = nomeResposta.isEmpty() ? NomeRetornoEvento(numNF, dia) : nomeResposta;
-    return EnviarArquivo(Unir(pastaLote, nomeLote), nome, [&](const QString &entrada) {
+    return EnviarArquivo(Unir(pastaLote, nomeLote), nome, [&](const QString &entrada, FalhaWs *falha) {
         return WsRecepcaoEventoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
-                                       retornoDetalhado, false);
+                                       retornoDetalhado, false, falha);
     });
 }

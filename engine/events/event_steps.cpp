@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <exception>
@@ -144,12 +145,35 @@ std::optional<EventoEnviado> LerEventoDoLote(const QString &caminho) {
     return enviado;
 }
 
-struct Registro {
+// The batch number in a batch file's name ("CCeLote_<n>_NF_...").
+std::optional<int> NumeroDoLote(const QString &nome, const QString &prefixo) {
+    return nome.startsWith(prefixo) ? NumeroInteiro(nome.mid(prefixo.size()).section(QLatin1Char('_'), 0, 0))
+                                    : std::nullopt;
+}
+
+// The signed document of the folder `assinadas` that a batch copied, by its evento; empty when none.
+QString DocumentoDoLote(const QDir &assinadas, const EventoEnviado &enviado) {
+    for (const QString &documento : assinadas.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
+        QByteArray conteudo;
+        if (!lerArquivo(assinadas.filePath(documento), conteudo, nullptr)) continue;
+        const qsizetype inicio = conteudo.indexOf("<evento");
+        if (inicio >= 0 && conteudo.mid(inicio).trimmed() == enviado.evento) return documento;
+    }
+    return {};
+}
+
+// An earlier batch of this event, as it was sent.
+struct LoteEnviado {
     QString mes;
-    QString documento;  // empty when not known
-    QString resposta;
+    int numero = 0;
+    EventoEnviado enviado;
+};
+
+struct Registro {
+    QString assinatura;  // stored path of the signed document; empty when not known
+    QString resposta;    // stored path of the answer
     QString descricao, versao, texto, condUso;
-    RetornoEvento retorno;
+    RetornoEvento retorno;  // without nProt: registered, its protocol not at hand
 };
 
 class Evento {
@@ -168,6 +192,12 @@ private:
     bool recuperar();
     void transmitir();
     void registrar(const Registro &registro);
+    void registrarSemProtocolo(const QString &mes, const QString &documento, const QString &nomeLote,
+                               const QString &nomeResposta, const RetornoEvento &retorno);
+    std::optional<LoteEnviado> loteSemResposta(const QString &mes, const QString &nomeLote) const;
+    void alcancado(const QString &ponto) const {
+        if (ambiente_.Observador) ambiente_.Observador->reached(ponto + QLatin1Char(':') + tipo_.pasta);
+    }
     void rejeitar(const QString &legenda, const QStringList &linhas, const QString &erro);
 
     QString pasta(const QString &mes, const QString &estagio) const {
@@ -202,6 +232,8 @@ void Evento::preparar() {
     if (!lerPedidoEmissao(dm_, cod_, pedido_, &erro)) throw Parada{erro};
     if (pedido_.STATUS.value_or(0) != 1 || pedido_.CHAVE_NFE.isEmpty())
         throw Parada{QStringLiteral("Esta nota não está autorizada: nenhum evento pode ser registrado para ela.")};
+    if (pedido_.SITUACAO_NF.trimmed() == QLatin1String("S"))
+        throw Parada{QStringLiteral("Esta nota está cancelada: nenhum evento pode ser registrado para ela.")};
     Pedido cabecalho;
     if (!CarregarPedido(dm_, cod_, cabecalho, pastaArquivos_, &erro)) throw Parada{erro};
     if (pastaArquivos_.trimmed().isEmpty())
@@ -261,7 +293,7 @@ bool Evento::recuperar() {
         if (!q.isEmpty()) continue;
 
         // What was sent: the batch of the answer's idLote, and the signed document it copied.
-        Registro registro{mes, {}, nome, descricao_, versao_, {}, {}, *lote->evento};
+        Registro registro{{}, relativo(mes, EstagioRetorno(), nome), descricao_, versao_, {}, {}, *lote->evento};
         const auto numero = NumeroInteiro(lote->idLote);
         const QDir lotes(pasta(mes, EstagioLote()));
         const QStringList nomesLote =
@@ -274,16 +306,8 @@ bool Evento::recuperar() {
             registro.versao = enviado->textos.value(QStringLiteral("verEvento"), versao_);
             registro.texto = enviado->textos.value(tipo_.carta ? QStringLiteral("xCorrecao") : QStringLiteral("xJust"));
             registro.condUso = enviado->textos.value(QStringLiteral("xCondUso"));
-            const QDir assinadas(pasta(mes, EstagioAssinadas()));
-            for (const QString &documento : assinadas.entryList({QStringLiteral("*.xml")}, QDir::Files)) {
-                QByteArray conteudo;
-                if (!lerArquivo(assinadas.filePath(documento), conteudo, nullptr)) continue;
-                const qsizetype inicio = conteudo.indexOf("<evento");
-                if (inicio >= 0 && conteudo.mid(inicio).trimmed() == enviado->evento) {
-                    registro.documento = documento;
-                    break;
-                }
-            }
+            const QString documento = DocumentoDoLote(QDir(pasta(mes, EstagioAssinadas())), *enviado);
+            if (!documento.isEmpty()) registro.assinatura = relativo(mes, EstagioAssinadas(), documento);
         }
         registrar(registro);
         return true;
@@ -322,7 +346,8 @@ void Evento::transmitir() {
                                    "WHERE COD_SINTEGRA_INFO = :COD_EMITENTE RETURNING COD_ENVLOTE_EVENTO"),
                     {{QStringLiteral("COD_EMITENTE"), pedido_.COD_EMITENTE.value_or(0)}}, &contador, &erro))
         throw Parada{erro};
-    if (contador.returned.isEmpty())
+    // Firebird answers an update that found no row with a row of NULLs.
+    if (contador.returned.isEmpty() || contador.returned.value(0).isNull())
         throw Parada{
             QStringLiteral("Emitente %1 não encontrado: sem número de lote.").arg(pedido_.COD_EMITENTE.value_or(0))};
     const int numeroLote = contador.returned.value(0).toInt();
@@ -342,6 +367,7 @@ void Evento::transmitir() {
                          pedido_.TP_AMB.value_or(0), modo_, detalhado_, numNF, dia, nomeResposta)
             .isEmpty())
         throw Parada{tipo_.erroTransmitir};
+    alcancado(QStringLiteral("arquivo"));
 
     const auto lote = LerRetornoLote(Unir(pastaRetorno, nomeResposta), pedido_.CHAVE_NFE, codigo_, sequencia_);
     if (!lote) throw Parada{QStringLiteral("O retorno do evento não traz retEnvEvento: ") + nomeResposta};
@@ -359,22 +385,70 @@ void Evento::transmitir() {
     const RetornoEvento &ret = *lote->evento;
     const QStringList linhas = {QStringLiteral("--  ") + ret.dhRegEvento + QStringLiteral("  --"),
                                 QStringLiteral("Status: ") + ret.cStat, QStringLiteral("Motivo: ") + ret.xMotivo};
-    if (ret.cStat == QStringLiteral("573")) {
-        // The event is registered already, by a request whose answer never reached this disk:
-        // there is no protocol here to store.
-        const QString texto = QStringLiteral(
-                                  "A SEFAZ informa que este evento já está registrado (573: %1). Como o protocolo "
-                                  "não chegou a este computador, o evento não pôde ser registrado aqui.")
-                                  .arg(ret.xMotivo);
-        Caixa(texto);
-        rejeitar(comRejeicao, linhas + QStringList{texto}, texto);
+    if (RegistradoSemProtocolo(ret.cStat, tipo_.carta)) {
+        registrarSemProtocolo(mes, documento, nomeLote, nomeResposta, ret);
         return;
     }
     if (ret.cStat != QStringLiteral("135") || ret.nProt.isEmpty()) {
         rejeitar(comRejeicao, linhas, ret.cStat + QStringLiteral(": ") + ret.xMotivo);
         return;
     }
-    registrar({mes, documento, nomeResposta, descricao_, versao_, texto_, condUso_, ret});
+    registrar({relativo(mes, EstagioAssinadas(), documento), relativo(mes, EstagioRetorno(), nomeResposta), descricao_,
+               versao_, texto_, condUso_, ret});
+}
+
+// The authority holds this event already (its duplicate, or a cancellation of an invoice it has
+// cancelled), registered by a request of this program whose answer never reached this disk: that
+// earlier request, the latest batch of the event without an answer, is what it registered.
+void Evento::registrarSemProtocolo(const QString &mes, const QString &documento, const QString &nomeLote,
+                                   const QString &nomeResposta, const RetornoEvento &retorno) {
+    Registro r{relativo(mes, EstagioAssinadas(), documento),
+               relativo(mes, EstagioRetorno(), nomeResposta),
+               descricao_,
+               versao_,
+               texto_,
+               condUso_,
+               {retorno.cStat, retorno.xMotivo, QString(), QString()}};
+    if (const auto anterior = loteSemResposta(mes, nomeLote)) {
+        const QMap<QString, QString> &textos = anterior->enviado.textos;
+        r.descricao = textos.value(QStringLiteral("descEvento"), descricao_);
+        r.versao = textos.value(QStringLiteral("verEvento"), versao_);
+        r.texto = textos.value(tipo_.carta ? QStringLiteral("xCorrecao") : QStringLiteral("xJust"));
+        r.condUso = textos.value(QStringLiteral("xCondUso"));
+        const QString assinado = DocumentoDoLote(QDir(pasta(anterior->mes, EstagioAssinadas())), anterior->enviado);
+        r.assinatura = assinado.isEmpty() ? QString() : relativo(anterior->mes, EstagioAssinadas(), assinado);
+    }
+    registrar(r);
+    resultado_.painel = {true,
+                         tipo_.legendaSucesso,
+                         {QStringLiteral("--  ") + retorno.dhRegEvento + QStringLiteral("  --"),
+                          QStringLiteral("Status: ") + retorno.cStat, QStringLiteral("Motivo: ") + retorno.xMotivo,
+                          TextoRegistradoSemProtocolo(retorno.cStat)},
+                         PainelRetorno::Cor::Verde};
+}
+
+std::optional<LoteEnviado> Evento::loteSemResposta(const QString &mes, const QString &nomeLote) const {
+    QSet<int> respondidos;
+    for (const ArquivoDeRetorno &arquivo :
+         ArquivosDeRetorno(pastaArquivos_, tipo_.pasta + QLatin1Char('/') + EstagioRetorno())) {
+        const auto lote = LerRetornoLote(arquivo.caminho, pedido_.CHAVE_NFE, codigo_, sequencia_);
+        if (const auto numero = lote ? NumeroInteiro(lote->idLote) : std::nullopt) respondidos.insert(*numero);
+    }
+    std::optional<LoteEnviado> ultimo;
+    for (const ArquivoDeRetorno &arquivo :
+         ArquivosDeRetorno(pastaArquivos_, tipo_.pasta + QLatin1Char('/') + EstagioLote())) {
+        const auto numero = NumeroDoLote(arquivo.nome, tipo_.prefixoLote);
+        if ((arquivo.mes == mes && arquivo.nome == nomeLote) || !numero || respondidos.contains(*numero) ||
+            (ultimo && ultimo->numero > *numero))
+            continue;
+        const auto enviado = LerEventoDoLote(arquivo.caminho);
+        if (!enviado || enviado->textos.value(QStringLiteral("chNFe")) != pedido_.CHAVE_NFE ||
+            enviado->textos.value(QStringLiteral("tpEvento")) != codigo_ ||
+            NumeroInteiro(enviado->textos.value(QStringLiteral("nSeqEvento"))) != sequencia_)
+            continue;
+        ultimo = LoteEnviado{arquivo.mes, *numero, *enviado};
+    }
+    return ultimo;
 }
 
 void Evento::rejeitar(const QString &legenda, const QStringList &linhas, const QString &erro) {
@@ -415,10 +489,9 @@ void Evento::registrar(const Registro &r) {
              {QStringLiteral("XCOND_USO"), textoOuNulo(tipo_.carta && !r.condUso.isEmpty(), r.condUso)},
              {QStringLiteral("XJUSTIFICATIVA"), textoOuNulo(!tipo_.carta && !r.texto.isEmpty(), r.texto)},
              {QStringLiteral("NUM_PROT_NF"), textoOuNulo(!tipo_.carta, pedido_.NUM_PROT)},
-             {QStringLiteral("XML_ASSINATURA"),
-              textoOuNulo(!r.documento.isEmpty(), relativo(r.mes, EstagioAssinadas(), r.documento))},
-             {QStringLiteral("XML_RETORNO"), relativo(r.mes, EstagioRetorno(), r.resposta)},
-             {QStringLiteral("NUM_PROT_RET_EVENTO"), r.retorno.nProt},
+             {QStringLiteral("XML_ASSINATURA"), textoOuNulo(!r.assinatura.isEmpty(), r.assinatura)},
+             {QStringLiteral("XML_RETORNO"), r.resposta},
+             {QStringLiteral("NUM_PROT_RET_EVENTO"), textoOuNulo(!r.retorno.nProt.isEmpty(), r.retorno.nProt)},
              {QStringLiteral("DATAHORA_REGEVENTO"), registrado.isValid() ? QVariant(registrado) : QVariant()}},
             &inserido, &erro, SqlCommit::Later))
         throw Parada{erro};
@@ -428,6 +501,7 @@ void Evento::registrar(const Registro &r) {
                                             {QStringLiteral("DATAHORA_CANCELAMENTO"),
                                              registrado.isValid() ? QVariant(registrado) : QVariant()}};
     if (!atualizarPedido(t, dm_, cod_, pedido, &erro)) throw Parada{erro};
+    alcancado(QStringLiteral("commit"));
     if (!t.commit(&erro)) throw Parada{erro};
     resultado_.ok = true;
     resultado_.COD_EVENTO_NFE = inserido.returned.value(0).toInt();

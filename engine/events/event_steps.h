@@ -5,7 +5,10 @@
 // Files go under the issuer's document folder, "mmyyyy/CartaCorrecao" or "mmyyyy/Cancelamento",
 // in "1. Assinar", "2. Assinadas_ATransmitir", "3. Lote_Transmitido" and "4. Retorno". An answer
 // file is never replaced (a taken name gets "_2", "_3"...). A registering answer already on disk
-// whose row was never stored is stored without sending again.
+// whose row was never stored is stored without sending again. When the answer of a registering
+// request never reached the disk, the request sent again gets the authority's duplicate (573; for
+// a cancellation also 218, already cancelled): the event is stored as registered, without a
+// protocol, with that answer as its file and the texts of the earlier request.
 #pragma once
 
 #include "common/clock.h"
@@ -19,6 +22,9 @@
 struct AmbienteEvento {
     Clock Relogio = systemClock();
     QTimeZone FusoHorario = QTimeZone::systemTimeZone();
+    // Told "arquivo:<event folder>" once the answer is whole and "commit:<event folder>" just
+    // before the event's rows commit ("CartaCorrecao", "Cancelamento").
+    IssuingObserver *Observador = nullptr;
 };
 
 struct ResultadoEvento {

@@ -417,6 +417,7 @@ QString GerarInutilizacao(const QString &id, const QString &versao, const QStrin
                                                         QLatin1Char('_') + Dia(dia) + QStringLiteral("_.xml")
                                                   : nomeRequisicao;
     auto inut = inutNFe_v310::NewInutNFe();
+    inut->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
     inut->Set_versao(versao);
     auto inf = inut->Get_infInut();
     inf->Set_Id(id);
@@ -447,9 +448,9 @@ QString TransmitirInutilizacao(const QString &nomeRequisicao, const QString &pas
     const QString nome = nomeResposta.isEmpty() ? QStringLiteral("Retorno_Inut_NF_") + numIni + QLatin1Char('_') +
                                                       numFin + QLatin1Char('_') + Dia(dia) + QStringLiteral("_.xml")
                                                 : nomeResposta;
-    return EnviarArquivo(Unir(pastaRequisicao, nomeRequisicao), nome, [&](const QString &entrada) {
+    return EnviarArquivo(Unir(pastaRequisicao, nomeRequisicao), nome, [&](const QString &entrada, FalhaWs *falha) {
         return WsInutilizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
-                                     retornoDetalhado, false);
+                                     retornoDetalhado, false, falha);
     });
 }
 
@@ -457,9 +458,9 @@ QString ConsultarStatusServico(const QString &nomeRequisicao, const QString &pas
                                const QString &pastaResposta, const QString &versao, int cUF, int tpAmb,
                                int modoTransmissao, bool retornoDetalhado) {
     const QString nome = QStringLiteral("Retorno_") + nomeRequisicao;
-    return EnviarArquivo(Unir(pastaRequisicao, nomeRequisicao), nome, [&](const QString &entrada) {
+    return EnviarArquivo(Unir(pastaRequisicao, nomeRequisicao), nome, [&](const QString &entrada, FalhaWs *falha) {
         return WsStatusServicoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
-                                      retornoDetalhado, false);
+                                      retornoDetalhado, false, falha);
     });
 }
 

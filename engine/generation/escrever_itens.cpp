@@ -104,7 +104,7 @@ void ConferirImportacao(const ItensPedido &lidos, const LinhaGeracao &item) {
         {"VALOR_II", "vII"}, {"VALOR_IOF", "vIOF"}, {"VALOR_DESP_ADU", "vDespAdu"}};
     for (const auto &[coluna, elemento] : valores) {
         const std::optional<Decimal> valor = item.Valor(coluna, elemento);
-        if (valor && !valor->rounded(2).isZero() && !TemDeclaracaoNumerada(lidos, item)) {
+        if (valor && valor->scaled(2) != 0 && !TemDeclaracaoNumerada(lidos, item)) {
             item.Falhar(QStringLiteral("o item tem valor de II, IOF ou despesas aduaneiras (%1 %2) sem uma "
                                        "declaração de importação numerada. Inclua a declaração na página "
                                        "\"Importação\" ou zere esses valores.")
@@ -124,11 +124,11 @@ bool TemDeclaracaoNumerada(const ItensPedido &itens, const LinhaGeracao &item) {
 QList<Decimal> RateioFrete(const Decimal &frete, const QList<Decimal> &valores) {
     // In cents; the products of two amounts may pass 64 bits.
     __extension__ using Largo = __int128;
-    const qint64 total = frete.rounded(2).units() / 100;
+    const qint64 total = frete.scaled(2);
     QList<qint64> centavos;
     Largo soma = 0;
     for (const Decimal &valor : valores) {
-        centavos.append(valor.rounded(2).units() / 100);
+        centavos.append(valor.scaled(2));
         soma += centavos.last();
     }
     QList<Decimal> cotas;

@@ -133,37 +133,51 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         QString serie = pedido.Limpo("SERIE_NF", u'N', 3);
         if (serie.isEmpty()) serie = QStringLiteral("0");
 
-        // A number, once given, stays with the order.
+        const int sorteado = ambiente.Sorteio ? ambiente.Sorteio(99999999) : NumeroAleatorio(99999999);
+        const QString codigoNumerico = CompletarZerosEsquerda(QString::number(sorteado), 8);
+        const QDateTime emissao = pedido.DataHora("DATAHORA_EMISSAO", "dhEmi");
+        const auto chaveDoNumero = [&](const QString &numero) {
+            return MontarChaveAcesso(pedido.Texto("COD_UF_EMITENTE"), emissao.toString(QStringLiteral("yyMM")),
+                                     documento, CompletarZerosEsquerda(pedido.Texto("MODELO_NF"), 2),
+                                     CompletarZerosEsquerda(serie, 3), CompletarZerosEsquerda(numero, 9), formaEmissao,
+                                     codigoNumerico, true);
+        };
+
+        // A number, once given, stays with the order, and its key is stored before the document is
+        // filled, so that the row keeps the key even when a later step fails. An order without a
+        // number is filled first, with a stand-in that its number and key then replace: whatever
+        // the order's own data refuses stops here, and no number is spent on an order never sent.
         resultado.NumNFAtual = pedido.Texto("NUM_NF").trimmed();
-        if (resultado.NumNFAtual.isEmpty()) {
+        const bool semNumero = resultado.NumNFAtual.isEmpty();
+        const QString numeroEscrito = semNumero ? QStringLiteral("0") : resultado.NumNFAtual;
+        QString chave = chaveDoNumero(numeroEscrito);
+        if (!semNumero) {
+            GravarChave(dm, geracao.COD_PEDIDOS, chave.right(1), chave);
+            resultado.ChaveNFe = chave;
+        }
+        const std::shared_ptr<IXMLInfNFe> inf = nfe->Get_infNFe();
+        inf->Set_versao(geracao.Versao);
+        inf->Set_Id(QStringLiteral("NFe") + chave);
+        EscreverIdentificacao(*inf->Get_ide(), pedido, codigoNumerico, serie, numeroEscrito, formaEmissao,
+                              chave.right(1), ambiente.FusoHorario);
+        EscreverReferencias(*inf->Get_ide(), referencias);
+        EscreverPartes(*inf, pedido, tpAmb);
+        EscreverItens(*inf, itens, pedido.Valor("VALOR_FRETE", "vFrete"));
+        EscreverFechamento(dm, *inf, pedido, geracao.COD_PEDIDOS);
+
+        if (semNumero) {
             resultado.Numeracao = ProximoNumeroNF(dm, geracao.COD_PEDIDOS);
             resultado.NumNFAtual = PedidoGravado(dm, geracao.COD_PEDIDOS).NUM_NF.trimmed();
             if (resultado.NumNFAtual.isEmpty()) {
                 throw ErroGeracao(QStringLiteral("A nota não recebeu número."));
             }
+            chave = chaveDoNumero(resultado.NumNFAtual);
+            inf->Set_Id(QStringLiteral("NFe") + chave);
+            inf->Get_ide()->Set_nNF(LimparCampo(resultado.NumNFAtual, u'N', 9));
+            inf->Get_ide()->Set_cDV(LimparCampo(chave.right(1), u'N', 1));
+            GravarChave(dm, geracao.COD_PEDIDOS, chave.right(1), chave);
+            resultado.ChaveNFe = chave;
         }
-
-        const int sorteado = ambiente.Sorteio ? ambiente.Sorteio(99999999) : NumeroAleatorio(99999999);
-        const QString codigoNumerico = CompletarZerosEsquerda(QString::number(sorteado), 8);
-        const QDateTime emissao = pedido.DataHora("DATAHORA_EMISSAO", "dhEmi");
-        const QString chave =
-            MontarChaveAcesso(pedido.Texto("COD_UF_EMITENTE"), emissao.toString(QStringLiteral("yyMM")), documento,
-                              CompletarZerosEsquerda(pedido.Texto("MODELO_NF"), 2), CompletarZerosEsquerda(serie, 3),
-                              CompletarZerosEsquerda(resultado.NumNFAtual, 9), formaEmissao, codigoNumerico, true);
-        const QString digito = chave.right(1);
-        // Stored before the document is filled: the order keeps its key even when a later step fails.
-        GravarChave(dm, geracao.COD_PEDIDOS, digito, chave);
-        resultado.ChaveNFe = chave;
-
-        const std::shared_ptr<IXMLInfNFe> inf = nfe->Get_infNFe();
-        inf->Set_versao(geracao.Versao);
-        inf->Set_Id(QStringLiteral("NFe") + chave);
-        EscreverIdentificacao(*inf->Get_ide(), pedido, codigoNumerico, serie, resultado.NumNFAtual, formaEmissao,
-                              digito, ambiente.FusoHorario);
-        EscreverReferencias(*inf->Get_ide(), referencias);
-        EscreverPartes(*inf, pedido, tpAmb);
-        EscreverItens(*inf, itens, pedido.Valor("VALOR_FRETE", "vFrete"));
-        EscreverFechamento(dm, *inf, pedido, geracao.COD_PEDIDOS);
     } catch (const std::exception &e) {
         // ErroGeracao, ConversionError and XmlError alike carry the reason for the user.
         return falha(QStringLiteral(" - Erro ao Gerar Nota Fiscal Eletrônica!"), QString::fromUtf8(e.what()));

@@ -40,7 +40,8 @@ struct ResultadoGeracao {
 // Builds the NF-e of the order `geracao.COD_PEDIDOS` from its row, its items (with their import
 // declarations and additions) and its instalments, stores the access key and check digit in that
 // order's row, and saves the document as "NFe_" + number + "_" + ddmmyyyy + ".xml". An order without
-// a number receives the next one first (ProximoNumeroNF).
+// a number receives the next one (ProximoNumeroNF) once its document is written whole, so that an
+// order refused for its own data never takes one.
 //
 // Every failure is shown to the user (UserQuestions) as the date and time followed by
 // " - Erro ao Gerar Nota Fiscal Eletrônica!" or " - Erro ao Salvar Nota Fiscal Eletrônica!" and the

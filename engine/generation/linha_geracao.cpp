@@ -102,6 +102,6 @@ QString LinhaGeracao::NumeroOuZero(const char *coluna, const char *elemento) con
 
 std::optional<QString> LinhaGeracao::NumeroOpcional(const char *coluna, const char *elemento, int casas) const {
     const std::optional<Decimal> valor = Valor(coluna, elemento);
-    if (!valor || valor->rounded(casas).isZero()) return std::nullopt;
+    if (!valor || valor->scaled(casas) == 0) return std::nullopt;
     return valor->toString(casas);
 }

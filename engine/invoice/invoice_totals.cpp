@@ -70,7 +70,10 @@ bool SituacaoST(const ValoresItem &v) { return GrupoDoICMS(v.SituacaoICMS) == Gr
 MarcaRotulo Marca(bool calculado) { return calculado ? MarcaRotulo::Calculado : MarcaRotulo::Digitado; }
 
 // An item's amount as the document writes it: rounded to the cent, NULL as 0.
-Decimal Centavos(const std::optional<Decimal> &valor) { return valor ? valor->rounded(2) : Decimal(); }
+// To the cent; a count of cents times 100 always fits, and the sums check their own range.
+Decimal Centavos(const std::optional<Decimal> &valor) {
+    return valor ? Decimal::fromUnits(valor->scaled(2) * 100) : Decimal();
+}
 
 // The amount column of PEDIDOS_ITENS named `coluna`.
 std::optional<Decimal> ValorDaColuna(const ItemPedido &item, const char *coluna) {
@@ -93,13 +96,13 @@ Decimal Coluna(const ItemPedido &item, const char *coluna) {
     return coluna ? Centavos(ValorDaColuna(item, coluna)) : Decimal();
 }
 
-// A sum that remembers when it no longer fits.
+// A sum that remembers when it no longer fits (in 64 bits, then in the widest column).
 class Soma {
 public:
     void operator+=(Decimal valor) { cabe_ = cabe_ && !__builtin_add_overflow(unidades_, valor.units(), &unidades_); }
     void operator-=(Decimal valor) { cabe_ = cabe_ && !__builtin_sub_overflow(unidades_, valor.units(), &unidades_); }
     Decimal valor() const { return Decimal::fromUnits(unidades_); }
-    bool cabe() const { return cabe_; }
+    bool cabe() const { return cabe_ && unidades_ <= Decimal::kMaxUnits && unidades_ >= -Decimal::kMaxUnits; }
 
 private:
     qint64 unidades_ = 0;
@@ -108,14 +111,17 @@ private:
 
 }  // namespace
 
-MarcasItem Calcula_TotalItem(CampoItem Sender, ValoresItem &v) {
+MarcasItem Calcula_TotalItem(CampoItem Sender, ValoresItem &v, bool SenderAlterado) {
     MarcasItem marcas;
     const auto marcarSubtotal = [&] { marcas.Subtotal = Marca(!v.Subtotal.isZero()); };
+    const bool valorParaTaxa = Sender == CampoItem::Valor_Desc || Sender == CampoItem::Valor_ICMS ||
+                               Sender == CampoItem::Valor_PIS || Sender == CampoItem::Valor_COFINS;
+    if (valorParaTaxa && !SenderAlterado) Sender = CampoItem::Outro;
     switch (Sender) {
         case CampoItem::Quantidade:
         case CampoItem::Valor_Produto:
             if (v.Perc_Desc.isZero()) {
-                v.Valor_unit_com = v.Valor_Produto.rounded(2);
+                Atribuir(v.Valor_unit_com, v.Valor_Produto.rounded(2));
             } else {
                 PercentualDoDesconto(v);
                 UnitarioComDesconto(v);

@@ -67,7 +67,10 @@ struct MarcasItem {
 // other two, and always the subtotal (quantity × unit price). A step whose divisor is zero (no
 // quantity or unit price, no base) is skipped and leaves its field as it was. Nothing is derived
 // for a 202 item's ICMS (its columns carry the ST values), nor any base, IPI, import or ST value.
-MarcasItem Calcula_TotalItem(CampoItem Sender, ValoresItem &item);
+// A value that derives a rate (discount amount, ICMS, PIS, COFINS value) does so only when
+// `SenderAlterado`, the user changed it since it took the focus: a value computed from its rate and
+// rounded to the cent would give back another rate (5,72 of 31,80 is 17,99 %, not the 18 % typed).
+MarcasItem Calcula_TotalItem(CampoItem Sender, ValoresItem &item, bool SenderAlterado = true);
 
 // The header values that enter the invoice total beside the items.
 struct CabecalhoTotais {

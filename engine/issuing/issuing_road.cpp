@@ -56,8 +56,9 @@ private:
         QString erro;
         if (!lerPedidoEmissao(dm_, cod_, pedido_, &erro)) throw Parada{erro};
     }
+    // Once per click: the steps share what the configuration said when the click began. The road
+    // needs no database password, so the keyring is read only where the settings name a remote one.
     void lerConfiguracao() {
-        // The road needs no database password: the keyring is asked only for a remote connection.
         const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
         versao_ = c.VersaoXML.trimmed().isEmpty() ? QStringLiteral("3.10") : c.VersaoXML.trimmed();
         modo_ = c.ModoTransmissao;
@@ -81,9 +82,8 @@ private:
     }
     // The input of a step as LOGNFE names it: the name handed over, or the stored path.
     QString entrada(const QString &relativo) const {
-        return encadeado_ ? QFileInfo(AppFolder_fromStored(relativo)).fileName() : relativo;
+        return encadeado_ ? QFileInfo(caminho(relativo)).fileName() : relativo;
     }
-    static QString AppFolder_fromStored(const QString &relativo) { return QString(relativo).replace(u'\\', u'/'); }
     QString entradaExigida(const QString &relativo, const QString &coluna) const {
         if (relativo.trimmed().isEmpty()) throw Parada{QStringLiteral("A nota não tem o arquivo %1.").arg(coluna)};
         return caminho(relativo);
@@ -129,7 +129,6 @@ private:
 };
 
 void Emissao::GerarNota() {
-    lerConfiguracao();
     // The generation writes under its own name; the document is moved to a free name once whole,
     // so it never replaces another order's file of the same number and day.
     const QString rascunho = caminho(mes() + QStringLiteral("/.gerando-%1").arg(cod_));
@@ -160,7 +159,6 @@ void Emissao::GerarNota() {
 }
 
 void Emissao::Assinar() {
-    lerConfiguracao();
     const QString origem = entradaExigida(pedido_.XML, QStringLiteral("XML"));
     const QFileInfo info(origem);
     if (AssinarDocumento(info.path(), info.fileName(), pedido_.NUM_NF).isEmpty()) {
@@ -187,7 +185,6 @@ void Emissao::Assinar() {
 }
 
 void Emissao::GerarLote() {
-    lerConfiguracao();
     const QString origem = entradaExigida(pedido_.XML_ASSINATURA, QStringLiteral("XML_ASSINATURA"));
     const QString pasta = pastaDoMes(PastaLote());
     TransactionScope t(dm_);
@@ -196,9 +193,12 @@ void Emissao::GerarLote() {
     if (!reservarLote(t, dm_, pedido_.COD_EMITENTE.value_or(0), numeroLote, &erro)) throw Parada{erro};
     const QString nome = livre(PastaLote(), NomeLoteNFe(pedido_.NUM_NF, numeroLote, agora().date()), false);
     const QFileInfo info(origem);
-    if (GerarLoteNFe(pedido_.NUM_NF, numeroLote, info.path(), pasta, info.fileName(), versao_, agora().date(), nome)
+    if (GerarLoteNFe(pedido_.NUM_NF, numeroLote, info.path(), pasta, info.fileName(), versao_, agora().date(), nome,
+                     &erro)
             .isEmpty()) {
-        throw Parada{QStringLiteral("O lote não foi gerado."), true};
+        // Told once the scope has rolled back and let go of the issuer's batch counter: another
+        // workstation asking for a batch number does not wait for this user's click.
+        throw Parada{QStringLiteral("Erro na geração do lote da NFE!\n") + erro};
     }
     ponto(QStringLiteral("arquivo:geraLote"));
     registrar(t,
@@ -209,7 +209,6 @@ void Emissao::GerarLote() {
 }
 
 void Emissao::Transmitir() {
-    lerConfiguracao();
     const QString origem = entradaExigida(pedido_.XML_LOTE, QStringLiteral("XML_LOTE"));
     QByteArray lote;
     QString erro;
@@ -220,7 +219,8 @@ void Emissao::Transmitir() {
     const QString numeroLote = QString::number(achado.captured(1).toLongLong());
     // The batch is on its way before a byte is posted: until its answer is kept, the order may be
     // at the authority and must not be edited or rebuilt.
-    if (pedido_.NUM_LOTE_NFE != numeroLote) {
+    const bool marcadoAgora = pedido_.NUM_LOTE_NFE != numeroLote;
+    if (marcadoAgora) {
         TransactionScope marca(dm_);
         registrar(marca, {{QStringLiteral("NUM_LOTE_NFE"), numeroLote}, {QStringLiteral("STATUS"), 0}}, QString(),
                   QString(), QString(), QString(), QString());
@@ -231,10 +231,24 @@ void Emissao::Transmitir() {
                                    agora().date().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".xml"),
                                true);
     const QFileInfo info(origem);
+    bool naoEnviado = false;
     if (TransmitirLote(info.fileName(), info.path(), pasta, pedido_.NUM_NF, versao_,
                        pedido_.COD_UF_EMITENTE.value_or(0), pedido_.TP_AMB.value_or(0), modo_, detalhado_, false,
-                       agora().date(), nome)
+                       agora().date(), nome, &naoEnviado)
             .isEmpty()) {
+        // Provably not sent by this click (refused, not resolved, the handshake refused before the
+        // request): the batch is not at the authority, unless an earlier click's send, which this
+        // one repeated, may have got there.
+        if (naoEnviado && marcadoAgora) {
+            TransactionScope falha(dm_);
+            QString motivo;
+            if (!falha.began() ||
+                !atualizarPedido(falha, dm_, cod_, {{QStringLiteral("NUM_LOTE_NFE"), QVariant()}}, &motivo) ||
+                !falha.commit(&motivo)) {
+                // The mark stays: the order waits as for a batch that may have been sent.
+                qWarning().noquote() << "Batch mark not removed:" << (falha.began() ? motivo : falha.error());
+            }
+        }
         throw Parada{QStringLiteral("O lote não foi transmitido."), true};
     }
     ponto(QStringLiteral("arquivo:fncNFeAutorizacaoPath"));
@@ -274,7 +288,6 @@ void Emissao::gravarConsulta(const QString &nRec, const QString &statusRetorno, 
 }
 
 void Emissao::ConsReciNFe() {
-    lerConfiguracao();
     const QString origem = entradaExigida(pedido_.XML_TRANSMISSAO, QStringLiteral("XML_TRANSMISSAO"));
     QByteArray conteudo;
     QString erro;
@@ -308,7 +321,6 @@ void Emissao::ConsReciNFe() {
 }
 
 void Emissao::Retorno() {
-    lerConfiguracao();
     const QString origem = entradaExigida(pedido_.XML_CONSULTA, QStringLiteral("XML_CONSULTA"));
     const QString pasta = pastaDoMes(PastaRetorno());
     const QString nome = livre(PastaRetorno(),
@@ -457,6 +469,7 @@ ResultadoTransmissao Emissao::executar() {
                 QStringLiteral("O emitente desta nota não tem pasta de arquivos definida.\n"
                                "Informe a pasta no cadastro do emitente e tente novamente...")};
         }
+        lerConfiguracao();
         switch (qMax(0, pedido_.SITNFE.value_or(0))) {
             case 0:
                 GerarNota();

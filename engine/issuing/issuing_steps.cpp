@@ -3,11 +3,9 @@
 #include "common/atomic_file.h"
 #include "common/user_questions.h"
 #include "engine/text_helpers.h"
-#include "engine/text_helpers.h"
 #include "nfe_model/nfe_namespaces.h"
 #include "nfe_model/xml_node.h"
 #include "signing/xml_signer.h"
-#include "transport/service_calls.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -32,6 +30,11 @@ QString Unir(const QString &pasta, const QString &nome) {
 }
 
 QString Dia(const QDate &dia) { return dia.toString(QStringLiteral("ddMMyyyy")); }
+
+// A message of the program followed, on a line of its own, by the reason when there is one.
+QString ComMotivo(const QString &texto, const QString &motivo) {
+    return motivo.isEmpty() ? texto : texto + QLatin1Char('\n') + motivo;
+}
 
 // What the batch needs to know of a signed file: whether it is well-formed, whether its root
 // element is an NFe of the NF-e namespace, and whether a signature is among that element's
@@ -97,7 +100,8 @@ QString AssinarDocumento(const QString &pasta, const QString &nomeArquivo, const
         return {};
     }
     try {
-        switch (AssinarArquivoXML(caminho)) {
+        QString motivo;
+        switch (AssinarArquivoXML(caminho, &motivo)) {
             case kAssinaturaOk:
                 return nomeArquivo;
             case kAssinaturaSemArquivo:
@@ -106,9 +110,9 @@ QString AssinarDocumento(const QString &pasta, const QString &nomeArquivo, const
                       caminho + QStringLiteral(" e tente novamente..."));
                 return {};
             case kAssinaturaErro:
-                Caixa(
-                    QStringLiteral("-1 - Erro durante processo de assinatura na Korvanel.dll.\nVerifique e tente "
-                                   "novamente..."));
+                Caixa(ComMotivo(QStringLiteral("-1 - Erro durante processo de assinatura na Korvanel.dll.\nVerifique "
+                                               "e tente novamente..."),
+                                motivo));
                 return {};
             default:
                 return {};
@@ -148,7 +152,8 @@ QByteArray MontarLoteNFe(const QByteArray &nfeAssinada, int numeroLote, const QS
 }
 
 QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaAssinada, const QString &pastaLote,
-                     const QString &nomeAssinado, const QString &versao, const QDate &dia, const QString &nomeLote) {
+                     const QString &nomeAssinado, const QString &versao, const QDate &dia, const QString &nomeLote,
+                     QString *error) {
     const QString nome = nomeLote.isEmpty() ? NomeLoteNFe(numNF, numeroLote, dia) : nomeLote;
     QFile assinado(Unir(pastaAssinada, nomeAssinado));
     QString motivo;
@@ -160,13 +165,13 @@ QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaA
     }
     if (lote.isEmpty() || !writeFileAtomically(Unir(pastaLote, nome), lote, &motivo)) {
         qWarning().noquote() << "Batch not written:" << motivo;
-        Mensagem(QStringLiteral("Erro na geração do lote da NFE!\n") + motivo);
+        if (error) *error = motivo;
         return {};
     }
     return nome;
 }
 
-bool reportTransmissionResult(int codigo) {
+bool reportTransmissionResult(int codigo, const FalhaWs &falha) {
     switch (codigo) {
         case kArquivoWsRespostaGravada:
             return true;
@@ -174,12 +179,13 @@ bool reportTransmissionResult(int codigo) {
             Caixa(QStringLiteral("-1 - Arquivo xml inexistente\nVerifique e tente novamente..."));
             break;
         case kArquivoWsErroGravado:
-            Caixa(QStringLiteral("-2 - Erro durante a transmissao\nVerifique e tente novamente..."));
+            Caixa(ComMotivo(QStringLiteral("-2 - Erro durante a transmissao\nVerifique e tente novamente..."),
+                            falha.motivo));
             break;
         case kArquivoWsFalha:
-            Caixa(
-                QStringLiteral("-3 - Exceção dispara durante a transmissao.\nVerifique permissão no diretorio de "
-                               "arquivo de retorno e tente novamente..."));
+            Caixa(ComMotivo(QStringLiteral("-3 - Exceção dispara durante a transmissao.\nVerifique permissão no "
+                                           "diretorio de arquivo de retorno e tente novamente..."),
+                            falha.motivo));
             break;
         default:
             break;
@@ -189,7 +195,9 @@ bool reportTransmissionResult(int codigo) {
 
 QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const QString &pastaResposta,
                        const QString &numNF, const QString &versao, int cUF, int tpAmb, int modoTransmissao,
-                       bool retornoDetalhado, bool ignorarCertificado, const QDate &dia, const QString &nomeResposta) {
+                       bool retornoDetalhado, bool ignorarCertificado, const QDate &dia, const QString &nomeResposta,
+                       bool *naoEnviado) {
+    if (naoEnviado) *naoEnviado = true;
     const QString nome = nomeResposta.isEmpty() ? QStringLiteral("RetornoNFe_") + numNF + QLatin1Char('_') + Dia(dia) +
                                                       QStringLiteral(".xml")
                                                 : nomeResposta;
@@ -199,11 +207,13 @@ QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const 
         return {};
     }
     try {
-        if (reportTransmissionResult(WsAutorizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao,
-                                                          modoTransmissao, retornoDetalhado, ignorarCertificado))) {
-            return nome;
-        }
+        FalhaWs falha;
+        const int codigo = WsAutorizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
+                                                retornoDetalhado, ignorarCertificado, &falha);
+        if (naoEnviado) *naoEnviado = codigo != kArquivoWsRespostaGravada && falha.naoEnviada;
+        if (reportTransmissionResult(codigo, falha)) return nome;
     } catch (const std::exception &e) {
+        if (naoEnviado) *naoEnviado = false;
         qWarning().noquote() << "Transmission failed:" << e.what();
         Mensagem(QStringLiteral("Erro na transmissão da NFE!"));
     }
@@ -223,20 +233,21 @@ QString ConsultarRecibo(const QString &nomeConsulta, const QString &pastaConsult
         return {};
     }
     try {
+        FalhaWs falha;
         switch (WsRetAutorizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
-                                        retornoDetalhado, ignorarCertificado)) {
+                                        retornoDetalhado, ignorarCertificado, &falha)) {
             case kArquivoWsRespostaGravada:
                 return nome;
             case kArquivoWsSemMensagem:
                 Mensagem(QStringLiteral("Arquivo xml inexistente"));
                 break;
             case kArquivoWsErroGravado:
-                Mensagem(QStringLiteral("Erro durante a transmissao"));
+                Mensagem(ComMotivo(QStringLiteral("Erro durante a transmissao"), falha.motivo));
                 break;
             case kArquivoWsFalha:
-                Mensagem(
-                    QStringLiteral("Exceção dispara durante a transmissao. Verifique permissão no diretorio de "
-                                   "arquivo de retorno."));
+                Mensagem(ComMotivo(QStringLiteral("Exceção dispara durante a transmissao. Verifique permissão no "
+                                                  "diretorio de arquivo de retorno."),
+                                   falha.motivo));
                 break;
             default:
                 // Any other code wrote no answer: nothing to read.

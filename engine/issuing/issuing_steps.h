@@ -1,10 +1,12 @@
 // The document work of the middle of the issuing road: signing a file in place, the enviNFe batch,
 // and the two web-service calls that keep their answers as files.
 //
-// Each routine tells the user why it failed (UserQuestions) and then returns an empty text; on
-// success it returns the name of the file that it wrote (without folder), or for AssinarDocumento
-// the name it was given.
+// Each routine but GerarLoteNFe tells the user why it failed (UserQuestions) and then returns an
+// empty text; on success it returns the name of the file that it wrote (without folder), or for
+// AssinarDocumento the name it was given.
 #pragma once
+
+#include "transport/service_calls.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -24,22 +26,26 @@ QString IdLote(int numeroLote);
 QByteArray MontarLoteNFe(const QByteArray &nfeAssinada, int numeroLote, const QString &versao, QString *error);
 
 // Writes the batch of the signed file `nomeAssinado` (its name part, in `pastaAssinada`) into
-// `pastaLote` under `nomeLote` (NomeLoteNFe of today when empty), whole or not at all. Nothing is
-// written when the signed file is not a signed NF-e.
+// `pastaLote` under `nomeLote` (NomeLoteNFe of today when empty), whole or not at all, and returns
+// its name. Nothing is written when the signed file is not a signed NF-e: the result is empty, with
+// the reason in `error`. It tells the user nothing: the road claims the batch number in a
+// transaction that must end before the user is told ("Erro na geração do lote da NFE!").
 QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaAssinada, const QString &pastaLote,
-                     const QString &nomeAssinado, const QString &versao, const QDate &dia,
-                     const QString &nomeLote = QString());
+                     const QString &nomeAssinado, const QString &versao, const QDate &dia, const QString &nomeLote,
+                     QString *error);
 
 // Tells the user what a file wrapper's result code means when no answer was written (the messages
-// of the batch transmission); true when the answer was written.
-bool reportTransmissionResult(int codigo);
+// of the batch transmission, with the wrapper's reason on a line of its own); true when the answer
+// was written.
+bool reportTransmissionResult(int codigo, const FalhaWs &falha = {});
 
 // Sends the batch file to the batch-authorisation service and keeps the answer in `pastaResposta`
-// under `nomeResposta` ("RetornoNFe_" + invoice number + "_" + ddmmyyyy + ".xml" when empty).
+// under `nomeResposta` ("RetornoNFe_" + invoice number + "_" + ddmmyyyy + ".xml" when empty). On a
+// failure, `naoEnviado` (when given) says whether the batch provably never reached the authority.
 QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const QString &pastaResposta,
                        const QString &numNF, const QString &versao, int cUF, int tpAmb, int modoTransmissao,
                        bool retornoDetalhado, bool ignorarCertificado, const QDate &dia,
-                       const QString &nomeResposta = QString());
+                       const QString &nomeResposta = QString(), bool *naoEnviado = nullptr);
 
 // Sends the receipt query file to the return-of-authorisation service and keeps the answer in
 // `pastaResposta` (created when missing) under `nomeResposta` ("RetornoConsReciNFe_" + invoice

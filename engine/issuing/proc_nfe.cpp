@@ -51,6 +51,34 @@ QString Texto(xmlNode *node) {
     return texto;
 }
 
+// Where the root element's start tag "<NFe" begins: the first "<NFe" that is a whole tag name,
+// after nothing but the prolog (declaration, comments, processing instructions, blanks); -1 when
+// the text does not start that way.
+qsizetype InicioDaRaiz(const QByteArray &texto) {
+    qsizetype i = 0;
+    while (i < texto.size()) {
+        const char c = texto.at(i);
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+        } else if (texto.mid(i, 4) == "<!--") {
+            const qsizetype fim = texto.indexOf("-->", i + 4);
+            if (fim < 0) return -1;
+            i = fim + 3;
+        } else if (texto.mid(i, 2) == "<?") {
+            const qsizetype fim = texto.indexOf("?>", i + 2);
+            if (fim < 0) return -1;
+            i = fim + 2;
+        } else if (i == 0 && texto.startsWith("\xEF\xBB\xBF")) {
+            i = 3;
+        } else {
+            break;
+        }
+    }
+    if (texto.mid(i, 4) != "<NFe" || i + 4 >= texto.size()) return -1;
+    const char depois = texto.at(i + 4);
+    return depois == '>' || depois == ' ' || depois == '\t' || depois == '\r' || depois == '\n' ? i : -1;
+}
+
 QByteArray Serializar(xmlNode *node) {
     Doc doc(xmlNewDoc(BAD_CAST "1.0"));
     xmlNode *copia = xmlDocCopyNode(node, doc.get(), 1);
@@ -85,6 +113,11 @@ QByteArray MontarProcNFe(const QByteArray &nfeAssinada, const QByteArray &protNF
     const Doc nfe = Ler(nfeAssinada);
     xmlNode *raiz = nfe ? xmlDocGetRootElement(nfe.get()) : nullptr;
     if (!EhElemento(raiz, "NFe", NFE_NAMESPACE)) return falha(QStringLiteral("O arquivo da nota não contém uma NFe."));
+    // The document goes in as its own bytes from "<NFe" on, under nfeProc's default namespace: a
+    // root with a prefix would be cut in the wrong place.
+    if (raiz->ns->prefix != nullptr) {
+        return falha(QStringLiteral("O arquivo da nota não tem como raiz um elemento <NFe> sem prefixo."));
+    }
     xmlNode *inf = Filho(raiz, "infNFe", NFE_NAMESPACE);
     xmlChar *id = inf ? xmlGetProp(inf, BAD_CAST "Id") : nullptr;
     const QString chave = id ? QString::fromUtf8(reinterpret_cast<const char *>(id)).mid(3) : QString();
@@ -106,11 +139,21 @@ QByteArray MontarProcNFe(const QByteArray &nfeAssinada, const QByteArray &protNF
         return falha(
             QStringLiteral("O protocolo não é deste documento: o digVal difere do DigestValue da NFe assinada."));
     }
-    const qsizetype inicio = nfeAssinada.indexOf("<NFe");
+    const qsizetype inicio = InicioDaRaiz(nfeAssinada);
+    if (inicio < 0) return falha(QStringLiteral("O arquivo da nota não tem como raiz um elemento <NFe> sem prefixo."));
     QByteArray corpo = nfeAssinada.mid(inicio);
     while (!corpo.isEmpty() && (corpo.endsWith('\n') || corpo.endsWith('\r') || corpo.endsWith(' '))) corpo.chop(1);
-    return "<nfeProc versao=\"" + versao.toUtf8() + "\" xmlns=\"" + QByteArray(NFE_NAMESPACE) + "\">" + corpo +
-           protNFe + "</nfeProc>";
+    const QByteArray proc = "<nfeProc versao=\"" + versao.toUtf8() + "\" xmlns=\"" + QByteArray(NFE_NAMESPACE) + "\">" +
+                            corpo + protNFe + "</nfeProc>";
+    // What is written must read back as an nfeProc of this NF-e and this protocol.
+    const Doc montado = Ler(proc);
+    xmlNode *raizProc = montado ? xmlDocGetRootElement(montado.get()) : nullptr;
+    xmlNode *nfeNoProc = Filho(raizProc, "NFe", NFE_NAMESPACE);
+    if (!EhElemento(raizProc, "nfeProc", NFE_NAMESPACE) || nfeNoProc == nullptr || nfeNoProc->ns->prefix != nullptr ||
+        Filho(raizProc, "protNFe", NFE_NAMESPACE) == nullptr) {
+        return falha(QStringLiteral("O nfeProc montado não é um XML legível com a NFe e o protocolo."));
+    }
+    return proc;
 }
 
 ResultadoProcNFe EscreverProcNFe(const QString &pastaArquivos, const QString &xmlRelativo, const QString &chave,

@@ -13,14 +13,25 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// A stored relative path with "/" for its separators and none in front.
+QString SemSeparadorInicial(const QString &relativo) {
+    QString resto = AppFolder::fromStoredPath(relativo.trimmed());
+    while (resto.startsWith(QLatin1Char('/'))) resto.remove(0, 1);
+    return resto;
+}
+
+}  // namespace
+
 QString caminhoArmazenado(const QString &pastaArquivos, const QString &relativo) {
     QString pasta = AppFolder::fromStoredPath(pastaArquivos);
-    while (pasta.size() > 1 && pasta.endsWith(QLatin1Char('/'))) pasta.chop(1);
-    return pasta + QLatin1Char('/') + AppFolder::fromStoredPath(relativo);
+    while (pasta.endsWith(QLatin1Char('/'))) pasta.chop(1);
+    return pasta + QLatin1Char('/') + SemSeparadorInicial(relativo);
 }
 
 QString mesDoArmazenado(const QString &relativo) {
-    return AppFolder::fromStoredPath(relativo).section(QLatin1Char('/'), 0, 0);
+    return SemSeparadorInicial(relativo).section(QLatin1Char('/'), 0, 0);
 }
 
 QString relativoDoPasso(const QString &mes, const QString &pasta, const QString &nome) {

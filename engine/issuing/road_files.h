@@ -16,8 +16,9 @@ inline QString PastaConsulta() { return QStringLiteral("4. Consulta"); }
 inline QString PastaRetorno() { return QStringLiteral("5. Retorno"); }
 inline QString PastaExport() { return QStringLiteral("6. XML_Export"); }
 
-// The full path of a path stored relative to the issuer's folder ("\" of the Windows program read
-// as "/").
+// The file path of a path stored relative to the issuer's folder, as every reader of a stored path
+// takes it. Rows keep what their writer wrote: "/" or "\" (the Windows program's, and this program's
+// events), with or without a leading separator (the inutilização's), blanks around it.
 QString caminhoArmazenado(const QString &pastaArquivos, const QString &relativo);
 // The month folder ("mmyyyy") of a stored path: its first part.
 QString mesDoArmazenado(const QString &relativo);

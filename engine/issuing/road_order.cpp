@@ -78,7 +78,8 @@ bool reservarLote(TransactionScope &, TDM1 &dm, int codEmitente, int &numeroLote
                     {{QStringLiteral("COD_EMITENTE"), codEmitente}}, &result, error, SqlCommit::Later)) {
         return false;
     }
-    if (result.returned.isEmpty()) {
+    // Firebird answers an update that found no row with a row of NULLs.
+    if (result.returned.isEmpty() || result.returned.value(0).isNull()) {
         return records::Fail(error, QStringLiteral("Emitente %1 não encontrado: sem número de lote.").arg(codEmitente));
     }
     numeroLote = result.returned.value(0).toInt();

@@ -2,6 +2,8 @@
 
 #include "common/qvnfe_error.h"
 #include "engine/database/sql_statement.h"
+#include "engine/events/authority_texts.h"
+#include "engine/events/event_documents.h"
 #include "messages/retEnvEvento_v100.h"
 #include "nfe_model/nfe_v310.h"
 
@@ -274,7 +276,7 @@ QString formatoBrasileiro(Decimal value, int decimals) {
         grouped += integer[i];
     }
     if (point >= 0) grouped += QLatin1Char(',') + digits.mid(point + 1);
-    const bool zero = value.rounded(decimals).isZero();
+    const bool zero = value.scaled(decimals) == 0;
     return negative && !zero ? QLatin1Char('-') + grouped : grouped;
 }
 
@@ -329,7 +331,8 @@ bool LerEventoNfe(TDM1 &dm, int codEventoNfe, EventoNfeRow &row, QString *error)
     BufferedQuery q;
     if (!q.open(dm,
                 QStringLiteral("select COD_EVENTO_NFE, COD_PEDIDOS, TP_EVENTO, NSEQEVENTO, CHAVE_NFE, DATAHORA_EVENTO, "
-                               "DATAHORA_REGEVENTO, XCORRECAO, XCOND_USO, XJUSTIFICATIVA, XML_RETORNO "
+                               "DATAHORA_REGEVENTO, XCORRECAO, XCOND_USO, XJUSTIFICATIVA, XML_RETORNO, "
+                               "NUM_PROT_RET_EVENTO "
                                "from EVENTO_NFE where COD_EVENTO_NFE = :COD_EVENTO_NFE"),
                 {{QStringLiteral("COD_EVENTO_NFE"), codEventoNfe}}, error)) {
         return false;
@@ -350,6 +353,7 @@ bool LerEventoNfe(TDM1 &dm, int codEventoNfe, EventoNfeRow &row, QString *error)
     row.XCOND_USO = r.text(QStringLiteral("XCOND_USO"));
     row.XJUSTIFICATIVA = r.text(QStringLiteral("XJUSTIFICATIVA"));
     row.XML_RETORNO = r.text(QStringLiteral("XML_RETORNO"));
+    row.NUM_PROT_RET_EVENTO = r.text(QStringLiteral("NUM_PROT_RET_EVENTO")).trimmed();
     if (!r.ok()) {
         if (error) *error = r.error();
         return false;
@@ -396,7 +400,11 @@ ReportParameters EventReportParameters(EventReportKind kind, const QString &answ
                 inf = candidate;
             }
         }
-        if (!inf) {
+        // Registered by the authority while its answer never reached this computer: the answer on
+        // file is the duplicate, and no protocol is at hand.
+        const bool semProtocolo =
+            evento.NUM_PROT_RET_EVENTO.isEmpty() && (!inf || inf->Get_nProt().trimmed().isEmpty());
+        if (!inf && !semProtocolo) {
             p.error = QStringLiteral("a resposta não traz o evento %1 nº %2 da chave %3")
                           .arg(tpEvento)
                           .arg(evento.NSEQEVENTO)
@@ -418,17 +426,22 @@ ReportParameters EventReportParameters(EventReportKind kind, const QString &answ
                                             ? QStringLiteral("1 - Produção")
                                             : QStringLiteral("2 - Homologação");
         v[QStringLiteral("Versao")] = answer->Get_versao();
-        v[QStringLiteral("Id_Evento")] = inf->Get_Id();
+        v[QStringLiteral("Id_Evento")] = semProtocolo ? IdEvento(tpEvento, chave, evento.NSEQEVENTO) : inf->Get_Id();
         v[QStringLiteral("CNPJCPF")] = mascaraCpfCnpj(pedido.CNPJ_EMITENTE);
         v[QStringLiteral("Data_Evento")] = dataHoraImpressa(evento.DATAHORA_EVENTO);
         v[QStringLiteral("Tipo_Evento")] =
             carta ? QStringLiteral("110110 - Carta de Correção") : QStringLiteral("110111 - Cancelamento");
-        if (carta) v[QStringLiteral("Seq_Evento")] = inf->Get_nSeqEvento();
+        if (carta) v[QStringLiteral("Seq_Evento")] = inf ? inf->Get_nSeqEvento() : QString::number(evento.NSEQEVENTO);
         v[QStringLiteral("Desc_Evento")] = carta ? QStringLiteral("Carta de Correção") : QStringLiteral("Cancelamento");
         v[QStringLiteral("Versao_Detalhes")] = answer->Get_versao();
         v[QStringLiteral("Texto_Carta")] = carta ? evento.XCORRECAO : evento.XJUSTIFICATIVA;
-        v[QStringLiteral("Men_Aut")] = inf->Get_cStat() + QStringLiteral(" - ") + inf->Get_xMotivo();
-        v[QStringLiteral("Protocolo")] = inf->Get_nProt();
+        if (semProtocolo) {
+            v[QStringLiteral("Men_Aut")] = TextoRegistradoSemProtocolo(inf ? inf->Get_cStat().trimmed() : QString());
+            v[QStringLiteral("Protocolo")] = QStringLiteral("Não disponível");
+        } else {
+            v[QStringLiteral("Men_Aut")] = inf->Get_cStat() + QStringLiteral(" - ") + inf->Get_xMotivo();
+            v[QStringLiteral("Protocolo")] = inf->Get_nProt();
+        }
         v[QStringLiteral("Data_Aut")] = dataHoraImpressa(evento.DATAHORA_REGEVENTO);
         if (carta)
             v[QStringLiteral("Cond_Uso")] =

@@ -62,6 +62,7 @@ struct EventoNfeRow {
     QString XCOND_USO;
     QString XJUSTIFICATIVA;
     QString XML_RETORNO;
+    QString NUM_PROT_RET_EVENTO;  // empty: registered, its protocol not at hand
 };
 
 bool LerEventoNfe(TDM1 &dm, int codEventoNfe, EventoNfeRow &row, QString *error = nullptr);

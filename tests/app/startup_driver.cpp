@@ -1,6 +1,7 @@
 // Runs the program's start-up with scripted answers and prints what happened, one fact a line:
-// the questions and messages, whether the splash was shown, the window's mode, page and start
-// panel, the schema version, and the exit code. The start-up test runs it as a separate process.
+// the questions and messages, whether the splash was shown, the window's mode, the certificate
+// chooser in use, page and start panel, the schema version, and the exit code. The start-up test
+// runs it as a separate process.
 //
 //   qvnfe_startup_driver [--answers=yes,no,pw:secret] [--stay] [--screenshot=name] [--update-key=file]
 //                        [--] [program arguments]
@@ -14,6 +15,7 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
 #include "ui/main_window.h"
+#include "ui/sel_win_cert_form.h"
 #include "ui_main_window.h"
 
 #include <QFile>
@@ -89,6 +91,9 @@ int main(int argc, char **argv) {
         Print(QStringLiteral("splash: ") +
               (startup->splashShown() ? QStringLiteral("shown") : QStringLiteral("hidden")));
         Print(QStringLiteral("mode: ") + form.ModoTela);
+        Print(QStringLiteral("certificate chooser: ") +
+              (dynamic_cast<SelWinCertChooser *>(&CertificateChooser::current()) ? QStringLiteral("window")
+                                                                                 : QStringLiteral("other")));
         Print(QStringLiteral("page: ") + QString::number(form.form()->sPageControl2->currentIndex()));
         Print(QStringLiteral("start panel: ") +
               (form.form()->sPanel1->isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden")));

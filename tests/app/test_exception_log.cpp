@@ -94,6 +94,22 @@ private slots:
         QCOMPARE(QDir(home_.filePath(QStringLiteral("logs/imagens"))).entryList(QDir::Files).size(), 1);
     }
 
+    // A message that quotes a file's text keeps the record's nine lines: its control characters are
+    // written escaped, so the file cannot forge a line of the log; the user reads it as it is.
+    void controlCharactersOfAMessage() {
+        ShowForm();
+        const QString forged = QStringLiteral(
+            "Nota: o campo xNome não aceita \"A\r\nData/Hora.......: 01/01/2000 "
+            "00:00:00\nB\x1b[2J\tC\x7f\u2028D\" (texto).");
+        ApplicationEvents1Exception(form_.get(), QStringLiteral("EImportacaoXML"), forged, fixedClock(kMoment));
+        const QStringList lines = LogLines();
+        QCOMPARE(lines.size(), 9);
+        QCOMPARE(lines[1], QStringLiteral("Mensagem........: Nota: o campo xNome não aceita \"A\\r\\nData/Hora.......: "
+                                          "01/01/2000 00:00:00\\nB\\x1B[2J\\tC\\x7F\\u2028D\" (texto)."));
+        QCOMPARE(lines[2], QStringLiteral("Classe Exceção..: EImportacaoXML"));
+        QVERIFY(questions_.asked().first().text.endsWith(forged));
+    }
+
     // "logs" is a regular file: nothing can be written, the user is still told, nothing raises.
     void blockedLogsFolder() {
         ShowForm();

@@ -41,8 +41,8 @@ private slots:
     }
 
     // An empty application folder: the configuration with its defaults, a new database with its
-    // schema, the start panel in mode "Browse", no password asked; a folder open to others is
-    // closed to its owner.
+    // schema, the certificate window installed, the start panel in mode "Browse", no password
+    // asked; a folder open to others is closed to its owner.
     void firstStart() {
         const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
         QFile::setPermissions(home_.path(), ownerOnly | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
@@ -51,6 +51,7 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.has(QStringLiteral("mode: Browse")), qPrintable(run.lines.join('\n')));
         QVERIFY(run.has(QStringLiteral("splash: hidden")));
+        QVERIFY(run.has(QStringLiteral("certificate chooser: window")));
         QVERIFY(run.has(QStringLiteral("start panel: visible")));
         QVERIFY(run.has(QStringLiteral("schema: 2")));
         QVERIFY(!run.startsWith(QStringLiteral("password:")));

@@ -130,6 +130,9 @@ char *toString(const Configuracoes &c) {
     return qstrdup(values.join(QStringLiteral(" | ")).toUtf8().constData());
 }
 
+Q_DECLARE_METATYPE(UserQuestions::Reply)
+Q_DECLARE_METATYPE(SaveOutcome)
+
 class TestConfiguration : public QObject {
     Q_OBJECT
 
@@ -263,15 +266,26 @@ private slots:
         QCOMPARE(CarregarConfiguracao().Password, QStringLiteral("digitada"));
     }
 
+    // No and Cancel write nothing; the question offers Yes, No and Cancel, Yes the default.
+    void declinedSaveWritesNothing_data() {
+        QTest::addColumn<UserQuestions::Reply>("reply");
+        QTest::addColumn<SaveOutcome>("outcome");
+        QTest::newRow("No") << UserQuestions::Reply::No << SaveOutcome::Declined;
+        QTest::newRow("Cancel") << UserQuestions::Reply::Cancel << SaveOutcome::Cancelled;
+    }
     void declinedSaveWritesNothing() {
+        QFETCH(UserQuestions::Reply, reply);
+        QFETCH(SaveOutcome, outcome);
         const Configuracoes before = CarregarConfiguracao();
         const QByteArray file = ReadAll(ini_);
         Configuracoes changed = before;
         changed.UFDestino = QStringLiteral("RS");
         changed.AtualizacaoAuto = false;
-        questions_.answerYesNo(false);
-        QCOMPARE(SalvarConfiguracao(changed), SaveOutcome::Declined);
+        questions_.answerYesNoCancel(reply);
+        QCOMPARE(SalvarConfiguracao(changed), outcome);
         QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Deseja Salvar as Configurações?")});
+        QCOMPARE(questions_.asked().first().kind, ScriptedQuestions::Kind::YesNoCancel);
+        QCOMPARE(questions_.asked().first().defaultReply, UserQuestions::Reply::Yes);
         QCOMPARE(questions_.asked().first().caption, QStringLiteral("Atenção!"));
         QCOMPARE(ReadAll(ini_), file);
     }

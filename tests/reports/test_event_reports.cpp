@@ -111,6 +111,54 @@ private slots:
         for (const QString &expected : texts) QVERIFY2(text.contains(expected), qPrintable(expected));
     }
 
+    // An event the authority registered while its answer was lost: the answer on file is its
+    // duplicate (573), or "already cancelled" (218), and the page says so instead of a protocol.
+    void registeredWithoutProtocol_data() {
+        QTest::addColumn<bool>("carta");
+        QTest::addColumn<QString>("cStat");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("letter, duplicate")
+            << true << "573"
+            << "A SEFAZ já tem este evento registrado; o protocolo do registro não está disponível neste computador.";
+        QTest::newRow("cancellation, already cancelled")
+            << false << "218"
+            << "A SEFAZ já tem esta NF-e cancelada; o protocolo do cancelamento não está disponível neste computador.";
+    }
+    void registeredWithoutProtocol() {
+        QFETCH(bool, carta);
+        QFETCH(QString, cStat);
+        QFETCH(QString, note);
+        const int seq = carta ? 2 : 1;
+        const QString tpEvento = carta ? QStringLiteral("110110") : QStringLiteral("110111");
+        const QString relative = QStringLiteral("Duplicado_%1.xml").arg(cStat);
+        const QString answer = fixture_.Home() + QStringLiteral("/emitente/") + relative;
+        Write(answer, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEnvEvento versao=\"1.00\" "
+                                     "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><idLote>2</idLote><tpAmb>2</tpAmb>"
+                                     "<cStat>128</cStat><retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb>"
+                                     "<cStat>%1</cStat><xMotivo>Rejeicao</xMotivo><chNFe>%2</chNFe><tpEvento>%3"
+                                     "</tpEvento><nSeqEvento>%4</nSeqEvento></infEvento></retEvento></retEnvEvento>")
+                          .arg(cStat, chave_, tpEvento)
+                          .arg(seq)
+                          .toUtf8());
+        const int evento = InsertEvent(tpEvento, seq, relative, QString(), 0, false);
+        RecordingOutput output;
+        const QString result = carta ? GerarPDFCartaCorrecao(fixture_.Dm(), order_, evento, answer, QString(), output,
+                                                             fixedClock(kJunho2016))
+                                     : GerarPDFCancelamento(fixture_.Dm(), order_, evento, answer, QString(), output,
+                                                            fixedClock(kJunho2016));
+        QCOMPARE(result, QString());
+        const QString pdf =
+            fixture_.Home() + QStringLiteral("/emitente/062016/") +
+            (carta ? QStringLiteral("CartaCorrecao/Carta_PDF/") : QStringLiteral("Cancelamento/Cancelamento_PDF/")) +
+            QStringLiteral("Duplicado_%1.pdf").arg(cStat);
+        testsupport::KeepForReview(pdf, QStringLiteral("evento_sem_protocolo_") + cStat);
+        const QString text = testsupport::PdfText(pdf).simplified();
+        QVERIFY2(text.contains(note), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Não disponível")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("ID") + tpEvento + chave_ + QStringLiteral("0%1").arg(seq)),
+                 qPrintable(text));
+    }
+
     void longLetterContinues() {
         const QString relative = QStringLiteral("CCe_NF_1_02062016.xml");
         const QString answer = fixture_.Home() + QStringLiteral("/emitente/") + relative;
@@ -200,10 +248,14 @@ private:
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
     }
 
+    // An event row as the events store it: with the protocol of its answer (Resposta's), unless
+    // `protocolo` is false (registered, the protocol not at hand).
     int InsertEvent(const QString &tpEvento, int seq, const QString &xmlRetorno, const QString &correcao = QString(),
-                    int order = 0) {
+                    int order = 0, bool protocolo = true) {
         return fixture_.Insert(QStringLiteral("EVENTO_NFE"),
                                {{QStringLiteral("COD_PEDIDOS"), order ? order : order_},
+                                {QStringLiteral("NUM_PROT_RET_EVENTO"),
+                                 protocolo ? QVariant(QStringLiteral("13516000000000%1").arg(seq)) : QVariant()},
                                 {QStringLiteral("CHAVE_NFE"), chave_},
                                 {QStringLiteral("TP_EVENTO"), tpEvento},
                                 {QStringLiteral("NSEQEVENTO"), seq},

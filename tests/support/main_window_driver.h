@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QString>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -23,6 +25,16 @@ T *WindowChild(const TForm2 &form, const QString &name) {
     T *found = form.findChild<T *>(name);
     if (!found) qFatal("no %s", qPrintable(name));
     return found;
+}
+
+// Makes every tab page that holds `widget` the current page of its tab widget, as a user clicks
+// the tabs down to the field.
+inline void ShowOnItsPages(QWidget *widget) {
+    for (QWidget *page = widget; page && page->parentWidget(); page = page->parentWidget()) {
+        auto *stack = qobject_cast<QStackedWidget *>(page->parentWidget());
+        if (auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr)
+            tabs->setCurrentWidget(page);
+    }
 }
 
 // Types `text` into the search field and picks the first result with Down, then Enter on the

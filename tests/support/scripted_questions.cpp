@@ -2,6 +2,10 @@
 
 void ScriptedQuestions::answerYesNo(bool yes) { answers_.push_back(Answer{Kind::YesNo, yes, std::nullopt}); }
 
+void ScriptedQuestions::answerYesNoCancel(Reply reply) {
+    answers_.push_back(Answer{Kind::YesNoCancel, reply == Reply::Yes, std::nullopt, reply});
+}
+
 void ScriptedQuestions::answerFile(const std::optional<QString> &path) {
     answers_.push_back(Answer{Kind::File, false, path});
 }
@@ -23,8 +27,11 @@ void ScriptedQuestions::clear() {
 }
 
 bool ScriptedQuestions::take(Asked asked, Answer &answer) {
+    if (whileShown_) whileShown_(asked.text);
     asked_.append(asked);
-    if (answers_.empty() || answers_.front().kind != asked.kind) {
+    const bool yesNoServes =
+        asked.kind == Kind::YesNoCancel && !answers_.empty() && answers_.front().kind == Kind::YesNo;
+    if (answers_.empty() || (answers_.front().kind != asked.kind && !yesNoServes)) {
         problems_.append(QStringLiteral("no scripted answer for: ") + asked.text);
         return false;
     }
@@ -39,6 +46,7 @@ void ScriptedQuestions::inform(const QString &text, Icon icon, const QString &ca
     asked.text = text;
     asked.caption = caption;
     asked.icon = icon;
+    if (whileShown_) whileShown_(text);
     asked_.append(asked);
 }
 
@@ -51,6 +59,21 @@ bool ScriptedQuestions::askYesNo(const QString &text, bool defaultYes, const QSt
     asked.defaultYes = defaultYes;
     Answer answer;
     return take(asked, answer) && answer.yes;
+}
+
+UserQuestions::Reply ScriptedQuestions::askYesNoCancel(const QString &text, Reply defaultReply,
+                                                       const QString &caption) {
+    Asked asked;
+    asked.kind = Kind::YesNoCancel;
+    asked.text = text;
+    asked.caption = caption;
+    asked.icon = Icon::Question;
+    asked.defaultYes = defaultReply == Reply::Yes;
+    asked.defaultReply = defaultReply;
+    Answer answer;
+    if (!take(asked, answer)) return Reply::Cancel;
+    if (answer.kind == Kind::YesNo) return answer.yes ? Reply::Yes : Reply::No;
+    return answer.reply;
 }
 
 std::optional<QString> ScriptedQuestions::chooseFile(FileChoice choice, const QString &caption,

@@ -1,6 +1,7 @@
 // UserQuestions for tests: answers come from a queue the test fills beforehand, and every message
 // and question is recorded. A question whose next scripted answer is missing or of another kind is
-// declined (No, cancel) and listed in problems(), so a test sees unexpected questions.
+// declined (No, cancel) and listed in problems(), so a test sees unexpected questions. A yes/no
+// answer also answers a Yes/No/Cancel question, with its Yes or No.
 #pragma once
 
 #include "common/user_questions.h"
@@ -10,11 +11,12 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 class ScriptedQuestions : public UserQuestions {
 public:
-    enum class Kind { Inform, YesNo, File, Password };
+    enum class Kind { Inform, YesNo, YesNoCancel, File, Password };
 
     struct Asked {
         Kind kind = Kind::Inform;
@@ -22,13 +24,19 @@ public:
         QString caption;  // the box caption; empty for file choices
         Icon icon = Icon::None;
         bool defaultYes = false;
+        Reply defaultReply = Reply::No;  // of a Yes/No/Cancel question
         FileChoice fileChoice = FileChoice::OpenFile;
         QString startPath;
         QString filter;
     };
 
+    // Runs `probe` with the text while each message or question is up, as if another workstation
+    // went on working while the user reads it; an empty function ends it.
+    void setWhileShown(std::function<void(const QString &text)> probe) { whileShown_ = std::move(probe); }
+
     // Answers, used in the order given.
     void answerYesNo(bool yes);
+    void answerYesNoCancel(Reply reply);
     void answerFile(const std::optional<QString> &path);
     void answerPassword(const std::optional<QString> &password);
 
@@ -42,6 +50,7 @@ public:
 
     void inform(const QString &text, Icon icon, const QString &caption) override;
     bool askYesNo(const QString &text, bool defaultYes, const QString &caption) override;
+    Reply askYesNoCancel(const QString &text, Reply defaultReply, const QString &caption) override;
     std::optional<QString> chooseFile(FileChoice choice, const QString &caption, const QString &startPath,
                                       const QString &filter) override;
     std::optional<QString> askPassword(const QString &text, const QString &caption) override;
@@ -51,10 +60,12 @@ private:
         Kind kind = Kind::Inform;
         bool yes = false;
         std::optional<QString> text;
+        Reply reply = Reply::Cancel;
     };
     // Records the question and takes its answer; false when the script holds none of its kind.
     bool take(Asked asked, Answer &answer);
 
+    std::function<void(const QString &text)> whileShown_;
     std::deque<Answer> answers_;
     QList<Asked> asked_;
     QStringList problems_;

@@ -47,8 +47,8 @@ bool SefazTestServer::start(const testsupport::TestCertificate &certificate,
 
 QString SefazTestServer::host() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
 
-QByteArray SefazTestServer::hostTable() const {
-    return "autorizador;ambiente;host\nBA;homologacao;" + host().toUtf8() + "\n";
+QByteArray SefazTestServer::hostTable(const QString &uf) const {
+    return "autorizador;ambiente;host\n" + uf.toUtf8() + ";homologacao;" + host().toUtf8() + "\n";
 }
 
 QString SefazTestServer::statusPath() { return QStringLiteral("/webservices/NfeStatusServico/NfeStatusServico.asmx"); }
@@ -152,11 +152,15 @@ void SefazTestServer::setAuthority(const Authority &authority) {
                              {"batch_plan", QJsonArray::fromStringList(authority.batchPlan)},
                              {"query_plan", QJsonArray::fromStringList(authority.queryPlan)},
                              {"protocol_plan", QJsonArray::fromStringList(authority.protocolPlan)},
+                             {"event_plan", QJsonArray::fromStringList(authority.eventPlan)},
+                             {"event_keys", QJsonArray::fromStringList(authority.eventKeys)},
+                             {"cancelled_keys", QJsonArray::fromStringList(authority.cancelledKeys)},
                              {"other_key_first", authority.otherKeyFirst},
                              {"duplicate_names_receipt", authority.duplicateNamesReceipt},
                              {"sign_cert", authority.signCertificate},
                              {"sign_key", authority.signKey}};
     authority_ = QJsonDocument(config).toJson(QJsonDocument::Compact);
+    authorityUf_ = authority.uf;
     writeScript();
 }
 
@@ -167,14 +171,27 @@ void SefazTestServer::writeScript() {
                                            {"content_type", QString::fromLatin1(it->contentType)},
                                            {"body_base64", QString::fromLatin1(it->body.toBase64())},
                                            {"hang", it->hang},
+                                           {"drop", it->drop},
                                            {"location", it->location}});
     }
     QSaveFile file(dir_->filePath(QStringLiteral("script.json")));
     if (file.open(QIODevice::WriteOnly)) {
         QJsonObject script{{"paths", paths}};
         if (!authority_.isEmpty()) {
-            paths.insert(autorizacaoPath(), QJsonObject{{"authority", "autorizacao"}});
-            paths.insert(retAutorizacaoPath(), QJsonObject{{"authority", "retautorizacao"}});
+            if (authorityUf_ == QLatin1String("SP")) {
+                for (const auto &[path, service] : {std::pair{"/ws/nfeautorizacao.asmx", "autorizacao"},
+                                                    std::pair{"/ws/nferetautorizacao.asmx", "retautorizacao"},
+                                                    std::pair{"/ws/nfestatusservico2.asmx", "status"},
+                                                    std::pair{"/ws/nfeinutilizacao2.asmx", "inutilizacao"},
+                                                    std::pair{"/ws/recepcaoevento.asmx", "evento"}}) {
+                    paths.insert(QLatin1String(path), QJsonObject{{"authority", service}});
+                }
+            } else {
+                paths.insert(autorizacaoPath(), QJsonObject{{"authority", "autorizacao"}});
+                paths.insert(retAutorizacaoPath(), QJsonObject{{"authority", "retautorizacao"}});
+                if (!answers_.contains(recepcaoEventoPath()))
+                    paths.insert(recepcaoEventoPath(), QJsonObject{{"authority", "evento"}});
+            }
             script = QJsonObject{{"paths", paths}, {"authority", QJsonDocument::fromJson(authority_).object()}};
         }
         file.write(QJsonDocument(script).toJson());

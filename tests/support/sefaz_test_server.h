@@ -30,11 +30,18 @@ public:
             answer.hang = true;
             return answer;
         }
+        // Reads the request and closes the connection without an answer.
+        static Answer Dropped() {
+            Answer answer;
+            answer.drop = true;
+            return answer;
+        }
 
         int status = 200;
         QByteArray contentType = "application/soap+xml; charset=utf-8";
         QByteArray body;
         bool hang = false;  // read the request, never answer
+        bool drop = false;  // read the request, close the connection without an answer
         QString location;   // a Location header, for redirects
     };
     struct Request {
@@ -55,8 +62,9 @@ public:
     quint16 port() const { return script_.port(); }
     // "127.0.0.1:<port>", as the host table takes it.
     QString host() const;
-    // A host table (sefaz_hosts_3.10.csv) that sends BA's homologação services here and has no other.
-    QByteArray hostTable() const;
+    // A host table (sefaz_hosts_3.10.csv) that sends the homologação services of `uf`'s authority
+    // here and has no other.
+    QByteArray hostTable(const QString &uf = QStringLiteral("BA")) const;
 
     // The status service as the tests call it: its path, a request of BA in homologação, and the
     // answer "107" to script for the path.
@@ -92,16 +100,25 @@ public:
     void clearAnswers();
 
     // The simulated authority of the issuing road (see sefaz_test_server.py): BA's batch and
-    // receipt services answered from the batches received, with scripted plans. Setting it starts
-    // a new state (no batches, receipts or used keys).
+    // receipt services answered from the batches received, with scripted plans, and its event
+    // service registering the events of the keys it knows (135; 573 for an event registered
+    // before, 218 for a key cancelled already, 217 for an unknown key) unless the event path has a
+    // scripted answer. Setting it starts a new state (no batches, receipts, used keys or events).
     struct Authority {
-        QStringList batchPlan;     // per batch: "accept", "215", "http500", "process_hang", "hang"
-        QStringList queryPlan;     // per query: "105", "106", "http500", "hang"; then the answer
-        QStringList protocolPlan;  // per NF-e processed: its protocol's cStat ("100" when none left)
+        QStringList batchPlan;      // per batch: "accept", "215", "http500", "process_hang", "hang", "drop"
+        QStringList queryPlan;      // per query: "105", "106", "http500", "hang"; then the answer
+        QStringList protocolPlan;   // per NF-e processed: its protocol's cStat ("100" when none left)
+        QStringList eventPlan;      // per event batch: "answer", "process_hang", "hang", "http500"
+        QStringList eventKeys;      // keys known as authorised besides those it authorised itself
+        QStringList cancelledKeys;  // keys cancelled already (by a way other than its event service)
         bool otherKeyFirst = false;
         bool duplicateNamesReceipt = true;
         QString signCertificate;  // PEM files that sign the protocols; none: unsigned
         QString signKey;
+        // BA: the batch, receipt and (unless scripted) event services at BA's paths, the others as
+        // scripted. SP: every service at SP's paths, status and inutilização answered from the
+        // request.
+        QString uf = QStringLiteral("BA");
     };
     static QString autorizacaoPath();
     static QString retAutorizacaoPath();
@@ -123,4 +140,5 @@ private:
     LoopbackScript script_;
     QMap<QString, Answer> answers_;
     QByteArray authority_;  // the "authority" object of the script, as JSON; empty for none
+    QString authorityUf_;
 };

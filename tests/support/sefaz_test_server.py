@@ -4,8 +4,8 @@ certificate, requiring a client certificate from the test CA.
 
 Answers come from a JSON script file, read anew for every request, so a test changes them between
 calls:  {"paths": {"/ws/x.asmx": {"status": 200, "content_type": "...", "body_base64": "...",
-"hang": false, "location": ""}}}. A path not in the script gets 404 with an HTML page. "hang" reads the request and
-never answers (until the client goes away).
+"hang": false, "drop": false, "location": ""}}}. A path not in the script gets 404 with an HTML page. "hang" reads the
+request and never answers (until the client goes away); "drop" reads it and closes the connection without an answer.
 
 A POST whose body is not a well-formed SOAP 1.2 envelope is refused, as the authority refuses it:
 HTTP 400 with an HTML page, whatever the script says.
@@ -19,12 +19,22 @@ temporary name and renamed): conn-<n>.json {"handshake": "ok" | "failed: ..."} a
 A path whose entry holds "authority": "autorizacao" or "retautorizacao" is answered by a simulated
 authority instead, configured by the script's "authority" object (state is kept until its "id"
 changes): batches are received with a new receipt (or by "batch_plan", one item per batch:
-"accept", "215", "http500", "process_hang" (processed, never answered), "hang"); receipt queries
+"accept", "215", "http500", "process_hang" (processed, never answered), "hang", "drop" (read, then the
+connection closed)); receipt queries
 follow "query_plan" (one item per query: "105", "106", "http500", "hang"), then answer 104 with one
 protNFe per NF-e of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100"),
 204 "[nRec:<first receipt>]" for a key already authorised (without the receipt when
 "duplicate_names_receipt" is false), a protocol of another key first when "other_key_first", each
-protocol signed by the xmlsec1 command with "sign_cert"/"sign_key" when given.
+protocol signed by the xmlsec1 command with "sign_cert"/"sign_key" when given. The same simulated
+authority answers "status" (107, in operation, for the state and environment asked) and
+"inutilizacao" (102, the range asked voided, with a protocol), each echoing what the request carried.
+
+Its event service ("authority": "evento") registers each evento of an envEvento batch and answers
+128 with one retEvento per evento: 135 with a protocol for a new event of a key the authority knows
+(one it authorised, or one of "event_keys"), 217 for a key it does not know, 573 for a key, type and
+sequence registered before, 218 for a cancellation of a key cancelled already ("cancelled_keys", or a
+cancellation registered before under another sequence). "event_plan" (one item per batch: "answer",
+"process_hang" (registered, never answered), "hang", "http500") says how each batch is taken.
 
 Prints "PORT <n>" once listening. Ends when its standard input closes (the test is gone) or after
 --max-seconds, whichever comes first.
@@ -37,6 +47,7 @@ import itertools
 import json
 import os
 import select
+import socket
 import socketserver
 import ssl
 import sys
@@ -115,6 +126,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if entry.get("hang"):
             self.hang()
             return
+        if entry.get("drop"):
+            self.drop()
+            return
         self.reply(int(entry.get("status", 200)), entry.get("content_type", "application/soap+xml; charset=utf-8"),
                    base64.b64decode(entry.get("body_base64", "")), entry.get("location", ""))
 
@@ -127,6 +141,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Connection", "close")
         self.end_headers()
         self.wfile.write(body)
+
+    def drop(self):
+        # The request was read whole; the connection ends without a byte of an answer.
+        self.close_connection = True
+        try:
+            self.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
 
     def hang(self):
         record(self.server.record_dir, "held-%04d.json" % next_number(), {"path": self.path})
@@ -159,6 +181,8 @@ class Authority:
         self.counters = {}
         self.receipts = {}   # nRec -> list of (key, cStat, xMotivo, nProt, digVal)
         self.used = {}       # key -> first receipt that authorised (or denied) it
+        self.events = {}     # (key, tpEvento, nSeqEvento) -> protocol of the registered event
+        self.cancelled = set()
         self.sequence = 0
 
     def take(self, config, plan, default):
@@ -186,10 +210,18 @@ class Authority:
                 self.reset()
             if service == "autorizacao":
                 reply = self.batch(config, body)
-            else:
+            elif service == "retautorizacao":
                 reply = self.query(config, body)
+            elif service == "status":
+                reply = self.status(body)
+            elif service == "evento":
+                reply = self.event(config, body)
+            else:
+                reply = self.inutilizacao(body)
         if reply == "hang":
             handler.hang()
+        elif reply == "drop":
+            handler.drop()
         elif reply == "http500":
             handler.reply(500, "text/html; charset=utf-8", b"<html><body>500 Internal Server Error</body></html>")
         else:
@@ -198,7 +230,7 @@ class Authority:
     def batch(self, config, body):
         import xml.etree.ElementTree as ET
         plan = self.take(config, "batch_plan", "accept")
-        if plan in ("hang", "http500"):
+        if plan in ("hang", "http500", "drop"):
             return plan
         root = ET.fromstring(body)
         envi = root.find(".//{%s}enviNFe" % NFE)
@@ -237,6 +269,45 @@ class Authority:
         inner = (head + '<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>29</cUF>'
                  '<dhRecbto>%s</dhRecbto><infRec><nRec>%s</nRec><tMed>1</tMed></infRec></retEnviNFe>' % (self.now(), receipt))
         return self.envelope("NfeAutorizacao", "nfeAutorizacaoLoteResult", inner)
+
+    def event(self, config, body):
+        import xml.etree.ElementTree as ET
+        from xml.sax.saxutils import escape
+        plan = self.take(config, "event_plan", "answer")
+        if plan in ("hang", "http500"):
+            return plan
+        env = ET.fromstring(body).find(".//{%s}envEvento" % NFE)
+        results = ""
+        for evento in env.findall("{%s}evento" % NFE):
+            inf = evento.find("{%s}infEvento" % NFE)
+            key = (inf.findtext("{%s}chNFe" % NFE) or "").strip()
+            kind = (inf.findtext("{%s}tpEvento" % NFE) or "").strip()
+            seq = (inf.findtext("{%s}nSeqEvento" % NFE) or "").strip()
+            amb = (inf.findtext("{%s}tpAmb" % NFE) or "2").strip()
+            number = ""
+            if key not in self.used and key not in config.get("event_keys", []):
+                status, motivo = "217", "Rejeição: NF-e inexistente na base de dados da SEFAZ"
+            elif (key, kind, seq) in self.events:
+                status, motivo = "573", "Rejeição: Duplicidade de Evento"
+            elif kind == "110111" and (key in self.cancelled or key in config.get("cancelled_keys", [])):
+                status, motivo = "218", "Rejeição: NF-e já está cancelada na base de dados da SEFAZ"
+            else:
+                number = self.next_number("129")
+                status, motivo = "135", "Evento registrado e vinculado a NF-e"
+                self.events[(key, kind, seq)] = number
+                if kind == "110111":
+                    self.cancelled.add(key)
+            results += ('<retEvento versao="1.00"><infEvento><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
+                        '<cOrgao>29</cOrgao><cStat>%s</cStat><xMotivo>%s</xMotivo><chNFe>%s</chNFe><tpEvento>%s'
+                        '</tpEvento><nSeqEvento>%s</nSeqEvento><dhRegEvento>%s</dhRegEvento>%s</infEvento>'
+                        '</retEvento>' % (amb, status, escape(motivo), key, kind, seq, self.now(),
+                                          "<nProt>%s</nProt>" % number if number else ""))
+        if plan == "process_hang":
+            return "hang"
+        inner = ('<retEnvEvento versao="1.00" xmlns="%s"><idLote>%s</idLote><tpAmb>2</tpAmb><verAplic>SEFAZ-TESTE-1.0'
+                 '</verAplic><cOrgao>29</cOrgao><cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>%s'
+                 '</retEnvEvento>' % (NFE, (env.findtext("{%s}idLote" % NFE) or "").strip(), results))
+        return self.envelope("RecepcaoEvento", "nfeRecepcaoEventoResult", inner)
 
     def protocol(self, config, key, amb, status, motivo, number, dig):
         from xml.sax.saxutils import escape
@@ -302,6 +373,35 @@ class Authority:
                 protocols += self.protocol(config, *entry)
             inner = head + "<cStat>104</cStat><xMotivo>Lote processado</xMotivo>" + tail + protocols + "</retConsReciNFe>"
         return self.envelope("NfeRetAutorizacao", "nfeRetAutorizacaoLoteResult", inner)
+
+
+    @staticmethod
+    def element(name, value):
+        from xml.sax.saxutils import escape
+        return "<%s>%s</%s>" % (name, escape(value), name) if value else ""
+
+    def status(self, body):
+        import xml.etree.ElementTree as ET
+        root = ET.fromstring(body)
+        cons = root.find(".//{%s}consStatServ" % NFE)
+        tp_amb = (cons.findtext("{%s}tpAmb" % NFE) or "2").strip()
+        c_uf = (cons.findtext("{%s}cUF" % NFE) or "").strip()
+        inner = ('<retConsStatServ versao="3.10" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
+                 '<cStat>107</cStat><xMotivo>Serviço em Operação</xMotivo><cUF>%s</cUF><dhRecbto>%s</dhRecbto>'
+                 '<tMed>1</tMed></retConsStatServ>' % (NFE, tp_amb, c_uf, self.now()))
+        return self.envelope("NfeStatusServico2", "nfeStatusServicoNF2Result", inner)
+
+    def inutilizacao(self, body):
+        import xml.etree.ElementTree as ET
+        root = ET.fromstring(body)
+        inf = root.find(".//{%s}inutNFe/{%s}infInut" % (NFE, NFE))
+        echoed = "".join(self.element(name, (inf.findtext("{%s}%s" % (NFE, name)) or "").strip())
+                         for name in ("cUF", "ano", "CNPJ", "mod", "serie", "nNFIni", "nNFFin"))
+        tp_amb = (inf.findtext("{%s}tpAmb" % NFE) or "2").strip()
+        inner = ('<retInutNFe versao="3.10" xmlns="%s"><infInut><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
+                 '<cStat>102</cStat><xMotivo>Inutilização de número homologado</xMotivo>%s<dhRecbto>%s</dhRecbto>'
+                 '<nProt>%s</nProt></infInut></retInutNFe>' % (NFE, tp_amb, echoed, self.now(), self.next_number("135")))
+        return self.envelope("NfeInutilizacao2", "nfeInutilizacaoNF2Result", inner)
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

@@ -22,6 +22,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -46,7 +48,7 @@ const QByteArray kNfe = "http://www.portalfiscal.inf.br/nfe";
 const QByteArray kSoapContentType = "application/soap+xml; charset=utf-8";
 const QByteArray kErrorPrefix = "-1 ERRO: Exception disparada durante transmissão. Mensagem: ";
 
-using Wrapper = int (*)(const QString &, const QString &, int, int, const QString &, int, bool, bool);
+using Wrapper = int (*)(const QString &, const QString &, int, int, const QString &, int, bool, bool, FalhaWs *);
 using Call = QByteArray (*)(const QString &, int, int, const QString &, int, bool, bool);
 
 // The answer element as the batch services' callers cut it out of the answer file, from the answer
@@ -379,7 +381,7 @@ private slots:
         QVERIFY(saved.contains("<Signature "));
 
         server_.setAnswer(QLatin1String(service.path), {200, kSoapContentType, SoapAnswer(service.answerBody)});
-        QCOMPARE(service.wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, false, false),
+        QCOMPARE(service.wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, false, false, nullptr),
                  int(kArquivoWsRespostaGravada));
         const QList<SefazTestServer::Request> requests = server_.requests();
         QCOMPARE(requests.size(), 1);
@@ -492,6 +494,63 @@ private slots:
         QCOMPARE(server_.requests().size(), 1);
     }
 
+    // A failure says what failed, and whether the request provably never reached the server: a
+    // closed port, a server that refuses our certificate in the handshake, a server whose
+    // certificate we refuse, no certificate at all; a server that took the request and closed, or
+    // answered with an HTTP error, may have it.
+    void failureSaysWhetherSent_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("notWritten");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("closed port") << "closed" << true << "Conexão recusada pelo servidor";
+        QTest::newRow("our certificate refused") << "refuses-client" << true << "O servidor recusou a conexão segura";
+        QTest::newRow("server certificate refused") << "unknown-server" << true << "Falha na conexão segura (TLS)";
+        QTest::newRow("no certificate") << "no-certificate" << true << "Nenhum certificado selecionado";
+        QTest::newRow("request taken, connection closed") << "drop" << false << "sem responder";
+        QTest::newRow("HTTP 503") << "http503" << false << "HTTP 503";
+    }
+    void failureSaysWhetherSent() {
+        QFETCH(QString, server);
+        QFETCH(bool, notWritten);
+        QFETCH(QString, reason);
+        std::optional<SefazTestServer> other;
+        QString error;
+        if (server == QLatin1String("closed")) {
+            QTcpServer listener;
+            QVERIFY(listener.listen(QHostAddress::LocalHost));
+            const quint16 port = listener.serverPort();
+            listener.close();
+            WriteAll(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")),
+                     "autorizador;ambiente;host\nBA;homologacao;127.0.0.1:" + QByteArray::number(port) + "\n");
+        } else if (server == QLatin1String("refuses-client") || server == QLatin1String("unknown-server")) {
+            // Client certificates of an authority nobody uses, or a server certificate nobody trusts.
+            const testsupport::TestCertificateAuthority stranger(QStringLiteral("AC Estranha de Teste"));
+            const bool refusesClient = server == QLatin1String("refuses-client");
+            other.emplace();
+            QVERIFY2(other->start(serverCertificates_.value(refusesClient ? QStringLiteral("server")
+                                                                          : QStringLiteral("unknown-server")),
+                                  refusesClient ? stranger.certificate() : ca_.certificate(), &error),
+                     qPrintable(error));
+            pointHostsAt(*other);
+        } else if (server == QLatin1String("no-certificate")) {
+            provider_.emplace([] { return ClientCertificate::notChosen(); });
+        } else if (server == QLatin1String("drop")) {
+            server_.setAnswer(QLatin1String(Status().path), SefazTestServer::Answer::Dropped());
+        } else {
+            server_.setAnswer(QLatin1String(Status().path), {503, kSoapContentType, SoapAnswer(Status().answerBody)});
+        }
+        WriteAll(messageFile(), Status().message);
+        FalhaWs falha;
+        QCOMPARE(Status().wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, false, false, &falha),
+                 int(kArquivoWsErroGravado));
+        QVERIFY2(falha.motivo.contains(reason), qPrintable(falha.motivo));
+        QCOMPARE(falha.naoEnviada, notWritten);
+        const QString content = QString::fromUtf8(ReadAll(answerFile()));
+        QVERIFY2(content.startsWith(QString::fromUtf8(kErrorPrefix) + falha.motivo), qPrintable(content));
+        QCOMPARE(server_.requests().size(), notWritten ? 0 : 1);
+        if (other) QVERIFY(other->requests().isEmpty());
+    }
+
     // Without a certificate nothing reaches the server; the user hears why.
     void noCertificate_data() {
         QTest::addColumn<int>("situation");
@@ -588,8 +647,9 @@ private slots:
         // Counted around the calls: on a loaded machine the server may still be taking in the
         // connection of an earlier case.
         const auto connectionsBefore = server_.connections().size();
-        QCOMPARE(service.wrapper(messageFile(), answerFile(), uf, tipo, QStringLiteral("3.10"), modo, false, false),
-                 int(kArquivoWsErroGravado));
+        QCOMPARE(
+            service.wrapper(messageFile(), answerFile(), uf, tipo, QStringLiteral("3.10"), modo, false, false, nullptr),
+            int(kArquivoWsErroGravado));
         QCOMPARE(ReadAll(answerFile()), line.toUtf8() + "\r\n");
         QCOMPARE(service.call(QString::fromUtf8(service.message), uf, tipo, QStringLiteral("3.10"), modo, false, false),
                  line.toUtf8());
@@ -681,7 +741,7 @@ private:
     // Writes `message` (the service's own when empty) and calls the wrapper for BA in homologação.
     int callWrapper(const Service &service, const QByteArray &message = {}, bool detailed = false) {
         WriteAll(messageFile(), message.isEmpty() ? service.message : message);
-        return service.wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, detailed, false);
+        return service.wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, detailed, false, nullptr);
     }
 
     // BA's homologação services, SP's left out.

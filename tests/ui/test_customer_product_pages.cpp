@@ -143,6 +143,10 @@ private slots:
         QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
         QCOMPARE(questions_.texts().size(), 1);
         QVERIFY(questions_.texts().first().contains(QStringLiteral("campos em negrito")));
+        // The captions of what is missing follow on a line of their own.
+        QCOMPARE(questions_.texts().first().section(QLatin1Char('\n'), 1),
+                 QStringLiteral("CPF/CNPJ, Nome/Razão Social, Logradouro, N°, Bairro, UF, País, Município, E-Mail, "
+                                "Telefone, Indicador da IE do Destinatário"));
         for (const char *name : {"sEdit10", "sEdit14", "sEdit17", "sEdit18", "sEdit20", "sDBLookupComboBox4",
                                  "sDBLookupComboBox3", "sDBLookupComboBox2", "sEdit15", "sEdit24", "sComboBox20"}) {
             QVERIFY2(marked(name), name);
@@ -238,6 +242,49 @@ private slots:
         QCOMPARE(edited.integer("INDIE_CLIENTE"), 9);
         RowReader other(testsupport::RowOf(database_.Dm(), "CADASTRO", "CODCLI", second));
         QVERIFY(other.text("REFERENCIA").isEmpty());
+    }
+
+    // After the save the page shows the customer or carrier as stored, its indicator and lookups
+    // included; "Editar" and "Salvar" from there keep every stored value and add no row.
+    void savedRowStaysShown_data() {
+        QTest::addColumn<bool>("carrier");
+        QTest::newRow("customer") << false;
+        QTest::newRow("carrier") << true;
+    }
+    void savedRowStaysShown() {
+        QFETCH(bool, carrier);
+        const QString name = carrier ? QStringLiteral("Transportes Mostrados") : QStringLiteral("Cliente Mostrado");
+        const int cod = saveCustomer(name, carrier);
+        QVERIFY(cod > 0);
+        const auto shown = [this] {
+            return QStringList{QString::number(w<QComboBox>("sComboBox20")->currentIndex()),
+                               w<QComboBox>("sDBLookupComboBox4")->currentText(),
+                               w<QComboBox>("sDBLookupComboBox3")->currentText(),
+                               w<QComboBox>("sDBLookupComboBox2")->currentText()};
+        };
+        const QStringList expected{QStringLiteral("3"), QStringLiteral("BA"), QStringLiteral("BRASIL"),
+                                   QStringLiteral("Salvador")};
+        QCOMPARE(shown(), expected);
+        QCOMPARE(w("sEdit14")->text(), name);
+        SaveScreenshot(form_.get(), QStringLiteral("register_saved_%1").arg(carrier ? "carrier" : "customer"));
+
+        const int rows = count("CADASTRO", QStringLiteral("1 = 1"));
+        QVERIFY(form_->form()->btnEditar->isEnabled());
+        QTest::mouseClick(form_->form()->btnEditar, Qt::LeftButton);
+        QTest::mouseClick(form_->form()->btnSalvar, Qt::LeftButton);
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
+        QCOMPARE(count("CADASTRO", QStringLiteral("1 = 1")), rows);
+        RowReader stored(testsupport::RowOf(database_.Dm(), "CADASTRO", "CODCLI", cod));
+        QCOMPARE(stored.text("NOME"), name);
+        QCOMPARE(stored.text("TIPO"), carrier ? QStringLiteral("T") : QStringLiteral("C"));
+        QCOMPARE(stored.integer("INDIE_CLIENTE"), 9);
+        QCOMPARE(stored.integer("COD_UF"), kBahia);
+        QCOMPARE(stored.text("UF"), QStringLiteral("BA"));
+        QCOMPARE(stored.integer("COD_PAIS"), kBrasil);
+        QCOMPARE(stored.integer("COD_CIDADE"), kSalvador);
+        QCOMPARE(stored.text("CIDADE"), QStringLiteral("Salvador"));
+        QCOMPARE(shown(), expected);
     }
 
     // A foreign customer: no document, no indicator, the municipality disabled and stored as key 0,
@@ -482,6 +529,7 @@ private slots:
         QCOMPARE(TForm2::tagOf(w<QWidget>("sBitBtn12")), 12);
         questions_.answerFile(QStringLiteral("/tmp/logo.png"));
         w<QPushButton>("sBitBtn7")->click();
+        QCOMPARE(questions_.asked().last().text, QStringLiteral("Selecionar logo DANFE..."));
         QCOMPARE(w("sEdit77")->text(), QStringLiteral("/tmp/logo.png"));
         type("sEdit1", QStringLiteral("Razão Social Ltda"));
         type("sEdit2", QStringLiteral("Compra/Venda"));

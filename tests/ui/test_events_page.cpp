@@ -253,6 +253,53 @@ private slots:
         SaveScreenshot(form_.get(), QStringLiteral("events_page_%1_list").arg(QTest::currentDataTag()));
     }
 
+    // The authority registered the event while its answer never reached this computer: "Transmitir"
+    // gets the duplicate, and the panel and the page's list show the event stored, its protocol not
+    // at hand.
+    void registeredWithoutProtocol_data() {
+        QTest::addColumn<bool>("letter");
+        QTest::newRow("letter") << true;
+        QTest::newRow("cancellation") << false;
+    }
+    void registeredWithoutProtocol() {
+        QFETCH(bool, letter);
+        const QString tpEvento = letter ? kCarta : kCancelamento;
+        const QString text = QStringLiteral("Pedido alterado a pedido do cliente, primeira tentativa");
+        AmbienteEvento ambiente;
+        ambiente.Relogio = fixedClock(kEvento);
+        ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
+        const ResultadoEvento first =
+            letter ? CartaCorrecao(dm(), order_, text, ambiente) : Cancelamento(dm(), order_, text, ambiente);
+        QVERIFY2(first.ok, qPrintable(first.error));
+        // Lost on the way: its answer file and its rows (its batch stays, as sent).
+        QVERIFY(QFile::remove(fixture_.IssuerFolder() + u'/' + storedText("XML_RETORNO").replace(u'\\', u'/')));
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
+                                     {{QStringLiteral("NSEQEVENTO"), QVariant()},
+                                      {QStringLiteral("SITUACAO_NF"), QStringLiteral("N")},
+                                      {QStringLiteral("DATAHORA_CANCELAMENTO"), QVariant()}});
+        QVERIFY_OK(executeSql(dm(), QStringLiteral("delete from EVENTO_NFE"), {}, nullptr, &error_));
+        fixture_.Server().clearRecords();
+
+        openWindow();
+        prepare(letter, QStringLiteral("Segunda tentativa, digitada de novo pelo usuario"));
+        QTest::mouseClick(ui()->sBitBtn3, Qt::LeftButton);
+        QCOMPARE(posted(), 1);
+        QVERIFY2(questions().texts().isEmpty(), qPrintable(questions().texts().join(u'\n')));
+        QCOMPARE(stored(tpEvento), 1);
+        QCOMPARE(storedText(letter ? "XCORRECAO" : "XJUSTIFICATIVA"), text);
+        QCOMPARE(storedText("NUM_PROT_RET_EVENTO"), QString());
+        QVERIFY(ui()->sPanel30->isVisible());
+        QCOMPARE(ui()->Label182->text(),
+                 letter ? QStringLiteral("Evento Processado") : QStringLiteral("Evento Processado!"));
+        QCOMPARE(ui()->sMemo4->palette().color(QPalette::Text), kVerde);
+        QVERIFY2(ui()->sMemo4->toPlainText().endsWith(
+                     QStringLiteral("A SEFAZ já tem este evento registrado; o protocolo do registro não está "
+                                    "disponível neste computador.")),
+                 qPrintable(ui()->sMemo4->toPlainText()));
+        SaveScreenshot(form_.get(), QStringLiteral("events_page_without_protocol_%1").arg(QTest::currentDataTag()));
+        QCOMPARE((letter ? events().qryCarta_Cor : events().QryCancel).rowCount(), 1);
+    }
+
     // The engine refuses a text shorter than 15 characters, and the memos take no more than the
     // event allows: 1000 characters of correction, 255 of justification.
     void textLength_data() {

@@ -255,7 +255,8 @@ private slots:
         QCOMPARE(adicoes(), 2);
         questions_.answerYesNo(true);
         action("E4")->trigger();
-        QCOMPARE(questions_.texts().last(), QStringLiteral("Deseja Remover o Item (Número 1) ?"));
+        // The row's caption: the number of the declaration the addition belongs to.
+        QCOMPARE(questions_.texts().last(), QStringLiteral("Deseja Remover o Item (Número 1520011234) ?"));
         QCOMPARE(questions_.asked().last().caption, QStringLiteral("Atenção!"));
         QVERIFY(!questions_.asked().last().defaultYes);
         QCOMPARE(listed(), QStringList({"1520011234|2|0,00|FAB-2"}));

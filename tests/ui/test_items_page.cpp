@@ -169,6 +169,17 @@ private slots:
         form_->form()->sButton1->click();
         QCOMPARE(questions_.texts().size(), 1);
         QVERIFY(questions_.texts().first().startsWith(QStringLiteral("Campo(s) obrigatório(s) não prenchido(s)")));
+        // The captions of what is missing follow on a line of their own, by the tab that holds them.
+        const QString missing = questions_.texts().first().section(QLatin1Char('\n'), 1);
+        if (situacao.isEmpty()) {
+            QCOMPARE(missing,
+                     QStringLiteral("Dados do Produto: Referência, Descrição, Un. Com., NCM, CFOP, Quantidade, "
+                                    "Valor Un Produto; ICMS: Origem, Modalidade, Situação Tributária; PIS: "
+                                    "Situação Tributária; COFINS: Situação Tributária"));
+        }
+        for (const QString &name : marked) {
+            QVERIFY2(missing.contains(form_->captionOf(driver().w<QWidget>(name))->text()), qPrintable(missing));
+        }
         for (const QString &name : marked) QVERIFY2(isMarked(qPrintable(name)), qPrintable(name));
         for (const QString &name : notMarked) QVERIFY2(!isMarked(qPrintable(name)), qPrintable(name));
         QCOMPARE(list()->topLevelItemCount(), 0);
@@ -283,6 +294,85 @@ private slots:
         if (!quantidade.isEmpty()) d.leave(QStringLiteral("Quantidade"), quantidade);
         d.leave(field, typed);
         QCOMPARE(d.amount(qPrintable(derived)), Amount(qPrintable(expected)));
+    }
+
+    // Leaving a value as it was keeps the rate it was computed from (5,72 of 31,80 would give back
+    // 17,99 %, not the 18 % typed); a value typed still gives its rate.
+    void valueLeftUnchangedKeepsItsRate_data() {
+        QTest::addColumn<QString>("quantidade");
+        QTest::addColumn<QString>("base");  // field; its value
+        QTest::addColumn<QString>("rate");  // field; the rate typed
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("computed");  // the value computed from the rate
+        QTest::addColumn<QString>("typed");     // a new value typed, and the rate it gives
+        QTest::addColumn<QString>("rateOfTyped");
+        QTest::newRow("ICMS") << "1"
+                              << "Base_ICMS=31,80"
+                              << "Aliquota_ICMS=18,00"
+                              << "Valor_ICMS"
+                              << "5.72"
+                              << "6,36"
+                              << "20";
+        QTest::newRow("PIS") << "1"
+                             << "Base_PIS=31,80"
+                             << "Aliquota_PIS=1,65"
+                             << "Valor_PIS"
+                             << "0.52"
+                             << "0,64"
+                             << "2.01";
+        QTest::newRow("COFINS") << "1"
+                                << "Base_COFINS=31,80"
+                                << "Aliquota_COFINS=7,60"
+                                << "Valor_COFINS"
+                                << "2.42"
+                                << "3,18"
+                                << "10";
+        QTest::newRow("discount") << "3"
+                                  << ""
+                                  << "Perc_Desc=7"
+                                  << "Valor_Desc"
+                                  << "2.63"
+                                  << "3,75"
+                                  << "10";
+    }
+    void valueLeftUnchangedKeepsItsRate() {
+        QFETCH(QString, quantidade);
+        QFETCH(QString, base);
+        QFETCH(QString, rate);
+        QFETCH(QString, value);
+        QFETCH(QString, computed);
+        QFETCH(QString, typed);
+        QFETCH(QString, rateOfTyped);
+        auto d = driver();
+        QVERIFY(newInvoice());
+        QVERIFY(d.startItem(QStringLiteral("porca")));  // 12,50 a unit
+        const QString rateField = rate.section(u'=', 0, 0);
+        // Through the focus, as tabbing does: each field entered, then left for the next one.
+        const auto visit = [&](const QString &field, const QString &text = QString()) {
+            auto *edit = d.w<CurrencyEdit>(field);
+            testsupport::ShowOnItsPages(edit);
+            edit->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(edit));
+            if (!text.isEmpty()) edit->setText(text);
+            // "Valor Total dos Tributos": a field without a step of its own.
+            auto *away = d.w<CurrencyEdit>(QStringLiteral("Valor_TotTrib"));
+            testsupport::ShowOnItsPages(away);
+            away->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(away));
+        };
+        visit(QStringLiteral("Quantidade"), quantidade);
+        if (!base.isEmpty()) visit(base.section(u'=', 0, 0), base.section(u'=', 1));
+        visit(rateField, rate.section(u'=', 1));
+        QCOMPARE(d.amount(qPrintable(value)), Amount(qPrintable(computed)));
+        const Decimal typedRate = d.amount(qPrintable(rateField));
+
+        visit(value);
+        QCOMPARE(d.amount(qPrintable(rateField)), typedRate);
+        QCOMPARE(d.amount(qPrintable(value)), Amount(qPrintable(computed)));
+        visit(value, typed);
+        QCOMPARE(d.amount(qPrintable(rateField)), Amount(qPrintable(rateOfTyped)));
+        SaveScreenshot(form_.get(),
+                       QStringLiteral("items_value_kept_rate_%1").arg(QLatin1String(QTest::currentDataTag())));
     }
 
     // A new invoice starts with no items and no totals.

@@ -10,6 +10,7 @@
 #include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_database.h"
 #include "tests/support/test_helpers.h"
+#include "ui/dialog_questions.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_salvando.h"
 #include "ui/main_window.h"
@@ -18,8 +19,10 @@
 
 #include <QDirIterator>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -27,6 +30,7 @@
 using testsupport::SaveScreenshot;
 
 Q_DECLARE_METATYPE(QList<bool>)
+Q_DECLARE_METATYPE(UserQuestions::Reply)
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -275,14 +279,17 @@ private slots:
         QCOMPARE(FieldBehaviours::nextControl(QApplication::focusWidget(), true), static_cast<QWidget *>(ui_->sMemo9));
     }
 
-    // Loaded from the file; edited and saved with Yes, or left as stored with No.
+    // Loaded from the file; edited and saved with Yes (the question's default), left as stored with
+    // No, or back on the page with what was typed, still to be saved, with Cancel.
     void settingsSave_data() {
-        QTest::addColumn<bool>("yes");
-        QTest::newRow("Yes") << true;
-        QTest::newRow("No") << false;
+        QTest::addColumn<UserQuestions::Reply>("reply");
+        QTest::newRow("Yes") << UserQuestions::Reply::Yes;
+        QTest::newRow("No") << UserQuestions::Reply::No;
+        QTest::newRow("Cancel") << UserQuestions::Reply::Cancel;
     }
     void settingsSave() {
-        QFETCH(bool, yes);
+        QFETCH(UserQuestions::Reply, reply);
+        const bool yes = reply == UserQuestions::Reply::Yes;
         form_->sbtnConfigClick();
         QCOMPARE(ui_->sEdit75->text(), QStringLiteral("3.10"));
         QCOMPARE(ui_->sComboBox9->currentText(), QStringLiteral("BA"));
@@ -295,10 +302,14 @@ private slots:
         ui_->sEdit119->clear();
         QTest::keyClicks(ui_->sEdit119, QStringLiteral("12a3"));
         QCOMPARE(ui_->sEdit119->text(), QStringLiteral("123"));
-        questions_.answerYesNo(yes);
+        questions_.answerYesNoCancel(reply);
         ui_->btnSalvar->click();
         QCOMPARE(questions_.asked().size(), 1);
-        QCOMPARE(questions_.asked().first().text, QStringLiteral("Deseja Salvar as Configurações?"));
+        const ScriptedQuestions::Asked &asked = questions_.asked().first();
+        QCOMPARE(asked.text, QStringLiteral("Deseja Salvar as Configurações?"));
+        QCOMPARE(asked.kind, ScriptedQuestions::Kind::YesNoCancel);
+        QCOMPARE(asked.defaultReply, UserQuestions::Reply::Yes);
+        QCOMPARE(asked.caption, QStringLiteral("Atenção!"));
         const IniFile ini(CreateIniFile());
         QCOMPARE(ini.readString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), QString()),
                  yes ? QStringLiteral("4.00") : QStringLiteral("3.10"));
@@ -307,8 +318,57 @@ private slots:
         QCOMPARE(ini.readString(QStringLiteral("NFe"), QStringLiteral("Prox_NF_Hom"), QString()),
                  yes ? QStringLiteral("123") : QStringLiteral("1"));
         QCOMPARE(ui_->sPanel1->isVisible(), yes);
+        if (reply == UserQuestions::Reply::Cancel) {
+            QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
+            QCOMPARE(ui_->sEdit75->text(), QStringLiteral("4.00"));
+            QVERIFY(ui_->btnSalvar->isEnabled());
+            QVERIFY(!ui_->btnNovo->isEnabled());
+            SaveScreenshot(form_.get(), QStringLiteral("main_window_settings_cancelled"));
+            return;
+        }
         QVERIFY(!ui_->btnSalvar->isEnabled() && !ui_->btnEditar->isEnabled() && !ui_->btnCancelar->isEnabled());
         QVERIFY(ui_->btnNovo->isEnabled());
+    }
+
+    // The program's own question box: "Sim", "Não" and "Cancelar", "Sim" the default, so Enter
+    // saves; Esc cancels.
+    void settingsQuestionBox_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("Enter saves") << int(Qt::Key_Return) << "4.00";
+        QTest::newRow("Esc cancels") << int(Qt::Key_Escape) << "3.10";
+    }
+    void settingsQuestionBox() {
+        QFETCH(int, key);
+        QFETCH(QString, stored);
+        DialogQuestions dialogs;
+        UserQuestions::setCurrent(&dialogs);
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        form_->sbtnConfigClick();
+        ui_->sEdit75->setText(QStringLiteral("4.00"));
+        QStringList buttons;
+        QString byDefault;
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) return;
+            poll.stop();
+            for (QAbstractButton *button : box->buttons()) buttons << button->text();
+            byDefault = box->defaultButton() ? box->defaultButton()->text() : QString();
+            SaveScreenshot(box, QStringLiteral("main_window_settings_question"));
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        poll.start();
+        ui_->btnSalvar->click();
+        poll.stop();
+        UserQuestions::setCurrent(&questions_);
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{QStringLiteral("Cancelar"), QStringLiteral("Não"), QStringLiteral("Sim")}));
+        QCOMPARE(byDefault, QStringLiteral("Sim"));
+        QCOMPARE(IniFile(CreateIniFile()).readString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), QString()),
+                 stored);
     }
 
     // "Local" stores a blank server name; a remote password goes to no file and no log.

@@ -5,6 +5,7 @@
 #include "engine/database/sql_statement.h"
 #include "engine/importing/ler_nfe_importacao.h"
 #include "tests/engine/issuing/road_fixture.h"
+#include "tests/support/main_window_driver.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/window_records.h"
@@ -17,10 +18,12 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using testsupport::GenerationFixture;
@@ -60,6 +63,55 @@ class TestOrderCommands : public QObject {
         testsupport::ShowOnOrder(*form_, order);
     }
     int currentOrder() { return page().QryPedidos.codPedidos(page().currentRow()); }
+    // The fixture's issuers with the address of a register, which an order's pickup place shows (the
+    // import takes the first issuer of the document's CNPJ, which earlier cases registered too).
+    void giveIssuersAnAddress() {
+        QVERIFY_OK(
+            executeSql(dm(),
+                       QStringLiteral("update SINTEGRA_INFO set LOGRADOURO = 'Rua da Indústria', NRO = '100', "
+                                      "BAIRRO = 'Comércio', CEP = '40000000', MUNICIPIO = 'Salvador', UF = 'BA', "
+                                      "PAIS = 'Brasil', COD_PAIS = 1058, COD_UF = 29, COD_MUNICIPIO = 2927408"),
+                       {}, nullptr, &error_));
+    }
+    // The document generated for `order`, as a file to import.
+    QString documentFile(int order, const QString &name) {
+        const QString path = files_.filePath(name);
+        testsupport::WriteAll(path, generated(order));
+        return path;
+    }
+    void importFile(const QString &path) {
+        questions().answerFile(path);
+        QVERIFY(ui()->btnAbrir->isEnabled());
+        QTest::mouseClick(ui()->btnAbrir, Qt::LeftButton);
+        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+    }
+    // What the document does not carry, as the user completes it before saving.
+    void completeImported(const QByteArray &document) {
+        if (ui()->sEdit73->text().isEmpty()) ui()->sEdit73->setText(QStringLiteral("fiscal@emitente.com.br"));
+        if (ui()->sComboBox22->currentIndex() < 0) {
+            const QString indIEDest = GenerationFixture::Elements(document).value(QStringLiteral("dest/indIEDest"));
+            ui()->sComboBox22->setCurrentIndex(
+                ui()->sComboBox22->findText(indIEDest + QStringLiteral(" - "), Qt::MatchStartsWith));
+        }
+        // The place of the event comes from the issuer's municipality, which in this fixture lies in
+        // another state than the invoice's: the user picks one of the invoice's state.
+        if (!ui()->sDBLookupComboBox12->keyValue().isValid()) ui()->sDBLookupComboBox12->setCurrentIndex(0);
+    }
+    // "Editar" and "Salvar" of the order shown; false (with the questions' texts) when it was refused.
+    // The sample's carrier document has wrong check digits, which an edit refuses: it is cleared.
+    bool editAndSave(const std::function<void()> &change = {}) {
+        form_->btnEditarClick();
+        if (form_->ModoTela != QLatin1String("Editar")) return false;
+        ui()->sEdit102->clear();
+        if (change) change();
+        form_->btnSalvarClick();
+        if (form_->ModoTela == QLatin1String("Browse")) return true;
+        for (QLabel *caption : form_->findChildren<QLabel *>()) {
+            if (caption->buddy() && caption->font().bold())
+                qWarning("marked as missing: %s", qPrintable(caption->buddy()->objectName()));
+        }
+        return false;
+    }
     int count(const QString &table) { return testsupport::CountRows(dm(), table); }
     QByteArray generated(int order) {
         const ResultadoGeracao r = fixture_.Generation().Generate(order);
@@ -136,6 +188,7 @@ private slots:
     // the same items.
     void importarXmlESalvar() {
         const int order = fixture_.NewOrder({});
+        giveIssuersAnAddress();
         const QByteArray original = generated(order);
         const QString path = files_.filePath(QStringLiteral("importada.xml"));
         {
@@ -145,10 +198,9 @@ private slots:
         }
         openWindow(order);
         const int pedidos = count(QStringLiteral("PEDIDOS"));
-        questions().answerFile(path);
-        QVERIFY(ui()->btnAbrir->isEnabled());
-        QTest::mouseClick(ui()->btnAbrir, Qt::LeftButton);
-        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        importFile(path);
+        // "Importar XML" stays at hand: a second import starts the new invoice again.
+        importFile(path);
         QVERIFY(page().pedidoImportado.has_value());
         QCOMPARE(page().commands().itensImportados().size(), 1);
         // The imported item is a row of the item list, which the save stores.
@@ -177,6 +229,91 @@ private slots:
         QVERIFY2(saved > order, qPrintable(questions().texts().join(u'\n')));
         QCOMPARE(fixture_.Column(saved, QStringLiteral("COD_CLI_DESTINATARIO")).toInt(), 0);
         QCOMPARE(Items(generated(saved)), Items(original));
+
+        // The saved order, its recipient without a register row, is edited and saved again: it keeps
+        // that recipient.
+        const QString endereco = fixture_.Column(saved, QStringLiteral("ENDERECO_DESTINATARIO"));
+        QVERIFY(!endereco.isEmpty());
+        testsupport::SelectOrder(*form_, saved);
+        QVERIFY2(editAndSave([this] { ui()->sComboBox7->setEditText(QStringLiteral("Venda corrigida")); }),
+                 qPrintable(questions().texts().join(u'\n')));
+        QCOMPARE(fixture_.Column(saved, QStringLiteral("NATUREZA_OP")), QStringLiteral("Venda corrigida"));
+        QCOMPARE(fixture_.Column(saved, QStringLiteral("COD_CLI_DESTINATARIO")).toInt(), 0);
+        QCOMPARE(fixture_.Column(saved, QStringLiteral("ENDERECO_DESTINATARIO")), endereco);
+        QCOMPARE(fixture_.Column(saved, QStringLiteral("NOME_DESTINATARIO")),
+                 elements.value(QStringLiteral("dest/xNome")));
+    }
+
+    // An import dropped ("Cancelar", or a new invoice) is not held: the next edit of another order
+    // saves that order's own parties, not the dropped document's.
+    void importarXmlDescartado_data() {
+        QTest::addColumn<QString>("drop");
+        QTest::newRow("Cancelar") << "Cancelar";
+        QTest::newRow("Novo, then Cancelar") << "Novo";
+    }
+    void importarXmlDescartado() {
+        QFETCH(QString, drop);
+        const int order = fixture_.NewOrder({});
+        const int customer = testsupport::InsertWindowCadastro(dm(), QStringLiteral("Cliente Cadastrado"),
+                                                               QStringLiteral("C"), QStringLiteral("12345678909"));
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                                     {{QStringLiteral("COD_CLI_DESTINATARIO"), customer},
+                                      {QStringLiteral("END_RETIRADA_DIF"), 0},
+                                      {QStringLiteral("COD_PAIS_ENTREGA"), 1058},
+                                      {QStringLiteral("COD_UF_ENTREGA"), 33}});
+        const QString path = documentFile(order, QStringLiteral("descartada.xml"));
+        openWindow(order);
+        importFile(path);
+        if (drop == QLatin1String("Novo")) form_->btnNovoClick();
+        QTest::mouseClick(ui()->btnCancelar, Qt::LeftButton);
+        QVERIFY(!page().pedidoImportado.has_value());
+
+        testsupport::SelectOrder(*form_, order);
+        QVERIFY2(editAndSave([this, &path] { completeImported(testsupport::ReadAll(path)); }),
+                 qPrintable(questions().texts().join(u'\n')));
+        QCOMPARE(fixture_.Column(order, QStringLiteral("COD_CLI_DESTINATARIO")).toInt(), customer);
+        QCOMPARE(fixture_.Column(order, QStringLiteral("COD_EMITENTE")).toInt(), fixture_.CodEmitente());
+        BufferedQuery cadastro;
+        QVERIFY_OK(cadastro.open(dm(), QStringLiteral("select ENDERECO from CADASTRO where CODCLI = :C"),
+                                 {{QStringLiteral("C"), customer}}, &error_));
+        QCOMPARE(fixture_.Column(order, QStringLiteral("ENDERECO_DESTINATARIO")),
+                 cadastro.reader().text(QStringLiteral("ENDERECO")).trimmed());
+    }
+
+    // A pick after an import replaces the imported party whole: the picked issuer's register row
+    // (key, counter, address) and the picked customer's (key, address), never the document's.
+    void importarXmlEEscolherPartes() {
+        const int order = fixture_.NewOrder({});
+        const int other =
+            testsupport::InsertWindowIssuer(dm(), QStringLiteral("OUTRO EMITENTE"), QStringLiteral("Rua do Outro"), 3,
+                                            QStringLiteral("11444777000161"));
+        const int customer = testsupport::InsertWindowCadastro(dm(), QStringLiteral("Cliente Escolhido"),
+                                                               QStringLiteral("C"), QStringLiteral("12345678909"));
+        const QString path = documentFile(order, QStringLiteral("partes.xml"));
+        openWindow(order);
+        importFile(path);
+        QVERIFY(testsupport::PickFirstResult(*form_, 1, QStringLiteral("sEdit35"), QStringLiteral("OUTRO"),
+                                             QStringLiteral("DBGrid3")));
+        QVERIFY(testsupport::PickFirstResult(*form_, 2, QStringLiteral("sEdit49"), QStringLiteral("Escolhido"),
+                                             QStringLiteral("DBGrid4")));
+        completeImported(testsupport::ReadAll(path));
+        SaveScreenshot(form_.get(), QStringLiteral("order_commands_import_picked_parties"));
+        form_->btnSalvarClick();
+        QVERIFY2(form_->ModoTela == QLatin1String("Browse"), qPrintable(questions().texts().join(u'\n')));
+        const int saved = form_->CodPedidoAtual;
+        QVERIFY(saved > order);
+        QCOMPARE(fixture_.Column(saved, QStringLiteral("COD_EMITENTE")).toInt(), other);
+        QCOMPARE(fixture_.Column(saved, QStringLiteral("NOME_EMITENTE")), QStringLiteral("OUTRO EMITENTE"));
+        QCOMPARE(fixture_.Column(saved, QStringLiteral("ENDERECO_EMITENTE")), QStringLiteral("Rua do Outro"));
+        QCOMPARE(fixture_.Column(saved, QStringLiteral("COD_CLI_DESTINATARIO")).toInt(), customer);
+        QCOMPARE(fixture_.Column(saved, QStringLiteral("NOME_DESTINATARIO")), QStringLiteral("Cliente Escolhido"));
+        BufferedQuery cadastro;
+        QVERIFY_OK(cadastro.open(dm(), QStringLiteral("select ENDERECO, CIDADE from CADASTRO where CODCLI = :C"),
+                                 {{QStringLiteral("C"), customer}}, &error_));
+        QCOMPARE(fixture_.Column(saved, QStringLiteral("ENDERECO_DESTINATARIO")),
+                 cadastro.reader().text(QStringLiteral("ENDERECO")).trimmed());
+        QCOMPARE(fixture_.Column(saved, QStringLiteral("CIDADE_DESTINATARIO")),
+                 cadastro.reader().text(QStringLiteral("CIDADE")).trimmed());
     }
 
     // An operation with a foreign country (idDest 3) tells, before its items, that the import
@@ -215,7 +352,12 @@ private slots:
         QTest::newRow("an nfeProc") << "nfeProc"
                                     << "O arquivo não é uma NF-e";
         QTest::newRow("a quantity not a number") << "qCom"
-                                                 << "o campo qCom não é um número";
+                                                 << "o campo prod/qCom não aceita \"x100.0000\"";
+        QTest::newRow("an amount past 64 bits") << "vProd"
+                                                << "o campo prod/vProd não aceita \"922337203685477.5807\"";
+        QTest::newRow("a name that forges log lines")
+            << "xNome"
+            << "o campo emit/xNome não aceita \"Padaria\\r\\nData/Hora.......: 01/01/2000 00:00:00\"";
     }
     void importarXmlInvalido() {
         QFETCH(QString, kind);
@@ -228,6 +370,15 @@ private slots:
             const qsizetype body = xml.indexOf("<NFe");
             xml = xml.left(body) + "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\">" +
                   xml.mid(body) + "</nfeProc>";
+        } else if (kind == QLatin1String("vProd")) {
+            const qsizetype at = xml.indexOf("<vProd>");
+            QVERIFY(at > 0);
+            xml.replace(at, xml.indexOf("</vProd>", at) - at, "<vProd>922337203685477.5807");
+        } else if (kind == QLatin1String("xNome")) {
+            const qsizetype at = xml.indexOf("<xNome>");
+            QVERIFY(at > 0);
+            xml.replace(at, xml.indexOf("</xNome>", at) - at,
+                        "<xNome>Padaria&#13;&#10;Data/Hora.......: 01/01/2000 00:00:00");
         } else {
             const qsizetype at = xml.indexOf("<qCom>");
             QVERIFY(at > 0);
@@ -256,6 +407,8 @@ private slots:
         const QString record = QString::fromUtf8(testsupport::ReadAll(logFile).mid(logged));
         QVERIFY2(record.contains(QStringLiteral("EImportacaoXML")), qPrintable(record));
         QVERIFY2(record.contains(error), qPrintable(record));
+        // The record keeps its nine lines whatever the file holds.
+        QCOMPARE(record.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), 9);
         SaveScreenshot(form_.get(), QStringLiteral("order_commands_import_refused_%1").arg(QTest::currentDataTag()));
         questions().clear();
     }

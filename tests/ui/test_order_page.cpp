@@ -19,9 +19,11 @@
 #include "ui_main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -85,7 +87,11 @@ class TestOrderPage : public QObject {
                        {QStringLiteral("AUT"), autorizacao.isValid() ? QVariant(autorizacao) : QVariant()},
                        {QStringLiteral("TP"), tpNf}});
     }
-    void clearOrders() { exec(QStringLiteral("delete from PEDIDOS")); }
+    // No orders, and the window's list read again (it would show rows that are gone).
+    void clearOrders() {
+        exec(QStringLiteral("delete from PEDIDOS"));
+        if (form_) page().refreshList(0);
+    }
     QStringList listedRecipients() {
         QStringList names;
         for (int r = 0; r < page().QryPedidos.rowCount(); ++r) {
@@ -227,6 +233,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("marked");
         QTest::addColumn<QStringList>("notMarked");
+        // The captions of what is missing, on the message's second line, by the tab that holds them.
+        QTest::addColumn<QString>("missing");
         QTest::newRow("all missing") << "none"
                                      << QStringList{"sComboBox7",
                                                     "sDBLookupComboBox1",
@@ -245,16 +253,26 @@ private slots:
                                                     "sDBLookupComboBox11",
                                                     "sDBLookupComboBox9",
                                                     "sComboBox22"}
-                                     << QStringList{"sEdit60", "sComboBox11", "sEdit23", "sEdit121"};
+                                     << QStringList{"sEdit60", "sComboBox11", "sEdit23", "sEdit121"}
+                                     << QStringLiteral(
+                                            "Dados NFe: UF, Natureza da Operação, Município de Ocorrência; "
+                                            "Dados Emitente: Nome/Razão Social, CNPJ, Insc. Est., Regime Tributário, "
+                                            "E-Mail, Logradouro, Número, Bairro, País, UF, Município, CEP; Dados "
+                                            "Cliente: Nome/Razão Social, CPF/CNPJ, E-Mail, Nº, UF, Município, País, "
+                                            "Bairro, Indicador da IE do Destinatário");
         QTest::newRow("EX recipient") << "exterior" << QStringList{}
-                                      << QStringList{"sEdit48", "sDBLookupComboBox9", "sComboBox22", "sEdit49"};
-        QTest::newRow("pickup without CPF/CNPJ") << "pickup" << QStringList{"sEdit23"} << QStringList{"sEdit35"};
-        QTest::newRow("typed unpicked name") << "typed" << QStringList{"sEdit35"} << QStringList{"sEdit49"};
+                                      << QStringList{"sEdit48", "sDBLookupComboBox9", "sComboBox22", "sEdit49"}
+                                      << "Dados Emitente: CNPJ";
+        QTest::newRow("pickup without CPF/CNPJ")
+            << "pickup" << QStringList{"sEdit23"} << QStringList{"sEdit35"} << "Dados Emitente: CPF/CNPJ";
+        QTest::newRow("typed unpicked name")
+            << "typed" << QStringList{"sEdit35"} << QStringList{"sEdit49"} << "Dados Emitente: Nome/Razão Social";
     }
     void requiredFields() {
         QFETCH(QString, kind);
         QFETCH(QStringList, marked);
         QFETCH(QStringList, notMarked);
+        QFETCH(QString, missing);
         const int before = insert(QStringLiteral("select count(*) from PEDIDOS"));
         if (kind == QLatin1String("none")) {
             page().sbtnNFeClick();
@@ -281,6 +299,7 @@ private slots:
         QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
         QCOMPARE(questions_.texts().size(), 1);
         QVERIFY(questions_.texts().first().contains(QStringLiteral("abas de Emitente/Cliente")));
+        QCOMPARE(questions_.texts().first().section(QLatin1Char('\n'), 1), missing);
         QCOMPARE(form_->form()->sPageControl3->currentIndex(), 0);
         for (const QString &name : marked) {
             QVERIFY2(form_->captionOf(w<QWidget>(qPrintable(name)))->font().bold(), qPrintable(name));
@@ -470,6 +489,46 @@ private slots:
             QCOMPARE(got, expected);
         }
         QVERIFY(ui->D1->isEnabled());
+    }
+
+    // Straight from the settings page: "NFe" leaves mode "Config", and the actions rule gives the
+    // open order its "Editar" and "Transmitir", whether the order is shown by the button or pressed in
+    // the list.
+    void actionsRuleAfterSettings() {
+        clearOrders();
+        const int first = order(QStringLiteral("Primeira"), kNow.addDays(-1), 0, "N", "7", 2);
+        const int second = order(QStringLiteral("Segunda"), kNow);
+        page().sbtnNFeClick();
+        page().sBitBtn9Click();
+        Ui::TForm2 *ui = form_->form();
+        for (bool pressed : {false, true}) {
+            QTest::mouseClick(ui->sbtnConfig, Qt::LeftButton);
+            QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
+            QTest::mouseClick(ui->sbtnNFe, Qt::LeftButton);
+            QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+            QCOMPARE(page().SqlPesqPedidos.COD_PEDIDOS, second);
+            if (pressed) {
+                // The list's press applies the rule after the grid moved to the pressed row.
+                const int row = page().QryPedidos.rowOf(first);
+                QTableView *grid = ui->sDBGrid1;
+                const QRect cell = grid->visualRect(page().QryPedidos.index(row, 1));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+                QTRY_COMPARE(page().SqlPesqPedidos.COD_PEDIDOS, first);
+                QTRY_VERIFY(ui->I1->isEnabled());
+            }
+            QVERIFY(ui->btnEditar->isEnabled());
+            QVERIFY(ui->sBitBtn3->isEnabled());
+            QVERIFY(!ui->btnSalvar->isEnabled());
+            QVERIFY(ui->btnNovo->isEnabled());
+            SaveScreenshot(form_.get(),
+                           QStringLiteral("order_page_after_settings_%1").arg(pressed ? "pressed" : "shown"));
+        }
+        // Any other page leaves the settings too: their Save no longer stands.
+        QTest::mouseClick(ui->sbtnConfig, Qt::LeftButton);
+        QTest::mouseClick(ui->sbtnCliente, Qt::LeftButton);
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QVERIFY(!ui->btnSalvar->isEnabled());
+        QVERIFY(ui->btnNovo->isEnabled());
     }
 
     void listDrawing_data() {
@@ -705,6 +764,180 @@ private slots:
         QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS")), 1);
         QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS_ITENS")), 0);
         QCOMPARE(listedRecipients(), QStringList{QStringLiteral("Autorizada")});
+    }
+
+    // The last order deleted: nothing is left on the page and no command acts on an order.
+    void deleteLastOrder() {
+        clearOrders();
+        fillOrder();
+        form_->btnSalvarClick();
+        QVERIFY(form_->form()->btnEditar->isEnabled());
+        questions_.clear();
+        questions_.answerYesNo(true);
+        page().D2Click();
+        QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS")), 0);
+        QCOMPARE(page().currentRow(), -1);
+        for (const char *name : {"sEdit35", "sEdit49", "sEdit89", "sEdit60", "sEdit61", "sEdit42", "sEdit53"}) {
+            QVERIFY2(w(name)->text().isEmpty(), name);
+        }
+        QCOMPARE(page().SqlPesqPedidos.COD_PEDIDOS, 0);
+        Ui::TForm2 *ui = form_->form();
+        for (QWidget *button : {static_cast<QWidget *>(ui->btnEditar), static_cast<QWidget *>(ui->sBitBtn3),
+                                static_cast<QWidget *>(ui->sBitBtn4), static_cast<QWidget *>(ui->sBitBtn5),
+                                static_cast<QWidget *>(ui->sBitBtn6)}) {
+            QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+        }
+        for (QAction *action : {ui->D2, ui->I1, ui->E3, ui->E6}) QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+        SaveScreenshot(form_.get(), QStringLiteral("order_page_no_order"));
+    }
+
+    // An order whose header, items or duplicatas cannot be read: the page says so and the order
+    // may not be edited (its save would replace what could not be shown).
+    void unreadableOrderNotEdited_data() {
+        QTest::addColumn<QString>("spoil");  // makes one part of the order unreadable (too large an amount)
+        QTest::addColumn<bool>("headerShown");
+        QTest::newRow("header") << "update PEDIDOS set VALOR_FRETE = 1000000000000000 where COD_PEDIDOS = :C" << false;
+        QTest::newRow("items") << "insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, SUBTOTAL) values "
+                                  "(:C, 1, 1000000000000000)"
+                               << true;
+        QTest::newRow("duplicatas") << "insert into COBRANCA_NFE (COD_PEDIDOS, NUM_DUPLICATA, VALOR) values "
+                                       "(:C, '1', 1000000000000000)"
+                                    << true;
+    }
+    void unreadableOrderNotEdited() {
+        QFETCH(QString, spoil);
+        QFETCH(bool, headerShown);
+        clearOrders();
+        const int readable = order(QStringLiteral("Legível"), kNow.addSecs(-5));
+        const int spoiled = order(QStringLiteral("Ilegível"), kNow);
+        exec(spoil, {{QStringLiteral("C"), spoiled}});
+        page().sbtnNFeClick();
+        page().sBitBtn9Click();
+        select(readable);
+        QVERIFY(form_->form()->btnEditar->isEnabled());
+        questions_.clear();
+
+        auto *grid = w<QTableView>("sDBGrid1");
+        grid->setCurrentIndex(page().QryPedidos.index(page().QryPedidos.rowOf(spoiled), 1));
+        QCOMPARE(questions_.texts().size(), 1);
+        const QString told = questions_.texts().first();
+        QVERIFY2(told.startsWith(QStringLiteral("A nota não pôde ser lida por inteiro e não pode ser editada.\n")),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("Valor numérico inválido")), qPrintable(told));
+        // Not the order shown before.
+        QCOMPARE(w("sEdit49")->text(), headerShown ? QStringLiteral("Ilegível") : QString());
+        QVERIFY(!form_->form()->btnEditar->isEnabled());
+        page().sDBGrid1MouseDown();
+        QVERIFY(!form_->form()->btnEditar->isEnabled());
+        SaveScreenshot(form_.get(), QStringLiteral("order_page_unreadable_") + QTest::currentDataTag());
+
+        // Nor is it saved when the edit is forced.
+        questions_.clear();
+        form_->btnEditarClick();
+        form_->btnSalvarClick();
+        QCOMPARE(questions_.texts(), QStringList{QStringLiteral("A nota não pôde ser lida por inteiro e não pode "
+                                                                "ser editada.")});
+        QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS_ITENS")), spoil.contains("PEDIDOS_ITENS") ? 1 : 0);
+        QCOMPARE(insert(QStringLiteral("select count(*) from COBRANCA_NFE")), spoil.contains("COBRANCA_NFE") ? 1 : 0);
+        form_->btnCancelarClick();
+        questions_.clear();
+        clearOrders();
+    }
+
+    // A carrier "Número" that is not a whole number (pasted: the keys let only digits in) stops
+    // the save with the conversion error, logged and told; nothing is stored and what was typed
+    // stays.
+    void carrierNumberNotAWholeNumber_data() {
+        QTest::addColumn<bool>("novo");
+        QTest::newRow("new order") << true;
+        QTest::newRow("edited order") << false;
+    }
+    void carrierNumberNotAWholeNumber() {
+        QFETCH(bool, novo);
+        clearOrders();
+        fillOrder();
+        if (!novo) {
+            form_->btnSalvarClick();
+            form_->btnEditarClick();
+        }
+        questions_.clear();
+        w("sEdit99")->setText(QStringLiteral("7b"));
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, novo ? QStringLiteral("Novo") : QStringLiteral("Editar"));
+        QCOMPARE(questions_.texts().size(), 1);
+        QVERIFY2(questions_.texts().first().endsWith(QStringLiteral("'7b' is not a valid integer value")),
+                 qPrintable(questions_.texts().first()));
+        QCOMPARE(w("sEdit99")->text(), QStringLiteral("7b"));
+        QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS")), novo ? 0 : 1);
+        if (!novo) {
+            QCOMPARE(insert(QStringLiteral("select max(TRANSP_NRO) from PEDIDOS")), 12);
+        }
+        QFile log(home_.filePath(QStringLiteral("logs/LogExcecoes.txt")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY(logged.contains(QStringLiteral("'7b' is not a valid integer value")));
+        QVERIFY(logged.contains(QStringLiteral("ConversionError")));
+        form_->btnCancelarClick();
+    }
+
+    // The carrier search lists name, state and document.
+    void carrierSearchColumns() {
+        page().sbtnNFeClick();
+        form_->btnNovoClick();
+        form_->form()->sPageControl3->setCurrentIndex(4);
+        QApplication::setActiveWindow(form_.get());
+        auto *edit = w("sEdit89");
+        edit->setFocus();
+        edit->setText(QStringLiteral("transp"));
+        QTest::keyClick(edit, Qt::Key_Down);
+        auto *grid = w<QTableView>("DBGrid7");
+        QVERIFY(grid->isVisible());
+        QStringList shown;
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            if (!grid->isColumnHidden(c)) shown << grid->model()->headerData(c, Qt::Horizontal).toString();
+        }
+        QCOMPARE(shown, QStringList({QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")}));
+        QCOMPARE(grid->columnWidth(0), 150);
+        QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("SP"));
+        QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("11222333000181"));
+        SaveScreenshot(form_.get(), QStringLiteral("order_page_carrier_search"));
+        QTest::keyClick(grid, Qt::Key_Escape);
+        form_->btnCancelarClick();
+    }
+
+    // The save checks again, inside its transaction, that the order may still be changed: during
+    // the "Salvando..." delay another workstation may have transmitted or deleted it. Nothing is
+    // written, the user is told, and the page keeps what was typed.
+    void editChangedDuringTheSaveDelay_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("transmitted") << "update PEDIDOS set SITNFE = 4, NUM_NF = '8' where COD_PEDIDOS = :C";
+        QTest::newRow("authorised") << "update PEDIDOS set STATUS = 1, SITNFE = 6 where COD_PEDIDOS = :C";
+        QTest::newRow("deleted") << "delete from PEDIDOS where COD_PEDIDOS = :C";
+    }
+    void editChangedDuringTheSaveDelay() {
+        QFETCH(QString, change);
+        form_.reset();
+        QVERIFY(testsupport::OpenMainWindow(form_, database_.Dm(), questions_, 1000, [](TForm2 &form) {
+            form.orders().setClock([] { return kNow; });
+            form.resize(1280, 860);
+        }));
+        clearOrders();
+        fillOrder();
+        form_->btnSalvarClick();
+        const int cod = form_->CodPedidoAtual;
+        form_->btnEditarClick();
+        w("sEdit36")->setText(QStringLiteral("Mudado"));
+        questions_.clear();
+        QTimer::singleShot(20, form_.get(), [this, change, cod] { exec(change, {{QStringLiteral("C"), cod}}); });
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Editar"));
+        QCOMPARE(questions_.texts().size(), 1);
+        QVERIFY2(questions_.texts().first().startsWith(QStringLiteral("Erro ao salvar os dados.")),
+                 qPrintable(questions_.texts().first()));
+        QCOMPARE(w("sEdit36")->text(), QStringLiteral("Mudado"));
+        QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS where NOME_FANTASIA_EMITENTE = 'Mudado'")), 0);
+        form_->btnCancelarClick();
+        questions_.clear();
     }
 
     // Closing the window while the "Salvando..." window waits stores the header.

@@ -15,7 +15,9 @@
 #include "ui/print_commands.h"
 #include "ui_main_window.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLocale>
 #include <QPrintPreviewDialog>
@@ -95,10 +97,13 @@ class TestPrintCommands : public QObject {
         questions().clear();
         return order;
     }
-    int insertEvent(int order, const QString &tpEvento, int seq, const QString &answerName) {
+    // An event whose answer file lies at `answerName` under the issuer's folder; the row keeps it as
+    // `stored` (by default the name itself).
+    int insertEvent(int order, const QString &tpEvento, int seq, const QString &answerName,
+                    const QString &stored = QString()) {
         const QString chave = fixture_.Column(order, QStringLiteral("CHAVE_NFE"));
         QFile file(fixture_.IssuerFolder() + u'/' + answerName);
-        if (!file.open(QIODevice::WriteOnly)) return 0;
+        if (!QDir().mkpath(QFileInfo(file).path()) || !file.open(QIODevice::WriteOnly)) return 0;
         file.write(Resposta(chave, tpEvento, seq));
         file.close();
         return fixture_.Generation().Insert(
@@ -111,7 +116,7 @@ class TestPrintCommands : public QObject {
              {QStringLiteral("DATAHORA_REGEVENTO"), QDateTime(QDate(2016, 5, 1), QTime(10, 0, 5))},
              {QStringLiteral("XCORRECAO"), QStringLiteral("Corrige a natureza da operação")},
              {QStringLiteral("XJUSTIFICATIVA"), QStringLiteral("Pedido desistido pelo cliente")},
-             {QStringLiteral("XML_RETORNO"), answerName}},
+             {QStringLiteral("XML_RETORNO"), stored.isEmpty() ? answerName : stored}},
             QStringLiteral("COD_EVENTO_NFE"));
     }
     QString pdfPath(int order) { return fixture_.Column(order, QStringLiteral("PDF_PATH")); }
@@ -237,6 +242,47 @@ private slots:
         QCOMPARE(pdfPath(order), before);
         QCOMPARE(nfeClicks_, 1);
         SaveScreenshot(form_.get(), QStringLiteral("print_commands_nothing_%1").arg(what));
+    }
+
+    // A stored path prints whatever form its row keeps it in: the events' backslashes, the
+    // inutilização's leading separator, this program's slashes.
+    void storedPathForms_data() {
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<bool>("leading");
+        QTest::newRow("slashes") << "/" << false;
+        QTest::newRow("backslashes") << "\\" << false;
+        QTest::newRow("leading backslash") << "\\" << true;
+        QTest::newRow("leading slash") << "/" << true;
+    }
+    void storedPathForms() {
+        QFETCH(QString, separator);
+        QFETCH(bool, leading);
+        const auto stored = [&](const QString &path) {
+            return (leading ? separator : QString()) + QString(path).replace(u'/', separator);
+        };
+        const int order = authorisedOrder(true);
+        QVERIFY(order > 0);
+        const QString signedFile = fixture_.Column(order, QStringLiteral("XML_ASSINATURA"));
+        QVERIFY(signedFile.contains(u'/'));
+        QVERIFY_OK(executeSql(dm(), QStringLiteral("update PEDIDOS set XML_ASSINATURA = :X where COD_PEDIDOS = :C"),
+                              {{QStringLiteral("X"), stored(signedFile)}, {QStringLiteral("C"), order}}, nullptr,
+                              &error_));
+        const QString letter = QStringLiteral("052016/CartaCorrecao/4. Retorno/CCe_NF_%1_.xml").arg(order);
+        const QString cancellation = QStringLiteral("052016/Cancelamento/4. Retorno/Canc_NF_%1_.xml").arg(order);
+        QVERIFY(insertEvent(order, QStringLiteral("110110"), 1, letter, stored(letter)) > 0);
+        QVERIFY(insertEvent(order, QStringLiteral("110111"), 1, cancellation, stored(cancellation)) > 0);
+
+        openWindow(order);
+        page().printing().sBitBtn4Click();
+        page().printing().sButton11Click();
+        page().printing().sButton12Click();
+        QCOMPARE(questions().texts(), QStringList());
+        QCOMPARE(output_.offers.size(), 3);
+        QVERIFY(pdfPath(order).startsWith(QStringLiteral("052016/DANFE/")));
+        QVERIFY(QFileInfo::exists(fixture_.IssuerFolder() +
+                                  QStringLiteral("/052016/CartaCorrecao/Carta_PDF/CCe_NF_%1_.pdf").arg(order)));
+        QVERIFY(QFileInfo::exists(fixture_.IssuerFolder() +
+                                  QStringLiteral("/052016/Cancelamento/Cancelamento_PDF/Canc_NF_%1_.pdf").arg(order)));
     }
 
     // The letter printed is the current order's latest, never another order's; the one clicked in

@@ -1,6 +1,7 @@
 // The widgets of the register and invoice pages: the amount field with its decimal comma, the
 // lookup combo by key, the date field that may stay empty, the radio group, and the list model
 // that reads its rows to the end so the shared transaction stays free.
+#include "tests/support/screenshots.h"
 #include "tests/support/test_database.h"
 #include "ui/currency_edit.h"
 #include "ui/list_model.h"
@@ -8,6 +9,7 @@
 #include "ui/optional_date_edit.h"
 #include "ui/radio_group.h"
 
+#include <QAbstractItemView>
 #include <QtTest>
 
 class TestWindowWidgets : public QObject {
@@ -66,6 +68,45 @@ private slots:
         QCOMPARE(lookup.currentIndex(), -1);
         lookup.setKeyValue(12345);
         QVERIFY(lookup.keyValue().isNull());
+    }
+
+    // A lookup set up before its list is read (as the windows do: the lists open at the first
+    // activation) and read again later: the popup opened with the mouse shows the text column, and
+    // a click on an entry selects it.
+    void lookupPopupPickedWithTheMouse() {
+        ListModel states;
+        LookupComboBox lookup;
+        lookup.setLookup(&states, 0, 1);
+        lookup.resize(120, lookup.sizeHint().height());
+        lookup.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&lookup));
+        for (int reading = 0; reading < 2; ++reading) {
+            QVERIFY_OK(states.open(
+                database_.Dm(), QStringLiteral("select COD_UF_IBGE, DESC_UF from UF order by DESC_UF"), {}, &error_));
+            lookup.showPopup();
+            QAbstractItemView *view = lookup.view();
+            QTRY_VERIFY(view->isVisible());
+            const QModelIndexList found =
+                states.match(states.index(0, 1), Qt::DisplayRole, QStringLiteral("SP"), 1, Qt::MatchExactly);
+            QCOMPARE(found.size(), 1);
+            const QModelIndex sp = found.first();
+            view->scrollTo(sp);
+            const QRect rect = view->visualRect(sp);
+            QVERIFY2(!rect.isEmpty() && view->viewport()->rect().contains(rect.center()),
+                     qPrintable(QStringLiteral("item at %1,%2 %3x%4 in a view of %5x%6")
+                                    .arg(rect.x())
+                                    .arg(rect.y())
+                                    .arg(rect.width())
+                                    .arg(rect.height())
+                                    .arg(view->viewport()->width())
+                                    .arg(view->viewport()->height())));
+            QCOMPARE(view->model()->data(view->indexAt(rect.center())).toString(), QStringLiteral("SP"));
+            if (reading == 0) testsupport::SaveScreenshot(view->window(), QStringLiteral("widgets_lookup_popup"));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+            QTRY_VERIFY(!view->isVisible());
+            QCOMPARE(lookup.currentText(), QStringLiteral("SP"));
+            QCOMPARE(lookup.keyValue().toInt(), 35);
+        }
     }
 
     void optionalDate() {

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 class TestDecimal : public QObject {
     Q_OBJECT
 
@@ -24,6 +26,12 @@ private slots:
         QTest::newRow("driver noise is rounded off") << "1.0050000000000001" << 3 << true << qint64(10050);
         QTest::newRow("fifth decimal rounds the fourth") << "0.00005" << 4 << true << qint64(1);
         QTest::newRow("large value") << "123456789012.3456" << 4 << true << qint64(1234567890123456);
+        QTest::newRow("the widest column's largest") << "99999999999999.9999" << 4 << true << qint64(999999999999999999);
+        QTest::newRow("the widest column's largest, negative") << "-99999999999999.9999" << 4 << true
+                                                               << qint64(-999999999999999999);
+        QTest::newRow("past the widest column") << "100000000000000" << 4 << false << qint64(0);
+        QTest::newRow("rounded past the widest column") << "99999999999999.99995" << 4 << false << qint64(0);
+        QTest::newRow("past 64 bits") << "922337203685477.5807" << 4 << false << qint64(0);
         QTest::newRow("too large") << "922337203685478" << 4 << false << qint64(0);
         QTest::newRow("empty") << "" << 4 << false << qint64(0);
         QTest::newRow("only a sign") << "-" << 4 << false << qint64(0);
@@ -91,6 +99,9 @@ private slots:
         QTest::newRow("large") << "x"
                                << "900000000000"
                                << "9000" << 2 << "none";
+        QTest::newRow("past the widest column") << "x"
+                                                << "10000000000000"
+                                                << "10" << 4 << "none";
         QTest::newRow("discount rate") << "/"
                                        << "1"
                                        << "0.3" << 4 << "3.3333";
@@ -114,6 +125,38 @@ private slots:
         const Decimal y = *Decimal::parse(b);
         const auto result = operation == "x" ? Decimal::product(x, y, decimals) : Decimal::quotient(x, y, decimals);
         QCOMPARE(result ? result->toString() : QStringLiteral("none"), expected);
+    }
+
+    // Rounding never overflows: a value whose rounding leaves the widest column is refused, and
+    // any count of units, the extreme ones included, is written whole.
+    void roundingRefusesRatherThanOverflows_data() {
+        QTest::addColumn<qint64>("units");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("rounded");  // "none" for a refusal
+        QTest::addColumn<QString>("text");     // toString(decimals)
+        // clang-format off
+        QTest::newRow("within") << qint64(101250) << 2 << "10.13" << "10.13";
+        QTest::newRow("the largest, to cents") << Decimal::kMaxUnits << 2 << "none" << "100000000000000.00";
+        QTest::newRow("the largest, kept") << Decimal::kMaxUnits << 4 << "99999999999999.9999"
+                                           << "99999999999999.9999";
+        QTest::newRow("64 bits, to cents") << std::numeric_limits<qint64>::max() << 2 << "none"
+                                           << "922337203685477.58";
+        QTest::newRow("64 bits, whole") << std::numeric_limits<qint64>::max() << 0 << "none" << "922337203685478";
+        QTest::newRow("64 bits negative, whole") << -std::numeric_limits<qint64>::max() << 0 << "none"
+                                                 << "-922337203685478";
+        QTest::newRow("the smallest of 64 bits") << std::numeric_limits<qint64>::min() << 2 << "none"
+                                                 << "-922337203685477.58";
+        // clang-format on
+    }
+    void roundingRefusesRatherThanOverflows() {
+        QFETCH(qint64, units);
+        QFETCH(int, decimals);
+        QFETCH(QString, rounded);
+        QFETCH(QString, text);
+        const Decimal value = Decimal::fromUnits(units);
+        const std::optional<Decimal> r = value.rounded(decimals);
+        QCOMPARE(r ? r->toString(decimals) : QStringLiteral("none"), rounded);
+        QCOMPARE(value.toString(decimals), text);
     }
 
     void sumsStayExact() {

@@ -192,6 +192,19 @@ private slots:
         QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")), QStringLiteral("2"));
     }
 
+    // A missing issuer gives no batch number 0: the event says why, and nothing is sent.
+    void batchCounterOfAMissingIssuer() {
+        SetSequence(-1);
+        const int missing = fixture_.CodEmitente() + 1000;
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
+                                     {{QStringLiteral("COD_EMITENTE"), missing}});
+        const ResultadoEvento result = Run(true);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, QStringLiteral("Emitente %1 não encontrado: sem número de lote.").arg(missing));
+        QVERIFY(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).isEmpty());
+        QCOMPARE(Rows(), 0);
+    }
+
     void textsCheckedBeforeAnyFile_data() {
         QTest::addColumn<bool>("letter");
         QTest::addColumn<QString>("text");
@@ -349,26 +362,111 @@ private slots:
         QCOMPARE(fixture_.Column(order_, QStringLiteral("SITUACAO_NF")),
                  letter ? QStringLiteral("N") : QStringLiteral("S"));
 
-        // Recorded once: the next click asks the authority, which holds the event already.
+        // Recorded once: the next letter asks the authority for the next sequence; a cancelled
+        // invoice takes no further event, and nothing is sent.
         const ResultadoEvento third = Run(letter);
         QVERIFY(!third.ok);
-        QCOMPARE(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).size(), 1);
+        QCOMPARE(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).size(), letter ? 1 : 0);
+        if (!letter) {
+            QCOMPARE(third.error,
+                     QStringLiteral("Esta nota está cancelada: nenhum evento pode ser registrado para ela."));
+        }
         QCOMPARE(Rows(), 1);
     }
 
-    void duplicateWithoutAnAnswerOnDisk() {
+    // The authority that holds the event already, its registering answer lost on the way (the
+    // first request's row and answer file gone): its duplicate (573), or for a cancellation its
+    // "already cancelled" (218), stores the event as registered without a protocol, with the
+    // duplicate as its answer and the texts of the request it registered; an unknown invoice (217)
+    // stays a rejection.
+    void heldByTheAuthorityWithoutAnAnswer_data() {
+        QTest::addColumn<bool>("letter");
+        QTest::addColumn<QString>("before");  // "sent": the first request registered; "cancelled": elsewhere
+        QTest::addColumn<QString>("cStat");   // the answer to this request
+        QTest::newRow("letter, duplicate") << true << "sent"
+                                           << "573";
+        QTest::newRow("cancellation, duplicate") << false << "sent"
+                                                 << "573";
+        QTest::newRow("cancellation, cancelled elsewhere") << false << "cancelled"
+                                                           << "218";
+        QTest::newRow("letter, invoice unknown") << true << "unknown"
+                                                 << "217";
+        QTest::newRow("cancellation, invoice unknown") << false << "unknown"
+                                                       << "217";
+    }
+    void heldByTheAuthorityWithoutAnAnswer() {
+        QFETCH(bool, letter);
+        QFETCH(QString, before);
+        QFETCH(QString, cStat);
         SetSequence(-1);
-        fixture_.Server().setAnswer(
-            SefazTestServer::recepcaoEventoPath(),
-            SefazTestServer::recepcaoEventoAnswer(
-                QStringLiteral("128"), QStringLiteral("Lote de evento processado"),
-                {Result(kCancellation, QStringLiteral("1"), QStringLiteral("573"), QString())}));
-        const ResultadoEvento result = Run(false);
-        QVERIFY(!result.ok);
-        QVERIFY2(result.error.contains(QStringLiteral("já está registrado")), qPrintable(result.error));
-        QCOMPARE(fixture_.Generation().Questions().texts(), QStringList{result.error});
-        QCOMPARE(Rows(), 0);
-        QCOMPARE(fixture_.Column(order_, QStringLiteral("SITUACAO_NF")), QStringLiteral("N"));
+        SefazTestServer::Authority authority;
+        if (before != QLatin1String("unknown")) authority.eventKeys = QStringList{kKey};
+        if (before == QLatin1String("cancelled")) authority.cancelledKeys = QStringList{kKey};
+        fixture_.Server().setAuthority(authority);
+        const QString firstText = QStringLiteral("Texto da primeira tentativa, que a SEFAZ registrou");
+        if (before == QLatin1String("sent")) {
+            const ResultadoEvento first = letter
+                                              ? CartaCorrecao(fixture_.Generation().Dm(), order_, firstText, Ambiente())
+                                              : Cancelamento(fixture_.Generation().Dm(), order_, firstText, Ambiente());
+            QVERIFY2(first.ok, qPrintable(first.error));
+            // Its answer never reached the disk, nor its rows the database.
+            const QMap<QString, QString> lost = OneEvent();
+            QVERIFY(QFile::remove(Stored(lost.value("XML_RETORNO"))));
+            QVERIFY_OK(
+                executeSql(fixture_.Generation().Dm(), QStringLiteral("delete from EVENTO_NFE"), {}, nullptr, &error_));
+            fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
+                                         {{QStringLiteral("NSEQEVENTO"), QVariant()},
+                                          {QStringLiteral("SITUACAO_NF"), QStringLiteral("N")},
+                                          {QStringLiteral("DATAHORA_CANCELAMENTO"), QVariant()}});
+        }
+
+        const ResultadoEvento result = Run(letter);
+        const QList<QByteArray> posted = fixture_.Posted(SefazTestServer::recepcaoEventoPath());
+        QVERIFY(posted.last().contains(letter ? kSentCorrection.toUtf8() : kSentJustification.toUtf8()));
+        if (cStat == QLatin1String("217")) {
+            QVERIFY(!result.ok);
+            QCOMPARE(result.painel.legenda, QStringLiteral("Evento Processado com Rejeição!"));
+            QVERIFY(result.painel.linhas.contains(QStringLiteral("Status: 217")));
+            QCOMPARE(Rows(), 0);
+            QVERIFY(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")).isEmpty());
+            QCOMPARE(fixture_.Column(order_, QStringLiteral("SITUACAO_NF")), QStringLiteral("N"));
+            return;
+        }
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY(fixture_.Generation().Questions().texts().isEmpty());
+        const QString note = cStat == QLatin1String("218")
+                                 ? QStringLiteral(
+                                       "A SEFAZ já tem esta NF-e cancelada; o protocolo do cancelamento não "
+                                       "está disponível neste computador.")
+                                 : QStringLiteral(
+                                       "A SEFAZ já tem este evento registrado; o protocolo do registro não "
+                                       "está disponível neste computador.");
+        QCOMPARE(result.painel.legenda,
+                 letter ? QStringLiteral("Evento Processado") : QStringLiteral("Evento Processado!"));
+        QCOMPARE(result.painel.cor, PainelRetorno::Cor::Verde);
+        QCOMPARE(result.painel.linhas.size(), 4);
+        QCOMPARE(result.painel.linhas.value(1), QStringLiteral("Status: ") + cStat);
+        QCOMPARE(result.painel.linhas.value(3), note);
+        const QMap<QString, QString> row = OneEvent();
+        QCOMPARE(row.value("COD_EVENTO_NFE"), QString::number(result.COD_EVENTO_NFE));
+        QCOMPARE(row.value("NSEQEVENTO"), QStringLiteral("1"));
+        QVERIFY(row.value("NUM_PROT_RET_EVENTO").isEmpty());
+        QVERIFY(row.value("DATAHORA_REGEVENTO").isEmpty());
+        QVERIFY(ReadAll(Stored(row.value("XML_RETORNO"))).contains("<cStat>" + cStat.toUtf8() + "</cStat>"));
+        // The texts of the request the authority registered: the first one when this program sent it.
+        const QString sentText = before == QLatin1String("sent") ? firstText
+                                 : letter                        ? kSentCorrection
+                                                                 : kSentJustification;
+        QCOMPARE(row.value(letter ? "XCORRECAO" : "XJUSTIFICATIVA"), sentText);
+        // The first request's signed copy gave its name (the same day and sequence) to this one's.
+        if (before == QLatin1String("sent"))
+            QVERIFY(row.value("XML_ASSINATURA").isEmpty());
+        else
+            QVERIFY(ReadAll(Stored(row.value("XML_ASSINATURA"))).contains(sentText.toUtf8()));
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")), letter ? QStringLiteral("1") : QString());
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("SITUACAO_NF")),
+                 letter ? QStringLiteral("N") : QStringLiteral("S"));
+        QVERIFY(fixture_.Column(order_, QStringLiteral("DATAHORA_CANCELAMENTO")).isEmpty());
     }
 
     // The document routines on their own: sequence, Id, the joined conditions of use, the names, the
@@ -484,6 +582,12 @@ private:
         return testsupport::OneRow(fixture_.Generation().Dm(),
                                    QStringLiteral("select * from EVENTO_NFE where NUM_PROT_RET_EVENTO = :P"),
                                    {{QStringLiteral("P"), nProt}});
+    }
+    // The one event row of the order.
+    QMap<QString, QString> OneEvent() {
+        return testsupport::OneRow(fixture_.Generation().Dm(),
+                                   QStringLiteral("select * from EVENTO_NFE where COD_PEDIDOS = :P"),
+                                   {{QStringLiteral("P"), order_}});
     }
     int Rows() {
         BufferedQuery query;

@@ -131,7 +131,8 @@ private slots:
         const QByteArray transmitted = ReadAll(Stored(row.value("XML_ASSINADAS")));
         QVERIFY(transmitted.startsWith("<inutNFe"));
         QCOMPARE(fixture_.VerifySignature(transmitted, QStringLiteral("infInut")), QString());
-        QVERIFY(QFileInfo::exists(Stored(row.value("XML_ASSINAR"))));
+        // The request as written and signed declares its encoding.
+        QVERIFY(ReadAll(Stored(row.value("XML_ASSINAR"))).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
         QVERIFY(ReadAll(Stored(row.value("XML_RETORNO"))).contains(nProt.toUtf8()));
     }
 

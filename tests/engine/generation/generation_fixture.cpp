@@ -341,6 +341,8 @@ QString GenerationFixture::FailureMismatch(const ResultadoGeracao &r, const QStr
     if (!r.error.startsWith(QStringLiteral("10/12/2015 09:30:00 - Erro ao Gerar Nota Fiscal Eletrônica!\n")))
         return QStringLiteral("the error lacks its time and title: ") + r.error;
     if (!r.Arquivo.isEmpty()) return QStringLiteral("a file was named after a failure: ") + r.Arquivo;
+    if (r.Numeracao) return QStringLiteral("the refused order took the number ") + r.Numeracao->NumNFAtual;
+    if (!r.ChaveNFe.isEmpty()) return QStringLiteral("the refused order took the key ") + r.ChaveNFe;
     if (questions_.texts() != QStringList{r.error})
         return QStringLiteral("shown: ") + questions_.texts().join(QStringLiteral(" | "));
     return QString();

@@ -75,7 +75,7 @@ public:
     // A sample order of `issuer` with one plain item, `order` and `item` changes put in, generated.
     ResultadoGeracao GenerateOneItemOrder(int issuer, const Columns &order, const Columns &item);
     // What is wrong with `r` when the generation should have failed with a message containing
-    // `error`, shown once and nothing written; empty when it did.
+    // `error`, shown once, nothing written and no number or key taken; empty when it did.
     QString FailureMismatch(const ResultadoGeracao &r, const QString &error);
     // The schema-valid document `r` wrote, or empty with `problem` saying why not.
     QByteArray ValidDocument(const ResultadoGeracao &r, QString *problem) const;

@@ -26,6 +26,14 @@ QByteArray Read(const QString &path) {
     return f.readAll();
 }
 
+// `xml` with its one det element written `times` times.
+QByteArray Repeated(const QByteArray &xml, int times) {
+    const qsizetype start = xml.indexOf("<det ");
+    const qsizetype end = xml.indexOf("</det>") + 6;
+    if (start < 0 || end < start) QVNFE_FAIL_TEST(QStringLiteral("no det"));
+    return xml.left(start) + xml.mid(start, end - start).repeated(times) + xml.mid(end);
+}
+
 // The det elements of a document (every item's product and taxes).
 QMap<QString, QString> Items(const QByteArray &xml) {
     QMap<QString, QString> items;
@@ -246,8 +254,10 @@ private slots:
         QCOMPARE(e.value("cobr/dup[2]/vDup"), QStringLiteral("5.25"));
     }
 
+    // Hostile documents: each value read outside its layout type, and what the import cannot take,
+    // is refused naming the field (its group and element), and nothing is read.
     void filesThatCannotBeImported_data() {
-        QTest::addColumn<QString>("from");  // a pattern replaced in a generated document
+        QTest::addColumn<QString>("from");  // a pattern replaced (first match) in a generated document
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("error");
         QTest::newRow("nfeProc") << "nfeProc"
@@ -258,13 +268,73 @@ private slots:
                                  << "O arquivo não é uma NF-e";
         QTest::newRow("quantity not a number") << "<qCom>100.0000</qCom>"
                                                << "<qCom>1OO</qCom>"
-                                               << "Item 1 (código 1001): o campo qCom não é um número";
+                                               << "Item 1 (código 1001): o campo prod/qCom não aceita \"1OO\" (";
         QTest::newRow("decimal comma") << "<vProd>150.00</vProd>"
                                        << "<vProd>150,00</vProd>"
-                                       << "o campo vProd não é um número";
+                                       << "o campo prod/vProd não aceita \"150,00\"";
+        QTest::newRow("vProd past 64 bits")
+            << "<vProd>150.00</vProd>"
+            << "<vProd>922337203685477.5807</vProd>"
+            << "Item 1 (código 1001): o campo prod/vProd não aceita \"922337203685477.5807\" (Valor bruto do produto "
+               "ou serviço.; TDec_1302: Tipo Decimal com 15 dígitos, sendo 13 de corpo e 2 decimais).";
+        QTest::newRow("negative quantity") << "<qCom>100.0000</qCom>"
+                                           << "<qCom>-1.0000</qCom>"
+                                           << "o campo prod/qCom não aceita \"-1.0000\"";
+        QTest::newRow("negative price") << "<vUnCom>[^<]*</vUnCom>"
+                                        << "<vUnCom>-1.50</vUnCom>"
+                                        << "o campo prod/vUnCom não aceita \"-1.50\"";
+        QTest::newRow("CFOP 4102") << "<CFOP>[^<]*</CFOP>"
+                                   << "<CFOP>4102</CFOP>"
+                                   << "o campo prod/CFOP não aceita \"4102\"";
+        QTest::newRow("cUF -1") << "<cUF>[^<]*</cUF>"
+                                << "<cUF>-1</cUF>"
+                                << "Nota: o campo ide/cUF não aceita \"-1\" (";
         QTest::newRow("tpNF not a number") << "<tpNF>1</tpNF>"
                                            << "<tpNF>x</tpNF>"
-                                           << "Nota: o campo tpNF não é um número inteiro";
+                                           << "Nota: o campo ide/tpNF não aceita \"x\"";
+        QTest::newRow("tpNF 99") << "<tpNF>1</tpNF>"
+                                 << "<tpNF>99</tpNF>"
+                                 << "Nota: o campo ide/tpNF não aceita \"99\" (Tipo do Documento Fiscal (0 - entrada; "
+                                    "1 - saída); valores do leiaute: 0, 1).";
+        QTest::newRow("idDest 7") << "<idDest>[^<]*</idDest>"
+                                  << "<idDest>7</idDest>"
+                                  << "Nota: o campo ide/idDest não aceita \"7\"";
+        QTest::newRow("indPag 5") << "<indPag>[^<]*</indPag>"
+                                  << "<indPag>5</indPag>"
+                                  << "Nota: o campo ide/indPag não aceita \"5\"";
+        QTest::newRow("CRT 4") << "<CRT>[^<]*</CRT>"
+                               << "<CRT>4</CRT>"
+                               << "Nota: o campo emit/CRT não aceita \"4\"";
+        QTest::newRow("dhEmi without its offset") << "<dhEmi>(.{19})[^<]*</dhEmi>"
+                                                  << "<dhEmi>\\1</dhEmi>"
+                                                  << "Nota: o campo ide/dhEmi não aceita \"2015-";
+        QTest::newRow("CEP with a letter") << "<CEP>[^<]*</CEP>"
+                                           << "<CEP>4O000000</CEP>"
+                                           << "Nota: o campo enderEmit/CEP não aceita \"4O000000\"";
+        QTest::newRow("recipient's state unknown") << "<enderDest>(.*)<UF>[^<]*</UF>"
+                                                   << "<enderDest>\\1<UF>XX</UF>"
+                                                   << "Nota: o campo enderDest/UF não aceita \"XX\"";
+        QTest::newRow("a name that forges lines")
+            << "<xNome>[^<]*</xNome>"
+            << "<xNome>Padaria&#13;&#10;Data/Hora: 01/01/2000&#9;</xNome>"
+            << "Nota: o campo emit/xNome não aceita \"Padaria\\r\\nData/Hora: 01/01/2000\\t\" (";
+        QTest::newRow("ICMS origin 9") << "<orig>0</orig>"
+                                       << "<orig>9</orig>"
+                                       << "Item 1 (código 1001): o campo ICMS00/orig não aceita \"9\"";
+        QTest::newRow("ICMS rate of 1000") << "<pICMS>[^<]*</pICMS>"
+                                           << "<pICMS>1000.00</pICMS>"
+                                           << "o campo ICMS00/pICMS não aceita \"1000.00\"";
+        QTest::newRow("PIS situation 77") << "<PISAliq><CST>01</CST>"
+                                          << "<PISAliq><CST>77</CST>"
+                                          << "o campo PISAliq/CST não aceita \"77\"";
+        QTest::newRow("a discount no percentage holds")
+            << "<vProd>150.00</vProd>(.*)<vDesc>[^<]*</vDesc>"
+            << "<vProd>0.01</vProd>\\1<vDesc>9999999999999.99</vDesc>"
+            << "Item 1 (código 1001): o desconto (vDesc 9999999999999.99) não cabe em percentual do valor do produto "
+               "(vProd 0.01).";
+        QTest::newRow("991 items") << "991 det"
+                                   << ""
+                                   << "Nota: a nota tem 991 elementos det; o leiaute aceita no máximo 990.";
         QTest::newRow("issuer not registered") << "<CNPJ>11222333000181</CNPJ>"
                                                << "<CNPJ>99888777000161</CNPJ>"
                                                << "O emitente da nota (CNPJ 99888777000161) não está cadastrado.";
@@ -297,17 +367,34 @@ private slots:
                   xml.mid(body) + "</nfeProc>";
         } else if (from == "not xml") {
             xml = "CNPJ;nome\n11222333000181;Indústria\n";
+        } else if (from == "991 det") {
+            xml = Repeated(xml, 991);
         } else {
             const QRegularExpression pattern(
                 from, QRegularExpression::DotMatchesEverythingOption | QRegularExpression::InvertedGreedinessOption);
-            QString text = QString::fromUtf8(xml);
-            QVERIFY2(pattern.match(text).hasMatch(), qPrintable(from));
-            xml = text.replace(pattern, to).toUtf8();
+            const QString text = QString::fromUtf8(xml);
+            const QRegularExpressionMatch match = pattern.match(text);
+            QVERIFY2(match.hasMatch(), qPrintable(from));
+            QString replaced = to;
+            replaced.replace(QStringLiteral("\\1"), match.captured(1));
+            xml = (text.left(match.capturedStart()) + replaced + text.mid(match.capturedEnd())).toUtf8();
         }
         const NFeImportada lida = Import(Written(xml, QStringLiteral("nota.xml")));
         QVERIFY2(lida.error.contains(error), qPrintable(lida.error));
+        // A refused value is quoted on one line (the loader's own message may quote the file's lines).
+        if (!lida.error.startsWith(QStringLiteral("O arquivo não é uma NF-e")))
+            QVERIFY2(!lida.error.contains(u'\r') && !lida.error.contains(u'\n'), qPrintable(lida.error));
         QVERIFY(lida.itens.isEmpty());
         QCOMPARE(lida.cabecalho.NATUREZA_OP, QString());
+    }
+
+    // As many items as the layout allows come in.
+    void nineHundredNinetyItems() {
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.InsertItem(order, GenerationFixture::PlainItem());
+        const NFeImportada lida = Import(Written(Repeated(Read(Generated(order)), 990), QStringLiteral("990.xml")));
+        QVERIFY2(lida.error.isEmpty(), qPrintable(lida.error));
+        QCOMPARE(lida.itens.size(), 990);
     }
 };
 

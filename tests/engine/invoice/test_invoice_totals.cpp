@@ -209,6 +209,41 @@ private slots:
         QVERIFY(got == marks);
     }
 
+    // A value the user left as it was derives no rate: the rate it was computed from stays, and only
+    // the subtotal is computed again.
+    void valueLeftUnchangedKeepsItsRate_data() {
+        QTest::addColumn<CampoItem>("sender");
+        QTest::addColumn<Fields>("fields");
+        QTest::newRow("ICMS 5,72 of 31,80 at 18 %")
+            << CampoItem::Valor_ICMS
+            << Fields{{"Quantidade", "1"}, {"Base_ICMS", "31.80"}, {"Aliquota_ICMS", "18"}, {"Valor_ICMS", "5.72"}};
+        QTest::newRow("PIS 0,52 of 31,80 at 1,65 %")
+            << CampoItem::Valor_PIS
+            << Fields{{"Quantidade", "1"}, {"Base_PIS", "31.80"}, {"Aliquota_PIS", "1.65"}, {"Valor_PIS", "0.52"}};
+        QTest::newRow("COFINS 2,42 of 31,80 at 7,6 %")
+            << CampoItem::Valor_COFINS
+            << Fields{
+                   {"Quantidade", "1"}, {"Base_COFINS", "31.80"}, {"Aliquota_COFINS", "7.6"}, {"Valor_COFINS", "2.42"}};
+        QTest::newRow("discount 2,63 of 37,50 at 7 %") << CampoItem::Valor_Desc
+                                                       << Fields{{"Quantidade", "3"},
+                                                                 {"Valor_Produto", "12.50"},
+                                                                 {"Perc_Desc", "7"},
+                                                                 {"Valor_Desc", "2.63"},
+                                                                 {"Valor_unit_com", "11.63"}};
+    }
+    void valueLeftUnchangedKeepsItsRate() {
+        QFETCH(CampoItem, sender);
+        QFETCH(Fields, fields);
+        ValoresItem expected = Editor(fields);
+        expected.Subtotal = *Decimal::product(expected.Quantidade, expected.Valor_Produto, 2);
+        ValoresItem item = Editor(fields);
+        QVERIFY(Calcula_TotalItem(sender, item, false) == Marcas(MarcaRotulo::Digitado));
+        QVERIFY(item == expected);
+        // Typed, the same value gives its own rate.
+        Calcula_TotalItem(sender, item, true);
+        QVERIFY(!(item == expected));
+    }
+
     void totals_data() {
         QTest::addColumn<Items>("items");
         QTest::addColumn<Fields>("header");  // VALOR_FRETE, VALOR_SEGURO
@@ -346,7 +381,7 @@ private slots:
         QTest::newRow("Resumo after the last row left: zeros and the freight")
             << Items{plain} << Fields{{"VALOR_FRETE", "1"}} << 0 << Fields{{"VALOR_TOTALNF", "1.00"}};
         QTest::newRow("sums that do not fit: an error and no value")
-            << Items{{{"SUBTOTAL", "900000000000000"}}, {{"SUBTOTAL", "900000000000000"}}} << Fields{} << -1
+            << Items{{{"SUBTOTAL", "90000000000000"}}, {{"SUBTOTAL", "90000000000000"}}} << Fields{} << -1
             << Fields{{"error", "Os valores dos itens são grandes demais para os totais da nota."}};
     }
 

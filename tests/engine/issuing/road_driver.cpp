@@ -1,9 +1,12 @@
 // Runs the issuing road of one order in a process of its own, as the program runs it, and prints
 // what happened, one fact a line: every point of the road as it is reached, the messages, and at
-// the end the order's sitNFe, STATUS, the panel's caption and the error. The crash test runs it,
-// kills it at a point and runs it again.
+// the end the order's sitNFe, STATUS, the panel's caption and the error. With --event it registers
+// an event of the authorised order instead ("CartaCorrecao" or "Cancelamento", with the typed
+// --text) and ends with ok, the panel's caption and the error. The crash tests run it, kill it at a
+// point and run it again.
 //
 //   qvnfe_road_driver --order=<COD_PEDIDOS> --password=<certificate password> [--stop-at=<point>]
+//                     [--event=<CartaCorrecao|Cancelamento> --text=<correction or justification>]
 //
 // The application folder (QVNFE_HOME), the database lock folder (FIREBIRD_LOCK) and the session bus
 // come from the environment; the database, the authority's address and the certificates from the
@@ -12,6 +15,7 @@
 #include "common/clock.h"
 #include "engine/database/database_settings.h"
 #include "engine/database/dm1.h"
+#include "engine/events/event_steps.h"
 #include "engine/issuing/issuing_road.h"
 #include "signing/certificate_choice.h"
 #include "tests/engine/issuing/road_fixture.h"
@@ -68,7 +72,7 @@ private:
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     int order = 0;
-    QString password, stopAt;
+    QString password, stopAt, event, text;
     for (const QString &argument : QCoreApplication::arguments().mid(1)) {
         if (argument.startsWith(QLatin1String("--order="))) {
             order = argument.mid(8).toInt();
@@ -76,6 +80,10 @@ int main(int argc, char **argv) {
             password = argument.mid(11);
         } else if (argument.startsWith(QLatin1String("--stop-at="))) {
             stopAt = argument.mid(10);
+        } else if (argument.startsWith(QLatin1String("--event="))) {
+            event = argument.mid(8);
+        } else if (argument.startsWith(QLatin1String("--text="))) {
+            text = argument.mid(7);
         }
     }
     if (order <= 0) {
@@ -97,6 +105,23 @@ int main(int argc, char **argv) {
     }
 
     StoppingObserver observer(stopAt);
+    if (!event.isEmpty()) {
+        AmbienteEvento ambiente;
+        ambiente.Relogio = fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30)));
+        ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
+        ambiente.Observador = &observer;
+        const ResultadoEvento result = event == QLatin1String("Cancelamento")
+                                           ? Cancelamento(dm, order, text, ambiente)
+                                           : CartaCorrecao(dm, order, text, ambiente);
+        Print(QStringLiteral("ok: ") + QString::number(result.ok ? 1 : 0));
+        Print(QStringLiteral("caption: ") + result.painel.legenda);
+        for (const QString &line : result.painel.linhas) Print(QStringLiteral("line: ") + line);
+        Print(QStringLiteral("error: ") + OneLine(result.error));
+        for (const QString &problem : questions.problems()) Print(QStringLiteral("problem: ") + problem);
+        dm.IBTransaction1.commit();
+        dm.IBDatabase1.close();
+        return 0;
+    }
     AmbienteEmissao ambiente;
     ambiente.Relogio = fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30)));
     ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");

@@ -107,8 +107,9 @@ int RoadFixture::NewOrder(const SefazTestServer::Authority &authority, const QSt
     return order;
 }
 
-ResultadoTransmissao RoadFixture::Click(int codPedidos, const QDateTime &moment) {
+ResultadoTransmissao RoadFixture::Click(int codPedidos, const QDateTime &moment, IssuingObserver *observer) {
     AmbienteEmissao ambiente;
+    ambiente.Observador = observer;
     ambiente.Relogio = fixedClock(moment);
     ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
     ambiente.Sorteio = [](int) { return 4567; };

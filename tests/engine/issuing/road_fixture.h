@@ -46,7 +46,8 @@ public:
     int NewOrder(const SefazTestServer::Authority &authority, const QString &numNF = QString(),
                  bool keepAuthority = false);
 
-    ResultadoTransmissao Click(int codPedidos, const QDateTime &moment = QDateTime(QDate(2015, 12, 10), QTime(9, 30)));
+    ResultadoTransmissao Click(int codPedidos, const QDateTime &moment = QDateTime(QDate(2015, 12, 10), QTime(9, 30)),
+                               IssuingObserver *observer = nullptr);
 
     GenerationFixture &Generation() { return generation_; }
     SefazTestServer &Server() { return server_; }

@@ -1,17 +1,25 @@
 // The issuing road of one order against the simulated authority: every main path, the sound
 // behaviour where an answer is missing, refused or duplicated, what the rows, LOGNFE, files,
 // requests and panel hold afterwards, and the nfeProc with both signatures verified by xmlsec1.
+#include "common/ini_file.h"
+#include "engine/database/database_settings.h"
 #include "engine/database/order_state.h"
 #include "engine/issuing/issuing_steps.h"
 #include "engine/issuing/proc_nfe.h"
 #include "engine/issuing/road_files.h"
+#include "engine/issuing/road_order.h"
 #include "tests/engine/issuing/road_fixture.h"
 #include "tests/support/test_helpers.h"
 #include "transport/soap_envelope.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QScopeGuard>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
+#include <optional>
 
 using testsupport::ReadAll;
 using testsupport::RoadFixture;
@@ -38,6 +46,55 @@ QStringList FilesUnder(const QString &folder, const QString &part) {
     }
     files.sort();
     return files;
+}
+
+// Another workstation asking for the issuer's next batch number: a connection of its own in a
+// thread of its own, so that a request kept waiting on a row lock holds only that thread.
+class OtherWorkstationBatch : public QThread {
+public:
+    OtherWorkstationBatch(DatabaseSettings settings, int issuer) : settings_(std::move(settings)), issuer_(issuer) {}
+    int number = 0;
+    QString error;
+
+protected:
+    void run() override {
+        TDM1 dm(QStringLiteral("other workstation's batch"));
+        if (!dm.connect(settings_, &error)) return;
+        {
+            TransactionScope scope(dm);
+            int taken = 0;
+            if (reservarLote(scope, dm, issuer_, taken, &error) && scope.commit(&error)) number = taken;
+        }
+        dm.IBTransaction1.commit();
+    }
+
+private:
+    DatabaseSettings settings_;
+    int issuer_;
+};
+
+// Sets [NFe] RetornoDetalhado once the document is generated, in the middle of the click.
+class ChangesDetailedAfterGeneration : public IssuingObserver {
+public:
+    explicit ChangesDetailedAfterGeneration(QString configFile) : configFile_(std::move(configFile)) {}
+    bool changed = false;
+    void reached(const QString &point) override {
+        if (point != QLatin1String("arquivo:geraNota")) return;
+        IniFile ini(configFile_);
+        ini.writeString(QStringLiteral("NFe"), QStringLiteral("RetornoDetalhado"), QStringLiteral("1"));
+        changed = ini.save();
+    }
+
+private:
+    QString configFile_;
+};
+
+// The keyring reads of the process: with its session bus pointing nowhere, each one is a warning.
+int gKeyringReads = 0;
+QtMessageHandler gPreviousHandler = nullptr;
+void CountKeyringReads(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (message.startsWith(QLatin1String("Keyring not available"))) ++gKeyringReads;
+    if (gPreviousHandler) gPreviousHandler(type, context, message);
 }
 
 }  // namespace
@@ -307,7 +364,139 @@ private slots:
         fixture_.Generation().Questions().clear();
     }
 
+    // The batch file cannot be written: the message comes once the step's transaction has let go of
+    // the issuer's batch counter, so another workstation takes its batch number while the user
+    // reads it.
+    void batchFailureToldOnceItsTransactionIsOver() {
+        const int order = fixture_.NewOrder({});
+        NotASignedCopy(order);
+        std::optional<DatabaseSettings> settings = databaseSettingsFromConfiguration();
+        QVERIFY(settings);
+        settings->password = QStringLiteral("masterkey");
+        auto &questions = fixture_.Generation().Questions();
+        std::unique_ptr<OtherWorkstationBatch> other;
+        bool takenWhileShown = false;
+        questions.setWhileShown([&](const QString &) {
+            if (other) return;
+            other = std::make_unique<OtherWorkstationBatch>(*settings, fixture_.CodEmitente());
+            other->start();
+            takenWhileShown = other->wait(QDeadlineTimer(5000));
+        });
+        const ResultadoTransmissao result = fixture_.Click(order);
+        questions.setWhileShown({});
+        QVERIFY(other);
+        QVERIFY(other->wait(QDeadlineTimer(60000)));
+        QVERIFY2(takenWhileShown, "the other workstation waited for the click on the message");
+        QCOMPARE(other->error, QString());
+        QCOMPARE(other->number, 1);  // the road's claim was rolled back before the message
+        QCOMPARE(result.sitNFe, 2);
+        QCOMPARE(questions.texts().size(), 1);
+        QVERIFY2(questions.texts().first().startsWith(QStringLiteral("Erro na geração do lote da NFE!\n")),
+                 qPrintable(questions.texts().first()));
+        QCOMPARE(BatchCounter(), 1);
+        questions.clear();
+    }
+
+    // A missing issuer gives no batch number 0: the road says why.
+    void batchCounterOfAMissingIssuer() {
+        const int order = fixture_.NewOrder({});
+        NotASignedCopy(order);
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                                     {{QStringLiteral("COD_EMITENTE"), fixture_.CodEmitente() + 1000}});
+        const ResultadoTransmissao result = fixture_.Click(order);
+        QCOMPARE(result.sitNFe, 2);
+        const QString reason =
+            QStringLiteral("Emitente %1 não encontrado: sem número de lote.").arg(fixture_.CodEmitente() + 1000);
+        QCOMPARE(result.error, reason);
+        QCOMPARE(fixture_.Generation().Questions().texts(), QStringList{reason});
+        fixture_.Generation().Questions().clear();
+    }
+
+    // The configuration is read once, when the click begins, and the keyring only for a remote
+    // database (the road needs no password): a change made while the road runs waits for the next
+    // click.
+    void configurationReadOncePerClick_data() {
+        QTest::addColumn<QString>("connection");  // [IBDB] ConexaoRemota
+        QTest::addColumn<int>("keyringReads");
+        QTest::newRow("local database") << "0" << 0;
+        QTest::newRow("remote database") << "1" << 1;
+    }
+    void configurationReadOncePerClick() {
+        QFETCH(QString, connection);
+        QFETCH(int, keyringReads);
+        // A first click keeps the certificate's password for the run: the counted click reads it
+        // from memory.
+        QCOMPARE(fixture_.Click(fixture_.NewOrder({})).STATUS, 1);
+        const int order = fixture_.NewOrder({});
+        IniFile ini(fixture_.Generation().ConfigFile());
+        ini.writeString(QStringLiteral("IBDB"), QStringLiteral("ConexaoRemota"), connection);
+        ini.save();
+        const auto restore = qScopeGuard([this] {
+            IniFile config(fixture_.Generation().ConfigFile());
+            config.writeString(QStringLiteral("IBDB"), QStringLiteral("ConexaoRemota"), QStringLiteral("0"));
+            config.save();
+        });
+        ChangesDetailedAfterGeneration change(fixture_.Generation().ConfigFile());
+        gKeyringReads = 0;
+        gPreviousHandler = qInstallMessageHandler(CountKeyringReads);
+        const ResultadoTransmissao result = fixture_.Click(order, QDateTime(QDate(2015, 12, 10), QTime(9, 30)), &change);
+        qInstallMessageHandler(gPreviousHandler);
+        QCOMPARE(result.STATUS, 1);
+        QVERIFY(change.changed);
+        QCOMPARE(gKeyringReads, keyringReads);
+        // The click went on as it began: the answer kept without the request.
+        const QByteArray answer =
+            ReadAll(fixture_.IssuerFolder() + u'/' + fixture_.Column(order, QStringLiteral("XML_TRANSMISSAO")));
+        QVERIFY(!answer.isEmpty());
+        QVERIFY(!answer.contains("<enviNFe"));
+        fixture_.Generation().Questions().clear();
+    }
+
+    // A signed NF-e whose root carries a namespace prefix cannot be cut into an nfeProc: refused
+    // with the reason, and no file written or reported.
+    void procRefusesAPrefixedRoot() {
+        const int order = fixture_.NewOrder({});
+        QCOMPARE(fixture_.Click(order).STATUS, 1);
+        fixture_.Generation().Questions().clear();
+        const QString key = fixture_.Column(order, QStringLiteral("CHAVE_NFE"));
+        const QString document = fixture_.IssuerFolder() + u'/' + fixture_.Column(order, QStringLiteral("XML"));
+        const QString proc =
+            fixture_.IssuerFolder() + QStringLiteral("/122015/6. XML_Export/") + key + QStringLiteral("-procNfe.xml");
+        QVERIFY(QFile::remove(proc));
+        QByteArray prefixed = ReadAll(document);
+        const qsizetype root = prefixed.indexOf("<NFe ");
+        QVERIFY(root > 0);
+        prefixed.replace(root, 5, "<nfe:NFe xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\" ");
+        prefixed.replace(prefixed.lastIndexOf("</NFe>"), 6, "</nfe:NFe>");
+        testsupport::WriteAll(document, prefixed);
+
+        const ResultadoProcNFe result = GerarProcNFe(fixture_.Generation().Dm(), order);
+        QCOMPARE(result.arquivo, QString());
+        QVERIFY(!QFile::exists(proc));
+        const QString expected = QStringLiteral("Erro na geração do arquivo!\n") + result.error;
+        QCOMPARE(fixture_.Generation().Questions().texts(), QStringList{expected});
+        QVERIFY2(result.error.contains(QStringLiteral("sem prefixo")), qPrintable(result.error));
+        fixture_.Generation().Questions().clear();
+    }
+
 private:
+    // The order at step 2 (batch) with a signed copy that is no signed NF-e.
+    void NotASignedCopy(int order) {
+        const QString relative = QStringLiteral("122015/2. Assinadas_ATransmitir/NFe_5_10122015.xml");
+        QVERIFY(QDir().mkpath(fixture_.IssuerFolder() + QStringLiteral("/122015/2. Assinadas_ATransmitir")));
+        testsupport::WriteAll(fixture_.IssuerFolder() + u'/' + relative, "<semNFe/>");
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                                     {{QStringLiteral("SITNFE"), 2},
+                                      {QStringLiteral("NUM_NF"), QStringLiteral("5")},
+                                      {QStringLiteral("XML_ASSINATURA"), relative}});
+    }
+    int BatchCounter() {
+        return fixture_.Generation()
+            .Value(QStringLiteral("SINTEGRA_INFO"), QStringLiteral("COD_SINTEGRA_INFO"), fixture_.CodEmitente(),
+                   QStringLiteral("COD_ENVLOTE"))
+            .toInt();
+    }
+
     bool editRefused(int order) {
         Pedido pedido;
         QString folder, error;

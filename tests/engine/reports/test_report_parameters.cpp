@@ -567,8 +567,34 @@ private slots:
         QVERIFY2(p.error.contains(reason), qPrintable(p.error));
     }
 
+    // An event registered while its answer was lost: the answer on file is the duplicate, which
+    // may not name the event at all; the page says the protocol is not at hand instead of failing.
+    void eventWithoutProtocol_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("the duplicate") << Resposta(
+            QStringLiteral("2"), {RetEvento(kChave, QStringLiteral("110110"), 2, QStringLiteral("1"))});
+        QTest::newRow("no retEvento of this event") << Resposta(QStringLiteral("2"), {});
+    }
+    void eventWithoutProtocol() {
+        QFETCH(QByteArray, answer);
+        QString duplicate = QString::fromUtf8(answer);
+        duplicate.replace(QStringLiteral("<cStat>135</cStat>"), QStringLiteral("<cStat>573</cStat>"));
+        duplicate.remove(QRegularExpression(QStringLiteral("<nProt>[^<]*</nProt>")));
+        const ReportParameters p = Evento(true, duplicate.toUtf8(), QStringLiteral("11222333000181"), QString(), false);
+        QVERIFY2(p.ok(), qPrintable(p.error));
+        QCOMPARE(p.values.value(QStringLiteral("Men_Aut")),
+                 QStringLiteral("A SEFAZ já tem este evento registrado; o protocolo do registro não está disponível "
+                                "neste computador."));
+        QCOMPARE(p.values.value(QStringLiteral("Protocolo")), QStringLiteral("Não disponível"));
+        QCOMPARE(p.values.value(QStringLiteral("Id_Evento")), QStringLiteral("ID110110") + kChave + "02");
+        QCOMPARE(p.values.value(QStringLiteral("Seq_Evento")), QStringLiteral("2"));
+    }
+
 private:
-    ReportParameters Evento(bool carta, const QByteArray &answer, const QString &cnpj, const QString &condUso) {
+    // The parameters of an event row as the events store it: with the protocol of its answer,
+    // unless `protocolo` is false (registered, its protocol not at hand).
+    ReportParameters Evento(bool carta, const QByteArray &answer, const QString &cnpj, const QString &condUso,
+                            bool protocolo = true) {
         const QString file = dir_.filePath(QStringLiteral("answer.xml"));
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return ReportParameters();
@@ -596,6 +622,7 @@ private:
         evento.XCORRECAO = QStringLiteral("Corrige o CFOP");
         evento.XJUSTIFICATIVA = QStringLiteral("Pedido desistido");
         evento.XCOND_USO = condUso;
+        if (protocolo) evento.NUM_PROT_RET_EVENTO = QStringLiteral("135150000000002");
         return EventReportParameters(carta ? EventReportKind::CartaCorrecao : EventReportKind::Cancelamento, file,
                                      pedido, evento, QStringLiteral("São Paulo"), QString(),
                                      QStringLiteral("A B  D E"));

@@ -1,0 +1,487 @@
+// The import inverts the generation: a document the program wrote, imported and saved, generates
+// the same items. Each ICMS group goes to the columns the generation writes it from.
+#include "engine/importing/ler_documento_importacao.h"
+
+#include "engine/text_helpers.h"
+#include "nfe_model/layout_types.h"
+#include "nfe_model/nfe_v310.h"
+
+#include <QDateTime>
+#include <QMap>
+
+#include <exception>
+#include <functional>
+
+namespace {
+
+struct ErroImportacao {
+    QString mensagem;
+};
+
+[[noreturn]] void Falhar(const QString &mensagem) { throw ErroImportacao{mensagem}; }
+
+// A group is in the document when its element has children (reading an absent one makes it empty).
+template <class G>
+bool Presente(const std::shared_ptr<G> &grupo) {
+    return grupo && grupo->HasChildNodes();
+}
+
+// A value of the document as a message quotes it: on one line, and not too long to read.
+QString Citado(const QString &valor) {
+    const QString visivel = escapeControlCharacters(valor);
+    return visivel.size() > 80 ? visivel.left(77) + QStringLiteral("...") : visivel;
+}
+
+// Reads the values of one group of the document (`caminho`, its path in the layout), naming the
+// place (`onde`) and the field in what it refuses. Every value is first checked against its
+// element's type in the layout; an empty one is an absent element.
+class Leitor {
+public:
+    Leitor(QString onde, QString caminho) : onde_(std::move(onde)), caminho_(std::move(caminho)) {}
+
+    // The reader of a group inside this one ("prod", "imposto/ICMS/ICMS00").
+    Leitor Grupo(const QString &grupo) const { return Leitor(onde_, caminho_ + QLatin1Char('/') + grupo); }
+
+    QString Texto(const QString &texto, const char *campo) const {
+        const QString caminho = caminho_ + QLatin1Char('/') + QLatin1String(campo);
+        // A field the layout does not declare is the reader's own mistake, whatever the document holds.
+        if (!LayoutTypes::nfe().element(caminho)) Falhar(QStringLiteral("O leiaute não declara ") + caminho);
+        if (texto.isEmpty()) return texto;
+        const QString motivo = LayoutTypes::nfe().refusal(caminho, texto);
+        if (!motivo.isEmpty())
+            Falhar(Onde(campo) + QStringLiteral(" não aceita \"%1\" (%2).").arg(Citado(texto), motivo));
+        return texto;
+    }
+    // A whole number the layout requires.
+    int Inteiro(const QString &texto, const char *campo) const {
+        if (texto.isEmpty()) Falhar(Onde(campo) + QStringLiteral(" não foi informado."));
+        return *InteiroOpcional(texto, campo);
+    }
+    // An optional whole number: nothing when absent.
+    std::optional<int> InteiroOpcional(const QString &texto, const char *campo) const {
+        if (Texto(texto, campo).isEmpty()) return std::nullopt;
+        const auto numero = NumeroInteiro(texto);
+        if (!numero) Falhar(Onde(campo) + QStringLiteral(" não é um número inteiro: \"%1\".").arg(Citado(texto)));
+        return numero;
+    }
+    // A decimal of the layout; absent gives `vazio`.
+    std::optional<Decimal> Valor(const QString &texto, const char *campo,
+                                 std::optional<Decimal> vazio = Decimal()) const {
+        if (Texto(texto, campo).isEmpty()) return vazio;
+        const auto valor = Decimal::parse(texto);
+        if (!valor) Falhar(Onde(campo) + QStringLiteral(" não é um número: \"%1\".").arg(Citado(texto)));
+        return valor;
+    }
+    // A code inside a group that is present: absent gives "0".
+    QString Codigo(const QString &texto, const char *campo) const {
+        const QString t = Texto(texto, campo);
+        return t.isEmpty() ? QStringLiteral("0") : t;
+    }
+    // A code of a group that is present, as a whole number: absent gives 0.
+    int CodigoInteiro(const QString &texto, const char *campo) const {
+        return InteiroOpcional(texto, campo).value_or(0);
+    }
+    QDateTime DataHora(const QString &texto, const char *campo, bool obrigatoria) const {
+        if (Texto(texto, campo).isEmpty()) {
+            if (obrigatoria) Falhar(Onde(campo) + QStringLiteral(" não foi informado."));
+            return {};
+        }
+        // The wall-clock date and time as written; the offset is the issuer's zone.
+        const QDateTime momento = QDateTime::fromString(texto.left(19), Qt::ISODate);
+        if (!momento.isValid())
+            Falhar(Onde(campo) + QStringLiteral(" não é uma data e hora: \"%1\".").arg(Citado(texto)));
+        return momento;
+    }
+    // How many `campo` elements the document has, when the layout allows that many.
+    int Quantos(int quantidade, const char *campo) const {
+        const int maximo = LayoutTypes::nfe().maxOccurs(caminho_ + QLatin1Char('/') + QLatin1String(campo));
+        if (maximo >= 0 && quantidade > maximo)
+            Falhar(onde_ + QStringLiteral(": a nota tem %1 elementos %2; o leiaute aceita no máximo %3.")
+                               .arg(quantidade)
+                               .arg(QLatin1String(campo))
+                               .arg(maximo));
+        return quantidade;
+    }
+    [[noreturn]] void Recusar(const QString &motivo) const { Falhar(onde_ + QStringLiteral(": ") + motivo); }
+    QString Onde(const char *campo) const {
+        return onde_ + QStringLiteral(": o campo ") + caminho_.section(QLatin1Char('/'), -1) + QLatin1Char('/') +
+               QLatin1String(campo);
+    }
+
+private:
+    QString onde_;
+    QString caminho_;
+};
+
+// The position of the emission type in the window's list ("", Normal, FS-IA, EPEC, FS-DA, SVC-AN,
+// SVC-RS), as the order stores it; the layout codes them 1, 2, 4, 5, 6 and 7.
+int ItemDaFormaDeEmissao(int codigo, const Leitor &ide) {
+    static const QMap<int, int> itens = {{1, 1}, {2, 2}, {4, 3}, {5, 4}, {6, 5}, {7, 6}};
+    if (!itens.contains(codigo)) {
+        ide.Recusar(QStringLiteral("a forma de emissão (tpEmis) %1 não é aceita pelo sistema.").arg(codigo));
+    }
+    return itens.value(codigo);
+}
+
+void LerCabecalho(IXMLInfNFe &inf, NFeImportada &nota) {
+    const Leitor infNFe(QStringLiteral("Nota"), QStringLiteral("NFe/infNFe"));
+    Pedido &p = nota.cabecalho;
+    IXMLInfAdic &adic = *inf.Get_infAdic();
+    const Leitor infAdic = infNFe.Grupo(QStringLiteral("infAdic"));
+    p.INFADFISCO = infAdic.Texto(adic.Get_infAdFisco(), "infAdFisco");
+    p.INFO_COMPLEMENTAR = infAdic.Texto(adic.Get_infCpl(), "infCpl");
+
+    IXMLIde &ide = *inf.Get_ide();
+    const Leitor identificacao = infNFe.Grupo(QStringLiteral("ide"));
+    const int uf = identificacao.Inteiro(ide.Get_cUF(), "cUF");
+    p.UF_EMITENTE_NFE = uf;
+    p.COD_UF_EMITENTE = uf;
+    p.NATUREZA_OP = identificacao.Texto(ide.Get_natOp(), "natOp");
+    p.FORMA_PGT = identificacao.Inteiro(ide.Get_indPag(), "indPag");
+    p.MODELO_NF = identificacao.Texto(ide.Get_mod(), "mod");
+    p.SERIE_NF = identificacao.Texto(ide.Get_serie(), "serie");
+    p.DATAHORA_EMISSAO = identificacao.DataHora(ide.Get_dhEmi(), "dhEmi", true);
+    p.DATAHORA_SAIDAENTRADA = identificacao.DataHora(ide.Get_dhSaiEnt(), "dhSaiEnt", false);
+    p.TP_NF = identificacao.Inteiro(ide.Get_tpNF(), "tpNF");
+    p.IDDEST = identificacao.Inteiro(ide.Get_idDest(), "idDest");
+    p.TIPO_EMIS_NFE = ItemDaFormaDeEmissao(identificacao.Inteiro(ide.Get_tpEmis(), "tpEmis"), identificacao);
+    nota.operacaoComExterior = *p.IDDEST == 3;
+
+    IXMLEmit &emitente = *inf.Get_emit();
+    IXMLTEnderEmi &enderEmit = *emitente.Get_enderEmit();
+    const Leitor emissor = infNFe.Grupo(QStringLiteral("emit"));
+    const Leitor ender = emissor.Grupo(QStringLiteral("enderEmit"));
+    const QString cnpj = emissor.Texto(emitente.Get_CNPJ(), "CNPJ");
+    p.CNPJ_EMITENTE = cnpj.isEmpty() ? emissor.Texto(emitente.Get_CPF(), "CPF") : cnpj;
+    p.COD_MUNFG = ender.Inteiro(enderEmit.Get_cMun(), "cMun");
+    p.COD_MUN_EMITENTE = p.COD_MUNFG;
+    p.NOME_EMITENTE = emissor.Texto(emitente.Get_xNome(), "xNome");
+    p.NOME_FANTASIA_EMITENTE = emissor.Texto(emitente.Get_xFant(), "xFant");
+    p.IE_EMITENTE = emissor.Texto(emitente.Get_IE(), "IE");
+    p.IM_EMITENTE = emissor.Texto(emitente.Get_IM(), "IM");
+    p.CNAE_EMITENTE = emissor.Texto(emitente.Get_CNAE(), "CNAE");
+    p.CRT_EMITENTE = emissor.Inteiro(emitente.Get_CRT(), "CRT");
+    p.ENDERECO_EMITENTE = ender.Texto(enderEmit.Get_xLgr(), "xLgr");
+    p.COMPLEMENTO_EMITENTE = ender.Texto(enderEmit.Get_xCpl(), "xCpl");
+    p.NRO_EMITENTE = ender.Texto(enderEmit.Get_nro(), "nro");
+    p.BAIRRO_EMITENTE = ender.Texto(enderEmit.Get_xBairro(), "xBairro");
+    p.CEP_EMITENTE = ender.Texto(enderEmit.Get_CEP(), "CEP");
+    p.CIDADE_EMITENTE = ender.Texto(enderEmit.Get_xMun(), "xMun");
+    p.UF_EMITENTE = ender.Texto(enderEmit.Get_UF(), "UF");
+    p.COD_PAIS_EMITENTE = ender.InteiroOpcional(enderEmit.Get_cPais(), "cPais");
+    p.PAIS_EMITENTE = ender.Texto(enderEmit.Get_xPais(), "xPais");
+    p.FONE_EMITENTE = ender.Texto(enderEmit.Get_fone(), "fone");
+
+    IXMLDest &destinatario = *inf.Get_dest();
+    IXMLTEndereco &enderDest = *destinatario.Get_enderDest();
+    const Leitor dest = infNFe.Grupo(QStringLiteral("dest"));
+    const Leitor endereco = dest.Grupo(QStringLiteral("enderDest"));
+    p.COD_CLI_DESTINATARIO = 0;
+    p.NOME_DESTINATARIO = dest.Texto(destinatario.Get_xNome(), "xNome");
+    const QString cpf = dest.Texto(destinatario.Get_CPF(), "CPF");
+    p.CNPJ_DESTINATARIO = cpf.isEmpty() ? dest.Texto(destinatario.Get_CNPJ(), "CNPJ") : cpf;
+    p.IE_DESTINATARIO = dest.Texto(destinatario.Get_IE(), "IE");
+    p.EMAIL_DESTINATARIO = dest.Texto(destinatario.Get_email(), "email");
+    p.ENDERECO_DESTINATARIO = endereco.Texto(enderDest.Get_xLgr(), "xLgr");
+    p.NRO_DESTINATARIO = endereco.Texto(enderDest.Get_nro(), "nro");
+    p.CEP_DESTINATARIO = endereco.Texto(enderDest.Get_CEP(), "CEP");
+    p.COMPLEMENTO_DESTINATARIO = endereco.Texto(enderDest.Get_xCpl(), "xCpl");
+    p.FONE_DESTINATARIO = endereco.Texto(enderDest.Get_fone(), "fone");
+    p.BAIRRO_DESTINATARIO = endereco.Texto(enderDest.Get_xBairro(), "xBairro");
+    p.COD_MUN_DESTINATARIO = endereco.InteiroOpcional(enderDest.Get_cMun(), "cMun");
+    p.CIDADE_DESTINATARIO = endereco.Texto(enderDest.Get_xMun(), "xMun");
+    p.UF_DESTINATARIO = endereco.Texto(enderDest.Get_UF(), "UF");
+    p.COD_PAIS_DESTINATARIO = endereco.InteiroOpcional(enderDest.Get_cPais(), "cPais");
+    p.PAIS_DESTINATARIO = endereco.Texto(enderDest.Get_xPais(), "xPais");
+
+    IXMLTransp &transp = *inf.Get_transp();
+    IXMLTransporta &transporta = *transp.Get_transporta();
+    IXMLTVeiculo &veiculo = *transp.Get_veicTransp();
+    const Leitor transporte = infNFe.Grupo(QStringLiteral("transp"));
+    const Leitor t = transporte.Grupo(QStringLiteral("transporta"));
+    const Leitor v = transporte.Grupo(QStringLiteral("veicTransp"));
+    p.TRANSP_NOME = t.Texto(transporta.Get_xNome(), "xNome");
+    p.TRANSP_PLACA_VEICULO = v.Texto(veiculo.Get_placa(), "placa");
+    p.TRANSP_UF_VEICULO = v.Texto(veiculo.Get_UF(), "UF");
+    const QString cpfTransportadora = t.Texto(transporta.Get_CPF(), "CPF");
+    p.TRANSP_CNPJ_CPF = cpfTransportadora.isEmpty() ? t.Texto(transporta.Get_CNPJ(), "CNPJ") : cpfTransportadora;
+    p.TRANSP_ENDER = t.Texto(transporta.Get_xEnder(), "xEnder");
+    p.TRANSP_MUNICIPIO = t.Texto(transporta.Get_xMun(), "xMun");
+    p.TRANSP_UF = t.Texto(transporta.Get_UF(), "UF");
+    p.TRANSP_IE = t.Texto(transporta.Get_IE(), "IE");
+    if (transp.Get_vol()->Count() > 0) {
+        IXMLVol &vol = *transp.Get_vol()->Get_Item(0);
+        const Leitor volume = transporte.Grupo(QStringLiteral("vol"));
+        p.TRANSP_QNT = volume.Texto(vol.Get_qVol(), "qVol");
+        p.TRANSP_ESPECIE = volume.Texto(vol.Get_esp(), "esp");
+        p.TRANSP_MARCA = volume.Texto(vol.Get_marca(), "marca");
+        p.TRANSP_NRO = volume.InteiroOpcional(vol.Get_nVol(), "nVol");
+        p.TRANSP_PESO_B = volume.Valor(vol.Get_pesoB(), "pesoB");
+        p.TRANSP_PESO_L = volume.Valor(vol.Get_pesoL(), "pesoL");
+    }
+    // The order's freight, which the generation shares out over the items again.
+    p.VALOR_FRETE =
+        infNFe.Grupo(QStringLiteral("total/ICMSTot")).Valor(inf.Get_total()->Get_ICMSTot()->Get_vFrete(), "vFrete");
+}
+
+void LerICMS(IXMLICMS &icms, ItemPedido &i, const Leitor &item) {
+    const Leitor impostos = item.Grupo(QStringLiteral("imposto/ICMS"));
+    const auto comum = [&](auto &g, const Leitor &l) {
+        i.ORIGEM_MERCADORIA = l.CodigoInteiro(g.Get_orig(), "orig");
+        i.MODBC_ICMS = l.Codigo(g.Get_modBC(), "modBC");
+        i.BASE_ICMS = l.Valor(g.Get_vBC(), "vBC");
+        i.ALIQUOTA_ICMS = l.Valor(g.Get_pICMS(), "pICMS");
+        i.VALOR_ICMS = l.Valor(g.Get_vICMS(), "vICMS");
+    };
+    int grupos = 0;
+    if (const auto g = icms.Get_ICMS00(); Presente(g)) {
+        ++grupos;
+        comum(*g, impostos.Grupo(QStringLiteral("ICMS00")));
+        i.S_TRIB = QStringLiteral("00");
+    }
+    if (const auto g = icms.Get_ICMS10(); Presente(g)) {
+        const Leitor l = impostos.Grupo(QStringLiteral("ICMS10"));
+        ++grupos;
+        comum(*g, l);
+        i.S_TRIB = QStringLiteral("10");
+        i.MODBCST = l.CodigoInteiro(g->Get_modBCST(), "modBCST");
+        i.PERC_MVAST = l.Valor(g->Get_pMVAST(), "pMVAST", std::nullopt);
+        i.PERC_REDBCST = l.Valor(g->Get_pRedBCST(), "pRedBCST", std::nullopt);
+        i.VALOR_BCST = l.Valor(g->Get_vBCST(), "vBCST");
+        i.ALIQ_ICMSST = l.Valor(g->Get_pICMSST(), "pICMSST");
+        i.VALOR_ICMSST = l.Valor(g->Get_vICMSST(), "vICMSST");
+        // The item editor's ST group shows the ICMSSN_ columns, for situation 10 as well.
+        i.ICMSSN_MODBCST = i.MODBCST;
+        i.ICMSSN_PMVAST = i.PERC_MVAST;
+        i.ICMSSN_PREDBCST = i.PERC_REDBCST;
+        i.ICMSSN_VBCST = i.VALOR_BCST;
+        i.ICMSSN_PICMSST = i.ALIQ_ICMSST;
+        i.ICMSSN_VICMSST = i.VALOR_ICMSST;
+    }
+    const auto csosn = [&](const QString &codigo, const Leitor &l, const QStringList &aceitos) {
+        const QString c = l.Texto(codigo, "CSOSN");
+        if (!aceitos.contains(c)) {
+            l.Recusar(QStringLiteral("a situação tributária do ICMS (CSOSN) %1 não é aceita pelo sistema.")
+                          .arg(c.isEmpty() ? QStringLiteral("vazia") : c));
+        }
+        i.S_TRIB = c;
+    };
+    if (const auto g = icms.Get_ICMSSN101(); Presente(g)) {
+        const Leitor l = impostos.Grupo(QStringLiteral("ICMSSN101"));
+        ++grupos;
+        csosn(g->Get_CSOSN(), l, {QStringLiteral("101")});
+        i.ORIGEM_MERCADORIA = l.CodigoInteiro(g->Get_orig(), "orig");
+        // The Simples credit, kept where the generation writes it from.
+        i.ALIQUOTA_ICMS = l.Valor(g->Get_pCredSN(), "pCredSN");
+        i.VALOR_ICMS = l.Valor(g->Get_vCredICMSSN(), "vCredICMSSN");
+        i.BASE_ICMS = Decimal();
+        i.MODBC_ICMS = QStringLiteral("0");
+    }
+    if (const auto g = icms.Get_ICMSSN102(); Presente(g)) {
+        const Leitor l = impostos.Grupo(QStringLiteral("ICMSSN102"));
+        ++grupos;
+        csosn(g->Get_CSOSN(), l, {QStringLiteral("102"), QStringLiteral("400")});
+        i.ORIGEM_MERCADORIA = l.CodigoInteiro(g->Get_orig(), "orig");
+        i.BASE_ICMS = i.ALIQUOTA_ICMS = i.VALOR_ICMS = Decimal();
+        i.MODBC_ICMS = QStringLiteral("0");
+    }
+    if (const auto g = icms.Get_ICMSSN202(); Presente(g)) {
+        const Leitor l = impostos.Grupo(QStringLiteral("ICMSSN202"));
+        ++grupos;
+        csosn(g->Get_CSOSN(), l, {QStringLiteral("202")});
+        i.ORIGEM_MERCADORIA = l.CodigoInteiro(g->Get_orig(), "orig");
+        // The ST base mode, base, rate and value in the ordinary ICMS columns.
+        i.ICMSSN_MODBCST = l.CodigoInteiro(g->Get_modBCST(), "modBCST");
+        i.MODBC_ICMS = QString::number(*i.ICMSSN_MODBCST);
+        i.ICMSSN_PMVAST = l.Valor(g->Get_pMVAST(), "pMVAST", std::nullopt);
+        i.ICMSSN_PREDBCST = l.Valor(g->Get_pRedBCST(), "pRedBCST", std::nullopt);
+        i.BASE_ICMS = l.Valor(g->Get_vBCST(), "vBCST");
+        i.ALIQUOTA_ICMS = l.Valor(g->Get_pICMSST(), "pICMSST");
+        i.VALOR_ICMS = l.Valor(g->Get_vICMSST(), "vICMSST");
+    }
+    if (const auto g = icms.Get_ICMSSN900(); Presente(g)) {
+        const Leitor l = impostos.Grupo(QStringLiteral("ICMSSN900"));
+        ++grupos;
+        csosn(g->Get_CSOSN(), l, {QStringLiteral("900")});
+        i.ORIGEM_MERCADORIA = l.CodigoInteiro(g->Get_orig(), "orig");
+        const QString modBC = l.Texto(g->Get_modBC(), "modBC");
+        i.MODBC_ICMS = modBC.isEmpty() ? QStringLiteral("-1") : modBC;
+        i.BASE_ICMS = l.Valor(g->Get_vBC(), "vBC");
+        i.ICMSSN_PREDBC = l.Valor(g->Get_pRedBC(), "pRedBC", std::nullopt);
+        i.ALIQUOTA_ICMS = l.Valor(g->Get_pICMS(), "pICMS");
+        i.VALOR_ICMS = l.Valor(g->Get_vICMS(), "vICMS");
+        i.ICMSSN_MODBCST = l.InteiroOpcional(g->Get_modBCST(), "modBCST").value_or(-1);
+        i.ICMSSN_PMVAST = l.Valor(g->Get_pMVAST(), "pMVAST", std::nullopt);
+        i.ICMSSN_PREDBCST = l.Valor(g->Get_pRedBCST(), "pRedBCST", std::nullopt);
+        i.ICMSSN_VBCST = l.Valor(g->Get_vBCST(), "vBCST", std::nullopt);
+        i.ICMSSN_PICMSST = l.Valor(g->Get_pICMSST(), "pICMSST", std::nullopt);
+        i.ICMSSN_VICMSST = l.Valor(g->Get_vICMSST(), "vICMSST", std::nullopt);
+        i.ICMSSN_PCREDSN = l.Valor(g->Get_pCredSN(), "pCredSN", std::nullopt);
+        i.ICMSSN_VCREDICMSSN = l.Valor(g->Get_vCredICMSSN(), "vCredICMSSN", std::nullopt);
+    }
+    if (grupos != 1) {
+        item.Recusar(grupos == 0 ? QStringLiteral("o grupo do ICMS não é aceito pelo sistema (aceitos: ICMS00, "
+                                                  "ICMS10, ICMSSN101, ICMSSN102, ICMSSN202 e ICMSSN900).")
+                                 : QStringLiteral("o item tem mais de um grupo de ICMS."));
+    }
+}
+
+void LerIPI(IXMLImposto &imposto, ItemPedido &i, const Leitor &item) {
+    static const QStringList tributadas = {QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("50"),
+                                           QStringLiteral("99")};
+    static const QStringList naoTributadas = {QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"),
+                                              QStringLiteral("04"), QStringLiteral("51"), QStringLiteral("54"),
+                                              QStringLiteral("55")};
+    const auto ipi = imposto.Get_IPI();
+    if (!Presente(ipi)) return;
+    const Leitor l = item.Grupo(QStringLiteral("imposto/IPI"));
+    i.COD_ENQ_IPI = l.Texto(ipi->Get_cEnq(), "cEnq");
+    i.CLASSE_ENQ_IPI = l.Texto(ipi->Get_clEnq(), "clEnq");
+    if (const auto g = ipi->Get_IPITrib(); Presente(g)) {
+        const Leitor trib = l.Grupo(QStringLiteral("IPITrib"));
+        i.CST_IPI = trib.Codigo(g->Get_CST(), "CST");
+        if (!tributadas.contains(i.CST_IPI)) {
+            trib.Recusar(
+                QStringLiteral("a situação tributária do IPI %1 não é aceita no grupo IPITrib.").arg(i.CST_IPI));
+        }
+        if (g->Get_vBC().isEmpty() && !trib.Texto(g->Get_qUnid(), "qUnid").isEmpty()) {
+            trib.Recusar(QStringLiteral("o IPI por unidade (qUnid, vUnid) não é aceito pelo sistema."));
+        }
+        i.BASE_IPI = trib.Valor(g->Get_vBC(), "vBC");
+        i.ALIQUOTA_IPI = trib.Valor(g->Get_pIPI(), "pIPI");
+        i.VALOR_IPI = trib.Valor(g->Get_vIPI(), "vIPI");
+    } else if (const auto nt = ipi->Get_IPINT(); Presente(nt)) {
+        const Leitor naoTrib = l.Grupo(QStringLiteral("IPINT"));
+        i.CST_IPI = naoTrib.Codigo(nt->Get_CST(), "CST");
+        if (!naoTributadas.contains(i.CST_IPI)) {
+            naoTrib.Recusar(
+                QStringLiteral("a situação tributária do IPI %1 não é aceita no grupo IPINT.").arg(i.CST_IPI));
+        }
+    }
+}
+
+// PISAliq, PISOutr (COFINSAliq, COFINSOutr) by rate: the groups the generation writes.
+template <class Aliq, class Outr, class NT, class Qtde>
+void LerContribuicao(const std::shared_ptr<Aliq> &aliq, const std::shared_ptr<Outr> &outr,
+                     const std::shared_ptr<NT> &nt, const std::shared_ptr<Qtde> &qtde, const char *tributo,
+                     const Leitor &item, QString &cst, std::optional<Decimal> &base, std::optional<Decimal> &aliquota,
+                     std::optional<Decimal> &valor, const std::function<QString(Aliq &)> &pAliq,
+                     const std::function<QString(Aliq &)> &vAliq, const std::function<QString(Outr &)> &pOutr,
+                     const std::function<QString(Outr &)> &vOutr) {
+    const QString nome = QString::fromLatin1(tributo);
+    const Leitor grupo = item.Grupo(QStringLiteral("imposto/") + nome);
+    const QByteArray campoAliquota = "p" + nome.toLatin1();
+    const QByteArray campoValor = "v" + nome.toLatin1();
+    if (Presente(nt) || Presente(qtde)) {
+        item.Recusar(
+            QStringLiteral("o grupo do %1 (%2) não é aceito pelo sistema (aceitos: %1Aliq e %1Outr por alíquota).")
+                .arg(nome, Presente(nt) ? nome + QStringLiteral("NT") : nome + QStringLiteral("Qtde")));
+    }
+    if (Presente(aliq)) {
+        const Leitor l = grupo.Grupo(nome + QStringLiteral("Aliq"));
+        cst = l.Codigo(aliq->Get_CST(), "CST");
+        base = l.Valor(aliq->Get_vBC(), "vBC");
+        aliquota = l.Valor(pAliq(*aliq), campoAliquota.constData());
+        valor = l.Valor(vAliq(*aliq), campoValor.constData());
+        if (cst != QLatin1String("01")) {
+            l.Recusar(QStringLiteral("a situação tributária do %1 %2 não é aceita pelo sistema.").arg(nome, cst));
+        }
+    } else if (Presente(outr)) {
+        const Leitor l = grupo.Grupo(nome + QStringLiteral("Outr"));
+        cst = l.Codigo(outr->Get_CST(), "CST");
+        if (outr->Get_vBC().isEmpty() && !l.Texto(outr->Get_qBCProd(), "qBCProd").isEmpty()) {
+            l.Recusar(QStringLiteral("o %1 por quantidade não é aceito pelo sistema.").arg(nome));
+        }
+        base = l.Valor(outr->Get_vBC(), "vBC");
+        aliquota = l.Valor(pOutr(*outr), campoAliquota.constData());
+        valor = l.Valor(vOutr(*outr), campoValor.constData());
+        if (cst != QLatin1String("49") && cst != QLatin1String("98") && cst != QLatin1String("99")) {
+            l.Recusar(QStringLiteral("a situação tributária do %1 %2 não é aceita pelo sistema.").arg(nome, cst));
+        }
+    }
+}
+
+ItemPedido LerItem(IXMLDet &det, int posicao) {
+    IXMLProd &prod = *det.Get_prod();
+    const Leitor item(QStringLiteral("Item %1 (código %2)").arg(posicao).arg(Citado(prod.Get_cProd())),
+                      QStringLiteral("NFe/infNFe/det"));
+    const Leitor l = item.Grupo(QStringLiteral("prod"));
+    ItemPedido i;
+    i.COD_PRODUTOS = 0;
+    i.REF_PRODUTOS = l.Texto(prod.Get_cProd(), "cProd");
+    i.PRODUTO = l.Texto(prod.Get_xProd(), "xProd");
+    i.CEAN = l.Texto(prod.Get_cEAN(), "cEAN");
+    i.NCM = l.Texto(prod.Get_NCM(), "NCM");
+    i.CFOP = QString::number(l.Inteiro(prod.Get_CFOP(), "CFOP"));
+    i.APR_UND = l.Texto(prod.Get_uCom(), "uCom");
+    i.QUANTIDADE = l.Valor(prod.Get_qCom(), "qCom");
+    i.PRC_VENDA = l.Valor(prod.Get_vUnCom(), "vUnCom");
+    i.VALOR_UNIT_COM = i.PRC_VENDA;
+    i.SUBTOTAL = l.Valor(prod.Get_vProd(), "vProd");
+    i.CEANTRIB = l.Texto(prod.Get_cEANTrib(), "cEANTrib");
+    i.UN_TRIB = l.Texto(prod.Get_uTrib(), "uTrib");
+    i.QTD_TRIB = l.Valor(prod.Get_qTrib(), "qTrib");
+    i.VALOR_UNTRIB = l.Valor(prod.Get_vUnTrib(), "vUnTrib");
+    i.VALOR_DESCONTO = l.Valor(prod.Get_vDesc(), "vDesc");
+    i.VALOR_OUTROS = l.Valor(prod.Get_vOutro(), "vOutro");
+    i.IND_TOT = l.Inteiro(prod.Get_indTot(), "indTot");
+    // The discount rate of the line's value, as the item editor computes it; none for a line of 0.
+    i.PERC_DESCONTO = Decimal();
+    if (!i.SUBTOTAL->isZero()) {
+        const auto centuplo = Decimal::product(*i.VALOR_DESCONTO, Decimal::fromInteger(100));
+        i.PERC_DESCONTO = centuplo ? Decimal::quotient(*centuplo, *i.SUBTOTAL, Decimal::kScale) : std::nullopt;
+        if (!i.PERC_DESCONTO)
+            l.Recusar(QStringLiteral("o desconto (vDesc %1) não cabe em percentual do valor do produto (vProd %2).")
+                          .arg(i.VALOR_DESCONTO->toString(2), i.SUBTOTAL->toString(2)));
+    }
+
+    IXMLImposto &imposto = *det.Get_imposto();
+    i.VTOTTRIB = item.Grupo(QStringLiteral("imposto")).Valor(imposto.Get_vTotTrib(), "vTotTrib");
+    LerICMS(*imposto.Get_ICMS(), i, item);
+    LerIPI(imposto, i, item);
+    i.BASE_II = i.VALOR_II = i.VALOR_DESP_ADU = i.VALOR_IOF = Decimal();
+    if (const auto ii = imposto.Get_II(); Presente(ii)) {
+        const Leitor g = item.Grupo(QStringLiteral("imposto/II"));
+        i.BASE_II = g.Valor(ii->Get_vBC(), "vBC");
+        i.VALOR_DESP_ADU = g.Valor(ii->Get_vDespAdu(), "vDespAdu");
+        i.VALOR_II = g.Valor(ii->Get_vII(), "vII");
+        i.VALOR_IOF = g.Valor(ii->Get_vIOF(), "vIOF");
+    }
+    const auto pis = imposto.Get_PIS();
+    i.VALOR_BC_PIS = i.ALIQ_PIS = i.VALOR_PIS = Decimal();
+    LerContribuicao<IXMLPISAliq, IXMLPISOutr>(
+        pis->Get_PISAliq(), pis->Get_PISOutr(), pis->Get_PISNT(), pis->Get_PISQtde(), "PIS", item, i.CST_PIS,
+        i.VALOR_BC_PIS, i.ALIQ_PIS, i.VALOR_PIS, [](IXMLPISAliq &g) { return g.Get_pPIS(); },
+        [](IXMLPISAliq &g) { return g.Get_vPIS(); }, [](IXMLPISOutr &g) { return g.Get_pPIS(); },
+        [](IXMLPISOutr &g) { return g.Get_vPIS(); });
+    const auto cofins = imposto.Get_COFINS();
+    i.VALOR_BC_COFINS = i.ALIQ_COFINS = i.VALOR_COFINS = Decimal();
+    LerContribuicao<IXMLCOFINSAliq, IXMLCOFINSOutr>(
+        cofins->Get_COFINSAliq(), cofins->Get_COFINSOutr(), cofins->Get_COFINSNT(), cofins->Get_COFINSQtde(), "COFINS",
+        item, i.CST_COFINS, i.VALOR_BC_COFINS, i.ALIQ_COFINS, i.VALOR_COFINS,
+        [](IXMLCOFINSAliq &g) { return g.Get_pCOFINS(); }, [](IXMLCOFINSAliq &g) { return g.Get_vCOFINS(); },
+        [](IXMLCOFINSOutr &g) { return g.Get_pCOFINS(); }, [](IXMLCOFINSOutr &g) { return g.Get_vCOFINS(); });
+    return i;
+}
+
+}  // namespace
+
+NFeImportada LerDocumentoImportacao(IXMLTNFe &nfe) {
+    NFeImportada lida;
+    try {
+        IXMLInfNFe &inf = *nfe.Get_infNFe();
+        const int quantidade =
+            Leitor(QStringLiteral("Nota"), QStringLiteral("NFe/infNFe")).Quantos(inf.Get_det()->Count(), "det");
+        LerCabecalho(inf, lida);
+        for (int d = 0; d < quantidade; ++d) lida.itens.append(LerItem(*inf.Get_det()->Get_Item(d), d + 1));
+    } catch (const ErroImportacao &erro) {
+        NFeImportada falha;
+        falha.error = erro.mensagem;
+        return falha;
+    } catch (const std::exception &e) {
+        NFeImportada falha;
+        falha.error = QString::fromUtf8(e.what());
+        return falha;
+    }
+    return lida;
+}

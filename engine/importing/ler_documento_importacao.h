@@ -1,0 +1,31 @@
+// What "Importar XML" takes from a loaded NF-e: the header and the item rows of a new invoice, each
+// value checked against its type in the authority's layout (LayoutTypes) before it is converted.
+// No database is asked; LerNFeImportacao adds what only the registers know.
+#pragma once
+
+#include "engine/database/pedido_itens_records.h"
+#include "engine/database/pedido_records.h"
+
+#include <QList>
+#include <QString>
+
+class IXMLTNFe;
+
+struct NFeImportada {
+    // The header values the document gives (fields it does not give stay unset, for the new
+    // invoice's defaults). The issuer is the registered one with the document's CNPJ
+    // (COD_EMITENTE); the recipient is the document's, COD_CLI_DESTINATARIO 0. TIPO_EMIS_NFE is
+    // the position in the window's list, as stored.
+    Pedido cabecalho;
+    // One row per det, in document order, product key 0, keys and NUM_ITEM unset; amounts exact.
+    QList<ItemPedido> itens;
+    bool operacaoComExterior = false;  // idDest 3: show kAvisoAdicoesImportacao
+    QString error;                     // empty when the file was read
+};
+
+// The values of `nfe` as the import takes them. Fails, with the reason in `error` and nothing else
+// filled, for a value outside its layout type (naming the field and quoting the value with its
+// control characters escaped), for more items than the layout allows, and for an item whose tax
+// group or code the generation cannot write again (naming the item). COD_EMITENTE and
+// COD_UF_DESTINATARIO stay unset.
+NFeImportada LerDocumentoImportacao(IXMLTNFe &nfe);

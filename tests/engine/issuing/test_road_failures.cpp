@@ -1,0 +1,158 @@
+// Why the issuing road stopped, and whether the batch may be at the authority: the signing box
+// with the signer's reason, the transmission box with what failed, and the batch's mark, removed
+// when the request provably never left (a closed port, our certificate refused in the handshake)
+// and kept when the server may have taken it (the connection closed after the request, an HTTP
+// error), against real loopback servers.
+#include "common/ini_file.h"
+#include "engine/configuration.h"
+#include "engine/database/order_state.h"
+#include "engine/events/inutilizacao.h"
+#include "signing/certificate_choice.h"
+#include "tests/engine/issuing/road_fixture.h"
+#include "tests/support/test_helpers.h"
+#include "transport/transport_settings.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <optional>
+
+using testsupport::ReadAll;
+using testsupport::RoadFixture;
+using testsupport::WriteAll;
+
+namespace {
+
+const QString kTransmissionBox = QStringLiteral("-2 - Erro durante a transmissao\nVerifique e tente novamente...\n");
+
+QByteArray HostTable(const QString &host) {
+    return "autorizador;ambiente;host\nBA;homologacao;" + host.toUtf8() + "\n";
+}
+
+}  // namespace
+
+class TestRoadFailures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        // A server whose client certificates come from another authority: it refuses ours in the
+        // handshake. Started before the database is opened, as the fixture's own server.
+        const testsupport::TestCertificateAuthority ca(QStringLiteral("AC Estranha de Teste"));
+        QVERIFY(scratch_.isValid());
+        QVERIFY(ca.certificate().writeCertificatePem(strangerCa()));
+        QVERIFY_OK(refusing_.start(ca.issue(testsupport::LocalServerSpec()), ca.certificate(), &error_));
+        QVERIFY_OK(fixture_.SetUp(&error_));
+    }
+    void cleanup() {
+        WriteAll(hostsFile(), fixture_.Server().hostTable());
+        auto &questions = fixture_.Generation().Questions();
+        QVERIFY2(questions.problems().isEmpty(), qPrintable(questions.problems().join(u'\n')));
+    }
+
+    // The signing box adds the signer's reason on a line of its own.
+    void signingSaysWhy() {
+        const int order = fixture_.NewOrder({});
+        const QByteArray remembered = ReadAll(defaultCertificateFile());
+        QVERIFY(QFile::remove(defaultCertificateFile()));  // the chooser then chooses nothing
+        const ResultadoTransmissao result = fixture_.Click(order);
+        WriteAll(defaultCertificateFile(), remembered);
+        QCOMPARE(result.sitNFe, 1);
+        QCOMPARE(fixture_.Generation().Questions().texts(),
+                 QStringList{QStringLiteral("-1 - Erro durante processo de assinatura na Korvanel.dll.\nVerifique e "
+                                            "tente novamente...\nNenhum certificado selecionado.")});
+    }
+
+    // "Testar Status" without a certificate: the user hears that none was chosen, and the
+    // transmission box says it again as what failed.
+    void statusSaysWhy() {
+        fixture_.NewOrder({});
+        const QByteArray remembered = ReadAll(defaultCertificateFile());
+        QVERIFY(QFile::remove(defaultCertificateFile()));
+        const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
+        ConsultaStatus consulta;
+        consulta.UF = QStringLiteral("BA");
+        consulta.VersaoXML = c.VersaoXML;
+        consulta.AmbieteDestino = c.AmbieteDestino;
+        consulta.ModoTransmissao = c.ModoTransmissao;
+        const ResultadoStatus result = ConsStatusServicoNFe(fixture_.Generation().Dm(), consulta);
+        WriteAll(defaultCertificateFile(), remembered);
+        QVERIFY(!result.consultado);
+        const QString none = QStringLiteral("Nenhum certificado selecionado. O procedimento foi cancelado.");
+        QCOMPARE(fixture_.Generation().Questions().texts(),
+                 (QStringList{QStringLiteral("ATENÇÃO: ") + none, kTransmissionBox + none}));
+    }
+
+    void transmissionSaysWhy_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("sent");  // may have reached the authority
+        QTest::newRow("closed port") << "closed"
+                                     << "Conexão recusada pelo servidor" << false;
+        QTest::newRow("our certificate refused") << "refusing"
+                                                 << "O servidor recusou a conexão segura (TLS:" << false;
+        QTest::newRow("request taken, connection closed") << "drop"
+                                                          << "O servidor fechou a conexão sem responder" << true;
+        QTest::newRow("HTTP error") << "http500"
+                                    << "O servidor respondeu com texto" << true;
+    }
+    // The transmission box adds what failed. A batch provably not sent loses its mark in the same
+    // click: the order is editable again and goes on from its batch; one that may have been sent
+    // keeps it, and the order waits for the authority.
+    void transmissionSaysWhy() {
+        QFETCH(QString, server);
+        QFETCH(QString, reason);
+        QFETCH(bool, sent);
+        SefazTestServer::Authority authority;
+        if (server == QLatin1String("drop") || server == QLatin1String("http500")) authority.batchPlan = {server};
+        const int order = fixture_.NewOrder(authority);
+        if (server == QLatin1String("closed")) {
+            QTcpServer listener;
+            QVERIFY(listener.listen(QHostAddress::LocalHost));
+            const QString host = QStringLiteral("127.0.0.1:%1").arg(listener.serverPort());
+            listener.close();
+            WriteAll(hostsFile(), HostTable(host));
+        } else if (server == QLatin1String("refusing")) {
+            // Its server certificate is trusted: the handshake goes as far as our certificate.
+            const QString trusted = scratch_.filePath(QStringLiteral("trusted.pem"));
+            WriteAll(trusted, ReadAll(fixture_.CaFile()) + ReadAll(strangerCa()));
+            IniFile ini(fixture_.Generation().ConfigFile());
+            ini.writeString(transmissionSection(), extraCaFileKey(), trusted);
+            ini.save();
+            WriteAll(hostsFile(), refusing_.hostTable());
+        }
+        const ResultadoTransmissao result = fixture_.Click(order);
+        QCOMPARE(result.sitNFe, 3);
+        const QStringList told = fixture_.Generation().Questions().texts();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(kTransmissionBox + reason), qPrintable(told.first()));
+        QCOMPARE(fixture_.Column(order, QStringLiteral("NUM_LOTE_NFE")).isEmpty(), !sent);
+        const SituacaoSefazPedido situacao{fixture_.Column(order, QStringLiteral("STATUS")).toInt(),
+                                           fixture_.Column(order, QStringLiteral("SITNFE")).toInt(),
+                                           fixture_.Column(order, QStringLiteral("NUM_LOTE_NFE")),
+                                           fixture_.Column(order, QStringLiteral("CSTAT"))};
+        QCOMPARE(orderMayBeAtAuthority(situacao), sent);
+        QCOMPARE(fixture_.Server().requests().size(), sent ? 1 : 0);
+        if (sent) return;
+
+        // Once the authority is reached, the same click goes on from the batch to the protocol.
+        WriteAll(hostsFile(), fixture_.Server().hostTable());
+        fixture_.Generation().Questions().clear();
+        QCOMPARE(fixture_.Click(order).STATUS, 1);
+    }
+
+private:
+    QString hostsFile() { return fixture_.Generation().Home() + QStringLiteral("/sefaz_hosts_3.10.csv"); }
+
+    QString strangerCa() const { return scratch_.filePath(QStringLiteral("stranger-ca.pem")); }
+
+    QTemporaryDir scratch_;
+    SefazTestServer refusing_;
+    RoadFixture fixture_;
+};
+
+QTEST_GUILESS_MAIN(TestRoadFailures)
+#include "test_road_failures.moc"
