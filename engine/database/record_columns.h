@@ -208,17 +208,18 @@ public:
     // "select <every column> from <table> where <key> = :<key>".
     const QString &selectByKey() const { return selectByKey_; }
 
-    // Every column of `row` into `record`; a row without one of them fails, naming it. With the
-    // positions of the row's result, the columns are found through them.
-    bool load(const QSqlRecord &source, R &record, QString *error,
-              std::shared_ptr<const ColumnPositions> positions = nullptr) const {
-        RowReader reader(source, std::move(positions));
+    // Every column of `row` into `record`; a row without one of them fails, naming it.
+    bool load(const ResultRow &row, R &record, QString *error) const {
+        RowReader reader(row);
         R loaded = record;
         if (key_) loaded.*key_ = reader.integer(keyColumn_);
         for (const Column<R> &column : columns_) column.load(reader, loaded);
         if (!reader.ok()) return Fail(error, reader.error());
         record = std::move(loaded);
         return true;
+    }
+    bool load(const QSqlRecord &row, R &record, QString *error) const {
+        return load(ResultRow::fromRecord(row), record, error);
     }
 
     // The record's row by key: false with "not found" left empty in `error` when there is no such
@@ -228,7 +229,7 @@ public:
         BufferedQuery query;
         if (!query.open(dm, selectByKey(), {{keyColumn_, key}}, error)) return false;
         if (query.isEmpty()) return true;
-        if (!load(query.record(), record, error, query.positions())) return false;
+        if (!load(query.row(), record, error)) return false;
         found = true;
         return true;
     }

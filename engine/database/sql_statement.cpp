@@ -190,7 +190,14 @@ bool AsciiName(QAnyStringView column, char (&buffer)[kLongestName], qsizetype &s
 }  // namespace
 
 ColumnPositions::ColumnPositions(const QSqlRecord &structure) : structure_(structure) {
-    for (int i = 0; i < structure_.count(); ++i) known_.insert(structure_.fieldName(i).toLatin1(), i);
+    columns_.reserve(size_t(structure_.count()));
+    for (int i = 0; i < structure_.count(); ++i) {
+        const QSqlField field = structure_.field(i);
+        columns_.push_back({field.metaType(), field.precision()});
+        // A name given twice is found at its first place, as QSqlRecord finds it.
+        const QByteArray name = field.name().toLatin1();
+        if (!known_.contains(name)) known_.insert(name, i);
+    }
 }
 
 int ColumnPositions::indexOf(QAnyStringView column) const {
@@ -202,6 +209,21 @@ int ColumnPositions::indexOf(QAnyStringView column) const {
     const int index = structure_.indexOf(column.toString());
     known_.insert(QByteArray(buffer, size), index);
     return index;
+}
+
+QSqlRecord ResultRow::record() const {
+    if (!columns) return {};
+    QSqlRecord row = columns->structure();
+    for (int i = 0; i < values.size(); ++i) row.setValue(i, values[i]);
+    return row;
+}
+
+ResultRow ResultRow::fromRecord(const QSqlRecord &record, std::shared_ptr<const ColumnPositions> columns) {
+    ResultRow row;
+    row.columns = columns ? std::move(columns) : std::make_shared<const ColumnPositions>(record);
+    row.values.reserve(record.count());
+    for (int i = 0; i < record.count(); ++i) row.values.append(record.value(i));
+    return row;
 }
 
 namespace {
@@ -240,43 +262,42 @@ QString TextOf(const QVariant &value) {
 
 }  // namespace
 
-int RowReader::position(QAnyStringView column) const {
-    return positions_ ? positions_->indexOf(column) : row_.indexOf(column.toString());
-}
-
-bool RowReader::has(QAnyStringView column) const { return position(column) >= 0; }
+bool RowReader::has(QAnyStringView column) const { return row_.columns && row_.columns->indexOf(column) >= 0; }
 
 void RowReader::fail(const QString &message) {
     if (error_.isEmpty()) error_ = message;
 }
 
 int RowReader::found(QAnyStringView column) {
-    const int index = position(column);
-    if (index < 0) fail(QStringLiteral("Campo %1 não encontrado.").arg(column.toString()));
+    const int index = row_.columns ? row_.columns->indexOf(column) : -1;
+    if (index < 0 || index >= row_.values.size()) {
+        fail(QStringLiteral("Campo %1 não encontrado.").arg(column.toString()));
+        return -1;
+    }
     return index;
 }
 
 bool RowReader::isNull(QAnyStringView column) {
     const int index = found(column);
-    return index < 0 || row_.value(index).isNull();
+    return index < 0 || valueAt(index).isNull();
 }
 
 QString RowReader::text(QAnyStringView column) {
     const int index = found(column);
-    return index < 0 ? QString() : TextOf(row_.value(index));
+    return index < 0 ? QString() : TextOf(valueAt(index));
 }
 
 int RowReader::integer(QAnyStringView column) {
     const int index = found(column);
     if (index < 0) return 0;
-    const QVariant value = row_.value(index);
+    const QVariant &value = valueAt(index);
     if (value.isNull()) return 0;
     bool ok = false;
     int number = 0;
     if (value.metaType() == QMetaType::fromType<QString>() || value.metaType() == QMetaType::fromType<QByteArray>()) {
         number = TextOf(value).trimmed().toInt(&ok);
     } else if (IsDecimal(value) || value.metaType() == QMetaType::fromType<double>()) {
-        const Decimal d = amount(column);
+        const Decimal d = amountAt(index, column);
         ok = d.rounded(0) == d;
         number = int(d.units() / 10000);
     } else {
@@ -289,14 +310,17 @@ int RowReader::integer(QAnyStringView column) {
 
 Decimal RowReader::amount(QAnyStringView column) {
     const int index = found(column);
-    if (index < 0) return {};
-    const QVariant value = row_.value(index);
+    return index < 0 ? Decimal() : amountAt(index, column);
+}
+
+Decimal RowReader::amountAt(int index, QAnyStringView column) {
+    const QVariant &value = valueAt(index);
     if (value.isNull()) return {};
     if (IsDecimal(value)) return value.value<Decimal>();
-    const QSqlField field = row_.field(index);
-    const int scale = field.precision();
+    const int scale = row_.columns->scale(index);
+    const bool scaledColumn = row_.columns->type(index).id() == QMetaType::Double;
     const int decimals = scale > 0 && scale <= Decimal::kScale ? scale : Decimal::kScale;
-    if (field.metaType().id() == QMetaType::Double && scale == decimals) {
+    if (scaledColumn && scale == decimals) {
         if (const std::optional<Decimal> exact = ScaledText(value, scale)) return *exact;
     }
     const int type = value.metaType().id();
@@ -304,7 +328,7 @@ Decimal RowReader::amount(QAnyStringView column) {
         return Decimal::fromInteger(value.toLongLong());
     }
     QString typed = TextOf(value);
-    if (type == QMetaType::Double || field.metaType().id() == QMetaType::Double) {
+    if (type == QMetaType::Double || scaledColumn) {
         // The driver reads a scaled number through a double, also when it hands it over as text
         // (possibly in exponent form); rounding to the column's scale gives the stored value back.
         bool ok = false;
@@ -322,7 +346,7 @@ Decimal RowReader::amount(QAnyStringView column) {
 QDateTime RowReader::dateTime(QAnyStringView column) {
     const int index = found(column);
     if (index < 0) return {};
-    const QVariant value = row_.value(index);
+    const QVariant &value = valueAt(index);
     if (value.isNull()) return {};
     if (value.metaType() == QMetaType::fromType<QDateTime>()) return value.toDateTime();
     if (value.metaType() == QMetaType::fromType<QDate>()) return QDateTime(value.toDate(), QTime(0, 0));
@@ -419,14 +443,14 @@ bool BufferedQuery::open(TDM1 &dm, const QString &sql, const SqlParams &params, 
         if (error) *error = query.lastError().text().trimmed();
         return false;
     }
-    // The structure is taken once and each row filled from its values by position, as
-    // QSqlQuery::record() itself fills it.
+    // The structure is taken once; each row holds its values by position.
     const QSqlRecord structure = ResultColumns(query);
     const int columns = structure.count();
     positions_ = std::make_shared<const ColumnPositions>(structure);
     while (query.next()) {
-        QSqlRecord row = structure;
-        for (int i = 0; i < columns; ++i) row.setValue(i, query.value(i));
+        QList<QVariant> row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i) row.append(query.value(i));
         rows_.append(std::move(row));
     }
     const QSqlError fetchError = query.lastError();
@@ -445,4 +469,6 @@ void BufferedQuery::close() {
     current_ = 0;
 }
 
-QSqlRecord BufferedQuery::record() const { return eof() ? QSqlRecord() : rows_.at(current_); }
+ResultRow BufferedQuery::row() const { return eof() ? ResultRow() : ResultRow{rows_.at(current_), positions_}; }
+
+QSqlRecord BufferedQuery::record() const { return row().record(); }

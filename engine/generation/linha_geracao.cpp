@@ -25,15 +25,16 @@ QString TextoData(const QDate &data) { return data.toString(QStringLiteral("yyyy
 void LinhaGeracao::Falhar(const QString &mensagem) const { throw ErroGeracao(onde_ + QStringLiteral(": ") + mensagem); }
 
 RowReader LinhaGeracao::Leitor(const char *coluna) const {
-    RowReader leitor(registro_, posicoes_);
+    RowReader leitor(linha_);
     if (!leitor.has(coluna)) Falhar(QStringLiteral("o campo %1 não existe na tabela.").arg(Coluna(coluna)));
     return leitor;
 }
 
-QVariant LinhaGeracao::Bruto(const char *coluna) const {
-    const int index = posicoes_ ? posicoes_->indexOf(coluna) : registro_.indexOf(Coluna(coluna));
-    if (index < 0) Falhar(QStringLiteral("o campo %1 não existe na tabela.").arg(Coluna(coluna)));
-    return registro_.value(index);
+const QVariant &LinhaGeracao::Bruto(const char *coluna) const {
+    const int index = linha_.columns ? linha_.columns->indexOf(coluna) : -1;
+    if (index < 0 || index >= linha_.values.size())
+        Falhar(QStringLiteral("o campo %1 não existe na tabela.").arg(Coluna(coluna)));
+    return linha_.values[index];
 }
 
 bool LinhaGeracao::Nulo(const char *coluna) const { return Bruto(coluna).isNull(); }
