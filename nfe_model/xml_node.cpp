@@ -10,6 +10,7 @@
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/dict.h>
 #include <libxml/xmlsave.h>
 
 namespace {
@@ -88,19 +89,52 @@ xmlAttr *FindAttribute(const xmlNode *n, const char *name) {
     return nullptr;
 }
 
+// A text as UTF-8 for libxml2: an ASCII text of up to a line's length is copied into the object
+// itself, so that the many short values of a document take no allocation of their own.
+class Utf8Text {
+public:
+    explicit Utf8Text(const QString &text) {
+        if (text.size() < qsizetype(sizeof ascii_)) {
+            qsizetype i = 0;
+            for (; i < text.size() && text[i].unicode() != 0 && text[i].unicode() < 0x80; ++i)
+                ascii_[i] = char(text[i].unicode());
+            if (i == text.size()) {
+                ascii_[i] = 0;
+                data_ = ascii_;
+                size_ = i;
+                return;
+            }
+        }
+        other_ = text.toUtf8();
+        data_ = other_.constData();
+        size_ = other_.size();
+    }
+    Utf8Text(const Utf8Text &) = delete;
+    Utf8Text &operator=(const Utf8Text &) = delete;
+
+    const xmlChar *data() const { return X(data_); }
+    int size() const { return int(size_); }
+
+private:
+    char ascii_[160];
+    QByteArray other_;
+    const char *data_ = nullptr;
+    qsizetype size_ = 0;
+};
+
 void SetAttributeText(xmlNode *n, const char *name, const QString &value) {
-    const QByteArray utf8 = value.toUtf8();
+    const Utf8Text utf8(value);
     if (xmlAttr *a = FindAttribute(n, name)) {
         xmlFreeNodeList(a->children);
         a->children = a->last = nullptr;
-        xmlNode *text = xmlNewDocText(n->doc, X(utf8.constData()));
+        xmlNode *text = xmlNewDocText(n->doc, utf8.data());
         text->parent = reinterpret_cast<xmlNode *>(a);
         text->doc = n->doc;
         a->children = a->last = text;
         return;
     }
     // xmlNewProp stores the value as a text node: '&' and '<' are not taken as markup.
-    xmlNewProp(n, X(name), X(utf8.constData()));
+    xmlNewProp(n, X(name), utf8.data());
 }
 
 // Every change of an element's child list made through the node layer is told to the element's
@@ -134,8 +168,8 @@ QString ContentOf(const xmlNode *n) {
 
 void SetTextContent(xmlNode *text, const QString &value) {
     // On a text node the content is stored as given, never parsed for entities.
-    const QByteArray utf8 = value.toUtf8();
-    xmlNodeSetContentLen(text, X(utf8.constData()), utf8.size());
+    const Utf8Text utf8(value);
+    xmlNodeSetContentLen(text, utf8.data(), utf8.size());
 }
 
 bool IsBlank(const xmlNode *n) {
@@ -552,7 +586,11 @@ QString TXMLNode::ChildText(const char *tag, const char *ns) {
 }
 
 void TXMLNode::SetChildText(const char *tag, const QString &value, const char *ns) {
-    SetTextContent(SingleTextChild(ChildElement(tag, ns)), value);
+    if (xmlNode *element = FindChildElement(tag, ns)) return SetTextContent(SingleTextChild(element), value);
+    // A new element gets its text at once: the document's elements are mostly written this way.
+    const Utf8Text utf8(value);
+    xmlNode *element = CreateChildElement(tag, ns);
+    xmlAddChild(element, xmlNewDocTextLen(element->doc, utf8.data(), utf8.size()));
 }
 
 // --- TXMLNodeCollection ---------------------------------------------------------------------------
@@ -783,5 +821,8 @@ std::shared_ptr<IXMLDocument> LoadXMLData(const QByteArray &data) { return Parse
 
 std::shared_ptr<IXMLDocument> NewXMLDocument(const QString &version) {
     xmlDocPtr doc = xmlNewDoc(X(version.toUtf8().constData()));
+    // Element names are kept once in the document's dictionary, as a parsed document keeps them,
+    // instead of a copy of its name in every element.
+    if (doc) doc->dict = xmlDictCreate();
     return TXMLDocument::Make(doc, true);
 }
