@@ -275,6 +275,15 @@ private slots:
         other.text("NAO_EXISTE");
         QVERIFY(other.error().contains("NAO_EXISTE"));
     }
+
+    // A name the result gives twice is read at its first place, as the driver's record finds it.
+    void readerFindsARepeatedNameFirst() {
+        BufferedQuery query;
+        QVERIFY_OK(query.open(dm(), "select 1 N, 2 N from RDB$DATABASE", {}, &error_));
+        QCOMPARE(query.record().indexOf("N"), 0);
+        QCOMPARE(query.reader().integer("N"), 1);
+        QCOMPARE(query.reader().integer("n"), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDatabaseStatements)
