@@ -53,7 +53,7 @@ private slots:
         QVERIFY(run.has(QStringLiteral("splash: hidden")));
         QVERIFY(run.has(QStringLiteral("certificate chooser: window")));
         QVERIFY(run.has(QStringLiteral("start panel: visible")));
-        QVERIFY(run.has(QStringLiteral("schema: 2")));
+        QVERIFY(run.has(QStringLiteral("schema: %1").arg(kSchemaVersion)));
         QVERIFY(!run.startsWith(QStringLiteral("password:")));
         QVERIFY(!run.startsWith(QStringLiteral("problem:")));
         QVERIFY(QFile::exists(home_.filePath(QStringLiteral("QvNFeConfig.ini"))));
@@ -138,7 +138,11 @@ private slots:
         withDatabase([&](TDM1 &dm) {
             QVERIFY2(
                 applySqlScript(dm,
-                               QStringLiteral("DROP TRIGGER PEDIDOS_BUSCA_AIUD; DROP INDEX IX_PEDIDOS_LISTA; "
+                               QStringLiteral("DROP TRIGGER PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE "
+                                              "PEDIDOS_BUSCA_ACHAR; DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; "
+                                              "DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; DROP TABLE "
+                                              "PEDIDOS_BUSCA_PARTES; DROP INDEX IX_PEDIDOS_AUTORIZACAO; "
+                                              "DROP TRIGGER PEDIDOS_BUSCA_AIUD; DROP INDEX IX_PEDIDOS_LISTA; "
                                               "DROP TABLE PEDIDOS_BUSCA; UPDATE VERSAO_SCHEMA SET VERSAO = 1; "
                                               "INSERT INTO PEDIDOS (NOME_DESTINATARIO) VALUES ('Cliente Antigo');"),
                                &error),
@@ -154,6 +158,11 @@ private slots:
                      qPrintable(error));
             QCOMPARE(copy.recordCount(), 1);
             QCOMPARE(copy.record().value(0).toString(), QStringLiteral("Cliente Antigo"));
+            BufferedQuery found;
+            QVERIFY2(found.open(dm, QStringLiteral("select COD_PEDIDOS from PEDIDOS_BUSCA_ACHAR(2, 'antigo')"), {},
+                                &error),
+                     qPrintable(error));
+            QCOMPARE(found.recordCount(), 1);
         });
     }
 

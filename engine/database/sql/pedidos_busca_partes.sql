@@ -68,6 +68,7 @@ DECLARE VARIABLE P VARCHAR(3);
 DECLARE VARIABLE MELHOR VARCHAR(3);
 DECLARE VARIABLE MENOR INTEGER;
 DECLARE VARIABLE QUANTOS INTEGER;
+DECLARE VARIABLE LIMITE INTEGER;
 DECLARE VARIABLE VALOR VARCHAR(65);
 BEGIN
     U = UPPER(TEXTO);
@@ -84,29 +85,48 @@ BEGIN
         END
         EXIT;
     END
-    MENOR = NULL;
-    I = CHAR_LENGTH(U) - 2;
-    WHILE (I >= 1) DO
+    /* The rarest part of the text, counted along the index (which stops at the count asked for)
+       up to a limit that grows sixteenfold while every part reaches it: a part that the fewest
+       orders have is found without counting the common ones to their end. The parts are taken
+       from the end of the text, what was typed last. */
+    LIMITE = 256;
+    MENOR = LIMITE;
+    MELHOR = SUBSTRING(U FROM CHAR_LENGTH(U) - 2 FOR 3);
+    WHILE (MENOR >= LIMITE AND LIMITE <= 1048576) DO
     BEGIN
-        P = SUBSTRING(U FROM I FOR 3);
-        SELECT COUNT(*) FROM (SELECT FIRST (COALESCE(:MENOR, 50000)) 1 UM FROM PEDIDOS_BUSCA_PARTES
-                               WHERE CAMPO = :CAMPO AND PARTE = :P)
-          INTO :QUANTOS;
-        IF (MENOR IS NULL OR QUANTOS < MENOR) THEN
+        I = CHAR_LENGTH(U) - 2;
+        WHILE (I >= 1) DO
         BEGIN
-            MENOR = QUANTOS;
-            MELHOR = P;
+            P = SUBSTRING(U FROM I FOR 3);
+            SELECT COUNT(*) FROM (SELECT FIRST (:MENOR) 1 UM FROM PEDIDOS_BUSCA_PARTES
+                                   WHERE CAMPO = :CAMPO AND PARTE = :P ORDER BY CAMPO, PARTE, COD_PEDIDOS)
+              INTO :QUANTOS;
+            IF (QUANTOS < MENOR) THEN
+            BEGIN
+                MENOR = QUANTOS;
+                MELHOR = P;
+                /* Below the first limit the fewest is sought; above it, a part sixteen times
+                   rarer than the limit before cannot be, so the first below the limit does. */
+                IF (MENOR = 0 OR LIMITE > 256) THEN LEAVE;
+            END
+            I = I - 1;
         END
-        IF (MENOR <= 100) THEN LEAVE;
-        I = I - 1;
+        IF (MENOR >= LIMITE) THEN
+        BEGIN
+            LIMITE = LIMITE * 16;
+            MENOR = LIMITE;
+        END
     END
     IF (MENOR = 0) THEN EXIT;
-    FOR SELECT B.COD_PEDIDOS, B.DATAHORA_EMISSAO, IIF(:CAMPO = 1, B.NUM_NF, B.NOME_DESTINATARIO)
-          FROM PEDIDOS_BUSCA_PARTES T JOIN PEDIDOS_BUSCA B ON B.COD_PEDIDOS = T.COD_PEDIDOS
-         WHERE T.CAMPO = :CAMPO AND T.PARTE = :MELHOR
-          INTO :COD_PEDIDOS, :DATAHORA_EMISSAO, :VALOR DO
+    /* The orders of the part first, each then found by its key: a join could read every order
+       and look its part up. */
+    FOR SELECT COD_PEDIDOS FROM PEDIDOS_BUSCA_PARTES WHERE CAMPO = :CAMPO AND PARTE = :MELHOR
+         INTO :COD_PEDIDOS DO
     BEGIN
-        IF (VALOR CONTAINING TEXTO) THEN SUSPEND;
+        SELECT DATAHORA_EMISSAO, IIF(:CAMPO = 1, NUM_NF, NOME_DESTINATARIO) FROM PEDIDOS_BUSCA
+         WHERE COD_PEDIDOS = :COD_PEDIDOS
+          INTO :DATAHORA_EMISSAO, :VALOR;
+        IF (ROW_COUNT > 0 AND VALOR CONTAINING TEXTO) THEN SUSPEND;
     END
 END^
 
