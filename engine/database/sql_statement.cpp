@@ -7,6 +7,7 @@
 #include <QSqlResult>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <ibase.h>
@@ -253,6 +254,18 @@ std::optional<Decimal> ScaledText(const QVariant &value, int scale) {
     return Decimal::parse(*text, scale);
 }
 
+// A scaled column's value as the driver reads it: the double nearest to the stored number. Within 13
+// significant places (the stored integer below 10^13) that double times the column's power of ten
+// lies within a hundredth of the stored integer, which rounding gives back exactly. Nothing for any
+// other value.
+std::optional<Decimal> ScaledDouble(const QVariant &value, int scale) {
+    if (value.metaType() != QMetaType::fromType<double>()) return std::nullopt;
+    constexpr double kPowers[] = {1, 10, 100, 1000, 10000};
+    const double units = *static_cast<const double *>(value.constData()) * kPowers[scale];
+    if (!(std::fabs(units) < 1e13)) return std::nullopt;
+    return Decimal::fromUnits(std::llround(units) * qint64(kPowers[Decimal::kScale - scale]));
+}
+
 QString TextOf(const QVariant &value) {
     if (value.isNull()) return {};
     if (value.metaType() == QMetaType::fromType<QByteArray>()) return QString::fromUtf8(value.toByteArray());
@@ -321,6 +334,7 @@ Decimal RowReader::amountAt(int index, QAnyStringView column) {
     const bool scaledColumn = row_.columns->type(index).id() == QMetaType::Double;
     const int decimals = scale > 0 && scale <= Decimal::kScale ? scale : Decimal::kScale;
     if (scaledColumn && scale == decimals) {
+        if (const std::optional<Decimal> exact = ScaledDouble(value, scale)) return *exact;
         if (const std::optional<Decimal> exact = ScaledText(value, scale)) return *exact;
     }
     const int type = value.metaType().id();
@@ -437,7 +451,9 @@ bool BufferedQuery::open(TDM1 &dm, const QString &sql, const SqlParams &params, 
     close();
     QSqlQuery query(dm.IBDatabase1.handle());
     query.setForwardOnly(true);
-    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    // A scaled number comes as the driver's double, not as that double's text (a conversion of every
+    // value read), and is made exact again by RowReader::amount.
+    query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!PrepareAndBind(query, sql, params, error)) return false;
     if (!query.exec()) {
         if (error) *error = query.lastError().text().trimmed();

@@ -211,7 +211,7 @@ private slots:
 
         QSqlQuery direct(dm().IBDatabase1.handle());
         direct.setForwardOnly(true);
-        direct.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        direct.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         QVERIFY2(direct.exec(sql), qPrintable(direct.lastError().text()));
         int rows = 0;
         for (buffered.first(); !buffered.eof(); buffered.next(), ++rows) {
@@ -250,7 +250,7 @@ private slots:
         QVERIFY_OK(buffered.open(dm(), sql, {}, &error_));
         QSqlQuery direct(dm().IBDatabase1.handle());
         direct.setForwardOnly(true);
-        direct.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        direct.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         QVERIFY2(direct.exec(sql), qPrintable(direct.lastError().text()));
         const QSqlRecord expected = direct.record();
         const QSqlRecord row = buffered.record();
