@@ -443,6 +443,12 @@ private slots:
         QCOMPARE(QDir(folder.filePath("banco")).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{});
     }
 
+    // The embedded engine holds as many pages as a database's header asks, else a server's 2,048:
+    // a database asks for 256 from its next opening on, and a new one is opened once while built.
+    void embeddedDatabaseKeepsAFewPagesInMemory() {
+        QCOMPARE(Scalar(dm(), QStringLiteral("select MON$PAGE_BUFFERS from MON$DATABASE")), 256);
+    }
+
     void existingDatabaseIsNeverReplaced() {
         const QByteArray before = FileHash(db_.Path());
         dm().IBDatabase1.close();
