@@ -122,6 +122,24 @@ private:
     qsizetype size_ = 0;
 };
 
+// A text node of `doc` holding `text`. A short text is kept once in the document's dictionary, as
+// the parser keeps its shortest ones: a document's codes, amounts and dates repeat from item to item.
+xmlNode *NewTextNode(xmlDoc *doc, const Utf8Text &text) {
+    constexpr int kLongestShared = 24;
+    xmlNode *node = nullptr;
+    if (doc->dict && text.size() <= kLongestShared) {
+        node = xmlNewDocText(doc, nullptr);
+        if (node) node->content = const_cast<xmlChar *>(xmlDictLookup(doc->dict, text.data(), text.size()));
+    } else {
+        node = xmlNewDocTextLen(doc, text.data(), text.size());
+    }
+    if (!node || !node->content) {
+        xmlFreeNode(node);
+        throw XmlError(QStringLiteral("Out of memory"));
+    }
+    return node;
+}
+
 void SetAttributeText(xmlNode *n, const char *name, const QString &value) {
     const Utf8Text utf8(value);
     if (xmlAttr *a = FindAttribute(n, name)) {
@@ -590,7 +608,7 @@ void TXMLNode::SetChildText(const char *tag, const QString &value, const char *n
     // A new element gets its text at once: the document's elements are mostly written this way.
     const Utf8Text utf8(value);
     xmlNode *element = CreateChildElement(tag, ns);
-    xmlAddChild(element, xmlNewDocTextLen(element->doc, utf8.data(), utf8.size()));
+    xmlAddChild(element, NewTextNode(element->doc, utf8));
 }
 
 // --- TXMLNodeCollection ---------------------------------------------------------------------------

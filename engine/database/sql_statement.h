@@ -164,6 +164,11 @@ public:
     bool eof() const { return current_ >= rows_.size(); }
     // The current row; an empty one past the end.
     ResultRow row() const;
+    // Frees the values of the current row, which then reads as empty: for a reader that goes
+    // through a large result once.
+    void forgetRow() {
+        if (!eof()) rows_[current_] = {};
+    }
     // The current row as Qt's record; an empty record past the end.
     QSqlRecord record() const;
     RowReader reader() const { return RowReader(row()); }

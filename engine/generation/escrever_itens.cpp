@@ -192,13 +192,17 @@ void EscreverItens(IXMLInfNFe &inf, ItensPedido &lidos, const std::optional<Deci
     const QList<Decimal> fretes = RateioFrete(frete.value_or(Decimal()), valores);
     int m = 0;
     for (itens.first(); !itens.eof(); itens.next()) {
-        const LinhaGeracao item = LinhaDoItem(itens, m);
-        IXMLDet &det = *inf.Get_det()->Add();
-        det.Set_nItem(QString::number(m + 1));
-        IXMLProd &prod = *det.Get_prod();
-        EscreverProduto(prod, item, fretes[m]);
-        EscreverImportacoes(prod, item, lidos);
-        EscreverImpostos(*det.Get_imposto(), item, TemDeclaracaoNumerada(lidos, item));
+        {
+            const LinhaGeracao item = LinhaDoItem(itens, m);
+            IXMLDet &det = *inf.Get_det()->Add();
+            det.Set_nItem(QString::number(m + 1));
+            IXMLProd &prod = *det.Get_prod();
+            EscreverProduto(prod, item, fretes[m]);
+            EscreverImportacoes(prod, item, lidos);
+            EscreverImpostos(*det.Get_imposto(), item, TemDeclaracaoNumerada(lidos, item));
+        }
+        // The document grows by what the rows held: each row goes once it is written.
+        itens.forgetRow();
         ++m;
     }
 }
