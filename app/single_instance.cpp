@@ -7,12 +7,15 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 constexpr qint64 kMaxMessage = 64;
 }
 
 SingleInstance::SingleInstance(const QString &appFolder, QObject *parent)
-    : QObject(parent), appFolder_(appFolder), lock_(appFolder + QStringLiteral("/qvnfe.lock")) {
+    : QObject(parent), appFolder_(appFolder), lock_(lockFilePath()) {
     // Only a dead owner makes the lock stale, never its age.
     lock_.setStaleLockTime(0);
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
@@ -33,14 +36,31 @@ QString SingleInstance::socketPath(const QString &appFolder) {
 
 QByteArray SingleInstance::comeForwardMessage() { return QByteArrayLiteral("qvnfe:come-forward\n"); }
 
-bool SingleInstance::acquire() {
-    if (!lock_.tryLock(0)) return false;
+QString SingleInstance::lockFilePath() const { return appFolder_ + QStringLiteral("/qvnfe.lock"); }
+
+SingleInstance::Acquisition SingleInstance::acquire() {
+    if (!lock_.tryLock(0)) {
+        // Only a lock that another program holds means one runs; a lock file that cannot be made
+        // (a folder that cannot be written) is a failure of its own.
+        switch (lock_.error()) {
+            case QLockFile::LockFailedError:
+                return Acquisition::HeldByAnotherCopy;
+            case QLockFile::PermissionError:
+                failureReason_ = QString::fromLocal8Bit(std::strerror(EACCES));
+                break;
+            case QLockFile::NoError:
+            case QLockFile::UnknownError:
+                failureReason_ = QStringLiteral("erro desconhecido");
+                break;
+        }
+        return Acquisition::Failed;
+    }
     const QString path = socketPath(appFolder_);
     // The lock is ours, so a socket file left there belongs to a program that has ended.
     QLocalServer::removeServer(path);
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_.listen(path)) qWarning().noquote() << "Single-instance socket not opened:" << server_.errorString();
-    return true;
+    return Acquisition::Acquired;
 }
 
 bool SingleInstance::askFirstToComeForward(int timeoutMs) {

@@ -16,8 +16,17 @@ public:
     explicit SingleInstance(const QString &appFolder, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the lock and starts listening; false when another instance holds the lock.
-    bool acquire();
+    enum class Acquisition {
+        Acquired,           // the lock is ours and the socket listens
+        HeldByAnotherCopy,  // a running program holds the lock
+        Failed,             // the lock file could not be made; failureReason() says why
+    };
+    // Takes the lock and starts listening.
+    Acquisition acquire();
+    // Why the last acquire() failed.
+    QString failureReason() const { return failureReason_; }
+    // The lock file in the application folder.
+    QString lockFilePath() const;
     // Asks the running instance to come forward; false when it could not be reached.
     bool askFirstToComeForward(int timeoutMs = 3000);
 
@@ -34,5 +43,6 @@ private:
 
     QString appFolder_;
     QLockFile lock_;
+    QString failureReason_;
     QLocalServer server_;
 };

@@ -4,6 +4,7 @@
 #include "app/chave_atualizacao.h"
 #include "app/single_instance.h"
 #include "common/app_folder.h"
+#include "common/ini_file.h"
 #include "common/user_questions.h"
 #include "engine/audit_log.h"
 #include "engine/configuration.h"
@@ -21,6 +22,8 @@
 #include <QDebug>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kTitulo = QStringLiteral("Qv-NFe v1.0");
@@ -29,6 +32,27 @@ const QString kTitulo = QStringLiteral("Qv-NFe v1.0");
 bool IsWindowsDrivePath(const QString &path) {
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
     return drive.match(path).hasMatch();
+}
+
+// Whether the configuration names the default database in the application folder: the one place
+// where a later start may create the database it misses. A missing file elsewhere (a disk not
+// mounted, a file moved) is reported, never replaced by an empty database.
+bool NamesDefaultDatabase() {
+    const IniFile ini(AppFolder::configFilePath());
+    const QString section = QStringLiteral("IBDB");
+    const QString key = QStringLiteral("QvFcIbDBPath");
+    if (!ini.isReadable() || !ini.valueExists(section, key)) return false;
+    QString path = AppFolder::fromStoredPath(ini.readString(section, key, QString()));
+    if (QDir::isRelativePath(path)) path = AppFolder::filePath(path);
+    return QDir::cleanPath(path) == QDir::cleanPath(QvFcIbDBPathPadrao());
+}
+
+// A start that cannot go on: the user reads what stands in the way, and why.
+void ReportCannotStart(const QString &what, const QString &path, const QString &reason) {
+    qWarning().noquote() << "Not started:" << path << reason;
+    UserQuestions::current().inform(what + QStringLiteral(":\r") + path + QStringLiteral("\rMotivo: ") + reason +
+                                        QStringLiteral("\r\rO programa será fechado."),
+                                    UserQuestions::Icon::Error);
 }
 
 // Passes every question on, after taking the splash out of the way: its timer stops and the
@@ -82,7 +106,7 @@ QByteArray Startup::updatePublicKey() const {
     return options_.updatePublicKey.isEmpty() ? chavePublicaAtualizacao() : options_.updatePublicKey;
 }
 
-bool Startup::ConectarBaseDeDados(TDM1 &dm, QString *error) {
+bool Startup::ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error) {
     std::optional<DatabaseSettings> settings = databaseSettingsFromConfiguration();
     if (!settings) {
         if (error) *error = QStringLiteral("A senha do banco de dados não foi informada.");
@@ -99,11 +123,20 @@ bool Startup::ConectarBaseDeDados(TDM1 &dm, QString *error) {
             return false;
         }
         if (QDir::isRelativePath(path)) settings->databasePath = AppFolder::filePath(path);
+        if (!QFileInfo::exists(settings->databasePath) && !firstStart && !NamesDefaultDatabase()) {
+            if (error) *error = QStringLiteral("A base de dados não foi encontrada: ") + settings->databasePath;
+            return false;
+        }
         QDir().mkpath(QFileInfo(settings->databasePath).absolutePath());
         if (!createDatabaseIfMissing(*settings, nullptr, error)) return false;
     }
-    // A database built by an earlier program gets what this one's schema adds.
-    return dm.connect(*settings, error) && upgradeSchema(dm, error);
+    if (!dm.connect(*settings, error)) return false;
+    // A database built by an earlier program gets what this one's schema adds; one that cannot get
+    // it is not used, so the window opens on the settings as for a failed connection.
+    if (upgradeSchema(dm, error)) return true;
+    dm.IBTransaction1.rollback();
+    dm.IBDatabase1.close();
+    return false;
 }
 
 int Startup::run() {
@@ -111,6 +144,17 @@ int Startup::run() {
     QApplication::setApplicationDisplayName(kTitulo);
     DialogQuestions dialogs;
     ScopedUserQuestions questions(options_.questions ? *options_.questions : static_cast<UserQuestions &>(dialogs));
+
+    // Whatever the program creates (folders, data files, the database) is its owner's alone.
+    ::umask(077);
+    // Nothing is written (configuration, layouts, log) before the application folder is known to
+    // take files: a folder that cannot be written is said once, with its reason.
+    const QString writeProblem = AppFolder::writeProblem();
+    if (!writeProblem.isEmpty()) {
+        ReportCannotStart(QStringLiteral("Não é possível gravar na pasta do aplicativo"), AppFolder::path(),
+                          writeProblem);
+        return 1;
+    }
 
     // 0. A newer build that the self-update installed and completed runs in place of this one.
     ExecutarBuildAtualizado(TForm2::VersaoExe(), updatePublicKey(), options_.arguments);
@@ -121,6 +165,8 @@ int Startup::run() {
 
     // 2. The configuration file, complete with its defaults; the folder and its data files kept
     // to their owner, whoever made them.
+    const bool firstStart = !QFileInfo::exists(AppFolder::configFilePath());
+    if (!CheckConfigurationFile()) return 1;
     CreateIniFile();
     ProtectAppFolder();
     // The report layouts, when missing (an edited copy is kept).
@@ -128,7 +174,13 @@ int Startup::run() {
 
     // 3. One program per application folder.
     guard_ = std::make_unique<SingleInstance>(AppFolder::path());
-    if (!guard_->acquire()) {
+    const SingleInstance::Acquisition acquisition = guard_->acquire();
+    if (acquisition == SingleInstance::Acquisition::Failed) {
+        ReportCannotStart(QStringLiteral("Não é possível criar o arquivo de trava do aplicativo"),
+                          guard_->lockFilePath(), guard_->failureReason());
+        return 1;
+    }
+    if (acquisition == SingleInstance::Acquisition::HeldByAnotherCopy) {
         const QString quoted = QLatin1Char('"') + kTitulo + QLatin1Char('"');
         UserQuestions::current().inform(QStringLiteral("Velto Software\rO Aplicativo ") + quoted +
                                         QStringLiteral(" já está sendo executado.\rVerifique!"));
@@ -175,7 +227,7 @@ int Startup::run() {
         SplashAwareQuestions splashAware(UserQuestions::current(), *splash);
         ScopedUserQuestions connecting(splashAware);
         QString error;
-        connected = ConectarBaseDeDados(*dm_, &error);
+        connected = ConectarBaseDeDados(*dm_, firstStart, &error);
         if (!connected) {
             qWarning().noquote() << "Database not reached:" << error;
             GravarLog(QStringLiteral("Erro :: Problemas ao tentar acessar Base de Dados do Interbase"), true);

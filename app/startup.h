@@ -40,7 +40,9 @@ public:
     ~Startup() override;
 
     // Runs start-up and the message loop; the process's exit code: 0 normally and for a second
-    // start, 1 when the database failed and the user chose not to check the settings.
+    // start, 1 when the database failed and the user chose not to check the settings, and when
+    // the program cannot start at all (an application folder that cannot be written, a
+    // configuration file that cannot be read, a lock file that cannot be made).
     int run();
 
     bool splashShown() const { return splashShown_; }
@@ -50,9 +52,11 @@ public:
     QByteArray updatePublicKey() const;
 
     // Steps 6 to 9: the connection from the configuration. A local database file that does not
-    // exist is created first; a relative path is taken in the application folder; a Windows drive
-    // path cannot be opened here and is refused.
-    static bool ConectarBaseDeDados(TDM1 &dm, QString *error);
+    // exist is created first, but only on the first start (no configuration file before it) or
+    // at the default path that the configuration names; a relative path is taken in the
+    // application folder; a Windows drive path cannot be opened here and is refused. A database
+    // whose schema cannot be brought up to date is closed again.
+    static bool ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error);
 
 signals:
     // A second start asked this one to come forward.

@@ -7,7 +7,9 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +77,32 @@ QString AppFolder::path() {
         QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     return folder;
+}
+
+QString AppFolder::writeProblem() {
+    const QByteArray pattern = QFile::encodeName(path() + QStringLiteral("/.qvnfe-gravacao-XXXXXX"));
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int descriptor = ::mkstemp(name.data());
+    if (descriptor < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    // A full file system may still take a new name, but not its content. A short write is written
+    // on, so that the system names its reason.
+    const QByteArray block(4096, ' ');
+    qsizetype written = 0;
+    int error = 0;
+    while (written < block.size() && error == 0) {
+        const ssize_t count = ::write(descriptor, block.constData() + written, size_t(block.size() - written));
+        if (count > 0) {
+            written += count;
+        } else if (count < 0 && errno != EINTR) {
+            error = errno;
+        } else if (count == 0) {
+            error = ENOSPC;
+        }
+    }
+    ::close(descriptor);
+    ::unlink(name.data());
+    return error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString AppFolder::filePath(const QString &relativePath) {

@@ -11,6 +11,12 @@ public:
     // missing. Read on every call, so a test can point it elsewhere. No trailing separator.
     static QString path();
 
+    // Why nothing can be written in the application folder: it could not be made or is no folder,
+    // no file can be created in it, or a new file cannot take a block of data (no permission, a
+    // read-only or full file system, another owner). Empty when a file can be written there; the
+    // file written to find out is removed again.
+    static QString writeProblem();
+
     // A file or folder inside the application folder. A relative path stored by the Windows program
     // may use backslashes; they are read as separators.
     static QString filePath(const QString &relativePath);

@@ -33,16 +33,14 @@ QString DecodeWindows1252(QByteArrayView bytes) {
 // Windows code page, and one stray byte must not turn every accented letter of the file into
 // mojibake (which the next save would then write back for good). A line that is valid UTF-8 is
 // UTF-8; any other is Windows-1252. Line ends are ASCII in both, so splitting the bytes is safe.
-QString DecodeFileText(QByteArray bytes, bool *byteOrderMark) {
-    *byteOrderMark = bytes.startsWith("\xEF\xBB\xBF");
-    if (*byteOrderMark) bytes.remove(0, 3);
+QString DecodeLines(QByteArrayView bytes) {
     QString text;
     text.reserve(bytes.size());
     qsizetype begin = 0;
     while (begin < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', begin);
         end = end < 0 ? bytes.size() : end + 1;
-        const QByteArrayView line = QByteArrayView(bytes).sliced(begin, end - begin);
+        const QByteArrayView line = bytes.sliced(begin, end - begin);
         // The file's own mark is gone already; a decoder would also drop one at the start of each line.
         QStringDecoder utf8(QStringDecoder::Utf8,
                             QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
@@ -51,6 +49,70 @@ QString DecodeFileText(QByteArray bytes, bool *byteOrderMark) {
         begin = end;
     }
     return text;
+}
+
+struct UnicodeMark {
+    QByteArrayView bytes;
+    QStringConverter::Encoding encoding;
+    const char *name;
+    qsizetype unit;  // bytes per code unit
+};
+
+// The marks by which a Windows editor says that it saved the file in UTF-16 or UTF-32; the longer
+// marks first, as UTF-32LE's begins with UTF-16LE's.
+const UnicodeMark kUnicodeMarks[] = {
+    {QByteArrayView("\xFF\xFE\x00\x00", 4), QStringConverter::Utf32LE, "UTF-32LE", 4},
+    {QByteArrayView("\x00\x00\xFE\xFF", 4), QStringConverter::Utf32BE, "UTF-32BE", 4},
+    {QByteArrayView("\xFF\xFE", 2), QStringConverter::Utf16LE, "UTF-16LE", 2},
+    {QByteArrayView("\xFE\xFF", 2), QStringConverter::Utf16BE, "UTF-16BE", 2},
+};
+
+// Text that a configuration file can hold and that the file this class writes reads back the same:
+// no NUL, no half of a surrogate pair.
+bool IsWellFormedText(const QString &text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isNull()) return false;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file's text: in the encoding its UTF-16 or UTF-32 mark names, else line by line in UTF-8 or
+// Windows-1252. False, with the reason in `error`, for bytes that are no text in any of them: a
+// file with NUL bytes and no such mark is in an encoding nobody can tell, and reading it as
+// something else would lose every setting.
+bool DecodeFileText(QByteArray bytes, QString *text, bool *utf8Mark, QString *error) {
+    *utf8Mark = false;
+    for (const UnicodeMark &mark : kUnicodeMarks) {
+        if (!bytes.startsWith(mark.bytes)) continue;
+        const QByteArrayView content = QByteArrayView(bytes).sliced(mark.bytes.size());
+        QStringDecoder decoder(mark.encoding, QStringDecoder::Flag::Stateless);
+        *text = decoder.decode(content);
+        // The decoder drops a cut code unit at the end without a word.
+        if (content.size() % mark.unit != 0 || decoder.hasError() || !IsWellFormedText(*text)) {
+            *error = QStringLiteral(
+                         "o arquivo começa com a marca de ordem de bytes de %1, mas não é um texto %1 "
+                         "válido")
+                         .arg(QLatin1String(mark.name));
+            return false;
+        }
+        return true;
+    }
+    *utf8Mark = bytes.startsWith("\xEF\xBB\xBF");
+    if (*utf8Mark) bytes.remove(0, 3);
+    if (bytes.contains('\0')) {
+        *error = QStringLiteral(
+            "o arquivo contém bytes nulos e não começa com a marca de ordem de bytes de UTF-16 "
+            "ou UTF-32");
+        return false;
+    }
+    *text = DecodeLines(bytes);
+    return true;
 }
 
 // The blanks that the Windows profile functions drop around a value: spaces and control characters.
@@ -74,7 +136,12 @@ IniFile::IniFile(const QString &fileName) : fileName_(fileName) {
         error_ = file.errorString();
         return;
     }
-    parse(DecodeFileText(file.readAll(), &byteOrderMark_));
+    QString text;
+    if (!DecodeFileText(file.readAll(), &text, &byteOrderMark_, &error_)) {
+        readable_ = false;
+        return;
+    }
+    parse(text);
 }
 
 void IniFile::parse(const QString &text) {
@@ -183,6 +250,7 @@ QString IniFile::storedForm(const QString &value) {
     result.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     result.replace(QLatin1Char('\r'), QLatin1Char(' '));
     result.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    result.replace(QChar(0), QLatin1Char(' '));
     return result;
 }
 

@@ -4,9 +4,11 @@
 // lines (comments, blank lines) are kept as they are. Names are matched without regard to case, as
 // the Windows profile functions do. Values are written exactly as given (no quoting or escaping)
 // and read back without the blanks around them. Files written on Windows are read as they come:
-// CRLF line ends, blanks around "=", and text in the Windows code page on each line that is not
-// valid UTF-8. Files are written in UTF-8, keeping the line end style and the byte-order mark of the
-// file that was read.
+// CRLF line ends, blanks around "=", text in the Windows code page on each line that is not valid
+// UTF-8, and whole files in UTF-16 or UTF-32 when they begin with that encoding's byte-order mark.
+// A file with NUL bytes and no such mark is in no encoding that can be told: it is not readable,
+// and never replaced. Files are written in UTF-8, keeping the line end style and a UTF-8
+// byte-order mark of the file that was read.
 #pragma once
 
 #include <QString>
@@ -40,7 +42,7 @@ public:
     bool readBool(const QString &section, const QString &key, bool defaultValue) const;
 
     // A line break inside a value would end the line and start a new key, so each one is written
-    // as a blank: a value is one line.
+    // as a blank: a value is one line. So is a NUL, which would make the file unreadable.
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);

@@ -5,8 +5,7 @@
 #include "common/secret_store.h"
 #include "common/user_questions.h"
 #include "engine/audit_log.h"
-#include "engine/mail/email_settings.h"
-#include "engine/update/atualizacao_ftp.h"
+#include "engine/feature_settings.h"
 #include "transport/transport_settings.h"
 
 #include <QDebug>
@@ -15,12 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-struct DefaultKey {
-    QString section;
-    QString key;
-    QString value;  // integers as decimal text, booleans as "0" or "1"
-};
 
 const QString kIBDB = QStringLiteral("IBDB");
 const QString kNFe = QStringLiteral("NFe");
@@ -48,8 +41,8 @@ const std::array<QString, 5> &CondUsoCCePadrao() {
     return lines;
 }
 
-// The keys CreateIniFile writes when missing, in the order it writes them. Settings that later
-// parts of the program add go after these.
+// The configuration's own keys, in the order CreateIniFile writes them when missing; the
+// features' keys (featureDefaultKeys) follow.
 QList<DefaultKey> DefaultKeys() {
     const std::array<QString, 5> &condUso = CondUsoCCePadrao();
     // clang-format off
@@ -82,17 +75,9 @@ QList<DefaultKey> DefaultKeys() {
         {kEventoCCe, QStringLiteral("CondUsoCCe_4"), condUso[3]},
         {kEventoCCe, QStringLiteral("CondUsoCCe_5"), condUso[4]},
         {kAtualizacao, QStringLiteral("AtualizacaoAuto"), QStringLiteral("1")},
-        {kAtualizacao, atualizacaoServidorKey(), QString()},
-        {kAtualizacao, atualizacaoUsuarioKey(), QString()},
-        {kAtualizacao, atualizacaoPastaKey(), atualizacaoPastaPadrao()},
         {transmissionSection(), extraCaFileKey(), QString()},
         {transmissionSection(), connectTimeoutKey(), QString::number(kTempoLimiteConexaoPadrao)},
         {transmissionSection(), totalTimeoutKey(), QString::number(kTempoLimiteTotalPadrao)},
-        {emailSection(), emailServerKey(), QString()},
-        {emailSection(), emailPortKey(), QString::number(kPortaEmailPadrao)},
-        {emailSection(), emailUserKey(), QString()},
-        {emailSection(), emailSenderKey(), QString()},
-        {emailSection(), emailSupportKey(), QString()},
     };
     // clang-format on
 }
@@ -148,6 +133,19 @@ QString QvFcIbDBPathPadrao() { return AppFolder::path() + QStringLiteral("/Banco
 QString databasePasswordDefault() { return QStringLiteral("qorvanite"); }
 QString databasePasswordKey() { return QStringLiteral("IBDB/Password"); }
 
+bool CheckConfigurationFile() {
+    const IniFile ini(AppFolder::configFilePath());
+    if (ini.isReadable()) return true;
+    qWarning().noquote() << "Configuration file not read:" << ini.fileName() << ini.errorString();
+    const QString message = QStringLiteral("O arquivo de configuração não pode ser lido:\r") + ini.fileName() +
+                            QStringLiteral("\rMotivo: ") + ini.errorString() +
+                            QStringLiteral("\r\rO programa será fechado.");
+    GravarLog(QStringLiteral("Erro :: Arquivo de configuração ilegível - ") + ini.fileName(), true);
+    GravarLog(QStringLiteral("Msg  :: O arquivo de configuração não pode ser lido: ") + ini.errorString(), false);
+    UserQuestions::current().inform(message, UserQuestions::Icon::Error);
+    return false;
+}
+
 QString CreateIniFile() {
     const QString path = AppFolder::configFilePath();
     IniFile ini(path);
@@ -155,7 +153,7 @@ QString CreateIniFile() {
         ReportCreateFailure(ini.errorString());
         return path;
     }
-    for (const DefaultKey &entry : DefaultKeys()) {
+    for (const DefaultKey &entry : DefaultKeys() + featureDefaultKeys()) {
         if (!ini.valueExists(entry.section, entry.key)) ini.writeString(entry.section, entry.key, entry.value);
     }
     // A password left by the Windows program, or typed in by hand, leaves the file once the keyring

@@ -25,9 +25,26 @@ QString databasePasswordDefault();
 // The keyring entry of the database password ([IBDB] Password of the Windows program).
 QString databasePasswordKey();
 
+// Start-up's look at the configuration file before anything writes it: a file that is there but
+// cannot be read (bytes in no encoding that can be told, no permission) holds settings nobody
+// knows, the database's place among them. The user reads the file's name and the reason, the
+// audit log says so, the file is left as it is, and the result is false: the program must not go
+// on. A missing file is fine (the first start).
+bool CheckConfigurationFile();
+
+// A key of the configuration file and the value CreateIniFile writes when the file lacks it
+// (integers as decimal text, booleans as "0" or "1").
+struct DefaultKey {
+    QString section;
+    QString key;
+    QString value;
+};
+
 // The path of the configuration file, after writing each missing key with its default (existing
-// keys are never changed) and moving a "Password" line of [IBDB] into the keyring. The path is
-// returned also when the file cannot be written; the user is told and the audit log says so.
+// keys are never changed; the configuration's own keys, then those of the features that keep their
+// settings beside themselves, engine/feature_settings.h) and moving a "Password" line of [IBDB]
+// into the keyring. The path is returned also when the file cannot be written; the user is told and
+// the audit log says so.
 QString CreateIniFile();
 
 // Start-up: the application folder made owner-only and the data files in it, with a local database

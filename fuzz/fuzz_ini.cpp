@@ -1,5 +1,6 @@
 // A configuration file from any bytes, one value written into it, saved and read back: the value
-// reads as written and no other key appeared, vanished or changed.
+// reads as written and no other key appeared, vanished or changed. A file the reader refuses is
+// never replaced.
 #include "common/ini_file.h"
 
 #include <QFile>
@@ -18,7 +19,7 @@ namespace {
 // as another kind of line. Others are not writable by contract.
 bool IsName(const QString &name, bool section) {
     if (name.isEmpty() || name.front().unicode() <= 0x20 || name.back().unicode() <= 0x20) return false;
-    if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))) return false;
+    if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')) || name.contains(QChar(0))) return false;
     if (section) return !name.contains(QLatin1Char(']'));
     return !name.contains(QLatin1Char('=')) && !name.startsWith(QLatin1Char('[')) && !name.startsWith(QLatin1Char(';'));
 }
@@ -71,7 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     file.close();
 
     IniFile ini(fileName);
-    if (!ini.isReadable()) std::abort();
+    if (!ini.isReadable()) {
+        // Bytes in no encoding the reader can tell: nothing read, and the file never replaced.
+        if (ini.errorString().isEmpty()) Fail("unreadable without a reason:", fileName);
+        if (!ini.sections().isEmpty())
+            Fail("an unreadable file shows sections:", ini.sections().join(QLatin1Char('|')));
+        ini.writeString(QStringLiteral("S"), QStringLiteral("K"), value);
+        QFile after(fileName);
+        if (ini.save() || !after.open(QIODevice::ReadOnly) || after.readAll() != QByteArray::fromStdString(bytes)) {
+            Fail("an unreadable file was replaced:", ini.errorString());
+        }
+        return 0;
+    }
     // Half the time a section or key the file already has, in another case.
     const QStringList sections = ini.sections();
     if ((pick & 1) && !sections.isEmpty()) section = sections.at((pick >> 2) % sections.size()).toLower();

@@ -1,18 +1,11 @@
-// The HTTPS request of a web-service call: the SOAP headers, the client certificate, the trust in
-// the authority's servers, time-outs and the proxy of "proxy_config.res".
-//
-// The server's certificate and host name are always verified, against the system's bundle, the
-// ICP-Brasil roots installed with the program and the further CA file the settings may name; there
-// is no way to switch that off. Redirects are not followed.
+// The HTTPS request of a web-service call: the SOAP headers, the client certificate and the proxy
+// of "proxy_config.res", over the program's curl session (transport/curl_session.h: the server's
+// certificate and host name always verified, the ICP-Brasil roots trusted beside the system's
+// bundle and the further CA file, time-outs, no redirects).
 #pragma once
 
 #include <QByteArray>
 #include <QString>
-
-#include <openssl/x509.h>
-
-#include <memory>
-#include <vector>
 
 // "<application folder>/proxy_config.res": line 1 the proxy address (host:port, or a URL), line 2
 // the user, line 3 the password. The password does not stay there: the first read moves it into
@@ -27,9 +20,6 @@ QString proxyPasswordKey();
 // blank. A missing line 2 means no user, a missing line 3 no password; a blank line 3 means the
 // password is in the keyring (asked of the user, once per run, where no keyring answers).
 bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha);
-
-// The ICP-Brasil root certificates built into the program, trusted for the authority's servers.
-const std::vector<std::shared_ptr<X509>> &icpBrasilRoots();
 
 struct HttpAnswer {
     bool sent = false;  // the answer arrived and is an answer to read (status below 300, or 500)

@@ -11,6 +11,20 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+const std::vector<std::shared_ptr<X509>> &icpBrasilRoots() {
+    static const std::vector<std::shared_ptr<X509>> roots = [] {
+        std::vector<std::shared_ptr<X509>> all;
+        const QDir folder(QStringLiteral(":/qvnfe/data/icp-brasil"));
+        for (const QString &name : folder.entryList({QStringLiteral("*.pem")}, QDir::Files, QDir::Name)) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            for (X509Ptr &certificate : CertificatesFromPem(file.readAll())) all.emplace_back(std::move(certificate));
+        }
+        return all;
+    }();
+    return roots;
+}
+
 ExtraTrust readExtraTrust() {
     ExtraTrust trust;
     const IniFile ini(AppFolder::configFilePath());

@@ -1,6 +1,7 @@
 // The certificate authorities the program trusts for its TLS connections beside the system's
-// bundle: the further CA file that [Transmissao] ArquivoCAAdicional may name. The web-service calls
-// add the ICP-Brasil roots to it; mail and update connections take it as it stands.
+// bundle: the further CA file that [Transmissao] ArquivoCAAdicional may name, and for the
+// authority's servers the ICP-Brasil roots built into the program (transport/curl_session.h puts
+// them into each connection).
 #pragma once
 
 #include <QString>
@@ -9,6 +10,9 @@
 
 #include <memory>
 #include <vector>
+
+// The ICP-Brasil root certificates built into the program, trusted for the authority's servers.
+const std::vector<std::shared_ptr<X509>> &icpBrasilRoots();
 
 struct ExtraTrust {
     std::vector<std::shared_ptr<X509>> certificates;  // empty when the setting names no file

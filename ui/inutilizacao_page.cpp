@@ -2,10 +2,10 @@
 
 #include "common/user_questions.h"
 #include "engine/database/emitente_records.h"
-#include "engine/database/order_state.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
 #include "engine/events/authority_texts.h"
+#include "engine/orders/order_rules.h"
 #include "ui/field_behaviours.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
@@ -53,7 +53,8 @@ public:
         arrange();
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        // The source list belongs to the page, which goes before the grid when the window closes.
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && sourceModel()) {
             const QString name = sourceModel()->headerData(section, orientation, role).toString();
             for (const auto &[column, title] : columns_) {
                 if (column.compare(name, Qt::CaseInsensitive) == 0) return title;
@@ -173,17 +174,9 @@ void InutilizacaoPage::I1Click() {
         UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
         return;
     }
-    const OrderSituation s = orderSituation(p);
-    if (!orderActions(s).inutilizar) {
-        // Voiding a number whose invoice may be at the authority could leave it issued and voided.
-        const bool naAutoridade = orderMayBeAtAuthority({p.STATUS.value_or(0), s.SITNFE, s.NUM_LOTE_NFE, s.CSTAT});
-        const QString texto = naAutoridade
-                                  ? QStringLiteral(
-                                        "A nota %1 pode já estar na SEFAZ (lote enviado sem retorno guardado). "
-                                        "Consulte-a antes de inutilizar o número.")
-                                        .arg(p.NUM_NF.trimmed())
-                                  : QStringLiteral("A nota %1 não pode ser inutilizada.").arg(p.NUM_NF.trimmed());
-        UserQuestions::current().inform(texto, UserQuestions::Icon::Information, kAtencao);
+    const QString recusa = MotivoRecusa(situacaoDoPedido(p), AcaoPedido::Inutilizar);
+    if (!recusa.isEmpty()) {
+        UserQuestions::current().inform(recusa, UserQuestions::Icon::Information, kAtencao);
         orders.refreshList(cod);
         return;
     }

@@ -6,11 +6,11 @@
 #include "common/ini_file.h"
 #include "common/user_questions.h"
 #include "engine/configuration.h"
-#include "engine/conversion_error.h"
 #include "engine/text_helpers.h"
 #include "engine/update/atualizacao_ftp.h"
 #include "ui/billing_page.h"
 #include "ui/currency_edit.h"
+#include "ui/exception_log.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_salvando.h"
 #include "ui/form_splash.h"
@@ -282,7 +282,20 @@ TForm2::TForm2(TDM1 &dm, QWidget *parent, RandomSource random)
 }
 
 TForm2::~TForm2() {
+    deletePages();
     if (gForm2 == this) gForm2 = nullptr;
+}
+
+void TForm2::deletePages() {
+    // The pages watch the window's widgets through event filters and connections and reach the
+    // window's members from there. The widgets go last (in QWidget's destructor), after the
+    // members, and the events and signals of their going would find a page or a window half
+    // destroyed. So the pages go first, while all they reach still stands, taking their filters
+    // and connections with them, and nothing of the window's own hears its widgets go.
+    const std::initializer_list<QObject *> pages = {inutilizacao_, importDeclarations_, references_, billing_,
+                                                    orders_,       registers_,          searches_,   fieldBehaviours_};
+    for (QObject *page : pages) delete page;
+    for (QObject *child : findChildren<QObject *>()) QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 void TForm2::FormCreate() {
@@ -350,7 +363,7 @@ void TForm2::FormCreate() {
     orders_ = new OrderPage(*this);
     billing_ = new BillingPage(*this);
     references_ = new ReferencesPage(*this);
-    new ImportDeclarations(*this);
+    importDeclarations_ = new ImportDeclarations(*this);
     inutilizacao_ = new InutilizacaoPage(*this);
 }
 
@@ -1006,7 +1019,12 @@ void TForm2::LinkLabel1LinkClick(const QString &link) {
 
 void TForm2::sBitBtn15Click() {
     bool ok = false;
-    const int value = QStringLiteral("A").toInt(&ok);
-    if (!ok) throw ConversionError(QStringLiteral("'A' is not a valid integer value"));
-    Q_UNUSED(value);
+    QStringLiteral("A").toInt(&ok);
+    // The conversion error goes to the application-wide handler from here: an exception thrown out
+    // of a slot would unwind Qt's own frames between the click and the handler, which are built
+    // without clean-up and would lose what they hold.
+    if (!ok) {
+        ApplicationEvents1Exception(ui_->sBitBtn15, QStringLiteral("ConversionError"),
+                                    QStringLiteral("'A' is not a valid integer value"));
+    }
 }

@@ -25,6 +25,7 @@
 
 struct Configuracoes;
 class FieldBehaviours;
+class ImportDeclarations;
 class InutilizacaoPage;
 class QLabel;
 class QTabWidget;
@@ -193,6 +194,8 @@ protected:
 
 private:
     void FormCreate();
+    // Before the window's members go: the pages, and every connection from a widget to the window.
+    void deletePages();
     // The first activation's update check (with "Atualizar Automaticamente").
     void VerificarAtualizacao();
     void openLists();
@@ -212,6 +215,7 @@ private:
     BillingPage *billing_ = nullptr;
     ReferencesPage *references_ = nullptr;
     InutilizacaoPage *inutilizacao_ = nullptr;
+    ImportDeclarations *importDeclarations_ = nullptr;
     QPointer<QWidget> splash_;
     std::array<PageHooks, 5> pageHooks_;
     QList<std::pair<ListModel *, QString>> lists_;

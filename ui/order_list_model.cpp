@@ -8,36 +8,57 @@
 namespace {
 
 struct ColumnInfo {
-    const char *field;
-    const char *title;  // nullptr: the field name
+    ColunaPedido field;
+    const char *title;  // nullptr: the column's name
     int width;
 };
 
 // clang-format off
 const ColumnInfo kColumns[OrderListModel::ColumnCount] = {
-    {"COD_PEDIDOS", "", 0},
-    {"NUM_NF", "Número NF", 80},
-    {"SERIE_NF", "Série", 50},
-    {"TP_NF", "Tipo Documento", 85},
-    {"STATUS", "Situação", 120},
-    {"DATAHORA_EMISSAO", "Data/Hora Emissão ", 110},
-    {"NOME_EMITENTE", nullptr, 250},
-    {"NOME_DESTINATARIO", "Destinatário", 250},
-    {"CNPJ_DESTINATARIO", "CNPJ Destinatário", 100},
-    {"UF_DESTINATARIO", "UF Dest.", 50},
-    {"DATAHORA_AUTORIZACAO", "Data/Hora Autorização", 130},
-    {"NUM_REC", "Nº Recibo", 100},
-    {"NUM_PROT", "Nº Protocolo", 110},
-    {"DHRECBTO_ENVNFE", "Data/Hora Recibo", 130},
-    {"COD_EMITENTE", "", 0},
+    {&Pedido::COD_PEDIDOS, "", 0},
+    {&Pedido::NUM_NF, "Número NF", 80},
+    {&Pedido::SERIE_NF, "Série", 50},
+    {&Pedido::TP_NF, "Tipo Documento", 85},
+    {&Pedido::STATUS, "Situação", 120},
+    {&Pedido::DATAHORA_EMISSAO, "Data/Hora Emissão ", 110},
+    {&Pedido::NOME_EMITENTE, nullptr, 250},
+    {&Pedido::NOME_DESTINATARIO, "Destinatário", 250},
+    {&Pedido::CNPJ_DESTINATARIO, "CNPJ Destinatário", 100},
+    {&Pedido::UF_DESTINATARIO, "UF Dest.", 50},
+    {&Pedido::DATAHORA_AUTORIZACAO, "Data/Hora Autorização", 130},
+    {&Pedido::NUM_REC, "Nº Recibo", 100},
+    {&Pedido::NUM_PROT, "Nº Protocolo", 110},
+    {&Pedido::DHRECBTO_ENVNFE, "Data/Hora Recibo", 130},
+    {&Pedido::COD_EMITENTE, "", 0},
 };
 // clang-format on
 
-// The list's columns and those the actions rule reads.
-const QString kColumnList = QStringLiteral(
-    "COD_PEDIDOS, NUM_NF, SERIE_NF, TP_NF, STATUS, DATAHORA_EMISSAO, NOME_EMITENTE, NOME_DESTINATARIO, "
-    "CNPJ_DESTINATARIO, UF_DESTINATARIO, DATAHORA_AUTORIZACAO, NUM_REC, NUM_PROT, DHRECBTO_ENVNFE, COD_EMITENTE, "
-    "SITUACAO_NF, NSEQEVENTO, SITNFE, NUM_LOTE_NFE, CSTAT");
+// The list's columns and then those of the order's situation that it does not show, each once: the
+// grid's column `c` is the name at `c`.
+const QStringList &ListColumns() {
+    static const QStringList columns = [] {
+        QStringList names;
+        for (const ColumnInfo &c : kColumns) names << PedidoColumns().name(c.field);
+        for (const ColunaPedido &m : ColunasSituacao()) names << PedidoColumns().name(m);
+        names.removeDuplicates();
+        return names;
+    }();
+    return columns;
+}
+
+const QString &ColumnName(int column) { return ListColumns().at(column); }
+
+const QString &ColumnList() {
+    static const QString list = ListColumns().join(QStringLiteral(", "));
+    return list;
+}
+
+// The situation's columns of a row of the list.
+const records::ColumnTable<Pedido> &SituationColumns() {
+    static const records::ColumnTable<Pedido> table = PedidoColumns().only(ColunasSituacao());
+    return table;
+}
+
 const QString kOrder = QStringLiteral(" order by DATAHORA_EMISSAO desc nulls last, COD_PEDIDOS desc");
 // A filter that few rows pass reads them in their stored order and then sorts them, which is cheaper
 // than walking the list's index row by row.
@@ -46,7 +67,7 @@ const QString kFilteredOrder = QStringLiteral(" order by DATAHORA_EMISSAO + 0 de
 constexpr int kLongestSearchText = 65;
 
 QString Qualified(const QString &alias) {
-    QStringList columns = kColumnList.split(QStringLiteral(", "));
+    QStringList columns = ListColumns();
     for (QString &c : columns) c.prepend(alias + QLatin1Char('.'));
     return columns.join(QStringLiteral(", "));
 }
@@ -148,7 +169,7 @@ bool OrderListModel::readPage(QString *error) {
         const bool fits = filter_.text.size() <= kLongestSearchText;
         if (page.recordCount() < kPageSize && fits && !page.open(*dm_, rowsOf(found), params, error)) return false;
     } else {
-        const QString sql = QStringLiteral("select first %1 %2 from PEDIDOS").arg(kPageSize).arg(kColumnList) + keys +
+        const QString sql = QStringLiteral("select first %1 %2 from PEDIDOS").arg(kPageSize).arg(ColumnList()) + keys +
                             (filter_.kind == Filter::Data ? kFilteredOrder : kOrder);
         if (!page.open(*dm_, sql, params, error)) return false;
     }
@@ -185,7 +206,17 @@ QVariant OrderListModel::value(int row, const QString &column) const {
     return rows_[row].value(column);
 }
 
-int OrderListModel::codPedidos(int row) const { return value(row, QStringLiteral("COD_PEDIDOS")).toInt(); }
+int OrderListModel::codPedidos(int row) const { return value(row, PedidoColumns().keyColumn()).toInt(); }
+
+SituacaoPedido OrderListModel::situacao(int row) const {
+    Pedido p;
+    if (row >= 0 && row < rows_.size()) {
+        QString error;
+        if (!SituationColumns().load(rows_[row], p, &error))
+            qWarning().noquote() << "Order situation not read:" << error;
+    }
+    return situacaoDoPedido(p);
+}
 
 int OrderListModel::rowOf(int codPedidos) {
     for (;;) {
@@ -202,9 +233,10 @@ int OrderListModel::rowOf(int codPedidos) {
 QVariant OrderListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
     const QSqlRecord &row = rows_[index.row()];
-    const QVariant status = row.value(QStringLiteral("STATUS"));
+    static const QString kSituacaoNf = PedidoColumns().name(&Pedido::SITUACAO_NF);
+    const QVariant status = row.value(ColumnName(ColStatus));
     const int situacao = status.isNull() ? 0 : status.toInt();
-    const QString sitNf = row.value(QStringLiteral("SITUACAO_NF")).toString().trimmed();
+    const QString sitNf = row.value(kSituacaoNf).toString().trimmed();
     switch (role) {
         case Qt::DisplayRole: {
             const int column = index.column();
@@ -217,10 +249,10 @@ QVariant OrderListModel::data(const QModelIndex &index, int role) const {
                 return status.toString();
             }
             if (column == ColTpNf) {
-                const QVariant tp = row.value(QStringLiteral("TP_NF"));
+                const QVariant tp = row.value(ColumnName(ColTpNf));
                 return !tp.isNull() && tp.toInt() == 0 ? QStringLiteral(" Entrada    ") : QStringLiteral(" Saída     ");
             }
-            const QVariant v = row.value(QLatin1String(kColumns[column].field));
+            const QVariant v = row.value(ColumnName(column));
             if (v.isNull()) return QString();
             if (IsDateTimeColumn(column)) return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
             return v.toString();
@@ -245,7 +277,7 @@ QVariant OrderListModel::headerData(int section, Qt::Orientation orientation, in
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     const ColumnInfo &c = kColumns[section];
-    return c.title ? QString::fromUtf8(c.title) : QString::fromLatin1(c.field);
+    return c.title ? QString::fromUtf8(c.title) : ColumnName(section);
 }
 
 void OrderListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {

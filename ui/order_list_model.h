@@ -6,6 +6,7 @@
 
 #include "engine/database/dm1.h"
 #include "engine/database/sql_statement.h"
+#include "engine/orders/order_rules.h"
 
 #include <QAbstractTableModel>
 #include <QDate>
@@ -81,6 +82,8 @@ public:
     // The row's stored value of `column` (a PEDIDOS column name).
     QVariant value(int row, const QString &column) const;
     int codPedidos(int row) const;
+    // Where the row's order stands, as the list read it.
+    SituacaoPedido situacao(int row) const;
     // The row of the order `codPedidos`, reading further pages until it is found; -1 when absent.
     int rowOf(int codPedidos);
 

@@ -5,8 +5,9 @@
 #include "engine/configuration.h"
 #include "engine/database/cadastro_records.h"
 #include "engine/database/emitente_records.h"
-#include "engine/database/order_state.h"
 #include "engine/database/salvar_nota.h"
+#include "engine/orders/excluir_pedido.h"
+#include "engine/orders/partes_do_pedido.h"
 #include "engine/text_helpers.h"
 #include "ui/currency_edit.h"
 #include "ui/deferred_save.h"
@@ -77,14 +78,24 @@ const char *const kDelivery[] = {"sEdit53",
 const char *const kDigitFields[] = {"sEdit48", "sEdit23", "sEdit121", "sEdit66", "sEdit99", "sEdit94"};
 const char *const kNavigationFields[] = {"sEdit100", "sEdit103", "sEdit120", "sEdit6"};
 
-const QString kSelectEmitente = QStringLiteral(
-    "Select NOME_CONTRIBUINTE, UF, CGC, PATH_ARQUIVOS, EMAIL, COD_SINTEGRA_INFO, INSC_EST, LOGRADOURO, NRO, "
-    "NOME_FANTASIA, CNAE, INSC_MUNICIPAL, COMPLEMENTO, BAIRRO, CEP, TELEFONE, PAIS, MUNICIPIO, COD_PAIS, COD_UF, "
-    "COD_MUNICIPIO, CRT, NUM_PROX_NF, MODELO_NF, SERIE_NF, LOGO_PATH, COD_ENVLOTE, COD_ENVLOTE_EVENTO "
-    "from SINTEGRA_INFO where COD_SINTEGRA_INFO <> 0 ");
-const QString kSelectCadastro = QStringLiteral(
-    "Select NOME, UF, CGCCPF, CODCLI, ENDERECO, NRO, REFERENCIA, BAIRRO, CEP, CIDADE, PAIS, COD_PAIS, COD_UF, "
-    "COD_CIDADE, INSCEST, FONE, EMAIL, TIPO, INDIE_CLIENTE from CADASTRO where CODCLI <> 0 ");
+// The searches of the invoice list register rows whose name holds the typed text (`:TEXTO`), the
+// columns their grids show (name, state, document) first.
+QString EmitentesPorNome() {
+    const records::ColumnTable<Emitente> &t = EmitenteColumns();
+    return QStringLiteral("select %1 from %2 where %3 <> 0 and UPPER(%4) LIKE UPPER(:TEXTO) ESCAPE '\\' order by %4")
+        .arg(t.selectList({&Emitente::NOME_CONTRIBUINTE, &Emitente::UF, &Emitente::CGC}), t.table(), t.keyColumn(),
+             t.name(&Emitente::NOME_CONTRIBUINTE));
+}
+
+// `tipo`: "C" customers, "T" carriers.
+QString CadastrosPorNome(const char *tipo) {
+    const records::ColumnTable<Cliente> &t = ClienteColumns();
+    return QStringLiteral(
+               "select %1 from %2 where %3 <> 0 and UPPER(%4) LIKE UPPER(:TEXTO) ESCAPE '\\' and %5 = '%6' "
+               "order by %4")
+        .arg(t.selectList({&Cliente::NOME, &Cliente::UF, &Cliente::CGCCPF}), t.table(), t.keyColumn(),
+             t.name(&Cliente::NOME), t.name(&Cliente::TIPO), QLatin1String(tipo));
+}
 
 std::optional<int> Index(const QComboBox *combo) {
     return combo->currentIndex() >= 0 ? std::optional<int>(combo->currentIndex()) : std::nullopt;
@@ -97,41 +108,6 @@ QVariant AsKey(const std::optional<int> &code) { return code ? QVariant(*code) :
 std::optional<Decimal> Amount(const CurrencyEdit *edit) { return edit->value(); }
 
 }  // namespace
-
-OrderSituation orderSituation(const Pedido &p) {
-    OrderSituation s;
-    s.STATUS = p.STATUS;
-    s.SITUACAO_NF = p.SITUACAO_NF;
-    s.NSEQEVENTO = p.NSEQEVENTO.value_or(0);
-    s.NUM_NF = p.NUM_NF;
-    s.SITNFE = p.SITNFE.value_or(0);
-    s.NUM_LOTE_NFE = p.NUM_LOTE_NFE;
-    s.CSTAT = p.CSTAT;
-    return s;
-}
-
-OrderActions orderActions(const OrderSituation &s) {
-    OrderActions a;
-    const int status = s.STATUS.value_or(0);
-    const bool cancelada = s.SITUACAO_NF.trimmed() == QLatin1String("S");
-    const bool autorizada = status == 1 && !cancelada;
-    const bool aberta = status != 1 && !cancelada;
-    const bool semNumero = s.NUM_NF.trimmed().isEmpty();
-    const bool naAutoridade = orderMayBeAtAuthority({status, s.SITNFE, s.NUM_LOTE_NFE, s.CSTAT});
-    const bool denegada = usoDenegado(s.CSTAT);
-    const bool inutilizada = status == 2;
-    const bool fechada = denegada || inutilizada;
-    a.editar = aberta && !fechada && !naAutoridade;
-    a.transmitir = aberta && !fechada;
-    a.imprimir = !aberta;
-    a.cancelamento = autorizada;
-    a.carta = autorizada && s.NSEQEVENTO < 20;
-    a.deletar = aberta && semNumero && !fechada && !naAutoridade;
-    a.inutilizar = aberta && !semNumero && !fechada && !naAutoridade;
-    a.email = !aberta;
-    a.exportar = !aberta;
-    return a;
-}
 
 template <class T>
 T *OrderPage::w(const char *name) const {
@@ -295,11 +271,9 @@ void OrderPage::placePanel(const char *fieldName, const char *panelName, const c
 void OrderPage::PesquisaEmitenteNFE() {
     const QString typed = w<QLineEdit>("sEdit35")->text();
     QString error;
-    if (!qryEmitente.open(
-            form_.dm(),
-            kSelectEmitente + QStringLiteral("and UPPER(NOME_CONTRIBUINTE) LIKE UPPER(:TEXTO) ESCAPE '\\' "
-                                             "order by NOME_CONTRIBUINTE"),
-            {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(typed) + QLatin1Char('%')}}, &error)) {
+    if (!qryEmitente.open(form_.dm(), EmitentesPorNome(),
+                          {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(typed) + QLatin1Char('%')}},
+                          &error)) {
         qWarning().noquote() << "Issuer search failed:" << error;
     }
     form_.searches().showFound(QStringLiteral("sEdit35"));
@@ -308,9 +282,7 @@ void OrderPage::PesquisaEmitenteNFE() {
 void OrderPage::PesquisaClienteNFE() {
     const QString typed = w<QLineEdit>("sEdit49")->text();
     QString error;
-    if (!qryCliente.open(form_.dm(),
-                         kSelectCadastro + QStringLiteral("and UPPER(NOME) LIKE UPPER(:TEXTO) ESCAPE '\\' and TIPO = "
-                                                          "'C' order by NOME"),
+    if (!qryCliente.open(form_.dm(), CadastrosPorNome("C"),
                          {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(typed) + QLatin1Char('%')}},
                          &error)) {
         qWarning().noquote() << "Customer search failed:" << error;
@@ -322,9 +294,7 @@ void OrderPage::PesquisaTransportadoraNFE() {
     const QString typed = w<QLineEdit>("sEdit89")->text();
     QString error;
     if (!qryTransportadoraNFE.open(
-            form_.dm(),
-            kSelectCadastro + QStringLiteral("and UPPER(NOME) LIKE UPPER(:TEXTO) ESCAPE '\\' and TIPO = 'T' order by "
-                                             "NOME"),
+            form_.dm(), CadastrosPorNome("T"),
             {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(typed) + QLatin1Char('%')}}, &error)) {
         qWarning().noquote() << "Carrier search failed:" << error;
     }
@@ -512,16 +482,7 @@ void OrderPage::sDBGrid1ScrollData() {
 void OrderPage::sDBGrid1MouseDown() {
     const int row = currentRow();
     if (row < 0) return;
-    OrderSituation s;
-    const QVariant status = QryPedidos.value(row, QStringLiteral("STATUS"));
-    if (!status.isNull()) s.STATUS = status.toInt();
-    s.SITUACAO_NF = QryPedidos.value(row, QStringLiteral("SITUACAO_NF")).toString();
-    s.NSEQEVENTO = QryPedidos.value(row, QStringLiteral("NSEQEVENTO")).toInt();
-    s.NUM_NF = QryPedidos.value(row, QStringLiteral("NUM_NF")).toString();
-    s.SITNFE = QryPedidos.value(row, QStringLiteral("SITNFE")).toInt();
-    s.NUM_LOTE_NFE = QryPedidos.value(row, QStringLiteral("NUM_LOTE_NFE")).toString();
-    s.CSTAT = QryPedidos.value(row, QStringLiteral("CSTAT")).toString();
-    OrderActions a = orderActions(s);
+    AcoesPedido a = acoesDoPedido(QryPedidos.situacao(row));
     Ui::TForm2 *ui = form_.form();
     // "Enviar por E-mail" and "Exportar XML" keep what the display gave them.
     a.email = ui->E3->isEnabled();
@@ -529,7 +490,7 @@ void OrderPage::sDBGrid1MouseDown() {
     applyActions(a);
 }
 
-void OrderPage::applyActions(const OrderActions &a) {
+void OrderPage::applyActions(const AcoesPedido &a) {
     Ui::TForm2 *ui = form_.form();
     // An order not read whole is not edited: its save would replace what could not be shown.
     ui->btnEditar->setEnabled(a.editar && !naoLida_);
@@ -537,11 +498,11 @@ void OrderPage::applyActions(const OrderActions &a) {
     ui->sBitBtn4->setEnabled(a.imprimir);
     ui->sBitBtn6->setEnabled(a.cancelamento);
     ui->sBitBtn5->setEnabled(a.carta);
-    ui->D2->setEnabled(a.deletar);
+    ui->D2->setEnabled(a.excluir);
     ui->I1->setEnabled(a.inutilizar);
     ui->E3->setEnabled(a.email);
     ui->E6->setEnabled(a.exportar);
-    ui->D1->setEnabled(true);
+    ui->D1->setEnabled(a.copiar);
 }
 
 void OrderPage::sbtnNFeClick() {
@@ -617,7 +578,7 @@ void OrderPage::MostrarNotas() {
     }
     naoLida_ = !falhas.isEmpty();
     // While an order is entered or edited the mode's buttons stand (Habilita).
-    if (form_.ModoTela != kNovo && form_.ModoTela != kEditar) applyActions(orderActions(orderSituation(p)));
+    if (form_.ModoTela != kNovo && form_.ModoTela != kEditar) applyActions(acoesDoPedido(situacaoDoPedido(p)));
     if (naoLida_) avisarNaoLida(falhas);
 }
 
@@ -639,7 +600,10 @@ void OrderPage::mostrarSemPedido() {
         if (mostrar) mostrar(nullptr);
     }
     naoLida_ = false;
-    applyActions(OrderActions{});
+    // No command acts on an order; "Duplicar Nota" stays offered, as for every order, and finds none.
+    AcoesPedido nenhuma;
+    nenhuma.copiar = true;
+    applyActions(nenhuma);
 }
 
 void OrderPage::avisarNaoLida(const QStringList &motivos) {
@@ -978,28 +942,7 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
 
     // The issuer's address: the register's row of the picked issuer (for an imported invoice, until
     // another issuer is picked, the row the import found by the document's CNPJ digits).
-    BufferedQuery emitente;
-    const QString sqlEmitente = kSelectEmitente + QStringLiteral("and COD_SINTEGRA_INFO = :COD");
-    const SqlParams paramsEmitente{{QStringLiteral("COD"), form_.CodEmitenteAtual}};
-    if (!emitente.open(form_.dm(), sqlEmitente, paramsEmitente, error)) return false;
-    if (emitente.isEmpty()) {
-        if (error) *error = QStringLiteral("Emitente não encontrado no cadastro.");
-        return false;
-    }
-    Emitente e;
-    if (!CarregarEmitente(emitente.record(), e, error)) return false;
-    p.COD_EMITENTE = e.COD_SINTEGRA_INFO;
-    p.ENDERECO_EMITENTE = e.LOGRADOURO;
-    p.NRO_EMITENTE = e.NRO;
-    p.COMPLEMENTO_EMITENTE = e.COMPLEMENTO;
-    p.BAIRRO_EMITENTE = e.BAIRRO;
-    p.CEP_EMITENTE = e.CEP;
-    p.UF_EMITENTE = e.UF;
-    p.CIDADE_EMITENTE = e.MUNICIPIO;
-    p.PAIS_EMITENTE = e.PAIS;
-    p.COD_UF_EMITENTE = e.COD_UF;
-    p.COD_MUN_EMITENTE = e.COD_MUNICIPIO;
-    p.COD_PAIS_EMITENTE = e.COD_PAIS;
+    if (!CopiarEmitenteParaPedido(form_.dm(), form_.CodEmitenteAtual, p, error)) return false;
 
     const bool retirada = ui->sCheckBox3->isChecked();
     p.END_RETIRADA_DIF = retirada;
@@ -1023,43 +966,9 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     p.EMAIL_DESTINATARIO = text("sEdit50");
     p.INDIE_DESTINATARIO = code(Index(combo("sComboBox22")), 3);
     if (const Pedido *semCadastro = destinatarioSemCadastro()) {
-        const Pedido &d = *semCadastro;
-        p.COD_CLI_DESTINATARIO = 0;
-        p.ENDERECO_DESTINATARIO = d.ENDERECO_DESTINATARIO;
-        p.NRO_DESTINATARIO = d.NRO_DESTINATARIO;
-        p.CEP_DESTINATARIO = d.CEP_DESTINATARIO;
-        p.COMPLEMENTO_DESTINATARIO = d.COMPLEMENTO_DESTINATARIO;
-        p.BAIRRO_DESTINATARIO = d.BAIRRO_DESTINATARIO;
-        p.CIDADE_DESTINATARIO = d.CIDADE_DESTINATARIO;
-        p.UF_DESTINATARIO = d.UF_DESTINATARIO;
-        p.PAIS_DESTINATARIO = d.PAIS_DESTINATARIO;
-        p.COD_MUN_DESTINATARIO = d.COD_MUN_DESTINATARIO;
-        p.COD_UF_DESTINATARIO = d.COD_UF_DESTINATARIO;
-        p.COD_PAIS_DESTINATARIO = d.COD_PAIS_DESTINATARIO;
-    } else {
-        BufferedQuery cliente;
-        if (!cliente.open(form_.dm(), kSelectCadastro + QStringLiteral("and CODCLI = :COD"),
-                          {{QStringLiteral("COD"), form_.CodClienteAtual}}, error)) {
-            return false;
-        }
-        if (cliente.isEmpty()) {
-            if (error) *error = QStringLiteral("Cliente não encontrado no cadastro.");
-            return false;
-        }
-        Cliente c;
-        if (!CarregarCliente(cliente.record(), c, error)) return false;
-        p.COD_CLI_DESTINATARIO = c.CODCLI;
-        p.ENDERECO_DESTINATARIO = c.ENDERECO;
-        p.NRO_DESTINATARIO = c.NRO;
-        p.CEP_DESTINATARIO = c.CEP;
-        p.COMPLEMENTO_DESTINATARIO = c.REFERENCIA;
-        p.BAIRRO_DESTINATARIO = c.BAIRRO;
-        p.CIDADE_DESTINATARIO = c.CIDADE;
-        p.UF_DESTINATARIO = c.UF;
-        p.PAIS_DESTINATARIO = c.PAIS;
-        p.COD_MUN_DESTINATARIO = c.COD_CIDADE;
-        p.COD_UF_DESTINATARIO = c.COD_UF;
-        p.COD_PAIS_DESTINATARIO = c.COD_PAIS;
+        CopiarDestinatarioSemCadastro(*semCadastro, p);
+    } else if (!CopiarClienteParaPedido(form_.dm(), form_.CodClienteAtual, p, error)) {
+        return false;
     }
 
     const bool entrega = ui->sCheckBox4->isChecked();
@@ -1152,11 +1061,8 @@ void OrderPage::salvar(bool novo) {
     }
     if (!numeroTransportadoraInteiro()) return;
     if (!novo) {
-        // As in the registers: 11 digits are a CPF and 14 a CNPJ; a carrier may have none.
         const QString transportadora = ui->sEdit102->text();
-        const QString digits = SomenteNumeros(transportadora);
-        const bool valid = digits.isEmpty() || (digits.size() == 11 && ValidarCPF(digits)) ||
-                           (digits.size() == 14 && ValidarCNPJ(digits));
+        const bool valid = DocumentoValido(transportadora, DocumentoAceito::CpfCnpjOuNenhum);
         if (!valid) {
             UserQuestions::current().inform(
                 QStringLiteral("Aviso: Número de CNPJ ") + transportadora + QStringLiteral(" inválido!\r"),
@@ -1198,8 +1104,8 @@ void OrderPage::salvar(bool novo) {
     const int chave = novo ? 0 : SqlPesqPedidos.COD_PEDIDOS;
     // Checked again inside the save's transaction: during the delay another workstation may have
     // transmitted the order.
-    DeferredSave save = DeferredSave::Starting(
-        [cabecalho = form_.qryPedidosIns, chave](TDM1 &dm, QSqlRecord *returned, QString *e) {
+    DeferredSave save =
+        DeferredSave::Starting([cabecalho = form_.qryPedidosIns, chave](TDM1 &dm, QSqlRecord *returned, QString *e) {
             return GravarCabecalhoPedido(dm, cabecalho, chave, returned, e);
         });
     for (const ChildSave &child : childSaves) {
@@ -1263,10 +1169,9 @@ void OrderPage::D2Click() {
         refreshList(0);
         return;
     }
-    const OrderSituation s = orderSituation(p);
-    if (!orderActions(s).deletar) {
-        UserQuestions::current().inform(QStringLiteral("A nota já foi transmitida e não pode ser deletada."),
-                                        UserQuestions::Icon::Information, kAtencao);
+    const QString recusa = MotivoRecusa(situacaoDoPedido(p), AcaoPedido::Excluir);
+    if (!recusa.isEmpty()) {
+        UserQuestions::current().inform(recusa, UserQuestions::Icon::Information, kAtencao);
         refreshList(cod);
         return;
     }
@@ -1275,9 +1180,8 @@ void OrderPage::D2Click() {
                                  "? A exclusão de um registro é definitiva, e não pode ser revertida, para "
                                  "cancelar a exclusão clique em \"Não\"");
     if (!UserQuestions::current().askYesNo(pergunta, false, kAtencao)) return;
-    // Its items, billing, declarations, references, events and log go with it.
-    if (!executeSql(form_.dm(), QStringLiteral("delete from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
-                    {{QStringLiteral("COD_PEDIDOS"), cod}}, nullptr, &error)) {
+    // Checked again as it is deleted: it may have been transmitted while the question was open.
+    if (!ExcluirPedido(form_.dm(), cod, &error)) {
         UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
         return;
     }

@@ -1,10 +1,12 @@
 // The invoice page (page 3 of the main window): the order list with its filters and pop-up menu,
 // the order header on the invoice data pages, new/save/edit/delete of an order, the display of the
-// current order, the actions rule, and the invoice's searches for issuer, customer and carrier.
+// current order with the commands it allows, and the invoice's searches for issuer, customer and
+// carrier.
 #pragma once
 
 #include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
+#include "engine/orders/order_rules.h"
 #include "ui/list_model.h"
 #include "ui/order_list_model.h"
 
@@ -26,37 +28,6 @@ class QMenu;
 class QWidget;
 class TForm2;
 class TFormPesquisa;
-
-// Where an order stands, as its list row tells: what the actions rule reads.
-struct OrderSituation {
-    std::optional<int> STATUS;
-    QString SITUACAO_NF;
-    int NSEQEVENTO = 0;
-    QString NUM_NF;
-    int SITNFE = 0;
-    QString NUM_LOTE_NFE;
-    QString CSTAT;
-};
-
-// Which commands the user may take on an order.
-struct OrderActions {
-    bool editar = false;        // btnEditar
-    bool transmitir = false;    // sBitBtn3
-    bool imprimir = false;      // sBitBtn4
-    bool cancelamento = false;  // sBitBtn6
-    bool carta = false;         // sBitBtn5
-    bool deletar = false;       // D2
-    bool inutilizar = false;    // I1
-    bool email = false;         // E3
-    bool exportar = false;      // E6
-};
-
-// The order actions rule. An order that may be at the authority keeps "Transmitir" only (it
-// resumes the road); a voided or denied one can be neither edited, transmitted nor voided; an
-// order is deleted only while it has no number and has not left for the authority.
-OrderActions orderActions(const OrderSituation &situation);
-// Where the stored order `p` stands.
-OrderSituation orderSituation(const Pedido &p);
 
 class OrderPage : public QObject {
     Q_OBJECT
@@ -123,8 +94,8 @@ public:
     // Reopens the list under its filter and makes the order `codPedidos` current (the first row when
     // it is not listed).
     void refreshList(int codPedidos);
-    // The actions rule applied to the window's buttons and the list's pop-up entries.
-    void applyActions(const OrderActions &actions);
+    // What the order allows, on the window's buttons and the list's pop-up entries.
+    void applyActions(const AcoesPedido &actions);
     // Shows the header of an imported document on the new invoice and keeps it as `pedidoImportado`.
     void MostrarPedidoImportado(const Pedido &p);
 

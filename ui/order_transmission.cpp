@@ -30,8 +30,7 @@ void OrderTransmission::sBitBtn3Click() {
     const int row = page_.currentRow();
     if (row < 0) return;
     const int cod = page_.QryPedidos.codPedidos(row);
-    const int status = page_.QryPedidos.value(row, QStringLiteral("STATUS")).toInt();
-    if (status == 1) {
+    if (page_.QryPedidos.situacao(row).STATUS == 1) {
         // An authorised order's click registers the event the events window has prepared.
         painelEvento = PainelRetorno();
         if (form_.ModoEvento == QStringLiteral("Carta de Correção")) {

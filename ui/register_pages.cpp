@@ -1,6 +1,7 @@
 #include "ui/register_pages.h"
 
 #include "common/user_questions.h"
+#include "engine/orders/partes_do_pedido.h"
 #include "engine/text_helpers.h"
 #include "ui/currency_edit.h"
 #include "ui/deferred_save.h"
@@ -45,7 +46,8 @@ public:
         setSourceModel(source);
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        // The source list belongs to the page, which goes before the grid when the window closes.
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && sourceModel()) {
             const QString name = sourceModel()->headerData(section, orientation, role).toString();
             for (const auto &[column, title] : columns_) {
                 if (column.compare(name, Qt::CaseInsensitive) == 0) return title;
@@ -424,8 +426,7 @@ void RegisterPages::EditarEmitente() { salvarEmitente(false); }
 void RegisterPages::salvarEmitente(bool novo) {
     if (!TodosCamposPreenchidosEmi()) return;
     const QString cnpj = w<QLineEdit>(QStringLiteral("sEdit25"))->text();
-    // A CNPJ has 14 digits; a shorter one would pass the check digits padded with zeros.
-    if (SomenteNumeros(cnpj).size() != 14 || !ValidarCNPJ(cnpj)) {
+    if (!DocumentoValido(cnpj, DocumentoAceito::Cnpj)) {
         UserQuestions::current().inform(
             QStringLiteral("Aviso: Número de CNPJ ") + cnpj + QStringLiteral(" inválido!\r"),
             UserQuestions::Icon::Information, kAtencao);
@@ -590,13 +591,9 @@ void RegisterPages::salvarCliente(bool novo) {
         return;
     }
     if (!TodosCamposPreenchidosCli()) return;
-    // 11 digits are a CPF and 14 a CNPJ; only a foreign customer may have none.
     const QString documento = ui->sEdit10->text();
-    const QString digits = SomenteNumeros(documento);
     const bool exterior = ui->sDBLookupComboBox4->currentText() == QLatin1String("EX");
-    const bool valid = (digits.isEmpty() && exterior) || (digits.size() == 11 && ValidarCPF(digits)) ||
-                       (digits.size() == 14 && ValidarCNPJ(digits));
-    if (!valid) {
+    if (!DocumentoValido(documento, exterior ? DocumentoAceito::CpfCnpjOuNenhum : DocumentoAceito::CpfOuCnpj)) {
         UserQuestions::current().inform(
             QStringLiteral("Aviso: Número de CPF ou CNPJ ") + documento + QStringLiteral(" inválido!\r"),
             UserQuestions::Icon::Information, kAtencao);

@@ -3,6 +3,7 @@
 #include "common/ini_file.h"
 #include "engine/configuration.h"
 #include "engine/database/pedido_itens_records.h"
+#include "engine/database/pedido_records.h"
 #include "engine/database/record_columns.h"
 #include "engine/database/sql_statement.h"
 
@@ -11,97 +12,42 @@
 namespace {
 
 // The header columns a copy takes from its source as they are.
-const QStringList &ColunasCopiadas() {
-    static const QStringList colunas = {
-        QStringLiteral("COD_EMITENTE"),
-        QStringLiteral("INFADFISCO"),
-        QStringLiteral("INFO_COMPLEMENTAR"),
-        QStringLiteral("AUTXML_CNPJCPF"),
-        QStringLiteral("MODELO_NF"),
-        QStringLiteral("SERIE_NF"),
-        QStringLiteral("TP_NF"),
-        QStringLiteral("FORMA_PGT"),
-        QStringLiteral("TIPO_EMIS_NFE"),
-        QStringLiteral("FIN_NFE"),
-        QStringLiteral("IDDEST"),
-        QStringLiteral("UF_EMITENTE"),
-        QStringLiteral("INDFINAL"),
-        QStringLiteral("INDPRESS"),
-        QStringLiteral("NATUREZA_OP"),
-        QStringLiteral("COD_MUNFG"),
-        QStringLiteral("EMAIL_EMITENTE"),
-        QStringLiteral("NOME_EMITENTE"),
-        QStringLiteral("NOME_FANTASIA_EMITENTE"),
-        QStringLiteral("CNPJ_EMITENTE"),
-        QStringLiteral("IE_EMITENTE"),
-        QStringLiteral("IM_EMITENTE"),
-        QStringLiteral("CNAE_EMITENTE"),
-        QStringLiteral("FONE_EMITENTE"),
-        QStringLiteral("ENDERECO_EMITENTE"),
-        QStringLiteral("NRO_EMITENTE"),
-        QStringLiteral("COMPLEMENTO_EMITENTE"),
-        QStringLiteral("BAIRRO_EMITENTE"),
-        QStringLiteral("CEP_EMITENTE"),
-        QStringLiteral("COD_CLI_DESTINATARIO"),
-        QStringLiteral("NOME_DESTINATARIO"),
-        QStringLiteral("CNPJ_DESTINATARIO"),
-        QStringLiteral("FONE_DESTINATARIO"),
-        QStringLiteral("IE_DESTINATARIO"),
-        QStringLiteral("EMAIL_DESTINATARIO"),
-        QStringLiteral("ENDERECO_DESTINATARIO"),
-        QStringLiteral("NRO_DESTINATARIO"),
-        QStringLiteral("CEP_DESTINATARIO"),
-        QStringLiteral("COMPLEMENTO_DESTINATARIO"),
-        QStringLiteral("BAIRRO_DESTINATARIO"),
-        QStringLiteral("TRANSP_NOME"),
-        QStringLiteral("TRANSP_PLACA_VEICULO"),
-        QStringLiteral("TRANSP_CNPJ_CPF"),
-        QStringLiteral("TRANSP_ENDER"),
-        QStringLiteral("TRANSP_MUNICIPIO"),
-        QStringLiteral("TRANSP_IE"),
-        QStringLiteral("TRANSP_QNT"),
-        QStringLiteral("TRANSP_ESPECIE"),
-        QStringLiteral("TRANSP_MARCA"),
-        QStringLiteral("VALOR_FRETE"),
-        QStringLiteral("VALOR_ICMS"),
-        QStringLiteral("VALOR_ICMS_SUBST"),
-        QStringLiteral("BASE_ICMS"),
-        QStringLiteral("VALOR_ISENTO_ICMS"),
-        QStringLiteral("BASE_ICMS_SUBST"),
-        QStringLiteral("BASE_IPI"),
-        QStringLiteral("VALOR_ISENTO_IPI"),
-        QStringLiteral("VALOR_IPI"),
-        QStringLiteral("TRANSP_NRO"),
-        QStringLiteral("TRANSP_PESO_B"),
-        QStringLiteral("TRANSP_PESO_L"),
-        QStringLiteral("TRANSP_FRETE_CONTA"),
-        QStringLiteral("TRANSP_UF_VEICULO"),
-        QStringLiteral("TRANSP_UF"),
-        QStringLiteral("PAIS_EMITENTE"),
-        QStringLiteral("CIDADE_EMITENTE"),
-        QStringLiteral("UF_EMITENTE_NFE"),
-        QStringLiteral("CIDADE_DESTINATARIO"),
-        QStringLiteral("UF_DESTINATARIO"),
-        QStringLiteral("PAIS_DESTINATARIO"),
-        QStringLiteral("COD_PAIS_EMITENTE"),
-        QStringLiteral("COD_UF_EMITENTE"),
-        QStringLiteral("COD_MUN_EMITENTE"),
-        QStringLiteral("COD_MUN_DESTINATARIO"),
-        QStringLiteral("INDIE_DESTINATARIO"),
-        QStringLiteral("COD_UF_DESTINATARIO"),
-        QStringLiteral("COD_PAIS_DESTINATARIO"),
-        QStringLiteral("CRT_EMITENTE"),
-        QStringLiteral("VALOR_TOTALPRODUTO"),
-        QStringLiteral("VALOR_TOTALNF"),
-        QStringLiteral("VALOR_PIS"),
-        QStringLiteral("VALOR_COFINS"),
-        QStringLiteral("DESCONTO"),
-        QStringLiteral("VALOR_TOTAL_II"),
-        QStringLiteral("TIPO_IMP_DANFE"),
-        QStringLiteral("VTOTTRIB"),
-        QStringLiteral("VALOR_TOTAL_OUTROS"),
+const QList<ColunaPedido> &ColunasCopiadas() {
+    // clang-format off
+    static const QList<ColunaPedido> colunas = {
+        &Pedido::COD_EMITENTE, &Pedido::INFADFISCO, &Pedido::INFO_COMPLEMENTAR, &Pedido::AUTXML_CNPJCPF,
+        &Pedido::MODELO_NF, &Pedido::SERIE_NF, &Pedido::TP_NF, &Pedido::FORMA_PGT, &Pedido::TIPO_EMIS_NFE,
+        &Pedido::FIN_NFE, &Pedido::IDDEST, &Pedido::UF_EMITENTE, &Pedido::INDFINAL, &Pedido::INDPRESS,
+        &Pedido::NATUREZA_OP, &Pedido::COD_MUNFG, &Pedido::EMAIL_EMITENTE, &Pedido::NOME_EMITENTE,
+        &Pedido::NOME_FANTASIA_EMITENTE, &Pedido::CNPJ_EMITENTE, &Pedido::IE_EMITENTE, &Pedido::IM_EMITENTE,
+        &Pedido::CNAE_EMITENTE, &Pedido::FONE_EMITENTE, &Pedido::ENDERECO_EMITENTE, &Pedido::NRO_EMITENTE,
+        &Pedido::COMPLEMENTO_EMITENTE, &Pedido::BAIRRO_EMITENTE, &Pedido::CEP_EMITENTE, &Pedido::COD_CLI_DESTINATARIO,
+        &Pedido::NOME_DESTINATARIO, &Pedido::CNPJ_DESTINATARIO, &Pedido::FONE_DESTINATARIO, &Pedido::IE_DESTINATARIO,
+        &Pedido::EMAIL_DESTINATARIO, &Pedido::ENDERECO_DESTINATARIO, &Pedido::NRO_DESTINATARIO,
+        &Pedido::CEP_DESTINATARIO, &Pedido::COMPLEMENTO_DESTINATARIO, &Pedido::BAIRRO_DESTINATARIO,
+        &Pedido::TRANSP_NOME, &Pedido::TRANSP_PLACA_VEICULO, &Pedido::TRANSP_CNPJ_CPF, &Pedido::TRANSP_ENDER,
+        &Pedido::TRANSP_MUNICIPIO, &Pedido::TRANSP_IE, &Pedido::TRANSP_QNT, &Pedido::TRANSP_ESPECIE,
+        &Pedido::TRANSP_MARCA, &Pedido::VALOR_FRETE, &Pedido::VALOR_ICMS, &Pedido::VALOR_ICMS_SUBST,
+        &Pedido::BASE_ICMS, &Pedido::VALOR_ISENTO_ICMS, &Pedido::BASE_ICMS_SUBST, &Pedido::BASE_IPI,
+        &Pedido::VALOR_ISENTO_IPI, &Pedido::VALOR_IPI, &Pedido::TRANSP_NRO, &Pedido::TRANSP_PESO_B,
+        &Pedido::TRANSP_PESO_L, &Pedido::TRANSP_FRETE_CONTA, &Pedido::TRANSP_UF_VEICULO, &Pedido::TRANSP_UF,
+        &Pedido::PAIS_EMITENTE, &Pedido::CIDADE_EMITENTE, &Pedido::UF_EMITENTE_NFE, &Pedido::CIDADE_DESTINATARIO,
+        &Pedido::UF_DESTINATARIO, &Pedido::PAIS_DESTINATARIO, &Pedido::COD_PAIS_EMITENTE, &Pedido::COD_UF_EMITENTE,
+        &Pedido::COD_MUN_EMITENTE, &Pedido::COD_MUN_DESTINATARIO, &Pedido::INDIE_DESTINATARIO,
+        &Pedido::COD_UF_DESTINATARIO, &Pedido::COD_PAIS_DESTINATARIO, &Pedido::CRT_EMITENTE,
+        &Pedido::VALOR_TOTALPRODUTO, &Pedido::VALOR_TOTALNF, &Pedido::VALOR_PIS, &Pedido::VALOR_COFINS,
+        &Pedido::DESCONTO, &Pedido::VALOR_TOTAL_II, &Pedido::TIPO_IMP_DANFE, &Pedido::VTOTTRIB,
+        &Pedido::VALOR_TOTAL_OUTROS
     };
+    // clang-format on
     return colunas;
+}
+
+// The names of `colunas`, separated by commas.
+QString Nomes(const QList<ColunaPedido> &colunas) {
+    QStringList nomes;
+    for (const ColunaPedido &coluna : colunas) nomes << PedidoColumns().name(coluna);
+    return nomes.join(QStringLiteral(", "));
 }
 
 }  // namespace
@@ -118,20 +64,20 @@ bool CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int environmen
     TransactionScope escopo(dm);
     if (!escopo.began()) return records::Fail(error, escopo.error());
 
-    const QString copiadas = ColunasCopiadas().join(QStringLiteral(", "));
+    const records::ColumnTable<Pedido> &pedidos = PedidoColumns();
+    const QString copiadas = Nomes(ColunasCopiadas());
+    const QString novas = Nomes({&Pedido::DATAHORA_EMISSAO, &Pedido::DATAHORA_SAIDAENTRADA, &Pedido::TP_AMB,
+                                 &Pedido::SITNFE, &Pedido::SITUACAO_NF});
     const QDateTime agora = relogio();
     StatementResult cabecalho;
     if (!executeSql(dm,
-                    QStringLiteral("Insert into PEDIDOS (") + copiadas +
-                        QStringLiteral(", DATAHORA_EMISSAO, DATAHORA_SAIDAENTRADA, TP_AMB, SITNFE, SITUACAO_NF)\n"
-                                       "select ") +
-                        copiadas +
-                        QStringLiteral(", cast(:AGORA as timestamp), cast(:AGORA as timestamp), cast(:TP_AMB as "
-                                       "integer), 0, 'N'\nfrom PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS\n"
-                                       "returning COD_PEDIDOS"),
+                    QStringLiteral("Insert into %1 (%2, %3)\nselect %2, cast(:AGORA as timestamp), cast(:AGORA as "
+                                   "timestamp), cast(:TP_AMB as integer), 0, 'N'\nfrom %1 where %4 = :%4\n"
+                                   "returning %4")
+                        .arg(pedidos.table(), copiadas, novas, pedidos.keyColumn()),
                     {{QStringLiteral("AGORA"), agora},
                      {QStringLiteral("TP_AMB"), environmentSetting + 1},
-                     {QStringLiteral("COD_PEDIDOS"), codPedidos}},
+                     {pedidos.keyColumn(), codPedidos}},
                     &cabecalho, error, SqlCommit::Later)) {
         return false;
     }
@@ -141,18 +87,18 @@ bool CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int environmen
     const int novo = cabecalho.returned.value(0).toInt();
 
     // Every item column but the two keys, from the item's column table.
+    const records::ColumnTable<ItemPedido> &itens = ItemPedidoColumns();
+    const QString doPedido = itens.name(&ItemPedido::COD_PEDIDOS);
     QStringList colunasItem;
-    for (const auto &coluna : ItemPedidoColumns().columns()) {
-        if (coluna.name() != QLatin1String("COD_PEDIDOS")) colunasItem << coluna.name();
+    for (const auto &coluna : itens.columns()) {
+        if (!coluna.holds(&ItemPedido::COD_PEDIDOS)) colunasItem << coluna.name();
     }
-    const QString itens = colunasItem.join(QStringLiteral(", "));
     if (!executeSql(dm,
-                    QStringLiteral("Insert into PEDIDOS_ITENS (COD_PEDIDOS, ") + itens +
-                        QStringLiteral(")\nselect cast(:NOVO as integer), ") + itens +
-                        QStringLiteral("\nfrom PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS "
-                                       "order by NUM_ITEM, COD_PEDIDOS_ITENS"),
-                    {{QStringLiteral("NOVO"), novo}, {QStringLiteral("COD_PEDIDOS"), codPedidos}}, nullptr, error,
-                    SqlCommit::Later)) {
+                    QStringLiteral("Insert into %1 (%2, %3)\nselect cast(:NOVO as integer), %3\nfrom %1 where %2 = :%2 "
+                                   "order by %4, %5")
+                        .arg(itens.table(), doPedido, colunasItem.join(QStringLiteral(", ")),
+                             itens.name(&ItemPedido::NUM_ITEM), itens.keyColumn()),
+                    {{QStringLiteral("NOVO"), novo}, {doPedido, codPedidos}}, nullptr, error, SqlCommit::Later)) {
         return false;
     }
     if (!escopo.commit(error)) return false;

@@ -208,6 +208,27 @@ bool TransactionScope::commit(QString *error) {
     return committed_;
 }
 
+bool TransactionScope::refreshSnapshot(QString *error) {
+    if (!began_) {
+        if (error) *error = error_;
+        return false;
+    }
+    return transaction_.commitRetaining(error);
+}
+
+TransactionPause::TransactionPause(Transaction &transaction) : transaction_(transaction) {
+    wasActive_ = transaction_.inTransaction();
+    began_ = transaction_.commit(&error_);
+}
+
+TransactionPause::~TransactionPause() { resume(); }
+
+bool TransactionPause::resume(QString *error) {
+    if (resumed_ || !began_) return true;
+    resumed_ = true;
+    return !wasActive_ || transaction_.startTransaction(error);
+}
+
 TDM1::TDM1(const QString &connectionName) : IBDatabase1(connectionName), IBTransaction1(IBDatabase1) {}
 
 bool TDM1::connect(const DatabaseSettings &settings, QString *error) {

@@ -77,12 +77,42 @@ public:
     // the scope ends.
     bool commit(QString *error = nullptr);
     bool committed() const { return committed_; }
+    // Commits what the transaction holds so far and goes on in a fresh snapshot, so that the
+    // scope's work sees what other connections committed since the transaction began (a Firebird
+    // transaction sees the database as it stood at its start). The scope stays open: leaving it
+    // without commit() rolls back what it did after the refresh. Call it before the scope writes.
+    bool refreshSnapshot(QString *error = nullptr);
 
 private:
     Transaction &transaction_;
     bool retaining_ = false;
     bool began_ = false;
     bool committed_ = false;
+    QString error_;
+};
+
+// Work that runs in transactions of its own, one TransactionScope each, not in the shared one (a
+// script's statements, an update's scripts): commits what the shared transaction holds and ends
+// it for the life of the pause; resume(), or the end of the pause, starts it again when it was
+// active.
+class TransactionPause {
+public:
+    explicit TransactionPause(Transaction &transaction);
+    ~TransactionPause();
+    TransactionPause(const TransactionPause &) = delete;
+    TransactionPause &operator=(const TransactionPause &) = delete;
+
+    // False, with the reason in error(), when the shared transaction could not be committed.
+    bool began() const { return began_; }
+    const QString &error() const { return error_; }
+    // Starts the shared transaction again when it was active; false, with the reason, when it cannot.
+    bool resume(QString *error = nullptr);
+
+private:
+    Transaction &transaction_;
+    bool wasActive_ = false;
+    bool began_ = false;
+    bool resumed_ = false;
     QString error_;
 };
 

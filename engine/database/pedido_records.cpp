@@ -1,6 +1,6 @@
 #include "engine/database/pedido_records.h"
 
-#include "engine/database/order_state.h"
+#include "engine/orders/order_rules.h"
 #include "engine/text_helpers.h"
 
 using records::ColumnKind;
@@ -300,23 +300,6 @@ bool ColunasGravadas(const Pedido &p, bool inserindo, int environmentSetting, Co
     return true;
 }
 
-// Why an order may not be saved again, or an empty text when it may.
-QString MotivoBloqueio(const SituacaoSefazPedido &situacao, const QString &situacaoNF) {
-    const int status = situacao.STATUS;
-    if (situacaoNF.trimmed() == QLatin1String("S"))
-        return QStringLiteral("A nota foi cancelada e não pode ser alterada.");
-    if (status == 1) return QStringLiteral("A nota já foi autorizada e não pode ser alterada.");
-    if (status == 2) return QStringLiteral("O número desta nota foi inutilizado; a nota não pode ser alterada.");
-    if (usoDenegado(situacao.CSTAT))
-        return QStringLiteral("O uso desta nota foi denegado; a nota não pode ser alterada.");
-    if (orderMayBeAtAuthority(situacao)) {
-        return QStringLiteral(
-            "O lote desta nota já foi transmitido e aguarda o retorno da SEFAZ.\n"
-            "Consulte o retorno (Transmitir) antes de alterar a nota.");
-    }
-    return {};
-}
-
 QString PastaDoEmitente(TDM1 &dm, const QString &cnpjEmitente, int codEmitente, QString *error, bool *ok) {
     *ok = true;
     const QString digitos = SomenteDigitos(cnpjEmitente);
@@ -377,19 +360,11 @@ bool InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int env
 }
 
 bool PedidoAlteravel(TDM1 &dm, int codPedidos, QString *error) {
-    BufferedQuery estado;
-    if (!estado.open(dm,
-                     QStringLiteral("select STATUS, SITNFE, SITUACAO_NF, NUM_LOTE_NFE, CSTAT from PEDIDOS "
-                                    "where COD_PEDIDOS = :COD_PEDIDOS"),
-                     {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, error)) {
-        return false;
-    }
-    if (estado.isEmpty()) return Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
-    RowReader r = estado.reader();
-    const SituacaoSefazPedido situacao{r.integer(QStringLiteral("STATUS")), r.integer(QStringLiteral("SITNFE")),
-                                       r.text(QStringLiteral("NUM_LOTE_NFE")), r.text(QStringLiteral("CSTAT"))};
-    const QString motivo = MotivoBloqueio(situacao, r.text(QStringLiteral("SITUACAO_NF")));
-    if (!r.ok()) return Fail(error, r.error());
+    Pedido p;
+    bool found = false;
+    if (!PedidoColumns().only(ColunasSituacao()).loadByKey(dm, codPedidos, p, found, error)) return false;
+    if (!found) return Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    const QString motivo = MotivoRecusa(situacaoDoPedido(p), AcaoPedido::Editar);
     if (!motivo.isEmpty()) return Fail(error, motivo);
     return true;
 }

@@ -188,6 +188,8 @@ struct Pedido {
 
 // The columns of PEDIDOS that the program reads or writes by name.
 const records::ColumnTable<Pedido> &PedidoColumns();
+// A column of PEDIDOS named by its member (`&Pedido::STATUS`); PedidoColumns() spells its name.
+using ColunaPedido = records::ColumnTable<Pedido>::Member;
 
 // The window's lists show codes by item index. A list whose last item stands for the code 9
 // (`itemDoNove`: 4 for INDPRESS, 3 for INDIE_DESTINATARIO and TRANSP_FRETE_CONTA); every other item

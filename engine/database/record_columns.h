@@ -76,6 +76,7 @@ public:
     ColumnKind kind() const { return kind_; }
     bool saved() const { return use_ == ColumnUse::Saved; }
     const Member &memberPointer() const { return member_; }
+    bool holds(const Member &member) const { return member_ == member; }
 
     // The column's value in `record` as a statement binds it (an invalid QVariant binds NULL).
     // Fails only for a number typed as text that is not a whole number.
@@ -183,18 +184,24 @@ private:
     ColumnUse use_;
 };
 
+// Values of a composed statement named by the record's members rather than by column names: the
+// column table spells the names.
+template <class R>
+using MemberValues = QList<std::pair<typename Column<R>::Member, QVariant>>;
+
 template <class R>
 class ColumnTable {
 public:
+    using Member = typename Column<R>::Member;
+
     // `keyColumn` may be empty for a record that is only loaded (it then has no key member).
     ColumnTable(const char *table, const char *keyColumn, int R::*key, std::initializer_list<Column<R>> columns)
         : table_(QString::fromLatin1(table)),
           keyColumn_(QString::fromLatin1(keyColumn)),
           key_(key),
-          columns_(columns),
-          selectList_(ComposeSelectList()),
-          selectByKey_(QStringLiteral("select ") + selectList_ + QStringLiteral("\nfrom ") + table_ +
-                       QStringLiteral(" where ") + keyColumn_ + QStringLiteral(" = :") + keyColumn_) {}
+          columns_(columns) {
+        composeStatements();
+    }
 
     const QString &table() const { return table_; }
     const QString &keyColumn() const { return keyColumn_; }
@@ -204,6 +211,40 @@ public:
 
     // The key (when there is one) and every column, separated by commas.
     const QString &selectList() const { return selectList_; }
+
+    // The name of the column that `member` holds, the key's included. A member the table does not
+    // map is a fault of the program, not of its data: it stops the program.
+    QString name(const Member &member) const { return isKey(member) ? keyColumn_ : column(member).name(); }
+
+    // The same table with only the columns of `members` (the key kept), in their order: the select
+    // and load of a few columns of a row.
+    ColumnTable only(const QList<Member> &members) const {
+        ColumnTable part(*this);
+        part.columns_.clear();
+        for (const Member &member : members) {
+            if (!isKey(member)) part.columns_.append(column(member));
+        }
+        part.composeStatements();
+        return part;
+    }
+
+    // The values named by members as the statements name them, by column.
+    ColumnValues values(const MemberValues<R> &byMember) const {
+        ColumnValues values;
+        for (const auto &[member, value] : byMember) values.append({name(member), value});
+        return values;
+    }
+
+    // The select list with the columns of `first` leading, in their order, for a list whose view
+    // shows its first columns.
+    QString selectList(const QList<Member> &first) const {
+        QStringList names;
+        for (const Member &member : first) names << name(member);
+        if (!keyColumn_.isEmpty()) names << keyColumn_;
+        for (const Column<R> &column : columns_) names << column.name();
+        names.removeDuplicates();
+        return names.join(QStringLiteral(", "));
+    }
 
     // "select <every column> from <table> where <key> = :<key>".
     const QString &selectByKey() const { return selectByKey_; }
@@ -267,6 +308,17 @@ public:
     }
 
 private:
+    bool isKey(const Member &member) const {
+        const auto *key = std::get_if<int R::*>(&member);
+        return key && key_ && *key == key_;
+    }
+    const Column<R> &column(const Member &member) const {
+        for (const Column<R> &column : columns_) {
+            if (column.holds(member)) return column;
+        }
+        qFatal("%s: a member without a column", qPrintable(table_));
+    }
+
     static QMetaType fieldType(ColumnKind kind) {
         switch (kind) {
             case ColumnKind::Text:
@@ -284,11 +336,10 @@ private:
         return QMetaType::fromType<int>();
     }
 
-    QString ComposeSelectList() const {
-        QStringList names;
-        if (!keyColumn_.isEmpty()) names << keyColumn_;
-        for (const Column<R> &column : columns_) names << column.name();
-        return names.join(QStringLiteral(", "));
+    void composeStatements() {
+        selectList_ = selectList({});
+        selectByKey_ = QStringLiteral("select ") + selectList_ + QStringLiteral("\nfrom ") + table_ +
+                       QStringLiteral(" where ") + keyColumn_ + QStringLiteral(" = :") + keyColumn_;
     }
 
     QString table_;

@@ -162,8 +162,11 @@ bool FillNewDatabase(const DatabaseSettings &settings, const SchemaSources &sour
 bool applySqlScript(Database &database, Transaction &transaction, const QString &script, QString *error) {
     QList<SqlScriptStatement> statements;
     if (!splitSqlScript(script, statements, error)) return false;
-    const bool wasActive = transaction.inTransaction();
-    if (!transaction.commit(error)) return false;
+    TransactionPause pause(transaction);
+    if (!pause.began()) {
+        if (error) *error = pause.error();
+        return false;
+    }
     bool applied = true;
     for (const SqlScriptStatement &statement : statements) {
         TransactionScope scope(transaction);
@@ -182,7 +185,7 @@ bool applySqlScript(Database &database, Transaction &transaction, const QString 
             break;
         }
     }
-    if (wasActive && !transaction.startTransaction(applied ? error : nullptr)) return false;
+    if (!pause.resume(applied ? error : nullptr)) return false;
     return applied;
 }
 
@@ -239,6 +242,12 @@ bool createDatabase(const DatabaseSettings &settings, QString *error, const Sche
         return false;
     }
     bool done = FillNewDatabase(building, sources, error);
+    // The engine makes the file 0660 whatever the umask; it holds the business's data, for its
+    // owner alone.
+    if (done && !QFile::setPermissions(building.databasePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (error) *error = QStringLiteral("Não foi possível restringir o acesso a %1.").arg(target);
+        done = false;
+    }
     if (done && !QFile::rename(building.databasePath, target)) {
         if (error) *error = QStringLiteral("Não foi possível gravar a base de dados em %1.").arg(target);
         done = false;

@@ -30,8 +30,9 @@ bool loadReferenceData(Database &database, const QString &folder, QString *error
 
 // Creates the database that `settings` names, UTF8 throughout, with the schema and the reference
 // data. A local file is built under a temporary name in the target's folder and renamed into place
-// only when everything succeeded, so a failure leaves no file behind; a remote database is created
-// by its server and dropped again on failure. An existing database is never touched.
+// only when everything succeeded, so a failure leaves no file behind; it is its owner's alone
+// (0600). A remote database is created by its server and dropped again on failure. An existing
+// database is never touched.
 bool createDatabase(const DatabaseSettings &settings, QString *error = nullptr, const SchemaSources &sources = {});
 
 // What start-up calls for a local configuration: creates the database when its file does not

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include <ibase.h>
@@ -116,6 +117,14 @@ QString escapeLikeText(const QString &text) {
 
 bool executeSql(TDM1 &dm, const QString &sql, const SqlParams &params, StatementResult *result, QString *error,
                 SqlCommit commit) {
+    std::optional<TransactionScope> scope;
+    if (commit == SqlCommit::Retaining) {
+        scope.emplace(dm);
+        if (!scope->began()) {
+            if (error) *error = scope->error();
+            return false;
+        }
+    }
     QSqlQuery query(dm.IBDatabase1.handle());
     if (!PrepareAndBind(query, sql, params, error)) return false;
     if (!query.exec()) {
@@ -127,7 +136,7 @@ bool executeSql(TDM1 &dm, const QString &sql, const SqlParams &params, Statement
     if (query.record().count() > 0 && query.next()) outcome.returned = query.record();
     query.finish();
     if (result) *result = outcome;
-    return commit == SqlCommit::Later || dm.IBTransaction1.commitRetaining(error);
+    return !scope || scope->commit(error);
 }
 
 void StatementHolder::close() {

@@ -45,9 +45,10 @@ struct StatementResult {
 // shared transaction so that several statements commit together or not at all.
 enum class SqlCommit { Retaining, Later };
 
-// Runs one statement on `dm`'s connection inside its transaction, by default committing it at once
-// and keeping the transaction open. Without an active transaction the statement runs in one of its
-// own.
+// Runs one statement on `dm`'s connection inside its transaction. By default the statement is a
+// TransactionScope of its own: committed at once, keeping the transaction open (without an active
+// transaction, in one of its own); a failing statement leaves nothing uncommitted behind. With
+// Later it is part of the caller's scope.
 bool executeSql(TDM1 &dm, const QString &sql, const SqlParams &params, StatementResult *result = nullptr,
                 QString *error = nullptr, SqlCommit commit = SqlCommit::Retaining);
 

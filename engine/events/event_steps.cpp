@@ -2,13 +2,16 @@
 
 #include "common/atomic_file.h"
 #include "engine/configuration.h"
+#include "engine/database/emitente_records.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
 #include "engine/events/authority_texts.h"
 #include "engine/events/event_documents.h"
 #include "engine/issuing/issuing_steps.h"
+#include "engine/issuing/parada.h"
 #include "engine/issuing/road_files.h"
 #include "engine/issuing/road_order.h"
+#include "engine/orders/order_rules.h"
 #include "engine/text_helpers.h"
 #include "messages/retEnvEvento_v100.h"
 
@@ -184,10 +187,6 @@ public:
     ResultadoEvento executar();
 
 private:
-    struct Parada {
-        QString texto;
-    };
-
     void preparar();
     bool recuperar();
     void transmitir();
@@ -230,10 +229,12 @@ private:
 void Evento::preparar() {
     QString erro;
     if (!lerPedidoEmissao(dm_, cod_, pedido_, &erro)) throw Parada{erro};
-    if (pedido_.STATUS.value_or(0) != 1 || pedido_.CHAVE_NFE.isEmpty())
-        throw Parada{QStringLiteral("Esta nota não está autorizada: nenhum evento pode ser registrado para ela.")};
-    if (pedido_.SITUACAO_NF.trimmed() == QLatin1String("S"))
-        throw Parada{QStringLiteral("Esta nota está cancelada: nenhum evento pode ser registrado para ela.")};
+    SituacaoPedido situacao = situacaoDoPedido(pedido_);
+    // An invoice without its key was never authorised, whatever its row says.
+    if (pedido_.CHAVE_NFE.isEmpty()) situacao.STATUS = 0;
+    // Only an authorised invoice takes events; a cancelled one takes none.
+    const QString recusa = MotivoRecusa(situacao, AcaoPedido::Cancelamento);
+    if (!recusa.isEmpty()) throw Parada{recusa};
     Pedido cabecalho;
     if (!CarregarPedido(dm_, cod_, cabecalho, pastaArquivos_, &erro)) throw Parada{erro};
     if (pastaArquivos_.trimmed().isEmpty())
@@ -249,9 +250,8 @@ void Evento::preparar() {
     if (tipo_.carta) {
         codigo_ = c.CodigoEventoCCe.trimmed();
         descricao_ = c.DescricaoEventoCCe.trimmed();
-        if (pedido_.NSEQEVENTO.value_or(0) >= 20)
-            throw Parada{QStringLiteral(
-                "Não é possível emitir nova Carta Correção.\nO cota de emissão de CCe já foi atingida!")};
+        const QString semCarta = MotivoRecusa(situacao, AcaoPedido::CartaCorrecao);
+        if (!semCarta.isEmpty()) throw Parada{semCarta};
         sequencia_ = pedido_.NSEQEVENTO.value_or(0) + 1;
         if (texto_.size() < 15 || texto_.size() > 1000)
             throw Parada{QStringLiteral("A correção deve conter no mínimo 15 e no máximo 1000 caracteres.")};
@@ -340,10 +340,12 @@ void Evento::transmitir() {
 
     // The counter moves in one statement that hands back the number, committed at once: a number
     // is never shared by two workstations and stays used whatever follows.
+    const records::ColumnTable<Emitente> &emitentes = EmitenteColumns();
+    const QString contadorLote = emitentes.name(&Emitente::COD_ENVLOTE_EVENTO);
     StatementResult contador;
     if (!executeSql(dm_,
-                    QStringLiteral("UPDATE SINTEGRA_INFO SET COD_ENVLOTE_EVENTO = COALESCE(COD_ENVLOTE_EVENTO, 0) + 1 "
-                                   "WHERE COD_SINTEGRA_INFO = :COD_EMITENTE RETURNING COD_ENVLOTE_EVENTO"),
+                    QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, 0) + 1 WHERE %3 = :COD_EMITENTE RETURNING %2")
+                        .arg(emitentes.table(), contadorLote, emitentes.keyColumn()),
                     {{QStringLiteral("COD_EMITENTE"), pedido_.COD_EMITENTE.value_or(0)}}, &contador, &erro))
         throw Parada{erro};
     // Firebird answers an update that found no row with a row of NULLs.
@@ -495,11 +497,11 @@ void Evento::registrar(const Registro &r) {
              {QStringLiteral("DATAHORA_REGEVENTO"), registrado.isValid() ? QVariant(registrado) : QVariant()}},
             &inserido, &erro, SqlCommit::Later))
         throw Parada{erro};
-    const records::ColumnValues pedido =
-        tipo_.carta ? records::ColumnValues{{QStringLiteral("NSEQEVENTO"), sequencia_}}
-                    : records::ColumnValues{{QStringLiteral("SITUACAO_NF"), QStringLiteral("S")},
-                                            {QStringLiteral("DATAHORA_CANCELAMENTO"),
-                                             registrado.isValid() ? QVariant(registrado) : QVariant()}};
+    const records::MemberValues<Pedido> pedido =
+        tipo_.carta ? records::MemberValues<Pedido>{{&Pedido::NSEQEVENTO, sequencia_}}
+                    : records::MemberValues<Pedido>{
+                          {&Pedido::SITUACAO_NF, QStringLiteral("S")},
+                          {&Pedido::DATAHORA_CANCELAMENTO, registrado.isValid() ? QVariant(registrado) : QVariant()}};
     if (!atualizarPedido(t, dm_, cod_, pedido, &erro)) throw Parada{erro};
     alcancado(QStringLiteral("commit"));
     if (!t.commit(&erro)) throw Parada{erro};
@@ -517,9 +519,9 @@ ResultadoEvento Evento::executar() {
         preparar();
         if (!recuperar()) transmitir();
     } catch (const Parada &p) {
-        Caixa(p.texto);
+        Caixa(p.message());
         resultado_.ok = false;
-        resultado_.error = p.texto;
+        resultado_.error = p.message();
     }
     return resultado_;
 }

@@ -2,11 +2,13 @@
 
 #include "common/atomic_file.h"
 #include "engine/configuration.h"
-#include "engine/database/order_state.h"
-#include "engine/events/authority_texts.h"
+#include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
+#include "engine/events/authority_texts.h"
 #include "engine/issuing/issuing_steps.h"
+#include "engine/issuing/parada.h"
 #include "engine/issuing/road_files.h"
+#include "engine/orders/order_rules.h"
 #include "engine/text_helpers.h"
 #include "messages/consStatServ_v310.h"
 #include "messages/inutNFe_v310.h"
@@ -96,11 +98,6 @@ public:
     ResultadoInutilizacao executar();
 
 private:
-    struct Parada {
-        QString texto;
-        bool jaInformada = false;
-    };
-
     void conferir();
     void buscarEmitente();
     void buscarPedidos();
@@ -195,33 +192,32 @@ void Inutilizacao::buscarEmitente() {
 }
 
 void Inutilizacao::buscarPedidos() {
+    QList<ColunaPedido> lidas = ColunasSituacao();
+    lidas << &Pedido::SERIE_NF << &Pedido::MODELO_NF << &Pedido::CNPJ_EMITENTE;
+    const records::ColumnTable<Pedido> colunas = PedidoColumns().only(lidas);
+    const QString tpAmb = PedidoColumns().name(&Pedido::TP_AMB);
     BufferedQuery q;
     QString erro;
     if (!q.open(dm_,
-                QStringLiteral("select COD_PEDIDOS, NUM_NF, SERIE_NF, MODELO_NF, CNPJ_EMITENTE, STATUS, SITNFE, "
-                               "NUM_LOTE_NFE, CSTAT from PEDIDOS where TP_AMB = :TP_AMB"),
-                {{QStringLiteral("TP_AMB"), faixa_.tpAmb.toInt()}}, &erro))
+                QStringLiteral("select %1 from %2 where %3 = :%3").arg(colunas.selectList(), colunas.table(), tpAmb),
+                {{tpAmb, faixa_.tpAmb.toInt()}}, &erro))
         throw Parada{erro};
     const auto num = [](const QString &t) { return Inteiro(t, 0, 999999999); };
     for (q.first(); !q.eof(); q.next()) {
-        RowReader r = q.reader();
-        const auto numero = num(r.text(QStringLiteral("NUM_NF")));
+        Pedido p;
+        if (!colunas.load(q.record(), p, &erro)) throw Parada{erro};
+        const auto numero = num(p.NUM_NF);
         if (!numero || *numero < faixa_.ini || *numero > faixa_.fin) continue;
-        if (num(r.text(QStringLiteral("SERIE_NF"))) != faixa_.serieNum) continue;
-        if (r.text(QStringLiteral("MODELO_NF")).trimmed() != faixa_.modelo) continue;
-        if (SomenteDigitos(r.text(QStringLiteral("CNPJ_EMITENTE"))) != faixa_.cnpj) continue;
-        SituacaoSefazPedido s;
-        s.STATUS = r.integer(QStringLiteral("STATUS"));
-        s.SITNFE = r.integer(QStringLiteral("SITNFE"));
-        s.NUM_LOTE_NFE = r.text(QStringLiteral("NUM_LOTE_NFE")).trimmed();
-        s.CSTAT = r.text(QStringLiteral("CSTAT")).trimmed();
+        if (num(p.SERIE_NF) != faixa_.serieNum) continue;
+        if (p.MODELO_NF.trimmed() != faixa_.modelo) continue;
+        if (SomenteDigitos(p.CNPJ_EMITENTE) != faixa_.cnpj) continue;
+        SituacaoPedido s = situacaoDoPedido(p);
+        s.NUM_NF = QString::number(*numero);  // as the range counts it
         // Voiding a number whose invoice may already be at the authority could issue it twice.
-        if (orderMayBeAtAuthority(s))
-            throw Parada{QStringLiteral("A nota %1 pode já estar na SEFAZ (lote enviado sem retorno guardado). "
-                                        "Consulte-a antes de inutilizar o número.")
-                             .arg(*numero)};
-        if (s.STATUS == 1 || s.STATUS == 2 || usoDenegado(s.CSTAT)) continue;
-        pedidos_ << r.integer(QStringLiteral("COD_PEDIDOS"));
+        if (orderMayBeAtAuthority(s)) throw Parada{MotivoRecusa(s, AcaoPedido::Inutilizar)};
+        // Authorised, cancelled, voided and denied invoices keep their own standing.
+        if (!acoesDoPedido(s).inutilizar) continue;
+        pedidos_ << p.COD_PEDIDOS;
     }
 }
 
@@ -294,11 +290,13 @@ void Inutilizacao::registrar(const RespostaInut &resposta, const QString &mes, c
              {QStringLiteral("MOTIVO"), resposta.xMotivo.left(255)}},
             nullptr, &erro, SqlCommit::Later))
         throw Parada{erro};
+    const records::ColumnTable<Pedido> &pedidos = PedidoColumns();
+    const QString status = pedidos.name(&Pedido::STATUS);
     for (int cod : pedidos_) {
         if (!executeSql(dm_,
-                        QStringLiteral("update PEDIDOS set STATUS = 2 where COD_PEDIDOS = :COD_PEDIDOS "
-                                       "and (STATUS is null or STATUS <> 1)"),
-                        {{QStringLiteral("COD_PEDIDOS"), cod}}, nullptr, &erro, SqlCommit::Later))
+                        QStringLiteral("update %1 set %2 = 2 where %3 = :%3 and (%2 is null or %2 <> 1)")
+                            .arg(pedidos.table(), status, pedidos.keyColumn()),
+                        {{pedidos.keyColumn(), cod}}, nullptr, &erro, SqlCommit::Later))
             throw Parada{erro};
     }
     if (!t.commit(&erro)) throw Parada{erro};
@@ -394,9 +392,9 @@ ResultadoInutilizacao Inutilizacao::executar() {
             throw Parada{QStringLiteral("O retorno da inutilização não corresponde à faixa enviada: ") + nomeResposta};
         registrar(*resposta, mes, nomeRequisicao, nomeTransmitido, nomeResposta);
     } catch (const Parada &p) {
-        if (!p.jaInformada) Caixa(p.texto);
+        if (!p.jaInformada()) Caixa(p.message());
         resultado_.ok = false;
-        resultado_.error = p.texto;
+        resultado_.error = p.message();
     }
     return resultado_;
 }

@@ -56,9 +56,10 @@ void GravarNumeroNoPedido(TDM1 &dm, int codPedidos, const QString &numero) {
     if (resultado.rowsAffected == 0) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
 }
 
-void Confirmar(TDM1 &dm) {
+// The scope goes on in a fresh snapshot of the database.
+void Renovar(TransactionScope &escopo) {
     QString erro;
-    if (!dm.IBTransaction1.commitRetaining(&erro)) {
+    if (!escopo.refreshSnapshot(&erro)) {
         throw ErroGeracao(QStringLiteral("Erro ao gravar o número da nota: %1").arg(erro));
     }
 }
@@ -105,7 +106,7 @@ void NumerarProducao(TDM1 &dm, int codPedidos, NumeracaoNF &numeracao) {
     constexpr int kTentativas = 3;
     for (int tentativa = 1;; ++tentativa) {
         TransactionScope escopo(dm);
-        Confirmar(dm);
+        Renovar(escopo);
         const int emitente = EmitenteDoPedido(dm, codPedidos);
         std::optional<QString> numero;
         try {

@@ -2,6 +2,7 @@
 // the same items. Each ICMS group goes to the columns the generation writes it from.
 #include "engine/importing/ler_documento_importacao.h"
 
+#include "engine/importing/erro_importacao.h"
 #include "engine/text_helpers.h"
 #include "nfe_model/layout_types.h"
 #include "nfe_model/nfe_v310.h"
@@ -13,12 +14,6 @@
 #include <functional>
 
 namespace {
-
-struct ErroImportacao {
-    QString mensagem;
-};
-
-[[noreturn]] void Falhar(const QString &mensagem) { throw ErroImportacao{mensagem}; }
 
 // A group is in the document when its element has children (reading an absent one makes it empty).
 template <class G>
@@ -45,23 +40,24 @@ public:
     QString Texto(const QString &texto, const char *campo) const {
         const QString caminho = caminho_ + QLatin1Char('/') + QLatin1String(campo);
         // A field the layout does not declare is the reader's own mistake, whatever the document holds.
-        if (!LayoutTypes::nfe().element(caminho)) Falhar(QStringLiteral("O leiaute não declara ") + caminho);
+        if (!LayoutTypes::nfe().element(caminho)) FalharImportacao(QStringLiteral("O leiaute não declara ") + caminho);
         if (texto.isEmpty()) return texto;
         const QString motivo = LayoutTypes::nfe().refusal(caminho, texto);
         if (!motivo.isEmpty())
-            Falhar(Onde(campo) + QStringLiteral(" não aceita \"%1\" (%2).").arg(Citado(texto), motivo));
+            FalharImportacao(Onde(campo) + QStringLiteral(" não aceita \"%1\" (%2).").arg(Citado(texto), motivo));
         return texto;
     }
     // A whole number the layout requires.
     int Inteiro(const QString &texto, const char *campo) const {
-        if (texto.isEmpty()) Falhar(Onde(campo) + QStringLiteral(" não foi informado."));
+        if (texto.isEmpty()) FalharImportacao(Onde(campo) + QStringLiteral(" não foi informado."));
         return *InteiroOpcional(texto, campo);
     }
     // An optional whole number: nothing when absent.
     std::optional<int> InteiroOpcional(const QString &texto, const char *campo) const {
         if (Texto(texto, campo).isEmpty()) return std::nullopt;
         const auto numero = NumeroInteiro(texto);
-        if (!numero) Falhar(Onde(campo) + QStringLiteral(" não é um número inteiro: \"%1\".").arg(Citado(texto)));
+        if (!numero)
+            FalharImportacao(Onde(campo) + QStringLiteral(" não é um número inteiro: \"%1\".").arg(Citado(texto)));
         return numero;
     }
     // A decimal of the layout; absent gives `vazio`.
@@ -69,7 +65,7 @@ public:
                                  std::optional<Decimal> vazio = Decimal()) const {
         if (Texto(texto, campo).isEmpty()) return vazio;
         const auto valor = Decimal::parse(texto);
-        if (!valor) Falhar(Onde(campo) + QStringLiteral(" não é um número: \"%1\".").arg(Citado(texto)));
+        if (!valor) FalharImportacao(Onde(campo) + QStringLiteral(" não é um número: \"%1\".").arg(Citado(texto)));
         return valor;
     }
     // A code inside a group that is present: absent gives "0".
@@ -83,26 +79,26 @@ public:
     }
     QDateTime DataHora(const QString &texto, const char *campo, bool obrigatoria) const {
         if (Texto(texto, campo).isEmpty()) {
-            if (obrigatoria) Falhar(Onde(campo) + QStringLiteral(" não foi informado."));
+            if (obrigatoria) FalharImportacao(Onde(campo) + QStringLiteral(" não foi informado."));
             return {};
         }
         // The wall-clock date and time as written; the offset is the issuer's zone.
         const QDateTime momento = QDateTime::fromString(texto.left(19), Qt::ISODate);
         if (!momento.isValid())
-            Falhar(Onde(campo) + QStringLiteral(" não é uma data e hora: \"%1\".").arg(Citado(texto)));
+            FalharImportacao(Onde(campo) + QStringLiteral(" não é uma data e hora: \"%1\".").arg(Citado(texto)));
         return momento;
     }
     // How many `campo` elements the document has, when the layout allows that many.
     int Quantos(int quantidade, const char *campo) const {
         const int maximo = LayoutTypes::nfe().maxOccurs(caminho_ + QLatin1Char('/') + QLatin1String(campo));
         if (maximo >= 0 && quantidade > maximo)
-            Falhar(onde_ + QStringLiteral(": a nota tem %1 elementos %2; o leiaute aceita no máximo %3.")
-                               .arg(quantidade)
-                               .arg(QLatin1String(campo))
-                               .arg(maximo));
+            FalharImportacao(onde_ + QStringLiteral(": a nota tem %1 elementos %2; o leiaute aceita no máximo %3.")
+                                         .arg(quantidade)
+                                         .arg(QLatin1String(campo))
+                                         .arg(maximo));
         return quantidade;
     }
-    [[noreturn]] void Recusar(const QString &motivo) const { Falhar(onde_ + QStringLiteral(": ") + motivo); }
+    [[noreturn]] void Recusar(const QString &motivo) const { FalharImportacao(onde_ + QStringLiteral(": ") + motivo); }
     QString Onde(const char *campo) const {
         return onde_ + QStringLiteral(": o campo ") + caminho_.section(QLatin1Char('/'), -1) + QLatin1Char('/') +
                QLatin1String(campo);
@@ -474,9 +470,9 @@ NFeImportada LerDocumentoImportacao(IXMLTNFe &nfe) {
             Leitor(QStringLiteral("Nota"), QStringLiteral("NFe/infNFe")).Quantos(inf.Get_det()->Count(), "det");
         LerCabecalho(inf, lida);
         for (int d = 0; d < quantidade; ++d) lida.itens.append(LerItem(*inf.Get_det()->Get_Item(d), d + 1));
-    } catch (const ErroImportacao &erro) {
+    } catch (const QvNFeError &erro) {
         NFeImportada falha;
-        falha.error = erro.mensagem;
+        falha.error = erro.message();
         return falha;
     } catch (const std::exception &e) {
         NFeImportada falha;

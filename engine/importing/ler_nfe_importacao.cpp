@@ -2,18 +2,13 @@
 
 #include "common/qvnfe_error.h"
 #include "engine/database/sql_statement.h"
+#include "engine/importing/erro_importacao.h"
 #include "engine/text_helpers.h"
 #include "nfe_model/nfe_v310.h"
 
 #include <exception>
 
 namespace {
-
-struct ErroImportacao {
-    QString mensagem;
-};
-
-[[noreturn]] void Falhar(const QString &mensagem) { throw ErroImportacao{mensagem}; }
 
 int EmitenteCadastrado(TDM1 &dm, const QString &documento) {
     const QString digitos = SomenteDigitos(documento);
@@ -22,7 +17,7 @@ int EmitenteCadastrado(TDM1 &dm, const QString &documento) {
     if (!emitentes.open(dm,
                         QStringLiteral("select COD_SINTEGRA_INFO, CGC from SINTEGRA_INFO order by COD_SINTEGRA_INFO"),
                         {}, &erro)) {
-        Falhar(erro);
+        FalharImportacao(erro);
     }
     if (!digitos.isEmpty()) {
         for (emitentes.first(); !emitentes.eof(); emitentes.next()) {
@@ -32,9 +27,9 @@ int EmitenteCadastrado(TDM1 &dm, const QString &documento) {
             }
         }
     }
-    Falhar(QStringLiteral("O emitente da nota (CNPJ %1) não está cadastrado. Cadastre o emitente antes de "
-                          "importar a nota.")
-               .arg(documento));
+    FalharImportacao(QStringLiteral("O emitente da nota (CNPJ %1) não está cadastrado. Cadastre o emitente antes de "
+                                    "importar a nota.")
+                         .arg(documento));
 }
 
 std::optional<int> CodigoDaUF(TDM1 &dm, const QString &sigla) {
@@ -43,7 +38,7 @@ std::optional<int> CodigoDaUF(TDM1 &dm, const QString &sigla) {
     QString erro;
     if (!uf.open(dm, QStringLiteral("SELECT COD_UF_IBGE FROM UF WHERE DESC_UF = :DESC_UF"),
                  {{QStringLiteral("DESC_UF"), sigla}}, &erro)) {
-        Falhar(erro);
+        FalharImportacao(erro);
     }
     if (uf.isEmpty()) return std::nullopt;
     return uf.reader().integer(QStringLiteral("COD_UF_IBGE"));
@@ -58,16 +53,16 @@ NFeImportada LerNFeImportacao(const QString &arquivo, TDM1 &dm) {
         try {
             documento = LoadNFe(arquivo);
         } catch (const QvNFeError &e) {
-            Falhar(QStringLiteral("O arquivo não é uma NF-e que o sistema possa importar: ") + e.message());
+            FalharImportacao(QStringLiteral("O arquivo não é uma NF-e que o sistema possa importar: ") + e.message());
         }
         lida = LerDocumentoImportacao(*documento);
         if (!lida.error.isEmpty()) return lida;
         Pedido &p = lida.cabecalho;
         p.COD_UF_DESTINATARIO = CodigoDaUF(dm, p.UF_DESTINATARIO);
         p.COD_EMITENTE = EmitenteCadastrado(dm, p.CNPJ_EMITENTE);
-    } catch (const ErroImportacao &erro) {
+    } catch (const QvNFeError &erro) {
         NFeImportada falha;
-        falha.error = erro.mensagem;
+        falha.error = erro.message();
         return falha;
     } catch (const std::exception &e) {
         NFeImportada falha;

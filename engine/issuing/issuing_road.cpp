@@ -6,6 +6,7 @@
 #include "engine/database/pedido_records.h"
 #include "engine/generation/gerar_xml_nfe.h"
 #include "engine/issuing/issuing_steps.h"
+#include "engine/issuing/parada.h"
 #include "engine/issuing/proc_nfe.h"
 #include "engine/issuing/road_files.h"
 #include "engine/issuing/road_order.h"
@@ -19,13 +20,7 @@
 
 namespace {
 
-using records::ColumnValues;
-
-// A step that cannot go on: the text is told to the user (unless already told) and ends the click.
-struct Parada {
-    QString texto;
-    bool jaInformada = false;
-};
+using ColunasPedido = records::MemberValues<Pedido>;
 
 QDateTime DataHoraDoTexto(const QString &dh) {
     const QDateTime momento = QDateTime::fromString(dh.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
@@ -84,11 +79,15 @@ private:
     QString entrada(const QString &relativo) const {
         return encadeado_ ? QFileInfo(caminho(relativo)).fileName() : relativo;
     }
-    QString entradaExigida(const QString &relativo, const QString &coluna) const {
-        if (relativo.trimmed().isEmpty()) throw Parada{QStringLiteral("A nota não tem o arquivo %1.").arg(coluna)};
+    // The stored file of an earlier step, which this step needs.
+    QString entradaExigida(QString Pedido::*coluna) const {
+        const QString &relativo = pedido_.*coluna;
+        if (relativo.trimmed().isEmpty()) {
+            throw Parada{QStringLiteral("A nota não tem o arquivo %1.").arg(PedidoColumns().name(coluna))};
+        }
         return caminho(relativo);
     }
-    void registrar(TransactionScope &t, const ColumnValues &colunas, const QString &fnc, const QString &stsTransmissao,
+    void registrar(TransactionScope &t, const ColunasPedido &colunas, const QString &fnc, const QString &stsTransmissao,
                    const QString &stsRetorno, const QString &xmlEntrada, const QString &xmlSaida) {
         QString erro;
         if (!t.began()) throw Parada{t.error()};
@@ -152,14 +151,14 @@ void Emissao::GerarNota() {
     ponto(QStringLiteral("arquivo:geraNota"));
     const QString relativo = relativoDoPasso(mes(), PastaAssinar(), nome);
     TransactionScope t(dm_);
-    registrar(t, {{QStringLiteral("XML"), relativo}, {QStringLiteral("SITNFE"), 1}}, QStringLiteral("geraNota"),
-              QStringLiteral("0"), QStringLiteral("0"), QString(), nome);
+    registrar(t, {{&Pedido::XML, relativo}, {&Pedido::SITNFE, 1}}, QStringLiteral("geraNota"), QStringLiteral("0"),
+              QStringLiteral("0"), QString(), nome);
     encadeado_ = true;
     Assinar();
 }
 
 void Emissao::Assinar() {
-    const QString origem = entradaExigida(pedido_.XML, QStringLiteral("XML"));
+    const QString origem = entradaExigida(&Pedido::XML);
     const QFileInfo info(origem);
     if (AssinarDocumento(info.path(), info.fileName(), pedido_.NUM_NF).isEmpty()) {
         throw Parada{QStringLiteral("A nota não foi assinada."), true};
@@ -175,9 +174,7 @@ void Emissao::Assinar() {
     }
     ponto(QStringLiteral("arquivo:fncAssinarXMLPath"));
     TransactionScope t(dm_);
-    registrar(t,
-              {{QStringLiteral("XML_ASSINATURA"), relativoDoPasso(mes(), PastaAssinadas(), nome)},
-               {QStringLiteral("SITNFE"), 2}},
+    registrar(t, {{&Pedido::XML_ASSINATURA, relativoDoPasso(mes(), PastaAssinadas(), nome)}, {&Pedido::SITNFE, 2}},
               QStringLiteral("fncAssinarXMLPath"), QStringLiteral("0"), QStringLiteral("0"), entrada(pedido_.XML),
               nome);
     encadeado_ = true;
@@ -185,7 +182,7 @@ void Emissao::Assinar() {
 }
 
 void Emissao::GerarLote() {
-    const QString origem = entradaExigida(pedido_.XML_ASSINATURA, QStringLiteral("XML_ASSINATURA"));
+    const QString origem = entradaExigida(&Pedido::XML_ASSINATURA);
     const QString pasta = pastaDoMes(PastaLote());
     TransactionScope t(dm_);
     int numeroLote = 0;
@@ -201,15 +198,14 @@ void Emissao::GerarLote() {
         throw Parada{QStringLiteral("Erro na geração do lote da NFE!\n") + erro};
     }
     ponto(QStringLiteral("arquivo:geraLote"));
-    registrar(t,
-              {{QStringLiteral("XML_LOTE"), relativoDoPasso(mes(), PastaLote(), nome)}, {QStringLiteral("SITNFE"), 3}},
+    registrar(t, {{&Pedido::XML_LOTE, relativoDoPasso(mes(), PastaLote(), nome)}, {&Pedido::SITNFE, 3}},
               QStringLiteral("geraLote"), QString(), QStringLiteral("0"), entrada(pedido_.XML_ASSINATURA), nome);
     encadeado_ = true;
     Transmitir();
 }
 
 void Emissao::Transmitir() {
-    const QString origem = entradaExigida(pedido_.XML_LOTE, QStringLiteral("XML_LOTE"));
+    const QString origem = entradaExigida(&Pedido::XML_LOTE);
     QByteArray lote;
     QString erro;
     if (!lerArquivo(origem, lote, &erro)) throw Parada{erro};
@@ -222,8 +218,8 @@ void Emissao::Transmitir() {
     const bool marcadoAgora = pedido_.NUM_LOTE_NFE != numeroLote;
     if (marcadoAgora) {
         TransactionScope marca(dm_);
-        registrar(marca, {{QStringLiteral("NUM_LOTE_NFE"), numeroLote}, {QStringLiteral("STATUS"), 0}}, QString(),
-                  QString(), QString(), QString(), QString());
+        registrar(marca, {{&Pedido::NUM_LOTE_NFE, numeroLote}, {&Pedido::STATUS, 0}}, QString(), QString(), QString(),
+                  QString(), QString());
     }
     const QString pasta = pastaDoMes(PastaTransmitidas());
     const QString nome = livre(PastaTransmitidas(),
@@ -242,8 +238,7 @@ void Emissao::Transmitir() {
         if (naoEnviado && marcadoAgora) {
             TransactionScope falha(dm_);
             QString motivo;
-            if (!falha.began() ||
-                !atualizarPedido(falha, dm_, cod_, {{QStringLiteral("NUM_LOTE_NFE"), QVariant()}}, &motivo) ||
+            if (!falha.began() || !atualizarPedido(falha, dm_, cod_, {{&Pedido::NUM_LOTE_NFE, QVariant()}}, &motivo) ||
                 !falha.commit(&motivo)) {
                 // The mark stays: the order waits as for a batch that may have been sent.
                 qWarning().noquote() << "Batch mark not removed:" << (falha.began() ? motivo : falha.error());
@@ -254,9 +249,9 @@ void Emissao::Transmitir() {
     ponto(QStringLiteral("arquivo:fncNFeAutorizacaoPath"));
     TransactionScope t(dm_);
     registrar(t,
-              {{QStringLiteral("XML_TRANSMISSAO"), relativoDoPasso(mes(), PastaTransmitidas(), nome)},
-               {QStringLiteral("SITNFE"), 4},
-               {QStringLiteral("NUM_LOTE_NFE"), QVariant()}},
+              {{&Pedido::XML_TRANSMISSAO, relativoDoPasso(mes(), PastaTransmitidas(), nome)},
+               {&Pedido::SITNFE, 4},
+               {&Pedido::NUM_LOTE_NFE, QVariant()}},
               QStringLiteral("fncNFeAutorizacaoPath"), QString(), QStringLiteral("0"), entrada(pedido_.XML_LOTE), nome);
     encadeado_ = true;
     ConsReciNFe();
@@ -281,14 +276,14 @@ void Emissao::gravarConsulta(const QString &nRec, const QString &statusRetorno, 
     ponto(QStringLiteral("arquivo:consReciNFe"));
     TransactionScope t(dm_);
     registrar(t,
-              {{QStringLiteral("NUM_REC"), nRec},
-               {QStringLiteral("XML_CONSULTA"), relativoDoPasso(mes(), PastaConsulta(), nome)},
-               {QStringLiteral("SITNFE"), 5}},
+              {{&Pedido::NUM_REC, nRec},
+               {&Pedido::XML_CONSULTA, relativoDoPasso(mes(), PastaConsulta(), nome)},
+               {&Pedido::SITNFE, 5}},
               QStringLiteral("consReciNFe"), QString(), statusRetorno, xmlEntrada, nome);
 }
 
 void Emissao::ConsReciNFe() {
-    const QString origem = entradaExigida(pedido_.XML_TRANSMISSAO, QStringLiteral("XML_TRANSMISSAO"));
+    const QString origem = entradaExigida(&Pedido::XML_TRANSMISSAO);
     QByteArray conteudo;
     QString erro;
     if (!lerArquivo(origem, conteudo, &erro)) throw Parada{erro};
@@ -308,8 +303,8 @@ void Emissao::ConsReciNFe() {
         // Refused at reception: the batch never reached processing. Back to sending it, so the
         // order is neither stuck nor taken for one at the authority.
         TransactionScope t(dm_);
-        registrar(t, {{QStringLiteral("SITNFE"), 3}, {QStringLiteral("NUM_LOTE_NFE"), QVariant()}}, QString(),
-                  QString(), QString(), QString(), QString());
+        registrar(t, {{&Pedido::SITNFE, 3}, {&Pedido::NUM_LOTE_NFE, QVariant()}}, QString(), QString(), QString(),
+                  QString(), QString());
         return;
     }
     painel(PainelRetorno::Cor::Verde, QStringLiteral("Lote processado!"),
@@ -321,7 +316,7 @@ void Emissao::ConsReciNFe() {
 }
 
 void Emissao::Retorno() {
-    const QString origem = entradaExigida(pedido_.XML_CONSULTA, QStringLiteral("XML_CONSULTA"));
+    const QString origem = entradaExigida(&Pedido::XML_CONSULTA);
     const QString pasta = pastaDoMes(PastaRetorno());
     const QString nome = livre(PastaRetorno(),
                                QStringLiteral("RetornoConsReciNFe_") + pedido_.NUM_NF + u'_' +
@@ -368,7 +363,7 @@ void Emissao::Retorno() {
         TransactionScope t(dm_);
         if (cStat.trimmed() == QLatin1String("106") && !reenviado_) {
             // The receipt is unknown (expired or lost): send the stored batch again, byte for byte.
-            registrar(t, {{QStringLiteral("SITNFE"), 3}}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), cStat,
+            registrar(t, {{&Pedido::SITNFE, 3}}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), cStat,
                       entradaLog, nome);
             reenviado_ = true;
             encadeado_ = true;
@@ -388,15 +383,15 @@ void Emissao::Retorno() {
         ponto(QStringLiteral("nfeProc"));
         TransactionScope t(dm_);
         registrar(t,
-                  {{QStringLiteral("NUM_PROT"), prot.nProt},
-                   {QStringLiteral("DHRECBTO_ENVNFE"), Momento(dh)},
-                   {QStringLiteral("CSTAT"), prot.cStat},
-                   {QStringLiteral("PATH"), relativo},
-                   {QStringLiteral("STATUS"), autorizada ? 1 : -1},
-                   {QStringLiteral("DATAHORA_AUTORIZACAO"), Momento(prot.dhRecbto)},
-                   {QStringLiteral("XML_RETORNO"), relativo},
-                   {QStringLiteral("SITNFE"), 6},
-                   {QStringLiteral("NUM_LOTE_NFE"), QVariant()}},
+                  {{&Pedido::NUM_PROT, prot.nProt},
+                   {&Pedido::DHRECBTO_ENVNFE, Momento(dh)},
+                   {&Pedido::CSTAT, prot.cStat},
+                   {&Pedido::PATH, relativo},
+                   {&Pedido::STATUS, autorizada ? 1 : -1},
+                   {&Pedido::DATAHORA_AUTORIZACAO, Momento(prot.dhRecbto)},
+                   {&Pedido::XML_RETORNO, relativo},
+                   {&Pedido::SITNFE, 6},
+                   {&Pedido::NUM_LOTE_NFE, QVariant()}},
                   QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
         if (autorizada) {
             UserQuestions::current().inform(cStat + QStringLiteral(": ") + xMotivo);
@@ -432,12 +427,12 @@ void Emissao::Retorno() {
     // Refused: the number may be used again once the order is corrected.
     TransactionScope t(dm_);
     registrar(t,
-              {{QStringLiteral("NUM_PROT"), TextoOuNulo(prot.nProt)},
-               {QStringLiteral("DHRECBTO_ENVNFE"), Momento(dh)},
-               {QStringLiteral("CSTAT"), prot.cStat},
-               {QStringLiteral("PATH"), relativo},
-               {QStringLiteral("STATUS"), -1},
-               {QStringLiteral("DATAHORA_AUTORIZACAO"), Momento(prot.dhRecbto)}},
+              {{&Pedido::NUM_PROT, TextoOuNulo(prot.nProt)},
+               {&Pedido::DHRECBTO_ENVNFE, Momento(dh)},
+               {&Pedido::CSTAT, prot.cStat},
+               {&Pedido::PATH, relativo},
+               {&Pedido::STATUS, -1},
+               {&Pedido::DATAHORA_AUTORIZACAO, Momento(prot.dhRecbto)}},
               QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
     painel(PainelRetorno::Cor::Vermelho, QStringLiteral("Rejeição:"), {linhaData, linhaProtocolo});
     UserQuestions::current().inform(cStat + QStringLiteral(": ") + xMotivo +
@@ -450,14 +445,11 @@ ResultadoTransmissao Emissao::executar() {
         recarregar();
         resultado_.sitNFe = pedido_.SITNFE.value_or(0);
         resultado_.STATUS = pedido_.STATUS.value_or(0);
+        const SituacaoPedido situacao = situacaoDoPedido(pedido_);
         // The click of an authorised order registers events, which the window runs.
-        if (pedido_.STATUS.value_or(0) == 1) return resultado_;
-        if (pedido_.STATUS.value_or(0) == 2) {
-            throw Parada{QStringLiteral("O número desta nota foi inutilizado; a nota não pode ser transmitida.")};
-        }
-        if (usoDenegado(pedido_.CSTAT)) {
-            throw Parada{QStringLiteral("O uso desta nota foi denegado; a nota não pode ser transmitida.")};
-        }
+        if (situacao.STATUS == 1) return resultado_;
+        const QString recusa = MotivoRecusa(situacao, AcaoPedido::Transmitir);
+        if (!recusa.isEmpty()) throw Parada{recusa};
         bool temItens = false;
         QString erro;
         if (!pedidoTemItens(dm_, cod_, temItens, &erro)) throw Parada{erro};
@@ -493,8 +485,8 @@ ResultadoTransmissao Emissao::executar() {
                 break;
         }
     } catch (const Parada &parada) {
-        resultado_.error = parada.texto;
-        if (!parada.jaInformada) UserQuestions::current().inform(parada.texto, UserQuestions::Icon::Information);
+        resultado_.error = parada.message();
+        if (!parada.jaInformada()) UserQuestions::current().inform(parada.message(), UserQuestions::Icon::Information);
     } catch (const std::exception &e) {
         resultado_.error = QStringLiteral("Erro na transmissão da NFE!\n") + QString::fromUtf8(e.what());
         UserQuestions::current().inform(resultado_.error, UserQuestions::Icon::Error);

@@ -1,16 +1,17 @@
 #include "engine/issuing/road_order.h"
 
+#include "engine/database/emitente_records.h"
+#include "engine/database/pedido_itens_records.h"
 #include "engine/database/sql_statement.h"
 
 #include <QStringList>
 
 namespace {
 
-const QStringList kArquivosDosPassos = {
-    QStringLiteral("XML"),          QStringLiteral("XML_ASSINATURA"),
-    QStringLiteral("XML_LOTE"),     QStringLiteral("XML_TRANSMISSAO"),
-    QStringLiteral("XML_CONSULTA"), QStringLiteral("XML_RETORNO"),
-    QStringLiteral("PATH"),
+// The columns that name a step's file.
+const QList<ColunaPedido> kArquivosDosPassos = {
+    &Pedido::XML,          &Pedido::XML_ASSINATURA, &Pedido::XML_LOTE, &Pedido::XML_TRANSMISSAO,
+    &Pedido::XML_CONSULTA, &Pedido::XML_RETORNO,    &Pedido::PATH,
 };
 
 }  // namespace
@@ -25,10 +26,13 @@ bool lerPedidoEmissao(TDM1 &dm, int codPedidos, Pedido &pedido, QString *error) 
 }
 
 bool pedidoTemItens(TDM1 &dm, int codPedidos, bool &temItens, QString *error) {
+    const records::ColumnTable<ItemPedido> &itens = ItemPedidoColumns();
+    const QString doPedido = itens.name(&ItemPedido::COD_PEDIDOS);
     BufferedQuery query;
     if (!query.open(
-            dm, QStringLiteral("select first 1 COD_PEDIDOS_ITENS from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS"),
-            {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, error)) {
+            dm,
+            QStringLiteral("select first 1 %1 from %2 where %3 = :%3").arg(itens.keyColumn(), itens.table(), doPedido),
+            {{doPedido, codPedidos}}, error)) {
         return false;
     }
     temItens = !query.isEmpty();
@@ -36,45 +40,39 @@ bool pedidoTemItens(TDM1 &dm, int codPedidos, bool &temItens, QString *error) {
 }
 
 bool arquivoDeOutroPedido(TDM1 &dm, int codPedidos, const QString &relativePath, bool &deOutro, QString *error) {
+    const records::ColumnTable<Pedido> &pedidos = PedidoColumns();
     QStringList conditions;
-    for (const QString &column : kArquivosDosPassos) conditions << column + QStringLiteral(" = :ARQUIVO");
+    for (const auto &column : kArquivosDosPassos) conditions << pedidos.name(column) + QStringLiteral(" = :ARQUIVO");
     BufferedQuery query;
     if (!query.open(dm,
-                    QStringLiteral("select first 1 COD_PEDIDOS from PEDIDOS where COD_PEDIDOS <> :COD_PEDIDOS and (") +
-                        conditions.join(QStringLiteral(" or ")) + u')',
-                    {{QStringLiteral("COD_PEDIDOS"), codPedidos}, {QStringLiteral("ARQUIVO"), relativePath}}, error)) {
+                    QStringLiteral("select first 1 %1 from %2 where %1 <> :%1 and (%3)")
+                        .arg(pedidos.keyColumn(), pedidos.table(), conditions.join(QStringLiteral(" or "))),
+                    {{pedidos.keyColumn(), codPedidos}, {QStringLiteral("ARQUIVO"), relativePath}}, error)) {
         return false;
     }
     deOutro = !query.isEmpty();
     return true;
 }
 
-bool atualizarPedido(TransactionScope &, TDM1 &dm, int codPedidos, const records::ColumnValues &values,
+bool atualizarPedido(TransactionScope &, TDM1 &dm, int codPedidos, const records::MemberValues<Pedido> &values,
                      QString *error) {
-    QStringList assignments;
-    SqlParams params;
-    for (const auto &[column, value] : values) {
-        assignments << column + QStringLiteral(" = :") + column;
-        params.append({column, value});
-    }
-    params.append({QStringLiteral("COD_PEDIDOS"), codPedidos});
+    StatementHolder update;
+    records::ComposeUpdate(update, PedidoColumns().table(), PedidoColumns().values(values), PedidoColumns().keyColumn(),
+                           codPedidos);
     StatementResult result;
-    if (!executeSql(dm,
-                    QStringLiteral("UPDATE PEDIDOS SET ") + assignments.join(QStringLiteral(", ")) +
-                        QStringLiteral(" WHERE COD_PEDIDOS = :COD_PEDIDOS"),
-                    params, &result, error, SqlCommit::Later)) {
-        return false;
-    }
+    if (!executeSql(dm, update.sql(), update.params(), &result, error, SqlCommit::Later)) return false;
     if (result.rowsAffected == 0)
         return records::Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
     return true;
 }
 
 bool reservarLote(TransactionScope &, TDM1 &dm, int codEmitente, int &numeroLote, QString *error) {
+    const records::ColumnTable<Emitente> &emitentes = EmitenteColumns();
+    const QString lote = emitentes.name(&Emitente::COD_ENVLOTE);
     StatementResult result;
     if (!executeSql(dm,
-                    QStringLiteral("UPDATE SINTEGRA_INFO SET COD_ENVLOTE = COALESCE(COD_ENVLOTE, 0) + 1 "
-                                   "WHERE COD_SINTEGRA_INFO = :COD_EMITENTE RETURNING COD_ENVLOTE"),
+                    QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, 0) + 1 WHERE %3 = :COD_EMITENTE RETURNING %2")
+                        .arg(emitentes.table(), lote, emitentes.keyColumn()),
                     {{QStringLiteral("COD_EMITENTE"), codEmitente}}, &result, error, SqlCommit::Later)) {
         return false;
     }

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "engine/database/dm1.h"
-#include "engine/database/order_state.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/record_columns.h"
+#include "engine/orders/order_rules.h"
 
 #include <QDateTime>
 #include <QString>
@@ -24,9 +24,9 @@ bool arquivoDeOutroPedido(TDM1 &dm, int codPedidos, const QString &relativePath,
 // A step's record runs in one TransactionScope on DM1's shared transaction: its statements below are
 // left to the scope's commit, and whatever is not committed is rolled back when the scope goes.
 
-// Updates the order's columns (by COD_PEDIDOS, never by invoice number).
-bool atualizarPedido(TransactionScope &transaction, TDM1 &dm, int codPedidos, const records::ColumnValues &values,
-                     QString *error);
+// Updates the order's columns named by their members (by COD_PEDIDOS, never by invoice number).
+bool atualizarPedido(TransactionScope &transaction, TDM1 &dm, int codPedidos,
+                     const records::MemberValues<Pedido> &values, QString *error);
 
 // Claims the issuer's next batch number: the counter moves in one statement and the number comes
 // back from it, so two workstations never share one; until the commit the claim is undone by a

@@ -3,6 +3,9 @@
 // password is not among them: it lives in the keyring under emailPasswordKey().
 #pragma once
 
+#include "engine/configuration.h"
+
+#include <QList>
 #include <QString>
 
 inline QString emailSection() { return QStringLiteral("Email"); }
@@ -20,3 +23,14 @@ inline QString emailSupportKey() { return QStringLiteral("EmailSuporte"); }
 
 // The keyring entry of the account's password.
 inline QString emailPasswordKey() { return QStringLiteral("Email/Senha"); }
+
+// The keys CreateIniFile writes when missing, in this order.
+inline QList<DefaultKey> emailDefaultKeys() {
+    return {
+        {emailSection(), emailServerKey(), QString()},
+        {emailSection(), emailPortKey(), QString::number(kPortaEmailPadrao)},
+        {emailSection(), emailUserKey(), QString()},
+        {emailSection(), emailSenderKey(), QString()},
+        {emailSection(), emailSupportKey(), QString()},
+    };
+}

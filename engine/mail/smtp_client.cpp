@@ -1,9 +1,6 @@
 #include "engine/mail/smtp_client.h"
 
-#include "common/app_folder.h"
-#include "common/ini_file.h"
-#include "transport/tls_trust.h"
-#include "transport/transport_settings.h"
+#include "transport/curl_session.h"
 
 #include <QLocale>
 #include <QUrl>
@@ -13,34 +10,15 @@
 
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
 namespace {
 
-struct CurlFree {
-    void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
-};
 struct SlistFree {
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
 };
 struct MimeFree {
     void operator()(curl_mime *mime) const { curl_mime_free(mime); }
 };
-
-void initCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-CURLcode prepareTls(CURL *, void *sslContext, void *data) {
-    addToTrustStore(sslContext, *static_cast<const std::vector<std::shared_ptr<X509>> *>(data));
-    return CURLE_OK;
-}
-
-long secondsSetting(const IniFile &ini, const QString &key, int fallback) {
-    const int value = ini.readInteger(transmissionSection(), key, fallback);
-    return (value > 0 ? value : fallback) * 1000L;
-}
 
 // "Thu, 10 Dec 2015 09:30:00 -0200": the date of RFC 5322, in English whatever the locale.
 QByteArray mailDate(const QDateTime &moment) {
@@ -130,22 +108,20 @@ QByteArray encodedWord(const QString &text) {
 
 MailOutcome sendMail(const MailAccount &account, const MailMessage &message, const Clock &clock) {
     MailOutcome outcome;
-    initCurl();
-    const IniFile ini(AppFolder::configFilePath());
-    const long connectMs = secondsSetting(ini, connectTimeoutKey(), kTempoLimiteConexaoPadrao);
-    const long totalMs = secondsSetting(ini, totalTimeoutKey(), kTempoLimiteTotalPadrao);
-    const ExtraTrust trust = readExtraTrust();
-    if (!trust.error.isEmpty()) {
-        outcome.error = trust.error;
-        return outcome;
-    }
-
-    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
-    if (!curl) {
+    CurlSession session;
+    if (!session.started()) {
         outcome.error = QStringLiteral("O cliente de e-mail não pôde ser iniciado.");
         return outcome;
     }
-    CURL *handle = curl.get();
+    CurlTransfer transfer;
+    transfer.url = QStringLiteral("smtp://") + QString::fromLatin1(QUrl::toAce(account.server)) + QLatin1Char(':') +
+                   QString::number(account.port);
+    transfer.protocol = "smtp";
+    if (!session.prepare(transfer)) {
+        outcome.error = session.error();
+        return outcome;
+    }
+    CURL *handle = session.handle();
 
     // Headers: every text of the order or the settings reaches them encoded or checked, never raw.
     std::unique_ptr<curl_slist, SlistFree> headers;
@@ -188,38 +164,23 @@ MailOutcome sendMail(const MailAccount &account, const MailMessage &message, con
         return outcome;
     }
 
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    const QByteArray url = "smtp://" + QUrl::toAce(account.server) + ":" + QByteArray::number(account.port);
     const QByteArray from = "<" + account.sender.toLatin1() + ">";
     const QByteArray user = account.user.toUtf8();
     const QByteArray password = account.password.toUtf8();
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_URL, url.constData());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "smtp");
-    curl_easy_setopt(handle, CURLOPT_PROXY, "");
     // STARTTLS or nothing: the login and the message never travel in the clear.
     curl_easy_setopt(handle, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-    curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, prepareTls);
-    curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &trust.certificates);
     curl_easy_setopt(handle, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(handle, CURLOPT_PASSWORD, password.constData());
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, totalMs);
     curl_easy_setopt(handle, CURLOPT_MAIL_FROM, from.constData());
     curl_easy_setopt(handle, CURLOPT_MAIL_RCPT, recipients.get());
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_MIMEPOST, mime.get());
 
-    const CURLcode code = curl_easy_perform(handle);
+    const CURLcode code = session.perform();
     if (code != CURLE_OK) {
         outcome.loginDenied = code == CURLE_LOGIN_DENIED;
-        QString reason = QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code));
-        long reply = 0;
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply);
+        QString reason = session.libraryError();
+        const long reply = session.responseCode();
         if (reply >= 400) reason += QStringLiteral(" (resposta do servidor: %1)").arg(reply);
         outcome.error = reason;
         return outcome;

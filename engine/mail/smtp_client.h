@@ -1,7 +1,7 @@
 // Sending one message through the program's mail account: SMTP with STARTTLS required before the
-// login, the server's certificate and host name verified against the system's bundle and the
-// further CA file of [Transmissao] ArquivoCAAdicional, a MIME message of UTF-8 text and base64
-// attachments whose header texts are RFC 2047 encoded words.
+// login, over the program's curl session (transport/curl_session.h: the server's certificate and
+// host name verified, the further CA file, the time-outs of [Transmissao]), a MIME message of UTF-8
+// text and base64 attachments whose header texts are RFC 2047 encoded words.
 #pragma once
 
 #include "common/clock.h"
@@ -49,6 +49,6 @@ struct MailOutcome {
     QString error;             // why it was not sent
 };
 
-// Reads the timeouts of [Transmissao] and the trust of tls_trust.h now, connects, upgrades with
-// STARTTLS (a server that does not offer it gets no login and no message), logs in and sends.
+// Reads the settings of the curl session now, connects, upgrades with STARTTLS (a server that does
+// not offer it gets no login and no message), logs in and sends.
 MailOutcome sendMail(const MailAccount &account, const MailMessage &message, const Clock &clock = systemClock());

@@ -8,8 +8,8 @@
 #include "engine/audit_log.h"
 #include "engine/database/dm1.h"
 #include "engine/database/sql_script.h"
+#include "transport/curl_session.h"
 #include "transport/tls_trust.h"
-#include "transport/transport_settings.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -24,16 +24,11 @@
 #include <QUrl>
 
 #include <curl/curl.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
 
 #include <algorithm>
-#include <mutex>
-#include <vector>
+#include <optional>
 
 namespace {
-
-using Certificates = std::vector<std::shared_ptr<X509>>;
 
 // The signature is 64 bytes; anything much larger is not one.
 constexpr qsizetype kTamanhoMaximoAssinatura = 4096;
@@ -46,16 +41,6 @@ const QString kPrefixoDownload = QStringLiteral("Erro ao baixar a atualização:
 bool falha(QString *error, const QString &texto) {
     if (error) *error = texto;
     return false;
-}
-
-void initCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-CURLcode prepararTls(CURL *, void *sslContext, void *data) {
-    addToTrustStore(sslContext, *static_cast<const Certificates *>(data));
-    return CURLE_OK;
 }
 
 // Where the bytes of one download go, with the limit the signed list allows.
@@ -96,11 +81,14 @@ int informarProgresso(void *data, curl_off_t, curl_off_t agora, curl_off_t, curl
     return 0;
 }
 
-struct CurlFree {
-    void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
-};
-
-bool removerPasta(const QString &pasta) { return QDir(pasta).removeRecursively(); }
+// Removes a folder of the update area without ever following a symbolic link: a link goes as a
+// link, never what it points at (QDir::removeRecursively() empties the folder a link names; it
+// follows no link below it). A path that is not there is no failure.
+bool removerPasta(const QString &pasta) {
+    const QFileInfo info(pasta);
+    if (info.isSymLink()) return QFile::remove(pasta);
+    return !info.exists() || QDir(pasta).removeRecursively();
+}
 
 bool lerArquivo(const QString &caminho, qsizetype limite, QByteArray &conteudo, QString *error) {
     QFile file(caminho);
@@ -210,14 +198,13 @@ QString pastaAtualizacoes() { return AppFolder::filePath(QStringLiteral("Atualiz
 
 struct AtualizacaoFTP::Impl {
     QByteArray chavePublica;
-    std::unique_ptr<CURL, CurlFree> curl;
+    // Kept from one command to the next, and with it the logged-in connection.
+    std::optional<CurlSession> sessao;
     bool conectado = false;
     QString servidor;
     QString usuario;
     QString pasta;
     QString senha;
-    Certificates extras;
-    long conexaoMs = kTempoLimiteConexaoPadrao * 1000L;
 
     bool temManifesto = false;
     QByteArray lista;
@@ -236,27 +223,22 @@ struct AtualizacaoFTP::Impl {
     // One command on the kept connection: a download into `destino`, or only the login and the
     // change to the folder when `destino` is null.
     bool executar(const QString &endereco, Destino *destino, QString *error) {
-        initCurl();
-        if (!curl) curl.reset(curl_easy_init());
-        if (!curl) return falha(error, QStringLiteral("o cliente FTP não pôde ser iniciado."));
-        CURL *handle = curl.get();
-        curl_easy_reset(handle);  // keeps the connection
-        char errorBuffer[CURL_ERROR_SIZE] = {};
-        const QByteArray enderecoUtf8 = endereco.toUtf8();
+        if (!sessao) sessao.emplace();
+        if (!sessao->started()) {
+            sessao.reset();
+            return falha(error, QStringLiteral("o cliente FTP não pôde ser iniciado."));
+        }
+        CurlTransfer transferencia;
+        transferencia.url = endereco;
+        transferencia.protocol = "ftp";
+        // A download takes as long as it takes while bytes keep coming.
+        transferencia.totalTimeLimit = false;
+        if (!sessao->prepare(transferencia)) return falha(error, sessao->error());
+        CURL *handle = sessao->handle();
         const QByteArray usuarioUtf8 = usuario.toUtf8();
         const QByteArray senhaUtf8 = senha.toUtf8();
-        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_URL, enderecoUtf8.constData());
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp");
         curl_easy_setopt(handle, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
         curl_easy_setopt(handle, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(handle, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-        curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, prepararTls);
-        curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &extras);
-        curl_easy_setopt(handle, CURLOPT_PROXY, "");
         if (!usuario.isEmpty()) {
             curl_easy_setopt(handle, CURLOPT_USERNAME, usuarioUtf8.constData());
             curl_easy_setopt(handle, CURLOPT_PASSWORD, senhaUtf8.constData());
@@ -264,7 +246,6 @@ struct AtualizacaoFTP::Impl {
         curl_easy_setopt(handle, CURLOPT_FTP_USE_EPSV, 1L);
         curl_easy_setopt(handle, CURLOPT_FTP_SKIP_PASV_IP, 1L);
         curl_easy_setopt(handle, CURLOPT_TRANSFERTEXT, 0L);
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, conexaoMs);
         curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, kSemDadosSegundos);
         curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kSemDadosSegundos);
@@ -277,8 +258,7 @@ struct AtualizacaoFTP::Impl {
         } else {
             curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
         }
-        const CURLcode code = curl_easy_perform(handle);
-        if (code == CURLE_OK) return true;
+        if (sessao->perform() == CURLE_OK) return true;
         if (destino && destino->excedeu) {
             return falha(
                 error,
@@ -287,7 +267,7 @@ struct AtualizacaoFTP::Impl {
         if (destino && destino->erroEscrita) {
             return falha(error, QStringLiteral("o arquivo não pôde ser gravado: ") + destino->arquivo->errorString());
         }
-        return falha(error, QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code)));
+        return falha(error, sessao->libraryError());
     }
 
     bool baixarMemoria(const QString &arquivo, qsizetype limite, QByteArray &conteudo, QString *error) {
@@ -333,7 +313,7 @@ bool AtualizacaoFTP::servidorConfigurado() {
 }
 
 void AtualizacaoFTP::desconectar() {
-    d_->curl.reset();
+    d_->sessao.reset();
     d_->conectado = false;
 }
 
@@ -351,15 +331,13 @@ bool AtualizacaoFTP::ConectarFTP(QString *error) {
     d_->usuario = ini.readString(atualizacaoSection(), atualizacaoUsuarioKey(), QString()).trimmed();
     d_->pasta = AppFolder::fromStoredPath(
         ini.readString(atualizacaoSection(), atualizacaoPastaKey(), atualizacaoPastaPadrao()).trimmed());
-    const int segundos = ini.readInteger(transmissionSection(), connectTimeoutKey(), kTempoLimiteConexaoPadrao);
-    d_->conexaoMs = (segundos > 0 ? segundos : kTempoLimiteConexaoPadrao) * 1000L;
     if (d_->servidor.isEmpty()) return recusar(QStringLiteral("nenhum servidor de atualização configurado."));
     static const QRegularExpression hostPorta(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
     if (!hostPorta.match(d_->servidor).hasMatch())
         return recusar(QStringLiteral("endereço do servidor inválido: ") + d_->servidor);
-    ExtraTrust trust = readExtraTrust();
+    // A further CA file that cannot be read ends the attempt before the password is asked.
+    const ExtraTrust trust = readExtraTrust();
     if (!trust.error.isEmpty()) return recusar(trust.error);
-    d_->extras = std::move(trust.certificates);
     d_->senha.clear();
     if (!d_->usuario.isEmpty()) {
         SecretStore store;
@@ -416,8 +394,9 @@ bool AtualizacaoFTP::BaixarAtualizacao(QString *error) {
     const QString base = pastaAtualizacoes();
     const QString destino = base + QLatin1Char('/') + manifesto.versao.texto();
 
-    // An earlier attempt of this very list left every file in place: its scripts resume.
-    if (QFileInfo(destino).isDir()) {
+    // An earlier attempt of this very list left every file in place: its scripts resume. A link in
+    // its place is never taken: the scripts' mark would be written wherever it points.
+    if (QFileInfo(destino).isDir() && !QFileInfo(destino).isSymLink()) {
         QByteArray instalada;
         ManifestoAtualizacao anterior;
         if (lerManifestoDaPasta(destino, d_->chavePublica, anterior, &instalada, nullptr) && instalada == d_->lista &&
@@ -427,6 +406,12 @@ bool AtualizacaoFTP::BaixarAtualizacao(QString *error) {
         }
     }
 
+    // Nothing is written or removed through a link: the update area is the program's own folder.
+    if (QFileInfo(base).isSymLink()) {
+        motivo =
+            QStringLiteral("a pasta %1 é um link simbólico, e a atualização não grava através de links.").arg(base);
+        return recusar();
+    }
     if (!QDir().mkpath(base)) {
         motivo = QStringLiteral("a pasta %1 não pôde ser criada.").arg(base);
         return recusar();
@@ -434,13 +419,14 @@ bool AtualizacaoFTP::BaixarAtualizacao(QString *error) {
     AppFolder::restrictInstalledProgram(base);
     // What a download cut short by the end of the program left behind (one program runs per
     // application folder, so no other download is under way).
-    for (const QString &resto :
-         QDir(base).entryList({QStringLiteral(".baixando-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QString &resto : QDir(base).entryList(
+             {QStringLiteral(".baixando-*")}, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
         removerPasta(base + QLatin1Char('/') + resto);
     }
     const QString temporaria =
         base + QStringLiteral("/.baixando-") + QString::number(QRandomGenerator::global()->generate64(), 16);
-    if (!QDir().mkpath(temporaria + QStringLiteral("/scripts"))) {
+    // Made here and now, so no link can stand in its place.
+    if (!QDir().mkdir(temporaria) || !QDir().mkdir(temporaria + QStringLiteral("/scripts"))) {
         motivo = QStringLiteral("a pasta %1 não pôde ser criada.").arg(temporaria);
         removerPasta(temporaria);
         return recusar();
@@ -463,7 +449,7 @@ bool AtualizacaoFTP::BaixarAtualizacao(QString *error) {
         AppFolder::restrictInstalledProgram(temporaria);
         // A folder of this version that did not check is replaced; it never ran (it is newer than
         // the running program, and start-up runs only a version marked done).
-        if (QFileInfo::exists(destino) && !removerPasta(destino)) {
+        if (!removerPasta(destino)) {
             motivo = QStringLiteral("a pasta %1 não pôde ser substituída.").arg(destino);
             ok = false;
         } else if (!QDir().rename(temporaria, destino)) {
@@ -492,9 +478,10 @@ bool AtualizacaoFTP::ExecutarScripts(TDM1 &dm, const QString &pasta, const QByte
         return falha(error, motivo);
     }
     Transaction &transaction = dm.IBTransaction1;
-    const bool estavaAtiva = transaction.inTransaction();
     // Each script is a transaction of its own, not a part of the shared one.
-    if (!transaction.commit(&motivo)) {
+    TransactionPause pausa(transaction);
+    if (!pausa.began()) {
+        motivo = pausa.error();
         UserQuestions::current().inform(QStringLiteral("Erro ao executar os scripts da atualização: ") + motivo);
         return falha(error, motivo);
     }
@@ -515,7 +502,7 @@ bool AtualizacaoFTP::ExecutarScripts(TDM1 &dm, const QString &pasta, const QByte
         }
         GravarLog(QStringLiteral("Script de atualização executado: ") + script.nome, true);
     }
-    if (estavaAtiva) transaction.startTransaction();
+    pausa.resume();
     if (!falhou.isEmpty()) {
         const QString texto = QStringLiteral("Erro ao executar o script de atualização %1: %2").arg(falhou, motivo);
         GravarLog(QStringLiteral("Erro :: Falha no script de atualização ") + falhou, true);

@@ -16,6 +16,7 @@
 // marked done, and start-up runs that program from then on (buildMaisNovo).
 #pragma once
 
+#include "engine/update/atualizacao_settings.h"
 #include "engine/update/manifesto_atualizacao.h"
 #include "engine/update/versao_programa.h"
 
@@ -28,16 +29,6 @@
 #include <optional>
 
 class TDM1;
-
-// Section [Atualizacao]: the server ("host" or "host:port"; empty: no update is looked for), the
-// account's user and the account's folder that holds the update.
-inline QString atualizacaoSection() { return QStringLiteral("Atualizacao"); }
-inline QString atualizacaoServidorKey() { return QStringLiteral("Servidor"); }
-inline QString atualizacaoUsuarioKey() { return QStringLiteral("Usuario"); }
-inline QString atualizacaoPastaKey() { return QStringLiteral("Pasta"); }
-inline QString atualizacaoPastaPadrao() { return QStringLiteral("public_html/downloads/atualizacao_Qv-NFe"); }
-// The keyring entry of the account's password.
-inline QString atualizacaoSenhaKey() { return QStringLiteral("Atualizacao/Senha"); }
 
 // "<application folder>/Atualizacao", where updates are installed.
 QString pastaAtualizacoes();
@@ -78,8 +69,10 @@ public:
     // not valid; nothing is installed from such a server.
     VersaoPrograma VersaoServidor(QString *error = nullptr);
     // Installs the version VersaoServidor() read in "Atualizacao/<version>/". An earlier attempt's
-    // folder of that version whose files all check is taken as it is. On failure the user reads
-    // "Erro ao baixar a atualização: " and the reason; nothing installed changes.
+    // folder of that version whose files all check is taken as it is. No symbolic link is followed
+    // to remove or write anything: a link in "Atualizacao/" goes as a link, and an "Atualizacao"
+    // that is itself a link stops the update. On failure the user reads "Erro ao baixar a
+    // atualização: " and the reason; nothing installed changes.
     bool BaixarAtualizacao(QString *error = nullptr);
     // The scripts of the version BaixarAtualizacao() installed (none installed: nothing to do).
     bool ExecutarScripts(TDM1 &dm, QString *error = nullptr);

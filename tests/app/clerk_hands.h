@@ -100,7 +100,11 @@ inline QString Unreachable(QWidget *widget) {
             .arg(screen.width())
             .arg(screen.height());
     }
-    if (!widget->visibleRegion().contains(widget->rect().center())) return QStringLiteral("covered or clipped");
+    // Where the click lands: the widget itself or one of its own parts (a text field's viewport).
+    const QWidget *top = QApplication::widgetAt(onScreen.center());
+    if (top != widget && !widget->isAncestorOf(top)) {
+        return QStringLiteral("covered or clipped (on top: %1)").arg(Describe(top));
+    }
     return {};
 }
 

@@ -142,7 +142,9 @@ private slots:
         QCOMPARE(lines[4], QStringLiteral("Unit............: QObject"));
     }
 
-    // The hidden "Teste Excep." button raises the engine's conversion error.
+    // The hidden "Teste Excep." button records the engine's conversion error as the application's
+    // handler does, without an exception leaving its slot (under the sanitizers, one thrown through
+    // Qt's frames leaks what they hold).
     void testButtonRaisesAConversionError() {
         ShowForm();
         form_->form()->sBitBtn15->show();

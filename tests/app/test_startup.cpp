@@ -1,7 +1,9 @@
 // The program's start-up, run as separate processes through the start-up driver (the same
 // start-up library as the program, with scripted answers): first start in an empty application
-// folder, the splash argument, a second start, a start after the first was killed, and the
-// database failures.
+// folder, the splash argument, a second start, a start after the first was killed, the database
+// failures, and the starts that cannot go on (a folder that takes no file, a configuration file
+// that cannot be read).
+#include "app/single_instance.h"
 #include "engine/database/schema.h"
 #include "engine/database/sql_statement.h"
 #include "engine/text_helpers.h"
@@ -9,12 +11,16 @@
 
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
-#include <functional>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,10 +48,11 @@ private slots:
 
     // An empty application folder: the configuration with its defaults, a new database with its
     // schema, the certificate window installed, the start panel in mode "Browse", no password
-    // asked; a folder open to others is closed to its owner.
+    // asked; a folder open to others is closed to its owner, and everything the start makes in it
+    // is its owner's alone.
     void firstStart() {
-        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-        QFile::setPermissions(home_.path(), ownerOnly | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+        QFile::setPermissions(home_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::ExeGroup |
                                                 QFileDevice::ReadOther | QFileDevice::ExeOther);
         const Run run = Start(home_.path(), {QStringLiteral("--screenshot=startup_first_start"), QStringLiteral("ns")});
         QCOMPARE(run.exitCode, 0);
@@ -58,12 +65,13 @@ private slots:
         QVERIFY(!run.startsWith(QStringLiteral("problem:")));
         QVERIFY(QFile::exists(home_.filePath(QStringLiteral("QvNFeConfig.ini"))));
         QVERIFY(QFile::exists(home_.filePath(QStringLiteral("Banco/QvAutoIB.GDB"))));
-        QCOMPARE(
-            QFile::permissions(home_.path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
-            ownerOnly);
-        QCOMPARE(QFile::permissions(home_.filePath(QStringLiteral("QvNFeConfig.ini"))) &
-                     ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Every folder the start made is 0700, every file 0600, the database included.
+        QStringList open;
+        const QStringList entries = Modes(home_.path(), &open);
+        for (const char *entry : {". 700", "QvNFeConfig.ini 600", "Banco 700", "Banco/QvAutoIB.GDB 600"}) {
+            QVERIFY2(entries.contains(QLatin1String(entry)), qPrintable(entries.join('\n')));
+        }
+        QVERIFY2(open.isEmpty(), qPrintable(open.join('\n')));
     }
 
     // Only argument 1 equal to "ns", exactly, hides the splash.
@@ -122,48 +130,29 @@ private slots:
     void olderDatabaseIsUpgraded() {
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        prepareFirebirdLockFolder();
         DatabaseSettings settings;
         settings.databasePath = home.filePath(QStringLiteral("Banco/QvAutoIB.GDB"));
         settings.password = QStringLiteral("masterkey");
-        QString error;
-        QVERIFY2(createDatabase(settings, &error), qPrintable(error));
-        const auto withDatabase = [&](const std::function<void(TDM1 &)> &work) {
-            TDM1 dm(QStringLiteral("older-database"));
-            QVERIFY2(dm.connect(settings, &error), qPrintable(error));
-            work(dm);
-            QVERIFY2(dm.IBTransaction1.commit(&error), qPrintable(error));
-            dm.IBDatabase1.close();  // the started program opens the file on its own
-        };
-        withDatabase([&](TDM1 &dm) {
-            QVERIFY2(
-                applySqlScript(dm,
-                               QStringLiteral("DROP TRIGGER PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE "
-                                              "PEDIDOS_BUSCA_ACHAR; DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; "
-                                              "DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; DROP TABLE "
-                                              "PEDIDOS_BUSCA_PARTES; DROP INDEX IX_PEDIDOS_AUTORIZACAO; "
-                                              "DROP TRIGGER PEDIDOS_BUSCA_AIUD; DROP INDEX IX_PEDIDOS_LISTA; "
-                                              "DROP TABLE PEDIDOS_BUSCA; UPDATE VERSAO_SCHEMA SET VERSAO = 1; "
-                                              "INSERT INTO PEDIDOS (NOME_DESTINATARIO) VALUES ('Cliente Antigo');"),
-                               &error),
-                qPrintable(error));
-        });
+        MakeDatabase(settings.databasePath,
+                     kWithoutSearchCopy + QStringLiteral(" UPDATE VERSAO_SCHEMA SET VERSAO = 1; INSERT INTO PEDIDOS "
+                                                         "(NOME_DESTINATARIO) VALUES ('Cliente Antigo');"));
         const Run run = Start(home.path(), {QStringLiteral("ns")});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.has(QStringLiteral("mode: Browse")), qPrintable(run.lines.join('\n')));
         QVERIFY2(run.has(QStringLiteral("schema: %1").arg(kSchemaVersion)), qPrintable(run.lines.join('\n')));
-        withDatabase([&](TDM1 &dm) {
-            BufferedQuery copy;
-            QVERIFY2(copy.open(dm, QStringLiteral("select NOME_DESTINATARIO from PEDIDOS_BUSCA"), {}, &error),
-                     qPrintable(error));
-            QCOMPARE(copy.recordCount(), 1);
-            QCOMPARE(copy.record().value(0).toString(), QStringLiteral("Cliente Antigo"));
-            BufferedQuery found;
-            QVERIFY2(found.open(dm, QStringLiteral("select COD_PEDIDOS from PEDIDOS_BUSCA_ACHAR(2, 'antigo')"), {},
-                                &error),
-                     qPrintable(error));
-            QCOMPARE(found.recordCount(), 1);
-        });
+        TDM1 dm(QStringLiteral("older-database"));
+        QString error;
+        QVERIFY2(dm.connect(settings, &error), qPrintable(error));
+        BufferedQuery copy;
+        QVERIFY2(copy.open(dm, QStringLiteral("select NOME_DESTINATARIO from PEDIDOS_BUSCA"), {}, &error),
+                 qPrintable(error));
+        QCOMPARE(copy.recordCount(), 1);
+        QCOMPARE(copy.record().value(0).toString(), QStringLiteral("Cliente Antigo"));
+        BufferedQuery found;
+        QVERIFY2(found.open(dm, QStringLiteral("select COD_PEDIDOS from PEDIDOS_BUSCA_ACHAR(2, 'antigo')"), {}, &error),
+                 qPrintable(error));
+        QCOMPARE(found.recordCount(), 1);
+        QVERIFY2(dm.IBTransaction1.commit(&error), qPrintable(error));
     }
 
     // A server that does not answer: the question; Yes opens the settings, No ends with code 1.
@@ -213,7 +202,217 @@ private slots:
         QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("C:"))));
     }
 
+    // An application folder that takes no file: one message names the folder and the system's
+    // reason, and the program ends with a code that says it did not run, before writing anything.
+    void appFolderThatCannotBeWritten_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("below a file") << "below a file";
+        QTest::newRow("a file") << "a file";
+        QTest::newRow("no room") << "no room";
+    }
+    void appFolderThatCannotBeWritten() {
+        QFETCH(QString, kind);
+        QTemporaryDir root;
+        const QString file = root.filePath(QStringLiteral("arquivo"));
+        testsupport::WriteAll(file, "x");
+        QString home = root.filePath(QStringLiteral("home"));
+        if (kind == QLatin1String("below a file")) home = file + QStringLiteral("/home");
+        if (kind == QLatin1String("a file")) home = file;
+        std::optional<testsupport::FileSizeLimit> noRoom;
+        if (kind == QLatin1String("no room")) noRoom.emplace(rlim_t(1024));
+        const Run run = Start(home, {QStringLiteral("ns")});
+        noRoom.reset();
+        QCOMPARE(run.exitCode, 1);
+        const QStringList said = Said(run);
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().startsWith(QStringLiteral("inform: Atenção! | Não é possível gravar na pasta do "
+                                                        "aplicativo:\\r") +
+                                         home + QStringLiteral("\\rMotivo: ")) &&
+                     said.first().endsWith(QStringLiteral("\\r\\rO programa será fechado.")),
+                 qPrintable(said.first()));
+        QVERIFY(!run.startsWith(QStringLiteral("mode:")));
+        QCOMPARE(testsupport::ReadAll(file), QByteArray("x"));
+        if (kind == QLatin1String("no room")) {
+            QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        }
+    }
+
+    // Only a lock that another program holds means one runs; a lock file that cannot be made is
+    // a failure with its reason.
+    void lockFileThatCannotBeMade() {
+        QTemporaryDir root;
+        testsupport::WriteAll(root.filePath(QStringLiteral("arquivo")), "x");
+        SingleInstance blocked(root.filePath(QStringLiteral("arquivo/home")));
+        QCOMPARE(blocked.acquire(), SingleInstance::Acquisition::Failed);
+        QVERIFY(!blocked.failureReason().isEmpty());
+        SingleInstance first(root.path());
+        QCOMPARE(first.acquire(), SingleInstance::Acquisition::Acquired);
+        SingleInstance second(root.path());
+        QCOMPARE(second.acquire(), SingleInstance::Acquisition::HeldByAnotherCopy);
+    }
+
+    // A configuration file that cannot be read: its name and the reason, once; the file as it was;
+    // no database opened or made, not even at the path the file may name.
+    void configurationFileThatCannotBeRead_data() {
+        QTest::addColumn<QByteArray>("bytes");  // empty: a folder in the file's place
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("NUL bytes without a mark")
+            << QByteArray("[IBDB]\r\nConexaoRemota=0\r\nQvFcIbDBPath=BASE\0.GDB\r\n", 49) << "bytes nulos";
+        QTest::newRow("a folder") << QByteArray() << "directory";
+    }
+    void configurationFileThatCannotBeRead() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QTemporaryDir home;
+        const QString ini = home.filePath(QStringLiteral("QvNFeConfig.ini"));
+        if (bytes.isEmpty()) {
+            QVERIFY(QDir().mkpath(ini));
+        } else {
+            testsupport::WriteAll(ini, bytes);
+        }
+        const Run run = Start(home.path(), {QStringLiteral("ns")});
+        QCOMPARE(run.exitCode, 1);
+        const QStringList said = Said(run);
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().startsWith(QStringLiteral("inform: Atenção! | O arquivo de configuração não pode ser "
+                                                        "lido:\\r") +
+                                         ini + QStringLiteral("\\rMotivo: ")) &&
+                     said.first().contains(reason) &&
+                     said.first().endsWith(QStringLiteral("\\r\\rO programa será fechado.")),
+                 qPrintable(said.first()));
+        if (!bytes.isEmpty()) QCOMPARE(testsupport::ReadAll(ini), bytes);
+        QCOMPARE(
+            QDir(home.path())
+                .entryList({QStringLiteral("*.GDB"), QStringLiteral("Banco")}, QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList());
+        const QString log = QString::fromUtf8(
+            testsupport::ReadAll(home.filePath(QStringLiteral("VeltoLog%1.log").arg(monthText(QDate::currentDate())))));
+        QVERIFY2(log.contains(QStringLiteral("Erro :: Arquivo de configuração ilegível - ") + ini), qPrintable(log));
+    }
+
+    // A file a Windows editor saved in UTF-16: read as such, so the program runs on the database it
+    // names, and written back in UTF-8 with its values whole.
+    void utf16Configuration() {
+        QTemporaryDir home;
+        QTemporaryDir elsewhere;
+        const QString database = elsewhere.filePath(QStringLiteral("Dados Fiscais/BASE.GDB"));
+        MakeDatabase(database, QString());
+        const QString text = QStringLiteral("[IBDB]\r\nConexaoRemota=0\r\nQvFcIbDBPath=") + database +
+                             QStringLiteral("\r\n[NFe]\r\nFisco=Observação ao fisco\r\n");
+        QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        const QString ini = home.filePath(QStringLiteral("QvNFeConfig.ini"));
+        testsupport::WriteAll(ini, utf16.encode(text));
+        const Run run = Start(home.path(), {QStringLiteral("ns")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.has(QStringLiteral("mode: Browse")) && Said(run).isEmpty(), qPrintable(run.lines.join('\n')));
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("Banco"))));
+        const QString after = QString::fromUtf8(testsupport::ReadAll(ini));
+        QVERIFY2(after.startsWith(QStringLiteral("[IBDB]\r\nConexaoRemota=0\r\nQvFcIbDBPath=") + database + "\r\n") &&
+                     after.contains(QStringLiteral("\r\n[NFe]\r\nFisco=Observação ao fisco\r\n")),
+                 qPrintable(after));
+    }
+
+    // A local database that is missing is made on the first start and at the default path, never
+    // at another path the configuration names (a disk not mounted, a file moved): that is a
+    // failure to connect.
+    void missingDatabase_data() {
+        QTest::addColumn<QString>("path");  // relative: in the application folder
+        QTest::addColumn<bool>("created");
+        QTest::newRow("default path") << "Banco/QvAutoIB.GDB" << true;
+        QTest::newRow("default path, Windows separators") << "Banco\\QvAutoIB.GDB" << true;
+        QTest::newRow("elsewhere") << "Outra/BASE.GDB" << false;
+    }
+    void missingDatabase() {
+        QFETCH(QString, path);
+        QFETCH(bool, created);
+        QTemporaryDir home;
+        testsupport::WriteAll(home.filePath(QStringLiteral("QvNFeConfig.ini")),
+                              "[IBDB]\nConexaoRemota=0\nQvFcIbDBPath=" + path.toUtf8() + "\n");
+        const Run run = Start(home.path(), {QStringLiteral("--answers=no"), QStringLiteral("ns")});
+        QCOMPARE(run.exitCode, created ? 0 : 1);
+        QCOMPARE(run.has(QStringLiteral("mode: Browse")), created);
+        QCOMPARE(run.startsWith(QStringLiteral("question: Atenção! | Erro ao tentar acessar Base de Dados.")),
+                 !created);
+        QCOMPARE(QFileInfo::exists(home.filePath(AppFolderPath(path))), created);
+    }
+
+    // The connection works but the schema cannot be brought up to date: the database is not used,
+    // and "Sim" opens the settings page in mode "Config", as for a failed connection.
+    void failedSchemaUpgrade() {
+        QTemporaryDir home;
+        MakeDatabase(home.filePath(QStringLiteral("Banco/QvAutoIB.GDB")),
+                     kWithoutSearchCopy + QStringLiteral(" CREATE TABLE PEDIDOS_BUSCA (COD_PEDIDOS INTEGER NOT "
+                                                         "NULL); UPDATE VERSAO_SCHEMA SET VERSAO = 1;"));
+        const Run run =
+            Start(home.path(), {QStringLiteral("--answers=yes"),
+                                QStringLiteral("--screenshot=startup_failed_schema_upgrade"), QStringLiteral("ns")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.startsWith(QStringLiteral("question: Atenção! | Erro ao tentar acessar Base de Dados.")),
+                 qPrintable(run.lines.join('\n')));
+        QVERIFY2(run.has(QStringLiteral("mode: Config")) && run.has(QStringLiteral("page: 4")),
+                 qPrintable(run.lines.join('\n')));
+        QVERIFY(run.has(QStringLiteral("schema: none")));
+    }
+
 private:
+    // Drops the order list's search copy and everything built on it, as in a database made before
+    // the copy existed.
+    inline static const QString kWithoutSearchCopy = QStringLiteral(
+        "DROP TRIGGER PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE PEDIDOS_BUSCA_ACHAR; DROP PROCEDURE "
+        "PEDIDOS_BUSCA_GRAVAR_PARTES; DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; DROP TABLE PEDIDOS_BUSCA_PARTES; "
+        "DROP INDEX IX_PEDIDOS_AUTORIZACAO; DROP TRIGGER PEDIDOS_BUSCA_AIUD; DROP INDEX IX_PEDIDOS_LISTA; DROP TABLE "
+        "PEDIDOS_BUSCA;");
+
+    // What the start told or asked the user.
+    static QStringList Said(const Run &run) {
+        QStringList said;
+        for (const QString &line : run.lines) {
+            if (line.startsWith(QLatin1String("inform:")) || line.startsWith(QLatin1String("question:"))) said << line;
+        }
+        return said;
+    }
+
+    // A relative path of the configuration as the application folder holds it.
+    static QString AppFolderPath(QString path) { return path.replace(QLatin1Char('\\'), QLatin1Char('/')); }
+
+    // Every entry of `folder` and below, with its mode ("Banco 700"); `open` gets those that are not
+    // 0700 (folders) or 0600 (files).
+    static QStringList Modes(const QString &folder, QStringList *open) {
+        QStringList entries;
+        const auto note = [&](const QFileInfo &info, const QString &name) {
+            struct stat status {};
+            if (::lstat(QFile::encodeName(info.filePath()).constData(), &status) != 0) return;
+            const mode_t mode = status.st_mode & 07777;
+            const QString entry = name + QLatin1Char(' ') + QString::number(mode, 8);
+            entries << entry;
+            if (mode != (S_ISDIR(status.st_mode) ? 0700 : 0600)) *open << entry;
+        };
+        note(QFileInfo(folder), QStringLiteral("."));
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            note(it.fileInfo(), QDir(folder).relativeFilePath(it.filePath()));
+        }
+        return entries;
+    }
+
+    // A database at `path` built as this program builds it, then changed by `script`.
+    void MakeDatabase(const QString &path, const QString &script) {
+        prepareFirebirdLockFolder();
+        DatabaseSettings settings;
+        settings.databasePath = path;
+        settings.password = QStringLiteral("masterkey");
+        QString error;
+        QVERIFY2(createDatabase(settings, &error), qPrintable(error));
+        if (script.isEmpty()) return;
+        TDM1 dm(QStringLiteral("changed-database"));
+        QVERIFY2(dm.connect(settings, &error), qPrintable(error));
+        QVERIFY2(applySqlScript(dm, script, &error), qPrintable(error));
+        QVERIFY2(dm.IBTransaction1.commit(&error), qPrintable(error));
+        dm.IBDatabase1.close();  // the started program opens the file on its own
+    }
+
     QProcessEnvironment Environment(const QString &home) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QVNFE_HOME"), home);

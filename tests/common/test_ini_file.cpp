@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -182,6 +183,69 @@ private slots:
         const IniFile again(fileName_);
         QCOMPARE(again.readString(QStringLiteral("NFe"), QStringLiteral("A"), QString()), QStringLiteral("Isenção"));
         QCOMPARE(again.readString(QStringLiteral("NFe"), QStringLiteral("B"), QString()), QStringLiteral("Observação"));
+    }
+
+    // A file a Windows editor saved in UTF-16 or UTF-32 with its byte-order mark reads in that
+    // encoding, and a save writes it as this class writes every file: UTF-8, without a mark.
+    void unicodeFileWithAMark_data() {
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("UTF-16LE") << int(QStringConverter::Utf16LE);
+        QTest::newRow("UTF-16BE") << int(QStringConverter::Utf16BE);
+        QTest::newRow("UTF-32LE") << int(QStringConverter::Utf32LE);
+        QTest::newRow("UTF-32BE") << int(QStringConverter::Utf32BE);
+    }
+    void unicodeFileWithAMark() {
+        QFETCH(int, encoding);
+        const QString text = QStringLiteral(
+            "[IBDB]\r\nQvFcIbDBPath=/dados/Banco \U0001F4BE/BASE.GDB\r\n"
+            "[NFe]\r\nFisco=Observação €\r\n");
+        QStringEncoder encoder(QStringConverter::Encoding(encoding), QStringConverter::Flag::WriteBom);
+        WriteAll(fileName_, encoder.encode(text));
+        IniFile ini(fileName_);
+        QVERIFY2(ini.isReadable(), qPrintable(ini.errorString()));
+        QCOMPARE(ini.readString(QStringLiteral("IBDB"), QStringLiteral("QvFcIbDBPath"), QString()),
+                 QStringLiteral("/dados/Banco \U0001F4BE/BASE.GDB"));
+        QCOMPARE(ini.readString(QStringLiteral("NFe"), QStringLiteral("Fisco"), QString()),
+                 QStringLiteral("Observação €"));
+        ini.writeString(QStringLiteral("NFe"), QStringLiteral("SerieNF"), QStringLiteral("001"));
+        QVERIFY(ini.save());
+        QCOMPARE(ReadAll(fileName_), (text + QStringLiteral("SerieNF=001\r\n")).toUtf8());
+    }
+
+    // Bytes that are no text in any encoding the file could be in: nothing is read and the file is
+    // never replaced.
+    void unreadableText_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QString nul = QStringLiteral("bytes nulos");
+        QTest::newRow("NUL bytes without a mark") << QByteArray("[S]\0\nK=v\0\n", 10) << nul;
+        QTest::newRow("NUL bytes after a UTF-8 mark") << QByteArray("\xEF\xBB\xBF[S]\nK=\0v\n", 12) << nul;
+        QTest::newRow("UTF-16 without its mark") << QByteArray("[\0S\0]\0\n\0", 8) << nul;
+        QTest::newRow("UTF-16 cut in a character") << QByteArray("\xFF\xFE[\0S\0]", 7) << "UTF-16LE";
+        QTest::newRow("UTF-16 half a surrogate pair") << QByteArray("\xFE\xFF\0[\xD8\x3D\0]", 8) << "UTF-16BE";
+        QTest::newRow("UTF-16 NUL character") << QByteArray("\xFF\xFE[\0\0\0]\0", 8) << "UTF-16LE";
+        QTest::newRow("UTF-32 beyond Unicode") << QByteArray("\xFF\xFE\0\0[\0\0\0\0\0\x20\0", 12) << "UTF-32LE";
+    }
+    void unreadableText() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        WriteAll(fileName_, bytes);
+        IniFile ini(fileName_);
+        QVERIFY(!ini.isReadable());
+        QVERIFY2(ini.errorString().contains(reason), qPrintable(ini.errorString()));
+        QVERIFY(ini.sections().isEmpty());
+        ini.writeString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("w"));
+        QVERIFY(!ini.save());
+        QCOMPARE(ReadAll(fileName_), bytes);
+    }
+
+    // A NUL in a value is written as a blank: the file stays one this class can read.
+    void nulInAValueIsWrittenAsABlank() {
+        IniFile ini(fileName_);
+        ini.writeString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+        QVERIFY(ini.save());
+        QCOMPARE(ReadAll(fileName_), QByteArray("[S]\nK=a b\n"));
+        QVERIFY(IniFile(fileName_).isReadable());
     }
 
     // A text that begins with U+FEFF keeps it: read back, a mark in front of it is dropped, not it.

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -71,8 +72,8 @@ private slots:
         QVERIFY(questions_.asked().isEmpty());
     }
 
-    // A hand-edited file may repeat the section or the line: every copy leaves the file, and the
-    // keyring keeps the last one written.
+    // A hand-edited file may repeat the section or the line, or be saved in UTF-16: every copy
+    // leaves the file, and the keyring keeps the last one written.
     void everyPasswordLineLeavesTheFile_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("kept");
@@ -82,6 +83,10 @@ private slots:
             << QByteArray("[IBDB]\nUserName=SYSDBA\n[NFe]\nSerieNF=001\n[ibdb]\nPASSWORD=segunda\n") << "segunda";
         QTest::newRow("both sections")
             << QByteArray("[IBDB]\nPassword=primeira\n[NFe]\nSerieNF=001\n[IBDB]\nPassword=segunda\n") << "segunda";
+        QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        QTest::newRow("saved in UTF-16 by a Windows editor")
+            << QByteArray(utf16.encode(QStringLiteral("[IBDB]\r\nUserName=SYSDBA\r\nPassword=segunda\r\n")))
+            << "segunda";
     }
     void everyPasswordLineLeavesTheFile() {
         QFETCH(QByteArray, file);

@@ -61,7 +61,7 @@ private:
 
 #define PUT(values, group, member, text)                                           \
     (values).Put(*(group), &std::remove_cvref_t<decltype(*(group))>::Get_##member, \
-                 &std::remove_cvref_t<decltype(*(group))>::Set_##member, #member, QStringLiteral(text))
+                 &std::remove_cvref_t<decltype(*(group))>::Set_##member, #member, QString::fromUtf8(text))
 
 using ItemFill = std::function<void(Values &, IXMLDet &)>;
 using TotalFill = std::function<void(Values &, IXMLTotal &)>;
@@ -105,6 +105,56 @@ void EngineTotals(Values &v, IXMLTotal &total) {
     PUT(v, t, vTotTrib, "31.45");
 }
 
+// ICMSTot with the interstate sharing, the freight, insurance, discount and other costs.
+void UfDestTotals(Values &v, IXMLTotal &total) {
+    auto t = total.Get_ICMSTot();
+    PUT(v, t, vBC, "100.00");
+    PUT(v, t, vICMS, "18.00");
+    PUT(v, t, vICMSDeson, "0.00");
+    PUT(v, t, vFCPUFDest, "2.00");
+    PUT(v, t, vICMSUFDest, "2.40");
+    PUT(v, t, vICMSUFRemet, "3.60");
+    PUT(v, t, vBCST, "0.00");
+    PUT(v, t, vST, "0.00");
+    PUT(v, t, vProd, "100.00");
+    PUT(v, t, vFrete, "1.00");
+    PUT(v, t, vSeg, "2.00");
+    PUT(v, t, vDesc, "3.00");
+    PUT(v, t, vII, "0.00");
+    PUT(v, t, vIPI, "0.00");
+    PUT(v, t, vPIS, "0.00");
+    PUT(v, t, vCOFINS, "0.00");
+    PUT(v, t, vOutro, "4.00");
+    PUT(v, t, vNF, "104.00");
+    PUT(v, t, vTotTrib, "31.45");
+}
+
+// The engine's totals with ISSQNtot and retTrib.
+void IssqnTotals(Values &v, IXMLTotal &total) {
+    EngineTotals(v, total);
+    auto iss = total.Get_ISSQNtot();
+    PUT(v, iss, vServ, "100.00");
+    PUT(v, iss, vBC, "95.00");
+    PUT(v, iss, vISS, "5.00");
+    PUT(v, iss, vPIS, "1.65");
+    PUT(v, iss, vCOFINS, "7.60");
+    PUT(v, iss, dCompet, "2015-01-05");
+    PUT(v, iss, vDeducao, "1.00");
+    PUT(v, iss, vOutro, "2.00");
+    PUT(v, iss, vDescIncond, "3.00");
+    PUT(v, iss, vDescCond, "4.00");
+    PUT(v, iss, vISSRet, "5.00");
+    PUT(v, iss, cRegTrib, "6");
+    auto ret = total.Get_retTrib();
+    PUT(v, ret, vRetPIS, "0.65");
+    PUT(v, ret, vRetCOFINS, "3.00");
+    PUT(v, ret, vRetCSLL, "1.00");
+    PUT(v, ret, vBCIRRF, "100.00");
+    PUT(v, ret, vIRRF, "1.50");
+    PUT(v, ret, vBCRetPrev, "100.00");
+    PUT(v, ret, vRetPrev, "11.00");
+}
+
 // Runs `fill` on the item's imposto, after vTotTrib, which the schema puts first.
 ItemFill Taxes(std::function<void(Values &, IXMLImposto &)> fill) {
     return [fill](Values &v, IXMLDet &det) {
@@ -112,6 +162,90 @@ ItemFill Taxes(std::function<void(Values &, IXMLImposto &)> fill) {
         PUT(v, imposto, vTotTrib, "31.45");
         fill(v, *imposto);
     };
+}
+
+// --- the row builder: a row's item taxes and totals, and the member runs that groups share -------
+
+using ImpostoFill = std::function<void(Values &, IXMLImposto &)>;
+
+// A row whose item carries the taxes `fill` writes (after vTotTrib) and the totals `totals`.
+void TaxRow(const char *name, ImpostoFill fill, const TotalFill &totals = EngineTotals) {
+    QTest::newRow(name) << Taxes(std::move(fill)) << totals;
+}
+
+// The origin and the tax situation (CST, or CSOSN in Simples Nacional) that open an ICMS group.
+template <class G>
+void Cst(Values &v, const std::shared_ptr<G> &g, const char *orig, const char *cst) {
+    PUT(v, g, orig, orig);
+    PUT(v, g, CST, cst);
+}
+template <class G>
+void Csosn(Values &v, const std::shared_ptr<G> &g, const char *orig, const char *csosn) {
+    PUT(v, g, orig, orig);
+    PUT(v, g, CSOSN, csosn);
+}
+
+// The tax substitution members, in the schema's order.
+struct St {
+    const char *modBCST, *pMVAST, *pRedBCST, *vBCST, *pICMSST, *vICMSST;
+};
+template <class G>
+void PutSt(Values &v, const std::shared_ptr<G> &g, const St &st) {
+    PUT(v, g, modBCST, st.modBCST);
+    PUT(v, g, pMVAST, st.pMVAST);
+    PUT(v, g, pRedBCST, st.pRedBCST);
+    PUT(v, g, vBCST, st.vBCST);
+    PUT(v, g, pICMSST, st.pICMSST);
+    PUT(v, g, vICMSST, st.vICMSST);
+}
+
+// The relieved ICMS and the reason of the relief.
+template <class G>
+void Desoneracao(Values &v, const std::shared_ptr<G> &g, const char *vICMSDeson, const char *motDesICMS) {
+    PUT(v, g, vICMSDeson, vICMSDeson);
+    PUT(v, g, motDesICMS, motDesICMS);
+}
+
+// The base and the ICMS-ST withheld before.
+template <class G>
+void Retido(Values &v, const std::shared_ptr<G> &g, const char *vBCSTRet, const char *vICMSSTRet) {
+    PUT(v, g, vBCSTRet, vBCSTRet);
+    PUT(v, g, vICMSSTRet, vICMSSTRet);
+}
+
+// The Simples Nacional credit.
+template <class G>
+void CreditoSn(Values &v, const std::shared_ptr<G> &g, const char *pCredSN, const char *vCredICMSSN) {
+    PUT(v, g, pCredSN, pCredSN);
+    PUT(v, g, vCredICMSSN, vCredICMSSN);
+}
+
+// PIS and COFINS by value (base, rate, tax) and by quantity (quantity, amount per unit, tax).
+template <class G>
+void PisPorValor(Values &v, const std::shared_ptr<G> &g, const char *vBC, const char *pPIS, const char *vPIS) {
+    PUT(v, g, vBC, vBC);
+    PUT(v, g, pPIS, pPIS);
+    PUT(v, g, vPIS, vPIS);
+}
+template <class G>
+void CofinsPorValor(Values &v, const std::shared_ptr<G> &g, const char *vBC, const char *pCOFINS, const char *vCOFINS) {
+    PUT(v, g, vBC, vBC);
+    PUT(v, g, pCOFINS, pCOFINS);
+    PUT(v, g, vCOFINS, vCOFINS);
+}
+template <class G>
+void PisPorQuantidade(Values &v, const std::shared_ptr<G> &g, const char *qBCProd, const char *vAliqProd,
+                      const char *vPIS) {
+    PUT(v, g, qBCProd, qBCProd);
+    PUT(v, g, vAliqProd, vAliqProd);
+    PUT(v, g, vPIS, vPIS);
+}
+template <class G>
+void CofinsPorQuantidade(Values &v, const std::shared_ptr<G> &g, const char *qBCProd, const char *vAliqProd,
+                         const char *vCOFINS) {
+    PUT(v, g, qBCProd, qBCProd);
+    PUT(v, g, vAliqProd, vAliqProd);
+    PUT(v, g, vCOFINS, vCOFINS);
 }
 
 // --- the groups the probe tests reach ---------------------------------------------------------------
@@ -198,61 +332,42 @@ void TestNfeTaxes::initTestCase() {
 void TestNfeTaxes::schemaValidAndReadBack_data() {
     QTest::addColumn<ItemFill>("item");
     QTest::addColumn<TotalFill>("totals");
-    const TotalFill engineTotals = EngineTotals;
 
     // Regular ICMS: every member of each group, in table order.
-    QTest::newRow("ICMS00") << Taxes(Icms00) << engineTotals;
-    QTest::newRow("ICMS10") << Taxes([](Values &v, IXMLImposto &imposto) {
+    TaxRow("ICMS00", Icms00);
+    TaxRow("ICMS10", [](Values &v, IXMLImposto &imposto) {
         auto g = imposto.Get_ICMS()->Get_ICMS10();
-        PUT(v, g, orig, "0");
-        PUT(v, g, CST, "10");
+        Cst(v, g, "0", "10");
         PUT(v, g, modBC, "3");
         PUT(v, g, vBC, "100.00");
         PUT(v, g, pICMS, "18.00");
         PUT(v, g, vICMS, "18.00");
-        PUT(v, g, modBCST, "4");
-        PUT(v, g, pMVAST, "40.00");
-        PUT(v, g, pRedBCST, "10.00");
-        PUT(v, g, vBCST, "126.00");
-        PUT(v, g, pICMSST, "18.00");
-        PUT(v, g, vICMSST, "4.68");
-    }) << engineTotals;
-    QTest::newRow("ICMS20") << Taxes([](Values &v, IXMLImposto &imposto) {
+        PutSt(v, g, {"4", "40.00", "10.00", "126.00", "18.00", "4.68"});
+    });
+    TaxRow("ICMS20", [](Values &v, IXMLImposto &imposto) {
         auto g = imposto.Get_ICMS()->Get_ICMS20();
-        PUT(v, g, orig, "1");
-        PUT(v, g, CST, "20");
+        Cst(v, g, "1", "20");
         PUT(v, g, modBC, "3");
         PUT(v, g, pRedBC, "33.33");
         PUT(v, g, vBC, "66.67");
         PUT(v, g, pICMS, "18.00");
         PUT(v, g, vICMS, "12.00");
-        PUT(v, g, vICMSDeson, "6.00");
-        PUT(v, g, motDesICMS, "9");
-    }) << engineTotals;
-    QTest::newRow("ICMS30") << Taxes([](Values &v, IXMLImposto &imposto) {
+        Desoneracao(v, g, "6.00", "9");
+    });
+    TaxRow("ICMS30", [](Values &v, IXMLImposto &imposto) {
         auto g = imposto.Get_ICMS()->Get_ICMS30();
-        PUT(v, g, orig, "2");
-        PUT(v, g, CST, "30");
-        PUT(v, g, modBCST, "5");
-        PUT(v, g, pMVAST, "30.00");
-        PUT(v, g, pRedBCST, "5.00");
-        PUT(v, g, vBCST, "123.50");
-        PUT(v, g, pICMSST, "18.00");
-        PUT(v, g, vICMSST, "22.23");
-        PUT(v, g, vICMSDeson, "1.00");
-        PUT(v, g, motDesICMS, "7");
-    }) << engineTotals;
-    QTest::newRow("ICMS40") << Taxes([](Values &v, IXMLImposto &imposto) {
+        Cst(v, g, "2", "30");
+        PutSt(v, g, {"5", "30.00", "5.00", "123.50", "18.00", "22.23"});
+        Desoneracao(v, g, "1.00", "7");
+    });
+    TaxRow("ICMS40", [](Values &v, IXMLImposto &imposto) {
         auto g = imposto.Get_ICMS()->Get_ICMS40();
-        PUT(v, g, orig, "0");
-        PUT(v, g, CST, "41");
-        PUT(v, g, vICMSDeson, "18.00");
-        PUT(v, g, motDesICMS, "16");
-    }) << engineTotals;
-    QTest::newRow("ICMS51") << Taxes([](Values &v, IXMLImposto &imposto) {
+        Cst(v, g, "0", "41");
+        Desoneracao(v, g, "18.00", "16");
+    });
+    TaxRow("ICMS51", [](Values &v, IXMLImposto &imposto) {
         auto g = imposto.Get_ICMS()->Get_ICMS51();
-        PUT(v, g, orig, "0");
-        PUT(v, g, CST, "51");
+        Cst(v, g, "0", "51");
         PUT(v, g, modBC, "3");
         PUT(v, g, pRedBC, "10.00");
         PUT(v, g, vBC, "90.00");
@@ -261,219 +376,141 @@ void TestNfeTaxes::schemaValidAndReadBack_data() {
         PUT(v, g, pDif, "50.00");
         PUT(v, g, vICMSDif, "8.10");
         PUT(v, g, vICMS, "8.10");
-    }) << engineTotals;
-    QTest::newRow("ICMS60") << Taxes([](Values &v, IXMLImposto &imposto) {
+    });
+    TaxRow("ICMS60", [](Values &v, IXMLImposto &imposto) {
         auto g = imposto.Get_ICMS()->Get_ICMS60();
-        PUT(v, g, orig, "0");
-        PUT(v, g, CST, "60");
-        PUT(v, g, vBCSTRet, "100.00");
-        PUT(v, g, vICMSSTRet, "18.00");
-    }) << engineTotals;
-    QTest::newRow("ICMS70") << Taxes([](Values &v, IXMLImposto &imposto) {
+        Cst(v, g, "0", "60");
+        Retido(v, g, "100.00", "18.00");
+    });
+    TaxRow("ICMS70", [](Values &v, IXMLImposto &imposto) {
         auto g = imposto.Get_ICMS()->Get_ICMS70();
-        PUT(v, g, orig, "0");
-        PUT(v, g, CST, "70");
+        Cst(v, g, "0", "70");
         PUT(v, g, modBC, "3");
         PUT(v, g, pRedBC, "10.00");
         PUT(v, g, vBC, "90.00");
         PUT(v, g, pICMS, "18.00");
         PUT(v, g, vICMS, "16.20");
-        PUT(v, g, modBCST, "4");
-        PUT(v, g, pMVAST, "40.00");
-        PUT(v, g, pRedBCST, "10.00");
-        PUT(v, g, vBCST, "113.40");
-        PUT(v, g, pICMSST, "18.00");
-        PUT(v, g, vICMSST, "4.21");
-        PUT(v, g, vICMSDeson, "1.80");
-        PUT(v, g, motDesICMS, "3");
-    }) << engineTotals;
-    QTest::newRow("ICMS90") << Taxes([](Values &v, IXMLImposto &imposto) {
+        PutSt(v, g, {"4", "40.00", "10.00", "113.40", "18.00", "4.21"});
+        Desoneracao(v, g, "1.80", "3");
+    });
+    TaxRow("ICMS90", [](Values &v, IXMLImposto &imposto) {
         auto g = imposto.Get_ICMS()->Get_ICMS90();
-        PUT(v, g, orig, "0");
-        PUT(v, g, CST, "90");
+        Cst(v, g, "0", "90");
         PUT(v, g, modBC, "3");
         PUT(v, g, vBC, "100.00");
         PUT(v, g, pRedBC, "5.00");
         PUT(v, g, pICMS, "12.00");
         PUT(v, g, vICMS, "11.40");
-        PUT(v, g, modBCST, "0");
-        PUT(v, g, pMVAST, "20.00");
-        PUT(v, g, pRedBCST, "5.00");
-        PUT(v, g, vBCST, "114.00");
-        PUT(v, g, pICMSST, "18.00");
-        PUT(v, g, vICMSST, "9.12");
-        PUT(v, g, vICMSDeson, "0.60");
-        PUT(v, g, motDesICMS, "12");
-    }) << engineTotals;
+        PutSt(v, g, {"0", "20.00", "5.00", "114.00", "18.00", "9.12"});
+        Desoneracao(v, g, "0.60", "12");
+    });
 
     // Sharing, substitution and Simples Nacional.
-    QTest::newRow("ICMSPart") << Taxes([](Values &v, IXMLImposto &imposto) {
+    TaxRow("ICMSPart", [](Values &v, IXMLImposto &imposto) {
         auto g = imposto.Get_ICMS()->Get_ICMSPart();
-        PUT(v, g, orig, "0");
-        PUT(v, g, CST, "90");
+        Cst(v, g, "0", "90");
         PUT(v, g, modBC, "3");
         PUT(v, g, vBC, "100.00");
         PUT(v, g, pRedBC, "5.00");
         PUT(v, g, pICMS, "12.00");
         PUT(v, g, vICMS, "11.40");
-        PUT(v, g, modBCST, "4");
-        PUT(v, g, pMVAST, "30.00");
-        PUT(v, g, pRedBCST, "5.00");
-        PUT(v, g, vBCST, "123.50");
-        PUT(v, g, pICMSST, "18.00");
-        PUT(v, g, vICMSST, "10.83");
+        PutSt(v, g, {"4", "30.00", "5.00", "123.50", "18.00", "10.83"});
         PUT(v, g, pBCOp, "100.00");
         PUT(v, g, UFST, "MG");
-    }) << engineTotals;
-    QTest::newRow("ICMSST") << Taxes([](Values &v, IXMLImposto &imposto) {
+    });
+    TaxRow("ICMSST", [](Values &v, IXMLImposto &imposto) {
         auto g = imposto.Get_ICMS()->Get_ICMSST();
-        PUT(v, g, orig, "0");
-        PUT(v, g, CST, "41");
-        PUT(v, g, vBCSTRet, "100.00");
-        PUT(v, g, vICMSSTRet, "18.00");
+        Cst(v, g, "0", "41");
+        Retido(v, g, "100.00", "18.00");
         PUT(v, g, vBCSTDest, "100.00");
         PUT(v, g, vICMSSTDest, "12.00");
-    }) << engineTotals;
-    QTest::newRow("ICMSSN101") << Taxes([](Values &v, IXMLImposto &imposto) {
+    });
+    TaxRow("ICMSSN101", [](Values &v, IXMLImposto &imposto) {
         auto g = imposto.Get_ICMS()->Get_ICMSSN101();
-        PUT(v, g, orig, "0");
-        PUT(v, g, CSOSN, "101");
-        PUT(v, g, pCredSN, "2.56");
-        PUT(v, g, vCredICMSSN, "2.56");
-    }) << engineTotals;
-    QTest::newRow("ICMSSN102") << Taxes(IcmsSn102) << engineTotals;
-    QTest::newRow("ICMSSN201") << Taxes([](Values &v, IXMLImposto &imposto) {
+        Csosn(v, g, "0", "101");
+        CreditoSn(v, g, "2.56", "2.56");
+    });
+    TaxRow("ICMSSN102", IcmsSn102);
+    TaxRow("ICMSSN201", [](Values &v, IXMLImposto &imposto) {
         auto g = imposto.Get_ICMS()->Get_ICMSSN201();
-        PUT(v, g, orig, "0");
-        PUT(v, g, CSOSN, "201");
-        PUT(v, g, modBCST, "4");
-        PUT(v, g, pMVAST, "40.00");
-        PUT(v, g, pRedBCST, "10.00");
-        PUT(v, g, vBCST, "126.00");
-        PUT(v, g, pICMSST, "18.00");
-        PUT(v, g, vICMSST, "4.68");
-        PUT(v, g, pCredSN, "1.25");
-        PUT(v, g, vCredICMSSN, "1.25");
-    }) << engineTotals;
-    QTest::newRow("ICMSSN202") << Taxes([](Values &v, IXMLImposto &imposto) {
+        Csosn(v, g, "0", "201");
+        PutSt(v, g, {"4", "40.00", "10.00", "126.00", "18.00", "4.68"});
+        CreditoSn(v, g, "1.25", "1.25");
+    });
+    TaxRow("ICMSSN202", [](Values &v, IXMLImposto &imposto) {
         auto g = imposto.Get_ICMS()->Get_ICMSSN202();
-        PUT(v, g, orig, "0");
-        PUT(v, g, CSOSN, "203");
-        PUT(v, g, modBCST, "4");
-        PUT(v, g, pMVAST, "40.00");
-        PUT(v, g, pRedBCST, "10.00");
-        PUT(v, g, vBCST, "126.00");
-        PUT(v, g, pICMSST, "18.00");
-        PUT(v, g, vICMSST, "4.68");
-    }) << engineTotals;
-    QTest::newRow("ICMSSN500") << Taxes([](Values &v, IXMLImposto &imposto) {
+        Csosn(v, g, "0", "203");
+        PutSt(v, g, {"4", "40.00", "10.00", "126.00", "18.00", "4.68"});
+    });
+    TaxRow("ICMSSN500", [](Values &v, IXMLImposto &imposto) {
         auto g = imposto.Get_ICMS()->Get_ICMSSN500();
-        PUT(v, g, orig, "0");
-        PUT(v, g, CSOSN, "500");
-        PUT(v, g, vBCSTRet, "100.00");
-        PUT(v, g, vICMSSTRet, "18.00");
-    }) << engineTotals;
-    QTest::newRow("ICMSSN900") << Taxes([](Values &v, IXMLImposto &imposto) {
+        Csosn(v, g, "0", "500");
+        Retido(v, g, "100.00", "18.00");
+    });
+    TaxRow("ICMSSN900", [](Values &v, IXMLImposto &imposto) {
         auto g = imposto.Get_ICMS()->Get_ICMSSN900();
-        PUT(v, g, orig, "0");
-        PUT(v, g, CSOSN, "900");
+        Csosn(v, g, "0", "900");
         PUT(v, g, modBC, "3");
         PUT(v, g, vBC, "100.00");
         PUT(v, g, pRedBC, "5.00");
         PUT(v, g, pICMS, "18.00");
         PUT(v, g, vICMS, "17.10");
-        PUT(v, g, modBCST, "4");
-        PUT(v, g, pMVAST, "40.00");
-        PUT(v, g, pRedBCST, "10.00");
-        PUT(v, g, vBCST, "126.00");
-        PUT(v, g, pICMSST, "18.00");
-        PUT(v, g, vICMSST, "5.58");
-        PUT(v, g, pCredSN, "2.00");
-        PUT(v, g, vCredICMSSN, "2.00");
-    }) << engineTotals;
+        PutSt(v, g, {"4", "40.00", "10.00", "126.00", "18.00", "5.58"});
+        CreditoSn(v, g, "2.00", "2.00");
+    });
 
     // PIS and COFINS: one alternative per document, the schema's choice being exclusive.
-    QTest::newRow("PISAliq, COFINSAliq") << Taxes([](Values &v, IXMLImposto &imposto) {
+    TaxRow("PISAliq, COFINSAliq", [](Values &v, IXMLImposto &imposto) {
         IcmsSn102(v, imposto);
         auto p = imposto.Get_PIS()->Get_PISAliq();
         PUT(v, p, CST, "01");
-        PUT(v, p, vBC, "100.00");
-        PUT(v, p, pPIS, "1.65");
-        PUT(v, p, vPIS, "1.65");
+        PisPorValor(v, p, "100.00", "1.65", "1.65");
         auto c = imposto.Get_COFINS()->Get_COFINSAliq();
         PUT(v, c, CST, "02");
-        PUT(v, c, vBC, "100.00");
-        PUT(v, c, pCOFINS, "7.60");
-        PUT(v, c, vCOFINS, "7.60");
-    }) << engineTotals;
-    QTest::newRow("PISQtde, COFINSQtde") << Taxes([](Values &v, IXMLImposto &imposto) {
+        CofinsPorValor(v, c, "100.00", "7.60", "7.60");
+    });
+    TaxRow("PISQtde, COFINSQtde", [](Values &v, IXMLImposto &imposto) {
         IcmsSn102(v, imposto);
         auto p = imposto.Get_PIS()->Get_PISQtde();
         PUT(v, p, CST, "03");
-        PUT(v, p, qBCProd, "10.0000");
-        PUT(v, p, vAliqProd, "0.1000");
-        PUT(v, p, vPIS, "1.00");
+        PisPorQuantidade(v, p, "10.0000", "0.1000", "1.00");
         auto c = imposto.Get_COFINS()->Get_COFINSQtde();
         PUT(v, c, CST, "03");
-        PUT(v, c, qBCProd, "10.0000");
-        PUT(v, c, vAliqProd, "0.2000");
-        PUT(v, c, vCOFINS, "2.00");
-    }) << engineTotals;
-    QTest::newRow("PISNT, COFINSNT, PISST and COFINSST by value") << Taxes([](Values &v, IXMLImposto &imposto) {
+        CofinsPorQuantidade(v, c, "10.0000", "0.2000", "2.00");
+    });
+    TaxRow("PISNT, COFINSNT, PISST and COFINSST by value", [](Values &v, IXMLImposto &imposto) {
         IcmsSn102(v, imposto);
-        auto p = imposto.Get_PIS()->Get_PISNT();
-        PUT(v, p, CST, "07");
-        auto pst = imposto.Get_PISST();
-        PUT(v, pst, vBC, "100.00");
-        PUT(v, pst, pPIS, "1.65");
-        PUT(v, pst, vPIS, "1.65");
-        auto c = imposto.Get_COFINS()->Get_COFINSNT();
-        PUT(v, c, CST, "06");
-        auto cst = imposto.Get_COFINSST();
-        PUT(v, cst, vBC, "100.00");
-        PUT(v, cst, pCOFINS, "7.60");
-        PUT(v, cst, vCOFINS, "7.60");
-    }) << engineTotals;
-    QTest::newRow("PISST and COFINSST by quantity") << Taxes([](Values &v, IXMLImposto &imposto) {
+        PUT(v, imposto.Get_PIS()->Get_PISNT(), CST, "07");
+        PisPorValor(v, imposto.Get_PISST(), "100.00", "1.65", "1.65");
+        PUT(v, imposto.Get_COFINS()->Get_COFINSNT(), CST, "06");
+        CofinsPorValor(v, imposto.Get_COFINSST(), "100.00", "7.60", "7.60");
+    });
+    TaxRow("PISST and COFINSST by quantity", [](Values &v, IXMLImposto &imposto) {
         IcmsSn102(v, imposto);
-        auto pst = imposto.Get_PISST();
-        PUT(v, pst, qBCProd, "10.0000");
-        PUT(v, pst, vAliqProd, "0.1000");
-        PUT(v, pst, vPIS, "1.00");
-        auto cst = imposto.Get_COFINSST();
-        PUT(v, cst, qBCProd, "10.0000");
-        PUT(v, cst, vAliqProd, "0.2000");
-        PUT(v, cst, vCOFINS, "2.00");
-    }) << engineTotals;
-    QTest::newRow("PISOutr, COFINSOutr by value") << Taxes([](Values &v, IXMLImposto &imposto) {
+        PisPorQuantidade(v, imposto.Get_PISST(), "10.0000", "0.1000", "1.00");
+        CofinsPorQuantidade(v, imposto.Get_COFINSST(), "10.0000", "0.2000", "2.00");
+    });
+    TaxRow("PISOutr, COFINSOutr by value", [](Values &v, IXMLImposto &imposto) {
         IcmsSn102(v, imposto);
         auto p = imposto.Get_PIS()->Get_PISOutr();
         PUT(v, p, CST, "99");
-        PUT(v, p, vBC, "100.00");
-        PUT(v, p, pPIS, "0.65");
-        PUT(v, p, vPIS, "0.65");
+        PisPorValor(v, p, "100.00", "0.65", "0.65");
         auto c = imposto.Get_COFINS()->Get_COFINSOutr();
         PUT(v, c, CST, "99");
-        PUT(v, c, vBC, "100.00");
-        PUT(v, c, pCOFINS, "3.00");
-        PUT(v, c, vCOFINS, "3.00");
-    }) << engineTotals;
-    QTest::newRow("PISOutr, COFINSOutr by quantity") << Taxes([](Values &v, IXMLImposto &imposto) {
+        CofinsPorValor(v, c, "100.00", "3.00", "3.00");
+    });
+    TaxRow("PISOutr, COFINSOutr by quantity", [](Values &v, IXMLImposto &imposto) {
         IcmsSn102(v, imposto);
         auto p = imposto.Get_PIS()->Get_PISOutr();
         PUT(v, p, CST, "49");
-        PUT(v, p, qBCProd, "10.0000");
-        PUT(v, p, vAliqProd, "0.1000");
-        PUT(v, p, vPIS, "1.00");
+        PisPorQuantidade(v, p, "10.0000", "0.1000", "1.00");
         auto c = imposto.Get_COFINS()->Get_COFINSOutr();
         PUT(v, c, CST, "49");
-        PUT(v, c, qBCProd, "10.0000");
-        PUT(v, c, vAliqProd, "0.2000");
-        PUT(v, c, vCOFINS, "2.00");
-    }) << engineTotals;
+        CofinsPorQuantidade(v, c, "10.0000", "0.2000", "2.00");
+    });
 
     // IPI, import tax, ISSQN, interstate ICMS, returned tax.
-    QTest::newRow("IPI with IPITrib by rate, II") << Taxes([](Values &v, IXMLImposto &imposto) {
+    TaxRow("IPI with IPITrib by rate, II", [](Values &v, IXMLImposto &imposto) {
         Icms00(v, imposto);
         auto ipi = imposto.Get_IPI();
         PUT(v, ipi, clEnq, "ABCDE");
@@ -491,8 +528,8 @@ void TestNfeTaxes::schemaValidAndReadBack_data() {
         PUT(v, ii, vDespAdu, "5.00");
         PUT(v, ii, vII, "9.00");
         PUT(v, ii, vIOF, "0.00");
-    }) << engineTotals;
-    QTest::newRow("IPI with IPITrib by unit") << Taxes([](Values &v, IXMLImposto &imposto) {
+    });
+    TaxRow("IPI with IPITrib by unit", [](Values &v, IXMLImposto &imposto) {
         Icms00(v, imposto);
         auto ipi = imposto.Get_IPI();
         PUT(v, ipi, cEnq, "999");
@@ -501,85 +538,47 @@ void TestNfeTaxes::schemaValidAndReadBack_data() {
         PUT(v, trib, qUnid, "10.0000");
         PUT(v, trib, vUnid, "1.5000");
         PUT(v, trib, vIPI, "15.00");
-    }) << engineTotals;
-    QTest::newRow("ICMSUFDest, all of ICMSTot") << Taxes([](Values &v, IXMLImposto &imposto) {
-        Icms00(v, imposto);
-        auto g = imposto.Get_ICMSUFDest();
-        PUT(v, g, vBCUFDest, "100.00");
-        PUT(v, g, pFCPUFDest, "2.00");
-        PUT(v, g, pICMSUFDest, "18.00");
-        PUT(v, g, pICMSInter, "12.00");
-        PUT(v, g, pICMSInterPart, "40.00");
-        PUT(v, g, vFCPUFDest, "2.00");
-        PUT(v, g, vICMSUFDest, "2.40");
-        PUT(v, g, vICMSUFRemet, "3.60");
-    }) << TotalFill([](Values &v, IXMLTotal &total) {
-        auto t = total.Get_ICMSTot();
-        PUT(v, t, vBC, "100.00");
-        PUT(v, t, vICMS, "18.00");
-        PUT(v, t, vICMSDeson, "0.00");
-        PUT(v, t, vFCPUFDest, "2.00");
-        PUT(v, t, vICMSUFDest, "2.40");
-        PUT(v, t, vICMSUFRemet, "3.60");
-        PUT(v, t, vBCST, "0.00");
-        PUT(v, t, vST, "0.00");
-        PUT(v, t, vProd, "100.00");
-        PUT(v, t, vFrete, "1.00");
-        PUT(v, t, vSeg, "2.00");
-        PUT(v, t, vDesc, "3.00");
-        PUT(v, t, vII, "0.00");
-        PUT(v, t, vIPI, "0.00");
-        PUT(v, t, vPIS, "0.00");
-        PUT(v, t, vCOFINS, "0.00");
-        PUT(v, t, vOutro, "4.00");
-        PUT(v, t, vNF, "104.00");
-        PUT(v, t, vTotTrib, "31.45");
     });
-    QTest::newRow("ISSQN with IPINT, ISSQNtot, retTrib") << Taxes([](Values &v, IXMLImposto &imposto) {
-        auto ipi = imposto.Get_IPI();
-        PUT(v, ipi, cEnq, "999");
-        PUT(v, ipi->Get_IPINT(), CST, "53");
-        auto g = imposto.Get_ISSQN();
-        PUT(v, g, vBC, "100.00");
-        PUT(v, g, vAliq, "5.00");
-        PUT(v, g, vISSQN, "5.00");
-        PUT(v, g, cMunFG, "3550308");
-        PUT(v, g, cListServ, "01.01");
-        PUT(v, g, vDeducao, "1.00");
-        PUT(v, g, vOutro, "2.00");
-        PUT(v, g, vDescIncond, "3.00");
-        PUT(v, g, vDescCond, "4.00");
-        PUT(v, g, vISSRet, "5.00");
-        PUT(v, g, indISS, "1");
-        PUT(v, g, cServico, "0101");
-        PUT(v, g, cMun, "3550308");
-        PUT(v, g, cPais, "1058");
-        PUT(v, g, nProcesso, "123");
-        PUT(v, g, indIncentivo, "2");
-    }) << TotalFill([](Values &v, IXMLTotal &total) {
-        EngineTotals(v, total);
-        auto iss = total.Get_ISSQNtot();
-        PUT(v, iss, vServ, "100.00");
-        PUT(v, iss, vBC, "95.00");
-        PUT(v, iss, vISS, "5.00");
-        PUT(v, iss, vPIS, "1.65");
-        PUT(v, iss, vCOFINS, "7.60");
-        PUT(v, iss, dCompet, "2015-01-05");
-        PUT(v, iss, vDeducao, "1.00");
-        PUT(v, iss, vOutro, "2.00");
-        PUT(v, iss, vDescIncond, "3.00");
-        PUT(v, iss, vDescCond, "4.00");
-        PUT(v, iss, vISSRet, "5.00");
-        PUT(v, iss, cRegTrib, "6");
-        auto ret = total.Get_retTrib();
-        PUT(v, ret, vRetPIS, "0.65");
-        PUT(v, ret, vRetCOFINS, "3.00");
-        PUT(v, ret, vRetCSLL, "1.00");
-        PUT(v, ret, vBCIRRF, "100.00");
-        PUT(v, ret, vIRRF, "1.50");
-        PUT(v, ret, vBCRetPrev, "100.00");
-        PUT(v, ret, vRetPrev, "11.00");
-    });
+    TaxRow(
+        "ICMSUFDest, all of ICMSTot",
+        [](Values &v, IXMLImposto &imposto) {
+            Icms00(v, imposto);
+            auto g = imposto.Get_ICMSUFDest();
+            PUT(v, g, vBCUFDest, "100.00");
+            PUT(v, g, pFCPUFDest, "2.00");
+            PUT(v, g, pICMSUFDest, "18.00");
+            PUT(v, g, pICMSInter, "12.00");
+            PUT(v, g, pICMSInterPart, "40.00");
+            PUT(v, g, vFCPUFDest, "2.00");
+            PUT(v, g, vICMSUFDest, "2.40");
+            PUT(v, g, vICMSUFRemet, "3.60");
+        },
+        UfDestTotals);
+    TaxRow(
+        "ISSQN with IPINT, ISSQNtot, retTrib",
+        [](Values &v, IXMLImposto &imposto) {
+            auto ipi = imposto.Get_IPI();
+            PUT(v, ipi, cEnq, "999");
+            PUT(v, ipi->Get_IPINT(), CST, "53");
+            auto g = imposto.Get_ISSQN();
+            PUT(v, g, vBC, "100.00");
+            PUT(v, g, vAliq, "5.00");
+            PUT(v, g, vISSQN, "5.00");
+            PUT(v, g, cMunFG, "3550308");
+            PUT(v, g, cListServ, "01.01");
+            PUT(v, g, vDeducao, "1.00");
+            PUT(v, g, vOutro, "2.00");
+            PUT(v, g, vDescIncond, "3.00");
+            PUT(v, g, vDescCond, "4.00");
+            PUT(v, g, vISSRet, "5.00");
+            PUT(v, g, indISS, "1");
+            PUT(v, g, cServico, "0101");
+            PUT(v, g, cMun, "3550308");
+            PUT(v, g, cPais, "1058");
+            PUT(v, g, nProcesso, "123");
+            PUT(v, g, indIncentivo, "2");
+        },
+        IssqnTotals);
     QTest::newRow("impostoDevol beside the IPI of imposto") << ItemFill([](Values &v, IXMLDet &det) {
         Taxes([](Values &tv, IXMLImposto &imposto) {
             Icms00(tv, imposto);
@@ -594,7 +593,7 @@ void TestNfeTaxes::schemaValidAndReadBack_data() {
         auto devol = det.Get_impostoDevol();
         PUT(v, devol, pDevol, "50.00");
         PUT(v, devol->Get_IPI(), vIPIDevol, "5.00");
-    }) << engineTotals;
+    }) << TotalFill(EngineTotals);
 }
 
 void TestNfeTaxes::schemaValidAndReadBack() {

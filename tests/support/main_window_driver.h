@@ -2,6 +2,7 @@
 // record picked through a search field, and the header of a new invoice filled in.
 #pragma once
 
+#include "tests/support/test_helpers.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
 #include "ui/order_page.h"
@@ -10,21 +11,31 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QString>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
+#include <type_traits>
+
 namespace testsupport {
 
-// The window's widget of that name and type. A missing one ends the test program: the window
-// changed under the test, and every case after it would fail the same way.
+// The window's widget of that name and type. A missing one fails the running test (the window
+// changed under it) and gives a hidden stand-in of that type, which lives as long as the window,
+// so that the rest of the case runs harmlessly to its end.
 template <class T = QLineEdit>
 T *WindowChild(const TForm2 &form, const QString &name) {
-    T *found = form.findChild<T *>(name);
-    if (!found) qFatal("no %s", qPrintable(name));
-    return found;
+    if (T *found = form.findChild<T *>(name)) return found;
+    QVNFE_FAIL_TEST(QStringLiteral("no %1 in the window").arg(name));
+    T *standIn = nullptr;
+    if constexpr (std::is_abstract_v<T>)
+        standIn = new QPushButton;  // QAbstractButton, the one abstract type the tests look for
+    else
+        standIn = new T;
+    QObject::connect(&form, &QObject::destroyed, standIn, [standIn] { delete standIn; });
+    return standIn;
 }
 
 // Makes every tab page that holds `widget` the current page of its tab widget, as a user clicks

@@ -9,12 +9,15 @@
 
 namespace testsupport {
 
-// Runs `sql`; the first value of its returning clause, 0 without one. A failure ends the test
-// program: every case after it would stand on rows that are not there.
+// Runs `sql`; the first value of its returning clause, 0 without one. A failure fails the running
+// test (its case would stand on rows that are not there) and gives 0.
 inline int ExecuteOrStop(TDM1 &dm, const QString &sql, const SqlParams &params = {}) {
     StatementResult result;
     QString error;
-    if (!executeSql(dm, sql, params, &result, &error)) qFatal("%s", qPrintable(error));
+    if (!executeSql(dm, sql, params, &result, &error)) {
+        QVNFE_FAIL_TEST(error);
+        return 0;
+    }
     return result.returned.isEmpty() ? 0 : result.returned.value(0).toInt();
 }
 

@@ -18,6 +18,7 @@
 #include "transport/http_request.h"
 #include "transport/service_calls.h"
 #include "transport/soap_envelope.h"
+#include "transport/tls_trust.h"
 #include "transport/transport_settings.h"
 
 #include <QDir>

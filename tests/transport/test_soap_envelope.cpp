@@ -301,7 +301,7 @@ private slots:
 
         const long before = PeakMemoryKb();
         const QByteArray element = ExtrairElemento(answer, QStringLiteral("retConsReciNFe"), QString::fromLatin1(kNfe));
-        const long grown = PeakMemoryKb() - before;
+        [[maybe_unused]] const long grown = PeakMemoryKb() - before;
         const qsizetype start = answer.indexOf("<retConsReciNFe");
         const QByteArray inherited = " xmlns:soap=\"" + kSoap + "\"";
         QCOMPARE(element.size(), answer.indexOf("</soap:Body>") - start + inherited.size());

@@ -11,6 +11,7 @@
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
 #include "tests/support/window_records.h"
+#include "tests/support/window_test.h"
 #include "ui/billing_page.h"
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
@@ -55,27 +56,14 @@ Referencia PorChave(int tipo, const QString &chave) {
 
 }  // namespace
 
-class TestBillingReferences : public QObject {
+class TestBillingReferences : public testsupport::WindowTest {
     Q_OBJECT
 
-    QTemporaryDir home_;
-    testsupport::TestDatabase database_;
-    ScriptedQuestions questions_;
-    std::unique_ptr<TForm2> form_;
-
-    template <class T = QLineEdit>
-    T *w(const char *name) {
-        return testsupport::WindowChild<T>(*form_, QLatin1String(name));
-    }
-    TDM1 &dm() { return database_.Dm(); }
     OrderPage &page() { return form_->orders(); }
     Ui::TForm2 *ui() { return form_->form(); }
     QTreeWidget *duplicatasList() { return ui()->sListView2; }
     QTreeWidget *referencesList() { return ui()->sListView10; }
 
-    int insert(const QString &sql, const SqlParams &params = {}) {
-        return testsupport::ExecuteOrStop(dm(), sql, params);
-    }
     int count(const QString &table) { return testsupport::CountRows(dm(), table); }
     QList<Duplicata> storedDuplicatas(int order) {
         QList<Duplicata> rows;

@@ -9,6 +9,7 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
+#include "tests/support/window_test.h"
 #include "ui/currency_edit.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
@@ -38,26 +39,18 @@ const char *const kCpf = "52998224725";
 const char *const kCnpj = "11222333000181";
 }  // namespace
 
-class TestCustomerProductPages : public QObject {
+class TestCustomerProductPages : public testsupport::WindowTest {
     Q_OBJECT
 
-    QTemporaryDir home_;
-    testsupport::TestDatabase database_;
-    ScriptedQuestions questions_;
-    std::unique_ptr<TForm2> form_;
     QString fault_;
 
-    template <class T = QLineEdit>
-    T *w(const char *name) {
-        return testsupport::WindowChild<T>(*form_, QLatin1String(name));
-    }
-    void type(const char *name, const QString &text) { w(name)->setText(text); }
     RegisterPages &pages() { return form_->registers(); }
     int count(const char *table, const QString &where) {
         BufferedQuery q;
         if (!q.open(database_.Dm(), QStringLiteral("select count(*) from %1 where ").arg(QLatin1String(table)) + where,
                     {}, &fault_)) {
-            qFatal("count failed");
+            QVNFE_FAIL_TEST(fault_);
+            return -1;
         }
         return q.record().value(0).toInt();
     }

@@ -10,6 +10,7 @@
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
 #include "tests/support/window_records.h"
+#include "tests/support/window_test.h"
 #include "ui/currency_edit.h"
 #include "ui/import_declarations.h"
 #include "ui/lookup_combo_box.h"
@@ -31,25 +32,12 @@
 
 using testsupport::SaveScreenshot;
 
-class TestImportDeclarations : public QObject {
+class TestImportDeclarations : public testsupport::WindowTest {
     Q_OBJECT
 
-    QTemporaryDir home_;
-    testsupport::TestDatabase database_;
-    ScriptedQuestions questions_;
-    std::unique_ptr<TForm2> form_;
-
-    template <class T = QLineEdit>
-    T *w(const char *name) {
-        return testsupport::WindowChild<T>(*form_, QLatin1String(name));
-    }
     Ui::TForm2 *ui() { return form_->form(); }
-    TDM1 &dm() { return database_.Dm(); }
     OrderPage &page() { return form_->orders(); }
     ImportDeclarations &imports() { return *form_->findChild<ImportDeclarations *>(); }
-    int insert(const QString &sql, const SqlParams &params = {}) {
-        return testsupport::ExecuteOrStop(dm(), sql, params);
-    }
     int count(const QString &table, const QString &where = QStringLiteral("1 = 1")) {
         return insert(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where ") + where);
     }

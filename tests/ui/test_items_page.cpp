@@ -10,6 +10,7 @@
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
 #include "tests/support/window_records.h"
+#include "tests/support/window_test.h"
 #include "tests/ui/items_page_driver.h"
 
 #include <QAction>
@@ -43,28 +44,22 @@ ItemTyped Plain(const QString &produto) {
 
 }  // namespace
 
-class TestItemsPage : public QObject {
+class TestItemsPage : public testsupport::WindowTest {
     Q_OBJECT
 
-    QTemporaryDir home_;
-    testsupport::TestDatabase database_;
-    ScriptedQuestions questions_;
-    std::unique_ptr<TForm2> form_;
-
-    TDM1 &dm() { return database_.Dm(); }
     testsupport::InvoiceDriver driver() { return testsupport::InvoiceDriver(*form_); }
     // A new invoice of the issuer found by `emitente` to the customer, with the carrier.
     bool newInvoice(const QString &emitente = QStringLiteral("normal")) {
         return driver().newInvoice(emitente, QStringLiteral("cliente"), QStringLiteral("transp"));
     }
     QTreeWidget *list() { return form_->form()->sListView1; }
-    int insert(const QString &sql, const SqlParams &params = {}) {
-        return testsupport::ExecuteOrStop(dm(), sql, params);
-    }
     int count(const QString &sql, const SqlParams &params = {}) {
         BufferedQuery q;
         QString error;
-        if (!q.open(dm(), sql, params, &error)) qFatal("%s", qPrintable(error));
+        if (!q.open(dm(), sql, params, &error)) {
+            QVNFE_FAIL_TEST(error);
+            return -1;
+        }
         return q.record().value(0).toInt();
     }
     int issuer(const QString &name, int crt) {
@@ -78,7 +73,7 @@ class TestItemsPage : public QObject {
     QList<ItemPedido> stored(int cod) {
         QList<ItemPedido> rows;
         QString error;
-        if (!MostrarItensPedidos(dm(), cod, rows, &error)) qFatal("%s", qPrintable(error));
+        if (!MostrarItensPedidos(dm(), cod, rows, &error)) QVNFE_FAIL_TEST(error);
         return rows;
     }
     // A saved order of the normal-regime issuer with the given items, shown in the window.

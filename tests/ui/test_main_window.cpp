@@ -1,7 +1,8 @@
 // The main window's frame over a real embedded database: the first activation, the modes and
 // their buttons, "Fechar" and Cancel, the deferred save (success, a failing statement, a failing
-// later piece, the window closed while a save waits), the field feel, and the settings page
-// (load, edit, save or not, "Local", pickers, the password kept out of every file).
+// later piece, the window closed while a save waits), the pages gone before the widgets they
+// watch, the field feel, and the settings page (load, edit, save or not, "Local", pickers, the
+// password kept out of every file).
 #include "common/app_folder.h"
 #include "common/ini_file.h"
 #include "engine/configuration.h"
@@ -10,11 +11,17 @@
 #include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_database.h"
 #include "tests/support/test_helpers.h"
+#include "ui/billing_page.h"
 #include "ui/dialog_questions.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_salvando.h"
+#include "ui/inutilizacao_page.h"
 #include "ui/main_window.h"
+#include "ui/order_page.h"
 #include "ui/radio_group.h"
+#include "ui/references_page.h"
+#include "ui/register_pages.h"
+#include "ui/search_family.h"
 #include "ui_main_window.h"
 
 #include <QDirIterator>
@@ -246,6 +253,22 @@ private slots:
         QVERIFY(elapsed.elapsed() < 4000);
         QVERIFY(!form_->isVisible());
         QVERIFY(!testsupport::RowOf(database_.Dm(), QStringLiteral("UF"), QStringLiteral("COD_UF_IBGE"), 94).isEmpty());
+    }
+
+    // Closing the window: its pages go while the widgets they watch still stand, so no event or
+    // signal of a widget's going reaches a page, or the window, half destroyed.
+    void pagesGoBeforeTheWidgets() {
+        const QPointer<QWidget> grid = ui_->sDBGrid1;
+        const QList<QObject *> pages = {&form_->orders(),         &form_->registers(),    &form_->billing(),
+                                        &form_->references(),     &form_->inutilizacao(), &form_->searches(),
+                                        &form_->fieldBehaviours()};
+        QList<bool> widgetsStood;
+        for (QObject *page : pages) {
+            connect(page, &QObject::destroyed, this, [&widgetsStood, &grid] { widgetsStood << !grid.isNull(); });
+        }
+        form_->sbtnEmitenteClick();
+        form_.reset();
+        QCOMPARE(widgetsStood, QList<bool>(pages.size(), true));
     }
 
     // The issuer's edit-save uses the whole draw; the others half of it.

@@ -8,6 +8,7 @@
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
 #include "tests/support/window_records.h"
+#include "tests/support/window_test.h"
 #include "ui/currency_edit.h"
 #include "ui/form_pesquisa.h"
 #include "ui/lookup_combo_box.h"
@@ -39,24 +40,12 @@ namespace {
 const QDateTime kNow(QDate(2026, 3, 14), QTime(9, 26, 53));
 }
 
-class TestOrderPage : public QObject {
+class TestOrderPage : public testsupport::WindowTest {
     Q_OBJECT
 
-    QTemporaryDir home_;
-    testsupport::TestDatabase database_;
-    ScriptedQuestions questions_;
-    std::unique_ptr<TForm2> form_;
     int loja_ = 0, belaLoja_ = 0, cliente_ = 0, exterior_ = 0, transportadora_ = 0;
 
-    template <class T = QLineEdit>
-    T *w(const char *name) {
-        return testsupport::WindowChild<T>(*form_, QLatin1String(name));
-    }
-    TDM1 &dm() { return database_.Dm(); }
     OrderPage &page() { return form_->orders(); }
-    int insert(const QString &sql, const SqlParams &params = {}) {
-        return testsupport::ExecuteOrStop(dm(), sql, params);
-    }
     void exec(const QString &sql, const SqlParams &params = {}) { insert(sql, params); }
     int issuer(const QString &name, const QString &street, const QString &cnpj) {
         return testsupport::InsertWindowIssuer(dm(), name, street, 3, cnpj);

@@ -7,6 +7,7 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
+#include "tests/support/window_test.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
 #include "ui/register_pages.h"
@@ -22,24 +23,17 @@
 
 using testsupport::SaveScreenshot;
 
-class TestRegisterPages : public QObject {
+class TestRegisterPages : public testsupport::WindowTest {
     Q_OBJECT
 
-    QTemporaryDir home_;
-    testsupport::TestDatabase database_;
-    ScriptedQuestions questions_;
-    std::unique_ptr<TForm2> form_;
     QString fault_;
 
-    template <class T = QLineEdit>
-    T *w(const char *name) {
-        return testsupport::WindowChild<T>(*form_, QLatin1String(name));
-    }
-    void type(const char *name, const QString &text) { w(name)->setText(text); }
     int count(const QString &where) {
         BufferedQuery q;
-        if (!q.open(database_.Dm(), QStringLiteral("select count(*) from SINTEGRA_INFO where ") + where, {}, &fault_))
-            qFatal("count failed");
+        if (!q.open(database_.Dm(), QStringLiteral("select count(*) from SINTEGRA_INFO where ") + where, {}, &fault_)) {
+            QVNFE_FAIL_TEST(fault_);
+            return -1;
+        }
         return q.record().value(0).toInt();
     }
 

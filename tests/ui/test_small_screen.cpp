@@ -7,6 +7,7 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
+#include "tests/support/window_test.h"
 #include "ui/main_window.h"
 #include "ui_main_window.h"
 
@@ -61,13 +62,8 @@ void ScrollTo(QWidget *widget) {
 
 }  // namespace
 
-class TestSmallScreen : public QObject {
+class TestSmallScreen : public testsupport::WindowTest {
     Q_OBJECT
-
-    QTemporaryDir home_;
-    testsupport::TestDatabase database_;
-    ScriptedQuestions questions_;
-    std::unique_ptr<TForm2> form_;
 
     Ui::TForm2 *ui() { return form_->form(); }
 

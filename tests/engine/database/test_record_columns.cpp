@@ -3,6 +3,7 @@
 #include "engine/database/cadastro_records.h"
 #include "engine/database/emitente_records.h"
 #include "engine/database/pedido_records.h"
+#include "tests/support/sample_records.h"
 #include "tests/support/test_database.h"
 
 #include <QSqlDatabase>
@@ -178,6 +179,39 @@ private slots:
             QVERIFY2(shape.contains(column), qPrintable(column));
             QCOMPARE(columns.count(column), 1);
         }
+    }
+
+    // Code that names columns by member gets the table's names: a few columns with the key, a list
+    // whose view shows its first columns, an update's values.
+    void membersNameTheirColumns() {
+        const records::ColumnTable<Pedido> part =
+            PedidoColumns().only({&Pedido::CSTAT, &Pedido::COD_PEDIDOS, &Pedido::STATUS});
+        QCOMPARE(part.table(), QStringLiteral("PEDIDOS"));
+        QCOMPARE(part.selectList(), QStringLiteral("COD_PEDIDOS, CSTAT, STATUS"));
+        QCOMPARE(part.selectList({&Pedido::STATUS}), QStringLiteral("STATUS, COD_PEDIDOS, CSTAT"));
+        QCOMPARE(PedidoColumns().name(&Pedido::COD_PEDIDOS), QStringLiteral("COD_PEDIDOS"));
+        QCOMPARE(PedidoColumns().name(&Pedido::DHRECBTO_ENVNFE), QStringLiteral("DHRECBTO_ENVNFE"));
+        const records::ColumnValues values =
+            PedidoColumns().values({{&Pedido::SITNFE, 4}, {&Pedido::NUM_LOTE_NFE, QVariant()}});
+        QCOMPARE(values.size(), 2);
+        QCOMPARE(values[0].first, QStringLiteral("SITNFE"));
+        QCOMPARE(values[0].second, QVariant(4));
+        QCOMPARE(values[1].first, QStringLiteral("NUM_LOTE_NFE"));
+        QVERIFY(!values[1].second.isValid());
+
+        // The few columns load alone from a row of the order.
+        Pedido p = testsupport::SampleOrder(1);
+        p.CSTAT = QStringLiteral("539");
+        p.STATUS = -1;
+        const int key = InsertAll(PedidoColumns(), p, QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"));
+        Pedido loaded;
+        bool found = false;
+        QVERIFY_OK(part.loadByKey(dm(), key, loaded, found, &error_));
+        QVERIFY(found);
+        QCOMPARE(loaded.COD_PEDIDOS, key);
+        QCOMPARE(loaded.CSTAT, QStringLiteral("539"));
+        QCOMPARE(loaded.STATUS.value_or(0), -1);
+        QVERIFY(loaded.NOME_EMITENTE.isNull());
     }
 
     // A flag stored as NULL reads as not set; a number typed as text that is not a number is

@@ -3,11 +3,11 @@
 // requests and panel hold afterwards, and the nfeProc with both signatures verified by xmlsec1.
 #include "common/ini_file.h"
 #include "engine/database/database_settings.h"
-#include "engine/database/order_state.h"
 #include "engine/issuing/issuing_steps.h"
 #include "engine/issuing/proc_nfe.h"
 #include "engine/issuing/road_files.h"
 #include "engine/issuing/road_order.h"
+#include "engine/orders/order_rules.h"
 #include "tests/engine/issuing/road_fixture.h"
 #include "tests/support/test_helpers.h"
 #include "transport/soap_envelope.h"

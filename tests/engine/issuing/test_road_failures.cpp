@@ -5,8 +5,8 @@
 // error), against real loopback servers.
 #include "common/ini_file.h"
 #include "engine/configuration.h"
-#include "engine/database/order_state.h"
 #include "engine/events/inutilizacao.h"
+#include "engine/orders/order_rules.h"
 #include "signing/certificate_choice.h"
 #include "tests/engine/issuing/road_fixture.h"
 #include "tests/support/test_helpers.h"
@@ -130,10 +130,13 @@ private slots:
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.first().startsWith(kTransmissionBox + reason), qPrintable(told.first()));
         QCOMPARE(fixture_.Column(order, QStringLiteral("NUM_LOTE_NFE")).isEmpty(), !sent);
-        const SituacaoSefazPedido situacao{fixture_.Column(order, QStringLiteral("STATUS")).toInt(),
-                                           fixture_.Column(order, QStringLiteral("SITNFE")).toInt(),
-                                           fixture_.Column(order, QStringLiteral("NUM_LOTE_NFE")),
-                                           fixture_.Column(order, QStringLiteral("CSTAT"))};
+        const SituacaoPedido situacao{fixture_.Column(order, QStringLiteral("STATUS")).toInt(),
+                                      fixture_.Column(order, QStringLiteral("SITNFE")).toInt(),
+                                      fixture_.Column(order, QStringLiteral("NUM_LOTE_NFE")),
+                                      fixture_.Column(order, QStringLiteral("CSTAT")),
+                                      {},
+                                      0,
+                                      {}};
         QCOMPARE(orderMayBeAtAuthority(situacao), sent);
         QCOMPARE(fixture_.Server().requests().size(), sent ? 1 : 0);
         if (sent) return;

@@ -204,6 +204,53 @@ private slots:
                     .contains(QStringLiteral("Erro :: Falha ao executar a versão atualizada 99.0.0.1")));
     }
 
+    // A symbolic link in the update folder, or the update folder itself a link, to a folder of the
+    // user's: the update never removes or writes anything there. A link under "Atualizacao" goes as
+    // a link and the update installs; an "Atualizacao" that is a link stops it, and says so.
+    void linksAreNeverFollowed_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("installs");
+        QTest::newRow("version folder") << kVersaoNova << true;
+        QTest::newRow("leftover download") << ".baixando-anterior" << true;
+        QTest::newRow("update folder") << "" << false;
+    }
+    void linksAreNeverFollowed() {
+        QFETCH(QString, link);
+        QFETCH(bool, installs);
+        QTemporaryDir fora;
+        QVERIFY(Gravar(fora.filePath(QStringLiteral("guardar.txt")), "do usuário"));
+        QVERIFY(Gravar(fora.filePath(QStringLiteral(".baixando-velho/guardar.txt")), "também"));
+        const QString base = pastaAtualizacoes();
+        QVERIFY(QDir().mkpath(link.isEmpty() ? QFileInfo(base).absolutePath() : base));
+        const QString caminho = link.isEmpty() ? base : base + QLatin1Char('/') + link;
+        QVERIFY(QFile::link(fora.path(), caminho));
+        Publicar(kVersaoNova);
+        QVERIFY(Iniciar());
+
+        AtualizacaoFTP ftp(ChavePublicaPem(chave_.get()));
+        const ResultadoAtualizacao resultado = AtualizarSistema(database_->Dm(), ftp, kVersaoAtual);
+        QCOMPARE(Ler(fora.filePath(QStringLiteral("guardar.txt"))), QByteArray("do usuário"));
+        QCOMPARE(Ler(fora.filePath(QStringLiteral(".baixando-velho/guardar.txt"))), QByteArray("também"));
+        QCOMPARE(QDir(fora.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral(".baixando-velho"), QStringLiteral("guardar.txt")}));
+        if (installs) {
+            QCOMPARE(resultado, ResultadoAtualizacao::Atualizado);
+            const QFileInfo instalada(base + QLatin1Char('/') + kVersaoNova);
+            QVERIFY(instalada.isDir() && !instalada.isSymLink());
+            QVERIFY(QFile::exists(instalada.filePath() + QLatin1Char('/') + marcaAtualizacaoConcluida()));
+            QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{kVersaoNova});
+        } else {
+            QCOMPARE(resultado, ResultadoAtualizacao::Falhou);
+            QCOMPARE(questions_.texts().size(), 1);
+            QVERIFY2(questions_.texts().first().startsWith(QStringLiteral("Erro ao baixar a atualização: a pasta ")) &&
+                         questions_.texts().first().contains(QStringLiteral("é um link simbólico")),
+                     qPrintable(questions_.texts().first()));
+            QCOMPARE(ScriptsRegistrados(), QStringList{QStringLiteral("schema.sql")});
+            QVERIFY(QFileInfo(base).isSymLink());
+        }
+    }
+
     // The same version on both sides, or an older one on the server: nothing beyond the signed list
     // is fetched and nothing changes.
     void notNewer_data() {

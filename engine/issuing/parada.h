@@ -1,0 +1,17 @@
+// A step of the issuing road, of an event or of an inutilização that cannot go on. Thrown inside
+// the step, it unwinds the step's TransactionScope first; the routine that runs the click catches
+// it, tells the user the reason (unless the step told it already) and hands it back in its
+// result's `error`.
+#pragma once
+
+#include "common/qvnfe_error.h"
+
+class Parada : public QvNFeError {
+public:
+    explicit Parada(const QString &motivo, bool jaInformada = false) : QvNFeError(motivo), jaInformada_(jaInformada) {}
+    // The step told the user already (a question of its own, a message of the transport).
+    bool jaInformada() const { return jaInformada_; }
+
+private:
+    bool jaInformada_;
+};

@@ -1,0 +1,75 @@
+// What an order allows, from where it stands. Every command that would change, resend, void, delete
+// or report an invoice asks this one rule: the invoice page's buttons and pop-up entries, the save of
+// an edited order (AlterarPedido), the issuing road, the events, the inutilização and the delete.
+#pragma once
+
+#include "engine/database/pedido_records.h"
+
+#include <QList>
+#include <QString>
+
+// Where an order stands, as its row tells.
+struct SituacaoPedido {
+    int STATUS = 0;        // 0 to transmit, 1 authorised, -1 rejected or denied, 2 number voided
+    int SITNFE = 0;        // the issuing step the next click runs
+    QString NUM_LOTE_NFE;  // the batch on its way: set before posting, cleared once its answer is kept
+    QString CSTAT;         // the invoice's own status at the authority (its protocol's cStat)
+    QString SITUACAO_NF;   // "S" once cancelled
+    int NSEQEVENTO = 0;    // correction letters registered
+    QString NUM_NF;        // empty until the generation gives the invoice its number
+};
+
+// The columns the situation is read from, for a select of the order's row or of a list of orders.
+const QList<ColunaPedido> &ColunasSituacao();
+
+// Where the order `p` stands (NULL reads as 0 or empty).
+SituacaoPedido situacaoDoPedido(const Pedido &p);
+
+// The commands the rule answers for.
+enum class AcaoPedido {
+    Editar,
+    Transmitir,
+    Imprimir,
+    Cancelamento,
+    CartaCorrecao,
+    Excluir,
+    Inutilizar,
+    Email,
+    Exportar,
+    Copiar,
+};
+
+// Which commands an order allows. An order that may be at the authority keeps "Transmitir" only (it
+// resumes the road); a voided or denied one can be neither edited, transmitted nor voided; an order
+// is deleted only while it has no number and has not left for the authority; a letter of correction
+// is registered up to the twentieth.
+struct AcoesPedido {
+    bool editar = false;
+    bool transmitir = false;
+    bool imprimir = false;
+    bool cancelamento = false;
+    bool carta = false;
+    bool excluir = false;
+    bool inutilizar = false;
+    bool email = false;
+    bool exportar = false;
+    bool copiar = false;
+
+    bool permite(AcaoPedido acao) const;
+};
+
+AcoesPedido acoesDoPedido(const SituacaoPedido &situacao);
+
+// Why the order may not take `acao`, as the user is told; empty when it may. (The road does not
+// refuse "Transmitir" to an authorised order: that click registers the prepared event.)
+QString MotivoRecusa(const SituacaoPedido &situacao, AcaoPedido acao);
+
+// The order's batch may have reached the authority without the answer being kept: a batch on its
+// way (posted, or about to be, with no answer recorded), or a batch answered with a receipt whose
+// processing result is not yet known. Editing, regenerating or voiding such an order could issue
+// its number twice.
+bool orderMayBeAtAuthority(const SituacaoPedido &situacao);
+
+// The authority denied the use of the invoice (cStat 110, 301, 302): its number is spent and the
+// denied document must be kept; it can be neither edited, resent nor voided.
+bool usoDenegado(const QString &cStat);

@@ -1,0 +1,85 @@
+#include "engine/orders/partes_do_pedido.h"
+
+#include "engine/database/cadastro_records.h"
+#include "engine/database/emitente_records.h"
+#include "engine/text_helpers.h"
+
+bool DocumentoValido(const QString &documento, DocumentoAceito aceito) {
+    const QString digitos = SomenteNumeros(documento);
+    // A number of other length would pass the check digits cut or padded with zeros.
+    if (digitos.isEmpty()) return aceito == DocumentoAceito::CpfCnpjOuNenhum;
+    if (digitos.size() == 14) return ValidarCNPJ(digitos);
+    if (digitos.size() == 11) return aceito != DocumentoAceito::Cnpj && ValidarCPF(digitos);
+    return false;
+}
+
+namespace {
+
+// The register row of `key`; key 0 is no register row.
+template <class R>
+bool lerCadastro(TDM1 &dm, const records::ColumnTable<R> &table, int key, R &record, const QString &naoEncontrado,
+                 QString *error) {
+    bool found = false;
+    if (key != 0 && !table.loadByKey(dm, key, record, found, error)) return false;
+    if (!found) return records::Fail(error, naoEncontrado);
+    return true;
+}
+
+}  // namespace
+
+bool CopiarEmitenteParaPedido(TDM1 &dm, int codEmitente, Pedido &pedido, QString *error) {
+    Emitente e;
+    if (!lerCadastro(dm, EmitenteColumns(), codEmitente, e, QStringLiteral("Emitente não encontrado no cadastro."),
+                     error)) {
+        return false;
+    }
+    pedido.COD_EMITENTE = e.COD_SINTEGRA_INFO;
+    pedido.ENDERECO_EMITENTE = e.LOGRADOURO;
+    pedido.NRO_EMITENTE = e.NRO;
+    pedido.COMPLEMENTO_EMITENTE = e.COMPLEMENTO;
+    pedido.BAIRRO_EMITENTE = e.BAIRRO;
+    pedido.CEP_EMITENTE = e.CEP;
+    pedido.UF_EMITENTE = e.UF;
+    pedido.CIDADE_EMITENTE = e.MUNICIPIO;
+    pedido.PAIS_EMITENTE = e.PAIS;
+    pedido.COD_UF_EMITENTE = e.COD_UF;
+    pedido.COD_MUN_EMITENTE = e.COD_MUNICIPIO;
+    pedido.COD_PAIS_EMITENTE = e.COD_PAIS;
+    return true;
+}
+
+bool CopiarClienteParaPedido(TDM1 &dm, int codCliente, Pedido &pedido, QString *error) {
+    Cliente c;
+    if (!lerCadastro(dm, ClienteColumns(), codCliente, c, QStringLiteral("Cliente não encontrado no cadastro."),
+                     error)) {
+        return false;
+    }
+    pedido.COD_CLI_DESTINATARIO = c.CODCLI;
+    pedido.ENDERECO_DESTINATARIO = c.ENDERECO;
+    pedido.NRO_DESTINATARIO = c.NRO;
+    pedido.CEP_DESTINATARIO = c.CEP;
+    pedido.COMPLEMENTO_DESTINATARIO = c.REFERENCIA;
+    pedido.BAIRRO_DESTINATARIO = c.BAIRRO;
+    pedido.CIDADE_DESTINATARIO = c.CIDADE;
+    pedido.UF_DESTINATARIO = c.UF;
+    pedido.PAIS_DESTINATARIO = c.PAIS;
+    pedido.COD_MUN_DESTINATARIO = c.COD_CIDADE;
+    pedido.COD_UF_DESTINATARIO = c.COD_UF;
+    pedido.COD_PAIS_DESTINATARIO = c.COD_PAIS;
+    return true;
+}
+
+void CopiarDestinatarioSemCadastro(const Pedido &origem, Pedido &pedido) {
+    pedido.COD_CLI_DESTINATARIO = 0;
+    pedido.ENDERECO_DESTINATARIO = origem.ENDERECO_DESTINATARIO;
+    pedido.NRO_DESTINATARIO = origem.NRO_DESTINATARIO;
+    pedido.CEP_DESTINATARIO = origem.CEP_DESTINATARIO;
+    pedido.COMPLEMENTO_DESTINATARIO = origem.COMPLEMENTO_DESTINATARIO;
+    pedido.BAIRRO_DESTINATARIO = origem.BAIRRO_DESTINATARIO;
+    pedido.CIDADE_DESTINATARIO = origem.CIDADE_DESTINATARIO;
+    pedido.UF_DESTINATARIO = origem.UF_DESTINATARIO;
+    pedido.PAIS_DESTINATARIO = origem.PAIS_DESTINATARIO;
+    pedido.COD_MUN_DESTINATARIO = origem.COD_MUN_DESTINATARIO;
+    pedido.COD_UF_DESTINATARIO = origem.COD_UF_DESTINATARIO;
+    pedido.COD_PAIS_DESTINATARIO = origem.COD_PAIS_DESTINATARIO;
+}

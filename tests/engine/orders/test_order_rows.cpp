@@ -1,0 +1,164 @@
+// The order's commands on a real embedded database: the delete that asks the order's rule as the
+// row stands, and the register rows that an order takes its issuer's and recipient's address from.
+#include "engine/database/cadastro_records.h"
+#include "engine/database/emitente_records.h"
+#include "engine/database/pedido_records.h"
+#include "engine/orders/excluir_pedido.h"
+#include "engine/orders/partes_do_pedido.h"
+#include "tests/support/sample_records.h"
+#include "tests/support/test_database.h"
+
+#include <QtTest>
+
+class TestOrderRows : public QObject {
+    Q_OBJECT
+
+    testsupport::TestDatabase db_;
+    TDM1 &dm() { return db_.Dm(); }
+
+    void exec(const QString &sql, const SqlParams &params = {}) {
+        QString error;
+        if (!executeSql(dm(), sql, params, nullptr, &error)) QVNFE_FAIL_TEST(error);
+    }
+    int count(const QString &sql, int cod) {
+        BufferedQuery q;
+        QString error;
+        if (!q.open(dm(), sql, {{QStringLiteral("C"), cod}}, &error)) QVNFE_FAIL_TEST(error);
+        return q.record().value(0).toInt();
+    }
+    int order() {
+        StatementHolder insert;
+        QString error;
+        if (!InserirPedido(insert, testsupport::SampleOrder(1), 1, &error)) QVNFE_FAIL_TEST(error);
+        return testsupport::RunComposed(dm(), insert);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY_OK(db_.Create(&error_)); }
+
+    // An open order without a number goes with its items and instalments; an order whose row says
+    // it left for the authority stays whole, with the rule's reason, whatever the list showed.
+    void deleteAsksTheRule_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("open") << ""
+                              << "";
+        QTest::newRow("numbered meanwhile") << "NUM_NF = '10', SITNFE = 4"
+                                            << "A nota já foi transmitida e não pode ser deletada.";
+        QTest::newRow("batch on its way") << "NUM_LOTE_NFE = '5'"
+                                          << "A nota já foi transmitida e não pode ser deletada.";
+        QTest::newRow("authorised") << "STATUS = 1, NUM_NF = '10'"
+                                    << "A nota já foi transmitida e não pode ser deletada.";
+    }
+    void deleteAsksTheRule() {
+        QFETCH(QString, change);
+        QFETCH(QString, reason);
+        const int cod = order();
+        exec(QStringLiteral("insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM) values (:C, 1)"),
+             {{QStringLiteral("C"), cod}});
+        exec(QStringLiteral("insert into COBRANCA_NFE (COD_PEDIDOS, NUM_DUPLICATA) values (:C, '1')"),
+             {{QStringLiteral("C"), cod}});
+        if (!change.isEmpty()) {
+            exec(QStringLiteral("update PEDIDOS set %1 where COD_PEDIDOS = :C").arg(change),
+                 {{QStringLiteral("C"), cod}});
+        }
+        QString error;
+        QCOMPARE(ExcluirPedido(dm(), cod, &error), reason.isEmpty());
+        QCOMPARE(error, reason);
+        const int kept = reason.isEmpty() ? 0 : 1;
+        QCOMPARE(count(QStringLiteral("select count(*) from PEDIDOS where COD_PEDIDOS = :C"), cod), kept);
+        QCOMPARE(count(QStringLiteral("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = :C"), cod), kept);
+        QCOMPARE(count(QStringLiteral("select count(*) from COBRANCA_NFE where COD_PEDIDOS = :C"), cod), kept);
+    }
+
+    void deleteOfAMissingOrder() {
+        QString error;
+        QVERIFY(!ExcluirPedido(dm(), 987654, &error));
+        QCOMPARE(error, QStringLiteral("Pedido 987654 não encontrado."));
+    }
+
+    // The order takes the register's key and address; its names, documents and contacts stay as
+    // the invoice's fields gave them.
+    void issuerAndCustomerRows() {
+        Emitente e;
+        e.NOME_CONTRIBUINTE = QStringLiteral("Loja do Registro");
+        e.CGC = QStringLiteral("11.222.333/0001-81");
+        e.LOGRADOURO = QStringLiteral("Avenida São João");
+        e.NRO = QStringLiteral("77");
+        e.COMPLEMENTO = QStringLiteral("Loja 2");
+        e.BAIRRO = QStringLiteral("Centro");
+        e.CEP = QStringLiteral("01035000");
+        e.MUNICIPIO = QStringLiteral("São Paulo");
+        e.UF = QStringLiteral("SP");
+        e.PAIS = QStringLiteral("BRASIL");
+        e.COD_MUNICIPIO = 3550308;
+        e.COD_UF = 35;
+        e.COD_PAIS = 1058;
+        e.SERIE_NF = e.MODELO_NF = e.NUM_PROX_NF = QStringLiteral("1");
+        StatementHolder insert;
+        QString error;
+        QVERIFY2(InserirEmitente(insert, e, &error), qPrintable(error));
+        const int codEmitente = testsupport::RunComposed(dm(), insert);
+
+        Cliente c;
+        c.NOME = QStringLiteral("Cliente do Registro");
+        c.ENDERECO = QStringLiteral("Rua Ñandú");
+        c.NRO = QStringLiteral("9");
+        c.REFERENCIA = QStringLiteral("Fundos");
+        c.BAIRRO = QStringLiteral("Vila Nova");
+        c.CEP = QStringLiteral("80000000");
+        c.CIDADE = QStringLiteral("Curitiba");
+        c.UF = QStringLiteral("PR");
+        c.PAIS = QStringLiteral("BRASIL");
+        c.COD_CIDADE = 4106902;
+        c.COD_UF = 41;
+        c.COD_PAIS = 1058;
+        c.CGCCPF = QStringLiteral("529.982.247-25");
+        c.TIPO = QStringLiteral("C");
+        QVERIFY2(InserirCliente(insert, c, &error), qPrintable(error));
+        const int codCliente = testsupport::RunComposed(dm(), insert);
+
+        Pedido p;
+        p.NOME_EMITENTE = QStringLiteral("Nome da tela");
+        p.CNPJ_DESTINATARIO = QStringLiteral("documento da tela");
+        QVERIFY2(CopiarEmitenteParaPedido(dm(), codEmitente, p, &error), qPrintable(error));
+        QVERIFY2(CopiarClienteParaPedido(dm(), codCliente, p, &error), qPrintable(error));
+        QCOMPARE(p.COD_EMITENTE.value_or(0), codEmitente);
+        QCOMPARE(QStringList({p.ENDERECO_EMITENTE, p.NRO_EMITENTE, p.COMPLEMENTO_EMITENTE, p.BAIRRO_EMITENTE,
+                              p.CEP_EMITENTE, p.CIDADE_EMITENTE, p.UF_EMITENTE, p.PAIS_EMITENTE}),
+                 QStringList({e.LOGRADOURO, e.NRO, e.COMPLEMENTO, e.BAIRRO, e.CEP, e.MUNICIPIO, e.UF, e.PAIS}));
+        QVERIFY(p.COD_MUN_EMITENTE == e.COD_MUNICIPIO);
+        QVERIFY(p.COD_UF_EMITENTE == e.COD_UF);
+        QVERIFY(p.COD_PAIS_EMITENTE == e.COD_PAIS);
+        QCOMPARE(p.COD_CLI_DESTINATARIO.value_or(0), codCliente);
+        QCOMPARE(
+            QStringList({p.ENDERECO_DESTINATARIO, p.NRO_DESTINATARIO, p.COMPLEMENTO_DESTINATARIO, p.BAIRRO_DESTINATARIO,
+                         p.CEP_DESTINATARIO, p.CIDADE_DESTINATARIO, p.UF_DESTINATARIO, p.PAIS_DESTINATARIO}),
+            QStringList({c.ENDERECO, c.NRO, c.REFERENCIA, c.BAIRRO, c.CEP, c.CIDADE, c.UF, c.PAIS}));
+        QVERIFY(p.COD_MUN_DESTINATARIO == c.COD_CIDADE);
+        QVERIFY(p.COD_UF_DESTINATARIO == c.COD_UF);
+        QVERIFY(p.COD_PAIS_DESTINATARIO == c.COD_PAIS);
+        QCOMPARE(p.NOME_EMITENTE, QStringLiteral("Nome da tela"));
+        QCOMPARE(p.CNPJ_DESTINATARIO, QStringLiteral("documento da tela"));
+    }
+
+    // No register row: key 0 (no pick) or a row deleted meanwhile; the order is left as it was.
+    void registerRowMissing_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("no pick") << 0;
+        QTest::newRow("no such row") << 987654;
+    }
+    void registerRowMissing() {
+        QFETCH(int, key);
+        Pedido p;
+        QString error;
+        QVERIFY(!CopiarEmitenteParaPedido(dm(), key, p, &error));
+        QCOMPARE(error, QStringLiteral("Emitente não encontrado no cadastro."));
+        QVERIFY(!CopiarClienteParaPedido(dm(), key, p, &error));
+        QCOMPARE(error, QStringLiteral("Cliente não encontrado no cadastro."));
+        QVERIFY(!p.COD_EMITENTE && !p.COD_CLI_DESTINATARIO);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOrderRows)
+#include "test_order_rows.moc"
