@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -431,19 +432,11 @@ bool Describe(isc_stmt_handle statement, std::vector<char> &buffer) {
 // from Firebird's description of the statement: for record(), Qt's Firebird driver runs a catalogue
 // query for every scaled column, every time, some forty statements for a row of PEDIDOS_ITENS.
 // The catalogue's precision and NOT NULL flag, which only those queries give, are left out: nothing
-// here reads them. Another driver answers through record().
-QSqlRecord ResultColumns(const QSqlQuery &query) {
-    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
-    std::vector<char> buffer;
-    if (query.driver()->dbmsType() != QSqlDriver::Interbase ||
-        handle.metaType() != QMetaType::fromType<isc_stmt_handle>() ||
-        !Describe(*static_cast<const isc_stmt_handle *>(handle.constData()), buffer)) {
-        return query.record();
-    }
-    const auto *sqlda = reinterpret_cast<const XSQLDA *>(buffer.data());
+// here reads them.
+QSqlRecord ResultColumns(const XSQLDA &sqlda) {
     QSqlRecord columns;
-    for (int i = 0; i < sqlda->sqld; ++i) {
-        const XSQLVAR &column = sqlda->sqlvar[i];
+    for (int i = 0; i < sqlda.sqld; ++i) {
+        const XSQLVAR &column = sqlda.sqlvar[i];
         QSqlField field(QString::fromLatin1(column.aliasname, column.aliasname_length).simplified(),
                         DriverType(column.sqltype, column.sqlscale < 0),
                         QString::fromLatin1(column.relname, column.relname_length));
@@ -453,6 +446,166 @@ QSqlRecord ResultColumns(const QSqlQuery &query) {
     }
     return columns;
 }
+
+// The statement of a Firebird query that Qt's driver has executed; nothing for another driver.
+std::optional<isc_stmt_handle> StatementOf(const QSqlQuery &query) {
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (query.driver()->dbmsType() != QSqlDriver::Interbase ||
+        handle.metaType() != QMetaType::fromType<isc_stmt_handle>())
+        return std::nullopt;
+    return *static_cast<const isc_stmt_handle *>(handle.constData());
+}
+
+// The longest text a fetched text blob may have: a VARCHAR's.
+constexpr short kLongestBlobText = 32765;
+
+bool IsScaledInt64(const XSQLVAR &column) { return (column.sqltype & ~1) == SQL_INT64 && column.sqlscale < 0; }
+
+// Qt's Firebird driver reads a scaled 64-bit number through a double, which holds only 15 or 16
+// significant places: NUMERIC(18,4) holds 18. A select with such columns is fetched here instead,
+// with the stored integers. A text blob comes converted by Firebird into a VARCHAR, as Qt's driver
+// would need the transaction, which it keeps to itself, to read it. Other values are made as Qt's
+// driver makes them.
+class ExactFetch {
+public:
+    // Whether the statement's result is one that this fetch reads, and needs to.
+    static bool wanted(const XSQLDA &sqlda) {
+        bool scaled = false;
+        for (int i = 0; i < sqlda.sqld; ++i) {
+            const XSQLVAR &column = sqlda.sqlvar[i];
+            const short type = column.sqltype & ~1;
+            if (type == SQL_ARRAY || (type == SQL_BLOB && column.sqlsubtype != isc_blob_text)) return false;
+            scaled = scaled || IsScaledInt64(column);
+        }
+        return scaled;
+    }
+
+    explicit ExactFetch(const XSQLDA &described) : buffer_(XSQLDA_LENGTH(described.sqld)) {
+        std::memcpy(buffer_.data(), &described, XSQLDA_LENGTH(described.sqld));
+        XSQLDA &sqlda = this->sqlda();
+        sqlda.sqln = sqlda.sqld;
+        std::vector<qsizetype> offsets;
+        qsizetype size = 0;
+        for (int i = 0; i < sqlda.sqld; ++i) {
+            XSQLVAR &column = sqlda.sqlvar[i];
+            if ((column.sqltype & ~1) == SQL_BLOB) {
+                column.sqltype = short(SQL_VARYING | (column.sqltype & 1));
+                column.sqllen = kLongestBlobText;
+            }
+            size = (size + 7) & ~qsizetype(7);
+            offsets.push_back(size);
+            size += column.sqllen + ((column.sqltype & ~1) == SQL_VARYING ? qsizetype(sizeof(short)) : 0);
+        }
+        data_.assign(size_t(size), 0);
+        nulls_.assign(size_t(sqlda.sqld), 0);
+        for (int i = 0; i < sqlda.sqld; ++i) blobs_.push_back((described.sqlvar[i].sqltype & ~1) == SQL_BLOB);
+        for (int i = 0; i < sqlda.sqld; ++i) {
+            sqlda.sqlvar[i].sqldata = data_.data() + offsets[size_t(i)];
+            sqlda.sqlvar[i].sqlind = &nulls_[size_t(i)];
+        }
+    }
+
+    // Every row of the executed statement; false with Firebird's message on a failure.
+    bool fetch(isc_stmt_handle statement, QList<QList<QVariant>> &rows, QString *error) {
+        ISC_STATUS_ARRAY status{};
+        for (;;) {
+            const ISC_STATUS fetched = isc_dsql_fetch(status, &statement, SQL_DIALECT_V6, &sqlda());
+            if (fetched == 100) return true;
+            if (fetched != 0) {
+                if (error) *error = FirebirdMessage(status);
+                return false;
+            }
+            rows.append(row());
+        }
+    }
+
+private:
+    XSQLDA &sqlda() { return *reinterpret_cast<XSQLDA *>(buffer_.data()); }
+
+    QList<QVariant> row() {
+        const XSQLDA &sqlda = this->sqlda();
+        QList<QVariant> values;
+        values.reserve(sqlda.sqld);
+        for (int i = 0; i < sqlda.sqld; ++i) values.append(value(sqlda.sqlvar[i], blobs_[size_t(i)]));
+        return values;
+    }
+
+    // A blob's bytes as Qt's driver gives them, unconverted: a text blob is the database's UTF-8.
+    static QVariant value(const XSQLVAR &column, bool blob) {
+        const char *data = column.sqldata;
+        if ((column.sqltype & 1) && *column.sqlind)
+            return QVariant(blob ? QMetaType::fromType<QByteArray>() : DriverType(column.sqltype, column.sqlscale < 0));
+        switch (column.sqltype & ~1) {
+            case SQL_VARYING: {
+                short length = 0;
+                std::memcpy(&length, data, sizeof length);
+                if (blob) return QByteArray(data + sizeof length, length);
+                return QString::fromUtf8(data + sizeof length, length);
+            }
+            case SQL_TEXT:
+                return QString::fromUtf8(data, column.sqllen);
+            case SQL_INT64:
+                return column.sqlscale < 0 ? Scaled(Read<qint64>(data), -column.sqlscale) : QVariant(Read<qint64>(data));
+            case SQL_LONG:
+                return column.sqlscale < 0 ? QVariant(Read<qint32>(data) * std::pow(10.0, column.sqlscale))
+                                           : QVariant(Read<qint32>(data));
+            case SQL_SHORT:
+                return column.sqlscale < 0 ? QVariant(Read<short>(data) * std::pow(10.0, column.sqlscale))
+                                           : QVariant(int(Read<short>(data)));
+            case SQL_FLOAT:
+                return double(Read<float>(data));
+            case SQL_DOUBLE:
+                return Read<double>(data);
+            case SQL_TIMESTAMP: {
+                const auto stamp = Read<ISC_TIMESTAMP>(data);
+                return QDateTime(kFirebirdDay.addDays(stamp.timestamp_date),
+                                 QTime(0, 0).addMSecs(int(stamp.timestamp_time / 10)));
+            }
+            case SQL_TYPE_TIME:
+                return QTime(0, 0).addMSecs(int(Read<ISC_TIME>(data) / 10));
+            case SQL_TYPE_DATE:
+                return kFirebirdDay.addDays(Read<ISC_DATE>(data));
+            case SQL_BOOLEAN:
+                return bool(Read<FB_BOOLEAN>(data));
+            default:
+                return {};
+        }
+    }
+
+    // A stored integer of `scale` places as an exact amount; a double, as Qt's driver gives it,
+    // when the amount cannot hold it (more places, or beyond its range), which its reader refuses.
+    static QVariant Scaled(qint64 stored, int scale) {
+        if (scale <= Decimal::kScale) {
+            qint64 units = 0;
+            qint64 factor = 1;
+            for (int i = scale; i < Decimal::kScale; ++i) factor *= 10;
+            if (!__builtin_mul_overflow(stored, factor, &units)) return QVariant::fromValue(Decimal::fromUnits(units));
+        }
+        return double(stored) * std::pow(10.0, -scale);
+    }
+
+    template <class T>
+    static T Read(const char *data) {
+        T value;
+        std::memcpy(&value, data, sizeof value);
+        return value;
+    }
+
+    static QString FirebirdMessage(const ISC_STATUS *status) {
+        QStringList parts;
+        char text[512];
+        const ISC_STATUS *vector = status;
+        while (fb_interpret(text, sizeof text, &vector) > 0) parts << QString::fromUtf8(text);
+        return parts.join(QLatin1Char(' '));
+    }
+
+    static inline const QDate kFirebirdDay{1858, 11, 17};
+
+    std::vector<char> buffer_;  // the XSQLDA
+    std::vector<char> data_;
+    std::vector<short> nulls_;
+    std::vector<bool> blobs_;  // by column: read as a VARCHAR
+};
 
 }  // namespace
 
@@ -469,9 +622,19 @@ bool BufferedQuery::open(TDM1 &dm, const QString &sql, const SqlParams &params, 
         return false;
     }
     // The structure is taken once; each row holds its values by position.
-    const QSqlRecord structure = ResultColumns(query);
-    const int columns = structure.count();
+    const std::optional<isc_stmt_handle> statement = StatementOf(query);
+    std::vector<char> described;
+    const bool hasDescription = statement && Describe(*statement, described);
+    const auto *sqlda = hasDescription ? reinterpret_cast<const XSQLDA *>(described.data()) : nullptr;
+    const QSqlRecord structure = sqlda ? ResultColumns(*sqlda) : query.record();
     positions_ = std::make_shared<const ColumnPositions>(structure);
+    if (sqlda && query.isSelect() && ExactFetch::wanted(*sqlda)) {
+        ExactFetch exact(*sqlda);
+        if (exact.fetch(*statement, rows_, error)) return true;
+        rows_.clear();
+        return false;
+    }
+    const int columns = structure.count();
     while (query.next()) {
         QList<QVariant> row;
         row.reserve(columns);

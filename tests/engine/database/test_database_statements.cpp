@@ -47,6 +47,12 @@ private slots:
         QTest::newRow("fourteen places") << "1234567890.1234" << "1234567890.12" << "1234567890.123" << "1234567890.1234";
         QTest::newRow("ten-thousandth") << "-0.0001" << "0" << "0" << "-0.0001";
         QTest::newRow("zero") << "0" << "0" << "0" << "0";
+        // Beyond a double's 15 or 16 significant places: read from the stored integer.
+        QTest::newRow("eighteen places") << "90000000000000.1234" << "90000000000000.12" << "90000000000000.123" << "90000000000000.1234";
+        QTest::newRow("largest") << "99999999999999.9999" << "100000000000000" << "100000000000000" << "99999999999999.9999";
+        QTest::newRow("most negative") << "-99999999999999.9999" << "-100000000000000" << "-100000000000000" << "-99999999999999.9999";
+        QTest::newRow("every place") << "12345678901234.5678" << "12345678901234.57" << "12345678901234.568" << "12345678901234.5678";
+        QTest::newRow("last unit") << "-70368744177664.0001" << "-70368744177664" << "-70368744177664" << "-70368744177664.0001";
         // clang-format on
     }
     void amountsAreStoredExactly() {
@@ -224,7 +230,12 @@ private slots:
                 QCOMPARE(row.field(i).metaType(), expected.field(i).metaType());
                 QCOMPARE(row.field(i).precision(), expected.field(i).precision());
                 QCOMPARE(row.isNull(i), expected.isNull(i));
-                QCOMPARE(row.value(i), expected.value(i));
+                // A scaled number is held exact, where the driver gives the double nearest to it.
+                if (row.value(i).metaType() == QMetaType::fromType<Decimal>()) {
+                    QCOMPARE(row.value(i).value<Decimal>().toDouble(), expected.value(i).toDouble());
+                } else {
+                    QCOMPARE(row.value(i), expected.value(i));
+                }
             }
             RowReader reader = buffered.reader();
             QCOMPARE(reader.text("NOME"), marker.arg(rows));
