@@ -404,6 +404,21 @@ class Authority:
         return self.envelope("NfeInutilizacao2", "nfeInutilizacaoNF2Result", inner)
 
 
+def close_after_failed_handshake(tls):
+    """Closes a connection whose handshake failed once the client has stopped sending, so that it hears
+    our alert. Closed with the client's data unread, the connection would be reset, and the client
+    might never read the alert: with TLS 1.3 it has finished its side of the handshake by the time we
+    refuse its certificate, and is writing its request."""
+    with socket.socket(fileno=tls.detach()) as raw:
+        try:
+            raw.shutdown(socket.SHUT_WR)
+            raw.settimeout(10)
+            while raw.recv(65536):
+                pass
+        except OSError:
+            pass
+
+
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
@@ -411,10 +426,12 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     def finish_request(self, request, client_address):
         # The handshake runs in the connection's own thread, so a client that stalls holds up no one.
         number = next_number()
+        tls = self.tls_context.wrap_socket(request, server_side=True, do_handshake_on_connect=False)
         try:
-            tls = self.tls_context.wrap_socket(request, server_side=True)
+            tls.do_handshake()
         except (OSError, ssl.SSLError) as error:
             record(self.record_dir, "conn-%04d.json" % number, {"handshake": "failed: %s" % error})
+            close_after_failed_handshake(tls)
             return
         record(self.record_dir, "conn-%04d.json" % number, {"handshake": "ok"})
         try:
