@@ -412,10 +412,14 @@ RoadFixture::RoadFixture(Session session) : certificate_(std::make_unique<Certif
     certificate_->privateKey.reset(company_.privateKey());
 }
 
-RoadFixture::~RoadFixture() = default;
+RoadFixture::~RoadFixture() {
+    if (!keptPassword_.isEmpty()) SecretStore().remove(keptPassword_);
+}
 
 QString RoadFixture::InstallCertificate() {
-    const QString fileName = QStringLiteral("empresa.pfx");
+    // A name of its own: the keyring is shared with the tests that run beside it, whose
+    // "empresa.pfx" must find no password there.
+    const QString fileName = QStringLiteral("benchmark.pfx");
     const QString password = QStringLiteral("senha-do-benchmark");
     QDir().mkpath(CertificateStore::defaultFolder());
     const QString written =
@@ -428,6 +432,7 @@ QString RoadFixture::InstallCertificate() {
     SecretStore secrets;
     if (!secrets.write(CertificateStore::passwordKey(fileName), password))
         return QStringLiteral("no keyring took the certificate's password");
+    keptPassword_ = CertificateStore::passwordKey(fileName);
     return {};
 }
 

@@ -109,8 +109,9 @@ public:
     // Loads `unsigned`, signs it with the test certificate and saves it at `signedPath`.
     void Sign(const QString &unsignedPath, const QString &signedPath);
 
-    // The certificate as the program finds it: "Certificados/empresa.pfx" remembered as the default
-    // in DefCertificado.res, its password kept in the keyring. Empty on success, else the reason.
+    // The certificate as the program finds it: "Certificados/benchmark.pfx" remembered as the
+    // default in DefCertificado.res, its password kept in the keyring until the fixture goes.
+    // Empty on success, else the reason.
     QString InstallCertificate();
     // Commits and closes this process's connection, so that another process's embedded engine may
     // open the database file.
@@ -128,6 +129,7 @@ private:
     int Insert(const QString &table, const QList<std::pair<QString, QVariant>> &values, const QString &keyColumn);
 
     QTemporaryDir home_;
+    QString keptPassword_;  // the keyring entry InstallCertificate wrote
     testsupport::TestDatabase database_;
     int codEmitente_ = 0;
     int codCliente_ = 0;
