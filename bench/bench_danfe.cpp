@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kDanfeRuns = 5;
-
 int RenderOnce(const QString &nfeFile, const QByteArray &layoutJson, const QString &pdf) {
     Layout layout;
     QString error;
@@ -32,17 +30,13 @@ int RenderOnce(const QString &nfeFile, const QByteArray &layoutJson, const QStri
 
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
-    QList<int> sizes = {10, 990};
-    if (argc > 1) {
-        sizes.clear();
-        for (int i = 1; i < argc; ++i) sizes << QByteArray(argv[i]).toInt();
-    }
+    const QList<int> sizes = bench::ReadArguments(argc, argv, {10, 990});
     QFile resource(QStringLiteral(":/qvnfe/layouts/DANFE_Retrato.json"));
     if (!resource.open(QIODevice::ReadOnly)) bench::Fail(QStringLiteral("no built-in DANFE layout"));
     const QByteArray layoutJson = resource.readAll();
 
     bench::RoadFixture fixture;
-    std::printf("bench_danfe: medians of %d runs; parameters, layout and every page into a PDF file\n", kDanfeRuns);
+    std::printf("bench_danfe: medians of %d runs; parameters, layout and every page into a PDF file\n", bench::Runs());
     std::printf("%5s %6s %12s %12s %16s\n", "items", "pages", "wall ms", "cpu ms", "peak(base) MiB");
     for (const int n : sizes) {
         std::fprintf(stderr, "bench_danfe: a document of %d items\n", n);
@@ -50,7 +44,7 @@ int main(int argc, char **argv) {
         const QString pdf = fixture.Folder() + QStringLiteral("/danfe-%1.pdf").arg(n);
         int pages = 0;
         const double base = bench::ResetPeakMemory();
-        const bench::Timing t = bench::MedianOf([&] { pages = RenderOnce(nfe, layoutJson, pdf); }, kDanfeRuns);
+        const bench::Timing t = bench::MedianOf([&] { pages = RenderOnce(nfe, layoutJson, pdf); });
         std::printf("%5d %6d %12.1f %12.1f %9.1f(%5.1f)\n", n, pages, t.wall * 1e3, t.cpu * 1e3, bench::PeakMemoryMiB(),
                     base);
     }

@@ -1,17 +1,23 @@
 #include "bench/bench_fixture.h"
 
+#include "bench/worker.h"
 #include "common/clock.h"
 #include "common/ini_file.h"
 #include "engine/configuration.h"
 #include "engine/database/decimal.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
+#include "signing/certificate_choice.h"
 #include "signing/certificate_store.h"
 #include "signing/xml_signer.h"
 #include "tests/support/sample_records.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QTimeZone>
 
 #include <openssl/evp.h>
@@ -36,7 +42,72 @@ void Fail(const QString &message) {
     std::exit(1);
 }
 
+QByteArray ReadAll(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) Fail(QStringLiteral("cannot read ") + path);
+    return file.readAll();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        Fail(QStringLiteral("cannot write ") + path);
+}
+
+QByteArray SignatureTemplate(const QByteArray &unsignedNFe) {
+    const QRegularExpressionMatch id =
+        QRegularExpression(QStringLiteral("Id=\"(NFe\\d{44})\"")).match(QString::fromLatin1(unsignedNFe));
+    if (!id.hasMatch()) Fail(QStringLiteral("no access key in the document"));
+    const QByteArray signature =
+        "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+        "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+        "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
+        "<Reference URI=\"#" +
+        id.captured(1).toLatin1() +
+        "\"><Transforms>"
+        "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+        "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
+        "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue/></Reference>"
+        "</SignedInfo><SignatureValue/><KeyInfo><X509Data/></KeyInfo></Signature>";
+    QByteArray xml = unsignedNFe;
+    const qsizetype end = xml.lastIndexOf("</NFe>");
+    if (end < 0) Fail(QStringLiteral("no </NFe> in the document"));
+    return xml.insert(end, signature);
+}
+
+QByteArray WithoutSignature(const QByteArray &signedNFe) {
+    const qsizetype start = signedNFe.indexOf("<Signature ");
+    const QByteArray close = "</Signature>";
+    const qsizetype end = signedNFe.indexOf(close, start);
+    if (start < 0 || end < 0) Fail(QStringLiteral("no signature in the signed document"));
+    return signedNFe.left(start) + signedNFe.mid(end + close.size());
+}
+
+QStringList XmlsecSignArguments(const QString &keyPem, const QString &certificatePem, const QString &templatePath,
+                                const QString &output) {
+    return {QStringLiteral("--sign"),
+            QStringLiteral("--privkey-pem"),
+            keyPem + QLatin1Char(',') + certificatePem,
+            QStringLiteral("--id-attr:Id"),
+            QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe"),
+            QStringLiteral("--output"),
+            output,
+            templatePath};
+}
+
+QByteArray ElementText(const QByteArray &xml, const QByteArray &element) {
+    const QByteArray open = '<' + element + '>';
+    const qsizetype start = xml.indexOf(open);
+    const qsizetype end = xml.indexOf("</" + element + '>', start);
+    if (start < 0 || end < 0) return {};
+    QByteArray text = xml.mid(start + open.size(), end - start - open.size());
+    text.replace('\n', QByteArray()).replace('\r', QByteArray());
+    return text;
+}
+
 namespace {
+
+int gRuns = 7;
 
 double ProcessCpuSeconds() {
     timespec now{};
@@ -70,7 +141,27 @@ Timing Median(const QList<Timing> &timings) {
     return {Median(wall), Median(cpu)};
 }
 
+int Runs() { return gRuns; }
+
+QList<int> ReadArguments(int argc, char **argv, const QList<int> &defaults) {
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        bool number = false;
+        if (argument.startsWith("--runs=")) {
+            gRuns = argument.mid(7).toInt(&number);
+            if (!number || gRuns < 1) Fail(QStringLiteral("bad ") + QString::fromLatin1(argument));
+            continue;
+        }
+        const int size = argument.toInt(&number);
+        if (!number || size < 1) Fail(QStringLiteral("unknown argument ") + QString::fromLatin1(argument));
+        sizes << size;
+    }
+    return sizes.isEmpty() ? defaults : sizes;
+}
+
 Timing MedianOf(const std::function<void()> &work, int runs) {
+    if (runs <= 0) runs = Runs();
     QList<Timing> timings;
     static const bool verbose = qEnvironmentVariableIsSet("QVNFE_BENCH_VERBOSE");
     for (int i = 0; i < runs; ++i) {
@@ -118,8 +209,11 @@ QString GrowthAgainstHundred(const Timing &total, int items, const std::optional
 
 double PeakMemoryMiB() { return StatusMiB("VmHWM:"); }
 
-Timing RunTool(const QString &program, const QStringList &arguments) {
-    // Started and awaited directly, so that wait4 gives the child's own processor time.
+namespace {
+
+// Runs a program to its end, its output thrown away; the usage is wait4's. Stops the benchmark when
+// the program fails.
+rusage Spawn(const QString &program, const QStringList &arguments) {
     QList<QByteArray> texts = {program.toLocal8Bit()};
     for (const QString &argument : arguments) texts << argument.toLocal8Bit();
     std::vector<char *> argv;
@@ -128,8 +222,6 @@ Timing RunTool(const QString &program, const QStringList &arguments) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer timer;
-    timer.start();
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -138,9 +230,37 @@ Timing RunTool(const QString &program, const QStringList &arguments) {
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         Fail(QStringLiteral("%1 %2 failed").arg(program, arguments.join(QLatin1Char(' '))));
-    const double wall = double(timer.nsecsElapsed()) / 1e9;
-    return {wall, double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6};
+    return usage;
+}
+
+double Seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+}  // namespace
+
+ChildRun RunChild(const QString &program, const QStringList &arguments, const QString &output) {
+    // Started through bench_measure (beside this program), whose figures are the child's alone.
+    const QString measure = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString result = QDir::tempPath() + QStringLiteral("/bench_measure-%1.txt").arg(getpid());
+    Spawn(QFileInfo(measure).path() + QStringLiteral("/bench_measure"),
+          QStringList{result, output.isEmpty() ? QStringLiteral("-") : output, program} + arguments);
+    const QList<QByteArray> fields = ReadAll(result).trimmed().split(' ');
+    QFile::remove(result);
+    if (fields.size() != 4) Fail(QStringLiteral("bench_measure gave no figures for ") + program);
+    ChildRun run;
+    run.time.cpu = fields[0].toDouble() + fields[1].toDouble();
+    run.systemCpu = fields[1].toDouble();
+    run.peakMiB = fields[2].toDouble() / 1024.0;  // kilobytes
+    run.time.wall = fields[3].toDouble();
+    return run;
+}
+
+Timing RunTool(const QString &program, const QStringList &arguments) {
+    // Started and awaited directly, so that wait4 gives the child's own processor time; the wall
+    // time includes its start, as a user running it would see.
+    QElapsedTimer timer;
+    timer.start();
+    const rusage usage = Spawn(program, arguments);
+    return {double(timer.nsecsElapsed()) / 1e9, Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
 }
 
 namespace {
@@ -237,7 +357,7 @@ Columns ItemColumns(int index) {
 
 }  // namespace
 
-RoadFixture::RoadFixture() : certificate_(std::make_unique<CertificateWithKey>()) {
+RoadFixture::RoadFixture(Session session) : certificate_(std::make_unique<CertificateWithKey>()) {
     if (!home_.isValid()) Fail(QStringLiteral("no temporary folder"));
     if (qEnvironmentVariableIsSet("QVNFE_BENCH_KEEP")) {
         home_.setAutoRemove(false);
@@ -245,8 +365,10 @@ RoadFixture::RoadFixture() : certificate_(std::make_unique<CertificateWithKey>()
     }
     qputenv("QVNFE_HOME", home_.path().toUtf8());
     // No keyring and nobody to ask: the benchmark answers nothing.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath(QStringLiteral("no-bus")).toUtf8());
+    if (session == Session::WithoutBus)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath(QStringLiteral("no-bus")).toUtf8());
     IniFile ini(CreateIniFile());
+    ini.writeString(QStringLiteral("IBDB"), QStringLiteral("QvFcIbDBPath"), database_.Path());
     ini.writeString(QStringLiteral("NFe"), QStringLiteral("AmbieteDestino"), QStringLiteral("1"));
     ini.writeString(QStringLiteral("NFe"), QStringLiteral("Prox_NF_Hom"), QStringLiteral("1"));
     if (!ini.save()) Fail(ini.errorString());
@@ -281,16 +403,44 @@ RoadFixture::RoadFixture() : certificate_(std::make_unique<CertificateWithKey>()
 
     // A company certificate as the tests make them; xmlsec1 reads the same key and certificate.
     const testsupport::TestCertificateAuthority authority;
-    const testsupport::TestCertificate company = authority.issue(
+    company_ = authority.issue(
         testsupport::CompanySpec(QStringLiteral("INDUSTRIA ACORIANA LTDA"), QStringLiteral("11222333000181")));
-    if (company.isNull() || !company.writePrivateKeyPem(KeyPem()) || !company.writeCertificatePem(CertificatePem()))
+    if (company_.isNull() || !company_.writePrivateKeyPem(KeyPem()) || !company_.writeCertificatePem(CertificatePem()))
         Fail(QStringLiteral("test certificate not made"));
-    certificate_->certificate.reset(X509_dup(company.certificate()));
-    EVP_PKEY_up_ref(company.privateKey());
-    certificate_->privateKey.reset(company.privateKey());
+    certificate_->certificate.reset(X509_dup(company_.certificate()));
+    EVP_PKEY_up_ref(company_.privateKey());
+    certificate_->privateKey.reset(company_.privateKey());
 }
 
-RoadFixture::~RoadFixture() = default;
+RoadFixture::~RoadFixture() {
+    if (!keptPassword_.isEmpty()) SecretStore().remove(keptPassword_);
+}
+
+QString RoadFixture::InstallCertificate() {
+    // A name of its own: the keyring is shared with the tests that run beside it, whose
+    // "empresa.pfx" must find no password there.
+    const QString fileName = QStringLiteral("benchmark.pfx");
+    const QString password = QStringLiteral("senha-do-benchmark");
+    QDir().mkpath(CertificateStore::defaultFolder());
+    const QString written =
+        testsupport::WritePkcs12(CertificateStore::defaultFolder() + QLatin1Char('/') + fileName, company_, password);
+    if (!written.isEmpty()) return written;
+    QFile defaults(defaultCertificateFile());
+    if (!defaults.open(QIODevice::WriteOnly) || defaults.write(company_.sha256().toHex().toUpper() + "\n") < 0)
+        return defaults.fileName() + QStringLiteral(": ") + defaults.errorString();
+    defaults.close();
+    SecretStore secrets;
+    if (!secrets.write(CertificateStore::passwordKey(fileName), password))
+        return QStringLiteral("no keyring took the certificate's password");
+    keptPassword_ = CertificateStore::passwordKey(fileName);
+    return {};
+}
+
+void RoadFixture::CloseDatabase() {
+    QString error;
+    if (!Dm().IBTransaction1.commit(&error)) Fail(error);
+    Dm().IBDatabase1.close();
+}
 
 int RoadFixture::Insert(const QString &table, const QList<std::pair<QString, QVariant>> &values,
                         const QString &keyColumn) {
@@ -368,9 +518,9 @@ QString RoadFixture::Generate(int codPedidos) {
     geracao.Versao = QStringLiteral("3.10");
     geracao.Pasta = home_.filePath(QStringLiteral("emitente/122015/"));
     AmbienteGeracao ambiente;
-    ambiente.Relogio = fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30, 0)));
-    ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
-    ambiente.Sorteio = [](int) { return 4567; };
+    ambiente.Relogio = fixedClock(IssueMoment());
+    ambiente.FusoHorario = IssueZone();
+    ambiente.Sorteio = IssueCode;
     const ResultadoGeracao resultado = GerarXMLNFe(Dm(), geracao, ambiente);
     if (resultado.CaminhoArquivo.isEmpty()) Fail(QStringLiteral("generation: ") + resultado.error);
     return resultado.CaminhoArquivo;

@@ -4,6 +4,7 @@
 // The documents are the program's own: generated from an embedded database and signed, as the
 // issuing road leaves them.
 #include "bench/bench_fixture.h"
+#include "bench/bench_reading.h"
 #include "nfe_model/nfe_v310.h"
 
 #include <QCoreApplication>
@@ -12,53 +13,6 @@
 #include <cstdio>
 
 namespace {
-
-// Text of every element under `node` (the tax groups are read without creating absent ones).
-qsizetype ReadTree(const std::shared_ptr<IXMLNode> &node) {
-    if (node->IsTextElement()) return node->Text().size();
-    qsizetype size = 0;
-    const int count = node->ChildNodeCount();
-    for (int i = 0; i < count; ++i) size += ReadTree(node->ChildNode(i));
-    return size;
-}
-
-// Every item read through the getters; the total length of what was read, so nothing is skipped.
-qsizetype ReadItems(IXMLTNFe &nfe) {
-    qsizetype size = 0;
-    const std::shared_ptr<IXMLInfNFe> inf = nfe.Get_infNFe();
-    const std::shared_ptr<IXMLDetList> dets = inf->Get_det();
-    const int count = dets->Count();
-    for (int i = 0; i < count; ++i) {
-        const std::shared_ptr<IXMLDet> det = dets->Get_Item(i);
-        size += det->Get_nItem().size();
-        const std::shared_ptr<IXMLProd> prod = det->Get_prod();
-        for (const QString &text : {prod->Get_cProd(), prod->Get_cEAN(), prod->Get_xProd(), prod->Get_NCM(),
-                                    prod->Get_CFOP(), prod->Get_uCom(), prod->Get_qCom(), prod->Get_vUnCom(),
-                                    prod->Get_vProd(), prod->Get_cEANTrib(), prod->Get_uTrib(), prod->Get_qTrib(),
-                                    prod->Get_vUnTrib(), prod->Get_vDesc(), prod->Get_vOutro(), prod->Get_indTot()}) {
-            size += text.size();
-        }
-        const std::shared_ptr<IXMLDIList> dis = prod->Get_DI();
-        const int diCount = dis->Count();
-        for (int d = 0; d < diCount; ++d) {
-            const std::shared_ptr<IXMLDI> di = dis->Get_Item(d);
-            size += di->Get_nDI().size() + di->Get_dDI().size() + di->Get_xLocDesemb().size() +
-                    di->Get_UFDesemb().size() + di->Get_dDesemb().size() + di->Get_tpViaTransp().size() +
-                    di->Get_vAFRMM().size() + di->Get_tpIntermedio().size() + di->Get_cExportador().size();
-            const std::shared_ptr<IXMLAdiList> adis = di->Get_adi();
-            const int adiCount = adis->Count();
-            for (int a = 0; a < adiCount; ++a) {
-                const std::shared_ptr<IXMLAdi> adi = adis->Get_Item(a);
-                size += adi->Get_nAdicao().size() + adi->Get_nSeqAdic().size() + adi->Get_cFabricante().size() +
-                        adi->Get_vDescDI().size();
-            }
-        }
-        const std::shared_ptr<IXMLImposto> imposto = det->Get_imposto();
-        size += imposto->Get_vTotTrib().size();
-        size += ReadTree(imposto);
-    }
-    return size;
-}
 
 struct Line {
     int items = 0;
@@ -71,11 +25,7 @@ struct Line {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    QList<int> sizes = {10, 100, 990};
-    if (argc > 1) {
-        sizes.clear();
-        for (int i = 1; i < argc; ++i) sizes << QByteArray(argv[i]).toInt();
-    }
+    const QList<int> sizes = bench::ReadArguments(argc, argv, {10, 100, 990});
 
     bench::RoadFixture fixture;
     QMap<int, QString> documents;
@@ -97,11 +47,11 @@ int main(int argc, char **argv) {
         qsizetype expected = -1;
         line.base = bench::ResetPeakMemory();
         QList<bench::Timing> load, read, save, total;
-        for (int run = 0; run < bench::kRuns; ++run) {
+        for (int run = 0; run < bench::Runs(); ++run) {
             std::shared_ptr<IXMLTNFe> nfe;
             qsizetype size = 0;
             const bench::Timing l = bench::Measure([&] { nfe = LoadNFe(path); });
-            const bench::Timing r = bench::Measure([&] { size = ReadItems(*nfe); });
+            const bench::Timing r = bench::Measure([&] { size = bench::ReadItems(*nfe); });
             const bench::Timing s = bench::Measure([&] { nfe->OwnerDocument()->SaveToFile(saved); });
             if (expected >= 0 && size != expected) bench::Fail(QStringLiteral("the items read differ between runs"));
             expected = size;
@@ -117,7 +67,7 @@ int main(int argc, char **argv) {
         line.peak = bench::PeakMemoryMiB();
 
         QList<bench::Timing> noout, output;
-        for (int run = 0; run < bench::kRuns; ++run) {
+        for (int run = 0; run < bench::Runs(); ++run) {
             noout << bench::RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
             output << bench::RunTool(QStringLiteral("xmllint"), {QStringLiteral("--output"), reference, path});
         }
@@ -129,7 +79,7 @@ int main(int argc, char **argv) {
     std::printf(
         "bench_model: medians of %d runs; times in ms as wall|processor; ratio (l+r+s against xmllint "
         "--output) and growth likewise\n",
-        bench::kRuns);
+        bench::Runs());
     std::printf("%5s %11s %11s %11s %11s %11s %11s %11s %8s %11s %14s\n", "items", "load", "read", "save", "l+r+s",
                 "--noout", "--output", "ratio", "ms/item", "vs N=100", "peak(base) MiB");
     std::optional<bench::Timing> hundred;

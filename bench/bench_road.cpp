@@ -6,28 +6,13 @@
 #include "bench/bench_fixture.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QMap>
-#include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cstdio>
 
 namespace {
 
 const QByteArray kNFeNamespace = "http://www.portalfiscal.inf.br/nfe";
-
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) bench::Fail(QStringLiteral("cannot read ") + path);
-    return file.readAll();
-}
-
-void WriteAll(const QString &path, const QByteArray &bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        bench::Fail(QStringLiteral("cannot write ") + path);
-}
 
 // The document without its XML declaration.
 QByteArray WithoutDeclaration(const QByteArray &xml) {
@@ -43,39 +28,7 @@ QByteArray BatchText(const QByteArray &signedNFe, qint64 idLote) {
 }
 
 void WriteBatch(const QString &signedPath, const QString &batchPath, qint64 idLote) {
-    WriteAll(batchPath, BatchText(ReadAll(signedPath), idLote));
-}
-
-// The unsigned document with the template of the signature the program makes: Canonical XML 1.0,
-// RSA-SHA1, one reference to the infNFe with the enveloped and C14N transforms, SHA-1 digest, the
-// signer's certificate in X509Data.
-QByteArray SignatureTemplate(const QByteArray &unsignedNFe, const QByteArray &id) {
-    const QByteArray signature =
-        "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
-        "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-        "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-        "<Reference URI=\"#" +
-        id +
-        "\"><Transforms>"
-        "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
-        "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
-        "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue/></Reference>"
-        "</SignedInfo><SignatureValue/><KeyInfo><X509Data/></KeyInfo></Signature>";
-    QByteArray xml = unsignedNFe;
-    const qsizetype end = xml.lastIndexOf("</NFe>");
-    if (end < 0) bench::Fail(QStringLiteral("no </NFe> in the generated document"));
-    return xml.insert(end, signature);
-}
-
-// The text of the first `element`, without the line breaks xmlsec1 puts into base64 values.
-QByteArray ElementText(const QByteArray &xml, const QByteArray &element) {
-    const QByteArray open = '<' + element + '>';
-    const qsizetype start = xml.indexOf(open);
-    const qsizetype end = xml.indexOf("</" + element + '>', start);
-    if (start < 0 || end < 0) return {};
-    QByteArray text = xml.mid(start + open.size(), end - start - open.size());
-    text.replace('\n', QByteArray()).replace('\r', QByteArray());
-    return text;
+    bench::WriteAll(batchPath, BatchText(bench::ReadAll(signedPath), idLote));
 }
 
 struct Line {
@@ -90,11 +43,7 @@ struct Line {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    QList<int> sizes = {10, 100, 990};
-    if (argc > 1) {
-        sizes.clear();
-        for (int i = 1; i < argc; ++i) sizes << QByteArray(argv[i]).toInt();
-    }
+    const QList<int> sizes = bench::ReadArguments(argc, argv, {10, 100, 990});
 
     bench::RoadFixture fixture;
     QMap<int, int> orders;
@@ -116,12 +65,9 @@ int main(int argc, char **argv) {
 
         // The first generation gives the order its number and key; the timed ones repeat it.
         const QString generated = fixture.Generate(orders[n]);
-        const QByteArray unsignedNFe = ReadAll(generated);
-        WriteAll(unsignedCopy, unsignedNFe);
-        const QRegularExpressionMatch id =
-            QRegularExpression(QStringLiteral("Id=\"(NFe\\d{44})\"")).match(QString::fromLatin1(unsignedNFe));
-        if (!id.hasMatch()) bench::Fail(QStringLiteral("no access key in ") + generated);
-        WriteAll(templatePath, SignatureTemplate(unsignedNFe, id.captured(1).toLatin1()));
+        const QByteArray unsignedNFe = bench::ReadAll(generated);
+        bench::WriteAll(unsignedCopy, unsignedNFe);
+        bench::WriteAll(templatePath, bench::SignatureTemplate(unsignedNFe));
 
         Line line;
         line.items = n;
@@ -136,27 +82,20 @@ int main(int argc, char **argv) {
         });
         line.peak = bench::PeakMemoryMiB();
 
-        const QStringList xmlsecArguments = {
-            QStringLiteral("--sign"),
-            QStringLiteral("--privkey-pem"),
-            fixture.KeyPem() + QLatin1Char(',') + fixture.CertificatePem(),
-            QStringLiteral("--id-attr:Id"),
-            QString::fromLatin1(kNFeNamespace) + QStringLiteral(":infNFe"),
-            QStringLiteral("--output"),
-            referencePath,
-            templatePath,
-        };
+        const QStringList xmlsecArguments =
+            bench::XmlsecSignArguments(fixture.KeyPem(), fixture.CertificatePem(), templatePath, referencePath);
         QList<bench::Timing> runs;
-        for (int i = 0; i < bench::kRuns; ++i) runs << bench::RunTool(QStringLiteral("xmlsec1"), xmlsecArguments);
+        for (int i = 0; i < bench::Runs(); ++i) runs << bench::RunTool(QStringLiteral("xmlsec1"), xmlsecArguments);
         line.xmlsec = bench::Median(runs);
         // RSA PKCS#1 v1.5 signatures are deterministic: the same value means the same work was done.
-        const QByteArray ours = ElementText(ReadAll(signedPath), "SignatureValue");
-        line.sameSignature = !ours.isEmpty() && ours == ElementText(ReadAll(referencePath), "SignatureValue");
+        const QByteArray ours = bench::ElementText(bench::ReadAll(signedPath), "SignatureValue");
+        line.sameSignature =
+            !ours.isEmpty() && ours == bench::ElementText(bench::ReadAll(referencePath), "SignatureValue");
         lines << line;
     }
 
     std::printf("bench_road: medians of %d runs; times in ms as wall|processor; ratio and growth likewise\n",
-                bench::kRuns);
+                bench::Runs());
     std::printf("%5s %13s %11s %9s %13s %11s %11s %8s %11s %14s %s\n", "items", "generate", "sign", "batch", "g+s+b",
                 "xmlsec1", "ratio", "ms/item", "vs N=100", "peak(base) MiB", "same signature");
     std::optional<bench::Timing> hundred;

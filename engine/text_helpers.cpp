@@ -38,13 +38,45 @@ QChar MaiusculaAZ(QChar c) {
     return c;
 }
 
-QString TrimBranco(const QString &texto) {
+QStringView TrimBranco(QStringView texto) {
     qsizetype inicio = 0;
     qsizetype fim = texto.size();
     while (inicio < fim && texto.at(inicio).unicode() <= 0x20) ++inicio;
     while (fim > inicio && texto.at(fim - 1).unicode() <= 0x20) --fim;
     return texto.mid(inicio, fim - inicio);
 }
+
+// FiltrarCaracteres over a fixed set, and then a fixed replacement of letters, in one pass: the
+// answer of each Latin-1 character is looked up in a table made once.
+class FiltroFixo {
+public:
+    FiltroFixo(const QString &permitidos, const QString &de = QString(), const QString &para = QString())
+        : permitidos_(permitidos) {
+        for (char16_t c = 0; c < 256; ++c) {
+            permitido_[c] = permitidos.contains(MaiusculaAZ(QChar(c)));
+            const qsizetype posicao = de.indexOf(QChar(c));
+            troca_[c] = posicao >= 0 ? para.at(posicao).unicode() : c;
+        }
+    }
+    QString aplicar(QStringView texto) const {
+        QString resultado;
+        resultado.reserve(texto.size());
+        for (const QChar c : texto) {
+            const char16_t code = c.unicode();
+            if (code < 256) {
+                if (permitido_[code]) resultado.append(QChar(troca_[code]));
+            } else if (permitidos_.contains(c)) {
+                resultado.append(c);
+            }
+        }
+        return resultado;
+    }
+
+private:
+    QString permitidos_;
+    std::array<bool, 256> permitido_{};
+    std::array<char16_t, 256> troca_{};
+};
 
 // Each character of `texto` found in `de` replaced by the one at the same place in `para`.
 QString TrocarLetras(const QString &texto, const QString &de, const QString &para) {
@@ -144,24 +176,39 @@ QString SemPontuacao(QString texto) {
     return texto;
 }
 
-QString TrocarAcentos(const QString &texto) {
+namespace {
+
+const QString &Acentuadas() {
     static const QString acentuadas = QStringLiteral("áéíóúàèìòùâêîôûäëïöüãõñçÁÉÍÓÚÀÈÌÒÙÂÊÎÔÛÄËÏÖÜÃÕÑÇ");
-    static const QString simples = QStringLiteral("aeiouaeiouaeiouaeiouaoncAEIOUAEIOUAEIOUAEIOUAONC");
-    return TrocarLetras(texto, acentuadas, simples);
+    return acentuadas;
 }
 
+const QString &SemAcento() {
+    static const QString simples = QStringLiteral("aeiouaeiouaeiouaeiouaoncAEIOUAEIOUAEIOUAEIOUAONC");
+    return simples;
+}
+
+}  // namespace
+
+QString TrocarAcentos(const QString &texto) { return TrocarLetras(texto, Acentuadas(), SemAcento()); }
+
 QString LimparCampo(const QString &texto, QChar tipo, int tamanhoMaximo) {
-    QString resultado = TrimBranco(texto);
-    if (tamanhoMaximo != -1) resultado = tamanhoMaximo < 0 ? QString() : resultado.left(tamanhoMaximo);
+    QStringView resultado = TrimBranco(texto);
+    if (tamanhoMaximo != -1) resultado = tamanhoMaximo < 0 ? QStringView() : resultado.left(tamanhoMaximo);
     switch (MaiusculaAZ(tipo).toLatin1()) {
-        case 'C':
-            return TrocarAcentos(FiltrarCaracteres(ConjuntoTexto(), resultado));
+        case 'C': {
+            // FiltrarCaracteres with the text set, then TrocarAcentos.
+            static const FiltroFixo filtro(ConjuntoTexto(), Acentuadas(), SemAcento());
+            return filtro.aplicar(resultado);
+        }
         case 'D':
         case 'H':
-        case 'N':
-            return FiltrarCaracteresCurto(ConjuntoNumero(), resultado);
+        case 'N': {
+            static const FiltroFixo filtro(ConjuntoNumero());
+            return filtro.aplicar(resultado).left(255);
+        }
         default:
-            return resultado;
+            return resultado.toString();
     }
 }
 

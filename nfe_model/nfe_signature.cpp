@@ -13,7 +13,8 @@ QVNFE_NODE_IMPL(X509DataType)
 class TXMLTransformsType final : public ::TXMLNodeCollection, public IXMLTransformsType {
 public:
     explicit TXMLTransformsType(const ::XmlNodeInit &init) : ::TXMLNodeCollection(init, nullptr, "Transform") {
-        RegisterChildNode("Transform", &NewTXMLTransformType);
+        static const ::XmlClassMembers members({{"Transform", &NewTXMLTransformType, nullptr}}, {});
+        UseMembers(members);
     }
     static const ::XmlClassInfo &ClassInfo() {
         static const ::XmlClassInfo info{"TXMLTransformsType",

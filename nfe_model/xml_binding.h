@@ -82,11 +82,11 @@
 #define QVNFE_DGET_N(n, C, ns) \
     std::shared_ptr<IXML##C> Get_##n() override { return ChildAs<IXML##C>(#n, ns); }
 
-// Construction: child classes registered in table order, then the lists.
-#define QVNFE_REG_E(n, C) RegisterChildNode(#n, &NewTXML##C);
-#define QVNFE_REG_N(n, C, ns) RegisterChildNode(#n, &NewTXML##C, ns);
-#define QVNFE_LIST_L(n, C) AddList(#n, NewTXML##C##List(init, this, #n));
-#define QVNFE_LIST_S(n, LC) AddList(#n, NewTXML##LC(init, this, #n));
+// The class's members: the classes of its child elements in table order, then its lists.
+#define QVNFE_CHILD_E(n, C) {#n, &NewTXML##C, nullptr},
+#define QVNFE_CHILD_N(n, C, ns) {#n, &NewTXML##C, ns},
+#define QVNFE_LIST_L(n, C) {#n, &NewTXML##C##List},
+#define QVNFE_LIST_S(n, LC) {#n, &NewTXML##LC},
 
 // Descriptor rows.
 #define QVNFE_INFO_A(n) {#n, ::XmlMemberForm::Attribute, nullptr, nullptr},
@@ -96,27 +96,31 @@
 #define QVNFE_INFO_S(n, LC) {#n, ::XmlMemberForm::RepeatedText, #LC, nullptr},
 #define QVNFE_INFO_N(n, C, ns) {#n, ::XmlMemberForm::Element, #C, ns},
 
-#define QVNFE_NODE_IMPL(Name)                                                                                      \
-    class TXML##Name final : public ::TXMLNode, public IXML##Name {                                                \
-    public:                                                                                                        \
-        explicit TXML##Name(const ::XmlNodeInit &init) : ::TXMLNode(init) {                                        \
-            QVNFE_MEMBERS_##Name(QVNFE_NOTHING1, QVNFE_NOTHING1, QVNFE_REG_E, QVNFE_REG_E, QVNFE_NOTHING2,         \
-                                 QVNFE_REG_N) QVNFE_MEMBERS_##Name(QVNFE_NOTHING1, QVNFE_NOTHING1, QVNFE_NOTHING2, \
-                                                                   QVNFE_LIST_L, QVNFE_LIST_S, QVNFE_NOTHING3)     \
-        }                                                                                                          \
-        static const ::XmlClassInfo &ClassInfo() {                                                                 \
-            static const ::XmlClassInfo info{"TXML" #Name,                                                         \
-                                             {QVNFE_MEMBERS_##Name(QVNFE_INFO_A, QVNFE_INFO_T, QVNFE_INFO_E,       \
-                                                                   QVNFE_INFO_L, QVNFE_INFO_S, QVNFE_INFO_N)}};    \
-            return info;                                                                                           \
-        }                                                                                                          \
-        QVNFE_MEMBERS_##Name(QVNFE_DGET_A, QVNFE_DGET_T, QVNFE_DGET_E, QVNFE_DGET_L, QVNFE_DGET_S,                 \
-                             QVNFE_DGET_N) QVNFE_MEMBERS_                                                          \
-            ##Name(QVNFE_DSET_A, QVNFE_DSET_T, QVNFE_NOTHING2, QVNFE_NOTHING2, QVNFE_NOTHING2, QVNFE_NOTHING3)     \
-    };                                                                                                             \
-    std::unique_ptr<::TXMLNode> NewTXML##Name(const ::XmlNodeInit &init) {                                         \
-        return std::make_unique<TXML##Name>(init);                                                                 \
-    }                                                                                                              \
+#define QVNFE_NODE_IMPL(Name)                                                                                       \
+    class TXML##Name final : public ::TXMLNode, public IXML##Name {                                                 \
+    public:                                                                                                         \
+        explicit TXML##Name(const ::XmlNodeInit &init) : ::TXMLNode(init) { UseMembers(Members()); }                \
+        static const ::XmlClassMembers &Members() {                                                                 \
+            static const ::XmlClassMembers members(                                                                 \
+                {QVNFE_MEMBERS_##Name(QVNFE_NOTHING1, QVNFE_NOTHING1, QVNFE_CHILD_E, QVNFE_CHILD_E, QVNFE_NOTHING2, \
+                                      QVNFE_CHILD_N)},                                                              \
+                {QVNFE_MEMBERS_##Name(QVNFE_NOTHING1, QVNFE_NOTHING1, QVNFE_NOTHING2, QVNFE_LIST_L, QVNFE_LIST_S,   \
+                                      QVNFE_NOTHING3)});                                                            \
+            return members;                                                                                         \
+        }                                                                                                           \
+        static const ::XmlClassInfo &ClassInfo() {                                                                  \
+            static const ::XmlClassInfo info{"TXML" #Name,                                                          \
+                                             {QVNFE_MEMBERS_##Name(QVNFE_INFO_A, QVNFE_INFO_T, QVNFE_INFO_E,        \
+                                                                   QVNFE_INFO_L, QVNFE_INFO_S, QVNFE_INFO_N)}};     \
+            return info;                                                                                            \
+        }                                                                                                           \
+        QVNFE_MEMBERS_##Name(QVNFE_DGET_A, QVNFE_DGET_T, QVNFE_DGET_E, QVNFE_DGET_L, QVNFE_DGET_S,                  \
+                             QVNFE_DGET_N) QVNFE_MEMBERS_                                                           \
+            ##Name(QVNFE_DSET_A, QVNFE_DSET_T, QVNFE_NOTHING2, QVNFE_NOTHING2, QVNFE_NOTHING2, QVNFE_NOTHING3)      \
+    };                                                                                                              \
+    std::unique_ptr<::TXMLNode> NewTXML##Name(const ::XmlNodeInit &init) {                                          \
+        return std::make_unique<TXML##Name>(init);                                                                  \
+    }                                                                                                               \
     [[maybe_unused]] static const bool qvnfeRegistered##Name = ::RegisterXmlClass(&TXML##Name::ClassInfo());
 
 // A list of node items: IXML<Item>List with Add, Insert, Get_Item.

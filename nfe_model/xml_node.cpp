@@ -4,11 +4,13 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/dict.h>
 #include <libxml/xmlsave.h>
 
 namespace {
@@ -66,6 +68,7 @@ bool IsAscii(const xmlChar *s) {
 
 // Namespace names compare without regard to case, non-ASCII letters included.
 bool NamespaceMatches(const xmlChar *href, const xmlChar *wanted) {
+    if (href == wanted) return true;  // the same declaration, as between an element and its children
     if (!href) href = X("");
     if (xmlStrcasecmp(href, wanted) == 0) return true;
     if (IsAscii(href) && IsAscii(wanted)) return false;
@@ -86,19 +89,70 @@ xmlAttr *FindAttribute(const xmlNode *n, const char *name) {
     return nullptr;
 }
 
+// A text as UTF-8 for libxml2: an ASCII text of up to a line's length is copied into the object
+// itself, so that the many short values of a document take no allocation of their own.
+class Utf8Text {
+public:
+    explicit Utf8Text(const QString &text) {
+        if (text.size() < qsizetype(sizeof ascii_)) {
+            qsizetype i = 0;
+            for (; i < text.size() && text[i].unicode() != 0 && text[i].unicode() < 0x80; ++i)
+                ascii_[i] = char(text[i].unicode());
+            if (i == text.size()) {
+                ascii_[i] = 0;
+                data_ = ascii_;
+                size_ = i;
+                return;
+            }
+        }
+        other_ = text.toUtf8();
+        data_ = other_.constData();
+        size_ = other_.size();
+    }
+    Utf8Text(const Utf8Text &) = delete;
+    Utf8Text &operator=(const Utf8Text &) = delete;
+
+    const xmlChar *data() const { return X(data_); }
+    int size() const { return int(size_); }
+
+private:
+    char ascii_[160];
+    QByteArray other_;
+    const char *data_ = nullptr;
+    qsizetype size_ = 0;
+};
+
+// A text node of `doc` holding `text`. A short text is kept once in the document's dictionary, as
+// the parser keeps its shortest ones: a document's codes, amounts and dates repeat from item to item.
+xmlNode *NewTextNode(xmlDoc *doc, const Utf8Text &text) {
+    constexpr int kLongestShared = 24;
+    xmlNode *node = nullptr;
+    if (doc->dict && text.size() <= kLongestShared) {
+        node = xmlNewDocText(doc, nullptr);
+        if (node) node->content = const_cast<xmlChar *>(xmlDictLookup(doc->dict, text.data(), text.size()));
+    } else {
+        node = xmlNewDocTextLen(doc, text.data(), text.size());
+    }
+    if (!node || !node->content) {
+        xmlFreeNode(node);
+        throw XmlError(QStringLiteral("Out of memory"));
+    }
+    return node;
+}
+
 void SetAttributeText(xmlNode *n, const char *name, const QString &value) {
-    const QByteArray utf8 = value.toUtf8();
+    const Utf8Text utf8(value);
     if (xmlAttr *a = FindAttribute(n, name)) {
         xmlFreeNodeList(a->children);
         a->children = a->last = nullptr;
-        xmlNode *text = xmlNewDocText(n->doc, X(utf8.constData()));
+        xmlNode *text = xmlNewDocText(n->doc, utf8.data());
         text->parent = reinterpret_cast<xmlNode *>(a);
         text->doc = n->doc;
         a->children = a->last = text;
         return;
     }
     // xmlNewProp stores the value as a text node: '&' and '<' are not taken as markup.
-    xmlNewProp(n, X(name), X(utf8.constData()));
+    xmlNewProp(n, X(name), utf8.data());
 }
 
 // Every change of an element's child list made through the node layer is told to the element's
@@ -132,8 +186,8 @@ QString ContentOf(const xmlNode *n) {
 
 void SetTextContent(xmlNode *text, const QString &value) {
     // On a text node the content is stored as given, never parsed for entities.
-    const QByteArray utf8 = value.toUtf8();
-    xmlNodeSetContentLen(text, X(utf8.constData()), utf8.size());
+    const Utf8Text utf8(value);
+    xmlNodeSetContentLen(text, utf8.data(), utf8.size());
 }
 
 bool IsBlank(const xmlNode *n) {
@@ -461,24 +515,30 @@ QByteArray TXMLNode::XML() const {
     return out;
 }
 
-void TXMLNode::RegisterChildNode(const char *tag, XmlNodeFactory factory, const char *ns) {
-    Registration entry{tag, ns ? QByteArray(ns) : QByteArray(), ns == nullptr, factory};
-    for (Registration &existing : registrations_) {
-        if (existing.tag == entry.tag && existing.ns == entry.ns && existing.ownNamespace == entry.ownNamespace) {
-            existing = entry;
-            return;
-        }
+XmlClassMembers::XmlClassMembers(std::initializer_list<Child> childClasses, std::initializer_list<List> listMembers)
+    : lists(listMembers) {
+    for (const Child &child : childClasses) {
+        const auto same = [&](const Child &known) {
+            return qstrcmp(known.tag, child.tag) == 0 && qstrcmp(known.ns, child.ns) == 0 &&
+                   (known.ns == nullptr) == (child.ns == nullptr);
+        };
+        const auto known = std::find_if(children.begin(), children.end(), same);
+        if (known != children.end())
+            *known = child;
+        else
+            children.push_back(child);
     }
-    registrations_.push_back(entry);
 }
 
-void TXMLNode::AddList(const char *member, std::unique_ptr<TXMLNodeCollection> list) {
-    lists_.emplace_back(member, std::move(list));
-}
-
-TXMLNodeCollection *TXMLNode::List(const char *member) const {
+TXMLNodeCollection *TXMLNode::List(const char *member) {
     for (const auto &[name, list] : lists_)
         if (qstrcmp(name, member) == 0) return list.get();
+    if (!members_) return nullptr;
+    for (const XmlClassMembers::List &list : members_->lists) {
+        if (qstrcmp(list.member, member) != 0) continue;
+        lists_.emplace_back(list.member, list.factory(XmlNodeInit{document_, node_}, this, list.member));
+        return lists_.back().second.get();
+    }
     return nullptr;
 }
 
@@ -489,10 +549,10 @@ TXMLNode *TXMLNode::ObjectFor(xmlNode *child) {
     if (!IsWrappable(child))
         throw XmlError(QStringLiteral("Unsupported node \"%1\" (type %2)").arg(Q(child->name)).arg(child->type));
     XmlNodeFactory factory = &TXMLNode::Create;
-    if (IsElement(child)) {
-        for (const Registration &r : registrations_) {
-            if (ElementMatches(child, r.tag.constData(), r.ownNamespace ? NamespaceHref(node_) : X(r.ns.constData()))) {
-                factory = r.factory;
+    if (IsElement(child) && members_) {
+        for (const XmlClassMembers::Child &c : members_->children) {
+            if (ElementMatches(child, c.tag, c.ns ? X(c.ns) : NamespaceHref(node_))) {
+                factory = c.factory;
                 break;
             }
         }
@@ -524,11 +584,12 @@ xmlNode *TXMLNode::CreateChildElement(const char *tag, const char *ns) {
     return element;
 }
 
-TXMLNode *TXMLNode::ChildObject(const char *tag, const char *ns) {
+xmlNode *TXMLNode::ChildElement(const char *tag, const char *ns) {
     xmlNode *child = FindChildElement(tag, ns);
-    if (!child) child = CreateChildElement(tag, ns);
-    return ObjectFor(child);
+    return child ? child : CreateChildElement(tag, ns);
 }
+
+TXMLNode *TXMLNode::ChildObject(const char *tag, const char *ns) { return ObjectFor(ChildElement(tag, ns)); }
 
 QString TXMLNode::AttributeValue(const char *name) {
     if (xmlAttr *a = FindAttribute(node_, name)) return ContentOf(reinterpret_cast<xmlNode *>(a));
@@ -538,10 +599,16 @@ QString TXMLNode::AttributeValue(const char *name) {
 
 void TXMLNode::SetAttributeValue(const char *name, const QString &value) { SetAttributeText(node_, name, value); }
 
-QString TXMLNode::ChildText(const char *tag, const char *ns) { return ChildObject(tag, ns)->Text(); }
+QString TXMLNode::ChildText(const char *tag, const char *ns) {
+    return ContentOf(SingleTextChild(ChildElement(tag, ns)));
+}
 
 void TXMLNode::SetChildText(const char *tag, const QString &value, const char *ns) {
-    ChildObject(tag, ns)->SetText(value);
+    if (xmlNode *element = FindChildElement(tag, ns)) return SetTextContent(SingleTextChild(element), value);
+    // A new element gets its text at once: the document's elements are mostly written this way.
+    const Utf8Text utf8(value);
+    xmlNode *element = CreateChildElement(tag, ns);
+    xmlAddChild(element, NewTextNode(element->doc, utf8));
 }
 
 // --- TXMLNodeCollection ---------------------------------------------------------------------------
@@ -772,5 +839,8 @@ std::shared_ptr<IXMLDocument> LoadXMLData(const QByteArray &data) { return Parse
 
 std::shared_ptr<IXMLDocument> NewXMLDocument(const QString &version) {
     xmlDocPtr doc = xmlNewDoc(X(version.toUtf8().constData()));
+    // Element names are kept once in the document's dictionary, as a parsed document keeps them,
+    // instead of a copy of its name in every element.
+    if (doc) doc->dict = xmlDictCreate();
     return TXMLDocument::Make(doc, true);
 }

@@ -10,6 +10,7 @@
 
 #include "common/qvnfe_error.h"
 
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -82,6 +83,28 @@ struct XmlNodeInit {
 };
 
 using XmlNodeFactory = std::unique_ptr<TXMLNode> (*)(const XmlNodeInit &);
+using XmlListFactory = std::unique_ptr<TXMLNodeCollection> (*)(const XmlNodeInit &, TXMLNode *host,
+                                                               const char *itemTag);
+
+// What a binding class knows of its members, made once per class and shared by its objects: the
+// class of each child element it binds (by tag, in `ns`; nullptr: the element's own namespace) and
+// the factory of each of its lists, made when the list is first asked for.
+struct XmlClassMembers {
+    struct Child {
+        const char *tag;
+        XmlNodeFactory factory;
+        const char *ns;
+    };
+    struct List {
+        const char *member;
+        XmlListFactory factory;
+    };
+    // A tag given twice keeps its first place and its last class.
+    XmlClassMembers(std::initializer_list<Child> children, std::initializer_list<List> lists);
+
+    std::vector<Child> children;
+    std::vector<List> lists;
+};
 
 // --- member descriptors, read by the conformance tests -------------------------------------------
 
@@ -150,6 +173,7 @@ public:
     TXMLNode *ObjectFor(_xmlNode *child);
 
     // Member access used by the generated accessors. `ns` nullptr means this element's namespace.
+    // A text member is read and written on its element itself: no node object is made for it.
     QString AttributeValue(const char *name);
     void SetAttributeValue(const char *name, const QString &value);
     QString ChildText(const char *tag, const char *ns = nullptr);
@@ -161,24 +185,21 @@ public:
     }
 
 protected:
-    void RegisterChildNode(const char *tag, XmlNodeFactory factory, const char *ns = nullptr);
-    void AddList(const char *member, std::unique_ptr<TXMLNodeCollection> list);
-    TXMLNodeCollection *List(const char *member) const;
+    // The members of the object's class; a plain node has none.
+    void UseMembers(const XmlClassMembers &members) { members_ = &members; }
+    // The list member `member` of the class, made the first time it is asked for.
+    TXMLNodeCollection *List(const char *member);
 
 private:
-    struct Registration {
-        QByteArray tag;
-        QByteArray ns;  // empty with ownNamespace: this element's namespace
-        bool ownNamespace;
-        XmlNodeFactory factory;
-    };
+    // The child element `tag`, made when the element has none.
+    _xmlNode *ChildElement(const char *tag, const char *ns);
     _xmlNode *FindChildElement(const char *tag, const char *ns) const;
     _xmlNode *CreateChildElement(const char *tag, const char *ns);
 
     TXMLDocument *document_;
     _xmlNode *node_;
     quint64 childrenVersion_ = 0;
-    std::vector<Registration> registrations_;
+    const XmlClassMembers *members_ = nullptr;
     std::vector<std::pair<const char *, std::unique_ptr<TXMLNodeCollection>>> lists_;
 };
 

@@ -60,9 +60,11 @@ const records::ColumnTable<Pedido> &SituationColumns() {
 }
 
 const QString kOrder = QStringLiteral(" order by DATAHORA_EMISSAO desc nulls last, COD_PEDIDOS desc");
-// A filter that few rows pass reads much of the table: in its stored order and then sorted, which is
-// cheaper than walking the list's index row by row.
+// A filter that few rows pass reads them in their stored order and then sorts them, which is cheaper
+// than walking the list's index row by row.
 const QString kFilteredOrder = QStringLiteral(" order by DATAHORA_EMISSAO + 0 desc nulls last, COD_PEDIDOS + 0 desc");
+// The longest text PEDIDOS_BUSCA_ACHAR takes: NOME_DESTINATARIO's length.
+constexpr int kLongestSearchText = 65;
 
 QString Qualified(const QString &alias) {
     QStringList columns = ListColumns();
@@ -139,9 +141,10 @@ bool OrderListModel::readPage(QString *error) {
         // The page's keys come from the narrow PEDIDOS_BUSCA; only those rows are read from PEDIDOS.
         // A filter that many orders pass finds its page among the next orders of the list: walk the
         // list's order a bounded stretch and keep the first matches. When that stretch holds fewer
-        // than a page, the filter is narrow: read every remaining row and sort the few that pass.
-        const QString column =
-            filter_.kind == Filter::Numero ? QStringLiteral("NUM_NF") : QStringLiteral("NOME_DESTINATARIO");
+        // than a page, the filter is narrow: PEDIDOS_BUSCA_ACHAR reads only the orders that have
+        // the rarest part of the text, and the few that pass are sorted.
+        const bool numero = filter_.kind == Filter::Numero;
+        const QString column = numero ? QStringLiteral("NUM_NF") : QStringLiteral("NOME_DESTINATARIO");
         const QString walked = QStringLiteral(
                                    "select first %1 W.COD_PEDIDOS, W.DATAHORA_EMISSAO from (select first %2 "
                                    "COD_PEDIDOS, DATAHORA_EMISSAO, %3 TEXTO from PEDIDOS_BUSCA")
@@ -149,18 +152,22 @@ bool OrderListModel::readPage(QString *error) {
                                    .arg(searchWalk_)
                                    .arg(column) +
                                keys + kOrder + QStringLiteral(") W where W.TEXTO CONTAINING :TEXTO");
-        const QString scanned =
-            QStringLiteral("select first %1 COD_PEDIDOS, DATAHORA_EMISSAO from PEDIDOS_BUSCA").arg(kPageSize) + keys +
-            QStringLiteral(" and %1 CONTAINING :TEXTO").arg(column) + kFilteredOrder;
-        const auto rowsOf = [&](const QString &found) {
+        const QString found = QStringLiteral(
+                                  "select first %1 COD_PEDIDOS, DATAHORA_EMISSAO from PEDIDOS_BUSCA_ACHAR(%2, :TEXTO)")
+                                  .arg(kPageSize)
+                                  .arg(numero ? 1 : 2) +
+                              keys + kFilteredOrder;
+        const auto rowsOf = [&](const QString &keysFound) {
             return QStringLiteral("select first %1 %2 from (").arg(kPageSize).arg(Qualified(QStringLiteral("P"))) +
-                   found +
+                   keysFound +
                    QStringLiteral(
                        ") B join PEDIDOS P on P.COD_PEDIDOS = B.COD_PEDIDOS "
                        "order by B.DATAHORA_EMISSAO desc nulls last, B.COD_PEDIDOS desc");
         };
         if (!page.open(*dm_, rowsOf(walked), params, error)) return false;
-        if (page.recordCount() < kPageSize && !page.open(*dm_, rowsOf(scanned), params, error)) return false;
+        // A text longer than the longest recipient is in no order: the walk found none.
+        const bool fits = filter_.text.size() <= kLongestSearchText;
+        if (page.recordCount() < kPageSize && fits && !page.open(*dm_, rowsOf(found), params, error)) return false;
     } else {
         const QString sql = QStringLiteral("select first %1 %2 from PEDIDOS").arg(kPageSize).arg(ColumnList()) + keys +
                             (filter_.kind == Filter::Data ? kFilteredOrder : kOrder);

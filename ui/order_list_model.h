@@ -57,8 +57,9 @@ public:
     explicit OrderListModel(QObject *parent = nullptr);
 
     static constexpr int kPageSize = 100;
-    // How many orders of the list a text filter walks looking for its page before it reads every
-    // remaining one (a few milliseconds over 100,000 orders). Tests shorten it to reach both roads.
+    // How many orders of the list a text filter walks looking for its page before it searches the
+    // parts of the texts (a few milliseconds over 100,000 orders). Tests shorten it to reach both
+    // roads.
     static constexpr int kSearchWalk = 5000;
     void setSearchWalk(int orders) { searchWalk_ = std::max(orders, int(kPageSize)); }
     // The columns' widths in the grid (0: hidden).

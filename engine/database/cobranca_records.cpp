@@ -38,7 +38,7 @@ bool MostrarCobrancas(TDM1 &dm, int codPedidos, QList<Duplicata> &duplicatas, QS
     QList<Duplicata> lidas;
     for (query.first(); !query.eof(); query.next()) {
         Duplicata d;
-        if (!table.load(query.record(), d, error)) return false;
+        if (!table.load(query.row(), d, error)) return false;
         lidas.append(d);
     }
     duplicatas = lidas;

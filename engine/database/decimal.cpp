@@ -77,14 +77,23 @@ std::optional<Decimal> Decimal::rounded(int decimals) const {
 QString Decimal::toString(int decimals) const {
     if (decimals < 0) decimals = 0;
     if (decimals > kScale) decimals = kScale;
-    const qint64 whole = scaled(decimals);
-    const quint64 magnitude = whole < 0 ? quint64(0) - quint64(whole) : quint64(whole);
+    const qint64 scaledUnits = scaled(decimals);
+    const quint64 magnitude = scaledUnits < 0 ? quint64(0) - quint64(scaledUnits) : quint64(scaledUnits);
     const quint64 step = quint64(kPowers[decimals]);
-    QString text = QString::number(magnitude / step);
-    if (decimals > 0)
-        text += QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % step, decimals, 10, QLatin1Char('0'));
-    if (whole < 0) text.prepend(QLatin1Char('-'));
-    return text;
+    // Written from the right: the decimals, the point, the whole part, the sign.
+    char text[32];
+    char *const end = text + sizeof text;
+    char *p = end;
+    quint64 fraction = magnitude % step;
+    for (int i = 0; i < decimals; ++i, fraction /= 10) *--p = char('0' + fraction % 10);
+    if (decimals > 0) *--p = '.';
+    quint64 whole = magnitude / step;
+    do {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (scaledUnits < 0) *--p = '-';
+    return QString::fromLatin1(p, end - p);
 }
 
 QString Decimal::toString() const {

@@ -1,10 +1,15 @@
 #include "engine/database/dm1.h"
 
+#include "engine/database/firebird_icu.h"
+
 #include <QDir>
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+
+#include <ibase.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,6 +30,48 @@ void keepDescriptorsFromChildren() {
         const int flags = ::fcntl(fd, F_GETFD);
         if (flags >= 0 && !(flags & FD_CLOEXEC)) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
     }
+}
+
+// The embedded engine keeps in memory as many pages of a database as the database's header asks,
+// and where it asks for none the 2,048 of its configuration: 16 MiB of the program's 8 KiB pages, a
+// server's share, held by a desktop program that reads a few pages at a time and finds the others in
+// the system's file cache. The program's databases ask for 256 (2 MiB).
+constexpr int kEmbeddedCachePages = 256;
+
+// The page buffers the header of the open database asks for; 0 for none, -1 when unknown.
+int HeaderPageBuffers(const QSqlDatabase &db) {
+    const QVariant handle = db.driver()->handle();
+    if (handle.metaType() != QMetaType::fromType<isc_db_handle>()) return -1;
+    isc_db_handle database = *static_cast<const isc_db_handle *>(handle.constData());
+    const char items[] = {isc_info_set_page_buffers, isc_info_end};
+    char answer[32] = {};
+    ISC_STATUS_ARRAY status{};
+    if (isc_database_info(status, &database, short(sizeof items), items, short(sizeof answer), answer) != 0 ||
+        answer[0] != isc_info_set_page_buffers)
+        return -1;
+    const short length = short(isc_vax_integer(answer + 1, 2));
+    return int(isc_vax_integer(answer + 3, length));
+}
+
+// Writes `pages` into the database's header, through a connection of its own; the engine takes it
+// the next time it opens the database.
+bool SetHeaderPageBuffers(const DatabaseSettings &settings, int pages) {
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    const QByteArray user = settings.userName.toUtf8().left(255);
+    const QByteArray password = settings.password.toUtf8().left(255);
+    dpb.append(char(isc_dpb_user_name)).append(char(user.size())).append(user);
+    dpb.append(char(isc_dpb_password)).append(char(password.size())).append(password);
+    dpb.append(char(isc_dpb_set_page_buffers)).append(char(4));
+    for (int shift = 0; shift < 32; shift += 8) dpb.append(char((pages >> shift) & 0xFF));
+    const QByteArray name = QFile::encodeName(settings.databasePath);
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle database = 0;
+    if (isc_attach_database(status, short(name.size()), name.constData(), &database, short(dpb.size()),
+                            dpb.constData()) != 0)
+        return false;
+    isc_detach_database(status, &database);
+    return true;
 }
 
 }  // namespace
@@ -53,7 +100,10 @@ bool Database::open(const DatabaseSettings &settings, QString *error) {
         if (error) *error = QStringLiteral("O driver Firebird do Qt (QIBASE) não está instalado.");
         return false;
     }
-    if (!settings.remote) prepareFirebirdLockFolder();
+    if (!settings.remote) {
+        prepareFirebirdLockFolder();
+        shortenFirebirdIcuSearch();
+    }
     QSqlDatabase db = QSqlDatabase::contains(connectionName_)
                           ? QSqlDatabase::database(connectionName_, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName_);
@@ -68,6 +118,12 @@ bool Database::open(const DatabaseSettings &settings, QString *error) {
         return false;
     }
     keepDescriptorsFromChildren();
+    // A database that does not ask for the embedded cache yet gets it from its next opening on.
+    if (!settings.remote) {
+        const int pages = HeaderPageBuffers(db);
+        if (pages >= 0 && pages != kEmbeddedCachePages && !SetHeaderPageBuffers(settings, kEmbeddedCachePages))
+            qWarning().noquote() << "The database's page cache was not sized:" << settings.databasePath;
+    }
     return true;
 }
 

@@ -72,7 +72,7 @@ bool Listar(TDM1 &dm, const records::ColumnTable<R> &table, const QString &where
     QList<R> lidas;
     for (query.first(); !query.eof(); query.next()) {
         R row;
-        if (!table.load(query.record(), row, error)) return false;
+        if (!table.load(query.row(), row, error)) return false;
         lidas.append(row);
     }
     rows = lidas;

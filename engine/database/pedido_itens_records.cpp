@@ -102,7 +102,7 @@ bool MostrarItensPedidos(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens, QSt
     QList<ItemPedido> lidos;
     for (query.first(); !query.eof(); query.next()) {
         ItemPedido item;
-        if (!table.load(query.record(), item, error)) return false;
+        if (!table.load(query.row(), item, error)) return false;
         lidos.append(item);
     }
     itens = lidos;

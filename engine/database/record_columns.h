@@ -199,13 +199,18 @@ public:
         : table_(QString::fromLatin1(table)),
           keyColumn_(QString::fromLatin1(keyColumn)),
           key_(key),
-          columns_(columns) {}
+          columns_(columns) {
+        composeStatements();
+    }
 
     const QString &table() const { return table_; }
     const QString &keyColumn() const { return keyColumn_; }
     int key(const R &record) const { return key_ ? record.*key_ : 0; }
     // Every column but the key, in table order.
     const QList<Column<R>> &columns() const { return columns_; }
+
+    // The key (when there is one) and every column, separated by commas.
+    const QString &selectList() const { return selectList_; }
 
     // The name of the column that `member` holds, the key's included. A member the table does not
     // map is a fault of the program, not of its data: it stops the program.
@@ -219,6 +224,7 @@ public:
         for (const Member &member : members) {
             if (!isKey(member)) part.columns_.append(column(member));
         }
+        part.composeStatements();
         return part;
     }
 
@@ -229,9 +235,9 @@ public:
         return values;
     }
 
-    // The key (when there is one) and every column, separated by commas; the columns of `first`
-    // lead, in their order, for a list whose view shows its first columns.
-    QString selectList(const QList<Member> &first = {}) const {
+    // The select list with the columns of `first` leading, in their order, for a list whose view
+    // shows its first columns.
+    QString selectList(const QList<Member> &first) const {
         QStringList names;
         for (const Member &member : first) names << name(member);
         if (!keyColumn_.isEmpty()) names << keyColumn_;
@@ -241,20 +247,20 @@ public:
     }
 
     // "select <every column> from <table> where <key> = :<key>".
-    QString selectByKey() const {
-        return QStringLiteral("select ") + selectList() + QStringLiteral("\nfrom ") + table_ +
-               QStringLiteral(" where ") + keyColumn_ + QStringLiteral(" = :") + keyColumn_;
-    }
+    const QString &selectByKey() const { return selectByKey_; }
 
     // Every column of `row` into `record`; a row without one of them fails, naming it.
-    bool load(const QSqlRecord &source, R &record, QString *error) const {
-        RowReader reader(source);
+    bool load(const ResultRow &row, R &record, QString *error) const {
+        RowReader reader(row);
         R loaded = record;
         if (key_) loaded.*key_ = reader.integer(keyColumn_);
         for (const Column<R> &column : columns_) column.load(reader, loaded);
         if (!reader.ok()) return Fail(error, reader.error());
         record = std::move(loaded);
         return true;
+    }
+    bool load(const QSqlRecord &row, R &record, QString *error) const {
+        return load(ResultRow::fromRecord(row), record, error);
     }
 
     // The record's row by key: false with "not found" left empty in `error` when there is no such
@@ -264,7 +270,7 @@ public:
         BufferedQuery query;
         if (!query.open(dm, selectByKey(), {{keyColumn_, key}}, error)) return false;
         if (query.isEmpty()) return true;
-        if (!load(query.record(), record, error)) return false;
+        if (!load(query.row(), record, error)) return false;
         found = true;
         return true;
     }
@@ -330,10 +336,19 @@ private:
         return QMetaType::fromType<int>();
     }
 
+    void composeStatements() {
+        selectList_ = selectList({});
+        selectByKey_ = QStringLiteral("select ") + selectList_ + QStringLiteral("\nfrom ") + table_ +
+                       QStringLiteral(" where ") + keyColumn_ + QStringLiteral(" = :") + keyColumn_;
+    }
+
     QString table_;
     QString keyColumn_;
     int R::*key_ = nullptr;
     QList<Column<R>> columns_;
+    // Made once: the order is read several times on each step of the road.
+    QString selectList_;
+    QString selectByKey_;
 };
 
 // "Insert into <table>" with the column list, "values" and the parameters of the same names, and

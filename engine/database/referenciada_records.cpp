@@ -43,7 +43,7 @@ bool MostrarReferenciadas(TDM1 &dm, int codPedidos, QList<NotaReferenciada> &not
     QList<NotaReferenciada> lidas;
     for (query.first(); !query.eof(); query.next()) {
         NotaReferenciada n;
-        if (!table.load(query.record(), n, error)) return false;
+        if (!table.load(query.row(), n, error)) return false;
         lidas.append(n);
     }
     notas = lidas;

@@ -27,6 +27,7 @@ struct SchemaUpdate {
 
 constexpr SchemaUpdate kSchemaUpdates[] = {
     {"pedidos_busca.sql", 2},
+    {"pedidos_busca_partes.sql", 3},
 };
 
 constexpr ReferenceTable kReferenceTables[] = {

@@ -1,11 +1,18 @@
 #include "engine/database/sql_statement.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlResult>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <optional>
+#include <vector>
+
+#include <ibase.h>
 
 namespace {
 
@@ -169,19 +176,105 @@ bool StatementHolder::run(TDM1 &dm, StatementResult *result, QString *error) con
     return executeSql(dm, sql_, params_, result, error);
 }
 
-ColumnPositions::ColumnPositions(const QSqlRecord &structure) : structure_(structure) {
-    for (int i = 0; i < structure_.count(); ++i) known_.insert(structure_.fieldName(i), i);
+namespace {
+
+constexpr qsizetype kLongestName = 128;
+
+char16_t CodeOf(QChar c) { return c.unicode(); }
+char16_t CodeOf(char c) { return uchar(c); }
+
+// `column` as ASCII bytes in `buffer`, its length in `size`; false for a longer name or one with
+// other characters.
+bool AsciiName(QAnyStringView column, char (&buffer)[kLongestName], qsizetype &size) {
+    if (column.size() > kLongestName) return false;
+    size = 0;
+    return column.visit([&](auto view) {
+        for (const auto c : view) {
+            const char16_t code = CodeOf(c);
+            if (code == 0 || code > 0x7F) return false;
+            buffer[size++] = char(code);
+        }
+        return true;
+    });
 }
 
-int ColumnPositions::indexOf(const QString &column) const {
-    const auto it = known_.constFind(column);
+}  // namespace
+
+ColumnPositions::ColumnPositions(const QSqlRecord &structure) : structure_(structure) {
+    columns_.reserve(size_t(structure_.count()));
+    for (int i = 0; i < structure_.count(); ++i) {
+        const QSqlField field = structure_.field(i);
+        columns_.push_back({field.metaType(), field.precision()});
+        // A name given twice is found at its first place, as QSqlRecord finds it.
+        const QByteArray name = field.name().toLatin1();
+        if (!known_.contains(name)) known_.insert(name, i);
+    }
+}
+
+int ColumnPositions::indexOf(QAnyStringView column) const {
+    char buffer[kLongestName];
+    qsizetype size = 0;
+    if (!AsciiName(column, buffer, size)) return structure_.indexOf(column.toString());
+    const auto it = known_.constFind(QByteArray::fromRawData(buffer, size));
     if (it != known_.constEnd()) return it.value();
-    const int index = structure_.indexOf(column);
-    known_.insert(column, index);
+    const int index = structure_.indexOf(column.toString());
+    known_.insert(QByteArray(buffer, size), index);
     return index;
 }
 
+QSqlRecord ResultRow::record() const {
+    if (!columns) return {};
+    QSqlRecord row = columns->structure();
+    for (int i = 0; i < values.size(); ++i) row.setValue(i, values[i]);
+    return row;
+}
+
+ResultRow ResultRow::fromRecord(const QSqlRecord &record, std::shared_ptr<const ColumnPositions> columns) {
+    ResultRow row;
+    row.columns = columns ? std::move(columns) : std::make_shared<const ColumnPositions>(record);
+    row.values.reserve(record.count());
+    for (int i = 0; i < record.count(); ++i) row.values.append(record.value(i));
+    return row;
+}
+
 namespace {
+
+// A scaled column's value as the driver hands it over: the text of the double it read the column
+// through. Within 13 significant places, that text and the double printed with eight decimals both
+// lie far closer to the stored value than half a unit of the column's last place, so both round
+// to it alike: the text is read as it is, not through a double and back. Nothing for any other
+// value (exponent form, more places).
+std::optional<Decimal> ScaledText(const QVariant &value, int scale) {
+    if (value.metaType() != QMetaType::fromType<QString>()) return std::nullopt;
+    const QString *text = static_cast<const QString *>(value.constData());
+    qsizetype i = text->startsWith(u'-') ? 1 : 0;
+    int integerDigits = 0;
+    bool point = false;
+    for (; i < text->size(); ++i) {
+        const QChar c = text->at(i);
+        if (c == u'.' && !point) {
+            point = true;
+        } else if (c >= u'0' && c <= u'9') {
+            if (!point) ++integerDigits;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (integerDigits + scale > 13) return std::nullopt;
+    return Decimal::parse(*text, scale);
+}
+
+// A scaled column's value as the driver reads it: the double nearest to the stored number. Within 13
+// significant places (the stored integer below 10^13) that double times the column's power of ten
+// lies within a hundredth of the stored integer, which rounding gives back exactly. Nothing for any
+// other value.
+std::optional<Decimal> ScaledDouble(const QVariant &value, int scale) {
+    if (value.metaType() != QMetaType::fromType<double>()) return std::nullopt;
+    constexpr double kPowers[] = {1, 10, 100, 1000, 10000};
+    const double units = *static_cast<const double *>(value.constData()) * kPowers[scale];
+    if (!(std::fabs(units) < 1e13)) return std::nullopt;
+    return Decimal::fromUnits(std::llround(units) * qint64(kPowers[Decimal::kScale - scale]));
+}
 
 QString TextOf(const QVariant &value) {
     if (value.isNull()) return {};
@@ -192,67 +285,74 @@ QString TextOf(const QVariant &value) {
 
 }  // namespace
 
-int RowReader::position(const QString &column) const {
-    return positions_ ? positions_->indexOf(column) : row_.indexOf(column);
-}
-
-bool RowReader::has(const QString &column) const { return position(column) >= 0; }
+bool RowReader::has(QAnyStringView column) const { return row_.columns && row_.columns->indexOf(column) >= 0; }
 
 void RowReader::fail(const QString &message) {
     if (error_.isEmpty()) error_ = message;
 }
 
-int RowReader::found(const QString &column) {
-    const int index = position(column);
-    if (index < 0) fail(QStringLiteral("Campo %1 não encontrado.").arg(column));
+int RowReader::found(QAnyStringView column) {
+    const int index = row_.columns ? row_.columns->indexOf(column) : -1;
+    if (index < 0 || index >= row_.values.size()) {
+        fail(QStringLiteral("Campo %1 não encontrado.").arg(column.toString()));
+        return -1;
+    }
     return index;
 }
 
-bool RowReader::isNull(const QString &column) {
+bool RowReader::isNull(QAnyStringView column) {
     const int index = found(column);
-    return index < 0 || row_.value(index).isNull();
+    return index < 0 || valueAt(index).isNull();
 }
 
-QString RowReader::text(const QString &column) {
+QString RowReader::text(QAnyStringView column) {
     const int index = found(column);
-    return index < 0 ? QString() : TextOf(row_.value(index));
+    return index < 0 ? QString() : TextOf(valueAt(index));
 }
 
-int RowReader::integer(const QString &column) {
+int RowReader::integer(QAnyStringView column) {
     const int index = found(column);
     if (index < 0) return 0;
-    const QVariant value = row_.value(index);
+    const QVariant &value = valueAt(index);
     if (value.isNull()) return 0;
     bool ok = false;
     int number = 0;
     if (value.metaType() == QMetaType::fromType<QString>() || value.metaType() == QMetaType::fromType<QByteArray>()) {
         number = TextOf(value).trimmed().toInt(&ok);
     } else if (IsDecimal(value) || value.metaType() == QMetaType::fromType<double>()) {
-        const Decimal d = amount(column);
+        const Decimal d = amountAt(index, column);
         ok = d.rounded(0) == d;
         number = int(d.units() / 10000);
     } else {
         number = value.toInt(&ok);
     }
-    if (!ok) fail(QStringLiteral("Valor inteiro inválido no campo %1: \"%2\".").arg(column, value.toString()));
+    if (!ok)
+        fail(QStringLiteral("Valor inteiro inválido no campo %1: \"%2\".").arg(column.toString(), value.toString()));
     return ok ? number : 0;
 }
 
-Decimal RowReader::amount(const QString &column) {
+Decimal RowReader::amount(QAnyStringView column) {
     const int index = found(column);
-    if (index < 0) return {};
-    const QVariant value = row_.value(index);
+    return index < 0 ? Decimal() : amountAt(index, column);
+}
+
+Decimal RowReader::amountAt(int index, QAnyStringView column) {
+    const QVariant &value = valueAt(index);
     if (value.isNull()) return {};
     if (IsDecimal(value)) return value.value<Decimal>();
-    const QSqlField field = row_.field(index);
-    const int scale = field.precision();
+    const int scale = row_.columns->scale(index);
+    const bool scaledColumn = row_.columns->type(index).id() == QMetaType::Double;
     const int decimals = scale > 0 && scale <= Decimal::kScale ? scale : Decimal::kScale;
+    if (scaledColumn && scale == decimals) {
+        if (const std::optional<Decimal> exact = ScaledDouble(value, scale)) return *exact;
+        if (const std::optional<Decimal> exact = ScaledText(value, scale)) return *exact;
+    }
     const int type = value.metaType().id();
     if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short) {
         return Decimal::fromInteger(value.toLongLong());
     }
     QString typed = TextOf(value);
-    if (type == QMetaType::Double || field.metaType().id() == QMetaType::Double) {
+    if (type == QMetaType::Double || scaledColumn) {
         // The driver reads a scaled number through a double, also when it hands it over as text
         // (possibly in exponent form); rounding to the column's scale gives the stored value back.
         bool ok = false;
@@ -261,44 +361,284 @@ Decimal RowReader::amount(const QString &column) {
     }
     const std::optional<Decimal> parsed = Decimal::parse(typed, decimals);
     if (!parsed) {
-        fail(QStringLiteral("Valor numérico inválido no campo %1: \"%2\".").arg(column, typed));
+        fail(QStringLiteral("Valor numérico inválido no campo %1: \"%2\".").arg(column.toString(), typed));
         return {};
     }
     return *parsed;
 }
 
-QDateTime RowReader::dateTime(const QString &column) {
+QDateTime RowReader::dateTime(QAnyStringView column) {
     const int index = found(column);
     if (index < 0) return {};
-    const QVariant value = row_.value(index);
+    const QVariant &value = valueAt(index);
     if (value.isNull()) return {};
     if (value.metaType() == QMetaType::fromType<QDateTime>()) return value.toDateTime();
     if (value.metaType() == QMetaType::fromType<QDate>()) return QDateTime(value.toDate(), QTime(0, 0));
-    fail(QStringLiteral("Data inválida no campo %1: \"%2\".").arg(column, value.toString()));
+    fail(QStringLiteral("Data inválida no campo %1: \"%2\".").arg(column.toString(), value.toString()));
     return {};
 }
 
-QDate RowReader::date(const QString &column) { return dateTime(column).date(); }
+QDate RowReader::date(QAnyStringView column) { return dateTime(column).date(); }
+
+namespace {
+
+// The type Qt's Firebird driver gives a column of a Firebird type in its record().
+QMetaType DriverType(short sqlType, bool scaled) {
+    switch (sqlType & ~1) {
+        case SQL_VARYING:
+        case SQL_TEXT:
+            return QMetaType::fromType<QString>();
+        case SQL_LONG:
+        case SQL_SHORT:
+            return scaled ? QMetaType::fromType<double>() : QMetaType::fromType<int>();
+        case SQL_INT64:
+            return scaled ? QMetaType::fromType<double>() : QMetaType::fromType<qlonglong>();
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+            return QMetaType::fromType<double>();
+        case SQL_TIMESTAMP:
+            return QMetaType::fromType<QDateTime>();
+        case SQL_TYPE_TIME:
+            return QMetaType::fromType<QTime>();
+        case SQL_TYPE_DATE:
+            return QMetaType::fromType<QDate>();
+        case SQL_ARRAY:
+            return QMetaType::fromType<QVariantList>();
+        case SQL_BLOB:
+            return QMetaType::fromType<QByteArray>();
+        case SQL_BOOLEAN:
+            return QMetaType::fromType<bool>();
+        default:
+            return QMetaType();
+    }
+}
+
+// Firebird's own description of a prepared statement's result; false when it cannot be had.
+bool Describe(isc_stmt_handle statement, std::vector<char> &buffer) {
+    ISC_STATUS_ARRAY status{};
+    short room = 1;
+    for (;;) {
+        buffer.assign(XSQLDA_LENGTH(room), 0);
+        auto *sqlda = reinterpret_cast<XSQLDA *>(buffer.data());
+        sqlda->version = SQLDA_VERSION1;
+        sqlda->sqln = room;
+        if (isc_dsql_describe(status, &statement, SQL_DIALECT_V6, sqlda) != 0) return false;
+        if (sqlda->sqld <= room) return true;
+        room = sqlda->sqld;
+    }
+}
+
+// The columns of a query's result with the names, types and scales of QSqlQuery::record(), taken
+// from Firebird's description of the statement: for record(), Qt's Firebird driver runs a catalogue
+// query for every scaled column, every time, some forty statements for a row of PEDIDOS_ITENS.
+// The catalogue's precision and NOT NULL flag, which only those queries give, are left out: nothing
+// here reads them.
+QSqlRecord ResultColumns(const XSQLDA &sqlda) {
+    QSqlRecord columns;
+    for (int i = 0; i < sqlda.sqld; ++i) {
+        const XSQLVAR &column = sqlda.sqlvar[i];
+        QSqlField field(QString::fromLatin1(column.aliasname, column.aliasname_length).simplified(),
+                        DriverType(column.sqltype, column.sqlscale < 0),
+                        QString::fromLatin1(column.relname, column.relname_length));
+        field.setLength(column.sqllen);
+        field.setPrecision(qAbs(column.sqlscale));
+        columns.append(field);
+    }
+    return columns;
+}
+
+// The statement of a Firebird query that Qt's driver has executed; nothing for another driver.
+std::optional<isc_stmt_handle> StatementOf(const QSqlQuery &query) {
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (query.driver()->dbmsType() != QSqlDriver::Interbase ||
+        handle.metaType() != QMetaType::fromType<isc_stmt_handle>())
+        return std::nullopt;
+    return *static_cast<const isc_stmt_handle *>(handle.constData());
+}
+
+// The longest text a fetched text blob may have: a VARCHAR's.
+constexpr short kLongestBlobText = 32765;
+
+bool IsScaledInt64(const XSQLVAR &column) { return (column.sqltype & ~1) == SQL_INT64 && column.sqlscale < 0; }
+
+// Qt's Firebird driver reads a scaled 64-bit number through a double, which holds only 15 or 16
+// significant places: NUMERIC(18,4) holds 18. A select with such columns is fetched here instead,
+// with the stored integers. A text blob comes converted by Firebird into a VARCHAR, as Qt's driver
+// would need the transaction, which it keeps to itself, to read it. Other values are made as Qt's
+// driver makes them.
+class ExactFetch {
+public:
+    // Whether the statement's result is one that this fetch reads, and needs to.
+    static bool wanted(const XSQLDA &sqlda) {
+        bool scaled = false;
+        for (int i = 0; i < sqlda.sqld; ++i) {
+            const XSQLVAR &column = sqlda.sqlvar[i];
+            const short type = column.sqltype & ~1;
+            if (type == SQL_ARRAY || (type == SQL_BLOB && column.sqlsubtype != isc_blob_text)) return false;
+            scaled = scaled || IsScaledInt64(column);
+        }
+        return scaled;
+    }
+
+    explicit ExactFetch(const XSQLDA &described) : buffer_(XSQLDA_LENGTH(described.sqld)) {
+        std::memcpy(buffer_.data(), &described, XSQLDA_LENGTH(described.sqld));
+        XSQLDA &sqlda = this->sqlda();
+        sqlda.sqln = sqlda.sqld;
+        std::vector<qsizetype> offsets;
+        qsizetype size = 0;
+        for (int i = 0; i < sqlda.sqld; ++i) {
+            XSQLVAR &column = sqlda.sqlvar[i];
+            if ((column.sqltype & ~1) == SQL_BLOB) {
+                column.sqltype = short(SQL_VARYING | (column.sqltype & 1));
+                column.sqllen = kLongestBlobText;
+            }
+            size = (size + 7) & ~qsizetype(7);
+            offsets.push_back(size);
+            size += column.sqllen + ((column.sqltype & ~1) == SQL_VARYING ? qsizetype(sizeof(short)) : 0);
+        }
+        data_.assign(size_t(size), 0);
+        nulls_.assign(size_t(sqlda.sqld), 0);
+        for (int i = 0; i < sqlda.sqld; ++i) blobs_.push_back((described.sqlvar[i].sqltype & ~1) == SQL_BLOB);
+        for (int i = 0; i < sqlda.sqld; ++i) {
+            sqlda.sqlvar[i].sqldata = data_.data() + offsets[size_t(i)];
+            sqlda.sqlvar[i].sqlind = &nulls_[size_t(i)];
+        }
+    }
+
+    // Every row of the executed statement; false with Firebird's message on a failure.
+    bool fetch(isc_stmt_handle statement, QList<QList<QVariant>> &rows, QString *error) {
+        ISC_STATUS_ARRAY status{};
+        for (;;) {
+            const ISC_STATUS fetched = isc_dsql_fetch(status, &statement, SQL_DIALECT_V6, &sqlda());
+            if (fetched == 100) return true;
+            if (fetched != 0) {
+                if (error) *error = FirebirdMessage(status);
+                return false;
+            }
+            rows.append(row());
+        }
+    }
+
+private:
+    XSQLDA &sqlda() { return *reinterpret_cast<XSQLDA *>(buffer_.data()); }
+
+    QList<QVariant> row() {
+        const XSQLDA &sqlda = this->sqlda();
+        QList<QVariant> values;
+        values.reserve(sqlda.sqld);
+        for (int i = 0; i < sqlda.sqld; ++i) values.append(value(sqlda.sqlvar[i], blobs_[size_t(i)]));
+        return values;
+    }
+
+    // A blob's bytes as Qt's driver gives them, unconverted: a text blob is the database's UTF-8.
+    static QVariant value(const XSQLVAR &column, bool blob) {
+        const char *data = column.sqldata;
+        if ((column.sqltype & 1) && *column.sqlind)
+            return QVariant(blob ? QMetaType::fromType<QByteArray>() : DriverType(column.sqltype, column.sqlscale < 0));
+        switch (column.sqltype & ~1) {
+            case SQL_VARYING: {
+                short length = 0;
+                std::memcpy(&length, data, sizeof length);
+                if (blob) return QByteArray(data + sizeof length, length);
+                return QString::fromUtf8(data + sizeof length, length);
+            }
+            case SQL_TEXT:
+                return QString::fromUtf8(data, column.sqllen);
+            case SQL_INT64:
+                return column.sqlscale < 0 ? Scaled(Read<qint64>(data), -column.sqlscale) : QVariant(Read<qint64>(data));
+            case SQL_LONG:
+                return column.sqlscale < 0 ? QVariant(Read<qint32>(data) * std::pow(10.0, column.sqlscale))
+                                           : QVariant(Read<qint32>(data));
+            case SQL_SHORT:
+                return column.sqlscale < 0 ? QVariant(Read<short>(data) * std::pow(10.0, column.sqlscale))
+                                           : QVariant(int(Read<short>(data)));
+            case SQL_FLOAT:
+                return double(Read<float>(data));
+            case SQL_DOUBLE:
+                return Read<double>(data);
+            case SQL_TIMESTAMP: {
+                const auto stamp = Read<ISC_TIMESTAMP>(data);
+                return QDateTime(kFirebirdDay.addDays(stamp.timestamp_date),
+                                 QTime(0, 0).addMSecs(int(stamp.timestamp_time / 10)));
+            }
+            case SQL_TYPE_TIME:
+                return QTime(0, 0).addMSecs(int(Read<ISC_TIME>(data) / 10));
+            case SQL_TYPE_DATE:
+                return kFirebirdDay.addDays(Read<ISC_DATE>(data));
+            case SQL_BOOLEAN:
+                return bool(Read<FB_BOOLEAN>(data));
+            default:
+                return {};
+        }
+    }
+
+    // A stored integer of `scale` places as an exact amount; a double, as Qt's driver gives it,
+    // when the amount cannot hold it (more places, or beyond its range), which its reader refuses.
+    static QVariant Scaled(qint64 stored, int scale) {
+        if (scale <= Decimal::kScale) {
+            qint64 units = 0;
+            qint64 factor = 1;
+            for (int i = scale; i < Decimal::kScale; ++i) factor *= 10;
+            if (!__builtin_mul_overflow(stored, factor, &units)) return QVariant::fromValue(Decimal::fromUnits(units));
+        }
+        return double(stored) * std::pow(10.0, -scale);
+    }
+
+    template <class T>
+    static T Read(const char *data) {
+        T value;
+        std::memcpy(&value, data, sizeof value);
+        return value;
+    }
+
+    static QString FirebirdMessage(const ISC_STATUS *status) {
+        QStringList parts;
+        char text[512];
+        const ISC_STATUS *vector = status;
+        while (fb_interpret(text, sizeof text, &vector) > 0) parts << QString::fromUtf8(text);
+        return parts.join(QLatin1Char(' '));
+    }
+
+    static inline const QDate kFirebirdDay{1858, 11, 17};
+
+    std::vector<char> buffer_;  // the XSQLDA
+    std::vector<char> data_;
+    std::vector<short> nulls_;
+    std::vector<bool> blobs_;  // by column: read as a VARCHAR
+};
+
+}  // namespace
 
 bool BufferedQuery::open(TDM1 &dm, const QString &sql, const SqlParams &params, QString *error) {
     close();
     QSqlQuery query(dm.IBDatabase1.handle());
     query.setForwardOnly(true);
-    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    // A scaled number comes as the driver's double, not as that double's text (a conversion of every
+    // value read), and is made exact again by RowReader::amount.
+    query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!PrepareAndBind(query, sql, params, error)) return false;
     if (!query.exec()) {
         if (error) *error = query.lastError().text().trimmed();
         return false;
     }
-    // Qt's Firebird driver builds every record() anew with one catalogue query per scaled numeric
-    // column, so the structure is taken once and each row filled from its values by position, as
-    // QSqlQuery::record() itself fills it.
-    const QSqlRecord structure = query.record();
-    const int columns = structure.count();
+    // The structure is taken once; each row holds its values by position.
+    const std::optional<isc_stmt_handle> statement = StatementOf(query);
+    std::vector<char> described;
+    const bool hasDescription = statement && Describe(*statement, described);
+    const auto *sqlda = hasDescription ? reinterpret_cast<const XSQLDA *>(described.data()) : nullptr;
+    const QSqlRecord structure = sqlda ? ResultColumns(*sqlda) : query.record();
     positions_ = std::make_shared<const ColumnPositions>(structure);
+    if (sqlda && query.isSelect() && ExactFetch::wanted(*sqlda)) {
+        ExactFetch exact(*sqlda);
+        if (exact.fetch(*statement, rows_, error)) return true;
+        rows_.clear();
+        return false;
+    }
+    const int columns = structure.count();
     while (query.next()) {
-        QSqlRecord row = structure;
-        for (int i = 0; i < columns; ++i) row.setValue(i, query.value(i));
+        QList<QVariant> row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i) row.append(query.value(i));
         rows_.append(std::move(row));
     }
     const QSqlError fetchError = query.lastError();
@@ -317,4 +657,6 @@ void BufferedQuery::close() {
     current_ = 0;
 }
 
-QSqlRecord BufferedQuery::record() const { return eof() ? QSqlRecord() : rows_.at(current_); }
+ResultRow BufferedQuery::row() const { return eof() ? ResultRow() : ResultRow{rows_.at(current_), positions_}; }
+
+QSqlRecord BufferedQuery::record() const { return row().record(); }

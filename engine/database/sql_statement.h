@@ -11,6 +11,8 @@
 #include "engine/database/decimal.h"
 #include "engine/database/dm1.h"
 
+#include <QAnyStringView>
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -21,6 +23,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 // Named parameter values, names without the colon, in binding order.
 using SqlParams = QList<std::pair<QString, QVariant>>;
@@ -76,48 +79,74 @@ private:
     SqlParams params_;
 };
 
-// The positions of a result's columns by name (case-insensitive, as Firebird names columns), shared
-// by the rows of the result: each spelling of a name is searched for once and then found by hash.
-// Not for use from several threads at once.
+// The columns of a result: their positions by name (case-insensitive, as Firebird names columns),
+// shared by the rows of the result, each spelling of a name searched for once and then found by
+// hash without allocating; and each column's type and scale as the driver gives them. Not for use
+// from several threads at once.
 class ColumnPositions {
 public:
     explicit ColumnPositions(const QSqlRecord &structure);
     // -1 when the result has no such column.
-    int indexOf(const QString &column) const;
+    int indexOf(QAnyStringView column) const;
+    int count() const { return int(columns_.size()); }
+    // The type the driver reads the column as, and the places of a scaled number.
+    QMetaType type(int index) const { return columns_[size_t(index)].type; }
+    int scale(int index) const { return columns_[size_t(index)].scale; }
+    // The columns as an empty record.
+    const QSqlRecord &structure() const { return structure_; }
 
 private:
+    struct Column {
+        QMetaType type;
+        int scale;
+    };
     QSqlRecord structure_;
-    mutable QHash<QString, int> known_;
+    std::vector<Column> columns_;
+    mutable QHash<QByteArray, int> known_;  // by spelling, ASCII
+};
+
+// One row of a result: its values in the order of the result's columns, which the rows of a
+// result share. Reading a value takes no allocation, unlike a QSqlRecord, whose every read makes a
+// field object.
+struct ResultRow {
+    QList<QVariant> values;
+    std::shared_ptr<const ColumnPositions> columns;
+
+    // The row as Qt's record, for code that takes records.
+    QSqlRecord record() const;
+    // A record's values; with nothing in `columns`, its columns are the record's own.
+    static ResultRow fromRecord(const QSqlRecord &record, std::shared_ptr<const ColumnPositions> columns = nullptr);
 };
 
 // Reads a row's values by column name (case-insensitive, as Firebird names columns). A column
 // missing from the row, or a value that does not convert, is remembered as the first error and
-// reads as empty, 0 or an invalid date. With the positions of the row's result, names are found
-// through them instead of by searching the row.
+// reads as empty, 0 or an invalid date.
 class RowReader {
 public:
+    explicit RowReader(ResultRow row) : row_(std::move(row)) {}
+    // With the positions of the record's result, names are found through them.
     explicit RowReader(const QSqlRecord &row, std::shared_ptr<const ColumnPositions> positions = nullptr)
-        : row_(row), positions_(std::move(positions)) {}
+        : row_(ResultRow::fromRecord(row, std::move(positions))) {}
 
-    bool has(const QString &column) const;
-    bool isNull(const QString &column);
-    QString text(const QString &column);    // NULL reads ""; text blobs are decoded from UTF-8
-    int integer(const QString &column);     // NULL reads 0; an integer stored as text is converted
-    Decimal amount(const QString &column);  // NULL reads 0; exact to the column's scale
-    QDateTime dateTime(const QString &column);
-    QDate date(const QString &column);
+    bool has(QAnyStringView column) const;
+    bool isNull(QAnyStringView column);
+    QString text(QAnyStringView column);    // NULL reads ""; text blobs are decoded from UTF-8
+    int integer(QAnyStringView column);     // NULL reads 0; an integer stored as text is converted
+    Decimal amount(QAnyStringView column);  // NULL reads 0; exact to the column's scale
+    QDateTime dateTime(QAnyStringView column);
+    QDate date(QAnyStringView column);
 
     bool ok() const { return error_.isEmpty(); }
     const QString &error() const { return error_; }
 
 private:
-    int position(const QString &column) const;
     // The column's position, or -1 after remembering that it is missing.
-    int found(const QString &column);
+    int found(QAnyStringView column);
+    const QVariant &valueAt(int index) const { return row_.values[index]; }
+    Decimal amountAt(int index, QAnyStringView column);
     void fail(const QString &message);
 
-    QSqlRecord row_;
-    std::shared_ptr<const ColumnPositions> positions_;
+    ResultRow row_;
     QString error_;
 };
 
@@ -134,14 +163,21 @@ public:
         if (current_ < rows_.size()) ++current_;
     }
     bool eof() const { return current_ >= rows_.size(); }
-    // The current row; an empty record past the end.
+    // The current row; an empty one past the end.
+    ResultRow row() const;
+    // Frees the values of the current row, which then reads as empty: for a reader that goes
+    // through a large result once.
+    void forgetRow() {
+        if (!eof()) rows_[current_] = {};
+    }
+    // The current row as Qt's record; an empty record past the end.
     QSqlRecord record() const;
-    RowReader reader() const { return RowReader(record(), positions_); }
+    RowReader reader() const { return RowReader(row()); }
     // The column positions of the result, shared by its rows; null before a successful open.
     const std::shared_ptr<const ColumnPositions> &positions() const { return positions_; }
 
 private:
-    QList<QSqlRecord> rows_;
+    QList<QList<QVariant>> rows_;
     std::shared_ptr<const ColumnPositions> positions_;
     qsizetype current_ = 0;
 };

@@ -93,7 +93,7 @@ void EscreverCobranca(TDM1 &dm, IXMLInfNFe &inf, const LinhaGeracao &p, int codP
     }
     int posicao = 0;
     for (duplicatas.first(); !duplicatas.eof(); duplicatas.next()) {
-        const LinhaGeracao linha(duplicatas.record(), duplicatas.positions(),
+        const LinhaGeracao linha(duplicatas.row(),
                                  QStringLiteral("Duplicata %1").arg(posicao + 1));
         IXMLDup &dup = *inf.Get_cobr()->Get_dup()->Add();
         dup.Set_nDup(linha.Texto("NUM_DUPLICATA") + QLatin1Char('/') + QString::number(posicao + 1));

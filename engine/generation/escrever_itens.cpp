@@ -7,7 +7,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -19,11 +18,11 @@ void Abrir(TDM1 &dm, BufferedQuery &consulta, const QString &sql, const SqlParam
 }
 
 // The rows of `consulta` grouped by the integer key in `coluna`, each group in the query's order.
-QHash<int, QList<QSqlRecord>> AgruparPor(BufferedQuery &consulta, const char *coluna) {
-    QHash<int, QList<QSqlRecord>> grupos;
+QHash<int, QList<ResultRow>> AgruparPor(BufferedQuery &consulta, const char *coluna) {
+    QHash<int, QList<ResultRow>> grupos;
     for (consulta.first(); !consulta.eof(); consulta.next()) {
-        const LinhaGeracao linha(consulta.record(), consulta.positions(), QString());
-        grupos[linha.Texto(coluna).toInt()].append(consulta.record());
+        const LinhaGeracao linha(consulta.row(), QString());
+        grupos[linha.Texto(coluna).toInt()].append(consulta.row());
     }
     return grupos;
 }
@@ -50,10 +49,9 @@ void EscreverProduto(IXMLProd &prod, const LinhaGeracao &item, const Decimal &fr
 
 void EscreverAdicoes(IXMLDI &di, const LinhaGeracao &declaracao, const ItensPedido &importacoes) {
     int sequencia = 0;
-    for (const QSqlRecord &adicao : importacoes.adicoes.value(declaracao.Texto("COD_IMPORTACAO").toInt())) {
+    for (const ResultRow &adicao : importacoes.adicoes.value(declaracao.Texto("COD_IMPORTACAO").toInt())) {
         ++sequencia;
-        const LinhaGeracao linha(adicao, importacoes.posicoesAdicoes,
-                                 declaracao.Onde() + QStringLiteral(", adição %1").arg(sequencia));
+        const LinhaGeracao linha(adicao, declaracao.Onde() + QStringLiteral(", adição %1").arg(sequencia));
         IXMLAdi &adi = *di.Get_adi()->Add();
         adi.Set_nAdicao(linha.Limpo("NUMERO", u'N', 3));
         adi.Set_nSeqAdic(LimparCampo(QString::number(sequencia), u'N', 3));
@@ -65,11 +63,10 @@ void EscreverAdicoes(IXMLDI &di, const LinhaGeracao &declaracao, const ItensPedi
 
 // The import declarations of the item.
 void EscreverImportacoes(IXMLProd &prod, const LinhaGeracao &item, const ItensPedido &importacoes) {
-    for (const QSqlRecord &registro : importacoes.declaracoes.value(item.Texto("COD_PEDIDOS_ITENS").toInt())) {
-        const LinhaGeracao linha(registro, importacoes.posicoesDeclaracoes, QString());
+    for (const ResultRow &registro : importacoes.declaracoes.value(item.Texto("COD_PEDIDOS_ITENS").toInt())) {
+        const LinhaGeracao linha(registro, QString());
         const LinhaGeracao declaracao(
-            registro, importacoes.posicoesDeclaracoes,
-            item.Onde() + QStringLiteral(", declaração de importação ") + linha.Texto("NUMERO"));
+            registro, item.Onde() + QStringLiteral(", declaração de importação ") + linha.Texto("NUMERO"));
         IXMLDI &di = *prod.Get_DI()->Add();
         di.Set_nDI(declaracao.Limpo("NUMERO", u'C', 60));
         di.Set_dDI(LimparCampo(declaracao.TextoDataAnulavel("DATA"), u'C', 60));
@@ -91,8 +88,8 @@ void EscreverImportacoes(IXMLProd &prod, const LinhaGeracao &item, const ItensPe
 
 // The current row of `itens`, named for the messages by its position `m` and its product code.
 LinhaGeracao LinhaDoItem(BufferedQuery &itens, int m) {
-    const LinhaGeracao semNome(itens.record(), itens.positions(), QString());
-    return LinhaGeracao(itens.record(), itens.positions(),
+    const LinhaGeracao semNome(itens.row(), QString());
+    return LinhaGeracao(itens.row(),
                         QStringLiteral("Item %1 (código %2)").arg(m + 1).arg(semNome.Texto("REF_PRODUTOS")));
 }
 
@@ -116,9 +113,9 @@ void ConferirImportacao(const ItensPedido &lidos, const LinhaGeracao &item) {
 }  // namespace
 
 bool TemDeclaracaoNumerada(const ItensPedido &itens, const LinhaGeracao &item) {
-    const QList<QSqlRecord> declaracoes = itens.declaracoes.value(item.Texto("COD_PEDIDOS_ITENS").toInt());
+    const QList<ResultRow> declaracoes = itens.declaracoes.value(item.Texto("COD_PEDIDOS_ITENS").toInt());
     if (declaracoes.isEmpty()) return false;
-    return !LinhaGeracao(declaracoes.last(), itens.posicoesDeclaracoes, QString()).Texto("NUMERO").isEmpty();
+    return !LinhaGeracao(declaracoes.last(), QString()).Texto("NUMERO").isEmpty();
 }
 
 QList<Decimal> RateioFrete(const Decimal &frete, const QList<Decimal> &valores) {
@@ -169,7 +166,6 @@ ItensPedido LerItens(TDM1 &dm, int codPedidos) {
                          "order by d.COD_PEDIDOS_ITENS, d.COD_IMPORTACAO"),
           pedido);
     lidos.declaracoes = AgruparPor(declaracoes, "COD_PEDIDOS_ITENS");
-    lidos.posicoesDeclaracoes = declaracoes.positions();
     BufferedQuery adicoes;
     Abrir(dm, adicoes,
           QStringLiteral("select a.* from ADICAO_IMPORTACAO_NFE a\n"
@@ -179,7 +175,6 @@ ItensPedido LerItens(TDM1 &dm, int codPedidos) {
                          "order by a.COD_IMPORTACAO, a.COD_ADICAO_IMPORTACAO_NFE"),
           pedido);
     lidos.adicoes = AgruparPor(adicoes, "COD_IMPORTACAO");
-    lidos.posicoesAdicoes = adicoes.positions();
     int m = 0;
     for (lidos.itens.first(); !lidos.itens.eof(); lidos.itens.next())
         ConferirImportacao(lidos, LinhaDoItem(lidos.itens, m++));
@@ -197,13 +192,17 @@ void EscreverItens(IXMLInfNFe &inf, ItensPedido &lidos, const std::optional<Deci
     const QList<Decimal> fretes = RateioFrete(frete.value_or(Decimal()), valores);
     int m = 0;
     for (itens.first(); !itens.eof(); itens.next()) {
-        const LinhaGeracao item = LinhaDoItem(itens, m);
-        IXMLDet &det = *inf.Get_det()->Add();
-        det.Set_nItem(QString::number(m + 1));
-        IXMLProd &prod = *det.Get_prod();
-        EscreverProduto(prod, item, fretes[m]);
-        EscreverImportacoes(prod, item, lidos);
-        EscreverImpostos(*det.Get_imposto(), item, TemDeclaracaoNumerada(lidos, item));
+        {
+            const LinhaGeracao item = LinhaDoItem(itens, m);
+            IXMLDet &det = *inf.Get_det()->Add();
+            det.Set_nItem(QString::number(m + 1));
+            IXMLProd &prod = *det.Get_prod();
+            EscreverProduto(prod, item, fretes[m]);
+            EscreverImportacoes(prod, item, lidos);
+            EscreverImpostos(*det.Get_imposto(), item, TemDeclaracaoNumerada(lidos, item));
+        }
+        // The document grows by what the rows held: each row goes once it is written.
+        itens.forgetRow();
         ++m;
     }
 }

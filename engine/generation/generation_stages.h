@@ -44,10 +44,8 @@ inline constexpr int kMaximoItens = 990;
 // The item rows of an order with their import declarations and additions, read in one query each.
 struct ItensPedido {
     BufferedQuery itens;                        // in NUM_ITEM order
-    QHash<int, QList<QSqlRecord>> declaracoes;  // by COD_PEDIDOS_ITENS, each list in COD_IMPORTACAO order
-    std::shared_ptr<const ColumnPositions> posicoesDeclaracoes;
-    QHash<int, QList<QSqlRecord>> adicoes;  // by COD_IMPORTACAO, each list in key order
-    std::shared_ptr<const ColumnPositions> posicoesAdicoes;
+    QHash<int, QList<ResultRow>> declaracoes;  // by COD_PEDIDOS_ITENS, each list in COD_IMPORTACAO order
+    QHash<int, QList<ResultRow>> adicoes;      // by COD_IMPORTACAO, each list in key order
 };
 // Reads them. An order of more than kMaximoItens items stops the generation here, so that it is
 // read before the order takes a number or a key; so does an item with an import tax, IOF or customs

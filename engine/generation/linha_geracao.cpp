@@ -24,25 +24,24 @@ QString TextoData(const QDate &data) { return data.toString(QStringLiteral("yyyy
 
 void LinhaGeracao::Falhar(const QString &mensagem) const { throw ErroGeracao(onde_ + QStringLiteral(": ") + mensagem); }
 
-RowReader LinhaGeracao::Leitor(const QString &coluna) const {
-    RowReader leitor(registro_, posicoes_);
-    if (!leitor.has(coluna)) Falhar(QStringLiteral("o campo %1 não existe na tabela.").arg(coluna));
+RowReader LinhaGeracao::Leitor(const char *coluna) const {
+    RowReader leitor(linha_);
+    if (!leitor.has(coluna)) Falhar(QStringLiteral("o campo %1 não existe na tabela.").arg(Coluna(coluna)));
     return leitor;
 }
 
-QVariant LinhaGeracao::Bruto(const char *coluna) const {
-    const QString nome = Coluna(coluna);
-    const int index = posicoes_ ? posicoes_->indexOf(nome) : registro_.indexOf(nome);
-    if (index < 0) Falhar(QStringLiteral("o campo %1 não existe na tabela.").arg(nome));
-    return registro_.value(index);
+const QVariant &LinhaGeracao::Bruto(const char *coluna) const {
+    const int index = linha_.columns ? linha_.columns->indexOf(coluna) : -1;
+    if (index < 0 || index >= linha_.values.size())
+        Falhar(QStringLiteral("o campo %1 não existe na tabela.").arg(Coluna(coluna)));
+    return linha_.values[index];
 }
 
 bool LinhaGeracao::Nulo(const char *coluna) const { return Bruto(coluna).isNull(); }
 
 QString LinhaGeracao::Texto(const char *coluna) const {
-    const QString nome = Coluna(coluna);
-    RowReader leitor = Leitor(nome);
-    const QString texto = leitor.text(nome);
+    RowReader leitor = Leitor(coluna);
+    const QString texto = leitor.text(coluna);
     if (!leitor.ok()) Falhar(leitor.error());
     return texto;
 }
@@ -52,12 +51,11 @@ QString LinhaGeracao::Limpo(const char *coluna, QChar tipo, int tamanho) const {
 }
 
 QDateTime LinhaGeracao::DataHora(const char *coluna, const char *elemento) const {
-    const QString nome = Coluna(coluna);
-    RowReader leitor = Leitor(nome);
-    if (leitor.isNull(nome)) {
-        Falhar(QStringLiteral("o campo %1 (%2) está vazio.").arg(nome, QLatin1String(elemento)));
+    RowReader leitor = Leitor(coluna);
+    if (leitor.isNull(coluna)) {
+        Falhar(QStringLiteral("o campo %1 (%2) está vazio.").arg(Coluna(coluna), QLatin1String(elemento)));
     }
-    const QDateTime momento = leitor.dateTime(nome);
+    const QDateTime momento = leitor.dateTime(coluna);
     if (!leitor.ok() || !momento.isValid()) {
         Falhar(QStringLiteral("o campo %1 (%2) não tem uma data válida.").arg(Coluna(coluna), QLatin1String(elemento)));
     }
@@ -67,20 +65,18 @@ QDateTime LinhaGeracao::DataHora(const char *coluna, const char *elemento) const
 QDate LinhaGeracao::Data(const char *coluna, const char *elemento) const { return DataHora(coluna, elemento).date(); }
 
 QString LinhaGeracao::TextoDataAnulavel(const char *coluna) const {
-    const QString nome = Coluna(coluna);
-    RowReader leitor = Leitor(nome);
-    if (leitor.isNull(nome)) return {};
-    const QDate data = leitor.date(nome);
+    RowReader leitor = Leitor(coluna);
+    if (leitor.isNull(coluna)) return {};
+    const QDate data = leitor.date(coluna);
     if (!leitor.ok() || !data.isValid())
         Falhar(QStringLiteral("o campo %1 não tem uma data válida.").arg(Coluna(coluna)));
     return TextoData(data);
 }
 
 std::optional<Decimal> LinhaGeracao::Valor(const char *coluna, const char *elemento) const {
-    const QString nome = Coluna(coluna);
-    RowReader leitor = Leitor(nome);
-    if (leitor.isNull(nome)) return std::nullopt;
-    const Decimal valor = leitor.amount(nome);
+    RowReader leitor = Leitor(coluna);
+    if (leitor.isNull(coluna)) return std::nullopt;
+    const Decimal valor = leitor.amount(coluna);
     if (!leitor.ok()) Falhar(leitor.error());
     if (valor < Decimal()) {
         Falhar(QStringLiteral("o campo %1 (%2) tem valor negativo (%3); a NF-e não aceita valores negativos.")

@@ -33,9 +33,8 @@ QString TextoData(const QDate &data);
 class LinhaGeracao {
 public:
     LinhaGeracao(const QSqlRecord &registro, const QString &onde)
-        : LinhaGeracao(registro, std::make_shared<const ColumnPositions>(registro), onde) {}
-    LinhaGeracao(const QSqlRecord &registro, std::shared_ptr<const ColumnPositions> posicoes, const QString &onde)
-        : registro_(registro), posicoes_(std::move(posicoes)), onde_(onde) {}
+        : LinhaGeracao(ResultRow::fromRecord(registro), onde) {}
+    LinhaGeracao(ResultRow linha, const QString &onde) : linha_(std::move(linha)), onde_(onde) {}
 
     const QString &Onde() const { return onde_; }
 
@@ -66,10 +65,9 @@ public:
 
 private:
     // A reader of the row; a missing column stops the generation.
-    RowReader Leitor(const QString &coluna) const;
-    QVariant Bruto(const char *coluna) const;
+    RowReader Leitor(const char *coluna) const;
+    const QVariant &Bruto(const char *coluna) const;
 
-    QSqlRecord registro_;
-    std::shared_ptr<const ColumnPositions> posicoes_;
+    ResultRow linha_;
     QString onde_;
 };

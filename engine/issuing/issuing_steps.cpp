@@ -16,7 +16,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <memory>
+#include <cstring>
 
 namespace {
 
@@ -36,13 +36,58 @@ QString ComMotivo(const QString &texto, const QString &motivo) {
     return motivo.isEmpty() ? texto : texto + QLatin1Char('\n') + motivo;
 }
 
-struct DocLibre {
-    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
+// What the batch needs to know of a signed file: whether it is well-formed, whether its root
+// element is an NFe of the NF-e namespace, and whether a signature is among that element's
+// children. Read with the parser's events, without building the document's tree.
+struct LeituraAssinada {
+    bool legivel = false;
+    bool nfe = false;
+    bool assinada = false;
+    int profundidade = 0;
 };
 
-bool EhElemento(const xmlNode *node, const char *nome, const char *ns) {
-    return node != nullptr && node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, BAD_CAST nome) &&
-           node->ns != nullptr && xmlStrEqual(node->ns->href, BAD_CAST ns);
+bool Eh(const xmlChar *nome, const xmlChar *uri, const char *nomeEsperado, const char *uriEsperado) {
+    return xmlStrEqual(nome, BAD_CAST nomeEsperado) && uri != nullptr && xmlStrEqual(uri, BAD_CAST uriEsperado);
+}
+
+void InicioElemento(void *contexto, const xmlChar *nome, const xmlChar *, const xmlChar *uri, int, const xmlChar **,
+                    int, int, const xmlChar **) {
+    auto *leitura = static_cast<LeituraAssinada *>(static_cast<xmlParserCtxtPtr>(contexto)->_private);
+    if (leitura->profundidade == 0) leitura->nfe = Eh(nome, uri, "NFe", NFE_NAMESPACE);
+    if (leitura->profundidade == 1 && leitura->nfe && Eh(nome, uri, "Signature", "http://www.w3.org/2000/09/xmldsig#"))
+        leitura->assinada = true;
+    ++leitura->profundidade;
+}
+
+void FimElemento(void *contexto, const xmlChar *, const xmlChar *, const xmlChar *) {
+    --static_cast<LeituraAssinada *>(static_cast<xmlParserCtxtPtr>(contexto)->_private)->profundidade;
+}
+
+void Ignorar(void *, const xmlChar *, int) {}
+
+LeituraAssinada LerAssinada(const QByteArray &xml) {
+    LeituraAssinada leitura;
+    xmlSAXHandler eventos;
+    xmlSAXVersion(&eventos, 2);  // the declarations of a DTD are kept as a tree parse keeps them
+    eventos.startElementNs = InicioElemento;
+    eventos.endElementNs = FimElemento;
+    eventos.characters = Ignorar;
+    eventos.ignorableWhitespace = Ignorar;
+    eventos.cdataBlock = Ignorar;
+    eventos.comment = [](void *, const xmlChar *) {};
+    eventos.processingInstruction = [](void *, const xmlChar *, const xmlChar *) {};
+    eventos.reference = [](void *, const xmlChar *) {};
+    xmlParserCtxtPtr contexto = xmlNewParserCtxt();
+    if (!contexto) return leitura;
+    std::memcpy(contexto->sax, &eventos, sizeof eventos);
+    contexto->_private = &leitura;
+    // As xmlReadMemory reads it: a document only when the file is well-formed.
+    xmlDocPtr documento = xmlCtxtReadMemory(contexto, xml.constData(), int(xml.size()), nullptr, nullptr,
+                                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    leitura.legivel = documento != nullptr;
+    if (documento) xmlFreeDoc(documento);
+    xmlFreeParserCtxt(contexto);
+    return leitura;
 }
 
 }  // namespace
@@ -93,17 +138,10 @@ QByteArray MontarLoteNFe(const QByteArray &nfeAssinada, int numeroLote, const QS
         return QByteArray();
     };
     if (numeroLote <= 0 || IdLote(numeroLote).size() > 15) return falha(QStringLiteral("Número de lote inválido."));
-    std::unique_ptr<xmlDoc, DocLibre> doc(xmlReadMemory(nfeAssinada.constData(), int(nfeAssinada.size()), "nfe.xml",
-                                                        nullptr,
-                                                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    if (!doc) return falha(QStringLiteral("O arquivo assinado não é um XML legível."));
-    xmlNode *raiz = xmlDocGetRootElement(doc.get());
-    if (!EhElemento(raiz, "NFe", NFE_NAMESPACE)) return falha(QStringLiteral("O arquivo assinado não contém uma NFe."));
-    bool assinada = false;
-    for (xmlNode *filho = raiz->children; filho != nullptr; filho = filho->next) {
-        if (EhElemento(filho, "Signature", "http://www.w3.org/2000/09/xmldsig#")) assinada = true;
-    }
-    if (!assinada) return falha(QStringLiteral("A NFe do arquivo não está assinada."));
+    const LeituraAssinada leitura = LerAssinada(nfeAssinada);
+    if (!leitura.legivel) return falha(QStringLiteral("O arquivo assinado não é um XML legível."));
+    if (!leitura.nfe) return falha(QStringLiteral("O arquivo assinado não contém uma NFe."));
+    if (!leitura.assinada) return falha(QStringLiteral("A NFe do arquivo não está assinada."));
     // The document's own bytes from its root element on: what was signed, unchanged.
     const qsizetype inicio = nfeAssinada.indexOf("<NFe");
     if (inicio < 0) return falha(QStringLiteral("O arquivo assinado não contém uma NFe."));

@@ -60,7 +60,7 @@ private slots:
         QVERIFY(run.has(QStringLiteral("splash: hidden")));
         QVERIFY(run.has(QStringLiteral("certificate chooser: window")));
         QVERIFY(run.has(QStringLiteral("start panel: visible")));
-        QVERIFY(run.has(QStringLiteral("schema: 2")));
+        QVERIFY(run.has(QStringLiteral("schema: %1").arg(kSchemaVersion)));
         QVERIFY(!run.startsWith(QStringLiteral("password:")));
         QVERIFY(!run.startsWith(QStringLiteral("problem:")));
         QVERIFY(QFile::exists(home_.filePath(QStringLiteral("QvNFeConfig.ini"))));
@@ -134,9 +134,8 @@ private slots:
         settings.databasePath = home.filePath(QStringLiteral("Banco/QvAutoIB.GDB"));
         settings.password = QStringLiteral("masterkey");
         MakeDatabase(settings.databasePath,
-                     QStringLiteral("DROP TRIGGER PEDIDOS_BUSCA_AIUD; DROP INDEX IX_PEDIDOS_LISTA; "
-                                    "DROP TABLE PEDIDOS_BUSCA; UPDATE VERSAO_SCHEMA SET VERSAO = 1; "
-                                    "INSERT INTO PEDIDOS (NOME_DESTINATARIO) VALUES ('Cliente Antigo');"));
+                     kWithoutSearchCopy + QStringLiteral(" UPDATE VERSAO_SCHEMA SET VERSAO = 1; INSERT INTO PEDIDOS "
+                                                         "(NOME_DESTINATARIO) VALUES ('Cliente Antigo');"));
         const Run run = Start(home.path(), {QStringLiteral("ns")});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.has(QStringLiteral("mode: Browse")), qPrintable(run.lines.join('\n')));
@@ -149,6 +148,10 @@ private slots:
                  qPrintable(error));
         QCOMPARE(copy.recordCount(), 1);
         QCOMPARE(copy.record().value(0).toString(), QStringLiteral("Cliente Antigo"));
+        BufferedQuery found;
+        QVERIFY2(found.open(dm, QStringLiteral("select COD_PEDIDOS from PEDIDOS_BUSCA_ACHAR(2, 'antigo')"), {}, &error),
+                 qPrintable(error));
+        QCOMPARE(found.recordCount(), 1);
         QVERIFY2(dm.IBTransaction1.commit(&error), qPrintable(error));
     }
 
@@ -338,9 +341,8 @@ private slots:
     void failedSchemaUpgrade() {
         QTemporaryDir home;
         MakeDatabase(home.filePath(QStringLiteral("Banco/QvAutoIB.GDB")),
-                     QStringLiteral("DROP TRIGGER PEDIDOS_BUSCA_AIUD; DROP INDEX IX_PEDIDOS_LISTA; DROP TABLE "
-                                    "PEDIDOS_BUSCA; CREATE TABLE PEDIDOS_BUSCA (COD_PEDIDOS INTEGER NOT NULL); "
-                                    "UPDATE VERSAO_SCHEMA SET VERSAO = 1;"));
+                     kWithoutSearchCopy + QStringLiteral(" CREATE TABLE PEDIDOS_BUSCA (COD_PEDIDOS INTEGER NOT "
+                                                         "NULL); UPDATE VERSAO_SCHEMA SET VERSAO = 1;"));
         const Run run =
             Start(home.path(), {QStringLiteral("--answers=yes"),
                                 QStringLiteral("--screenshot=startup_failed_schema_upgrade"), QStringLiteral("ns")});
@@ -353,6 +355,14 @@ private slots:
     }
 
 private:
+    // Drops the order list's search copy and everything built on it, as in a database made before
+    // the copy existed.
+    inline static const QString kWithoutSearchCopy = QStringLiteral(
+        "DROP TRIGGER PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE PEDIDOS_BUSCA_ACHAR; DROP PROCEDURE "
+        "PEDIDOS_BUSCA_GRAVAR_PARTES; DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; DROP TABLE PEDIDOS_BUSCA_PARTES; "
+        "DROP INDEX IX_PEDIDOS_AUTORIZACAO; DROP TRIGGER PEDIDOS_BUSCA_AIUD; DROP INDEX IX_PEDIDOS_LISTA; DROP TABLE "
+        "PEDIDOS_BUSCA;");
+
     // What the start told or asked the user.
     static QStringList Said(const Run &run) {
         QStringList said;

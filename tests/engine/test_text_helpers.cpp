@@ -141,6 +141,8 @@ private slots:
         QTest::newRow("C drops what the set lacks") << QStringLiteral("Crèche") << "C" << -1 << "Crche";
         QTest::newRow("C drops sharp s") << QStringLiteral("Straße 10") << "C" << -1 << "Strae 10";
         QTest::newRow("C drops line breaks and tabs") << QStringLiteral("a\r\nb\tc") << "C" << -1 << "abc";
+        QTest::newRow("C drops what Latin-1 lacks") << QStringLiteral("Preço € 10") << "C" << -1 << "Preco  10";
+        QTest::newRow("N cut to 255 after filtering") << QString(300, u'7') << "N" << -1 << QString(255, u'7');
         QTest::newRow("lower-case kind") << QStringLiteral("ç") << "c" << -1 << "c";
         QTest::newRow("N keeps point, drops comma") << "1.234,56"
                                                     << "N" << 15 << "1.23456";

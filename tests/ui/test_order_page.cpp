@@ -652,16 +652,19 @@ private slots:
         QCOMPARE(listedRecipients().size(), 2);
     }
 
-    // The text filters read a search copy of the orders kept by the database: their pages list the
-    // same orders, in the same order, as a filter over PEDIDOS itself, also after the orders change.
+    // The text filters read a search copy of the orders and the parts of its texts, kept by the
+    // database: their pages list the same orders, in the same order, as a filter over PEDIDOS itself,
+    // also after the orders change.
     void textFiltersFollowOrderChanges() {
         clearOrders();
         QList<int> cods;
         for (int i = 0; i < 130; ++i) {
             // Pairs of orders share an emission time, so pages break inside a tie.
             const QDateTime emissao = i % 10 == 9 ? QDateTime() : kNow.addSecs(-60 * (i / 2));
-            cods << order(i % 2 ? QStringLiteral("Mercado %1").arg(i) : QStringLiteral("Loja 50% n_%1").arg(i), emissao,
-                          0, "N", QString::number(1000 + i));
+            const QString nome = i % 2        ? QStringLiteral("Mercado %1").arg(i)
+                                 : i % 13 == 0 ? QStringLiteral("Padaria São João %1").arg(i)
+                                               : QStringLiteral("Loja 50% n_%1").arg(i);
+            cods << order(nome, emissao, 0, "N", QString::number(1000 + i));
         }
         // Each filter with the usual walk and with walks that end inside the table, so pages come
         // from the walk, from reading every row, and from both.
@@ -679,7 +682,8 @@ private slots:
                 QList<int> listed;
                 for (int r = 0; r < list.rowCount(); ++r) listed << list.codPedidos(r);
                 listings << listed;
-                QCOMPARE(list.value(0, QStringLiteral("NOME_EMITENTE")).toString(), QStringLiteral("LOJA"));
+                if (list.rowCount() > 0)
+                    QCOMPARE(list.value(0, QStringLiteral("NOME_EMITENTE")).toString(), QStringLiteral("LOJA"));
             }
             BufferedQuery expected;
             QVERIFY2(expected.open(dm(),
@@ -690,14 +694,15 @@ private slots:
                      qPrintable(error));
             QList<int> wanted;
             for (expected.first(); !expected.eof(); expected.next()) wanted << expected.record().value(0).toInt();
-            QVERIFY(!wanted.isEmpty());
             for (const QList<int> &listed : listings) QCOMPARE(listed, wanted);
         };
+        // Broad and narrow texts, of one, two and more characters, with blanks, other letter cases
+        // and accents, the end of a name, and texts that are in no order.
         const auto checkAll = [&] {
-            check(OrderListModel::Filter::Destinatario, QStringLiteral("a"));
-            check(OrderListModel::Filter::Destinatario, QStringLiteral("mercado"));
-            check(OrderListModel::Filter::Destinatario, QStringLiteral("50% N_1"));
-            check(OrderListModel::Filter::Numero, QStringLiteral("10"));
+            for (const char *text : {"a", "mercado", "50% N_1", "%", "_1", "ã", "SÃO JOÃO", "o 2", "a ", " n", "9",
+                                     "ercado 12", "zzz", "q"})
+                check(OrderListModel::Filter::Destinatario, QString::fromUtf8(text));
+            for (const char *text : {"10", "1", "112", "29", "7"}) check(OrderListModel::Filter::Numero, text);
         };
         checkAll();
         exec(QStringLiteral("update PEDIDOS set NOME_DESTINATARIO = 'Mercado Novo 50% n_1' where COD_PEDIDOS = :C"),

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <tuple>
+
 namespace {
 
 int Scalar(TDM1 &dm, const QString &sql, const SqlParams &params = {}) {
@@ -441,6 +443,12 @@ private slots:
         QCOMPARE(QDir(folder.filePath("banco")).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{});
     }
 
+    // The embedded engine holds as many pages as a database's header asks, else a server's 2,048:
+    // a database asks for 256 from its next opening on, and a new one is opened once while built.
+    void embeddedDatabaseKeepsAFewPagesInMemory() {
+        QCOMPARE(Scalar(dm(), QStringLiteral("select MON$PAGE_BUFFERS from MON$DATABASE")), 256);
+    }
+
     void existingDatabaseIsNeverReplaced() {
         const QByteArray before = FileHash(db_.Path());
         dm().IBDatabase1.close();
@@ -456,24 +464,38 @@ private slots:
         QVERIFY_OK(dm().connect(settings, &error_));
     }
 
-    // A database built before the order list's search copy existed, or whose upgrade stopped part
-    // way, gets the copy, its trigger and the list's indexes at start-up, with the copy filled from
-    // the orders already stored; a database of this schema is left as it is.
+    // A database built before the order list's search copy or the parts of its texts existed, or
+    // whose upgrade stopped part way, gets the copy, the parts, their triggers and procedures and the
+    // list's indexes at start-up, filled from the orders already stored; a database of this schema
+    // is left as it is.
     void olderDatabaseIsUpgraded_data() {
         QTest::addColumn<QString>("older");
-        QTest::addColumn<int>("recorded");
-        QTest::newRow("earlier program") << "DROP TRIGGER PEDIDOS_BUSCA_AIUD; DROP INDEX IX_PEDIDOS_LISTA; "
-                                            "DROP TABLE PEDIDOS_BUSCA; UPDATE VERSAO_SCHEMA SET VERSAO = 1;"
-                                         << 1;
-        QTest::newRow("upgrade stopped after the copy") << "DROP TRIGGER PEDIDOS_BUSCA_AIUD; DROP INDEX "
-                                                           "IX_PEDIDOS_BUSCA_LISTA; UPDATE VERSAO_SCHEMA SET "
-                                                           "VERSAO = 1;"
-                                                        << 1;
-        QTest::newRow("this schema") << "" << 0;
+        QTest::addColumn<int>("recorded");       // runs of pedidos_busca.sql
+        QTest::addColumn<int>("recordedParts");  // runs of pedidos_busca_partes.sql
+        const QString withoutParts = QStringLiteral(
+            "DROP TRIGGER PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE PEDIDOS_BUSCA_ACHAR; "
+            "DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; "
+            "DROP INDEX IX_PEDIDOS_AUTORIZACAO; ");
+        QTest::newRow("earlier program") << withoutParts +
+                                                "DROP TABLE PEDIDOS_BUSCA_PARTES; DROP TRIGGER PEDIDOS_BUSCA_AIUD; "
+                                                "DROP INDEX IX_PEDIDOS_LISTA; DROP TABLE PEDIDOS_BUSCA; "
+                                                "UPDATE VERSAO_SCHEMA SET VERSAO = 1;"
+                                         << 1 << 1;
+        QTest::newRow("upgrade stopped after the copy")
+            << withoutParts +
+                   "DROP TABLE PEDIDOS_BUSCA_PARTES; DROP TRIGGER PEDIDOS_BUSCA_AIUD; DROP INDEX "
+                   "IX_PEDIDOS_BUSCA_LISTA; UPDATE VERSAO_SCHEMA SET VERSAO = 1;"
+            << 1 << 1;
+        QTest::newRow("search copy without parts")
+            << withoutParts + "DROP TABLE PEDIDOS_BUSCA_PARTES; UPDATE VERSAO_SCHEMA SET VERSAO = 2;" << 0 << 1;
+        QTest::newRow("upgrade stopped after the parts table")
+            << withoutParts + "UPDATE VERSAO_SCHEMA SET VERSAO = 2;" << 0 << 1;
+        QTest::newRow("this schema") << "" << 0 << 0;
     }
     void olderDatabaseIsUpgraded() {
         QFETCH(QString, older);
         QFETCH(int, recorded);
+        QFETCH(int, recordedParts);
         testsupport::TestDatabase database;
         QVERIFY_OK(database.Create(&error_));
         TDM1 &dm = database.Dm();
@@ -496,19 +518,40 @@ private slots:
             return Column(dm, QStringLiteral("select %1 from PEDIDOS order by COD_PEDIDOS").arg(columns)) ==
                    Column(dm, QStringLiteral("select %1 from PEDIDOS_BUSCA order by COD_PEDIDOS").arg(columns));
         };
+        // The parts find the orders a filter over PEDIDOS finds.
+        const auto sameSearch = [&dm] {
+            for (const auto &[campo, coluna, texto] :
+                 {std::tuple{1, "NUM_NF", "1"}, {1, "NUM_NF", "12"}, {2, "NOME_DESTINATARIO", "a"},
+                  {2, "NOME_DESTINATARIO", "LOJ"}, {2, "NOME_DESTINATARIO", "outra"}}) {
+                const QStringList found = Column(
+                    dm, QStringLiteral("select COD_PEDIDOS from PEDIDOS_BUSCA_ACHAR(%1, '%2') order by 1").arg(campo).arg(texto));
+                const QStringList expected = Column(
+                    dm, QStringLiteral("select COD_PEDIDOS from PEDIDOS where %1 containing '%2' order by 1").arg(coluna, texto));
+                if (found != expected) return false;
+            }
+            return true;
+        };
         const QString upgrades =
             QStringLiteral("select count(*) from VERSAO_SCHEMA where SCRIPT = 'pedidos_busca.sql'");
+        const QString partsUpgrades =
+            QStringLiteral("select count(*) from VERSAO_SCHEMA where SCRIPT = 'pedidos_busca_partes.sql'");
 
         QVERIFY_OK(upgradeSchema(dm, &error_));
         QCOMPARE(Scalar(dm, upgrades), recorded);
+        QCOMPARE(Scalar(dm, partsUpgrades), recordedParts);
         QVERIFY(dm.IBTransaction1.inTransaction());
-        QCOMPARE(Column(dm, "select RDB$TRIGGER_NAME from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'PEDIDOS_BUSCA_AIUD'"),
-                 QStringList{"PEDIDOS_BUSCA_AIUD"});
+        QCOMPARE(Column(dm,
+                        "select RDB$TRIGGER_NAME from RDB$TRIGGERS where RDB$TRIGGER_NAME in ('PEDIDOS_BUSCA_AIUD', "
+                        "'PEDIDOS_BUSCA_PARTES_AIUD') order by 1"),
+                 (QStringList{"PEDIDOS_BUSCA_AIUD", "PEDIDOS_BUSCA_PARTES_AIUD"}));
         QCOMPARE(Column(dm,
                         "select RDB$INDEX_NAME from RDB$INDICES where RDB$INDEX_NAME in ('IX_PEDIDOS_LISTA', "
                         "'IX_PEDIDOS_BUSCA_LISTA') and RDB$INDEX_TYPE = 1 order by 1"),
                  (QStringList{"IX_PEDIDOS_BUSCA_LISTA", "IX_PEDIDOS_LISTA"}));
+        QCOMPARE(Column(dm, "select RDB$INDEX_NAME from RDB$INDICES where RDB$INDEX_NAME = 'IX_PEDIDOS_AUTORIZACAO'"),
+                 QStringList{"IX_PEDIDOS_AUTORIZACAO"});
         QVERIFY(sameRows());
+        QVERIFY(sameSearch());
         int version = 0;
         QVERIFY_OK(readSchemaVersion(dm, &version, &error_));
         QCOMPARE(version, kSchemaVersion);
@@ -518,9 +561,12 @@ private slots:
         exec(dm, QStringLiteral("update PEDIDOS set NOME_DESTINATARIO = 'Outra' where COD_PEDIDOS = %1").arg(novo));
         exec(dm, "delete from PEDIDOS where NOME_DESTINATARIO = 'Mercado'");
         QVERIFY(sameRows());
+        QVERIFY(sameSearch());
         QVERIFY_OK(upgradeSchema(dm, &error_));
         QCOMPARE(Scalar(dm, upgrades), recorded);
+        QCOMPARE(Scalar(dm, partsUpgrades), recordedParts);
         QVERIFY(sameRows());
+        QVERIFY(sameSearch());
     }
 
     void missingLocalDatabaseIsCreated() {

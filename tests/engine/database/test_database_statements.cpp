@@ -43,7 +43,16 @@ private slots:
         QTest::newRow("10.125") << "10.125" << "10.13" << "10.125" << "10.125";
         QTest::newRow("fourth decimal") << "2.0005" << "2" << "2.001" << "2.0005";
         QTest::newRow("large") << "123456789012.3456" << "123456789012.35" << "123456789012.346" << "123456789012.3456";
+        QTest::newRow("thirteen places") << "999999999.9999" << "1000000000" << "1000000000" << "999999999.9999";
+        QTest::newRow("fourteen places") << "1234567890.1234" << "1234567890.12" << "1234567890.123" << "1234567890.1234";
+        QTest::newRow("ten-thousandth") << "-0.0001" << "0" << "0" << "-0.0001";
         QTest::newRow("zero") << "0" << "0" << "0" << "0";
+        // Beyond a double's 15 or 16 significant places: read from the stored integer.
+        QTest::newRow("eighteen places") << "90000000000000.1234" << "90000000000000.12" << "90000000000000.123" << "90000000000000.1234";
+        QTest::newRow("largest") << "99999999999999.9999" << "100000000000000" << "100000000000000" << "99999999999999.9999";
+        QTest::newRow("most negative") << "-99999999999999.9999" << "-100000000000000" << "-100000000000000" << "-99999999999999.9999";
+        QTest::newRow("every place") << "12345678901234.5678" << "12345678901234.57" << "12345678901234.568" << "12345678901234.5678";
+        QTest::newRow("last unit") << "-70368744177664.0001" << "-70368744177664" << "-70368744177664" << "-70368744177664.0001";
         // clang-format on
     }
     void amountsAreStoredExactly() {
@@ -187,7 +196,7 @@ private slots:
     }
 
     // Rows held by the buffered query are the rows the driver's own record() gives: the same columns
-    // with their scale, and each row its own values, NULLs included.
+    // with their types and scale, and each row its own values, NULLs included.
     void bufferedRowsMatchTheDriversRecords() {
         const QString marker = QStringLiteral("buffered %1");
         for (int i = 0; i < 3; ++i) {
@@ -208,7 +217,7 @@ private slots:
 
         QSqlQuery direct(dm().IBDatabase1.handle());
         direct.setForwardOnly(true);
-        direct.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        direct.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         QVERIFY2(direct.exec(sql), qPrintable(direct.lastError().text()));
         int rows = 0;
         for (buffered.first(); !buffered.eof(); buffered.next(), ++rows) {
@@ -218,9 +227,15 @@ private slots:
             QCOMPARE(row.count(), expected.count());
             for (int i = 0; i < expected.count(); ++i) {
                 QCOMPARE(row.fieldName(i), expected.fieldName(i));
+                QCOMPARE(row.field(i).metaType(), expected.field(i).metaType());
                 QCOMPARE(row.field(i).precision(), expected.field(i).precision());
                 QCOMPARE(row.isNull(i), expected.isNull(i));
-                QCOMPARE(row.value(i), expected.value(i));
+                // A scaled number is held exact, where the driver gives the double nearest to it.
+                if (row.value(i).metaType() == QMetaType::fromType<Decimal>()) {
+                    QCOMPARE(row.value(i).value<Decimal>().toDouble(), expected.value(i).toDouble());
+                } else {
+                    QCOMPARE(row.value(i), expected.value(i));
+                }
             }
             RowReader reader = buffered.reader();
             QCOMPARE(reader.text("NOME"), marker.arg(rows));
@@ -231,6 +246,32 @@ private slots:
         QVERIFY(!direct.next());
         QCOMPARE(rows, 3);
         QVERIFY(buffered.record().isEmpty());  // past the end
+    }
+
+    // The same for the columns of the schema's widest tables, every type among them.
+    void columnsMatchTheDriversRecord_data() {
+        QTest::addColumn<QString>("table");
+        for (const char *table : {"PEDIDOS", "PEDIDOS_ITENS", "IMPORTACAO_NFE", "SINTEGRA_INFO", "CADASTRO"})
+            QTest::newRow(table) << table;
+    }
+    void columnsMatchTheDriversRecord() {
+        QFETCH(QString, table);
+        const QString sql = "select first 1 T.* from RDB$DATABASE left join " + table + " T on 1 = 1";
+        BufferedQuery buffered;
+        QVERIFY_OK(buffered.open(dm(), sql, {}, &error_));
+        QSqlQuery direct(dm().IBDatabase1.handle());
+        direct.setForwardOnly(true);
+        direct.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        QVERIFY2(direct.exec(sql), qPrintable(direct.lastError().text()));
+        const QSqlRecord expected = direct.record();
+        const QSqlRecord row = buffered.record();
+        QVERIFY(expected.count() > 10);
+        QCOMPARE(row.count(), expected.count());
+        for (int i = 0; i < expected.count(); ++i) {
+            QCOMPARE(row.fieldName(i), expected.fieldName(i));
+            QCOMPARE(row.field(i).metaType(), expected.field(i).metaType());
+            QCOMPARE(row.field(i).precision(), expected.field(i).precision());
+        }
     }
 
     void readerNamesWhatIsMissingOrWrong() {
@@ -244,6 +285,15 @@ private slots:
         RowReader other = query.reader();
         other.text("NAO_EXISTE");
         QVERIFY(other.error().contains("NAO_EXISTE"));
+    }
+
+    // A name the result gives twice is read at its first place, as the driver's record finds it.
+    void readerFindsARepeatedNameFirst() {
+        BufferedQuery query;
+        QVERIFY_OK(query.open(dm(), "select 1 N, 2 N from RDB$DATABASE", {}, &error_));
+        QCOMPARE(query.record().indexOf("N"), 0);
+        QCOMPARE(query.reader().integer("N"), 1);
+        QCOMPARE(query.reader().integer("n"), 1);
     }
 };
 

@@ -63,6 +63,10 @@ private slots:
         QTest::newRow("small negative rounds to zero") << qint64(-40) << 2 << "0.00";
         QTest::newRow("padded") << qint64(10000) << 4 << "1.0000";
         QTest::newRow("no places") << qint64(15000) << 0 << "2";
+        QTest::newRow("one place") << qint64(101250) << 1 << "10.1";
+        QTest::newRow("three places, half up") << qint64(101255) << 3 << "10.126";
+        QTest::newRow("largest whole part") << qint64(9223372036854770000) << 2 << "922337203685477.00";
+        QTest::newRow("negative below one") << qint64(-1) << 4 << "-0.0001";
         // clang-format on
     }
     void format() {

@@ -18,8 +18,9 @@ namespace {
 using Columns = QMap<QString, QStringList>;  // by table
 
 // The columns of the schema that no record's column table maps: the tables read and written by
-// statements of their own (reference lists, events, inutilização, log, the list's search copy, the
-// schema's version), and the order columns the original program had and this one leaves alone.
+// statements of their own (reference lists, events, inutilização, log, the list's search copy and
+// its parts, the schema's version), and the order columns the original program had and this one
+// leaves alone.
 // clang-format off
 const Columns kKept = {
     {"VERSAO_SCHEMA",
@@ -64,6 +65,8 @@ const Columns kKept = {
        "ALIQUOTA_ICMS", "ALIQUOTA_IPI", "CFOP", "DATAHORA", "ENABLED", "SERVICO", "XJUST"}},
     {"PEDIDOS_BUSCA",
      {"COD_PEDIDOS", "NUM_NF", "NOME_DESTINATARIO", "DATAHORA_EMISSAO"}},
+    {"PEDIDOS_BUSCA_PARTES",
+     {"CAMPO", "PARTE", "COD_PEDIDOS"}},
     {"EVENTO_NFE",
      {"COD_EVENTO_NFE", "COD_PEDIDOS", "ID", "CORGAO_UF", "TP_AMB", "CPF_CNPJ", "CHAVE_NFE", "DATAHORA_EVENTO",
        "TP_EVENTO", "NSEQEVENTO", "VERSAO_EVENTO", "DESC_EVENTO", "XCORRECAO", "XCOND_USO", "XJUSTIFICATIVA",

@@ -1,0 +1,418 @@
+// The benchmarks as a user meets them. Each operation is done by a small program of its own
+// (bench_run_road, bench_run_sign, bench_run_model, bench_run_danfe) as the program does it,
+// started fresh for every run, against the reference tool on the very same document, the two in
+// turn: program, reference, program, reference ... after one warm-up of each. Every child's
+// processor time (user and system, all its threads), peak resident memory and wall time are the
+// kernel's own accounting of the finished process (wait4); the table gives their medians, the
+// ratio of the program's processor time to the reference's, the goals and whether they are met.
+// The order list, which a running window answers, is measured in one process by bench_order_list.
+//
+// The documents: the benchmarks' mixed order of 100 and of 990 items (bench_fixture.cpp), issued
+// with a fixed clock and random code, so that every run makes the same document byte for byte.
+//
+//   bench_whole_process [--runs=N] [--orders=N] [sizes ...]
+//                                  7 runs of orders of 100 and 990 items; the order list over
+//                                  100,000 orders (--orders=0 leaves it out)
+//   bench_whole_process --smoke    10 items, one run, 2,000 orders, no goals: keeps it working
+//
+// The certificate's password is kept in the keyring, so it runs inside scripts/with-test-keyring.sh
+// and writes only to that private keyring; anywhere else it does nothing and exits with 77.
+//
+// QVNFE_BENCH_WRAP="valgrind --tool=callgrind" (or strace, perf record ...) runs every run of the
+// programs under that command, for a profile of the whole process; its figures are then the
+// wrapper's.
+#include "bench/bench_fixture.h"
+#include "engine/configuration.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kSkipped = 77;
+
+struct Command {
+    QString program;
+    QStringList arguments;
+};
+
+// Medians of the counted runs.
+struct Measured {
+    bench::Timing program;
+    double programSystem = 0;  // of the program's processor time, the kernel's
+    double programPeak = 0;
+    std::optional<bench::Timing> reference;
+};
+
+struct Row {
+    QString operation;
+    int items = 0;
+    Measured measured;
+    QString reference;        // the reference tool, empty when none
+    QString goal;             // empty: no goal at this size
+    std::optional<bool> met;  // nothing when there is no goal
+};
+
+QString Worker(const char *name) { return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name; }
+
+bench::Timing MedianTiming(const QList<bench::ChildRun> &runs) {
+    QList<bench::Timing> timings;
+    for (const bench::ChildRun &run : runs) timings << run.time;
+    return bench::Median(timings);
+}
+
+double MedianOf(const QList<bench::ChildRun> &runs, double bench::ChildRun::*figure) {
+    QList<double> figures;
+    for (const bench::ChildRun &run : runs) figures << run.*figure;
+    return bench::Median(figures);
+}
+
+// The program and the reference in turn, one warm-up of each and then `runs` counted of each.
+// `prepare` runs before every run of the program, `check` after it (with the run's number, 0 for
+// the warm-up); neither is counted.
+Measured Alternate(const Command &program, const std::optional<Command> &reference, int runs,
+                   const std::function<void()> &prepare, const std::function<void(int)> &check) {
+    QList<bench::ChildRun> programRuns, referenceRuns;
+    QStringList wrapped = qEnvironmentVariable("QVNFE_BENCH_WRAP").split(u' ', Qt::SkipEmptyParts);
+    wrapped << program.program << program.arguments;
+    for (int run = 0; run <= runs; ++run) {
+        if (prepare) prepare();
+        const bench::ChildRun ours = bench::RunChild(wrapped.first(), wrapped.mid(1));
+        if (check) check(run);
+        if (run > 0) programRuns << ours;
+        if (!reference) continue;
+        const bench::ChildRun theirs = bench::RunChild(reference->program, reference->arguments);
+        if (run > 0) referenceRuns << theirs;
+    }
+    Measured measured;
+    measured.program = MedianTiming(programRuns);
+    measured.programSystem = MedianOf(programRuns, &bench::ChildRun::systemCpu);
+    measured.programPeak = MedianOf(programRuns, &bench::ChildRun::peakMiB);
+    if (reference) measured.reference = MedianTiming(referenceRuns);
+    return measured;
+}
+
+QString LoadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
+}
+
+// The only file in `folder`.
+QString OnlyFile(const QString &folder) {
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    if (files.size() != 1)
+        bench::Fail(QStringLiteral("expected one file in %1, found %2").arg(folder).arg(files.size()));
+    return folder + QLatin1Char('/') + files.first();
+}
+
+void SameBytes(const QString &what, const QByteArray &got, const QByteArray &expected) {
+    if (got == expected) return;
+    qsizetype at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+    bench::Fail(QStringLiteral("%1 differs from the first run's at byte %2: \"%3\" instead of \"%4\"")
+                    .arg(what)
+                    .arg(at)
+                    .arg(QString::fromUtf8(got.mid(std::max<qsizetype>(at - 40, 0), 80)),
+                         QString::fromUtf8(expected.mid(std::max<qsizetype>(at - 40, 0), 80))));
+}
+
+class WholeProcess {
+public:
+    WholeProcess(bench::RoadFixture &fixture, int runs, bool goals) : fixture_(fixture), runs_(runs), goals_(goals) {}
+
+    // The orders, inserted before the database is closed for the children.
+    void InsertOrders(const QList<int> &sizes) {
+        for (int n : sizes) {
+            std::fprintf(stderr, "bench_whole_process: inserting an order of %d items\n", n);
+            orders_[n] = fixture_.InsertOrder(n);
+        }
+        fixture_.CloseDatabase();
+        snapshot_ = fixture_.Folder() + QStringLiteral("/snapshot.gdb");
+        if (!QFile::copy(fixture_.DatabasePath(), snapshot_)) bench::Fail(QStringLiteral("no database snapshot"));
+        configuration_ = bench::ReadAll(CreateIniFile());
+    }
+
+    void Measure(int n) {
+        std::fprintf(stderr, "bench_whole_process: %d items\n", n);
+        Road(n);
+        Danfe(n);
+        Sign(n);
+        Model(n);
+    }
+
+    void OrderList(int orders) {
+        std::fprintf(stderr, "bench_whole_process: the order list over %d orders\n", orders);
+        const QString summary = fixture_.Folder() + QStringLiteral("/order-list.txt");
+        const QString table = fixture_.Folder() + QStringLiteral("/order-list-table.txt");
+        bench::RunChild(
+            Worker("bench_order_list"),
+            {QStringLiteral("--runs=%1").arg(runs_), QString::number(orders), QStringLiteral("--summary=") + summary},
+            table);
+        orderListTable_ = bench::ReadAll(table);
+        for (const QByteArray &line : bench::ReadAll(summary).split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() < 3) continue;
+            Row row;
+            row.items = orders;
+            row.measured.program = {fields[2].toDouble() / 1e3, fields[1].toDouble() / 1e3};
+            if (fields[0] == "open") {
+                row.operation = QStringLiteral("order list: open");
+                Goal(row, row.measured.program.cpu < 1.0, QStringLiteral("< 1000 ms"));
+            } else {
+                row.operation = QStringLiteral("order list: slowest keystroke");
+                Goal(row, row.measured.program.cpu < 0.05, QStringLiteral("< 50 ms"));
+            }
+            rows_ << row;
+        }
+    }
+
+    void Print(const QString &loadBefore, const QString &loadAfter) const {
+        std::printf(
+            "Whole-process benchmarks: medians of %d runs each, program and reference in turn, each run a fresh "
+            "process\n",
+            runs_);
+        std::printf("load average %s before, %s after; %d processors\n", qPrintable(loadBefore), qPrintable(loadAfter),
+                    QThread::idealThreadCount());
+        const char *format = "%-30s %6s %9s %8s %8s %6s  %-21s %8s %6s  %-27s %s\n";
+        std::printf(format, "operation", "items", "program", "of it", "wall", "peak", "reference", "ref", "ratio",
+                    "goal", "met");
+        std::printf(format, "", "", "ms", "system", "ms", "MiB", "", "ms", "", "", "");
+        for (const Row &row : rows_) {
+            const Measured &m = row.measured;
+            const auto number = [](double value, int decimals = 1) { return QString::number(value, 'f', decimals); };
+            const QString met = !row.met   ? QStringLiteral("-")
+                                : *row.met ? QStringLiteral("yes")
+                                           : QStringLiteral("NO");
+            std::printf(format, qPrintable(row.operation), qPrintable(QString::number(row.items)),
+                        qPrintable(number(m.program.cpu * 1e3)),
+                        qPrintable(m.programPeak > 0 ? number(m.programSystem * 1e3) : QStringLiteral("-")),
+                        qPrintable(number(m.program.wall * 1e3)),
+                        qPrintable(m.programPeak > 0 ? number(m.programPeak) : QStringLiteral("-")),
+                        qPrintable(row.reference), qPrintable(m.reference ? number(m.reference->cpu * 1e3) : QString()),
+                        qPrintable(m.reference ? number(m.program.cpu / m.reference->cpu, 2) : QString()),
+                        qPrintable(row.goal.isEmpty() ? QStringLiteral("-") : row.goal), qPrintable(met));
+        }
+        std::printf(
+            "program, ref: processor time (user + system, all threads) of the whole process; ratio: program against "
+            "reference; wall: the program's\n");
+        if (!orderListTable_.isEmpty()) std::printf("\n%s", orderListTable_.constData());
+        std::fflush(stdout);
+    }
+
+    // Rows of the cost per item at the largest size against the one at 100 items.
+    void Growth() {
+        QList<Row> growth;
+        for (const Row &large : rows_) {
+            if (large.items <= 100) continue;
+            for (const Row &hundred : rows_) {
+                if (hundred.items != 100 || hundred.operation != large.operation) continue;
+                Row row;
+                row.operation = large.operation + QStringLiteral(": per item");
+                row.items = large.items;
+                const double perItem = large.measured.program.cpu / large.items;
+                const double perItemAtHundred = hundred.measured.program.cpu / 100;
+                row.measured.program = {large.measured.program.wall / large.items, perItem};
+                row.reference = QStringLiteral("the same at 100 items");
+                row.measured.reference = bench::Timing{hundred.measured.program.wall / 100, perItemAtHundred};
+                Goal(row, perItem <= 1.2 * perItemAtHundred, QStringLiteral("ratio <= 1.2 (linear)"));
+                growth << row;
+            }
+        }
+        rows_ << growth;
+    }
+
+private:
+    void Goal(Row &row, bool met, const QString &goal) const {
+        if (!goals_) return;
+        row.goal = goal;
+        row.met = met;
+    }
+
+    QString File(const QString &name, int n) const {
+        return fixture_.Folder() + QStringLiteral("/%1-%2.xml").arg(name).arg(n);
+    }
+
+    // The database, the configuration (which holds the next invoice number) and the issuer's
+    // folder as they were before the first run.
+    void Restore() const {
+        if (!QFile::remove(fixture_.DatabasePath()) || !QFile::copy(snapshot_, fixture_.DatabasePath()))
+            bench::Fail(QStringLiteral("database not restored"));
+        bench::WriteAll(CreateIniFile(), configuration_);
+        QDir(fixture_.IssuerFolder()).removeRecursively();
+    }
+
+    // Generation, signature and batch of the order by the road, from the same database each run.
+    void Road(int n) {
+        const QString month = fixture_.IssuerFolder() + QStringLiteral("/122015/");
+        QByteArray firstSigned, firstBatch;
+        const Command program{Worker("bench_run_road"), {QString::number(orders_[n])}};
+        const Command xmlsec{
+            QStringLiteral("xmlsec1"),
+            bench::XmlsecSignArguments(fixture_.KeyPem(), fixture_.CertificatePem(),
+                                       File(QStringLiteral("template"), n), File(QStringLiteral("xmlsec1"), n))};
+        const auto check = [&](int run) {
+            const QByteArray signedNFe = bench::ReadAll(OnlyFile(month + QStringLiteral("2. Assinadas_ATransmitir")));
+            const QByteArray batch = bench::ReadAll(OnlyFile(month + QStringLiteral("2.1 Lote")));
+            if (run > 0) {
+                SameBytes(QStringLiteral("the signed document"), signedNFe, firstSigned);
+                SameBytes(QStringLiteral("the batch"), batch, firstBatch);
+                return;
+            }
+            firstSigned = signedNFe;
+            firstBatch = batch;
+            bench::WriteAll(File(QStringLiteral("signed"), n), signedNFe);
+            bench::WriteAll(File(QStringLiteral("unsigned"), n), bench::WithoutSignature(signedNFe));
+            bench::WriteAll(File(QStringLiteral("template"), n),
+                            bench::SignatureTemplate(bench::WithoutSignature(signedNFe)));
+        };
+        Row row{QStringLiteral("generate + sign + batch"),
+                n,
+                Alternate(
+                    program, xmlsec, runs_, [this] { Restore(); }, check),
+                QStringLiteral("xmlsec1 --sign"),
+                {},
+                {}};
+        // RSA PKCS#1 v1.5 signatures are deterministic: the same value means the same work was done.
+        if (bench::ElementText(firstSigned, "SignatureValue") !=
+            bench::ElementText(bench::ReadAll(File(QStringLiteral("xmlsec1"), n)), "SignatureValue"))
+            bench::Fail(QStringLiteral("xmlsec1 signed the document otherwise than the program"));
+        if (n >= 990) {
+            const double ratio = row.measured.program.cpu / row.measured.reference->cpu;
+            Goal(row, ratio <= 2.1 && row.measured.programPeak < 60, QStringLiteral("ratio <= 2.1, peak < 60 MiB"));
+            rows_ << row;
+            Row stretch = row;
+            stretch.operation = QStringLiteral("generate + sign + batch");
+            Goal(stretch, ratio <= 1.5, QStringLiteral("ratio <= 1.5 (the aim)"));
+            aims_ << stretch;
+            return;
+        }
+        rows_ << row;
+    }
+
+    // The DANFE of the order signed by the last run of the road.
+    void Danfe(int n) {
+        const Command program{Worker("bench_run_danfe"), {QString::number(orders_[n])}};
+        const QString folder = fixture_.IssuerFolder() + QStringLiteral("/122015/DANFE");
+        const auto check = [&](int) { OnlyFile(folder); };
+        Row row{QStringLiteral("DANFE"), n, Alternate(program, std::nullopt, runs_, {}, check), {}, {}, {}};
+        if (n >= 990) Goal(row, row.measured.program.cpu < 1.0, QStringLiteral("< 1000 ms"));
+        rows_ << row;
+    }
+
+    // The signature alone of the generated document, against xmlsec1 on the same document.
+    void Sign(int n) {
+        const QString target = File(QStringLiteral("sign"), n);
+        const QByteArray expected = bench::ReadAll(File(QStringLiteral("signed"), n));
+        const Command program{Worker("bench_run_sign"), {target}};
+        const Command xmlsec{
+            QStringLiteral("xmlsec1"),
+            bench::XmlsecSignArguments(fixture_.KeyPem(), fixture_.CertificatePem(),
+                                       File(QStringLiteral("template"), n), File(QStringLiteral("xmlsec1"), n))};
+        const QByteArray unsignedNFe = bench::ReadAll(File(QStringLiteral("unsigned"), n));
+        const auto check = [&](int) {
+            SameBytes(QStringLiteral("the document signed alone"), bench::ReadAll(target), expected);
+        };
+        Row row{QStringLiteral("sign"),
+                n,
+                Alternate(
+                    program, xmlsec, runs_, [&] { bench::WriteAll(target, unsignedNFe); }, check),
+                QStringLiteral("xmlsec1 --sign"),
+                {},
+                {}};
+        if (n >= 990)
+            Goal(row, row.measured.program.cpu <= 1.26 * row.measured.reference->cpu,
+                 QStringLiteral("ratio <= 1.26 (as before)"));
+        rows_ << row;
+    }
+
+    // Load, every item read, save of the signed document, against xmllint on the same document.
+    void Model(int n) {
+        const QString source = File(QStringLiteral("signed"), n);
+        const QString saved = File(QStringLiteral("saved"), n);
+        const Command program{Worker("bench_run_model"), {source, saved}};
+        const Command xmllint{QStringLiteral("xmllint"),
+                              {QStringLiteral("--output"), File(QStringLiteral("xmllint"), n), source}};
+        // Reading an absent optional element through its getter adds it empty, as the binding does:
+        // the saved document is the same in every run, not the one read.
+        QByteArray first;
+        const auto check = [&](int run) {
+            if (run == 0) first = bench::ReadAll(saved);
+            SameBytes(QStringLiteral("the saved document"), bench::ReadAll(saved), first);
+        };
+        Row row{QStringLiteral("load + read + save"), n,  Alternate(program, xmllint, runs_, {}, check),
+                QStringLiteral("xmllint --output"),   {}, {}};
+        if (n >= 990)
+            Goal(row, row.measured.program.cpu <= 1.5 * row.measured.reference->cpu, QStringLiteral("ratio <= 1.5"));
+        rows_ << row;
+    }
+
+public:
+    // The aims beyond the musts, after the rows.
+    void AddAims() { rows_ << aims_; }
+
+private:
+    bench::RoadFixture &fixture_;
+    const int runs_;
+    const bool goals_;
+    QString snapshot_;
+    QByteArray configuration_;
+    QMap<int, int> orders_;
+    QList<Row> rows_;
+    QList<Row> aims_;
+    QByteArray orderListTable_;  // bench_order_list's own table, every keystroke
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariable("QVNFE_TEST_KEYRING") != QLatin1String("1")) {
+        std::fprintf(stderr,
+                     "bench_whole_process: the certificate's password goes into a keyring; run it inside "
+                     "scripts/with-test-keyring.sh\n");
+        return kSkipped;
+    }
+    const bool smoke = argc == 2 && QByteArray(argv[1]) == "--smoke";
+    QList<int> sizes = {10};
+    int orders = 2000;
+    if (smoke) {
+        char runsOnce[] = "--runs=1";
+        char *once[] = {argv[0], runsOnce};
+        bench::ReadArguments(2, once, {});
+    } else {
+        orders = 100000;
+        std::vector<char *> rest;
+        for (int i = 0; i < argc; ++i) {
+            if (QByteArray(argv[i]).startsWith("--orders="))
+                orders = QByteArray(argv[i]).mid(9).toInt();
+            else
+                rest.push_back(argv[i]);
+        }
+        sizes = bench::ReadArguments(int(rest.size()), rest.data(), {100, 990});
+    }
+
+    bench::RoadFixture fixture(bench::RoadFixture::Session::KeepBus);
+    const QString installed = fixture.InstallCertificate();
+    if (!installed.isEmpty()) bench::Fail(installed);
+    WholeProcess whole(fixture, bench::Runs(), !smoke);
+    whole.InsertOrders(sizes);
+
+    const QString loadBefore = LoadAverage();
+    for (int n : sizes) whole.Measure(n);
+    if (orders > 0) whole.OrderList(orders);
+    const QString loadAfter = LoadAverage();
+    whole.Growth();
+    whole.AddAims();
+    whole.Print(loadBefore, loadAfter);
+    return 0;
+}
