@@ -2,6 +2,7 @@
 // a PDF file, for 10 and 990 items. Goal: 990 items under 1 s, memory flat in the number of items.
 #include "bench/bench_fixture.h"
 #include "engine/reports/report_parameters.h"
+#include "reports/erro_relatorio.h"
 #include "reports/layout.h"
 #include "reports/layout_renderer.h"
 
@@ -14,16 +15,17 @@
 namespace {
 
 int RenderOnce(const QString &nfeFile, const QByteArray &layoutJson, const QString &pdf) {
-    Layout layout;
-    QString error;
-    if (!Layout::parse(layoutJson, layout, &error)) bench::Fail(error);
     ReportParameters parameters = DanfeParameters(nfeFile, Pedido(), QString(), QStringLiteral("1 - 01/01/2016"));
     if (!parameters.ok()) bench::Fail(parameters.error);
-    LayoutRenderer renderer(std::move(layout), std::move(parameters));
-    if (!renderer.prepare(&error)) bench::Fail(error);
-    QPdfWriter writer(pdf);
-    if (!renderer.render(writer, &error)) bench::Fail(error);
-    return renderer.pageCount();
+    try {
+        LayoutRenderer renderer(Layout::parse(layoutJson), std::move(parameters));
+        renderer.prepare();
+        QPdfWriter writer(pdf);
+        renderer.render(writer);
+        return renderer.pageCount();
+    } catch (const ErroRelatorio &e) {
+        bench::Fail(e.message());
+    }
 }
 
 }  // namespace

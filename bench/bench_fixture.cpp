@@ -533,8 +533,11 @@ void RoadFixture::Sign(const QString &unsignedPath, const QString &signedPath) {
     } catch (const XmlError &e) {
         Fail(QStringLiteral("load: ") + e.message());
     }
-    QString error;
-    if (!AssinarDocumentoXML(*document, *certificate_, &error)) Fail(QStringLiteral("signature: ") + error);
+    try {
+        AssinarDocumentoXML(*document, *certificate_);
+    } catch (const ErroAssinatura &e) {
+        Fail(QStringLiteral("signature: ") + e.message());
+    }
     try {
         document->SaveToFile(signedPath);
     } catch (const XmlError &e) {

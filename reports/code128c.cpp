@@ -1,5 +1,7 @@
 #include "reports/code128c.h"
 
+#include "reports/erro_relatorio.h"
+
 #include <QPainter>
 
 namespace {
@@ -24,17 +26,18 @@ constexpr int kStop = 106;
 
 }  // namespace
 
-QList<int> Code128C::symbols(const QString &digits, QString *error) {
-    auto refuse = [&](const QString &why) {
-        if (error) *error = why;
-        return QList<int>();
-    };
+QString Code128C::refusal(const QString &digits) {
     if (digits.isEmpty() || digits.size() % 2 != 0)
-        return refuse(QStringLiteral("Código 128 C: número par de dígitos esperado, recebido \"%1\"").arg(digits));
+        return QStringLiteral("Código 128 C: número par de dígitos esperado, recebido \"%1\"").arg(digits);
     for (const QChar c : digits) {
         if (c < u'0' || c > u'9')
-            return refuse(QStringLiteral("Código 128 C: só dígitos são aceitos, recebido \"%1\"").arg(digits));
+            return QStringLiteral("Código 128 C: só dígitos são aceitos, recebido \"%1\"").arg(digits);
     }
+    return {};
+}
+
+QList<int> Code128C::symbols(const QString &digits) {
+    if (const QString why = refusal(digits); !why.isEmpty()) throw ErroRelatorio(why);
     QList<int> out{kStartC};
     int sum = kStartC;
     for (int i = 0; i < digits.size(); i += 2) {
@@ -47,25 +50,23 @@ QList<int> Code128C::symbols(const QString &digits, QString *error) {
     return out;
 }
 
-QList<int> Code128C::widths(const QString &digits, QString *error) {
+QList<int> Code128C::widths(const QString &digits) {
     QList<int> out;
-    for (const int symbol : symbols(digits, error)) {
+    for (const int symbol : symbols(digits)) {
         for (const char *w = kPatterns[symbol]; *w; ++w) out.append(*w - '0');
     }
     return out;
 }
 
 int Code128C::moduleCount(const QString &digits) {
-    const QList<int> w = widths(digits);
-    if (w.isEmpty()) return 0;
+    if (!refusal(digits).isEmpty()) return 0;
     int total = 2 * kQuietZone;
-    for (const int m : w) total += m;
+    for (const int m : widths(digits)) total += m;
     return total;
 }
 
-bool Code128C::draw(QPainter &painter, const QRectF &rect, const QString &digits, QString *error) {
-    const QList<int> w = widths(digits, error);
-    if (w.isEmpty()) return false;
+void Code128C::draw(QPainter &painter, const QRectF &rect, const QString &digits) {
+    const QList<int> w = widths(digits);
     const double module = rect.width() / moduleCount(digits);
     double x = rect.left() + kQuietZone * module;
     painter.save();
@@ -77,5 +78,4 @@ bool Code128C::draw(QPainter &painter, const QRectF &rect, const QString &digits
         x += width;
     }
     painter.restore();
-    return true;
 }

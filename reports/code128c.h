@@ -13,14 +13,16 @@ public:
     // Quiet zone on each side, in modules.
     static constexpr int kQuietZone = 10;
 
-    // The symbol values (start, data, check, stop) of `digits`; nothing unless it is a non-empty,
-    // even count of digits 0-9.
-    static QList<int> symbols(const QString &digits, QString *error = nullptr);
+    // Why `digits` cannot be drawn (it must be a non-empty, even count of digits 0-9); empty when it can.
+    static QString refusal(const QString &digits);
+    // The symbol values (start, data, check, stop) of `digits`. Throws ErroRelatorio with the
+    // refusal when it is refused, as do widths() and draw().
+    static QList<int> symbols(const QString &digits);
     // Bar and space widths in modules, alternating from a bar, of the whole symbol sequence
-    // (without quiet zones). Empty when `digits` is refused.
-    static QList<int> widths(const QString &digits, QString *error = nullptr);
+    // (without quiet zones).
+    static QList<int> widths(const QString &digits);
     // Total modules including the quiet zones; 0 when refused.
     static int moduleCount(const QString &digits);
-    // Draws the bars of `digits` filling `rect` (quiet zones included in it). False when refused.
-    static bool draw(QPainter &painter, const QRectF &rect, const QString &digits, QString *error = nullptr);
+    // Draws the bars of `digits` filling `rect` (quiet zones included in it).
+    static void draw(QPainter &painter, const QRectF &rect, const QString &digits);
 };

@@ -5,6 +5,7 @@
 #include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
 #include "engine/reports/report_parameters.h"
+#include "reports/erro_relatorio.h"
 #include "reports/layout.h"
 #include "reports/layout_renderer.h"
 #include "reports/report_output.h"
@@ -45,15 +46,16 @@ bool writePdf(const LayoutRenderer &renderer, const QString &fileName, const QSt
         *error = fileName + QStringLiteral(": ") + file.errorString();
         return false;
     }
-    {
+    try {
         QPdfWriter writer(&file);
         writer.setResolution(1200);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Qv-NFe"));
-        if (!renderer.render(writer, error)) {
-            file.cancelWriting();
-            return false;
-        }
+        renderer.render(writer);
+    } catch (const ErroRelatorio &e) {
+        file.cancelWriting();
+        *error = e.message();
+        return false;
     }
     if (!file.commit()) {
         *error = fileName + QStringLiteral(": ") + file.errorString();
@@ -64,10 +66,14 @@ bool writePdf(const LayoutRenderer &renderer, const QString &fileName, const QSt
 
 bool prepararRelatorio(const QString &layoutFile, ReportParameters parameters, std::unique_ptr<LayoutRenderer> &out,
                        QString *error) {
-    Layout layout;
-    if (!Layout::load(layoutFile, layout, error)) return false;
-    out = std::make_unique<LayoutRenderer>(std::move(layout), std::move(parameters));
-    return out->prepare(error);
+    try {
+        out = std::make_unique<LayoutRenderer>(Layout::load(layoutFile), std::move(parameters));
+        out->prepare();
+        return true;
+    } catch (const ErroRelatorio &e) {
+        *error = e.message();
+        return false;
+    }
 }
 
 QString gerarDanfe(TDM1 &dm, int codPedidos, const QString &nfeFile, const QString &logoPath, const QString &protocolo,

@@ -1,5 +1,7 @@
 #include "reports/layout.h"
 
+#include "reports/erro_relatorio.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,7 +16,8 @@ Qt::Alignment alignment(const QString &text) {
     return Qt::AlignLeft;
 }
 
-bool element(const QJsonObject &o, LayoutElement &e, QString *error) {
+LayoutElement element(const QJsonObject &o) {
+    LayoutElement e;
     const QString type = o.value(QLatin1String("type")).toString();
     if (type == QLatin1String("box") || type == QLatin1String("text")) {
         e.type = LayoutElement::Type::Box;
@@ -28,8 +31,7 @@ bool element(const QJsonObject &o, LayoutElement &e, QString *error) {
     } else if (type == QLatin1String("list")) {
         e.type = LayoutElement::Type::List;
     } else {
-        *error = QStringLiteral("elemento de tipo desconhecido \"%1\"").arg(type);
-        return false;
+        throw ErroRelatorio(QStringLiteral("elemento de tipo desconhecido \"%1\"").arg(type));
     }
     e.x = o.value(QLatin1String("x")).toDouble(o.value(QLatin1String("x1")).toDouble());
     e.y = o.value(QLatin1String("y")).toDouble(o.value(QLatin1String("y1")).toDouble());
@@ -47,50 +49,38 @@ bool element(const QJsonObject &o, LayoutElement &e, QString *error) {
     e.bold = o.value(QLatin1String("bold")).toBool(false);
     e.continues = o.value(QLatin1String("overflow")).toString() == QLatin1String("continue");
     e.align = alignment(o.value(QLatin1String("align")).toString());
-    if (e.type != LayoutElement::Type::Line && (e.w <= 0 || e.h <= 0)) {
-        *error = QStringLiteral("elemento \"%1\" sem largura ou altura").arg(e.caption + e.param + e.text);
-        return false;
-    }
-    return true;
+    if (e.type != LayoutElement::Type::Line && (e.w <= 0 || e.h <= 0))
+        throw ErroRelatorio(QStringLiteral("elemento \"%1\" sem largura ou altura").arg(e.caption + e.param + e.text));
+    return e;
 }
 
-bool elements(const QJsonValue &value, QList<LayoutElement> &out, QString *error) {
-    for (const QJsonValue &item : value.toArray()) {
-        LayoutElement e;
-        if (!element(item.toObject(), e, error)) return false;
-        out.append(e);
-    }
-    return true;
+QList<LayoutElement> elements(const QJsonValue &value) {
+    QList<LayoutElement> out;
+    for (const QJsonValue &item : value.toArray()) out.append(element(item.toObject()));
+    return out;
 }
 
 }  // namespace
 
-bool Layout::load(const QString &fileName, Layout &layout, QString *error) {
+Layout Layout::load(const QString &fileName) {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
+    if (!file.open(QIODevice::ReadOnly)) throw ErroRelatorio(file.errorString());
+    try {
+        return parse(file.readAll());
+    } catch (const ErroRelatorio &e) {
+        throw ErroRelatorio(fileName + QStringLiteral(": ") + e.message());
     }
-    if (!parse(file.readAll(), layout, error)) {
-        *error = fileName + QStringLiteral(": ") + *error;
-        return false;
-    }
-    return true;
 }
 
-bool Layout::parse(const QByteArray &json, Layout &layout, QString *error) {
+Layout Layout::parse(const QByteArray &json) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        *error = QStringLiteral("JSON inválido na posição %1: %2").arg(parseError.offset).arg(parseError.errorString());
-        return false;
-    }
-    if (!document.isObject()) {
-        *error = QStringLiteral("o layout não é um objeto JSON");
-        return false;
-    }
+    if (parseError.error != QJsonParseError::NoError)
+        throw ErroRelatorio(
+            QStringLiteral("JSON inválido na posição %1: %2").arg(parseError.offset).arg(parseError.errorString()));
+    if (!document.isObject()) throw ErroRelatorio(QStringLiteral("o layout não é um objeto JSON"));
     const QJsonObject root = document.object();
-    layout = Layout();
+    Layout layout;
     layout.name = root.value(QLatin1String("name")).toString();
     const QJsonObject page = root.value(QLatin1String("page")).toObject();
     layout.pageWidth = page.value(QLatin1String("width")).toDouble(210);
@@ -99,8 +89,8 @@ bool Layout::parse(const QByteArray &json, Layout &layout, QString *error) {
     const QJsonObject every = root.value(QLatin1String("everyPage")).toObject();
     layout.everyPage.firstPageTop = every.value(QLatin1String("firstPageTop")).toDouble();
     layout.everyPage.otherPagesTop = every.value(QLatin1String("otherPagesTop")).toDouble();
-    if (!elements(every.value(QLatin1String("elements")), layout.everyPage.elements, error)) return false;
-    if (!elements(root.value(QLatin1String("firstPage")), layout.firstPage, error)) return false;
+    layout.everyPage.elements = elements(every.value(QLatin1String("elements")));
+    layout.firstPage = elements(root.value(QLatin1String("firstPage")));
     const QJsonObject flow = root.value(QLatin1String("flow")).toObject();
     layout.flowTop = flow.value(QLatin1String("top")).toDouble();
     layout.flowBottom = flow.value(QLatin1String("bottom")).toDouble(layout.pageHeight - 5);
@@ -127,17 +117,12 @@ bool Layout::parse(const QByteArray &json, Layout &layout, QString *error) {
             column.field = o.value(QLatin1String("field")).toString();
             column.width = o.value(QLatin1String("width")).toDouble();
             column.align = alignment(o.value(QLatin1String("align")).toString());
-            if (column.width <= 0) {
-                *error = QStringLiteral("coluna \"%1\" sem largura").arg(column.caption);
-                return false;
-            }
+            if (column.width <= 0) throw ErroRelatorio(QStringLiteral("coluna \"%1\" sem largura").arg(column.caption));
             table.columns.append(column);
         }
         if (table.columns.isEmpty() || table.firstBottom <= table.firstTop + table.headerHeight ||
-            table.otherBottom <= table.otherTop + table.headerHeight) {
-            *error = QStringLiteral("tabela de itens sem colunas ou sem espaço para linhas");
-            return false;
-        }
+            table.otherBottom <= table.otherTop + table.headerHeight)
+            throw ErroRelatorio(QStringLiteral("tabela de itens sem colunas ou sem espaço para linhas"));
     }
-    return true;
+    return layout;
 }

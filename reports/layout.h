@@ -67,7 +67,7 @@ struct Layout {
     // Where text continued from a full box flows when there is no item table.
     double flowTop = 0, flowBottom = 0, flowLeft = 0, flowWidth = 0;
 
-    // Reads a layout file; false with the reason in `error` for a missing or broken file.
-    static bool load(const QString &fileName, Layout &layout, QString *error);
-    static bool parse(const QByteArray &json, Layout &layout, QString *error);
+    // Reads a layout file; throws ErroRelatorio with the reason for a missing or broken file.
+    static Layout load(const QString &fileName);
+    static Layout parse(const QByteArray &json);
 };

@@ -1,6 +1,7 @@
 #include "reports/layout_renderer.h"
 
 #include "reports/code128c.h"
+#include "reports/erro_relatorio.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -151,12 +152,10 @@ int LayoutRenderer::rowCapacity(bool firstPage) const {
     return int(std::floor((area + 0.001) / (lineHeight(t.size, false) + 2 * t.padding)));
 }
 
-bool LayoutRenderer::prepare(QString *error) {
+void LayoutRenderer::prepare() {
     if (!QFontDatabase::families().contains(layout_.fontFamily) ||
-        QFontInfo(font(8, false)).family() != layout_.fontFamily) {
-        *error = QStringLiteral("fonte \"%1\" não instalada").arg(layout_.fontFamily);
-        return false;
-    }
+        QFontInfo(font(8, false)).family() != layout_.fontFamily)
+        throw ErroRelatorio(QStringLiteral("fonte \"%1\" não instalada").arg(layout_.fontFamily));
     rows_.clear();
     pages_.clear();
     firstPageFits_.clear();
@@ -254,9 +253,8 @@ bool LayoutRenderer::prepare(QString *error) {
     for (const LayoutElement &e : layout_.everyPage.elements + layout_.firstPage) {
         if (e.type != LayoutElement::Type::Barcode) continue;
         const QString digits = params_.values.value(e.param);
-        if (!digits.isEmpty() && Code128C::symbols(digits, error).isEmpty()) return false;
+        if (!digits.isEmpty()) Code128C::symbols(digits);
     }
-    return true;
 }
 
 void LayoutRenderer::drawLines(QPainter &p, double scale, const QStringList &lines, const QRectF &rect, double points,
@@ -324,27 +322,18 @@ void LayoutRenderer::drawElement(QPainter &p, double scale, const LayoutElement 
     drawLines(p, scale, f.lines, r, f.size, e.bold, e.align);
 }
 
-bool LayoutRenderer::render(QPagedPaintDevice &device, QString *error) const {
-    if (pages_.isEmpty()) {
-        *error = QStringLiteral("relatório não preparado");
-        return false;
-    }
+void LayoutRenderer::render(QPagedPaintDevice &device) const {
+    if (pages_.isEmpty()) throw ErroRelatorio(QStringLiteral("relatório não preparado"));
     device.setPageLayout(QPageLayout(QPageSize(QSizeF(layout_.pageWidth, layout_.pageHeight), QPageSize::Millimeter),
                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter p;
-    if (!p.begin(&device)) {
-        *error = QStringLiteral("o dispositivo de impressão não pôde ser aberto");
-        return false;
-    }
+    if (!p.begin(&device)) throw ErroRelatorio(QStringLiteral("o dispositivo de impressão não pôde ser aberto"));
     const double scale = device.logicalDpiX() / 25.4;  // device pixels per mm
     QPen pen(Qt::black);
     pen.setWidthF(0.2 * scale);
     const LayoutTable &t = layout_.table;
     for (int page = 0; page < pages_.size(); ++page) {
-        if (page > 0 && !device.newPage()) {
-            *error = QStringLiteral("nova página recusada pelo dispositivo");
-            return false;
-        }
+        if (page > 0 && !device.newPage()) throw ErroRelatorio(QStringLiteral("nova página recusada pelo dispositivo"));
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         const double bandTop = page == 0 ? layout_.everyPage.firstPageTop : layout_.everyPage.otherPagesTop;
@@ -389,9 +378,5 @@ bool LayoutRenderer::render(QPagedPaintDevice &device, QString *error) const {
                       kMinimumPoints, line.caption, Qt::AlignLeft);
         }
     }
-    if (!p.end()) {
-        *error = QStringLiteral("falha ao concluir o documento");
-        return false;
-    }
-    return true;
+    if (!p.end()) throw ErroRelatorio(QStringLiteral("falha ao concluir o documento"));
 }

@@ -25,15 +25,16 @@ class LayoutRenderer {
 public:
     LayoutRenderer(Layout layout, ReportParameters parameters);
 
-    // Checks the font and lays the pages out. False, with the reason, when the layout's font family
-    // is not installed (no other font stands in for it) or a bar code cannot be drawn.
-    bool prepare(QString *error);
+    // Checks the font and lays the pages out. Throws ErroRelatorio with the reason when the layout's
+    // font family is not installed (no other font stands in for it) or a bar code cannot be drawn.
+    void prepare();
     int pageCount() const { return int(pages_.size()); }
     // Item rows of one line each that fit the first page and each following page.
     int rowCapacity(bool firstPage) const;
 
-    // Sets the device's page (the layout's size, no margins) and draws every page.
-    bool render(QPagedPaintDevice &device, QString *error) const;
+    // Sets the device's page (the layout's size, no margins) and draws every page. Throws
+    // ErroRelatorio when the report was not prepared or the device refuses a page.
+    void render(QPagedPaintDevice &device) const;
 
     const Layout &layout() const { return layout_; }
 

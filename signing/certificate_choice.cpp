@@ -3,6 +3,7 @@
 #include "common/app_folder.h"
 #include "common/atomic_file.h"
 #include "common/user_questions.h"
+#include "signing/erro_assinatura.h"
 
 #include <QDebug>
 #include <QFile>
@@ -36,11 +37,14 @@ CertificateChoice Stop(CertificateChoice::Outcome outcome, const QString &reason
 
 // Opens the certificate of `row` for use: it must hold a private key.
 CertificateChoice OpenRow(CertificateStore &store, int row, CertificateChooser &chooser) {
-    QString error;
-    bool declined = false;
-    std::optional<CertificateWithKey> opened = store.open(row, &chooser, &error, &declined);
-    if (!opened)
-        return Stop(declined ? CertificateChoice::Outcome::Cancelled : CertificateChoice::Outcome::Failed, error);
+    std::optional<CertificateWithKey> opened;
+    try {
+        opened = store.open(row, &chooser);
+    } catch (const SenhaNaoInformada &e) {
+        return Stop(CertificateChoice::Outcome::Cancelled, e.message());
+    } catch (const ErroAssinatura &e) {
+        return Stop(CertificateChoice::Outcome::Failed, e.message());
+    }
     if (!opened->privateKey)
         return Stop(CertificateChoice::Outcome::Failed,
                     QStringLiteral("O certificado \"%1\" não possui chave privada.").arg(opened->info.subjectName));

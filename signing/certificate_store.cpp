@@ -2,6 +2,7 @@
 
 #include "common/app_folder.h"
 #include "common/atomic_file.h"
+#include "signing/erro_assinatura.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -333,34 +334,26 @@ std::optional<int> CertificateStore::findFingerprint(const QByteArray &fingerpri
     return std::nullopt;
 }
 
-std::optional<CertificateWithKey> CertificateStore::open(int row, CertificatePasswordSource *passwords, QString *error,
-                                                         bool *passwordDeclined) {
-    if (passwordDeclined) *passwordDeclined = false;
-    auto fail = [error](const QString &text) -> std::optional<CertificateWithKey> {
-        if (error) *error = text;
-        return std::nullopt;
-    };
+CertificateWithKey CertificateStore::open(int row, CertificatePasswordSource *passwords) {
     if (row < 0 || row >= static_cast<int>(certificates_.size()))
-        return fail(QStringLiteral("Certificado inexistente."));
+        throw ErroAssinatura(QStringLiteral("Certificado inexistente."));
     const CertificateInfo &info = certificates_[static_cast<std::size_t>(row)];
     if (!info.available)
-        return fail(QStringLiteral("O certificado \"%1\" não pode ser usado: %2").arg(info.fileName, info.problem));
+        throw ErroAssinatura(QStringLiteral("O certificado \"%1\" não pode ser usado: %2").arg(info.fileName, info.problem));
 
     const FileRead read = ReadCertificateFile(info.filePath);
-    if (!read.error.isEmpty()) return fail(read.error);
+    if (!read.error.isEmpty()) throw ErroAssinatura(read.error);
     const Pkcs12Ptr p12 = ParsePkcs12(read.data);
-    if (!p12) return fail(QStringLiteral("O arquivo \"%1\" não é um certificado PKCS#12.").arg(info.fileName));
+    if (!p12) throw ErroAssinatura(QStringLiteral("O arquivo \"%1\" não é um certificado PKCS#12.").arg(info.fileName));
     Opening opening = OpenWithPasswords(p12.get(), info.fileName, secrets_, passwords);
-    if (opening.outcome == OpenOutcome::WrongPassword) {
-        if (passwordDeclined) *passwordDeclined = true;
-        return fail(QStringLiteral("Senha do certificado \"%1\" não informada.").arg(info.fileName));
-    }
+    if (opening.outcome == OpenOutcome::WrongPassword)
+        throw SenhaNaoInformada(QStringLiteral("Senha do certificado \"%1\" não informada.").arg(info.fileName));
     if (opening.outcome == OpenOutcome::Broken)
-        return fail(
+        throw ErroAssinatura(
             QStringLiteral("Não foi possível abrir o certificado \"%1\": %2").arg(info.fileName, opening.error));
     // The list may be older than the file.
     if (Fingerprint(opening.contents.certificate.get()) != info.fingerprint)
-        return fail(
+        throw ErroAssinatura(
             QStringLiteral("O arquivo \"%1\" mudou desde que a lista de certificados foi lida.").arg(info.fileName));
     if (opening.askedPassword) secrets_.write(passwordKey(info.fileName), *opening.askedPassword);
 

@@ -74,11 +74,10 @@ public:
     std::optional<int> findFingerprint(const QByteArray &fingerprint) const;
 
     // Opens the file of `row` and gives its certificate, key and chain; asks for the password through
-    // `passwords` when the kept one does not open it. Nothing, with the reason in `error`, when the
-    // file cannot be opened, the password is not given, or the file no longer holds the listed
-    // certificate. `passwordDeclined` tells that the user did not give the password.
-    std::optional<CertificateWithKey> open(int row, CertificatePasswordSource *passwords, QString *error,
-                                           bool *passwordDeclined = nullptr);
+    // `passwords` when the kept one does not open it. Throws ErroAssinatura with the reason when the
+    // file cannot be opened or no longer holds the listed certificate, and its SenhaNaoInformada
+    // when the user did not give the password.
+    CertificateWithKey open(int row, CertificatePasswordSource *passwords);
 
     // Loads OpenSSL's default and legacy providers (once per process), so that PKCS#12 files made
     // with older algorithms (RC2-40, as Windows exports them) open.

@@ -1,6 +1,7 @@
 #include "signing/xml_signer.h"
 
 #include "common/user_questions.h"
+#include "signing/erro_assinatura.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -39,7 +40,7 @@ void CollectXmlSecError(const char *, int, const char *func, const char *errorOb
     tXmlSecErrors << text;
 }
 
-bool InitXmlSec(QString *error) {
+void InitXmlSec() {
     static std::once_flag once;
     static bool ready = false;
     std::call_once(once, [] {
@@ -52,9 +53,8 @@ bool InitXmlSec(QString *error) {
         xmlSecSetDefaultLineFeed(X(""));
         ready = true;
     });
-    if (!ready && error)
-        *error = QStringLiteral("xmlsec não pôde ser iniciado: ") + tXmlSecErrors.join(QLatin1Char('\n'));
-    return ready;
+    if (!ready)
+        throw ErroAssinatura(QStringLiteral("xmlsec não pôde ser iniciado: ") + tXmlSecErrors.join(QLatin1Char('\n')));
 }
 
 bool SameAsciiName(const xmlChar *name, const char *wanted) {
@@ -131,43 +131,37 @@ SignedElement LocateSignedElement(xmlDocPtr doc) {
     return found;
 }
 
-bool Fail(QString *error, const QString &text) {
-    if (error) *error = text;
-    return false;
-}
-
 struct DSigCtxDeleter {
     void operator()(xmlSecDSigCtxPtr ctx) const { xmlSecDSigCtxDestroy(ctx); }
 };
 
 }  // namespace
 
-bool AssinarDocumentoXML(IXMLDocument &document, const CertificateWithKey &certificate, QString *error) {
+void AssinarDocumentoXML(IXMLDocument &document, const CertificateWithKey &certificate) {
     TXMLDocument *concrete = Concrete(document);
-    if (!concrete || !concrete->DomDocument()) return Fail(error, QStringLiteral("Documento XML vazio."));
-    if (!InitXmlSec(error)) return false;
+    if (!concrete || !concrete->DomDocument()) throw ErroAssinatura(QStringLiteral("Documento XML vazio."));
+    InitXmlSec();
     tXmlSecErrors.clear();
     xmlDocPtr doc = concrete->DomDocument();
     xmlNodePtr root = xmlDocGetRootElement(doc);
-    if (!root) return Fail(error, QStringLiteral("Documento XML vazio."));
+    if (!root) throw ErroAssinatura(QStringLiteral("Documento XML vazio."));
 
     const SignedElement target = LocateSignedElement(doc);
-    if (!target.element) return Fail(error, target.error);
+    if (!target.element) throw ErroAssinatura(target.error);
     xmlAttrPtr idAttribute = target.idAttribute;
     const QByteArray &id = target.id;
 
     if (!certificate.certificate || !certificate.privateKey)
-        return Fail(error, QStringLiteral("O certificado não possui chave privada."));
+        throw ErroAssinatura(QStringLiteral("O certificado não possui chave privada."));
     if (EVP_PKEY_get_base_id(certificate.privateKey.get()) != EVP_PKEY_RSA)
-        return Fail(error, QStringLiteral("A chave do certificado não é RSA."));
+        throw ErroAssinatura(QStringLiteral("A chave do certificado não é RSA."));
 
     // Without a DTD nothing marks the attribute as an ID, and the reference could not be resolved.
     if (xmlAttrPtr registered = xmlGetID(doc, X(id.constData()))) {
         if (registered != idAttribute)
-            return Fail(error,
-                        QStringLiteral("O Id \"%1\" aparece em mais de um elemento.").arg(QString::fromUtf8(id)));
+            throw ErroAssinatura(QStringLiteral("O Id \"%1\" aparece em mais de um elemento.").arg(QString::fromUtf8(id)));
     } else if (!xmlAddID(nullptr, doc, X(id.constData()), idAttribute)) {
-        return Fail(error, QStringLiteral("O Id \"%1\" não pôde ser registrado.").arg(QString::fromUtf8(id)));
+        throw ErroAssinatura(QStringLiteral("O Id \"%1\" não pôde ser registrado.").arg(QString::fromUtf8(id)));
     }
 
     // A document signed before (a step run again) keeps one signature: the new one. The old ones
@@ -181,14 +175,15 @@ bool AssinarDocumentoXML(IXMLDocument &document, const CertificateWithKey &certi
 
     xmlNodePtr signature = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
     if (!signature)
-        return Fail(error, QStringLiteral("Falha ao criar a assinatura: ") + tXmlSecErrors.join(QLatin1Char('\n')));
+        throw ErroAssinatura(QStringLiteral("Falha ao criar a assinatura: ") + tXmlSecErrors.join(QLatin1Char('\n')));
     xmlAddChild(root, signature);
     std::unique_ptr<xmlSecDSigCtx, DSigCtxDeleter> ctx;
+    // The half-made signature leaves the document before the reason is thrown.
     auto discard = [&](const QString &text) {
         ctx.reset();
         xmlUnlinkNode(signature);
         xmlFreeNode(signature);
-        return Fail(error, text + tXmlSecErrors.join(QLatin1Char('\n')));
+        return ErroAssinatura(text + tXmlSecErrors.join(QLatin1Char('\n')));
     };
 
     const QByteArray uri = '#' + id;
@@ -196,9 +191,9 @@ bool AssinarDocumentoXML(IXMLDocument &document, const CertificateWithKey &certi
         xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha1Id, nullptr, X(uri.constData()), nullptr);
     if (!reference || !xmlSecTmplReferenceAddTransform(reference, xmlSecTransformEnvelopedId) ||
         !xmlSecTmplReferenceAddTransform(reference, xmlSecTransformInclC14NId))
-        return discard(QStringLiteral("Falha ao criar a referência da assinatura: "));
+        throw discard(QStringLiteral("Falha ao criar a referência da assinatura: "));
     xmlNodePtr keyInfo = xmlSecTmplSignatureEnsureKeyInfo(signature, nullptr);
-    if (!keyInfo || !xmlSecTmplKeyInfoAddX509Data(keyInfo)) return discard(QStringLiteral("Falha ao criar KeyInfo: "));
+    if (!keyInfo || !xmlSecTmplKeyInfoAddX509Data(keyInfo)) throw discard(QStringLiteral("Falha ao criar KeyInfo: "));
     StripBlankText(signature);
 
     // The key holds only the signer's certificate, so that X509Data carries it and not its chain.
@@ -207,41 +202,40 @@ bool AssinarDocumentoXML(IXMLDocument &document, const CertificateWithKey &certi
     xmlSecKeyDataPtr keyValue = xmlSecOpenSSLEvpKeyAdopt(pkey);
     if (!keyValue) {
         EVP_PKEY_free(pkey);
-        return discard(QStringLiteral("Falha ao usar a chave privada: "));
+        throw discard(QStringLiteral("Falha ao usar a chave privada: "));
     }
     xmlSecKeyPtr key = xmlSecKeyCreate();
     if (!key || xmlSecKeySetValue(key, keyValue) < 0) {
         xmlSecKeyDataDestroy(keyValue);
         if (key) xmlSecKeyDestroy(key);
-        return discard(QStringLiteral("Falha ao usar a chave privada: "));
+        throw discard(QStringLiteral("Falha ao usar a chave privada: "));
     }
     ctx.reset(xmlSecDSigCtxCreate(nullptr));
     if (!ctx) {
         xmlSecKeyDestroy(key);
-        return discard(QStringLiteral("Falha ao criar o contexto de assinatura: "));
+        throw discard(QStringLiteral("Falha ao criar o contexto de assinatura: "));
     }
     ctx->signKey = key;  // the context frees it
     xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(key, xmlSecOpenSSLKeyDataX509Id);
-    if (!x509) return discard(QStringLiteral("Falha ao usar o certificado: "));
+    if (!x509) throw discard(QStringLiteral("Falha ao usar o certificado: "));
     X509 *keyCertificate = X509_dup(certificate.certificate.get());
     if (xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509, keyCertificate) < 0) {
         X509_free(keyCertificate);
-        return discard(QStringLiteral("Falha ao usar o certificado: "));
+        throw discard(QStringLiteral("Falha ao usar o certificado: "));
     }
     X509 *listed = X509_dup(certificate.certificate.get());
     if (xmlSecOpenSSLKeyDataX509AdoptCert(x509, listed) < 0) {
         X509_free(listed);
-        return discard(QStringLiteral("Falha ao usar o certificado: "));
+        throw discard(QStringLiteral("Falha ao usar o certificado: "));
     }
 
     if (xmlSecDSigCtxSign(ctx.get(), signature) < 0 || ctx->status != xmlSecDSigStatusSucceeded)
-        return discard(QStringLiteral("Erro ao assinar: "));
+        throw discard(QStringLiteral("Erro ao assinar: "));
     for (xmlNodePtr earlier : earlierSignatures) {
         xmlUnlinkNode(earlier);
         // Node objects of the binding may point at it: the document frees it with them.
         concrete->KeepDetached(earlier);
     }
-    return true;
 }
 
 std::shared_ptr<IXMLDocument> prcCarregaXML(const QString &path) {
@@ -253,20 +247,20 @@ std::shared_ptr<IXMLDocument> prcCarregaXML(const QString &path) {
     return nullptr;
 }
 
-bool prcAssinaXML(IXMLDocument &document, CertificateChooser &chooser, QString *error) {
+void prcAssinaXML(IXMLDocument &document, CertificateChooser &chooser) {
     // What can be checked without a certificate is checked before the user is asked for one.
     TXMLDocument *concrete = Concrete(document);
     const SignedElement target = LocateSignedElement(concrete ? concrete->DomDocument() : nullptr);
-    if (!target.element) return Fail(error, target.error);
+    if (!target.element) throw ErroAssinatura(target.error);
 
     CertificateStore store;
     const CertificateChoice choice = chooseCertificate(store, chooser);
     if (!choice) {
         if (choice.outcome == CertificateChoice::Outcome::Failed)
             UserQuestions::current().inform(choice.reason, UserQuestions::Icon::Warning);
-        return Fail(error, choice.reason);
+        throw ErroAssinatura(choice.reason);
     }
-    return AssinarDocumentoXML(document, *choice.certificate, error);
+    AssinarDocumentoXML(document, *choice.certificate);
 }
 
 bool prcSalvaXML(const IXMLDocument &document, const QString &path) {
@@ -279,27 +273,29 @@ bool prcSalvaXML(const IXMLDocument &document, const QString &path) {
     return false;
 }
 
-int fncAssinarXMLFrm_(const QString &path, CertificateChooser &chooser, QString *error) {
-    const auto notSigned = [error](const QString &reason) {
-        Fail(error, reason);
-        return kAssinaturaErro;
-    };
+void fncAssinarXMLFrm_(const QString &path, CertificateChooser &chooser) {
     // A document that does not load is not signed.
     const std::shared_ptr<IXMLDocument> document = prcCarregaXML(path);
-    if (!document) return notSigned(QStringLiteral("O arquivo não pôde ser lido: ") + path);
-    QString reason;
-    if (!prcAssinaXML(*document, chooser, &reason)) {
-        qWarning().noquote() << "Not signed:" << path << "::" << reason;
-        return notSigned(reason);
+    if (!document) throw ErroAssinatura(QStringLiteral("O arquivo não pôde ser lido: ") + path);
+    try {
+        prcAssinaXML(*document, chooser);
+    } catch (const ErroAssinatura &e) {
+        qWarning().noquote() << "Not signed:" << path << "::" << e.message();
+        throw;
     }
     if (!prcSalvaXML(*document, path))
-        return notSigned(QStringLiteral("O arquivo assinado não pôde ser gravado: ") + path);
-    return kAssinaturaOk;
+        throw ErroAssinatura(QStringLiteral("O arquivo assinado não pôde ser gravado: ") + path);
 }
 
 int AssinarArquivoXML(const QString &path, CertificateChooser &chooser, QString *error) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return kAssinaturaSemArquivo;
-    return fncAssinarXMLFrm_(path, chooser, error);
+    try {
+        fncAssinarXMLFrm_(path, chooser);
+        return kAssinaturaOk;
+    } catch (const ErroAssinatura &e) {
+        if (error) *error = e.message();
+        return kAssinaturaErro;
+    }
 }
 
 int AssinarArquivoXML(const QString &path, QString *error) {

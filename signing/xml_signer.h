@@ -9,6 +9,7 @@
 #pragma once
 
 #include "nfe_model/xml_node.h"
+#include "signing/erro_assinatura.h"
 #include "signing/certificate_choice.h"
 
 #include <QString>
@@ -24,26 +25,27 @@ enum CodigoAssinatura : int {
 
 // The sign-file entry: signs the XML file at `path` in place. The certificate comes from the
 // installed CertificateChooser (or `chooser`). The file is written only when signed, through a
-// temporary file renamed over it, so a failure leaves it as it was. Why it was not signed goes to
-// `error` (when given): the signer's reason ("Nenhum certificado selecionado.", the element to sign
-// not found ...), or the file's, which the user has been told.
+// temporary file renamed over it, so a failure leaves it as it was. Where the layer's failures
+// become the entry's codes: why it was not signed goes to `error` (when given): the signer's
+// reason ("Nenhum certificado selecionado.", the element to sign not found ...), or the file's,
+// which the user has been told.
 int AssinarArquivoXML(const QString &path, QString *error = nullptr);
 int AssinarArquivoXML(const QString &path, CertificateChooser &chooser, QString *error = nullptr);
 
-// Load, sign, save: 1 or -1.
-int fncAssinarXMLFrm_(const QString &path, CertificateChooser &chooser, QString *error = nullptr);
+// Load, sign, save; throws ErroAssinatura with the reason when the file is not signed.
+void fncAssinarXMLFrm_(const QString &path, CertificateChooser &chooser);
 
 // Loads the file; on failure the user is told ("Error: " and the reason) and nothing is returned.
 std::shared_ptr<IXMLDocument> prcCarregaXML(const QString &path);
 
-// Signs the document in memory; true when signed. The certificate is chosen only once the element
-// to sign and its Id were found. Errors of the certificate choice are shown to the user; the
-// reason of any failure goes to `error`.
-bool prcAssinaXML(IXMLDocument &document, CertificateChooser &chooser, QString *error = nullptr);
+// Signs the document in memory. The certificate is chosen only once the element to sign and its
+// Id were found. Errors of the certificate choice are shown to the user; any failure throws
+// ErroAssinatura with its reason.
+void prcAssinaXML(IXMLDocument &document, CertificateChooser &chooser);
 
-// Signs the document with a certificate at hand; true when signed. An earlier signature of the
-// document element is replaced.
-bool AssinarDocumentoXML(IXMLDocument &document, const CertificateWithKey &certificate, QString *error);
+// Signs the document with a certificate at hand; throws ErroAssinatura with the reason when it
+// cannot. An earlier signature of the document element is replaced.
+void AssinarDocumentoXML(IXMLDocument &document, const CertificateWithKey &certificate);
 
 // Writes the document to `path`; on failure the user is told ("Error: " and the reason) and false
 // is returned.

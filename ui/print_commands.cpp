@@ -5,6 +5,7 @@
 #include "engine/database/sql_statement.h"
 #include "engine/issuing/road_files.h"
 #include "engine/reports/report_parameters.h"
+#include "reports/erro_relatorio.h"
 #include "reports/gerar_relatorios.h"
 #include "reports/layout_renderer.h"
 #include "reports/report_output.h"
@@ -34,9 +35,10 @@ public:
         dialog.setWindowTitle(title);
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&report](QPrinter *device) {
             device->setFullPage(true);
-            QString error;
-            if (!report.render(*device, &error)) {
-                UserQuestions::current().inform(error, UserQuestions::Icon::Error);
+            try {
+                report.render(*device);
+            } catch (const ErroRelatorio &e) {
+                UserQuestions::current().inform(e.message(), UserQuestions::Icon::Error);
             }
         });
         dialog.exec();

@@ -2,6 +2,7 @@
 // preview would, on a paged device (a PDF in memory here).
 #pragma once
 
+#include "reports/erro_relatorio.h"
 #include "reports/layout_renderer.h"
 #include "reports/report_output.h"
 
@@ -22,8 +23,13 @@ public:
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter device(&buffer);
-        QString error;
-        offers.append({title, report.pageCount(), report.render(device, &error)});
+        bool drawn = true;
+        try {
+            report.render(device);
+        } catch (const ErroRelatorio &) {
+            drawn = false;
+        }
+        offers.append({title, report.pageCount(), drawn});
     }
     QList<Offer> offers;
 };

@@ -1,6 +1,7 @@
 // Code 128 C: the symbols of a digit string, the refusal of anything but an even count of digits,
 // and bars that zbar reads back from a picture (every pair value 00 to 99 among them).
 #include "reports/code128c.h"
+#include "reports/erro_relatorio.h"
 #include "tests/reports/pdf_tools.h"
 
 #include <QImage>
@@ -35,12 +36,11 @@ private slots:
     }
     void refused() {
         QFETCH(QString, digits);
-        QString error;
-        QVERIFY(Code128C::symbols(digits, &error).isEmpty());
-        QVERIFY(!error.isEmpty());
+        QVERIFY_THROWS_EXCEPTION(ErroRelatorio, Code128C::symbols(digits));
+        QVERIFY(!Code128C::refusal(digits).isEmpty());
         QImage image(100, 20, QImage::Format_RGB32);
         QPainter painter(&image);
-        QVERIFY(!Code128C::draw(painter, QRectF(0, 0, 100, 20), digits));
+        QVERIFY_THROWS_EXCEPTION(ErroRelatorio, Code128C::draw(painter, QRectF(0, 0, 100, 20), digits));
     }
 
     void readBack_data() {
@@ -58,7 +58,7 @@ private slots:
         image.fill(Qt::white);
         {
             QPainter painter(&image);
-            QVERIFY(Code128C::draw(painter, QRectF(20, 20, modules * 3, 100), digits));
+            Code128C::draw(painter, QRectF(20, 20, modules * 3, 100), digits);
         }
         const QString png = testsupport::ReviewFolder() + QStringLiteral("/code128c_%1.png").arg(digits.size());
         QVERIFY(image.save(png));

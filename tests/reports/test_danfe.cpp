@@ -3,6 +3,7 @@
 // fonts, the PDF in the month folder of the moment of printing with PEDIDOS.PDF_PATH, and the
 // failures that leave the previous PDF and its path as they were.
 #include "engine/database/sql_statement.h"
+#include "reports/erro_relatorio.h"
 #include "reports/gerar_relatorios.h"
 #include "reports/layout.h"
 #include "reports/layout_renderer.h"
@@ -18,6 +19,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <optional>
 
 using testsupport::amount;
 using testsupport::Columns;
@@ -276,13 +278,15 @@ private:
     }
 
     int ExpectedPages(int count) {
-        Layout layout;
-        QString error;
-        if (!Layout::load(LayoutPath(QStringLiteral("DANFE_Retrato.json")), layout, &error)) return -1;
-        LayoutRenderer renderer(layout, ReportParameters());
-        if (!renderer.prepare(&error)) return -1;
-        const int first = renderer.rowCapacity(true);
-        const int other = renderer.rowCapacity(false);
+        std::optional<LayoutRenderer> renderer;
+        try {
+            renderer.emplace(Layout::load(LayoutPath(QStringLiteral("DANFE_Retrato.json"))), ReportParameters());
+            renderer->prepare();
+        } catch (const ErroRelatorio &) {
+            return -1;
+        }
+        const int first = renderer->rowCapacity(true);
+        const int other = renderer->rowCapacity(false);
         if (count <= first) return 1;
         return 1 + int(std::ceil(double(count - first) / other));
     }

@@ -2,6 +2,7 @@
 // for and keeps passwords (a real keyring under scripts/run-tests.sh, memory otherwise), and the
 // certificate, key and chain it opens.
 #include "signing/certificate_store.h"
+#include "signing/erro_assinatura.h"
 #include "tests/support/private_keyring.h"
 #include "tests/support/scripted_certificate_chooser.h"
 #include "tests/support/scripted_questions.h"
@@ -36,6 +37,21 @@ QDateTime Utc(const QString &text) { return QDateTime::fromString(text, Qt::ISOD
 QStringList gMessages;
 
 void CaptureMessage(QtMsgType, const QMessageLogContext &, const QString &text) { gMessages << text; }
+
+// The store's open() as a value: nothing, with the reason in `error`, when it refuses.
+std::optional<CertificateWithKey> Open(CertificateStore &store, int row, CertificatePasswordSource *passwords,
+                                       QString *error, bool *passwordDeclined = nullptr) {
+    if (passwordDeclined) *passwordDeclined = false;
+    try {
+        return store.open(row, passwords);
+    } catch (const SenhaNaoInformada &e) {
+        if (passwordDeclined) *passwordDeclined = true;
+        *error = e.message();
+    } catch (const ErroAssinatura &e) {
+        *error = e.message();
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -193,7 +209,7 @@ void TestCertificateStore::passwordIsAskedOnceAndKept() {
     CertificateStore store(folder_);
     store.refresh(nullptr);
     QString error;
-    const std::optional<CertificateWithKey> opened = store.open(0, &chooser_, &error);
+    const std::optional<CertificateWithKey> opened = Open(store, 0, &chooser_, &error);
     QVERIFY2(opened, qPrintable(error));
     QVERIFY(opened->privateKey);
     QCOMPARE(X509_check_private_key(opened->certificate.get(), opened->privateKey.get()), 1);
@@ -216,7 +232,7 @@ void TestCertificateStore::declinedPasswordLeavesTheFileLocked() {
 
     QString error;
     bool declined = false;
-    QVERIFY(!store.open(0, &chooser_, &error, &declined));
+    QVERIFY(!Open(store, 0, &chooser_, &error, &declined));
     QVERIFY(error.contains(QStringLiteral("não pode ser usado")));
     QVERIFY(!declined);
 
@@ -274,7 +290,7 @@ void TestCertificateStore::fileForms() {
     QCOMPARE(row.hasPrivateKey, hasKey);
 
     QString error;
-    const std::optional<CertificateWithKey> opened = store.open(0, &chooser_, &error);
+    const std::optional<CertificateWithKey> opened = Open(store, 0, &chooser_, &error);
     QVERIFY2(opened, qPrintable(error));
     QCOMPARE(opened->privateKey != nullptr, hasKey);
     if (hasKey) QCOMPARE(X509_check_private_key(opened->certificate.get(), opened->privateKey.get()), 1);
@@ -332,7 +348,7 @@ void TestCertificateStore::openRefusesAFileChangedSinceListing() {
     store.refresh(&chooser_);
     put(QStringLiteral("empresa.pfx"), other_, QStringLiteral("mesma"));
     QString error;
-    QVERIFY(!store.open(0, &chooser_, &error));
+    QVERIFY(!Open(store, 0, &chooser_, &error));
     QVERIFY2(error.contains(QStringLiteral("mudou")), qPrintable(error));
 }
 
@@ -347,7 +363,7 @@ void TestCertificateStore::noPasswordInFilesOrLogs() {
         CertificateStore store(folder_);
         store.refresh(&chooser_);
         QString error;
-        QVERIFY(store.open(0, &chooser_, &error));
+        QVERIFY(Open(store, 0, &chooser_, &error));
         qWarning() << "marker";
     }
     qInstallMessageHandler(previous);

@@ -157,8 +157,11 @@ private slots:
 
         // Signed as the issuing chain signs it: valid against the schema as published.
         const std::shared_ptr<IXMLDocument> document = LoadXMLData(xml);
-        QString signError;
-        QVERIFY2(AssinarDocumentoXML(*document, SigningCertificate(certificate_), &signError), qPrintable(signError));
+        try {
+            AssinarDocumentoXML(*document, SigningCertificate(certificate_));
+        } catch (const ErroAssinatura &e) {
+            QFAIL(qPrintable(e.message()));
+        }
         const QString signedErrors = testsupport::ValidateAgainstSchema(
             document->SaveToXML(), testsupport::SchemasDir() + QStringLiteral("/PL_008i2/nfe_v3.10.xsd"));
         QVERIFY2(signedErrors.isEmpty(), qPrintable(signedErrors));
