@@ -1,11 +1,13 @@
 #include "ui/invoice_page.h"
 
 #include "ui/billing_page.h"
+#include "ui/carrier_page.h"
 #include "ui/import_declarations.h"
 #include "ui/order_page.h"
 #include "ui/page_frame.h"
 #include "ui/references_page.h"
 #include "ui/scrolling_page.h"
+#include "ui_carrier_page.h"
 #include "ui_invoice_page.h"
 
 #include <QAbstractButton>
@@ -199,7 +201,8 @@ void InvoicePage::cancelar() {
     frame_->ControlarComponentesDeUmTab(invoicePage, false);
     frame_->LimparComponentesDeUmTab(invoicePage);
     frame_->RetornaIndex(invoicePage);
-    QLineEdit *const lookups[] = {ui_->sEdit35, ui_->sEdit49, ui_->sEdit31, ui_->sEdit22, ui_->sEdit89};
+    QLineEdit *const lookups[] = {ui_->sEdit35, ui_->sEdit49, ui_->sEdit31, ui_->sEdit22,
+                                  ui_->tabTransportadora->form()->sEdit89};
     for (QLineEdit *lookup : lookups) lookup->setEnabled(false);
     frame_->controls().btnAbrir->setEnabled(true);
     for (QWidget *w :

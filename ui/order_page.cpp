@@ -9,6 +9,7 @@
 #include "engine/orders/excluir_pedido.h"
 #include "engine/orders/partes_do_pedido.h"
 #include "engine/text_helpers.h"
+#include "ui/carrier_page.h"
 #include "ui/currency_edit.h"
 #include "ui/deferred_save.h"
 #include "ui/events_page.h"
@@ -24,6 +25,7 @@
 #include "ui/print_commands.h"
 #include "ui/search_family.h"
 #include "ui/titled_columns.h"
+#include "ui_carrier_page.h"
 #include "ui_form_pesquisa.h"
 #include "ui_invoice_page.h"
 
@@ -141,7 +143,7 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent
     for (const char *name : kNavigationFields) {
         if (auto *f = w(name)) f->installEventFilter(this);
     }
-    for (auto *grid : {ui->DBGrid3, ui->DBGrid4, ui->DBGrid7}) grid->verticalHeader()->hide();
+    for (auto *grid : {ui->DBGrid3, ui->DBGrid4, carrierForm()->DBGrid7}) grid->verticalHeader()->hide();
 
     setUpList();
     setUpSearches();
@@ -160,6 +162,8 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent
 }
 
 OrderPage::~OrderPage() = default;
+
+Ui::CarrierPage *OrderPage::carrierForm() const { return invoiceForm_.tabTransportadora->form(); }
 
 QWidget *OrderPage::invoiceDataPage() const { return invoiceForm()->tabDadosNFe; }
 
@@ -210,9 +214,10 @@ void OrderPage::setUpSearches() {
         &qryEmitente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CNPJ")}, ui->DBGrid3));
     ui->DBGrid4->setModel(new TitledColumns(
         &qryCliente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")}, ui->DBGrid4));
-    ui->DBGrid7->setModel(new TitledColumns(&qryTransportadoraNFE,
-                                            {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")},
-                                            ui->DBGrid7));
+    Ui::CarrierPage *carrier = carrierForm();
+    carrier->DBGrid7->setModel(new TitledColumns(
+        &qryTransportadoraNFE, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")},
+        carrier->DBGrid7));
     auto member = [this](const char *field, const char *panel, const char *grid, ListModel *query, int innerPage,
                          std::function<void()> routine, std::function<void()> pick, QList<int> widths, int panelWidth) {
         SearchFamily::Member m;
@@ -243,7 +248,7 @@ void OrderPage::setUpSearches() {
         [this] { DBGrid7DblClick(); }, {150, 50, 150}, 500);
     // The carrier's keys search again before they open the panel; this filter runs before the
     // family's, which was installed first.
-    ui->sEdit89->installEventFilter(this);
+    carrier->sEdit89->installEventFilter(this);
 }
 
 void OrderPage::setSearchesAttached(bool attached) {
@@ -394,7 +399,7 @@ bool OrderPage::eventFilter(QObject *watched, QEvent *event) {
     auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const bool escape = key->key() == Qt::Key_Escape;
-    if (watched == invoiceForm()->sEdit89) {
+    if (watched == carrierForm()->sEdit89) {
         if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up || enter) PesquisaTransportadoraNFE();
         return false;
     }
@@ -810,8 +815,8 @@ void OrderPage::NovoNfe() {
     }
     ui->sEdit62->clear();
     ui->sComboBox2->setCurrentIndex(0);
-    ui->sComboBox3->setCurrentIndex(0);
-    ui->sComboBox4->setCurrentIndex(0);
+    carrierForm()->sComboBox3->setCurrentIndex(0);
+    carrierForm()->sComboBox4->setCurrentIndex(0);
     ui->sDBGrid1->setEnabled(false);
     setSearchesAttached(true);
     ui->sEdit60->setText(QStringLiteral("55"));
@@ -1033,7 +1038,7 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
 }
 
 bool OrderPage::numeroTransportadoraInteiro() {
-    QLineEdit *numero = invoiceForm()->sEdit99;
+    QLineEdit *numero = carrierForm()->sEdit99;
     bool inteiro = numero->text().isEmpty();
     if (!inteiro) numero->text().toInt(&inteiro);
     if (!inteiro) {
@@ -1061,7 +1066,7 @@ void OrderPage::salvar(bool novo) {
     }
     if (!numeroTransportadoraInteiro()) return;
     if (!novo) {
-        const QString transportadora = ui->sEdit102->text();
+        const QString transportadora = carrierForm()->sEdit102->text();
         const bool valid = DocumentoValido(transportadora, DocumentoAceito::CpfCnpjOuNenhum);
         if (!valid) {
             UserQuestions::current().inform(

@@ -30,8 +30,9 @@ class PageFrame;
 class TFormPesquisa;
 
 namespace Ui {
+class CarrierPage;
 class InvoicePage;
-}
+}  // namespace Ui
 
 class OrderPage : public QObject {
     Q_OBJECT
@@ -58,6 +59,8 @@ public:
     BufferedQuery qryCarta_Pesquisa;
 
     Ui::InvoicePage *invoiceForm() const { return &invoiceForm_; }
+    // The inner page "Transportadora"'s form.
+    Ui::CarrierPage *carrierForm() const;
     TFormPesquisa *FormPesquisa() const { return formPesquisa_; }
     QMenu *PopupMenuPedidos() const { return popup_; }
     // "Transmitir" and "Exportar XML".
