@@ -16,6 +16,7 @@
 #include "ui/exception_log.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_pesquisa.h"
+#include "ui/invoice_issuer_page.h"
 #include "ui/items_page.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/page_frame.h"
@@ -27,6 +28,7 @@
 #include "ui/titled_columns.h"
 #include "ui_carrier_page.h"
 #include "ui_form_pesquisa.h"
+#include "ui_invoice_issuer_page.h"
 #include "ui_invoice_page.h"
 
 #include <QAction>
@@ -125,14 +127,15 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent
 
     ui->sDBLookupComboBox1->setLookup(&form_.QryUFNfe, 0, 1);
     ui->sDBLookupComboBox12->setLookup(&qryMun_Nota, 1, 2);
-    ui->sDBLookupComboBox6->setLookup(&form_.qryPais, 0, 1);
-    ui->sDBLookupComboBox7->setLookup(&form_.qryUF, 0, 1);
-    ui->sDBLookupComboBox8->setLookup(&qryMunicipioNFe, 1, 2);
+    Ui::InvoiceIssuerPage *issuer = issuerForm();
+    issuer->sDBLookupComboBox6->setLookup(&form_.qryPais, 0, 1);
+    issuer->sDBLookupComboBox7->setLookup(&form_.qryUF, 0, 1);
+    issuer->sDBLookupComboBox8->setLookup(&qryMunicipioNFe, 1, 2);
     ui->sDBLookupComboBox10->setLookup(&form_.qryPais, 0, 1);
     ui->sDBLookupComboBox11->setLookup(&form_.qryUF, 0, 1);
     ui->sDBLookupComboBox9->setLookup(&qryMunicipioNFe, 1, 2);
     connect(ui->sDBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, &OrderPage::sDBLookupComboBox1Click);
-    connect(ui->sCheckBox3, &QCheckBox::toggled, this, &OrderPage::sCheckBox3Click);
+    connect(issuer->sCheckBox3, &QCheckBox::toggled, this, &OrderPage::sCheckBox3Click);
     connect(ui->sCheckBox4, &QCheckBox::toggled, this, &OrderPage::sCheckBox4Click);
     connect(form_.controls().sbtnNFe, &QAbstractButton::clicked, this, &OrderPage::sbtnNFeClick);
     ui->sTimePicker1->setDisplayFormat(QStringLiteral("HH:mm:ss"));
@@ -143,7 +146,7 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent
     for (const char *name : kNavigationFields) {
         if (auto *f = w(name)) f->installEventFilter(this);
     }
-    for (auto *grid : {ui->DBGrid3, ui->DBGrid4, carrierForm()->DBGrid7}) grid->verticalHeader()->hide();
+    for (auto *grid : {issuer->DBGrid3, ui->DBGrid4, carrierForm()->DBGrid7}) grid->verticalHeader()->hide();
 
     setUpList();
     setUpSearches();
@@ -162,6 +165,8 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent
 }
 
 OrderPage::~OrderPage() = default;
+
+Ui::InvoiceIssuerPage *OrderPage::issuerForm() const { return invoiceForm_.tabDadosEmitente->form(); }
 
 Ui::CarrierPage *OrderPage::carrierForm() const { return invoiceForm_.tabTransportadora->form(); }
 
@@ -210,8 +215,9 @@ void OrderPage::setUpList() {
 
 void OrderPage::setUpSearches() {
     Ui::InvoicePage *ui = invoiceForm();
-    ui->DBGrid3->setModel(new TitledColumns(
-        &qryEmitente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CNPJ")}, ui->DBGrid3));
+    Ui::InvoiceIssuerPage *issuer = issuerForm();
+    issuer->DBGrid3->setModel(new TitledColumns(
+        &qryEmitente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CNPJ")}, issuer->DBGrid3));
     ui->DBGrid4->setModel(new TitledColumns(
         &qryCliente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")}, ui->DBGrid4));
     Ui::CarrierPage *carrier = carrierForm();
@@ -800,7 +806,7 @@ void OrderPage::NovoNfe() {
     form_.LimparComponentesDeUmTab(page);
     form_.HabilitaNovoNFE();
     form_.RetornaIndex(page);
-    ui->sCheckBox3->setChecked(false);
+    issuerForm()->sCheckBox3->setChecked(false);
     ui->sCheckBox4->setChecked(false);
     setPickupEnabled(false);
     setDeliveryEnabled(false);
@@ -949,7 +955,7 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     // another issuer is picked, the row the import found by the document's CNPJ digits).
     if (!CopiarEmitenteParaPedido(form_.dm(), form_.CodEmitenteAtual, p, error)) return false;
 
-    const bool retirada = ui->sCheckBox3->isChecked();
+    const bool retirada = issuerForm()->sCheckBox3->isChecked();
     p.END_RETIRADA_DIF = retirada;
     p.CPFCNPJ_RETIRADA = text("sEdit23");
     p.LOGRADOURO_RETIRADA = text("sEdit42");
@@ -1205,7 +1211,7 @@ void OrderPage::setDeliveryEnabled(bool enabled) {
 
 void OrderPage::sCheckBox3Click() {
     if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) return;
-    setPickupEnabled(invoiceForm()->sCheckBox3->isChecked());
+    setPickupEnabled(issuerForm()->sCheckBox3->isChecked());
 }
 
 void OrderPage::sCheckBox4Click() {

@@ -31,6 +31,7 @@ class TFormPesquisa;
 
 namespace Ui {
 class CarrierPage;
+class InvoiceIssuerPage;
 class InvoicePage;
 }  // namespace Ui
 
@@ -59,7 +60,8 @@ public:
     BufferedQuery qryCarta_Pesquisa;
 
     Ui::InvoicePage *invoiceForm() const { return &invoiceForm_; }
-    // The inner page "Transportadora"'s form.
+    // The forms of the inner pages "Dados Emitente" and "Transportadora".
+    Ui::InvoiceIssuerPage *issuerForm() const;
     Ui::CarrierPage *carrierForm() const;
     TFormPesquisa *FormPesquisa() const { return formPesquisa_; }
     QMenu *PopupMenuPedidos() const { return popup_; }

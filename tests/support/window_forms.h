@@ -6,6 +6,7 @@
 #include "ui/carrier_page.h"
 #include "ui/customer_page.h"
 #include "ui/inutilizacao_page.h"
+#include "ui/invoice_issuer_page.h"
 #include "ui/invoice_page.h"
 #include "ui/issuer_page.h"
 #include "ui/main_window.h"
@@ -14,6 +15,7 @@
 #include "ui_carrier_page.h"
 #include "ui_customer_page.h"
 #include "ui_inutilizacao_page.h"
+#include "ui_invoice_issuer_page.h"
 #include "ui_invoice_page.h"
 #include "ui_issuer_page.h"
 #include "ui_main_window.h"
@@ -29,6 +31,7 @@ struct WindowForms : Ui::TForm2,
                      Ui::SettingsPage,
                      Ui::InutilizacaoPage,
                      Ui::InvoicePage,
+                     Ui::InvoiceIssuerPage,
                      Ui::CarrierPage {
     explicit WindowForms(const ::TForm2 &window)
         : Ui::TForm2(*window.form()),
@@ -38,6 +41,7 @@ struct WindowForms : Ui::TForm2,
           Ui::SettingsPage(*window.settings().form()),
           Ui::InutilizacaoPage(*window.inutilizacao().form()),
           Ui::InvoicePage(*window.invoice().form()),
+          Ui::InvoiceIssuerPage(*window.invoice().form()->tabDadosEmitente->form()),
           Ui::CarrierPage(*window.invoice().form()->tabTransportadora->form()) {}
 
     // So that `ui()->sEdit83` reads as it does on a form.
