@@ -3,12 +3,14 @@
 #include "ui/billing_page.h"
 #include "ui/carrier_page.h"
 #include "ui/import_declarations.h"
+#include "ui/invoice_customer_page.h"
 #include "ui/invoice_issuer_page.h"
 #include "ui/order_page.h"
 #include "ui/page_frame.h"
 #include "ui/references_page.h"
 #include "ui/scrolling_page.h"
 #include "ui_carrier_page.h"
+#include "ui_invoice_customer_page.h"
 #include "ui_invoice_issuer_page.h"
 #include "ui_invoice_page.h"
 
@@ -203,8 +205,8 @@ void InvoicePage::cancelar() {
     frame_->ControlarComponentesDeUmTab(invoicePage, false);
     frame_->LimparComponentesDeUmTab(invoicePage);
     frame_->RetornaIndex(invoicePage);
-    QLineEdit *const lookups[] = {ui_->tabDadosEmitente->form()->sEdit35, ui_->sEdit49, ui_->sEdit31, ui_->sEdit22,
-                                  ui_->tabTransportadora->form()->sEdit89};
+    QLineEdit *const lookups[] = {ui_->tabDadosEmitente->form()->sEdit35, ui_->tabDadosCliente->form()->sEdit49,
+                                  ui_->sEdit31, ui_->sEdit22, ui_->tabTransportadora->form()->sEdit89};
     for (QLineEdit *lookup : lookups) lookup->setEnabled(false);
     frame_->controls().btnAbrir->setEnabled(true);
     for (QWidget *w :

@@ -16,6 +16,7 @@
 #include "ui/exception_log.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_pesquisa.h"
+#include "ui/invoice_customer_page.h"
 #include "ui/invoice_issuer_page.h"
 #include "ui/items_page.h"
 #include "ui/lookup_combo_box.h"
@@ -28,6 +29,7 @@
 #include "ui/titled_columns.h"
 #include "ui_carrier_page.h"
 #include "ui_form_pesquisa.h"
+#include "ui_invoice_customer_page.h"
 #include "ui_invoice_issuer_page.h"
 #include "ui_invoice_page.h"
 
@@ -131,12 +133,13 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent
     issuer->sDBLookupComboBox6->setLookup(&form_.qryPais, 0, 1);
     issuer->sDBLookupComboBox7->setLookup(&form_.qryUF, 0, 1);
     issuer->sDBLookupComboBox8->setLookup(&qryMunicipioNFe, 1, 2);
-    ui->sDBLookupComboBox10->setLookup(&form_.qryPais, 0, 1);
-    ui->sDBLookupComboBox11->setLookup(&form_.qryUF, 0, 1);
-    ui->sDBLookupComboBox9->setLookup(&qryMunicipioNFe, 1, 2);
+    Ui::InvoiceCustomerPage *customer = customerForm();
+    customer->sDBLookupComboBox10->setLookup(&form_.qryPais, 0, 1);
+    customer->sDBLookupComboBox11->setLookup(&form_.qryUF, 0, 1);
+    customer->sDBLookupComboBox9->setLookup(&qryMunicipioNFe, 1, 2);
     connect(ui->sDBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, &OrderPage::sDBLookupComboBox1Click);
     connect(issuer->sCheckBox3, &QCheckBox::toggled, this, &OrderPage::sCheckBox3Click);
-    connect(ui->sCheckBox4, &QCheckBox::toggled, this, &OrderPage::sCheckBox4Click);
+    connect(customer->sCheckBox4, &QCheckBox::toggled, this, &OrderPage::sCheckBox4Click);
     connect(form_.controls().sbtnNFe, &QAbstractButton::clicked, this, &OrderPage::sbtnNFeClick);
     ui->sTimePicker1->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     ui->sTimePicker2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
@@ -146,7 +149,7 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent
     for (const char *name : kNavigationFields) {
         if (auto *f = w(name)) f->installEventFilter(this);
     }
-    for (auto *grid : {issuer->DBGrid3, ui->DBGrid4, carrierForm()->DBGrid7}) grid->verticalHeader()->hide();
+    for (auto *grid : {issuer->DBGrid3, customer->DBGrid4, carrierForm()->DBGrid7}) grid->verticalHeader()->hide();
 
     setUpList();
     setUpSearches();
@@ -167,6 +170,8 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent
 OrderPage::~OrderPage() = default;
 
 Ui::InvoiceIssuerPage *OrderPage::issuerForm() const { return invoiceForm_.tabDadosEmitente->form(); }
+
+Ui::InvoiceCustomerPage *OrderPage::customerForm() const { return invoiceForm_.tabDadosCliente->form(); }
 
 Ui::CarrierPage *OrderPage::carrierForm() const { return invoiceForm_.tabTransportadora->form(); }
 
@@ -214,12 +219,12 @@ void OrderPage::setUpList() {
 }
 
 void OrderPage::setUpSearches() {
-    Ui::InvoicePage *ui = invoiceForm();
     Ui::InvoiceIssuerPage *issuer = issuerForm();
     issuer->DBGrid3->setModel(new TitledColumns(
         &qryEmitente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CNPJ")}, issuer->DBGrid3));
-    ui->DBGrid4->setModel(new TitledColumns(
-        &qryCliente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")}, ui->DBGrid4));
+    Ui::InvoiceCustomerPage *customer = customerForm();
+    customer->DBGrid4->setModel(new TitledColumns(
+        &qryCliente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")}, customer->DBGrid4));
     Ui::CarrierPage *carrier = carrierForm();
     carrier->DBGrid7->setModel(new TitledColumns(
         &qryTransportadoraNFE, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")},
@@ -807,7 +812,7 @@ void OrderPage::NovoNfe() {
     form_.HabilitaNovoNFE();
     form_.RetornaIndex(page);
     issuerForm()->sCheckBox3->setChecked(false);
-    ui->sCheckBox4->setChecked(false);
+    customerForm()->sCheckBox4->setChecked(false);
     setPickupEnabled(false);
     setDeliveryEnabled(false);
     const QDateTime now = clock_();
@@ -982,7 +987,7 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
         return false;
     }
 
-    const bool entrega = ui->sCheckBox4->isChecked();
+    const bool entrega = customerForm()->sCheckBox4->isChecked();
     p.END_ENTREGA_DIF = entrega;
     p.CPFCNPJ_ENTREGA = text("sEdit121");
     p.LOGRADOURO_ENTREGA = text("sEdit53");
@@ -1216,5 +1221,5 @@ void OrderPage::sCheckBox3Click() {
 
 void OrderPage::sCheckBox4Click() {
     if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) return;
-    setDeliveryEnabled(invoiceForm()->sCheckBox4->isChecked());
+    setDeliveryEnabled(customerForm()->sCheckBox4->isChecked());
 }

@@ -31,6 +31,7 @@ class TFormPesquisa;
 
 namespace Ui {
 class CarrierPage;
+class InvoiceCustomerPage;
 class InvoiceIssuerPage;
 class InvoicePage;
 }  // namespace Ui
@@ -60,8 +61,9 @@ public:
     BufferedQuery qryCarta_Pesquisa;
 
     Ui::InvoicePage *invoiceForm() const { return &invoiceForm_; }
-    // The forms of the inner pages "Dados Emitente" and "Transportadora".
+    // The forms of the inner pages "Dados Emitente", "Dados Cliente" and "Transportadora".
     Ui::InvoiceIssuerPage *issuerForm() const;
+    Ui::InvoiceCustomerPage *customerForm() const;
     Ui::CarrierPage *carrierForm() const;
     TFormPesquisa *FormPesquisa() const { return formPesquisa_; }
     QMenu *PopupMenuPedidos() const { return popup_; }

@@ -6,6 +6,7 @@
 #include "ui/carrier_page.h"
 #include "ui/customer_page.h"
 #include "ui/inutilizacao_page.h"
+#include "ui/invoice_customer_page.h"
 #include "ui/invoice_issuer_page.h"
 #include "ui/invoice_page.h"
 #include "ui/issuer_page.h"
@@ -15,6 +16,7 @@
 #include "ui_carrier_page.h"
 #include "ui_customer_page.h"
 #include "ui_inutilizacao_page.h"
+#include "ui_invoice_customer_page.h"
 #include "ui_invoice_issuer_page.h"
 #include "ui_invoice_page.h"
 #include "ui_issuer_page.h"
@@ -32,6 +34,7 @@ struct WindowForms : Ui::TForm2,
                      Ui::InutilizacaoPage,
                      Ui::InvoicePage,
                      Ui::InvoiceIssuerPage,
+                     Ui::InvoiceCustomerPage,
                      Ui::CarrierPage {
     explicit WindowForms(const ::TForm2 &window)
         : Ui::TForm2(*window.form()),
@@ -42,6 +45,7 @@ struct WindowForms : Ui::TForm2,
           Ui::InutilizacaoPage(*window.inutilizacao().form()),
           Ui::InvoicePage(*window.invoice().form()),
           Ui::InvoiceIssuerPage(*window.invoice().form()->tabDadosEmitente->form()),
+          Ui::InvoiceCustomerPage(*window.invoice().form()->tabDadosCliente->form()),
           Ui::CarrierPage(*window.invoice().form()->tabTransportadora->form()) {}
 
     // So that `ui()->sEdit83` reads as it does on a form.
