@@ -1,11 +1,17 @@
 #include "ui/invoice_page.h"
 
 #include "ui/billing_page.h"
+#include "ui/carrier_page.h"
 #include "ui/import_declarations.h"
+#include "ui/invoice_customer_page.h"
+#include "ui/invoice_issuer_page.h"
 #include "ui/order_page.h"
 #include "ui/page_frame.h"
 #include "ui/references_page.h"
 #include "ui/scrolling_page.h"
+#include "ui_carrier_page.h"
+#include "ui_invoice_customer_page.h"
+#include "ui_invoice_issuer_page.h"
 #include "ui_invoice_page.h"
 
 #include <QAbstractButton>
@@ -178,7 +184,7 @@ void InvoicePage::HabilitaNovoNFE() {
     for (const char *name : kInvoiceControls) {
         if (auto *w = findChild<QWidget *>(QLatin1String(name))) w->setEnabled(true);
     }
-    if (frame_->ModoTela != QLatin1String("Editar")) ui_->sEdit35->setEnabled(true);
+    if (frame_->ModoTela != QLatin1String("Editar")) ui_->tabDadosEmitente->form()->sEdit35->setEnabled(true);
 }
 
 void InvoicePage::editar() {
@@ -199,7 +205,8 @@ void InvoicePage::cancelar() {
     frame_->ControlarComponentesDeUmTab(invoicePage, false);
     frame_->LimparComponentesDeUmTab(invoicePage);
     frame_->RetornaIndex(invoicePage);
-    QLineEdit *const lookups[] = {ui_->sEdit35, ui_->sEdit49, ui_->sEdit31, ui_->sEdit22, ui_->sEdit89};
+    QLineEdit *const lookups[] = {ui_->tabDadosEmitente->form()->sEdit35, ui_->tabDadosCliente->form()->sEdit49,
+                                  ui_->sEdit31, ui_->sEdit22, ui_->tabTransportadora->form()->sEdit89};
     for (QLineEdit *lookup : lookups) lookup->setEnabled(false);
     frame_->controls().btnAbrir->setEnabled(true);
     for (QWidget *w :

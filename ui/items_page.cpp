@@ -11,6 +11,7 @@
 #include "ui/order_page.h"
 #include "ui/search_family.h"
 #include "ui/titled_columns.h"
+#include "ui_invoice_issuer_page.h"
 #include "ui_invoice_page.h"
 
 #include <QAction>
@@ -450,7 +451,7 @@ void ItemsPage::setUpEditor() {
     }
     connect(ui->sDBLookupComboBox14, &LookupComboBox::keyValueChanged, this, &ItemsPage::sDBLookupComboBox14Click);
     // The situations offered follow the issuer's regime.
-    connect(ui->sComboBox6, qOverload<int>(&QComboBox::currentIndexChanged), this,
+    connect(page_.issuerForm()->sComboBox6, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &ItemsPage::sDBLookupComboBox14DropDown);
     connect(ui->sButton1, &QAbstractButton::clicked, this, &ItemsPage::sButton1Click);
     connect(ui->sButton10, &QAbstractButton::clicked, this, &ItemsPage::sButton10Click);
@@ -744,7 +745,7 @@ void ItemsPage::layoutEditor() {
 void ItemsPage::sDBLookupComboBox14DropDown() {
     auto *lookup = w<LookupComboBox>("sDBLookupComboBox14");
     const QVariant key = lookup->keyValue();
-    const int regime = page_.invoiceForm()->sComboBox6->currentIndex();
+    const int regime = page_.issuerForm()->sComboBox6->currentIndex();
     const bool simples = regime == 1 || regime == 2;
     QString error;
     if (!form_.qrySit_Trib_ICMS.open(

@@ -9,12 +9,15 @@
 #include "engine/orders/excluir_pedido.h"
 #include "engine/orders/partes_do_pedido.h"
 #include "engine/text_helpers.h"
+#include "ui/carrier_page.h"
 #include "ui/currency_edit.h"
 #include "ui/deferred_save.h"
 #include "ui/events_page.h"
 #include "ui/exception_log.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_pesquisa.h"
+#include "ui/invoice_customer_page.h"
+#include "ui/invoice_issuer_page.h"
 #include "ui/items_page.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/page_frame.h"
@@ -24,7 +27,10 @@
 #include "ui/print_commands.h"
 #include "ui/search_family.h"
 #include "ui/titled_columns.h"
+#include "ui_carrier_page.h"
 #include "ui_form_pesquisa.h"
+#include "ui_invoice_customer_page.h"
+#include "ui_invoice_issuer_page.h"
 #include "ui_invoice_page.h"
 
 #include <QAction>
@@ -123,15 +129,17 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent
 
     ui->sDBLookupComboBox1->setLookup(&form_.QryUFNfe, 0, 1);
     ui->sDBLookupComboBox12->setLookup(&qryMun_Nota, 1, 2);
-    ui->sDBLookupComboBox6->setLookup(&form_.qryPais, 0, 1);
-    ui->sDBLookupComboBox7->setLookup(&form_.qryUF, 0, 1);
-    ui->sDBLookupComboBox8->setLookup(&qryMunicipioNFe, 1, 2);
-    ui->sDBLookupComboBox10->setLookup(&form_.qryPais, 0, 1);
-    ui->sDBLookupComboBox11->setLookup(&form_.qryUF, 0, 1);
-    ui->sDBLookupComboBox9->setLookup(&qryMunicipioNFe, 1, 2);
+    Ui::InvoiceIssuerPage *issuer = issuerForm();
+    issuer->sDBLookupComboBox6->setLookup(&form_.qryPais, 0, 1);
+    issuer->sDBLookupComboBox7->setLookup(&form_.qryUF, 0, 1);
+    issuer->sDBLookupComboBox8->setLookup(&qryMunicipioNFe, 1, 2);
+    Ui::InvoiceCustomerPage *customer = customerForm();
+    customer->sDBLookupComboBox10->setLookup(&form_.qryPais, 0, 1);
+    customer->sDBLookupComboBox11->setLookup(&form_.qryUF, 0, 1);
+    customer->sDBLookupComboBox9->setLookup(&qryMunicipioNFe, 1, 2);
     connect(ui->sDBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, &OrderPage::sDBLookupComboBox1Click);
-    connect(ui->sCheckBox3, &QCheckBox::toggled, this, &OrderPage::sCheckBox3Click);
-    connect(ui->sCheckBox4, &QCheckBox::toggled, this, &OrderPage::sCheckBox4Click);
+    connect(issuer->sCheckBox3, &QCheckBox::toggled, this, &OrderPage::sCheckBox3Click);
+    connect(customer->sCheckBox4, &QCheckBox::toggled, this, &OrderPage::sCheckBox4Click);
     connect(form_.controls().sbtnNFe, &QAbstractButton::clicked, this, &OrderPage::sbtnNFeClick);
     ui->sTimePicker1->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     ui->sTimePicker2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
@@ -141,7 +149,7 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent
     for (const char *name : kNavigationFields) {
         if (auto *f = w(name)) f->installEventFilter(this);
     }
-    for (auto *grid : {ui->DBGrid3, ui->DBGrid4, ui->DBGrid7}) grid->verticalHeader()->hide();
+    for (auto *grid : {issuer->DBGrid3, customer->DBGrid4, carrierForm()->DBGrid7}) grid->verticalHeader()->hide();
 
     setUpList();
     setUpSearches();
@@ -160,6 +168,12 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent
 }
 
 OrderPage::~OrderPage() = default;
+
+Ui::InvoiceIssuerPage *OrderPage::issuerForm() const { return invoiceForm_.tabDadosEmitente->form(); }
+
+Ui::InvoiceCustomerPage *OrderPage::customerForm() const { return invoiceForm_.tabDadosCliente->form(); }
+
+Ui::CarrierPage *OrderPage::carrierForm() const { return invoiceForm_.tabTransportadora->form(); }
 
 QWidget *OrderPage::invoiceDataPage() const { return invoiceForm()->tabDadosNFe; }
 
@@ -205,14 +219,16 @@ void OrderPage::setUpList() {
 }
 
 void OrderPage::setUpSearches() {
-    Ui::InvoicePage *ui = invoiceForm();
-    ui->DBGrid3->setModel(new TitledColumns(
-        &qryEmitente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CNPJ")}, ui->DBGrid3));
-    ui->DBGrid4->setModel(new TitledColumns(
-        &qryCliente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")}, ui->DBGrid4));
-    ui->DBGrid7->setModel(new TitledColumns(&qryTransportadoraNFE,
-                                            {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")},
-                                            ui->DBGrid7));
+    Ui::InvoiceIssuerPage *issuer = issuerForm();
+    issuer->DBGrid3->setModel(new TitledColumns(
+        &qryEmitente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CNPJ")}, issuer->DBGrid3));
+    Ui::InvoiceCustomerPage *customer = customerForm();
+    customer->DBGrid4->setModel(new TitledColumns(
+        &qryCliente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")}, customer->DBGrid4));
+    Ui::CarrierPage *carrier = carrierForm();
+    carrier->DBGrid7->setModel(new TitledColumns(
+        &qryTransportadoraNFE, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")},
+        carrier->DBGrid7));
     auto member = [this](const char *field, const char *panel, const char *grid, ListModel *query, int innerPage,
                          std::function<void()> routine, std::function<void()> pick, QList<int> widths, int panelWidth) {
         SearchFamily::Member m;
@@ -243,7 +259,7 @@ void OrderPage::setUpSearches() {
         [this] { DBGrid7DblClick(); }, {150, 50, 150}, 500);
     // The carrier's keys search again before they open the panel; this filter runs before the
     // family's, which was installed first.
-    ui->sEdit89->installEventFilter(this);
+    carrier->sEdit89->installEventFilter(this);
 }
 
 void OrderPage::setSearchesAttached(bool attached) {
@@ -394,7 +410,7 @@ bool OrderPage::eventFilter(QObject *watched, QEvent *event) {
     auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const bool escape = key->key() == Qt::Key_Escape;
-    if (watched == invoiceForm()->sEdit89) {
+    if (watched == carrierForm()->sEdit89) {
         if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up || enter) PesquisaTransportadoraNFE();
         return false;
     }
@@ -795,8 +811,8 @@ void OrderPage::NovoNfe() {
     form_.LimparComponentesDeUmTab(page);
     form_.HabilitaNovoNFE();
     form_.RetornaIndex(page);
-    ui->sCheckBox3->setChecked(false);
-    ui->sCheckBox4->setChecked(false);
+    issuerForm()->sCheckBox3->setChecked(false);
+    customerForm()->sCheckBox4->setChecked(false);
     setPickupEnabled(false);
     setDeliveryEnabled(false);
     const QDateTime now = clock_();
@@ -810,8 +826,8 @@ void OrderPage::NovoNfe() {
     }
     ui->sEdit62->clear();
     ui->sComboBox2->setCurrentIndex(0);
-    ui->sComboBox3->setCurrentIndex(0);
-    ui->sComboBox4->setCurrentIndex(0);
+    carrierForm()->sComboBox3->setCurrentIndex(0);
+    carrierForm()->sComboBox4->setCurrentIndex(0);
     ui->sDBGrid1->setEnabled(false);
     setSearchesAttached(true);
     ui->sEdit60->setText(QStringLiteral("55"));
@@ -944,7 +960,7 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     // another issuer is picked, the row the import found by the document's CNPJ digits).
     if (!CopiarEmitenteParaPedido(form_.dm(), form_.CodEmitenteAtual, p, error)) return false;
 
-    const bool retirada = ui->sCheckBox3->isChecked();
+    const bool retirada = issuerForm()->sCheckBox3->isChecked();
     p.END_RETIRADA_DIF = retirada;
     p.CPFCNPJ_RETIRADA = text("sEdit23");
     p.LOGRADOURO_RETIRADA = text("sEdit42");
@@ -971,7 +987,7 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
         return false;
     }
 
-    const bool entrega = ui->sCheckBox4->isChecked();
+    const bool entrega = customerForm()->sCheckBox4->isChecked();
     p.END_ENTREGA_DIF = entrega;
     p.CPFCNPJ_ENTREGA = text("sEdit121");
     p.LOGRADOURO_ENTREGA = text("sEdit53");
@@ -1033,7 +1049,7 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
 }
 
 bool OrderPage::numeroTransportadoraInteiro() {
-    QLineEdit *numero = invoiceForm()->sEdit99;
+    QLineEdit *numero = carrierForm()->sEdit99;
     bool inteiro = numero->text().isEmpty();
     if (!inteiro) numero->text().toInt(&inteiro);
     if (!inteiro) {
@@ -1061,7 +1077,7 @@ void OrderPage::salvar(bool novo) {
     }
     if (!numeroTransportadoraInteiro()) return;
     if (!novo) {
-        const QString transportadora = ui->sEdit102->text();
+        const QString transportadora = carrierForm()->sEdit102->text();
         const bool valid = DocumentoValido(transportadora, DocumentoAceito::CpfCnpjOuNenhum);
         if (!valid) {
             UserQuestions::current().inform(
@@ -1200,10 +1216,10 @@ void OrderPage::setDeliveryEnabled(bool enabled) {
 
 void OrderPage::sCheckBox3Click() {
     if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) return;
-    setPickupEnabled(invoiceForm()->sCheckBox3->isChecked());
+    setPickupEnabled(issuerForm()->sCheckBox3->isChecked());
 }
 
 void OrderPage::sCheckBox4Click() {
     if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) return;
-    setDeliveryEnabled(invoiceForm()->sCheckBox4->isChecked());
+    setDeliveryEnabled(customerForm()->sCheckBox4->isChecked());
 }

@@ -30,8 +30,11 @@ class PageFrame;
 class TFormPesquisa;
 
 namespace Ui {
+class CarrierPage;
+class InvoiceCustomerPage;
+class InvoiceIssuerPage;
 class InvoicePage;
-}
+}  // namespace Ui
 
 class OrderPage : public QObject {
     Q_OBJECT
@@ -58,6 +61,10 @@ public:
     BufferedQuery qryCarta_Pesquisa;
 
     Ui::InvoicePage *invoiceForm() const { return &invoiceForm_; }
+    // The forms of the inner pages "Dados Emitente", "Dados Cliente" and "Transportadora".
+    Ui::InvoiceIssuerPage *issuerForm() const;
+    Ui::InvoiceCustomerPage *customerForm() const;
+    Ui::CarrierPage *carrierForm() const;
     TFormPesquisa *FormPesquisa() const { return formPesquisa_; }
     QMenu *PopupMenuPedidos() const { return popup_; }
     // "Transmitir" and "Exportar XML".

@@ -3,15 +3,21 @@
 // pointers as they are when it is made, so it is made after the window and lives no longer.
 #pragma once
 
+#include "ui/carrier_page.h"
 #include "ui/customer_page.h"
 #include "ui/inutilizacao_page.h"
+#include "ui/invoice_customer_page.h"
+#include "ui/invoice_issuer_page.h"
 #include "ui/invoice_page.h"
 #include "ui/issuer_page.h"
 #include "ui/main_window.h"
 #include "ui/product_page.h"
 #include "ui/settings_page.h"
+#include "ui_carrier_page.h"
 #include "ui_customer_page.h"
 #include "ui_inutilizacao_page.h"
+#include "ui_invoice_customer_page.h"
+#include "ui_invoice_issuer_page.h"
 #include "ui_invoice_page.h"
 #include "ui_issuer_page.h"
 #include "ui_main_window.h"
@@ -26,7 +32,10 @@ struct WindowForms : Ui::TForm2,
                      Ui::ProductPage,
                      Ui::SettingsPage,
                      Ui::InutilizacaoPage,
-                     Ui::InvoicePage {
+                     Ui::InvoicePage,
+                     Ui::InvoiceIssuerPage,
+                     Ui::InvoiceCustomerPage,
+                     Ui::CarrierPage {
     explicit WindowForms(const ::TForm2 &window)
         : Ui::TForm2(*window.form()),
           Ui::IssuerPage(*window.issuer().form()),
@@ -34,7 +43,10 @@ struct WindowForms : Ui::TForm2,
           Ui::ProductPage(*window.products().form()),
           Ui::SettingsPage(*window.settings().form()),
           Ui::InutilizacaoPage(*window.inutilizacao().form()),
-          Ui::InvoicePage(*window.invoice().form()) {}
+          Ui::InvoicePage(*window.invoice().form()),
+          Ui::InvoiceIssuerPage(*window.invoice().form()->tabDadosEmitente->form()),
+          Ui::InvoiceCustomerPage(*window.invoice().form()->tabDadosCliente->form()),
+          Ui::CarrierPage(*window.invoice().form()->tabTransportadora->form()) {}
 
     // So that `ui()->sEdit83` reads as it does on a form.
     const WindowForms *operator->() const { return this; }
