@@ -14,6 +14,7 @@
 #include "signing/certificate_choice.h"
 #include "tests/app/clerk_hands.h"
 #include "tests/reports/pdf_tools.h"
+#include "tests/support/fixed_screen.h"
 #include "tests/support/private_keyring.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/sefaz_test_server.h"
@@ -831,21 +832,8 @@ private slots:
 int main(int argc, char **argv) {
     // The day runs longer than Qt Test's default limit for one function.
     qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(kDayLimitMs + 60000));
-    // Offscreen, on a screen of 1366 x 768, the smallest the program is made for.
-    QTemporaryDir screen;
-    const QString screenFile = screen.filePath(QStringLiteral("screen.json"));
-    QFile json(screenFile);
-    if (!json.open(QIODevice::WriteOnly) ||
-        json.write(R"({"screens": [{"name": "clerk", "x": 0, "y": 0, "width": 1366, "height": 768,
-                       "logicalDpi": 96, "logicalBpp": 32, "dpr": 1}]})") < 0) {
-        return 1;
-    }
-    json.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screenFile.toUtf8());
-    QvNFeApplication app(argc, argv);
-    TestClerksDay test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    // 1366 x 768 is the smallest screen the program is made for.
+    return testsupport::RunOnFixedScreen<QvNFeApplication, TestClerksDay>(argc, argv, QSize(1366, 768));
 }
 
 #include "test_clerks_day.moc"

@@ -2,6 +2,7 @@
 // platform configured with that screen): the menu scaled to the screen's height, a minimum size no
 // larger than 1280 x 720, and every button of every page within reach, scrolled into view where
 // its page does not fit. A screenshot of every page visited.
+#include "tests/support/fixed_screen.h"
 #include "tests/support/main_window_driver.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
@@ -13,12 +14,10 @@
 #include "ui_main_window.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -177,23 +176,8 @@ private slots:
     }
 };
 
-// The offscreen platform with one screen of 1366 x 768, set before the application starts.
 int main(int argc, char **argv) {
-    QTemporaryDir platform;
-    const QString config = platform.filePath(QStringLiteral("screen.json"));
-    QFile file(config);
-    if (!platform.isValid() || !file.open(QIODevice::WriteOnly)) return 1;
-    file.write(
-        QStringLiteral("{\"screens\": [{\"name\": \"notebook\", \"x\": 0, \"y\": 0, \"width\": %1, \"height\": %2}]}")
-            .arg(kScreen.width())
-            .arg(kScreen.height())
-            .toUtf8());
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
-    QApplication app(argc, argv);
-    TestSmallScreen test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return testsupport::RunOnFixedScreen<QApplication, TestSmallScreen>(argc, argv, kScreen);
 }
 
 #include "test_small_screen.moc"

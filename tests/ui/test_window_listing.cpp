@@ -5,6 +5,7 @@
 //
 // When the window changes on purpose, the listing written into the build folder
 // (main_window_listing.txt) replaces the kept one.
+#include "tests/support/fixed_screen.h"
 #include "tests/support/main_window_driver.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
@@ -25,7 +26,6 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -201,24 +201,8 @@ private slots:
     }
 };
 
-// The offscreen platform with one screen of 1920 x 1080, set before the application starts, so
-// the pages are laid out alike on every machine.
 int main(int argc, char **argv) {
-    QTemporaryDir platform;
-    const QString config = platform.filePath(QStringLiteral("screen.json"));
-    QFile file(config);
-    if (!platform.isValid() || !file.open(QIODevice::WriteOnly)) return 1;
-    file.write(
-        QStringLiteral("{\"screens\": [{\"name\": \"desktop\", \"x\": 0, \"y\": 0, \"width\": %1, \"height\": %2}]}")
-            .arg(kScreen.width())
-            .arg(kScreen.height())
-            .toUtf8());
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
-    QApplication app(argc, argv);
-    TestWindowListing test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return testsupport::RunOnFixedScreen<QApplication, TestWindowListing>(argc, argv, kScreen);
 }
 
 #include "test_window_listing.moc"
