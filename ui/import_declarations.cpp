@@ -1,10 +1,12 @@
 #include "ui/import_declarations.h"
 
 #include "ui_invoice_page.h"
+#include "ui_items_page.h"
 
 #include "common/user_questions.h"
 #include "engine/database/pedido_records.h"
 #include "ui/currency_edit.h"
+#include "ui/items_page.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/page_frame.h"
 #include "ui/optional_date_edit.h"
@@ -115,7 +117,7 @@ T *ImportDeclarations::w(const char *name) const {
 
 ImportDeclarations::ImportDeclarations(PageFrame &form) : QObject(&form.frameWidget()), form_(form) {
     setObjectName(QStringLiteral("ImportDeclarations"));
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
+    Ui::ItemsPage *ui = form_.orders().items().form();
     ui->sDBLookupComboBox19->setLookup(&qryProdutos_Import, 0, 1);
     ui->sDBLookupComboBox13->setLookup(&form_.qryUF, 0, 1);
     ui->sDBLookupComboBox18->setLookup(&form_.qryUF, 0, 1);
@@ -155,9 +157,10 @@ ImportDeclarations::ImportDeclarations(PageFrame &form) : QObject(&form.frameWid
     connect(ui->sButton8, &QAbstractButton::clicked, this, &ImportDeclarations::sButton8Click);
     // The selector follows the order shown while the page is open (entering the page loads it), and
     // is emptied for a new one.
-    connect(ui->sDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-        if (onImportPage_) loadItemSelector();
-    });
+    connect(form_.orders().invoiceForm()->sDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] {
+                if (onImportPage_) loadItemSelector();
+            });
     connect(form_.controls().btnNovo, &QAbstractButton::clicked, this, &ImportDeclarations::leaveForNewOrder);
     connect(form_.controls().btnAbrir, &QAbstractButton::clicked, this, &ImportDeclarations::leaveForNewOrder);
 }
@@ -188,7 +191,7 @@ int ImportDeclarations::shownOrder() const {
 // ---- the product pages ----
 
 void ImportDeclarations::sPageControl7Change() {
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
+    Ui::ItemsPage *ui = form_.orders().items().form();
     const bool importacao = ui->sPageControl7->currentWidget() == ui->sTabSheet21;
     // Qt also reports the changes the program makes, so only the choice of "Importação" is refused
     // here: the item editor selects "Dados do Produto" itself while a new order is entered.
@@ -214,7 +217,7 @@ void ImportDeclarations::sPageControl7Change() {
 
 void ImportDeclarations::leaveForNewOrder() {
     if (!enteringNewOrder()) return;
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
+    Ui::ItemsPage *ui = form_.orders().items().form();
     loadingSelector_ = true;
     qryProdutos_Import.close();
     ui->sDBLookupComboBox19->setKeyValue(QVariant());
@@ -229,7 +232,7 @@ void ImportDeclarations::leaveForNewOrder() {
 }
 
 void ImportDeclarations::loadItemSelector() {
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
+    Ui::ItemsPage *ui = form_.orders().items().form();
     LookupComboBox *selector = ui->sDBLookupComboBox19;
     const int pedido = shownOrder();
     const QVariant escolhido = pedido == selectorOrder_ ? selector->keyValue() : QVariant();
@@ -257,7 +260,7 @@ void ImportDeclarations::sDBLookupComboBox19Click() {
 }
 
 void ImportDeclarations::MostrarImportacoes() {
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
+    Ui::ItemsPage *ui = form_.orders().items().form();
     ui->sListView4->clear();
     const QVariant item = ui->sDBLookupComboBox19->keyValue();
     if (!item.isValid()) return;
@@ -273,7 +276,7 @@ void ImportDeclarations::MostrarImportacoes() {
 }
 
 void ImportDeclarations::showDeclarationTable() {
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
+    Ui::ItemsPage *ui = form_.orders().items().form();
     QTabWidget *pages = ui->sPageControl8;
     pages->setTabVisible(pages->indexOf(ui->tabTabelaImportacao), true);
     pages->setCurrentWidget(ui->tabTabelaImportacao);
@@ -283,7 +286,7 @@ void ImportDeclarations::showDeclarationTable() {
 
 void ImportDeclarations::sButton4Click() {
     if (refusedWhileNew()) return;
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
+    Ui::ItemsPage *ui = form_.orders().items().form();
     const int row = ui->sDBLookupComboBox19->currentIndex();
     if (!ui->sDBLookupComboBox19->keyValue().isValid() || row < 0) {
         Tell(QStringLiteral("Escolha em \"Produtos\" o item da importação."));
@@ -320,7 +323,7 @@ void ImportDeclarations::sButton5Click() {
         !checkDate("sDateEdit5", QStringLiteral("Data do Desembaraço Aduaneiro"))) {
         return;
     }
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
+    Ui::ItemsPage *ui = form_.orders().items().form();
     ImportacaoNFe importacao;
     importacao.COD_PEDIDOS = CodPedidoImportacao;
     if (CodItemImportacao > 0) importacao.COD_PEDIDOS_ITENS = CodItemImportacao;
@@ -352,7 +355,7 @@ void ImportDeclarations::sButton5Click() {
 }
 
 void ImportDeclarations::clearDeclarationFields() {
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
+    Ui::ItemsPage *ui = form_.orders().items().form();
     for (QLineEdit *edit : {ui->sEdit106, ui->sEdit107, ui->sEdit108, ui->sEdit109}) edit->clear();
     ui->sDateEdit4->setDate(QDate());
     ui->sDateEdit5->setDate(QDate());
@@ -364,7 +367,7 @@ void ImportDeclarations::clearDeclarationFields() {
 }
 
 void ImportDeclarations::sButton6Click() {
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
+    Ui::ItemsPage *ui = form_.orders().items().form();
     showDeclarationTable();
     ui->sPageControl7->setTabVisible(ui->sPageControl7->indexOf(ui->sTabSheet20), true);
     clearDeclarationFields();
@@ -372,7 +375,7 @@ void ImportDeclarations::sButton6Click() {
 
 void ImportDeclarations::E5Click() {
     if (refusedWhileNew()) return;
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
+    Ui::ItemsPage *ui = form_.orders().items().form();
     QTreeWidgetItem *row = SelectedRow(ui->sListView4);
     if (!row) return;
     if (!UserQuestions::current().askYesNo(
@@ -390,7 +393,7 @@ void ImportDeclarations::E5Click() {
 // ---- additions ----
 
 void ImportDeclarations::A1Click() {
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
+    Ui::ItemsPage *ui = form_.orders().items().form();
     const QTreeWidgetItem *row = SelectedRow(ui->sListView4);
     if (!row) return;
     QTabWidget *pages = ui->sPageControl8;
@@ -404,7 +407,7 @@ void ImportDeclarations::A1Click() {
 }
 
 void ImportDeclarations::MostrarAdicoes() {
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
+    Ui::ItemsPage *ui = form_.orders().items().form();
     ui->sListView3->clear();
     QList<AdicaoImportacao> adicoes;
     QString error;
@@ -419,7 +422,7 @@ void ImportDeclarations::MostrarAdicoes() {
 
 void ImportDeclarations::sButton3Click() {
     if (refusedWhileNew()) return;
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
+    Ui::ItemsPage *ui = form_.orders().items().form();
     AdicaoImportacao adicao;
     adicao.COD_IMPORTACAO = CodImportacaoAtual;
     adicao.NUMERO = ui->sEdit110->text();
@@ -436,7 +439,7 @@ void ImportDeclarations::sButton3Click() {
 }
 
 void ImportDeclarations::clearAdditionFields() {
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
+    Ui::ItemsPage *ui = form_.orders().items().form();
     for (QLineEdit *edit : {ui->sEdit110, ui->sEdit112, ui->sEdit111}) edit->clear();
     ui->sCurrencyEdit30->setValue(Decimal());
 }
@@ -445,7 +448,7 @@ void ImportDeclarations::sButton8Click() { showDeclarationTable(); }
 
 void ImportDeclarations::E4Click() {
     if (refusedWhileNew()) return;
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
+    Ui::ItemsPage *ui = form_.orders().items().form();
     QTreeWidgetItem *row = SelectedRow(ui->sListView3);
     if (!row) return;
     const AdicaoImportacao adicao = additionOf(row);

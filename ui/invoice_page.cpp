@@ -5,6 +5,7 @@
 #include "ui/import_declarations.h"
 #include "ui/invoice_customer_page.h"
 #include "ui/invoice_issuer_page.h"
+#include "ui/items_page.h"
 #include "ui/order_page.h"
 #include "ui/page_frame.h"
 #include "ui/references_page.h"
@@ -13,6 +14,7 @@
 #include "ui_invoice_customer_page.h"
 #include "ui_invoice_issuer_page.h"
 #include "ui_invoice_page.h"
+#include "ui_items_page.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -170,11 +172,12 @@ void InvoicePage::FormActivate() {
     ui_->Label166->hide();
     ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet18), false);
     ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet19), false);
-    ui_->sPageControl8->setTabVisible(ui_->sPageControl8->indexOf(ui_->sTabSheet23), false);
-    ui_->sPageControl8->setTabVisible(ui_->sPageControl8->indexOf(ui_->sTabSheet24), false);
-    ui_->sPageControl7->setTabVisible(ui_->sPageControl7->indexOf(ui_->sTabSheet20), false);
-    ui_->sPageControl7->setTabVisible(ui_->sPageControl7->indexOf(ui_->sTabSheet21), false);
-    for (QTabWidget *pages : {ui_->sPageControl3, ui_->sPageControl5, ui_->sPageControl8, ui_->sPageControl7}) {
+    Ui::ItemsPage *items = ui_->tabDadosProdutos->form();
+    items->sPageControl8->setTabVisible(items->sPageControl8->indexOf(items->sTabSheet23), false);
+    items->sPageControl8->setTabVisible(items->sPageControl8->indexOf(items->sTabSheet24), false);
+    items->sPageControl7->setTabVisible(items->sPageControl7->indexOf(items->sTabSheet20), false);
+    items->sPageControl7->setTabVisible(items->sPageControl7->indexOf(items->sTabSheet21), false);
+    for (QTabWidget *pages : {ui_->sPageControl3, items->sPageControl5, items->sPageControl8, items->sPageControl7}) {
         pages->setCurrentIndex(0);
     }
     if (frame_->invoiceSearchHandlers) frame_->invoiceSearchHandlers(false);
@@ -205,12 +208,13 @@ void InvoicePage::cancelar() {
     frame_->ControlarComponentesDeUmTab(invoicePage, false);
     frame_->LimparComponentesDeUmTab(invoicePage);
     frame_->RetornaIndex(invoicePage);
+    Ui::ItemsPage *items = ui_->tabDadosProdutos->form();
     QLineEdit *const lookups[] = {ui_->tabDadosEmitente->form()->sEdit35, ui_->tabDadosCliente->form()->sEdit49,
-                                  ui_->sEdit31, ui_->sEdit22, ui_->tabTransportadora->form()->sEdit89};
+                                  items->sEdit31, items->sEdit22, ui_->tabTransportadora->form()->sEdit89};
     for (QLineEdit *lookup : lookups) lookup->setEnabled(false);
     frame_->controls().btnAbrir->setEnabled(true);
     for (QWidget *w :
-         std::initializer_list<QWidget *>{ui_->sListView1, ui_->sListView2, ui_->sButton1, ui_->sButton10}) {
+         std::initializer_list<QWidget *>{items->sListView1, ui_->sListView2, items->sButton1, items->sButton10}) {
         w->setEnabled(false);
     }
     ui_->sDBGrid1->setEnabled(true);
@@ -221,7 +225,7 @@ void InvoicePage::cancelar() {
         ui_->sDBGrid1->setFocus();
         orders_->MostrarNotas();
     }
-    if (ui_->sPageControl7->currentIndex() == 1) ui_->sButton10->click();
+    if (items->sPageControl7->currentIndex() == 1) items->sButton10->click();
     if (frame_->invoiceSearchHandlers) frame_->invoiceSearchHandlers(false);
     ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet19), false);
     ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet18), false);

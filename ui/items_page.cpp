@@ -13,6 +13,7 @@
 #include "ui/titled_columns.h"
 #include "ui_invoice_issuer_page.h"
 #include "ui_invoice_page.h"
+#include "ui_items_page.h"
 
 #include <QAction>
 #include <QApplication>
@@ -184,26 +185,32 @@ void Marcar(QLabel *label, MarcaRotulo marca) {
 
 template <class T>
 T *ItemsPage::w(const char *name) const {
-    return form_.frameWidget().findChild<T *>(QLatin1String(name));
+    return findChild<T *>(QLatin1String(name));
 }
 
-ItemsPage::ItemsPage(PageFrame &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
+ItemsPage::ItemsPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::ItemsPage>()) { ui_->setupUi(this); }
+
+ItemsPage::~ItemsPage() = default;
+
+void ItemsPage::attach(PageFrame &frame, OrderPage &orders) {
+    form_ = &frame;
+    page_ = &orders;
     qRegisterMetaType<ItemPedido>();
     setUpList();
     setUpEditor();
     setUpSearches();
-    page_.MostrarItensPedidos = [this](QString *error) { return MostrarItensPedidos(error); };
-    page_.childSaves.push_back(
+    page_->MostrarItensPedidos = [this](QString *error) { return MostrarItensPedidos(error); };
+    page_->childSaves.push_back(
         [this](TDM1 &dm, int codPedidos, QString *error) { return salvarItens(dm, codPedidos, error); });
-    page_.orderTotals = [this](Pedido &pedido, QString *error) { return orderTotals(pedido, error); };
-    FieldBehaviours &behaviours = form_.fieldBehaviours();
+    page_->orderTotals = [this](Pedido &pedido, QString *error) { return orderTotals(pedido, error); };
+    FieldBehaviours &behaviours = form_->fieldBehaviours();
     behaviours.Calcula_TotalItem = [this](QWidget *sender, bool changed) { Calcula_TotalItem(sender, changed); };
     behaviours.CalculodeImposto = [this] { CalculodeImposto(); };
 }
 
-QTreeWidget *ItemsPage::lista() const { return page_.invoiceForm()->sListView1; }
+QTreeWidget *ItemsPage::lista() const { return ui_->sListView1; }
 
-bool ItemsPage::editando() const { return form_.ModoTela == kNovo || form_.ModoTela == kEditar; }
+bool ItemsPage::editando() const { return form_->ModoTela == kNovo || form_->ModoTela == kEditar; }
 
 QString ItemsPage::titulo(int column) {
     return column >= 0 && column < ColumnCount ? QString::fromUtf8(kTitulos[column]) : QString();
@@ -214,7 +221,7 @@ int ItemsPage::largura(int column) { return column >= 0 && column < ColumnCount 
 // ---- the list ----
 
 void ItemsPage::setUpList() {
-    Ui::InvoicePage *ui = page_.invoiceForm();
+    Ui::ItemsPage *ui = ui_.get();
     QTreeWidget *list = ui->sListView1;
     list->setColumnCount(ColumnCount);
     QStringList titles;
@@ -308,16 +315,15 @@ QList<ItemPedido> ItemsPage::itens() const {
 
 bool ItemsPage::MostrarItensPedidos(QString *error) {
     // A row left in the editor belongs to what was shown before.
-    form_.ItemEmEdicao = false;
+    form_->ItemEmEdicao = false;
     original_.reset();
-    if (page_.invoiceForm()->sPageControl7->isTabVisible(
-            page_.invoiceForm()->sPageControl7->indexOf(page_.invoiceForm()->sTabSheet20))) {
+    if (ui_->sPageControl7->isTabVisible(ui_->sPageControl7->indexOf(ui_->sTabSheet20))) {
         editorReset();
     }
     lista()->clear();
     QList<ItemPedido> rows;
-    const int cod = page_.SqlPesqPedidos.COD_PEDIDOS;
-    if (cod > 0 && !::MostrarItensPedidos(form_.dm(), cod, rows, error)) return false;
+    const int cod = page_->SqlPesqPedidos.COD_PEDIDOS;
+    if (cod > 0 && !::MostrarItensPedidos(form_->dm(), cod, rows, error)) return false;
     for (const ItemPedido &item : rows) inserirLinha(lista()->topLevelItemCount(), item);
     return true;
 }
@@ -344,7 +350,7 @@ void ItemsPage::AdicionaItem_abrir(const ItemPedido &item) {
 }
 
 bool ItemsPage::eventFilter(QObject *watched, QEvent *event) {
-    Ui::InvoicePage *ui = page_.invoiceForm();
+    Ui::ItemsPage *ui = ui_.get();
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (watched == ui->sListView1) {
@@ -417,17 +423,17 @@ void ItemsPage::sListView1DblClick() {
         return;
     }
     const ItemPedido item = row->data(0, Qt::UserRole).value<ItemPedido>();
-    SearchFamily &searches = form_.searches();
+    SearchFamily &searches = form_->searches();
     const bool descricao = searches.isAttached(QStringLiteral("sEdit31"));
     const bool referencia = searches.isAttached(QStringLiteral("sEdit22"));
     for (const char *field : {"sEdit22", "sEdit31", "sEdit70"}) searches.setAttached(QLatin1String(field), false);
     layoutEditor();
     mostrarNoEditor(item);
-    form_.CodProdutoAtual = item.COD_PRODUTOS.value_or(0);
+    form_->CodProdutoAtual = item.COD_PRODUTOS.value_or(0);
     original_ = item;
     mostrado_ = estadoDoEditor();
     delete row;
-    form_.ItemEmEdicao = true;
+    form_->ItemEmEdicao = true;
     Resumo();
     searches.setAttached(QStringLiteral("sEdit31"), descricao);
     searches.setAttached(QStringLiteral("sEdit22"), referencia);
@@ -438,20 +444,20 @@ void ItemsPage::sListView1DblClick() {
 // ---- the editor ----
 
 void ItemsPage::setUpEditor() {
-    Ui::InvoicePage *ui = page_.invoiceForm();
+    Ui::ItemsPage *ui = ui_.get();
     ui->sEdit70->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui->sEdit70));
-    ui->sDBLookupComboBox14->setLookup(&form_.qrySit_Trib_ICMS, 1, 2);
-    ui->sDBLookupComboBox15->setLookup(&form_.qrySit_Trib_IPI, 1, 2);
-    ui->sDBLookupComboBox16->setLookup(&form_.qrySit_Trib_PIS, 1, 2);
-    ui->sDBLookupComboBox17->setLookup(&form_.qrySIT_Trib_COFINS, 1, 2);
+    ui->sDBLookupComboBox14->setLookup(&form_->qrySit_Trib_ICMS, 1, 2);
+    ui->sDBLookupComboBox15->setLookup(&form_->qrySit_Trib_IPI, 1, 2);
+    ui->sDBLookupComboBox16->setLookup(&form_->qrySit_Trib_PIS, 1, 2);
+    ui->sDBLookupComboBox17->setLookup(&form_->qrySIT_Trib_COFINS, 1, 2);
     for (LookupComboBox *lookup :
          {ui->sDBLookupComboBox14, ui->sDBLookupComboBox15, ui->sDBLookupComboBox16, ui->sDBLookupComboBox17}) {
         lookup->installEventFilter(this);
     }
     connect(ui->sDBLookupComboBox14, &LookupComboBox::keyValueChanged, this, &ItemsPage::sDBLookupComboBox14Click);
     // The situations offered follow the issuer's regime.
-    connect(page_.issuerForm()->sComboBox6, qOverload<int>(&QComboBox::currentIndexChanged), this,
+    connect(page_->issuerForm()->sComboBox6, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &ItemsPage::sDBLookupComboBox14DropDown);
     connect(ui->sButton1, &QAbstractButton::clicked, this, &ItemsPage::sButton1Click);
     connect(ui->sButton10, &QAbstractButton::clicked, this, &ItemsPage::sButton10Click);
@@ -625,14 +631,14 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
     for (const char *name : {"sDBLookupComboBox14", "sDBLookupComboBox16", "sDBLookupComboBox17"}) {
         check(name, semChave(name));
     }
-    return form_.CamposObrigatorios(
+    return form_->CamposObrigatorios(
         all, missing,
         QStringLiteral("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em vermelho e "
                        "os campos de Cliente, então tente novamente..."));
 }
 
 void ItemsPage::AdicionaItem(const QString &CodProduto) {
-    page_.invoiceForm()->sPageControl5->setCurrentWidget(page_.invoiceForm()->sTabSheet9);
+    ui_->sPageControl5->setCurrentWidget(ui_->sTabSheet9);
     ItemPedido item = itemDoEditor();
     const int codigo = CodProduto.toInt();
     if (!original_ || codigo != original_->COD_PRODUTOS.value_or(0)) item.COD_PRODUTOS = codigo;
@@ -642,7 +648,7 @@ void ItemsPage::AdicionaItem(const QString &CodProduto) {
 
 bool ItemsPage::adicionar() {
     // A row without a registered product (an imported one) is no duplicate of another.
-    const int produto = form_.CodProdutoAtual;
+    const int produto = form_->CodProdutoAtual;
     if (produto != 0) {
         for (const ItemPedido &item : itens()) {
             if (item.COD_PRODUTOS.value_or(0) == produto) {
@@ -655,7 +661,8 @@ bool ItemsPage::adicionar() {
     if (!TodosCamposPreenchidosProdutos()) return false;
     AdicionaItem(QString::number(produto));
     const QString cfop = w<QLineEdit>("sEdit70")->text();
-    auto *natureza = w<QComboBox>("sComboBox7");
+    // The nature of the operation is the invoice header's, on "Dados NFe".
+    auto *natureza = form_->frameWidget().findChild<QComboBox *>(QStringLiteral("sComboBox7"));
     const QList<ItemPedido> rows = itens();
     const bool outroCfop =
         rows.size() > 1 && std::any_of(rows.begin(), rows.end(), [&](const ItemPedido &i) { return i.CFOP != cfop; });
@@ -665,7 +672,7 @@ bool ItemsPage::adicionar() {
         natureza->setEditText(DescOperacaoCFOP);
     }
     CalculodeImposto();
-    form_.ItemEmEdicao = false;
+    form_->ItemEmEdicao = false;
     original_.reset();
     editorReset();
     return true;
@@ -674,32 +681,32 @@ bool ItemsPage::adicionar() {
 void ItemsPage::sButton1Click() { adicionar(); }
 
 void ItemsPage::sButton10Click() {
-    if (form_.ItemEmEdicao) {
+    if (form_->ItemEmEdicao) {
         const std::optional<ItemPedido> original = original_;
         if (!adicionar() && original) {
             // The row taken back is not lost: it returns as it was.
             inserirLinha(0, *original);
             CalculodeImposto();
         }
-        form_.ItemEmEdicao = false;
+        form_->ItemEmEdicao = false;
         original_.reset();
     }
     editorReset();
 }
 
 void ItemsPage::sButton9Click() {
-    form_.CodProdutoAtual = 0;
+    form_->CodProdutoAtual = 0;
     original_.reset();
     sDBLookupComboBox14DropDown();
     layoutEditor();
     setProductFieldsEnabled(false);
-    for (const char *name : {"sEdit22", "sEdit31"}) form_.searches().setAttached(QLatin1String(name), editando());
-    form_.searches().setAttached(QStringLiteral("sEdit70"), true);
+    for (const char *name : {"sEdit22", "sEdit31"}) form_->searches().setAttached(QLatin1String(name), editando());
+    form_->searches().setAttached(QStringLiteral("sEdit70"), true);
 }
 
 void ItemsPage::editorReset() {
-    Ui::InvoicePage *ui = page_.invoiceForm();
-    SearchFamily &searches = form_.searches();
+    Ui::ItemsPage *ui = ui_.get();
+    SearchFamily &searches = form_->searches();
     QHash<QString, bool> attached;
     for (const char *name : {"sEdit22", "sEdit31", "sEdit70"}) {
         attached.insert(QLatin1String(name), searches.isAttached(QLatin1String(name)));
@@ -722,7 +729,7 @@ void ItemsPage::editorReset() {
 }
 
 void ItemsPage::layoutLista() {
-    Ui::InvoicePage *ui = page_.invoiceForm();
+    Ui::ItemsPage *ui = ui_.get();
     QTabWidget *pages = ui->sPageControl7;
     pages->setTabVisible(pages->indexOf(ui->sTabSheet31), true);
     pages->setTabVisible(pages->indexOf(ui->sTabSheet21), true);
@@ -731,7 +738,7 @@ void ItemsPage::layoutLista() {
 }
 
 void ItemsPage::layoutEditor() {
-    Ui::InvoicePage *ui = page_.invoiceForm();
+    Ui::ItemsPage *ui = ui_.get();
     QTabWidget *pages = ui->sPageControl7;
     pages->setTabVisible(pages->indexOf(ui->sTabSheet20), true);
     pages->setCurrentWidget(ui->sTabSheet20);
@@ -745,11 +752,11 @@ void ItemsPage::layoutEditor() {
 void ItemsPage::sDBLookupComboBox14DropDown() {
     auto *lookup = w<LookupComboBox>("sDBLookupComboBox14");
     const QVariant key = lookup->keyValue();
-    const int regime = page_.issuerForm()->sComboBox6->currentIndex();
+    const int regime = page_->issuerForm()->sComboBox6->currentIndex();
     const bool simples = regime == 1 || regime == 2;
     QString error;
-    if (!form_.qrySit_Trib_ICMS.open(
-            form_.dm(),
+    if (!form_->qrySit_Trib_ICMS.open(
+            form_->dm(),
             QStringLiteral("select COD_SITUACAO_TRIBUTARIA, COD_ST, DESCRICAO from SITUACAO_TRIBUTARIA where ICMS = 1 "
                            "and ENABLED = 1\nand SIMPLES_NACIONAL = :SIMPLES order by COD_ST"),
             {{QStringLiteral("SIMPLES"), simples ? 1 : 0}}, &error)) {
@@ -780,11 +787,11 @@ void ItemsPage::sDBLookupComboBox15Exit() {
 // ---- searches ----
 
 void ItemsPage::setUpSearches() {
-    Ui::InvoicePage *ui = page_.invoiceForm();
+    Ui::ItemsPage *ui = ui_.get();
     ui->DBGrid6->setModel(
         new TitledColumns(&qryProdutos, {QStringLiteral("Referência"), QStringLiteral("Produto")}, ui->DBGrid6));
     ui->DBGrid8->setModel(
-        new TitledColumns(&form_.qryCFOP, {QStringLiteral("Código"), QStringLiteral("Operação")}, ui->DBGrid8));
+        new TitledColumns(&form_->qryCFOP, {QStringLiteral("Código"), QStringLiteral("Operação")}, ui->DBGrid8));
     for (QTableView *grid : {ui->DBGrid6, ui->DBGrid8}) {
         grid->verticalHeader()->hide();
         grid->horizontalHeader()->setStretchLastSection(true);
@@ -793,12 +800,12 @@ void ItemsPage::setUpSearches() {
     ui->sPanel21->hide();
     auto naPagina = [this](bool interna) {
         return [this, interna] {
-            Ui::InvoicePage *u = page_.invoiceForm();
-            return form_.controls().sPageControl2->currentIndex() == 3 &&
+            Ui::InvoicePage *u = page_->invoiceForm();
+            return form_->controls().sPageControl2->currentIndex() == 3 &&
                    (!interna || u->sPageControl3->currentIndex() == 3);
         };
     };
-    SearchFamily &family = form_.searches();
+    SearchFamily &family = form_->searches();
     // "Descrição" first: Escape in the product grid returns to it.
     SearchFamily::Member descricao;
     descricao.field = QStringLiteral("sEdit31");
@@ -808,7 +815,7 @@ void ItemsPage::setUpSearches() {
     descricao.grid = QStringLiteral("DBGrid6");
     descricao.onPage = naPagina(true);
     descricao.disablesEditar = true;
-    descricao.place = [this] { ShowColumns(page_.invoiceForm()->DBGrid6, 2, {150}); };
+    descricao.place = [this] { ShowColumns(ui_->DBGrid6, 2, {150}); };
     descricao.pick = [this] { DBGrid6DblClick(); };
     descricao.partner = QStringLiteral("sEdit22");
     family.addMember(descricao);
@@ -821,11 +828,11 @@ void ItemsPage::setUpSearches() {
     SearchFamily::Member cfop;
     cfop.field = QStringLiteral("sEdit70");
     cfop.routine = [this] { PesquisaProdutoCFOP(); };
-    cfop.query = &form_.qryCFOP;
+    cfop.query = &form_->qryCFOP;
     cfop.panel = QStringLiteral("sPanel21");
     cfop.grid = QStringLiteral("DBGrid8");
     cfop.onPage = naPagina(true);
-    cfop.place = [this] { ShowColumns(page_.invoiceForm()->DBGrid8, 2, {100}); };
+    cfop.place = [this] { ShowColumns(ui_->DBGrid8, 2, {100}); };
     cfop.pick = [this] { DBGrid8DblClick(); };
     // The CFOP search stays on from the start.
     cfop.attached = true;
@@ -846,30 +853,30 @@ QString ProductSearch(const char *column) {
 
 void ItemsPage::PesquisaProdutoNFE() {
     QString error;
-    if (!qryProdutos.open(form_.dm(), ProductSearch("NOME"),
+    if (!qryProdutos.open(form_->dm(), ProductSearch("NOME"),
                           {{QStringLiteral("TEXTO"),
                             QLatin1Char('%') + escapeLikeText(w<QLineEdit>("sEdit31")->text()) + QLatin1Char('%')}},
                           &error)) {
         qWarning().noquote() << "Product search failed:" << error;
     }
-    form_.searches().showFound(QStringLiteral("sEdit31"));
+    form_->searches().showFound(QStringLiteral("sEdit31"));
 }
 
 void ItemsPage::PesquisaProdutoReferenciaNFE() {
     QString error;
-    if (!qryProdutos.open(form_.dm(), ProductSearch("REFERENCIA"),
+    if (!qryProdutos.open(form_->dm(), ProductSearch("REFERENCIA"),
                           {{QStringLiteral("TEXTO"),
                             QLatin1Char('%') + escapeLikeText(w<QLineEdit>("sEdit22")->text()) + QLatin1Char('%')}},
                           &error)) {
         qWarning().noquote() << "Product search failed:" << error;
     }
-    form_.searches().showFound(QStringLiteral("sEdit22"));
+    form_->searches().showFound(QStringLiteral("sEdit22"));
 }
 
 void ItemsPage::PesquisaProdutoCFOP() {
     QString error;
-    if (!form_.qryCFOP.open(
-            form_.dm(),
+    if (!form_->qryCFOP.open(
+            form_->dm(),
             QStringLiteral("Select COD_CFOP_CODIGO, DESC_OPERACAO from CFOP_CODIGO where COD_CFOP_CODIGO <> 0 and "
                            "CAST(COD_CFOP_CODIGO AS VARCHAR(10)) LIKE :TEXTO ESCAPE '\\'\norder by COD_CFOP_CODIGO"),
             {{QStringLiteral("TEXTO"),
@@ -877,24 +884,24 @@ void ItemsPage::PesquisaProdutoCFOP() {
             &error)) {
         qWarning().noquote() << "CFOP search failed:" << error;
     }
-    form_.searches().showFound(QStringLiteral("sEdit70"));
+    form_->searches().showFound(QStringLiteral("sEdit70"));
 }
 
 void ItemsPage::DBGrid6DblClick() {
     if (qryProdutos.rowCount() == 0) return;
-    const int row = std::max(0, page_.invoiceForm()->DBGrid6->currentIndex().row());
+    const int row = std::max(0, ui_->DBGrid6->currentIndex().row());
     Produto p;
     QString error;
     if (!CarregarProduto(qryProdutos.record(row), p, &error)) {
         qWarning().noquote() << "Product pick not loaded:" << error;
         return;
     }
-    SearchFamily &searches = form_.searches();
+    SearchFamily &searches = form_->searches();
     const bool descricao = searches.isAttached(QStringLiteral("sEdit31"));
     const bool referencia = searches.isAttached(QStringLiteral("sEdit22"));
     searches.setAttached(QStringLiteral("sEdit31"), false);
     searches.setAttached(QStringLiteral("sEdit22"), false);
-    page_.invoiceForm()->sPanel16->hide();
+    ui_->sPanel16->hide();
     w<QLineEdit>("sEdit31")->setText(p.NOME);
     w<QLineEdit>("sEdit22")->setText(p.REFERENCIA);
     w<QLineEdit>("sEdit34")->setText(p.EAN);
@@ -904,7 +911,7 @@ void ItemsPage::DBGrid6DblClick() {
     w<CurrencyEdit>("Aliquota_ICMS")->setValue(p.ALIQUOTA_ICMS.value_or(Decimal()));
     w<CurrencyEdit>("Aliquota_COFINS")->setValue(p.ALIQUOTA_COFINS.value_or(Decimal()));
     for (const char *name : {"sEdit31", "sEdit22"}) w<QLineEdit>(name)->setCursorPosition(0);
-    form_.CodProdutoAtual = p.COD_PRODUTOS;
+    form_->CodProdutoAtual = p.COD_PRODUTOS;
     setProductFieldsEnabled(true);
     searches.setAttached(QStringLiteral("sEdit31"), descricao);
     searches.setAttached(QStringLiteral("sEdit22"), referencia);
@@ -912,14 +919,15 @@ void ItemsPage::DBGrid6DblClick() {
 }
 
 void ItemsPage::DBGrid8DblClick() {
-    if (form_.qryCFOP.rowCount() == 0) return;
-    const int row = std::max(0, page_.invoiceForm()->DBGrid8->currentIndex().row());
-    page_.invoiceForm()->sPanel21->hide();
-    SearchFamily &searches = form_.searches();
+    if (form_->qryCFOP.rowCount() == 0) return;
+    const int row = std::max(0, ui_->DBGrid8->currentIndex().row());
+    ui_->sPanel21->hide();
+    SearchFamily &searches = form_->searches();
     searches.setAttached(QStringLiteral("sEdit70"), false);
-    w<QLineEdit>("sEdit70")->setText(form_.qryCFOP.value(row, QStringLiteral("COD_CFOP_CODIGO")).toString());
+    w<QLineEdit>("sEdit70")->setText(form_->qryCFOP.value(row, QStringLiteral("COD_CFOP_CODIGO")).toString());
     DescOperacaoCFOP =
-        form_.qryCFOP.data(form_.qryCFOP.index(row, form_.qryCFOP.column(QStringLiteral("DESC_OPERACAO")))).toString();
+        form_->qryCFOP.data(form_->qryCFOP.index(row, form_->qryCFOP.column(QStringLiteral("DESC_OPERACAO"))))
+            .toString();
     searches.setAttached(QStringLiteral("sEdit70"), true);
     w("sEdit70")->setFocus();
 }
@@ -984,7 +992,7 @@ CabecalhoTotais ItemsPage::cabecalhoTotais() const {
     CabecalhoTotais c;
     c.VALOR_FRETE = w<CurrencyEdit>("sCurrencyEdit29")->value();
     // The insurance has no field of its own: a saved order keeps what it stores.
-    if (form_.ModoTela != kNovo) c.VALOR_SEGURO = page_.SqlPesqPedidos.VALOR_SEGURO;
+    if (form_->ModoTela != kNovo) c.VALOR_SEGURO = page_->SqlPesqPedidos.VALOR_SEGURO;
     return c;
 }
 

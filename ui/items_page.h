@@ -1,8 +1,9 @@
-// The item pages of "Dados Produtos": the item list sListView1 (one row per ItemPedido, which the
-// row carries and only shows), the item editor on "Dados do Produto" with its product and CFOP
-// searches, the field behaviours that keep the editor's derived values, and the totals page
-// "Cálculo do Imposto" computed from the rows. The rows are stored with the order, in its save's
-// transaction, and shown again when an order is shown.
+// The invoice's inner page "Dados Produtos" (tabDadosProdutos): the item list sListView1 (one row
+// per ItemPedido, which the row carries and only shows), the item editor on "Dados do Produto" with
+// its product and CFOP searches, the field behaviours that keep the editor's derived values, and
+// the totals page "Cálculo do Imposto" computed from the rows. The rows are stored with the order,
+// in its save's transaction, and shown again when an order is shown. Its page "Importação" is the
+// import declarations' (ImportDeclarations).
 #pragma once
 
 #include "engine/database/pedido_itens_records.h"
@@ -11,22 +12,26 @@
 
 #include <QHash>
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class OrderPage;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QWidget;
 class PageFrame;
+
+namespace Ui {
+class ItemsPage;
+}
 
 Q_DECLARE_METATYPE(ItemPedido)
 
-class ItemsPage : public QObject {
+class ItemsPage : public QWidget {
     Q_OBJECT
 
 public:
@@ -34,7 +39,12 @@ public:
     static constexpr int ColumnCount = 45;
     static constexpr int ColCodProduto = 25;
 
-    ItemsPage(PageFrame &form, OrderPage &page);
+    explicit ItemsPage(QWidget *parent = nullptr);
+    ~ItemsPage() override;
+
+    Ui::ItemsPage *form() const { return ui_.get(); }
+    // Binds the page to the order page whose order it shows; once, when the order page is set up.
+    void attach(PageFrame &frame, OrderPage &orders);
 
     // The products found by the editor's searches.
     ListModel qryProdutos;
@@ -107,8 +117,9 @@ private:
     template <class T = QWidget>
     T *w(const char *name) const;
 
-    PageFrame &form_;
-    OrderPage &page_;
+    std::unique_ptr<Ui::ItemsPage> ui_;
+    PageFrame *form_ = nullptr;
+    OrderPage *page_ = nullptr;
     QMenu *popup_ = nullptr;
     // The row taken back into the editor, and the editor as it showed that row.
     std::optional<ItemPedido> original_;

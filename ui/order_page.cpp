@@ -154,7 +154,8 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent
     setUpList();
     setUpSearches();
     // First of the order's child saves: the items.
-    items_ = new ItemsPage(form_, *this);
+    items_ = invoiceForm_.tabDadosProdutos;
+    items_->attach(form_, *this);
     transmission_ = new OrderTransmission(form_, *this);
     commands_ = new OrderCommands(form_, *this);
     printing_ = new PrintCommands(form_, *this);

@@ -10,6 +10,7 @@
 #include "ui/invoice_issuer_page.h"
 #include "ui/invoice_page.h"
 #include "ui/issuer_page.h"
+#include "ui/items_page.h"
 #include "ui/main_window.h"
 #include "ui/product_page.h"
 #include "ui/settings_page.h"
@@ -20,6 +21,7 @@
 #include "ui_invoice_issuer_page.h"
 #include "ui_invoice_page.h"
 #include "ui_issuer_page.h"
+#include "ui_items_page.h"
 #include "ui_main_window.h"
 #include "ui_product_page.h"
 #include "ui_settings_page.h"
@@ -35,6 +37,7 @@ struct WindowForms : Ui::TForm2,
                      Ui::InvoicePage,
                      Ui::InvoiceIssuerPage,
                      Ui::InvoiceCustomerPage,
+                     Ui::ItemsPage,
                      Ui::CarrierPage {
     explicit WindowForms(const ::TForm2 &window)
         : Ui::TForm2(*window.form()),
@@ -46,6 +49,7 @@ struct WindowForms : Ui::TForm2,
           Ui::InvoicePage(*window.invoice().form()),
           Ui::InvoiceIssuerPage(*window.invoice().form()->tabDadosEmitente->form()),
           Ui::InvoiceCustomerPage(*window.invoice().form()->tabDadosCliente->form()),
+          Ui::ItemsPage(*window.invoice().form()->tabDadosProdutos->form()),
           Ui::CarrierPage(*window.invoice().form()->tabTransportadora->form()) {}
 
     // So that `ui()->sEdit83` reads as it does on a form.
