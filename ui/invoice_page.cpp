@@ -4,6 +4,7 @@
 #include "ui/carrier_page.h"
 #include "ui/import_declarations.h"
 #include "ui/invoice_customer_page.h"
+#include "ui/invoice_data_page.h"
 #include "ui/invoice_issuer_page.h"
 #include "ui/order_page.h"
 #include "ui/page_frame.h"

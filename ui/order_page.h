@@ -32,6 +32,7 @@ class TFormPesquisa;
 namespace Ui {
 class CarrierPage;
 class InvoiceCustomerPage;
+class InvoiceDataPage;
 class InvoiceIssuerPage;
 class InvoicePage;
 }  // namespace Ui
@@ -61,7 +62,8 @@ public:
     BufferedQuery qryCarta_Pesquisa;
 
     Ui::InvoicePage *invoiceForm() const { return &invoiceForm_; }
-    // The forms of the inner pages "Dados Emitente", "Dados Cliente" and "Transportadora".
+    // The forms of the inner pages "Dados NFe", "Dados Emitente", "Dados Cliente" and "Transportadora".
+    Ui::InvoiceDataPage *invoiceDataForm() const;
     Ui::InvoiceIssuerPage *issuerForm() const;
     Ui::InvoiceCustomerPage *customerForm() const;
     Ui::CarrierPage *carrierForm() const;

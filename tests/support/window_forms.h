@@ -7,6 +7,7 @@
 #include "ui/customer_page.h"
 #include "ui/inutilizacao_page.h"
 #include "ui/invoice_customer_page.h"
+#include "ui/invoice_data_page.h"
 #include "ui/invoice_issuer_page.h"
 #include "ui/invoice_page.h"
 #include "ui/issuer_page.h"
@@ -17,6 +18,7 @@
 #include "ui_customer_page.h"
 #include "ui_inutilizacao_page.h"
 #include "ui_invoice_customer_page.h"
+#include "ui_invoice_data_page.h"
 #include "ui_invoice_issuer_page.h"
 #include "ui_invoice_page.h"
 #include "ui_issuer_page.h"
@@ -33,6 +35,7 @@ struct WindowForms : Ui::TForm2,
                      Ui::SettingsPage,
                      Ui::InutilizacaoPage,
                      Ui::InvoicePage,
+                     Ui::InvoiceDataPage,
                      Ui::InvoiceIssuerPage,
                      Ui::InvoiceCustomerPage,
                      Ui::CarrierPage {
@@ -44,6 +47,7 @@ struct WindowForms : Ui::TForm2,
           Ui::SettingsPage(*window.settings().form()),
           Ui::InutilizacaoPage(*window.inutilizacao().form()),
           Ui::InvoicePage(*window.invoice().form()),
+          Ui::InvoiceDataPage(*window.invoice().form()->tabDadosNFe->form()),
           Ui::InvoiceIssuerPage(*window.invoice().form()->tabDadosEmitente->form()),
           Ui::InvoiceCustomerPage(*window.invoice().form()->tabDadosCliente->form()),
           Ui::CarrierPage(*window.invoice().form()->tabTransportadora->form()) {}
