@@ -10,6 +10,7 @@
 #include "ui/page_frame.h"
 #include "ui/references_page.h"
 #include "ui/scrolling_page.h"
+#include "ui_billing_page.h"
 #include "ui_carrier_page.h"
 #include "ui_invoice_customer_page.h"
 #include "ui_invoice_issuer_page.h"
@@ -132,7 +133,8 @@ InvoicePage::InvoicePage(QWidget *parent) : QWidget(parent), ui_(std::make_uniqu
 }
 
 InvoicePage::~InvoicePage() {
-    // Their event filters and connections reach the page's widgets.
+    // Their event filters and connections reach the page's widgets; the inner pages that carry
+    // logic of their own go with it.
     for (QObject *logic : std::initializer_list<QObject *>{importDeclarations_, references_, billing_, orders_}) {
         delete logic;
     }
@@ -143,8 +145,9 @@ void InvoicePage::attach(PageFrame &frame) {
     // On a small screen each of the invoice's pages scrolls, while the order list stays in view.
     for (int i = 0; i < ui_->sPageControl3->count(); ++i) RolarQuandoNaoCouber(ui_->sPageControl3->widget(i));
     orders_ = new OrderPage(frame, *ui_, this);
-    billing_ = new BillingPage(frame);
-    references_ = new ReferencesPage(frame);
+    billing_ = ui_->tabCobranca;
+    billing_->attach(frame);
+    references_ = new ReferencesPage(frame, *billing_->form()->sEdit100);
     importDeclarations_ = new ImportDeclarations(frame);
     connect(ui_->I1, &QAction::triggered, this, &InvoicePage::inutilizarNota);
     PageHooks hooks;
@@ -210,8 +213,8 @@ void InvoicePage::cancelar() {
                                   ui_->sEdit31, ui_->sEdit22, ui_->tabTransportadora->form()->sEdit89};
     for (QLineEdit *lookup : lookups) lookup->setEnabled(false);
     frame_->controls().btnAbrir->setEnabled(true);
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{ui_->sListView1, ui_->sListView2, ui_->sButton1, ui_->sButton10}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{ui_->sListView1, billing_->form()->sListView2, ui_->sButton1,
+                                                       ui_->sButton10}) {
         w->setEnabled(false);
     }
     ui_->sDBGrid1->setEnabled(true);

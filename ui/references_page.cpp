@@ -28,7 +28,8 @@ QString Number(const std::optional<int> &n) { return n ? QString::number(*n) : Q
 
 }  // namespace
 
-ReferencesPage::ReferencesPage(PageFrame &form) : QObject(&form.frameWidget()), form_(form) {
+ReferencesPage::ReferencesPage(PageFrame &form, QWidget &leadingField)
+    : QObject(&form.frameWidget()), form_(form), leadingField_(leadingField) {
     Ui::InvoicePage *ui = form_.orders().invoiceForm();
     QTreeWidget *list = ui->sListView10;
     const int widths[] = {70, 390, 60, 90, 60, 130, 40, 60};
@@ -49,10 +50,10 @@ ReferencesPage::ReferencesPage(PageFrame &form) : QObject(&form.frameWidget()), 
     connect(ui->sButton7, &QAbstractButton::clicked, this, &ReferencesPage::sButton7Click);
 
     // The window enables the invoice's editing controls by name when an order is entered or
-    // edited, and disables them by their Tag afterwards; this page's controls follow the bill's
-    // number field, which is one of them.
-    ui->sEdit100->installEventFilter(this);
-    setFieldsEnabled(!ui->sEdit100->testAttribute(Qt::WA_ForceDisabled));
+    // edited, and disables them by their Tag afterwards; this page's controls follow one of them,
+    // the bill's number field.
+    leadingField_.installEventFilter(this);
+    setFieldsEnabled(!leadingField_.testAttribute(Qt::WA_ForceDisabled));
 
     OrderPage &orders = form_.orders();
     orders.MostrarReferenciadas = [this](QString *error) { return MostrarReferenciadas(error); };
@@ -61,8 +62,8 @@ ReferencesPage::ReferencesPage(PageFrame &form) : QObject(&form.frameWidget()), 
 }
 
 bool ReferencesPage::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::EnabledChange && watched == form_.orders().invoiceForm()->sEdit100) {
-        setFieldsEnabled(!form_.orders().invoiceForm()->sEdit100->testAttribute(Qt::WA_ForceDisabled));
+    if (event->type() == QEvent::EnabledChange && watched == &leadingField_) {
+        setFieldsEnabled(!leadingField_.testAttribute(Qt::WA_ForceDisabled));
     }
     return QObject::eventFilter(watched, event);
 }

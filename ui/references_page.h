@@ -11,13 +11,16 @@
 
 class QMenu;
 class QTreeWidgetItem;
+class QWidget;
 class PageFrame;
 
 class ReferencesPage : public QObject {
     Q_OBJECT
 
 public:
-    explicit ReferencesPage(PageFrame &form);
+    // The page's controls are enabled and disabled with `leadingField`, one of the invoice's
+    // editing controls.
+    ReferencesPage(PageFrame &form, QWidget &leadingField);
 
     // The list's rows from the top.
     QList<NotaReferenciada> notas() const;
@@ -46,5 +49,6 @@ private:
     void setFieldsEnabled(bool enabled);
 
     PageFrame &form_;
+    QWidget &leadingField_;
     QMenu *popup_ = nullptr;
 };

@@ -3,6 +3,7 @@
 // pointers as they are when it is made, so it is made after the window and lives no longer.
 #pragma once
 
+#include "ui/billing_page.h"
 #include "ui/carrier_page.h"
 #include "ui/customer_page.h"
 #include "ui/inutilizacao_page.h"
@@ -14,6 +15,7 @@
 #include "ui/main_window.h"
 #include "ui/product_page.h"
 #include "ui/settings_page.h"
+#include "ui_billing_page.h"
 #include "ui_carrier_page.h"
 #include "ui_customer_page.h"
 #include "ui_inutilizacao_page.h"
@@ -36,6 +38,7 @@ struct WindowForms : Ui::TForm2,
                      Ui::InutilizacaoPage,
                      Ui::InvoicePage,
                      Ui::InvoiceDataPage,
+                     Ui::BillingPage,
                      Ui::InvoiceIssuerPage,
                      Ui::InvoiceCustomerPage,
                      Ui::CarrierPage {
@@ -48,6 +51,7 @@ struct WindowForms : Ui::TForm2,
           Ui::InutilizacaoPage(*window.inutilizacao().form()),
           Ui::InvoicePage(*window.invoice().form()),
           Ui::InvoiceDataPage(*window.invoice().form()->tabDadosNFe->form()),
+          Ui::BillingPage(*window.invoice().billing().form()),
           Ui::InvoiceIssuerPage(*window.invoice().form()->tabDadosEmitente->form()),
           Ui::InvoiceCustomerPage(*window.invoice().form()->tabDadosCliente->form()),
           Ui::CarrierPage(*window.invoice().form()->tabTransportadora->form()) {}
