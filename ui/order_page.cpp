@@ -9,6 +9,7 @@
 #include "engine/orders/excluir_pedido.h"
 #include "engine/orders/partes_do_pedido.h"
 #include "engine/text_helpers.h"
+#include "ui/additional_info_page.h"
 #include "ui/carrier_page.h"
 #include "ui/currency_edit.h"
 #include "ui/deferred_save.h"
@@ -28,6 +29,7 @@
 #include "ui/print_commands.h"
 #include "ui/search_family.h"
 #include "ui/titled_columns.h"
+#include "ui_additional_info_page.h"
 #include "ui_carrier_page.h"
 #include "ui_form_pesquisa.h"
 #include "ui_invoice_customer_page.h"
@@ -178,6 +180,8 @@ Ui::InvoiceCustomerPage *OrderPage::customerForm() const { return invoiceForm_.t
 Ui::InvoiceDataPage *OrderPage::invoiceDataForm() const { return invoiceForm_.tabDadosNFe->form(); }
 
 Ui::CarrierPage *OrderPage::carrierForm() const { return invoiceForm_.tabTransportadora->form(); }
+
+Ui::AdditionalInfoPage *OrderPage::additionalInfoForm() const { return invoiceForm_.tabInformacoesAdicionais->form(); }
 
 QWidget *OrderPage::invoiceDataPage() const { return invoiceForm()->tabDadosNFe; }
 
@@ -848,8 +852,10 @@ void OrderPage::NovoNfe() {
         if (auto *list = w<QTreeWidget>(name)) list->clear();
     }
     data->sEdit66->setText(autorizacao);
-    ui->sMemo2->setPlainText(ini.readString(QStringLiteral("NFe"), QStringLiteral("Complementares"), QString()));
-    ui->sMemo1->setPlainText(ini.readString(QStringLiteral("NFe"), QStringLiteral("Fisco"), QString()));
+    Ui::AdditionalInfoPage *additionalInfo = additionalInfoForm();
+    additionalInfo->sMemo2->setPlainText(
+        ini.readString(QStringLiteral("NFe"), QStringLiteral("Complementares"), QString()));
+    additionalInfo->sMemo1->setPlainText(ini.readString(QStringLiteral("NFe"), QStringLiteral("Fisco"), QString()));
     form_.CodEmitenteAtual = 0;
     form_.CodClienteAtual = 0;
     emitenteEscolhido_.clear();

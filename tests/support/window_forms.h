@@ -3,6 +3,7 @@
 // pointers as they are when it is made, so it is made after the window and lives no longer.
 #pragma once
 
+#include "ui/additional_info_page.h"
 #include "ui/billing_page.h"
 #include "ui/carrier_page.h"
 #include "ui/customer_page.h"
@@ -15,6 +16,7 @@
 #include "ui/main_window.h"
 #include "ui/product_page.h"
 #include "ui/settings_page.h"
+#include "ui_additional_info_page.h"
 #include "ui_billing_page.h"
 #include "ui_carrier_page.h"
 #include "ui_customer_page.h"
@@ -39,6 +41,7 @@ struct WindowForms : Ui::TForm2,
                      Ui::InvoicePage,
                      Ui::InvoiceDataPage,
                      Ui::BillingPage,
+                     Ui::AdditionalInfoPage,
                      Ui::InvoiceIssuerPage,
                      Ui::InvoiceCustomerPage,
                      Ui::CarrierPage {
@@ -52,6 +55,7 @@ struct WindowForms : Ui::TForm2,
           Ui::InvoicePage(*window.invoice().form()),
           Ui::InvoiceDataPage(*window.invoice().form()->tabDadosNFe->form()),
           Ui::BillingPage(*window.invoice().billing().form()),
+          Ui::AdditionalInfoPage(*window.invoice().form()->tabInformacoesAdicionais->form()),
           Ui::InvoiceIssuerPage(*window.invoice().form()->tabDadosEmitente->form()),
           Ui::InvoiceCustomerPage(*window.invoice().form()->tabDadosCliente->form()),
           Ui::CarrierPage(*window.invoice().form()->tabTransportadora->form()) {}
