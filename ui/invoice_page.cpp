@@ -147,7 +147,8 @@ void InvoicePage::attach(PageFrame &frame) {
     orders_ = new OrderPage(frame, *ui_, this);
     billing_ = ui_->tabCobranca;
     billing_->attach(frame);
-    references_ = new ReferencesPage(frame, *billing_->form()->sEdit100);
+    references_ = ui_->tabReferenciada;
+    references_->attach(frame, *billing_->form()->sEdit100);
     importDeclarations_ = new ImportDeclarations(frame);
     connect(ui_->I1, &QAction::triggered, this, &InvoicePage::inutilizarNota);
     PageHooks hooks;

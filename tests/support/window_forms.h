@@ -15,6 +15,7 @@
 #include "ui/issuer_page.h"
 #include "ui/main_window.h"
 #include "ui/product_page.h"
+#include "ui/references_page.h"
 #include "ui/settings_page.h"
 #include "ui_additional_info_page.h"
 #include "ui_billing_page.h"
@@ -28,6 +29,7 @@
 #include "ui_issuer_page.h"
 #include "ui_main_window.h"
 #include "ui_product_page.h"
+#include "ui_references_page.h"
 #include "ui_settings_page.h"
 
 namespace testsupport {
@@ -42,6 +44,7 @@ struct WindowForms : Ui::TForm2,
                      Ui::InvoiceDataPage,
                      Ui::BillingPage,
                      Ui::AdditionalInfoPage,
+                     Ui::ReferencesPage,
                      Ui::InvoiceIssuerPage,
                      Ui::InvoiceCustomerPage,
                      Ui::CarrierPage {
@@ -56,9 +59,15 @@ struct WindowForms : Ui::TForm2,
           Ui::InvoiceDataPage(*window.invoice().form()->tabDadosNFe->form()),
           Ui::BillingPage(*window.invoice().billing().form()),
           Ui::AdditionalInfoPage(*window.invoice().form()->tabInformacoesAdicionais->form()),
+          Ui::ReferencesPage(*window.invoice().references().form()),
           Ui::InvoiceIssuerPage(*window.invoice().form()->tabDadosEmitente->form()),
           Ui::InvoiceCustomerPage(*window.invoice().form()->tabDadosCliente->form()),
           Ui::CarrierPage(*window.invoice().form()->tabTransportadora->form()) {}
+
+    // The inner pages of the invoice that have a class of their own, as the plain pages a test
+    // chooses between.
+    QWidget *tabCobranca = Ui::InvoicePage::tabCobranca;
+    QWidget *tabReferenciada = Ui::InvoicePage::tabReferenciada;
 
     // So that `ui()->sEdit83` reads as it does on a form.
     const WindowForms *operator->() const { return this; }
