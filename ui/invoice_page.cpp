@@ -1,7 +1,9 @@
 #include "ui/invoice_page.h"
 
 #include "ui/billing_page.h"
+#include "ui/cancellation_page.h"
 #include "ui/carrier_page.h"
+#include "ui/correction_letter_page.h"
 #include "ui/import_declarations.h"
 #include "ui/invoice_customer_page.h"
 #include "ui/invoice_data_page.h"
@@ -11,7 +13,9 @@
 #include "ui/references_page.h"
 #include "ui/scrolling_page.h"
 #include "ui_billing_page.h"
+#include "ui_cancellation_page.h"
 #include "ui_carrier_page.h"
+#include "ui_correction_letter_page.h"
 #include "ui_invoice_customer_page.h"
 #include "ui_invoice_issuer_page.h"
 #include "ui_invoice_page.h"
@@ -200,7 +204,7 @@ void InvoicePage::editar() {
 
 void InvoicePage::cancelar() {
     // An event being prepared is dropped with its text.
-    for (QPlainTextEdit *memo : {ui_->sMemo3, ui_->sMemo5}) {
+    for (QPlainTextEdit *memo : {ui_->sTabSheet18->form()->sMemo3, ui_->sTabSheet19->form()->sMemo5}) {
         memo->clear();
         memo->setEnabled(false);
     }

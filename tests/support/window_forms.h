@@ -5,7 +5,9 @@
 
 #include "ui/additional_info_page.h"
 #include "ui/billing_page.h"
+#include "ui/cancellation_page.h"
 #include "ui/carrier_page.h"
+#include "ui/correction_letter_page.h"
 #include "ui/customer_page.h"
 #include "ui/inutilizacao_page.h"
 #include "ui/invoice_customer_page.h"
@@ -19,7 +21,9 @@
 #include "ui/settings_page.h"
 #include "ui_additional_info_page.h"
 #include "ui_billing_page.h"
+#include "ui_cancellation_page.h"
 #include "ui_carrier_page.h"
+#include "ui_correction_letter_page.h"
 #include "ui_customer_page.h"
 #include "ui_inutilizacao_page.h"
 #include "ui_invoice_customer_page.h"
@@ -45,6 +49,8 @@ struct WindowForms : Ui::TForm2,
                      Ui::BillingPage,
                      Ui::AdditionalInfoPage,
                      Ui::ReferencesPage,
+                     Ui::CorrectionLetterPage,
+                     Ui::CancellationPage,
                      Ui::InvoiceIssuerPage,
                      Ui::InvoiceCustomerPage,
                      Ui::CarrierPage {
@@ -60,6 +66,8 @@ struct WindowForms : Ui::TForm2,
           Ui::BillingPage(*window.invoice().billing().form()),
           Ui::AdditionalInfoPage(*window.invoice().form()->tabInformacoesAdicionais->form()),
           Ui::ReferencesPage(*window.invoice().references().form()),
+          Ui::CorrectionLetterPage(*window.invoice().form()->sTabSheet18->form()),
+          Ui::CancellationPage(*window.invoice().form()->sTabSheet19->form()),
           Ui::InvoiceIssuerPage(*window.invoice().form()->tabDadosEmitente->form()),
           Ui::InvoiceCustomerPage(*window.invoice().form()->tabDadosCliente->form()),
           Ui::CarrierPage(*window.invoice().form()->tabTransportadora->form()) {}
@@ -68,6 +76,8 @@ struct WindowForms : Ui::TForm2,
     // chooses between.
     QWidget *tabCobranca = Ui::InvoicePage::tabCobranca;
     QWidget *tabReferenciada = Ui::InvoicePage::tabReferenciada;
+    QWidget *sTabSheet18 = Ui::InvoicePage::sTabSheet18;
+    QWidget *sTabSheet19 = Ui::InvoicePage::sTabSheet19;
 
     // So that `ui()->sEdit83` reads as it does on a form.
     const WindowForms *operator->() const { return this; }
