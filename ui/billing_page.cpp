@@ -1,6 +1,6 @@
 #include "ui/billing_page.h"
 
-#include "ui_invoice_page.h"
+#include "ui_billing_page.h"
 
 #include "common/user_questions.h"
 #include "ui/currency_edit.h"
@@ -22,9 +22,9 @@ constexpr int kRowRole = Qt::UserRole;
 
 }  // namespace
 
-BillingPage::BillingPage(PageFrame &form) : QObject(&form.frameWidget()), form_(form) {
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
-    QTreeWidget *list = ui->sListView2;
+BillingPage::BillingPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::BillingPage>()) {
+    ui_->setupUi(this);
+    QTreeWidget *list = ui_->sListView2;
     for (int c = 0; c < list->columnCount(); ++c) list->setColumnWidth(c, 150);
     list->header()->setStretchLastSection(false);
 
@@ -36,20 +36,25 @@ BillingPage::BillingPage(PageFrame &form) : QObject(&form.frameWidget()), form_(
     connect(list, &QWidget::customContextMenuRequested, this,
             [this, list](const QPoint &at) { popup_->popup(list->viewport()->mapToGlobal(at)); });
     connect(list, &QTreeWidget::itemDoubleClicked, this, &BillingPage::sListView2DblClick);
-    connect(ui->sBitBtn10, &QAbstractButton::clicked, this, &BillingPage::sBitBtn10Click);
+    connect(ui_->sBitBtn10, &QAbstractButton::clicked, this, &BillingPage::sBitBtn10Click);
+}
 
-    OrderPage &orders = form_.orders();
+BillingPage::~BillingPage() = default;
+
+void BillingPage::attach(PageFrame &frame) {
+    frame_ = &frame;
+    OrderPage &orders = frame.orders();
     orders.MostrarCobrancas = [this](QString *error) { return MostrarCobrancas(error); };
     orders.childSaves.push_back(
         [this](TDM1 &dm, int codPedidos, QString *error) { return SalvarCobranca(dm, codPedidos, error); });
 }
 
 bool BillingPage::editing() const {
-    return form_.ModoTela == QLatin1String("Novo") || form_.ModoTela == QLatin1String("Editar");
+    return frame_ && (frame_->ModoTela == QLatin1String("Novo") || frame_->ModoTela == QLatin1String("Editar"));
 }
 
 QTreeWidgetItem *BillingPage::selectedRow() const {
-    QTreeWidget *list = form_.orders().invoiceForm()->sListView2;
+    QTreeWidget *list = ui_->sListView2;
     if (list->topLevelItemCount() == 0) return nullptr;
     const QList<QTreeWidgetItem *> selected = list->selectedItems();
     return selected.isEmpty() ? nullptr : selected.first();
@@ -61,11 +66,11 @@ void BillingPage::insertRow(int position, const Duplicata &d) {
     row->setText(1, d.DATA_VENC.isValid() ? d.DATA_VENC.toString(QStringLiteral("dd/MM/yyyy")) : kDataVazia);
     row->setText(2, d.VALOR ? CurrencyEdit::format(*d.VALOR, 2) : QString());
     row->setData(0, kRowRole, QVariant::fromValue(d));
-    form_.orders().invoiceForm()->sListView2->insertTopLevelItem(position, row);
+    ui_->sListView2->insertTopLevelItem(position, row);
 }
 
 QList<Duplicata> BillingPage::duplicatas() const {
-    QTreeWidget *list = form_.orders().invoiceForm()->sListView2;
+    QTreeWidget *list = ui_->sListView2;
     QList<Duplicata> rows;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         rows.append(list->topLevelItem(i)->data(0, kRowRole).value<Duplicata>());
@@ -74,25 +79,24 @@ QList<Duplicata> BillingPage::duplicatas() const {
 }
 
 void BillingPage::setDuplicatas(const QList<Duplicata> &duplicatas) {
-    form_.orders().invoiceForm()->sListView2->clear();
-    for (const Duplicata &d : duplicatas) insertRow(form_.orders().invoiceForm()->sListView2->topLevelItemCount(), d);
+    ui_->sListView2->clear();
+    for (const Duplicata &d : duplicatas) insertRow(ui_->sListView2->topLevelItemCount(), d);
 }
 
 void BillingPage::sBitBtn10Click() {
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
-    if (ui->sListView2->topLevelItemCount() >= kLimite) {
+    if (ui_->sListView2->topLevelItemCount() >= kLimite) {
         UserQuestions::current().inform(QStringLiteral("Limite de itens atingido."), UserQuestions::Icon::None);
     } else {
         Duplicata d;
-        d.NUM_DUPLICATA = ui->sEdit103->text();
-        d.DATA_VENC = ui->sDateEdit3->date();
-        d.VALOR = ui->sCurrencyEdit16->value();
+        d.NUM_DUPLICATA = ui_->sEdit103->text();
+        d.DATA_VENC = ui_->sDateEdit3->date();
+        d.VALOR = ui_->sCurrencyEdit16->value();
         insertRow(0, d);
     }
-    ui->sEdit103->clear();
-    ui->sDateEdit3->clear();
-    ui->sCurrencyEdit16->setValue(Decimal());
-    if (ui->sEdit103->isEnabled() && ui->sEdit103->isVisible()) ui->sEdit103->setFocus();
+    ui_->sEdit103->clear();
+    ui_->sDateEdit3->clear();
+    ui_->sCurrencyEdit16->setValue(Decimal());
+    if (ui_->sEdit103->isEnabled() && ui_->sEdit103->isVisible()) ui_->sEdit103->setFocus();
 }
 
 void BillingPage::sListView2DblClick() {
@@ -104,10 +108,9 @@ void BillingPage::sListView2DblClick() {
         return;
     }
     const Duplicata d = row->data(0, kRowRole).value<Duplicata>();
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
-    ui->sEdit103->setText(d.NUM_DUPLICATA);
-    ui->sDateEdit3->setDate(d.DATA_VENC);
-    ui->sCurrencyEdit16->setValue(d.VALOR.value_or(Decimal()));
+    ui_->sEdit103->setText(d.NUM_DUPLICATA);
+    ui_->sDateEdit3->setDate(d.DATA_VENC);
+    ui_->sCurrencyEdit16->setValue(d.VALOR.value_or(Decimal()));
     delete row;
 }
 
@@ -122,7 +125,7 @@ void BillingPage::E2Click() {
 
 bool BillingPage::MostrarCobrancas(QString *error) {
     QList<Duplicata> stored;
-    const bool lidas = ::MostrarCobrancas(form_.dm(), form_.orders().SqlPesqPedidos.COD_PEDIDOS, stored, error);
+    const bool lidas = ::MostrarCobrancas(frame_->dm(), frame_->orders().SqlPesqPedidos.COD_PEDIDOS, stored, error);
     if (!lidas) stored.clear();
     setDuplicatas(stored);
     return lidas;

@@ -1,26 +1,38 @@
-// The duplicatas of the invoice's "Cobrança" page: the number, due date and value typed into the
-// "Duplicata" group and added to the list `sListView2` (ten at most), taken back by a double click,
-// removed through its pop-up menu; stored with the order by the order save, shown with the order.
+// The invoice's inner page "Cobrança" (tabCobranca): the bill (number and values) and its
+// duplicatas, typed into the "Duplicata" group and added to the list `sListView2` (ten at most),
+// taken back by a double click, removed through its pop-up menu; stored with the order by the order
+// save, shown with the order.
 #pragma once
 
 #include "engine/database/cobranca_records.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
+#include <QWidget>
+
+#include <memory>
 
 class QMenu;
 class QTreeWidgetItem;
 class PageFrame;
 
-class BillingPage : public QObject {
+namespace Ui {
+class BillingPage;
+}
+
+class BillingPage : public QWidget {
     Q_OBJECT
 
 public:
     // The most rows the list takes.
     static constexpr int kLimite = 10;
 
-    explicit BillingPage(PageFrame &form);
+    explicit BillingPage(QWidget *parent = nullptr);
+    ~BillingPage() override;
+
+    Ui::BillingPage *form() const { return ui_.get(); }
+    // Binds the page to the window and to the order save; once, when the window is set up.
+    void attach(PageFrame &frame);
 
     // The list's rows from the top.
     QList<Duplicata> duplicatas() const;
@@ -43,6 +55,7 @@ private:
     QTreeWidgetItem *selectedRow() const;
     void insertRow(int position, const Duplicata &d);
 
-    PageFrame &form_;
+    std::unique_ptr<Ui::BillingPage> ui_;
+    PageFrame *frame_ = nullptr;
     QMenu *popup_ = nullptr;
 };

@@ -1,10 +1,14 @@
 #include "ui/events_page.h"
 
 #include "engine/configuration.h"
+#include "ui/cancellation_page.h"
+#include "ui/correction_letter_page.h"
 #include "ui/page_frame.h"
 #include "ui/order_page.h"
 #include "ui/order_transmission.h"
 #include "ui/print_commands.h"
+#include "ui_cancellation_page.h"
+#include "ui_correction_letter_page.h"
 #include "ui_invoice_page.h"
 
 #include <QAbstractTableModel>
@@ -92,25 +96,27 @@ void LimitarMemo(QPlainTextEdit *memo, int limit) {
 
 EventsPage::EventsPage(PageFrame &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
     Ui::InvoicePage *ui = page_.invoiceForm();
-    SetUpGrid(ui->sDBGrid2, qryCarta_Cor,
+    Ui::CorrectionLetterPage *letter = letterForm();
+    Ui::CancellationPage *cancellation = cancellationForm();
+    SetUpGrid(letter->sDBGrid2, qryCarta_Cor,
               {{QStringLiteral("NSEQEVENTO"), QStringLiteral("Sequência Evento")},
                {QStringLiteral("DESC_EVENTO"), QStringLiteral("Descrição Evento")},
                {QStringLiteral("DATAHORA_EVENTO"), QStringLiteral("Data do Evento")},
                {QStringLiteral("NUM_PROT_RET_EVENTO"), QStringLiteral("Nº Protocolo Evento")},
                {QStringLiteral("COD_PEDIDOS"), QStringLiteral("COD_PEDIDOS")}},
               {130, 220, 150, 170});
-    SetUpGrid(ui->sDBGrid3, QryCancel,
+    SetUpGrid(cancellation->sDBGrid3, QryCancel,
               {{QStringLiteral("DESC_EVENTO"), QStringLiteral("Descrição Evento")},
                {QStringLiteral("DATAHORA_EVENTO"), QStringLiteral("Data do Evento")},
                {QStringLiteral("NUM_PROT_RET_EVENTO"), QStringLiteral("Nº Protocolo Evento")},
                {QStringLiteral("COD_PEDIDOS"), QStringLiteral("COD_PEDIDOS")}},
               {220, 150, 170});
-    LimitarMemo(ui->sMemo3, 1000);
-    LimitarMemo(ui->sMemo5, 255);
+    LimitarMemo(letter->sMemo3, 1000);
+    LimitarMemo(cancellation->sMemo5, 255);
 
     connect(form_.controls().sBitBtn5, &QAbstractButton::clicked, this, &EventsPage::sBitBtn5Click);
     connect(form_.controls().sBitBtn6, &QAbstractButton::clicked, this, &EventsPage::sBitBtn6Click);
-    connect(ui->sDBGrid2, &QAbstractItemView::clicked, this, &EventsPage::sDBGrid2CellClick);
+    connect(letter->sDBGrid2, &QAbstractItemView::clicked, this, &EventsPage::sDBGrid2CellClick);
     connect(ui->sDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &EventsPage::MostrarEventos);
     connect(qApp, &QApplication::focusChanged, this, &EventsPage::focusChanged);
 
@@ -118,6 +124,10 @@ EventsPage::EventsPage(PageFrame &form, OrderPage &page) : QObject(&page), form_
     transmission.CartaCorrecao = [this] { CartaCorrecao(); };
     transmission.Cancelamento = [this] { Cancelamento(); };
 }
+
+Ui::CorrectionLetterPage *EventsPage::letterForm() const { return page_.invoiceForm()->sTabSheet18->form(); }
+
+Ui::CancellationPage *EventsPage::cancellationForm() const { return page_.invoiceForm()->sTabSheet19->form(); }
 
 int EventsPage::currentOrder() const {
     const int row = page_.currentRow();
@@ -142,12 +152,13 @@ void EventsPage::MostrarEventos() {
 
 void EventsPage::LerCondicoesUso() {
     const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
-    Ui::InvoicePage *ui = page_.invoiceForm();
-    QLabel *const linhas[] = {ui->sLabel72, ui->sLabel45, ui->sLabel71, ui->sLabel38, ui->sLabel39};
+    Ui::CorrectionLetterPage *letter = letterForm();
+    QLabel *const linhas[] = {letter->sLabel72, letter->sLabel45, letter->sLabel71, letter->sLabel38, letter->sLabel39};
     for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) linhas[i]->setText(c.CondUsoCCe[i]);
 }
 
 void EventsPage::sBitBtn5Click() {
+    Ui::CorrectionLetterPage *letter = letterForm();
     Ui::InvoicePage *ui = page_.invoiceForm();
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), true);
     ui->sPageControl3->setCurrentWidget(ui->sTabSheet18);
@@ -155,16 +166,17 @@ void EventsPage::sBitBtn5Click() {
     form_.ModoEvento = form_.controls().sBitBtn5->text();
     form_.controls().sBitBtn6->setEnabled(false);
     ui->sDBGrid1->setEnabled(false);
-    ui->sMemo3->clear();
+    letter->sMemo3->clear();
     form_.controls().btnCancelar->setEnabled(true);
     form_.controls().sBitBtn3->setEnabled(true);
     form_.controls().sBitBtn4->setEnabled(false);
-    ui->sMemo3->setEnabled(true);
-    if (CanFocus(ui->sMemo3)) ui->sMemo3->setFocus();
+    letter->sMemo3->setEnabled(true);
+    if (CanFocus(letter->sMemo3)) letter->sMemo3->setFocus();
     LerCondicoesUso();
 }
 
 void EventsPage::sBitBtn6Click() {
+    Ui::CancellationPage *cancellation = cancellationForm();
     Ui::InvoicePage *ui = page_.invoiceForm();
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), true);
     ui->sPageControl3->setCurrentWidget(ui->sTabSheet19);
@@ -172,13 +184,13 @@ void EventsPage::sBitBtn6Click() {
     form_.ModoEvento = form_.controls().sBitBtn6->text();
     form_.controls().sBitBtn5->setEnabled(false);
     ui->sDBGrid1->setEnabled(false);
-    ui->sMemo5->clear();
-    ui->sMemo5->setEnabled(true);
+    cancellation->sMemo5->clear();
+    cancellation->sMemo5->setEnabled(true);
     form_.controls().btnCancelar->setEnabled(true);
     form_.controls().sBitBtn4->setEnabled(false);
     form_.controls().sBitBtn3->setEnabled(true);
     form_.controls().btnEditar->setEnabled(false);
-    if (CanFocus(ui->sMemo5)) ui->sMemo5->setFocus();
+    if (CanFocus(cancellation->sMemo5)) cancellation->sMemo5->setFocus();
 }
 
 // Focus entering the page control, and each events page, as the pages' Enter handlers see it.
@@ -195,15 +207,15 @@ void EventsPage::sPageControl3Enter() {
 
 // The list takes the focus, unless it went to the text of the event being prepared.
 void EventsPage::sTabSheet18Enter() {
-    Ui::InvoicePage *ui = page_.invoiceForm();
-    if (QApplication::focusWidget() == ui->sMemo3) return;
-    if (CanFocus(ui->sDBGrid2)) ui->sDBGrid2->setFocus();
+    Ui::CorrectionLetterPage *letter = letterForm();
+    if (QApplication::focusWidget() == letter->sMemo3) return;
+    if (CanFocus(letter->sDBGrid2)) letter->sDBGrid2->setFocus();
 }
 
 void EventsPage::sTabSheet19Enter() {
-    Ui::InvoicePage *ui = page_.invoiceForm();
-    if (QApplication::focusWidget() == ui->sMemo5) return;
-    if (CanFocus(ui->sDBGrid3)) ui->sDBGrid3->setFocus();
+    Ui::CancellationPage *cancellation = cancellationForm();
+    if (QApplication::focusWidget() == cancellation->sMemo5) return;
+    if (CanFocus(cancellation->sDBGrid3)) cancellation->sDBGrid3->setFocus();
 }
 
 void EventsPage::sDBGrid2CellClick(const QModelIndex &index) {
@@ -223,7 +235,7 @@ void EventsPage::CartaCorrecao() {
     ui->Label182->clear();
     const int cod = currentOrder();
     if (cod <= 0) return;
-    ultimo_ = ::CartaCorrecao(form_.dm(), cod, ui->sMemo3->toPlainText(), ambiente_);
+    ultimo_ = ::CartaCorrecao(form_.dm(), cod, letterForm()->sMemo3->toPlainText(), ambiente_);
     page_.transmission().painelEvento = ultimo_.painel;
     if (ultimo_.ok) MostrarEventos();
 }
@@ -234,7 +246,7 @@ void EventsPage::Cancelamento() {
     ui->Label182->clear();
     const int cod = currentOrder();
     if (cod <= 0) return;
-    ultimo_ = ::Cancelamento(form_.dm(), cod, ui->sMemo5->toPlainText(), ambiente_);
+    ultimo_ = ::Cancelamento(form_.dm(), cod, cancellationForm()->sMemo5->toPlainText(), ambiente_);
     page_.transmission().painelEvento = ultimo_.painel;
     if (!ultimo_.ok) return;
     MostrarEventos();

@@ -15,6 +15,11 @@ class QModelIndex;
 class QWidget;
 class PageFrame;
 
+namespace Ui {
+class CancellationPage;
+class CorrectionLetterPage;
+}  // namespace Ui
+
 class EventsPage : public QObject {
     Q_OBJECT
 
@@ -47,6 +52,9 @@ public slots:
     void MostrarEventos();
 
 private:
+    // The forms of the pages "Carta de Correção" and "Cancelamento".
+    Ui::CorrectionLetterPage *letterForm() const;
+    Ui::CancellationPage *cancellationForm() const;
     void focusChanged(QWidget *old, QWidget *now);
     void LerCondicoesUso();
     int currentOrder() const;

@@ -1,16 +1,22 @@
 #include "ui/invoice_page.h"
 
 #include "ui/billing_page.h"
+#include "ui/cancellation_page.h"
 #include "ui/carrier_page.h"
+#include "ui/correction_letter_page.h"
 #include "ui/import_declarations.h"
 #include "ui/invoice_customer_page.h"
+#include "ui/invoice_data_page.h"
 #include "ui/invoice_issuer_page.h"
 #include "ui/items_page.h"
 #include "ui/order_page.h"
 #include "ui/page_frame.h"
 #include "ui/references_page.h"
 #include "ui/scrolling_page.h"
+#include "ui_billing_page.h"
+#include "ui_cancellation_page.h"
 #include "ui_carrier_page.h"
+#include "ui_correction_letter_page.h"
 #include "ui_invoice_customer_page.h"
 #include "ui_invoice_issuer_page.h"
 #include "ui_invoice_page.h"
@@ -133,7 +139,8 @@ InvoicePage::InvoicePage(QWidget *parent) : QWidget(parent), ui_(std::make_uniqu
 }
 
 InvoicePage::~InvoicePage() {
-    // Their event filters and connections reach the page's widgets.
+    // Their event filters and connections reach the page's widgets; the inner pages that carry
+    // logic of their own go with it.
     for (QObject *logic : std::initializer_list<QObject *>{importDeclarations_, references_, billing_, orders_}) {
         delete logic;
     }
@@ -144,8 +151,10 @@ void InvoicePage::attach(PageFrame &frame) {
     // On a small screen each of the invoice's pages scrolls, while the order list stays in view.
     for (int i = 0; i < ui_->sPageControl3->count(); ++i) RolarQuandoNaoCouber(ui_->sPageControl3->widget(i));
     orders_ = new OrderPage(frame, *ui_, this);
-    billing_ = new BillingPage(frame);
-    references_ = new ReferencesPage(frame);
+    billing_ = ui_->tabCobranca;
+    billing_->attach(frame);
+    references_ = ui_->tabReferenciada;
+    references_->attach(frame, *billing_->form()->sEdit100);
     importDeclarations_ = new ImportDeclarations(frame);
     connect(ui_->I1, &QAction::triggered, this, &InvoicePage::inutilizarNota);
     PageHooks hooks;
@@ -198,7 +207,7 @@ void InvoicePage::editar() {
 
 void InvoicePage::cancelar() {
     // An event being prepared is dropped with its text.
-    for (QPlainTextEdit *memo : {ui_->sMemo3, ui_->sMemo5}) {
+    for (QPlainTextEdit *memo : {ui_->sTabSheet18->form()->sMemo3, ui_->sTabSheet19->form()->sMemo5}) {
         memo->clear();
         memo->setEnabled(false);
     }
@@ -213,8 +222,8 @@ void InvoicePage::cancelar() {
                                   items->sEdit31, items->sEdit22, ui_->tabTransportadora->form()->sEdit89};
     for (QLineEdit *lookup : lookups) lookup->setEnabled(false);
     frame_->controls().btnAbrir->setEnabled(true);
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{items->sListView1, ui_->sListView2, items->sButton1, items->sButton10}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{items->sListView1, billing_->form()->sListView2, items->sButton1,
+                                                       items->sButton10}) {
         w->setEnabled(false);
     }
     ui_->sDBGrid1->setEnabled(true);

@@ -9,6 +9,7 @@
 #include "engine/orders/excluir_pedido.h"
 #include "engine/orders/partes_do_pedido.h"
 #include "engine/text_helpers.h"
+#include "ui/additional_info_page.h"
 #include "ui/carrier_page.h"
 #include "ui/currency_edit.h"
 #include "ui/deferred_save.h"
@@ -17,6 +18,7 @@
 #include "ui/field_behaviours.h"
 #include "ui/form_pesquisa.h"
 #include "ui/invoice_customer_page.h"
+#include "ui/invoice_data_page.h"
 #include "ui/invoice_issuer_page.h"
 #include "ui/items_page.h"
 #include "ui/lookup_combo_box.h"
@@ -27,9 +29,11 @@
 #include "ui/print_commands.h"
 #include "ui/search_family.h"
 #include "ui/titled_columns.h"
+#include "ui_additional_info_page.h"
 #include "ui_carrier_page.h"
 #include "ui_form_pesquisa.h"
 #include "ui_invoice_customer_page.h"
+#include "ui_invoice_data_page.h"
 #include "ui_invoice_issuer_page.h"
 #include "ui_invoice_page.h"
 
@@ -45,6 +49,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -123,12 +128,12 @@ T *OrderPage::w(const char *name) const {
 OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent, Clock clock)
     : QObject(parent), form_(form), invoiceForm_(pageForm), clock_(std::move(clock)) {
     if (!clock_) clock_ = [] { return QDateTime::currentDateTime(); };
-    Ui::InvoicePage *ui = invoiceForm();
     form_.registerList(qryMunicipioNFe,
                        QStringLiteral("select COD_MUN, COD_MUN_IBGE, DESC_MUN from MUNICIPIO order by DESC_MUN"));
 
-    ui->sDBLookupComboBox1->setLookup(&form_.QryUFNfe, 0, 1);
-    ui->sDBLookupComboBox12->setLookup(&qryMun_Nota, 1, 2);
+    Ui::InvoiceDataPage *data = invoiceDataForm();
+    data->sDBLookupComboBox1->setLookup(&form_.QryUFNfe, 0, 1);
+    data->sDBLookupComboBox12->setLookup(&qryMun_Nota, 1, 2);
     Ui::InvoiceIssuerPage *issuer = issuerForm();
     issuer->sDBLookupComboBox6->setLookup(&form_.qryPais, 0, 1);
     issuer->sDBLookupComboBox7->setLookup(&form_.qryUF, 0, 1);
@@ -137,12 +142,12 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent
     customer->sDBLookupComboBox10->setLookup(&form_.qryPais, 0, 1);
     customer->sDBLookupComboBox11->setLookup(&form_.qryUF, 0, 1);
     customer->sDBLookupComboBox9->setLookup(&qryMunicipioNFe, 1, 2);
-    connect(ui->sDBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, &OrderPage::sDBLookupComboBox1Click);
+    connect(data->sDBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, &OrderPage::sDBLookupComboBox1Click);
     connect(issuer->sCheckBox3, &QCheckBox::toggled, this, &OrderPage::sCheckBox3Click);
     connect(customer->sCheckBox4, &QCheckBox::toggled, this, &OrderPage::sCheckBox4Click);
     connect(form_.controls().sbtnNFe, &QAbstractButton::clicked, this, &OrderPage::sbtnNFeClick);
-    ui->sTimePicker1->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    ui->sTimePicker2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    data->sTimePicker1->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    data->sTimePicker2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     for (const char *name : kDigitFields) {
         if (auto *f = w(name)) f->installEventFilter(this);
     }
@@ -174,7 +179,11 @@ Ui::InvoiceIssuerPage *OrderPage::issuerForm() const { return invoiceForm_.tabDa
 
 Ui::InvoiceCustomerPage *OrderPage::customerForm() const { return invoiceForm_.tabDadosCliente->form(); }
 
+Ui::InvoiceDataPage *OrderPage::invoiceDataForm() const { return invoiceForm_.tabDadosNFe->form(); }
+
 Ui::CarrierPage *OrderPage::carrierForm() const { return invoiceForm_.tabTransportadora->form(); }
+
+Ui::AdditionalInfoPage *OrderPage::additionalInfoForm() const { return invoiceForm_.tabInformacoesAdicionais->form(); }
 
 QWidget *OrderPage::invoiceDataPage() const { return invoiceForm()->tabDadosNFe; }
 
@@ -816,36 +825,39 @@ void OrderPage::NovoNfe() {
     customerForm()->sCheckBox4->setChecked(false);
     setPickupEnabled(false);
     setDeliveryEnabled(false);
+    Ui::InvoiceDataPage *data = invoiceDataForm();
     const QDateTime now = clock_();
-    ui->sDateEdit1->setDate(now.date());
-    ui->sDateEdit2->setDate(now.date());
-    ui->sTimePicker1->setTime(now.time());
-    ui->sTimePicker2->setTime(now.time());
+    data->sDateEdit1->setDate(now.date());
+    data->sDateEdit2->setDate(now.date());
+    data->sTimePicker1->setTime(now.time());
+    data->sTimePicker2->setTime(now.time());
     setSearchesAttached(false);
     for (const char *name : kSearchFields) {
         if (auto *edit = w<QLineEdit>(name)) edit->clear();
     }
-    ui->sEdit62->clear();
-    ui->sComboBox2->setCurrentIndex(0);
+    data->sEdit62->clear();
+    data->sComboBox2->setCurrentIndex(0);
     carrierForm()->sComboBox3->setCurrentIndex(0);
     carrierForm()->sComboBox4->setCurrentIndex(0);
     ui->sDBGrid1->setEnabled(false);
     setSearchesAttached(true);
-    ui->sEdit60->setText(QStringLiteral("55"));
-    ui->sComboBox11->setCurrentIndex(1);
-    ui->sComboBox12->setCurrentIndex(0);
-    ui->sComboBox13->setCurrentIndex(1);
-    ui->sComboBox14->setCurrentIndex(1);
-    ui->sComboBox17->setCurrentIndex(1);
-    ui->sComboBox16->setCurrentIndex(1);
-    ui->sComboBox18->setCurrentIndex(1);
+    data->sEdit60->setText(QStringLiteral("55"));
+    data->sComboBox11->setCurrentIndex(1);
+    data->sComboBox12->setCurrentIndex(0);
+    data->sComboBox13->setCurrentIndex(1);
+    data->sComboBox14->setCurrentIndex(1);
+    data->sComboBox17->setCurrentIndex(1);
+    data->sComboBox16->setCurrentIndex(1);
+    data->sComboBox18->setCurrentIndex(1);
     if (auto *ipi = w<LookupComboBox>("sDBLookupComboBox15")) ipi->setKeyValue(QVariant());
     for (const char *name : {"sListView1", "sListView4"}) {
         if (auto *list = w<QTreeWidget>(name)) list->clear();
     }
-    ui->sEdit66->setText(autorizacao);
-    ui->sMemo2->setPlainText(ini.readString(QStringLiteral("NFe"), QStringLiteral("Complementares"), QString()));
-    ui->sMemo1->setPlainText(ini.readString(QStringLiteral("NFe"), QStringLiteral("Fisco"), QString()));
+    data->sEdit66->setText(autorizacao);
+    Ui::AdditionalInfoPage *additionalInfo = additionalInfoForm();
+    additionalInfo->sMemo2->setPlainText(
+        ini.readString(QStringLiteral("NFe"), QStringLiteral("Complementares"), QString()));
+    additionalInfo->sMemo1->setPlainText(ini.readString(QStringLiteral("NFe"), QStringLiteral("Fisco"), QString()));
     form_.CodEmitenteAtual = 0;
     form_.CodClienteAtual = 0;
     emitenteEscolhido_.clear();
@@ -927,12 +939,12 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     auto code = [](const std::optional<int> &item, int itemDoNove) {
         return item ? std::optional<int>(CodigoDeItem(*item, itemDoNove)) : std::nullopt;
     };
-    Ui::InvoicePage *ui = invoiceForm();
     p.MODELO_NF = text("sEdit60");
     p.SERIE_NF = text("sEdit61");
     p.NUM_NF = text("sEdit62");
-    p.DATAHORA_EMISSAO = QDateTime(ui->sDateEdit1->date(), ui->sTimePicker1->time());
-    p.DATAHORA_SAIDAENTRADA = QDateTime(ui->sDateEdit2->date(), ui->sTimePicker2->time());
+    Ui::InvoiceDataPage *data = invoiceDataForm();
+    p.DATAHORA_EMISSAO = QDateTime(data->sDateEdit1->date(), data->sTimePicker1->time());
+    p.DATAHORA_SAIDAENTRADA = QDateTime(data->sDateEdit2->date(), data->sTimePicker2->time());
     p.TP_NF = Index(combo("sComboBox11"));
     p.FORMA_PGT = Index(combo("sComboBox12"));
     p.TIPO_EMIS_NFE = Index(combo("sComboBox13"));

@@ -30,8 +30,10 @@ class PageFrame;
 class TFormPesquisa;
 
 namespace Ui {
+class AdditionalInfoPage;
 class CarrierPage;
 class InvoiceCustomerPage;
+class InvoiceDataPage;
 class InvoiceIssuerPage;
 class InvoicePage;
 }  // namespace Ui
@@ -61,10 +63,13 @@ public:
     BufferedQuery qryCarta_Pesquisa;
 
     Ui::InvoicePage *invoiceForm() const { return &invoiceForm_; }
-    // The forms of the inner pages "Dados Emitente", "Dados Cliente" and "Transportadora".
+    // The forms of the inner pages "Dados NFe", "Dados Emitente", "Dados Cliente", "Transportadora"
+    // and "Informações Adicionais".
+    Ui::InvoiceDataPage *invoiceDataForm() const;
     Ui::InvoiceIssuerPage *issuerForm() const;
     Ui::InvoiceCustomerPage *customerForm() const;
     Ui::CarrierPage *carrierForm() const;
+    Ui::AdditionalInfoPage *additionalInfoForm() const;
     TFormPesquisa *FormPesquisa() const { return formPesquisa_; }
     QMenu *PopupMenuPedidos() const { return popup_; }
     // "Transmitir" and "Exportar XML".

@@ -1,6 +1,6 @@
 #include "ui/references_page.h"
 
-#include "ui_invoice_page.h"
+#include "ui_references_page.h"
 
 #include "common/user_questions.h"
 #include "ui/lookup_combo_box.h"
@@ -28,15 +28,14 @@ QString Number(const std::optional<int> &n) { return n ? QString::number(*n) : Q
 
 }  // namespace
 
-ReferencesPage::ReferencesPage(PageFrame &form) : QObject(&form.frameWidget()), form_(form) {
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
-    QTreeWidget *list = ui->sListView10;
+ReferencesPage::ReferencesPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::ReferencesPage>()) {
+    ui_->setupUi(this);
+    QTreeWidget *list = ui_->sListView10;
     const int widths[] = {70, 390, 60, 90, 60, 130, 40, 60};
     for (int c = 0; c < int(std::size(widths)); ++c) list->setColumnWidth(c, widths[c]);
     list->setColumnHidden(ColCodUf, true);
     list->setColumnHidden(ColPedido, true);
     list->header()->setStretchLastSection(false);
-    ui->sDBLookupComboBox20->setLookup(&form_.QryUFNfe, 0, 1);
 
     popup_ = new QMenu(list);
     popup_->setObjectName(QStringLiteral("PopupReferenciada"));
@@ -46,42 +45,49 @@ ReferencesPage::ReferencesPage(PageFrame &form) : QObject(&form.frameWidget()), 
     connect(list, &QWidget::customContextMenuRequested, this,
             [this, list](const QPoint &at) { popup_->popup(list->viewport()->mapToGlobal(at)); });
     connect(list, &QTreeWidget::itemDoubleClicked, this, &ReferencesPage::sListView10DblClick);
-    connect(ui->sButton7, &QAbstractButton::clicked, this, &ReferencesPage::sButton7Click);
+    connect(ui_->sButton7, &QAbstractButton::clicked, this, &ReferencesPage::sButton7Click);
+}
+
+ReferencesPage::~ReferencesPage() = default;
+
+void ReferencesPage::attach(PageFrame &frame, QWidget &leadingField) {
+    frame_ = &frame;
+    ui_->sDBLookupComboBox20->setLookup(&frame.QryUFNfe, 0, 1);
 
     // The window enables the invoice's editing controls by name when an order is entered or
-    // edited, and disables them by their Tag afterwards; this page's controls follow the bill's
-    // number field, which is one of them.
-    ui->sEdit100->installEventFilter(this);
-    setFieldsEnabled(!ui->sEdit100->testAttribute(Qt::WA_ForceDisabled));
+    // edited, and disables them by their Tag afterwards; this page's controls follow one of them,
+    // the bill's number field.
+    leadingField_ = &leadingField;
+    leadingField.installEventFilter(this);
+    setFieldsEnabled(!leadingField.testAttribute(Qt::WA_ForceDisabled));
 
-    OrderPage &orders = form_.orders();
+    OrderPage &orders = frame.orders();
     orders.MostrarReferenciadas = [this](QString *error) { return MostrarReferenciadas(error); };
     orders.childSaves.push_back(
         [this](TDM1 &dm, int codPedidos, QString *error) { return SalvarReferenciada(dm, codPedidos, error); });
 }
 
 bool ReferencesPage::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::EnabledChange && watched == form_.orders().invoiceForm()->sEdit100) {
-        setFieldsEnabled(!form_.orders().invoiceForm()->sEdit100->testAttribute(Qt::WA_ForceDisabled));
+    if (event->type() == QEvent::EnabledChange && watched == leadingField_) {
+        setFieldsEnabled(!leadingField_->testAttribute(Qt::WA_ForceDisabled));
     }
-    return QObject::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReferencesPage::setFieldsEnabled(bool enabled) {
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
-    for (QWidget *w : std::initializer_list<QWidget *>{ui->sRadioGroup2, ui->sEdit113, ui->sEdit114, ui->sEdit115,
-                                                       ui->sEdit116, ui->sEdit117, ui->sDBLookupComboBox20,
-                                                       ui->sMaskEdit1, ui->sButton7, ui->sListView10}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{ui_->sRadioGroup2, ui_->sEdit113, ui_->sEdit114, ui_->sEdit115,
+                                                       ui_->sEdit116, ui_->sEdit117, ui_->sDBLookupComboBox20,
+                                                       ui_->sMaskEdit1, ui_->sButton7, ui_->sListView10}) {
         w->setEnabled(enabled);
     }
 }
 
 bool ReferencesPage::editing() const {
-    return form_.ModoTela == QLatin1String("Novo") || form_.ModoTela == QLatin1String("Editar");
+    return frame_ && (frame_->ModoTela == QLatin1String("Novo") || frame_->ModoTela == QLatin1String("Editar"));
 }
 
 QTreeWidgetItem *ReferencesPage::selectedRow() const {
-    QTreeWidget *list = form_.orders().invoiceForm()->sListView10;
+    QTreeWidget *list = ui_->sListView10;
     if (list->topLevelItemCount() == 0) return nullptr;
     const QList<QTreeWidgetItem *> selected = list->selectedItems();
     return selected.isEmpty() ? nullptr : selected.first();
@@ -100,11 +106,11 @@ void ReferencesPage::insertRow(int position, const NotaReferenciada &n) {
     row->setText(ColCodUf, n.COD_UF.value_or(0) > 0 ? Number(n.COD_UF) : QString());
     row->setText(ColPedido, n.COD_PEDIDOS > 0 ? QString::number(n.COD_PEDIDOS) : QString());
     row->setData(0, kRowRole, QVariant::fromValue(n));
-    form_.orders().invoiceForm()->sListView10->insertTopLevelItem(position, row);
+    ui_->sListView10->insertTopLevelItem(position, row);
 }
 
 QList<NotaReferenciada> ReferencesPage::notas() const {
-    QTreeWidget *list = form_.orders().invoiceForm()->sListView10;
+    QTreeWidget *list = ui_->sListView10;
     QList<NotaReferenciada> rows;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         rows.append(list->topLevelItem(i)->data(0, kRowRole).value<NotaReferenciada>());
@@ -113,39 +119,38 @@ QList<NotaReferenciada> ReferencesPage::notas() const {
 }
 
 void ReferencesPage::setNotas(const QList<NotaReferenciada> &notas) {
-    form_.orders().invoiceForm()->sListView10->clear();
-    for (const NotaReferenciada &n : notas)
-        insertRow(form_.orders().invoiceForm()->sListView10->topLevelItemCount(), n);
+    ui_->sListView10->clear();
+    for (const NotaReferenciada &n : notas) insertRow(ui_->sListView10->topLevelItemCount(), n);
 }
 
 void ReferencesPage::sButton7Click() {
     if (!editing()) return;
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
     NotaReferenciada n;
     // The order being edited; a new order's rows get its key when it is saved.
-    n.COD_PEDIDOS = form_.ModoTela == QLatin1String("Editar") ? form_.orders().SqlPesqPedidos.COD_PEDIDOS : 0;
-    n.TIPO_DOC = ui->sRadioGroup2->itemIndex();
-    n.CHAVE_ACESSO = ui->sEdit113->text();
+    n.COD_PEDIDOS = frame_->ModoTela == QLatin1String("Editar") ? frame_->orders().SqlPesqPedidos.COD_PEDIDOS : 0;
+    n.TIPO_DOC = ui_->sRadioGroup2->itemIndex();
+    n.CHAVE_ACESSO = ui_->sEdit113->text();
     n.COD_UF = 0;
     if (*n.TIPO_DOC >= kNotaFiscal) {
-        n.SERIE = ui->sEdit114->text();
-        n.NUM_NF = ui->sEdit115->text();
-        n.MODELO_DOC = ui->sEdit116->text();
-        n.CNPJ = ui->sEdit117->text();
-        const QVariant uf = ui->sDBLookupComboBox20->keyValue();
+        n.SERIE = ui_->sEdit114->text();
+        n.NUM_NF = ui_->sEdit115->text();
+        n.MODELO_DOC = ui_->sEdit116->text();
+        n.CNPJ = ui_->sEdit117->text();
+        const QVariant uf = ui_->sDBLookupComboBox20->keyValue();
         if (uf.isValid()) {
-            n.UF = ui->sDBLookupComboBox20->currentText();
+            n.UF = ui_->sDBLookupComboBox20->currentText();
             n.COD_UF = uf.toInt();
         }
-        QString mes = ui->sMaskEdit1->text();
+        QString mes = ui_->sMaskEdit1->text();
         mes.remove(QLatin1Char('_'));
         n.ANO_MES = mes.trimmed();
     }
     insertRow(0, n);
-    for (QLineEdit *edit : {ui->sEdit113, ui->sEdit114, ui->sEdit115, ui->sEdit116, ui->sEdit117, ui->sMaskEdit1}) {
+    for (QLineEdit *edit :
+         {ui_->sEdit113, ui_->sEdit114, ui_->sEdit115, ui_->sEdit116, ui_->sEdit117, ui_->sMaskEdit1}) {
         edit->clear();
     }
-    ui->sDBLookupComboBox20->setKeyValue(QVariant());
+    ui_->sDBLookupComboBox20->setKeyValue(QVariant());
 }
 
 void ReferencesPage::sListView10DblClick() {
@@ -157,15 +162,14 @@ void ReferencesPage::sListView10DblClick() {
         return;
     }
     const NotaReferenciada n = row->data(0, kRowRole).value<NotaReferenciada>();
-    Ui::InvoicePage *ui = form_.orders().invoiceForm();
-    if (n.TIPO_DOC) ui->sRadioGroup2->setItemIndex(*n.TIPO_DOC);
-    ui->sEdit113->setText(n.CHAVE_ACESSO);
-    ui->sEdit114->setText(n.SERIE);
-    ui->sEdit115->setText(n.NUM_NF);
-    ui->sEdit116->setText(n.MODELO_DOC);
-    ui->sEdit117->setText(n.CNPJ);
-    ui->sDBLookupComboBox20->setKeyValue(n.COD_UF.value_or(0) > 0 ? QVariant(*n.COD_UF) : QVariant());
-    ui->sMaskEdit1->setText(n.ANO_MES);
+    if (n.TIPO_DOC) ui_->sRadioGroup2->setItemIndex(*n.TIPO_DOC);
+    ui_->sEdit113->setText(n.CHAVE_ACESSO);
+    ui_->sEdit114->setText(n.SERIE);
+    ui_->sEdit115->setText(n.NUM_NF);
+    ui_->sEdit116->setText(n.MODELO_DOC);
+    ui_->sEdit117->setText(n.CNPJ);
+    ui_->sDBLookupComboBox20->setKeyValue(n.COD_UF.value_or(0) > 0 ? QVariant(*n.COD_UF) : QVariant());
+    ui_->sMaskEdit1->setText(n.ANO_MES);
     delete row;
 }
 
@@ -177,7 +181,7 @@ void ReferencesPage::MenuItem1Click() {
 
 bool ReferencesPage::MostrarReferenciadas(QString *error) {
     QList<NotaReferenciada> stored;
-    const bool lidas = ::MostrarReferenciadas(form_.dm(), form_.orders().SqlPesqPedidos.COD_PEDIDOS, stored, error);
+    const bool lidas = ::MostrarReferenciadas(frame_->dm(), frame_->orders().SqlPesqPedidos.COD_PEDIDOS, stored, error);
     if (!lidas) stored.clear();
     setNotas(stored);
     return lidas;

@@ -1,23 +1,37 @@
-// The invoice page "NF-e/CT-e/Nota Fiscal Referenciada": the documents an invoice refers to (an
-// NF-e or CT-e by its access key, a paper invoice by state, month, CNPJ, model, series and number),
-// collected in the list `sListView10`, stored with the order by the order save and shown with it.
+// The invoice's inner page "NF-e/CT-e/Nota Fiscal Referenciada" (tabReferenciada): the documents an
+// invoice refers to (an NF-e or CT-e by its access key, a paper invoice by state, month, CNPJ,
+// model, series and number), collected in the list `sListView10`, stored with the order by the
+// order save and shown with it.
 #pragma once
 
 #include "engine/database/referenciada_records.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
+#include <QWidget>
+
+#include <memory>
 
 class QMenu;
 class QTreeWidgetItem;
 class PageFrame;
 
-class ReferencesPage : public QObject {
+namespace Ui {
+class ReferencesPage;
+}
+
+class ReferencesPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ReferencesPage(PageFrame &form);
+    explicit ReferencesPage(QWidget *parent = nullptr);
+    ~ReferencesPage() override;
+
+    Ui::ReferencesPage *form() const { return ui_.get(); }
+    // Binds the page to the window and to the order save; once, when the window is set up. The
+    // page's controls are enabled and disabled with `leadingField`, one of the invoice's editing
+    // controls.
+    void attach(PageFrame &frame, QWidget &leadingField);
 
     // The list's rows from the top.
     QList<NotaReferenciada> notas() const;
@@ -45,6 +59,8 @@ private:
     void insertRow(int position, const NotaReferenciada &n);
     void setFieldsEnabled(bool enabled);
 
-    PageFrame &form_;
+    std::unique_ptr<Ui::ReferencesPage> ui_;
+    PageFrame *frame_ = nullptr;
+    QWidget *leadingField_ = nullptr;
     QMenu *popup_ = nullptr;
 };
