@@ -1,11 +1,13 @@
 // An NF-e document from any bytes: loaded and bound as the program loads one, every member read
-// through the getters' own access, saved, loaded again: every member reads the same. Loaded once
-// more, it is read as "Importar XML" reads it: refused with a reason, or every value within its
-// layout type and the item count within the layout's.
+// through the getters' own access, saved (byte for byte as libxml2's own writer writes), loaded
+// again: every member reads the same. Loaded once more, it is read as "Importar XML" reads it:
+// refused with a reason, or every value within its layout type and the item count within the
+// layout's.
 #include "engine/importing/ler_documento_importacao.h"
 #include "fuzz/xml_members.h"
 #include "nfe_model/layout_types.h"
 #include "nfe_model/nfe_v310.h"
+#include "tests/support/libxml2_writer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const bool show = qEnvironmentVariableIsSet("QVNFE_FUZZ_SHOW");
     if (show) std::fprintf(stderr, "%s\n", first.join(QLatin1Char('\n')).toUtf8().constData());
     const QByteArray saved = nfe->OwnerDocument()->SaveToXML();
+    const QByteArray byLibxml2 = testsupport::Libxml2Written(*nfe->OwnerDocument());
+    if (testsupport::WrittenBody(*nfe->OwnerDocument()) != byLibxml2)
+        Fail("Saved otherwise than libxml2's own writer writes:", saved, QString::fromUtf8(byLibxml2));
 
     std::shared_ptr<IXMLTNFe> again;
     try {

@@ -1,7 +1,9 @@
 #include "nfe_model/xml_node.h"
 
 #include "common/atomic_file.h"
+#include "nfe_model/xml_writer.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/dict.h>
-#include <libxml/xmlsave.h>
 
 namespace {
 
@@ -178,6 +179,10 @@ xmlNode *SingleTextChild(xmlNode *element) {
 }
 
 QString ContentOf(const xmlNode *n) {
+    // A text, or an attribute holding one text, is read in place rather than through a copy.
+    if (IsTextLike(n)) return Q(n->content);
+    if (n->type == XML_ATTRIBUTE_NODE && n->children && !n->children->next && IsTextLike(n->children))
+        return Q(n->children->content);
     xmlChar *content = xmlNodeGetContent(n);
     QString value = Q(content);
     xmlFree(content);
@@ -255,180 +260,40 @@ void RefuseDocumentType(void *context, const xmlChar *, const xmlChar *, const x
     xmlStopParser(ctxt);
 }
 
-std::shared_ptr<IXMLDocument> Parse(const QByteArray &data) {
+// libxml2 reads the source a chunk at a time, as it parses: no copy of the whole document is made,
+// neither by the program nor by libxml2.
+int ReadChunk(void *context, char *buffer, int length) {
+    const qint64 read = static_cast<QIODevice *>(context)->read(buffer, length);
+    return read < 0 ? -1 : int(read);
+}
+
+// The whole source again, for the line an error names.
+QByteArray Reread(QIODevice &source) { return source.seek(0) ? source.readAll() : QByteArray(); }
+
+std::shared_ptr<IXMLDocument> Parse(QIODevice &source) {
     ParserContext parser;
     if (!parser.ctxt) throw XmlError(QStringLiteral("Out of memory"));
     parser.ctxt->_private = &parser;
     parser.ctxt->sax->internalSubset = RefuseDocumentType;
+    const bool declared = StartsWithDeclaration(source.peek(12));
     // No DTD (refused above), no network, and no huge-document relaxation. With no DTD there is no
     // entity to expand: NOENT only makes the parser give namespace names with "&amp;" decoded, as
     // it gives every other attribute value (without it a namespace name keeps "&#38;").
     const int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
-    xmlDocPtr doc = xmlCtxtReadMemory(parser.ctxt, data.constData(), data.size(), nullptr, nullptr, options);
+    xmlDocPtr doc = xmlCtxtReadIO(parser.ctxt, ReadChunk, nullptr, &source, nullptr, nullptr, options);
     if (parser.doctypeLine > 0) {
         if (doc) xmlFreeDoc(doc);
         throw XmlError(LoadErrorText(QStringLiteral("A document type declaration (<!DOCTYPE>) is not accepted"),
-                                     parser.doctypeLine, data));
+                                     parser.doctypeLine, Reread(source)));
     }
     if (!doc || !parser.ctxt->wellFormed) {
-        const QString text = ParseErrorText(xmlCtxtGetLastError(parser.ctxt), data);
+        const QString text = ParseErrorText(xmlCtxtGetLastError(parser.ctxt), Reread(source));
         if (doc) xmlFreeDoc(doc);
         throw XmlError(text);
     }
     StripBlankText(reinterpret_cast<xmlNode *>(doc));
-    return TXMLDocument::Make(doc, StartsWithDeclaration(data));
+    return TXMLDocument::Make(doc, declared);
 }
-
-// --- saving ---------------------------------------------------------------------------------------
-
-// Whether UTF-8 text holds only characters that XML 1.0 can carry; the first one it cannot in `bad`.
-bool IsXmlText(const xmlChar *text, uint *bad) {
-    for (const xmlChar *p = text; p && *p; ++p) {
-        if (*p < 0x20 && *p != '\t' && *p != '\n' && *p != '\r') {
-            *bad = *p;
-            return false;
-        }
-        if (p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)) {  // U+FFFE, U+FFFF
-            *bad = 0xFFC0 | (p[2] & 0x3F);
-            return false;
-        }
-    }
-    return true;
-}
-
-QByteArray EscapedAttributeValue(const xmlChar *value) {
-    QByteArray out;
-    for (const xmlChar *p = value; *p; ++p) {
-        switch (*p) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\n':
-                out += "&#10;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            case '\t':
-                out += "&#9;";
-                break;
-            default:
-                out += char(*p);
-        }
-    }
-    return out;
-}
-
-bool NeedsEscaping(const xmlChar *value) {
-    for (const xmlChar *p = value; p && *p; ++p)
-        if (std::strchr("&<>\"\n\r\t", *p)) return true;
-    return false;
-}
-
-// Makes a subtree ready for libxml2's writer and puts it back afterwards. libxml2 writes element
-// content and attribute values escaped but namespace names as they stand, and any character at
-// all: a namespace name gets an escaped copy for the length of the save, and a character that XML
-// cannot carry, or a comment or processing instruction that would end early, is refused, so that
-// what is written always reads back the same.
-class SavePreparation {
-public:
-    explicit SavePreparation(xmlNode *top) {
-        try {
-            Prepare(top);
-        } catch (...) {
-            Restore();
-            throw;
-        }
-    }
-    ~SavePreparation() { Restore(); }
-    SavePreparation(const SavePreparation &) = delete;
-    SavePreparation &operator=(const SavePreparation &) = delete;
-
-private:
-    static void Check(const xmlChar *text, const xmlNode *where) {
-        uint bad = 0;
-        if (IsXmlText(text, &bad)) return;
-        const xmlNode *element = IsElement(where) ? where : where->parent;
-        throw XmlError(QStringLiteral("Character U+%1 in \"%2\" cannot be written in XML")
-                           .arg(QString::number(bad, 16).toUpper().rightJustified(4, QLatin1Char('0')),
-                                IsElement(element) ? QString::fromUtf8(QualifiedName(element)) : QString()));
-    }
-
-    void Prepare(xmlNode *n) {
-        switch (n->type) {
-            case XML_TEXT_NODE:
-            case XML_CDATA_SECTION_NODE:
-                Check(n->content, n);
-                return;
-            case XML_COMMENT_NODE:
-                Check(n->content, n);
-                if (n->content &&
-                    (xmlStrstr(n->content, X("--")) || (*n->content && n->content[xmlStrlen(n->content) - 1] == '-')))
-                    throw XmlError(
-                        QStringLiteral("A comment holding \"--\" or ending in \"-\" cannot be written in XML"));
-                return;
-            case XML_PI_NODE:
-                Check(n->content, n);
-                if (n->content && xmlStrstr(n->content, X("?>")))
-                    throw XmlError(QStringLiteral("A processing instruction holding \"?>\" cannot be written in XML"));
-                return;
-            case XML_ELEMENT_NODE:
-                break;
-            default:
-                return;
-        }
-        for (xmlAttr *a = n->properties; a; a = a->next)
-            for (xmlNode *t = a->children; t; t = t->next) Check(t->content, n);
-        for (xmlNs *ns = n->nsDef; ns; ns = ns->next) {
-            Check(ns->href, n);
-            if (!NeedsEscaping(ns->href)) continue;
-            escaped_.emplace_back(ns, ns->href);
-            ns->href = xmlStrdup(X(EscapedAttributeValue(ns->href).constData()));
-        }
-        for (xmlNode *c = n->children; c; c = c->next) Prepare(c);
-    }
-
-    void Restore() {
-        for (auto &[ns, original] : escaped_) {
-            xmlFree(const_cast<xmlChar *>(ns->href));
-            ns->href = original;
-        }
-        escaped_.clear();
-    }
-
-    std::vector<std::pair<xmlNs *, const xmlChar *>> escaped_;
-};
-
-int AppendToByteArray(void *context, const char *buffer, int length) {
-    static_cast<QByteArray *>(context)->append(buffer, length);
-    return length;
-}
-
-// Writes `first` and, with `siblings`, the nodes after it, as UTF-8 without declaration, onto `out`.
-void WriteNodes(xmlNode *first, bool siblings, QByteArray *out) {
-    std::vector<std::unique_ptr<SavePreparation>> prepared;
-    for (xmlNode *n = first; n; n = siblings ? n->next : nullptr)
-        prepared.push_back(std::make_unique<SavePreparation>(n));
-    xmlSaveCtxtPtr save = xmlSaveToIO(AppendToByteArray, nullptr, out, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
-    if (!save) throw XmlError(QStringLiteral("Out of memory"));
-    bool failed = false;
-    for (xmlNode *n = first; n; n = siblings ? n->next : nullptr) failed = xmlSaveTree(save, n) < 0 || failed;
-    failed = xmlSaveClose(save) < 0 || failed;
-    if (failed) throw XmlError(QStringLiteral("The document could not be written"));
-}
-
-}  // namespace
-
-namespace {
 
 std::vector<const XmlClassInfo *> &RegisteredClasses() {
     static std::vector<const XmlClassInfo *> classes;
@@ -511,7 +376,7 @@ std::shared_ptr<IXMLDocument> TXMLNode::OwnerDocument() { return document_->shar
 
 QByteArray TXMLNode::XML() const {
     QByteArray out;
-    WriteNodes(node_, false, &out);
+    WriteXmlNodes(node_, false, &out);
     return out;
 }
 
@@ -812,7 +677,7 @@ QByteArray TXMLDocument::SaveToXML() const {
         if (!encoding_.isEmpty()) out += " encoding=\"UTF-8\"";
         out += "?>\n";
     }
-    WriteNodes(doc_->children, true, &out);
+    WriteXmlNodes(doc_->children, true, &out);
     return out;
 }
 
@@ -826,16 +691,21 @@ void TXMLDocument::SaveToFile(const QString &fileName) const {
 
 std::shared_ptr<IXMLDocument> LoadXMLDocument(const QString &fileName) {
     QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         const QString reason = fileName.isEmpty()
                                    ? QStringLiteral("No file name given")
                                    : QStringLiteral("Cannot open \"%1\": %2").arg(fileName, file.errorString());
         throw XmlError(QStringLiteral("%1\nLine: 0\n").arg(reason));
     }
-    return Parse(file.readAll());
+    return Parse(file);
 }
 
-std::shared_ptr<IXMLDocument> LoadXMLData(const QByteArray &data) { return Parse(data); }
+std::shared_ptr<IXMLDocument> LoadXMLData(const QByteArray &data) {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    return Parse(buffer);
+}
 
 std::shared_ptr<IXMLDocument> NewXMLDocument(const QString &version) {
     xmlDocPtr doc = xmlNewDoc(X(version.toUtf8().constData()));

@@ -113,30 +113,21 @@ struct Pkcs12Contents {
 enum class OpenOutcome { Opened, WrongPassword, Broken };
 
 // Opens a PKCS#12 structure with one password; without a password, both empty forms are tried
-// (files exported without a password use either).
+// (files exported without a password use either). PKCS12_parse checks the MAC itself, once: a
+// refused MAC is a wrong password.
 OpenOutcome OpenPkcs12(PKCS12 *p12, const std::optional<QString> &password, Pkcs12Contents &contents, QString *error) {
     const QByteArray secret = password ? password->toUtf8() : QByteArray();
-    const char *pass = secret.constData();
-    if (PKCS12_mac_present(p12)) {
-        if (secret.isEmpty()) {
-            if (PKCS12_verify_mac(p12, nullptr, 0)) {
-                pass = nullptr;
-            } else if (!PKCS12_verify_mac(p12, "", 0)) {
-                ERR_clear_error();
-                return OpenOutcome::WrongPassword;
-            }
-        } else if (!PKCS12_verify_mac(p12, pass, static_cast<int>(secret.size()))) {
-            ERR_clear_error();
-            return OpenOutcome::WrongPassword;
-        }
-    }
     EVP_PKEY *key = nullptr;
     X509 *certificate = nullptr;
     STACK_OF(X509) *others = nullptr;
-    if (!PKCS12_parse(p12, pass, &key, &certificate, &others)) {
+    ERR_clear_error();
+    if (!PKCS12_parse(p12, secret.constData(), &key, &certificate, &others)) {
+        const unsigned long last = ERR_peek_last_error();
+        const bool macRefused =
+            ERR_GET_LIB(last) == ERR_LIB_PKCS12 && ERR_GET_REASON(last) == PKCS12_R_MAC_VERIFY_FAILURE;
         const QString reason = OpenSslErrors();
-        // Without a MAC a wrong password shows only here.
-        if (!PKCS12_mac_present(p12)) return OpenOutcome::WrongPassword;
+        // Without a MAC a wrong password shows only as a failed decryption.
+        if (macRefused || !PKCS12_mac_present(p12)) return OpenOutcome::WrongPassword;
         if (error) *error = reason;
         return OpenOutcome::Broken;
     }
@@ -339,7 +330,8 @@ CertificateWithKey CertificateStore::open(int row, CertificatePasswordSource *pa
         throw ErroAssinatura(QStringLiteral("Certificado inexistente."));
     const CertificateInfo &info = certificates_[static_cast<std::size_t>(row)];
     if (!info.available)
-        throw ErroAssinatura(QStringLiteral("O certificado \"%1\" não pode ser usado: %2").arg(info.fileName, info.problem));
+        throw ErroAssinatura(
+            QStringLiteral("O certificado \"%1\" não pode ser usado: %2").arg(info.fileName, info.problem));
 
     const FileRead read = ReadCertificateFile(info.filePath);
     if (!read.error.isEmpty()) throw ErroAssinatura(read.error);

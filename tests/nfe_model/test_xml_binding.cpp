@@ -1,6 +1,7 @@
 // The binding base: lookup and creation of members, lists, text rules, namespaces, casts,
 // load and save, and the lifetime of handles.
 #include "nfe_model/nfe_v310.h"
+#include "tests/support/libxml2_writer.h"
 #include "tests/support/schema_validation.h"
 #include "tests/support/test_helpers.h"
 
@@ -107,6 +108,8 @@ private slots:
     void nodeObjectsOnlyForTreeNodes();
     void saveReadsBackTheSameValues_data();
     void saveReadsBackTheSameValues();
+    void saveWritesWhatLibxml2Writes_data();
+    void saveWritesWhatLibxml2Writes();
     void saveRefusesWhatXmlCannotCarry_data();
     void saveRefusesWhatXmlCannotCarry();
     void listsFollowEveryChangeOfTheirParent();
@@ -532,6 +535,67 @@ void TestXmlBinding::saveReadsBackTheSameValues() {
         QVERIFY2(saved.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"), saved.constData());
     else
         QVERIFY(!saved.startsWith("<?xml"));
+}
+
+void TestXmlBinding::saveWritesWhatLibxml2Writes_data() {
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("attribute");  // set on the root afterwards, when not empty
+    QTest::addColumn<QString>("text");       // set as the text of the root's first child, when not empty
+    QTest::newRow("empty root") << QByteArray("<r/>") << ""
+                                << "";
+    QTest::newRow("non-ASCII, UTF-8 declared")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a=\"ção € 𝄞\"><c>ção € 𝄞</c></r>") << ""
+        << "";
+    QTest::newRow("non-ASCII attribute, no declaration")
+        << QByteArray("<r a=\"ção € 𝄞 ß\" b=\"x\"><c>ção</c></r>") << ""
+        << "";
+    QTest::newRow("non-ASCII attribute, declaration without encoding")
+        << QByteArray("<?xml version=\"1.0\"?><r a=\"ãé\"><c/></r>") << "ü€𝄞\t\""
+        << "";
+    QTest::newRow("non-ASCII attribute, ISO-8859-1 declared")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xe7\xe3\"><c>\xe7</c></r>") << ""
+        << "";
+    QTest::newRow("namespaces and prefixes")
+        << QByteArray(
+               "<p:r xmlns:p=\"urn:a\" xmlns=\"urn:d\" xmlns:q=\"urn:&quot;'&amp;&lt;&#9;\" p:a=\"1\" q:b=\"2\">"
+               "<c/><p:d>x</p:d><q:e xmlns:q=\"urn:e\"/></p:r>")
+        << ""
+        << "";
+    QTest::newRow("xml prefix") << QByteArray("<r xml:lang=\"pt\" xml:space=\"preserve\"> </r>") << ""
+                                << "";
+    QTest::newRow("references in text and attributes")
+        << QByteArray("<r a=\"&#13;&#10;&#9;&lt;&gt;&amp;&quot;'\">&#13;&lt;&gt;&amp;\"'\t\n</r>") << ""
+        << "";
+    QTest::newRow("CDATA sections")
+        << QByteArray("<r><![CDATA[a]]]]><![CDATA[>b<&]]><![CDATA[]]><c><![CDATA[]]]]><![CDATA[>]]></c></r>") << ""
+        << "";
+    QTest::newRow("comments and processing instructions")
+        << QByteArray("<?pi data?><!--antes--><r><!-- c --><?p?><?q x  y?>t<c/>u</r><!--depois-->") << ""
+        << "";
+    QTest::newRow("mixed content and depth") << QByteArray("<r>a<b>b<c>c<d/>d</c>e</b>f<g a=\"1\" b=\"\"/></r>") << ""
+                                             << "";
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    QTest::newRow("UTF-16") << QByteArray(utf16(QStringLiteral(
+                                   "<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a=\"ß€\"><c>€</c></r>")))
+                            << ""
+                            << "";
+    QTest::newRow("values set, no declaration")
+        << QByteArray("<r><c/></r>") << QStringLiteral("São &<>\"\t\n\r 𝄞 \u20ac")
+        << QStringLiteral("São &<>\"\t\n\r]]>");
+    QTest::newRow("signed NF-e") << testsupport::ReadAll(QStringLiteral(QVNFE_FIXTURES_DIR "/nfe_assinada.xml")) << ""
+                                 << "";
+}
+
+void TestXmlBinding::saveWritesWhatLibxml2Writes() {
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, attribute);
+    QFETCH(QString, text);
+    const std::shared_ptr<IXMLDocument> document = LoadXMLData(xml);
+    if (!attribute.isEmpty()) document->DocumentElement()->SetAttribute(QStringLiteral("novo"), attribute);
+    if (!text.isEmpty()) document->DocumentElement()->ChildNode(0)->SetText(text);
+    QCOMPARE(testsupport::WrittenBody(*document), testsupport::Libxml2Written(*document));
+    const QByteArray node = document->DocumentElement()->XML();
+    QVERIFY(testsupport::Libxml2Written(*document).contains(node));
 }
 
 void TestXmlBinding::saveRefusesWhatXmlCannotCarry_data() {
