@@ -7,12 +7,14 @@
 // ratio of the program's processor time to the reference's, the goals and whether they are met.
 // The order list, which a running window answers, is measured in one process by bench_order_list.
 //
-// The documents: the benchmarks' mixed order of 100 and of 990 items (bench_fixture.cpp), issued
+// The documents: the benchmarks' mixed order of 100, 500 and 990 items (bench_fixture.cpp), issued
 // with a fixed clock and random code, so that every run makes the same document byte for byte.
+// With three sizes or more, growth rows compare what an item added costs between the two largest
+// against what it costs between the two smallest: linear cost keeps them alike.
 //
 //   bench_whole_process [--runs=N] [--orders=N] [sizes ...]
-//                                  7 runs of orders of 100 and 990 items; the order list over
-//                                  100,000 orders (--orders=0 leaves it out)
+//                                  7 runs of orders of 100, 500 and 990 items; the order list
+//                                  over 100,000 orders (--orders=0 leaves it out)
 //   bench_whole_process --smoke    10 items, one run, 2,000 orders, no goals: keeps it working
 //
 // The certificate's password is kept in the keyring, so it runs inside scripts/with-test-keyring.sh
@@ -209,24 +211,38 @@ public:
         std::fflush(stdout);
     }
 
-    // Rows of the cost per item at the largest size against the one at 100 items.
+    // Rows of whether the cost grows linearly with the items: what each item added costs between
+    // the two largest sizes against what it costs between the two smallest (500 to 990 against 100
+    // to 500 by default). The start-up, which every run pays once whatever its size, drops out of
+    // both; a cost per item at 990 against the one at 100 would have the start-up hide growth.
     void Growth() {
         QList<Row> growth;
-        for (const Row &large : rows_) {
-            if (large.items <= 100) continue;
-            for (const Row &hundred : rows_) {
-                if (hundred.items != 100 || hundred.operation != large.operation) continue;
-                Row row;
-                row.operation = large.operation + QStringLiteral(": per item");
-                row.items = large.items;
-                const double perItem = large.measured.program.cpu / large.items;
-                const double perItemAtHundred = hundred.measured.program.cpu / 100;
-                row.measured.program = {large.measured.program.wall / large.items, perItem};
-                row.reference = QStringLiteral("the same at 100 items");
-                row.measured.reference = bench::Timing{hundred.measured.program.wall / 100, perItemAtHundred};
-                Goal(row, perItem <= 1.2 * perItemAtHundred, QStringLiteral("ratio <= 1.2 (linear)"));
-                growth << row;
+        QStringList operations;
+        for (const Row &row : rows_) {
+            if (!operations.contains(row.operation)) operations << row.operation;
+        }
+        for (const QString &operation : operations) {
+            QMap<int, const Row *> bySize;
+            for (const Row &row : rows_) {
+                if (row.operation == operation) bySize[row.items] = &row;
             }
+            const QList<int> sizes = bySize.keys();
+            if (sizes.size() < 3) continue;
+            const int small = sizes.first(), middle = sizes[sizes.size() - 2], large = sizes.last();
+            // In thousandths of a second, so that the table's milliseconds show microseconds.
+            const auto perAddedItem = [&](int from, int to) {
+                const bench::Timing &a = bySize[from]->measured.program, &b = bySize[to]->measured.program;
+                return bench::Timing{1e3 * (b.wall - a.wall) / (to - from), 1e3 * (b.cpu - a.cpu) / (to - from)};
+            };
+            Row row;
+            row.operation = operation + QStringLiteral(": us per item added");
+            row.items = large;
+            row.measured.program = perAddedItem(middle, large);
+            row.reference = QStringLiteral("the same, %1 to %2").arg(small).arg(middle);
+            row.measured.reference = perAddedItem(small, middle);
+            Goal(row, row.measured.program.cpu <= 1.2 * row.measured.reference->cpu,
+                 QStringLiteral("%1 to %2: ratio <= 1.2").arg(middle).arg(large));
+            growth << row;
         }
         rows_ << growth;
     }
@@ -398,7 +414,7 @@ int main(int argc, char **argv) {
             else
                 rest.push_back(argv[i]);
         }
-        sizes = bench::ReadArguments(int(rest.size()), rest.data(), {100, 990});
+        sizes = bench::ReadArguments(int(rest.size()), rest.data(), {100, 500, 990});
     }
 
     bench::RoadFixture fixture(bench::RoadFixture::Session::KeepBus);

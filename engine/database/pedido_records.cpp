@@ -351,6 +351,20 @@ bool CarregarPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString &pastaArqu
     return true;
 }
 
+bool PastaArquivosDoPedido(TDM1 &dm, int codPedidos, QString &pastaArquivos, QString *error) {
+    static const records::ColumnTable<Pedido> emitente =
+        PedidoColumns().only({&Pedido::CNPJ_EMITENTE, &Pedido::COD_EMITENTE});
+    Pedido p;
+    bool found = false;
+    if (!emitente.loadByKey(dm, codPedidos, p, found, error)) return false;
+    if (!found) return Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    bool ok = true;
+    const QString pasta = PastaDoEmitente(dm, p.CNPJ_EMITENTE, p.COD_EMITENTE.value_or(0), error, &ok);
+    if (!ok) return false;
+    pastaArquivos = pasta;
+    return true;
+}
+
 bool InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting, QString *error) {
     qryPedidosIns.close();
     ColumnValues values;

@@ -205,6 +205,9 @@ bool LerPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString *error = nullpt
 // different ones), and the issuer's document folder: PATH_ARQUIVOS of the issuer whose CNPJ has the
 // same digits as the order's CNPJ_EMITENTE, however either was punctuated (empty when there is none).
 bool CarregarPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString &pastaArquivos, QString *error = nullptr);
+// The issuer's document folder of the order alone, as CarregarPedido finds it, without reading the
+// rest of the order.
+bool PastaArquivosDoPedido(TDM1 &dm, int codPedidos, QString &pastaArquivos, QString *error = nullptr);
 
 // Composes in `qryPedidosIns` the insert of a new order, which returns its COD_PEDIDOS: issuing
 // step 0, situation "N", DANFE print type 1, TP_AMB = `environmentSetting` ([NFe] AmbieteDestino,

@@ -16,12 +16,12 @@ namespace {
 
 const QString kPastaAssinar = QStringLiteral("1. Assinar");
 
-// The order row as stored, read through its column table.
-Pedido PedidoGravado(TDM1 &dm, int codPedidos) {
+// The order row as stored (or the columns of `colunas`), read through its column table.
+Pedido PedidoGravado(TDM1 &dm, int codPedidos, const records::ColumnTable<Pedido> &colunas = PedidoColumns()) {
     Pedido pedido;
     bool encontrado = false;
     QString erro;
-    if (!PedidoColumns().loadByKey(dm, codPedidos, pedido, encontrado, &erro)) {
+    if (!colunas.loadByKey(dm, codPedidos, pedido, encontrado, &erro)) {
         throw ErroGeracao(QStringLiteral("Erro ao ler o pedido %1: %2").arg(codPedidos).arg(erro));
     }
     if (!encontrado) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
@@ -167,7 +167,8 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
 
         if (semNumero) {
             resultado.Numeracao = ProximoNumeroNF(dm, geracao.COD_PEDIDOS);
-            resultado.NumNFAtual = PedidoGravado(dm, geracao.COD_PEDIDOS).NUM_NF.trimmed();
+            static const records::ColumnTable<Pedido> numero = PedidoColumns().only({&Pedido::NUM_NF});
+            resultado.NumNFAtual = PedidoGravado(dm, geracao.COD_PEDIDOS, numero).NUM_NF.trimmed();
             if (resultado.NumNFAtual.isEmpty()) {
                 throw ErroGeracao(QStringLiteral("A nota não recebeu número."));
             }
@@ -192,6 +193,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         return falha(QStringLiteral(" - Erro ao Salvar Nota Fiscal Eletrônica!"), QString::fromUtf8(e.what()));
     }
     resultado.CaminhoArquivo = caminho;
+    resultado.Documento = nfe->OwnerDocument();
     if (geracao.ExportandoXML) {
         Informar(QStringLiteral("XML gerado."), UserQuestions::Icon::Information);
     } else {

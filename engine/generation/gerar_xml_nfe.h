@@ -10,7 +10,10 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class IXMLDocument;
 
 // What the window's generate step hands over.
 struct GeracaoNFe {
@@ -35,6 +38,9 @@ struct ResultadoGeracao {
     QString ChaveNFe;                      // the access key stored in the order, once computed
     std::optional<NumeracaoNF> Numeracao;  // when the order received its number now
     QString error;                         // the message shown when the generation or the saving failed
+    // The document as saved, for a step that goes on with it at once (the road signs it without
+    // reading its file back); empty when nothing was saved.
+    std::shared_ptr<IXMLDocument> Documento;
 };
 
 // Builds the NF-e of the order `geracao.COD_PEDIDOS` from its row, its items (with their import

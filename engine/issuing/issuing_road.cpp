@@ -49,7 +49,7 @@ public:
 private:
     void recarregar() {
         QString erro;
-        if (!lerPedidoEmissao(dm_, cod_, pedido_, &erro)) throw Parada{erro};
+        if (!lerPedidoDaEmissao(dm_, cod_, pedido_, &erro)) throw Parada{erro};
     }
     // Once per click: the steps share what the configuration said when the click began. The road
     // needs no database password, so the keyring is read only where the settings name a remote one.
@@ -125,6 +125,9 @@ private:
     bool reenviado_ = false;      // the stored batch was resent after its receipt was not found
     bool reciboNomeado_ = false;  // the receipt named by a duplicate was queried
     ResultadoTransmissao resultado_;
+    // The document this click generated, until it is signed: the signing takes it as it stands
+    // instead of reading its file back.
+    std::shared_ptr<IXMLDocument> gerada_;
 };
 
 void Emissao::GerarNota() {
@@ -148,6 +151,7 @@ void Emissao::GerarNota() {
     QString erro;
     if (!renomearSobre(gerada.CaminhoArquivo, pasta + QLatin1Char('/') + nome, &erro)) throw Parada{erro};
     QDir(rascunho).removeRecursively();
+    gerada_ = gerada.Documento;
     ponto(QStringLiteral("arquivo:geraNota"));
     const QString relativo = relativoDoPasso(mes(), PastaAssinar(), nome);
     TransactionScope t(dm_);
@@ -160,9 +164,10 @@ void Emissao::GerarNota() {
 void Emissao::Assinar() {
     const QString origem = entradaExigida(&Pedido::XML);
     const QFileInfo info(origem);
-    if (AssinarDocumento(info.path(), info.fileName(), pedido_.NUM_NF).isEmpty()) {
-        throw Parada{QStringLiteral("A nota não foi assinada."), true};
-    }
+    std::shared_ptr<IXMLDocument> gerada = std::move(gerada_);
+    const bool assinado = !AssinarDocumento(info.path(), info.fileName(), pedido_.NUM_NF, gerada.get()).isEmpty();
+    gerada.reset();  // the steps after this one read the signed file
+    if (!assinado) throw Parada{QStringLiteral("A nota não foi assinada."), true};
     QByteArray assinada;
     QString erro;
     const QString pasta = pastaDoMes(PastaAssinadas());
@@ -454,8 +459,7 @@ ResultadoTransmissao Emissao::executar() {
         QString erro;
         if (!pedidoTemItens(dm_, cod_, temItens, &erro)) throw Parada{erro};
         if (!temItens) throw Parada{QStringLiteral("Não existem produtos cadastrados nessa nota.")};
-        Pedido cabecalho;
-        if (!CarregarPedido(dm_, cod_, cabecalho, pastaArquivos_, &erro)) throw Parada{erro};
+        if (!PastaArquivosDoPedido(dm_, cod_, pastaArquivos_, &erro)) throw Parada{erro};
         if (pastaArquivos_.trimmed().isEmpty()) {
             throw Parada{
                 QStringLiteral("O emitente desta nota não tem pasta de arquivos definida.\n"
@@ -492,7 +496,7 @@ ResultadoTransmissao Emissao::executar() {
         UserQuestions::current().inform(resultado_.error, UserQuestions::Icon::Error);
     }
     Pedido final;
-    if (lerPedidoEmissao(dm_, cod_, final, nullptr)) {
+    if (lerPedidoDaEmissao(dm_, cod_, final, nullptr)) {
         resultado_.sitNFe = final.SITNFE.value_or(0);
         resultado_.STATUS = final.STATUS.value_or(0);
     }

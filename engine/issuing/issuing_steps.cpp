@@ -90,9 +90,29 @@ LeituraAssinada LerAssinada(const QByteArray &xml) {
     return leitura;
 }
 
+// AssinarArquivoXML of a document at hand that was just saved at `caminho`: signed without loading
+// the file again, and written back over it, whole or not at all.
+int AssinarSalvo(IXMLDocument &salvo, const QString &caminho, QString *motivo) {
+    try {
+        try {
+            prcAssinaXML(salvo, CertificateChooser::current());
+        } catch (const ErroAssinatura &e) {
+            qWarning().noquote() << "Not signed:" << caminho << "::" << e.message();
+            throw;
+        }
+        if (!prcSalvaXML(salvo, caminho))
+            throw ErroAssinatura(QStringLiteral("O arquivo assinado não pôde ser gravado: ") + caminho);
+        return kAssinaturaOk;
+    } catch (const ErroAssinatura &e) {
+        if (motivo) *motivo = e.message();
+        return kAssinaturaErro;
+    }
+}
+
 }  // namespace
 
-QString AssinarDocumento(const QString &pasta, const QString &nomeArquivo, const QString &numNFAtual) {
+QString AssinarDocumento(const QString &pasta, const QString &nomeArquivo, const QString &numNFAtual,
+                         IXMLDocument *salvo) {
     const QString caminho = Unir(pasta, nomeArquivo);
     if (!QFileInfo::exists(caminho)) {
         // The file cannot be read either: stop here instead of failing on the read.
@@ -101,7 +121,7 @@ QString AssinarDocumento(const QString &pasta, const QString &nomeArquivo, const
     }
     try {
         QString motivo;
-        switch (AssinarArquivoXML(caminho, &motivo)) {
+        switch (salvo ? AssinarSalvo(*salvo, caminho, &motivo) : AssinarArquivoXML(caminho, &motivo)) {
             case kAssinaturaOk:
                 return nomeArquivo;
             case kAssinaturaSemArquivo:

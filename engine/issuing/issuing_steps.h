@@ -12,9 +12,14 @@
 #include <QDate>
 #include <QString>
 
+class IXMLDocument;
+
 // Signs, in place, the file `nomeArquivo` (its name part) of folder `pasta` with the certificate of
-// the default-certificate rule. A missing file is reported and gives an empty text.
-QString AssinarDocumento(const QString &pasta, const QString &nomeArquivo, const QString &numNFAtual = QString());
+// the default-certificate rule. A missing file is reported and gives an empty text. `salvo`, when
+// given, is the document that was just saved as that file: it is signed as it stands, without
+// reading the file back, and the signed document replaces the file all the same.
+QString AssinarDocumento(const QString &pasta, const QString &nomeArquivo, const QString &numNFAtual = QString(),
+                         IXMLDocument *salvo = nullptr);
 
 // "NFeLote_" + batch number + "_NF_" + invoice number + "_" + ddmmyyyy + ".xml".
 QString NomeLoteNFe(const QString &numNF, int numeroLote, const QDate &dia);

@@ -14,13 +14,39 @@ const QList<ColunaPedido> kArquivosDosPassos = {
     &Pedido::XML_CONSULTA, &Pedido::XML_RETORNO,    &Pedido::PATH,
 };
 
+const records::ColumnTable<Pedido> &ColunasDaEmissao() {
+    static const records::ColumnTable<Pedido> tabela = PedidoColumns().only([] {
+        QList<ColunaPedido> colunas = ColunasSituacao();
+        colunas << kArquivosDosPassos;
+        colunas << QList<ColunaPedido>{&Pedido::CHAVE_NFE,    &Pedido::NUM_REC,         &Pedido::NUM_PROT,
+                                       &Pedido::COD_EMITENTE, &Pedido::COD_UF_EMITENTE, &Pedido::TP_AMB};
+        return colunas;
+    }());
+    return tabela;
+}
+
+// The codes the road compares, without surrounding blanks.
+void AparaCodigos(Pedido &p) {
+    for (QString *codigo : {&p.NUM_NF, &p.CHAVE_NFE, &p.NUM_REC, &p.NUM_PROT, &p.CSTAT, &p.NUM_LOTE_NFE})
+        *codigo = codigo->trimmed();
+}
+
 }  // namespace
 
 bool lerPedidoEmissao(TDM1 &dm, int codPedidos, Pedido &pedido, QString *error) {
     Pedido p;
     if (!LerPedido(dm, codPedidos, p, error)) return false;
-    for (QString *codigo : {&p.NUM_NF, &p.CHAVE_NFE, &p.NUM_REC, &p.NUM_PROT, &p.CSTAT, &p.NUM_LOTE_NFE})
-        *codigo = codigo->trimmed();
+    AparaCodigos(p);
+    pedido = p;
+    return true;
+}
+
+bool lerPedidoDaEmissao(TDM1 &dm, int codPedidos, Pedido &pedido, QString *error) {
+    Pedido p;
+    bool found = false;
+    if (!ColunasDaEmissao().loadByKey(dm, codPedidos, p, found, error)) return false;
+    if (!found) return records::Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    AparaCodigos(p);
     pedido = p;
     return true;
 }

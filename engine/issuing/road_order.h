@@ -14,6 +14,10 @@
 // protocol, status, batch mark) without surrounding blanks. False with the reason when it cannot be
 // read or is missing.
 bool lerPedidoEmissao(TDM1 &dm, int codPedidos, Pedido &pedido, QString *error);
+// The same with only the columns the issuing road itself works with: the situation, the codes, the
+// step files, the issuer, its state and the environment. The road reads them again after every step
+// it records; the other columns of `pedido` are left empty.
+bool lerPedidoDaEmissao(TDM1 &dm, int codPedidos, Pedido &pedido, QString *error);
 
 // Whether the order has at least one item (PEDIDOS_ITENS).
 bool pedidoTemItens(TDM1 &dm, int codPedidos, bool &temItens, QString *error);

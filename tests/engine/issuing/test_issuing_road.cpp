@@ -8,6 +8,7 @@
 #include "engine/issuing/road_files.h"
 #include "engine/issuing/road_order.h"
 #include "engine/orders/order_rules.h"
+#include "signing/xml_signer.h"
 #include "tests/engine/issuing/road_fixture.h"
 #include "tests/support/test_helpers.h"
 #include "transport/soap_envelope.h"
@@ -346,6 +347,25 @@ private slots:
         protocol.replace(start, 4, "AAAA");
         QVERIFY(MontarProcNFe(nfe, protocol, QStringLiteral("3.10"), &error).isEmpty());
         QVERIFY2(error.contains(QStringLiteral("digVal")), qPrintable(error));
+        fixture_.Generation().Questions().clear();
+    }
+
+    // The road signs the document it has just generated as it stands, without reading its file
+    // back: the file it signs in place and its signed copy are, byte for byte, what signing the file
+    // gives.
+    void generatedDocumentSignedAsItsFile() {
+        const int order = fixture_.NewOrder({});
+        QCOMPARE(fixture_.Click(order).STATUS, 1);
+        const QString signedCopy =
+            fixture_.IssuerFolder() + u'/' + fixture_.Column(order, QStringLiteral("XML_ASSINATURA"));
+        const QByteArray road = ReadAll(signedCopy);
+        QCOMPARE(ReadAll(fixture_.IssuerFolder() + u'/' + fixture_.Column(order, QStringLiteral("XML"))), road);
+        QTemporaryDir scratch;
+        const QString again = scratch.filePath(QStringLiteral("again.xml"));
+        QVERIFY(QFile::copy(signedCopy, again));
+        QString error;
+        QCOMPARE(AssinarArquivoXML(again, &error), int(kAssinaturaOk));
+        QCOMPARE(ReadAll(again), road);
         fixture_.Generation().Questions().clear();
     }
 
