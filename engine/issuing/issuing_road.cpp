@@ -455,7 +455,11 @@ ResultadoTransmissao Emissao::executar() {
         if (!pedidoTemItens(dm_, cod_, temItens, &erro)) throw Parada{erro};
         if (!temItens) throw Parada{QStringLiteral("Não existem produtos cadastrados nessa nota.")};
         Pedido cabecalho;
-        if (!CarregarPedido(dm_, cod_, cabecalho, pastaArquivos_, &erro)) throw Parada{erro};
+        try {
+            CarregarPedido(dm_, cod_, cabecalho, pastaArquivos_);
+        } catch (const DatabaseError &e) {
+            throw Parada{e.message()};
+        }
         if (pastaArquivos_.trimmed().isEmpty()) {
             throw Parada{
                 QStringLiteral("O emitente desta nota não tem pasta de arquivos definida.\n"

@@ -14,11 +14,20 @@ const QList<ColunaPedido> kArquivosDosPassos = {
     &Pedido::XML_CONSULTA, &Pedido::XML_RETORNO,    &Pedido::PATH,
 };
 
+bool Falhar(QString *error, const QString &motivo) {
+    if (error) *error = motivo;
+    return false;
+}
+
 }  // namespace
 
 bool lerPedidoEmissao(TDM1 &dm, int codPedidos, Pedido &pedido, QString *error) {
     Pedido p;
-    if (!LerPedido(dm, codPedidos, p, error)) return false;
+    try {
+        LerPedido(dm, codPedidos, p);
+    } catch (const DatabaseError &e) {
+        return Falhar(error, e.message());
+    }
     for (QString *codigo : {&p.NUM_NF, &p.CHAVE_NFE, &p.NUM_REC, &p.NUM_PROT, &p.CSTAT, &p.NUM_LOTE_NFE})
         *codigo = codigo->trimmed();
     pedido = p;
@@ -62,7 +71,7 @@ bool atualizarPedido(TransactionScope &, TDM1 &dm, int codPedidos, const records
     StatementResult result;
     if (!executeSql(dm, update.sql(), update.params(), &result, error, SqlCommit::Later)) return false;
     if (result.rowsAffected == 0)
-        return records::Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+        return Falhar(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
     return true;
 }
 
@@ -78,7 +87,7 @@ bool reservarLote(TransactionScope &, TDM1 &dm, int codEmitente, int &numeroLote
     }
     // Firebird answers an update that found no row with a row of NULLs.
     if (result.returned.isEmpty() || result.returned.value(0).isNull()) {
-        return records::Fail(error, QStringLiteral("Emitente %1 não encontrado: sem número de lote.").arg(codEmitente));
+        return Falhar(error, QStringLiteral("Emitente %1 não encontrado: sem número de lote.").arg(codEmitente));
     }
     numeroLote = result.returned.value(0).toInt();
     return true;
