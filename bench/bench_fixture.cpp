@@ -467,7 +467,7 @@ int RoadFixture::InsertOrder(int items) {
     pedido.COD_CLI_DESTINATARIO = codCliente_;
     StatementHolder holder;
     QString error;
-    if (!InserirPedido(holder, pedido, 1, &error)) Fail(QStringLiteral("order: ") + error);
+    if (!ranThrough([&] { InserirPedido(holder, pedido, 1); }, &error)) Fail(QStringLiteral("order: ") + error);
     StatementResult result;
     if (!holder.run(Dm(), &result, &error)) Fail(QStringLiteral("order: ") + error);
     const int order = result.returned.value(0).toInt();

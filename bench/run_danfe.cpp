@@ -46,7 +46,7 @@ int main(int argc, char **argv) {
         return Fail(QStringLiteral("database not opened: ") + error);
     Pedido pedido;
     QString pasta;
-    if (!CarregarPedido(dm, order, pedido, pasta, &error)) return Fail(error);
+    if (!ranThrough([&] { CarregarPedido(dm, order, pedido, pasta); }, &error)) return Fail(error);
     const QString arquivo = AppFolder::fromStoredPath(pasta) + u'/' + pedido.XML_ASSINATURA.trimmed();
     NoPreview preview;
     const QString result =

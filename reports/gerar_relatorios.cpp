@@ -81,8 +81,12 @@ QString gerarDanfe(TDM1 &dm, int codPedidos, const QString &nfeFile, const QStri
     const QString falha = QStringLiteral("-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: ");
     Pedido pedido;
     QString pastaArquivos;
+    try {
+        CarregarPedido(dm, codPedidos, pedido, pastaArquivos);
+    } catch (const DatabaseError &e) {
+        return falha + e.message();
+    }
     QString error;
-    if (!CarregarPedido(dm, codPedidos, pedido, pastaArquivos, &error)) return falha + error;
     if (pastaArquivos.isEmpty()) return falha + QStringLiteral("o emitente do pedido não tem pasta de arquivos.");
     const QString mes = clock().toString(QStringLiteral("MMyyyy"));
     const QString pasta = AppFolder::fromStoredPath(pastaArquivos) + QLatin1Char('/') + mes + QStringLiteral("/DANFE/");
@@ -120,8 +124,12 @@ QString gerarEvento(EventReportKind kind, TDM1 &dm, int codPedidos, int codEvent
     }
     Pedido pedido;
     QString pastaArquivos;
+    try {
+        CarregarPedido(dm, codPedidos, pedido, pastaArquivos);
+    } catch (const DatabaseError &e) {
+        return falha + e.message();
+    }
     QString error;
-    if (!CarregarPedido(dm, codPedidos, pedido, pastaArquivos, &error)) return falha + error;
     if (pastaArquivos.isEmpty()) return falha + QStringLiteral("o emitente do pedido não tem pasta de arquivos.");
     const QString mes = clock().toString(QStringLiteral("MMyyyy"));
     const QString pasta =

@@ -125,7 +125,8 @@ void BillingPage::E2Click() {
 
 bool BillingPage::MostrarCobrancas(QString *error) {
     QList<Duplicata> stored;
-    const bool lidas = ::MostrarCobrancas(frame_->dm(), frame_->orders().SqlPesqPedidos.COD_PEDIDOS, stored, error);
+    const bool lidas = ranThrough<DatabaseError>(
+        [&] { ::MostrarCobrancas(frame_->dm(), frame_->orders().SqlPesqPedidos.COD_PEDIDOS, stored); }, error);
     if (!lidas) stored.clear();
     setDuplicatas(stored);
     return lidas;
@@ -135,5 +136,5 @@ bool BillingPage::SalvarCobranca(TDM1 &dm, int codPedidos, QString *error) {
     // The list keeps its rows as typed: should the order's save fail after this step, nothing
     // written here survives and the rows must not carry its keys.
     QList<Duplicata> rows = duplicatas();
-    return ::SalvarCobranca(dm, codPedidos, rows, error);
+    return ranThrough<DatabaseError>([&] { ::SalvarCobranca(dm, codPedidos, rows); }, error);
 }

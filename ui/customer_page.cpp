@@ -169,7 +169,15 @@ void CustomerPage::salvarCliente(bool novo) {
     const Cliente c = clienteDaTela();
     QString error;
     StatementHolder &statement = frame_->qryCliIns;
-    const bool composed = novo ? InserirCliente(statement, c, &error) : AlterarCliente(statement, c, &error);
+    const bool composed = ranThrough<DatabaseError>(
+        [&] {
+            if (novo) {
+                InserirCliente(statement, c);
+            } else {
+                AlterarCliente(statement, c);
+            }
+        },
+        &error);
     QSqlRecord returned;
     if (!saveComposed(*frame_, composed, error, statement, false, qryCliente, novo, &returned)) return;
     // The page goes on showing the row as stored, its lookups included, and holds it as a pick does:
@@ -184,9 +192,10 @@ void CustomerPage::DBGrid2DblClick() {
     if (qryCliente.rowCount() == 0) return;
     const int row = std::max(0, ui_->DBGrid2->currentIndex().row());
     Cliente c;
-    QString error;
-    if (!CarregarCliente(qryCliente.record(row), c, &error)) {
-        qWarning().noquote() << "Customer not loaded:" << error;
+    try {
+        CarregarCliente(qryCliente.record(row), c);
+    } catch (const DatabaseError &e) {
+        qWarning().noquote() << "Customer not loaded:" << e.message();
         return;
     }
     ui_->sPanel6->hide();

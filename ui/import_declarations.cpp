@@ -265,9 +265,10 @@ void ImportDeclarations::MostrarImportacoes() {
     const QVariant item = ui->sDBLookupComboBox19->keyValue();
     if (!item.isValid()) return;
     QList<ImportacaoNFe> importacoes;
-    QString error;
-    if (!::MostrarImportacoes(form_.dm(), item.toInt(), importacoes, &error)) {
-        Tell(QStringLiteral("As declarações de importação não puderam ser lidas: ") + error);
+    try {
+        ::MostrarImportacoes(form_.dm(), item.toInt(), importacoes);
+    } catch (const DatabaseError &e) {
+        Tell(QStringLiteral("As declarações de importação não puderam ser lidas: ") + e.message());
         return;
     }
     // Newest on top.
@@ -293,9 +294,10 @@ void ImportDeclarations::sButton4Click() {
         return;
     }
     const int pedido = qryProdutos_Import.value(row, QStringLiteral("COD_PEDIDOS")).toInt();
-    QString error;
-    if (!PedidoAlteravel(form_.dm(), pedido, &error)) {
-        Tell(error);
+    try {
+        PedidoAlteravel(form_.dm(), pedido);
+    } catch (const DatabaseError &e) {
+        Tell(e.message());
         return;
     }
     CodPedidoImportacao = pedido;
@@ -339,10 +341,11 @@ void ImportDeclarations::sButton5Click() {
     importacao.DATA_ADUANEIRO = ui->sDateEdit5->date();
     importacao.CNPJ_ADQUIRENTE = ui->sEdit109->text();
     StateChoice(ui->sDBLookupComboBox18, importacao.UF_ADQUIRENTE, importacao.COD_UF_ADQUIRENTE);
-    QString error;
-    if (!IncluirImportacao(form_.dm(), importacao, &error)) {
+    try {
+        IncluirImportacao(form_.dm(), importacao);
+    } catch (const DatabaseError &e) {
         // Nothing was stored: the page keeps what was typed.
-        Tell(QStringLiteral("A declaração de importação não foi salva: ") + error);
+        Tell(QStringLiteral("A declaração de importação não foi salva: ") + e.message());
         return;
     }
     showDeclarationTable();
@@ -382,9 +385,10 @@ void ImportDeclarations::E5Click() {
             QStringLiteral("Deseja Remover o Item (Número ") + row->text(0) + QStringLiteral(") ?"), false, kAtencao)) {
         return;
     }
-    QString error;
-    if (!ExcluirImportacao(form_.dm(), declarationOf(row).COD_IMPORTACAO, &error)) {
-        Tell(QStringLiteral("A declaração de importação não foi removida: ") + error);
+    try {
+        ExcluirImportacao(form_.dm(), declarationOf(row).COD_IMPORTACAO);
+    } catch (const DatabaseError &e) {
+        Tell(QStringLiteral("A declaração de importação não foi removida: ") + e.message());
         return;
     }
     delete row;
@@ -410,9 +414,10 @@ void ImportDeclarations::MostrarAdicoes() {
     Ui::ItemsPage *ui = form_.orders().items().form();
     ui->sListView3->clear();
     QList<AdicaoImportacao> adicoes;
-    QString error;
-    if (!::MostrarAdicoes(form_.dm(), CodImportacaoAtual, adicoes, &error)) {
-        Tell(QStringLiteral("As adições não puderam ser lidas: ") + error);
+    try {
+        ::MostrarAdicoes(form_.dm(), CodImportacaoAtual, adicoes);
+    } catch (const DatabaseError &e) {
+        Tell(QStringLiteral("As adições não puderam ser lidas: ") + e.message());
         return;
     }
     for (const AdicaoImportacao &adicao : adicoes) {
@@ -429,9 +434,10 @@ void ImportDeclarations::sButton3Click() {
     adicao.DESCONTO = ui->sCurrencyEdit30->value();
     adicao.NUMERO_DRAWBACK = ui->sEdit112->text();
     adicao.COD_FABRICANTE = ui->sEdit111->text();
-    QString error;
-    if (!IncluirAdicao(form_.dm(), adicao, &error)) {
-        Tell(QStringLiteral("A adição não foi salva: ") + error);
+    try {
+        IncluirAdicao(form_.dm(), adicao);
+    } catch (const DatabaseError &e) {
+        Tell(QStringLiteral("A adição não foi salva: ") + e.message());
         return;
     }
     ui->sListView3->insertTopLevelItem(0, AdditionRow(adicao, NumeroImportacaoAtual));
@@ -456,9 +462,10 @@ void ImportDeclarations::E4Click() {
             QStringLiteral("Deseja Remover o Item (Número ") + row->text(0) + QStringLiteral(") ?"), false, kAtencao)) {
         return;
     }
-    QString error;
-    if (!ExcluirAdicao(form_.dm(), adicao.COD_IMPORTACAO, adicao.COD_ADICAO_IMPORTACAO_NFE, &error)) {
-        Tell(QStringLiteral("A adição não foi removida: ") + error);
+    try {
+        ExcluirAdicao(form_.dm(), adicao.COD_IMPORTACAO, adicao.COD_ADICAO_IMPORTACAO_NFE);
+    } catch (const DatabaseError &e) {
+        Tell(QStringLiteral("A adição não foi removida: ") + e.message());
         return;
     }
     delete row;

@@ -186,9 +186,10 @@ void InutilizacaoPage::I1Click() {
     const int cod = orders.QryPedidos.codPedidos(row);
     // The order as it stands now, not as the list last read it.
     Pedido p;
-    QString error;
-    if (!LerPedido(frame_->dm(), cod, p, &error)) {
-        UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
+    try {
+        LerPedido(frame_->dm(), cod, p);
+    } catch (const DatabaseError &e) {
+        UserQuestions::current().inform(e.message(), UserQuestions::Icon::Information, kAtencao);
         return;
     }
     const QString recusa = MotivoRecusa(situacaoDoPedido(p), AcaoPedido::Inutilizar);
@@ -309,9 +310,10 @@ void InutilizacaoPage::DBGrid9DblClick() {
     const int row = std::max(0, ui_->DBGrid9->currentIndex().row());
     const QSqlRecord registro = qryEmitente_Inut.record(row);
     EmitenteInutilizacao e;
-    QString error;
-    if (!CarregarEmitenteInutilizacao(registro, e, &error)) {
-        qWarning().noquote() << "Issuer not loaded:" << error;
+    try {
+        CarregarEmitenteInutilizacao(registro, e);
+    } catch (const DatabaseError &failure) {
+        qWarning().noquote() << "Issuer not loaded:" << failure.message();
         return;
     }
     ui_->sPanel25->hide();

@@ -220,7 +220,15 @@ void IssuerPage::salvarEmitente(bool novo) {
     const Emitente e = emitenteDaTela();
     QString error;
     StatementHolder &statement = frame_->qryEmiIns;
-    const bool composed = novo ? InserirEmitente(statement, e, &error) : AlterarEmitente(statement, e, &error);
+    const bool composed = ranThrough<DatabaseError>(
+        [&] {
+            if (novo) {
+                InserirEmitente(statement, e);
+            } else {
+                AlterarEmitente(statement, e);
+            }
+        },
+        &error);
     if (saveComposed(*frame_, composed, error, statement, !novo, qryEmitente, novo)) ui_->sBitBtn12->setEnabled(false);
 }
 
@@ -229,9 +237,10 @@ void IssuerPage::DBGrid1DblClick() {
     if (qryEmitente.rowCount() == 0) return;
     const int row = std::max(0, ui_->DBGrid1->currentIndex().row());
     Emitente e;
-    QString error;
-    if (!CarregarEmitente(qryEmitente.record(row), e, &error)) {
-        qWarning().noquote() << "Issuer not loaded:" << error;
+    try {
+        CarregarEmitente(qryEmitente.record(row), e);
+    } catch (const DatabaseError &failure) {
+        qWarning().noquote() << "Issuer not loaded:" << failure.message();
         return;
     }
     ui_->sPanel4->hide();

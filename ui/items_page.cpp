@@ -323,14 +323,15 @@ bool ItemsPage::MostrarItensPedidos(QString *error) {
     lista()->clear();
     QList<ItemPedido> rows;
     const int cod = page_->SqlPesqPedidos.COD_PEDIDOS;
-    if (cod > 0 && !::MostrarItensPedidos(form_->dm(), cod, rows, error)) return false;
+    if (cod > 0 && !ranThrough<DatabaseError>([&] { ::MostrarItensPedidos(form_->dm(), cod, rows); }, error))
+        return false;
     for (const ItemPedido &item : rows) inserirLinha(lista()->topLevelItemCount(), item);
     return true;
 }
 
 bool ItemsPage::salvarItens(TDM1 &dm, int codPedidos, QString *error) {
     QList<ItemPedido> rows = itens();
-    return ::SalvarPedidosItens(dm, codPedidos, rows, error);
+    return ranThrough<DatabaseError>([&] { ::SalvarPedidosItens(dm, codPedidos, rows); }, error);
 }
 
 bool ItemsPage::orderTotals(Pedido &pedido, QString *error) const {
@@ -891,9 +892,10 @@ void ItemsPage::DBGrid6DblClick() {
     if (qryProdutos.rowCount() == 0) return;
     const int row = std::max(0, ui_->DBGrid6->currentIndex().row());
     Produto p;
-    QString error;
-    if (!CarregarProduto(qryProdutos.record(row), p, &error)) {
-        qWarning().noquote() << "Product pick not loaded:" << error;
+    try {
+        CarregarProduto(qryProdutos.record(row), p);
+    } catch (const DatabaseError &e) {
+        qWarning().noquote() << "Product pick not loaded:" << e.message();
         return;
     }
     SearchFamily &searches = form_->searches();

@@ -31,9 +31,10 @@ void OrderCommands::D1Click() {
     const int row = page_.currentRow();
     if (row < 0) return;
     int copia = 0;
-    QString error;
-    if (!CopiarPedido(form_.dm(), page_.QryPedidos.codPedidos(row), clock_, copia, &error)) {
-        UserQuestions::current().inform(error, UserQuestions::Icon::Error);
+    try {
+        CopiarPedido(form_.dm(), page_.QryPedidos.codPedidos(row), clock_, copia);
+    } catch (const DatabaseError &e) {
+        UserQuestions::current().inform(e.message(), UserQuestions::Icon::Error);
         return;
     }
     form_.CodPedidoAtual = copia;

@@ -211,9 +211,11 @@ int OrderListModel::codPedidos(int row) const { return value(row, PedidoColumns(
 SituacaoPedido OrderListModel::situacao(int row) const {
     Pedido p;
     if (row >= 0 && row < rows_.size()) {
-        QString error;
-        if (!SituationColumns().load(rows_[row], p, &error))
-            qWarning().noquote() << "Order situation not read:" << error;
+        try {
+            SituationColumns().load(rows_[row], p);
+        } catch (const DatabaseError &e) {
+            qWarning().noquote() << "Order situation not read:" << e.message();
+        }
     }
     return situacaoDoPedido(p);
 }

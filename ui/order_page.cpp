@@ -326,14 +326,15 @@ void OrderPage::PesquisaTransportadoraNFE() {
 }
 
 template <class Record, class Fill>
-void OrderPage::pickRow(const char *grid, ListModel &query, bool (*load)(const QSqlRecord &, Record &, QString *),
+void OrderPage::pickRow(const char *grid, ListModel &query, void (*load)(const QSqlRecord &, Record &),
                         const char *field, const char *panel, Fill fill) {
     if (query.rowCount() == 0) return;
     const int row = std::max(0, w<QTableView>(grid)->currentIndex().row());
     Record record;
-    QString error;
-    if (!load(query.record(row), record, &error)) {
-        qWarning().noquote() << "Pick from" << grid << "not loaded:" << error;
+    try {
+        load(query.record(row), record);
+    } catch (const DatabaseError &e) {
+        qWarning().noquote() << "Pick from" << grid << "not loaded:" << e.message();
         return;
     }
     const QString fieldName = QString::fromLatin1(field);
@@ -579,12 +580,13 @@ void OrderPage::MostrarNotas() {
     const int cod = QryPedidos.codPedidos(row);
     Pedido p;
     QString pasta;
-    QString error;
-    if (!CarregarPedido(form_.dm(), cod, p, pasta, &error)) {
+    try {
+        CarregarPedido(form_.dm(), cod, p, pasta);
+    } catch (const DatabaseError &e) {
         // Not the order shown before while the list shows this one.
         mostrarSemPedido();
         naoLida_ = true;
-        avisarNaoLida({error});
+        avisarNaoLida({e.message()});
         return;
     }
     naoLida_ = false;
@@ -971,7 +973,8 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
 
     // The issuer's address: the register's row of the picked issuer (for an imported invoice, until
     // another issuer is picked, the row the import found by the document's CNPJ digits).
-    if (!CopiarEmitenteParaPedido(form_.dm(), form_.CodEmitenteAtual, p, error)) return false;
+    if (!ranThrough<DatabaseError>([&] { CopiarEmitenteParaPedido(form_.dm(), form_.CodEmitenteAtual, p); }, error))
+        return false;
 
     const bool retirada = issuerForm()->sCheckBox3->isChecked();
     p.END_RETIRADA_DIF = retirada;
@@ -996,7 +999,8 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     p.INDIE_DESTINATARIO = code(Index(combo("sComboBox22")), 3);
     if (const Pedido *semCadastro = destinatarioSemCadastro()) {
         CopiarDestinatarioSemCadastro(*semCadastro, p);
-    } else if (!CopiarClienteParaPedido(form_.dm(), form_.CodClienteAtual, p, error)) {
+    } else if (!ranThrough<DatabaseError>([&] { CopiarClienteParaPedido(form_.dm(), form_.CodClienteAtual, p); },
+                                          error)) {
         return false;
     }
 
@@ -1120,8 +1124,15 @@ void OrderPage::salvar(bool novo) {
     const int ambiente =
         IniFile(CreateIniFile())
             .readInteger(QStringLiteral("NFe"), QStringLiteral("AmbieteDestino"), kAmbieteDestinoPadrao);
-    const bool composto = novo ? InserirPedido(form_.qryPedidosIns, p, ambiente, &error)
-                               : AlterarPedido(form_.dm(), form_.qryPedidosIns, p, ambiente, &error);
+    const bool composto = ranThrough<DatabaseError>(
+        [&] {
+            if (novo) {
+                InserirPedido(form_.qryPedidosIns, p, ambiente);
+            } else {
+                AlterarPedido(form_.dm(), form_.qryPedidosIns, p, ambiente);
+            }
+        },
+        &error);
     if (!composto) {
         // The order changed at the authority meanwhile: nothing runs, the page stays in its mode.
         UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
@@ -1135,7 +1146,7 @@ void OrderPage::salvar(bool novo) {
     // transmitted the order.
     DeferredSave save =
         DeferredSave::Starting([cabecalho = form_.qryPedidosIns, chave](TDM1 &dm, QSqlRecord *returned, QString *e) {
-            return GravarCabecalhoPedido(dm, cabecalho, chave, returned, e);
+            return ranThrough<DatabaseError>([&] { GravarCabecalhoPedido(dm, cabecalho, chave, returned); }, e);
         });
     for (const ChildSave &child : childSaves) {
         save.then([child, chave](TDM1 &dm, const QSqlRecord &first, QString *e) {
@@ -1192,9 +1203,10 @@ void OrderPage::D2Click() {
     const int cod = QryPedidos.codPedidos(row);
     // The order as it stands now, not as the list last read it.
     Pedido p;
-    QString error;
-    if (!LerPedido(form_.dm(), cod, p, &error)) {
-        UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
+    try {
+        LerPedido(form_.dm(), cod, p);
+    } catch (const DatabaseError &e) {
+        UserQuestions::current().inform(e.message(), UserQuestions::Icon::Information, kAtencao);
         refreshList(0);
         return;
     }
@@ -1210,8 +1222,10 @@ void OrderPage::D2Click() {
                                  "cancelar a exclusão clique em \"Não\"");
     if (!UserQuestions::current().askYesNo(pergunta, false, kAtencao)) return;
     // Checked again as it is deleted: it may have been transmitted while the question was open.
-    if (!ExcluirPedido(form_.dm(), cod, &error)) {
-        UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
+    try {
+        ExcluirPedido(form_.dm(), cod);
+    } catch (const DatabaseError &e) {
+        UserQuestions::current().inform(e.message(), UserQuestions::Icon::Information, kAtencao);
         return;
     }
     refreshList(0);

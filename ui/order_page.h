@@ -147,7 +147,7 @@ private:
     // The pick of a search grid: its current row of `query` read by `load`, then `fill` with the
     // field's search switched off (filling the field must not search again); the result panel closes.
     template <class Record, class Fill>
-    void pickRow(const char *grid, ListModel &query, bool (*load)(const QSqlRecord &, Record &, QString *),
+    void pickRow(const char *grid, ListModel &query, void (*load)(const QSqlRecord &, Record &),
                  const char *field, const char *panel, Fill fill);
     void setUpList();
     void setUpSearches();

@@ -100,9 +100,10 @@ void PrintCommands::Imprimir() {
     UserQuestions &questions = UserQuestions::current();
     Pedido pedido;
     QString pasta;
-    QString error;
-    if (!CarregarPedido(form_.dm(), cod, pedido, pasta, &error)) {
-        questions.inform(error, UserQuestions::Icon::Error);
+    try {
+        CarregarPedido(form_.dm(), cod, pedido, pasta);
+    } catch (const DatabaseError &e) {
+        questions.inform(e.message(), UserQuestions::Icon::Error);
         return;
     }
     // An order never signed names the folder itself, which is no file.
@@ -131,9 +132,10 @@ void PrintCommands::imprimirEvento(Evento evento) {
     TDM1 &dm = form_.dm();
     Pedido pedido;
     QString pasta;
-    QString error;
-    if (!CarregarPedido(dm, cod, pedido, pasta, &error)) {
-        questions.inform(error, UserQuestions::Icon::Error);
+    try {
+        CarregarPedido(dm, cod, pedido, pasta);
+    } catch (const DatabaseError &e) {
+        questions.inform(e.message(), UserQuestions::Icon::Error);
         return;
     }
     const bool carta = evento == Evento::Carta;
@@ -147,6 +149,7 @@ void PrintCommands::imprimirEvento(Evento evento) {
     } else {
         codEvento = UltimoEventoNfe(dm, cod, carta ? QStringLiteral("110110") : QStringLiteral("110111"));
         row = EventoNfeRow();
+        QString error;
         if (codEvento > 0 && !LerEventoNfe(dm, codEvento, row, &error)) {
             questions.inform(error, UserQuestions::Icon::Error);
             return;

@@ -148,7 +148,15 @@ void ProductPage::salvarProduto(bool novo) {
     const Produto p = produtoDaTela();
     QString error;
     StatementHolder &statement = frame_->qryProdIns;
-    const bool composed = novo ? InserirProduto(statement, p, &error) : AlterarProduto(statement, p, &error);
+    const bool composed = ranThrough<DatabaseError>(
+        [&] {
+            if (novo) {
+                InserirProduto(statement, p);
+            } else {
+                AlterarProduto(statement, p);
+            }
+        },
+        &error);
     saveComposed(*frame_, composed, error, statement, false, qryProdutos, novo);
 }
 
@@ -157,9 +165,10 @@ void ProductPage::DBGrid5DblClick() {
     if (qryProdutos.rowCount() == 0) return;
     const int row = std::max(0, ui_->DBGrid5->currentIndex().row());
     Produto p;
-    QString error;
-    if (!CarregarProduto(qryProdutos.record(row), p, &error)) {
-        qWarning().noquote() << "Product not loaded:" << error;
+    try {
+        CarregarProduto(qryProdutos.record(row), p);
+    } catch (const DatabaseError &e) {
+        qWarning().noquote() << "Product not loaded:" << e.message();
         return;
     }
     ui_->sPanel12->hide();

@@ -181,7 +181,8 @@ void ReferencesPage::MenuItem1Click() {
 
 bool ReferencesPage::MostrarReferenciadas(QString *error) {
     QList<NotaReferenciada> stored;
-    const bool lidas = ::MostrarReferenciadas(frame_->dm(), frame_->orders().SqlPesqPedidos.COD_PEDIDOS, stored, error);
+    const bool lidas = ranThrough<DatabaseError>(
+        [&] { ::MostrarReferenciadas(frame_->dm(), frame_->orders().SqlPesqPedidos.COD_PEDIDOS, stored); }, error);
     if (!lidas) stored.clear();
     setNotas(stored);
     return lidas;
@@ -191,5 +192,5 @@ bool ReferencesPage::SalvarReferenciada(TDM1 &dm, int codPedidos, QString *error
     // The list keeps its rows as typed: should the order's save fail after this step, nothing
     // written here survives and the rows must not carry its keys.
     QList<NotaReferenciada> rows = notas();
-    return ::SalvarReferenciada(dm, codPedidos, rows, error);
+    return ranThrough<DatabaseError>([&] { ::SalvarReferenciada(dm, codPedidos, rows); }, error);
 }

@@ -56,9 +56,7 @@ namespace {
 
 // The page's columns with the saved forms of the number and the municipality.
 ColumnValues ColunasGravadas(const Cliente &c) {
-    ColumnValues v;
-    QString ignored;
-    ClienteColumns().savedValues(c, v, &ignored);  // texts and codes only: nothing to refuse
+    ColumnValues v = ClienteColumns().savedValues(c);  // texts and codes only: nothing to refuse
     records::setColumn(v, QStringLiteral("NRO"), c.NRO.isEmpty() ? QStringLiteral("0") : c.NRO);
     if (c.UF == QLatin1String("EX")) records::setColumn(v, QStringLiteral("CIDADE"), QStringLiteral("Exterior"));
     return v;
@@ -70,29 +68,26 @@ int ItemIndicadorIE(int codigo) { return codigo == 9 ? 3 : codigo; }
 
 int CodigoIndicadorIE(int item) { return item == 3 ? 9 : item; }
 
-bool CarregarCliente(const QSqlRecord &row, Cliente &cliente, QString *error) {
+void CarregarCliente(const QSqlRecord &row, Cliente &cliente) {
     Cliente c;
-    if (!ClienteColumns().load(row, c, error)) return false;
+    ClienteColumns().load(row, c);
     c.CGCCPF = SemPontuacao(c.CGCCPF);
     cliente = c;
-    return true;
 }
 
-bool CarregarTransportadora(const QSqlRecord &row, Transportadora &transportadora, QString *error) {
-    return TransportadoraColumns().load(row, transportadora, error);
+void CarregarTransportadora(const QSqlRecord &row, Transportadora &transportadora) {
+    TransportadoraColumns().load(row, transportadora);
 }
 
-bool InserirCliente(StatementHolder &qryCliIns, const Cliente &cliente, QString *) {
+void InserirCliente(StatementHolder &qryCliIns, const Cliente &cliente) {
     qryCliIns.close();
     records::ComposeInsert(qryCliIns, ClienteColumns().table(), ColunasGravadas(cliente), ClienteColumns().keyColumn());
-    return true;
 }
 
-bool AlterarCliente(StatementHolder &qryCliIns, const Cliente &cliente, QString *error) {
+void AlterarCliente(StatementHolder &qryCliIns, const Cliente &cliente) {
     qryCliIns.close();
-    if (cliente.CODCLI <= 0) return Fail(error, QStringLiteral("Nenhum cadastro carregado para alterar."));
+    if (cliente.CODCLI <= 0) Fail(QStringLiteral("Nenhum cadastro carregado para alterar."));
     ColumnValues values = ColunasGravadas(cliente);
     records::dropColumn(values, QStringLiteral("TIPO"));
     records::ComposeUpdate(qryCliIns, ClienteColumns().table(), values, ClienteColumns().keyColumn(), cliente.CODCLI);
-    return true;
 }

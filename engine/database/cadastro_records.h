@@ -54,17 +54,17 @@ const records::ColumnTable<Transportadora> &TransportadoraColumns();
 int ItemIndicadorIE(int codigo);
 int CodigoIndicadorIE(int item);
 
-// Every column of a row of the customer list, CGCCPF without ".", "-" and "/". False, naming the
-// column, when the row lacks one.
-bool CarregarCliente(const QSqlRecord &row, Cliente &cliente, QString *error = nullptr);
+// Every column of a row of the customer list, CGCCPF without ".", "-" and "/". Throws DatabaseError,
+// naming the column, when the row lacks one.
+void CarregarCliente(const QSqlRecord &row, Cliente &cliente);
 
 // NOME, ENDERECO, CGCCPF as stored, INSCEST, CIDADE and UF from a row of the carrier list.
-bool CarregarTransportadora(const QSqlRecord &row, Transportadora &transportadora, QString *error = nullptr);
+void CarregarTransportadora(const QSqlRecord &row, Transportadora &transportadora);
 
 // Composes in `qryCliIns` the insert of a new customer or carrier, which returns its CODCLI. NRO
 // is "0" when empty; CIDADE is "Exterior" when UF is "EX".
-bool InserirCliente(StatementHolder &qryCliIns, const Cliente &cliente, QString *error = nullptr);
+void InserirCliente(StatementHolder &qryCliIns, const Cliente &cliente);
 
-// Composes in `qryCliIns` the update of the loaded row (CODCLI); TIPO is never changed. Fails,
-// leaving the holder empty, when no row was loaded.
-bool AlterarCliente(StatementHolder &qryCliIns, const Cliente &cliente, QString *error = nullptr);
+// Composes in `qryCliIns` the update of the loaded row (CODCLI); TIPO is never changed. Throws
+// DatabaseError, leaving the holder empty, when no row was loaded.
+void AlterarCliente(StatementHolder &qryCliIns, const Cliente &cliente);

@@ -25,56 +25,50 @@ const records::ColumnTable<Duplicata> &DuplicataColumns() {
 
 #undef COLUMN
 
-bool MostrarCobrancas(TDM1 &dm, int codPedidos, QList<Duplicata> &duplicatas, QString *error) {
+void MostrarCobrancas(TDM1 &dm, int codPedidos, QList<Duplicata> &duplicatas) {
     const auto &table = DuplicataColumns();
     BufferedQuery query;
-    if (!query.open(dm,
-                    QStringLiteral("select ") + table.selectList() +
-                        QStringLiteral("\nfrom COBRANCA_NFE where COD_PEDIDOS = :COD_PEDIDOS\n"
-                                       "order by NUM_ITEM, COD_COBRANCA_NFE"),
-                    {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, error)) {
-        return false;
-    }
+    QString error;
+    records::Check(query.open(dm,
+                              QStringLiteral("select ") + table.selectList() +
+                                  QStringLiteral("\nfrom COBRANCA_NFE where COD_PEDIDOS = :COD_PEDIDOS\n"
+                                                 "order by NUM_ITEM, COD_COBRANCA_NFE"),
+                              {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &error),
+                   error);
     QList<Duplicata> lidas;
     for (query.first(); !query.eof(); query.next()) {
         Duplicata d;
-        if (!table.load(query.row(), d, error)) return false;
+        table.load(query.row(), d);
         lidas.append(d);
     }
     duplicatas = lidas;
-    return true;
 }
 
-bool SalvarCobranca(TDM1 &dm, int codPedidos, QList<Duplicata> &duplicatas, QString *error) {
+void SalvarCobranca(TDM1 &dm, int codPedidos, QList<Duplicata> &duplicatas) {
     const auto &table = DuplicataColumns();
     QList<ColumnValues> valores;
     for (qsizetype i = 0; i < duplicatas.size(); ++i) {
         Duplicata d = duplicatas[i];
         const QString nome = QStringLiteral("Duplicata %1 (%2)").arg(i + 1).arg(d.NUM_DUPLICATA);
-        if (!d.DATA_VENC.isValid()) return Fail(error, nome + QStringLiteral(": informe a data de vencimento."));
+        if (!d.DATA_VENC.isValid()) Fail(nome + QStringLiteral(": informe a data de vencimento."));
         d.COD_PEDIDOS = codPedidos;
         d.NUM_ITEM = int(i) + 1;
-        ColumnValues v;
-        QString motivo;
-        if (!table.savedValues(d, v, &motivo)) return Fail(error, nome + QStringLiteral(": ") + motivo);
-        valores.append(v);
+        try {
+            valores.append(table.savedValues(d));
+        } catch (const DatabaseError &e) {
+            Fail(nome + QStringLiteral(": ") + e.message());
+        }
     }
     QList<int> chavesAtuais;
     for (const Duplicata &d : duplicatas) chavesAtuais.append(d.COD_COBRANCA_NFE);
-    QList<int> chaves;
-    if (!records::ReplaceOwnedRows(
-            dm, table.table(), table.keyColumn(), QStringLiteral("COD_PEDIDOS"), codPedidos, chavesAtuais, valores,
-            chaves,
-            [&duplicatas](qsizetype i) {
-                return QStringLiteral("Duplicata %1 (%2)").arg(i + 1).arg(duplicatas[i].NUM_DUPLICATA);
-            },
-            error)) {
-        return false;
-    }
+    const QList<int> chaves = records::ReplaceOwnedRows(
+        dm, table.table(), table.keyColumn(), QStringLiteral("COD_PEDIDOS"), codPedidos, chavesAtuais, valores,
+        [&duplicatas](qsizetype i) {
+            return QStringLiteral("Duplicata %1 (%2)").arg(i + 1).arg(duplicatas[i].NUM_DUPLICATA);
+        });
     for (qsizetype i = 0; i < duplicatas.size(); ++i) {
         duplicatas[i].COD_COBRANCA_NFE = chaves[i];
         duplicatas[i].COD_PEDIDOS = codPedidos;
         duplicatas[i].NUM_ITEM = int(i) + 1;
     }
-    return true;
 }

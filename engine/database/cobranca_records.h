@@ -25,9 +25,9 @@ struct Duplicata {
 const records::ColumnTable<Duplicata> &DuplicataColumns();
 
 // The duplicatas of the order `codPedidos` in the order they were saved (NUM_ITEM 1 first).
-bool MostrarCobrancas(TDM1 &dm, int codPedidos, QList<Duplicata> &duplicatas, QString *error = nullptr);
+void MostrarCobrancas(TDM1 &dm, int codPedidos, QList<Duplicata> &duplicatas);
 
 // Replaces the duplicatas of the order `codPedidos` by `duplicatas`, numbered 1, 2, ... in list
 // order. A row without a due date is refused, naming it, before anything is written. Runs in the
 // caller's transaction and never commits; the keys are written into the rows once all succeeded.
-bool SalvarCobranca(TDM1 &dm, int codPedidos, QList<Duplicata> &duplicatas, QString *error = nullptr);
+void SalvarCobranca(TDM1 &dm, int codPedidos, QList<Duplicata> &duplicatas);

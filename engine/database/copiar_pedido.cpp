@@ -5,6 +5,7 @@
 #include "engine/database/pedido_itens_records.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/record_columns.h"
+#include "engine/database/record_statements.h"
 #include "engine/database/sql_statement.h"
 
 #include <QStringList>
@@ -52,37 +53,33 @@ QString Nomes(const QList<ColunaPedido> &colunas) {
 
 }  // namespace
 
-bool CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int &novoCodPedidos, QString *error) {
+void CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int &novoCodPedidos) {
     const IniFile ini(CreateIniFile());
     const int ambiente =
         ini.readInteger(QStringLiteral("NFe"), QStringLiteral("AmbieteDestino"), kAmbieteDestinoPadrao);
-    return CopiarPedido(dm, codPedidos, relogio, ambiente, novoCodPedidos, error);
+    CopiarPedido(dm, codPedidos, relogio, ambiente, novoCodPedidos);
 }
 
-bool CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int environmentSetting, int &novoCodPedidos,
-                  QString *error) {
+void CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int environmentSetting, int &novoCodPedidos) {
     TransactionScope escopo(dm);
-    if (!escopo.began()) return records::Fail(error, escopo.error());
+    if (!escopo.began()) records::Fail(escopo.error());
 
     const records::ColumnTable<Pedido> &pedidos = PedidoColumns();
     const QString copiadas = Nomes(ColunasCopiadas());
     const QString novas = Nomes({&Pedido::DATAHORA_EMISSAO, &Pedido::DATAHORA_SAIDAENTRADA, &Pedido::TP_AMB,
                                  &Pedido::SITNFE, &Pedido::SITUACAO_NF});
     const QDateTime agora = relogio();
-    StatementResult cabecalho;
-    if (!executeSql(dm,
-                    QStringLiteral("Insert into %1 (%2, %3)\nselect %2, cast(:AGORA as timestamp), cast(:AGORA as "
-                                   "timestamp), cast(:TP_AMB as integer), 0, 'N'\nfrom %1 where %4 = :%4\n"
-                                   "returning %4")
-                        .arg(pedidos.table(), copiadas, novas, pedidos.keyColumn()),
-                    {{QStringLiteral("AGORA"), agora},
-                     {QStringLiteral("TP_AMB"), environmentSetting + 1},
-                     {pedidos.keyColumn(), codPedidos}},
-                    &cabecalho, error, SqlCommit::Later)) {
-        return false;
-    }
+    const StatementResult cabecalho = records::Execute(
+        dm,
+        QStringLiteral("Insert into %1 (%2, %3)\nselect %2, cast(:AGORA as timestamp), cast(:AGORA as "
+                       "timestamp), cast(:TP_AMB as integer), 0, 'N'\nfrom %1 where %4 = :%4\n"
+                       "returning %4")
+            .arg(pedidos.table(), copiadas, novas, pedidos.keyColumn()),
+        {{QStringLiteral("AGORA"), agora},
+         {QStringLiteral("TP_AMB"), environmentSetting + 1},
+         {pedidos.keyColumn(), codPedidos}});
     if (cabecalho.returned.isEmpty() || cabecalho.returned.value(0).isNull()) {
-        return records::Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+        records::Fail(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
     }
     const int novo = cabecalho.returned.value(0).toInt();
 
@@ -93,15 +90,13 @@ bool CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int environmen
     for (const auto &coluna : itens.columns()) {
         if (!coluna.holds(&ItemPedido::COD_PEDIDOS)) colunasItem << coluna.name();
     }
-    if (!executeSql(dm,
-                    QStringLiteral("Insert into %1 (%2, %3)\nselect cast(:NOVO as integer), %3\nfrom %1 where %2 = :%2 "
-                                   "order by %4, %5")
-                        .arg(itens.table(), doPedido, colunasItem.join(QStringLiteral(", ")),
-                             itens.name(&ItemPedido::NUM_ITEM), itens.keyColumn()),
-                    {{QStringLiteral("NOVO"), novo}, {doPedido, codPedidos}}, nullptr, error, SqlCommit::Later)) {
-        return false;
-    }
-    if (!escopo.commit(error)) return false;
+    records::Execute(dm,
+                     QStringLiteral("Insert into %1 (%2, %3)\nselect cast(:NOVO as integer), %3\nfrom %1 where %2 = :%2 "
+                                    "order by %4, %5")
+                         .arg(itens.table(), doPedido, colunasItem.join(QStringLiteral(", ")),
+                              itens.name(&ItemPedido::NUM_ITEM), itens.keyColumn()),
+                     {{QStringLiteral("NOVO"), novo}, {doPedido, codPedidos}});
+    QString error;
+    records::Check(escopo.commit(&error), error);
     novoCodPedidos = novo;
-    return true;
 }

@@ -12,9 +12,8 @@
 // it takes the emission and exit dates from `relogio`, TP_AMB from the configuration's [NFe]
 // AmbieteDestino + 1 as a new order does, and nothing of the source's number, issuing steps,
 // events, instalments, import declarations, references, bill, pickup or delivery places. On any
-// failure nothing of the copy is left and `error` holds the database's message.
-bool CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int &novoCodPedidos, QString *error = nullptr);
+// failure nothing of the copy is left and DatabaseError gives the database's message.
+void CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int &novoCodPedidos);
 
 // The same with the environment setting given (0 production, 1 homologação).
-bool CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int environmentSetting, int &novoCodPedidos,
-                  QString *error = nullptr);
+void CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int environmentSetting, int &novoCodPedidos);

@@ -60,35 +60,31 @@ struct NumerosEmitente {
 };
 
 // The whole numbers of the issuer page, checked before anything is composed.
-bool ConverterNumeros(const Emitente &e, NumerosEmitente &n, QString *error) {
+NumerosEmitente ConverterNumeros(const Emitente &e) {
+    NumerosEmitente n;
     if (!e.NRO.trimmed().isEmpty()) {
         const auto nro = NumeroInteiro(e.NRO);
-        if (!nro) return Fail(error, QStringLiteral("Número do endereço inválido: \"%1\".").arg(e.NRO));
+        if (!nro) Fail(QStringLiteral("Número do endereço inválido: \"%1\".").arg(e.NRO));
         n.nro = *nro;
     }
     const auto serie = NumeroInteiro(e.SERIE_NF);
-    if (!serie) return Fail(error, QStringLiteral("Série inválida: \"%1\".").arg(e.SERIE_NF));
+    if (!serie) Fail(QStringLiteral("Série inválida: \"%1\".").arg(e.SERIE_NF));
     const auto modelo = NumeroInteiro(e.MODELO_NF);
-    if (!modelo) return Fail(error, QStringLiteral("Modelo inválido: \"%1\".").arg(e.MODELO_NF));
+    if (!modelo) Fail(QStringLiteral("Modelo inválido: \"%1\".").arg(e.MODELO_NF));
     n.serie = *serie;
     n.modelo = *modelo;
-    return true;
+    return n;
 }
 
-bool ConverterProximoNumero(const QString &text, int &numero, QString *error) {
+int ConverterProximoNumero(const QString &text) {
     const auto proximo = NumeroInteiro(text);
-    if (!proximo || *proximo < 1) {
-        return Fail(error, QStringLiteral("Próximo número da nota inválido: \"%1\".").arg(text));
-    }
-    numero = *proximo;
-    return true;
+    if (!proximo || *proximo < 1) Fail(QStringLiteral("Próximo número da nota inválido: \"%1\".").arg(text));
+    return *proximo;
 }
 
 // The page's columns, the checked whole numbers in place of the typed texts.
 ColumnValues ColunasGravadas(const Emitente &e, const NumerosEmitente &n) {
-    ColumnValues v;
-    QString ignored;
-    EmitenteColumns().savedValues(e, v, &ignored);
+    ColumnValues v = EmitenteColumns().savedValues(e);
     records::setColumn(v, QStringLiteral("NRO"), n.nro);
     records::setColumn(v, QStringLiteral("SERIE_NF"), n.serie);
     records::setColumn(v, QStringLiteral("MODELO_NF"), n.modelo);
@@ -97,53 +93,42 @@ ColumnValues ColunasGravadas(const Emitente &e, const NumerosEmitente &n) {
 
 }  // namespace
 
-bool CarregarEmitente(const QSqlRecord &row, Emitente &emitente, QString *error) {
+void CarregarEmitente(const QSqlRecord &row, Emitente &emitente) {
     Emitente e;
-    if (!EmitenteColumns().load(row, e, error)) return false;
+    EmitenteColumns().load(row, e);
     e.CGC = SemPontuacao(e.CGC);
     if (e.SERIE_NF.isEmpty()) e.SERIE_NF = QStringLiteral("0");
     if (e.MODELO_NF.isEmpty()) e.MODELO_NF = QStringLiteral("0");
     e.NUM_PROX_NF_carregado = e.NUM_PROX_NF;
     emitente = e;
-    return true;
 }
 
-bool CarregarEmitenteInutilizacao(const QSqlRecord &row, EmitenteInutilizacao &emitente, QString *error) {
+void CarregarEmitenteInutilizacao(const QSqlRecord &row, EmitenteInutilizacao &emitente) {
     RowReader r(row);
     EmitenteInutilizacao e;
     e.CGC = r.text(QStringLiteral("CGC"));
     e.SERIE_NF = r.text(QStringLiteral("SERIE_NF"));
     e.MODELO_NF = r.text(QStringLiteral("MODELO_NF"));
-    if (!r.ok()) return Fail(error, r.error());
+    if (!r.ok()) Fail(r.error());
     emitente = e;
-    return true;
 }
 
-bool InserirEmitente(StatementHolder &qryEmiIns, const Emitente &emitente, QString *error) {
+void InserirEmitente(StatementHolder &qryEmiIns, const Emitente &emitente) {
     qryEmiIns.close();
-    NumerosEmitente numeros;
-    int proximo = 0;
-    if (!ConverterNumeros(emitente, numeros, error) || !ConverterProximoNumero(emitente.NUM_PROX_NF, proximo, error)) {
-        return false;
-    }
+    const NumerosEmitente numeros = ConverterNumeros(emitente);
+    const int proximo = ConverterProximoNumero(emitente.NUM_PROX_NF);
     ColumnValues values = ColunasGravadas(emitente, numeros);
     values.append({QStringLiteral("NUM_PROX_NF"), proximo});
     records::ComposeInsert(qryEmiIns, EmitenteColumns().table(), values, EmitenteColumns().keyColumn());
-    return true;
 }
 
-bool AlterarEmitente(StatementHolder &qryEmiIns, const Emitente &emitente, QString *error) {
+void AlterarEmitente(StatementHolder &qryEmiIns, const Emitente &emitente) {
     qryEmiIns.close();
-    if (emitente.COD_SINTEGRA_INFO <= 0) return Fail(error, QStringLiteral("Nenhum emitente carregado para alterar."));
-    NumerosEmitente numeros;
-    if (!ConverterNumeros(emitente, numeros, error)) return false;
-    ColumnValues values = ColunasGravadas(emitente, numeros);
+    if (emitente.COD_SINTEGRA_INFO <= 0) Fail(QStringLiteral("Nenhum emitente carregado para alterar."));
+    ColumnValues values = ColunasGravadas(emitente, ConverterNumeros(emitente));
     if (emitente.NUM_PROX_NF.trimmed() != emitente.NUM_PROX_NF_carregado.trimmed()) {
-        int proximo = 0;
-        if (!ConverterProximoNumero(emitente.NUM_PROX_NF, proximo, error)) return false;
-        values.append({QStringLiteral("NUM_PROX_NF"), proximo});
+        values.append({QStringLiteral("NUM_PROX_NF"), ConverterProximoNumero(emitente.NUM_PROX_NF)});
     }
     records::ComposeUpdate(qryEmiIns, EmitenteColumns().table(), values, EmitenteColumns().keyColumn(),
                            emitente.COD_SINTEGRA_INFO);
-    return true;
 }

@@ -58,17 +58,18 @@ struct EmitenteInutilizacao {
 };
 
 // Every column of a row of the issuer list, CGC without ".", "-" and "/", SERIE_NF and MODELO_NF as
-// decimal texts ("0" when empty). False, naming the column, when the row lacks one.
-bool CarregarEmitente(const QSqlRecord &row, Emitente &emitente, QString *error = nullptr);
+// decimal texts ("0" when empty). Throws DatabaseError, naming the column, when the row lacks
+// one.
+void CarregarEmitente(const QSqlRecord &row, Emitente &emitente);
 
 // CGC as stored, SERIE_NF and MODELO_NF from a row of the inutilização page's issuer list.
-bool CarregarEmitenteInutilizacao(const QSqlRecord &row, EmitenteInutilizacao &emitente, QString *error = nullptr);
+void CarregarEmitenteInutilizacao(const QSqlRecord &row, EmitenteInutilizacao &emitente);
 
 // Composes in `qryEmiIns` the insert of a new issuer, which returns its COD_SINTEGRA_INFO, with its
 // first invoice number in NUM_PROX_NF. A number, series, model or next number that is not a whole
-// number composes nothing and fails with the reason.
-bool InserirEmitente(StatementHolder &qryEmiIns, const Emitente &emitente, QString *error = nullptr);
+// number composes nothing and throws DatabaseError with the reason.
+void InserirEmitente(StatementHolder &qryEmiIns, const Emitente &emitente);
 
 // Composes in `qryEmiIns` the update of the loaded row. Fails like the insert, and when no row was
 // loaded.
-bool AlterarEmitente(StatementHolder &qryEmiIns, const Emitente &emitente, QString *error = nullptr);
+void AlterarEmitente(StatementHolder &qryEmiIns, const Emitente &emitente);

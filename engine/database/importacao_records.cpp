@@ -5,6 +5,7 @@
 
 using records::ColumnKind;
 using records::ColumnValues;
+using records::Check;
 using records::Fail;
 
 #define DECLARACAO(column, kind) \
@@ -60,136 +61,127 @@ const records::ColumnTable<AdicaoImportacao> &AdicaoImportacaoColumns() {
 namespace {
 
 template <class R>
-bool Listar(TDM1 &dm, const records::ColumnTable<R> &table, const QString &where, const SqlParams &params,
-            QList<R> &rows, QString *error) {
+void Listar(TDM1 &dm, const records::ColumnTable<R> &table, const QString &where, const SqlParams &params,
+            QList<R> &rows) {
     BufferedQuery query;
-    if (!query.open(dm,
-                    QStringLiteral("select ") + table.selectList() + QStringLiteral("\nfrom ") + table.table() +
-                        QStringLiteral(" where ") + where + QStringLiteral("\norder by ") + table.keyColumn(),
-                    params, error)) {
-        return false;
-    }
+    QString error;
+    Check(query.open(dm,
+                     QStringLiteral("select ") + table.selectList() + QStringLiteral("\nfrom ") + table.table() +
+                         QStringLiteral(" where ") + where + QStringLiteral("\norder by ") + table.keyColumn(),
+                     params, &error),
+          error);
     QList<R> lidas;
     for (query.first(); !query.eof(); query.next()) {
         R row;
-        if (!table.load(query.row(), row, error)) return false;
+        table.load(query.row(), row);
         lidas.append(row);
     }
     rows = lidas;
-    return true;
 }
 
-// The order of the declaration `codImportacao` (and its number), or false when there is none.
-bool DaDeclaracao(TDM1 &dm, int codImportacao, int &codPedidos, QString &numero, QString *error) {
+// The order of the declaration `codImportacao` (and its number); refused when there is none.
+void DaDeclaracao(TDM1 &dm, int codImportacao, int &codPedidos, QString &numero) {
     BufferedQuery query;
-    if (!query.open(
-            dm, QStringLiteral("select COD_PEDIDOS, NUMERO from IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO"),
-            {{QStringLiteral("COD_IMPORTACAO"), codImportacao}}, error)) {
-        return false;
-    }
-    if (query.isEmpty())
-        return Fail(error, QStringLiteral("Declaração de importação %1 não encontrada.").arg(codImportacao));
+    QString error;
+    Check(query.open(dm,
+                     QStringLiteral("select COD_PEDIDOS, NUMERO from IMPORTACAO_NFE where COD_IMPORTACAO = "
+                                    ":COD_IMPORTACAO"),
+                     {{QStringLiteral("COD_IMPORTACAO"), codImportacao}}, &error),
+          error);
+    if (query.isEmpty()) Fail(QStringLiteral("Declaração de importação %1 não encontrada.").arg(codImportacao));
     RowReader r = query.reader();
     codPedidos = r.integer(QStringLiteral("COD_PEDIDOS"));
     numero = r.text(QStringLiteral("NUMERO"));
-    return r.ok() || Fail(error, r.error());
+    if (!r.ok()) Fail(r.error());
 }
 
-bool Confirmar(TransactionScope &escopo, QString *error) {
-    if (!escopo.began()) return Fail(error, escopo.error());
-    return escopo.commit(error);
+void Comecar(const TransactionScope &escopo) {
+    if (!escopo.began()) Fail(escopo.error());
+}
+
+void Confirmar(TransactionScope &escopo) {
+    QString error;
+    Check(escopo.commit(&error), error);
 }
 
 }  // namespace
 
-bool MostrarImportacoes(TDM1 &dm, int codPedidosItens, QList<ImportacaoNFe> &importacoes, QString *error) {
-    return Listar(dm, ImportacaoNFeColumns(), QStringLiteral("COD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS"),
-                  {{QStringLiteral("COD_PEDIDOS_ITENS"), codPedidosItens}}, importacoes, error);
+void MostrarImportacoes(TDM1 &dm, int codPedidosItens, QList<ImportacaoNFe> &importacoes) {
+    Listar(dm, ImportacaoNFeColumns(), QStringLiteral("COD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS"),
+           {{QStringLiteral("COD_PEDIDOS_ITENS"), codPedidosItens}}, importacoes);
 }
 
-bool MostrarAdicoes(TDM1 &dm, int codImportacao, QList<AdicaoImportacao> &adicoes, QString *error) {
-    return Listar(dm, AdicaoImportacaoColumns(), QStringLiteral("COD_IMPORTACAO = :COD_IMPORTACAO"),
-                  {{QStringLiteral("COD_IMPORTACAO"), codImportacao}}, adicoes, error);
+void MostrarAdicoes(TDM1 &dm, int codImportacao, QList<AdicaoImportacao> &adicoes) {
+    Listar(dm, AdicaoImportacaoColumns(), QStringLiteral("COD_IMPORTACAO = :COD_IMPORTACAO"),
+           {{QStringLiteral("COD_IMPORTACAO"), codImportacao}}, adicoes);
 }
 
-bool IncluirImportacao(TDM1 &dm, ImportacaoNFe &importacao, QString *error) {
-    if (!importacao.COD_PEDIDOS_ITENS) return Fail(error, QStringLiteral("Escolha o item da importação."));
+void IncluirImportacao(TDM1 &dm, ImportacaoNFe &importacao) {
+    if (!importacao.COD_PEDIDOS_ITENS) Fail(QStringLiteral("Escolha o item da importação."));
     TransactionScope escopo(dm);
-    if (!escopo.began()) return Fail(error, escopo.error());
+    Comecar(escopo);
     BufferedQuery item;
-    if (!item.open(dm,
-                   QStringLiteral("select COD_PEDIDOS, COD_PRODUTOS from PEDIDOS_ITENS "
-                                  "where COD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS"),
-                   {{QStringLiteral("COD_PEDIDOS_ITENS"), *importacao.COD_PEDIDOS_ITENS}}, error)) {
-        return false;
-    }
-    if (item.isEmpty()) return Fail(error, QStringLiteral("Salve a nota antes de realizar importação."));
+    QString error;
+    Check(item.open(dm,
+                    QStringLiteral("select COD_PEDIDOS, COD_PRODUTOS from PEDIDOS_ITENS "
+                                   "where COD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS"),
+                    {{QStringLiteral("COD_PEDIDOS_ITENS"), *importacao.COD_PEDIDOS_ITENS}}, &error),
+          error);
+    if (item.isEmpty()) Fail(QStringLiteral("Salve a nota antes de realizar importação."));
     RowReader r = item.reader();
     ImportacaoNFe nova = importacao;
     nova.COD_PEDIDOS = r.integer(QStringLiteral("COD_PEDIDOS"));
     if (!r.isNull(QStringLiteral("COD_PRODUTOS"))) nova.COD_PRODUTOS = r.integer(QStringLiteral("COD_PRODUTOS"));
-    if (!r.ok()) return Fail(error, r.error());
+    if (!r.ok()) Fail(r.error());
     if (importacao.COD_PEDIDOS > 0 && importacao.COD_PEDIDOS != nova.COD_PEDIDOS) {
-        return Fail(error, QStringLiteral("O item escolhido não pertence a esta nota."));
+        Fail(QStringLiteral("O item escolhido não pertence a esta nota."));
     }
-    if (!PedidoAlteravel(dm, nova.COD_PEDIDOS, error)) return false;
-    ColumnValues values;
-    if (!ImportacaoNFeColumns().savedValues(nova, values, error)) return false;
-    int chave = 0;
-    if (!records::InsertRow(dm, ImportacaoNFeColumns().table(), values, ImportacaoNFeColumns().keyColumn(), chave,
-                            error) ||
-        !Confirmar(escopo, error)) {
-        return false;
-    }
+    PedidoAlteravel(dm, nova.COD_PEDIDOS);
+    const int chave = records::InsertRow(dm, ImportacaoNFeColumns().table(), ImportacaoNFeColumns().savedValues(nova),
+                                         ImportacaoNFeColumns().keyColumn());
+    Confirmar(escopo);
     nova.COD_IMPORTACAO = chave;
     importacao = nova;
-    return true;
 }
 
-bool IncluirAdicao(TDM1 &dm, AdicaoImportacao &adicao, QString *error) {
+void IncluirAdicao(TDM1 &dm, AdicaoImportacao &adicao) {
     TransactionScope escopo(dm);
-    if (!escopo.began()) return Fail(error, escopo.error());
+    Comecar(escopo);
     int codPedidos = 0;
     AdicaoImportacao nova = adicao;
-    if (!DaDeclaracao(dm, adicao.COD_IMPORTACAO, codPedidos, nova.NUMERO_IMPORTACAO, error) ||
-        !PedidoAlteravel(dm, codPedidos, error)) {
-        return false;
-    }
-    ColumnValues values;
-    if (!AdicaoImportacaoColumns().savedValues(nova, values, error)) return false;
-    int chave = 0;
-    if (!records::InsertRow(dm, AdicaoImportacaoColumns().table(), values, AdicaoImportacaoColumns().keyColumn(), chave,
-                            error) ||
-        !Confirmar(escopo, error)) {
-        return false;
-    }
+    DaDeclaracao(dm, adicao.COD_IMPORTACAO, codPedidos, nova.NUMERO_IMPORTACAO);
+    PedidoAlteravel(dm, codPedidos);
+    const int chave =
+        records::InsertRow(dm, AdicaoImportacaoColumns().table(), AdicaoImportacaoColumns().savedValues(nova),
+                           AdicaoImportacaoColumns().keyColumn());
+    Confirmar(escopo);
     nova.COD_ADICAO_IMPORTACAO_NFE = chave;
     adicao = nova;
-    return true;
 }
 
-bool ExcluirImportacao(TDM1 &dm, int codImportacao, QString *error) {
+void ExcluirImportacao(TDM1 &dm, int codImportacao) {
     TransactionScope escopo(dm);
-    if (!escopo.began()) return Fail(error, escopo.error());
+    Comecar(escopo);
     int codPedidos = 0;
     QString numero;
-    return DaDeclaracao(dm, codImportacao, codPedidos, numero, error) && PedidoAlteravel(dm, codPedidos, error) &&
-           records::Execute(dm, QStringLiteral("delete from IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO"),
-                            {{QStringLiteral("COD_IMPORTACAO"), codImportacao}}, error) &&
-           Confirmar(escopo, error);
+    DaDeclaracao(dm, codImportacao, codPedidos, numero);
+    PedidoAlteravel(dm, codPedidos);
+    records::Execute(dm, QStringLiteral("delete from IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO"),
+                     {{QStringLiteral("COD_IMPORTACAO"), codImportacao}});
+    Confirmar(escopo);
 }
 
-bool ExcluirAdicao(TDM1 &dm, int codImportacao, int codAdicao, QString *error) {
+void ExcluirAdicao(TDM1 &dm, int codImportacao, int codAdicao) {
     TransactionScope escopo(dm);
-    if (!escopo.began()) return Fail(error, escopo.error());
+    Comecar(escopo);
     int codPedidos = 0;
     QString numero;
-    return DaDeclaracao(dm, codImportacao, codPedidos, numero, error) && PedidoAlteravel(dm, codPedidos, error) &&
-           records::Execute(dm,
-                            QStringLiteral("delete from ADICAO_IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO "
-                                           "and COD_ADICAO_IMPORTACAO_NFE = :COD_ADICAO_IMPORTACAO_NFE"),
-                            {{QStringLiteral("COD_IMPORTACAO"), codImportacao},
-                             {QStringLiteral("COD_ADICAO_IMPORTACAO_NFE"), codAdicao}},
-                            error) &&
-           Confirmar(escopo, error);
+    DaDeclaracao(dm, codImportacao, codPedidos, numero);
+    PedidoAlteravel(dm, codPedidos);
+    records::Execute(dm,
+                     QStringLiteral("delete from ADICAO_IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO "
+                                    "and COD_ADICAO_IMPORTACAO_NFE = :COD_ADICAO_IMPORTACAO_NFE"),
+                     {{QStringLiteral("COD_IMPORTACAO"), codImportacao},
+                      {QStringLiteral("COD_ADICAO_IMPORTACAO_NFE"), codAdicao}});
+    Confirmar(escopo);
 }

@@ -56,19 +56,19 @@ const records::ColumnTable<AdicaoImportacao> &AdicaoImportacaoColumns();
 
 // The declarations of the item row `codPedidosItens` (`qryImport_Itens`), in the order they were
 // added.
-bool MostrarImportacoes(TDM1 &dm, int codPedidosItens, QList<ImportacaoNFe> &importacoes, QString *error = nullptr);
+void MostrarImportacoes(TDM1 &dm, int codPedidosItens, QList<ImportacaoNFe> &importacoes);
 // The additions of the declaration `codImportacao` (`qryMostra_adicao`), in the order they were added.
-bool MostrarAdicoes(TDM1 &dm, int codImportacao, QList<AdicaoImportacao> &adicoes, QString *error = nullptr);
+void MostrarAdicoes(TDM1 &dm, int codImportacao, QList<AdicaoImportacao> &adicoes);
 
 // Stores a new declaration of a stored item and commits it; `importacao` receives its key. Refused
 // when the item does not belong to the order, or when the order may no longer be changed
 // (PedidoAlteravel).
-bool IncluirImportacao(TDM1 &dm, ImportacaoNFe &importacao, QString *error = nullptr);
+void IncluirImportacao(TDM1 &dm, ImportacaoNFe &importacao);
 // Stores a new addition of the declaration `adicao.COD_IMPORTACAO` and commits it; `adicao`
 // receives its key and the declaration's number. Refused as above.
-bool IncluirAdicao(TDM1 &dm, AdicaoImportacao &adicao, QString *error = nullptr);
+void IncluirAdicao(TDM1 &dm, AdicaoImportacao &adicao);
 
 // Delete the declaration with its additions (`QryDeleta_Import`), or one addition of it
 // (`QryDeleta_Adic`), and commit. Refused as above.
-bool ExcluirImportacao(TDM1 &dm, int codImportacao, QString *error = nullptr);
-bool ExcluirAdicao(TDM1 &dm, int codImportacao, int codAdicao, QString *error = nullptr);
+void ExcluirImportacao(TDM1 &dm, int codImportacao);
+void ExcluirAdicao(TDM1 &dm, int codImportacao, int codAdicao);

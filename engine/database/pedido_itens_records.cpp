@@ -89,27 +89,26 @@ QString NomeDoItem(int posicao, const ItemPedido &item) {
 
 }  // namespace
 
-bool MostrarItensPedidos(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens, QString *error) {
+void MostrarItensPedidos(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens) {
     const auto &table = ItemPedidoColumns();
     BufferedQuery query;
-    if (!query.open(dm,
-                    QStringLiteral("select ") + table.selectList() +
-                        QStringLiteral("\nfrom PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS\n"
-                                       "order by NUM_ITEM, COD_PEDIDOS_ITENS"),
-                    {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, error)) {
-        return false;
-    }
+    QString error;
+    records::Check(query.open(dm,
+                              QStringLiteral("select ") + table.selectList() +
+                                  QStringLiteral("\nfrom PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS\n"
+                                                 "order by NUM_ITEM, COD_PEDIDOS_ITENS"),
+                              {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &error),
+                   error);
     QList<ItemPedido> lidos;
     for (query.first(); !query.eof(); query.next()) {
         ItemPedido item;
-        if (!table.load(query.row(), item, error)) return false;
+        table.load(query.row(), item);
         lidos.append(item);
     }
     itens = lidos;
-    return true;
 }
 
-bool SalvarPedidosItens(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens, QString *error) {
+void SalvarPedidosItens(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens) {
     const auto &table = ItemPedidoColumns();
     // Every row checked and composed before anything is written.
     QList<ColumnValues> valores;
@@ -117,42 +116,35 @@ bool SalvarPedidosItens(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens, QStr
         ItemPedido item = itens[i];
         item.COD_PEDIDOS = codPedidos;
         item.NUM_ITEM = int(i) + 1;
-        ColumnValues v;
-        QString motivo;
-        if (!table.savedValues(item, v, &motivo)) {
-            return Fail(error, NomeDoItem(int(i), item) + QStringLiteral(": ") + motivo);
+        try {
+            valores.append(table.savedValues(item));
+        } catch (const DatabaseError &e) {
+            Fail(NomeDoItem(int(i), item) + QStringLiteral(": ") + e.message());
         }
-        valores.append(v);
     }
 
     QList<int> chavesAtuais;
     for (const ItemPedido &item : itens) chavesAtuais.append(item.COD_PEDIDOS_ITENS);
-    QList<int> chaves;
     // Rows taken out of the list go with their declarations (the additions follow by cascade).
-    const auto semDeclaracoes = [&dm](int chave, QString *motivo) {
-        return records::Execute(
-            dm, QStringLiteral("delete from IMPORTACAO_NFE where COD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS"),
-            {{QStringLiteral("COD_PEDIDOS_ITENS"), chave}}, motivo);
+    const auto semDeclaracoes = [&dm](int chave) {
+        records::Execute(dm,
+                         QStringLiteral("delete from IMPORTACAO_NFE where COD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS"),
+                         {{QStringLiteral("COD_PEDIDOS_ITENS"), chave}});
     };
-    if (!records::ReplaceOwnedRows(
-            dm, table.table(), table.keyColumn(), QStringLiteral("COD_PEDIDOS"), codPedidos, chavesAtuais, valores,
-            chaves, [&itens](qsizetype i) { return NomeDoItem(int(i), itens[i]); }, error, semDeclaracoes)) {
-        return false;
-    }
+    const QList<int> chaves = records::ReplaceOwnedRows(
+        dm, table.table(), table.keyColumn(), QStringLiteral("COD_PEDIDOS"), codPedidos, chavesAtuais, valores,
+        [&itens](qsizetype i) { return NomeDoItem(int(i), itens[i]); }, semDeclaracoes);
 
     // Declarations whose item an older save replaced: linked to the first row of their product.
     for (qsizetype i = 0; i < itens.size(); ++i) {
         if (!itens[i].COD_PRODUTOS) continue;
-        if (!records::Execute(dm,
-                              QStringLiteral("update IMPORTACAO_NFE set COD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS\n"
-                                             "where COD_PEDIDOS = :COD_PEDIDOS and COD_PRODUTOS = :COD_PRODUTOS "
-                                             "and COD_PEDIDOS_ITENS is null"),
-                              {{QStringLiteral("COD_PEDIDOS_ITENS"), chaves[i]},
-                               {QStringLiteral("COD_PEDIDOS"), codPedidos},
-                               {QStringLiteral("COD_PRODUTOS"), *itens[i].COD_PRODUTOS}},
-                              error)) {
-            return false;
-        }
+        records::Execute(dm,
+                         QStringLiteral("update IMPORTACAO_NFE set COD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS\n"
+                                        "where COD_PEDIDOS = :COD_PEDIDOS and COD_PRODUTOS = :COD_PRODUTOS "
+                                        "and COD_PEDIDOS_ITENS is null"),
+                         {{QStringLiteral("COD_PEDIDOS_ITENS"), chaves[i]},
+                          {QStringLiteral("COD_PEDIDOS"), codPedidos},
+                          {QStringLiteral("COD_PRODUTOS"), *itens[i].COD_PRODUTOS}});
     }
 
     for (qsizetype i = 0; i < itens.size(); ++i) {
@@ -160,5 +152,4 @@ bool SalvarPedidosItens(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens, QStr
         itens[i].COD_PEDIDOS = codPedidos;
         itens[i].NUM_ITEM = int(i) + 1;
     }
-    return true;
 }

@@ -90,7 +90,7 @@ const records::ColumnTable<ItemPedido> &ItemPedidoColumns();
 
 // The stored items of the order `codPedidos`, NUM_ITEM 1 first (the order the generation writes
 // them in).
-bool MostrarItensPedidos(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens, QString *error = nullptr);
+void MostrarItensPedidos(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens);
 
 // Makes the stored items of the order `codPedidos` the rows of `itens`, numbered 1, 2, ... in list
 // order: a row that is stored under this order is updated (its key, and so the link of its import
@@ -102,4 +102,4 @@ bool MostrarItensPedidos(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens, QSt
 // Runs in the caller's transaction (TransactionScope) and never commits: the order's save commits
 // it with the header, the duplicatas and the references, or rolls all of it back. The keys and
 // numbers are written into `itens` only when every statement succeeded.
-bool SalvarPedidosItens(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens, QString *error = nullptr);
+void SalvarPedidosItens(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens);

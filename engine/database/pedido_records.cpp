@@ -263,28 +263,27 @@ void showDelivery(Pedido &p, const Place &l) {
 
 // The volume count is stored as a number: empty stores none, anything but a whole number is refused
 // before anything is composed.
-bool QuantidadeVolumesValida(const Pedido &p, QString *error) {
-    if (p.TRANSP_QNT.trimmed().isEmpty() || NumeroInteiro(p.TRANSP_QNT)) return true;
-    return Fail(error, QStringLiteral("Quantidade de volumes inválida: \"%1\".").arg(p.TRANSP_QNT));
+void ConferirQuantidadeVolumes(const Pedido &p) {
+    if (p.TRANSP_QNT.trimmed().isEmpty() || NumeroInteiro(p.TRANSP_QNT)) return;
+    Fail(QStringLiteral("Quantidade de volumes inválida: \"%1\".").arg(p.TRANSP_QNT));
 }
 
 // A total to the cent, as its column keeps it; a total beyond every column is refused.
-bool TotalEmCentavos(ColumnValues &v, const QString &column, const std::optional<Decimal> &total, QString *error) {
+void TotalEmCentavos(ColumnValues &v, const QString &column, const std::optional<Decimal> &total) {
     const std::optional<Decimal> centavos = total ? total->rounded(2) : std::nullopt;
-    if (total && !centavos) return Fail(error, QStringLiteral("Valor fora do limite no campo %1.").arg(column));
+    if (total && !centavos) Fail(QStringLiteral("Valor fora do limite no campo %1.").arg(column));
     records::setColumn(v, column, records::amountValue(centavos));
-    return true;
 }
 
 // Every column that a save writes, with its value.
-bool ColunasGravadas(const Pedido &p, bool inserindo, int environmentSetting, ColumnValues &v, QString *error) {
-    if (!QuantidadeVolumesValida(p, error) || !PedidoColumns().savedValues(p, v, error)) return false;
+ColumnValues ColunasGravadas(const Pedido &p, bool inserindo, int environmentSetting) {
+    ConferirQuantidadeVolumes(p);
+    ColumnValues v = PedidoColumns().savedValues(p);
     if (inserindo) {
         records::dropColumn(v, QStringLiteral("NUM_NF"));
         records::setColumn(v, QStringLiteral("TIPO_IMP_DANFE"), 1);
-        if (!TotalEmCentavos(v, QStringLiteral("VALOR_TOTALPRODUTO"), p.VALOR_TOTALPRODUTO, error) ||
-            !TotalEmCentavos(v, QStringLiteral("VALOR_TOTALNF"), p.VALOR_TOTALNF, error))
-            return false;
+        TotalEmCentavos(v, QStringLiteral("VALOR_TOTALPRODUTO"), p.VALOR_TOTALPRODUTO);
+        TotalEmCentavos(v, QStringLiteral("VALOR_TOTALNF"), p.VALOR_TOTALNF);
     }
     records::setColumn(v, QStringLiteral("TP_AMB"), environmentSetting + 1);
     // Without a different place the insert keeps the issuer's (recipient's) own address there,
@@ -297,19 +296,17 @@ bool ColunasGravadas(const Pedido &p, bool inserindo, int environmentSetting, Co
     }
     records::setColumn(v, QStringLiteral("SITNFE"), 0);
     records::setColumn(v, QStringLiteral("SITUACAO_NF"), QStringLiteral("N"));
-    return true;
+    return v;
 }
 
-QString PastaDoEmitente(TDM1 &dm, const QString &cnpjEmitente, int codEmitente, QString *error, bool *ok) {
-    *ok = true;
+QString PastaDoEmitente(TDM1 &dm, const QString &cnpjEmitente, int codEmitente) {
     const QString digitos = SomenteDigitos(cnpjEmitente);
     if (digitos.isEmpty()) return {};
     BufferedQuery emitentes;
-    if (!emitentes.open(dm, QStringLiteral("select COD_SINTEGRA_INFO, CGC, PATH_ARQUIVOS from SINTEGRA_INFO"), {},
-                        error)) {
-        *ok = false;
-        return {};
-    }
+    QString error;
+    records::Check(
+        emitentes.open(dm, QStringLiteral("select COD_SINTEGRA_INFO, CGC, PATH_ARQUIVOS from SINTEGRA_INFO"), {}, &error),
+        error);
     QString encontrada;
     bool achou = false;
     for (emitentes.first(); !emitentes.eof(); emitentes.next()) {
@@ -330,67 +327,47 @@ int ItemDeCodigo(int codigo, int itemDoNove) { return codigo == 9 ? itemDoNove :
 
 int CodigoDeItem(int item, int itemDoNove) { return item == itemDoNove ? 9 : item; }
 
-bool LerPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString *error) {
-    bool found = false;
-    if (!PedidoColumns().loadByKey(dm, codPedidos, pedido, found, error)) return false;
-    if (!found) return Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
-    return true;
+void LerPedido(TDM1 &dm, int codPedidos, Pedido &pedido) {
+    if (!PedidoColumns().loadByKey(dm, codPedidos, pedido)) Fail(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
 }
 
-bool CarregarPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString &pastaArquivos, QString *error) {
+void CarregarPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString &pastaArquivos) {
     Pedido p;
-    if (!LerPedido(dm, codPedidos, p, error)) return false;
+    LerPedido(dm, codPedidos, p);
     if (!p.END_RETIRADA_DIF) showPickup(p, issuerAddress(p));
     if (!p.END_ENTREGA_DIF) showDelivery(p, recipientAddress(p));
-
-    bool ok = true;
-    const QString pasta = PastaDoEmitente(dm, p.CNPJ_EMITENTE, p.COD_EMITENTE.value_or(0), error, &ok);
-    if (!ok) return false;
+    const QString pasta = PastaDoEmitente(dm, p.CNPJ_EMITENTE, p.COD_EMITENTE.value_or(0));
     pedido = p;
     pastaArquivos = pasta;
-    return true;
 }
 
-bool PastaArquivosDoPedido(TDM1 &dm, int codPedidos, QString &pastaArquivos, QString *error) {
+QString PastaArquivosDoPedido(TDM1 &dm, int codPedidos) {
     static const records::ColumnTable<Pedido> emitente =
         PedidoColumns().only({&Pedido::CNPJ_EMITENTE, &Pedido::COD_EMITENTE});
     Pedido p;
-    bool found = false;
-    if (!emitente.loadByKey(dm, codPedidos, p, found, error)) return false;
-    if (!found) return Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
-    bool ok = true;
-    const QString pasta = PastaDoEmitente(dm, p.CNPJ_EMITENTE, p.COD_EMITENTE.value_or(0), error, &ok);
-    if (!ok) return false;
-    pastaArquivos = pasta;
-    return true;
+    if (!emitente.loadByKey(dm, codPedidos, p)) Fail(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    return PastaDoEmitente(dm, p.CNPJ_EMITENTE, p.COD_EMITENTE.value_or(0));
 }
 
-bool InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting, QString *error) {
+void InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting) {
     qryPedidosIns.close();
-    ColumnValues values;
-    if (!ColunasGravadas(pedido, true, environmentSetting, values, error)) return false;
-    records::ComposeInsert(qryPedidosIns, PedidoColumns().table(), values, PedidoColumns().keyColumn());
-    return true;
+    records::ComposeInsert(qryPedidosIns, PedidoColumns().table(), ColunasGravadas(pedido, true, environmentSetting),
+                           PedidoColumns().keyColumn());
 }
 
-bool PedidoAlteravel(TDM1 &dm, int codPedidos, QString *error) {
+void PedidoAlteravel(TDM1 &dm, int codPedidos) {
     Pedido p;
-    bool found = false;
-    if (!PedidoColumns().only(ColunasSituacao()).loadByKey(dm, codPedidos, p, found, error)) return false;
-    if (!found) return Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    if (!PedidoColumns().only(ColunasSituacao()).loadByKey(dm, codPedidos, p)) {
+        Fail(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    }
     const QString motivo = MotivoRecusa(situacaoDoPedido(p), AcaoPedido::Editar);
-    if (!motivo.isEmpty()) return Fail(error, motivo);
-    return true;
+    if (!motivo.isEmpty()) Fail(motivo);
 }
 
-bool AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting,
-                   QString *error) {
+void AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting) {
     qryPedidosIns.close();
-    if (pedido.COD_PEDIDOS <= 0) return Fail(error, QStringLiteral("Nenhuma nota carregada para alterar."));
-    if (!PedidoAlteravel(dm, pedido.COD_PEDIDOS, error)) return false;
-    ColumnValues values;
-    if (!ColunasGravadas(pedido, false, environmentSetting, values, error)) return false;
-    records::ComposeUpdate(qryPedidosIns, PedidoColumns().table(), values, PedidoColumns().keyColumn(),
-                           pedido.COD_PEDIDOS);
-    return true;
+    if (pedido.COD_PEDIDOS <= 0) Fail(QStringLiteral("Nenhuma nota carregada para alterar."));
+    PedidoAlteravel(dm, pedido.COD_PEDIDOS);
+    records::ComposeUpdate(qryPedidosIns, PedidoColumns().table(), ColunasGravadas(pedido, false, environmentSetting),
+                           PedidoColumns().keyColumn(), pedido.COD_PEDIDOS);
 }

@@ -198,34 +198,32 @@ int ItemDeCodigo(int codigo, int itemDoNove);
 int CodigoDeItem(int item, int itemDoNove);
 
 // The order COD_PEDIDOS = `codPedidos` as stored.
-bool LerPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString *error = nullptr);
+void LerPedido(TDM1 &dm, int codPedidos, Pedido &pedido);
 
 // Loads the order COD_PEDIDOS = `codPedidos` with its fields as the invoice pages show them (the
 // pickup and delivery places from the issuer's and recipient's address unless the order has
 // different ones), and the issuer's document folder: PATH_ARQUIVOS of the issuer whose CNPJ has the
 // same digits as the order's CNPJ_EMITENTE, however either was punctuated (empty when there is none).
-bool CarregarPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString &pastaArquivos, QString *error = nullptr);
+void CarregarPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString &pastaArquivos);
 // The issuer's document folder of the order alone, as CarregarPedido finds it, without reading the
 // rest of the order.
-bool PastaArquivosDoPedido(TDM1 &dm, int codPedidos, QString &pastaArquivos, QString *error = nullptr);
+QString PastaArquivosDoPedido(TDM1 &dm, int codPedidos);
 
 // Composes in `qryPedidosIns` the insert of a new order, which returns its COD_PEDIDOS: issuing
 // step 0, situation "N", DANFE print type 1, TP_AMB = `environmentSetting` ([NFe] AmbieteDestino,
 // 0 production, 1 homologação) + 1, the two product and invoice totals rounded to cents, and the
 // issuer's (recipient's) address in the pickup (delivery) columns unless a different one was given.
-bool InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting,
-                   QString *error = nullptr);
+void InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting);
 
 // Composes in `qryPedidosIns` the update of the loaded order, NUM_NF included; the saved order goes
 // back to issuing step 0 and situation "N", and the pickup (delivery) columns are emptied unless a
-// different address was given. Composes nothing, and fails with the message for the user, when the
+// different address was given. Composes nothing, and throws DatabaseError with the message for the user, when the
 // order is authorised, voided or cancelled, or when its batch was sent and its answer is still
 // awaited: saving it would send the fiscal document a second time.
-bool AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting,
-                   QString *error = nullptr);
+void AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting);
 
-// Whether the order COD_PEDIDOS = `codPedidos` may still be changed: false, with the message for the
-// user that AlterarPedido gives, when it is authorised, voided, cancelled, denied or its batch may be
-// at the authority; false with "not found" for no such order. Anything stored with an order (items,
+// Refuses, throwing DatabaseError with the message for the user that AlterarPedido gives, an order
+// COD_PEDIDOS = `codPedidos` that may no longer be changed: authorised, voided, cancelled, denied or
+// its batch possibly at the authority; "not found" for no such order. Anything stored with an order (items,
 // duplicatas, references, import declarations) is written only after this check.
-bool PedidoAlteravel(TDM1 &dm, int codPedidos, QString *error = nullptr);
+void PedidoAlteravel(TDM1 &dm, int codPedidos);

@@ -27,24 +27,19 @@ const records::ColumnTable<Produto> &ProdutoColumns() {
 
 #undef SAVED
 
-bool CarregarProduto(const QSqlRecord &row, Produto &produto, QString *error) {
-    return ProdutoColumns().load(row, produto, error);
+void CarregarProduto(const QSqlRecord &row, Produto &produto) {
+    ProdutoColumns().load(row, produto);
 }
 
-bool InserirProduto(StatementHolder &qryProdIns, const Produto &produto, QString *error) {
+void InserirProduto(StatementHolder &qryProdIns, const Produto &produto) {
     qryProdIns.close();
-    ColumnValues values;
-    if (!ProdutoColumns().savedValues(produto, values, error)) return false;
-    records::ComposeInsert(qryProdIns, ProdutoColumns().table(), values, ProdutoColumns().keyColumn());
-    return true;
+    records::ComposeInsert(qryProdIns, ProdutoColumns().table(), ProdutoColumns().savedValues(produto),
+                           ProdutoColumns().keyColumn());
 }
 
-bool AlterarProduto(StatementHolder &qryProdIns, const Produto &produto, QString *error) {
+void AlterarProduto(StatementHolder &qryProdIns, const Produto &produto) {
     qryProdIns.close();
-    if (produto.COD_PRODUTOS <= 0) return Fail(error, QStringLiteral("Nenhum produto carregado para alterar."));
-    ColumnValues values;
-    if (!ProdutoColumns().savedValues(produto, values, error)) return false;
-    records::ComposeUpdate(qryProdIns, ProdutoColumns().table(), values, ProdutoColumns().keyColumn(),
-                           produto.COD_PRODUTOS);
-    return true;
+    if (produto.COD_PRODUTOS <= 0) Fail(QStringLiteral("Nenhum produto carregado para alterar."));
+    records::ComposeUpdate(qryProdIns, ProdutoColumns().table(), ProdutoColumns().savedValues(produto),
+                           ProdutoColumns().keyColumn(), produto.COD_PRODUTOS);
 }

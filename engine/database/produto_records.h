@@ -28,13 +28,13 @@ struct Produto {
 // The columns of PRODUTOS.
 const records::ColumnTable<Produto> &ProdutoColumns();
 
-// Every column of a row of the product list, the IPI rate included. False, naming the column,
-// when the row lacks one.
-bool CarregarProduto(const QSqlRecord &row, Produto &produto, QString *error = nullptr);
+// Every column of a row of the product list, the IPI rate included. Throws DatabaseError,
+// naming the column, when the row lacks one.
+void CarregarProduto(const QSqlRecord &row, Produto &produto);
 
 // Composes in `qryProdIns` the insert of a new product, which returns its COD_PRODUTOS.
-bool InserirProduto(StatementHolder &qryProdIns, const Produto &produto, QString *error = nullptr);
+void InserirProduto(StatementHolder &qryProdIns, const Produto &produto);
 
-// Composes in `qryProdIns` the update of the loaded row. Fails, leaving the holder empty, when no
+// Composes in `qryProdIns` the update of the loaded row. Throws DatabaseError, leaving the holder empty, when no
 // row was loaded.
-bool AlterarProduto(StatementHolder &qryProdIns, const Produto &produto, QString *error = nullptr);
+void AlterarProduto(StatementHolder &qryProdIns, const Produto &produto);

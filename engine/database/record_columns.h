@@ -7,6 +7,7 @@
 // page keeps as typed text (QString member of an integer column) stores NULL when blank.
 #pragma once
 
+#include "engine/database/database_error.h"
 #include "engine/database/decimal.h"
 #include "engine/database/sql_statement.h"
 
@@ -36,9 +37,11 @@ enum class ColumnUse { Saved, ReadOnly };
 // Columns and values of a composed INSERT or UPDATE, in the order the statement names them.
 using ColumnValues = QList<std::pair<QString, QVariant>>;
 
-inline bool Fail(QString *error, const QString &message) {
-    if (error) *error = message;
-    return false;
+[[noreturn]] inline void Fail(const QString &message) { throw DatabaseError(message); }
+
+// Where a statement that answers with bool and its reason meets a routine of this layer that throws.
+inline void Check(bool ok, const QString &reason) {
+    if (!ok) Fail(reason);
 }
 
 // Replaces the value of `column`, or appends the column when it is not among the values.
@@ -79,9 +82,11 @@ public:
     bool holds(const Member &member) const { return member_ == member; }
 
     // The column's value in `record` as a statement binds it (an invalid QVariant binds NULL).
-    // Fails only for a number typed as text that is not a whole number.
-    bool value(const R &record, QVariant &out, QString *error) const {
-        return std::visit(
+    // Nothing only for a number typed as text that is not a whole number, with the reason in
+    // `refusal`.
+    std::optional<QVariant> value(const R &record, QString *refusal = nullptr) const {
+        QVariant out;
+        const bool converted = std::visit(
             [&](auto member) {
                 using M = std::remove_cvref_t<decltype(record.*member)>;
                 const M &field = record.*member;
@@ -97,8 +102,10 @@ public:
                     bool ok = false;
                     const int number = field.trimmed().toInt(&ok);
                     if (!ok) {
-                        return Fail(error,
-                                    QStringLiteral("Valor inteiro inválido no campo %1: \"%2\".").arg(name_, field));
+                        if (refusal) {
+                            *refusal = QStringLiteral("Valor inteiro inválido no campo %1: \"%2\".").arg(name_, field);
+                        }
+                        return false;
                     }
                     out = number;
                 } else if constexpr (std::is_same_v<M, int>) {
@@ -115,6 +122,8 @@ public:
                 return true;
             },
             member_);
+        if (!converted) return std::nullopt;
+        return out;
     }
 
     // Reads the column of `row` into `record`; a missing column or a value that does not convert
@@ -249,43 +258,41 @@ public:
     // "select <every column> from <table> where <key> = :<key>".
     const QString &selectByKey() const { return selectByKey_; }
 
-    // Every column of `row` into `record`; a row without one of them fails, naming it.
-    bool load(const ResultRow &row, R &record, QString *error) const {
+    // Every column of `row` into `record`; a row without one of them throws DatabaseError naming
+    // it, and `record` stays as it was.
+    void load(const ResultRow &row, R &record) const {
         RowReader reader(row);
         R loaded = record;
         if (key_) loaded.*key_ = reader.integer(keyColumn_);
         for (const Column<R> &column : columns_) column.load(reader, loaded);
-        if (!reader.ok()) return Fail(error, reader.error());
+        if (!reader.ok()) Fail(reader.error());
         record = std::move(loaded);
-        return true;
     }
-    bool load(const QSqlRecord &row, R &record, QString *error) const {
-        return load(ResultRow::fromRecord(row), record, error);
-    }
+    void load(const QSqlRecord &row, R &record) const { load(ResultRow::fromRecord(row), record); }
 
-    // The record's row by key: false with "not found" left empty in `error` when there is no such
-    // row, so that the caller names it.
-    bool loadByKey(TDM1 &dm, int key, R &record, bool &found, QString *error) const {
-        found = false;
+    // The record's row by key; false when there is no such row, so that the caller names it.
+    // Throws DatabaseError when the row cannot be read.
+    bool loadByKey(TDM1 &dm, int key, R &record) const {
         BufferedQuery query;
-        if (!query.open(dm, selectByKey(), {{keyColumn_, key}}, error)) return false;
-        if (query.isEmpty()) return true;
-        if (!load(query.row(), record, error)) return false;
-        found = true;
+        QString error;
+        Check(query.open(dm, selectByKey(), {{keyColumn_, key}}, &error), error);
+        if (query.isEmpty()) return false;
+        load(query.row(), record);
         return true;
     }
 
     // The values of the columns that the record's own insert and update write, in table order.
-    bool savedValues(const R &record, ColumnValues &values, QString *error) const {
+    // Throws DatabaseError for a number typed as text that is not a whole number.
+    ColumnValues savedValues(const R &record) const {
         ColumnValues composed;
         for (const Column<R> &column : columns_) {
             if (!column.saved()) continue;
-            QVariant value;
-            if (!column.value(record, value, error)) return false;
-            composed.append({column.name(), value});
+            QString refusal;
+            const std::optional<QVariant> value = column.value(record, &refusal);
+            if (!value) Fail(refusal);
+            composed.append({column.name(), *value});
         }
-        values = composed;
-        return true;
+        return composed;
     }
 
     // The record as a row of its table, for readers by column name. A number typed as text keeps
@@ -298,8 +305,8 @@ public:
             row.append(keyField);
         }
         for (const Column<R> &column : columns_) {
-            QVariant value;
-            if (!column.value(record, value, nullptr)) value = record.*std::get<QString R::*>(column.memberPointer());
+            const std::optional<QVariant> stored = column.value(record);
+            const QVariant value = stored ? *stored : QVariant(record.*std::get<QString R::*>(column.memberPointer()));
             QSqlField field(column.name(), fieldType(column.kind()));
             field.setValue(value);
             row.append(field);

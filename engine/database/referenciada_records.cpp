@@ -30,52 +30,43 @@ const records::ColumnTable<NotaReferenciada> &NotaReferenciadaColumns() {
 
 #undef COLUMN
 
-bool MostrarReferenciadas(TDM1 &dm, int codPedidos, QList<NotaReferenciada> &notas, QString *error) {
+void MostrarReferenciadas(TDM1 &dm, int codPedidos, QList<NotaReferenciada> &notas) {
     const auto &table = NotaReferenciadaColumns();
     BufferedQuery query;
-    if (!query.open(dm,
-                    QStringLiteral("select ") + table.selectList() +
-                        QStringLiteral("\nfrom NOTA_REFERENCIADA where COD_PEDIDOS = :COD_PEDIDOS\n"
-                                       "order by COD_NOTA_REFERENCIADA"),
-                    {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, error)) {
-        return false;
-    }
+    QString error;
+    records::Check(query.open(dm,
+                              QStringLiteral("select ") + table.selectList() +
+                                  QStringLiteral("\nfrom NOTA_REFERENCIADA where COD_PEDIDOS = :COD_PEDIDOS\n"
+                                                 "order by COD_NOTA_REFERENCIADA"),
+                              {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &error),
+                   error);
     QList<NotaReferenciada> lidas;
     for (query.first(); !query.eof(); query.next()) {
         NotaReferenciada n;
-        if (!table.load(query.row(), n, error)) return false;
+        table.load(query.row(), n);
         lidas.append(n);
     }
     notas = lidas;
-    return true;
 }
 
-bool SalvarReferenciada(TDM1 &dm, int codPedidos, QList<NotaReferenciada> &notas, QString *error) {
+void SalvarReferenciada(TDM1 &dm, int codPedidos, QList<NotaReferenciada> &notas) {
     const auto &table = NotaReferenciadaColumns();
     QList<ColumnValues> valores;
     for (NotaReferenciada n : notas) {
         n.COD_PEDIDOS = codPedidos;
-        ColumnValues v;
-        if (!table.savedValues(n, v, error)) return false;
-        valores.append(v);
+        valores.append(table.savedValues(n));
     }
     QList<int> chavesAtuais;
     for (const NotaReferenciada &n : notas) chavesAtuais.append(n.COD_NOTA_REFERENCIADA);
-    QList<int> chaves;
-    if (!records::ReplaceOwnedRows(
-            dm, table.table(), table.keyColumn(), QStringLiteral("COD_PEDIDOS"), codPedidos, chavesAtuais, valores,
-            chaves,
-            [&notas](qsizetype i) {
-                return QStringLiteral("Documento referenciado %1 (%2)")
-                    .arg(i + 1)
-                    .arg(notas[i].CHAVE_ACESSO.isEmpty() ? notas[i].NUM_NF : notas[i].CHAVE_ACESSO);
-            },
-            error)) {
-        return false;
-    }
+    const QList<int> chaves = records::ReplaceOwnedRows(
+        dm, table.table(), table.keyColumn(), QStringLiteral("COD_PEDIDOS"), codPedidos, chavesAtuais, valores,
+        [&notas](qsizetype i) {
+            return QStringLiteral("Documento referenciado %1 (%2)")
+                .arg(i + 1)
+                .arg(notas[i].CHAVE_ACESSO.isEmpty() ? notas[i].NUM_NF : notas[i].CHAVE_ACESSO);
+        });
     for (qsizetype i = 0; i < notas.size(); ++i) {
         notas[i].COD_NOTA_REFERENCIADA = chaves[i];
         notas[i].COD_PEDIDOS = codPedidos;
     }
-    return true;
 }

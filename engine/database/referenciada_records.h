@@ -29,9 +29,9 @@ struct NotaReferenciada {
 const records::ColumnTable<NotaReferenciada> &NotaReferenciadaColumns();
 
 // The referenced documents of the order `codPedidos`, in the order they were saved.
-bool MostrarReferenciadas(TDM1 &dm, int codPedidos, QList<NotaReferenciada> &notas, QString *error = nullptr);
+void MostrarReferenciadas(TDM1 &dm, int codPedidos, QList<NotaReferenciada> &notas);
 
 // Replaces the referenced documents of the order `codPedidos` by `notas`, every row stored under
 // that order whatever order it was added under. Runs in the caller's transaction and never
 // commits; the keys are written into the rows once all succeeded.
-bool SalvarReferenciada(TDM1 &dm, int codPedidos, QList<NotaReferenciada> &notas, QString *error = nullptr);
+void SalvarReferenciada(TDM1 &dm, int codPedidos, QList<NotaReferenciada> &notas);

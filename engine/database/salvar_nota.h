@@ -22,15 +22,13 @@ struct ListasDaNota {
 // order's other rows: InserirPedido's insert for a new order (`codPedidos` 0), whose key comes back
 // in `returned`; AlterarPedido's update of the order `codPedidos`, which is first checked again
 // (PedidoAlteravel: another workstation may have transmitted it since it was composed) and must
-// change the order's row. False, with the message for the user, when it may not be written or
-// nothing was changed.
-bool GravarCabecalhoPedido(TDM1 &dm, const StatementHolder &cabecalho, int codPedidos, QSqlRecord *returned,
-                           QString *error = nullptr);
+// change the order's row. Throws DatabaseError with the message for the user when it may not be
+// written or nothing was changed.
+void GravarCabecalhoPedido(TDM1 &dm, const StatementHolder &cabecalho, int codPedidos, QSqlRecord *returned);
 
 // Runs the header statement `cabecalho` (composed by InserirPedido for a new order, with
 // `codPedidos` 0; by AlterarPedido for the order `codPedidos`), then SalvarPedidosItens,
 // SalvarCobranca and SalvarReferenciada under the order's key, and commits once. A new order's key
-// comes from the insert's RETURNING. On failure everything is rolled back, `error` names what
-// failed, and `codPedidos` and `listas` stay as they were; on success they hold the stored keys.
-bool SalvarNotaInteira(TDM1 &dm, const StatementHolder &cabecalho, int &codPedidos, ListasDaNota &listas,
-                       QString *error = nullptr);
+// comes from the insert's RETURNING. On failure everything is rolled back, DatabaseError names
+// what failed, and `codPedidos` and `listas` stay as they were; on success they hold the stored keys.
+void SalvarNotaInteira(TDM1 &dm, const StatementHolder &cabecalho, int &codPedidos, ListasDaNota &listas);

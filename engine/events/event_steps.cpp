@@ -236,7 +236,11 @@ void Evento::preparar() {
     const QString recusa = MotivoRecusa(situacao, AcaoPedido::Cancelamento);
     if (!recusa.isEmpty()) throw Parada{recusa};
     Pedido cabecalho;
-    if (!CarregarPedido(dm_, cod_, cabecalho, pastaArquivos_, &erro)) throw Parada{erro};
+    try {
+        CarregarPedido(dm_, cod_, cabecalho, pastaArquivos_);
+    } catch (const DatabaseError &e) {
+        throw Parada{e.message()};
+    }
     if (pastaArquivos_.trimmed().isEmpty())
         throw Parada{
             QStringLiteral("O emitente desta nota não tem pasta de arquivos definida.\n"

@@ -205,7 +205,11 @@ void Inutilizacao::buscarPedidos() {
     const auto num = [](const QString &t) { return Inteiro(t, 0, 999999999); };
     for (q.first(); !q.eof(); q.next()) {
         Pedido p;
-        if (!colunas.load(q.record(), p, &erro)) throw Parada{erro};
+        try {
+            colunas.load(q.record(), p);
+        } catch (const DatabaseError &e) {
+            throw Parada{e.message()};
+        }
         const auto numero = num(p.NUM_NF);
         if (!numero || *numero < faixa_.ini || *numero > faixa_.fin) continue;
         if (num(p.SERIE_NF) != faixa_.serieNum) continue;

@@ -82,9 +82,10 @@ ReferenciaNFe Compor(const NotaReferenciada &nota, int posicao) {
 
 QList<ReferenciaNFe> LerReferencias(TDM1 &dm, int codPedidos) {
     QList<NotaReferenciada> notas;
-    QString erro;
-    if (!MostrarReferenciadas(dm, codPedidos, notas, &erro)) {
-        throw ErroGeracao(QStringLiteral("Erro ao ler os documentos referenciados da nota: ") + erro);
+    try {
+        MostrarReferenciadas(dm, codPedidos, notas);
+    } catch (const DatabaseError &e) {
+        throw ErroGeracao(QStringLiteral("Erro ao ler os documentos referenciados da nota: ") + e.message());
     }
     if (notas.size() > kMaximoReferencias) {
         throw ErroGeracao(QStringLiteral("A nota referencia %1 documentos; uma NF-e aceita no máximo %2.")

@@ -20,9 +20,10 @@ const QString kPastaAssinar = QStringLiteral("1. Assinar");
 Pedido PedidoGravado(TDM1 &dm, int codPedidos, const records::ColumnTable<Pedido> &colunas = PedidoColumns()) {
     Pedido pedido;
     bool encontrado = false;
-    QString erro;
-    if (!colunas.loadByKey(dm, codPedidos, pedido, encontrado, &erro)) {
-        throw ErroGeracao(QStringLiteral("Erro ao ler o pedido %1: %2").arg(codPedidos).arg(erro));
+    try {
+        encontrado = colunas.loadByKey(dm, codPedidos, pedido);
+    } catch (const DatabaseError &e) {
+        throw ErroGeracao(QStringLiteral("Erro ao ler o pedido %1: %2").arg(codPedidos).arg(e.message()));
     }
     if (!encontrado) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
     return pedido;

@@ -459,7 +459,11 @@ ResultadoTransmissao Emissao::executar() {
         QString erro;
         if (!pedidoTemItens(dm_, cod_, temItens, &erro)) throw Parada{erro};
         if (!temItens) throw Parada{QStringLiteral("Não existem produtos cadastrados nessa nota.")};
-        if (!PastaArquivosDoPedido(dm_, cod_, pastaArquivos_, &erro)) throw Parada{erro};
+        try {
+            pastaArquivos_ = PastaArquivosDoPedido(dm_, cod_);
+        } catch (const DatabaseError &e) {
+            throw Parada{e.message()};
+        }
         if (pastaArquivos_.trimmed().isEmpty()) {
             throw Parada{
                 QStringLiteral("O emitente desta nota não tem pasta de arquivos definida.\n"

@@ -192,7 +192,8 @@ ResultadoProcNFe GerarProcNFe(TDM1 &dm, int codPedidos) {
     QString pastaArquivos;
     QByteArray resposta;
     if (lerPedidoEmissao(dm, codPedidos, pedido, &resultado.error) &&
-        CarregarPedido(dm, codPedidos, cabecalho, pastaArquivos, &resultado.error)) {
+        ranThrough<DatabaseError>([&] { CarregarPedido(dm, codPedidos, cabecalho, pastaArquivos); },
+                                  &resultado.error)) {
         if (pedido.XML_RETORNO.trimmed().isEmpty()) {
             resultado.error = QStringLiteral("A nota não tem retorno de autorização.");
         } else if (lerArquivo(caminhoArmazenado(pastaArquivos, pedido.XML_RETORNO), resposta, &resultado.error)) {

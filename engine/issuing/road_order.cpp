@@ -31,11 +31,20 @@ void AparaCodigos(Pedido &p) {
         *codigo = codigo->trimmed();
 }
 
+bool Falhar(QString *error, const QString &motivo) {
+    if (error) *error = motivo;
+    return false;
+}
+
 }  // namespace
 
 bool lerPedidoEmissao(TDM1 &dm, int codPedidos, Pedido &pedido, QString *error) {
     Pedido p;
-    if (!LerPedido(dm, codPedidos, p, error)) return false;
+    try {
+        LerPedido(dm, codPedidos, p);
+    } catch (const DatabaseError &e) {
+        return Falhar(error, e.message());
+    }
     AparaCodigos(p);
     pedido = p;
     return true;
@@ -43,9 +52,12 @@ bool lerPedidoEmissao(TDM1 &dm, int codPedidos, Pedido &pedido, QString *error) 
 
 bool lerPedidoDaEmissao(TDM1 &dm, int codPedidos, Pedido &pedido, QString *error) {
     Pedido p;
-    bool found = false;
-    if (!ColunasDaEmissao().loadByKey(dm, codPedidos, p, found, error)) return false;
-    if (!found) return records::Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    try {
+        if (!ColunasDaEmissao().loadByKey(dm, codPedidos, p))
+            return Falhar(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    } catch (const DatabaseError &e) {
+        return Falhar(error, e.message());
+    }
     AparaCodigos(p);
     pedido = p;
     return true;
@@ -88,7 +100,7 @@ bool atualizarPedido(TransactionScope &, TDM1 &dm, int codPedidos, const records
     StatementResult result;
     if (!executeSql(dm, update.sql(), update.params(), &result, error, SqlCommit::Later)) return false;
     if (result.rowsAffected == 0)
-        return records::Fail(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+        return Falhar(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
     return true;
 }
 
@@ -104,7 +116,7 @@ bool reservarLote(TransactionScope &, TDM1 &dm, int codEmitente, int &numeroLote
     }
     // Firebird answers an update that found no row with a row of NULLs.
     if (result.returned.isEmpty() || result.returned.value(0).isNull()) {
-        return records::Fail(error, QStringLiteral("Emitente %1 não encontrado: sem número de lote.").arg(codEmitente));
+        return Falhar(error, QStringLiteral("Emitente %1 não encontrado: sem número de lote.").arg(codEmitente));
     }
     numeroLote = result.returned.value(0).toInt();
     return true;

@@ -115,8 +115,10 @@ ResultadoEmail Enviar(Envio envio, TDM1 &dm, int codPedidos, const AmbienteEmail
     // The row as stored now: files written since the window loaded it are there.
     Pedido pedido;
     QString pastaArquivos;
-    if (!CarregarPedido(dm, codPedidos, pedido, pastaArquivos, &motivo)) {
-        return Recusar(QStringLiteral("O pedido não pôde ser lido: ") + motivo);
+    try {
+        CarregarPedido(dm, codPedidos, pedido, pastaArquivos);
+    } catch (const DatabaseError &e) {
+        return Recusar(QStringLiteral("O pedido não pôde ser lido: ") + e.message());
     }
     if (pastaArquivos.trimmed().isEmpty()) {
         return Recusar(QStringLiteral("A pasta de arquivos do emitente %1 não foi encontrada.")

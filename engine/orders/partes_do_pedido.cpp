@@ -17,22 +17,15 @@ namespace {
 
 // The register row of `key`; key 0 is no register row.
 template <class R>
-bool lerCadastro(TDM1 &dm, const records::ColumnTable<R> &table, int key, R &record, const QString &naoEncontrado,
-                 QString *error) {
-    bool found = false;
-    if (key != 0 && !table.loadByKey(dm, key, record, found, error)) return false;
-    if (!found) return records::Fail(error, naoEncontrado);
-    return true;
+void lerCadastro(TDM1 &dm, const records::ColumnTable<R> &table, int key, R &record, const QString &naoEncontrado) {
+    if (key == 0 || !table.loadByKey(dm, key, record)) records::Fail(naoEncontrado);
 }
 
 }  // namespace
 
-bool CopiarEmitenteParaPedido(TDM1 &dm, int codEmitente, Pedido &pedido, QString *error) {
+void CopiarEmitenteParaPedido(TDM1 &dm, int codEmitente, Pedido &pedido) {
     Emitente e;
-    if (!lerCadastro(dm, EmitenteColumns(), codEmitente, e, QStringLiteral("Emitente não encontrado no cadastro."),
-                     error)) {
-        return false;
-    }
+    lerCadastro(dm, EmitenteColumns(), codEmitente, e, QStringLiteral("Emitente não encontrado no cadastro."));
     pedido.COD_EMITENTE = e.COD_SINTEGRA_INFO;
     pedido.ENDERECO_EMITENTE = e.LOGRADOURO;
     pedido.NRO_EMITENTE = e.NRO;
@@ -45,15 +38,11 @@ bool CopiarEmitenteParaPedido(TDM1 &dm, int codEmitente, Pedido &pedido, QString
     pedido.COD_UF_EMITENTE = e.COD_UF;
     pedido.COD_MUN_EMITENTE = e.COD_MUNICIPIO;
     pedido.COD_PAIS_EMITENTE = e.COD_PAIS;
-    return true;
 }
 
-bool CopiarClienteParaPedido(TDM1 &dm, int codCliente, Pedido &pedido, QString *error) {
+void CopiarClienteParaPedido(TDM1 &dm, int codCliente, Pedido &pedido) {
     Cliente c;
-    if (!lerCadastro(dm, ClienteColumns(), codCliente, c, QStringLiteral("Cliente não encontrado no cadastro."),
-                     error)) {
-        return false;
-    }
+    lerCadastro(dm, ClienteColumns(), codCliente, c, QStringLiteral("Cliente não encontrado no cadastro."));
     pedido.COD_CLI_DESTINATARIO = c.CODCLI;
     pedido.ENDERECO_DESTINATARIO = c.ENDERECO;
     pedido.NRO_DESTINATARIO = c.NRO;
@@ -66,7 +55,6 @@ bool CopiarClienteParaPedido(TDM1 &dm, int codCliente, Pedido &pedido, QString *
     pedido.COD_MUN_DESTINATARIO = c.COD_CIDADE;
     pedido.COD_UF_DESTINATARIO = c.COD_UF;
     pedido.COD_PAIS_DESTINATARIO = c.COD_PAIS;
-    return true;
 }
 
 void CopiarDestinatarioSemCadastro(const Pedido &origem, Pedido &pedido) {

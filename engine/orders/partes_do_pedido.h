@@ -16,13 +16,13 @@ enum class DocumentoAceito { Cnpj, CpfOuCnpj, CpfCnpjOuNenhum };
 bool DocumentoValido(const QString &documento, DocumentoAceito aceito);
 
 // The issuer's register row `codEmitente` (SINTEGRA_INFO) into the order: its key and address.
-// The names, documents and contacts are the invoice's own fields. False, with "Emitente não
-// encontrado no cadastro." or the database's message, when the row cannot be read.
-bool CopiarEmitenteParaPedido(TDM1 &dm, int codEmitente, Pedido &pedido, QString *error = nullptr);
+// The names, documents and contacts are the invoice's own fields. Throws DatabaseError, with
+// "Emitente não encontrado no cadastro." or the database's message, when the row cannot be read.
+void CopiarEmitenteParaPedido(TDM1 &dm, int codEmitente, Pedido &pedido);
 
 // The customer's register row `codCliente` (CADASTRO) into the order as its recipient: its key and
-// address. False, with "Cliente não encontrado no cadastro." or the database's message.
-bool CopiarClienteParaPedido(TDM1 &dm, int codCliente, Pedido &pedido, QString *error = nullptr);
+// address. Throws DatabaseError with "Cliente não encontrado no cadastro." or the database's message.
+void CopiarClienteParaPedido(TDM1 &dm, int codCliente, Pedido &pedido);
 
 // A recipient without a register row (key 0): the address of `origem`'s recipient (an imported
 // document's, or the stored one of the order being edited) into the order.

@@ -1,6 +1,8 @@
 // Small helpers shared by the test cases.
 #pragma once
 
+#include "common/qvnfe_error.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -15,6 +17,29 @@
 // end them all). A helper that cannot give its value calls it and returns an empty one; the test's
 // own checks then stop at that value.
 #define QVNFE_FAIL_TEST(message) QTest::qFail(qPrintable(message), __FILE__, __LINE__)
+
+// Checks a call that throws a kind of QvNFeError when it fails: QVERIFY_RUNS(LerPedido(dm, 1, p)).
+// A failure shows the kind's message.
+#define QVERIFY_RUNS(call)                                           \
+    do {                                                             \
+        const QString reason_ = reasonOf([&] { call; });             \
+        QVERIFY2(reason_.isEmpty(), qPrintable(reason_));            \
+    } while (false)
+
+// Checks that a call throws `Kind`, keeping its message in `reason` for the checks that follow.
+#define QVERIFY_REFUSED(Kind, reason, call)                          \
+    do {                                                             \
+        (reason) = reasonOf<Kind>([&] { call; });                    \
+        QVERIFY2(!(reason).isEmpty(), "no " #Kind " was thrown");    \
+    } while (false)
+
+// For helpers that cannot return at a QVERIFY: the running test fails with the message of the kind
+// of QvNFeError that the call throws.
+#define QVNFE_RUN_OR_FAIL(call)                                      \
+    do {                                                             \
+        const QString reason_ = reasonOf([&] { call; });             \
+        if (!reason_.isEmpty()) QVNFE_FAIL_TEST(reason_);            \
+    } while (false)
 
 namespace testsupport {
 

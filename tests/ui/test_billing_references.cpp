@@ -69,13 +69,13 @@ class TestBillingReferences : public testsupport::WindowTest {
     QList<Duplicata> storedDuplicatas(int order) {
         QList<Duplicata> rows;
         QString error;
-        if (!MostrarCobrancas(dm(), order, rows, &error)) QVNFE_FAIL_TEST(error);
+        QVNFE_RUN_OR_FAIL(MostrarCobrancas(dm(), order, rows));
         return rows;
     }
     QList<NotaReferenciada> storedReferences(int order) {
         QList<NotaReferenciada> rows;
         QString error;
-        if (!MostrarReferenciadas(dm(), order, rows, &error)) QVNFE_FAIL_TEST(error);
+        QVNFE_RUN_OR_FAIL(MostrarReferenciadas(dm(), order, rows));
         return rows;
     }
     // Every cell of a list, row by row, hidden columns included.

@@ -74,7 +74,8 @@ class TestImportDeclarations : public testsupport::WindowTest {
         }
         TransactionScope scope(dm());
         QString error;
-        if (!SalvarPedidosItens(dm(), cod, itens, &error) || !scope.commit(&error)) QVNFE_FAIL_TEST(error);
+        if (!ranThrough([&] { SalvarPedidosItens(dm(), cod, itens); }, &error) || !scope.commit(&error))
+            QVNFE_FAIL_TEST(error);
         page().refreshList(cod);
         return cod;
     }
@@ -118,12 +119,12 @@ class TestImportDeclarations : public testsupport::WindowTest {
         importacao.DATA = QDate(2015, 11, 2);
         importacao.DATA_ADUANEIRO = QDate(2015, 11, 5);
         QString error;
-        if (!IncluirImportacao(dm(), importacao, &error)) QVNFE_FAIL_TEST(error);
+        QVNFE_RUN_OR_FAIL(IncluirImportacao(dm(), importacao));
         for (const char *numero : {"1", "2"}) {
             AdicaoImportacao adicao;
             adicao.COD_IMPORTACAO = importacao.COD_IMPORTACAO;
             adicao.NUMERO = QString::fromLatin1(numero);
-            if (!IncluirAdicao(dm(), adicao, &error)) QVNFE_FAIL_TEST(error);
+            QVNFE_RUN_OR_FAIL(IncluirAdicao(dm(), adicao));
         }
         return importacao.COD_IMPORTACAO;
     }
@@ -319,7 +320,7 @@ private slots:
         }
         insert(QStringLiteral("update PEDIDOS set STATUS = 1 where COD_PEDIDOS = :C"), {{QStringLiteral("C"), pedido}});
         QString refusal;
-        QVERIFY(!PedidoAlteravel(dm(), pedido, &refusal));
+        QVERIFY_REFUSED(DatabaseError, refusal, PedidoAlteravel(dm(), pedido));
 
         if (step == QLatin1String("begin")) {
             ui()->sButton4->click();
@@ -398,8 +399,10 @@ private slots:
         // The item list's save, as the order's save runs it: the stored rows saved again.
         page().childSaves.push_back([](TDM1 &db, int codPedidos, QString *error) {
             QList<ItemPedido> stored;
-            return MostrarItensPedidos(db, codPedidos, stored, error) &&
-                   SalvarPedidosItens(db, codPedidos, stored, error);
+            return ranThrough([&] {
+                MostrarItensPedidos(db, codPedidos, stored);
+                SalvarPedidosItens(db, codPedidos, stored);
+            }, error);
         });
         for (int save = 0; save < 2; ++save) {
             form_->btnEditarClick();

@@ -296,7 +296,7 @@ private slots:
 
         // The imported item's declaration with two additions, on its stored row.
         QList<ItemPedido> stored;
-        QVERIFY_OK(MostrarItensPedidos(fixture_.Dm(), order, stored, &error_));
+        QVERIFY_RUNS(MostrarItensPedidos(fixture_.Dm(), order, stored));
         QCOMPARE(stored.size(), 3);
         const ItemPedido &rebite = stored.first();  // added last: on top
         QCOMPARE(rebite.PRODUTO, QStringLiteral("Rebite"));
@@ -313,14 +313,14 @@ private slots:
         di.LOCAL_ADUANEIRO = QStringLiteral("Porto de Santos");
         di.UF_ADUANEIRO = QStringLiteral("SP");
         di.DATA_ADUANEIRO = QDate(2015, 11, 25);
-        QVERIFY_OK(IncluirImportacao(fixture_.Dm(), di, &error_));
+        QVERIFY_RUNS(IncluirImportacao(fixture_.Dm(), di));
         for (const char *numero : {"1", "2"}) {
             AdicaoImportacao adicao;
             adicao.COD_IMPORTACAO = di.COD_IMPORTACAO;
             adicao.NUMERO = QLatin1String(numero);
             adicao.COD_FABRICANTE = QStringLiteral("FAB-77");
             adicao.DESCONTO = Decimal();
-            QVERIFY_OK(IncluirAdicao(fixture_.Dm(), adicao, &error_));
+            QVERIFY_RUNS(IncluirAdicao(fixture_.Dm(), adicao));
         }
         const auto e = check(order);
         QCOMPARE(e.value(QStringLiteral("det/prod/DI/nDI")), QStringLiteral("1620001234"));

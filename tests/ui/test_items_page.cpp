@@ -75,7 +75,7 @@ class TestItemsPage : public testsupport::WindowTest {
     QList<ItemPedido> stored(int cod) {
         QList<ItemPedido> rows;
         QString error;
-        if (!MostrarItensPedidos(dm(), cod, rows, &error)) QVNFE_FAIL_TEST(error);
+        QVNFE_RUN_OR_FAIL(MostrarItensPedidos(dm(), cod, rows));
         return rows;
     }
     // A saved order of the normal-regime issuer with the given items, shown in the window.
@@ -485,12 +485,12 @@ private slots:
         declaracao.COD_PEDIDOS_ITENS = items.at(1).COD_PEDIDOS_ITENS;
         declaracao.COD_PRODUTOS = items.at(1).COD_PRODUTOS;
         declaracao.NUMERO = QStringLiteral("DI-1");
-        QVERIFY_OK(IncluirImportacao(dm(), declaracao, &error_));
+        QVERIFY_RUNS(IncluirImportacao(dm(), declaracao));
         for (const char *numero : {"1", "2"}) {
             AdicaoImportacao adicao;
             adicao.COD_IMPORTACAO = declaracao.COD_IMPORTACAO;
             adicao.NUMERO = QLatin1String(numero);
-            QVERIFY_OK(IncluirAdicao(dm(), adicao, &error_));
+            QVERIFY_RUNS(IncluirAdicao(dm(), adicao));
         }
         const QString declaracoes = QStringLiteral("select count(*) from IMPORTACAO_NFE where COD_PEDIDOS = :C");
         const QString adicoes = QStringLiteral(

@@ -109,7 +109,7 @@ private slots:
         c.UF = uf;
         c.NRO = nro;
         StatementHolder qryCliIns;
-        QVERIFY_OK(InserirCliente(qryCliIns, c, &error_));
+        QVERIFY_RUNS(InserirCliente(qryCliIns, c));
         const int codcli = run(qryCliIns);
         QVERIFY(codcli > 0);
 
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(stored.text("NRO"), storedNumber);
 
         Cliente loaded;
-        QVERIFY_OK(CarregarCliente(Cadastro(codcli), loaded, &error_));
+        QVERIFY_RUNS(CarregarCliente(Cadastro(codcli), loaded));
         QCOMPARE(ItemIndicadorIE(loaded.INDIE_CLIENTE.value_or(0)), item);
         QCOMPARE(loaded.CODCLI, codcli);
     }
@@ -127,12 +127,12 @@ private slots:
     void customerAndCarrierRoundTrip() {
         const Cliente c = NovoCliente();
         StatementHolder qryCliIns;
-        QVERIFY_OK(InserirCliente(qryCliIns, c, &error_));
+        QVERIFY_RUNS(InserirCliente(qryCliIns, c));
         const int codcli = run(qryCliIns);
         QCOMPARE(RowReader(Cadastro(codcli)).text("CGCCPF"), c.CGCCPF);
 
         Cliente loaded;
-        QVERIFY_OK(CarregarCliente(Cadastro(codcli), loaded, &error_));
+        QVERIFY_RUNS(CarregarCliente(Cadastro(codcli), loaded));
         QCOMPARE(loaded.NOME, c.NOME);
         QCOMPARE(loaded.ENDERECO, c.ENDERECO);
         QCOMPARE(loaded.REFERENCIA, c.REFERENCIA);
@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(loaded.NRO, c.NRO);
 
         Transportadora t;
-        QVERIFY_OK(CarregarTransportadora(Cadastro(codcli), t, &error_));
+        QVERIFY_RUNS(CarregarTransportadora(Cadastro(codcli), t));
         QCOMPARE(t.NOME, c.NOME);
         QCOMPARE(t.ENDERECO, c.ENDERECO);
         QCOMPARE(t.CGCCPF, c.CGCCPF);  // punctuation kept
@@ -160,17 +160,17 @@ private slots:
         carrier.TIPO = QStringLiteral("T");
         carrier.NOME = QStringLiteral("Transportes Rápidos");
         StatementHolder qryCliIns;
-        QVERIFY_OK(InserirCliente(qryCliIns, carrier, &error_));
+        QVERIFY_RUNS(InserirCliente(qryCliIns, carrier));
         const int codTransp = run(qryCliIns);
-        QVERIFY_OK(InserirCliente(qryCliIns, NovoCliente(), &error_));
+        QVERIFY_RUNS(InserirCliente(qryCliIns, NovoCliente()));
         const int codCliente = run(qryCliIns);
 
         Cliente loaded;
-        QVERIFY_OK(CarregarCliente(Cadastro(codTransp), loaded, &error_));
+        QVERIFY_RUNS(CarregarCliente(Cadastro(codTransp), loaded));
         loaded.NOME = QStringLiteral("Transportes Ágeis");
         loaded.TIPO = QStringLiteral("C");
         loaded.INDIE_CLIENTE = CodigoIndicadorIE(3);
-        QVERIFY_OK(AlterarCliente(qryCliIns, loaded, &error_));
+        QVERIFY_RUNS(AlterarCliente(qryCliIns, loaded));
         QVERIFY(!qryCliIns.isBound("TIPO"));
         StatementResult result;
         QVERIFY_OK(qryCliIns.run(dm(), &result, &error_));
@@ -185,13 +185,13 @@ private slots:
 
     void updateNeedsALoadedRow() {
         StatementHolder qryCliIns;
-        QVERIFY_OK(InserirCliente(qryCliIns, NovoCliente(), &error_));
+        QVERIFY_RUNS(InserirCliente(qryCliIns, NovoCliente()));
         QString error;
-        QVERIFY(!AlterarCliente(qryCliIns, NovoCliente(), &error));
+        QVERIFY_REFUSED(DatabaseError, error, AlterarCliente(qryCliIns, NovoCliente()));
         QVERIFY(!error.isEmpty());
         QVERIFY(!qryCliIns.isComposed());
         StatementHolder qryEmiIns;
-        QVERIFY(!AlterarEmitente(qryEmiIns, NovoEmitente(), &error));
+        QVERIFY_REFUSED(DatabaseError, error, AlterarEmitente(qryEmiIns, NovoEmitente()));
         QVERIFY(!qryEmiIns.isComposed());
     }
 
@@ -200,14 +200,14 @@ private slots:
         QVERIFY_OK(query.open(dm(), "select NOME, CODCLI from CADASTRO", {}, &error_));
         Cliente c;
         QString error;
-        QVERIFY(!CarregarCliente(query.record(), c, &error));
+        QVERIFY_REFUSED(DatabaseError, error, CarregarCliente(query.record(), c));
         QVERIFY2(error.contains("ENDERECO"), qPrintable(error));
     }
 
     void issuerRoundTrip() {
         const Emitente e = NovoEmitente();
         StatementHolder qryEmiIns;
-        QVERIFY_OK(InserirEmitente(qryEmiIns, e, &error_));
+        QVERIFY_RUNS(InserirEmitente(qryEmiIns, e));
         const int cod = run(qryEmiIns);
         QVERIFY(cod > 0);
 
@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(stored.integer("COD_ENVLOTE"), 0);
 
         Emitente loaded;
-        QVERIFY_OK(CarregarEmitente(Sintegra(cod), loaded, &error_));
+        QVERIFY_RUNS(CarregarEmitente(Sintegra(cod), loaded));
         QCOMPARE(loaded.COD_SINTEGRA_INFO, cod);
         QCOMPARE(loaded.NOME_CONTRIBUINTE, e.NOME_CONTRIBUINTE);
         QCOMPARE(loaded.CGC, QStringLiteral("11222333000181"));
@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(loaded.NOME_FANTASIA, e.NOME_FANTASIA);
 
         EmitenteInutilizacao inut;
-        QVERIFY_OK(CarregarEmitenteInutilizacao(Sintegra(cod), inut, &error_));
+        QVERIFY_RUNS(CarregarEmitenteInutilizacao(Sintegra(cod), inut));
         QCOMPARE(inut.CGC, e.CGC);  // punctuation kept
         QCOMPARE(inut.SERIE_NF, QStringLiteral("1"));
         QCOMPARE(inut.MODELO_NF, QStringLiteral("55"));
@@ -247,7 +247,7 @@ private slots:
         Emitente e = NovoEmitente();
         e.NRO.clear();
         StatementHolder qryEmiIns;
-        QVERIFY_OK(InserirEmitente(qryEmiIns, e, &error_));
+        QVERIFY_RUNS(InserirEmitente(qryEmiIns, e));
         QCOMPARE(RowReader(Sintegra(run(qryEmiIns))).integer("NRO"), 0);
     }
 
@@ -272,9 +272,9 @@ private slots:
         if (field == "NRO") e.NRO = value;
         if (field == "NUM_PROX_NF") e.NUM_PROX_NF = value;
         StatementHolder qryEmiIns;
-        QVERIFY_OK(InserirEmitente(qryEmiIns, NovoEmitente(), &error_));
+        QVERIFY_RUNS(InserirEmitente(qryEmiIns, NovoEmitente()));
         QString error;
-        QVERIFY(!InserirEmitente(qryEmiIns, e, &error));
+        QVERIFY_REFUSED(DatabaseError, error, InserirEmitente(qryEmiIns, e));
         QVERIFY(!error.isEmpty());
         QVERIFY(!qryEmiIns.isComposed());  // nothing half bound is left for the save to run
     }
@@ -283,16 +283,16 @@ private slots:
     // keeps the advanced counter, while a number the user changed is stored.
     void issuerUpdateKeepsAnAdvancedCounter() {
         StatementHolder qryEmiIns;
-        QVERIFY_OK(InserirEmitente(qryEmiIns, NovoEmitente(), &error_));
+        QVERIFY_RUNS(InserirEmitente(qryEmiIns, NovoEmitente()));
         const int cod = run(qryEmiIns);
         Emitente loaded;
-        QVERIFY_OK(CarregarEmitente(Sintegra(cod), loaded, &error_));
+        QVERIFY_RUNS(CarregarEmitente(Sintegra(cod), loaded));
         QVERIFY_OK(executeSql(dm(),
                               "update SINTEGRA_INFO set NUM_PROX_NF = NUM_PROX_NF + 1 where COD_SINTEGRA_INFO = :K",
                               {{"K", cod}}, nullptr, &error_));
 
         loaded.TELEFONE = QStringLiteral("1199990000");
-        QVERIFY_OK(AlterarEmitente(qryEmiIns, loaded, &error_));
+        QVERIFY_RUNS(AlterarEmitente(qryEmiIns, loaded));
         run(qryEmiIns);
         RowReader afterEdit(Sintegra(cod));
         QCOMPARE(afterEdit.text("TELEFONE"), QStringLiteral("1199990000"));
@@ -300,7 +300,7 @@ private slots:
 
         loaded.NUM_PROX_NF = QStringLiteral("30");
         loaded.SERIE_NF = QStringLiteral("002");
-        QVERIFY_OK(AlterarEmitente(qryEmiIns, loaded, &error_));
+        QVERIFY_RUNS(AlterarEmitente(qryEmiIns, loaded));
         run(qryEmiIns);
         RowReader afterNumber(Sintegra(cod));
         QCOMPARE(afterNumber.integer("NUM_PROX_NF"), 30);

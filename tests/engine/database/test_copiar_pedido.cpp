@@ -81,14 +81,15 @@ class TestCopiarPedido : public QObject {
         p.END_ENTREGA_DIF = true;
         QString error;
         int cod = 0;
-        if (!InserirPedido(cabecalho, p, 1, &error) || !SalvarNotaInteira(dm(), cabecalho, cod, listas, &error)) {
-            QVNFE_FAIL_TEST(error);
-        }
+        QVNFE_RUN_OR_FAIL({
+            InserirPedido(cabecalho, p, 1);
+            SalvarNotaInteira(dm(), cabecalho, cod, listas);
+        });
         if (!listas.itens.isEmpty()) {
             ImportacaoNFe di;
             di.COD_PEDIDOS_ITENS = listas.itens[0].COD_PEDIDOS_ITENS;
             di.NUMERO = QStringLiteral("DI-1");
-            if (!IncluirImportacao(dm(), di, &error)) QVNFE_FAIL_TEST(error);
+            QVNFE_RUN_OR_FAIL(IncluirImportacao(dm(), di));
         }
         if (!executeSql(dm(),
                         "update PEDIDOS set NUM_NF = '123', STATUS = 1, SITNFE = 6, SITUACAO_NF = 'S', "
@@ -109,7 +110,7 @@ private slots:
     void copyEqualsItsSourceButForANewOrdersColumns() {
         const int fonte = Fonte({FullItem("A", 1), FullItem("B-çã", 2), SampleItem("C", 3)});
         int copia = 0;
-        QVERIFY_OK(CopiarPedido(dm(), fonte, fixedClock(kAgora), 1, copia, &error_));
+        QVERIFY_RUNS(CopiarPedido(dm(), fonte, fixedClock(kAgora), 1, copia));
         QVERIFY(copia > fonte);
 
         const QSqlRecord de = RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", fonte);
@@ -163,8 +164,8 @@ private slots:
 
         QList<ItemPedido> itensDe;
         QList<ItemPedido> itensPara;
-        QVERIFY_OK(MostrarItensPedidos(dm(), fonte, itensDe, &error_));
-        QVERIFY_OK(MostrarItensPedidos(dm(), copia, itensPara, &error_));
+        QVERIFY_RUNS(MostrarItensPedidos(dm(), fonte, itensDe));
+        QVERIFY_RUNS(MostrarItensPedidos(dm(), copia, itensPara));
         QCOMPARE(itensPara.size(), 3);
         for (qsizetype i = 0; i < itensDe.size(); ++i) {
             QVERIFY(itensPara[i].COD_PEDIDOS_ITENS != itensDe[i].COD_PEDIDOS_ITENS);
@@ -186,7 +187,7 @@ private slots:
             QVERIFY(ini.save());
         }
         int copia = 0;
-        QVERIFY_OK(CopiarPedido(dm(), fonte, fixedClock(kAgora), copia, &error_));
+        QVERIFY_RUNS(CopiarPedido(dm(), fonte, fixedClock(kAgora), copia));
         QCOMPARE(Text(RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", copia), "TP_AMB"), QStringLiteral("1"));
         QCOMPARE(Count(dm(), QStringLiteral("PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(copia)), 0);
     }
@@ -195,7 +196,7 @@ private slots:
         const int pedidos = Count(dm(), "PEDIDOS");
         int copia = -1;
         QString error;
-        QVERIFY(!CopiarPedido(dm(), 987654, fixedClock(kAgora), 1, copia, &error));
+        QVERIFY_REFUSED(DatabaseError, error, CopiarPedido(dm(), 987654, fixedClock(kAgora), 1, copia));
         QCOMPARE(error, QStringLiteral("Pedido 987654 não encontrado."));
         QCOMPARE(copia, -1);
         QCOMPARE(Count(dm(), "PEDIDOS"), pedidos);
@@ -214,7 +215,7 @@ private slots:
         const int itens = Count(dm(), "PEDIDOS_ITENS");
         int copia = 0;
         QString error;
-        QVERIFY(!CopiarPedido(dm(), fonte, fixedClock(kAgora), 1, copia, &error));
+        QVERIFY_REFUSED(DatabaseError, error, CopiarPedido(dm(), fonte, fixedClock(kAgora), 1, copia));
         QVERIFY2(error.contains(QStringLiteral("item três recusado")), qPrintable(error));
         QCOMPARE(copia, 0);
         QCOMPARE(Count(dm(), "PEDIDOS"), pedidos);

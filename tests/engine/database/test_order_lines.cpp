@@ -94,28 +94,33 @@ class TestOrderLines : public QObject {
     // A new order saved whole with `listas`; its key.
     int SalvarNova(ListasDaNota &listas, Pedido p = SampleOrder(1)) {
         StatementHolder cabecalho;
-        QString error;
         int cod = 0;
-        if (!InserirPedido(cabecalho, p, 1, &error) || !SalvarNotaInteira(dm(), cabecalho, cod, listas, &error)) {
-            QVNFE_FAIL_TEST(error);
-        }
+        QVNFE_RUN_OR_FAIL({
+            InserirPedido(cabecalho, p, 1);
+            SalvarNotaInteira(dm(), cabecalho, cod, listas);
+        });
         return cod;
     }
     // The order `cod` saved again with `listas`; false with `error` when the save failed.
     bool SalvarDeNovo(int cod, ListasDaNota &listas, QString *error, const QString &natureza = QString()) {
-        Pedido p;
-        if (!LerPedido(dm(), cod, p, error)) return false;
-        if (!natureza.isEmpty()) p.NATUREZA_OP = natureza;
-        StatementHolder cabecalho;
-        return AlterarPedido(dm(), cabecalho, p, 1, error) && SalvarNotaInteira(dm(), cabecalho, cod, listas, error);
+        return ranThrough(
+            [&] {
+                Pedido p;
+                LerPedido(dm(), cod, p);
+                if (!natureza.isEmpty()) p.NATUREZA_OP = natureza;
+                StatementHolder cabecalho;
+                AlterarPedido(dm(), cabecalho, p, 1);
+                SalvarNotaInteira(dm(), cabecalho, cod, listas);
+            },
+            error);
     }
     ListasDaNota Mostrar(int cod) {
         ListasDaNota l;
-        QString error;
-        if (!MostrarItensPedidos(dm(), cod, l.itens, &error) || !MostrarCobrancas(dm(), cod, l.duplicatas, &error) ||
-            !MostrarReferenciadas(dm(), cod, l.referencias, &error)) {
-            QVNFE_FAIL_TEST(error);
-        }
+        QVNFE_RUN_OR_FAIL({
+            MostrarItensPedidos(dm(), cod, l.itens);
+            MostrarCobrancas(dm(), cod, l.duplicatas);
+            MostrarReferenciadas(dm(), cod, l.referencias);
+        });
         return l;
     }
     // Everything stored with the order, for comparing before and after.
@@ -274,9 +279,9 @@ private slots:
         StatementHolder cabecalho;
         Pedido p = SampleOrder(1);
         if (where == "header") p.NATUREZA_OP = "FALHA";
-        QVERIFY_OK(InserirPedido(cabecalho, p, 1, &error_));
+        QVERIFY_RUNS(InserirPedido(cabecalho, p, 1));
         int novo = 0;
-        QVERIFY(!SalvarNotaInteira(dm(), cabecalho, novo, mudadas, &error));
+        QVERIFY_REFUSED(DatabaseError, error, SalvarNotaInteira(dm(), cabecalho, novo, mudadas));
         QCOMPARE(novo, 0);
         for (qsizetype i = 0; i < tabelas.size(); ++i) QCOMPARE(Count(dm(), tabelas[i]), contagens[i]);
         QCOMPARE(Stored(previous), antesAnterior);
@@ -310,7 +315,7 @@ private slots:
         di.COD_TIPO_IMPORTACAO = 1;
         di.UF_ADUANEIRO = QStringLiteral("SP");
         di.COD_UF_ADQUIRENTE = 0;
-        QVERIFY_OK(IncluirImportacao(dm(), di, &error_));
+        QVERIFY_RUNS(IncluirImportacao(dm(), di));
         QVERIFY(di.COD_IMPORTACAO > 0);
         QCOMPARE(di.COD_PEDIDOS, cod);
         QCOMPARE(di.COD_PRODUTOS, 8);
@@ -319,7 +324,7 @@ private slots:
             adi.COD_IMPORTACAO = di.COD_IMPORTACAO;
             adi.NUMERO = QString::fromLatin1(numero);
             adi.DESCONTO = amount("1.5");
-            QVERIFY_OK(IncluirAdicao(dm(), adi, &error_));
+            QVERIFY_RUNS(IncluirAdicao(dm(), adi));
             QVERIFY(adi.COD_ADICAO_IMPORTACAO_NFE > 0);
             QCOMPARE(adi.NUMERO_IMPORTACAO, di.NUMERO);
         }
@@ -331,16 +336,16 @@ private slots:
         const ListasDaNota agora = Mostrar(cod);
         QCOMPARE(agora.itens[1].REF_PRODUTOS, QStringLiteral("B"));
         QList<ImportacaoNFe> declaracoes;
-        QVERIFY_OK(MostrarImportacoes(dm(), agora.itens[1].COD_PEDIDOS_ITENS, declaracoes, &error_));
+        QVERIFY_RUNS(MostrarImportacoes(dm(), agora.itens[1].COD_PEDIDOS_ITENS, declaracoes));
         QCOMPARE(declaracoes.size(), 1);
         QVERIFY(declaracoes[0] == di);
         QList<AdicaoImportacao> adicoes;
-        QVERIFY_OK(MostrarAdicoes(dm(), di.COD_IMPORTACAO, adicoes, &error_));
+        QVERIFY_RUNS(MostrarAdicoes(dm(), di.COD_IMPORTACAO, adicoes));
         QCOMPARE(adicoes.size(), 2);
 
         // One addition deleted; then the item taken out of the list: its declaration and the other
         // addition go with it at the save, not before.
-        QVERIFY_OK(ExcluirAdicao(dm(), di.COD_IMPORTACAO, adicoes[0].COD_ADICAO_IMPORTACAO_NFE, &error_));
+        QVERIFY_RUNS(ExcluirAdicao(dm(), di.COD_IMPORTACAO, adicoes[0].COD_ADICAO_IMPORTACAO_NFE));
         ListasDaNota semB = agora;
         semB.itens.removeLast();
         QCOMPARE(Count(dm(), "IMPORTACAO_NFE where COD_IMPORTACAO = " + QString::number(di.COD_IMPORTACAO)), 1);
@@ -356,7 +361,7 @@ private slots:
         ImportacaoNFe di;
         di.COD_PEDIDOS_ITENS = listas.itens[0].COD_PEDIDOS_ITENS;
         di.NUMERO = QStringLiteral("99");
-        QVERIFY_OK(IncluirImportacao(dm(), di, &error_));
+        QVERIFY_RUNS(IncluirImportacao(dm(), di));
         QVERIFY_OK(
             executeSql(dm(), "update PEDIDOS set STATUS = 1 where COD_PEDIDOS = :C", {{"C", cod}}, nullptr, &error_));
         const QStringList antes = Stored(cod);
@@ -367,15 +372,15 @@ private slots:
         ListasDaNota vazias;
         int chave = cod;
         QString error;
-        QVERIFY(!SalvarNotaInteira(dm(), cabecalho, chave, vazias, &error));
+        QVERIFY_REFUSED(DatabaseError, error, SalvarNotaInteira(dm(), cabecalho, chave, vazias));
         QCOMPARE(error, QStringLiteral("A nota já foi autorizada e não pode ser alterada."));
         ImportacaoNFe outra = di;
         outra.COD_IMPORTACAO = 0;
-        QVERIFY(!IncluirImportacao(dm(), outra, &error));
+        QVERIFY_REFUSED(DatabaseError, error, IncluirImportacao(dm(), outra));
         AdicaoImportacao adi;
         adi.COD_IMPORTACAO = di.COD_IMPORTACAO;
-        QVERIFY(!IncluirAdicao(dm(), adi, &error));
-        QVERIFY(!ExcluirImportacao(dm(), di.COD_IMPORTACAO, &error));
+        QVERIFY_REFUSED(DatabaseError, error, IncluirAdicao(dm(), adi));
+        QVERIFY_REFUSED(DatabaseError, error, ExcluirImportacao(dm(), di.COD_IMPORTACAO));
         QCOMPARE(Stored(cod), antes);
     }
 

@@ -40,14 +40,14 @@ class TestPedidoRecords : public QObject {
     int Inserir(const Pedido &p, int ambiente = 1) {
         StatementHolder qryPedidosIns;
         QString error;
-        if (!InserirPedido(qryPedidosIns, p, ambiente, &error)) QVNFE_FAIL_TEST(error);
+        QVNFE_RUN_OR_FAIL(InserirPedido(qryPedidosIns, p, ambiente));
         return run(qryPedidosIns);
     }
     Pedido Carregar(int cod, QString *pasta = nullptr) {
         Pedido p;
         QString folder;
         QString error;
-        if (!CarregarPedido(dm(), cod, p, folder, &error)) QVNFE_FAIL_TEST(error);
+        QVNFE_RUN_OR_FAIL(CarregarPedido(dm(), cod, p, folder));
         if (pasta) *pasta = folder;
         return p;
     }
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(RowReader(Row(cod)).integer("TP_AMB"), tpAmb);
         Pedido l = Carregar(cod);
         StatementHolder qryPedidosIns;
-        QVERIFY_OK(AlterarPedido(dm(), qryPedidosIns, l, 1 - ambiente, &error_));
+        QVERIFY_RUNS(AlterarPedido(dm(), qryPedidosIns, l, 1 - ambiente));
         run(qryPedidosIns);
         QCOMPARE(RowReader(Row(cod)).integer("TP_AMB"), 3 - tpAmb);
     }
@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(l.COD_MUN_ENTREGA, p.COD_MUN_DESTINATARIO);
 
         StatementHolder qryPedidosIns;
-        QVERIFY_OK(AlterarPedido(dm(), qryPedidosIns, l, 1, &error_));
+        QVERIFY_RUNS(AlterarPedido(dm(), qryPedidosIns, l, 1));
         run(qryPedidosIns);
         RowReader updated(Row(cod));
         QCOMPARE(updated.integer("END_RETIRADA_DIF"), 0);
@@ -253,7 +253,7 @@ private slots:
         l.NATUREZA_OP = QStringLiteral("Devolução de mercadoria");
         l.VALOR_TOTALPRODUTO = amount("10.125");
         StatementHolder qryPedidosIns;
-        QVERIFY_OK(AlterarPedido(dm(), qryPedidosIns, l, 1, &error_));
+        QVERIFY_RUNS(AlterarPedido(dm(), qryPedidosIns, l, 1));
         StatementResult result;
         QVERIFY_OK(qryPedidosIns.run(dm(), &result, &error_));
         QCOMPARE(result.rowsAffected, 1);
@@ -299,7 +299,7 @@ private slots:
         Pedido l = Carregar(cod);
         StatementHolder qryPedidosIns;
         QString error;
-        QCOMPARE(AlterarPedido(dm(), qryPedidosIns, l, 1, &error), allowed);
+        QCOMPARE((error = reasonOf([&] { AlterarPedido(dm(), qryPedidosIns, l, 1); })).isEmpty(), allowed);
         QCOMPARE(qryPedidosIns.isComposed(), allowed);
         QCOMPARE(error.isEmpty(), allowed);
     }
@@ -307,15 +307,15 @@ private slots:
     void updateNeedsALoadedOrder() {
         StatementHolder qryPedidosIns;
         QString error;
-        QVERIFY(!AlterarPedido(dm(), qryPedidosIns, NovoPedido(), 1, &error));
+        QVERIFY_REFUSED(DatabaseError, error, AlterarPedido(dm(), qryPedidosIns, NovoPedido(), 1));
         QVERIFY(!error.isEmpty());
         Pedido missing = NovoPedido();
         missing.COD_PEDIDOS = 999999;
-        QVERIFY(!AlterarPedido(dm(), qryPedidosIns, missing, 1, &error));
+        QVERIFY_REFUSED(DatabaseError, error, AlterarPedido(dm(), qryPedidosIns, missing, 1));
         QVERIFY(!qryPedidosIns.isComposed());
         Pedido p;
         QString pasta;
-        QVERIFY(!CarregarPedido(dm(), 999999, p, pasta, &error));
+        QVERIFY_REFUSED(DatabaseError, error, CarregarPedido(dm(), 999999, p, pasta));
     }
 
     void volumeCount_data() {
@@ -336,7 +336,7 @@ private slots:
         p.TRANSP_QNT = typed;
         StatementHolder qryPedidosIns;
         QString error;
-        QCOMPARE(InserirPedido(qryPedidosIns, p, 1, &error), accepted);
+        QCOMPARE((error = reasonOf([&] { InserirPedido(qryPedidosIns, p, 1); })).isEmpty(), accepted);
         QCOMPARE(qryPedidosIns.isComposed(), accepted);
         if (!accepted) return;
         RowReader row(Row(run(qryPedidosIns)));

@@ -41,12 +41,12 @@ private slots:
     void insertReturnsKeyAndLoadsBack() {
         const Produto p = NovoProduto();
         StatementHolder qryProdIns;
-        QVERIFY_OK(InserirProduto(qryProdIns, p, &error_));
+        QVERIFY_RUNS(InserirProduto(qryProdIns, p));
         const int cod = testsupport::RunComposed(dm(), qryProdIns);
         QVERIFY(cod > 0);
 
         Produto loaded;
-        QVERIFY_OK(CarregarProduto(Produtos(cod), loaded, &error_));
+        QVERIFY_RUNS(CarregarProduto(Produtos(cod), loaded));
         QCOMPARE(loaded.COD_PRODUTOS, cod);
         QCOMPARE(loaded.NOME, p.NOME);
         QCOMPARE(loaded.REFERENCIA, p.REFERENCIA);
@@ -61,35 +61,35 @@ private slots:
 
     void updateChangesOnlyTheLoadedRow() {
         StatementHolder qryProdIns;
-        QVERIFY_OK(InserirProduto(qryProdIns, NovoProduto(), &error_));
+        QVERIFY_RUNS(InserirProduto(qryProdIns, NovoProduto()));
         const int first = testsupport::RunComposed(dm(), qryProdIns);
-        QVERIFY_OK(InserirProduto(qryProdIns, NovoProduto(), &error_));
+        QVERIFY_RUNS(InserirProduto(qryProdIns, NovoProduto()));
         const int second = testsupport::RunComposed(dm(), qryProdIns);
 
         Produto loaded;
-        QVERIFY_OK(CarregarProduto(Produtos(first), loaded, &error_));
+        QVERIFY_RUNS(CarregarProduto(Produtos(first), loaded));
         loaded.NOME = QStringLiteral("Café torrado");
         loaded.PRC_VENDA = Amount("9.99");
-        QVERIFY_OK(AlterarProduto(qryProdIns, loaded, &error_));
+        QVERIFY_RUNS(AlterarProduto(qryProdIns, loaded));
         StatementResult result;
         QVERIFY_OK(qryProdIns.run(dm(), &result, &error_));
         QCOMPARE(result.rowsAffected, 1);
 
         Produto changed;
-        QVERIFY_OK(CarregarProduto(Produtos(first), changed, &error_));
+        QVERIFY_RUNS(CarregarProduto(Produtos(first), changed));
         QCOMPARE(changed.NOME, QStringLiteral("Café torrado"));
         QCOMPARE(changed.PRC_VENDA, Amount("9.99"));
         QCOMPARE(changed.ALIQUOTA_IPI, Amount("10.125"));  // rates kept by the edit
         Produto other;
-        QVERIFY_OK(CarregarProduto(Produtos(second), other, &error_));
+        QVERIFY_RUNS(CarregarProduto(Produtos(second), other));
         QCOMPARE(other.NOME, NovoProduto().NOME);
     }
 
     void updateNeedsALoadedRow() {
         StatementHolder qryProdIns;
-        QVERIFY_OK(InserirProduto(qryProdIns, NovoProduto(), &error_));
+        QVERIFY_RUNS(InserirProduto(qryProdIns, NovoProduto()));
         QString error;
-        QVERIFY(!AlterarProduto(qryProdIns, NovoProduto(), &error));
+        QVERIFY_REFUSED(DatabaseError, error, AlterarProduto(qryProdIns, NovoProduto()));
         QVERIFY(!error.isEmpty());
         QVERIFY(!qryProdIns.isComposed());
     }

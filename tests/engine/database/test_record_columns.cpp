@@ -15,9 +15,10 @@ namespace {
 // The values of a column as the statements bind them, for comparison: NULL as "<NULL>".
 template <class R>
 QString Shown(const records::Column<R> &column, const R &record) {
-    QVariant value;
     QString error;
-    if (!column.value(record, value, &error)) return error;
+    const std::optional<QVariant> stored = column.value(record, &error);
+    if (!stored) return error;
+    const QVariant &value = *stored;
     if (!value.isValid() || value.isNull()) return QStringLiteral("<NULL>");
     if (value.metaType() == QMetaType::fromType<Decimal>()) return value.value<Decimal>().toString();
     if (value.metaType() == QMetaType::fromType<QDateTime>()) return value.toDateTime().toString(Qt::ISODate);
@@ -75,10 +76,10 @@ class TestRecordColumns : public QObject {
                   const QString &keyColumn) {
         records::ColumnValues values;
         for (const records::Column<R> &column : table.columns()) {
-            QVariant value;
             QString error;
-            if (!column.value(record, value, &error)) QVNFE_FAIL_TEST(error);
-            values.append({column.name(), value});
+            const std::optional<QVariant> value = column.value(record, &error);
+            if (!value) QVNFE_FAIL_TEST(error);
+            values.append({column.name(), value.value_or(QVariant())});
         }
         StatementHolder insert;
         records::ComposeInsert(insert, sqlTable, values, keyColumn);
@@ -103,8 +104,7 @@ class TestRecordColumns : public QObject {
         RowReader stored(row);
 
         R loaded{};
-        QString error;
-        QVERIFY2(table.load(row, loaded, &error), qPrintable(error));
+        QVERIFY_RUNS(table.load(row, loaded));
         if (!table.keyColumn().isEmpty()) QCOMPARE(table.key(loaded), key);
         for (const records::Column<R> &column : table.columns()) {
             const QByteArray name = column.name().toLatin1();
@@ -206,7 +206,7 @@ private slots:
         const int key = InsertAll(PedidoColumns(), p, QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"));
         Pedido loaded;
         bool found = false;
-        QVERIFY_OK(part.loadByKey(dm(), key, loaded, found, &error_));
+        QVERIFY_RUNS(found = part.loadByKey(dm(), key, loaded));
         QVERIFY(found);
         QCOMPARE(loaded.COD_PEDIDOS, key);
         QCOMPARE(loaded.CSTAT, QStringLiteral("539"));
@@ -220,9 +220,8 @@ private slots:
         Pedido p;
         p.END_RETIRADA_DIF = true;
         p.TRANSP_QNT = QStringLiteral("doze");
-        records::ColumnValues values;
         QString error;
-        QVERIFY(!PedidoColumns().savedValues(p, values, &error));
+        QVERIFY_REFUSED(DatabaseError, error, PedidoColumns().savedValues(p));
         QVERIFY2(error.contains(QLatin1String("TRANSP_QNT")), qPrintable(error));
 
         p.TRANSP_QNT = QStringLiteral(" 12 ");
@@ -230,7 +229,7 @@ private slots:
         QVERIFY_OK(executeSql(dm(), QStringLiteral("update PEDIDOS set END_RETIRADA_DIF = NULL where COD_PEDIDOS = :K"),
                               {{QStringLiteral("K"), key}}, nullptr, &error_));
         Pedido loaded;
-        QVERIFY_OK(LerPedido(dm(), key, loaded, &error_));
+        QVERIFY_RUNS(LerPedido(dm(), key, loaded));
         QVERIFY(!loaded.END_RETIRADA_DIF);
         QCOMPARE(loaded.TRANSP_QNT, QStringLiteral("12"));
     }

@@ -58,7 +58,7 @@ private slots:
         c.TIPO = QStringLiteral("C");
         c.INDIE_CLIENTE = 9;
         StatementHolder qryCliIns;
-        QVERIFY_OK(InserirCliente(qryCliIns, c, &error_));
+        QVERIFY_RUNS(InserirCliente(qryCliIns, c));
         StatementResult result;
         QVERIFY_OK(qryCliIns.run(dm, &result, &error_));
         const int codcli = result.returned.value(0).toInt();
@@ -67,7 +67,7 @@ private slots:
         BufferedQuery row;
         QVERIFY_OK(row.open(dm, "select * from CADASTRO where CODCLI = :CODCLI", {{"CODCLI", codcli}}, &error_));
         Cliente loaded;
-        QVERIFY_OK(CarregarCliente(row.record(), loaded, &error_));
+        QVERIFY_RUNS(CarregarCliente(row.record(), loaded));
         QCOMPARE(loaded.NOME, c.NOME);
         QCOMPARE(loaded.CGCCPF, QStringLiteral("12345678909"));
         QCOMPARE(loaded.INDIE_CLIENTE, 9);

@@ -123,9 +123,8 @@ int GenerationFixture::InsertIssuer(int numProxNf, const QString &cnpj) {
 
 int GenerationFixture::InsertOrder(const Pedido &pedido, int environmentSetting) {
     StatementHolder holder;
-    QString error;
-    if (!InserirPedido(holder, pedido, environmentSetting, &error))
-        QVNFE_FAIL_TEST(QStringLiteral("order not saved: ") + error);
+    const QString error = reasonOf([&] { InserirPedido(holder, pedido, environmentSetting); });
+    if (!error.isEmpty()) QVNFE_FAIL_TEST(QStringLiteral("order not saved: ") + error);
     return RunComposed(*dm_, holder);
 }
 

@@ -90,9 +90,9 @@ private slots:
 
         // The totals as the page computes them from the stored items, stored with the order.
         QList<ItemPedido> itens;
-        QVERIFY_OK(MostrarItensPedidos(fixture_.Dm(), order, itens, &error_));
+        QVERIFY_RUNS(MostrarItensPedidos(fixture_.Dm(), order, itens));
         Pedido pedido;
-        QVERIFY_OK(LerPedido(fixture_.Dm(), order, pedido, &error_));
+        QVERIFY_RUNS(LerPedido(fixture_.Dm(), order, pedido));
         const TotaisNota totais = CalculodeImposto(itens, {pedido.VALOR_FRETE, pedido.VALOR_SEGURO});
         QCOMPARE(totais.error, QString());
         AplicarTotais(totais, pedido);
@@ -102,7 +102,11 @@ private slots:
                                    "VALOR_TOTALPRODUTO", "VALOR_TOTAL_OUTROS", "VTOTTRIB", "VALOR_TOTALNF"}) {
             QVariant value;
             for (const auto &c : PedidoColumns().columns()) {
-                if (c.name() == QLatin1String(column)) QVERIFY(c.value(pedido, value, nullptr));
+                if (c.name() == QLatin1String(column)) {
+                    const std::optional<QVariant> bound = c.value(pedido);
+                    QVERIFY(bound);
+                    value = *bound;
+                }
             }
             stored.append({QString::fromLatin1(column), value});
         }
@@ -278,7 +282,7 @@ private slots:
         if (declaration) {
             order = fixture_.InsertSampleOrder(issuer_);
             QList<ItemPedido> itens;
-            QVERIFY_OK(MostrarItensPedidos(fixture_.Dm(), order, itens, &error_));
+            QVERIFY_RUNS(MostrarItensPedidos(fixture_.Dm(), order, itens));
             const QVariant declarationKey =
                 fixture_.Value("IMPORTACAO_NFE", "COD_PEDIDOS_ITENS", itens[1].COD_PEDIDOS_ITENS, "COD_IMPORTACAO");
             fixture_.Update("IMPORTACAO_NFE", "COD_IMPORTACAO", declarationKey.toInt(), {{"NUMERO", QVariant()}});

@@ -130,7 +130,7 @@ private slots:
         ListasDaNota listas;
         listas.itens = lida.itens;
         int cod = copy;
-        QVERIFY_OK(SalvarNotaInteira(fixture_.Dm(), semCabecalho, cod, listas, &error_));
+        QVERIFY_RUNS(SalvarNotaInteira(fixture_.Dm(), semCabecalho, cod, listas));
         const QByteArray again = Read(Generated(copy));
         QCOMPARE(Items(again), Items(original));
     }
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(lida.operacaoComExterior);
         const Pedido &p = lida.cabecalho;
         Pedido fonte;
-        QVERIFY_OK(LerPedido(fixture_.Dm(), order, fonte, &error_));
+        QVERIFY_RUNS(LerPedido(fixture_.Dm(), order, fonte));
         QCOMPARE(p.COD_EMITENTE, issuer_);
         QCOMPARE(p.COD_CLI_DESTINATARIO, 0);
         QCOMPARE(p.IDDEST, 3);
@@ -218,7 +218,7 @@ private slots:
         cabecalho.setSql({QStringLiteral("update PEDIDOS set NATUREZA_OP = NATUREZA_OP where COD_PEDIDOS = :C")});
         cabecalho.bind(QStringLiteral("C"), order);
         int cod = order;
-        QVERIFY_OK(SalvarNotaInteira(fixture_.Dm(), cabecalho, cod, listas, &error_));
+        QVERIFY_RUNS(SalvarNotaInteira(fixture_.Dm(), cabecalho, cod, listas));
         ImportacaoNFe di;
         di.COD_PEDIDOS_ITENS = listas.itens[1].COD_PEDIDOS_ITENS;
         di.NUMERO = QStringLiteral("DI-2015-1");
@@ -229,16 +229,16 @@ private slots:
         di.COD_TRANSPORTE = 1;
         di.COD_TIPO_IMPORTACAO = 1;
         di.COD_EXPORTADOR = QStringLiteral("EXP-9");
-        QVERIFY_OK(IncluirImportacao(fixture_.Dm(), di, &error_));
+        QVERIFY_RUNS(IncluirImportacao(fixture_.Dm(), di));
         for (const char *numero : {"1", "2"}) {
             AdicaoImportacao adi;
             adi.COD_IMPORTACAO = di.COD_IMPORTACAO;
             adi.NUMERO = QString::fromLatin1(numero);
             adi.COD_FABRICANTE = QStringLiteral("FAB");
-            QVERIFY_OK(IncluirAdicao(fixture_.Dm(), adi, &error_));
+            QVERIFY_RUNS(IncluirAdicao(fixture_.Dm(), adi));
         }
         // Saved again: the declaration stays with its item.
-        QVERIFY_OK(SalvarNotaInteira(fixture_.Dm(), cabecalho, cod, listas, &error_));
+        QVERIFY_RUNS(SalvarNotaInteira(fixture_.Dm(), cabecalho, cod, listas));
 
         const QByteArray xml = Read(Generated(order));
         QCOMPARE(fixture_.SchemaErrors(xml), QString());

@@ -519,11 +519,11 @@ private:
 
     bool editRefused(int order) {
         Pedido pedido;
-        QString folder, error;
-        if (!CarregarPedido(fixture_.Generation().Dm(), order, pedido, folder, &error))
-            QVNFE_FAIL_TEST(QStringLiteral("not loaded: ") + error);
+        QString folder;
+        const QString error = reasonOf([&] { CarregarPedido(fixture_.Generation().Dm(), order, pedido, folder); });
+        if (!error.isEmpty()) QVNFE_FAIL_TEST(QStringLiteral("not loaded: ") + error);
         StatementHolder holder;
-        return !AlterarPedido(fixture_.Generation().Dm(), holder, pedido, 1, &error);
+        return !reasonOf([&] { AlterarPedido(fixture_.Generation().Dm(), holder, pedido, 1); }).isEmpty();
     }
 
     void checkProc(int order) {

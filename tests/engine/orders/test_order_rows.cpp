@@ -29,7 +29,7 @@ class TestOrderRows : public QObject {
     int order() {
         StatementHolder insert;
         QString error;
-        if (!InserirPedido(insert, testsupport::SampleOrder(1), 1, &error)) QVNFE_FAIL_TEST(error);
+        QVNFE_RUN_OR_FAIL(InserirPedido(insert, testsupport::SampleOrder(1), 1));
         return testsupport::RunComposed(dm(), insert);
     }
 
@@ -63,7 +63,7 @@ private slots:
                  {{QStringLiteral("C"), cod}});
         }
         QString error;
-        QCOMPARE(ExcluirPedido(dm(), cod, &error), reason.isEmpty());
+        QCOMPARE((error = reasonOf([&] { ExcluirPedido(dm(), cod); })).isEmpty(), reason.isEmpty());
         QCOMPARE(error, reason);
         const int kept = reason.isEmpty() ? 0 : 1;
         QCOMPARE(count(QStringLiteral("select count(*) from PEDIDOS where COD_PEDIDOS = :C"), cod), kept);
@@ -73,7 +73,7 @@ private slots:
 
     void deleteOfAMissingOrder() {
         QString error;
-        QVERIFY(!ExcluirPedido(dm(), 987654, &error));
+        QVERIFY_REFUSED(DatabaseError, error, ExcluirPedido(dm(), 987654));
         QCOMPARE(error, QStringLiteral("Pedido 987654 não encontrado."));
     }
 
@@ -97,7 +97,7 @@ private slots:
         e.SERIE_NF = e.MODELO_NF = e.NUM_PROX_NF = QStringLiteral("1");
         StatementHolder insert;
         QString error;
-        QVERIFY2(InserirEmitente(insert, e, &error), qPrintable(error));
+        QVERIFY_RUNS(InserirEmitente(insert, e));
         const int codEmitente = testsupport::RunComposed(dm(), insert);
 
         Cliente c;
@@ -115,14 +115,14 @@ private slots:
         c.COD_PAIS = 1058;
         c.CGCCPF = QStringLiteral("529.982.247-25");
         c.TIPO = QStringLiteral("C");
-        QVERIFY2(InserirCliente(insert, c, &error), qPrintable(error));
+        QVERIFY_RUNS(InserirCliente(insert, c));
         const int codCliente = testsupport::RunComposed(dm(), insert);
 
         Pedido p;
         p.NOME_EMITENTE = QStringLiteral("Nome da tela");
         p.CNPJ_DESTINATARIO = QStringLiteral("documento da tela");
-        QVERIFY2(CopiarEmitenteParaPedido(dm(), codEmitente, p, &error), qPrintable(error));
-        QVERIFY2(CopiarClienteParaPedido(dm(), codCliente, p, &error), qPrintable(error));
+        QVERIFY_RUNS(CopiarEmitenteParaPedido(dm(), codEmitente, p));
+        QVERIFY_RUNS(CopiarClienteParaPedido(dm(), codCliente, p));
         QCOMPARE(p.COD_EMITENTE.value_or(0), codEmitente);
         QCOMPARE(QStringList({p.ENDERECO_EMITENTE, p.NRO_EMITENTE, p.COMPLEMENTO_EMITENTE, p.BAIRRO_EMITENTE,
                               p.CEP_EMITENTE, p.CIDADE_EMITENTE, p.UF_EMITENTE, p.PAIS_EMITENTE}),
@@ -152,9 +152,9 @@ private slots:
         QFETCH(int, key);
         Pedido p;
         QString error;
-        QVERIFY(!CopiarEmitenteParaPedido(dm(), key, p, &error));
+        QVERIFY_REFUSED(DatabaseError, error, CopiarEmitenteParaPedido(dm(), key, p));
         QCOMPARE(error, QStringLiteral("Emitente não encontrado no cadastro."));
-        QVERIFY(!CopiarClienteParaPedido(dm(), key, p, &error));
+        QVERIFY_REFUSED(DatabaseError, error, CopiarClienteParaPedido(dm(), key, p));
         QCOMPARE(error, QStringLiteral("Cliente não encontrado no cadastro."));
         QVERIFY(!p.COD_EMITENTE && !p.COD_CLI_DESTINATARIO);
     }
