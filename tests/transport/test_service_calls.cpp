@@ -613,6 +613,9 @@ private slots:
         const QByteArray content = ReadAll(answerFile());
         QVERIFY2(content.startsWith(kErrorPrefix) && content.contains("conexão segura"), content.constData());
         QVERIFY(server_.requests().isEmpty());
+        // The client opens the connection before its TLS layer refuses the certificate; the server
+        // records it in its own thread, and that record must not land in the next case.
+        QTRY_COMPARE_WITH_TIMEOUT(server_.connections().size(), 1, 20000);
     }
 
     void endpointErrors_data() {
