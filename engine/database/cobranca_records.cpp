@@ -26,22 +26,8 @@ const records::ColumnTable<Duplicata> &DuplicataColumns() {
 #undef COLUMN
 
 void MostrarCobrancas(TDM1 &dm, int codPedidos, QList<Duplicata> &duplicatas) {
-    const auto &table = DuplicataColumns();
-    BufferedQuery query;
-    QString error;
-    records::Check(query.open(dm,
-                              QStringLiteral("select ") + table.selectList() +
-                                  QStringLiteral("\nfrom COBRANCA_NFE where COD_PEDIDOS = :COD_PEDIDOS\n"
-                                                 "order by NUM_ITEM, COD_COBRANCA_NFE"),
-                              {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &error),
-                   error);
-    QList<Duplicata> lidas;
-    for (query.first(); !query.eof(); query.next()) {
-        Duplicata d;
-        table.load(query.row(), d);
-        lidas.append(d);
-    }
-    duplicatas = lidas;
+    duplicatas = DuplicataColumns().loadOwned(dm, &Duplicata::COD_PEDIDOS, codPedidos,
+                                              {&Duplicata::NUM_ITEM, &Duplicata::COD_COBRANCA_NFE});
 }
 
 void SalvarCobranca(TDM1 &dm, int codPedidos, QList<Duplicata> &duplicatas) {

@@ -90,22 +90,8 @@ QString NomeDoItem(int posicao, const ItemPedido &item) {
 }  // namespace
 
 void MostrarItensPedidos(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens) {
-    const auto &table = ItemPedidoColumns();
-    BufferedQuery query;
-    QString error;
-    records::Check(query.open(dm,
-                              QStringLiteral("select ") + table.selectList() +
-                                  QStringLiteral("\nfrom PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS\n"
-                                                 "order by NUM_ITEM, COD_PEDIDOS_ITENS"),
-                              {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &error),
-                   error);
-    QList<ItemPedido> lidos;
-    for (query.first(); !query.eof(); query.next()) {
-        ItemPedido item;
-        table.load(query.row(), item);
-        lidos.append(item);
-    }
-    itens = lidos;
+    itens = ItemPedidoColumns().loadOwned(dm, &ItemPedido::COD_PEDIDOS, codPedidos,
+                                          {&ItemPedido::NUM_ITEM, &ItemPedido::COD_PEDIDOS_ITENS});
 }
 
 void SalvarPedidosItens(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens) {

@@ -281,6 +281,29 @@ public:
         return true;
     }
 
+    // The rows whose `owner` column holds `ownerKey`, ordered by the columns of `orderBy` (the key
+    // when empty). Throws DatabaseError when they cannot be read.
+    QList<R> loadOwned(TDM1 &dm, const Member &owner, int ownerKey, const QList<Member> &orderBy = {}) const {
+        QStringList order;
+        for (const Member &member : orderBy) order << name(member);
+        if (order.isEmpty()) order << keyColumn_;
+        const QString ownerColumn = name(owner);
+        BufferedQuery query;
+        QString error;
+        Check(query.open(dm,
+                         QStringLiteral("select %1\nfrom %2 where %3 = :%3\norder by %4")
+                             .arg(selectList_, table_, ownerColumn, order.join(QStringLiteral(", "))),
+                         {{ownerColumn, ownerKey}}, &error),
+              error);
+        QList<R> rows;
+        for (query.first(); !query.eof(); query.next()) {
+            R record;
+            load(query.row(), record);
+            rows.append(std::move(record));
+        }
+        return rows;
+    }
+
     // The values of the columns that the record's own insert and update write, in table order.
     // Throws DatabaseError for a number typed as text that is not a whole number.
     ColumnValues savedValues(const R &record) const {

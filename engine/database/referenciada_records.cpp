@@ -31,22 +31,7 @@ const records::ColumnTable<NotaReferenciada> &NotaReferenciadaColumns() {
 #undef COLUMN
 
 void MostrarReferenciadas(TDM1 &dm, int codPedidos, QList<NotaReferenciada> &notas) {
-    const auto &table = NotaReferenciadaColumns();
-    BufferedQuery query;
-    QString error;
-    records::Check(query.open(dm,
-                              QStringLiteral("select ") + table.selectList() +
-                                  QStringLiteral("\nfrom NOTA_REFERENCIADA where COD_PEDIDOS = :COD_PEDIDOS\n"
-                                                 "order by COD_NOTA_REFERENCIADA"),
-                              {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &error),
-                   error);
-    QList<NotaReferenciada> lidas;
-    for (query.first(); !query.eof(); query.next()) {
-        NotaReferenciada n;
-        table.load(query.row(), n);
-        lidas.append(n);
-    }
-    notas = lidas;
+    notas = NotaReferenciadaColumns().loadOwned(dm, &NotaReferenciada::COD_PEDIDOS, codPedidos);
 }
 
 void SalvarReferenciada(TDM1 &dm, int codPedidos, QList<NotaReferenciada> &notas) {
