@@ -2,7 +2,7 @@
 
 #include <QSaveFile>
 
-bool writeFileAtomically(const QString &fileName, const QByteArray &content, QString *error) {
+void writeFileAtomically(const QString &fileName, const QByteArray &content) {
     // Unbuffered, so that a write the disk refuses shows in write()'s count: QSaveFile commits
     // whatever reached the file, and a buffered one learns of a failed flush too late to say so.
     QSaveFile file(fileName);
@@ -14,8 +14,7 @@ bool writeFileAtomically(const QString &fileName, const QByteArray &content, QSt
             if (count <= 0) break;
             written += count;
         }
-        if (written == content.size() && file.commit()) return true;
+        if (written == content.size() && file.commit()) return;
     }
-    if (error) *error = file.errorString();
-    return false;  // an uncommitted QSaveFile removes its temporary file
+    throw FileError(file.errorString());  // an uncommitted QSaveFile removes its temporary file
 }

@@ -3,9 +3,11 @@
 // folder that cannot be written) never leaves a cut file or destroys the previous good one.
 #pragma once
 
+#include "common/file_error.h"
+
 #include <QByteArray>
 #include <QString>
 
-// False, with the system's reason in `error`, when the file could not be written; the target is
+// Throws FileError, with the system's reason, when the file could not be written; the target is
 // then as it was.
-bool writeFileAtomically(const QString &fileName, const QByteArray &content, QString *error = nullptr);
+void writeFileAtomically(const QString &fileName, const QByteArray &content);

@@ -83,36 +83,33 @@ bool IsWellFormedText(const QString &text) {
 }
 
 // The file's text: in the encoding its UTF-16 or UTF-32 mark names, else line by line in UTF-8 or
-// Windows-1252. False, with the reason in `error`, for bytes that are no text in any of them: a
+// Windows-1252. Throws FileError, with the reason, for bytes that are no text in any of them: a
 // file with NUL bytes and no such mark is in an encoding nobody can tell, and reading it as
 // something else would lose every setting.
-bool DecodeFileText(QByteArray bytes, QString *text, bool *utf8Mark, QString *error) {
+QString DecodeFileText(QByteArray bytes, bool *utf8Mark) {
     *utf8Mark = false;
     for (const UnicodeMark &mark : kUnicodeMarks) {
         if (!bytes.startsWith(mark.bytes)) continue;
         const QByteArrayView content = QByteArrayView(bytes).sliced(mark.bytes.size());
         QStringDecoder decoder(mark.encoding, QStringDecoder::Flag::Stateless);
-        *text = decoder.decode(content);
+        const QString text = decoder.decode(content);
         // The decoder drops a cut code unit at the end without a word.
-        if (content.size() % mark.unit != 0 || decoder.hasError() || !IsWellFormedText(*text)) {
-            *error = QStringLiteral(
-                         "o arquivo começa com a marca de ordem de bytes de %1, mas não é um texto %1 "
-                         "válido")
-                         .arg(QLatin1String(mark.name));
-            return false;
+        if (content.size() % mark.unit != 0 || decoder.hasError() || !IsWellFormedText(text)) {
+            throw FileError(
+                QStringLiteral("o arquivo começa com a marca de ordem de bytes de %1, mas não é um texto %1 "
+                               "válido")
+                    .arg(QLatin1String(mark.name)));
         }
-        return true;
+        return text;
     }
     *utf8Mark = bytes.startsWith("\xEF\xBB\xBF");
     if (*utf8Mark) bytes.remove(0, 3);
     if (bytes.contains('\0')) {
-        *error = QStringLiteral(
-            "o arquivo contém bytes nulos e não começa com a marca de ordem de bytes de UTF-16 "
-            "ou UTF-32");
-        return false;
+        throw FileError(
+            QStringLiteral("o arquivo contém bytes nulos e não começa com a marca de ordem de bytes de UTF-16 "
+                           "ou UTF-32"));
     }
-    *text = DecodeLines(bytes);
-    return true;
+    return DecodeLines(bytes);
 }
 
 // The blanks that the Windows profile functions drop around a value: spaces and control characters.
@@ -137,8 +134,11 @@ IniFile::IniFile(const QString &fileName) : fileName_(fileName) {
         return;
     }
     QString text;
-    if (!DecodeFileText(file.readAll(), &text, &byteOrderMark_, &error_)) {
+    try {
+        text = DecodeFileText(file.readAll(), &byteOrderMark_);
+    } catch (const FileError &e) {
         readable_ = false;
+        error_ = e.message();
         return;
     }
     parse(text);
@@ -316,7 +316,7 @@ bool IniFile::save() {
         error_ = QStringLiteral("Cannot create the folder %1").arg(folder);
         return false;
     }
-    if (!writeFileAtomically(fileName_, text.toUtf8(), &error_)) return false;
+    if (!ranThrough<FileError>([&] { writeFileAtomically(fileName_, text.toUtf8()); }, &error_)) return false;
     modified_ = false;
     return true;
 }

@@ -682,9 +682,8 @@ QByteArray TXMLDocument::SaveToXML() const {
 }
 
 void TXMLDocument::SaveToFile(const QString &fileName) const {
-    QString reason;
-    if (!writeFileAtomically(fileName, SaveToXML(), &reason))
-        throw XmlError(QStringLiteral("Cannot save \"%1\": %2").arg(fileName, reason));
+    const QString reason = reasonOf<FileError>([&] { writeFileAtomically(fileName, SaveToXML()); });
+    if (!reason.isEmpty()) throw XmlError(QStringLiteral("Cannot save \"%1\": %2").arg(fileName, reason));
 }
 
 // --- loading --------------------------------------------------------------------------------------

@@ -56,27 +56,26 @@ CertificateChoice OpenRow(CertificateStore &store, int row, CertificateChooser &
 }
 
 // A file written by the Windows program holds a row index instead; it is refused with the rest.
-std::optional<QByteArray> ReadDefaultFingerprint(const QString &path, QString *error) {
+QByteArray ReadDefaultFingerprint(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(kDefaultFileName, file.errorString());
-        return std::nullopt;
+        throw ErroAssinatura(
+            QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(kDefaultFileName, file.errorString()));
     }
     const QString line = QString::fromUtf8(file.readLine(4096)).trimmed().remove(QLatin1Char(':'));
     static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{64}$"));
     if (!hex.match(line).hasMatch()) {
-        *error = QStringLiteral(
-                     "O arquivo %1 não indica um certificado válido. Exclua o arquivo para escolher o "
-                     "certificado novamente.")
-                     .arg(kDefaultFileName);
-        return std::nullopt;
+        throw ErroAssinatura(
+            QStringLiteral("O arquivo %1 não indica um certificado válido. Exclua o arquivo para escolher o "
+                           "certificado novamente.")
+                .arg(kDefaultFileName));
     }
     return QByteArray::fromHex(line.toLatin1());
 }
 
 bool WriteDefaultFingerprint(const QString &path, const QByteArray &fingerprint) {
-    QString error;
-    if (writeFileAtomically(path, fingerprint.toHex().toUpper() + '\n', &error)) return true;
+    const QString error = reasonOf<FileError>([&] { writeFileAtomically(path, fingerprint.toHex().toUpper() + '\n'); });
+    if (error.isEmpty()) return true;
     qWarning().noquote() << "Default certificate not remembered:" << path << error;
     return false;
 }
@@ -103,21 +102,24 @@ QString defaultCertificateFile() { return AppFolder::filePath(kDefaultFileName);
 CertificateChoice chooseCertificate(CertificateStore &store, CertificateChooser &chooser) {
     const QString defaultFile = defaultCertificateFile();
     if (QFile::exists(defaultFile)) {
-        QString error;
-        const std::optional<QByteArray> fingerprint = ReadDefaultFingerprint(defaultFile, &error);
-        if (!fingerprint) return Stop(CertificateChoice::Outcome::Failed, error);
+        QByteArray fingerprint;
+        try {
+            fingerprint = ReadDefaultFingerprint(defaultFile);
+        } catch (const ErroAssinatura &e) {
+            return Stop(CertificateChoice::Outcome::Failed, e.message());
+        }
         // Its certificate was opened when it was chosen, so it is normally known without asking.
         store.refresh(nullptr);
-        std::optional<int> row = store.findFingerprint(*fingerprint);
+        std::optional<int> row = store.findFingerprint(fingerprint);
         if (!row) {
             store.refresh(&chooser);
-            row = store.findFingerprint(*fingerprint);
+            row = store.findFingerprint(fingerprint);
         }
         if (!row)
             return Stop(CertificateChoice::Outcome::Failed,
                         QStringLiteral("O certificado padrão indicado em %1 (%2) não está mais entre os certificados "
                                        "instalados. Exclua o arquivo para escolher outro certificado.")
-                            .arg(kDefaultFileName, QString::fromLatin1(fingerprint->toHex().toUpper())));
+                            .arg(kDefaultFileName, QString::fromLatin1(fingerprint.toHex().toUpper())));
         return OpenRow(store, *row, chooser);
     }
 

@@ -110,12 +110,11 @@ struct Pkcs12Contents {
     std::vector<X509Ptr> others;
 };
 
-enum class OpenOutcome { Opened, WrongPassword, Broken };
-
 // Opens a PKCS#12 structure with one password; without a password, both empty forms are tried
-// (files exported without a password use either). PKCS12_parse checks the MAC itself, once: a
-// refused MAC is a wrong password.
-OpenOutcome OpenPkcs12(PKCS12 *p12, const std::optional<QString> &password, Pkcs12Contents &contents, QString *error) {
+// (files exported without a password use either). False for a wrong password: PKCS12_parse checks
+// the MAC itself, once, and a refused MAC is one. Throws ErroAssinatura, with the reason, for a
+// file that does not open with any password.
+bool OpenPkcs12(PKCS12 *p12, const std::optional<QString> &password, Pkcs12Contents &contents) {
     const QByteArray secret = password ? password->toUtf8() : QByteArray();
     EVP_PKEY *key = nullptr;
     X509 *certificate = nullptr;
@@ -127,9 +126,8 @@ OpenOutcome OpenPkcs12(PKCS12 *p12, const std::optional<QString> &password, Pkcs
             ERR_GET_LIB(last) == ERR_LIB_PKCS12 && ERR_GET_REASON(last) == PKCS12_R_MAC_VERIFY_FAILURE;
         const QString reason = OpenSslErrors();
         // Without a MAC a wrong password shows only as a failed decryption.
-        if (macRefused || !PKCS12_mac_present(p12)) return OpenOutcome::WrongPassword;
-        if (error) *error = reason;
-        return OpenOutcome::Broken;
+        if (macRefused || !PKCS12_mac_present(p12)) return false;
+        throw ErroAssinatura(reason);
     }
     contents.key.reset(key);
     contents.certificate.reset(certificate);
@@ -145,11 +143,8 @@ OpenOutcome OpenPkcs12(PKCS12 *p12, const std::optional<QString> &password, Pkcs
         contents.certificate = std::move(*own);
         contents.others.erase(own);
     }
-    if (!contents.certificate) {
-        if (error) *error = QStringLiteral("o arquivo não contém certificado");
-        return OpenOutcome::Broken;
-    }
-    return OpenOutcome::Opened;
+    if (!contents.certificate) throw ErroAssinatura(QStringLiteral("o arquivo não contém certificado"));
+    return true;
 }
 
 struct FileRead {
@@ -222,27 +217,29 @@ namespace {
 
 // What it took to open one file: its contents, and the password to keep when the user gave one.
 struct Opening {
-    OpenOutcome outcome = OpenOutcome::WrongPassword;
+    bool opened = false;  // false: no password given opened it
     Pkcs12Contents contents;
-    QString error;
     std::optional<QString> askedPassword;
 };
 
+// Throws ErroAssinatura, with the reason, for a file that no password can open.
 Opening OpenWithPasswords(PKCS12 *p12, const QString &fileName, const SecretStore &secrets,
                           CertificatePasswordSource *passwords) {
     Opening opening;
     const SecretStore::Lookup kept = secrets.read(CertificateStore::passwordKey(fileName));
     if (kept.status == SecretStore::Status::Found) {
-        opening.outcome = OpenPkcs12(p12, kept.value, opening.contents, &opening.error);
-        if (opening.outcome != OpenOutcome::WrongPassword) return opening;
+        opening.opened = OpenPkcs12(p12, kept.value, opening.contents);
+        if (opening.opened) return opening;
     }
-    opening.outcome = OpenPkcs12(p12, std::nullopt, opening.contents, &opening.error);
-    if (opening.outcome != OpenOutcome::WrongPassword || !passwords) return opening;
+    opening.opened = OpenPkcs12(p12, std::nullopt, opening.contents);
+    if (opening.opened || !passwords) return opening;
     bool afterWrong = kept.status == SecretStore::Status::Found;
     while (const std::optional<QString> answer = passwords->askCertificatePassword(fileName, afterWrong)) {
-        opening.outcome = OpenPkcs12(p12, *answer, opening.contents, &opening.error);
-        if (opening.outcome == OpenOutcome::Opened) opening.askedPassword = answer;
-        if (opening.outcome != OpenOutcome::WrongPassword) return opening;
+        opening.opened = OpenPkcs12(p12, *answer, opening.contents);
+        if (opening.opened) {
+            opening.askedPassword = answer;
+            return opening;
+        }
         afterWrong = true;
     }
     return opening;
@@ -287,26 +284,25 @@ void CertificateStore::refresh(CertificatePasswordSource *passwords) {
             certificates_.push_back(info);
             continue;
         }
-        const Opening opening = OpenWithPasswords(p12.get(), name, secrets_, passwords);
-        switch (opening.outcome) {
-            case OpenOutcome::Opened: {
-                const bool hasKey = opening.contents.key != nullptr;
-                Describe(opening.contents.certificate.get(), hasKey, info);
-                if (opening.askedPassword) secrets_.write(passwordKey(name), *opening.askedPassword);
-                QDir().mkpath(cacheFolder());
-                const QByteArray cached =
-                    (hasKey ? kKeyLineYes : kKeyLineNo) + '\n' + CertificatePem(opening.contents.certificate.get());
-                QString error;
-                if (!writeFileAtomically(cachePath, cached, &error))
-                    qWarning().noquote() << "Certificate cache not written:" << cachePath << error;
-                break;
-            }
-            case OpenOutcome::WrongPassword:
-                info.problem = QStringLiteral("Senha do certificado não informada.");
-                break;
-            case OpenOutcome::Broken:
-                info.problem = QStringLiteral("Não foi possível abrir o certificado: %1").arg(opening.error);
-                break;
+        Opening opening;
+        try {
+            opening = OpenWithPasswords(p12.get(), name, secrets_, passwords);
+        } catch (const ErroAssinatura &e) {
+            info.problem = QStringLiteral("Não foi possível abrir o certificado: %1").arg(e.message());
+            certificates_.push_back(info);
+            continue;
+        }
+        if (!opening.opened) {
+            info.problem = QStringLiteral("Senha do certificado não informada.");
+        } else {
+            const bool hasKey = opening.contents.key != nullptr;
+            Describe(opening.contents.certificate.get(), hasKey, info);
+            if (opening.askedPassword) secrets_.write(passwordKey(name), *opening.askedPassword);
+            QDir().mkpath(cacheFolder());
+            const QByteArray cached =
+                (hasKey ? kKeyLineYes : kKeyLineNo) + '\n' + CertificatePem(opening.contents.certificate.get());
+            const QString error = reasonOf<FileError>([&] { writeFileAtomically(cachePath, cached); });
+            if (!error.isEmpty()) qWarning().noquote() << "Certificate cache not written:" << cachePath << error;
         }
         certificates_.push_back(info);
     }
@@ -337,12 +333,15 @@ CertificateWithKey CertificateStore::open(int row, CertificatePasswordSource *pa
     if (!read.error.isEmpty()) throw ErroAssinatura(read.error);
     const Pkcs12Ptr p12 = ParsePkcs12(read.data);
     if (!p12) throw ErroAssinatura(QStringLiteral("O arquivo \"%1\" não é um certificado PKCS#12.").arg(info.fileName));
-    Opening opening = OpenWithPasswords(p12.get(), info.fileName, secrets_, passwords);
-    if (opening.outcome == OpenOutcome::WrongPassword)
-        throw SenhaNaoInformada(QStringLiteral("Senha do certificado \"%1\" não informada.").arg(info.fileName));
-    if (opening.outcome == OpenOutcome::Broken)
+    Opening opening;
+    try {
+        opening = OpenWithPasswords(p12.get(), info.fileName, secrets_, passwords);
+    } catch (const ErroAssinatura &e) {
         throw ErroAssinatura(
-            QStringLiteral("Não foi possível abrir o certificado \"%1\": %2").arg(info.fileName, opening.error));
+            QStringLiteral("Não foi possível abrir o certificado \"%1\": %2").arg(info.fileName, e.message()));
+    }
+    if (!opening.opened)
+        throw SenhaNaoInformada(QStringLiteral("Senha do certificado \"%1\" não informada.").arg(info.fileName));
     // The list may be older than the file.
     if (Fingerprint(opening.contents.certificate.get()) != info.fingerprint)
         throw ErroAssinatura(

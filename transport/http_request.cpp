@@ -135,7 +135,8 @@ bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha) {
             const QString lineEnd =
                 text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
             QString error;
-            if (!writeFileAtomically(fileName, (lines.join(lineEnd) + lineEnd).toUtf8(), &error))
+            if (!ranThrough<FileError>([&] { writeFileAtomically(fileName, (lines.join(lineEnd) + lineEnd).toUtf8()); },
+                                       &error))
                 qWarning().noquote() << "Proxy file not rewritten without its password:" << error;
         }
         sSenha = password;

@@ -127,7 +127,7 @@ std::optional<QString> LerMensagem(const QString &fileName) {
 
 bool GravarResposta(const QString &fileName, const QByteArray &content) {
     QString error;
-    if (writeFileAtomically(fileName, content, &error)) return true;
+    if (ranThrough<FileError>([&] { writeFileAtomically(fileName, content); }, &error)) return true;
     qWarning().noquote() << "Answer file not written:" << fileName << error;
     return false;
 }

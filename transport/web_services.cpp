@@ -355,7 +355,7 @@ bool installHostTable() {
     }
     // Written whole or not at all, and writable by the user (the resource itself is read-only).
     QString error;
-    if (writeFileAtomically(target, installed.readAll(), &error)) return true;
+    if (ranThrough<FileError>([&] { writeFileAtomically(target, installed.readAll()); }, &error)) return true;
     qWarning().noquote() << "Host table not copied to" << target << ":" << error;
     return false;
 }

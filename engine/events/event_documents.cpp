@@ -4,6 +4,7 @@
 #include "engine/events/authority_texts.h"
 #include "engine/generation/linha_geracao.h"
 #include "engine/issuing/issuing_steps.h"
+#include "engine/issuing/parada.h"
 #include "engine/issuing/road_files.h"
 #include "engine/text_helpers.h"
 #include "messages/CCe_v100.h"
@@ -34,8 +35,8 @@ void PreencherInfEvento(InfEvento &inf, const Pedido &pedido, const QString &cod
 }
 
 QString Salvar(const QByteArray &documento, const QString &pasta, const QString &nome, const QString &falha) {
-    QString erro;
-    if (!writeFileAtomically(Unir(pasta, nome), documento, &erro)) {
+    const QString erro = reasonOf<FileError>([&] { writeFileAtomically(Unir(pasta, nome), documento); });
+    if (!erro.isEmpty()) {
         qWarning().noquote() << "Event document not written:" << erro;
         Mensagem(dateTimeText(QDateTime::currentDateTime()) + falha);
         return {};
@@ -45,12 +46,12 @@ QString Salvar(const QByteArray &documento, const QString &pasta, const QString 
 
 QString GerarLote(int numeroLote, const QString &versao, const QString &pastaAssinada, const QString &pastaLote,
                   const QString &nomeEvento, const QString &nomeLote) {
-    QByteArray assinado;
-    QString erro;
-    QByteArray lote;
-    if (lerArquivo(Unir(pastaAssinada, QFileInfo(nomeEvento).fileName()), assinado, &erro))
-        lote = MontarLoteEvento(assinado, numeroLote, versao, &erro);
-    if (lote.isEmpty() || !writeFileAtomically(Unir(pastaLote, nomeLote), lote, &erro)) {
+    const QString erro = reasonOf<QvNFeError>([&] {
+        writeFileAtomically(
+            Unir(pastaLote, nomeLote),
+            MontarLoteEvento(lerArquivo(Unir(pastaAssinada, QFileInfo(nomeEvento).fileName())), numeroLote, versao));
+    });
+    if (!erro.isEmpty()) {
         qWarning().noquote() << "Event batch not written:" << erro;
         Mensagem(QStringLiteral("Erro na geração do lote da evento!"));
         return {};
@@ -124,11 +125,8 @@ QString GerarCancelamento(const Pedido &pedido, const QString &codigoEvento, con
                   QStringLiteral(" - Erro ao Salvar Cancelamento!"));
 }
 
-QByteArray MontarLoteEvento(const QByteArray &eventoAssinado, int numeroLote, const QString &versao, QString *error) {
-    const auto falha = [error](const QString &motivo) {
-        if (error) *error = motivo;
-        return QByteArray();
-    };
+QByteArray MontarLoteEvento(const QByteArray &eventoAssinado, int numeroLote, const QString &versao) {
+    const auto falha = [](const QString &motivo) -> QByteArray { throw Parada{motivo}; };
     if (numeroLote <= 0 || IdLote(numeroLote).size() > 15) return falha(QStringLiteral("Número de lote inválido."));
     const qsizetype inicio = eventoAssinado.indexOf("<evento");
     if (inicio < 0) return falha(QStringLiteral("O arquivo assinado não contém um evento."));

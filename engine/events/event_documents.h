@@ -38,10 +38,10 @@ QString GerarCancelamento(const Pedido &pedido, const QString &codigoEvento, con
                           const QString &descricao, const QString &protocolo, const QString &justificativa,
                           const QString &pasta, const QString &numNF, const QDateTime &agora, const QTimeZone &fuso);
 
-// The envEvento batch of one signed event document: nothing, with the reason in `error`, unless
+// The envEvento batch of one signed event document. Throws Parada, with the reason, unless
 // `eventoAssinado` holds a signed evento. The evento goes in as signed, byte for byte, without its
 // XML declaration.
-QByteArray MontarLoteEvento(const QByteArray &eventoAssinado, int numeroLote, const QString &versao, QString *error);
+QByteArray MontarLoteEvento(const QByteArray &eventoAssinado, int numeroLote, const QString &versao);
 
 // Write the batch of the signed file `nomeEvento` (in `pastaAssinada`) into `pastaLote`.
 QString GerarLoteCartaCorrecao(int numeroLote, const QString &versao, const QString &pastaAssinada,

@@ -101,7 +101,7 @@ struct RetornoLote {
 std::optional<RetornoLote> LerRetornoLote(const QString &caminho, const QString &chave, const QString &tpEvento,
                                           int sequencia) {
     QByteArray conteudo;
-    if (!lerArquivo(caminho, conteudo, nullptr)) return std::nullopt;
+    if (!ranThrough<FileError>([&] { conteudo = lerArquivo(caminho); })) return std::nullopt;
     const QByteArray elemento = answerElement(conteudo, QStringLiteral("retEnvEvento"));
     if (elemento.isEmpty()) return std::nullopt;
     try {
@@ -131,7 +131,7 @@ struct EventoEnviado {
 
 std::optional<EventoEnviado> LerEventoDoLote(const QString &caminho) {
     QByteArray lote;
-    if (!lerArquivo(caminho, lote, nullptr)) return std::nullopt;
+    if (!ranThrough<FileError>([&] { lote = lerArquivo(caminho); })) return std::nullopt;
     const qsizetype inicio = lote.indexOf("<evento");
     const qsizetype fim = lote.lastIndexOf("</evento>");
     if (inicio < 0 || fim < inicio) return std::nullopt;
@@ -158,7 +158,7 @@ std::optional<int> NumeroDoLote(const QString &nome, const QString &prefixo) {
 QString DocumentoDoLote(const QDir &assinadas, const EventoEnviado &enviado) {
     for (const QString &documento : assinadas.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
         QByteArray conteudo;
-        if (!lerArquivo(assinadas.filePath(documento), conteudo, nullptr)) continue;
+        if (!ranThrough<FileError>([&] { conteudo = lerArquivo(assinadas.filePath(documento)); })) continue;
         const qsizetype inicio = conteudo.indexOf("<evento");
         if (inicio >= 0 && conteudo.mid(inicio).trimmed() == enviado.evento) return documento;
     }
@@ -336,17 +336,15 @@ void Evento::transmitir() {
 
     const QString pastaAssinadas = criar(mes, EstagioAssinadas());
     if (AssinarDocumento(pastaAssinar, documento).isEmpty()) throw Parada{tipo_.erroAssinar};
-    QByteArray assinado;
-    QString erro;
-    if (!lerArquivo(Unir(pastaAssinar, documento), assinado, &erro) ||
-        !writeFileAtomically(Unir(pastaAssinadas, documento), assinado, &erro))
-        throw Parada{erro};
+    OuPara<FileError>(
+        [&] { writeFileAtomically(Unir(pastaAssinadas, documento), lerArquivo(Unir(pastaAssinar, documento))); });
 
     // The counter moves in one statement that hands back the number, committed at once: a number
     // is never shared by two workstations and stays used whatever follows.
     const records::ColumnTable<Emitente> &emitentes = EmitenteColumns();
     const QString contadorLote = emitentes.name(&Emitente::COD_ENVLOTE_EVENTO);
     StatementResult contador;
+    QString erro;
     if (!executeSql(dm_,
                     QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, 0) + 1 WHERE %3 = :COD_EMITENTE RETURNING %2")
                         .arg(emitentes.table(), contadorLote, emitentes.keyColumn()),
@@ -365,10 +363,10 @@ void Evento::transmitir() {
     if (nomeLote.isEmpty()) throw Parada{tipo_.erroLote};
 
     const QString pastaRetorno = criar(mes, EstagioRetorno());
-    QString nomeResposta;
-    if (!nomeLivre(dm_, cod_, pastaArquivos_, mes, tipo_.pasta + QLatin1Char('/') + EstagioRetorno(),
-                   NomeRetornoEvento(numNF, dia), true, nomeResposta, &erro))
-        throw Parada{erro};
+    const QString nomeResposta = OuPara<FileError, DatabaseError>([&] {
+        return nomeLivre(dm_, cod_, pastaArquivos_, mes, tipo_.pasta + QLatin1Char('/') + EstagioRetorno(),
+                         NomeRetornoEvento(numNF, dia), true);
+    });
     if (TransmitirEvento(nomeLote, pastaLote, pastaRetorno, versao_, pedido_.COD_UF_EMITENTE.value_or(0),
                          pedido_.TP_AMB.value_or(0), modo_, detalhado_, numNF, dia, nomeResposta)
             .isEmpty())

@@ -55,7 +55,7 @@ struct RespostaInut {
 
 std::optional<RespostaInut> LerRespostaInut(const QString &caminho) {
     QByteArray conteudo;
-    if (!lerArquivo(caminho, conteudo, nullptr)) return std::nullopt;
+    if (!ranThrough<FileError>([&] { conteudo = lerArquivo(caminho); })) return std::nullopt;
     const QByteArray elemento = answerElement(conteudo, QStringLiteral("retInutNFe"));
     if (elemento.isEmpty()) return std::nullopt;
     try {
@@ -353,13 +353,10 @@ ResultadoInutilizacao Inutilizacao::executar() {
             throw Parada{QStringLiteral("Erro ao Assinar a inutilização...\nVerifique e tente novamente...")};
 
         // The transmitted file: the signed document from its root element on, byte for byte.
-        QByteArray assinado;
-        QString erro;
-        if (!lerArquivo(Unir(pastaAssinar, nomeRequisicao), assinado, &erro)) throw Parada{erro};
+        const QByteArray assinado = OuPara<FileError>([&] { return lerArquivo(Unir(pastaAssinar, nomeRequisicao)); });
         const qsizetype inicio = assinado.indexOf("<inutNFe");
         if (inicio < 0) throw Parada{QStringLiteral("O arquivo assinado não contém inutNFe: ") + nomeRequisicao};
-        if (!writeFileAtomically(Unir(pastaAssinadas, nomeTransmitido), assinado.mid(inicio), &erro))
-            throw Parada{erro};
+        OuPara<FileError>([&] { writeFileAtomically(Unir(pastaAssinadas, nomeTransmitido), assinado.mid(inicio)); });
 
         if (TransmitirInutilizacao(nomeTransmitido, pastaAssinadas, pastaRetorno + QLatin1Char('/'), f.versao, f.numIni,
                                    f.numFin, f.cUF.toInt(), f.tpAmb.toInt(), modo_, detalhado_, dia, nomeResposta)
@@ -433,8 +430,9 @@ QString GerarInutilizacao(const QString &id, const QString &versao, const QStrin
     inf->Set_nNFIni(numIni);
     inf->Set_nNFFin(numFin);
     inf->Set_xJust(justificativa);
-    QString erro;
-    if (!writeFileAtomically(Unir(pasta, nome), inut->OwnerDocument()->SaveToXML(), &erro)) {
+    const QString erro =
+        reasonOf<FileError>([&] { writeFileAtomically(Unir(pasta, nome), inut->OwnerDocument()->SaveToXML()); });
+    if (!erro.isEmpty()) {
         qWarning().noquote() << "Inutilização not written:" << erro;
         Mensagem(dateTimeText(QDateTime::currentDateTime()) +
                  QStringLiteral(" - Erro ao Salvar a Inutilização da(s) nota(s)!"));
@@ -511,8 +509,9 @@ ResultadoStatus ConsStatusServicoNFe(TDM1 &dm, const ConsultaStatus &consulta) {
         QByteArray texto = cons->OwnerDocument()->SaveToXML();
         const qsizetype inicio = texto.indexOf("<consStatServ");
         if (inicio < 0) return falha(QStringLiteral("consStatServ não gerado"));
-        QString erro;
-        if (!writeFileAtomically(Unir(pasta, nome), texto.mid(inicio), &erro)) return falha(erro);
+        writeFileAtomically(Unir(pasta, nome), texto.mid(inicio));
+    } catch (const FileError &e) {
+        return falha(e.message());
     } catch (const std::exception &e) {
         return falha(QString::fromLocal8Bit(e.what()));
     }
@@ -523,8 +522,11 @@ ResultadoStatus ConsStatusServicoNFe(TDM1 &dm, const ConsultaStatus &consulta) {
         return resultado;
     }
     QByteArray conteudo;
-    QString erro;
-    if (!lerArquivo(Unir(pasta, resposta), conteudo, &erro)) return falha(erro);
+    try {
+        conteudo = lerArquivo(Unir(pasta, resposta));
+    } catch (const FileError &e) {
+        return falha(e.message());
+    }
     const QByteArray elemento = answerElement(conteudo, QStringLiteral("retConsStatServ"));
     if (elemento.isEmpty()) return falha(QStringLiteral("o retorno não traz retConsStatServ"));
     try {

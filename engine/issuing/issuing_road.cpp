@@ -71,9 +71,8 @@ private:
         if (ambiente_.Observador) ambiente_.Observador->reached(nome);
     }
     QString livre(const QString &estagio, const QString &nome, bool resposta) {
-        QString escolhido, erro;
-        if (!nomeLivre(dm_, cod_, pastaArquivos_, mes(), estagio, nome, resposta, escolhido, &erro)) throw Parada{erro};
-        return escolhido;
+        return OuPara<FileError, DatabaseError>(
+            [&] { return nomeLivre(dm_, cod_, pastaArquivos_, mes(), estagio, nome, resposta); });
     }
     // The input of a step as LOGNFE names it: the name handed over, or the stored path.
     QString entrada(const QString &relativo) const {
@@ -148,8 +147,7 @@ void Emissao::GerarNota() {
     recarregar();
     const QString pasta = pastaDoMes(PastaAssinar());
     const QString nome = livre(PastaAssinar(), gerada.Arquivo, false);
-    QString erro;
-    if (!renomearSobre(gerada.CaminhoArquivo, pasta + QLatin1Char('/') + nome, &erro)) throw Parada{erro};
+    OuPara<FileError>([&] { renomearSobre(gerada.CaminhoArquivo, pasta + QLatin1Char('/') + nome); });
     QDir(rascunho).removeRecursively();
     gerada_ = gerada.Documento;
     ponto(QStringLiteral("arquivo:geraNota"));
@@ -168,15 +166,11 @@ void Emissao::Assinar() {
     const bool assinado = !AssinarDocumento(info.path(), info.fileName(), pedido_.NUM_NF, gerada.get()).isEmpty();
     gerada.reset();  // the steps after this one read the signed file
     if (!assinado) throw Parada{QStringLiteral("A nota não foi assinada."), true};
-    QByteArray assinada;
-    QString erro;
     const QString pasta = pastaDoMes(PastaAssinadas());
     const QString nome = livre(PastaAssinadas(), info.fileName(), false);
     // The signed copy is what the batch takes: a copy that fails stops here.
-    if (!lerArquivo(origem, assinada, &erro) ||
-        !writeFileAtomically(pasta + QLatin1Char('/') + nome, assinada, &erro)) {
-        throw Parada{QStringLiteral("Erro ao copiar a nota assinada: ") + erro};
-    }
+    OuPara<FileError>([&] { writeFileAtomically(pasta + QLatin1Char('/') + nome, lerArquivo(origem)); },
+                      QStringLiteral("Erro ao copiar a nota assinada: "));
     ponto(QStringLiteral("arquivo:fncAssinarXMLPath"));
     TransactionScope t(dm_);
     registrar(t, {{&Pedido::XML_ASSINATURA, relativoDoPasso(mes(), PastaAssinadas(), nome)}, {&Pedido::SITNFE, 2}},
@@ -195,13 +189,14 @@ void Emissao::GerarLote() {
     if (!reservarLote(t, dm_, pedido_.COD_EMITENTE.value_or(0), numeroLote, &erro)) throw Parada{erro};
     const QString nome = livre(PastaLote(), NomeLoteNFe(pedido_.NUM_NF, numeroLote, agora().date()), false);
     const QFileInfo info(origem);
-    if (GerarLoteNFe(pedido_.NUM_NF, numeroLote, info.path(), pasta, info.fileName(), versao_, agora().date(), nome,
-                     &erro)
-            .isEmpty()) {
-        // Told once the scope has rolled back and let go of the issuer's batch counter: another
-        // workstation asking for a batch number does not wait for this user's click.
-        throw Parada{QStringLiteral("Erro na geração do lote da NFE!\n") + erro};
-    }
+    // Told once the scope has rolled back and let go of the issuer's batch counter: another
+    // workstation asking for a batch number does not wait for this user's click.
+    OuPara<Parada, FileError>(
+        [&] {
+            GerarLoteNFe(pedido_.NUM_NF, numeroLote, info.path(), pasta, info.fileName(), versao_, agora().date(),
+                         nome);
+        },
+        QStringLiteral("Erro na geração do lote da NFE!\n"));
     ponto(QStringLiteral("arquivo:geraLote"));
     registrar(t, {{&Pedido::XML_LOTE, relativoDoPasso(mes(), PastaLote(), nome)}, {&Pedido::SITNFE, 3}},
               QStringLiteral("geraLote"), QString(), QStringLiteral("0"), entrada(pedido_.XML_ASSINATURA), nome);
@@ -211,9 +206,7 @@ void Emissao::GerarLote() {
 
 void Emissao::Transmitir() {
     const QString origem = entradaExigida(&Pedido::XML_LOTE);
-    QByteArray lote;
-    QString erro;
-    if (!lerArquivo(origem, lote, &erro)) throw Parada{erro};
+    const QByteArray lote = OuPara<FileError>([&] { return lerArquivo(origem); });
     static const QRegularExpression idLote(QStringLiteral("<idLote>\\s*(\\d+)\\s*</idLote>"));
     const QRegularExpressionMatch achado = idLote.match(QString::fromUtf8(lote));
     if (!achado.hasMatch()) throw Parada{QStringLiteral("O arquivo do lote não traz o número do lote: ") + origem};
@@ -276,8 +269,7 @@ void Emissao::gravarConsulta(const QString &nRec, const QString &statusRetorno, 
                                QStringLiteral("ConsReciNFe_") + nRec + u'_' +
                                    agora().date().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".xml"),
                                false);
-    QString erro;
-    if (!writeFileAtomically(pasta + QLatin1Char('/') + nome, texto, &erro)) throw Parada{erro};
+    OuPara<FileError>([&] { writeFileAtomically(pasta + QLatin1Char('/') + nome, texto); });
     ponto(QStringLiteral("arquivo:consReciNFe"));
     TransactionScope t(dm_);
     registrar(t,
@@ -289,9 +281,7 @@ void Emissao::gravarConsulta(const QString &nRec, const QString &statusRetorno, 
 
 void Emissao::ConsReciNFe() {
     const QString origem = entradaExigida(&Pedido::XML_TRANSMISSAO);
-    QByteArray conteudo;
-    QString erro;
-    if (!lerArquivo(origem, conteudo, &erro)) throw Parada{erro};
+    const QByteArray conteudo = OuPara<FileError>([&] { return lerArquivo(origem); });
     // The answer is read in memory; its file stays as the authority sent it.
     const QByteArray elemento = elementoDaResposta(conteudo, QStringLiteral("retEnviNFe"));
     if (elemento.isEmpty()) throw Parada{QStringLiteral("O retorno da transmissão não traz retEnviNFe: ") + origem};
@@ -336,9 +326,7 @@ void Emissao::Retorno() {
     }
     ponto(QStringLiteral("arquivo:fncNfeRetAutorizacaoPath"));
     const QString relativo = relativoDoPasso(mes(), PastaRetorno(), nome);
-    QByteArray conteudo;
-    QString erro;
-    if (!lerArquivo(pasta + QLatin1Char('/') + nome, conteudo, &erro)) throw Parada{erro};
+    const QByteArray conteudo = OuPara<FileError>([&] { return lerArquivo(pasta + QLatin1Char('/') + nome); });
     const QByteArray elemento = elementoDaResposta(conteudo, QStringLiteral("retConsReciNFe"));
     if (elemento.isEmpty()) throw Parada{QStringLiteral("O retorno da consulta não traz retConsReciNFe: ") + relativo};
     const auto ret = retConsReciNFe_v310::LoadRetConsReciNFeData(elemento);
@@ -382,9 +370,9 @@ void Emissao::Retorno() {
     const QString linhaProtocolo = prot.cStat + QStringLiteral(": ") + prot.xMotivo;
     if (prot.cStat == QLatin1String("100") || usoDenegado(prot.cStat)) {
         const bool autorizada = prot.cStat == QLatin1String("100");
-        const ResultadoProcNFe proc =
-            EscreverProcNFe(pastaArquivos_, pedido_.XML, pedido_.CHAVE_NFE, elemento, versao_);
-        if (proc.arquivo.isEmpty()) throw Parada{QStringLiteral("Erro na geração do arquivo!\n") + proc.error};
+        OuPara<Parada, FileError>(
+            [&] { EscreverProcNFe(pastaArquivos_, pedido_.XML, pedido_.CHAVE_NFE, elemento, versao_); },
+            QStringLiteral("Erro na geração do arquivo!\n"));
         ponto(QStringLiteral("nfeProc"));
         TransactionScope t(dm_);
         registrar(t,

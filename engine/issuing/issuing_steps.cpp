@@ -2,6 +2,8 @@
 
 #include "common/atomic_file.h"
 #include "common/user_questions.h"
+#include "engine/issuing/parada.h"
+#include "engine/issuing/road_files.h"
 #include "engine/text_helpers.h"
 #include "nfe_model/nfe_namespaces.h"
 #include "nfe_model/xml_node.h"
@@ -152,11 +154,8 @@ QString NomeLoteNFe(const QString &numNF, int numeroLote, const QDate &dia) {
 
 QString IdLote(int numeroLote) { return CompletarZerosEsquerda(QString::number(numeroLote), 15); }
 
-QByteArray MontarLoteNFe(const QByteArray &nfeAssinada, int numeroLote, const QString &versao, QString *error) {
-    const auto falha = [error](const QString &motivo) {
-        if (error) *error = motivo;
-        return QByteArray();
-    };
+QByteArray MontarLoteNFe(const QByteArray &nfeAssinada, int numeroLote, const QString &versao) {
+    const auto falha = [](const QString &motivo) -> QByteArray { throw Parada{motivo}; };
     if (numeroLote <= 0 || IdLote(numeroLote).size() > 15) return falha(QStringLiteral("Número de lote inválido."));
     const LeituraAssinada leitura = LerAssinada(nfeAssinada);
     if (!leitura.legivel) return falha(QStringLiteral("O arquivo assinado não é um XML legível."));
@@ -172,21 +171,14 @@ QByteArray MontarLoteNFe(const QByteArray &nfeAssinada, int numeroLote, const QS
 }
 
 QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaAssinada, const QString &pastaLote,
-                     const QString &nomeAssinado, const QString &versao, const QDate &dia, const QString &nomeLote,
-                     QString *error) {
+                     const QString &nomeAssinado, const QString &versao, const QDate &dia, const QString &nomeLote) {
     const QString nome = nomeLote.isEmpty() ? NomeLoteNFe(numNF, numeroLote, dia) : nomeLote;
-    QFile assinado(Unir(pastaAssinada, nomeAssinado));
-    QString motivo;
-    QByteArray lote;
-    if (!assinado.open(QIODevice::ReadOnly)) {
-        motivo = assinado.fileName() + QStringLiteral(": ") + assinado.errorString();
-    } else {
-        lote = MontarLoteNFe(assinado.readAll(), numeroLote, versao, &motivo);
-    }
-    if (lote.isEmpty() || !writeFileAtomically(Unir(pastaLote, nome), lote, &motivo)) {
-        qWarning().noquote() << "Batch not written:" << motivo;
-        if (error) *error = motivo;
-        return {};
+    try {
+        writeFileAtomically(Unir(pastaLote, nome),
+                            MontarLoteNFe(lerArquivo(Unir(pastaAssinada, nomeAssinado)), numeroLote, versao));
+    } catch (const QvNFeError &e) {
+        qWarning().noquote() << "Batch not written:" << e.message();
+        throw;
     }
     return nome;
 }

@@ -1,9 +1,9 @@
 // The document work of the middle of the issuing road: signing a file in place, the enviNFe batch,
 // and the two web-service calls that keep their answers as files.
 //
-// Each routine but GerarLoteNFe tells the user why it failed (UserQuestions) and then returns an
-// empty text; on success it returns the name of the file that it wrote (without folder), or for
-// AssinarDocumento the name it was given.
+// Each routine but MontarLoteNFe and GerarLoteNFe, which throw, tells the user why it failed
+// (UserQuestions) and then returns an empty text; on success it returns the name of the file that it wrote (without
+// folder), or for AssinarDocumento the name it was given.
 #pragma once
 
 #include "transport/service_calls.h"
@@ -25,19 +25,19 @@ QString AssinarDocumento(const QString &pasta, const QString &nomeArquivo, const
 QString NomeLoteNFe(const QString &numNF, int numeroLote, const QDate &dia);
 // The batch identifier: the batch number with leading zeros to the schema's fifteen digits.
 QString IdLote(int numeroLote);
-// The enviNFe batch of one signed NF-e document: nothing, with the reason in `error`, unless
+// The enviNFe batch of one signed NF-e document. Throws Parada, with the reason, unless
 // `nfeAssinada` is an NFe of the NF-e namespace that carries its signature. The NF-e goes in as
 // signed, byte for byte, without its XML declaration.
-QByteArray MontarLoteNFe(const QByteArray &nfeAssinada, int numeroLote, const QString &versao, QString *error);
+QByteArray MontarLoteNFe(const QByteArray &nfeAssinada, int numeroLote, const QString &versao);
 
 // Writes the batch of the signed file `nomeAssinado` (its name part, in `pastaAssinada`) into
 // `pastaLote` under `nomeLote` (NomeLoteNFe of today when empty), whole or not at all, and returns
-// its name. Nothing is written when the signed file is not a signed NF-e: the result is empty, with
-// the reason in `error`. It tells the user nothing: the road claims the batch number in a
-// transaction that must end before the user is told ("Erro na geração do lote da NFE!").
+// its name. Nothing is written when the signed file is not a signed NF-e (Parada, with the reason)
+// or cannot be read, nor when the batch cannot be written (FileError). It tells the user nothing:
+// the road claims the batch number in a transaction that must end before the user is told ("Erro
+// na geração do lote da NFE!").
 QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaAssinada, const QString &pastaLote,
-                     const QString &nomeAssinado, const QString &versao, const QDate &dia, const QString &nomeLote,
-                     QString *error);
+                     const QString &nomeAssinado, const QString &versao, const QDate &dia, const QString &nomeLote);
 
 // Tells the user what a file wrapper's result code means when no answer was written (the messages
 // of the batch transmission, with the wrapper's reason on a line of its own); true when the answer

@@ -15,3 +15,15 @@ public:
 private:
     bool jaInformada_;
 };
+
+// Runs `work`, a routine of a lower layer, inside a step: a failure of one of the `Kinds` it throws
+// stops the step with the same reason, after `antes` when given.
+template <class... Kinds, class Work>
+decltype(auto) OuPara(Work &&work, const QString &antes = QString()) {
+    try {
+        return std::forward<Work>(work)();
+    } catch (const QvNFeError &e) {
+        if (!(dynamic_cast<const Kinds *>(&e) || ...)) throw;
+        throw Parada{antes + e.message()};
+    }
+}

@@ -4,6 +4,7 @@
 #include "common/user_questions.h"
 #include "engine/configuration.h"
 #include "engine/database/pedido_records.h"
+#include "engine/issuing/parada.h"
 #include "engine/issuing/road_files.h"
 #include "engine/issuing/road_order.h"
 #include "nfe_model/nfe_namespaces.h"
@@ -104,12 +105,8 @@ QByteArray ProtocoloDaChave(const QByteArray &retConsReciNFe, const QString &cha
     return {};
 }
 
-QByteArray MontarProcNFe(const QByteArray &nfeAssinada, const QByteArray &protNFe, const QString &versao,
-                         QString *error) {
-    const auto falha = [error](const QString &motivo) {
-        if (error) *error = motivo;
-        return QByteArray();
-    };
+QByteArray MontarProcNFe(const QByteArray &nfeAssinada, const QByteArray &protNFe, const QString &versao) {
+    const auto falha = [](const QString &motivo) -> QByteArray { throw Parada{motivo}; };
     const Doc nfe = Ler(nfeAssinada);
     xmlNode *raiz = nfe ? xmlDocGetRootElement(nfe.get()) : nullptr;
     if (!EhElemento(raiz, "NFe", NFE_NAMESPACE)) return falha(QStringLiteral("O arquivo da nota não contém uma NFe."));
@@ -156,33 +153,20 @@ QByteArray MontarProcNFe(const QByteArray &nfeAssinada, const QByteArray &protNF
     return proc;
 }
 
-ResultadoProcNFe EscreverProcNFe(const QString &pastaArquivos, const QString &xmlRelativo, const QString &chave,
-                                 const QByteArray &retConsReciNFe, const QString &versao) {
-    ResultadoProcNFe resultado;
-    QByteArray nfe;
-    if (xmlRelativo.trimmed().isEmpty()) {
-        resultado.error = QStringLiteral("A nota não tem arquivo gerado.");
-        return resultado;
-    }
-    if (!lerArquivo(caminhoArmazenado(pastaArquivos, xmlRelativo), nfe, &resultado.error)) return resultado;
+QString EscreverProcNFe(const QString &pastaArquivos, const QString &xmlRelativo, const QString &chave,
+                        const QByteArray &retConsReciNFe, const QString &versao) {
+    if (xmlRelativo.trimmed().isEmpty()) throw Parada{QStringLiteral("A nota não tem arquivo gerado.")};
+    const QByteArray nfe = lerArquivo(caminhoArmazenado(pastaArquivos, xmlRelativo));
     const QByteArray protocolo = ProtocoloDaChave(retConsReciNFe, chave);
-    if (protocolo.isEmpty()) {
-        resultado.error = QStringLiteral("O retorno não traz o protocolo da chave %1.").arg(chave);
-        return resultado;
-    }
-    const QByteArray proc = MontarProcNFe(nfe, protocolo, versao, &resultado.error);
-    if (proc.isEmpty()) return resultado;
+    if (protocolo.isEmpty()) throw Parada{QStringLiteral("O retorno não traz o protocolo da chave %1.").arg(chave)};
+    const QByteArray proc = MontarProcNFe(nfe, protocolo, versao);
     // The month of the generation: the first part of the stored path.
     const QString mes = mesDoArmazenado(xmlRelativo);
     const QString pasta = caminhoArmazenado(pastaArquivos, mes + QLatin1Char('/') + PastaExport());
-    if (!QDir().mkpath(pasta)) {
-        resultado.error = QStringLiteral("Pasta não criada: ") + pasta;
-        return resultado;
-    }
+    if (!QDir().mkpath(pasta)) throw FileError(QStringLiteral("Pasta não criada: ") + pasta);
     const QString caminho = pasta + QLatin1Char('/') + chave + QStringLiteral("-procNfe.xml");
-    if (!writeFileAtomically(caminho, proc, &resultado.error)) return resultado;
-    resultado.arquivo = caminho;
-    return resultado;
+    writeFileAtomically(caminho, proc);
+    return caminho;
 }
 
 ResultadoProcNFe GerarProcNFe(TDM1 &dm, int codPedidos) {
@@ -190,17 +174,24 @@ ResultadoProcNFe GerarProcNFe(TDM1 &dm, int codPedidos) {
     Pedido pedido;
     Pedido cabecalho;
     QString pastaArquivos;
-    QByteArray resposta;
     if (lerPedidoEmissao(dm, codPedidos, pedido, &resultado.error) &&
         ranThrough<DatabaseError>([&] { CarregarPedido(dm, codPedidos, cabecalho, pastaArquivos); },
                                   &resultado.error)) {
         if (pedido.XML_RETORNO.trimmed().isEmpty()) {
             resultado.error = QStringLiteral("A nota não tem retorno de autorização.");
-        } else if (lerArquivo(caminhoArmazenado(pastaArquivos, pedido.XML_RETORNO), resposta, &resultado.error)) {
-            QString versao = CarregarConfiguracao(PasswordScope::RemoteOnly).VersaoXML.trimmed();
-            if (versao.isEmpty()) versao = QStringLiteral("3.10");
-            resultado = EscreverProcNFe(pastaArquivos, pedido.XML, pedido.CHAVE_NFE,
-                                        elementoDaResposta(resposta, QStringLiteral("retConsReciNFe")), versao);
+        } else {
+            try {
+                const QByteArray resposta = lerArquivo(caminhoArmazenado(pastaArquivos, pedido.XML_RETORNO));
+                QString versao = CarregarConfiguracao(PasswordScope::RemoteOnly).VersaoXML.trimmed();
+                if (versao.isEmpty()) versao = QStringLiteral("3.10");
+                resultado.arquivo =
+                    EscreverProcNFe(pastaArquivos, pedido.XML, pedido.CHAVE_NFE,
+                                    elementoDaResposta(resposta, QStringLiteral("retConsReciNFe")), versao);
+            } catch (const Parada &e) {
+                resultado.error = e.message();
+            } catch (const FileError &e) {
+                resultado.error = e.message();
+            }
         }
     }
     if (resultado.arquivo.isEmpty()) {

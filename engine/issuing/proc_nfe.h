@@ -7,25 +7,27 @@
 #include <QByteArray>
 #include <QString>
 
+// The outcome of the export click.
 struct ResultadoProcNFe {
     QString arquivo;  // the full path of the file written; empty on failure
-    QString error;
+    QString error;    // the reason the user was told
 };
 
 // The protNFe of `retConsReciNFe` (an answer element) whose chNFe is `chave`, as an element of its own
 // with its namespace; empty when the answer holds none.
 QByteArray ProtocoloDaChave(const QByteArray &retConsReciNFe, const QString &chave);
 
-// The nfeProc text of a signed NF-e and its protocol. Nothing, with the reason, when the NF-e is not
-// signed, or the protocol is of another key or another document (its digVal is not the signed
-// document's DigestValue).
-QByteArray MontarProcNFe(const QByteArray &nfeAssinada, const QByteArray &protNFe, const QString &versao,
-                         QString *error);
+// The nfeProc text of a signed NF-e and its protocol. Throws Parada, with the reason, when the NF-e
+// is not signed, or the protocol is of another key or another document (its digVal is not the
+// signed document's DigestValue).
+QByteArray MontarProcNFe(const QByteArray &nfeAssinada, const QByteArray &protNFe, const QString &versao);
 
 // Writes "<chave>-procNfe.xml" into "6. XML_Export" of the generation month (the month of
-// `xmlRelativo`, the order's XML) under `pastaArquivos`, whole or not at all.
-ResultadoProcNFe EscreverProcNFe(const QString &pastaArquivos, const QString &xmlRelativo, const QString &chave,
-                                 const QByteArray &retConsReciNFe, const QString &versao);
+// `xmlRelativo`, the order's XML) under `pastaArquivos`, whole or not at all, and returns its full
+// path. Throws Parada when the order's files make no nfeProc, FileError when a file cannot be read
+// or written.
+QString EscreverProcNFe(const QString &pastaArquivos, const QString &xmlRelativo, const QString &chave,
+                        const QByteArray &retConsReciNFe, const QString &versao);
 
 // The export of order `codPedidos` from its row (XML, XML_RETORNO, CHAVE_NFE). A failure is told to
 // the user ("Erro na geração do arquivo!" and the reason) and leaves no file behind.

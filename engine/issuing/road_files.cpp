@@ -1,6 +1,7 @@
 #include "engine/issuing/road_files.h"
 
 #include "common/app_folder.h"
+#include "engine/database/record_columns.h"
 #include "engine/issuing/road_order.h"
 #include "nfe_model/nfe_namespaces.h"
 #include "transport/soap_envelope.h"
@@ -38,8 +39,8 @@ QString relativoDoPasso(const QString &mes, const QString &pasta, const QString 
     return mes + QLatin1Char('/') + pasta + QLatin1Char('/') + nome;
 }
 
-bool nomeLivre(TDM1 &dm, int codPedidos, const QString &pastaArquivos, const QString &mes, const QString &pasta,
-               const QString &nome, bool resposta, QString &escolhido, QString *error) {
+QString nomeLivre(TDM1 &dm, int codPedidos, const QString &pastaArquivos, const QString &mes, const QString &pasta,
+                  const QString &nome, bool resposta) {
     const QString base = nome.endsWith(QStringLiteral(".xml")) ? nome.chopped(4) : nome;
     for (int n = 1; n < 10000; ++n) {
         const QString candidato =
@@ -47,21 +48,17 @@ bool nomeLivre(TDM1 &dm, int codPedidos, const QString &pastaArquivos, const QSt
         const QString relativo = relativoDoPasso(mes, pasta, candidato);
         if (resposta && QFileInfo::exists(caminhoArmazenado(pastaArquivos, relativo))) continue;
         bool deOutro = false;
-        if (!arquivoDeOutroPedido(dm, codPedidos, relativo, deOutro, error)) return false;
-        if (deOutro) continue;
-        escolhido = candidato;
-        return true;
+        QString erro;
+        records::Check(arquivoDeOutroPedido(dm, codPedidos, relativo, deOutro, &erro), erro);
+        if (!deOutro) return candidato;
     }
-    if (error) *error = QStringLiteral("Nenhum nome livre para %1.").arg(nome);
-    return false;
+    throw FileError(QStringLiteral("Nenhum nome livre para %1.").arg(nome));
 }
 
-bool renomearSobre(const QString &origem, const QString &destino, QString *error) {
-    if (std::rename(QFile::encodeName(origem).constData(), QFile::encodeName(destino).constData()) == 0) return true;
-    if (error)
-        *error = QStringLiteral("%1 não renomeado para %2: %3")
-                     .arg(origem, destino, QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
+void renomearSobre(const QString &origem, const QString &destino) {
+    if (std::rename(QFile::encodeName(origem).constData(), QFile::encodeName(destino).constData()) == 0) return;
+    throw FileError(QStringLiteral("%1 não renomeado para %2: %3")
+                        .arg(origem, destino, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 QByteArray elementoDaResposta(const QByteArray &conteudo, const QString &elemento) {
@@ -91,12 +88,8 @@ QByteArray elementoDaResposta(const QByteArray &conteudo, const QString &element
                            elemento, nfe);
 }
 
-bool lerArquivo(const QString &caminho, QByteArray &conteudo, QString *error) {
+QByteArray lerArquivo(const QString &caminho) {
     QFile file(caminho);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("%1: %2").arg(caminho, file.errorString());
-        return false;
-    }
-    conteudo = file.readAll();
-    return true;
+    if (!file.open(QIODevice::ReadOnly)) throw FileError(QStringLiteral("%1: %2").arg(caminho, file.errorString()));
+    return file.readAll();
 }

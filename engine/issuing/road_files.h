@@ -2,6 +2,7 @@
 // authority's answer read from an answer file without changing it.
 #pragma once
 
+#include "common/file_error.h"
 #include "engine/database/dm1.h"
 
 #include <QByteArray>
@@ -27,13 +28,14 @@ QString relativoDoPasso(const QString &mes, const QString &pasta, const QString 
 
 // The name under which a step writes `nome` into the stage folder "<mes>/<pasta>": `nome` itself
 // unless another order's row holds that file, or, for an authority's answer (`resposta`), unless
-// any file of that name exists; then "_2", "_3"... before ".xml". False with the reason when the
-// database cannot be asked.
-bool nomeLivre(TDM1 &dm, int codPedidos, const QString &pastaArquivos, const QString &mes, const QString &pasta,
-               const QString &nome, bool resposta, QString &escolhido, QString *error);
+// any file of that name exists; then "_2", "_3"... before ".xml". Throws DatabaseError when the
+// database cannot be asked, FileError when no name is free.
+QString nomeLivre(TDM1 &dm, int codPedidos, const QString &pastaArquivos, const QString &mes, const QString &pasta,
+                  const QString &nome, bool resposta);
 
-// Renames `origem` over `destino` in one step (same file system); false with the reason otherwise.
-bool renomearSobre(const QString &origem, const QString &destino, QString *error);
+// Renames `origem` over `destino` in one step (same file system); throws FileError with the reason
+// otherwise.
+void renomearSobre(const QString &origem, const QString &destino);
 
 // The element `elemento` (NF-e namespace) of an answer file's content as a document of its own: from
 // the operation's result that the transport keeps (the element itself or a direct child of it), or
@@ -41,5 +43,5 @@ bool renomearSobre(const QString &origem, const QString &destino, QString *error
 // read by the same rules as an answer from the wire. Empty when there is none.
 QByteArray elementoDaResposta(const QByteArray &conteudo, const QString &elemento);
 
-// The whole content of a file; false with the reason when it cannot be read.
-bool lerArquivo(const QString &caminho, QByteArray &conteudo, QString *error);
+// The whole content of a file; throws FileError with the reason when it cannot be read.
+QByteArray lerArquivo(const QString &caminho);

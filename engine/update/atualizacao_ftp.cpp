@@ -442,8 +442,12 @@ bool AtualizacaoFTP::BaixarAtualizacao(QString *error) {
         ok = d_->baixarArquivo(QStringLiteral("scripts/") + script.nome, caminhoScript(temporaria, script.nome), script,
                                ProgressoAtualizacao{}, &motivo);
     }
-    ok = ok && writeFileAtomically(temporaria + QLatin1Char('/') + nomeManifestoAtualizacao(), d_->lista, &motivo) &&
-         writeFileAtomically(temporaria + QLatin1Char('/') + nomeAssinaturaAtualizacao(), d_->assinatura, &motivo);
+    ok = ok && ranThrough<FileError>(
+                   [&] {
+                       writeFileAtomically(temporaria + QLatin1Char('/') + nomeManifestoAtualizacao(), d_->lista);
+                       writeFileAtomically(temporaria + QLatin1Char('/') + nomeAssinaturaAtualizacao(), d_->assinatura);
+                   },
+                   &motivo);
     if (ok) {
         QFile::setPermissions(programa, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         AppFolder::restrictInstalledProgram(temporaria);
@@ -510,8 +514,12 @@ bool AtualizacaoFTP::ExecutarScripts(TDM1 &dm, const QString &pasta, const QByte
         UserQuestions::current().inform(texto, UserQuestions::Icon::Error);
         return falha(error, falhou + QStringLiteral(": ") + motivo);
     }
-    if (!writeFileAtomically(pasta + QLatin1Char('/') + marcaAtualizacaoConcluida(),
-                             manifesto.versao.texto().toUtf8() + '\n', &motivo)) {
+    if (!ranThrough<FileError>(
+            [&] {
+                writeFileAtomically(pasta + QLatin1Char('/') + marcaAtualizacaoConcluida(),
+                                    manifesto.versao.texto().toUtf8() + '\n');
+            },
+            &motivo)) {
         UserQuestions::current().inform(QStringLiteral("Erro ao concluir a atualização: ") + motivo);
         return falha(error, motivo);
     }

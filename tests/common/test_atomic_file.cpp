@@ -48,7 +48,8 @@ private slots:
         {
             std::optional<testsupport::FileSizeLimit> limit;
             if (room > 0) limit.emplace(rlim_t(room));
-            result = writeFileAtomically(dir.filePath(target), content, &error);
+            error = reasonOf<FileError>([&] { writeFileAtomically(dir.filePath(target), content); });
+            result = error.isEmpty();
         }
         QCOMPARE(result, written);
         QCOMPARE(ReadAll(previous), written ? content : kPrevious);

@@ -8,6 +8,7 @@
 #include "tests/support/sample_records.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/test_helpers.h"
 #include "tests/support/window_records.h"
 #include "tests/support/window_forms.h"
 #include "transport/web_services.h"
@@ -371,9 +372,10 @@ private slots:
         ui()->sComboBox9->setCurrentText(QStringLiteral("BA"));
         // The authority answers on loopback in both environments during this test.
         const QByteArray hosts = fixture_.Server().hostTable();
-        const auto restoreHosts = qScopeGuard([&] { writeFileAtomically(hostTableFile(), hosts, nullptr); });
-        QVERIFY_OK(writeFileAtomically(hostTableFile(),
-                                       hosts + "BA;producao;" + fixture_.Server().host().toUtf8() + "\n", &error_));
+        const auto restoreHosts =
+            qScopeGuard([&] { reasonOf<FileError>([&] { writeFileAtomically(hostTableFile(), hosts); }); });
+        QVERIFY_RUNS(
+            writeFileAtomically(hostTableFile(), hosts + "BA;producao;" + fixture_.Server().host().toUtf8() + "\n"));
         if (environment >= 0) ui()->sComboBox15->setCurrentIndex(environment);
         QTest::mouseClick(ui()->sButton2, Qt::LeftButton);
         QCOMPARE(fixture_.Posted(SefazTestServer::statusPath()).size(), 1);

@@ -8,6 +8,7 @@
 #include "engine/events/event_documents.h"
 #include "engine/events/event_steps.h"
 #include "engine/issuing/issuing_steps.h"
+#include "engine/issuing/parada.h"
 #include "tests/engine/events/event_test_helpers.h"
 #include "tests/engine/issuing/road_fixture.h"
 #include "tests/support/schema_validation.h"
@@ -517,8 +518,7 @@ private slots:
 
         // An unsigned document, or a file without an evento, gives no batch and no file.
         QString error;
-        QVERIFY(MontarLoteEvento("<nada/>", 8, "1.00", &error).isEmpty());
-        QVERIFY(!error.isEmpty());
+        QVERIFY_REFUSED(Parada, error, MontarLoteEvento("<nada/>", 8, "1.00"));
         QVERIFY(GerarLoteCancelamento(8, "1.00", folder, folder, cancellation, "5", kMarch.date()).isEmpty());
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("CancelamentoLote_8_NF_5_05032016.xml")));
         QVERIFY(

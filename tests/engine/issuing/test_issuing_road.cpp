@@ -4,6 +4,7 @@
 #include "common/ini_file.h"
 #include "engine/database/database_settings.h"
 #include "engine/issuing/issuing_steps.h"
+#include "engine/issuing/parada.h"
 #include "engine/issuing/proc_nfe.h"
 #include "engine/issuing/road_files.h"
 #include "engine/issuing/road_order.h"
@@ -342,10 +343,10 @@ private slots:
         QByteArray protocol = ProtocoloDaChave(answer, key);
         QVERIFY(!protocol.isEmpty());
         QString error;
-        QVERIFY(!MontarProcNFe(nfe, protocol, QStringLiteral("3.10"), &error).isEmpty());
+        QVERIFY_RUNS(MontarProcNFe(nfe, protocol, QStringLiteral("3.10")));
         const qsizetype start = protocol.indexOf("<digVal>") + 8;
         protocol.replace(start, 4, "AAAA");
-        QVERIFY(MontarProcNFe(nfe, protocol, QStringLiteral("3.10"), &error).isEmpty());
+        QVERIFY_REFUSED(Parada, error, MontarProcNFe(nfe, protocol, QStringLiteral("3.10")));
         QVERIFY2(error.contains(QStringLiteral("digVal")), qPrintable(error));
         fixture_.Generation().Questions().clear();
     }
@@ -459,7 +460,8 @@ private slots:
         ChangesDetailedAfterGeneration change(fixture_.Generation().ConfigFile());
         gKeyringReads = 0;
         gPreviousHandler = qInstallMessageHandler(CountKeyringReads);
-        const ResultadoTransmissao result = fixture_.Click(order, QDateTime(QDate(2015, 12, 10), QTime(9, 30)), &change);
+        const ResultadoTransmissao result =
+            fixture_.Click(order, QDateTime(QDate(2015, 12, 10), QTime(9, 30)), &change);
         qInstallMessageHandler(gPreviousHandler);
         QCOMPARE(result.STATUS, 1);
         QVERIFY(change.changed);
