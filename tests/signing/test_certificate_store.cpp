@@ -15,6 +15,7 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
 using testsupport::Pkcs12Options;
@@ -70,6 +71,7 @@ private slots:
     void fileForms_data();
     void fileForms();
     void fileThatIsNoPkcs12IsListedWithoutAQuestion();
+    void fileWithoutCertificateIsListedWithTheReason();
     void replacedFileIsOpenedAgain();
     void openRefusesAFileChangedSinceListing();
     void noPasswordInFilesOrLogs();
@@ -319,6 +321,27 @@ void TestCertificateStore::fileThatIsNoPkcs12IsListedWithoutAQuestion() {
     QCOMPARE(store.certificates().size(), std::size_t(1));
     QVERIFY(!store.certificates()[0].available);
     QCOMPARE(store.certificates()[0].problem, QStringLiteral("O arquivo não é um certificado PKCS#12."));
+    QVERIFY(questions_.asked().isEmpty());
+}
+
+// A PKCS#12 file that opens but holds only a key: listed as unusable with OpenSSL's answer turned
+// into the reason, and no password asked.
+void TestCertificateStore::fileWithoutCertificateIsListedWithTheReason() {
+    PKCS12 *p12 = PKCS12_create("", nullptr, company_.privateKey(), nullptr, nullptr, 0, 0, 0, 0, 0);
+    QVERIFY(p12);
+    unsigned char *der = nullptr;
+    const int length = i2d_PKCS12(p12, &der);
+    PKCS12_free(p12);
+    QVERIFY(length > 0);
+    testsupport::WriteAll(folder_ + QLatin1Char('/') + name(QStringLiteral("chave.pfx")),
+                          QByteArray(reinterpret_cast<const char *>(der), length));
+    OPENSSL_free(der);
+    CertificateStore store(folder_);
+    store.refresh(&chooser_);
+    QCOMPARE(store.certificates().size(), std::size_t(1));
+    QVERIFY(!store.certificates()[0].available);
+    QCOMPARE(store.certificates()[0].problem,
+             QStringLiteral("Não foi possível abrir o certificado: o arquivo não contém certificado"));
     QVERIFY(questions_.asked().isEmpty());
 }
 

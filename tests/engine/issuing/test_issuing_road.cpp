@@ -414,6 +414,9 @@ private slots:
         QCOMPARE(questions.texts().size(), 1);
         QVERIFY2(questions.texts().first().startsWith(QStringLiteral("Erro na geração do lote da NFE!\n")),
                  qPrintable(questions.texts().first()));
+        // The batch's reason follows the message once, as the user was told it.
+        QCOMPARE(result.error,
+                 QStringLiteral("Erro na geração do lote da NFE!\nO arquivo assinado não contém uma NFe."));
         QCOMPARE(BatchCounter(), 1);
         questions.clear();
     }
