@@ -1,6 +1,7 @@
 #include "transport/client_certificate.h"
 
 #include "signing/certificate_choice.h"
+#include "transport/transport_error.h"
 
 #include <openssl/err.h>
 
@@ -18,11 +19,11 @@ ClientCertificateProvider &Provedor() {
 ClientCertificate ClientCertificate::chosen(std::shared_ptr<X509> certificate, std::shared_ptr<EVP_PKEY> key,
                                             std::vector<std::shared_ptr<X509>> chain) {
     ClientCertificate escolha;
-    if (!certificate || !key) return failed(QStringLiteral("O certificado escolhido não tem chave privada."));
+    if (!certificate || !key) throw TransportError(QStringLiteral("O certificado escolhido não tem chave privada."));
     // Checked here, before any connection is opened: a pair that does not match is never sent.
     if (X509_check_private_key(certificate.get(), key.get()) != 1) {
         ERR_clear_error();
-        return failed(
+        throw TransportError(
             QStringLiteral("O certificado digital escolhido não pôde ser usado (a chave privada não "
                            "corresponde ao certificado)."));
     }
@@ -36,14 +37,6 @@ ClientCertificate ClientCertificate::chosen(std::shared_ptr<X509> certificate, s
 ClientCertificate ClientCertificate::notChosen() {
     ClientCertificate escolha;
     escolha.state = State::NotChosen;
-    escolha.error = QStringLiteral("Nenhum certificate selecionado.");
-    return escolha;
-}
-
-ClientCertificate ClientCertificate::failed(const QString &erro) {
-    ClientCertificate escolha;
-    escolha.state = State::Failed;
-    escolha.error = erro;
     return escolha;
 }
 
@@ -53,7 +46,7 @@ ClientCertificate certificateFromStore() {
         case CertificateChoice::Outcome::Cancelled:
             return ClientCertificate::notChosen();
         case CertificateChoice::Outcome::Failed:
-            return ClientCertificate::failed(choice.reason);
+            throw TransportError(choice.reason);
         case CertificateChoice::Outcome::Chosen:
             break;
     }

@@ -16,27 +16,28 @@
 struct ClientCertificate {
     enum class State {
         Chosen,     // certificate and key are set
-        NotChosen,  // the user chose none (cancelled the window)
-        Failed,     // no certificate could be had; `erro` says why
+        NotChosen,  // the user chose none (cancelled the window): no failure
     };
 
-    State state = State::Failed;
+    State state = State::NotChosen;
     std::shared_ptr<X509> certificate;
     std::shared_ptr<EVP_PKEY> key;
     // Intermediate authorities to present with the certificate (its file may carry them).
     std::vector<std::shared_ptr<X509>> chain;
-    QString error;
 
+    // Throws TransportError when there is no key or it does not belong to the certificate.
     static ClientCertificate chosen(std::shared_ptr<X509> certificate, std::shared_ptr<EVP_PKEY> key,
                                     std::vector<std::shared_ptr<X509>> chain = {});
     static ClientCertificate notChosen();
-    static ClientCertificate failed(const QString &erro);
 };
 
+// A provider throws (TransportError, or the certificate choice's own kind) when no certificate
+// could be had.
 using ClientCertificateProvider = std::function<ClientCertificate()>;
 
 // The program's provider: the certificate chosen by the certificate store's choice rule (the
-// remembered default, else the certificate window installed as the CertificateChooser).
+// remembered default, else the certificate window installed as the CertificateChooser). Throws
+// TransportError with the choice's reason when it failed.
 ClientCertificate certificateFromStore();
 
 // The provider in use (certificateFromStore unless another was installed).

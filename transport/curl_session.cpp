@@ -154,21 +154,16 @@ CurlSession::CurlSession() : tls_(std::make_unique<Tls>()) {
 
 CurlSession::~CurlSession() = default;
 
-bool CurlSession::prepare(const CurlTransfer &transfer) {
+void CurlSession::prepare(const CurlTransfer &transfer) {
     CURL *curl = curl_.get();
     curl_easy_reset(curl);  // keeps the connection
     *tls_ = Tls{};
     errorBuffer_[0] = '\0';
     code_ = CURLE_OK;
-    prepareError_.clear();
 
-    ExtraTrust extra = readExtraTrust();
-    if (!extra.error.isEmpty()) {
-        prepareError_ = extra.error;
-        return false;
-    }
+    const Certificates extra = readExtraTrust();
     if (transfer.icpBrasilRoots) tls_->trusted = icpBrasilRoots();
-    tls_->trusted.insert(tls_->trusted.end(), extra.certificates.begin(), extra.certificates.end());
+    tls_->trusted.insert(tls_->trusted.end(), extra.begin(), extra.end());
 
     const Timeouts timeouts = readTimeouts();
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer_);
@@ -185,7 +180,6 @@ bool CurlSession::prepare(const CurlTransfer &transfer) {
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, tls_.get());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connectMs);
     if (transfer.totalTimeLimit) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeouts.totalMs);
-    return true;
 }
 
 void CurlSession::presentCertificate(const ClientCertificate &certificate) { tls_->certificate = &certificate; }
@@ -208,11 +202,10 @@ QString CurlSession::libraryError() const {
     return QString::fromUtf8(errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(code_));
 }
 
-QString CurlSession::error() const {
-    if (!prepareError_.isEmpty()) return prepareError_;
-    if (certificateRefused()) return tls_->error;
-    if (code_ == CURLE_OK) return QString();
-    return failureWhat(code_, *tls_) + QStringLiteral(" (") + libraryError() + QLatin1Char(')');
+TransportError CurlSession::failure() const {
+    if (certificateRefused()) return TransportError(tls_->error, true);
+    return TransportError(failureWhat(code_, *tls_) + QStringLiteral(" (") + libraryError() + QLatin1Char(')'),
+                          !handshakeDone() || refusedByPeer());
 }
 
 long CurlSession::responseCode() const {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "transport/client_certificate.h"
+#include "transport/transport_error.h"
 
 #include <QString>
 
@@ -41,9 +42,9 @@ public:
     bool started() const { return curl_ != nullptr; }
 
     // Sets up the next transfer on a started session: the options of the previous one are
-    // forgotten, its connection stays for reuse. False, with the reason in error(), when the
-    // further CA file cannot be read. The caller then adds the options of its protocol to handle().
-    bool prepare(const CurlTransfer &transfer);
+    // forgotten, its connection stays for reuse. Throws TransportError when the further CA file
+    // cannot be read. The caller then adds the options of its protocol to handle().
+    void prepare(const CurlTransfer &transfer);
     CURL *handle() const { return curl_.get(); }
     // Presents `certificate` (with its key and chain) in the TLS handshake; the caller keeps it
     // alive until the transfer ends.
@@ -53,10 +54,10 @@ public:
 
     CURLcode perform();
 
-    // The reason prepare() or perform() failed, as the user reads it: what failed in the user's
-    // words, then libcurl's own (which names the host, the port, OpenSSL's reason): "Conexão
-    // recusada pelo servidor (Failed to connect to ... Connection refused)".
-    QString error() const;
+    // Why the last perform() failed, to throw: what failed in the user's words, then libcurl's own
+    // (which names the host, the port, OpenSSL's reason): "Conexão recusada pelo servidor (Failed
+    // to connect to ... Connection refused)"; with whether the request was provably not written.
+    TransportError failure() const;
     // libcurl's own words about the failed perform().
     QString libraryError() const;
     long responseCode() const;
@@ -66,7 +67,7 @@ public:
     bool handshakeDone() const;  // on our side: from then on the request may be written
     bool refusedByPeer() const;  // the server ended the handshake with a certificate or handshake alert
     // OpenSSL refused the client certificate or its key while setting up the connection: nothing
-    // was sent. The reason is in error().
+    // was sent. The reason is failure()'s.
     bool certificateRefused() const;
 
     struct Tls;  // the trust and the handshake's course of one transfer
@@ -80,5 +81,4 @@ private:
     std::unique_ptr<CURL, Free> curl_;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     CURLcode code_ = CURLE_OK;
-    QString prepareError_;
 };

@@ -7,6 +7,7 @@
 #include "transport/client_certificate.h"
 #include "transport/curl_session.h"
 #include "transport/text_lines.h"
+#include "transport/transport_error.h"
 
 #include <QDebug>
 #include <QFile>
@@ -41,19 +42,20 @@ struct SlistFree {
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
 };
 
-// The certificate of the request, by the certificate choice; the user hears why when there is none.
+// The certificate of the request, by the certificate choice; the user hears why when there is none,
+// and nothing is sent.
 ClientCertificate chooseCertificate() {
-    ClientCertificate choice = currentClientCertificateProvider()();
-    switch (choice.state) {
-        case ClientCertificate::State::Chosen:
-            break;
-        case ClientCertificate::State::NotChosen:
-            choice.error = QStringLiteral("Nenhum certificado selecionado. O procedimento foi cancelado.");
-            UserQuestions::current().inform(QStringLiteral("ATENÇÃO: ") + choice.error);
-            break;
-        case ClientCertificate::State::Failed:
-            UserQuestions::current().inform(choice.error, UserQuestions::Icon::Error);
-            break;
+    ClientCertificate choice;
+    try {
+        choice = currentClientCertificateProvider()();
+    } catch (const QvNFeError &e) {
+        UserQuestions::current().inform(e.message(), UserQuestions::Icon::Error);
+        throw TransportError(e.message(), true);
+    }
+    if (choice.state == ClientCertificate::State::NotChosen) {
+        const QString cancelled = QStringLiteral("Nenhum certificado selecionado. O procedimento foi cancelado.");
+        UserQuestions::current().inform(QStringLiteral("ATENÇÃO: ") + cancelled);
+        throw TransportError(cancelled, true);
     }
     return choice;
 }
@@ -149,32 +151,20 @@ bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha) {
     return true;
 }
 
-HttpAnswer postSoapRequest(const QString &url, const QString &soapAction, const QByteArray &body) {
-    HttpAnswer answer;
-    // Until the transfer runs, nothing can have been written.
-    answer.notWritten = true;
+QByteArray postSoapRequest(const QString &url, const QString &soapAction, const QByteArray &body) {
     CurlSession session;
-    if (!session.started()) {
-        answer.error = QStringLiteral("O cliente HTTP não pôde ser iniciado.");
-        return answer;
-    }
+    // Until the transfer runs, nothing can have been written.
+    if (!session.started()) throw TransportError(QStringLiteral("O cliente HTTP não pôde ser iniciado."), true);
     CurlTransfer transfer;
     transfer.url = url;
     transfer.protocol = "https";
     transfer.icpBrasilRoots = true;
-    if (!session.prepare(transfer)) {
-        answer.error = session.error();
-        return answer;
-    }
+    session.prepare(transfer);
 
     QString proxy, user, password;
     if (LerProxyConfig(proxy, user, password)) session.setProxy(proxy, user, password);
 
     const ClientCertificate certificate = chooseCertificate();
-    if (certificate.state != ClientCertificate::State::Chosen) {
-        answer.error = certificate.error;
-        return answer;
-    }
     session.presentCertificate(certificate);
 
     curl_slist *headerList = nullptr;
@@ -183,53 +173,42 @@ HttpAnswer postSoapRequest(const QString &url, const QString &soapAction, const 
         curl_slist *longer = curl_slist_append(headerList, header.constData());
         if (longer == nullptr) {
             curl_slist_free_all(headerList);
-            answer.error = QStringLiteral("O cliente HTTP não pôde ser iniciado.");
-            return answer;
+            throw TransportError(QStringLiteral("O cliente HTTP não pôde ser iniciado."), true);
         }
         headerList = longer;
     }
     const std::unique_ptr<curl_slist, SlistFree> headers(headerList);
 
+    QByteArray answer;
     CURL *handle = session.handle();
     curl_easy_setopt(handle, CURLOPT_POST, 1L);
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, storeAnswer);
-    Received received{&answer.body};
+    Received received{&answer};
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
 
-    const CURLcode code = session.perform();
-    answer.notWritten = false;
-    if (code != CURLE_OK) {
+    if (session.perform() != CURLE_OK) {
         if (session.certificateRefused()) {
             // OpenSSL refused the certificate or its key: the request was not sent.
             UserQuestions::current().inform(
                 QStringLiteral("ATENÇÃO: Erro durante a transmissão. O procedimento foi cancelado."));
-            answer.error = session.error();
-            answer.notWritten = true;
         } else if (received.tooLarge) {
-            answer.error = QStringLiteral("A resposta do servidor passou de %1 bytes.").arg(kMaximumAnswer);
-        } else {
-            answer.error = session.error();
-            answer.notWritten = !session.handshakeDone() || session.refusedByPeer();
+            throw TransportError(QStringLiteral("A resposta do servidor passou de %1 bytes.").arg(kMaximumAnswer));
         }
-        return answer;
+        throw session.failure();
     }
 
     const long status = session.responseCode();
-    if (status >= 300 && status != 500) {
-        answer.error = QStringLiteral("O servidor respondeu com o código HTTP %1.").arg(status);
-        return answer;
-    }
+    if (status >= 300 && status != 500)
+        throw TransportError(QStringLiteral("O servidor respondeu com o código HTTP %1.").arg(status));
     const char *contentType = nullptr;
     curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType);
     const QString type = QString::fromLatin1(contentType).trimmed().toLower();
     if (type.startsWith(QLatin1String("text/plain")) || type.startsWith(QLatin1String("text/html"))) {
-        answer.error = QStringLiteral("O servidor respondeu com texto (%1) em vez de uma mensagem SOAP.")
-                           .arg(QString::fromLatin1(contentType));
-        return answer;
+        throw TransportError(QStringLiteral("O servidor respondeu com texto (%1) em vez de uma mensagem SOAP.")
+                                 .arg(QString::fromLatin1(contentType)));
     }
-    answer.sent = true;
     return answer;
 }

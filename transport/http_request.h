@@ -21,21 +21,11 @@ QString proxyPasswordKey();
 // password is in the keyring (asked of the user, once per run, where no keyring answers).
 bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha);
 
-struct HttpAnswer {
-    bool sent = false;  // the answer arrived and is an answer to read (status below 300, or 500)
-    // No answer, and the request provably never reached the server: nothing was tried (no
-    // certificate, no trust), or the connection failed before a byte of the request was written
-    // (name not resolved, connection refused, time-out while connecting, the TLS handshake failed
-    // or the server refused our certificate with a handshake alert, which it sends before it reads
-    // any request). Any other failure may have let the request through.
-    bool notWritten = false;
-    QByteArray body;  // the answer's body as received
-    QString error;    // why there is no answer to read: what failed, then the library's own words
-};
-
 // Posts `body` (the envelope, UTF-8) to `url` with the SOAP 1.2 content type and the action in a
-// "SOAPAction" header, presenting the client certificate of the installed provider. Nothing is sent
-// when no certificate could be had; the user is told why, as for a request the certificate window
-// cancelled. When OpenSSL refuses the certificate or its key while setting up the connection, the
-// user is told that the transmission failed.
-HttpAnswer postSoapRequest(const QString &url, const QString &soapAction, const QByteArray &body);
+// "SOAPAction" header, presenting the client certificate of the installed provider, and returns the
+// answer's body as received: an answer to read (status below 300, or 500). Throws TransportError
+// when there is none, with what failed, then the library's own words, and whether the request
+// provably never reached the server. Nothing is sent when no certificate could be had, or the user
+// chose none; the user is told why. When OpenSSL refuses the certificate or its key while setting
+// up the connection, the user is told that the transmission failed.
+QByteArray postSoapRequest(const QString &url, const QString &soapAction, const QByteArray &body);

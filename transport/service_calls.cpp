@@ -5,6 +5,7 @@
 #include "transport/http_request.h"
 #include "transport/soap_envelope.h"
 #include "transport/text_lines.h"
+#include "transport/transport_error.h"
 #include "transport/web_services.h"
 
 #include <QDebug>
@@ -88,16 +89,20 @@ ResultadoWs ChamarServico(WebService servico, const QString &sDados, int iUF, in
     const QString envelope = MontarEnvelopeSoap(endereco.Namespace, sDados, iUF, sVersaoDados);
     const QByteArray requisicao = joinLines(splitLines(envelope)).toUtf8();
 
-    HttpAnswer http = postSoapRequest(endereco.URL, endereco.SoapAction, requisicao);
-    if (!http.sent) return ErroDeTransmissao(http.error, http.notWritten);
+    QByteArray resposta;
+    try {
+        resposta = postSoapRequest(endereco.URL, endereco.SoapAction, requisicao);
+    } catch (const TransportError &e) {
+        return ErroDeTransmissao(e.message(), e.notWritten());
+    }
 
     const Resultado resultado = ResultadoDo(servico, endereco);
-    const QByteArray elemento = ExtrairElemento(http.body, resultado.nome, resultado.namespaceUri);
+    const QByteArray elemento = ExtrairElemento(resposta, resultado.nome, resultado.namespaceUri);
     if (!elemento.isEmpty() && !bRetornoDetalhado) return {ResultadoWs::Tipo::Elemento, kDeclaracaoXml + elemento, {}};
     // The exchange only where it is kept: an answer may be large.
     QByteArray troca = requisicao;
-    troca += http.body;
-    http.body.clear();
+    troca += resposta;
+    resposta.clear();
     if (!elemento.isEmpty()) return {ResultadoWs::Tipo::Troca, troca, {}};
     return {ResultadoWs::Tipo::TrocaSemResultado,
             troca,

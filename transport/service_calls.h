@@ -41,8 +41,9 @@ enum CodigoArquivoWs : int {
 
 // Why a wrapper gave another code than kArquivoWsRespostaGravada, for the user (what failed: the
 // connection refused, the name not found, TLS and its reason, the time-out, the HTTP status ...), and
-// whether the request provably never reached the server (see HttpAnswer::notWritten), so that the
-// caller need not take it for one the authority may have received.
+// whether the request provably never reached the server (see TransportError::notWritten), so that
+// the caller need not take it for one the authority may have received. The calls are where the
+// transport's TransportError becomes the error line, the code and this reason.
 struct FalhaWs {
     QString motivo;
     bool naoEnviada = false;

@@ -3,6 +3,7 @@
 #include "common/app_folder.h"
 #include "common/ini_file.h"
 #include "signing/openssl_objects.h"
+#include "transport/transport_error.h"
 #include "transport/transport_settings.h"
 
 #include <QDir>
@@ -25,8 +26,8 @@ const std::vector<std::shared_ptr<X509>> &icpBrasilRoots() {
     return roots;
 }
 
-ExtraTrust readExtraTrust() {
-    ExtraTrust trust;
+std::vector<std::shared_ptr<X509>> readExtraTrust() {
+    std::vector<std::shared_ptr<X509>> trust;
     const IniFile ini(AppFolder::configFilePath());
     const QString setting = ini.readString(transmissionSection(), extraCaFileKey(), QString());
     if (setting.isEmpty()) return trust;
@@ -34,14 +35,13 @@ ExtraTrust readExtraTrust() {
     const QString fileName = QDir::isAbsolutePath(stored) ? stored : AppFolder::filePath(setting);
     QFile file(fileName);
     if (file.open(QIODevice::ReadOnly)) {
-        for (X509Ptr &certificate : CertificatesFromPem(file.readAll()))
-            trust.certificates.emplace_back(std::move(certificate));
+        for (X509Ptr &certificate : CertificatesFromPem(file.readAll())) trust.emplace_back(std::move(certificate));
     }
-    if (trust.certificates.empty()) {
-        trust.error = QStringLiteral(
-                          "O arquivo de autoridades certificadoras adicionais (%1) não pôde ser lido "
-                          "ou não contém certificados PEM.")
-                          .arg(fileName);
+    if (trust.empty()) {
+        throw TransportError(QStringLiteral("O arquivo de autoridades certificadoras adicionais (%1) não pôde ser "
+                                            "lido ou não contém certificados PEM.")
+                                 .arg(fileName),
+                             true);
     }
     return trust;
 }

@@ -14,13 +14,10 @@
 // The ICP-Brasil root certificates built into the program, trusted for the authority's servers.
 const std::vector<std::shared_ptr<X509>> &icpBrasilRoots();
 
-struct ExtraTrust {
-    std::vector<std::shared_ptr<X509>> certificates;  // empty when the setting names no file
-    QString error;  // the setting names a file that cannot be read or holds no PEM certificate
-};
-
-// Reads the file the setting names now (a relative path is taken from the application folder).
-ExtraTrust readExtraTrust();
+// Reads the file the setting names now (a relative path is taken from the application folder):
+// none when the setting names no file. Throws TransportError when the file cannot be read or holds
+// no PEM certificate.
+std::vector<std::shared_ptr<X509>> readExtraTrust();
 
 // Adds `certificates` to the trust store of the OpenSSL context that libcurl is setting up (the
 // `SSL_CTX *` its CURLOPT_SSL_CTX_FUNCTION receives). A certificate the store holds already is no

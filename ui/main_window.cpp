@@ -353,7 +353,13 @@ void TForm2::sBitBtn13Click() {
     if (resultado == ResultadoAtualizacao::Atualizado) close();
 }
 
-void TForm2::sBitBtn14Click() { IdFTP1().ExecutarScripts(dm_); }
+void TForm2::sBitBtn14Click() {
+    try {
+        IdFTP1().ExecutarScripts(dm_);
+    } catch (const QvNFeError &) {
+        // The scripts have told the user why they stopped.
+    }
+}
 
 QWidget *TForm2::activePage(const QTabWidget *pages) const { return pages->currentWidget(); }
 

@@ -9,6 +9,7 @@
 #include "engine/issuing/road_files.h"
 #include "engine/mail/email_settings.h"
 #include "engine/mail/smtp_client.h"
+#include "transport/transport_error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -127,10 +128,10 @@ ResultadoEmail Enviar(Envio envio, TDM1 &dm, int codPedidos, const AmbienteEmail
 
     MailMessage mensagem;
     mensagem.senderName = pedido.NOME_EMITENTE.trimmed();
-    QString erroEndereco;
     if (envio == Envio::NFe) {
-        mensagem.recipients = parseAddressList(pedido.EMAIL_DESTINATARIO, &erroEndereco);
-        if (mensagem.recipients.isEmpty()) return Recusar(QStringLiteral("Destinatário: ") + erroEndereco);
+        const QString erroEndereco =
+            reasonOf<MailError>([&] { mensagem.recipients = parseAddressList(pedido.EMAIL_DESTINATARIO); });
+        if (!erroEndereco.isEmpty()) return Recusar(QStringLiteral("Destinatário: ") + erroEndereco);
         mensagem.subject = QStringLiteral("Emissão NFe");
         mensagem.bodyLines = QStringList{
             QStringLiteral("Sr.(a) Contribuinte,"),
@@ -150,8 +151,9 @@ ResultadoEmail Enviar(Envio envio, TDM1 &dm, int codPedidos, const AmbienteEmail
         }
         mensagem.attachments.append({QFileInfo(exportacao).fileName(), proc.readAll()});
     } else {
-        mensagem.recipients = parseAddressList(configuracao->suporte, &erroEndereco);
-        if (mensagem.recipients.isEmpty()) {
+        const QString erroEndereco =
+            reasonOf<MailError>([&] { mensagem.recipients = parseAddressList(configuracao->suporte); });
+        if (!erroEndereco.isEmpty()) {
             return Recusar(QStringLiteral("E-mail de suporte ([Email] EmailSuporte): ") + erroEndereco);
         }
         mensagem.subject = QStringLiteral("Relatorio de erro NFe:") + pedido.NOME_EMITENTE.trimmed();
@@ -174,12 +176,18 @@ ResultadoEmail Enviar(Envio envio, TDM1 &dm, int codPedidos, const AmbienteEmail
     if (!senha) return Recusar(QStringLiteral("A senha da conta de e-mail não foi informada."));
     conta.password = *senha;
 
-    const MailOutcome enviado = sendMail(conta, mensagem, ambiente.Relogio);
-    if (!enviado.sent) {
+    const auto semConexao = [](const QString &razao) {
+        UserQuestions::current().inform(QStringLiteral("Sem Conexão.\n") + razao, UserQuestions::Icon::Error);
+        return ResultadoEmail{false, razao};
+    };
+    try {
+        sendMail(conta, mensagem, ambiente.Relogio);
+    } catch (const MailError &e) {
         // A refused password is forgotten, so the next sending asks for it again.
-        if (enviado.loginDenied) SecretStore().remove(emailPasswordKey());
-        UserQuestions::current().inform(QStringLiteral("Sem Conexão.\n") + enviado.error, UserQuestions::Icon::Error);
-        return {false, enviado.error};
+        if (e.loginDenied()) SecretStore().remove(emailPasswordKey());
+        return semConexao(e.message());
+    } catch (const TransportError &e) {
+        return semConexao(e.message());
     }
     UserQuestions::current().inform(envio == Envio::NFe ? QStringLiteral("Email Enviado Com Sucesso.")
                                                         : QStringLiteral("Email enviado com sucesso!"));

@@ -82,18 +82,16 @@ bool isPlainAddress(const QString &address) {
     return address.size() <= 254 && pattern.match(address).hasMatch();
 }
 
-QStringList parseAddressList(const QString &text, QString *error) {
+QStringList parseAddressList(const QString &text) {
     QStringList addresses;
     for (const QString &entry : text.split(QRegularExpression(QStringLiteral("[,;]")))) {
         const QString address = entry.trimmed();
         if (address.isEmpty()) continue;
-        if (!isPlainAddress(address)) {
-            if (error != nullptr) *error = QStringLiteral("O endereço de e-mail \"%1\" não é válido.").arg(address);
-            return {};
-        }
+        if (!isPlainAddress(address))
+            throw MailError(QStringLiteral("O endereço de e-mail \"%1\" não é válido.").arg(address));
         addresses << address;
     }
-    if (addresses.isEmpty() && error != nullptr) *error = QStringLiteral("Nenhum endereço de e-mail informado.");
+    if (addresses.isEmpty()) throw MailError(QStringLiteral("Nenhum endereço de e-mail informado."));
     return addresses;
 }
 
@@ -106,21 +104,14 @@ QByteArray encodedWord(const QString &text) {
     return printable ? plain.toLatin1() : encodedWords(plain);
 }
 
-MailOutcome sendMail(const MailAccount &account, const MailMessage &message, const Clock &clock) {
-    MailOutcome outcome;
+void sendMail(const MailAccount &account, const MailMessage &message, const Clock &clock) {
     CurlSession session;
-    if (!session.started()) {
-        outcome.error = QStringLiteral("O cliente de e-mail não pôde ser iniciado.");
-        return outcome;
-    }
+    if (!session.started()) throw MailError(QStringLiteral("O cliente de e-mail não pôde ser iniciado."));
     CurlTransfer transfer;
     transfer.url = QStringLiteral("smtp://") + QString::fromLatin1(QUrl::toAce(account.server)) + QLatin1Char(':') +
                    QString::number(account.port);
     transfer.protocol = "smtp";
-    if (!session.prepare(transfer)) {
-        outcome.error = session.error();
-        return outcome;
-    }
+    session.prepare(transfer);
     CURL *handle = session.handle();
 
     // Headers: every text of the order or the settings reaches them encoded or checked, never raw.
@@ -159,10 +150,7 @@ MailOutcome sendMail(const MailAccount &account, const MailMessage &message, con
                  curl_mime_type(part, mimeType(attachment.name).constData()) == CURLE_OK &&
                  curl_mime_encoder(part, "base64") == CURLE_OK;
     }
-    if (!listed) {
-        outcome.error = QStringLiteral("A mensagem não pôde ser montada.");
-        return outcome;
-    }
+    if (!listed) throw MailError(QStringLiteral("A mensagem não pôde ser montada."));
 
     const QByteArray from = "<" + account.sender.toLatin1() + ">";
     const QByteArray user = account.user.toUtf8();
@@ -178,13 +166,9 @@ MailOutcome sendMail(const MailAccount &account, const MailMessage &message, con
 
     const CURLcode code = session.perform();
     if (code != CURLE_OK) {
-        outcome.loginDenied = code == CURLE_LOGIN_DENIED;
         QString reason = session.libraryError();
         const long reply = session.responseCode();
         if (reply >= 400) reason += QStringLiteral(" (resposta do servidor: %1)").arg(reply);
-        outcome.error = reason;
-        return outcome;
+        throw MailError(reason, code == CURLE_LOGIN_DENIED);
     }
-    outcome.sent = true;
-    return outcome;
 }

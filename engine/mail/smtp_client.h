@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/clock.h"
+#include "engine/mail/mail_error.h"
 
 #include <QByteArray>
 #include <QList>
@@ -33,22 +34,18 @@ struct MailMessage {
 };
 
 // The addresses of a recipient text: one address or a list separated by "," or ";" (blanks around
-// them and empty entries ignored). Nothing, with the reason in `error`, when the text holds no
-// address or one entry is not a plain address (local part "@" domain; no blank, quote, angle
-// bracket or line break, so no entry can add a header or a recipient).
-QStringList parseAddressList(const QString &text, QString *error);
+// them and empty entries ignored). Throws MailError when the text holds no address or one entry is
+// not a plain address (local part "@" domain; no blank, quote, angle bracket or line break, so no
+// entry can add a header or a recipient).
+QStringList parseAddressList(const QString &text);
 bool isPlainAddress(const QString &address);
 
 // `text` for a header: as it stands when it is printable ASCII, else RFC 2047 encoded words
 // (UTF-8, base64). Line breaks and tabs become blanks first.
 QByteArray encodedWord(const QString &text);
 
-struct MailOutcome {
-    bool sent = false;         // the server accepted the message
-    bool loginDenied = false;  // the server refused the user and password
-    QString error;             // why it was not sent
-};
-
 // Reads the settings of the curl session now, connects, upgrades with STARTTLS (a server that does
-// not offer it gets no login and no message), logs in and sends.
-MailOutcome sendMail(const MailAccount &account, const MailMessage &message, const Clock &clock = systemClock());
+// not offer it gets no login and no message), logs in and sends: when it returns, the server has
+// accepted the message. Throws TransportError when the settings of the session cannot be read,
+// MailError when the message was not sent.
+void sendMail(const MailAccount &account, const MailMessage &message, const Clock &clock = systemClock());

@@ -10,6 +10,7 @@
 #include "engine/database/sql_script.h"
 #include "transport/curl_session.h"
 #include "transport/tls_trust.h"
+#include "transport/transport_error.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -37,11 +38,6 @@ constexpr long kSemDadosSegundos = 10;
 
 const QString kPrefixoConexao = QStringLiteral("Erro ao acessar o servidor de atualização: ");
 const QString kPrefixoDownload = QStringLiteral("Erro ao baixar a atualização: ");
-
-bool falha(QString *error, const QString &texto) {
-    if (error) *error = texto;
-    return false;
-}
 
 // Where the bytes of one download go, with the limit the signed list allows.
 struct Destino {
@@ -90,42 +86,37 @@ bool removerPasta(const QString &pasta) {
     return !info.exists() || QDir(pasta).removeRecursively();
 }
 
-bool lerArquivo(const QString &caminho, qsizetype limite, QByteArray &conteudo, QString *error) {
+QByteArray lerArquivo(const QString &caminho, qsizetype limite) {
     QFile file(caminho);
     if (!file.open(QIODevice::ReadOnly))
-        return falha(error, QStringLiteral("%1 não pôde ser lido: %2").arg(caminho, file.errorString()));
-    if (file.size() > limite) return falha(error, QStringLiteral("%1 é grande demais.").arg(caminho));
-    conteudo = file.readAll();
-    return true;
+        throw ErroAtualizacao(QStringLiteral("%1 não pôde ser lido: %2").arg(caminho, file.errorString()));
+    if (file.size() > limite) throw ErroAtualizacao(QStringLiteral("%1 é grande demais.").arg(caminho));
+    return file.readAll();
 }
 
-// The signed list of an installed version's folder, checked with the key.
-bool lerManifestoDaPasta(const QString &pasta, const QByteArray &chavePublica, ManifestoAtualizacao &manifesto,
-                         QByteArray *conteudo, QString *error) {
-    QByteArray lista, assinatura;
-    if (!lerArquivo(pasta + QLatin1Char('/') + nomeManifestoAtualizacao(), kTamanhoMaximoManifesto, lista, error) ||
-        !lerArquivo(pasta + QLatin1Char('/') + nomeAssinaturaAtualizacao(), kTamanhoMaximoAssinatura, assinatura,
-                    error) ||
-        !lerManifestoAssinado(lista, assinatura, chavePublica, manifesto, error)) {
-        return false;
-    }
+// The signed list of an installed version's folder, checked with the key; its bytes in `conteudo`
+// when given.
+ManifestoAtualizacao lerManifestoDaPasta(const QString &pasta, const QByteArray &chavePublica,
+                                         QByteArray *conteudo = nullptr) {
+    const QByteArray lista = lerArquivo(pasta + QLatin1Char('/') + nomeManifestoAtualizacao(), kTamanhoMaximoManifesto);
+    const QByteArray assinatura =
+        lerArquivo(pasta + QLatin1Char('/') + nomeAssinaturaAtualizacao(), kTamanhoMaximoAssinatura);
+    ManifestoAtualizacao manifesto = lerManifestoAssinado(lista, assinatura, chavePublica);
     if (manifesto.versao.texto() != QFileInfo(pasta).fileName()) {
-        return falha(error, QStringLiteral("a pasta %1 guarda a versão %2.")
-                                .arg(QFileInfo(pasta).fileName(), manifesto.versao.texto()));
+        throw ErroAtualizacao(QStringLiteral("a pasta %1 guarda a versão %2.")
+                                  .arg(QFileInfo(pasta).fileName(), manifesto.versao.texto()));
     }
     if (conteudo) *conteudo = lista;
-    return true;
+    return manifesto;
 }
 
 QString caminhoScript(const QString &pasta, const QString &nome) { return pasta + QStringLiteral("/scripts/") + nome; }
 
 // Every file of `manifesto` in `pasta` as the list gives it.
-bool pastaConfere(const QString &pasta, const ManifestoAtualizacao &manifesto, QString *error) {
-    if (!conferirArquivo(pasta + QLatin1Char('/') + nomeProgramaAtualizacao(), manifesto.programa, error)) return false;
-    for (const ArquivoAtualizacao &script : manifesto.scripts) {
-        if (!conferirArquivo(caminhoScript(pasta, script.nome), script, error)) return false;
-    }
-    return true;
+void conferirPasta(const QString &pasta, const ManifestoAtualizacao &manifesto) {
+    conferirArquivo(pasta + QLatin1Char('/') + nomeProgramaAtualizacao(), manifesto.programa);
+    for (const ArquivoAtualizacao &script : manifesto.scripts)
+        conferirArquivo(caminhoScript(pasta, script.nome), script);
 }
 
 // Statements that would end the script's one transaction.
@@ -135,61 +126,54 @@ bool controlaTransacao(const QString &comando) {
            simples.startsWith(QLatin1String("SET TRANSACTION")) || simples.startsWith(QLatin1String("SET AUTODDL"));
 }
 
-enum class Registro { Registrado, NaoRegistrado, Falhou };
-
-Registro scriptRegistrado(TDM1 &dm, const QString &nome, QString *error) {
-    QSqlQuery query(dm.IBDatabase1.handle());
-    if (!query.prepare(QStringLiteral("SELECT COUNT(*) FROM VERSAO_SCHEMA WHERE SCRIPT = ?"))) {
-        falha(error, query.lastError().text().trimmed());
-        return Registro::Falhou;
-    }
-    query.addBindValue(nome);
-    if (!query.exec() || !query.next()) {
-        falha(error, query.lastError().text().trimmed());
-        return Registro::Falhou;
-    }
-    const int vezes = query.value(0).toInt();
-    query.finish();
-    return vezes > 0 ? Registro::Registrado : Registro::NaoRegistrado;
+// The database's reason for a statement that failed, as the script's failure.
+[[noreturn]] void falhaDoBanco(const QSqlQuery &query, const QString &antes = QString()) {
+    throw ErroAtualizacao(antes + query.lastError().text().trimmed());
 }
 
-// One script and its VERSAO_SCHEMA row inside the open scope; the reason of a failure in `error`.
-bool aplicarScript(TDM1 &dm, const QString &caminho, const ArquivoAtualizacao &script, QString *error) {
-    if (!conferirArquivo(caminho, script, error)) return false;
-    QByteArray bytes;
-    if (!lerArquivo(caminho, qsizetype(script.tamanho) + 1, bytes, error)) return false;
+bool scriptRegistrado(TDM1 &dm, const QString &nome) {
+    QSqlQuery query(dm.IBDatabase1.handle());
+    if (!query.prepare(QStringLiteral("SELECT COUNT(*) FROM VERSAO_SCHEMA WHERE SCRIPT = ?"))) falhaDoBanco(query);
+    query.addBindValue(nome);
+    if (!query.exec() || !query.next()) falhaDoBanco(query);
+    const int vezes = query.value(0).toInt();
+    query.finish();
+    return vezes > 0;
+}
+
+// One script and its VERSAO_SCHEMA row inside the open scope.
+void aplicarScript(TDM1 &dm, const QString &caminho, const ArquivoAtualizacao &script) {
+    conferirArquivo(caminho, script);
+    const QByteArray bytes = lerArquivo(caminho, qsizetype(script.tamanho) + 1);
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString texto = utf8(bytes);
-    if (utf8.hasError()) return falha(error, QStringLiteral("o script não está em UTF-8."));
+    if (utf8.hasError()) throw ErroAtualizacao(QStringLiteral("o script não está em UTF-8."));
     QList<SqlScriptStatement> comandos;
-    if (!splitSqlScript(texto, comandos, error)) return false;
+    QString motivo;
+    if (!splitSqlScript(texto, comandos, &motivo)) throw ErroAtualizacao(motivo);
     QSqlDatabase db = dm.IBDatabase1.handle();
     for (const SqlScriptStatement &comando : comandos) {
         if (controlaTransacao(comando.text)) {
-            return falha(error, QStringLiteral("linha %1: um script não encerra a própria transação (%2).")
-                                    .arg(comando.line)
-                                    .arg(comando.text.section(QLatin1Char(' '), 0, 0)));
+            throw ErroAtualizacao(QStringLiteral("linha %1: um script não encerra a própria transação (%2).")
+                                      .arg(comando.line)
+                                      .arg(comando.text.section(QLatin1Char(' '), 0, 0)));
         }
         QSqlQuery query(db);
-        if (!query.exec(comando.text)) {
-            return falha(error,
-                         QStringLiteral("linha %1: %2").arg(comando.line).arg(query.lastError().text().trimmed()));
-        }
+        if (!query.exec(comando.text)) falhaDoBanco(query, QStringLiteral("linha %1: ").arg(comando.line));
         query.finish();
     }
     QSqlQuery versao(db);
     if (!versao.exec(QStringLiteral("SELECT COALESCE(MAX(VERSAO), 0) + 1 FROM VERSAO_SCHEMA")) || !versao.next())
-        return falha(error, versao.lastError().text().trimmed());
+        falhaDoBanco(versao);
     const int proxima = versao.value(0).toInt();
     versao.finish();
     QSqlQuery registro(db);
     if (!registro.prepare(QStringLiteral("INSERT INTO VERSAO_SCHEMA (VERSAO, SCRIPT) VALUES (?, ?)")))
-        return falha(error, registro.lastError().text().trimmed());
+        falhaDoBanco(registro);
     registro.addBindValue(proxima);
     registro.addBindValue(script.nome);
-    if (!registro.exec()) return falha(error, registro.lastError().text().trimmed());
+    if (!registro.exec()) falhaDoBanco(registro);
     registro.finish();
-    return true;
 }
 
 }  // namespace
@@ -221,19 +205,21 @@ struct AtualizacaoFTP::Impl {
     }
 
     // One command on the kept connection: a download into `destino`, or only the login and the
-    // change to the folder when `destino` is null.
-    bool executar(const QString &endereco, Destino *destino, QString *error) {
+    // change to the folder when `destino` is null. Throws TransportError when the connection or
+    // the command failed, ErroAtualizacao when the download broke the list's size or could not be
+    // written.
+    void executar(const QString &endereco, Destino *destino) {
         if (!sessao) sessao.emplace();
         if (!sessao->started()) {
             sessao.reset();
-            return falha(error, QStringLiteral("o cliente FTP não pôde ser iniciado."));
+            throw TransportError(QStringLiteral("o cliente FTP não pôde ser iniciado."), true);
         }
         CurlTransfer transferencia;
         transferencia.url = endereco;
         transferencia.protocol = "ftp";
         // A download takes as long as it takes while bytes keep coming.
         transferencia.totalTimeLimit = false;
-        if (!sessao->prepare(transferencia)) return falha(error, sessao->error());
+        sessao->prepare(transferencia);
         CURL *handle = sessao->handle();
         const QByteArray usuarioUtf8 = usuario.toUtf8();
         const QByteArray senhaUtf8 = senha.toUtf8();
@@ -258,46 +244,51 @@ struct AtualizacaoFTP::Impl {
         } else {
             curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
         }
-        if (sessao->perform() == CURLE_OK) return true;
+        if (sessao->perform() == CURLE_OK) return;
         if (destino && destino->excedeu) {
-            return falha(
-                error,
+            throw ErroAtualizacao(
                 QStringLiteral("o servidor enviou mais do que os %1 bytes da lista assinada.").arg(destino->limite));
         }
         if (destino && destino->erroEscrita) {
-            return falha(error, QStringLiteral("o arquivo não pôde ser gravado: ") + destino->arquivo->errorString());
+            throw ErroAtualizacao(QStringLiteral("o arquivo não pôde ser gravado: ") + destino->arquivo->errorString());
         }
-        return falha(error, sessao->libraryError());
+        throw TransportError(sessao->libraryError());
     }
 
-    bool baixarMemoria(const QString &arquivo, qsizetype limite, QByteArray &conteudo, QString *error) {
-        conteudo.clear();
+    // `executar` for the file `arquivo`, its failure's reason after the file's name.
+    void executarArquivo(const QString &arquivo, Destino &destino) {
+        try {
+            executar(url(arquivo), &destino);
+        } catch (const TransportError &e) {
+            throw TransportError(arquivo + QStringLiteral(": ") + e.message(), e.notWritten());
+        } catch (const ErroAtualizacao &e) {
+            throw ErroAtualizacao(arquivo + QStringLiteral(": ") + e.message());
+        }
+    }
+
+    QByteArray baixarMemoria(const QString &arquivo, qsizetype limite) {
+        QByteArray conteudo;
         Destino destino;
         destino.memoria = &conteudo;
         destino.limite = limite;
-        if (executar(url(arquivo), &destino, error)) return true;
-        if (error) *error = arquivo + QStringLiteral(": ") + *error;
-        return false;
+        executarArquivo(arquivo, destino);
+        return conteudo;
     }
 
-    bool baixarArquivo(const QString &remoto, const QString &local, const ArquivoAtualizacao &esperado,
-                       const ProgressoAtualizacao &progresso, QString *error) {
+    void baixarArquivo(const QString &remoto, const QString &local, const ArquivoAtualizacao &esperado,
+                       const ProgressoAtualizacao &progresso) {
         QFile file(local);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return falha(error, QStringLiteral("%1 não pôde ser criado: %2").arg(local, file.errorString()));
+            throw ErroAtualizacao(QStringLiteral("%1 não pôde ser criado: %2").arg(local, file.errorString()));
         Destino destino;
         destino.arquivo = &file;
         destino.limite = esperado.tamanho;
         destino.progresso = &progresso;
         if (progresso.IdFTP1WorkBegin) progresso.IdFTP1WorkBegin(esperado.tamanho);
-        const bool baixado = executar(url(remoto), &destino, error);
-        if (!file.flush() && baixado) return falha(error, file.errorString());
+        executarArquivo(remoto, destino);
+        if (!file.flush()) throw ErroAtualizacao(file.errorString());
         file.close();
-        if (!baixado) {
-            if (error) *error = remoto + QStringLiteral(": ") + *error;
-            return false;
-        }
-        return conferirArquivo(local, esperado, error);
+        conferirArquivo(local, esperado);
     }
 };
 
@@ -319,60 +310,50 @@ void AtualizacaoFTP::desconectar() {
 
 QString AtualizacaoFTP::pastaInstalada() const { return d_->pastaInstalada; }
 
-bool AtualizacaoFTP::ConectarFTP(QString *error) {
+void AtualizacaoFTP::ConectarFTP() {
     desconectar();
     d_->temManifesto = false;
-    const auto recusar = [error](const QString &motivo) {
-        UserQuestions::current().inform(kPrefixoConexao + motivo);
-        return falha(error, motivo);
-    };
-    const IniFile ini(AppFolder::configFilePath());
-    d_->servidor = ini.readString(atualizacaoSection(), atualizacaoServidorKey(), QString()).trimmed();
-    d_->usuario = ini.readString(atualizacaoSection(), atualizacaoUsuarioKey(), QString()).trimmed();
-    d_->pasta = AppFolder::fromStoredPath(
-        ini.readString(atualizacaoSection(), atualizacaoPastaKey(), atualizacaoPastaPadrao()).trimmed());
-    if (d_->servidor.isEmpty()) return recusar(QStringLiteral("nenhum servidor de atualização configurado."));
-    static const QRegularExpression hostPorta(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
-    if (!hostPorta.match(d_->servidor).hasMatch())
-        return recusar(QStringLiteral("endereço do servidor inválido: ") + d_->servidor);
-    // A further CA file that cannot be read ends the attempt before the password is asked.
-    const ExtraTrust trust = readExtraTrust();
-    if (!trust.error.isEmpty()) return recusar(trust.error);
-    d_->senha.clear();
-    if (!d_->usuario.isEmpty()) {
-        SecretStore store;
-        const std::optional<QString> senha = store.password(
-            atualizacaoSenhaKey(), QStringLiteral("Informe a senha do servidor de atualização:"), QString());
-        if (!senha) return recusar(QStringLiteral("a senha não foi informada."));
-        d_->senha = *senha;
-    }
-    QString motivo;
-    if (!d_->executar(d_->url(QString()), nullptr, &motivo)) {
+    try {
+        const IniFile ini(AppFolder::configFilePath());
+        d_->servidor = ini.readString(atualizacaoSection(), atualizacaoServidorKey(), QString()).trimmed();
+        d_->usuario = ini.readString(atualizacaoSection(), atualizacaoUsuarioKey(), QString()).trimmed();
+        d_->pasta = AppFolder::fromStoredPath(
+            ini.readString(atualizacaoSection(), atualizacaoPastaKey(), atualizacaoPastaPadrao()).trimmed());
+        if (d_->servidor.isEmpty())
+            throw ErroAtualizacao(QStringLiteral("nenhum servidor de atualização configurado."));
+        static const QRegularExpression hostPorta(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
+        if (!hostPorta.match(d_->servidor).hasMatch())
+            throw ErroAtualizacao(QStringLiteral("endereço do servidor inválido: ") + d_->servidor);
+        // A further CA file that cannot be read ends the attempt before the password is asked.
+        readExtraTrust();
+        d_->senha.clear();
+        if (!d_->usuario.isEmpty()) {
+            SecretStore store;
+            const std::optional<QString> senha = store.password(
+                atualizacaoSenhaKey(), QStringLiteral("Informe a senha do servidor de atualização:"), QString());
+            if (!senha) throw ErroAtualizacao(QStringLiteral("a senha não foi informada."));
+            d_->senha = *senha;
+        }
+        d_->executar(d_->url(QString()), nullptr);
+    } catch (const QvNFeError &e) {
         desconectar();
-        return recusar(motivo);
+        UserQuestions::current().inform(kPrefixoConexao + e.message());
+        throw;
     }
     d_->conectado = true;
-    return true;
 }
 
 VersaoPrograma AtualizacaoFTP::VersaoAtual(const QString &versaoAplicativo) {
     return VersaoPrograma::ler(versaoAplicativo.trimmed());
 }
 
-VersaoPrograma AtualizacaoFTP::VersaoServidor(QString *error) {
+VersaoPrograma AtualizacaoFTP::VersaoServidor() {
     d_->temManifesto = false;
     d_->manifesto = {};
-    if (!d_->conectado) {
-        falha(error, QStringLiteral("não conectado ao servidor de atualização."));
-        return {};
-    }
-    QByteArray lista, assinatura;
-    if (!d_->baixarMemoria(nomeManifestoAtualizacao(), kTamanhoMaximoManifesto, lista, error) ||
-        !d_->baixarMemoria(nomeAssinaturaAtualizacao(), kTamanhoMaximoAssinatura, assinatura, error)) {
-        return {};
-    }
-    ManifestoAtualizacao manifesto;
-    if (!lerManifestoAssinado(lista, assinatura, d_->chavePublica, manifesto, error)) return {};
+    if (!d_->conectado) throw ErroAtualizacao(QStringLiteral("não conectado ao servidor de atualização."));
+    const QByteArray lista = d_->baixarMemoria(nomeManifestoAtualizacao(), kTamanhoMaximoManifesto);
+    const QByteArray assinatura = d_->baixarMemoria(nomeAssinaturaAtualizacao(), kTamanhoMaximoAssinatura);
+    const ManifestoAtualizacao manifesto = lerManifestoAssinado(lista, assinatura, d_->chavePublica);
     d_->lista = lista;
     d_->assinatura = assinatura;
     d_->manifesto = manifesto;
@@ -380,16 +361,17 @@ VersaoPrograma AtualizacaoFTP::VersaoServidor(QString *error) {
     return manifesto.versao;
 }
 
-bool AtualizacaoFTP::BaixarAtualizacao(QString *error) {
-    QString motivo;
-    const auto recusar = [&]() {
-        UserQuestions::current().inform(kPrefixoDownload + motivo);
-        return falha(error, motivo);
-    };
-    if (!d_->temManifesto) {
-        motivo = QStringLiteral("a versão do servidor não foi lida.");
-        return recusar();
+void AtualizacaoFTP::BaixarAtualizacao() {
+    try {
+        baixar();
+    } catch (const QvNFeError &e) {
+        UserQuestions::current().inform(kPrefixoDownload + e.message());
+        throw;
     }
+}
+
+void AtualizacaoFTP::baixar() {
+    if (!d_->temManifesto) throw ErroAtualizacao(QStringLiteral("a versão do servidor não foi lida."));
     const ManifestoAtualizacao &manifesto = d_->manifesto;
     const QString base = pastaAtualizacoes();
     const QString destino = base + QLatin1Char('/') + manifesto.versao.texto();
@@ -398,24 +380,19 @@ bool AtualizacaoFTP::BaixarAtualizacao(QString *error) {
     // its place is never taken: the scripts' mark would be written wherever it points.
     if (QFileInfo(destino).isDir() && !QFileInfo(destino).isSymLink()) {
         QByteArray instalada;
-        ManifestoAtualizacao anterior;
-        if (lerManifestoDaPasta(destino, d_->chavePublica, anterior, &instalada, nullptr) && instalada == d_->lista &&
-            pastaConfere(destino, manifesto, nullptr)) {
+        if (ranThrough<ErroAtualizacao>([&] { lerManifestoDaPasta(destino, d_->chavePublica, &instalada); }) &&
+            instalada == d_->lista && ranThrough<ErroAtualizacao>([&] { conferirPasta(destino, manifesto); })) {
             d_->pastaInstalada = destino;
-            return true;
+            return;
         }
     }
 
     // Nothing is written or removed through a link: the update area is the program's own folder.
     if (QFileInfo(base).isSymLink()) {
-        motivo =
-            QStringLiteral("a pasta %1 é um link simbólico, e a atualização não grava através de links.").arg(base);
-        return recusar();
+        throw ErroAtualizacao(
+            QStringLiteral("a pasta %1 é um link simbólico, e a atualização não grava através de links.").arg(base));
     }
-    if (!QDir().mkpath(base)) {
-        motivo = QStringLiteral("a pasta %1 não pôde ser criada.").arg(base);
-        return recusar();
-    }
+    if (!QDir().mkpath(base)) throw ErroAtualizacao(QStringLiteral("a pasta %1 não pôde ser criada.").arg(base));
     AppFolder::restrictInstalledProgram(base);
     // What a download cut short by the end of the program left behind (one program runs per
     // application folder, so no other download is under way).
@@ -425,71 +402,60 @@ bool AtualizacaoFTP::BaixarAtualizacao(QString *error) {
     }
     const QString temporaria =
         base + QStringLiteral("/.baixando-") + QString::number(QRandomGenerator::global()->generate64(), 16);
-    // Made here and now, so no link can stand in its place.
-    if (!QDir().mkdir(temporaria) || !QDir().mkdir(temporaria + QStringLiteral("/scripts"))) {
-        motivo = QStringLiteral("a pasta %1 não pôde ser criada.").arg(temporaria);
-        removerPasta(temporaria);
-        return recusar();
-    }
-    bool ok = true;
-    const QString programa = temporaria + QLatin1Char('/') + nomeProgramaAtualizacao();
-    TamanhoDownload = manifesto.programa.tamanho;
-    ok = d_->baixarArquivo(QStringLiteral("atualizacao/") + nomeProgramaAtualizacao(), programa, manifesto.programa,
-                           progresso, &motivo);
-    TamanhoDownload = 0;
-    for (qsizetype i = 0; ok && i < manifesto.scripts.size(); ++i) {
-        const ArquivoAtualizacao &script = manifesto.scripts.at(i);
-        ok = d_->baixarArquivo(QStringLiteral("scripts/") + script.nome, caminhoScript(temporaria, script.nome), script,
-                               ProgressoAtualizacao{}, &motivo);
-    }
-    ok = ok && ranThrough<FileError>(
-                   [&] {
-                       writeFileAtomically(temporaria + QLatin1Char('/') + nomeManifestoAtualizacao(), d_->lista);
-                       writeFileAtomically(temporaria + QLatin1Char('/') + nomeAssinaturaAtualizacao(), d_->assinatura);
-                   },
-                   &motivo);
-    if (ok) {
+    try {
+        // Made here and now, so no link can stand in its place.
+        if (!QDir().mkdir(temporaria) || !QDir().mkdir(temporaria + QStringLiteral("/scripts")))
+            throw ErroAtualizacao(QStringLiteral("a pasta %1 não pôde ser criada.").arg(temporaria));
+        const QString programa = temporaria + QLatin1Char('/') + nomeProgramaAtualizacao();
+        TamanhoDownload = manifesto.programa.tamanho;
+        try {
+            d_->baixarArquivo(QStringLiteral("atualizacao/") + nomeProgramaAtualizacao(), programa, manifesto.programa,
+                              progresso);
+        } catch (const QvNFeError &) {
+            TamanhoDownload = 0;
+            throw;
+        }
+        TamanhoDownload = 0;
+        for (const ArquivoAtualizacao &script : manifesto.scripts) {
+            d_->baixarArquivo(QStringLiteral("scripts/") + script.nome, caminhoScript(temporaria, script.nome), script,
+                              ProgressoAtualizacao{});
+        }
+        writeFileAtomically(temporaria + QLatin1Char('/') + nomeManifestoAtualizacao(), d_->lista);
+        writeFileAtomically(temporaria + QLatin1Char('/') + nomeAssinaturaAtualizacao(), d_->assinatura);
         QFile::setPermissions(programa, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         AppFolder::restrictInstalledProgram(temporaria);
         // A folder of this version that did not check is replaced; it never ran (it is newer than
         // the running program, and start-up runs only a version marked done).
-        if (!removerPasta(destino)) {
-            motivo = QStringLiteral("a pasta %1 não pôde ser substituída.").arg(destino);
-            ok = false;
-        } else if (!QDir().rename(temporaria, destino)) {
-            motivo = QStringLiteral("a pasta %1 não pôde ser criada.").arg(destino);
-            ok = false;
-        }
-    }
-    if (!ok) {
+        if (!removerPasta(destino))
+            throw ErroAtualizacao(QStringLiteral("a pasta %1 não pôde ser substituída.").arg(destino));
+        if (!QDir().rename(temporaria, destino))
+            throw ErroAtualizacao(QStringLiteral("a pasta %1 não pôde ser criada.").arg(destino));
+    } catch (const QvNFeError &) {
         removerPasta(temporaria);
-        return recusar();
+        throw;
     }
     d_->pastaInstalada = destino;
-    return true;
 }
 
-bool AtualizacaoFTP::ExecutarScripts(TDM1 &dm, QString *error) {
-    if (d_->pastaInstalada.isEmpty()) return true;
-    return ExecutarScripts(dm, d_->pastaInstalada, d_->chavePublica, error);
+void AtualizacaoFTP::ExecutarScripts(TDM1 &dm) {
+    if (d_->pastaInstalada.isEmpty()) return;
+    ExecutarScripts(dm, d_->pastaInstalada, d_->chavePublica);
 }
 
-bool AtualizacaoFTP::ExecutarScripts(TDM1 &dm, const QString &pasta, const QByteArray &chavePublica, QString *error) {
+void AtualizacaoFTP::ExecutarScripts(TDM1 &dm, const QString &pasta, const QByteArray &chavePublica) {
+    const auto recusar = [](const QString &antes, const QString &motivo) {
+        UserQuestions::current().inform(antes + motivo);
+        throw ErroAtualizacao(motivo);
+    };
     ManifestoAtualizacao manifesto;
-    QString motivo;
-    if (!lerManifestoDaPasta(pasta, chavePublica, manifesto, nullptr, &motivo)) {
-        UserQuestions::current().inform(QStringLiteral("Erro ao executar os scripts da atualização: ") + motivo);
-        return falha(error, motivo);
-    }
+    const QString ilegivel = reasonOf<ErroAtualizacao>([&] { manifesto = lerManifestoDaPasta(pasta, chavePublica); });
+    if (!ilegivel.isEmpty()) recusar(QStringLiteral("Erro ao executar os scripts da atualização: "), ilegivel);
     Transaction &transaction = dm.IBTransaction1;
     // Each script is a transaction of its own, not a part of the shared one.
     TransactionPause pausa(transaction);
-    if (!pausa.began()) {
-        motivo = pausa.error();
-        UserQuestions::current().inform(QStringLiteral("Erro ao executar os scripts da atualização: ") + motivo);
-        return falha(error, motivo);
-    }
+    if (!pausa.began()) recusar(QStringLiteral("Erro ao executar os scripts da atualização: "), pausa.error());
     QString falhou;
+    QString motivo;
     for (const ArquivoAtualizacao &script : manifesto.scripts) {
         TransactionScope scope(transaction);
         if (!scope.began()) {
@@ -497,10 +463,15 @@ bool AtualizacaoFTP::ExecutarScripts(TDM1 &dm, const QString &pasta, const QByte
             motivo = scope.error();
             break;
         }
-        const Registro registro = scriptRegistrado(dm, script.nome, &motivo);
-        if (registro == Registro::Registrado) continue;
-        if (registro == Registro::Falhou || !aplicarScript(dm, caminhoScript(pasta, script.nome), script, &motivo) ||
-            !scope.commit(&motivo)) {
+        try {
+            if (scriptRegistrado(dm, script.nome)) continue;
+            aplicarScript(dm, caminhoScript(pasta, script.nome), script);
+        } catch (const QvNFeError &e) {
+            falhou = script.nome;
+            motivo = e.message();
+            break;
+        }
+        if (!scope.commit(&motivo)) {
             falhou = script.nome;
             break;
         }
@@ -512,18 +483,14 @@ bool AtualizacaoFTP::ExecutarScripts(TDM1 &dm, const QString &pasta, const QByte
         GravarLog(QStringLiteral("Erro :: Falha no script de atualização ") + falhou, true);
         GravarLog(QStringLiteral("Msg  :: ") + texto, false);
         UserQuestions::current().inform(texto, UserQuestions::Icon::Error);
-        return falha(error, falhou + QStringLiteral(": ") + motivo);
+        throw ErroAtualizacao(falhou + QStringLiteral(": ") + motivo);
     }
-    if (!ranThrough<FileError>(
-            [&] {
-                writeFileAtomically(pasta + QLatin1Char('/') + marcaAtualizacaoConcluida(),
-                                    manifesto.versao.texto().toUtf8() + '\n');
-            },
-            &motivo)) {
-        UserQuestions::current().inform(QStringLiteral("Erro ao concluir a atualização: ") + motivo);
-        return falha(error, motivo);
+    try {
+        writeFileAtomically(pasta + QLatin1Char('/') + marcaAtualizacaoConcluida(),
+                            manifesto.versao.texto().toUtf8() + '\n');
+    } catch (const FileError &e) {
+        recusar(QStringLiteral("Erro ao concluir a atualização: "), e.message());
     }
-    return true;
 }
 
 ResultadoAtualizacao AtualizarSistema(TDM1 &dm, AtualizacaoFTP &ftp, const QString &versaoAplicativo) {
@@ -531,33 +498,48 @@ ResultadoAtualizacao AtualizarSistema(TDM1 &dm, AtualizacaoFTP &ftp, const QStri
         UserQuestions::current().inform(QStringLiteral("Nenhum servidor de atualização está configurado."));
         return ResultadoAtualizacao::SemServidor;
     }
-    if (!ftp.ConectarFTP()) return ResultadoAtualizacao::NaoConectou;
+    // Each step has told the user why it failed, but for the version's.
+    try {
+        ftp.ConectarFTP();
+    } catch (const QvNFeError &) {
+        return ResultadoAtualizacao::NaoConectou;
+    }
     const VersaoPrograma atual = AtualizacaoFTP::VersaoAtual(versaoAplicativo);
-    QString error;
-    const VersaoPrograma servidor = ftp.VersaoServidor(&error);
-    if (!servidor.valida) {
-        UserQuestions::current().inform(kPrefixoConexao + error);
+    VersaoPrograma servidor;
+    try {
+        servidor = ftp.VersaoServidor();
+    } catch (const QvNFeError &e) {
+        UserQuestions::current().inform(kPrefixoConexao + e.message());
         return ResultadoAtualizacao::Falhou;
     }
     if (!maisNova(servidor, atual)) {
         UserQuestions::current().inform(QStringLiteral("O sistema já está atualizado."));
         return ResultadoAtualizacao::JaAtualizado;
     }
-    if (!ftp.BaixarAtualizacao() || !ftp.ExecutarScripts(dm)) return ResultadoAtualizacao::Falhou;
+    try {
+        ftp.BaixarAtualizacao();
+        ftp.ExecutarScripts(dm);
+    } catch (const QvNFeError &) {
+        return ResultadoAtualizacao::Falhou;
+    }
     UserQuestions::current().inform(QStringLiteral("O sistema foi atualizado com sucesso!"));
     return ResultadoAtualizacao::Atualizado;
 }
 
 bool ExisteAtualizacao(AtualizacaoFTP &ftp, const QString &versaoAplicativo) {
-    if (!AtualizacaoFTP::servidorConfigurado() || !ftp.ConectarFTP()) return false;
-    QString error;
-    const VersaoPrograma servidor = ftp.VersaoServidor(&error);
-    if (!servidor.valida) {
-        GravarLog(QStringLiteral("Erro :: Verificação de atualização"), true);
-        GravarLog(QStringLiteral("Msg  :: ") + error, false);
+    if (!AtualizacaoFTP::servidorConfigurado()) return false;
+    try {
+        ftp.ConectarFTP();
+    } catch (const QvNFeError &) {
         return false;
     }
-    return maisNova(servidor, AtualizacaoFTP::VersaoAtual(versaoAplicativo));
+    try {
+        return maisNova(ftp.VersaoServidor(), AtualizacaoFTP::VersaoAtual(versaoAplicativo));
+    } catch (const QvNFeError &e) {
+        GravarLog(QStringLiteral("Erro :: Verificação de atualização"), true);
+        GravarLog(QStringLiteral("Msg  :: ") + e.message(), false);
+        return false;
+    }
 }
 
 std::optional<BuildInstalado> buildMaisNovo(const VersaoPrograma &atual, const QByteArray &chavePublica,
@@ -574,13 +556,10 @@ std::optional<BuildInstalado> buildMaisNovo(const VersaoPrograma &atual, const Q
     for (const VersaoPrograma &versao : versoes) {
         const QString pasta = base.filePath(versao.texto());
         if (!QFileInfo::exists(pasta + QLatin1Char('/') + marcaAtualizacaoConcluida())) continue;
-        ManifestoAtualizacao manifesto;
-        QString motivo;
         const QString programa = pasta + QLatin1Char('/') + nomeProgramaAtualizacao();
-        if (lerManifestoDaPasta(pasta, chavePublica, manifesto, nullptr, &motivo) &&
-            conferirArquivo(programa, manifesto.programa, &motivo)) {
-            return BuildInstalado{versao, programa};
-        }
+        const QString motivo = reasonOf<ErroAtualizacao>(
+            [&] { conferirArquivo(programa, lerManifestoDaPasta(pasta, chavePublica).programa); });
+        if (motivo.isEmpty()) return BuildInstalado{versao, programa};
         if (recusados) recusados->append(pasta + QStringLiteral(": ") + motivo);
     }
     return std::nullopt;

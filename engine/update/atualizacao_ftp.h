@@ -17,6 +17,7 @@
 #pragma once
 
 #include "engine/update/atualizacao_settings.h"
+#include "engine/update/erro_atualizacao.h"
 #include "engine/update/manifesto_atualizacao.h"
 #include "engine/update/versao_programa.h"
 
@@ -60,29 +61,31 @@ public:
     static bool servidorConfigurado();
 
     // Drops any connection, then connects and logs in (TLS first). On failure the user reads "Erro
-    // ao acessar o servidor de atualização: " and the reason, and the result is false.
-    bool ConectarFTP(QString *error = nullptr);
+    // ao acessar o servidor de atualização: " and the reason, which it then throws: TransportError
+    // when the connection failed, ErroAtualizacao when it was not tried.
+    void ConectarFTP();
     // The running program's version, from its version text.
     static VersaoPrograma VersaoAtual(const QString &versaoAplicativo);
     // The published version: the signed list and its signature downloaded and checked with the key.
-    // An invalid version, with the reason, when either is missing or the signature or the list is
-    // not valid; nothing is installed from such a server.
-    VersaoPrograma VersaoServidor(QString *error = nullptr);
+    // Throws ErroAtualizacao (TransportError for a download that failed) when either is missing or
+    // the signature or the list is not valid; nothing is installed from such a server.
+    VersaoPrograma VersaoServidor();
     // Installs the version VersaoServidor() read in "Atualizacao/<version>/". An earlier attempt's
     // folder of that version whose files all check is taken as it is. No symbolic link is followed
     // to remove or write anything: a link in "Atualizacao/" goes as a link, and an "Atualizacao"
     // that is itself a link stops the update. On failure the user reads "Erro ao baixar a
-    // atualização: " and the reason; nothing installed changes.
-    bool BaixarAtualizacao(QString *error = nullptr);
+    // atualização: " and the reason, which it then throws (ErroAtualizacao, or TransportError for a
+    // download that failed); nothing installed changes.
+    void BaixarAtualizacao();
     // The scripts of the version BaixarAtualizacao() installed (none installed: nothing to do).
-    bool ExecutarScripts(TDM1 &dm, QString *error = nullptr);
+    void ExecutarScripts(TDM1 &dm);
     // The scripts of the installed version in `pasta`, in the order of its signed list: a script
     // that VERSAO_SCHEMA records is not run again; each other one runs in one transaction with its
     // VERSAO_SCHEMA row. A failing script is rolled back and ends the run: the user reads its name
     // and the database's message, its file stays, later scripts do not run and the version is not
-    // marked done. After the last one the version is marked done.
-    static bool ExecutarScripts(TDM1 &dm, const QString &pasta, const QByteArray &chavePublica,
-                                QString *error = nullptr);
+    // marked done. After the last one the version is marked done. Every failure is told to the
+    // user, then thrown as ErroAtualizacao ("<script>: <reason>" for a script).
+    static void ExecutarScripts(TDM1 &dm, const QString &pasta, const QByteArray &chavePublica);
 
     // The folder of the version BaixarAtualizacao() installed; empty before.
     QString pastaInstalada() const;
@@ -90,6 +93,8 @@ public:
     void desconectar();
 
 private:
+    void baixar();
+
     struct Impl;
     std::unique_ptr<Impl> d_;
 };

@@ -39,11 +39,6 @@ std::unique_ptr<EVP_PKEY, PkeyFree> chaveEd25519(const QByteArray &chavePublica)
     return key;
 }
 
-bool falha(QString *error, const QString &texto) {
-    if (error) *error = texto;
-    return false;
-}
-
 bool nomeSimples(const QString &nome) {
     static const QRegularExpression forma(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.-]{0,99}$"));
     return forma.match(nome).hasMatch() && !nome.contains(QLatin1String(".."));
@@ -51,11 +46,10 @@ bool nomeSimples(const QString &nome) {
 
 }  // namespace
 
-bool verificarAssinatura(const QByteArray &conteudo, const QByteArray &assinatura, const QByteArray &chavePublica,
-                         QString *error) {
+void verificarAssinatura(const QByteArray &conteudo, const QByteArray &assinatura, const QByteArray &chavePublica) {
     const auto key = chaveEd25519(chavePublica);
-    if (!key) return falha(error, QStringLiteral("A chave pública da atualização não é uma chave Ed25519."));
-    if (assinatura.size() != 64) return falha(error, QStringLiteral("A assinatura da atualização não é válida."));
+    if (!key) throw ErroAtualizacao(QStringLiteral("A chave pública da atualização não é uma chave Ed25519."));
+    if (assinatura.size() != 64) throw ErroAtualizacao(QStringLiteral("A assinatura da atualização não é válida."));
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
     const bool valida =
         ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
@@ -63,14 +57,13 @@ bool verificarAssinatura(const QByteArray &conteudo, const QByteArray &assinatur
                          size_t(assinatura.size()), reinterpret_cast<const unsigned char *>(conteudo.constData()),
                          size_t(conteudo.size())) == 1;
     ERR_clear_error();
-    if (!valida) return falha(error, QStringLiteral("A assinatura da atualização não é válida."));
-    return true;
+    if (!valida) throw ErroAtualizacao(QStringLiteral("A assinatura da atualização não é válida."));
 }
 
-bool lerManifesto(const QByteArray &conteudo, ManifestoAtualizacao &manifesto, QString *error) {
-    manifesto = {};
+ManifestoAtualizacao lerManifesto(const QByteArray &conteudo) {
+    ManifestoAtualizacao manifesto;
     if (conteudo.size() > kTamanhoMaximoManifesto)
-        return falha(error, QStringLiteral("A lista de arquivos da atualização é grande demais."));
+        throw ErroAtualizacao(QStringLiteral("A lista de arquivos da atualização é grande demais."));
     QString texto = QString::fromUtf8(conteudo);
     if (texto.startsWith(QChar(0xFEFF))) texto.remove(0, 1);
     static const QRegularExpression entrada(QStringLiteral("^([0-9]{1,12})\\s+([0-9A-Fa-f]{64})$"));
@@ -88,7 +81,7 @@ bool lerManifesto(const QByteArray &conteudo, ManifestoAtualizacao &manifesto, Q
             continue;
         }
         const qsizetype igual = linha.indexOf(QLatin1Char('='));
-        if (igual <= 0) return falha(error, onde + QStringLiteral("não é uma chave."));
+        if (igual <= 0) throw ErroAtualizacao(onde + QStringLiteral("não é uma chave."));
         const QString chave = linha.left(igual).trimmed();
         const QString valor = linha.mid(igual + 1).trimmed();
         if (secao == QLatin1String("VersaoFTP")) {
@@ -96,50 +89,50 @@ bool lerManifesto(const QByteArray &conteudo, ManifestoAtualizacao &manifesto, Q
             continue;
         }
         if (secao != QLatin1String("Programa") && secao != QLatin1String("Scripts")) continue;
-        if (!nomeSimples(chave)) return falha(error, onde + QStringLiteral("nome de arquivo inválido: ") + chave);
+        if (!nomeSimples(chave)) throw ErroAtualizacao(onde + QStringLiteral("nome de arquivo inválido: ") + chave);
         if (nomes.contains(chave.toLower()))
-            return falha(error, onde + QStringLiteral("arquivo listado duas vezes: ") + chave);
+            throw ErroAtualizacao(onde + QStringLiteral("arquivo listado duas vezes: ") + chave);
         const QRegularExpressionMatch partes = entrada.match(valor);
-        if (!partes.hasMatch()) return falha(error, onde + QStringLiteral("tamanho e SHA-256 esperados para ") + chave);
+        if (!partes.hasMatch())
+            throw ErroAtualizacao(onde + QStringLiteral("tamanho e SHA-256 esperados para ") + chave);
         ArquivoAtualizacao arquivo{chave, partes.captured(1).toLongLong(),
                                    QByteArray::fromHex(partes.captured(2).toLatin1())};
         nomes.insert(chave.toLower());
         if (secao == QLatin1String("Programa")) {
             if (chave != nomeProgramaAtualizacao())
-                return falha(error, onde + QStringLiteral("o programa se chama ") + nomeProgramaAtualizacao());
+                throw ErroAtualizacao(onde + QStringLiteral("o programa se chama ") + nomeProgramaAtualizacao());
             manifesto.programa = arquivo;
             temPrograma = true;
         } else {
             if (!chave.endsWith(QLatin1String(".sql"), Qt::CaseInsensitive))
-                return falha(error, onde + QStringLiteral("um script termina em .sql: ") + chave);
+                throw ErroAtualizacao(onde + QStringLiteral("um script termina em .sql: ") + chave);
             manifesto.scripts.append(arquivo);
         }
     }
     manifesto.versao = VersaoPrograma::ler(numero);
     if (!manifesto.versao.valida)
-        return falha(error, QStringLiteral("A versão da atualização não é válida: \"%1\".").arg(numero));
-    if (!temPrograma) return falha(error, QStringLiteral("A lista de arquivos da atualização não traz o programa."));
-    return true;
+        throw ErroAtualizacao(QStringLiteral("A versão da atualização não é válida: \"%1\".").arg(numero));
+    if (!temPrograma) throw ErroAtualizacao(QStringLiteral("A lista de arquivos da atualização não traz o programa."));
+    return manifesto;
 }
 
-bool lerManifestoAssinado(const QByteArray &conteudo, const QByteArray &assinatura, const QByteArray &chavePublica,
-                          ManifestoAtualizacao &manifesto, QString *error) {
-    manifesto = {};
-    return verificarAssinatura(conteudo, assinatura, chavePublica, error) && lerManifesto(conteudo, manifesto, error);
+ManifestoAtualizacao lerManifestoAssinado(const QByteArray &conteudo, const QByteArray &assinatura,
+                                          const QByteArray &chavePublica) {
+    verificarAssinatura(conteudo, assinatura, chavePublica);
+    return lerManifesto(conteudo);
 }
 
-bool conferirArquivo(const QString &caminho, const ArquivoAtualizacao &arquivo, QString *error) {
+void conferirArquivo(const QString &caminho, const ArquivoAtualizacao &arquivo) {
     QFile file(caminho);
     if (!file.open(QIODevice::ReadOnly))
-        return falha(error, QStringLiteral("%1 não pôde ser lido: %2").arg(arquivo.nome, file.errorString()));
+        throw ErroAtualizacao(QStringLiteral("%1 não pôde ser lido: %2").arg(arquivo.nome, file.errorString()));
     if (file.size() != arquivo.tamanho) {
-        return falha(error, QStringLiteral("%1 tem %2 bytes; a lista assinada diz %3.")
-                                .arg(arquivo.nome)
-                                .arg(file.size())
-                                .arg(arquivo.tamanho));
+        throw ErroAtualizacao(QStringLiteral("%1 tem %2 bytes; a lista assinada diz %3.")
+                                  .arg(arquivo.nome)
+                                  .arg(file.size())
+                                  .arg(arquivo.tamanho));
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file) || hash.result() != arquivo.sha256)
-        return falha(error, QStringLiteral("%1 não confere com a lista assinada (SHA-256).").arg(arquivo.nome));
-    return true;
+        throw ErroAtualizacao(QStringLiteral("%1 não confere com a lista assinada (SHA-256).").arg(arquivo.nome));
 }

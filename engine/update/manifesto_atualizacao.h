@@ -13,6 +13,7 @@
 // scripts end in ".sql"; the program is always "qvnfe".
 #pragma once
 
+#include "engine/update/erro_atualizacao.h"
 #include "engine/update/versao_programa.h"
 
 #include <QByteArray>
@@ -38,18 +39,19 @@ struct ManifestoAtualizacao {
     QList<ArquivoAtualizacao> scripts;
 };
 
-// Whether `assinatura` is the Ed25519 signature of `conteudo` by `chavePublica` (a PEM public key,
-// or its 32 raw bytes).
-bool verificarAssinatura(const QByteArray &conteudo, const QByteArray &assinatura, const QByteArray &chavePublica,
-                         QString *error);
+// Checks that `assinatura` is the Ed25519 signature of `conteudo` by `chavePublica` (a PEM public
+// key, or its 32 raw bytes); throws ErroAtualizacao when it is not.
+void verificarAssinatura(const QByteArray &conteudo, const QByteArray &assinatura, const QByteArray &chavePublica);
 
-// Reads a list whose signature was checked. Refuses a list without a valid four-number version,
-// without the program, with a name that is not plain or given twice, or with a malformed line.
-bool lerManifesto(const QByteArray &conteudo, ManifestoAtualizacao &manifesto, QString *error);
+// Reads a list whose signature was checked. Throws ErroAtualizacao for a list without a valid
+// four-number version, without the program, with a name that is not plain or given twice, or with
+// a malformed line.
+ManifestoAtualizacao lerManifesto(const QByteArray &conteudo);
 
 // Both: the signature first, then the list.
-bool lerManifestoAssinado(const QByteArray &conteudo, const QByteArray &assinatura, const QByteArray &chavePublica,
-                          ManifestoAtualizacao &manifesto, QString *error);
+ManifestoAtualizacao lerManifestoAssinado(const QByteArray &conteudo, const QByteArray &assinatura,
+                                          const QByteArray &chavePublica);
 
-// Whether the file at `caminho` has the size and SHA-256 the list gives for it.
-bool conferirArquivo(const QString &caminho, const ArquivoAtualizacao &arquivo, QString *error);
+// Checks that the file at `caminho` has the size and SHA-256 the list gives for it; throws
+// ErroAtualizacao when it cannot be read or does not.
+void conferirArquivo(const QString &caminho, const ArquivoAtualizacao &arquivo);

@@ -19,6 +19,7 @@
 #include "transport/service_calls.h"
 #include "transport/soap_envelope.h"
 #include "transport/tls_trust.h"
+#include "transport/transport_error.h"
 #include "transport/transport_settings.h"
 
 #include <QDir>
@@ -188,7 +189,7 @@ const QByteArray kEvento =
 ClientCertificate WeakCertificate() {
     std::shared_ptr<EVP_PKEY> key(EVP_RSA_gen(512), EVP_PKEY_free);
     std::shared_ptr<X509> certificate(X509_new(), X509_free);
-    if (!key || !certificate) return ClientCertificate::failed(QStringLiteral("no key"));
+    if (!key || !certificate) throw TransportError(QStringLiteral("no key"));
     X509_set_version(certificate.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), 1);
     X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -3600);
@@ -497,8 +498,9 @@ private slots:
 
     // A failure says what failed, and whether the request provably never reached the server: a
     // closed port, a server that refuses our certificate in the handshake, a server whose
-    // certificate we refuse, no certificate at all; a server that took the request and closed, or
-    // answered with an HTTP error, may have it.
+    // certificate we refuse, no certificate at all or one that cannot be used, a further CA file
+    // that cannot be read; a server that took the request and closed, or answered with an HTTP
+    // error, may have it.
     void failureSaysWhetherSent_data() {
         QTest::addColumn<QString>("server");
         QTest::addColumn<bool>("notWritten");
@@ -507,6 +509,9 @@ private slots:
         QTest::newRow("our certificate refused") << "refuses-client" << true << "O servidor recusou a conexão segura";
         QTest::newRow("server certificate refused") << "unknown-server" << true << "Falha na conexão segura (TLS)";
         QTest::newRow("no certificate") << "no-certificate" << true << "Nenhum certificado selecionado";
+        QTest::newRow("key of another certificate") << "other-key" << true << "chave privada";
+        QTest::newRow("certificate refused by OpenSSL") << "weak-certificate" << true << "conexão segura";
+        QTest::newRow("unreadable further CA file") << "missing-ca" << true << "missing-ca.pem";
         QTest::newRow("request taken, connection closed") << "drop" << false << "sem responder";
         QTest::newRow("HTTP 503") << "http503" << false << "HTTP 503";
     }
@@ -535,6 +540,15 @@ private slots:
             pointHostsAt(*other);
         } else if (server == QLatin1String("no-certificate")) {
             provider_.emplace([] { return ClientCertificate::notChosen(); });
+        } else if (server == QLatin1String("other-key")) {
+            const auto otherKey = serverCertificates_.value(QStringLiteral("server")).sharedPrivateKey();
+            provider_.emplace(
+                [this, otherKey] { return ClientCertificate::chosen(client_.sharedCertificate(), otherKey); });
+        } else if (server == QLatin1String("weak-certificate")) {
+            const ClientCertificate weak = WeakCertificate();
+            provider_.emplace([weak] { return weak; });
+        } else if (server == QLatin1String("missing-ca")) {
+            setTransmissionSettings(home_->filePath(QStringLiteral("missing-ca.pem")), 0);
         } else if (server == QLatin1String("drop")) {
             server_.setAnswer(QLatin1String(Status().path), SefazTestServer::Answer::Dropped());
         } else {
@@ -554,21 +568,20 @@ private slots:
 
     // Without a certificate nothing reaches the server; the user hears why.
     void noCertificate_data() {
-        QTest::addColumn<int>("situation");
+        QTest::addColumn<bool>("cancelled");
         QTest::addColumn<QString>("told");
         QTest::addColumn<int>("icon");
-        QTest::newRow("window cancelled") << int(ClientCertificate::State::NotChosen)
-                                          << "ATENÇÃO: Nenhum certificado selecionado. O procedimento foi cancelado."
-                                          << int(UserQuestions::Icon::Information);
+        QTest::newRow("window cancelled")
+            << true << "ATENÇÃO: Nenhum certificado selecionado. O procedimento foi cancelado."
+            << int(UserQuestions::Icon::Information);
         // The program's own provider, with a remembered default that names no certificate.
-        QTest::newRow("unusable default certificate")
-            << int(ClientCertificate::State::Failed) << QString() << int(UserQuestions::Icon::Error);
+        QTest::newRow("unusable default certificate") << false << QString() << int(UserQuestions::Icon::Error);
     }
     void noCertificate() {
-        QFETCH(int, situation);
+        QFETCH(bool, cancelled);
         QFETCH(QString, told);
         QFETCH(int, icon);
-        if (situation == int(ClientCertificate::State::NotChosen)) {
+        if (cancelled) {
             provider_.emplace([] { return ClientCertificate::notChosen(); });
         } else {
             provider_.emplace(ClientCertificateProvider());  // the program's own

@@ -386,8 +386,9 @@ private slots:
     void addressesAndEncodedWords() {
         QFETCH(QString, text);
         QFETCH(QStringList, addresses);
-        QString error;
-        QCOMPARE(parseAddressList(text, &error), addresses);
+        QStringList parsed;
+        const QString error = reasonOf<MailError>([&] { parsed = parseAddressList(text); });
+        QCOMPARE(parsed, addresses);
         QCOMPARE(error.isEmpty(), !addresses.isEmpty());
         // Encoded words stay under 75 characters and carry no line break.
         const QByteArray word = encodedWord(QString(40, QChar(0x00e7)) + QStringLiteral("\r\nBcc: x@y.test"));

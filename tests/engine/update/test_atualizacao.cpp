@@ -17,6 +17,7 @@
 #include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_database.h"
+#include "tests/support/test_helpers.h"
 #include "transport/transport_settings.h"
 
 #include <QCryptographicHash>
@@ -454,14 +455,14 @@ private slots:
     void signedListRules() {
         QFETCH(QByteArray, lista);
         QFETCH(bool, valid);
-        ManifestoAtualizacao manifesto;
-        QString error;
-        QCOMPARE(lerManifesto(lista, manifesto, &error), valid);
+        QString error = reasonOf<ErroAtualizacao>([&] { lerManifesto(lista); });
         QCOMPARE(error.isEmpty(), valid);
         const QByteArray assinatura = Assinar(chave_.get(), lista);
-        QVERIFY(verificarAssinatura(lista, assinatura, ChavePublicaPem(chave_.get()), &error));
-        QVERIFY(!verificarAssinatura(lista + " ", assinatura, ChavePublicaPem(chave_.get()), &error));
-        QVERIFY(!verificarAssinatura(lista, assinatura, ChavePublicaPem(outraChave_.get()), &error));
+        QVERIFY_RUNS(verificarAssinatura(lista, assinatura, ChavePublicaPem(chave_.get())));
+        QVERIFY_REFUSED(ErroAtualizacao, error,
+                        verificarAssinatura(lista + " ", assinatura, ChavePublicaPem(chave_.get())));
+        QVERIFY_REFUSED(ErroAtualizacao, error,
+                        verificarAssinatura(lista, assinatura, ChavePublicaPem(outraChave_.get())));
     }
 
 private:
