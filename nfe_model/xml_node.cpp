@@ -681,9 +681,11 @@ QByteArray TXMLDocument::SaveToXML() const {
     return out;
 }
 
-void TXMLDocument::SaveToFile(const QString &fileName) const {
-    const QString reason = reasonOf<FileError>([&] { writeFileAtomically(fileName, SaveToXML()); });
+QByteArray TXMLDocument::SaveToFile(const QString &fileName) const {
+    const QByteArray bytes = SaveToXML();
+    const QString reason = reasonOf<FileError>([&] { writeFileAtomically(fileName, bytes); });
     if (!reason.isEmpty()) throw XmlError(QStringLiteral("Cannot save \"%1\": %2").arg(fileName, reason));
+    return bytes;
 }
 
 // --- loading --------------------------------------------------------------------------------------

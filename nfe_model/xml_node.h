@@ -73,8 +73,9 @@ public:
     virtual std::shared_ptr<IXMLNode> DocumentElement() = 0;
     // Whole document as bytes in its declared encoding (UTF-8 when none is declared).
     virtual QByteArray SaveToXML() const = 0;
-    // Writes to a temporary file beside the target and renames it over the target.
-    virtual void SaveToFile(const QString &fileName) const = 0;
+    // Writes to a temporary file beside the target and renames it over the target; returns the
+    // bytes written.
+    virtual QByteArray SaveToFile(const QString &fileName) const = 0;
 };
 
 struct XmlNodeInit {
@@ -254,7 +255,7 @@ public:
     bool HasDeclaration() const override;
     std::shared_ptr<IXMLNode> DocumentElement() override;
     QByteArray SaveToXML() const override;
-    void SaveToFile(const QString &fileName) const override;
+    QByteArray SaveToFile(const QString &fileName) const override;
 
     _xmlDoc *DomDocument() const { return doc_; }
 

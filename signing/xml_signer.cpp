@@ -263,9 +263,10 @@ void prcAssinaXML(IXMLDocument &document, CertificateChooser &chooser) {
     AssinarDocumentoXML(document, *choice.certificate);
 }
 
-bool prcSalvaXML(const IXMLDocument &document, const QString &path) {
+bool prcSalvaXML(const IXMLDocument &document, const QString &path, QByteArray *gravado) {
     try {
-        document.SaveToFile(path);
+        const QByteArray bytes = document.SaveToFile(path);
+        if (gravado) *gravado = bytes;
         return true;
     } catch (const XmlError &e) {
         UserQuestions::current().inform(QStringLiteral("Error: ") + e.message(), UserQuestions::Icon::Error);

@@ -18,6 +18,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 using ColunasPedido = records::MemberValues<Pedido>;
@@ -33,6 +36,22 @@ QVariant Momento(const QString &dh) {
 }
 
 QVariant TextoOuNulo(const QString &texto) { return texto.isEmpty() ? QVariant() : QVariant(texto); }
+
+// The batch number that a batch file carries: the first idLote element that holds digits. Only the
+// text from each "<idLote>" to the next "</idLote>" is decoded: a batch is the size of its document.
+std::optional<QString> NumeroDoLote(const QByteArray &lote) {
+    static const QRegularExpression idLote(QStringLiteral("<idLote>\\s*(\\d+)\\s*</idLote>"));
+    constexpr QByteArrayView kAbre = "<idLote>", kFecha = "</idLote>";
+    for (qsizetype inicio = lote.indexOf(kAbre); inicio >= 0; inicio = lote.indexOf(kAbre, inicio + 1)) {
+        const qsizetype fim = lote.indexOf(kFecha, inicio + kAbre.size());
+        if (fim < 0) break;
+        const QRegularExpressionMatch achado =
+            idLote.match(QString::fromUtf8(QByteArrayView(lote).sliced(inicio, fim + kFecha.size() - inicio)), 0,
+                         QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (achado.hasMatch()) return QString::number(achado.captured(1).toLongLong());
+    }
+    return std::nullopt;
+}
 
 struct Protocolo {
     bool presente = false;
@@ -127,6 +146,10 @@ private:
     // The document this click generated, until it is signed: the signing takes it as it stands
     // instead of reading its file back.
     std::shared_ptr<IXMLDocument> gerada_;
+    // The signed document's bytes that this click wrote, until the batch is made of them, and the
+    // number of the batch it wrote, until it is transmitted.
+    QByteArray assinada_;
+    QString loteEscrito_;
 };
 
 void Emissao::GerarNota() {
@@ -163,20 +186,27 @@ void Emissao::Assinar() {
     const QString origem = entradaExigida(&Pedido::XML);
     const QFileInfo info(origem);
     std::shared_ptr<IXMLDocument> gerada = std::move(gerada_);
-    const bool assinado = !AssinarDocumento(info.path(), info.fileName(), pedido_.NUM_NF, gerada.get()).isEmpty();
-    gerada.reset();  // the steps after this one read the signed file
+    QByteArray assinada;
+    const bool assinado =
+        !AssinarDocumento(info.path(), info.fileName(), pedido_.NUM_NF, gerada.get(), &assinada).isEmpty();
+    gerada.reset();  // the steps after this one take the signed bytes
     if (!assinado) throw Parada{QStringLiteral("A nota não foi assinada."), true};
     const QString pasta = pastaDoMes(PastaAssinadas());
     const QString nome = livre(PastaAssinadas(), info.fileName(), false);
     // The signed copy is what the batch takes: a copy that fails stops here.
-    OuPara<FileError>([&] { writeFileAtomically(pasta + QLatin1Char('/') + nome, lerArquivo(origem)); },
-                      QStringLiteral("Erro ao copiar a nota assinada: "));
+    OuPara<FileError>(
+        [&] {
+            if (assinada.isEmpty()) assinada = lerArquivo(origem);
+            writeFileAtomically(pasta + QLatin1Char('/') + nome, assinada);
+        },
+        QStringLiteral("Erro ao copiar a nota assinada: "));
     ponto(QStringLiteral("arquivo:fncAssinarXMLPath"));
     TransactionScope t(dm_);
     registrar(t, {{&Pedido::XML_ASSINATURA, relativoDoPasso(mes(), PastaAssinadas(), nome)}, {&Pedido::SITNFE, 2}},
               QStringLiteral("fncAssinarXMLPath"), QStringLiteral("0"), QStringLiteral("0"), entrada(pedido_.XML),
               nome);
     encadeado_ = true;
+    assinada_ = std::move(assinada);
     GerarLote();
 }
 
@@ -189,28 +219,34 @@ void Emissao::GerarLote() {
     if (!reservarLote(t, dm_, pedido_.COD_EMITENTE.value_or(0), numeroLote, &erro)) throw Parada{erro};
     const QString nome = livre(PastaLote(), NomeLoteNFe(pedido_.NUM_NF, numeroLote, agora().date()), false);
     const QFileInfo info(origem);
+    // The signed bytes of this click's own signing are what the file holds; a resumed road reads
+    // and checks the file.
+    const QByteArray assinada = std::exchange(assinada_, {});
     // Told once the scope has rolled back and let go of the issuer's batch counter: another
     // workstation asking for a batch number does not wait for this user's click.
     OuPara<Parada, FileError>(
         [&] {
-            GerarLoteNFe(pedido_.NUM_NF, numeroLote, info.path(), pasta, info.fileName(), versao_, agora().date(),
-                         nome);
+            GerarLoteNFe(pedido_.NUM_NF, numeroLote, info.path(), pasta, info.fileName(), versao_, agora().date(), nome,
+                         assinada.isEmpty() ? nullptr : &assinada);
         },
         QStringLiteral("Erro na geração do lote da NFE!\n"));
     ponto(QStringLiteral("arquivo:geraLote"));
     registrar(t, {{&Pedido::XML_LOTE, relativoDoPasso(mes(), PastaLote(), nome)}, {&Pedido::SITNFE, 3}},
               QStringLiteral("geraLote"), QString(), QStringLiteral("0"), entrada(pedido_.XML_ASSINATURA), nome);
     encadeado_ = true;
+    loteEscrito_ = QString::number(numeroLote);
     Transmitir();
 }
 
 void Emissao::Transmitir() {
     const QString origem = entradaExigida(&Pedido::XML_LOTE);
-    const QByteArray lote = OuPara<FileError>([&] { return lerArquivo(origem); });
-    static const QRegularExpression idLote(QStringLiteral("<idLote>\\s*(\\d+)\\s*</idLote>"));
-    const QRegularExpressionMatch achado = idLote.match(QString::fromUtf8(lote));
-    if (!achado.hasMatch()) throw Parada{QStringLiteral("O arquivo do lote não traz o número do lote: ") + origem};
-    const QString numeroLote = QString::number(achado.captured(1).toLongLong());
+    // The number of the batch that this click wrote; a resumed road reads it from the batch file.
+    QString numeroLote = std::exchange(loteEscrito_, {});
+    if (numeroLote.isEmpty()) {
+        const std::optional<QString> achado = NumeroDoLote(OuPara<FileError>([&] { return lerArquivo(origem); }));
+        if (!achado) throw Parada{QStringLiteral("O arquivo do lote não traz o número do lote: ") + origem};
+        numeroLote = *achado;
+    }
     // The batch is on its way before a byte is posted: until its answer is kept, the order may be
     // at the authority and must not be edited or rebuilt.
     const bool marcadoAgora = pedido_.NUM_LOTE_NFE != numeroLote;

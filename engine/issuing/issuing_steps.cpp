@@ -93,8 +93,9 @@ LeituraAssinada LerAssinada(const QByteArray &xml) {
 }
 
 // AssinarArquivoXML of a document at hand that was just saved at `caminho`: signed without loading
-// the file again, and written back over it, whole or not at all.
-int AssinarSalvo(IXMLDocument &salvo, const QString &caminho, QString *motivo) {
+// the file again, and written back over it, whole or not at all; `gravado` receives the bytes
+// written.
+int AssinarSalvo(IXMLDocument &salvo, const QString &caminho, QByteArray *gravado, QString *motivo) {
     try {
         try {
             prcAssinaXML(salvo, CertificateChooser::current());
@@ -102,7 +103,7 @@ int AssinarSalvo(IXMLDocument &salvo, const QString &caminho, QString *motivo) {
             qWarning().noquote() << "Not signed:" << caminho << "::" << e.message();
             throw;
         }
-        if (!prcSalvaXML(salvo, caminho))
+        if (!prcSalvaXML(salvo, caminho, gravado))
             throw ErroAssinatura(QStringLiteral("O arquivo assinado não pôde ser gravado: ") + caminho);
         return kAssinaturaOk;
     } catch (const ErroAssinatura &e) {
@@ -111,10 +112,26 @@ int AssinarSalvo(IXMLDocument &salvo, const QString &caminho, QString *motivo) {
     }
 }
 
+// The enviNFe batch around the bytes of a signed NFe document, from its root element on: what was
+// signed, unchanged.
+QByteArray EnvelopeLote(const QByteArray &nfeAssinada, qsizetype inicio, int numeroLote, const QString &versao) {
+    qsizetype fim = nfeAssinada.size();
+    while (fim > inicio &&
+           (nfeAssinada[fim - 1] == '\n' || nfeAssinada[fim - 1] == '\r' || nfeAssinada[fim - 1] == ' '))
+        --fim;
+    const QByteArray antes = "<enviNFe xmlns=\"" + QByteArray(NFE_NAMESPACE) + "\" versao=\"" + versao.toUtf8() +
+                             "\"><idLote>" + IdLote(numeroLote).toUtf8() + "</idLote><indSinc>0</indSinc>";
+    const QByteArrayView depois = "</enviNFe>";
+    QByteArray lote;
+    lote.reserve(antes.size() + (fim - inicio) + depois.size());
+    lote.append(antes).append(QByteArrayView(nfeAssinada).sliced(inicio, fim - inicio)).append(depois);
+    return lote;
+}
+
 }  // namespace
 
 QString AssinarDocumento(const QString &pasta, const QString &nomeArquivo, const QString &numNFAtual,
-                         IXMLDocument *salvo) {
+                         IXMLDocument *salvo, QByteArray *assinado) {
     const QString caminho = Unir(pasta, nomeArquivo);
     if (!QFileInfo::exists(caminho)) {
         // The file cannot be read either: stop here instead of failing on the read.
@@ -123,7 +140,7 @@ QString AssinarDocumento(const QString &pasta, const QString &nomeArquivo, const
     }
     try {
         QString motivo;
-        switch (salvo ? AssinarSalvo(*salvo, caminho, &motivo) : AssinarArquivoXML(caminho, &motivo)) {
+        switch (salvo ? AssinarSalvo(*salvo, caminho, assinado, &motivo) : AssinarArquivoXML(caminho, &motivo)) {
             case kAssinaturaOk:
                 return nomeArquivo;
             case kAssinaturaSemArquivo:
@@ -161,21 +178,33 @@ QByteArray MontarLoteNFe(const QByteArray &nfeAssinada, int numeroLote, const QS
     if (!leitura.legivel) return falha(QStringLiteral("O arquivo assinado não é um XML legível."));
     if (!leitura.nfe) return falha(QStringLiteral("O arquivo assinado não contém uma NFe."));
     if (!leitura.assinada) return falha(QStringLiteral("A NFe do arquivo não está assinada."));
-    // The document's own bytes from its root element on: what was signed, unchanged.
     const qsizetype inicio = nfeAssinada.indexOf("<NFe");
     if (inicio < 0) return falha(QStringLiteral("O arquivo assinado não contém uma NFe."));
-    QByteArray nfe = nfeAssinada.mid(inicio);
-    while (!nfe.isEmpty() && (nfe.endsWith('\n') || nfe.endsWith('\r') || nfe.endsWith(' '))) nfe.chop(1);
-    return "<enviNFe xmlns=\"" + QByteArray(NFE_NAMESPACE) + "\" versao=\"" + versao.toUtf8() + "\"><idLote>" +
-           IdLote(numeroLote).toUtf8() + "</idLote><indSinc>0</indSinc>" + nfe + "</enviNFe>";
+    return EnvelopeLote(nfeAssinada, inicio, numeroLote, versao);
 }
 
+namespace {
+
+// The batch of the bytes that the caller's own signing has just written: a signed NFe, not parsed
+// again. Only what the bytes cannot tell alone is checked; MontarLoteNFe says why it fails.
+QByteArray LoteDaAssinadaAgora(const QByteArray &assinada, int numeroLote, const QString &versao) {
+    const qsizetype inicio = assinada.indexOf("<NFe");
+    if (inicio < 0 || numeroLote <= 0 || IdLote(numeroLote).size() > 15)
+        return MontarLoteNFe(assinada, numeroLote, versao);
+    return EnvelopeLote(assinada, inicio, numeroLote, versao);
+}
+
+}  // namespace
+
 QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaAssinada, const QString &pastaLote,
-                     const QString &nomeAssinado, const QString &versao, const QDate &dia, const QString &nomeLote) {
+                     const QString &nomeAssinado, const QString &versao, const QDate &dia, const QString &nomeLote,
+                     const QByteArray *assinadaAgora) {
     const QString nome = nomeLote.isEmpty() ? NomeLoteNFe(numNF, numeroLote, dia) : nomeLote;
     try {
         writeFileAtomically(Unir(pastaLote, nome),
-                            MontarLoteNFe(lerArquivo(Unir(pastaAssinada, nomeAssinado)), numeroLote, versao));
+                            assinadaAgora
+                                ? LoteDaAssinadaAgora(*assinadaAgora, numeroLote, versao)
+                                : MontarLoteNFe(lerArquivo(Unir(pastaAssinada, nomeAssinado)), numeroLote, versao));
     } catch (const QvNFeError &e) {
         qWarning().noquote() << "Batch not written:" << e.message();
         throw;

@@ -17,9 +17,10 @@ class IXMLDocument;
 // Signs, in place, the file `nomeArquivo` (its name part) of folder `pasta` with the certificate of
 // the default-certificate rule. A missing file is reported and gives an empty text. `salvo`, when
 // given, is the document that was just saved as that file: it is signed as it stands, without
-// reading the file back, and the signed document replaces the file all the same.
+// reading the file back, and the signed document replaces the file all the same; `assinado`, when
+// given too, receives the bytes of the signed file.
 QString AssinarDocumento(const QString &pasta, const QString &nomeArquivo, const QString &numNFAtual = QString(),
-                         IXMLDocument *salvo = nullptr);
+                         IXMLDocument *salvo = nullptr, QByteArray *assinado = nullptr);
 
 // "NFeLote_" + batch number + "_NF_" + invoice number + "_" + ddmmyyyy + ".xml".
 QString NomeLoteNFe(const QString &numNF, int numeroLote, const QDate &dia);
@@ -35,9 +36,12 @@ QByteArray MontarLoteNFe(const QByteArray &nfeAssinada, int numeroLote, const QS
 // its name. Nothing is written when the signed file is not a signed NF-e (Parada, with the reason)
 // or cannot be read, nor when the batch cannot be written (FileError). It tells the user nothing:
 // the road claims the batch number in a transaction that must end before the user is told ("Erro
-// na geração do lote da NFE!").
+// na geração do lote da NFE!"). `assinadaAgora`, when given, holds the bytes of the signed file as
+// the caller's own signing just wrote them: they are taken instead of reading the file, and not
+// parsed again.
 QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaAssinada, const QString &pastaLote,
-                     const QString &nomeAssinado, const QString &versao, const QDate &dia, const QString &nomeLote);
+                     const QString &nomeAssinado, const QString &versao, const QDate &dia, const QString &nomeLote,
+                     const QByteArray *assinadaAgora = nullptr);
 
 // Tells the user what a file wrapper's result code means when no answer was written (the messages
 // of the batch transmission, with the wrapper's reason on a line of its own); true when the answer

@@ -370,6 +370,26 @@ private slots:
         fixture_.Generation().Questions().clear();
     }
 
+    // The batch that a click makes of the bytes it has just signed is the batch that a resumed
+    // click makes of the signed file.
+    void batchOfTheSignedBytesIsTheBatchOfTheFile() {
+        const int order = fixture_.NewOrder({});
+        QCOMPARE(fixture_.Click(order).STATUS, 1);
+        const QFileInfo signedCopy(fixture_.IssuerFolder() + u'/' +
+                                   fixture_.Column(order, QStringLiteral("XML_ASSINATURA")));
+        const QByteArray batch =
+            ReadAll(fixture_.IssuerFolder() + u'/' + fixture_.Column(order, QStringLiteral("XML_LOTE")));
+        const qsizetype idLote = batch.indexOf("<idLote>");
+        QVERIFY(idLote > 0);
+        QTemporaryDir scratch;
+        QCOMPARE(GerarLoteNFe(QStringLiteral("1"), batch.mid(idLote + 8, 15).toInt(), signedCopy.path(), scratch.path(),
+                              signedCopy.fileName(), QStringLiteral("3.10"), QDate(2015, 12, 10),
+                              QStringLiteral("again.xml")),
+                 QStringLiteral("again.xml"));
+        QCOMPARE(ReadAll(scratch.filePath(QStringLiteral("again.xml"))), batch);
+        fixture_.Generation().Questions().clear();
+    }
+
     // An order without items runs no step.
     void orderWithoutItems() {
         const int order = fixture_.NewOrder({});
