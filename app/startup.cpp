@@ -128,13 +128,26 @@ bool Startup::ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error) {
             return false;
         }
         QDir().mkpath(QFileInfo(settings->databasePath).absolutePath());
-        if (!createDatabaseIfMissing(*settings, nullptr, error)) return false;
     }
-    if (!dm.connect(*settings, error)) return false;
+    try {
+        if (!settings->remote) createDatabaseIfMissing(*settings);
+        dm.connect(*settings);
+    } catch (const DatabaseError &e) {
+        if (error) *error = e.message();
+        return false;
+    }
     // A database built by an earlier program gets what this one's schema adds; one that cannot get
     // it is not used, so the window opens on the settings as for a failed connection.
-    if (upgradeSchema(dm, error)) return true;
-    dm.IBTransaction1.rollback();
+    try {
+        upgradeSchema(dm);
+        return true;
+    } catch (const DatabaseError &e) {
+        if (error) *error = e.message();
+    }
+    try {
+        dm.IBTransaction1.rollback();
+    } catch (const DatabaseError &) {
+    }
     dm.IBDatabase1.close();
     return false;
 }

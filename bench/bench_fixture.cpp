@@ -399,7 +399,11 @@ RoadFixture::RoadFixture(Session session) : certificate_(std::make_unique<Certif
                           {QStringLiteral("TIPO"), QStringLiteral("C")},
                           {QStringLiteral("INDIE_CLIENTE"), 1}},
                          QStringLiteral("CODCLI"));
-    if (!database_.Dm().IBTransaction1.commitRetaining(&error)) Fail(error);
+    try {
+        database_.Dm().IBTransaction1.commitRetaining();
+    } catch (const DatabaseError &e) {
+        Fail(e.message());
+    }
 
     // A company certificate as the tests make them; xmlsec1 reads the same key and certificate.
     const testsupport::TestCertificateAuthority authority;
@@ -437,8 +441,11 @@ QString RoadFixture::InstallCertificate() {
 }
 
 void RoadFixture::CloseDatabase() {
-    QString error;
-    if (!Dm().IBTransaction1.commit(&error)) Fail(error);
+    try {
+        Dm().IBTransaction1.commit();
+    } catch (const DatabaseError &e) {
+        Fail(e.message());
+    }
     Dm().IBDatabase1.close();
 }
 
@@ -451,13 +458,14 @@ int RoadFixture::Insert(const QString &table, const QList<std::pair<QString, QVa
         placeholders << QLatin1Char(':') + value.first;
     }
     StatementResult result;
-    QString error;
-    if (!executeSql(
+    try {
+        result = executeSql(
             database_.Dm(),
             QStringLiteral("insert into %1 (%2) values (%3) returning %4")
                 .arg(table, columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")), keyColumn),
-            values, &result, &error, SqlCommit::Later)) {
-        Fail(QStringLiteral("insert into %1: %2").arg(table, error));
+            values, SqlCommit::Later);
+    } catch (const DatabaseError &e) {
+        Fail(QStringLiteral("insert into %1: %2").arg(table, e.message()));
     }
     return result.returned.value(0).toInt();
 }
@@ -469,7 +477,11 @@ int RoadFixture::InsertOrder(int items) {
     QString error;
     if (!ranThrough([&] { InserirPedido(holder, pedido, 1); }, &error)) Fail(QStringLiteral("order: ") + error);
     StatementResult result;
-    if (!holder.run(Dm(), &result, &error)) Fail(QStringLiteral("order: ") + error);
+    try {
+        result = holder.run(Dm());
+    } catch (const DatabaseError &e) {
+        Fail(QStringLiteral("order: ") + e.message());
+    }
     const int order = result.returned.value(0).toInt();
 
     for (int i = 0; i < items; ++i) {
@@ -508,7 +520,11 @@ int RoadFixture::InsertOrder(int items) {
                 {QStringLiteral("VALOR"), Amount(100.0)}},
                QStringLiteral("COD_COBRANCA_NFE"));
     }
-    if (!Dm().IBTransaction1.commitRetaining(&error)) Fail(error);
+    try {
+        Dm().IBTransaction1.commitRetaining();
+    } catch (const DatabaseError &e) {
+        Fail(e.message());
+    }
     return order;
 }
 

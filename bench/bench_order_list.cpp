@@ -58,8 +58,11 @@ void Fill(TDM1 &dm, int orders) {
         pedido.addBindValue(i % 3 == 0 ? QVariant() : QVariant(emissao.addSecs(60)));
         if (!pedido.exec()) bench::Fail(pedido.lastError().text());
     }
-    QString error;
-    if (!dm.IBTransaction1.commitRetaining(&error)) bench::Fail(error);
+    try {
+        dm.IBTransaction1.commitRetaining();
+    } catch (const DatabaseError &e) {
+        bench::Fail(e.message());
+    }
 }
 
 void Print(const char *what, const bench::Timing &t, int rows) {

@@ -42,7 +42,12 @@ int main(int argc, char **argv) {
     const std::optional<DatabaseSettings> settings = databaseSettingsFromConfiguration();
     TDM1 dm;
     QString error;
-    if (!settings || !dm.connect(*settings, &error) || !upgradeSchema(dm, &error))
+    if (!settings || !ranThrough<DatabaseError>(
+                         [&] {
+                             dm.connect(*settings);
+                             upgradeSchema(dm);
+                         },
+                         &error))
         return Fail(QStringLiteral("database not opened: ") + error);
     Pedido pedido;
     QString pasta;

@@ -101,7 +101,8 @@ void CheckGap(QStringView gap, QString &terminator, const QString &script) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString script = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     QList<SqlScriptStatement> statements;
-    if (!splitSqlScript(script, statements)) return 0;  // something left open: refused as a whole
+    // Something left open: refused as a whole.
+    if (!ranThrough<DatabaseError>([&] { statements = splitSqlScript(script); })) return 0;
 
     QString terminator = QStringLiteral(";");
     qsizetype cursor = 0;
@@ -133,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QString joined = QStringLiteral("SET TERM ") + fresh + QStringLiteral(" ;\n");
     for (const SqlScriptStatement &s : statements) joined += s.text + QLatin1Char('\n') + fresh + QLatin1Char('\n');
     QList<SqlScriptStatement> again;
-    if (!splitSqlScript(joined, again)) Fail("the statements joined back do not split:", joined);
+    if (!ranThrough<DatabaseError>([&] { again = splitSqlScript(joined); }))
+        Fail("the statements joined back do not split:", joined);
     if (again.size() != statements.size()) Fail("the statements joined back split differently:", joined);
     for (qsizetype i = 0; i < again.size(); ++i) {
         if (again.at(i).text != statements.at(i).text) {

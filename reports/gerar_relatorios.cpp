@@ -102,11 +102,12 @@ QString gerarDanfe(TDM1 &dm, int codPedidos, const QString &nfeFile, const QStri
 
     const QString nome = pdfName(pedido.XML.isEmpty() ? nfeFile : pedido.XML);
     if (!writePdf(*renderer, pasta + nome, QStringLiteral("DANFE"), &error)) return falha + error;
-    if (!executeSql(dm, QStringLiteral("UPDATE PEDIDOS SET\nPDF_PATH = :PDF_PATH WHERE COD_PEDIDOS = :COD_PEDIDOS"),
-                    {{QStringLiteral("PDF_PATH"), mes + QStringLiteral("/DANFE/") + nome},
-                     {QStringLiteral("COD_PEDIDOS"), codPedidos}},
-                    nullptr, &error)) {
-        return falha + error;
+    try {
+        executeSql(dm, QStringLiteral("UPDATE PEDIDOS SET\nPDF_PATH = :PDF_PATH WHERE COD_PEDIDOS = :COD_PEDIDOS"),
+                   {{QStringLiteral("PDF_PATH"), mes + QStringLiteral("/DANFE/") + nome},
+                    {QStringLiteral("COD_PEDIDOS"), codPedidos}});
+    } catch (const DatabaseError &e) {
+        return falha + e.message();
     }
     output.offer(QStringLiteral("DANFE"), *renderer);
     return QString();
@@ -142,11 +143,15 @@ QString gerarEvento(EventReportKind kind, TDM1 &dm, int codPedidos, int codEvent
     if (!QFileInfo::exists(layoutFile)) return textoMenos3(layoutName);
 
     EventoNfeRow evento;
-    if (!LerEventoNfe(dm, codEventoNfe, evento, &error)) return falha + error;
-    if (evento.COD_PEDIDOS != codPedidos)
-        return falha + QStringLiteral("o evento %1 não é do pedido %2.").arg(codEventoNfe).arg(codPedidos);
-    const QString descUf = DescricaoUf(dm, pedido.UF_EMITENTE_NFE.value_or(0), &error);
-    if (!error.isEmpty()) return falha + error;
+    QString descUf;
+    try {
+        evento = LerEventoNfe(dm, codEventoNfe);
+        if (evento.COD_PEDIDOS != codPedidos)
+            return falha + QStringLiteral("o evento %1 não é do pedido %2.").arg(codEventoNfe).arg(codPedidos);
+        descUf = DescricaoUf(dm, pedido.UF_EMITENTE_NFE.value_or(0));
+    } catch (const DatabaseError &e) {
+        return falha + e.message();
+    }
     ReportParameters parameters = EventReportParameters(kind, answerFile, pedido, evento, descUf, logoPath, condUso);
     if (!parameters.ok()) return falha + parameters.error;
     std::unique_ptr<LayoutRenderer> renderer;

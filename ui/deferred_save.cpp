@@ -6,7 +6,8 @@ DeferredSave DeferredSave::Statement(const StatementHolder &holder) {
     const SqlParams params = holder.params();
     save.first_ = [sql, params](TDM1 &dm, QSqlRecord *returned, QString *error) {
         StatementResult result;
-        if (!executeSql(dm, sql, params, &result, error, SqlCommit::Later)) return false;
+        if (!ranThrough<DatabaseError>([&] { result = executeSql(dm, sql, params, SqlCommit::Later); }, error))
+            return false;
         if (returned) *returned = result.returned;
         return true;
     };

@@ -10,7 +10,7 @@ bool ListModel::open(TDM1 &dm, const QString &sql, const SqlParams &params, QStr
 
 bool ListModel::refresh(TDM1 &dm, QString *error) {
     BufferedQuery query;
-    const bool ok = query.open(dm, sql_, params_, error);
+    const bool ok = ranThrough<DatabaseError>([&] { query.open(dm, sql_, params_); }, error);
     beginResetModel();
     rows_.clear();
     columns_.clear();

@@ -675,7 +675,8 @@ void TForm2::TSalva_NotaTimer() {
         TransactionScope scope(dm_);
         QSqlRecord row;
         if (!scope.began()) error = scope.error();
-        lastSave_.committed = scope.began() && save.run(dm_, &row, &error) && scope.commit(&error);
+        lastSave_.committed =
+            scope.began() && save.run(dm_, &row, &error) && ranThrough<DatabaseError>([&] { scope.commit(); }, &error);
         lastSave_.returned = lastSave_.committed ? row : QSqlRecord();
     }
     if (formSalvando_ && formSalvando_->isVisible()) formSalvando_->done(lastSave_.committed ? 1 : 0);

@@ -164,14 +164,16 @@ bool OrderListModel::readPage(QString *error) {
                        ") B join PEDIDOS P on P.COD_PEDIDOS = B.COD_PEDIDOS "
                        "order by B.DATAHORA_EMISSAO desc nulls last, B.COD_PEDIDOS desc");
         };
-        if (!page.open(*dm_, rowsOf(walked), params, error)) return false;
+        if (!ranThrough<DatabaseError>([&] { page.open(*dm_, rowsOf(walked), params); }, error)) return false;
         // A text longer than the longest recipient is in no order: the walk found none.
         const bool fits = filter_.text.size() <= kLongestSearchText;
-        if (page.recordCount() < kPageSize && fits && !page.open(*dm_, rowsOf(found), params, error)) return false;
+        if (page.recordCount() < kPageSize && fits &&
+            !ranThrough<DatabaseError>([&] { page.open(*dm_, rowsOf(found), params); }, error))
+            return false;
     } else {
         const QString sql = QStringLiteral("select first %1 %2 from PEDIDOS").arg(kPageSize).arg(ColumnList()) + keys +
                             (filter_.kind == Filter::Data ? kFilteredOrder : kOrder);
-        if (!page.open(*dm_, sql, params, error)) return false;
+        if (!ranThrough<DatabaseError>([&] { page.open(*dm_, sql, params); }, error)) return false;
     }
     if (!positions_) positions_ = page.positions();
     QList<QSqlRecord> read;

@@ -491,12 +491,13 @@ void OrderPage::sDBGrid1ScrollData() {
     }
     MostrarNotas();
     const int cod = SqlPesqPedidos.COD_PEDIDOS;
-    QString error;
-    if (!qryCarta_Pesquisa.open(form_.dm(),
-                                QStringLiteral("select * FROM EVENTO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS and "
-                                               "TP_EVENTO = 110110"),
-                                {{QStringLiteral("COD_PEDIDOS"), cod}}, &error)) {
-        qWarning().noquote() << "Correction letters not read:" << error;
+    try {
+        qryCarta_Pesquisa.open(form_.dm(),
+                               QStringLiteral("select * FROM EVENTO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS and "
+                                              "TP_EVENTO = 110110"),
+                               {{QStringLiteral("COD_PEDIDOS"), cod}});
+    } catch (const DatabaseError &e) {
+        qWarning().noquote() << "Correction letters not read:" << e.message();
     }
     const bool cancelada = SqlPesqPedidos.SITUACAO_NF.trimmed() == QLatin1String("S");
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), cod > 0 && cancelada);

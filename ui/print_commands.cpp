@@ -51,6 +51,17 @@ private:
 
 bool ArquivoExiste(const QString &path) { return QFileInfo(path).isFile(); }
 
+// Whether the letter `codEvento` is a correction letter of the order `codPedidos`, read into `row`;
+// a letter that cannot be read is not.
+bool cartaDoPedido(TDM1 &dm, int codEvento, int codPedidos, EventoNfeRow &row) {
+    try {
+        row = LerEventoNfe(dm, codEvento);
+    } catch (const DatabaseError &) {
+        return false;
+    }
+    return row.COD_PEDIDOS == codPedidos && row.TP_EVENTO == QLatin1String("110110");
+}
+
 }  // namespace
 
 PrintCommands::PrintCommands(PageFrame &form, OrderPage &page)
@@ -81,14 +92,15 @@ int PrintCommands::currentOrder() const {
 
 QString PrintCommands::logoDoEmitente(int codEmitente) {
     BufferedQuery q;
-    QString error;
-    if (!q.open(form_.dm(),
-                QStringLiteral("Select COD_SINTEGRA_INFO, LOGO_PATH FROM SINTEGRA_INFO "
-                               "WHERE COD_SINTEGRA_INFO = :COD_EMITENTE"),
-                {{QStringLiteral("COD_EMITENTE"), codEmitente}}, &error) ||
-        q.isEmpty()) {
+    try {
+        q.open(form_.dm(),
+               QStringLiteral("Select COD_SINTEGRA_INFO, LOGO_PATH FROM SINTEGRA_INFO "
+                              "WHERE COD_SINTEGRA_INFO = :COD_EMITENTE"),
+               {{QStringLiteral("COD_EMITENTE"), codEmitente}});
+    } catch (const DatabaseError &) {
         return QString();
     }
+    if (q.isEmpty()) return QString();
     return q.reader().text(QStringLiteral("LOGO_PATH")).trimmed();
 }
 
@@ -143,15 +155,20 @@ void PrintCommands::imprimirEvento(Evento evento) {
     // this order's, else its latest.
     EventoNfeRow row;
     int codEvento = 0;
-    if (carta && CartaSelecionada > 0 && LerEventoNfe(dm, CartaSelecionada, row) && row.COD_PEDIDOS == cod &&
-        row.TP_EVENTO == QLatin1String("110110")) {
+    if (carta && CartaSelecionada > 0 && cartaDoPedido(dm, CartaSelecionada, cod, row)) {
         codEvento = CartaSelecionada;
     } else {
-        codEvento = UltimoEventoNfe(dm, cod, carta ? QStringLiteral("110110") : QStringLiteral("110111"));
+        // An event that cannot be looked for is one not found: the file check below tells it.
+        try {
+            codEvento = UltimoEventoNfe(dm, cod, carta ? QStringLiteral("110110") : QStringLiteral("110111"));
+        } catch (const DatabaseError &) {
+            codEvento = 0;
+        }
         row = EventoNfeRow();
-        QString error;
-        if (codEvento > 0 && !LerEventoNfe(dm, codEvento, row, &error)) {
-            questions.inform(error, UserQuestions::Icon::Error);
+        try {
+            if (codEvento > 0) row = LerEventoNfe(dm, codEvento);
+        } catch (const DatabaseError &e) {
+            questions.inform(e.message(), UserQuestions::Icon::Error);
             return;
         }
     }

@@ -96,7 +96,6 @@ void CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int environmen
                          .arg(itens.table(), doPedido, colunasItem.join(QStringLiteral(", ")),
                               itens.name(&ItemPedido::NUM_ITEM), itens.keyColumn()),
                      {{QStringLiteral("NOVO"), novo}, {doPedido, codPedidos}});
-    QString error;
-    records::Check(escopo.commit(&error), error);
+    escopo.commit();
     novoCodPedidos = novo;
 }

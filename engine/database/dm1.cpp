@@ -1,5 +1,6 @@
 #include "engine/database/dm1.h"
 
+#include "engine/database/database_error.h"
 #include "engine/database/firebird_icu.h"
 
 #include <QDir>
@@ -94,12 +95,10 @@ Database::~Database() {
     if (QSqlDatabase::contains(connectionName_)) QSqlDatabase::removeDatabase(connectionName_);
 }
 
-bool Database::open(const DatabaseSettings &settings, QString *error) {
-    if (connected()) return true;
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE"))) {
-        if (error) *error = QStringLiteral("O driver Firebird do Qt (QIBASE) não está instalado.");
-        return false;
-    }
+void Database::open(const DatabaseSettings &settings) {
+    if (connected()) return;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")))
+        throw DatabaseError(QStringLiteral("O driver Firebird do Qt (QIBASE) não está instalado."));
     if (!settings.remote) {
         prepareFirebirdLockFolder();
         shortenFirebirdIcuSearch();
@@ -113,10 +112,7 @@ bool Database::open(const DatabaseSettings &settings, QString *error) {
     db.setUserName(settings.userName);
     db.setPassword(settings.password);
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    if (!db.open()) {
-        if (error) *error = db.lastError().text().trimmed();
-        return false;
-    }
+    if (!db.open()) throw DatabaseError(db.lastError().text().trimmed());
     keepDescriptorsFromChildren();
     // A database that does not ask for the embedded cache yet gets it from its next opening on.
     if (!settings.remote) {
@@ -124,7 +120,6 @@ bool Database::open(const DatabaseSettings &settings, QString *error) {
         if (pages >= 0 && pages != kEmbeddedCachePages && !SetHeaderPageBuffers(settings, kEmbeddedCachePages))
             qWarning().noquote() << "The database's page cache was not sized:" << settings.databasePath;
     }
-    return true;
 }
 
 void Database::close() {
@@ -145,93 +140,101 @@ bool Database::connected() const {
 
 QSqlDatabase Database::handle() const { return QSqlDatabase::database(connectionName_, false); }
 
-bool Transaction::startTransaction(QString *error) {
-    if (inTransaction()) return true;
+void Transaction::startTransaction() {
+    if (inTransaction()) return;
     active_ = false;
     QSqlDatabase db = database_.handle();
-    if (!db.transaction()) {
-        if (error) *error = db.lastError().text().trimmed();
-        return false;
-    }
+    if (!db.transaction()) throw DatabaseError(db.lastError().text().trimmed());
     active_ = true;
-    return true;
 }
 
-bool Transaction::commit(QString *error) {
-    if (!inTransaction()) return true;
+void Transaction::commit() {
+    if (!inTransaction()) return;
     QSqlDatabase db = database_.handle();
-    if (!db.commit()) {
-        if (error) *error = db.lastError().text().trimmed();
-        return false;
-    }
+    if (!db.commit()) throw DatabaseError(db.lastError().text().trimmed());
     active_ = false;
-    return true;
 }
 
-bool Transaction::commitRetaining(QString *error) {
+void Transaction::commitRetaining() {
     const bool wasActive = inTransaction();
-    if (!commit(error)) return false;
-    return wasActive ? startTransaction(error) : true;
+    commit();
+    if (wasActive) startTransaction();
 }
 
-bool Transaction::rollback(QString *error) {
-    if (!inTransaction()) return true;
+void Transaction::rollback() {
+    if (!inTransaction()) return;
     QSqlDatabase db = database_.handle();
     active_ = false;
-    if (!db.rollback()) {
-        if (error) *error = db.lastError().text().trimmed();
-        return false;
-    }
-    return true;
+    if (!db.rollback()) throw DatabaseError(db.lastError().text().trimmed());
 }
 
 TransactionScope::TransactionScope(TDM1 &dm) : TransactionScope(dm.IBTransaction1) {}
 
 TransactionScope::TransactionScope(Transaction &transaction) : transaction_(transaction) {
     retaining_ = transaction_.inTransaction();
-    began_ = transaction_.startTransaction(&error_);
+    try {
+        transaction_.startTransaction();
+        began_ = true;
+    } catch (const DatabaseError &e) {
+        error_ = e.message();
+    }
 }
 
+// Runs while an exception may be unwinding: a failure here has nobody to go to.
 TransactionScope::~TransactionScope() {
     if (committed_ || !began_) return;
-    transaction_.rollback();
-    if (retaining_) transaction_.startTransaction();
+    try {
+        transaction_.rollback();
+    } catch (const DatabaseError &) {
+    }
+    try {
+        if (retaining_) transaction_.startTransaction();
+    } catch (const DatabaseError &) {
+    }
 }
 
-bool TransactionScope::commit(QString *error) {
-    if (committed_) return true;
-    if (!began_) {
-        if (error) *error = error_;
-        return false;
-    }
-    committed_ = retaining_ ? transaction_.commitRetaining(error) : transaction_.commit(error);
-    return committed_;
+void TransactionScope::commit() {
+    if (committed_) return;
+    if (!began_) throw DatabaseError(error_);
+    if (retaining_)
+        transaction_.commitRetaining();
+    else
+        transaction_.commit();
+    committed_ = true;
 }
 
-bool TransactionScope::refreshSnapshot(QString *error) {
-    if (!began_) {
-        if (error) *error = error_;
-        return false;
-    }
-    return transaction_.commitRetaining(error);
+void TransactionScope::refreshSnapshot() {
+    if (!began_) throw DatabaseError(error_);
+    transaction_.commitRetaining();
 }
 
 TransactionPause::TransactionPause(Transaction &transaction) : transaction_(transaction) {
     wasActive_ = transaction_.inTransaction();
-    began_ = transaction_.commit(&error_);
+    try {
+        transaction_.commit();
+        began_ = true;
+    } catch (const DatabaseError &e) {
+        error_ = e.message();
+    }
 }
 
-TransactionPause::~TransactionPause() { resume(); }
+// Runs while an exception may be unwinding: a failure here has nobody to go to.
+TransactionPause::~TransactionPause() {
+    try {
+        resume();
+    } catch (const DatabaseError &) {
+    }
+}
 
-bool TransactionPause::resume(QString *error) {
-    if (resumed_ || !began_) return true;
+void TransactionPause::resume() {
+    if (resumed_ || !began_) return;
     resumed_ = true;
-    return !wasActive_ || transaction_.startTransaction(error);
+    if (wasActive_) transaction_.startTransaction();
 }
 
 TDM1::TDM1(const QString &connectionName) : IBDatabase1(connectionName), IBTransaction1(IBDatabase1) {}
 
-bool TDM1::connect(const DatabaseSettings &settings, QString *error) {
-    if (!IBDatabase1.connected() && !IBDatabase1.open(settings, error)) return false;
-    return IBTransaction1.startTransaction(error);
+void TDM1::connect(const DatabaseSettings &settings) {
+    if (!IBDatabase1.connected()) IBDatabase1.open(settings);
+    IBTransaction1.startTransaction();
 }

@@ -4,6 +4,7 @@
 // once; each routine commits its work keeping the transaction open (commit retaining).
 #pragma once
 
+#include "engine/database/database_error.h"
 #include "engine/database/database_settings.h"
 
 #include <QSqlDatabase>
@@ -25,7 +26,8 @@ public:
 
     // Connects with the user and password of `settings` to "server:path" (remote) or to the file
     // through the embedded engine (local). A connection that is already live is left as it is.
-    bool open(const DatabaseSettings &settings, QString *error = nullptr);
+    // Throws DatabaseError with the reason when it cannot connect.
+    void open(const DatabaseSettings &settings);
     void close();
     // Open and answering: the live test that decides whether to connect.
     bool connected() const;
@@ -38,15 +40,16 @@ private:
 };
 
 // The shared transaction over a Database. Qt has no commit retaining; committing and starting
-// again at once gives the same effect for this single-connection program.
+// again at once gives the same effect for this single-connection program. Each step throws
+// DatabaseError with the database's reason when it fails.
 class Transaction {
 public:
     explicit Transaction(Database &database) : database_(database) {}
 
-    bool startTransaction(QString *error = nullptr);
-    bool commit(QString *error = nullptr);
-    bool commitRetaining(QString *error = nullptr);
-    bool rollback(QString *error = nullptr);
+    void startTransaction();
+    void commit();
+    void commitRetaining();
+    void rollback();
     bool inTransaction() const { return active_ && database_.handle().isOpen(); }
 
 private:
@@ -73,15 +76,16 @@ public:
     bool began() const { return began_; }
     const QString &error() const { return error_; }
 
-    // Commits the scope's work. A failed commit leaves the work uncommitted, to be rolled back when
-    // the scope ends.
-    bool commit(QString *error = nullptr);
+    // Commits the scope's work; throws DatabaseError when it cannot (or the scope did not begin). A
+    // failed commit leaves the work uncommitted, to be rolled back when the scope ends.
+    void commit();
     bool committed() const { return committed_; }
     // Commits what the transaction holds so far and goes on in a fresh snapshot, so that the
     // scope's work sees what other connections committed since the transaction began (a Firebird
     // transaction sees the database as it stood at its start). The scope stays open: leaving it
     // without commit() rolls back what it did after the refresh. Call it before the scope writes.
-    bool refreshSnapshot(QString *error = nullptr);
+    // Throws DatabaseError when it cannot.
+    void refreshSnapshot();
 
 private:
     Transaction &transaction_;
@@ -105,8 +109,9 @@ public:
     // False, with the reason in error(), when the shared transaction could not be committed.
     bool began() const { return began_; }
     const QString &error() const { return error_; }
-    // Starts the shared transaction again when it was active; false, with the reason, when it cannot.
-    bool resume(QString *error = nullptr);
+    // Starts the shared transaction again when it was active; throws DatabaseError when it cannot.
+    // The end of the pause resumes without throwing.
+    void resume();
 
 private:
     Transaction &transaction_;
@@ -124,8 +129,8 @@ public:
 
     // Start-up's connection steps: user name and password, then the database name by the
     // remote flag ("server:path" or the path), connect when the connection is not live, and start
-    // the transaction. False, with the reason, when the database cannot be reached.
-    bool connect(const DatabaseSettings &settings, QString *error = nullptr);
+    // the transaction. Throws DatabaseError with the reason when the database cannot be reached.
+    void connect(const DatabaseSettings &settings);
 
     Database IBDatabase1;
     Transaction IBTransaction1;

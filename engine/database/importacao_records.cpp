@@ -5,7 +5,6 @@
 
 using records::ColumnKind;
 using records::ColumnValues;
-using records::Check;
 using records::Fail;
 
 #define DECLARACAO(column, kind) \
@@ -64,12 +63,10 @@ template <class R>
 void Listar(TDM1 &dm, const records::ColumnTable<R> &table, const QString &where, const SqlParams &params,
             QList<R> &rows) {
     BufferedQuery query;
-    QString error;
-    Check(query.open(dm,
-                     QStringLiteral("select ") + table.selectList() + QStringLiteral("\nfrom ") + table.table() +
-                         QStringLiteral(" where ") + where + QStringLiteral("\norder by ") + table.keyColumn(),
-                     params, &error),
-          error);
+    query.open(dm,
+               QStringLiteral("select ") + table.selectList() + QStringLiteral("\nfrom ") + table.table() +
+                   QStringLiteral(" where ") + where + QStringLiteral("\norder by ") + table.keyColumn(),
+               params);
     QList<R> lidas;
     for (query.first(); !query.eof(); query.next()) {
         R row;
@@ -82,12 +79,10 @@ void Listar(TDM1 &dm, const records::ColumnTable<R> &table, const QString &where
 // The order of the declaration `codImportacao` (and its number); refused when there is none.
 void DaDeclaracao(TDM1 &dm, int codImportacao, int &codPedidos, QString &numero) {
     BufferedQuery query;
-    QString error;
-    Check(query.open(dm,
-                     QStringLiteral("select COD_PEDIDOS, NUMERO from IMPORTACAO_NFE where COD_IMPORTACAO = "
-                                    ":COD_IMPORTACAO"),
-                     {{QStringLiteral("COD_IMPORTACAO"), codImportacao}}, &error),
-          error);
+    query.open(dm,
+               QStringLiteral("select COD_PEDIDOS, NUMERO from IMPORTACAO_NFE where COD_IMPORTACAO = "
+                              ":COD_IMPORTACAO"),
+               {{QStringLiteral("COD_IMPORTACAO"), codImportacao}});
     if (query.isEmpty()) Fail(QStringLiteral("Declaração de importação %1 não encontrada.").arg(codImportacao));
     RowReader r = query.reader();
     codPedidos = r.integer(QStringLiteral("COD_PEDIDOS"));
@@ -99,10 +94,7 @@ void Comecar(const TransactionScope &escopo) {
     if (!escopo.began()) Fail(escopo.error());
 }
 
-void Confirmar(TransactionScope &escopo) {
-    QString error;
-    Check(escopo.commit(&error), error);
-}
+void Confirmar(TransactionScope &escopo) { escopo.commit(); }
 
 }  // namespace
 
@@ -121,12 +113,10 @@ void IncluirImportacao(TDM1 &dm, ImportacaoNFe &importacao) {
     TransactionScope escopo(dm);
     Comecar(escopo);
     BufferedQuery item;
-    QString error;
-    Check(item.open(dm,
-                    QStringLiteral("select COD_PEDIDOS, COD_PRODUTOS from PEDIDOS_ITENS "
-                                   "where COD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS"),
-                    {{QStringLiteral("COD_PEDIDOS_ITENS"), *importacao.COD_PEDIDOS_ITENS}}, &error),
-          error);
+    item.open(dm,
+              QStringLiteral("select COD_PEDIDOS, COD_PRODUTOS from PEDIDOS_ITENS "
+                             "where COD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS"),
+              {{QStringLiteral("COD_PEDIDOS_ITENS"), *importacao.COD_PEDIDOS_ITENS}});
     if (item.isEmpty()) Fail(QStringLiteral("Salve a nota antes de realizar importação."));
     RowReader r = item.reader();
     ImportacaoNFe nova = importacao;

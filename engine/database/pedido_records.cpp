@@ -303,10 +303,7 @@ QString PastaDoEmitente(TDM1 &dm, const QString &cnpjEmitente, int codEmitente) 
     const QString digitos = SomenteDigitos(cnpjEmitente);
     if (digitos.isEmpty()) return {};
     BufferedQuery emitentes;
-    QString error;
-    records::Check(
-        emitentes.open(dm, QStringLiteral("select COD_SINTEGRA_INFO, CGC, PATH_ARQUIVOS from SINTEGRA_INFO"), {}, &error),
-        error);
+    emitentes.open(dm, QStringLiteral("select COD_SINTEGRA_INFO, CGC, PATH_ARQUIVOS from SINTEGRA_INFO"), {});
     QString encontrada;
     bool achou = false;
     for (emitentes.first(); !emitentes.eof(); emitentes.next()) {

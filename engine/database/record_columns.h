@@ -39,11 +39,6 @@ using ColumnValues = QList<std::pair<QString, QVariant>>;
 
 [[noreturn]] inline void Fail(const QString &message) { throw DatabaseError(message); }
 
-// Where a statement that answers with bool and its reason meets a routine of this layer that throws.
-inline void Check(bool ok, const QString &reason) {
-    if (!ok) Fail(reason);
-}
-
 // Replaces the value of `column`, or appends the column when it is not among the values.
 inline void setColumn(ColumnValues &values, const QString &column, const QVariant &value) {
     for (auto &entry : values) {
@@ -274,8 +269,7 @@ public:
     // Throws DatabaseError when the row cannot be read.
     bool loadByKey(TDM1 &dm, int key, R &record) const {
         BufferedQuery query;
-        QString error;
-        Check(query.open(dm, selectByKey(), {{keyColumn_, key}}, &error), error);
+        query.open(dm, selectByKey(), {{keyColumn_, key}});
         if (query.isEmpty()) return false;
         load(query.row(), record);
         return true;
@@ -289,12 +283,10 @@ public:
         if (order.isEmpty()) order << keyColumn_;
         const QString ownerColumn = name(owner);
         BufferedQuery query;
-        QString error;
-        Check(query.open(dm,
-                         QStringLiteral("select %1\nfrom %2 where %3 = :%3\norder by %4")
-                             .arg(selectList_, table_, ownerColumn, order.join(QStringLiteral(", "))),
-                         {{ownerColumn, ownerKey}}, &error),
-              error);
+        query.open(dm,
+                   QStringLiteral("select %1\nfrom %2 where %3 = :%3\norder by %4")
+                       .arg(selectList_, table_, ownerColumn, order.join(QStringLiteral(", "))),
+                   {{ownerColumn, ownerKey}});
         QList<R> rows;
         for (query.first(); !query.eof(); query.next()) {
             R record;

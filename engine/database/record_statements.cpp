@@ -46,12 +46,10 @@ QList<int> ReplaceOwnedRows(TDM1 &dm, const QString &table, const QString &keyCo
                             const std::function<QString(qsizetype)> &rowName,
                             const std::function<void(int key)> &beforeDelete) {
     BufferedQuery existing;
-    QString error;
-    Check(existing.open(dm,
-                        QStringLiteral("select ") + keyColumn + QStringLiteral(" from ") + table +
-                            QStringLiteral(" where ") + ownerColumn + QStringLiteral(" = :") + ownerColumn,
-                        {{ownerColumn, owner}}, &error),
-          error);
+    existing.open(dm,
+                  QStringLiteral("select ") + keyColumn + QStringLiteral(" from ") + table + QStringLiteral(" where ") +
+                      ownerColumn + QStringLiteral(" = :") + ownerColumn,
+                  {{ownerColumn, owner}});
     const QSet<int> kept(keys.cbegin(), keys.cend());
     for (existing.first(); !existing.eof(); existing.next()) {
         const int key = existing.reader().integer(keyColumn);
@@ -82,10 +80,7 @@ QList<int> ReplaceOwnedRows(TDM1 &dm, const QString &table, const QString &keyCo
 }
 
 StatementResult Execute(TDM1 &dm, const QString &sql, const SqlParams &params) {
-    StatementResult result;
-    QString error;
-    Check(executeSql(dm, sql, params, &result, &error, SqlCommit::Later), error);
-    return result;
+    return executeSql(dm, sql, params, SqlCommit::Later);
 }
 
 }  // namespace records

@@ -28,8 +28,7 @@ void SalvarNotaInteira(TDM1 &dm, const StatementHolder &cabecalho, int &codPedid
     SalvarPedidosItens(dm, chave, gravadas.itens);
     SalvarCobranca(dm, chave, gravadas.duplicatas);
     SalvarReferenciada(dm, chave, gravadas.referencias);
-    QString error;
-    records::Check(escopo.commit(&error), error);
+    escopo.commit();
     codPedidos = chave;
     listas = gravadas;
 }

@@ -17,36 +17,35 @@ struct SchemaSources {
 
 // Runs the statements of `script` in order, each committed on its own: Firebird completes a DDL
 // statement only at commit, and the next one may depend on it. Stops at the first failure, naming
-// the statement's line. The transaction is active afterwards if it was before.
-bool applySqlScript(Database &database, Transaction &transaction, const QString &script, QString *error = nullptr);
-inline bool applySqlScript(TDM1 &dm, const QString &script, QString *error = nullptr) {
-    return applySqlScript(dm.IBDatabase1, dm.IBTransaction1, script, error);
+// the statement's line. The transaction is active afterwards if it was before. The routines here
+// throw DatabaseError with the reason.
+void applySqlScript(Database &database, Transaction &transaction, const QString &script);
+inline void applySqlScript(TDM1 &dm, const QString &script) {
+    applySqlScript(dm.IBDatabase1, dm.IBTransaction1, script);
 }
 
 // Fills the reference tables UF, MUNICIPIO, PAISES, CFOP_CODIGO and SITUACAO_TRIBUTARIA from the
 // data files of `folder` (the header line names the columns) and records the schema version, all
 // in one transaction: either every row is there or none.
-bool loadReferenceData(Database &database, const QString &folder, QString *error = nullptr);
+void loadReferenceData(Database &database, const QString &folder);
 
 // Creates the database that `settings` names, UTF8 throughout, with the schema and the reference
 // data. A local file is built under a temporary name in the target's folder and renamed into place
 // only when everything succeeded, so a failure leaves no file behind; it is its owner's alone
 // (0600). A remote database is created by its server and dropped again on failure. An existing
 // database is never touched.
-bool createDatabase(const DatabaseSettings &settings, QString *error = nullptr, const SchemaSources &sources = {});
+void createDatabase(const DatabaseSettings &settings, const SchemaSources &sources = {});
 
 // What start-up calls for a local configuration: creates the database when its file does not
-// exist. `created` tells whether it did.
-bool createDatabaseIfMissing(const DatabaseSettings &settings, bool *created = nullptr, QString *error = nullptr,
-                             const SchemaSources &sources = {});
+// exist. True when it created it.
+bool createDatabaseIfMissing(const DatabaseSettings &settings, const SchemaSources &sources = {});
 
 // Brings a database built by an earlier program up to the schema version this one builds: each of
 // the program's own update scripts that VERSAO_SCHEMA does not record (and that the schema script
 // the database was built with already held) runs statement by statement, each statement committed
 // and safe to run again, and is then recorded. Start-up calls it after connecting; the
 // transaction is active afterwards.
-bool upgradeSchema(TDM1 &dm, QString *error = nullptr,
-                   const QString &scriptFolder = QStringLiteral(":/qvnfe/database/sql"));
+void upgradeSchema(TDM1 &dm, const QString &scriptFolder = QStringLiteral(":/qvnfe/database/sql"));
 
 // The highest schema version recorded in the database.
-bool readSchemaVersion(TDM1 &dm, int *version, QString *error = nullptr);
+int readSchemaVersion(TDM1 &dm);

@@ -1,5 +1,7 @@
 #include "engine/database/sql_script.h"
 
+#include "engine/database/database_error.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -92,7 +94,7 @@ QString WithoutComments(const QString &text) {
 
 }  // namespace
 
-bool splitSqlScript(const QString &script, QList<SqlScriptStatement> &statements, QString *error) {
+QList<SqlScriptStatement> splitSqlScript(const QString &script) {
     static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)$"),
                                             QRegularExpression::CaseInsensitiveOption);
     QList<SqlScriptStatement> found;
@@ -121,8 +123,7 @@ bool splitSqlScript(const QString &script, QList<SqlScriptStatement> &statements
         const QString what = span == Span::Text   ? QStringLiteral("Texto")
                              : span == Span::Name ? QStringLiteral("Nome")
                                                   : QStringLiteral("Comentário");
-        if (error) *error = QStringLiteral("%1 aberto na linha %2 do script.").arg(what).arg(atLine);
-        return false;
+        throw DatabaseError(QStringLiteral("%1 aberto na linha %2 do script.").arg(what).arg(atLine));
     };
 
     for (qsizetype i = 0; i < script.size(); ++i) {
@@ -134,7 +135,7 @@ bool splitSqlScript(const QString &script, QList<SqlScriptStatement> &statements
         qsizetype end = 0;
         const Span span = SpanAt(script, i, &end, start);
         if (span != Span::None) {
-            if (end < 0) return fail(span, line);
+            if (end < 0) fail(span, line);
             line += int(QStringView(script).sliced(i, end - i).count(u'\n'));
             i = end - 1;
         } else if (c == u'\n') {
@@ -148,6 +149,5 @@ bool splitSqlScript(const QString &script, QList<SqlScriptStatement> &statements
         }
     }
     finish(script.size());
-    statements = found;
-    return true;
+    return found;
 }

@@ -1,6 +1,8 @@
 // Splitting a Firebird script into its statements, as isql reads it.
 #pragma once
 
+#include "engine/database/database_error.h"
+
 #include <QList>
 #include <QString>
 
@@ -14,5 +16,5 @@ struct SqlScriptStatement {
 // inside a '...' string, a Firebird 3 q'{...}' string (delimiters ( ) { } [ ] < > or any other
 // character closing itself), a "..." name, a "--" comment or a "/* */" comment does not count;
 // SET TERM itself is consumed and not returned. A final statement without terminator is returned as
-// well. Fails (nothing returned, `error` set) on a string, name or comment left open at the end.
-bool splitSqlScript(const QString &script, QList<SqlScriptStatement> &statements, QString *error = nullptr);
+// well. Throws DatabaseError on a string, name or comment left open at the end.
+QList<SqlScriptStatement> splitSqlScript(const QString &script);

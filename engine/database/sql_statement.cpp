@@ -1,5 +1,7 @@
 #include "engine/database/sql_statement.h"
 
+#include "engine/database/database_error.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -55,7 +57,7 @@ bool IsDecimal(const QVariant &value) { return value.metaType() == QMetaType::fr
 
 // Checks that the statement's placeholders and the bound names are the same set, rewrites the
 // placeholders of Decimal values so that Firebird reads their text, and binds everything.
-bool PrepareAndBind(QSqlQuery &query, const QString &sql, const SqlParams &params, QString *error) {
+void PrepareAndBind(QSqlQuery &query, const QString &sql, const SqlParams &params) {
     const QList<Placeholder> placeholders = ScanPlaceholders(sql);
     QStringList problems;
     for (const Placeholder &p : placeholders) {
@@ -69,12 +71,9 @@ bool PrepareAndBind(QSqlQuery &query, const QString &sql, const SqlParams &param
                                       [&](const Placeholder &p) { return p.name == param.first; });
         if (!used) problems << QStringLiteral("não usado no comando: ") + param.first;
     }
-    if (!problems.isEmpty()) {
-        if (error)
-            *error =
-                QStringLiteral("Parâmetros do comando SQL incorretos (%1).").arg(problems.join(QStringLiteral("; ")));
-        return false;
-    }
+    if (!problems.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("Parâmetros do comando SQL incorretos (%1).").arg(problems.join(QStringLiteral("; "))));
 
     QString text = sql;
     for (auto it = placeholders.crbegin(); it != placeholders.crend(); ++it) {
@@ -84,16 +83,12 @@ bool PrepareAndBind(QSqlQuery &query, const QString &sql, const SqlParams &param
             text.replace(it->position, it->length, QStringLiteral("CAST(:%1 AS VARCHAR(40))").arg(it->name));
         }
     }
-    if (!query.prepare(text)) {
-        if (error) *error = query.lastError().text().trimmed();
-        return false;
-    }
+    if (!query.prepare(text)) throw DatabaseError(query.lastError().text().trimmed());
     for (const auto &[name, value] : params) {
         QVariant bound = value;
         if (IsDecimal(value)) bound = value.value<Decimal>().toString();
         query.bindValue(QLatin1Char(':') + name, bound);
     }
-    return true;
 }
 
 }  // namespace
@@ -116,28 +111,21 @@ QString escapeLikeText(const QString &text) {
     return escaped;
 }
 
-bool executeSql(TDM1 &dm, const QString &sql, const SqlParams &params, StatementResult *result, QString *error,
-                SqlCommit commit) {
+StatementResult executeSql(TDM1 &dm, const QString &sql, const SqlParams &params, SqlCommit commit) {
     std::optional<TransactionScope> scope;
     if (commit == SqlCommit::Retaining) {
         scope.emplace(dm);
-        if (!scope->began()) {
-            if (error) *error = scope->error();
-            return false;
-        }
+        if (!scope->began()) throw DatabaseError(scope->error());
     }
     QSqlQuery query(dm.IBDatabase1.handle());
-    if (!PrepareAndBind(query, sql, params, error)) return false;
-    if (!query.exec()) {
-        if (error) *error = query.lastError().text().trimmed();
-        return false;
-    }
+    PrepareAndBind(query, sql, params);
+    if (!query.exec()) throw DatabaseError(query.lastError().text().trimmed());
     StatementResult outcome;
     outcome.rowsAffected = query.numRowsAffected();
     if (query.record().count() > 0 && query.next()) outcome.returned = query.record();
     query.finish();
-    if (result) *result = outcome;
-    return !scope || scope->commit(error);
+    if (scope) scope->commit();
+    return outcome;
 }
 
 void StatementHolder::close() {
@@ -168,12 +156,9 @@ QVariant StatementHolder::param(const QString &name) const {
     return {};
 }
 
-bool StatementHolder::run(TDM1 &dm, StatementResult *result, QString *error) const {
-    if (!isComposed()) {
-        if (error) *error = QStringLiteral("Nenhum comando preparado para gravar.");
-        return false;
-    }
-    return executeSql(dm, sql_, params_, result, error);
+StatementResult StatementHolder::run(TDM1 &dm) const {
+    if (!isComposed()) throw DatabaseError(QStringLiteral("Nenhum comando preparado para gravar."));
+    return executeSql(dm, sql_, params_);
 }
 
 namespace {
@@ -505,16 +490,13 @@ public:
         }
     }
 
-    // Every row of the executed statement; false with Firebird's message on a failure.
-    bool fetch(isc_stmt_handle statement, QList<QList<QVariant>> &rows, QString *error) {
+    // Every row of the executed statement; throws DatabaseError with Firebird's message on a failure.
+    void fetch(isc_stmt_handle statement, QList<QList<QVariant>> &rows) {
         ISC_STATUS_ARRAY status{};
         for (;;) {
             const ISC_STATUS fetched = isc_dsql_fetch(status, &statement, SQL_DIALECT_V6, &sqlda());
-            if (fetched == 100) return true;
-            if (fetched != 0) {
-                if (error) *error = FirebirdMessage(status);
-                return false;
-            }
+            if (fetched == 100) return;
+            if (fetched != 0) throw DatabaseError(FirebirdMessage(status));
             rows.append(row());
         }
     }
@@ -609,18 +591,15 @@ private:
 
 }  // namespace
 
-bool BufferedQuery::open(TDM1 &dm, const QString &sql, const SqlParams &params, QString *error) {
+void BufferedQuery::open(TDM1 &dm, const QString &sql, const SqlParams &params) {
     close();
     QSqlQuery query(dm.IBDatabase1.handle());
     query.setForwardOnly(true);
     // A scaled number comes as the driver's double, not as that double's text (a conversion of every
     // value read), and is made exact again by RowReader::amount.
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!PrepareAndBind(query, sql, params, error)) return false;
-    if (!query.exec()) {
-        if (error) *error = query.lastError().text().trimmed();
-        return false;
-    }
+    PrepareAndBind(query, sql, params);
+    if (!query.exec()) throw DatabaseError(query.lastError().text().trimmed());
     // The structure is taken once; each row holds its values by position.
     const std::optional<isc_stmt_handle> statement = StatementOf(query);
     std::vector<char> described;
@@ -630,9 +609,13 @@ bool BufferedQuery::open(TDM1 &dm, const QString &sql, const SqlParams &params, 
     positions_ = std::make_shared<const ColumnPositions>(structure);
     if (sqlda && query.isSelect() && ExactFetch::wanted(*sqlda)) {
         ExactFetch exact(*sqlda);
-        if (exact.fetch(*statement, rows_, error)) return true;
-        rows_.clear();
-        return false;
+        try {
+            exact.fetch(*statement, rows_);
+        } catch (const DatabaseError &) {
+            rows_.clear();
+            throw;
+        }
+        return;
     }
     const int columns = structure.count();
     while (query.next()) {
@@ -645,10 +628,8 @@ bool BufferedQuery::open(TDM1 &dm, const QString &sql, const SqlParams &params, 
     query.finish();
     if (fetchError.isValid()) {
         rows_.clear();
-        if (error) *error = fetchError.text().trimmed();
-        return false;
+        throw DatabaseError(fetchError.text().trimmed());
     }
-    return true;
 }
 
 void BufferedQuery::close() {

@@ -48,9 +48,9 @@ enum class SqlCommit { Retaining, Later };
 // Runs one statement on `dm`'s connection inside its transaction. By default the statement is a
 // TransactionScope of its own: committed at once, keeping the transaction open (without an active
 // transaction, in one of its own); a failing statement leaves nothing uncommitted behind. With
-// Later it is part of the caller's scope.
-bool executeSql(TDM1 &dm, const QString &sql, const SqlParams &params, StatementResult *result = nullptr,
-                QString *error = nullptr, SqlCommit commit = SqlCommit::Retaining);
+// Later it is part of the caller's scope. Throws DatabaseError with the database's reason.
+StatementResult executeSql(TDM1 &dm, const QString &sql, const SqlParams &params = {},
+                           SqlCommit commit = SqlCommit::Retaining);
 
 // A statement composed now and run later: the SQL text and its named parameters wait here until
 // the window's deferred save runs them. Composing again replaces what was held.
@@ -71,8 +71,8 @@ public:
     const SqlParams &params() const { return params_; }
 
     // Prepares, binds, executes, reads the RETURNING row and commits retaining. Nothing runs when
-    // nothing is composed or when the placeholders and the bound names differ.
-    bool run(TDM1 &dm, StatementResult *result = nullptr, QString *error = nullptr) const;
+    // nothing is composed or when the placeholders and the bound names differ: DatabaseError then.
+    StatementResult run(TDM1 &dm) const;
 
 private:
     QString sql_;
@@ -153,7 +153,8 @@ private:
 // A SELECT read to its end at once and held in memory, so no cursor keeps the transaction busy.
 class BufferedQuery {
 public:
-    bool open(TDM1 &dm, const QString &sql, const SqlParams &params = {}, QString *error = nullptr);
+    // Throws DatabaseError with the database's reason; the query is then empty.
+    void open(TDM1 &dm, const QString &sql, const SqlParams &params = {});
     void close();
 
     int recordCount() const { return int(rows_.size()); }

@@ -227,8 +227,7 @@ private:
 };
 
 void Evento::preparar() {
-    QString erro;
-    if (!lerPedidoEmissao(dm_, cod_, pedido_, &erro)) throw Parada{erro};
+    pedido_ = OuPara<DatabaseError>([&] { return lerPedidoEmissao(dm_, cod_); });
     SituacaoPedido situacao = situacaoDoPedido(pedido_);
     // An invoice without its key was never authorised, whatever its row says.
     if (pedido_.CHAVE_NFE.isEmpty()) situacao.STATUS = 0;
@@ -288,12 +287,12 @@ bool Evento::recuperar() {
             lote->evento->cStat != QStringLiteral("135") || lote->evento->nProt.isEmpty())
             continue;
         BufferedQuery q;
-        QString erro;
-        if (!q.open(dm_,
-                    QStringLiteral("select COD_EVENTO_NFE from EVENTO_NFE "
-                                   "where NUM_PROT_RET_EVENTO = :NUM_PROT_RET_EVENTO"),
-                    {{QStringLiteral("NUM_PROT_RET_EVENTO"), lote->evento->nProt}}, &erro))
-            throw Parada{erro};
+        OuPara<DatabaseError>([&] {
+            q.open(dm_,
+                   QStringLiteral("select COD_EVENTO_NFE from EVENTO_NFE "
+                                  "where NUM_PROT_RET_EVENTO = :NUM_PROT_RET_EVENTO"),
+                   {{QStringLiteral("NUM_PROT_RET_EVENTO"), lote->evento->nProt}});
+        });
         if (!q.isEmpty()) continue;
 
         // What was sent: the batch of the answer's idLote, and the signed document it copied.
@@ -343,13 +342,12 @@ void Evento::transmitir() {
     // is never shared by two workstations and stays used whatever follows.
     const records::ColumnTable<Emitente> &emitentes = EmitenteColumns();
     const QString contadorLote = emitentes.name(&Emitente::COD_ENVLOTE_EVENTO);
-    StatementResult contador;
-    QString erro;
-    if (!executeSql(dm_,
-                    QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, 0) + 1 WHERE %3 = :COD_EMITENTE RETURNING %2")
-                        .arg(emitentes.table(), contadorLote, emitentes.keyColumn()),
-                    {{QStringLiteral("COD_EMITENTE"), pedido_.COD_EMITENTE.value_or(0)}}, &contador, &erro))
-        throw Parada{erro};
+    const StatementResult contador = OuPara<DatabaseError>([&] {
+        return executeSql(dm_,
+                          QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, 0) + 1 WHERE %3 = :COD_EMITENTE RETURNING %2")
+                              .arg(emitentes.table(), contadorLote, emitentes.keyColumn()),
+                          {{QStringLiteral("COD_EMITENTE"), pedido_.COD_EMITENTE.value_or(0)}});
+    });
     // Firebird answers an update that found no row with a row of NULLs.
     if (contador.returned.isEmpty() || contador.returned.value(0).isNull())
         throw Parada{
@@ -466,9 +464,8 @@ void Evento::registrar(const Registro &r) {
     const auto textoOuNulo = [](bool usa, const QString &texto) { return usa ? QVariant(texto) : QVariant(); };
     TransactionScope t(dm_);
     if (!t.began()) throw Parada{t.error()};
-    QString erro;
-    StatementResult inserido;
-    if (!executeSql(
+    const StatementResult inserido = OuPara<DatabaseError>([&] {
+        return executeSql(
             dm_,
             QStringLiteral("INSERT INTO EVENTO_NFE (COD_PEDIDOS, ID, CORGAO_UF, TP_AMB, CPF_CNPJ, CHAVE_NFE, "
                            "DATAHORA_EVENTO, TP_EVENTO, NSEQEVENTO, VERSAO_EVENTO, DESC_EVENTO, XCORRECAO, XCOND_USO, "
@@ -497,16 +494,16 @@ void Evento::registrar(const Registro &r) {
              {QStringLiteral("XML_RETORNO"), r.resposta},
              {QStringLiteral("NUM_PROT_RET_EVENTO"), textoOuNulo(!r.retorno.nProt.isEmpty(), r.retorno.nProt)},
              {QStringLiteral("DATAHORA_REGEVENTO"), registrado.isValid() ? QVariant(registrado) : QVariant()}},
-            &inserido, &erro, SqlCommit::Later))
-        throw Parada{erro};
+            SqlCommit::Later);
+    });
     const records::MemberValues<Pedido> pedido =
         tipo_.carta ? records::MemberValues<Pedido>{{&Pedido::NSEQEVENTO, sequencia_}}
                     : records::MemberValues<Pedido>{
                           {&Pedido::SITUACAO_NF, QStringLiteral("S")},
                           {&Pedido::DATAHORA_CANCELAMENTO, registrado.isValid() ? QVariant(registrado) : QVariant()}};
-    if (!atualizarPedido(t, dm_, cod_, pedido, &erro)) throw Parada{erro};
+    OuPara<DatabaseError>([&] { atualizarPedido(t, dm_, cod_, pedido); });
     alcancado(QStringLiteral("commit"));
-    if (!t.commit(&erro)) throw Parada{erro};
+    OuPara<DatabaseError>([&] { t.commit(); });
     resultado_.ok = true;
     resultado_.COD_EVENTO_NFE = inserido.returned.value(0).toInt();
     resultado_.painel = {true,

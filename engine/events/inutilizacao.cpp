@@ -173,12 +173,10 @@ void Inutilizacao::conferir() {
 
 void Inutilizacao::buscarEmitente() {
     BufferedQuery q;
-    QString erro;
-    if (!q.open(dm_,
-                QStringLiteral("select COD_SINTEGRA_INFO, CGC, PATH_ARQUIVOS from SINTEGRA_INFO "
-                               "where COD_SINTEGRA_INFO <> 0 order by COD_SINTEGRA_INFO"),
-                {}, &erro))
-        throw Parada{erro};
+    OuPara<DatabaseError>([&] {
+        q.open(dm_, QStringLiteral("select COD_SINTEGRA_INFO, CGC, PATH_ARQUIVOS from SINTEGRA_INFO "
+                                   "where COD_SINTEGRA_INFO <> 0 order by COD_SINTEGRA_INFO"));
+    });
     for (q.first(); !q.eof(); q.next()) {
         RowReader r = q.reader();
         if (SomenteDigitos(r.text(QStringLiteral("CGC"))) != faixa_.cnpj) continue;
@@ -197,11 +195,11 @@ void Inutilizacao::buscarPedidos() {
     const records::ColumnTable<Pedido> colunas = PedidoColumns().only(lidas);
     const QString tpAmb = PedidoColumns().name(&Pedido::TP_AMB);
     BufferedQuery q;
-    QString erro;
-    if (!q.open(dm_,
-                QStringLiteral("select %1 from %2 where %3 = :%3").arg(colunas.selectList(), colunas.table(), tpAmb),
-                {{tpAmb, faixa_.tpAmb.toInt()}}, &erro))
-        throw Parada{erro};
+    OuPara<DatabaseError>([&] {
+        q.open(dm_,
+               QStringLiteral("select %1 from %2 where %3 = :%3").arg(colunas.selectList(), colunas.table(), tpAmb),
+               {{tpAmb, faixa_.tpAmb.toInt()}});
+    });
     const auto num = [](const QString &t) { return Inteiro(t, 0, 999999999); };
     for (q.first(); !q.eof(); q.next()) {
         Pedido p;
@@ -235,11 +233,10 @@ bool Inutilizacao::recuperar() {
         const auto resposta = LerRespostaInut(arquivo.caminho);
         if (!resposta || !RegistraFaixa(*resposta, faixa_, true)) continue;
         BufferedQuery q;
-        QString erro;
-        if (!q.open(dm_,
-                    QStringLiteral("select COD_INUTILIZACAO from INUTILIZACAO_NF where NUM_PROT_NF = :NUM_PROT_NF"),
-                    {{QStringLiteral("NUM_PROT_NF"), resposta->nProt}}, &erro))
-            throw Parada{erro};
+        OuPara<DatabaseError>([&] {
+            q.open(dm_, QStringLiteral("select COD_INUTILIZACAO from INUTILIZACAO_NF where NUM_PROT_NF = :NUM_PROT_NF"),
+                   {{QStringLiteral("NUM_PROT_NF"), resposta->nProt}});
+        });
         if (!q.isEmpty()) continue;
         // The request and the transmitted file carry the answer's name without "Retorno_".
         const QString requisicao = nome.startsWith(QStringLiteral("Retorno_")) ? nome.mid(8) : QString();
@@ -261,11 +258,11 @@ void Inutilizacao::registrar(const RespostaInut &resposta, const QString &mes, c
     const QDateTime momento = MomentoDoTexto(resposta.dhRecbto, ambiente_.FusoHorario);
     TransactionScope t(dm_);
     if (!t.began()) throw Parada{t.error()};
-    QString erro;
     const auto caminhoOuNulo = [&](const QString &estagio, const QString &nome) {
         return nome.isEmpty() ? QVariant() : QVariant(relativo(mes, estagio, nome));
     };
-    if (!executeSql(
+    OuPara<DatabaseError>([&] {
+        executeSql(
             dm_,
             QStringLiteral("insert into INUTILIZACAO_NF (DATAHORA_INUT, NUM_PROT_NF, COD_INUTILIZACAO_NF, TP_AMB, "
                            "SERVICO, COD_UF, ANO, CNPJ, MOD_DOC, XML_RETORNO, SERIE_NF, NUM_INI, NUM_FIN, "
@@ -292,18 +289,19 @@ void Inutilizacao::registrar(const RespostaInut &resposta, const QString &mes, c
              {QStringLiteral("XML_ASSINADAS"), caminhoOuNulo(PastaInutAssinadas(), nomeTransmitido)},
              {QStringLiteral("STATUS"), resposta.cStat},
              {QStringLiteral("MOTIVO"), resposta.xMotivo.left(255)}},
-            nullptr, &erro, SqlCommit::Later))
-        throw Parada{erro};
+            SqlCommit::Later);
+    });
     const records::ColumnTable<Pedido> &pedidos = PedidoColumns();
     const QString status = pedidos.name(&Pedido::STATUS);
     for (int cod : pedidos_) {
-        if (!executeSql(dm_,
-                        QStringLiteral("update %1 set %2 = 2 where %3 = :%3 and (%2 is null or %2 <> 1)")
-                            .arg(pedidos.table(), status, pedidos.keyColumn()),
-                        {{pedidos.keyColumn(), cod}}, nullptr, &erro, SqlCommit::Later))
-            throw Parada{erro};
+        OuPara<DatabaseError>([&] {
+            executeSql(dm_,
+                       QStringLiteral("update %1 set %2 = 2 where %3 = :%3 and (%2 is null or %2 <> 1)")
+                           .arg(pedidos.table(), status, pedidos.keyColumn()),
+                       {{pedidos.keyColumn(), cod}}, SqlCommit::Later);
+        });
     }
-    if (!t.commit(&erro)) throw Parada{erro};
+    OuPara<DatabaseError>([&] { t.commit(); });
     resultado_.pedidosMarcados = int(pedidos_.size());
     resultado_.ok = true;
     resultado_.painel = {true,
@@ -479,12 +477,12 @@ ResultadoStatus ConsStatusServicoNFe(TDM1 &dm, const ConsultaStatus &consulta) {
     QString pastaArquivos = consulta.PastaArquivos.trimmed();
     if (pastaArquivos.isEmpty()) {
         BufferedQuery q;
-        QString erro;
-        if (!q.open(dm,
-                    QStringLiteral("select PATH_ARQUIVOS from SINTEGRA_INFO where PATH_ARQUIVOS is not null "
-                                   "order by COD_SINTEGRA_INFO"),
-                    {}, &erro))
-            return falha(erro);
+        try {
+            q.open(dm, QStringLiteral("select PATH_ARQUIVOS from SINTEGRA_INFO where PATH_ARQUIVOS is not null "
+                                      "order by COD_SINTEGRA_INFO"));
+        } catch (const DatabaseError &e) {
+            return falha(e.message());
+        }
         for (q.first(); !q.eof() && pastaArquivos.isEmpty(); q.next())
             pastaArquivos = q.reader().text(QStringLiteral("PATH_ARQUIVOS")).trimmed();
         if (pastaArquivos.isEmpty()) return falha(QStringLiteral("nenhuma pasta de arquivos conhecida"));

@@ -84,12 +84,13 @@ void EscreverCobranca(TDM1 &dm, IXMLInfNFe &inf, const LinhaGeracao &p, int codP
     if (const auto v = p.NumeroOpcional("VALOR_LIQUIDO_FATURA", "vLiq")) fatura()->Set_vLiq(*v);
 
     BufferedQuery duplicatas;
-    QString erro;
-    if (!duplicatas.open(dm,
-                         QStringLiteral("select * from COBRANCA_NFE where COD_PEDIDOS = :COD_PEDIDOS\n"
-                                        "order by DATA_VENC, NUM_ITEM, COD_COBRANCA_NFE"),
-                         {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &erro)) {
-        throw ErroGeracao(QStringLiteral("Erro ao ler as duplicatas da nota: ") + erro);
+    try {
+        duplicatas.open(dm,
+                        QStringLiteral("select * from COBRANCA_NFE where COD_PEDIDOS = :COD_PEDIDOS\n"
+                                       "order by DATA_VENC, NUM_ITEM, COD_COBRANCA_NFE"),
+                        {{QStringLiteral("COD_PEDIDOS"), codPedidos}});
+    } catch (const DatabaseError &e) {
+        throw ErroGeracao(QStringLiteral("Erro ao ler as duplicatas da nota: ") + e.message());
     }
     int posicao = 0;
     for (duplicatas.first(); !duplicatas.eof(); duplicatas.next()) {

@@ -13,8 +13,11 @@
 namespace {
 
 void Abrir(TDM1 &dm, BufferedQuery &consulta, const QString &sql, const SqlParams &parametros) {
-    QString erro;
-    if (!consulta.open(dm, sql, parametros, &erro)) throw ErroGeracao(QStringLiteral("Erro ao ler a nota: ") + erro);
+    try {
+        consulta.open(dm, sql, parametros);
+    } catch (const DatabaseError &e) {
+        throw ErroGeracao(QStringLiteral("Erro ao ler a nota: ") + e.message());
+    }
 }
 
 // The rows of `consulta` grouped by the integer key in `coluna`, each group in the query's order.

@@ -30,15 +30,15 @@ Pedido PedidoGravado(TDM1 &dm, int codPedidos, const records::ColumnTable<Pedido
 }
 
 void GravarChave(TDM1 &dm, int codPedidos, const QString &digito, const QString &chave) {
-    QString erro;
-    if (!executeSql(dm,
-                    QStringLiteral("update PEDIDOS set COD_DV = :COD_DV, CHAVE_NFE = :CHAVE_NFE\n"
-                                   "where COD_PEDIDOS = :COD_PEDIDOS"),
-                    {{QStringLiteral("COD_DV"), digito.toInt()},
-                     {QStringLiteral("CHAVE_NFE"), chave},
-                     {QStringLiteral("COD_PEDIDOS"), codPedidos}},
-                    nullptr, &erro)) {
-        throw ErroGeracao(QStringLiteral("Erro ao gravar a chave de acesso no pedido: %1").arg(erro));
+    try {
+        executeSql(dm,
+                   QStringLiteral("update PEDIDOS set COD_DV = :COD_DV, CHAVE_NFE = :CHAVE_NFE\n"
+                                  "where COD_PEDIDOS = :COD_PEDIDOS"),
+                   {{QStringLiteral("COD_DV"), digito.toInt()},
+                    {QStringLiteral("CHAVE_NFE"), chave},
+                    {QStringLiteral("COD_PEDIDOS"), codPedidos}});
+    } catch (const DatabaseError &e) {
+        throw ErroGeracao(QStringLiteral("Erro ao gravar a chave de acesso no pedido: %1").arg(e.message()));
     }
 }
 

@@ -14,10 +14,11 @@ const QString kNFe = QStringLiteral("NFe");
 
 int EmitenteDoPedido(TDM1 &dm, int codPedidos) {
     BufferedQuery pedido;
-    QString erro;
-    if (!pedido.open(dm, QStringLiteral("select COD_EMITENTE from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
-                     {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &erro)) {
-        throw ErroGeracao(QStringLiteral("Erro ao ler o pedido %1: %2").arg(codPedidos).arg(erro));
+    try {
+        pedido.open(dm, QStringLiteral("select COD_EMITENTE from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
+                    {{QStringLiteral("COD_PEDIDOS"), codPedidos}});
+    } catch (const DatabaseError &e) {
+        throw ErroGeracao(QStringLiteral("Erro ao ler o pedido %1: %2").arg(codPedidos).arg(e.message()));
     }
     if (pedido.isEmpty()) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
     RowReader linha = pedido.reader();
@@ -29,10 +30,11 @@ int EmitenteDoPedido(TDM1 &dm, int codPedidos) {
 // The environment stored with the order (TP_AMB): 1 production, 2 homologação.
 int AmbienteDoPedido(TDM1 &dm, int codPedidos) {
     BufferedQuery pedido;
-    QString erro;
-    if (!pedido.open(dm, QStringLiteral("select TP_AMB from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
-                     {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &erro)) {
-        throw ErroGeracao(QStringLiteral("Erro ao ler o pedido %1: %2").arg(codPedidos).arg(erro));
+    try {
+        pedido.open(dm, QStringLiteral("select TP_AMB from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
+                    {{QStringLiteral("COD_PEDIDOS"), codPedidos}});
+    } catch (const DatabaseError &e) {
+        throw ErroGeracao(QStringLiteral("Erro ao ler o pedido %1: %2").arg(codPedidos).arg(e.message()));
     }
     if (pedido.isEmpty()) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
     const QString ambiente = pedido.reader().text(QStringLiteral("TP_AMB")).trimmed();
@@ -47,36 +49,42 @@ int AmbienteDoPedido(TDM1 &dm, int codPedidos) {
 
 void GravarNumeroNoPedido(TDM1 &dm, int codPedidos, const QString &numero) {
     StatementResult resultado;
-    QString erro;
-    if (!executeSql(dm, QStringLiteral("update PEDIDOS set NUM_NF = :NUM_NF where COD_PEDIDOS = :COD_PEDIDOS"),
-                    {{QStringLiteral("NUM_NF"), numero}, {QStringLiteral("COD_PEDIDOS"), codPedidos}}, &resultado,
-                    &erro, SqlCommit::Later)) {
-        throw ErroGeracao(QStringLiteral("Erro ao gravar o número da nota: %1").arg(erro));
+    try {
+        resultado = executeSql(
+            dm, QStringLiteral("update PEDIDOS set NUM_NF = :NUM_NF where COD_PEDIDOS = :COD_PEDIDOS"),
+            {{QStringLiteral("NUM_NF"), numero}, {QStringLiteral("COD_PEDIDOS"), codPedidos}}, SqlCommit::Later);
+    } catch (const DatabaseError &e) {
+        throw ErroGeracao(QStringLiteral("Erro ao gravar o número da nota: %1").arg(e.message()));
     }
     if (resultado.rowsAffected == 0) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
 }
 
 // The scope goes on in a fresh snapshot of the database.
 void Renovar(TransactionScope &escopo) {
-    QString erro;
-    if (!escopo.refreshSnapshot(&erro)) {
-        throw ErroGeracao(QStringLiteral("Erro ao gravar o número da nota: %1").arg(erro));
+    try {
+        escopo.refreshSnapshot();
+    } catch (const DatabaseError &e) {
+        throw ErroGeracao(QStringLiteral("Erro ao gravar o número da nota: %1").arg(e.message()));
     }
 }
 
 void Confirmar(TransactionScope &escopo) {
-    QString erro;
-    if (!escopo.commit(&erro)) throw ErroGeracao(QStringLiteral("Erro ao gravar o número da nota: %1").arg(erro));
+    try {
+        escopo.commit();
+    } catch (const DatabaseError &e) {
+        throw ErroGeracao(QStringLiteral("Erro ao gravar o número da nota: %1").arg(e.message()));
+    }
 }
 
 QString NumeroEmitente(TDM1 &dm, int codEmitente) {
     BufferedQuery emitente;
-    QString erro;
-    if (!emitente.open(dm,
-                       QStringLiteral("Select NUM_PROX_NF from SINTEGRA_INFO where COD_SINTEGRA_INFO = "
-                                      ":COD_SINTEGRA_INFO"),
-                       {{QStringLiteral("COD_SINTEGRA_INFO"), codEmitente}}, &erro)) {
-        throw ErroGeracao(QStringLiteral("Erro ao ler o emitente da nota: %1").arg(erro));
+    try {
+        emitente.open(dm,
+                      QStringLiteral("Select NUM_PROX_NF from SINTEGRA_INFO where COD_SINTEGRA_INFO = "
+                                     ":COD_SINTEGRA_INFO"),
+                      {{QStringLiteral("COD_SINTEGRA_INFO"), codEmitente}});
+    } catch (const DatabaseError &e) {
+        throw ErroGeracao(QStringLiteral("Erro ao ler o emitente da nota: %1").arg(e.message()));
     }
     return emitente.isEmpty() ? QString() : emitente.reader().text(QStringLiteral("NUM_PROX_NF"));
 }
@@ -85,13 +93,14 @@ QString NumeroEmitente(TDM1 &dm, int codEmitente) {
 // is missing. Throws with the database's reason when the statement fails.
 std::optional<QString> TomarNumeroDoEmitente(TDM1 &dm, int codEmitente) {
     StatementResult resultado;
-    QString erro;
-    if (!executeSql(dm,
-                    QStringLiteral("update SINTEGRA_INFO set NUM_PROX_NF = NUM_PROX_NF + 1\n"
-                                   "where COD_SINTEGRA_INFO = :COD_SINTEGRA_INFO\n"
-                                   "returning old.NUM_PROX_NF"),
-                    {{QStringLiteral("COD_SINTEGRA_INFO"), codEmitente}}, &resultado, &erro, SqlCommit::Later)) {
-        throw ErroGeracao(QStringLiteral("Erro ao obter o próximo número da nota: %1").arg(erro));
+    try {
+        resultado = executeSql(dm,
+                               QStringLiteral("update SINTEGRA_INFO set NUM_PROX_NF = NUM_PROX_NF + 1\n"
+                                              "where COD_SINTEGRA_INFO = :COD_SINTEGRA_INFO\n"
+                                              "returning old.NUM_PROX_NF"),
+                               {{QStringLiteral("COD_SINTEGRA_INFO"), codEmitente}}, SqlCommit::Later);
+    } catch (const DatabaseError &e) {
+        throw ErroGeracao(QStringLiteral("Erro ao obter o próximo número da nota: %1").arg(e.message()));
     }
     // Firebird answers an update that found no row with a row of NULLs.
     if (resultado.returned.isEmpty() || resultado.returned.value(0).isNull()) return std::nullopt;

@@ -13,11 +13,11 @@ namespace {
 int EmitenteCadastrado(TDM1 &dm, const QString &documento) {
     const QString digitos = SomenteDigitos(documento);
     BufferedQuery emitentes;
-    QString erro;
-    if (!emitentes.open(dm,
-                        QStringLiteral("select COD_SINTEGRA_INFO, CGC from SINTEGRA_INFO order by COD_SINTEGRA_INFO"),
-                        {}, &erro)) {
-        FalharImportacao(erro);
+    try {
+        emitentes.open(dm,
+                       QStringLiteral("select COD_SINTEGRA_INFO, CGC from SINTEGRA_INFO order by COD_SINTEGRA_INFO"));
+    } catch (const DatabaseError &e) {
+        FalharImportacao(e.message());
     }
     if (!digitos.isEmpty()) {
         for (emitentes.first(); !emitentes.eof(); emitentes.next()) {
@@ -35,10 +35,11 @@ int EmitenteCadastrado(TDM1 &dm, const QString &documento) {
 std::optional<int> CodigoDaUF(TDM1 &dm, const QString &sigla) {
     if (sigla.isEmpty()) return std::nullopt;
     BufferedQuery uf;
-    QString erro;
-    if (!uf.open(dm, QStringLiteral("SELECT COD_UF_IBGE FROM UF WHERE DESC_UF = :DESC_UF"),
-                 {{QStringLiteral("DESC_UF"), sigla}}, &erro)) {
-        FalharImportacao(erro);
+    try {
+        uf.open(dm, QStringLiteral("SELECT COD_UF_IBGE FROM UF WHERE DESC_UF = :DESC_UF"),
+                {{QStringLiteral("DESC_UF"), sigla}});
+    } catch (const DatabaseError &e) {
+        FalharImportacao(e.message());
     }
     if (uf.isEmpty()) return std::nullopt;
     return uf.reader().integer(QStringLiteral("COD_UF_IBGE"));

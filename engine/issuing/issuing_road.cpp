@@ -67,8 +67,7 @@ public:
 
 private:
     void recarregar() {
-        QString erro;
-        if (!lerPedidoDaEmissao(dm_, cod_, pedido_, &erro)) throw Parada{erro};
+        pedido_ = OuPara<DatabaseError>([&] { return lerPedidoDaEmissao(dm_, cod_); });
     }
     // Once per click: the steps share what the configuration said when the click began. The road
     // needs no database password, so the keyring is read only where the settings name a remote one.
@@ -107,16 +106,15 @@ private:
     }
     void registrar(TransactionScope &t, const ColunasPedido &colunas, const QString &fnc, const QString &stsTransmissao,
                    const QString &stsRetorno, const QString &xmlEntrada, const QString &xmlSaida) {
-        QString erro;
         if (!t.began()) throw Parada{t.error()};
-        if (!colunas.isEmpty() && !atualizarPedido(t, dm_, cod_, colunas, &erro)) throw Parada{erro};
+        if (!colunas.isEmpty()) OuPara<DatabaseError>([&] { atualizarPedido(t, dm_, cod_, colunas); });
         if (!fnc.isEmpty()) {
             const LinhaLog linha{cod_,       versao_,    fnc,      pedido_.NUM_NF, stsTransmissao,
                                  stsRetorno, xmlEntrada, xmlSaida, agora()};
-            if (Log(t, dm_, linha, &erro) != 1) throw Parada{erro};
+            OuPara<DatabaseError>([&] { Log(t, dm_, linha); });
         }
         ponto(QStringLiteral("commit:") + (fnc.isEmpty() ? QStringLiteral("lote_a_caminho") : fnc));
-        if (!t.commit(&erro)) throw Parada{erro};
+        OuPara<DatabaseError>([&] { t.commit(); });
         recarregar();
     }
     void painel(PainelRetorno::Cor cor, const QString &legenda, const QStringList &linhas) {
@@ -214,9 +212,8 @@ void Emissao::GerarLote() {
     const QString origem = entradaExigida(&Pedido::XML_ASSINATURA);
     const QString pasta = pastaDoMes(PastaLote());
     TransactionScope t(dm_);
-    int numeroLote = 0;
+    const int numeroLote = OuPara<DatabaseError>([&] { return reservarLote(t, dm_, pedido_.COD_EMITENTE.value_or(0)); });
     QString erro;
-    if (!reservarLote(t, dm_, pedido_.COD_EMITENTE.value_or(0), numeroLote, &erro)) throw Parada{erro};
     const QString nome = livre(PastaLote(), NomeLoteNFe(pedido_.NUM_NF, numeroLote, agora().date()), false);
     const QFileInfo info(origem);
     // The signed bytes of this click's own signing are what the file holds; a resumed road reads
@@ -271,11 +268,13 @@ void Emissao::Transmitir() {
         // one repeated, may have got there.
         if (naoEnviado && marcadoAgora) {
             TransactionScope falha(dm_);
-            QString motivo;
-            if (!falha.began() || !atualizarPedido(falha, dm_, cod_, {{&Pedido::NUM_LOTE_NFE, QVariant()}}, &motivo) ||
-                !falha.commit(&motivo)) {
+            try {
+                if (!falha.began()) throw DatabaseError(falha.error());
+                atualizarPedido(falha, dm_, cod_, {{&Pedido::NUM_LOTE_NFE, QVariant()}});
+                falha.commit();
+            } catch (const DatabaseError &e) {
                 // The mark stays: the order waits as for a batch that may have been sent.
-                qWarning().noquote() << "Batch mark not removed:" << (falha.began() ? motivo : falha.error());
+                qWarning().noquote() << "Batch mark not removed:" << e.message();
             }
         }
         throw Parada{QStringLiteral("O lote não foi transmitido."), true};
@@ -479,10 +478,8 @@ ResultadoTransmissao Emissao::executar() {
         if (situacao.STATUS == 1) return resultado_;
         const QString recusa = MotivoRecusa(situacao, AcaoPedido::Transmitir);
         if (!recusa.isEmpty()) throw Parada{recusa};
-        bool temItens = false;
-        QString erro;
-        if (!pedidoTemItens(dm_, cod_, temItens, &erro)) throw Parada{erro};
-        if (!temItens) throw Parada{QStringLiteral("Não existem produtos cadastrados nessa nota.")};
+        if (!OuPara<DatabaseError>([&] { return pedidoTemItens(dm_, cod_); }))
+            throw Parada{QStringLiteral("Não existem produtos cadastrados nessa nota.")};
         try {
             pastaArquivos_ = PastaArquivosDoPedido(dm_, cod_);
         } catch (const DatabaseError &e) {
@@ -523,10 +520,11 @@ ResultadoTransmissao Emissao::executar() {
         resultado_.error = QStringLiteral("Erro na transmissão da NFE!\n") + QString::fromUtf8(e.what());
         UserQuestions::current().inform(resultado_.error, UserQuestions::Icon::Error);
     }
-    Pedido final;
-    if (lerPedidoDaEmissao(dm_, cod_, final, nullptr)) {
+    try {
+        const Pedido final = lerPedidoDaEmissao(dm_, cod_);
         resultado_.sitNFe = final.SITNFE.value_or(0);
         resultado_.STATUS = final.STATUS.value_or(0);
+    } catch (const DatabaseError &) {
     }
     return resultado_;
 }

@@ -5,6 +5,9 @@
 #pragma once
 
 #include "common/qvnfe_error.h"
+#include "engine/database/database_error.h"
+
+#include <utility>
 
 class Parada : public QvNFeError {
 public:

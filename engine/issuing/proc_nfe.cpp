@@ -174,9 +174,12 @@ ResultadoProcNFe GerarProcNFe(TDM1 &dm, int codPedidos) {
     Pedido pedido;
     Pedido cabecalho;
     QString pastaArquivos;
-    if (lerPedidoEmissao(dm, codPedidos, pedido, &resultado.error) &&
-        ranThrough<DatabaseError>([&] { CarregarPedido(dm, codPedidos, cabecalho, pastaArquivos); },
-                                  &resultado.error)) {
+    if (ranThrough<DatabaseError>(
+            [&] {
+                pedido = lerPedidoEmissao(dm, codPedidos);
+                CarregarPedido(dm, codPedidos, cabecalho, pastaArquivos);
+            },
+            &resultado.error)) {
         if (pedido.XML_RETORNO.trimmed().isEmpty()) {
             resultado.error = QStringLiteral("A nota não tem retorno de autorização.");
         } else {

@@ -47,10 +47,7 @@ QString nomeLivre(TDM1 &dm, int codPedidos, const QString &pastaArquivos, const 
             n == 1 ? nome : base + QStringLiteral("_%1").arg(n) + (nome.endsWith(QStringLiteral(".xml")) ? ".xml" : "");
         const QString relativo = relativoDoPasso(mes, pasta, candidato);
         if (resposta && QFileInfo::exists(caminhoArmazenado(pastaArquivos, relativo))) continue;
-        bool deOutro = false;
-        QString erro;
-        records::Check(arquivoDeOutroPedido(dm, codPedidos, relativo, deOutro, &erro), erro);
-        if (!deOutro) return candidato;
+        if (!arquivoDeOutroPedido(dm, codPedidos, relativo)) return candidato;
     }
     throw FileError(QStringLiteral("Nenhum nome livre para %1.").arg(nome));
 }

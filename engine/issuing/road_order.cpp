@@ -31,99 +31,69 @@ void AparaCodigos(Pedido &p) {
         *codigo = codigo->trimmed();
 }
 
-bool Falhar(QString *error, const QString &motivo) {
-    if (error) *error = motivo;
-    return false;
-}
-
 }  // namespace
 
-bool lerPedidoEmissao(TDM1 &dm, int codPedidos, Pedido &pedido, QString *error) {
+Pedido lerPedidoEmissao(TDM1 &dm, int codPedidos) {
     Pedido p;
-    try {
-        LerPedido(dm, codPedidos, p);
-    } catch (const DatabaseError &e) {
-        return Falhar(error, e.message());
-    }
+    LerPedido(dm, codPedidos, p);
     AparaCodigos(p);
-    pedido = p;
-    return true;
+    return p;
 }
 
-bool lerPedidoDaEmissao(TDM1 &dm, int codPedidos, Pedido &pedido, QString *error) {
+Pedido lerPedidoDaEmissao(TDM1 &dm, int codPedidos) {
     Pedido p;
-    try {
-        if (!ColunasDaEmissao().loadByKey(dm, codPedidos, p))
-            return Falhar(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
-    } catch (const DatabaseError &e) {
-        return Falhar(error, e.message());
-    }
+    if (!ColunasDaEmissao().loadByKey(dm, codPedidos, p))
+        throw DatabaseError(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
     AparaCodigos(p);
-    pedido = p;
-    return true;
+    return p;
 }
 
-bool pedidoTemItens(TDM1 &dm, int codPedidos, bool &temItens, QString *error) {
+bool pedidoTemItens(TDM1 &dm, int codPedidos) {
     const records::ColumnTable<ItemPedido> &itens = ItemPedidoColumns();
     const QString doPedido = itens.name(&ItemPedido::COD_PEDIDOS);
     BufferedQuery query;
-    if (!query.open(
-            dm,
-            QStringLiteral("select first 1 %1 from %2 where %3 = :%3").arg(itens.keyColumn(), itens.table(), doPedido),
-            {{doPedido, codPedidos}}, error)) {
-        return false;
-    }
-    temItens = !query.isEmpty();
-    return true;
+    query.open(
+        dm, QStringLiteral("select first 1 %1 from %2 where %3 = :%3").arg(itens.keyColumn(), itens.table(), doPedido),
+        {{doPedido, codPedidos}});
+    return !query.isEmpty();
 }
 
-bool arquivoDeOutroPedido(TDM1 &dm, int codPedidos, const QString &relativePath, bool &deOutro, QString *error) {
+bool arquivoDeOutroPedido(TDM1 &dm, int codPedidos, const QString &relativePath) {
     const records::ColumnTable<Pedido> &pedidos = PedidoColumns();
     QStringList conditions;
     for (const auto &column : kArquivosDosPassos) conditions << pedidos.name(column) + QStringLiteral(" = :ARQUIVO");
     BufferedQuery query;
-    if (!query.open(dm,
-                    QStringLiteral("select first 1 %1 from %2 where %1 <> :%1 and (%3)")
-                        .arg(pedidos.keyColumn(), pedidos.table(), conditions.join(QStringLiteral(" or "))),
-                    {{pedidos.keyColumn(), codPedidos}, {QStringLiteral("ARQUIVO"), relativePath}}, error)) {
-        return false;
-    }
-    deOutro = !query.isEmpty();
-    return true;
+    query.open(dm,
+               QStringLiteral("select first 1 %1 from %2 where %1 <> :%1 and (%3)")
+                   .arg(pedidos.keyColumn(), pedidos.table(), conditions.join(QStringLiteral(" or "))),
+               {{pedidos.keyColumn(), codPedidos}, {QStringLiteral("ARQUIVO"), relativePath}});
+    return !query.isEmpty();
 }
 
-bool atualizarPedido(TransactionScope &, TDM1 &dm, int codPedidos, const records::MemberValues<Pedido> &values,
-                     QString *error) {
+void atualizarPedido(TransactionScope &, TDM1 &dm, int codPedidos, const records::MemberValues<Pedido> &values) {
     StatementHolder update;
     records::ComposeUpdate(update, PedidoColumns().table(), PedidoColumns().values(values), PedidoColumns().keyColumn(),
                            codPedidos);
-    StatementResult result;
-    if (!executeSql(dm, update.sql(), update.params(), &result, error, SqlCommit::Later)) return false;
-    if (result.rowsAffected == 0)
-        return Falhar(error, QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
-    return true;
+    const StatementResult result = executeSql(dm, update.sql(), update.params(), SqlCommit::Later);
+    if (result.rowsAffected == 0) throw DatabaseError(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
 }
 
-bool reservarLote(TransactionScope &, TDM1 &dm, int codEmitente, int &numeroLote, QString *error) {
+int reservarLote(TransactionScope &, TDM1 &dm, int codEmitente) {
     const records::ColumnTable<Emitente> &emitentes = EmitenteColumns();
     const QString lote = emitentes.name(&Emitente::COD_ENVLOTE);
-    StatementResult result;
-    if (!executeSql(dm,
-                    QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, 0) + 1 WHERE %3 = :COD_EMITENTE RETURNING %2")
-                        .arg(emitentes.table(), lote, emitentes.keyColumn()),
-                    {{QStringLiteral("COD_EMITENTE"), codEmitente}}, &result, error, SqlCommit::Later)) {
-        return false;
-    }
+    const StatementResult result =
+        executeSql(dm,
+                   QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, 0) + 1 WHERE %3 = :COD_EMITENTE RETURNING %2")
+                       .arg(emitentes.table(), lote, emitentes.keyColumn()),
+                   {{QStringLiteral("COD_EMITENTE"), codEmitente}}, SqlCommit::Later);
     // Firebird answers an update that found no row with a row of NULLs.
-    if (result.returned.isEmpty() || result.returned.value(0).isNull()) {
-        return Falhar(error, QStringLiteral("Emitente %1 não encontrado: sem número de lote.").arg(codEmitente));
-    }
-    numeroLote = result.returned.value(0).toInt();
-    return true;
+    if (result.returned.isEmpty() || result.returned.value(0).isNull())
+        throw DatabaseError(QStringLiteral("Emitente %1 não encontrado: sem número de lote.").arg(codEmitente));
+    return result.returned.value(0).toInt();
 }
 
-int Log(TransactionScope &, TDM1 &dm, const LinhaLog &linha, QString *error) {
-    const bool ok = executeSql(
+void Log(TransactionScope &, TDM1 &dm, const LinhaLog &linha) {
+    executeSql(
         dm,
         QStringLiteral(" INSERT INTO LOGNFE (COD_PEDIDOS, VERSAODLL, FNC_NFE, nNF, STATUS_TRANSMISSAO, STATUS_RETORNO, "
                        "XML_TRANSMISSAO, XML_RETORNO, DATAHORA)\n VALUES (:COD_PEDIDOS, :VERSAODLL, :FNC_NFE, :nNF, "
@@ -137,6 +107,5 @@ int Log(TransactionScope &, TDM1 &dm, const LinhaLog &linha, QString *error) {
          {QStringLiteral("XML_TRANSMISSAO"), linha.XML_TRANSMISSAO},
          {QStringLiteral("XML_RETORNO"), linha.XML_RETORNO},
          {QStringLiteral("DATAHORA"), linha.DATAHORA}},
-        nullptr, error, SqlCommit::Later);
-    return ok ? 1 : 0;
+        SqlCommit::Later);
 }

@@ -11,31 +11,31 @@
 #include <QString>
 
 // The order as the road reads it: every column, with the codes it compares (number, key, receipt,
-// protocol, status, batch mark) without surrounding blanks. False with the reason when it cannot be
-// read or is missing.
-bool lerPedidoEmissao(TDM1 &dm, int codPedidos, Pedido &pedido, QString *error);
+// protocol, status, batch mark) without surrounding blanks. The routines here throw DatabaseError
+// with the reason when the database refuses (an order that is missing too).
+Pedido lerPedidoEmissao(TDM1 &dm, int codPedidos);
 // The same with only the columns the issuing road itself works with: the situation, the codes, the
 // step files, the issuer, its state and the environment. The road reads them again after every step
 // it records; the other columns of `pedido` are left empty.
-bool lerPedidoDaEmissao(TDM1 &dm, int codPedidos, Pedido &pedido, QString *error);
+Pedido lerPedidoDaEmissao(TDM1 &dm, int codPedidos);
 
 // Whether the order has at least one item (PEDIDOS_ITENS).
-bool pedidoTemItens(TDM1 &dm, int codPedidos, bool &temItens, QString *error);
+bool pedidoTemItens(TDM1 &dm, int codPedidos);
 
 // Whether another order's row names `relativePath` in one of its step files.
-bool arquivoDeOutroPedido(TDM1 &dm, int codPedidos, const QString &relativePath, bool &deOutro, QString *error);
+bool arquivoDeOutroPedido(TDM1 &dm, int codPedidos, const QString &relativePath);
 
 // A step's record runs in one TransactionScope on DM1's shared transaction: its statements below are
 // left to the scope's commit, and whatever is not committed is rolled back when the scope goes.
 
 // Updates the order's columns named by their members (by COD_PEDIDOS, never by invoice number).
-bool atualizarPedido(TransactionScope &transaction, TDM1 &dm, int codPedidos,
-                     const records::MemberValues<Pedido> &values, QString *error);
+void atualizarPedido(TransactionScope &transaction, TDM1 &dm, int codPedidos,
+                     const records::MemberValues<Pedido> &values);
 
 // Claims the issuer's next batch number: the counter moves in one statement and the number comes
 // back from it, so two workstations never share one; until the commit the claim is undone by a
-// rollback, and a run killed before its commit claims the same number again.
-bool reservarLote(TransactionScope &transaction, TDM1 &dm, int codEmitente, int &numeroLote, QString *error);
+// rollback, and a run killed before its commit claims the same number again. The number claimed.
+int reservarLote(TransactionScope &transaction, TDM1 &dm, int codEmitente);
 
 // One LOGNFE row of a step, as the steps fill it.
 struct LinhaLog {
@@ -50,5 +50,5 @@ struct LinhaLog {
     QDateTime DATAHORA;
 };
 
-// Writes the LOGNFE row inside the step's transaction; 1 when written, 0 otherwise.
-int Log(TransactionScope &transaction, TDM1 &dm, const LinhaLog &linha, QString *error);
+// Writes the LOGNFE row inside the step's transaction.
+void Log(TransactionScope &transaction, TDM1 &dm, const LinhaLog &linha);

@@ -18,6 +18,5 @@ void ExcluirPedido(TDM1 &dm, int codPedidos) {
     // The rows that belong to the order go with it (the schema's cascades).
     records::Execute(dm, QStringLiteral("delete from %1 where %2 = :%2").arg(pedidos.table(), pedidos.keyColumn()),
                      {{pedidos.keyColumn(), codPedidos}});
-    QString error;
-    records::Check(escopo.commit(&error), error);
+    escopo.commit();
 }

@@ -1,6 +1,7 @@
 #include "engine/reports/report_parameters.h"
 
 #include "common/qvnfe_error.h"
+#include "engine/database/database_error.h"
 #include "engine/database/sql_statement.h"
 #include "engine/events/authority_texts.h"
 #include "engine/events/event_documents.h"
@@ -327,21 +328,17 @@ ReportParameters DanfeParameters(const QString &nfeFile, const Pedido &pedido, c
     }
 }
 
-bool LerEventoNfe(TDM1 &dm, int codEventoNfe, EventoNfeRow &row, QString *error) {
+EventoNfeRow LerEventoNfe(TDM1 &dm, int codEventoNfe) {
     BufferedQuery q;
-    if (!q.open(dm,
-                QStringLiteral("select COD_EVENTO_NFE, COD_PEDIDOS, TP_EVENTO, NSEQEVENTO, CHAVE_NFE, DATAHORA_EVENTO, "
-                               "DATAHORA_REGEVENTO, XCORRECAO, XCOND_USO, XJUSTIFICATIVA, XML_RETORNO, "
-                               "NUM_PROT_RET_EVENTO "
-                               "from EVENTO_NFE where COD_EVENTO_NFE = :COD_EVENTO_NFE"),
-                {{QStringLiteral("COD_EVENTO_NFE"), codEventoNfe}}, error)) {
-        return false;
-    }
-    if (q.isEmpty()) {
-        if (error) *error = QStringLiteral("Evento %1 inexistente.").arg(codEventoNfe);
-        return false;
-    }
+    q.open(dm,
+           QStringLiteral("select COD_EVENTO_NFE, COD_PEDIDOS, TP_EVENTO, NSEQEVENTO, CHAVE_NFE, DATAHORA_EVENTO, "
+                          "DATAHORA_REGEVENTO, XCORRECAO, XCOND_USO, XJUSTIFICATIVA, XML_RETORNO, "
+                          "NUM_PROT_RET_EVENTO "
+                          "from EVENTO_NFE where COD_EVENTO_NFE = :COD_EVENTO_NFE"),
+           {{QStringLiteral("COD_EVENTO_NFE"), codEventoNfe}});
+    if (q.isEmpty()) throw DatabaseError(QStringLiteral("Evento %1 inexistente.").arg(codEventoNfe));
     RowReader r = q.reader();
+    EventoNfeRow row;
     row.COD_EVENTO_NFE = r.integer(QStringLiteral("COD_EVENTO_NFE"));
     row.COD_PEDIDOS = r.integer(QStringLiteral("COD_PEDIDOS"));
     row.TP_EVENTO = r.text(QStringLiteral("TP_EVENTO")).trimmed();
@@ -354,30 +351,23 @@ bool LerEventoNfe(TDM1 &dm, int codEventoNfe, EventoNfeRow &row, QString *error)
     row.XJUSTIFICATIVA = r.text(QStringLiteral("XJUSTIFICATIVA"));
     row.XML_RETORNO = r.text(QStringLiteral("XML_RETORNO"));
     row.NUM_PROT_RET_EVENTO = r.text(QStringLiteral("NUM_PROT_RET_EVENTO")).trimmed();
-    if (!r.ok()) {
-        if (error) *error = r.error();
-        return false;
-    }
-    return true;
+    if (!r.ok()) throw DatabaseError(r.error());
+    return row;
 }
 
-int UltimoEventoNfe(TDM1 &dm, int codPedidos, const QString &tpEvento, QString *error) {
+int UltimoEventoNfe(TDM1 &dm, int codPedidos, const QString &tpEvento) {
     BufferedQuery q;
-    if (!q.open(dm,
-                QStringLiteral("select first 1 COD_EVENTO_NFE from EVENTO_NFE where COD_PEDIDOS = :COD_PEDIDOS "
-                               "and TP_EVENTO = :TP_EVENTO order by NSEQEVENTO desc nulls last, COD_EVENTO_NFE desc"),
-                {{QStringLiteral("COD_PEDIDOS"), codPedidos}, {QStringLiteral("TP_EVENTO"), tpEvento}}, error)) {
-        return 0;
-    }
+    q.open(dm,
+           QStringLiteral("select first 1 COD_EVENTO_NFE from EVENTO_NFE where COD_PEDIDOS = :COD_PEDIDOS "
+                          "and TP_EVENTO = :TP_EVENTO order by NSEQEVENTO desc nulls last, COD_EVENTO_NFE desc"),
+           {{QStringLiteral("COD_PEDIDOS"), codPedidos}, {QStringLiteral("TP_EVENTO"), tpEvento}});
     return q.isEmpty() ? 0 : q.reader().integer(QStringLiteral("COD_EVENTO_NFE"));
 }
 
-QString DescricaoUf(TDM1 &dm, int codUfIbge, QString *error) {
+QString DescricaoUf(TDM1 &dm, int codUfIbge) {
     BufferedQuery q;
-    if (!q.open(dm, QStringLiteral("SELECT DESC_UF, COD_UF_IBGE FROM UF WHERE COD_UF_IBGE = :COD_UF"),
-                {{QStringLiteral("COD_UF"), codUfIbge}}, error)) {
-        return QString();
-    }
+    q.open(dm, QStringLiteral("SELECT DESC_UF, COD_UF_IBGE FROM UF WHERE COD_UF_IBGE = :COD_UF"),
+           {{QStringLiteral("COD_UF"), codUfIbge}});
     return q.isEmpty() ? QString() : q.reader().text(QStringLiteral("DESC_UF")).trimmed();
 }
 

@@ -65,12 +65,14 @@ struct EventoNfeRow {
     QString NUM_PROT_RET_EVENTO;  // empty: registered, its protocol not at hand
 };
 
-bool LerEventoNfe(TDM1 &dm, int codEventoNfe, EventoNfeRow &row, QString *error = nullptr);
+// The EVENTO_NFE row `codEventoNfe`. These readers throw DatabaseError with the reason (a missing
+// event too).
+EventoNfeRow LerEventoNfe(TDM1 &dm, int codEventoNfe);
 // The event of the order `codPedidos` and type `tpEvento` with the highest NSEQEVENTO (the latest
 // letter); 0 when it has none.
-int UltimoEventoNfe(TDM1 &dm, int codPedidos, const QString &tpEvento, QString *error = nullptr);
+int UltimoEventoNfe(TDM1 &dm, int codPedidos, const QString &tpEvento);
 // DESC_UF of the state whose IBGE code is `codUfIbge`; empty when unknown.
-QString DescricaoUf(TDM1 &dm, int codUfIbge, QString *error = nullptr);
+QString DescricaoUf(TDM1 &dm, int codUfIbge);
 
 enum class EventReportKind { CartaCorrecao, Cancelamento };
 

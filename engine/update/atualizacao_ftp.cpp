@@ -149,8 +149,11 @@ void aplicarScript(TDM1 &dm, const QString &caminho, const ArquivoAtualizacao &s
     QString texto = utf8(bytes);
     if (utf8.hasError()) throw ErroAtualizacao(QStringLiteral("o script não está em UTF-8."));
     QList<SqlScriptStatement> comandos;
-    QString motivo;
-    if (!splitSqlScript(texto, comandos, &motivo)) throw ErroAtualizacao(motivo);
+    try {
+        comandos = splitSqlScript(texto);
+    } catch (const DatabaseError &e) {
+        throw ErroAtualizacao(e.message());
+    }
     QSqlDatabase db = dm.IBDatabase1.handle();
     for (const SqlScriptStatement &comando : comandos) {
         if (controlaTransacao(comando.text)) {
@@ -471,13 +474,14 @@ void AtualizacaoFTP::ExecutarScripts(TDM1 &dm, const QString &pasta, const QByte
             motivo = e.message();
             break;
         }
-        if (!scope.commit(&motivo)) {
+        if (!ranThrough<DatabaseError>([&] { scope.commit(); }, &motivo)) {
             falhou = script.nome;
             break;
         }
         GravarLog(QStringLiteral("Script de atualização executado: ") + script.nome, true);
     }
-    pausa.resume();
+    // A shared transaction that does not start again fails the next statement, which tells why.
+    ranThrough<DatabaseError>([&] { pausa.resume(); });
     if (!falhou.isEmpty()) {
         const QString texto = QStringLiteral("Erro ao executar o script de atualização %1: %2").arg(falhou, motivo);
         GravarLog(QStringLiteral("Erro :: Falha no script de atualização ") + falhou, true);

@@ -98,8 +98,8 @@ int main(int argc, char **argv) {
         Print(QStringLiteral("start panel: ") +
               (form.form()->sPanel1->isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden")));
         int version = 0;
-        QString error;
-        if (form.dm().IBDatabase1.connected() && readSchemaVersion(form.dm(), &version, &error)) {
+        if (form.dm().IBDatabase1.connected() &&
+            ranThrough<DatabaseError>([&] { version = readSchemaVersion(form.dm()); })) {
             Print(QStringLiteral("schema: ") + QString::number(version));
         } else {
             Print(QStringLiteral("schema: none"));

@@ -718,12 +718,16 @@ private slots:
         database.databasePath = home_.filePath(QStringLiteral("Banco/QvAutoIB.GDB"));
         TDM1 dm(QStringLiteral("clerks-day-outside"));
         QString error;
-        QVERIFY2(dm.connect(database, &error), qPrintable(error));
+        QVERIFY_RUNS(dm.connect(database));
         const auto rows = [&dm](const QString &sql) {
             QList<QSqlRecord> found;
             BufferedQuery query;
             QString failure;
-            if (!query.open(dm, sql, {}, &failure)) QVNFE_FAIL_TEST(failure);
+            try {
+                query.open(dm, sql);
+            } catch (const DatabaseError &e) {
+                QVNFE_FAIL_TEST(e.message());
+            }
             for (query.first(); !query.eof(); query.next()) found << query.record();
             return found;
         };
@@ -771,7 +775,7 @@ private slots:
             QCOMPARE(text(row, "COD_CIDADE"), QStringLiteral("3550308"));
             QCOMPARE(text(row, "INDIE_CLIENTE"), QStringLiteral("9"));
         }
-        QVERIFY(dm.IBTransaction1.commit(&error));
+        QVERIFY_RUNS(dm.IBTransaction1.commit());
         dm.IBDatabase1.close();
 
         // The nfeProc as exported: both items at 18 %, the totals as the window showed them.

@@ -142,17 +142,15 @@ private slots:
         QVERIFY2(run.has(QStringLiteral("schema: %1").arg(kSchemaVersion)), qPrintable(run.lines.join('\n')));
         TDM1 dm(QStringLiteral("older-database"));
         QString error;
-        QVERIFY2(dm.connect(settings, &error), qPrintable(error));
+        QVERIFY_RUNS(dm.connect(settings));
         BufferedQuery copy;
-        QVERIFY2(copy.open(dm, QStringLiteral("select NOME_DESTINATARIO from PEDIDOS_BUSCA"), {}, &error),
-                 qPrintable(error));
+        QVERIFY_RUNS(copy.open(dm, QStringLiteral("select NOME_DESTINATARIO from PEDIDOS_BUSCA")));
         QCOMPARE(copy.recordCount(), 1);
         QCOMPARE(copy.record().value(0).toString(), QStringLiteral("Cliente Antigo"));
         BufferedQuery found;
-        QVERIFY2(found.open(dm, QStringLiteral("select COD_PEDIDOS from PEDIDOS_BUSCA_ACHAR(2, 'antigo')"), {}, &error),
-                 qPrintable(error));
+        QVERIFY_RUNS(found.open(dm, QStringLiteral("select COD_PEDIDOS from PEDIDOS_BUSCA_ACHAR(2, 'antigo')")));
         QCOMPARE(found.recordCount(), 1);
-        QVERIFY2(dm.IBTransaction1.commit(&error), qPrintable(error));
+        QVERIFY_RUNS(dm.IBTransaction1.commit());
     }
 
     // A server that does not answer: the question; Yes opens the settings, No ends with code 1.
@@ -404,12 +402,12 @@ private:
         settings.databasePath = path;
         settings.password = QStringLiteral("masterkey");
         QString error;
-        QVERIFY2(createDatabase(settings, &error), qPrintable(error));
+        QVERIFY_RUNS(createDatabase(settings));
         if (script.isEmpty()) return;
         TDM1 dm(QStringLiteral("changed-database"));
-        QVERIFY2(dm.connect(settings, &error), qPrintable(error));
-        QVERIFY2(applySqlScript(dm, script, &error), qPrintable(error));
-        QVERIFY2(dm.IBTransaction1.commit(&error), qPrintable(error));
+        QVERIFY_RUNS(dm.connect(settings));
+        QVERIFY_RUNS(applySqlScript(dm, script));
+        QVERIFY_RUNS(dm.IBTransaction1.commit());
         dm.IBDatabase1.close();  // the started program opens the file on its own
     }
 

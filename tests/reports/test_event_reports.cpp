@@ -230,15 +230,14 @@ private slots:
         const int other = fixture_.InsertSampleOrder(fixture_.InsertIssuer(1, QStringLiteral("11.222.333/0001-81")));
         InsertEvent(QStringLiteral("110110"), 9, QStringLiteral("x.xml"), QString(), other);
         const int cancel = InsertEvent(QStringLiteral("110111"), 1, QStringLiteral("c.xml"));
-        QString error;
-        const int latest = UltimoEventoNfe(fixture_.Dm(), order_, QStringLiteral("110110"), &error);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        int latest = 0;
+        QVERIFY_RUNS(latest = UltimoEventoNfe(fixture_.Dm(), order_, QStringLiteral("110110")));
         EventoNfeRow row;
-        QVERIFY(LerEventoNfe(fixture_.Dm(), latest, row, &error));
+        QVERIFY_RUNS(row = LerEventoNfe(fixture_.Dm(), latest));
         QCOMPARE(row.COD_PEDIDOS, order_);
         QCOMPARE(row.TP_EVENTO, QStringLiteral("110110"));
         QVERIFY(latest != cancel);
-        QCOMPARE(UltimoEventoNfe(fixture_.Dm(), other + 1000, QStringLiteral("110110"), &error), 0);
+        QCOMPARE(UltimoEventoNfe(fixture_.Dm(), other + 1000, QStringLiteral("110110")), 0);
     }
 
 private:

@@ -18,19 +18,14 @@ TestDatabase::TestDatabase()
 
 int RunComposed(TDM1 &dm, const StatementHolder &holder) {
     StatementResult result;
-    QString error;
-    if (!holder.run(dm, &result, &error)) QVNFE_FAIL_TEST(error);
+    QVNFE_RUN_OR_FAIL(result = holder.run(dm));
     return result.returned.value(0).toInt();
 }
 
 QSqlRecord RowOf(TDM1 &dm, const QString &table, const QString &keyColumn, int key) {
     BufferedQuery query;
-    QString error;
-    if (!query.open(dm, QStringLiteral("select * from %1 where %2 = :K").arg(table, keyColumn),
-                    {{QStringLiteral("K"), key}}, &error)) {
-        QVNFE_FAIL_TEST(error);
-        return {};
-    }
+    QVNFE_RUN_OR_FAIL(query.open(dm, QStringLiteral("select * from %1 where %2 = :K").arg(table, keyColumn),
+                                 {{QStringLiteral("K"), key}}));
     return query.record();
 }
 
@@ -40,7 +35,12 @@ bool TestDatabase::Create(QString *error) {
     DatabaseSettings settings;
     settings.databasePath = Path();
     settings.password = QStringLiteral("masterkey");
-    return createDatabase(settings, error) && dm_->connect(settings, error);
+    return ranThrough<DatabaseError>(
+        [&] {
+            createDatabase(settings);
+            dm_->connect(settings);
+        },
+        error);
 }
 
 }  // namespace testsupport

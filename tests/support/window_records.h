@@ -13,9 +13,10 @@ namespace testsupport {
 // test (its case would stand on rows that are not there) and gives 0.
 inline int ExecuteOrStop(TDM1 &dm, const QString &sql, const SqlParams &params = {}) {
     StatementResult result;
-    QString error;
-    if (!executeSql(dm, sql, params, &result, &error)) {
-        QVNFE_FAIL_TEST(error);
+    try {
+        result = executeSql(dm, sql, params);
+    } catch (const DatabaseError &e) {
+        QVNFE_FAIL_TEST(e.message());
         return 0;
     }
     return result.returned.isEmpty() ? 0 : result.returned.value(0).toInt();
@@ -24,9 +25,10 @@ inline int ExecuteOrStop(TDM1 &dm, const QString &sql, const SqlParams &params =
 // How many rows `table` holds; -1, the case failed, when the database did not answer.
 inline int CountRows(TDM1 &dm, const QString &table) {
     BufferedQuery q;
-    QString error;
-    if (!q.open(dm, QStringLiteral("select count(*) N from ") + table, {}, &error)) {
-        QVNFE_FAIL_TEST(error);
+    try {
+        q.open(dm, QStringLiteral("select count(*) N from ") + table);
+    } catch (const DatabaseError &e) {
+        QVNFE_FAIL_TEST(e.message());
         return -1;
     }
     return q.reader().integer(QStringLiteral("N"));

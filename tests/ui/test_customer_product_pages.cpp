@@ -49,17 +49,18 @@ class TestCustomerProductPages : public testsupport::WindowTest {
 
     int count(const char *table, const QString &where) {
         BufferedQuery q;
-        if (!q.open(database_.Dm(), QStringLiteral("select count(*) from %1 where ").arg(QLatin1String(table)) + where,
-                    {}, &fault_)) {
-            QVNFE_FAIL_TEST(fault_);
+        try {
+            q.open(database_.Dm(), QStringLiteral("select count(*) from %1 where ").arg(QLatin1String(table)) + where);
+        } catch (const DatabaseError &e) {
+            QVNFE_FAIL_TEST(e.message());
             return -1;
         }
         return q.record().value(0).toInt();
     }
     int maxKey(const char *table, const char *key) {
         BufferedQuery q;
-        q.open(database_.Dm(), QStringLiteral("select max(%1) from %2").arg(QLatin1String(key), QLatin1String(table)),
-               {}, &fault_);
+        QVNFE_RUN_OR_FAIL(q.open(
+            database_.Dm(), QStringLiteral("select max(%1) from %2").arg(QLatin1String(key), QLatin1String(table))));
         return q.record().value(0).toInt();
     }
     void search(const char *field, const QString &text) {
@@ -480,12 +481,11 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, column);
         BufferedQuery q;
-        QVERIFY2(q.open(database_.Dm(),
-                        QStringLiteral("select f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS r join RDB$FIELDS f "
-                                       "on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE where r.RDB$RELATION_NAME = :T "
-                                       "and r.RDB$FIELD_NAME = :C"),
-                        {{QStringLiteral("T"), table}, {QStringLiteral("C"), column}}, &fault_),
-                 qPrintable(fault_));
+        QVERIFY_RUNS(q.open(database_.Dm(),
+                            QStringLiteral("select f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS r join RDB$FIELDS f "
+                                           "on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE where r.RDB$RELATION_NAME = :T "
+                                           "and r.RDB$FIELD_NAME = :C"),
+                            {{QStringLiteral("T"), table}, {QStringLiteral("C"), column}}));
         const int width = q.record().value(0).toInt();
         QVERIFY(width > 0);
         const int maxLength = w(qPrintable(field))->maxLength();

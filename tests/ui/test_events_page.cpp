@@ -83,15 +83,22 @@ class TestEventsPage : public QObject {
     int posted() { return fixture_.Posted(SefazTestServer::recepcaoEventoPath()).size(); }
     int stored(const QString &tpEvento) {
         BufferedQuery q;
-        if (!q.open(dm(), QStringLiteral("select count(*) from EVENTO_NFE where COD_PEDIDOS = :C and TP_EVENTO = :T"),
-                    {{QStringLiteral("C"), order_}, {QStringLiteral("T"), tpEvento}}, &sqlError_))
+        try {
+            q.open(dm(), QStringLiteral("select count(*) from EVENTO_NFE where COD_PEDIDOS = :C and TP_EVENTO = :T"),
+                   {{QStringLiteral("C"), order_}, {QStringLiteral("T"), tpEvento}});
+        } catch (const DatabaseError &e) {
             return -1;
+        }
         return q.record().value(0).toInt();
     }
     QString storedText(const QString &column) {
         BufferedQuery q;
-        if (!q.open(dm(), QStringLiteral("select %1 from EVENTO_NFE where COD_PEDIDOS = :C").arg(column),
-                    {{QStringLiteral("C"), order_}}, &sqlError_) ||
+        if (!ranThrough<DatabaseError>(
+                [&] {
+                    q.open(dm(), QStringLiteral("select %1 from EVENTO_NFE where COD_PEDIDOS = :C").arg(column),
+                           {{QStringLiteral("C"), order_}});
+                },
+                &sqlError_) ||
             q.isEmpty())
             return QStringLiteral("(none)");
         const QVariant value = q.record().value(0);
@@ -125,7 +132,7 @@ private slots:
                                      {{QStringLiteral("NSEQEVENTO"), QVariant()},
                                       {QStringLiteral("SITUACAO_NF"), QStringLiteral("N")},
                                       {QStringLiteral("DATAHORA_CANCELAMENTO"), QVariant()}});
-        QVERIFY_OK(executeSql(dm(), QStringLiteral("delete from EVENTO_NFE"), {}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(), QStringLiteral("delete from EVENTO_NFE"), {}));
         for (const char *folder : {"/122015/CartaCorrecao", "/122015/Cancelamento"})
             QVERIFY(QDir(fixture_.IssuerFolder() + QLatin1String(folder)).removeRecursively());
         fixture_.Server().clearAnswers();
@@ -278,7 +285,7 @@ private slots:
                                      {{QStringLiteral("NSEQEVENTO"), QVariant()},
                                       {QStringLiteral("SITUACAO_NF"), QStringLiteral("N")},
                                       {QStringLiteral("DATAHORA_CANCELAMENTO"), QVariant()}});
-        QVERIFY_OK(executeSql(dm(), QStringLiteral("delete from EVENTO_NFE"), {}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(), QStringLiteral("delete from EVENTO_NFE"), {}));
         fixture_.Server().clearRecords();
 
         openWindow();

@@ -74,7 +74,12 @@ class TestImportDeclarations : public testsupport::WindowTest {
         }
         TransactionScope scope(dm());
         QString error;
-        if (!ranThrough([&] { SalvarPedidosItens(dm(), cod, itens); }, &error) || !scope.commit(&error))
+        if (!ranThrough(
+                [&] {
+                    SalvarPedidosItens(dm(), cod, itens);
+                    scope.commit();
+                },
+                &error))
             QVNFE_FAIL_TEST(error);
         page().refreshList(cod);
         return cod;

@@ -252,10 +252,10 @@ private slots:
     // the issuer's CNPJ, series, model and state, Escape leaves the list with the field emptied.
     void issuerSearch() {
         openWindow(fixture_.NewOrder({}));
-        QVERIFY_OK(executeSql(fixture_.Generation().Dm(),
-                              QStringLiteral("update SINTEGRA_INFO set COD_UF = 29, SERIE_NF = 3, MODELO_NF = 55 "
-                                             "where COD_SINTEGRA_INFO = :C"),
-                              {{QStringLiteral("C"), fixture_.CodEmitente()}}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(fixture_.Generation().Dm(),
+                                QStringLiteral("update SINTEGRA_INFO set COD_UF = 29, SERIE_NF = 3, MODELO_NF = 55 "
+                                               "where COD_SINTEGRA_INFO = :C"),
+                                {{QStringLiteral("C"), fixture_.CodEmitente()}}));
         openInutilizacaoPage();
         ui()->sEdit83->setText(QStringLiteral("%"));
         QCOMPARE(page().qryEmitente_Inut.rowCount(), 0);

@@ -57,9 +57,10 @@ class TestItemsPage : public testsupport::WindowTest {
     QTreeWidget *list() { return ui()->sListView1; }
     int count(const QString &sql, const SqlParams &params = {}) {
         BufferedQuery q;
-        QString error;
-        if (!q.open(dm(), sql, params, &error)) {
-            QVNFE_FAIL_TEST(error);
+        try {
+            q.open(dm(), sql, params);
+        } catch (const DatabaseError &e) {
+            QVNFE_FAIL_TEST(e.message());
             return -1;
         }
         return q.record().value(0).toInt();
@@ -74,7 +75,6 @@ class TestItemsPage : public testsupport::WindowTest {
     }
     QList<ItemPedido> stored(int cod) {
         QList<ItemPedido> rows;
-        QString error;
         QVNFE_RUN_OR_FAIL(MostrarItensPedidos(dm(), cod, rows));
         return rows;
     }

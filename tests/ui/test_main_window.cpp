@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(form_->VersaoAplicativo, TForm2::VersaoExe());
         QCOMPARE(ui_->sLabel37->text(), TForm2::VersaoExe());
         QCOMPARE(TForm2::VersaoExe().split(QLatin1Char('.')).size(), 4);
-        QVERIFY_OK(database_.Dm().IBTransaction1.commitRetaining(&error_));
+        QVERIFY_RUNS(database_.Dm().IBTransaction1.commitRetaining());
         SaveScreenshot(form_.get(), QStringLiteral("main_window_start"));
     }
 
@@ -231,8 +231,12 @@ private slots:
         ComposeState(form_->qryPedidosIns, 93, QStringLiteral("ZX"));
         DeferredSave save =
             DeferredSave::Statement(form_->qryPedidosIns).then([](TDM1 &dm, const QSqlRecord &, QString *error) {
-                return executeSql(dm, QStringLiteral("insert into NO_SUCH_TABLE (A) values (1)"), {}, nullptr, error,
-                                  SqlCommit::Later);
+                return ranThrough<DatabaseError>(
+                    [&] {
+                        executeSql(dm, QStringLiteral("insert into NO_SUCH_TABLE (A) values (1)"), {},
+                                   SqlCommit::Later);
+                    },
+                    error);
             });
         QVERIFY(!form_->SalvarAdiado(save));
         QCOMPARE(questions_.asked().size(), 1);

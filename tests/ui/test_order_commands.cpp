@@ -67,12 +67,12 @@ class TestOrderCommands : public QObject {
     // The fixture's issuers with the address of a register, which an order's pickup place shows (the
     // import takes the first issuer of the document's CNPJ, which earlier cases registered too).
     void giveIssuersAnAddress() {
-        QVERIFY_OK(
+        QVERIFY_RUNS(
             executeSql(dm(),
                        QStringLiteral("update SINTEGRA_INFO set LOGRADOURO = 'Rua da Indústria', NRO = '100', "
                                       "BAIRRO = 'Comércio', CEP = '40000000', MUNICIPIO = 'Salvador', UF = 'BA', "
                                       "PAIS = 'Brasil', COD_PAIS = 1058, COD_UF = 29, COD_MUNICIPIO = 2927408"),
-                       {}, nullptr, &error_));
+                       {}));
     }
     // The document generated for `order`, as a file to import.
     QString documentFile(int order, const QString &name) {
@@ -151,17 +151,16 @@ private slots:
     void duplicarNotaRecusada() {
         const int order = fixture_.NewOrder({});
         openWindow(order);
-        QVERIFY_OK(
-            executeSql(dm(), "create exception COPIA_RECUSADA 'copia recusada pelo banco'", {}, nullptr, &error_));
-        QVERIFY_OK(executeSql(dm(),
-                              "create trigger COPIA_FALHA for PEDIDOS_ITENS active before insert position 10 as "
-                              "begin exception COPIA_RECUSADA; end",
-                              {}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(), "create exception COPIA_RECUSADA 'copia recusada pelo banco'", {}));
+        QVERIFY_RUNS(executeSql(dm(),
+                                "create trigger COPIA_FALHA for PEDIDOS_ITENS active before insert position 10 as "
+                                "begin exception COPIA_RECUSADA; end",
+                                {}));
         const int pedidos = count(QStringLiteral("PEDIDOS"));
         const int itens = count(QStringLiteral("PEDIDOS_ITENS"));
         ui()->D1->trigger();
-        QVERIFY_OK(executeSql(dm(), "drop trigger COPIA_FALHA", {}, nullptr, &error_));
-        QVERIFY_OK(executeSql(dm(), "drop exception COPIA_RECUSADA", {}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(), "drop trigger COPIA_FALHA", {}));
+        QVERIFY_RUNS(executeSql(dm(), "drop exception COPIA_RECUSADA", {}));
         const QStringList told = questions().texts();
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.first().contains(QStringLiteral("copia recusada pelo banco")), qPrintable(told.first()));
@@ -275,8 +274,8 @@ private slots:
         QCOMPARE(fixture_.Column(order, QStringLiteral("COD_CLI_DESTINATARIO")).toInt(), customer);
         QCOMPARE(fixture_.Column(order, QStringLiteral("COD_EMITENTE")).toInt(), fixture_.CodEmitente());
         BufferedQuery cadastro;
-        QVERIFY_OK(cadastro.open(dm(), QStringLiteral("select ENDERECO from CADASTRO where CODCLI = :C"),
-                                 {{QStringLiteral("C"), customer}}, &error_));
+        QVERIFY_RUNS(cadastro.open(dm(), QStringLiteral("select ENDERECO from CADASTRO where CODCLI = :C"),
+                                   {{QStringLiteral("C"), customer}}));
         QCOMPARE(fixture_.Column(order, QStringLiteral("ENDERECO_DESTINATARIO")),
                  cadastro.reader().text(QStringLiteral("ENDERECO")).trimmed());
     }
@@ -309,8 +308,8 @@ private slots:
         QCOMPARE(fixture_.Column(saved, QStringLiteral("COD_CLI_DESTINATARIO")).toInt(), customer);
         QCOMPARE(fixture_.Column(saved, QStringLiteral("NOME_DESTINATARIO")), QStringLiteral("Cliente Escolhido"));
         BufferedQuery cadastro;
-        QVERIFY_OK(cadastro.open(dm(), QStringLiteral("select ENDERECO, CIDADE from CADASTRO where CODCLI = :C"),
-                                 {{QStringLiteral("C"), customer}}, &error_));
+        QVERIFY_RUNS(cadastro.open(dm(), QStringLiteral("select ENDERECO, CIDADE from CADASTRO where CODCLI = :C"),
+                                   {{QStringLiteral("C"), customer}}));
         QCOMPARE(fixture_.Column(saved, QStringLiteral("ENDERECO_DESTINATARIO")),
                  cadastro.reader().text(QStringLiteral("ENDERECO")).trimmed());
         QCOMPARE(fixture_.Column(saved, QStringLiteral("CIDADE_DESTINATARIO")),

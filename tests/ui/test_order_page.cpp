@@ -669,7 +669,6 @@ private slots:
         // Each filter with the usual walk and with walks that end inside the table, so pages come
         // from the walk, from reading every row, and from both.
         const auto check = [&](OrderListModel::Filter::Kind kind, const QString &text) {
-            QString error;
             QList<QList<int>> listings;
             for (const int walk : {OrderListModel::kSearchWalk, OrderListModel::kPageSize + 1, 150}) {
                 OrderListModel list;
@@ -677,7 +676,7 @@ private slots:
                 OrderListModel::Filter filter;
                 filter.kind = kind;
                 filter.text = text;
-                QVERIFY2(list.open(dm(), filter, &error), qPrintable(error));
+                QVERIFY_RUNS(list.open(dm(), filter));
                 while (list.canFetchMore({})) list.fetchMore({});
                 QList<int> listed;
                 for (int r = 0; r < list.rowCount(); ++r) listed << list.codPedidos(r);
@@ -686,12 +685,12 @@ private slots:
                     QCOMPARE(list.value(0, QStringLiteral("NOME_EMITENTE")).toString(), QStringLiteral("LOJA"));
             }
             BufferedQuery expected;
-            QVERIFY2(expected.open(dm(),
-                                   QStringLiteral("select COD_PEDIDOS from PEDIDOS where %1 CONTAINING :T order by "
-                                                  "DATAHORA_EMISSAO desc nulls last, COD_PEDIDOS desc")
-                                       .arg(kind == OrderListModel::Filter::Numero ? "NUM_NF" : "NOME_DESTINATARIO"),
-                                   {{QStringLiteral("T"), text}}, &error),
-                     qPrintable(error));
+            QVERIFY_RUNS(
+                expected.open(dm(),
+                              QStringLiteral("select COD_PEDIDOS from PEDIDOS where %1 CONTAINING :T order by "
+                                             "DATAHORA_EMISSAO desc nulls last, COD_PEDIDOS desc")
+                                  .arg(kind == OrderListModel::Filter::Numero ? "NUM_NF" : "NOME_DESTINATARIO"),
+                              {{QStringLiteral("T"), text}}));
             QList<int> wanted;
             for (expected.first(); !expected.eof(); expected.next()) wanted << expected.record().value(0).toInt();
             for (const QList<int> &listed : listings) QCOMPARE(listed, wanted);
@@ -714,9 +713,7 @@ private slots:
         check(OrderListModel::Filter::Destinatario, QStringLiteral("novo"));
         check(OrderListModel::Filter::Numero, QStringLiteral("777"));
         BufferedQuery copies;
-        QString error;
-        QVERIFY2(copies.open(dm(), QStringLiteral("select count(*) from PEDIDOS_BUSCA"), {}, &error),
-                 qPrintable(error));
+        QVERIFY_RUNS(copies.open(dm(), QStringLiteral("select count(*) from PEDIDOS_BUSCA")));
         copies.first();
         QCOMPARE(copies.record().value(0).toInt(), 129);
     }

@@ -258,12 +258,10 @@ private slots:
         authority.protocolPlan = protocolPlan;
         const int order = fixture_.NewOrder(authority);
         configureMail();
-        QString error;
-        QVERIFY2(executeSql(fixture_.Generation().Dm(),
-                            QStringLiteral("update PEDIDOS set EMAIL_DESTINATARIO = 'cliente@exemplo.test' where "
-                                           "COD_PEDIDOS = :C"),
-                            {{QStringLiteral("C"), order}}, nullptr, &error),
-                 qPrintable(error));
+        QVERIFY_RUNS(executeSql(fixture_.Generation().Dm(),
+                                QStringLiteral("update PEDIDOS set EMAIL_DESTINATARIO = 'cliente@exemplo.test' where "
+                                               "COD_PEDIDOS = :C"),
+                                {{QStringLiteral("C"), order}}));
         openWindow(order);
         const qsizetype before = mail_.messages().size();
         questions().answerYesNo(true);
@@ -293,10 +291,9 @@ private slots:
 
     void orderWithoutItems() {
         const int order = fixture_.NewOrder({});
-        QString error;
-        QVERIFY(executeSql(fixture_.Generation().Dm(),
-                           QStringLiteral("delete from PEDIDOS_ITENS where COD_PEDIDOS = :C"),
-                           {{QStringLiteral("C"), order}}, nullptr, &error));
+        QVERIFY_RUNS(executeSql(fixture_.Generation().Dm(),
+                                QStringLiteral("delete from PEDIDOS_ITENS where COD_PEDIDOS = :C"),
+                                {{QStringLiteral("C"), order}}));
         openWindow(order);
         QTest::mouseClick(ui()->sBitBtn3, Qt::LeftButton);
         QCOMPARE(questions().texts(), QStringList{QStringLiteral("Não existem produtos cadastrados nessa nota.")});

@@ -88,11 +88,11 @@ class TestPrintCommands : public QObject {
             red.fill(Qt::red);
             if (!red.save(logoPath)) return 0;
         }
-        QString error;
-        if (!executeSql(dm(), QStringLiteral("update SINTEGRA_INFO set LOGO_PATH = :L where COD_SINTEGRA_INFO = :C"),
-                        {{QStringLiteral("L"), logoPath},
-                         {QStringLiteral("C"), fixture_.Column(order, QStringLiteral("COD_EMITENTE")).toInt()}},
-                        nullptr, &error)) {
+        try {
+            executeSql(dm(), QStringLiteral("update SINTEGRA_INFO set LOGO_PATH = :L where COD_SINTEGRA_INFO = :C"),
+                       {{QStringLiteral("L"), logoPath},
+                        {QStringLiteral("C"), fixture_.Column(order, QStringLiteral("COD_EMITENTE")).toInt()}});
+        } catch (const DatabaseError &e) {
             return 0;
         }
         questions().clear();
@@ -265,9 +265,8 @@ private slots:
         QVERIFY(order > 0);
         const QString signedFile = fixture_.Column(order, QStringLiteral("XML_ASSINATURA"));
         QVERIFY(signedFile.contains(u'/'));
-        QVERIFY_OK(executeSql(dm(), QStringLiteral("update PEDIDOS set XML_ASSINATURA = :X where COD_PEDIDOS = :C"),
-                              {{QStringLiteral("X"), stored(signedFile)}, {QStringLiteral("C"), order}}, nullptr,
-                              &error_));
+        QVERIFY_RUNS(executeSql(dm(), QStringLiteral("update PEDIDOS set XML_ASSINATURA = :X where COD_PEDIDOS = :C"),
+                                {{QStringLiteral("X"), stored(signedFile)}, {QStringLiteral("C"), order}}));
         const QString letter = QStringLiteral("052016/CartaCorrecao/4. Retorno/CCe_NF_%1_.xml").arg(order);
         const QString cancellation = QStringLiteral("052016/Cancelamento/4. Retorno/Canc_NF_%1_.xml").arg(order);
         QVERIFY(insertEvent(order, QStringLiteral("110110"), 1, letter, stored(letter)) > 0);

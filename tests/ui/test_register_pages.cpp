@@ -30,8 +30,10 @@ class TestRegisterPages : public testsupport::WindowTest {
 
     int count(const QString &where) {
         BufferedQuery q;
-        if (!q.open(database_.Dm(), QStringLiteral("select count(*) from SINTEGRA_INFO where ") + where, {}, &fault_)) {
-            QVNFE_FAIL_TEST(fault_);
+        try {
+            q.open(database_.Dm(), QStringLiteral("select count(*) from SINTEGRA_INFO where ") + where);
+        } catch (const DatabaseError &e) {
+            QVNFE_FAIL_TEST(e.message());
             return -1;
         }
         return q.record().value(0).toInt();
@@ -64,7 +66,7 @@ class TestRegisterPages : public testsupport::WindowTest {
         form_->btnSalvarClick();
         if (form_->ModoTela != QStringLiteral("Browse")) return 0;
         BufferedQuery q;
-        q.open(database_.Dm(), QStringLiteral("select max(COD_SINTEGRA_INFO) from SINTEGRA_INFO"), {}, &fault_);
+        QVNFE_RUN_OR_FAIL(q.open(database_.Dm(), QStringLiteral("select max(COD_SINTEGRA_INFO) from SINTEGRA_INFO")));
         return q.record().value(0).toInt();
     }
     void search(const QString &text) {

@@ -51,12 +51,12 @@ private slots:
 
     void lookupOverAListReadToTheEnd() {
         ListModel states;
-        QVERIFY_OK(states.open(database_.Dm(), QStringLiteral("select COD_UF_IBGE, DESC_UF from UF order by DESC_UF"),
-                               {}, &error_));
+        QVERIFY_RUNS(
+            states.open(database_.Dm(), QStringLiteral("select COD_UF_IBGE, DESC_UF from UF order by DESC_UF")));
         QVERIFY(states.rowCount() >= 27);
         QCOMPARE(states.column(QStringLiteral("desc_uf")), 1);
         // Nothing left open: the transaction commits.
-        QVERIFY_OK(database_.Dm().IBTransaction1.commitRetaining(&error_));
+        QVERIFY_RUNS(database_.Dm().IBTransaction1.commitRetaining());
 
         LookupComboBox lookup;
         lookup.setLookup(&states, 0, 1);
@@ -81,8 +81,8 @@ private slots:
         lookup.show();
         QVERIFY(QTest::qWaitForWindowExposed(&lookup));
         for (int reading = 0; reading < 2; ++reading) {
-            QVERIFY_OK(states.open(
-                database_.Dm(), QStringLiteral("select COD_UF_IBGE, DESC_UF from UF order by DESC_UF"), {}, &error_));
+            QVERIFY_RUNS(
+                states.open(database_.Dm(), QStringLiteral("select COD_UF_IBGE, DESC_UF from UF order by DESC_UF")));
             lookup.showPopup();
             QAbstractItemView *view = lookup.view();
             QTRY_VERIFY(view->isVisible());

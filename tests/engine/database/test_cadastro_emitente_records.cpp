@@ -173,7 +173,7 @@ private slots:
         QVERIFY_RUNS(AlterarCliente(qryCliIns, loaded));
         QVERIFY(!qryCliIns.isBound("TIPO"));
         StatementResult result;
-        QVERIFY_OK(qryCliIns.run(dm(), &result, &error_));
+        QVERIFY_RUNS(result = qryCliIns.run(dm()));
         QCOMPARE(result.rowsAffected, 1);
 
         RowReader updated(Cadastro(codTransp));
@@ -197,7 +197,7 @@ private slots:
 
     void loadersNameAMissingColumn() {
         BufferedQuery query;
-        QVERIFY_OK(query.open(dm(), "select NOME, CODCLI from CADASTRO", {}, &error_));
+        QVERIFY_RUNS(query.open(dm(), "select NOME, CODCLI from CADASTRO"));
         Cliente c;
         QString error;
         QVERIFY_REFUSED(DatabaseError, error, CarregarCliente(query.record(), c));
@@ -287,9 +287,8 @@ private slots:
         const int cod = run(qryEmiIns);
         Emitente loaded;
         QVERIFY_RUNS(CarregarEmitente(Sintegra(cod), loaded));
-        QVERIFY_OK(executeSql(dm(),
-                              "update SINTEGRA_INFO set NUM_PROX_NF = NUM_PROX_NF + 1 where COD_SINTEGRA_INFO = :K",
-                              {{"K", cod}}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(
+            dm(), "update SINTEGRA_INFO set NUM_PROX_NF = NUM_PROX_NF + 1 where COD_SINTEGRA_INFO = :K", {{"K", cod}}));
 
         loaded.TELEFONE = QStringLiteral("1199990000");
         QVERIFY_RUNS(AlterarEmitente(qryEmiIns, loaded));

@@ -22,8 +22,11 @@ const QDateTime kAgora(QDate(2016, 2, 29), QTime(17, 45, 12));
 
 int Count(TDM1 &dm, const QString &table) {
     BufferedQuery q;
-    QString error;
-    if (!q.open(dm, QStringLiteral("select count(*) N from ") + table, {}, &error)) QVNFE_FAIL_TEST(error);
+    try {
+        q.open(dm, QStringLiteral("select count(*) N from ") + table);
+    } catch (const DatabaseError &e) {
+        QVNFE_FAIL_TEST(e.message());
+    }
     return q.reader().integer(QStringLiteral("N"));
 }
 
@@ -79,7 +82,6 @@ class TestCopiarPedido : public QObject {
         p.COD_CLI_DESTINATARIO = 42;
         p.END_RETIRADA_DIF = true;
         p.END_ENTREGA_DIF = true;
-        QString error;
         int cod = 0;
         QVNFE_RUN_OR_FAIL({
             InserirPedido(cabecalho, p, 1);
@@ -91,15 +93,17 @@ class TestCopiarPedido : public QObject {
             di.NUMERO = QStringLiteral("DI-1");
             QVNFE_RUN_OR_FAIL(IncluirImportacao(dm(), di));
         }
-        if (!executeSql(dm(),
-                        "update PEDIDOS set NUM_NF = '123', STATUS = 1, SITNFE = 6, SITUACAO_NF = 'S', "
-                        "CHAVE_NFE = '35151111222333000181550010000001231000045671', COD_NF = 45, COD_DV = 1, "
-                        "NUM_PROT = '135150000000001', NUM_REC = '351000000000001', NSEQEVENTO = 2, TP_AMB = 1, "
-                        "XML = 'NFe_123.xml', NUMERO_FATURA = 'F-1', VALOR_LIQUIDO_FATURA = 10, "
-                        "TRANSP_REBOQUE_P1 = 'ABC1234', DATAHORA_AUTORIZACAO = '2016-01-02 10:00:00' "
-                        "where COD_PEDIDOS = :C",
-                        {{"C", cod}}, nullptr, &error)) {
-            QVNFE_FAIL_TEST(error);
+        try {
+            executeSql(dm(),
+                       "update PEDIDOS set NUM_NF = '123', STATUS = 1, SITNFE = 6, SITUACAO_NF = 'S', "
+                       "CHAVE_NFE = '35151111222333000181550010000001231000045671', COD_NF = 45, COD_DV = 1, "
+                       "NUM_PROT = '135150000000001', NUM_REC = '351000000000001', NSEQEVENTO = 2, TP_AMB = 1, "
+                       "XML = 'NFe_123.xml', NUMERO_FATURA = 'F-1', VALOR_LIQUIDO_FATURA = 10, "
+                       "TRANSP_REBOQUE_P1 = 'ABC1234', DATAHORA_AUTORIZACAO = '2016-01-02 10:00:00' "
+                       "where COD_PEDIDOS = :C",
+                       {{"C", cod}});
+        } catch (const DatabaseError &e) {
+            QVNFE_FAIL_TEST(e.message());
         }
         return cod;
     }
@@ -206,11 +210,11 @@ private slots:
         ItemPedido terceiro = SampleItem("C", 3);
         terceiro.PRODUTO = QStringLiteral("FALHA");
         const int fonte = Fonte({FullItem("A", 1), FullItem("B", 2), terceiro, SampleItem("D", 4)});
-        QVERIFY_OK(executeSql(dm(), "create exception FALHA_TESTE 'item três recusado'", {}, nullptr, &error_));
-        QVERIFY_OK(executeSql(dm(),
-                              "create trigger ITEM_FALHA for PEDIDOS_ITENS active before insert position 10 as "
-                              "begin if (NEW.PRODUTO = 'FALHA') then exception FALHA_TESTE; end",
-                              {}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(), "create exception FALHA_TESTE 'item três recusado'", {}));
+        QVERIFY_RUNS(executeSql(dm(),
+                                "create trigger ITEM_FALHA for PEDIDOS_ITENS active before insert position 10 as "
+                                "begin if (NEW.PRODUTO = 'FALHA') then exception FALHA_TESTE; end",
+                                {}));
         const int pedidos = Count(dm(), "PEDIDOS");
         const int itens = Count(dm(), "PEDIDOS_ITENS");
         int copia = 0;
@@ -220,7 +224,7 @@ private slots:
         QCOMPARE(copia, 0);
         QCOMPARE(Count(dm(), "PEDIDOS"), pedidos);
         QCOMPARE(Count(dm(), "PEDIDOS_ITENS"), itens);
-        QVERIFY_OK(executeSql(dm(), "drop trigger ITEM_FALHA", {}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(), "drop trigger ITEM_FALHA", {}));
     }
 };
 

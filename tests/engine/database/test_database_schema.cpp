@@ -15,27 +15,39 @@ namespace {
 
 int Scalar(TDM1 &dm, const QString &sql, const SqlParams &params = {}) {
     BufferedQuery query;
-    QString error;
-    if (!query.open(dm, sql, params, &error)) QVNFE_FAIL_TEST(sql + QStringLiteral(": ") + error);
+    try {
+        query.open(dm, sql, params);
+    } catch (const DatabaseError &e) {
+        QVNFE_FAIL_TEST(sql + QStringLiteral(": ") + e.message());
+    }
     return query.isEmpty() ? -1 : query.reader().integer(query.record().fieldName(0));
 }
 
 int Insert(TDM1 &dm, const QString &sql, const SqlParams &params = {}) {
     StatementResult result;
-    QString error;
-    if (!executeSql(dm, sql, params, &result, &error)) QVNFE_FAIL_TEST(sql + QStringLiteral(": ") + error);
+    try {
+        result = executeSql(dm, sql, params);
+    } catch (const DatabaseError &e) {
+        QVNFE_FAIL_TEST(sql + QStringLiteral(": ") + e.message());
+    }
     return result.returned.value(0).toInt();
 }
 
 void exec(TDM1 &dm, const QString &sql) {
-    QString error;
-    if (!executeSql(dm, sql, {}, nullptr, &error)) QVNFE_FAIL_TEST(sql + QStringLiteral(": ") + error);
+    try {
+        executeSql(dm, sql, {});
+    } catch (const DatabaseError &e) {
+        QVNFE_FAIL_TEST(sql + QStringLiteral(": ") + e.message());
+    }
 }
 
 QStringList Column(TDM1 &dm, const QString &sql) {
     BufferedQuery query;
-    QString error;
-    if (!query.open(dm, sql, {}, &error)) QVNFE_FAIL_TEST(sql + QStringLiteral(": ") + error);
+    try {
+        query.open(dm, sql);
+    } catch (const DatabaseError &e) {
+        QVNFE_FAIL_TEST(sql + QStringLiteral(": ") + e.message());
+    }
     QStringList values;
     for (query.first(); !query.eof(); query.next()) values << query.record().value(0).toString().trimmed();
     return values;
@@ -161,7 +173,7 @@ private slots:
 
     void schemaVersionIsRecorded() {
         int version = 0;
-        QVERIFY_OK(readSchemaVersion(dm(), &version, &error_));
+        QVERIFY_RUNS(version = readSchemaVersion(dm()));
         QCOMPARE(version, kSchemaVersion);
     }
 
@@ -231,25 +243,26 @@ private slots:
         const int emitente = Insert(
             dm(), "insert into SINTEGRA_INFO (NOME_CONTRIBUINTE) values ('Contadores') returning COD_SINTEGRA_INFO");
         BufferedQuery row;
-        QVERIFY_OK(row.open(dm(),
-                            "select NUM_PROX_NF, COD_ENVLOTE, COD_ENVLOTE_EVENTO from SINTEGRA_INFO "
-                            "where COD_SINTEGRA_INFO = :E",
-                            {{"E", emitente}}, &error_));
+        QVERIFY_RUNS(row.open(dm(),
+                              "select NUM_PROX_NF, COD_ENVLOTE, COD_ENVLOTE_EVENTO from SINTEGRA_INFO "
+                              "where COD_SINTEGRA_INFO = :E",
+                              {{"E", emitente}}));
         RowReader r = row.reader();
         QCOMPARE(r.integer("NUM_PROX_NF"), 1);
         QCOMPARE(r.integer("COD_ENVLOTE"), 0);
         QCOMPARE(r.integer("COD_ENVLOTE_EVENTO"), 0);
         QString error;
-        QVERIFY(!executeSql(dm(), "update SINTEGRA_INFO set COD_ENVLOTE = NULL where COD_SINTEGRA_INFO = :E",
-                            {{"E", emitente}}, nullptr, &error));
+        QVERIFY_REFUSED(DatabaseError, error,
+                        executeSql(dm(), "update SINTEGRA_INFO set COD_ENVLOTE = NULL where COD_SINTEGRA_INFO = :E",
+                                   {{"E", emitente}}));
     }
 
     // Editing an order: the items are deleted and inserted again, then the declarations of each
     // product are linked to the new item; the declarations and their additions survive.
     void itemsAreReplacedAndDeclarationsRelinked() {
         const Order o = MakeOrder();
-        QVERIFY_OK(executeSql(dm(), "delete from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS",
-                              {{"COD_PEDIDOS", o.pedido}}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(), "delete from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS",
+                                {{"COD_PEDIDOS", o.pedido}}));
         QCOMPARE(
             Scalar(dm(), "select count(*) from IMPORTACAO_NFE where COD_IMPORTACAO = :D and COD_PEDIDOS_ITENS is null",
                    {{"D", o.declaracao}}),
@@ -261,11 +274,10 @@ private slots:
                                     "(:COD_PEDIDOS, 1, 7) returning COD_PEDIDOS_ITENS",
                                     {{"COD_PEDIDOS", o.pedido}});
         QVERIFY(novoItem != o.item7);
-        QVERIFY_OK(executeSql(dm(),
-                              "update IMPORTACAO_NFE set\nCOD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS where COD_PEDIDOS = "
-                              ":COD_PEDIDOS and COD_PRODUTOS = :COD_PRODUTOS",
-                              {{"COD_PEDIDOS_ITENS", novoItem}, {"COD_PEDIDOS", o.pedido}, {"COD_PRODUTOS", 7}},
-                              nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(),
+                                "update IMPORTACAO_NFE set\nCOD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS where COD_PEDIDOS = "
+                                ":COD_PEDIDOS and COD_PRODUTOS = :COD_PRODUTOS",
+                                {{"COD_PEDIDOS_ITENS", novoItem}, {"COD_PEDIDOS", o.pedido}, {"COD_PRODUTOS", 7}}));
         QCOMPARE(Scalar(dm(), "select COD_PEDIDOS_ITENS from IMPORTACAO_NFE where COD_IMPORTACAO = :D",
                         {{"D", o.declaracao}}),
                  novoItem);
@@ -274,25 +286,24 @@ private slots:
 
     void instalmentsAndReferencesAreReplaced() {
         const Order o = MakeOrder();
-        QVERIFY_OK(executeSql(dm(), "delete from Cobranca_nfe where COD_PEDIDOS = :COD_PEDIDOS",
-                              {{"COD_PEDIDOS", o.pedido}}, nullptr, &error_));
-        QVERIFY_OK(executeSql(dm(),
-                              "Insert into COBRANCA_NFE\n(COD_PEDIDOS, NUM_DUPLICATA, DATA_VENC, VALOR, NUM_ITEM)\n"
-                              "values\n(:COD_PEDIDOS, :NUM_DUPLICATA, :DATA_VENC, :VALOR, :NUM_ITEM)",
-                              {{"COD_PEDIDOS", o.pedido},
-                               {"NUM_DUPLICATA", "003"},
-                               {"DATA_VENC", QDate(2024, 5, 10)},
-                               {"VALOR", QVariant::fromValue(*Decimal::parse(QStringLiteral("33.33")))},
-                               {"NUM_ITEM", 1}},
-                              nullptr, &error_));
+        QVERIFY_RUNS(
+            executeSql(dm(), "delete from Cobranca_nfe where COD_PEDIDOS = :COD_PEDIDOS", {{"COD_PEDIDOS", o.pedido}}));
+        QVERIFY_RUNS(executeSql(dm(),
+                                "Insert into COBRANCA_NFE\n(COD_PEDIDOS, NUM_DUPLICATA, DATA_VENC, VALOR, NUM_ITEM)\n"
+                                "values\n(:COD_PEDIDOS, :NUM_DUPLICATA, :DATA_VENC, :VALOR, :NUM_ITEM)",
+                                {{"COD_PEDIDOS", o.pedido},
+                                 {"NUM_DUPLICATA", "003"},
+                                 {"DATA_VENC", QDate(2024, 5, 10)},
+                                 {"VALOR", QVariant::fromValue(*Decimal::parse(QStringLiteral("33.33")))},
+                                 {"NUM_ITEM", 1}}));
         QCOMPARE(CountOf("COBRANCA_NFE", o.pedido), 1);
         QCOMPARE(
             Column(dm(), QStringLiteral("select DATA_VENC from COBRANCA_NFE where COD_PEDIDOS = %1").arg(o.pedido)),
             QStringList{"2024-05-10"});
 
         // An empty list deletes every referenced document of the order.
-        QVERIFY_OK(executeSql(dm(), "delete from NOTA_REFERENCIADA where COD_PEDIDOS = :COD_PEDIDOS",
-                              {{"COD_PEDIDOS", o.pedido}}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(), "delete from NOTA_REFERENCIADA where COD_PEDIDOS = :COD_PEDIDOS",
+                                {{"COD_PEDIDOS", o.pedido}}));
         QCOMPARE(CountOf("NOTA_REFERENCIADA", o.pedido), 0);
     }
 
@@ -300,18 +311,18 @@ private slots:
     // additions of each; deleting one declaration takes its additions along.
     void declarationsGoWithTheirAdditions() {
         const Order o = MakeOrder();
-        QVERIFY_OK(executeSql(dm(),
-                              "delete from IMPORTACAO_NFE where COD_PEDIDOS = :COD_PEDIDOS AND COD_PRODUTOS = "
-                              ":COD_PRODUTOS",
-                              {{"COD_PEDIDOS", o.pedido}, {"COD_PRODUTOS", 7}}, nullptr, &error_));
-        QVERIFY_OK(executeSql(dm(), "delete from ADICAO_IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO",
-                              {{"COD_IMPORTACAO", o.declaracao}}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(),
+                                "delete from IMPORTACAO_NFE where COD_PEDIDOS = :COD_PEDIDOS AND COD_PRODUTOS = "
+                                ":COD_PRODUTOS",
+                                {{"COD_PEDIDOS", o.pedido}, {"COD_PRODUTOS", 7}}));
+        QVERIFY_RUNS(executeSql(dm(), "delete from ADICAO_IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO",
+                                {{"COD_IMPORTACAO", o.declaracao}}));
         QCOMPARE(CountOf("IMPORTACAO_NFE", o.pedido), 0);
         QCOMPARE(AdditionsOf(o.declaracao), 0);
 
         const Order other = MakeOrder();
-        QVERIFY_OK(executeSql(dm(), "delete from IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO",
-                              {{"COD_IMPORTACAO", other.declaracao}}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(), "delete from IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO",
+                                {{"COD_IMPORTACAO", other.declaracao}}));
         QCOMPARE(AdditionsOf(other.declaracao), 0);
     }
 
@@ -319,10 +330,10 @@ private slots:
     void deletingAnOrderTakesItsRowsAlong() {
         const Order o = MakeOrder();
         const Order kept = MakeOrder();
-        QVERIFY_OK(executeSql(dm(), "delete from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS", {{"COD_PEDIDOS", o.pedido}},
-                              nullptr, &error_));
-        QVERIFY_OK(executeSql(dm(), "delete from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS",
-                              {{"COD_PEDIDOS", o.pedido}}, nullptr, &error_));
+        QVERIFY_RUNS(
+            executeSql(dm(), "delete from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS", {{"COD_PEDIDOS", o.pedido}}));
+        QVERIFY_RUNS(executeSql(dm(), "delete from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS",
+                                {{"COD_PEDIDOS", o.pedido}}));
         for (const char *table :
              {"PEDIDOS_ITENS", "COBRANCA_NFE", "NOTA_REFERENCIADA", "EVENTO_NFE", "LOGNFE", "IMPORTACAO_NFE"}) {
             QCOMPARE(CountOf(QLatin1String(table), o.pedido), 0);
@@ -386,18 +397,18 @@ private slots:
         QFETCH(SqlParams, params);
         QFETCH(int, rows);
         if (rows < 0) {
-            QVERIFY_OK(executeSql(dm(), sql, params, nullptr, &error_));
+            QVERIFY_RUNS(executeSql(dm(), sql, params));
         } else {
             BufferedQuery query;
-            QVERIFY_OK(query.open(dm(), sql, params, &error_));
+            QVERIFY_RUNS(query.open(dm(), sql, params));
             QCOMPARE(query.recordCount(), rows);
         }
     }
 
     void childRowsNeedTheirOrder() {
         QString error;
-        QVERIFY(
-            !executeSql(dm(), "insert into COBRANCA_NFE (COD_PEDIDOS) values (:P)", {{"P", 987654}}, nullptr, &error));
+        QVERIFY_REFUSED(DatabaseError, error,
+                        executeSql(dm(), "insert into COBRANCA_NFE (COD_PEDIDOS) values (:P)", {{"P", 987654}}));
         QVERIFY(error.contains(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive));
     }
 
@@ -437,7 +448,7 @@ private slots:
         DatabaseSettings settings;
         settings.databasePath = target;
         QString error;
-        QVERIFY(!createDatabase(settings, &error, sources));
+        QVERIFY_REFUSED(DatabaseError, error, createDatabase(settings, sources));
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFile::exists(target));
         QCOMPARE(QDir(folder.filePath("banco")).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{});
@@ -455,13 +466,13 @@ private slots:
         DatabaseSettings settings;
         settings.databasePath = db_.Path();
         QString error;
-        QVERIFY(!createDatabase(settings, &error));
+        QVERIFY_REFUSED(DatabaseError, error, createDatabase(settings));
         QVERIFY(error.contains(QStringLiteral("já existe")));
         bool created = true;
-        QVERIFY_OK(createDatabaseIfMissing(settings, &created, &error_));
+        QVERIFY_RUNS(created = createDatabaseIfMissing(settings));
         QVERIFY(!created);
         QCOMPARE(FileHash(db_.Path()), before);
-        QVERIFY_OK(dm().connect(settings, &error_));
+        QVERIFY_RUNS(dm().connect(settings));
     }
 
     // A database built before the order list's search copy or the parts of its texts existed, or
@@ -506,7 +517,7 @@ private slots:
         Insert(dm, order, {{"N", "10"}, {"D", "Padaria Alfa"}, {"E", emissao}});
         Insert(dm, order, {{"N", QVariant()}, {"D", "Mercado"}, {"E", QVariant()}});
         if (!older.isEmpty()) {
-            QVERIFY_OK(applySqlScript(dm, older, &error_));
+            QVERIFY_RUNS(applySqlScript(dm, older));
             // Orders written by the earlier program, which kept no copy.
             Insert(dm, order, {{"N", "11"}, {"D", "Loja"}, {"E", emissao.addDays(1)}});
             exec(dm, "delete from PEDIDOS where NUM_NF = '10'");
@@ -536,7 +547,7 @@ private slots:
         const QString partsUpgrades =
             QStringLiteral("select count(*) from VERSAO_SCHEMA where SCRIPT = 'pedidos_busca_partes.sql'");
 
-        QVERIFY_OK(upgradeSchema(dm, &error_));
+        QVERIFY_RUNS(upgradeSchema(dm));
         QCOMPARE(Scalar(dm, upgrades), recorded);
         QCOMPARE(Scalar(dm, partsUpgrades), recordedParts);
         QVERIFY(dm.IBTransaction1.inTransaction());
@@ -553,7 +564,7 @@ private slots:
         QVERIFY(sameRows());
         QVERIFY(sameSearch());
         int version = 0;
-        QVERIFY_OK(readSchemaVersion(dm, &version, &error_));
+        QVERIFY_RUNS(version = readSchemaVersion(dm));
         QCOMPARE(version, kSchemaVersion);
 
         // The trigger keeps the copy from now on; a second start changes nothing.
@@ -562,7 +573,7 @@ private slots:
         exec(dm, "delete from PEDIDOS where NOME_DESTINATARIO = 'Mercado'");
         QVERIFY(sameRows());
         QVERIFY(sameSearch());
-        QVERIFY_OK(upgradeSchema(dm, &error_));
+        QVERIFY_RUNS(upgradeSchema(dm));
         QCOMPARE(Scalar(dm, upgrades), recorded);
         QCOMPARE(Scalar(dm, partsUpgrades), recordedParts);
         QVERIFY(sameRows());
@@ -574,10 +585,10 @@ private slots:
         DatabaseSettings settings;
         settings.databasePath = folder.filePath("Banco/QvAutoIB.GDB");
         bool created = false;
-        QVERIFY_OK(createDatabaseIfMissing(settings, &created, &error_));
+        QVERIFY_RUNS(created = createDatabaseIfMissing(settings));
         QVERIFY(created);
         TDM1 other(QStringLiteral("created-on-demand"));
-        QVERIFY_OK(other.connect(settings, &error_));
+        QVERIFY_RUNS(other.connect(settings));
         QCOMPARE(Scalar(other, "select count(*) from UF"), 28);
     }
 };

@@ -17,17 +17,18 @@ class TestDatabaseStatements : public QObject {
 
     int RowsOf(const QString &table) {
         BufferedQuery query;
-        if (!query.open(dm(), QStringLiteral("select count(*) N from ") + table)) return -1;
+        if (!ranThrough<DatabaseError>([&] { query.open(dm(), QStringLiteral("select count(*) N from ") + table); }))
+            return -1;
         return query.reader().integer("N");
     }
 
 private slots:
     void initTestCase() {
         QVERIFY_OK(db_.Create(&error_));
-        QVERIFY_OK(applySqlScript(dm(),
-                                  "CREATE TABLE VALORES (ID INTEGER NOT NULL PRIMARY KEY, N2 NUMERIC(18,2), "
-                                  "N3 NUMERIC(18,3), N4 NUMERIC(18,4), QUANDO TIMESTAMP, DIA DATE, NOME VARCHAR(40));",
-                                  &error_));
+        QVERIFY_RUNS(
+            applySqlScript(dm(),
+                           "CREATE TABLE VALORES (ID INTEGER NOT NULL PRIMARY KEY, N2 NUMERIC(18,2), "
+                           "N3 NUMERIC(18,3), N4 NUMERIC(18,4), QUANDO TIMESTAMP, DIA DATE, NOME VARCHAR(40));"));
     }
 
     // The driver would pass an amount through a double and round 1.005 down to 1.00; the holder
@@ -68,11 +69,11 @@ private slots:
         holder.bind("N3", amount);
         holder.bind("N4", amount);
         StatementResult result;
-        QVERIFY_OK(holder.run(dm(), &result, &error_));
+        QVERIFY_RUNS(result = holder.run(dm()));
         const int id = result.returned.value("ID").toInt();
 
         BufferedQuery query;
-        QVERIFY_OK(query.open(dm(), "select N2, N3, N4 from VALORES where ID = :ID", {{"ID", id}}, &error_));
+        QVERIFY_RUNS(query.open(dm(), "select N2, N3, N4 from VALORES where ID = :ID", {{"ID", id}}));
         RowReader row = query.reader();
         QCOMPARE(row.amount("N2").toString(), n2);
         QCOMPARE(row.amount("N3").toString(), n3);
@@ -80,8 +81,8 @@ private slots:
         QVERIFY(row.ok());
 
         // The stored value is found by the same amount.
-        QVERIFY_OK(query.open(dm(), "select ID from VALORES where N4 = :N4 and ID = :ID", {{"N4", amount}, {"ID", id}},
-                              &error_));
+        QVERIFY_RUNS(
+            query.open(dm(), "select ID from VALORES where N4 = :N4 and ID = :ID", {{"N4", amount}, {"ID", id}}));
         QCOMPARE(query.recordCount(), 1);
     }
 
@@ -89,15 +90,16 @@ private slots:
         const QDateTime quando(QDate(2016, 3, 5), QTime(14, 5, 9));
         const QString nome = QStringLiteral("Ação São João");
         StatementResult result;
-        QVERIFY_OK(executeSql(dm(),
-                              "insert into VALORES (ID, QUANDO, DIA, NOME) values (gen_id(GEN_LOGNFE, 1), :Q, :D, :N) "
-                              "returning ID",
-                              {{"Q", quando}, {"D", QDate(2016, 5, 3)}, {"N", nome}}, &result, &error_));
+        QVERIFY_RUNS(result = executeSql(
+                         dm(),
+                         "insert into VALORES (ID, QUANDO, DIA, NOME) values (gen_id(GEN_LOGNFE, 1), :Q, :D, :N) "
+                         "returning ID",
+                         {{"Q", quando}, {"D", QDate(2016, 5, 3)}, {"N", nome}}));
         BufferedQuery query;
-        QVERIFY_OK(query.open(dm(),
-                              "select QUANDO, DIA, NOME, extract(day from QUANDO) D, extract(month from QUANDO) M "
-                              "from VALORES where ID = :ID",
-                              {{"ID", result.returned.value(0)}}, &error_));
+        QVERIFY_RUNS(query.open(dm(),
+                                "select QUANDO, DIA, NOME, extract(day from QUANDO) D, extract(month from QUANDO) M "
+                                "from VALORES where ID = :ID",
+                                {{"ID", result.returned.value(0)}}));
         RowReader row = query.reader();
         QCOMPARE(row.dateTime("QUANDO"), quando);
         QCOMPARE(row.date("DIA"), QDate(2016, 5, 3));
@@ -114,24 +116,24 @@ private slots:
         holder.bind("nome", "x");
         const int before = RowsOf("VALORES");
         QString error;
-        QVERIFY(!holder.run(dm(), nullptr, &error));
+        QVERIFY_REFUSED(DatabaseError, error, holder.run(dm()));
         QVERIFY2(error.contains("NOME") && error.contains("nome"), qPrintable(error));
         QCOMPARE(RowsOf("VALORES"), before);
 
         holder.bind("NOME", "y");
-        QVERIFY(!holder.run(dm(), nullptr, &error));  // "nome" is still bound and unused
+        QVERIFY_REFUSED(DatabaseError, error, holder.run(dm()));  // "nome" is still bound and unused
         QCOMPARE(RowsOf("VALORES"), before);
     }
 
     void holderWaitsUntilRun() {
         StatementHolder holder;
         QString error;
-        QVERIFY(!holder.run(dm(), nullptr, &error));
+        QVERIFY_REFUSED(DatabaseError, error, holder.run(dm()));
         holder.setSql({"insert into VALORES (ID, NOME)", "values (gen_id(GEN_LOGNFE, 1), :NOME)", "returning ID"});
         holder.bind("NOME", "depois");
         QCOMPARE(RowsOf("VALORES where NOME = 'depois'"), 0);
         StatementResult result;
-        QVERIFY_OK(holder.run(dm(), &result, &error_));
+        QVERIFY_RUNS(result = holder.run(dm()));
         QVERIFY(result.returned.value("ID").toInt() > 0);
         QCOMPARE(result.rowsAffected, 1);
         QCOMPARE(RowsOf("VALORES where NOME = 'depois'"), 1);
@@ -143,12 +145,12 @@ private slots:
     // A failed statement changes nothing and leaves the shared transaction usable.
     void failureLeavesTheTransactionUsable() {
         QString error;
-        QVERIFY_OK(executeSql(dm(), "insert into VALORES (ID, NOME) values (-1, 'first')", {}, nullptr, &error_));
-        QVERIFY(!executeSql(dm(), "insert into VALORES (ID, NOME) values (-1, 'again')", {}, nullptr, &error));
+        QVERIFY_RUNS(executeSql(dm(), "insert into VALORES (ID, NOME) values (-1, 'first')", {}));
+        QVERIFY_REFUSED(DatabaseError, error,
+                        executeSql(dm(), "insert into VALORES (ID, NOME) values (-1, 'again')", {}));
         QVERIFY(!error.isEmpty());
         QVERIFY(dm().IBTransaction1.inTransaction());
-        QVERIFY_OK(executeSql(dm(), "insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), 'after')", {},
-                              nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(), "insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), 'after')", {}));
         QCOMPARE(RowsOf("VALORES where NOME = 'after'"), 1);
     }
 
@@ -156,12 +158,12 @@ private slots:
     void statementsCanCommitTogether() {
         const int before = RowsOf("VALORES");
         for (const char *nome : {"junto 1", "junto 2"}) {
-            QVERIFY_OK(executeSql(dm(), "insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), :N)",
-                                  {{"N", QString::fromLatin1(nome)}}, nullptr, &error_, SqlCommit::Later));
+            QVERIFY_RUNS(executeSql(dm(), "insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), :N)",
+                                    {{"N", QString::fromLatin1(nome)}}, SqlCommit::Later));
         }
         QCOMPARE(RowsOf("VALORES"), before + 2);
-        QVERIFY_OK(dm().IBTransaction1.rollback(&error_));
-        QVERIFY_OK(dm().IBTransaction1.startTransaction(&error_));
+        QVERIFY_RUNS(dm().IBTransaction1.rollback());
+        QVERIFY_RUNS(dm().IBTransaction1.startTransaction());
         QCOMPARE(RowsOf("VALORES"), before);
     }
 
@@ -181,15 +183,15 @@ private slots:
         static bool filled = false;
         if (!filled) {
             for (const char *name : {"10% off", "100 off", "a_b", "axb", "c\\d"}) {
-                QVERIFY_OK(executeSql(dm(), "insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), :N)",
-                                      {{"N", QString::fromLatin1(name)}}, nullptr, &error_));
+                QVERIFY_RUNS(executeSql(dm(), "insert into VALORES (ID, NOME) values (gen_id(GEN_LOGNFE, 1), :N)",
+                                        {{"N", QString::fromLatin1(name)}}));
             }
             filled = true;
         }
         BufferedQuery query;
-        QVERIFY_OK(query.open(dm(),
-                              "select NOME from VALORES where UPPER(NOME) like UPPER(:P) escape '\\' order by NOME",
-                              {{"P", "%" + escapeLikeText(typed) + "%"}}, &error_));
+        QVERIFY_RUNS(query.open(dm(),
+                                "select NOME from VALORES where UPPER(NOME) like UPPER(:P) escape '\\' order by NOME",
+                                {{"P", "%" + escapeLikeText(typed) + "%"}}));
         QStringList names;
         for (query.first(); !query.eof(); query.next()) names << query.reader().text("NOME");
         QCOMPARE(names, found);
@@ -200,19 +202,18 @@ private slots:
     void bufferedRowsMatchTheDriversRecords() {
         const QString marker = QStringLiteral("buffered %1");
         for (int i = 0; i < 3; ++i) {
-            QVERIFY_OK(executeSql(
+            QVERIFY_RUNS(executeSql(
                 dm(),
                 "insert into VALORES (ID, N2, N4, DIA, NOME) "
                 "values (gen_id(GEN_LOGNFE, 1), :N2, :N4, :DIA, :NOME)",
                 {{"N2", i == 1 ? QVariant() : QVariant::fromValue(*Decimal::parse(QStringLiteral("%1.25").arg(i)))},
                  {"N4", QVariant::fromValue(*Decimal::parse(QStringLiteral("0.%1").arg(i) + "005"))},
                  {"DIA", QDate(2016, 1, i + 1)},
-                 {"NOME", marker.arg(i)}},
-                nullptr, &error_));
+                 {"NOME", marker.arg(i)}}));
         }
         const QString sql = "select ID, N2, N4, DIA, NOME from VALORES where NOME like 'buffered %' order by NOME";
         BufferedQuery buffered;
-        QVERIFY_OK(buffered.open(dm(), sql, {}, &error_));
+        QVERIFY_RUNS(buffered.open(dm(), sql));
         QCOMPARE(buffered.recordCount(), 3);
 
         QSqlQuery direct(dm().IBDatabase1.handle());
@@ -258,7 +259,7 @@ private slots:
         QFETCH(QString, table);
         const QString sql = "select first 1 T.* from RDB$DATABASE left join " + table + " T on 1 = 1";
         BufferedQuery buffered;
-        QVERIFY_OK(buffered.open(dm(), sql, {}, &error_));
+        QVERIFY_RUNS(buffered.open(dm(), sql));
         QSqlQuery direct(dm().IBDatabase1.handle());
         direct.setForwardOnly(true);
         direct.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
@@ -276,7 +277,7 @@ private slots:
 
     void readerNamesWhatIsMissingOrWrong() {
         BufferedQuery query;
-        QVERIFY_OK(query.open(dm(), "select 'abc' TEXTO, cast(null as integer) NADA from RDB$DATABASE", {}, &error_));
+        QVERIFY_RUNS(query.open(dm(), "select 'abc' TEXTO, cast(null as integer) NADA from RDB$DATABASE"));
         RowReader row = query.reader();
         QCOMPARE(row.integer("NADA"), 0);
         QVERIFY(row.ok());
@@ -290,10 +291,27 @@ private slots:
     // A name the result gives twice is read at its first place, as the driver's record finds it.
     void readerFindsARepeatedNameFirst() {
         BufferedQuery query;
-        QVERIFY_OK(query.open(dm(), "select 1 N, 2 N from RDB$DATABASE", {}, &error_));
+        QVERIFY_RUNS(query.open(dm(), "select 1 N, 2 N from RDB$DATABASE"));
         QCOMPARE(query.record().indexOf("N"), 0);
         QCOMPARE(query.reader().integer("N"), 1);
         QCOMPARE(query.reader().integer("n"), 1);
+    }
+
+    // A script stops at the statement the database refuses and names its line; the statements before
+    // it stay, each committed on its own, and the shared transaction goes on.
+    void refusedScriptStatementNamesItsLine() {
+        QString error;
+        QVERIFY_REFUSED(DatabaseError, error,
+                        applySqlScript(dm(), "CREATE TABLE ANTES_DA_FALHA (X INTEGER);\n\n"
+                                             "CREATE TABLE FALHA (Y NO_SUCH_TYPE);\n"
+                                             "CREATE TABLE DEPOIS_DA_FALHA (Z INTEGER);\n"));
+        QVERIFY2(error.startsWith(QLatin1String("Erro no comando da linha 3 do script: ")), qPrintable(error));
+        QVERIFY(dm().IBTransaction1.inTransaction());
+        QCOMPARE(RowsOf("ANTES_DA_FALHA"), 0);
+        BufferedQuery tables;
+        QVERIFY_RUNS(tables.open(dm(), "select RDB$RELATION_NAME from RDB$RELATIONS where RDB$RELATION_NAME in "
+                                       "('FALHA', 'DEPOIS_DA_FALHA')"));
+        QVERIFY(tables.isEmpty());
     }
 };
 

@@ -59,10 +59,11 @@ ItemPedido ItemDaSituacao(const QString &situacao) {
 // Every column of every row of `table` for the order, as texts, in key order.
 QStringList RowsOf(TDM1 &dm, const QString &table, const QString &key, int codPedidos) {
     BufferedQuery q;
-    QString error;
-    if (!q.open(dm, QStringLiteral("select * from %1 where COD_PEDIDOS = :C order by %2").arg(table, key),
-                {{QStringLiteral("C"), codPedidos}}, &error)) {
-        QVNFE_FAIL_TEST(error);
+    try {
+        q.open(dm, QStringLiteral("select * from %1 where COD_PEDIDOS = :C order by %2").arg(table, key),
+               {{QStringLiteral("C"), codPedidos}});
+    } catch (const DatabaseError &e) {
+        QVNFE_FAIL_TEST(e.message());
     }
     QStringList rows;
     for (q.first(); !q.eof(); q.next()) {
@@ -78,8 +79,11 @@ QStringList RowsOf(TDM1 &dm, const QString &table, const QString &key, int codPe
 
 int Count(TDM1 &dm, const QString &table) {
     BufferedQuery q;
-    QString error;
-    if (!q.open(dm, QStringLiteral("select count(*) N from ") + table, {}, &error)) QVNFE_FAIL_TEST(error);
+    try {
+        q.open(dm, QStringLiteral("select count(*) N from ") + table);
+    } catch (const DatabaseError &e) {
+        QVNFE_FAIL_TEST(e.message());
+    }
     return q.reader().integer(QStringLiteral("N"));
 }
 
@@ -144,19 +148,19 @@ private slots:
     void initTestCase() {
         QVERIFY_OK(db_.Create(&error_));
         // Triggers that fail a marked row, as a database error in the middle of a save would.
-        QVERIFY_OK(executeSql(dm(), "create exception FALHA_TESTE 'linha marcada para falhar'", {}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(), "create exception FALHA_TESTE 'linha marcada para falhar'", {}));
         const char *triggers[][2] = {{"PEDIDOS", "NATUREZA_OP"},
                                      {"PEDIDOS_ITENS", "PRODUTO"},
                                      {"COBRANCA_NFE", "NUM_DUPLICATA"},
                                      {"NOTA_REFERENCIADA", "CHAVE_ACESSO"}};
         for (const auto &t : triggers) {
             const QString table = QString::fromLatin1(t[0]);
-            QVERIFY_OK(executeSql(dm(),
-                                  QStringLiteral("create trigger %1_FALHA for %1 active before insert or update "
-                                                 "position 10 as begin if (NEW.%2 = 'FALHA') then exception "
-                                                 "FALHA_TESTE; end")
-                                      .arg(table, QString::fromLatin1(t[1])),
-                                  {}, nullptr, &error_));
+            QVERIFY_RUNS(executeSql(dm(),
+                                    QStringLiteral("create trigger %1_FALHA for %1 active before insert or update "
+                                                   "position 10 as begin if (NEW.%2 = 'FALHA') then exception "
+                                                   "FALHA_TESTE; end")
+                                        .arg(table, QString::fromLatin1(t[1])),
+                                    {}));
         }
     }
 
@@ -289,10 +293,9 @@ private slots:
 
     // The key of the order just inserted, not the highest one.
     void keysComeFromTheInsert() {
-        QVERIFY_OK(executeSql(dm(), "alter sequence GEN_PEDIDOS restart with 5000", {}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(), "alter sequence GEN_PEDIDOS restart with 5000", {}));
         // A higher key present (written by another program), above the generator.
-        QVERIFY_OK(executeSql(dm(), "insert into PEDIDOS (COD_PEDIDOS, NATUREZA_OP) values (9000, 'Outra')", {},
-                              nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(), "insert into PEDIDOS (COD_PEDIDOS, NATUREZA_OP) values (9000, 'Outra')", {}));
         ListasDaNota listas = TresDeCada();
         const int cod = SalvarNova(listas);
         QCOMPARE(cod, 5001);
@@ -362,8 +365,7 @@ private slots:
         di.COD_PEDIDOS_ITENS = listas.itens[0].COD_PEDIDOS_ITENS;
         di.NUMERO = QStringLiteral("99");
         QVERIFY_RUNS(IncluirImportacao(dm(), di));
-        QVERIFY_OK(
-            executeSql(dm(), "update PEDIDOS set STATUS = 1 where COD_PEDIDOS = :C", {{"C", cod}}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(), "update PEDIDOS set STATUS = 1 where COD_PEDIDOS = :C", {{"C", cod}}));
         const QStringList antes = Stored(cod);
 
         StatementHolder cabecalho;

@@ -39,14 +39,12 @@ class TestPedidoRecords : public QObject {
     int run(const StatementHolder &holder) { return testsupport::RunComposed(dm(), holder); }
     int Inserir(const Pedido &p, int ambiente = 1) {
         StatementHolder qryPedidosIns;
-        QString error;
         QVNFE_RUN_OR_FAIL(InserirPedido(qryPedidosIns, p, ambiente));
         return run(qryPedidosIns);
     }
     Pedido Carregar(int cod, QString *pasta = nullptr) {
         Pedido p;
         QString folder;
-        QString error;
         QVNFE_RUN_OR_FAIL(CarregarPedido(dm(), cod, p, folder));
         if (pasta) *pasta = folder;
         return p;
@@ -55,20 +53,21 @@ class TestPedidoRecords : public QObject {
         return testsupport::RowOf(dm(), QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), cod);
     }
     void SetState(int cod, const QVariant &status, int sitNFe, const QString &situacao) {
-        QString error;
-        if (!executeSql(dm(), "update PEDIDOS set STATUS = :S, SITNFE = :N, SITUACAO_NF = :T where COD_PEDIDOS = :K",
-                        {{"S", status}, {"N", sitNFe}, {"T", situacao}, {"K", cod}}, nullptr, &error)) {
-            QVNFE_FAIL_TEST(error);
+        try {
+            executeSql(dm(), "update PEDIDOS set STATUS = :S, SITNFE = :N, SITUACAO_NF = :T where COD_PEDIDOS = :K",
+                       {{"S", status}, {"N", sitNFe}, {"T", situacao}, {"K", cod}});
+        } catch (const DatabaseError &e) {
+            QVNFE_FAIL_TEST(e.message());
         }
     }
 
 private slots:
     void initTestCase() {
         QVERIFY_OK(db_.Create(&error_));
-        QVERIFY_OK(executeSql(dm(),
-                              "insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, PATH_ARQUIVOS) "
-                              "values (1, 'Indústria Açoriana Ltda', '11.222.333/0001-81', '/dados/NFe/Açoriana')",
-                              {}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(),
+                                "insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, PATH_ARQUIVOS) "
+                                "values (1, 'Indústria Açoriana Ltda', '11.222.333/0001-81', '/dados/NFe/Açoriana')",
+                                {}));
     }
 
     void insertStoresTheHeaderAndLoadsItBack() {
@@ -118,10 +117,10 @@ private slots:
 
         // Stored as a date, day and month in their places.
         BufferedQuery parts;
-        QVERIFY_OK(parts.open(dm(),
-                              "select extract(day from DATAHORA_EMISSAO) D, extract(month from DATAHORA_EMISSAO) M "
-                              "from PEDIDOS where COD_PEDIDOS = :K",
-                              {{"K", cod}}, &error_));
+        QVERIFY_RUNS(parts.open(dm(),
+                                "select extract(day from DATAHORA_EMISSAO) D, extract(month from DATAHORA_EMISSAO) M "
+                                "from PEDIDOS where COD_PEDIDOS = :K",
+                                {{"K", cod}}));
         QCOMPARE(parts.reader().integer("D"), 5);
         QCOMPARE(parts.reader().integer("M"), 3);
     }
@@ -244,8 +243,7 @@ private slots:
     void updateChangesTheLoadedOrderOnly() {
         const int cod = Inserir(NovoPedido());
         const int other = Inserir(NovoPedido());
-        QVERIFY_OK(executeSql(dm(), "update PEDIDOS set TIPO_IMP_DANFE = 2 where COD_PEDIDOS = :K", {{"K", cod}},
-                              nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(), "update PEDIDOS set TIPO_IMP_DANFE = 2 where COD_PEDIDOS = :K", {{"K", cod}}));
         SetState(cod, -1, 4, QStringLiteral("N"));
 
         Pedido l = Carregar(cod);
@@ -255,7 +253,7 @@ private slots:
         StatementHolder qryPedidosIns;
         QVERIFY_RUNS(AlterarPedido(dm(), qryPedidosIns, l, 1));
         StatementResult result;
-        QVERIFY_OK(qryPedidosIns.run(dm(), &result, &error_));
+        QVERIFY_RUNS(result = qryPedidosIns.run(dm()));
         QCOMPARE(result.rowsAffected, 1);
 
         RowReader row(Row(cod));

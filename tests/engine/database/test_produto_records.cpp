@@ -72,7 +72,7 @@ private slots:
         loaded.PRC_VENDA = Amount("9.99");
         QVERIFY_RUNS(AlterarProduto(qryProdIns, loaded));
         StatementResult result;
-        QVERIFY_OK(qryProdIns.run(dm(), &result, &error_));
+        QVERIFY_RUNS(result = qryProdIns.run(dm()));
         QCOMPARE(result.rowsAffected, 1);
 
         Produto changed;

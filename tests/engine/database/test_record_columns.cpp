@@ -226,8 +226,9 @@ private slots:
 
         p.TRANSP_QNT = QStringLiteral(" 12 ");
         const int key = InsertAll(PedidoColumns(), p, QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"));
-        QVERIFY_OK(executeSql(dm(), QStringLiteral("update PEDIDOS set END_RETIRADA_DIF = NULL where COD_PEDIDOS = :K"),
-                              {{QStringLiteral("K"), key}}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(dm(),
+                                QStringLiteral("update PEDIDOS set END_RETIRADA_DIF = NULL where COD_PEDIDOS = :K"),
+                                {{QStringLiteral("K"), key}}));
         Pedido loaded;
         QVERIFY_RUNS(LerPedido(dm(), key, loaded));
         QVERIFY(!loaded.END_RETIRADA_DIF);

@@ -40,14 +40,14 @@ private slots:
     void createsConnectsAndKeepsRecords() {
         const DatabaseSettings settings = NewDatabase();
         QCOMPARE(settings.databaseName(), settings.serverName + ':' + settings.databasePath);
-        QVERIFY_OK(createDatabase(settings, &error_));
+        QVERIFY_RUNS(createDatabase(settings));
 
         TDM1 dm(QStringLiteral("remote"));
-        QVERIFY_OK(dm.connect(settings, &error_));
+        QVERIFY_RUNS(dm.connect(settings));
         QVERIFY(dm.IBDatabase1.connected());
         QVERIFY(dm.IBTransaction1.inTransaction());
         int version = 0;
-        QVERIFY_OK(readSchemaVersion(dm, &version, &error_));
+        QVERIFY_RUNS(version = readSchemaVersion(dm));
         QCOMPARE(version, kSchemaVersion);
 
         Cliente c;
@@ -60,12 +60,12 @@ private slots:
         StatementHolder qryCliIns;
         QVERIFY_RUNS(InserirCliente(qryCliIns, c));
         StatementResult result;
-        QVERIFY_OK(qryCliIns.run(dm, &result, &error_));
+        QVERIFY_RUNS(result = qryCliIns.run(dm));
         const int codcli = result.returned.value(0).toInt();
         QVERIFY(codcli > 0);
 
         BufferedQuery row;
-        QVERIFY_OK(row.open(dm, "select * from CADASTRO where CODCLI = :CODCLI", {{"CODCLI", codcli}}, &error_));
+        QVERIFY_RUNS(row.open(dm, "select * from CADASTRO where CODCLI = :CODCLI", {{"CODCLI", codcli}}));
         Cliente loaded;
         QVERIFY_RUNS(CarregarCliente(row.record(), loaded));
         QCOMPARE(loaded.NOME, c.NOME);
@@ -74,18 +74,18 @@ private slots:
         QCOMPARE(row.reader().text("CIDADE"), QStringLiteral("Exterior"));
 
         // A connection that is live is not opened a second time.
-        QVERIFY_OK(dm.connect(settings, &error_));
+        QVERIFY_RUNS(dm.connect(settings));
         QVERIFY(dm.IBDatabase1.connected());
     }
 
     void wrongPasswordIsRefused() {
         const DatabaseSettings settings = NewDatabase();
-        QVERIFY_OK(createDatabase(settings, &error_));
+        QVERIFY_RUNS(createDatabase(settings));
         DatabaseSettings wrong = settings;
         wrong.password += QStringLiteral("-wrong");
         TDM1 dm(QStringLiteral("remote-wrong"));
         QString error;
-        QVERIFY(!dm.connect(wrong, &error));
+        QVERIFY_REFUSED(DatabaseError, error, dm.connect(wrong));
         QVERIFY(!error.isEmpty());
         QVERIFY(!dm.IBDatabase1.connected());
     }
@@ -101,10 +101,10 @@ private slots:
 
         const DatabaseSettings settings = NewDatabase();
         QString error;
-        QVERIFY(!createDatabase(settings, &error, broken));
+        QVERIFY_REFUSED(DatabaseError, error, createDatabase(settings, broken));
         QVERIFY(error.contains(QLatin1String("linha 2")));
         TDM1 dm(QStringLiteral("remote-dropped"));
-        QVERIFY(!dm.connect(settings, &error));
+        QVERIFY_REFUSED(DatabaseError, error, dm.connect(settings));
         QVERIFY(!QFile::exists(settings.databasePath));  // the server runs on this machine
     }
 };

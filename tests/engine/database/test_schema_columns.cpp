@@ -141,15 +141,14 @@ class TestSchemaColumns : public QObject {
     // The user tables of the database and their columns, from the system tables.
     Columns Schema() {
         BufferedQuery q;
-        QString error;
-        if (!q.open(db_.Dm(),
-                    QStringLiteral("select trim(F.RDB$RELATION_NAME) T, trim(F.RDB$FIELD_NAME) C "
-                                   "from RDB$RELATION_FIELDS F join RDB$RELATIONS R "
-                                   "on R.RDB$RELATION_NAME = F.RDB$RELATION_NAME "
-                                   "where coalesce(R.RDB$SYSTEM_FLAG, 0) = 0 and R.RDB$VIEW_BLR is null "
-                                   "order by F.RDB$RELATION_NAME, F.RDB$FIELD_POSITION"),
-                    {}, &error)) {
-            QVNFE_FAIL_TEST(error);
+        try {
+            q.open(db_.Dm(), QStringLiteral("select trim(F.RDB$RELATION_NAME) T, trim(F.RDB$FIELD_NAME) C "
+                                            "from RDB$RELATION_FIELDS F join RDB$RELATIONS R "
+                                            "on R.RDB$RELATION_NAME = F.RDB$RELATION_NAME "
+                                            "where coalesce(R.RDB$SYSTEM_FLAG, 0) = 0 and R.RDB$VIEW_BLR is null "
+                                            "order by F.RDB$RELATION_NAME, F.RDB$FIELD_POSITION"));
+        } catch (const DatabaseError &e) {
+            QVNFE_FAIL_TEST(e.message());
         }
         Columns schema;
         for (q.first(); !q.eof(); q.next()) {

@@ -1,6 +1,7 @@
 // Reading SQL text: splitting scripts into statements, finding placeholders, escaping LIKE text.
 #include "engine/database/sql_script.h"
 #include "engine/database/sql_statement.h"
+#include "tests/support/test_helpers.h"
 
 #include <QtTest>
 
@@ -59,8 +60,7 @@ private slots:
         QFETCH(QStringList, statements);
         QFETCH(QList<int>, lines);
         QList<SqlScriptStatement> found;
-        QString error;
-        QVERIFY2(splitSqlScript(script, found, &error), qPrintable(error));
+        QVERIFY_RUNS(found = splitSqlScript(script));
         QStringList texts;
         QList<int> starts;
         for (const SqlScriptStatement &s : found) {
@@ -85,7 +85,7 @@ private slots:
         QFETCH(QString, script);
         QList<SqlScriptStatement> found;
         QString error;
-        QVERIFY(!splitSqlScript(script, found, &error));
+        QVERIFY_REFUSED(DatabaseError, error, found = splitSqlScript(script));
         QVERIFY(error.contains(QLatin1String("linha")));
     }
 

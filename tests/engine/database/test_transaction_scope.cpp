@@ -24,10 +24,11 @@ class TestTransactionScope : public QObject {
     // Inserts a customer row in the shared transaction, without committing it.
     int InsertRow() {
         const int key = nextKey_++;
-        QString error;
-        if (!executeSql(dm(), QStringLiteral("insert into CADASTRO (CODCLI, NOME) values (:K, 'Escopo')"),
-                        {{QStringLiteral("K"), key}}, nullptr, &error, SqlCommit::Later)) {
-            QVNFE_FAIL_TEST(error);
+        try {
+            executeSql(dm(), QStringLiteral("insert into CADASTRO (CODCLI, NOME) values (:K, 'Escopo')"),
+                       {{QStringLiteral("K"), key}}, SqlCommit::Later);
+        } catch (const DatabaseError &e) {
+            QVNFE_FAIL_TEST(e.message());
         }
         return key;
     }
@@ -57,7 +58,7 @@ private slots:
         settings.databasePath = db_.Path();
         settings.password = QStringLiteral("masterkey");
         other_ = std::make_unique<Database>(QStringLiteral("second connection"));
-        QVERIFY_OK(other_->open(settings, &error_));
+        QVERIFY_RUNS(other_->open(settings));
     }
     void cleanupTestCase() { other_.reset(); }
 
@@ -77,7 +78,7 @@ private slots:
             QVERIFY(scope.began());
             key = InsertRow();
             QVERIFY(!Committed(key));
-            QVERIFY_OK(scope.commit(&error_));
+            QVERIFY_RUNS(scope.commit());
             QVERIFY(scope.committed());
         }
         QVERIFY(Committed(key));
@@ -110,15 +111,33 @@ private slots:
         QVERIFY(dm().IBTransaction1.inTransaction());
     }
 
+    // A statement the database refuses throws out of the scope, which takes back the rows before it.
+    void aRefusedStatementRollsBack() {
+        int key = 0;
+        const auto saveTwice = [&] {
+            TransactionScope scope(dm());
+            key = InsertRow();
+            executeSql(dm(), QStringLiteral("insert into CADASTRO (CODCLI, NOME) values (:K, 'Outra')"),
+                       {{QStringLiteral("K"), key}}, SqlCommit::Later);
+            scope.commit();
+        };
+        QString reason;
+        QVERIFY_REFUSED(DatabaseError, reason, saveTwice());
+        QVERIFY(key > 0);
+        QVERIFY(!Visible(key));
+        QVERIFY(!Committed(key));
+        QVERIFY(dm().IBTransaction1.inTransaction());
+    }
+
     // On a transaction that was not active the scope begins one and leaves none behind.
     void withoutAnActiveTransaction() {
-        QVERIFY_OK(dm().IBTransaction1.commit(&error_));
+        QVERIFY_RUNS(dm().IBTransaction1.commit());
         int kept = 0;
         {
             TransactionScope scope(dm());
             QVERIFY(dm().IBTransaction1.inTransaction());
             kept = InsertRow();
-            QVERIFY_OK(scope.commit(&error_));
+            QVERIFY_RUNS(scope.commit());
         }
         QVERIFY(!dm().IBTransaction1.inTransaction());
         QVERIFY(Committed(kept));
@@ -129,7 +148,7 @@ private slots:
         }
         QVERIFY(!dm().IBTransaction1.inTransaction());
         QVERIFY(!Committed(dropped));
-        QVERIFY_OK(dm().IBTransaction1.startTransaction(&error_));
+        QVERIFY_RUNS(dm().IBTransaction1.startTransaction());
     }
 };
 

@@ -25,8 +25,7 @@ inline QStringList FilesUnder(const QString &folder) {
 // without surrounding blanks); empty unless exactly one row is selected.
 inline QMap<QString, QString> OneRow(TDM1 &dm, const QString &sql, const SqlParams &params) {
     BufferedQuery query;
-    QString error;
-    if (!query.open(dm, sql, params, &error) || query.recordCount() != 1) return {};
+    if (!ranThrough<DatabaseError>([&] { query.open(dm, sql, params); }) || query.recordCount() != 1) return {};
     QMap<QString, QString> row;
     const QSqlRecord record = query.record();
     for (int i = 0; i < record.count(); ++i) {

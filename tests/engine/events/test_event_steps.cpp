@@ -62,8 +62,7 @@ private slots:
         // recovered as this order's: the access key is the same).
         QVERIFY(QDir(fixture_.IssuerFolder()).removeRecursively());
         QVERIFY(QDir().mkpath(fixture_.IssuerFolder()));
-        QVERIFY_OK(
-            executeSql(fixture_.Generation().Dm(), QStringLiteral("delete from EVENTO_NFE"), {}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(fixture_.Generation().Dm(), QStringLiteral("delete from EVENTO_NFE"), {}));
     }
     void cleanup() {
         auto &questions = fixture_.Generation().Questions();
@@ -340,8 +339,7 @@ private slots:
         const ResultadoEvento first = Run(letter);
         QVERIFY2(first.ok, qPrintable(first.error));
         const QMap<QString, QString> lost = Row(nProt);
-        QVERIFY_OK(
-            executeSql(fixture_.Generation().Dm(), QStringLiteral("delete from EVENTO_NFE"), {}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(fixture_.Generation().Dm(), QStringLiteral("delete from EVENTO_NFE"), {}));
         fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
                                      {{QStringLiteral("NSEQEVENTO"), 4},
                                       {QStringLiteral("SITUACAO_NF"), QStringLiteral("N")},
@@ -413,8 +411,7 @@ private slots:
             // Its answer never reached the disk, nor its rows the database.
             const QMap<QString, QString> lost = OneEvent();
             QVERIFY(QFile::remove(Stored(lost.value("XML_RETORNO"))));
-            QVERIFY_OK(
-                executeSql(fixture_.Generation().Dm(), QStringLiteral("delete from EVENTO_NFE"), {}, nullptr, &error_));
+            QVERIFY_RUNS(executeSql(fixture_.Generation().Dm(), QStringLiteral("delete from EVENTO_NFE"), {}));
             fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
                                          {{QStringLiteral("NSEQEVENTO"), QVariant()},
                                           {QStringLiteral("SITUACAO_NF"), QStringLiteral("N")},
@@ -591,11 +588,13 @@ private:
     }
     int Rows() {
         BufferedQuery query;
-        QString error;
-        if (!query.open(fixture_.Generation().Dm(),
-                        QStringLiteral("select COD_EVENTO_NFE from EVENTO_NFE where COD_PEDIDOS = :P"),
-                        {{QStringLiteral("P"), order_}}, &error))
+        try {
+            query.open(fixture_.Generation().Dm(),
+                       QStringLiteral("select COD_EVENTO_NFE from EVENTO_NFE where COD_PEDIDOS = :P"),
+                       {{QStringLiteral("P"), order_}});
+        } catch (const DatabaseError &e) {
             return -1;
+        }
         return query.recordCount();
     }
 

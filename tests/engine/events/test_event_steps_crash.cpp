@@ -60,8 +60,7 @@ private slots:
         const bool held = point.isEmpty();
 
         QVERIFY(QDir(fixture_.IssuerFolder()).removeRecursively());
-        QVERIFY_OK(
-            executeSql(fixture_.Generation().Dm(), QStringLiteral("delete from EVENTO_NFE"), {}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(fixture_.Generation().Dm(), QStringLiteral("delete from EVENTO_NFE"), {}));
         SefazTestServer::Authority authority;
         if (held) authority.eventPlan = QStringList{QStringLiteral("process_hang")};
         const int order = fixture_.NewOrder(authority);

@@ -328,12 +328,12 @@ private slots:
 
     void statusWithoutAnyFolder() {
         fixture_.Server().setAnswer(SefazTestServer::statusPath(), SefazTestServer::statusAnswer());
-        QVERIFY_OK(executeSql(fixture_.Generation().Dm(),
-                              QStringLiteral("update SINTEGRA_INFO set PATH_ARQUIVOS = null"), {}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(fixture_.Generation().Dm(),
+                                QStringLiteral("update SINTEGRA_INFO set PATH_ARQUIVOS = null"), {}));
         const ResultadoStatus result = ConsStatusServicoNFe(fixture_.Generation().Dm(), Consulta(QStringLiteral("BA")));
-        QVERIFY_OK(executeSql(fixture_.Generation().Dm(),
-                              QStringLiteral("update SINTEGRA_INFO set PATH_ARQUIVOS = :PATH_ARQUIVOS"),
-                              {{QStringLiteral("PATH_ARQUIVOS"), fixture_.IssuerFolder()}}, nullptr, &error_));
+        QVERIFY_RUNS(executeSql(fixture_.Generation().Dm(),
+                                QStringLiteral("update SINTEGRA_INFO set PATH_ARQUIVOS = :PATH_ARQUIVOS"),
+                                {{QStringLiteral("PATH_ARQUIVOS"), fixture_.IssuerFolder()}}));
         QVERIFY(!result.consultado);
         QCOMPARE(fixture_.Generation().Questions().texts(),
                  QStringList{QStringLiteral("Erro ao tentar Consultar Status Webservice da Nota Fiscal Eletronica")});
@@ -419,10 +419,11 @@ private:
     }
     int RowCount() {
         BufferedQuery query;
-        QString error;
-        if (!query.open(fixture_.Generation().Dm(), QStringLiteral("select COD_INUTILIZACAO from INUTILIZACAO_NF"), {},
-                        &error))
+        try {
+            query.open(fixture_.Generation().Dm(), QStringLiteral("select COD_INUTILIZACAO from INUTILIZACAO_NF"));
+        } catch (const DatabaseError &e) {
             return -1;
+        }
         return query.recordCount();
     }
 

@@ -43,7 +43,7 @@ bool GenerationFixture::SetUp(QString *error) {
         return false;
     }
     dm_ = std::make_unique<TDM1>(QStringLiteral("generation-tests"));
-    return dm_->connect(*settings, error);
+    return ranThrough<DatabaseError>([&] { dm_->connect(*settings); }, error);
 }
 
 void GenerationFixture::Reset() {
@@ -74,13 +74,15 @@ int GenerationFixture::Insert(const QString &table, const Columns &values, const
         bound.append({column, value});
     }
     StatementResult result;
-    QString error;
-    const bool ok =
-        executeSql(*dm_,
-                   QStringLiteral("insert into %1 (%2) values (%3) returning %4")
-                       .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")), keyColumn),
-                   bound, &result, &error);
-    if (!ok) QVNFE_FAIL_TEST(QStringLiteral("insert into %1 failed: %2").arg(table, error));
+    try {
+        result = executeSql(
+            *dm_,
+            QStringLiteral("insert into %1 (%2) values (%3) returning %4")
+                .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")), keyColumn),
+            bound);
+    } catch (const DatabaseError &e) {
+        QVNFE_FAIL_TEST(QStringLiteral("insert into %1 failed: %2").arg(table, e.message()));
+    }
     return result.returned.value(0).toInt();
 }
 
@@ -92,22 +94,24 @@ void GenerationFixture::Update(const QString &table, const QString &keyColumn, i
         bound.append({column, value});
     }
     bound.append({QStringLiteral("CHAVE_REGISTRO"), key});
-    QString error;
-    if (!executeSql(*dm_,
-                    QStringLiteral("update %1 set %2 where %3 = :CHAVE_REGISTRO")
-                        .arg(table, assignments.join(QStringLiteral(", ")), keyColumn),
-                    bound, nullptr, &error)) {
-        QVNFE_FAIL_TEST(QStringLiteral("update of %1 failed: %2").arg(table, error));
+    try {
+        executeSql(*dm_,
+                   QStringLiteral("update %1 set %2 where %3 = :CHAVE_REGISTRO")
+                       .arg(table, assignments.join(QStringLiteral(", ")), keyColumn),
+                   bound);
+    } catch (const DatabaseError &e) {
+        QVNFE_FAIL_TEST(QStringLiteral("update of %1 failed: %2").arg(table, e.message()));
     }
 }
 
 QVariant GenerationFixture::Value(const QString &table, const QString &keyColumn, int key, const QString &column) {
     dm_->IBTransaction1.commitRetaining();  // a view that includes what other connections committed
     BufferedQuery query;
-    QString error;
-    if (!query.open(*dm_, QStringLiteral("select %1 from %2 where %3 = :CHAVE").arg(column, table, keyColumn),
-                    {{QStringLiteral("CHAVE"), key}}, &error)) {
-        QVNFE_FAIL_TEST(QStringLiteral("select from %1 failed: %2").arg(table, error));
+    try {
+        query.open(*dm_, QStringLiteral("select %1 from %2 where %3 = :CHAVE").arg(column, table, keyColumn),
+                   {{QStringLiteral("CHAVE"), key}});
+    } catch (const DatabaseError &e) {
+        QVNFE_FAIL_TEST(QStringLiteral("select from %1 failed: %2").arg(table, e.message()));
     }
     return query.isEmpty() ? QVariant() : query.record().value(0);
 }

@@ -153,9 +153,9 @@ private slots:
 
         fixture_.Questions().clear();
         QString error;
-        QVERIFY2(executeSql(fixture_.Dm(), QStringLiteral("delete from PEDIDOS_ITENS where COD_PEDIDOS_ITENS = :COD"),
-                            {{QStringLiteral("COD"), last}}, nullptr, &error),
-                 qPrintable(error));
+        QVERIFY_RUNS(executeSql(fixture_.Dm(),
+                                QStringLiteral("delete from PEDIDOS_ITENS where COD_PEDIDOS_ITENS = :COD"),
+                                {{QStringLiteral("COD"), last}}));
         const ResultadoGeracao accepted = fixture_.Generate(order);
         QVERIFY2(accepted.error.isEmpty(), qPrintable(accepted.error));
         const QByteArray xml = ReadAll(accepted.CaminhoArquivo);

@@ -61,7 +61,7 @@ private slots:
         const int first = NewOrder(issuer, 0);
         const int second = NewOrder(issuer, 0);
         TDM1 &other = fixture_.OtherWorkstation();
-        QVERIFY(other.IBTransaction1.commitRetaining());  // its view of the database is now older
+        QVERIFY_RUNS(other.IBTransaction1.commitRetaining());  // its view of the database is now older
 
         QCOMPARE(ProximoNumeroNF(fixture_.Dm(), first).NumNFAtual, QStringLiteral("40"));
         QCOMPARE(ProximoNumeroNF(other, second).NumNFAtual, QStringLiteral("41"));

@@ -99,7 +99,7 @@ int main(int argc, char **argv) {
     const std::optional<DatabaseSettings> settings = databaseSettingsFromConfiguration();
     QString error;
     TDM1 dm(QStringLiteral("road-driver"));
-    if (!settings || !dm.connect(*settings, &error)) {
+    if (!settings || !ranThrough<DatabaseError>([&] { dm.connect(*settings); }, &error)) {
         Print(QStringLiteral("error: database not opened: ") + error);
         return 2;
     }

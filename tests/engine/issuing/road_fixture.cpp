@@ -34,7 +34,12 @@ bool RoadFixture::ReopenConnections(QString *error) {
     }
     DatabaseSettings other = *settings;
     other.password = QStringLiteral("masterkey");
-    return generation_.Dm().connect(*settings, error) && generation_.OtherWorkstation().connect(other, error);
+    return ranThrough<DatabaseError>(
+        [&] {
+            generation_.Dm().connect(*settings);
+            generation_.OtherWorkstation().connect(other);
+        },
+        error);
 }
 
 bool RoadFixture::SetUp(QString *error) {
@@ -124,11 +129,12 @@ QString RoadFixture::Column(int codPedidos, const QString &column) {
 
 QStringList RoadFixture::LogFunctions(int codPedidos) {
     BufferedQuery query;
-    QString error;
-    if (!query.open(generation_.Dm(),
-                    QStringLiteral("select FNC_NFE from LOGNFE where COD_PEDIDOS = :COD_PEDIDOS order by COD_LOGNFE"),
-                    {{QStringLiteral("COD_PEDIDOS"), codPedidos}}, &error)) {
-        QVNFE_FAIL_TEST(QStringLiteral("LOGNFE not read: ") + error);
+    try {
+        query.open(generation_.Dm(),
+                   QStringLiteral("select FNC_NFE from LOGNFE where COD_PEDIDOS = :COD_PEDIDOS order by COD_LOGNFE"),
+                   {{QStringLiteral("COD_PEDIDOS"), codPedidos}});
+    } catch (const DatabaseError &e) {
+        QVNFE_FAIL_TEST(QStringLiteral("LOGNFE not read: ") + e.message());
     }
     QStringList functions;
     for (query.first(); !query.eof(); query.next()) functions << query.record().value(0).toString().trimmed();

@@ -61,11 +61,16 @@ public:
 protected:
     void run() override {
         TDM1 dm(QStringLiteral("other workstation's batch"));
-        if (!dm.connect(settings_, &error)) return;
+        if (!ranThrough<DatabaseError>([&] { dm.connect(settings_); }, &error)) return;
         {
             TransactionScope scope(dm);
-            int taken = 0;
-            if (reservarLote(scope, dm, issuer_, taken, &error) && scope.commit(&error)) number = taken;
+            try {
+                const int taken = reservarLote(scope, dm, issuer_);
+                scope.commit();
+                number = taken;
+            } catch (const DatabaseError &e) {
+                error = e.message();
+            }
         }
         dm.IBTransaction1.commit();
     }
@@ -393,10 +398,9 @@ private slots:
     // An order without items runs no step.
     void orderWithoutItems() {
         const int order = fixture_.NewOrder({});
-        QString error;
-        QVERIFY(executeSql(fixture_.Generation().Dm(),
-                           QStringLiteral("delete from PEDIDOS_ITENS where COD_PEDIDOS = :C"),
-                           {{QStringLiteral("C"), order}}, nullptr, &error));
+        QVERIFY_RUNS(executeSql(fixture_.Generation().Dm(),
+                                QStringLiteral("delete from PEDIDOS_ITENS where COD_PEDIDOS = :C"),
+                                {{QStringLiteral("C"), order}}));
         const ResultadoTransmissao result = fixture_.Click(order);
         QCOMPARE(result.sitNFe, 0);
         QCOMPARE(fixture_.Generation().Questions().texts(),

@@ -17,18 +17,23 @@ class TestOrderRows : public QObject {
     TDM1 &dm() { return db_.Dm(); }
 
     void exec(const QString &sql, const SqlParams &params = {}) {
-        QString error;
-        if (!executeSql(dm(), sql, params, nullptr, &error)) QVNFE_FAIL_TEST(error);
+        try {
+            executeSql(dm(), sql, params);
+        } catch (const DatabaseError &e) {
+            QVNFE_FAIL_TEST(e.message());
+        }
     }
     int count(const QString &sql, int cod) {
         BufferedQuery q;
-        QString error;
-        if (!q.open(dm(), sql, {{QStringLiteral("C"), cod}}, &error)) QVNFE_FAIL_TEST(error);
+        try {
+            q.open(dm(), sql, {{QStringLiteral("C"), cod}});
+        } catch (const DatabaseError &e) {
+            QVNFE_FAIL_TEST(e.message());
+        }
         return q.record().value(0).toInt();
     }
     int order() {
         StatementHolder insert;
-        QString error;
         QVNFE_RUN_OR_FAIL(InserirPedido(insert, testsupport::SampleOrder(1), 1));
         return testsupport::RunComposed(dm(), insert);
     }
@@ -96,7 +101,6 @@ private slots:
         e.COD_PAIS = 1058;
         e.SERIE_NF = e.MODELO_NF = e.NUM_PROX_NF = QStringLiteral("1");
         StatementHolder insert;
-        QString error;
         QVERIFY_RUNS(InserirEmitente(insert, e));
         const int codEmitente = testsupport::RunComposed(dm(), insert);
 

@@ -527,7 +527,7 @@ private:
             return false;
         }
         query.finish();
-        return scope.commit();
+        return ranThrough<DatabaseError>([&] { scope.commit(); });
     }
 
     QStringList Consultar(const QString &sql) {
