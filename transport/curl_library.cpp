@@ -11,6 +11,12 @@
 #include <cstdarg>
 #include <cstdio>
 
+// libcurl's prototypes put an enum before the "...". Its underlying type is int or unsigned int,
+// which promotion leaves as it is, so va_start on it is sound; clang warns of every enum there.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 namespace {
 
 void *Libcurl() {
