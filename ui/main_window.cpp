@@ -671,14 +671,15 @@ void TForm2::TSalva_NotaTimer() {
     const DeferredSave save = std::move(*pendingSave_);
     pendingSave_.reset();
     QString error;
-    {
+    QSqlRecord row;
+    try {
         TransactionScope scope(dm_);
-        QSqlRecord row;
-        if (!scope.began()) error = scope.error();
-        lastSave_.committed =
-            scope.began() && save.run(dm_, &row, &error) && ranThrough<DatabaseError>([&] { scope.commit(); }, &error);
-        lastSave_.returned = lastSave_.committed ? row : QSqlRecord();
+        lastSave_.committed = save.run(dm_, &row, &error) && ranThrough<DatabaseError>([&] { scope.commit(); }, &error);
+    } catch (const DatabaseError &e) {
+        error = e.message();
+        lastSave_.committed = false;
     }
+    lastSave_.returned = lastSave_.committed ? row : QSqlRecord();
     if (formSalvando_ && formSalvando_->isVisible()) formSalvando_->done(lastSave_.committed ? 1 : 0);
     if (!lastSave_.committed) {
         qWarning().noquote() << "Deferred save failed:" << error;

@@ -62,7 +62,6 @@ void CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int &novoCodPe
 
 void CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int environmentSetting, int &novoCodPedidos) {
     TransactionScope escopo(dm);
-    if (!escopo.began()) records::Fail(escopo.error());
 
     const records::ColumnTable<Pedido> &pedidos = PedidoColumns();
     const QString copiadas = Nomes(ColunasCopiadas());

@@ -172,17 +172,12 @@ TransactionScope::TransactionScope(TDM1 &dm) : TransactionScope(dm.IBTransaction
 
 TransactionScope::TransactionScope(Transaction &transaction) : transaction_(transaction) {
     retaining_ = transaction_.inTransaction();
-    try {
-        transaction_.startTransaction();
-        began_ = true;
-    } catch (const DatabaseError &e) {
-        error_ = e.message();
-    }
+    transaction_.startTransaction();
 }
 
 // Runs while an exception may be unwinding: a failure here has nobody to go to.
 TransactionScope::~TransactionScope() {
-    if (committed_ || !began_) return;
+    if (committed_) return;
     try {
         transaction_.rollback();
     } catch (const DatabaseError &) {
@@ -195,7 +190,6 @@ TransactionScope::~TransactionScope() {
 
 void TransactionScope::commit() {
     if (committed_) return;
-    if (!began_) throw DatabaseError(error_);
     if (retaining_)
         transaction_.commitRetaining();
     else
@@ -204,18 +198,12 @@ void TransactionScope::commit() {
 }
 
 void TransactionScope::refreshSnapshot() {
-    if (!began_) throw DatabaseError(error_);
     transaction_.commitRetaining();
 }
 
 TransactionPause::TransactionPause(Transaction &transaction) : transaction_(transaction) {
     wasActive_ = transaction_.inTransaction();
-    try {
-        transaction_.commit();
-        began_ = true;
-    } catch (const DatabaseError &e) {
-        error_ = e.message();
-    }
+    transaction_.commit();
 }
 
 // Runs while an exception may be unwinding: a failure here has nobody to go to.
@@ -227,7 +215,7 @@ TransactionPause::~TransactionPause() {
 }
 
 void TransactionPause::resume() {
-    if (resumed_ || !began_) return;
+    if (resumed_) return;
     resumed_ = true;
     if (wasActive_) transaction_.startTransaction();
 }

@@ -63,7 +63,8 @@ class TDM1;
 // none is active; commit() commits, retaining (the transaction goes on) when it was active before
 // the scope; leaving the scope without commit() (a return, an exception) rolls back whatever the
 // transaction holds uncommitted, and starts the shared transaction again when the scope found it
-// active. So a save of several rows happens whole or not at all.
+// active. So a save of several rows happens whole or not at all. Throws DatabaseError when the
+// transaction cannot begin.
 class TransactionScope {
 public:
     explicit TransactionScope(TDM1 &dm);
@@ -72,11 +73,7 @@ public:
     TransactionScope(const TransactionScope &) = delete;
     TransactionScope &operator=(const TransactionScope &) = delete;
 
-    // False, with the reason in error(), when the transaction could not begin.
-    bool began() const { return began_; }
-    const QString &error() const { return error_; }
-
-    // Commits the scope's work; throws DatabaseError when it cannot (or the scope did not begin). A
+    // Commits the scope's work; throws DatabaseError when it cannot. A
     // failed commit leaves the work uncommitted, to be rolled back when the scope ends.
     void commit();
     bool committed() const { return committed_; }
@@ -90,15 +87,13 @@ public:
 private:
     Transaction &transaction_;
     bool retaining_ = false;
-    bool began_ = false;
     bool committed_ = false;
-    QString error_;
 };
 
 // Work that runs in transactions of its own, one TransactionScope each, not in the shared one (a
 // script's statements, an update's scripts): commits what the shared transaction holds and ends
 // it for the life of the pause; resume(), or the end of the pause, starts it again when it was
-// active.
+// active. Throws DatabaseError when the shared transaction cannot be committed.
 class TransactionPause {
 public:
     explicit TransactionPause(Transaction &transaction);
@@ -106,9 +101,6 @@ public:
     TransactionPause(const TransactionPause &) = delete;
     TransactionPause &operator=(const TransactionPause &) = delete;
 
-    // False, with the reason in error(), when the shared transaction could not be committed.
-    bool began() const { return began_; }
-    const QString &error() const { return error_; }
     // Starts the shared transaction again when it was active; throws DatabaseError when it cannot.
     // The end of the pause resumes without throwing.
     void resume();
@@ -116,9 +108,7 @@ public:
 private:
     Transaction &transaction_;
     bool wasActive_ = false;
-    bool began_ = false;
     bool resumed_ = false;
-    QString error_;
 };
 
 class TDM1 {

@@ -90,10 +90,6 @@ void DaDeclaracao(TDM1 &dm, int codImportacao, int &codPedidos, QString &numero)
     if (!r.ok()) Fail(r.error());
 }
 
-void Comecar(const TransactionScope &escopo) {
-    if (!escopo.began()) Fail(escopo.error());
-}
-
 void Confirmar(TransactionScope &escopo) { escopo.commit(); }
 
 }  // namespace
@@ -111,7 +107,6 @@ void MostrarAdicoes(TDM1 &dm, int codImportacao, QList<AdicaoImportacao> &adicoe
 void IncluirImportacao(TDM1 &dm, ImportacaoNFe &importacao) {
     if (!importacao.COD_PEDIDOS_ITENS) Fail(QStringLiteral("Escolha o item da importação."));
     TransactionScope escopo(dm);
-    Comecar(escopo);
     BufferedQuery item;
     item.open(dm,
               QStringLiteral("select COD_PEDIDOS, COD_PRODUTOS from PEDIDOS_ITENS "
@@ -136,7 +131,6 @@ void IncluirImportacao(TDM1 &dm, ImportacaoNFe &importacao) {
 
 void IncluirAdicao(TDM1 &dm, AdicaoImportacao &adicao) {
     TransactionScope escopo(dm);
-    Comecar(escopo);
     int codPedidos = 0;
     AdicaoImportacao nova = adicao;
     DaDeclaracao(dm, adicao.COD_IMPORTACAO, codPedidos, nova.NUMERO_IMPORTACAO);
@@ -151,7 +145,6 @@ void IncluirAdicao(TDM1 &dm, AdicaoImportacao &adicao) {
 
 void ExcluirImportacao(TDM1 &dm, int codImportacao) {
     TransactionScope escopo(dm);
-    Comecar(escopo);
     int codPedidos = 0;
     QString numero;
     DaDeclaracao(dm, codImportacao, codPedidos, numero);
@@ -163,7 +156,6 @@ void ExcluirImportacao(TDM1 &dm, int codImportacao) {
 
 void ExcluirAdicao(TDM1 &dm, int codImportacao, int codAdicao) {
     TransactionScope escopo(dm);
-    Comecar(escopo);
     int codPedidos = 0;
     QString numero;
     DaDeclaracao(dm, codImportacao, codPedidos, numero);

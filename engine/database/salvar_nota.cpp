@@ -20,7 +20,6 @@ void GravarCabecalhoPedido(TDM1 &dm, const StatementHolder &cabecalho, int codPe
 void SalvarNotaInteira(TDM1 &dm, const StatementHolder &cabecalho, int &codPedidos, ListasDaNota &listas) {
     if (!cabecalho.isComposed()) records::Fail(QStringLiteral("Nenhum comando preparado para gravar."));
     TransactionScope escopo(dm);
-    if (!escopo.began()) records::Fail(escopo.error());
     QSqlRecord devolvido;
     GravarCabecalhoPedido(dm, cabecalho, codPedidos, &devolvido);
     const int chave = codPedidos > 0 ? codPedidos : devolvido.value(0).toInt();

@@ -141,11 +141,9 @@ void FillNewDatabase(const DatabaseSettings &settings, const SchemaSources &sour
 void applySqlScript(Database &database, Transaction &transaction, const QString &script) {
     const QList<SqlScriptStatement> statements = splitSqlScript(script);
     TransactionPause pause(transaction);
-    if (!pause.began()) throw DatabaseError(pause.error());
     for (const SqlScriptStatement &statement : statements) {
         try {
             TransactionScope scope(transaction);
-            if (!scope.began()) throw DatabaseError(scope.error());
             QSqlQuery query(database.handle());
             const bool applied = query.exec(statement.text);
             const QString refused = query.lastError().text().trimmed();
@@ -163,7 +161,6 @@ void applySqlScript(Database &database, Transaction &transaction, const QString 
 void loadReferenceData(Database &database, const QString &folder) {
     Transaction transaction(database);
     TransactionScope scope(transaction);
-    if (!scope.began()) throw DatabaseError(scope.error());
     QSqlDatabase db = database.handle();
     for (const ReferenceTable &reference : kReferenceTables)
         LoadTable(db, folder + QLatin1Char('/') + QLatin1String(reference.file), QLatin1String(reference.table));
@@ -238,7 +235,6 @@ void upgradeSchema(TDM1 &dm, const QString &scriptFolder) {
             throw DatabaseError(QStringLiteral("Erro ao atualizar a base de dados (%1): %2").arg(name, e.message()));
         }
         TransactionScope scope(dm);
-        if (!scope.began()) throw DatabaseError(scope.error());
         QSqlQuery record(dm.IBDatabase1.handle());
         const bool recorded =
             record.prepare(QStringLiteral("insert into VERSAO_SCHEMA (VERSAO, SCRIPT) select coalesce(max(VERSAO), 0) "

@@ -113,10 +113,7 @@ QString escapeLikeText(const QString &text) {
 
 StatementResult executeSql(TDM1 &dm, const QString &sql, const SqlParams &params, SqlCommit commit) {
     std::optional<TransactionScope> scope;
-    if (commit == SqlCommit::Retaining) {
-        scope.emplace(dm);
-        if (!scope->began()) throw DatabaseError(scope->error());
-    }
+    if (commit == SqlCommit::Retaining) scope.emplace(dm);
     QSqlQuery query(dm.IBDatabase1.handle());
     PrepareAndBind(query, sql, params);
     if (!query.exec()) throw DatabaseError(query.lastError().text().trimmed());

@@ -462,8 +462,7 @@ void Evento::rejeitar(const QString &legenda, const QStringList &linhas, const Q
 void Evento::registrar(const Registro &r) {
     const QDateTime registrado = MomentoDoTexto(r.retorno.dhRegEvento, ambiente_.FusoHorario);
     const auto textoOuNulo = [](bool usa, const QString &texto) { return usa ? QVariant(texto) : QVariant(); };
-    TransactionScope t(dm_);
-    if (!t.began()) throw Parada{t.error()};
+    TransactionScope t = OuPara<DatabaseError>([&] { return TransactionScope(dm_); });
     const StatementResult inserido = OuPara<DatabaseError>([&] {
         return executeSql(
             dm_,

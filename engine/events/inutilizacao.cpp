@@ -256,8 +256,7 @@ bool Inutilizacao::recuperar() {
 void Inutilizacao::registrar(const RespostaInut &resposta, const QString &mes, const QString &nomeRequisicao,
                              const QString &nomeTransmitido, const QString &nomeResposta) {
     const QDateTime momento = MomentoDoTexto(resposta.dhRecbto, ambiente_.FusoHorario);
-    TransactionScope t(dm_);
-    if (!t.began()) throw Parada{t.error()};
+    TransactionScope t = OuPara<DatabaseError>([&] { return TransactionScope(dm_); });
     const auto caminhoOuNulo = [&](const QString &estagio, const QString &nome) {
         return nome.isEmpty() ? QVariant() : QVariant(relativo(mes, estagio, nome));
     };

@@ -104,9 +104,12 @@ private:
         }
         return caminho(relativo);
     }
+    // A step's unit of work on the shared transaction; one that cannot begin stops the step.
+    TransactionScope escopo() {
+        return OuPara<DatabaseError>([&] { return TransactionScope(dm_); });
+    }
     void registrar(TransactionScope &t, const ColunasPedido &colunas, const QString &fnc, const QString &stsTransmissao,
                    const QString &stsRetorno, const QString &xmlEntrada, const QString &xmlSaida) {
-        if (!t.began()) throw Parada{t.error()};
         if (!colunas.isEmpty()) OuPara<DatabaseError>([&] { atualizarPedido(t, dm_, cod_, colunas); });
         if (!fnc.isEmpty()) {
             const LinhaLog linha{cod_,       versao_,    fnc,      pedido_.NUM_NF, stsTransmissao,
@@ -173,7 +176,7 @@ void Emissao::GerarNota() {
     gerada_ = gerada.Documento;
     ponto(QStringLiteral("arquivo:geraNota"));
     const QString relativo = relativoDoPasso(mes(), PastaAssinar(), nome);
-    TransactionScope t(dm_);
+    TransactionScope t = escopo();
     registrar(t, {{&Pedido::XML, relativo}, {&Pedido::SITNFE, 1}}, QStringLiteral("geraNota"), QStringLiteral("0"),
               QStringLiteral("0"), QString(), nome);
     encadeado_ = true;
@@ -199,7 +202,7 @@ void Emissao::Assinar() {
         },
         QStringLiteral("Erro ao copiar a nota assinada: "));
     ponto(QStringLiteral("arquivo:fncAssinarXMLPath"));
-    TransactionScope t(dm_);
+    TransactionScope t = escopo();
     registrar(t, {{&Pedido::XML_ASSINATURA, relativoDoPasso(mes(), PastaAssinadas(), nome)}, {&Pedido::SITNFE, 2}},
               QStringLiteral("fncAssinarXMLPath"), QStringLiteral("0"), QStringLiteral("0"), entrada(pedido_.XML),
               nome);
@@ -211,7 +214,7 @@ void Emissao::Assinar() {
 void Emissao::GerarLote() {
     const QString origem = entradaExigida(&Pedido::XML_ASSINATURA);
     const QString pasta = pastaDoMes(PastaLote());
-    TransactionScope t(dm_);
+    TransactionScope t = escopo();
     const int numeroLote = OuPara<DatabaseError>([&] { return reservarLote(t, dm_, pedido_.COD_EMITENTE.value_or(0)); });
     QString erro;
     const QString nome = livre(PastaLote(), NomeLoteNFe(pedido_.NUM_NF, numeroLote, agora().date()), false);
@@ -248,7 +251,7 @@ void Emissao::Transmitir() {
     // at the authority and must not be edited or rebuilt.
     const bool marcadoAgora = pedido_.NUM_LOTE_NFE != numeroLote;
     if (marcadoAgora) {
-        TransactionScope marca(dm_);
+        TransactionScope marca = escopo();
         registrar(marca, {{&Pedido::NUM_LOTE_NFE, numeroLote}, {&Pedido::STATUS, 0}}, QString(), QString(), QString(),
                   QString(), QString());
     }
@@ -267,9 +270,8 @@ void Emissao::Transmitir() {
         // request): the batch is not at the authority, unless an earlier click's send, which this
         // one repeated, may have got there.
         if (naoEnviado && marcadoAgora) {
-            TransactionScope falha(dm_);
             try {
-                if (!falha.began()) throw DatabaseError(falha.error());
+                TransactionScope falha = escopo();
                 atualizarPedido(falha, dm_, cod_, {{&Pedido::NUM_LOTE_NFE, QVariant()}});
                 falha.commit();
             } catch (const DatabaseError &e) {
@@ -280,7 +282,7 @@ void Emissao::Transmitir() {
         throw Parada{QStringLiteral("O lote não foi transmitido."), true};
     }
     ponto(QStringLiteral("arquivo:fncNFeAutorizacaoPath"));
-    TransactionScope t(dm_);
+    TransactionScope t = escopo();
     registrar(t,
               {{&Pedido::XML_TRANSMISSAO, relativoDoPasso(mes(), PastaTransmitidas(), nome)},
                {&Pedido::SITNFE, 4},
@@ -306,7 +308,7 @@ void Emissao::gravarConsulta(const QString &nRec, const QString &statusRetorno, 
                                false);
     OuPara<FileError>([&] { writeFileAtomically(pasta + QLatin1Char('/') + nome, texto); });
     ponto(QStringLiteral("arquivo:consReciNFe"));
-    TransactionScope t(dm_);
+    TransactionScope t = escopo();
     registrar(t,
               {{&Pedido::NUM_REC, nRec},
                {&Pedido::XML_CONSULTA, relativoDoPasso(mes(), PastaConsulta(), nome)},
@@ -332,7 +334,7 @@ void Emissao::ConsReciNFe() {
                 QStringLiteral("xMotivo: ") + ret->Get_xMotivo()});
         // Refused at reception: the batch never reached processing. Back to sending it, so the
         // order is neither stuck nor taken for one at the authority.
-        TransactionScope t(dm_);
+        TransactionScope t = escopo();
         registrar(t, {{&Pedido::SITNFE, 3}, {&Pedido::NUM_LOTE_NFE, QVariant()}}, QString(), QString(), QString(),
                   QString(), QString());
         return;
@@ -388,7 +390,7 @@ void Emissao::Retorno() {
     if (!prot.presente) {
         painel(PainelRetorno::Cor::Padrao, QStringLiteral("Lote em processamento!"),
                {linhaData, cStat + QStringLiteral(": ") + xMotivo});
-        TransactionScope t(dm_);
+        TransactionScope t = escopo();
         if (cStat.trimmed() == QLatin1String("106") && !reenviado_) {
             // The receipt is unknown (expired or lost): send the stored batch again, byte for byte.
             registrar(t, {{&Pedido::SITNFE, 3}}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), cStat,
@@ -409,7 +411,7 @@ void Emissao::Retorno() {
             [&] { EscreverProcNFe(pastaArquivos_, pedido_.XML, pedido_.CHAVE_NFE, elemento, versao_); },
             QStringLiteral("Erro na geração do arquivo!\n"));
         ponto(QStringLiteral("nfeProc"));
-        TransactionScope t(dm_);
+        TransactionScope t = escopo();
         registrar(t,
                   {{&Pedido::NUM_PROT, prot.nProt},
                    {&Pedido::DHRECBTO_ENVNFE, Momento(dh)},
@@ -436,7 +438,7 @@ void Emissao::Retorno() {
         // A duplicate: the same key was received before, in the batch whose receipt the text names.
         static const QRegularExpression recibo(QStringLiteral("\\[nRec:\\s*(\\d+)\\s*\\]"));
         const QRegularExpressionMatch nomeado = recibo.match(prot.xMotivo);
-        TransactionScope t(dm_);
+        TransactionScope t = escopo();
         if (nomeado.hasMatch() && nomeado.captured(1) != pedido_.NUM_REC && !reciboNomeado_) {
             registrar(t, {}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
             reciboNomeado_ = true;
@@ -453,7 +455,7 @@ void Emissao::Retorno() {
     }
 
     // Refused: the number may be used again once the order is corrected.
-    TransactionScope t(dm_);
+    TransactionScope t = escopo();
     registrar(t,
               {{&Pedido::NUM_PROT, TextoOuNulo(prot.nProt)},
                {&Pedido::DHRECBTO_ENVNFE, Momento(dh)},

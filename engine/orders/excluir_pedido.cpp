@@ -7,7 +7,6 @@
 
 void ExcluirPedido(TDM1 &dm, int codPedidos) {
     TransactionScope escopo(dm);
-    if (!escopo.began()) records::Fail(escopo.error());
     const records::ColumnTable<Pedido> &pedidos = PedidoColumns();
     Pedido p;
     if (!pedidos.only(ColunasSituacao()).loadByKey(dm, codPedidos, p)) {

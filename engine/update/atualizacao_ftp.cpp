@@ -455,33 +455,29 @@ void AtualizacaoFTP::ExecutarScripts(TDM1 &dm, const QString &pasta, const QByte
     if (!ilegivel.isEmpty()) recusar(QStringLiteral("Erro ao executar os scripts da atualização: "), ilegivel);
     Transaction &transaction = dm.IBTransaction1;
     // Each script is a transaction of its own, not a part of the shared one.
-    TransactionPause pausa(transaction);
-    if (!pausa.began()) recusar(QStringLiteral("Erro ao executar os scripts da atualização: "), pausa.error());
+    std::optional<TransactionPause> pausa;
+    try {
+        pausa.emplace(transaction);
+    } catch (const DatabaseError &e) {
+        recusar(QStringLiteral("Erro ao executar os scripts da atualização: "), e.message());
+    }
     QString falhou;
     QString motivo;
     for (const ArquivoAtualizacao &script : manifesto.scripts) {
-        TransactionScope scope(transaction);
-        if (!scope.began()) {
-            falhou = script.nome;
-            motivo = scope.error();
-            break;
-        }
         try {
+            TransactionScope scope(transaction);
             if (scriptRegistrado(dm, script.nome)) continue;
             aplicarScript(dm, caminhoScript(pasta, script.nome), script);
+            scope.commit();
         } catch (const QvNFeError &e) {
             falhou = script.nome;
             motivo = e.message();
             break;
         }
-        if (!ranThrough<DatabaseError>([&] { scope.commit(); }, &motivo)) {
-            falhou = script.nome;
-            break;
-        }
         GravarLog(QStringLiteral("Script de atualização executado: ") + script.nome, true);
     }
     // A shared transaction that does not start again fails the next statement, which tells why.
-    ranThrough<DatabaseError>([&] { pausa.resume(); });
+    ranThrough<DatabaseError>([&] { pausa->resume(); });
     if (!falhou.isEmpty()) {
         const QString texto = QStringLiteral("Erro ao executar o script de atualização %1: %2").arg(falhou, motivo);
         GravarLog(QStringLiteral("Erro :: Falha no script de atualização ") + falhou, true);

@@ -75,7 +75,6 @@ private slots:
         int key = 0;
         {
             TransactionScope scope(dm());
-            QVERIFY(scope.began());
             key = InsertRow();
             QVERIFY(!Committed(key));
             QVERIFY_RUNS(scope.commit());
