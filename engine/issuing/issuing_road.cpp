@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -37,18 +38,16 @@ QVariant Momento(const QString &dh) {
 
 QVariant TextoOuNulo(const QString &texto) { return texto.isEmpty() ? QVariant() : QVariant(texto); }
 
-// The batch number that a batch file carries: the first idLote element that holds digits. Only the
-// text from each "<idLote>" to the next "</idLote>" is decoded: a batch is the size of its document.
+// The batch number that a batch file carries: the first idLote element that holds digits alone.
 std::optional<QString> NumeroDoLote(const QByteArray &lote) {
-    static const QRegularExpression idLote(QStringLiteral("<idLote>\\s*(\\d+)\\s*</idLote>"));
     constexpr QByteArrayView kAbre = "<idLote>", kFecha = "</idLote>";
     for (qsizetype inicio = lote.indexOf(kAbre); inicio >= 0; inicio = lote.indexOf(kAbre, inicio + 1)) {
-        const qsizetype fim = lote.indexOf(kFecha, inicio + kAbre.size());
+        const qsizetype dentro = inicio + kAbre.size();
+        const qsizetype fim = lote.indexOf(kFecha, dentro);
         if (fim < 0) break;
-        const QRegularExpressionMatch achado =
-            idLote.match(QString::fromUtf8(QByteArrayView(lote).sliced(inicio, fim + kFecha.size() - inicio)), 0,
-                         QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
-        if (achado.hasMatch()) return QString::number(achado.captured(1).toLongLong());
+        const QByteArray numero = lote.sliced(dentro, fim - dentro).trimmed();
+        if (!numero.isEmpty() && std::all_of(numero.begin(), numero.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return QString::number(numero.toLongLong());
     }
     return std::nullopt;
 }
@@ -216,7 +215,6 @@ void Emissao::GerarLote() {
     const QString pasta = pastaDoMes(PastaLote());
     TransactionScope t = escopo();
     const int numeroLote = OuPara<DatabaseError>([&] { return reservarLote(t, dm_, pedido_.COD_EMITENTE.value_or(0)); });
-    QString erro;
     const QString nome = livre(PastaLote(), NomeLoteNFe(pedido_.NUM_NF, numeroLote, agora().date()), false);
     const QFileInfo info(origem);
     // The signed bytes of this click's own signing are what the file holds; a resumed road reads

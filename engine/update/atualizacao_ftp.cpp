@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringDecoder>
@@ -411,14 +412,11 @@ void AtualizacaoFTP::baixar() {
             throw ErroAtualizacao(QStringLiteral("a pasta %1 não pôde ser criada.").arg(temporaria));
         const QString programa = temporaria + QLatin1Char('/') + nomeProgramaAtualizacao();
         TamanhoDownload = manifesto.programa.tamanho;
-        try {
+        {
+            const auto fimDoPrograma = qScopeGuard([&] { TamanhoDownload = 0; });
             d_->baixarArquivo(QStringLiteral("atualizacao/") + nomeProgramaAtualizacao(), programa, manifesto.programa,
                               progresso);
-        } catch (const QvNFeError &) {
-            TamanhoDownload = 0;
-            throw;
         }
-        TamanhoDownload = 0;
         for (const ArquivoAtualizacao &script : manifesto.scripts) {
             d_->baixarArquivo(QStringLiteral("scripts/") + script.nome, caminhoScript(temporaria, script.nome), script,
                               ProgressoAtualizacao{});
