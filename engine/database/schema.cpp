@@ -13,6 +13,8 @@
 
 #include <ibase.h>
 
+#include <algorithm>
+
 namespace {
 
 struct ReferenceTable {
@@ -136,6 +138,36 @@ void FillNewDatabase(const DatabaseSettings &settings, const SchemaSources &sour
     database.close();
 }
 
+// A row of VERSAO_SCHEMA: a script applied and the version it brought the database to.
+struct AppliedScript {
+    QString script;
+    int version = 0;
+};
+
+QList<AppliedScript> ReadAppliedScripts(TDM1 &dm) {
+    BufferedQuery query;
+    query.open(dm, QStringLiteral("select SCRIPT, VERSAO from VERSAO_SCHEMA"));
+    QList<AppliedScript> applied;
+    for (query.first(); !query.eof(); query.next()) {
+        RowReader row = query.reader();
+        // Firebird compares texts as if padded with blanks: a name stored with trailing blanks is
+        // the same name.
+        AppliedScript script{row.text(QStringLiteral("SCRIPT")), row.integer(QStringLiteral("VERSAO"))};
+        if (!row.ok()) throw DatabaseError(row.error());
+        while (script.script.endsWith(QLatin1Char(' '))) script.script.chop(1);
+        applied << script;
+    }
+    return applied;
+}
+
+// Applied before, or built in by the schema script the database was created with.
+bool IsApplied(const QList<AppliedScript> &applied, const SchemaUpdate &update) {
+    const QLatin1String name(update.script);
+    return std::any_of(applied.begin(), applied.end(), [&](const AppliedScript &row) {
+        return row.script == name || (row.script == QLatin1String("schema.sql") && row.version >= update.version);
+    });
+}
+
 }  // namespace
 
 void applySqlScript(Database &database, Transaction &transaction, const QString &script) {
@@ -216,18 +248,11 @@ bool createDatabaseIfMissing(const DatabaseSettings &settings, const SchemaSourc
 }
 
 void upgradeSchema(TDM1 &dm, const QString &scriptFolder) {
+    // The scripts already applied, read once: a start with the schema current costs one statement.
+    const QList<AppliedScript> applied = ReadAppliedScripts(dm);
     for (const SchemaUpdate &update : kSchemaUpdates) {
         const QString name = QString::fromLatin1(update.script);
-        // Applied before, or built in by the schema script the database was created with.
-        BufferedQuery done;
-        done.open(dm,
-                  QStringLiteral("select count(*) FEITOS from VERSAO_SCHEMA where SCRIPT = :SCRIPT or "
-                                 "(SCRIPT = 'schema.sql' and VERSAO >= :VERSAO)"),
-                  {{QStringLiteral("SCRIPT"), name}, {QStringLiteral("VERSAO"), update.version}});
-        RowReader row = done.reader();
-        const int feitos = row.integer(QStringLiteral("FEITOS"));
-        if (!row.ok()) throw DatabaseError(row.error());
-        if (feitos > 0) continue;
+        if (IsApplied(applied, update)) continue;
         const QString script = ReadTextFile(scriptFolder + QLatin1Char('/') + name);
         try {
             applySqlScript(dm, script);

@@ -501,6 +501,12 @@ private slots:
             << withoutParts + "DROP TABLE PEDIDOS_BUSCA_PARTES; UPDATE VERSAO_SCHEMA SET VERSAO = 2;" << 0 << 1;
         QTest::newRow("upgrade stopped after the parts table")
             << withoutParts + "UPDATE VERSAO_SCHEMA SET VERSAO = 2;" << 0 << 1;
+        // Firebird compares texts as if padded with blanks: the copy's script counts as applied.
+        QTest::newRow("copy's script recorded with a trailing blank")
+            << withoutParts +
+                   "DROP TABLE PEDIDOS_BUSCA_PARTES; UPDATE VERSAO_SCHEMA SET VERSAO = 1; "
+                   "INSERT INTO VERSAO_SCHEMA (VERSAO, SCRIPT) VALUES (2, 'pedidos_busca.sql ');"
+            << 1 << 1;
         QTest::newRow("this schema") << "" << 0 << 0;
     }
     void olderDatabaseIsUpgraded() {
