@@ -1,6 +1,7 @@
 #include "signing/xml_signer.h"
 
 #include "common/user_questions.h"
+#include "signing/canonical_xml.h"
 #include "signing/erro_assinatura.h"
 
 #include <QDebug>
@@ -12,12 +13,16 @@
 #include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
+#include <xmlsec/keyinfo.h>
 #include <xmlsec/templates.h>
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
 #include <xmlsec/openssl/evp.h>
 #include <xmlsec/openssl/x509.h>
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
 
 #include <array>
 #include <mutex>
@@ -131,6 +136,77 @@ SignedElement LocateSignedElement(xmlDocPtr doc) {
     return found;
 }
 
+struct MdCtxDeleter {
+    void operator()(EVP_MD_CTX *ctx) const { EVP_MD_CTX_free(ctx); }
+};
+
+QString OpenSslReason() {
+    QStringList texts;
+    while (const unsigned long code = ERR_get_error()) {
+        char buffer[256];
+        ERR_error_string_n(code, buffer, sizeof buffer);
+        texts << QString::fromLatin1(buffer);
+    }
+    return texts.join(QStringLiteral("; "));
+}
+
+// Base64 as xmlsec writes it into the signature: the line size set at start-up, so one line.
+void SetBase64Content(xmlNodePtr node, const unsigned char *bytes, std::size_t size) {
+    xmlChar *text = xmlSecBase64Encode(bytes, size, xmlSecBase64GetDefaultLineSize());
+    xmlNodeSetContent(node, nullptr);
+    xmlNodeAddContent(node, text);
+    xmlFree(text);
+}
+
+xmlNodePtr DSigChild(xmlNodePtr parent, const char *name) {
+    return parent ? xmlSecFindChild(parent, X(name), xmlSecDSigNs) : nullptr;
+}
+
+// Fills DigestValue and SignatureValue of the template `signature` (one reference to `signedElement`,
+// enveloped-signature and Canonical XML 1.0, SHA-1, RSA-SHA1), the values xmlsec's signing gives:
+// the reference's nodes are the signed element's subtree without comments and without the
+// signature, SignedInfo's its subtree. xmlsec's own node sets ask every node's ancestors of each
+// set, which costs more than the canonicalisation itself on a document of many items. Returns the
+// reason when it cannot sign.
+QString SignTemplate(xmlDocPtr doc, xmlNodePtr signedElement, xmlNodePtr signature, EVP_PKEY *key) {
+    xmlNodePtr signedInfo = DSigChild(signature, "SignedInfo");
+    xmlNodePtr digestValue = DSigChild(DSigChild(signedInfo, "Reference"), "DigestValue");
+    xmlNodePtr signatureValue = DSigChild(signature, "SignatureValue");
+    if (!digestValue || !signatureValue) return QStringLiteral("Falha ao criar a assinatura: modelo incompleto");
+
+    ERR_clear_error();
+    const std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> digest(EVP_MD_CTX_new());
+    auto digestSink = [&](const char *bytes, int length) {
+        return EVP_DigestUpdate(digest.get(), bytes, static_cast<std::size_t>(length)) == 1;
+    };
+    unsigned char digestBytes[EVP_MAX_MD_SIZE];
+    unsigned int digestSize = 0;
+    if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha1(), nullptr) != 1 ||
+        !Canonicalise(doc, CoveredNodes{signedElement, signature, false}, digestSink) ||
+        EVP_DigestFinal_ex(digest.get(), digestBytes, &digestSize) != 1)
+        return QStringLiteral("Erro ao assinar: resumo do elemento assinado: ") + OpenSslReason();
+    SetBase64Content(digestValue, digestBytes, digestSize);
+
+    QByteArray canonicalSignedInfo;
+    auto signedInfoSink = [&](const char *bytes, int length) {
+        canonicalSignedInfo.append(bytes, length);
+        return true;
+    };
+    if (!Canonicalise(doc, CoveredNodes{signedInfo, nullptr, true}, signedInfoSink))
+        return QStringLiteral("Erro ao assinar: SignedInfo não canonicalizado");
+    const std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> signer(EVP_MD_CTX_new());
+    std::size_t signatureSize = 0;
+    const auto *data = reinterpret_cast<const unsigned char *>(canonicalSignedInfo.constData());
+    if (!signer || EVP_DigestSignInit(signer.get(), nullptr, EVP_sha1(), nullptr, key) != 1 ||
+        EVP_DigestSign(signer.get(), nullptr, &signatureSize, data, canonicalSignedInfo.size()) != 1)
+        return QStringLiteral("Erro ao assinar: ") + OpenSslReason();
+    std::vector<unsigned char> signatureBytes(signatureSize);
+    if (EVP_DigestSign(signer.get(), signatureBytes.data(), &signatureSize, data, canonicalSignedInfo.size()) != 1)
+        return QStringLiteral("Erro ao assinar: ") + OpenSslReason();
+    SetBase64Content(signatureValue, signatureBytes.data(), signatureSize);
+    return {};
+}
+
 struct DSigCtxDeleter {
     void operator()(xmlSecDSigCtxPtr ctx) const { xmlSecDSigCtxDestroy(ctx); }
 };
@@ -229,7 +305,9 @@ void AssinarDocumentoXML(IXMLDocument &document, const CertificateWithKey &certi
         throw discard(QStringLiteral("Falha ao usar o certificado: "));
     }
 
-    if (xmlSecDSigCtxSign(ctx.get(), signature) < 0 || ctx->status != xmlSecDSigStatusSucceeded)
+    const QString failure = SignTemplate(doc, target.element, signature, pkey);
+    if (!failure.isEmpty()) throw discard(failure);
+    if (xmlSecKeyInfoNodeWrite(keyInfo, key, &ctx->keyInfoWriteCtx) < 0)
         throw discard(QStringLiteral("Erro ao assinar: "));
     for (xmlNodePtr earlier : earlierSignatures) {
         xmlUnlinkNode(earlier);

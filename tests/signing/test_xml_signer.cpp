@@ -207,6 +207,8 @@ private slots:
     void signedDocumentsVerify();
     void signedElementIsFound_data();
     void signedElementIsFound();
+    void valuesAreXmlsecs_data();
+    void valuesAreXmlsecs();
     void signingAgainKeepsOneSignature();
     void missingFileIsMinusThree();
     void cancelledChoiceLeavesTheFileAsItWas();
@@ -407,6 +409,67 @@ void TestXmlSigner::signedElementIsFound() {
     QCOMPARE(Attr(Find(doc->children, "Reference"), "URI"), QLatin1Char('#') + id);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(LastElement(xmlDocGetRootElement(doc.get()))->name)),
              QByteArray("Signature"));
+}
+
+// The digest, the signature value and the certificate are the ones `xmlsec1 --sign` writes into the
+// same template, also where the nodes a reference covers are not plain: comments (left out of the
+// digest) inside and outside the signed element, namespaces and xml: attributes of its ancestors
+// (carried into it), character and CDATA content, and a signed element that holds the signature
+// (left out by the enveloped-signature transform).
+void TestXmlSigner::valuesAreXmlsecs_data() {
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("element");
+
+    QTest::newRow("NF-e") << kNFe << "infNFe";
+    QTest::newRow("comments, namespaces, xml: attributes, CDATA")
+        << QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                      "\n<!-- antes -->"
+                      R"(<NFe xmlns="http://www.portalfiscal.inf.br/nfe" xmlns:x="urn:x" xml:lang="pt" x:b="2" a="1">)"
+                      R"(<!-- fora --><infNFe versao="3.10" Id="NFe1" x:c="3"><ide><!-- dentro --><a z="1" b="&#13;&amp;&lt;&quot;&#9;">)"
+                      R"(texto &amp; &lt; &gt; &#13; ç</a><x:y xmlns:w="urn:w" w:v="4"/><![CDATA[<cdata & mais>]]></ide>)"
+                      R"(<?pi dados?><vazio/></infNFe><depois/></NFe>)")
+        << "infNFe";
+    QTest::newRow("signed element holds the signature")
+        << QByteArray(R"(<infEvento xmlns="http://www.portalfiscal.inf.br/nfe" Id="ID1"><a>1</a><!-- c --></infEvento>)")
+        << "infEvento";
+}
+
+void TestXmlSigner::valuesAreXmlsecs() {
+    QFETCH(QByteArray, document);
+    QFETCH(QString, element);
+    putCertificate(company_, {});
+    chooser_.answer(0);
+    const QString path = writeDocument(document);
+    QCOMPARE(AssinarArquivoXML(path, chooser_), 1);
+    const QByteArray signedBytes = ReadAll(path);
+
+    // The signed document with its values emptied is xmlsec1's template.
+    QByteArray emptied = signedBytes;
+    for (const char *name : {"DigestValue", "SignatureValue", "X509Data"}) {
+        const QRegularExpression value(QStringLiteral("<%1>.*</%1>").arg(QLatin1String(name)),
+                                       QRegularExpression::InvertedGreedinessOption);
+        emptied = QString::fromUtf8(emptied).replace(value, QStringLiteral("<%1/>").arg(QLatin1String(name))).toUtf8();
+    }
+    const QString templatePath = scratch_.filePath(QStringLiteral("template.xml"));
+    const QString keyPem = scratch_.filePath(QStringLiteral("key.pem"));
+    const QString certificatePem = scratch_.filePath(QStringLiteral("certificate.pem"));
+    const QString output = scratch_.filePath(QStringLiteral("xmlsec1.xml"));
+    WriteAll(templatePath, emptied);
+    QVERIFY(company_.writePrivateKeyPem(keyPem) && company_.writeCertificatePem(certificatePem));
+    QProcess xmlsec;
+    xmlsec.start(QStringLiteral("xmlsec1"),
+                 {QStringLiteral("--sign"), QStringLiteral("--privkey-pem"), keyPem + QLatin1Char(',') + certificatePem,
+                  QStringLiteral("--id-attr:Id"), element, QStringLiteral("--output"), output, templatePath});
+    QVERIFY(xmlsec.waitForFinished(60000));
+    QVERIFY2(xmlsec.exitCode() == 0, xmlsec.readAllStandardError().constData());
+
+    const XmlDoc ours = parse(signedBytes);
+    const XmlDoc theirs = parse(ReadAll(output));
+    QVERIFY(ours && theirs);
+    for (const char *name : {"DigestValue", "SignatureValue", "X509Certificate"})
+        QCOMPARE(text(Find(ours->children, name)), text(Find(theirs->children, name)).remove(QLatin1Char('\n')));
+    const QString verdict = verify(path, element);
+    QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
 }
 
 void TestXmlSigner::signingAgainKeepsOneSignature() {
