@@ -84,7 +84,9 @@ bool ElementMatches(const xmlNode *n, const char *tag, const xmlChar *ns) {
 
 bool IsTextLike(const xmlNode *n) { return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE; }
 
+// Only an element has attributes: a text node may hold its text where an element keeps them.
 xmlAttr *FindAttribute(const xmlNode *n, const char *name) {
+    if (!IsElement(n)) return nullptr;
     for (xmlAttr *a = n->properties; a; a = a->next)
         if (NameMatches(a->name, a->ns, name)) return a;
     return nullptr;
@@ -278,8 +280,11 @@ std::shared_ptr<IXMLDocument> Parse(QIODevice &source) {
     const bool declared = StartsWithDeclaration(source.peek(12));
     // No DTD (refused above), no network, and no huge-document relaxation. With no DTD there is no
     // entity to expand: NOENT only makes the parser give namespace names with "&amp;" decoded, as
-    // it gives every other attribute value (without it a namespace name keeps "&#38;").
-    const int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+    // it gives every other attribute value (without it a namespace name keeps "&#38;"). COMPACT
+    // keeps a short text inside its node instead of a copy of its own, as xmllint does: most of a
+    // document's values are short, and memory touched is what a load costs most.
+    const int options =
+        XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_COMPACT;
     xmlDocPtr doc = xmlCtxtReadIO(parser.ctxt, ReadChunk, nullptr, &source, nullptr, nullptr, options);
     if (parser.doctypeLine > 0) {
         if (doc) xmlFreeDoc(doc);
