@@ -12,9 +12,10 @@ QVNFE_NODE_IMPL(X509DataType)
 
 class TXMLTransformsType final : public ::TXMLNodeCollection, public IXMLTransformsType {
 public:
-    explicit TXMLTransformsType(const ::XmlNodeInit &init) : ::TXMLNodeCollection(init, nullptr, "Transform") {
+    explicit TXMLTransformsType(const ::XmlNodeInit &init) : ::TXMLNodeCollection(init, nullptr, "Transform") {}
+    const ::XmlClassMembers *ClassMembers() const override {
         static const ::XmlClassMembers members({{"Transform", &NewTXMLTransformType, nullptr}}, {});
-        UseMembers(members);
+        return &members;
     }
     static const ::XmlClassInfo &ClassInfo() {
         static const ::XmlClassInfo info{"TXMLTransformsType",

@@ -316,8 +316,10 @@ bool RegisterXmlClass(const XmlClassInfo *info) {
 
 // --- TXMLNode -------------------------------------------------------------------------------------
 
-TXMLNode::TXMLNode(const XmlNodeInit &init) : document_(init.document), node_(init.node) {}
+TXMLNode::TXMLNode(const XmlNodeInit &init) : node_(init.node) {}
 TXMLNode::~TXMLNode() = default;
+
+TXMLDocument *TXMLNode::Document() const { return static_cast<TXMLDocument *>(node_->doc->_private); }
 
 std::unique_ptr<TXMLNode> TXMLNode::Create(const XmlNodeInit &init) { return std::make_unique<TXMLNode>(init); }
 
@@ -377,7 +379,7 @@ void TXMLNode::SetAttribute(const QString &name, const QString &value) {
     SetAttributeText(node_, name.toUtf8().constData(), value);
 }
 
-std::shared_ptr<IXMLDocument> TXMLNode::OwnerDocument() { return document_->shared_from_this(); }
+std::shared_ptr<IXMLDocument> TXMLNode::OwnerDocument() { return Document()->shared_from_this(); }
 
 QByteArray TXMLNode::XML() const {
     QByteArray out;
@@ -400,14 +402,19 @@ XmlClassMembers::XmlClassMembers(std::initializer_list<Child> childClasses, std:
     }
 }
 
-TXMLNodeCollection *TXMLNode::List(const char *member) {
-    for (const auto &[name, list] : lists_)
-        if (qstrcmp(name, member) == 0) return list.get();
-    if (!members_) return nullptr;
-    for (const XmlClassMembers::List &list : members_->lists) {
+TXMLBoundNode::~TXMLBoundNode() = default;
+
+TXMLNodeCollection *TXMLBoundNode::List(const char *member) {
+    for (TXMLNodeCollection *list = lists_.get(); list; list = list->previousList_.get())
+        if (qstrcmp(list->ItemTag(), member) == 0) return list;
+    const XmlClassMembers *members = ClassMembers();
+    if (!members) return nullptr;
+    for (const XmlClassMembers::List &list : members->lists) {
         if (qstrcmp(list.member, member) != 0) continue;
-        lists_.emplace_back(list.member, list.factory(XmlNodeInit{document_, node_}, this, list.member));
-        return lists_.back().second.get();
+        std::unique_ptr<TXMLNodeCollection> made = list.factory(XmlNodeInit{Document(), DomNode()}, this, list.member);
+        made->previousList_ = std::move(lists_);
+        lists_ = std::move(made);
+        return lists_.get();
     }
     return nullptr;
 }
@@ -419,15 +426,16 @@ TXMLNode *TXMLNode::ObjectFor(xmlNode *child) {
     if (!IsWrappable(child))
         throw XmlError(QStringLiteral("Unsupported node \"%1\" (type %2)").arg(Q(child->name)).arg(child->type));
     XmlNodeFactory factory = &TXMLNode::Create;
-    if (IsElement(child) && members_) {
-        for (const XmlClassMembers::Child &c : members_->children) {
+    const XmlClassMembers *members = ClassMembers();
+    if (IsElement(child) && members) {
+        for (const XmlClassMembers::Child &c : members->children) {
             if (ElementMatches(child, c.tag, c.ns ? X(c.ns) : NamespaceHref(node_))) {
                 factory = c.factory;
                 break;
             }
         }
     }
-    return document_->Adopt(factory(XmlNodeInit{document_, child}));
+    return Document()->Adopt(factory(XmlNodeInit{Document(), child}));
 }
 
 xmlNode *TXMLNode::FindChildElement(const char *tag, const char *ns) const {
@@ -483,8 +491,8 @@ void TXMLNode::SetChildText(const char *tag, const QString &value, const char *n
 
 // --- TXMLNodeCollection ---------------------------------------------------------------------------
 
-TXMLNodeCollection::TXMLNodeCollection(const XmlNodeInit &init, TXMLNode *host, const char *itemTag)
-    : TXMLNode(init), host_(host ? host : this), itemTag_(itemTag) {}
+TXMLNodeCollection::TXMLNodeCollection(const XmlNodeInit &init, TXMLBoundNode *host, const char *itemTag)
+    : TXMLBoundNode(init), host_(host ? host : this), itemTag_(itemTag) {}
 
 bool TXMLNodeCollection::IsItem(TXMLNode *) const { return true; }
 
@@ -500,7 +508,7 @@ const std::vector<xmlNode *> &TXMLNodeCollection::ItemNodes() {
     if (ItemsKnown()) return items_;
     items_.clear();
     for (xmlNode *c = DomNode()->children; c; c = c->next)
-        if (IsElement(c) && xmlStrEqual(c->name, X(itemTag_.constData())) && IsItem(host_->ObjectFor(c)))
+        if (IsElement(c) && xmlStrEqual(c->name, X(itemTag_)) && IsItem(host_->ObjectFor(c)))
             items_.push_back(c);
     ItemsUpToDate();
     return items_;
@@ -551,10 +559,10 @@ int TXMLNodeCollection::Remove(const std::shared_ptr<IXMLNode> &item) {
 xmlNode *TXMLNodeCollection::NewItemElement() {
     xmlNode *parent = DomNode();
     const QByteArray ns = NamespaceOf(parent);
-    if (ns.isEmpty()) return xmlNewDocNode(parent->doc, nullptr, X(itemTag_.constData()), nullptr);
+    if (ns.isEmpty()) return xmlNewDocNode(parent->doc, nullptr, X(itemTag_), nullptr);
     if (xmlNs *declared = xmlSearchNsByHref(parent->doc, parent, X(ns.constData())))
-        return xmlNewDocNode(parent->doc, declared, X(itemTag_.constData()), nullptr);
-    xmlNode *element = xmlNewDocNode(parent->doc, nullptr, X(itemTag_.constData()), nullptr);
+        return xmlNewDocNode(parent->doc, declared, X(itemTag_), nullptr);
+    xmlNode *element = xmlNewDocNode(parent->doc, nullptr, X(itemTag_), nullptr);
     xmlSetNs(element, xmlNewNs(element, X(ns.constData()), nullptr));
     return element;
 }
@@ -610,6 +618,7 @@ TXMLDocument::~TXMLDocument() {
 std::shared_ptr<TXMLDocument> TXMLDocument::Make(xmlDoc *doc, bool hasDeclaration) {
     auto document = std::make_shared<TXMLDocument>();
     document->doc_ = doc;
+    if (doc) doc->_private = document.get();
     document->hasDeclaration_ = hasDeclaration;
     if (hasDeclaration) {
         document->version_ = doc->version ? Q(doc->version) : QStringLiteral("1.0");

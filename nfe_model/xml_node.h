@@ -21,6 +21,7 @@ struct _xmlDoc;
 class IXMLDocument;
 class TXMLDocument;
 class TXMLNode;
+class TXMLBoundNode;
 class TXMLNodeCollection;
 
 // The one error type of the node layer; its message is the text the user sees.
@@ -84,7 +85,7 @@ struct XmlNodeInit {
 };
 
 using XmlNodeFactory = std::unique_ptr<TXMLNode> (*)(const XmlNodeInit &);
-using XmlListFactory = std::unique_ptr<TXMLNodeCollection> (*)(const XmlNodeInit &, TXMLNode *host,
+using XmlListFactory = std::unique_ptr<TXMLNodeCollection> (*)(const XmlNodeInit &, TXMLBoundNode *host,
                                                                const char *itemTag);
 
 // What a binding class knows of its members, made once per class and shared by its objects: the
@@ -130,6 +131,8 @@ bool RegisterXmlClass(const XmlClassInfo *info);
 
 // --- node -----------------------------------------------------------------------------------------
 
+// The node object of a node without a binding class. A document has an object for every node that
+// was reached through the binding, thousands of them: they are kept as small as they can be.
 class TXMLNode : public virtual IXMLNode {
 public:
     explicit TXMLNode(const XmlNodeInit &init);
@@ -159,12 +162,12 @@ public:
     QByteArray XML() const override;
 
     _xmlNode *DomNode() const { return node_; }
-    TXMLDocument *Document() const { return document_; }
+    // The document that owns the node's tree (kept by the libxml2 document).
+    TXMLDocument *Document() const;
 
-    // Told whenever the node layer adds or takes away a child of this node's element: the lists on
-    // the element keep their items from one call to the next until then.
-    void NoteChildrenChanged() { ++childrenVersion_; }
-    quint64 ChildrenVersion() const { return childrenVersion_; }
+    // Told whenever the node layer adds or takes away a child of this node's element; a node that
+    // hosts no list has nothing to do.
+    virtual void NoteChildrenChanged() {}
 
     // A handle to an object of this document: shares the document's ownership.
     template <class I, class T>
@@ -187,9 +190,7 @@ public:
 
 protected:
     // The members of the object's class; a plain node has none.
-    void UseMembers(const XmlClassMembers &members) { members_ = &members; }
-    // The list member `member` of the class, made the first time it is asked for.
-    TXMLNodeCollection *List(const char *member);
+    virtual const XmlClassMembers *ClassMembers() const { return nullptr; }
 
 private:
     // The child element `tag`, made when the element has none.
@@ -197,25 +198,43 @@ private:
     _xmlNode *FindChildElement(const char *tag, const char *ns) const;
     _xmlNode *CreateChildElement(const char *tag, const char *ns);
 
-    TXMLDocument *document_;
     _xmlNode *node_;
+};
+
+// The node object of a binding class: the lists of its class are hosted on its element.
+class TXMLBoundNode : public TXMLNode {
+public:
+    explicit TXMLBoundNode(const XmlNodeInit &init) : TXMLNode(init) {}
+    ~TXMLBoundNode() override;
+
+    // The lists on the element keep their items from one call to the next until this changes.
+    void NoteChildrenChanged() override { ++childrenVersion_; }
+    quint64 ChildrenVersion() const { return childrenVersion_; }
+
+protected:
+    // The list member `member` of the class, made the first time it is asked for.
+    TXMLNodeCollection *List(const char *member);
+
+private:
     quint64 childrenVersion_ = 0;
-    const XmlClassMembers *members_ = nullptr;
-    std::vector<std::pair<const char *, std::unique_ptr<TXMLNodeCollection>>> lists_;
+    std::unique_ptr<TXMLNodeCollection> lists_;  // the list made last; each holds the one before
 };
 
 // A view of the child elements with one tag inside one element. A list held by a parent class is
 // hosted on the parent's element; a class that is itself a collection is hosted on its own element.
-class TXMLNodeCollection : public TXMLNode, public virtual IXMLNodeCollection {
+class TXMLNodeCollection : public TXMLBoundNode, public virtual IXMLNodeCollection {
 public:
-    // `host` is the node object whose element holds the items (nullptr: this object itself).
-    TXMLNodeCollection(const XmlNodeInit &init, TXMLNode *host, const char *itemTag);
+    // `host` is the node object whose element holds the items (nullptr: this object itself);
+    // `itemTag` lives as long as the program (a member table's name).
+    TXMLNodeCollection(const XmlNodeInit &init, TXMLBoundNode *host, const char *itemTag);
 
     int Count() override;
     std::shared_ptr<IXMLNode> Nodes(int index) override;
     void Clear() override;
     void Delete(int index) override;
     int Remove(const std::shared_ptr<IXMLNode> &item) override;
+
+    const char *ItemTag() const { return itemTag_; }
 
 protected:
     // Whether a child element with the item tag is an item (its object offers the item interface).
@@ -229,17 +248,20 @@ protected:
     QString ItemText(int index);
 
 private:
+    friend class TXMLBoundNode;
+
     const std::vector<_xmlNode *> &ItemNodes();
     bool ItemsKnown() const;
     void ItemsUpToDate();
     void DetachItem(size_t index);
     _xmlNode *NewItemElement();
 
-    TXMLNode *host_;  // this object itself for a collection on its own element
-    QByteArray itemTag_;
+    TXMLBoundNode *host_;  // this object itself for a collection on its own element
+    const char *itemTag_;
     std::vector<_xmlNode *> items_;  // the item elements in document order, while itemsKnown_
     quint64 itemsVersion_ = 0;       // the host's children version that items_ reflects
     bool itemsKnown_ = false;
+    std::unique_ptr<TXMLNodeCollection> previousList_;  // of the same host
 };
 
 class TXMLDocument : public IXMLDocument, public std::enable_shared_from_this<TXMLDocument> {
@@ -306,7 +328,7 @@ std::shared_ptr<I> TXMLNode::Handle(T *object) const {
     if (!object) return nullptr;
     I *target = dynamic_cast<I *>(object);
     if (!target) throw XmlError(QStringLiteral("Interface not supported"));
-    return std::shared_ptr<I>(document_->shared_from_this(), target);
+    return std::shared_ptr<I>(Document()->shared_from_this(), target);
 }
 
 template <class I>
