@@ -35,8 +35,8 @@ protected:
     bool IsItem(::TXMLNode *object) const override { return dynamic_cast<IXMLTransformType *>(object); }
 };
 
-std::unique_ptr<::TXMLNode> NewTXMLTransformsType(const ::XmlNodeInit &init) {
-    return std::make_unique<TXMLTransformsType>(init);
+::TXMLNode *NewTXMLTransformsType(const ::XmlNodeInit &init) {
+    return init.document->NewObject<TXMLTransformsType>(init);
 }
 [[maybe_unused]] static const bool qvnfeRegisteredTransformsType = ::RegisterXmlClass(&TXMLTransformsType::ClassInfo());
 
@@ -60,7 +60,7 @@ public:
     }
 };
 
-std::unique_ptr<::TXMLNode> NewTXMLTransformType(const ::XmlNodeInit &init) {
-    return std::make_unique<TXMLTransformType>(init);
+::TXMLNode *NewTXMLTransformType(const ::XmlNodeInit &init) {
+    return init.document->NewObject<TXMLTransformType>(init);
 }
 [[maybe_unused]] static const bool qvnfeRegisteredTransformType = ::RegisterXmlClass(&TXMLTransformType::ClassInfo());

@@ -62,7 +62,7 @@
             ##Name(QVNFE_ISET_V, QVNFE_ISET_V, QVNFE_NOTHING2, QVNFE_NOTHING2, QVNFE_NOTHING2, QVNFE_NOTHING3) \
     };                                                                                                         \
     class TXML##Name;                                                                                          \
-    std::unique_ptr<::TXMLNode> NewTXML##Name(const ::XmlNodeInit &init);
+    ::TXMLNode *NewTXML##Name(const ::XmlNodeInit &init);
 
 // Accessor bodies, written inside the class.
 #define QVNFE_DGET_A(n) \
@@ -119,8 +119,8 @@
                              QVNFE_DGET_N) QVNFE_MEMBERS_                                                           \
             ##Name(QVNFE_DSET_A, QVNFE_DSET_T, QVNFE_NOTHING2, QVNFE_NOTHING2, QVNFE_NOTHING2, QVNFE_NOTHING3)      \
     };                                                                                                              \
-    std::unique_ptr<::TXMLNode> NewTXML##Name(const ::XmlNodeInit &init) {                                          \
-        return std::make_unique<TXML##Name>(init);                                                                  \
+    ::TXMLNode *NewTXML##Name(const ::XmlNodeInit &init) {                                                          \
+        return init.document->NewObject<TXML##Name>(init);                                                          \
     }                                                                                                               \
     [[maybe_unused]] static const bool qvnfeRegistered##Name = ::RegisterXmlClass(&TXML##Name::ClassInfo());
 
@@ -134,7 +134,7 @@
         virtual std::shared_ptr<IXML##Item> Get_Item(int index) = 0;                                       \
     };                                                                                                     \
     class TXML##Item##List;                                                                                \
-    std::unique_ptr<::TXMLNodeCollection> NewTXML##Item##List(const ::XmlNodeInit &init, ::TXMLBoundNode *host, \
+    ::TXMLNodeCollection *NewTXML##Item##List(const ::XmlNodeInit &init, ::TXMLBoundNode *host,                 \
                                                               const char *itemTag);
 
 #define QVNFE_LIST_IMPL(Item)                                                                                    \
@@ -149,9 +149,9 @@
     protected:                                                                                                   \
         bool IsItem(::TXMLNode *object) const override { return dynamic_cast<IXML##Item *>(object); }            \
     };                                                                                                           \
-    std::unique_ptr<::TXMLNodeCollection> NewTXML##Item##List(const ::XmlNodeInit &init, ::TXMLBoundNode *host,       \
-                                                              const char *itemTag) {                             \
-        return std::make_unique<TXML##Item##List>(init, host, itemTag);                                          \
+    ::TXMLNodeCollection *NewTXML##Item##List(const ::XmlNodeInit &init, ::TXMLBoundNode *host,                       \
+                                              const char *itemTag) {                                             \
+        return init.document->NewObject<TXML##Item##List>(init, host, itemTag);                                  \
     }
 
 // A list of text items (plain nodes): Add and Insert take the text, Get_Item gives it.
@@ -163,8 +163,8 @@
         virtual QString Get_Item(int index) = 0;                                                         \
     };                                                                                                   \
     class TXML##ListName;                                                                                \
-    std::unique_ptr<::TXMLNodeCollection> NewTXML##ListName(const ::XmlNodeInit &init, ::TXMLBoundNode *host, \
-                                                            const char *itemTag);
+    ::TXMLNodeCollection *NewTXML##ListName(const ::XmlNodeInit &init, ::TXMLBoundNode *host,                 \
+                                            const char *itemTag);
 
 #define QVNFE_TEXT_LIST_IMPL(ListName)                                                                   \
     class TXML##ListName final : public ::TXMLNodeCollection, public IXML##ListName {                    \
@@ -179,7 +179,7 @@
         }                                                                                                \
         QString Get_Item(int index) override { return ItemText(index); }                                 \
     };                                                                                                   \
-    std::unique_ptr<::TXMLNodeCollection> NewTXML##ListName(const ::XmlNodeInit &init, ::TXMLBoundNode *host, \
-                                                            const char *itemTag) {                       \
-        return std::make_unique<TXML##ListName>(init, host, itemTag);                                    \
+    ::TXMLNodeCollection *NewTXML##ListName(const ::XmlNodeInit &init, ::TXMLBoundNode *host,                 \
+                                            const char *itemTag) {                                       \
+        return init.document->NewObject<TXML##ListName>(init, host, itemTag);                            \
     }

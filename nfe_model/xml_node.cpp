@@ -321,7 +321,7 @@ TXMLNode::~TXMLNode() = default;
 
 TXMLDocument *TXMLNode::Document() const { return static_cast<TXMLDocument *>(node_->doc->_private); }
 
-std::unique_ptr<TXMLNode> TXMLNode::Create(const XmlNodeInit &init) { return std::make_unique<TXMLNode>(init); }
+TXMLNode *TXMLNode::Create(const XmlNodeInit &init) { return init.document->NewObject<TXMLNode>(init); }
 
 QString TXMLNode::NodeName() const { return QString::fromUtf8(QualifiedName(node_)); }
 QString TXMLNode::LocalName() const { return Q(node_->name); }
@@ -402,19 +402,17 @@ XmlClassMembers::XmlClassMembers(std::initializer_list<Child> childClasses, std:
     }
 }
 
-TXMLBoundNode::~TXMLBoundNode() = default;
-
 TXMLNodeCollection *TXMLBoundNode::List(const char *member) {
-    for (TXMLNodeCollection *list = lists_.get(); list; list = list->previousList_.get())
+    for (TXMLNodeCollection *list = lists_; list; list = list->previousList_)
         if (qstrcmp(list->ItemTag(), member) == 0) return list;
     const XmlClassMembers *members = ClassMembers();
     if (!members) return nullptr;
     for (const XmlClassMembers::List &list : members->lists) {
         if (qstrcmp(list.member, member) != 0) continue;
-        std::unique_ptr<TXMLNodeCollection> made = list.factory(XmlNodeInit{Document(), DomNode()}, this, list.member);
-        made->previousList_ = std::move(lists_);
-        lists_ = std::move(made);
-        return lists_.get();
+        TXMLNodeCollection *made = list.factory(XmlNodeInit{Document(), DomNode()}, this, list.member);
+        made->previousList_ = lists_;
+        lists_ = made;
+        return made;
     }
     return nullptr;
 }
@@ -610,6 +608,7 @@ QString TXMLNodeCollection::ItemText(int index) { return ItemAt(index)->Text(); 
 TXMLDocument::TXMLDocument() = default;
 
 TXMLDocument::~TXMLDocument() {
+    for (TXMLNode *object : objects_) object->~TXMLNode();
     objects_.clear();
     for (xmlNode *n : detached_) xmlFreeNode(n);
     if (doc_) xmlFreeDoc(doc_);
@@ -663,11 +662,9 @@ std::shared_ptr<IXMLNode> TXMLDocument::GetDocBinding(const char *tag, XmlNodeFa
     return std::shared_ptr<IXMLNode>(shared_from_this(), static_cast<TXMLNode *>(root->_private));
 }
 
-TXMLNode *TXMLDocument::Adopt(std::unique_ptr<TXMLNode> object) {
-    TXMLNode *raw = object.get();
-    raw->DomNode()->_private = raw;
-    objects_.push_back(std::move(object));
-    return raw;
+TXMLNode *TXMLDocument::Adopt(TXMLNode *object) {
+    object->DomNode()->_private = object;
+    return object;
 }
 
 void TXMLDocument::KeepDetached(xmlNode *node) {

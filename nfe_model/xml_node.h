@@ -10,8 +10,11 @@
 
 #include "common/qvnfe_error.h"
 
+#include <deque>
 #include <initializer_list>
 #include <memory>
+#include <memory_resource>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -84,8 +87,8 @@ struct XmlNodeInit {
     _xmlNode *node;
 };
 
-using XmlNodeFactory = std::unique_ptr<TXMLNode> (*)(const XmlNodeInit &);
-using XmlListFactory = std::unique_ptr<TXMLNodeCollection> (*)(const XmlNodeInit &, TXMLBoundNode *host,
+using XmlNodeFactory = TXMLNode *(*)(const XmlNodeInit &);
+using XmlListFactory = TXMLNodeCollection *(*)(const XmlNodeInit &, TXMLBoundNode *host,
                                                                const char *itemTag);
 
 // What a binding class knows of its members, made once per class and shared by its objects: the
@@ -140,7 +143,7 @@ public:
     TXMLNode(const TXMLNode &) = delete;
     TXMLNode &operator=(const TXMLNode &) = delete;
 
-    static std::unique_ptr<TXMLNode> Create(const XmlNodeInit &init);
+    static TXMLNode *Create(const XmlNodeInit &init);
 
     QString NodeName() const override;
     QString LocalName() const override;
@@ -205,7 +208,6 @@ private:
 class TXMLBoundNode : public TXMLNode {
 public:
     explicit TXMLBoundNode(const XmlNodeInit &init) : TXMLNode(init) {}
-    ~TXMLBoundNode() override;
 
     // The lists on the element keep their items from one call to the next until this changes.
     void NoteChildrenChanged() override { ++childrenVersion_; }
@@ -217,7 +219,7 @@ protected:
 
 private:
     quint64 childrenVersion_ = 0;
-    std::unique_ptr<TXMLNodeCollection> lists_;  // the list made last; each holds the one before
+    TXMLNodeCollection *lists_ = nullptr;  // the list made last; each knows the one before
 };
 
 // A view of the child elements with one tag inside one element. A list held by a parent class is
@@ -261,7 +263,7 @@ private:
     std::vector<_xmlNode *> items_;  // the item elements in document order, while itemsKnown_
     quint64 itemsVersion_ = 0;       // the host's children version that items_ reflects
     bool itemsKnown_ = false;
-    std::unique_ptr<TXMLNodeCollection> previousList_;  // of the same host
+    TXMLNodeCollection *previousList_ = nullptr;  // of the same host
 };
 
 class TXMLDocument : public IXMLDocument, public std::enable_shared_from_this<TXMLDocument> {
@@ -286,7 +288,12 @@ public:
     // `factory` when its name and namespace match, else of the plain node class.
     std::shared_ptr<IXMLNode> GetDocBinding(const char *tag, XmlNodeFactory factory, const char *ns);
 
-    TXMLNode *Adopt(std::unique_ptr<TXMLNode> object);
+    // A node object of this document (a factory's product), made in the document's own memory: node
+    // objects live exactly as long as their document, and thousands of them take no heap chunk each.
+    template <class T, class... Arguments>
+    T *NewObject(Arguments &&...arguments);
+    // Makes `object` the node object of its node.
+    TXMLNode *Adopt(TXMLNode *object);
     // Keeps an unlinked subtree (and the node objects on it) alive until the document goes.
     void KeepDetached(_xmlNode *node);
 
@@ -297,7 +304,8 @@ private:
     bool hasDeclaration_ = false;
     QString version_;
     QString encoding_;
-    std::vector<std::unique_ptr<TXMLNode>> objects_;
+    std::pmr::monotonic_buffer_resource objectMemory_{4096};
+    std::deque<TXMLNode *> objects_;  // every object made, destroyed with the document
     std::vector<_xmlNode *> detached_;
 };
 
@@ -321,6 +329,19 @@ std::shared_ptr<I> InterfaceCast(const std::shared_ptr<From> &node) {
     auto cast = std::dynamic_pointer_cast<I>(node);
     if (!cast) throw XmlError(QStringLiteral("Interface not supported"));
     return cast;
+}
+
+template <class T, class... Arguments>
+T *TXMLDocument::NewObject(Arguments &&...arguments) {
+    objects_.push_back(nullptr);  // room first: an object that was made is always destroyed
+    try {
+        T *object = new (objectMemory_.allocate(sizeof(T), alignof(T))) T(std::forward<Arguments>(arguments)...);
+        objects_.back() = object;
+        return object;
+    } catch (...) {
+        objects_.pop_back();
+        throw;
+    }
 }
 
 template <class I, class T>
