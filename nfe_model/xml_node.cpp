@@ -168,7 +168,7 @@ void ChildrenChanged(xmlNode *element) {
 // The single text child of an element, made when it has no child; fails otherwise.
 xmlNode *SingleTextChild(xmlNode *element) {
     if (!element->children) {
-        xmlNode *text = xmlNewDocText(element->doc, X(""));
+        xmlNode *text = NewTextNode(element->doc, Utf8Text(QString()));
         xmlAddChild(element, text);
         ChildrenChanged(element);
         return text;

@@ -182,6 +182,9 @@ void TestXmlBinding::textRules() {
     QString got;
     try {
         got = root->Get_nome();
+        // The text that was read, or made, takes a new value.
+        root->Set_nome(QStringLiteral("novo"));
+        QCOMPARE(root->Get_nome(), QStringLiteral("novo"));
     } catch (const XmlError &e) {
         got = e.message();
         const QByteArray before = Body(root);
