@@ -12,9 +12,10 @@ QVNFE_NODE_IMPL(X509DataType)
 
 class TXMLTransformsType final : public ::TXMLNodeCollection, public IXMLTransformsType {
 public:
-    explicit TXMLTransformsType(const ::XmlNodeInit &init) : ::TXMLNodeCollection(init, nullptr, "Transform") {
+    explicit TXMLTransformsType(const ::XmlNodeInit &init) : ::TXMLNodeCollection(init, nullptr, "Transform") {}
+    const ::XmlClassMembers *ClassMembers() const override {
         static const ::XmlClassMembers members({{"Transform", &NewTXMLTransformType, nullptr}}, {});
-        UseMembers(members);
+        return &members;
     }
     static const ::XmlClassInfo &ClassInfo() {
         static const ::XmlClassInfo info{"TXMLTransformsType",
@@ -34,8 +35,8 @@ protected:
     bool IsItem(::TXMLNode *object) const override { return dynamic_cast<IXMLTransformType *>(object); }
 };
 
-std::unique_ptr<::TXMLNode> NewTXMLTransformsType(const ::XmlNodeInit &init) {
-    return std::make_unique<TXMLTransformsType>(init);
+::TXMLNode *NewTXMLTransformsType(const ::XmlNodeInit &init) {
+    return init.document->NewObject<TXMLTransformsType>(init);
 }
 [[maybe_unused]] static const bool qvnfeRegisteredTransformsType = ::RegisterXmlClass(&TXMLTransformsType::ClassInfo());
 
@@ -59,7 +60,7 @@ public:
     }
 };
 
-std::unique_ptr<::TXMLNode> NewTXMLTransformType(const ::XmlNodeInit &init) {
-    return std::make_unique<TXMLTransformType>(init);
+::TXMLNode *NewTXMLTransformType(const ::XmlNodeInit &init) {
+    return init.document->NewObject<TXMLTransformType>(init);
 }
 [[maybe_unused]] static const bool qvnfeRegisteredTransformType = ::RegisterXmlClass(&TXMLTransformType::ClassInfo());

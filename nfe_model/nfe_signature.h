@@ -68,7 +68,7 @@ public:
     virtual std::shared_ptr<IXMLTransformType> Insert(int index) = 0;
 };
 class TXMLTransformsType;
-std::unique_ptr<::TXMLNode> NewTXMLTransformsType(const ::XmlNodeInit &init);
+::TXMLNode *NewTXMLTransformsType(const ::XmlNodeInit &init);
 
 class IXMLTransformType : public virtual ::IXMLNodeCollection {
 public:
@@ -79,4 +79,4 @@ public:
     virtual std::shared_ptr<::IXMLNode> Insert(int index, const QString &text) = 0;
 };
 class TXMLTransformType;
-std::unique_ptr<::TXMLNode> NewTXMLTransformType(const ::XmlNodeInit &init);
+::TXMLNode *NewTXMLTransformType(const ::XmlNodeInit &init);

@@ -62,7 +62,7 @@
             ##Name(QVNFE_ISET_V, QVNFE_ISET_V, QVNFE_NOTHING2, QVNFE_NOTHING2, QVNFE_NOTHING2, QVNFE_NOTHING3) \
     };                                                                                                         \
     class TXML##Name;                                                                                          \
-    std::unique_ptr<::TXMLNode> NewTXML##Name(const ::XmlNodeInit &init);
+    ::TXMLNode *NewTXML##Name(const ::XmlNodeInit &init);
 
 // Accessor bodies, written inside the class.
 #define QVNFE_DGET_A(n) \
@@ -97,9 +97,9 @@
 #define QVNFE_INFO_N(n, C, ns) {#n, ::XmlMemberForm::Element, #C, ns},
 
 #define QVNFE_NODE_IMPL(Name)                                                                                       \
-    class TXML##Name final : public ::TXMLNode, public IXML##Name {                                                 \
+    class TXML##Name final : public ::TXMLBoundNode, public IXML##Name {                                            \
     public:                                                                                                         \
-        explicit TXML##Name(const ::XmlNodeInit &init) : ::TXMLNode(init) { UseMembers(Members()); }                \
+        explicit TXML##Name(const ::XmlNodeInit &init) : ::TXMLBoundNode(init) {}                                   \
         static const ::XmlClassMembers &Members() {                                                                 \
             static const ::XmlClassMembers members(                                                                 \
                 {QVNFE_MEMBERS_##Name(QVNFE_NOTHING1, QVNFE_NOTHING1, QVNFE_CHILD_E, QVNFE_CHILD_E, QVNFE_NOTHING2, \
@@ -114,12 +114,13 @@
                                                                    QVNFE_INFO_L, QVNFE_INFO_S, QVNFE_INFO_N)}};     \
             return info;                                                                                            \
         }                                                                                                           \
+        const ::XmlClassMembers *ClassMembers() const override { return &Members(); }                               \
         QVNFE_MEMBERS_##Name(QVNFE_DGET_A, QVNFE_DGET_T, QVNFE_DGET_E, QVNFE_DGET_L, QVNFE_DGET_S,                  \
                              QVNFE_DGET_N) QVNFE_MEMBERS_                                                           \
             ##Name(QVNFE_DSET_A, QVNFE_DSET_T, QVNFE_NOTHING2, QVNFE_NOTHING2, QVNFE_NOTHING2, QVNFE_NOTHING3)      \
     };                                                                                                              \
-    std::unique_ptr<::TXMLNode> NewTXML##Name(const ::XmlNodeInit &init) {                                          \
-        return std::make_unique<TXML##Name>(init);                                                                  \
+    ::TXMLNode *NewTXML##Name(const ::XmlNodeInit &init) {                                                          \
+        return init.document->NewObject<TXML##Name>(init);                                                          \
     }                                                                                                               \
     [[maybe_unused]] static const bool qvnfeRegistered##Name = ::RegisterXmlClass(&TXML##Name::ClassInfo());
 
@@ -133,13 +134,13 @@
         virtual std::shared_ptr<IXML##Item> Get_Item(int index) = 0;                                       \
     };                                                                                                     \
     class TXML##Item##List;                                                                                \
-    std::unique_ptr<::TXMLNodeCollection> NewTXML##Item##List(const ::XmlNodeInit &init, ::TXMLNode *host, \
+    ::TXMLNodeCollection *NewTXML##Item##List(const ::XmlNodeInit &init, ::TXMLBoundNode *host,                 \
                                                               const char *itemTag);
 
 #define QVNFE_LIST_IMPL(Item)                                                                                    \
     class TXML##Item##List final : public ::TXMLNodeCollection, public IXML##Item##List {                        \
     public:                                                                                                      \
-        TXML##Item##List(const ::XmlNodeInit &init, ::TXMLNode *host, const char *itemTag)                       \
+        TXML##Item##List(const ::XmlNodeInit &init, ::TXMLBoundNode *host, const char *itemTag)                       \
             : ::TXMLNodeCollection(init, host, itemTag) {}                                                       \
         std::shared_ptr<IXML##Item> Add() override { return Handle<IXML##Item>(AddItem()); }                     \
         std::shared_ptr<IXML##Item> Insert(int index) override { return Handle<IXML##Item>(InsertItem(index)); } \
@@ -148,9 +149,9 @@
     protected:                                                                                                   \
         bool IsItem(::TXMLNode *object) const override { return dynamic_cast<IXML##Item *>(object); }            \
     };                                                                                                           \
-    std::unique_ptr<::TXMLNodeCollection> NewTXML##Item##List(const ::XmlNodeInit &init, ::TXMLNode *host,       \
-                                                              const char *itemTag) {                             \
-        return std::make_unique<TXML##Item##List>(init, host, itemTag);                                          \
+    ::TXMLNodeCollection *NewTXML##Item##List(const ::XmlNodeInit &init, ::TXMLBoundNode *host,                       \
+                                              const char *itemTag) {                                             \
+        return init.document->NewObject<TXML##Item##List>(init, host, itemTag);                                  \
     }
 
 // A list of text items (plain nodes): Add and Insert take the text, Get_Item gives it.
@@ -162,13 +163,13 @@
         virtual QString Get_Item(int index) = 0;                                                         \
     };                                                                                                   \
     class TXML##ListName;                                                                                \
-    std::unique_ptr<::TXMLNodeCollection> NewTXML##ListName(const ::XmlNodeInit &init, ::TXMLNode *host, \
-                                                            const char *itemTag);
+    ::TXMLNodeCollection *NewTXML##ListName(const ::XmlNodeInit &init, ::TXMLBoundNode *host,                 \
+                                            const char *itemTag);
 
 #define QVNFE_TEXT_LIST_IMPL(ListName)                                                                   \
     class TXML##ListName final : public ::TXMLNodeCollection, public IXML##ListName {                    \
     public:                                                                                              \
-        TXML##ListName(const ::XmlNodeInit &init, ::TXMLNode *host, const char *itemTag)                 \
+        TXML##ListName(const ::XmlNodeInit &init, ::TXMLBoundNode *host, const char *itemTag)                 \
             : ::TXMLNodeCollection(init, host, itemTag) {}                                               \
         std::shared_ptr<::IXMLNode> Add(const QString &text) override {                                  \
             return Handle<::IXMLNode>(AddTextItem(text));                                                \
@@ -178,7 +179,7 @@
         }                                                                                                \
         QString Get_Item(int index) override { return ItemText(index); }                                 \
     };                                                                                                   \
-    std::unique_ptr<::TXMLNodeCollection> NewTXML##ListName(const ::XmlNodeInit &init, ::TXMLNode *host, \
-                                                            const char *itemTag) {                       \
-        return std::make_unique<TXML##ListName>(init, host, itemTag);                                    \
+    ::TXMLNodeCollection *NewTXML##ListName(const ::XmlNodeInit &init, ::TXMLBoundNode *host,                 \
+                                            const char *itemTag) {                                       \
+        return init.document->NewObject<TXML##ListName>(init, host, itemTag);                            \
     }

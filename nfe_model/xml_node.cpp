@@ -84,7 +84,9 @@ bool ElementMatches(const xmlNode *n, const char *tag, const xmlChar *ns) {
 
 bool IsTextLike(const xmlNode *n) { return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE; }
 
+// Only an element has attributes: a text node may hold its text where an element keeps them.
 xmlAttr *FindAttribute(const xmlNode *n, const char *name) {
+    if (!IsElement(n)) return nullptr;
     for (xmlAttr *a = n->properties; a; a = a->next)
         if (NameMatches(a->name, a->ns, name)) return a;
     return nullptr;
@@ -166,7 +168,7 @@ void ChildrenChanged(xmlNode *element) {
 // The single text child of an element, made when it has no child; fails otherwise.
 xmlNode *SingleTextChild(xmlNode *element) {
     if (!element->children) {
-        xmlNode *text = xmlNewDocText(element->doc, X(""));
+        xmlNode *text = NewTextNode(element->doc, Utf8Text(QString()));
         xmlAddChild(element, text);
         ChildrenChanged(element);
         return text;
@@ -278,8 +280,11 @@ std::shared_ptr<IXMLDocument> Parse(QIODevice &source) {
     const bool declared = StartsWithDeclaration(source.peek(12));
     // No DTD (refused above), no network, and no huge-document relaxation. With no DTD there is no
     // entity to expand: NOENT only makes the parser give namespace names with "&amp;" decoded, as
-    // it gives every other attribute value (without it a namespace name keeps "&#38;").
-    const int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+    // it gives every other attribute value (without it a namespace name keeps "&#38;"). COMPACT
+    // keeps a short text inside its node instead of a copy of its own, as xmllint does: most of a
+    // document's values are short, and memory touched is what a load costs most.
+    const int options =
+        XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_COMPACT;
     xmlDocPtr doc = xmlCtxtReadIO(parser.ctxt, ReadChunk, nullptr, &source, nullptr, nullptr, options);
     if (parser.doctypeLine > 0) {
         if (doc) xmlFreeDoc(doc);
@@ -311,10 +316,12 @@ bool RegisterXmlClass(const XmlClassInfo *info) {
 
 // --- TXMLNode -------------------------------------------------------------------------------------
 
-TXMLNode::TXMLNode(const XmlNodeInit &init) : document_(init.document), node_(init.node) {}
+TXMLNode::TXMLNode(const XmlNodeInit &init) : node_(init.node) {}
 TXMLNode::~TXMLNode() = default;
 
-std::unique_ptr<TXMLNode> TXMLNode::Create(const XmlNodeInit &init) { return std::make_unique<TXMLNode>(init); }
+TXMLDocument *TXMLNode::Document() const { return static_cast<TXMLDocument *>(node_->doc->_private); }
+
+TXMLNode *TXMLNode::Create(const XmlNodeInit &init) { return init.document->NewObject<TXMLNode>(init); }
 
 QString TXMLNode::NodeName() const { return QString::fromUtf8(QualifiedName(node_)); }
 QString TXMLNode::LocalName() const { return Q(node_->name); }
@@ -372,7 +379,7 @@ void TXMLNode::SetAttribute(const QString &name, const QString &value) {
     SetAttributeText(node_, name.toUtf8().constData(), value);
 }
 
-std::shared_ptr<IXMLDocument> TXMLNode::OwnerDocument() { return document_->shared_from_this(); }
+std::shared_ptr<IXMLDocument> TXMLNode::OwnerDocument() { return Document()->shared_from_this(); }
 
 QByteArray TXMLNode::XML() const {
     QByteArray out;
@@ -395,14 +402,17 @@ XmlClassMembers::XmlClassMembers(std::initializer_list<Child> childClasses, std:
     }
 }
 
-TXMLNodeCollection *TXMLNode::List(const char *member) {
-    for (const auto &[name, list] : lists_)
-        if (qstrcmp(name, member) == 0) return list.get();
-    if (!members_) return nullptr;
-    for (const XmlClassMembers::List &list : members_->lists) {
+TXMLNodeCollection *TXMLBoundNode::List(const char *member) {
+    for (TXMLNodeCollection *list = lists_; list; list = list->previousList_)
+        if (qstrcmp(list->ItemTag(), member) == 0) return list;
+    const XmlClassMembers *members = ClassMembers();
+    if (!members) return nullptr;
+    for (const XmlClassMembers::List &list : members->lists) {
         if (qstrcmp(list.member, member) != 0) continue;
-        lists_.emplace_back(list.member, list.factory(XmlNodeInit{document_, node_}, this, list.member));
-        return lists_.back().second.get();
+        TXMLNodeCollection *made = list.factory(XmlNodeInit{Document(), DomNode()}, this, list.member);
+        made->previousList_ = lists_;
+        lists_ = made;
+        return made;
     }
     return nullptr;
 }
@@ -414,15 +424,16 @@ TXMLNode *TXMLNode::ObjectFor(xmlNode *child) {
     if (!IsWrappable(child))
         throw XmlError(QStringLiteral("Unsupported node \"%1\" (type %2)").arg(Q(child->name)).arg(child->type));
     XmlNodeFactory factory = &TXMLNode::Create;
-    if (IsElement(child) && members_) {
-        for (const XmlClassMembers::Child &c : members_->children) {
+    const XmlClassMembers *members = ClassMembers();
+    if (IsElement(child) && members) {
+        for (const XmlClassMembers::Child &c : members->children) {
             if (ElementMatches(child, c.tag, c.ns ? X(c.ns) : NamespaceHref(node_))) {
                 factory = c.factory;
                 break;
             }
         }
     }
-    return document_->Adopt(factory(XmlNodeInit{document_, child}));
+    return Document()->Adopt(factory(XmlNodeInit{Document(), child}));
 }
 
 xmlNode *TXMLNode::FindChildElement(const char *tag, const char *ns) const {
@@ -478,8 +489,8 @@ void TXMLNode::SetChildText(const char *tag, const QString &value, const char *n
 
 // --- TXMLNodeCollection ---------------------------------------------------------------------------
 
-TXMLNodeCollection::TXMLNodeCollection(const XmlNodeInit &init, TXMLNode *host, const char *itemTag)
-    : TXMLNode(init), host_(host ? host : this), itemTag_(itemTag) {}
+TXMLNodeCollection::TXMLNodeCollection(const XmlNodeInit &init, TXMLBoundNode *host, const char *itemTag)
+    : TXMLBoundNode(init), host_(host ? host : this), itemTag_(itemTag) {}
 
 bool TXMLNodeCollection::IsItem(TXMLNode *) const { return true; }
 
@@ -495,7 +506,7 @@ const std::vector<xmlNode *> &TXMLNodeCollection::ItemNodes() {
     if (ItemsKnown()) return items_;
     items_.clear();
     for (xmlNode *c = DomNode()->children; c; c = c->next)
-        if (IsElement(c) && xmlStrEqual(c->name, X(itemTag_.constData())) && IsItem(host_->ObjectFor(c)))
+        if (IsElement(c) && xmlStrEqual(c->name, X(itemTag_)) && IsItem(host_->ObjectFor(c)))
             items_.push_back(c);
     ItemsUpToDate();
     return items_;
@@ -546,10 +557,10 @@ int TXMLNodeCollection::Remove(const std::shared_ptr<IXMLNode> &item) {
 xmlNode *TXMLNodeCollection::NewItemElement() {
     xmlNode *parent = DomNode();
     const QByteArray ns = NamespaceOf(parent);
-    if (ns.isEmpty()) return xmlNewDocNode(parent->doc, nullptr, X(itemTag_.constData()), nullptr);
+    if (ns.isEmpty()) return xmlNewDocNode(parent->doc, nullptr, X(itemTag_), nullptr);
     if (xmlNs *declared = xmlSearchNsByHref(parent->doc, parent, X(ns.constData())))
-        return xmlNewDocNode(parent->doc, declared, X(itemTag_.constData()), nullptr);
-    xmlNode *element = xmlNewDocNode(parent->doc, nullptr, X(itemTag_.constData()), nullptr);
+        return xmlNewDocNode(parent->doc, declared, X(itemTag_), nullptr);
+    xmlNode *element = xmlNewDocNode(parent->doc, nullptr, X(itemTag_), nullptr);
     xmlSetNs(element, xmlNewNs(element, X(ns.constData()), nullptr));
     return element;
 }
@@ -597,6 +608,7 @@ QString TXMLNodeCollection::ItemText(int index) { return ItemAt(index)->Text(); 
 TXMLDocument::TXMLDocument() = default;
 
 TXMLDocument::~TXMLDocument() {
+    for (TXMLNode *object : objects_) object->~TXMLNode();
     objects_.clear();
     for (xmlNode *n : detached_) xmlFreeNode(n);
     if (doc_) xmlFreeDoc(doc_);
@@ -605,6 +617,7 @@ TXMLDocument::~TXMLDocument() {
 std::shared_ptr<TXMLDocument> TXMLDocument::Make(xmlDoc *doc, bool hasDeclaration) {
     auto document = std::make_shared<TXMLDocument>();
     document->doc_ = doc;
+    if (doc) doc->_private = document.get();
     document->hasDeclaration_ = hasDeclaration;
     if (hasDeclaration) {
         document->version_ = doc->version ? Q(doc->version) : QStringLiteral("1.0");
@@ -649,11 +662,9 @@ std::shared_ptr<IXMLNode> TXMLDocument::GetDocBinding(const char *tag, XmlNodeFa
     return std::shared_ptr<IXMLNode>(shared_from_this(), static_cast<TXMLNode *>(root->_private));
 }
 
-TXMLNode *TXMLDocument::Adopt(std::unique_ptr<TXMLNode> object) {
-    TXMLNode *raw = object.get();
-    raw->DomNode()->_private = raw;
-    objects_.push_back(std::move(object));
-    return raw;
+TXMLNode *TXMLDocument::Adopt(TXMLNode *object) {
+    object->DomNode()->_private = object;
+    return object;
 }
 
 void TXMLDocument::KeepDetached(xmlNode *node) {

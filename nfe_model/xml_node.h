@@ -10,8 +10,11 @@
 
 #include "common/qvnfe_error.h"
 
+#include <deque>
 #include <initializer_list>
 #include <memory>
+#include <memory_resource>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -21,6 +24,7 @@ struct _xmlDoc;
 class IXMLDocument;
 class TXMLDocument;
 class TXMLNode;
+class TXMLBoundNode;
 class TXMLNodeCollection;
 
 // The one error type of the node layer; its message is the text the user sees.
@@ -83,8 +87,8 @@ struct XmlNodeInit {
     _xmlNode *node;
 };
 
-using XmlNodeFactory = std::unique_ptr<TXMLNode> (*)(const XmlNodeInit &);
-using XmlListFactory = std::unique_ptr<TXMLNodeCollection> (*)(const XmlNodeInit &, TXMLNode *host,
+using XmlNodeFactory = TXMLNode *(*)(const XmlNodeInit &);
+using XmlListFactory = TXMLNodeCollection *(*)(const XmlNodeInit &, TXMLBoundNode *host,
                                                                const char *itemTag);
 
 // What a binding class knows of its members, made once per class and shared by its objects: the
@@ -130,6 +134,8 @@ bool RegisterXmlClass(const XmlClassInfo *info);
 
 // --- node -----------------------------------------------------------------------------------------
 
+// The node object of a node without a binding class. A document has an object for every node that
+// was reached through the binding, thousands of them: they are kept as small as they can be.
 class TXMLNode : public virtual IXMLNode {
 public:
     explicit TXMLNode(const XmlNodeInit &init);
@@ -137,7 +143,7 @@ public:
     TXMLNode(const TXMLNode &) = delete;
     TXMLNode &operator=(const TXMLNode &) = delete;
 
-    static std::unique_ptr<TXMLNode> Create(const XmlNodeInit &init);
+    static TXMLNode *Create(const XmlNodeInit &init);
 
     QString NodeName() const override;
     QString LocalName() const override;
@@ -159,12 +165,12 @@ public:
     QByteArray XML() const override;
 
     _xmlNode *DomNode() const { return node_; }
-    TXMLDocument *Document() const { return document_; }
+    // The document that owns the node's tree (kept by the libxml2 document).
+    TXMLDocument *Document() const;
 
-    // Told whenever the node layer adds or takes away a child of this node's element: the lists on
-    // the element keep their items from one call to the next until then.
-    void NoteChildrenChanged() { ++childrenVersion_; }
-    quint64 ChildrenVersion() const { return childrenVersion_; }
+    // Told whenever the node layer adds or takes away a child of this node's element; a node that
+    // hosts no list has nothing to do.
+    virtual void NoteChildrenChanged() {}
 
     // A handle to an object of this document: shares the document's ownership.
     template <class I, class T>
@@ -187,9 +193,7 @@ public:
 
 protected:
     // The members of the object's class; a plain node has none.
-    void UseMembers(const XmlClassMembers &members) { members_ = &members; }
-    // The list member `member` of the class, made the first time it is asked for.
-    TXMLNodeCollection *List(const char *member);
+    virtual const XmlClassMembers *ClassMembers() const { return nullptr; }
 
 private:
     // The child element `tag`, made when the element has none.
@@ -197,25 +201,42 @@ private:
     _xmlNode *FindChildElement(const char *tag, const char *ns) const;
     _xmlNode *CreateChildElement(const char *tag, const char *ns);
 
-    TXMLDocument *document_;
     _xmlNode *node_;
+};
+
+// The node object of a binding class: the lists of its class are hosted on its element.
+class TXMLBoundNode : public TXMLNode {
+public:
+    explicit TXMLBoundNode(const XmlNodeInit &init) : TXMLNode(init) {}
+
+    // The lists on the element keep their items from one call to the next until this changes.
+    void NoteChildrenChanged() override { ++childrenVersion_; }
+    quint64 ChildrenVersion() const { return childrenVersion_; }
+
+protected:
+    // The list member `member` of the class, made the first time it is asked for.
+    TXMLNodeCollection *List(const char *member);
+
+private:
     quint64 childrenVersion_ = 0;
-    const XmlClassMembers *members_ = nullptr;
-    std::vector<std::pair<const char *, std::unique_ptr<TXMLNodeCollection>>> lists_;
+    TXMLNodeCollection *lists_ = nullptr;  // the list made last; each knows the one before
 };
 
 // A view of the child elements with one tag inside one element. A list held by a parent class is
 // hosted on the parent's element; a class that is itself a collection is hosted on its own element.
-class TXMLNodeCollection : public TXMLNode, public virtual IXMLNodeCollection {
+class TXMLNodeCollection : public TXMLBoundNode, public virtual IXMLNodeCollection {
 public:
-    // `host` is the node object whose element holds the items (nullptr: this object itself).
-    TXMLNodeCollection(const XmlNodeInit &init, TXMLNode *host, const char *itemTag);
+    // `host` is the node object whose element holds the items (nullptr: this object itself);
+    // `itemTag` lives as long as the program (a member table's name).
+    TXMLNodeCollection(const XmlNodeInit &init, TXMLBoundNode *host, const char *itemTag);
 
     int Count() override;
     std::shared_ptr<IXMLNode> Nodes(int index) override;
     void Clear() override;
     void Delete(int index) override;
     int Remove(const std::shared_ptr<IXMLNode> &item) override;
+
+    const char *ItemTag() const { return itemTag_; }
 
 protected:
     // Whether a child element with the item tag is an item (its object offers the item interface).
@@ -229,17 +250,20 @@ protected:
     QString ItemText(int index);
 
 private:
+    friend class TXMLBoundNode;
+
     const std::vector<_xmlNode *> &ItemNodes();
     bool ItemsKnown() const;
     void ItemsUpToDate();
     void DetachItem(size_t index);
     _xmlNode *NewItemElement();
 
-    TXMLNode *host_;  // this object itself for a collection on its own element
-    QByteArray itemTag_;
+    TXMLBoundNode *host_;  // this object itself for a collection on its own element
+    const char *itemTag_;
     std::vector<_xmlNode *> items_;  // the item elements in document order, while itemsKnown_
     quint64 itemsVersion_ = 0;       // the host's children version that items_ reflects
     bool itemsKnown_ = false;
+    TXMLNodeCollection *previousList_ = nullptr;  // of the same host
 };
 
 class TXMLDocument : public IXMLDocument, public std::enable_shared_from_this<TXMLDocument> {
@@ -264,7 +288,12 @@ public:
     // `factory` when its name and namespace match, else of the plain node class.
     std::shared_ptr<IXMLNode> GetDocBinding(const char *tag, XmlNodeFactory factory, const char *ns);
 
-    TXMLNode *Adopt(std::unique_ptr<TXMLNode> object);
+    // A node object of this document (a factory's product), made in the document's own memory: node
+    // objects live exactly as long as their document, and thousands of them take no heap chunk each.
+    template <class T, class... Arguments>
+    T *NewObject(Arguments &&...arguments);
+    // Makes `object` the node object of its node.
+    TXMLNode *Adopt(TXMLNode *object);
     // Keeps an unlinked subtree (and the node objects on it) alive until the document goes.
     void KeepDetached(_xmlNode *node);
 
@@ -275,7 +304,8 @@ private:
     bool hasDeclaration_ = false;
     QString version_;
     QString encoding_;
-    std::vector<std::unique_ptr<TXMLNode>> objects_;
+    std::pmr::monotonic_buffer_resource objectMemory_{4096};
+    std::deque<TXMLNode *> objects_;  // every object made, destroyed with the document
     std::vector<_xmlNode *> detached_;
 };
 
@@ -301,12 +331,25 @@ std::shared_ptr<I> InterfaceCast(const std::shared_ptr<From> &node) {
     return cast;
 }
 
+template <class T, class... Arguments>
+T *TXMLDocument::NewObject(Arguments &&...arguments) {
+    objects_.push_back(nullptr);  // room first: an object that was made is always destroyed
+    try {
+        T *object = new (objectMemory_.allocate(sizeof(T), alignof(T))) T(std::forward<Arguments>(arguments)...);
+        objects_.back() = object;
+        return object;
+    } catch (...) {
+        objects_.pop_back();
+        throw;
+    }
+}
+
 template <class I, class T>
 std::shared_ptr<I> TXMLNode::Handle(T *object) const {
     if (!object) return nullptr;
     I *target = dynamic_cast<I *>(object);
     if (!target) throw XmlError(QStringLiteral("Interface not supported"));
-    return std::shared_ptr<I>(document_->shared_from_this(), target);
+    return std::shared_ptr<I>(Document()->shared_from_this(), target);
 }
 
 template <class I>

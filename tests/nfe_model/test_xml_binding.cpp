@@ -106,6 +106,8 @@ private slots:
     void loadRefusesDocumentTypeDeclarations();
     void nodeObjectsOnlyForTreeNodes_data();
     void nodeObjectsOnlyForTreeNodes();
+    void textNodesOfALoadedDocument_data();
+    void textNodesOfALoadedDocument();
     void saveReadsBackTheSameValues_data();
     void saveReadsBackTheSameValues();
     void saveWritesWhatLibxml2Writes_data();
@@ -180,6 +182,9 @@ void TestXmlBinding::textRules() {
     QString got;
     try {
         got = root->Get_nome();
+        // The text that was read, or made, takes a new value.
+        root->Set_nome(QStringLiteral("novo"));
+        QCOMPARE(root->Get_nome(), QStringLiteral("novo"));
     } catch (const XmlError &e) {
         got = e.message();
         const QByteArray before = Body(root);
@@ -497,6 +502,29 @@ void TestXmlBinding::nodeObjectsOnlyForTreeNodes() {
         got = e.message();
     }
     QCOMPARE(got, expected);
+}
+
+void TestXmlBinding::textNodesOfALoadedDocument_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("short") << QStringLiteral("1.00");
+    QTest::newRow("empty after a change") << QString();
+    QTest::newRow("long") << QStringLiteral("a text longer than two pointers, kept apart");
+}
+
+// The loader may keep a short text inside libxml2's node record, where an element keeps its
+// attributes: a text node answers for attributes that it has none.
+void TestXmlBinding::textNodesOfALoadedDocument() {
+    QFETCH(QString, text);
+    const auto doc = LoadXMLData("<r><x>ab</x></r>");
+    const auto node = doc->DocumentElement()->ChildNode(0)->ChildNode(0);
+    QCOMPARE(node->Text(), QStringLiteral("ab"));
+    QVERIFY(!node->HasAttribute(QStringLiteral("a")));
+    QCOMPARE(node->GetAttribute(QStringLiteral("a")), QString());
+    node->SetAttribute(QStringLiteral("a"), QStringLiteral("v"));
+    node->SetText(text);
+    QVERIFY(!node->HasAttribute(QStringLiteral("a")));
+    QCOMPARE(node->Text(), text);
+    QCOMPARE(doc->SaveToXML(), QByteArray("<r><x>") + text.toUtf8() + "</x></r>");
 }
 
 void TestXmlBinding::saveReadsBackTheSameValues_data() {
