@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 SECONDS_EACH=${1:-60}
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
-TARGETS=(fuzz_xml_document fuzz_answer fuzz_ini fuzz_sql_script)
+TARGETS=(fuzz_xml_document fuzz_answer fuzz_ini fuzz_sql_script fuzz_canonical_xml)
 WERROR=OFF
 if [ -n "${CI:-}" ]; then WERROR=ON; fi
 

@@ -1,6 +1,7 @@
 #include "signing/canonical_xml.h"
 
 #include <libxml/c14n.h>
+#include <libxml/uri.h>
 
 #include <QByteArray>
 
@@ -49,6 +50,36 @@ std::vector<xmlNsPtr> NamespacesInScope(xmlNodePtr element) {
 
 bool PlainValue(const xmlChar *value) {
     return value && !std::strpbrk(Text(value), "\"'&<>\t\n\r");
+}
+
+bool AbsoluteUri(const xmlChar *value) {
+    xmlURIPtr uri = xmlParseURI(Text(value));
+    const bool absolute = uri && uri->scheme && *uri->scheme;
+    xmlFreeURI(uri);
+    return absolute;
+}
+
+// libxml2 refuses to canonicalise any part of a document in which some element declares a
+// namespace whose name is a relative URI: the direct way leaves such a document to it.
+bool NoRelativeNamespace(xmlDocPtr doc) {
+    xmlNodePtr node = doc->children;
+    while (node) {
+        if (node->type == XML_ELEMENT_NODE) {
+            for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next) {
+                if (ns->href && *ns->href && !AbsoluteUri(ns->href)) return false;
+            }
+            if (node->children) {
+                node = node->children;
+                continue;
+            }
+        }
+        while (node && !node->next) {
+            node = node->parent;
+            if (node && node->type == XML_DOCUMENT_NODE) node = nullptr;
+        }
+        if (node) node = node->next;
+    }
+    return true;
 }
 
 // Whether the subtree of `node` can be written directly: elements in namespaces declared above it
@@ -225,6 +256,6 @@ bool CanonicaliseWithLibxml2(xmlDocPtr doc, const CoveredNodes &covered, const C
 
 bool Canonicalise(xmlDocPtr doc, const CoveredNodes &covered, const CanonicalSink &sink) {
     std::vector<xmlNsPtr> inScope;
-    if (!Direct(covered, inScope)) return CanonicaliseWithLibxml2(doc, covered, sink);
+    if (!NoRelativeNamespace(doc) || !Direct(covered, inScope)) return CanonicaliseWithLibxml2(doc, covered, sink);
     return DirectWriter(covered, sink).write(covered.subtree, inScope);
 }

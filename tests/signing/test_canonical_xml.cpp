@@ -84,6 +84,10 @@ void TestCanonicalXml::sameAsLibxml2_data() {
     QTest::newRow("entity reference")
         << QByteArray(R"(<!DOCTYPE r [<!ENTITY e "valor">]><r><s>a &e; b<t c="&e;"/></s></r>)") << QByteArray("s")
         << QByteArray() << false;
+    QTest::newRow("relative namespace in scope")
+        << QByteArray(R"(<r xmlns:p="rel/p"><s><t/></s></r>)") << QByteArray("s") << QByteArray() << false;
+    QTest::newRow("relative namespace elsewhere in the document")
+        << QByteArray(R"(<r><q xmlns="rel"/><s><t/></s></r>)") << QByteArray("s") << QByteArray() << false;
     QTest::newRow("signature inside the signed element")
         << QByteArray(R"(<infEvento xmlns="urn:nfe" Id="ID1"><a>1</a><!-- c -->)") + kSignature + "</infEvento>"
         << QByteArray("infEvento") << QByteArray("Signature") << false;
@@ -110,7 +114,8 @@ void TestCanonicalXml::sameAsLibxml2() {
     bool ok = false, libxml2Ok = false;
     const QByteArray bytes = Collect(Canonicalise, doc.get(), covered, &ok);
     const QByteArray expected = Collect(CanonicaliseWithLibxml2, doc.get(), covered, &libxml2Ok);
-    // libxml2 refuses entity references, and so does the direct writer.
+    // libxml2 refuses entity references and documents with a relative namespace, and so does the
+    // direct writer.
     QCOMPARE(ok, libxml2Ok);
     QCOMPARE(bytes, expected);
 }
