@@ -31,6 +31,7 @@ struct SchemaUpdate {
 constexpr SchemaUpdate kSchemaUpdates[] = {
     {"pedidos_busca.sql", 2},
     {"pedidos_busca_partes.sql", 3},
+    {"pedidos_arquivos.sql", 4},
 };
 
 constexpr ReferenceTable kReferenceTables[] = {

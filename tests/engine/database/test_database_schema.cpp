@@ -475,15 +475,19 @@ private slots:
         QVERIFY_RUNS(dm().connect(settings));
     }
 
-    // A database built before the order list's search copy or the parts of its texts existed, or
-    // whose upgrade stopped part way, gets the copy, the parts, their triggers and procedures and the
-    // list's indexes at start-up, filled from the orders already stored; a database of this schema
+    // A database built before the order list's search copy, the parts of its texts or the indexes of
+    // the steps' files existed, or whose upgrade stopped part way, gets the copy, the parts, their
+    // triggers and procedures, the list's indexes and the files' at start-up, filled from the orders already stored; a database of this schema
     // is left as it is.
     void olderDatabaseIsUpgraded_data() {
         QTest::addColumn<QString>("older");
         QTest::addColumn<int>("recorded");       // runs of pedidos_busca.sql
         QTest::addColumn<int>("recordedParts");  // runs of pedidos_busca_partes.sql
-        const QString withoutParts = QStringLiteral(
+        const QString withoutFileIndexes = QStringLiteral(
+            "DROP INDEX IX_PEDIDOS_XML; DROP INDEX IX_PEDIDOS_XML_ASSINATURA; DROP INDEX IX_PEDIDOS_XML_LOTE; "
+            "DROP INDEX IX_PEDIDOS_XML_TRANSMISSAO; DROP INDEX IX_PEDIDOS_XML_CONSULTA; "
+            "DROP INDEX IX_PEDIDOS_XML_RETORNO; DROP INDEX IX_PEDIDOS_PATH; ");
+        const QString withoutParts = withoutFileIndexes + QStringLiteral(
             "DROP TRIGGER PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE PEDIDOS_BUSCA_ACHAR; "
             "DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; "
             "DROP INDEX IX_PEDIDOS_AUTORIZACAO; ");
@@ -507,6 +511,8 @@ private slots:
                    "DROP TABLE PEDIDOS_BUSCA_PARTES; UPDATE VERSAO_SCHEMA SET VERSAO = 1; "
                    "INSERT INTO VERSAO_SCHEMA (VERSAO, SCRIPT) VALUES (2, 'pedidos_busca.sql ');"
             << 1 << 1;
+        QTest::newRow("parts without the indexes of the steps' files")
+            << withoutFileIndexes + "UPDATE VERSAO_SCHEMA SET VERSAO = 3;" << 0 << 0;
         QTest::newRow("this schema") << "" << 0 << 0;
     }
     void olderDatabaseIsUpgraded() {
@@ -567,6 +573,10 @@ private slots:
                  (QStringList{"IX_PEDIDOS_BUSCA_LISTA", "IX_PEDIDOS_LISTA"}));
         QCOMPARE(Column(dm, "select RDB$INDEX_NAME from RDB$INDICES where RDB$INDEX_NAME = 'IX_PEDIDOS_AUTORIZACAO'"),
                  QStringList{"IX_PEDIDOS_AUTORIZACAO"});
+        QCOMPARE(Scalar(dm, "select count(*) from RDB$INDICES where RDB$INDEX_NAME in ('IX_PEDIDOS_XML', "
+                            "'IX_PEDIDOS_XML_ASSINATURA', 'IX_PEDIDOS_XML_LOTE', 'IX_PEDIDOS_XML_TRANSMISSAO', "
+                            "'IX_PEDIDOS_XML_CONSULTA', 'IX_PEDIDOS_XML_RETORNO', 'IX_PEDIDOS_PATH')"),
+                 7);
         QVERIFY(sameRows());
         QVERIFY(sameSearch());
         int version = 0;
