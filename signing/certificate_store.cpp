@@ -41,17 +41,6 @@ struct BioDeleter {
 };
 using BioPtr = std::unique_ptr<BIO, BioDeleter>;
 
-// The text of OpenSSL's error queue, which it empties.
-QString OpenSslErrors() {
-    QStringList texts;
-    while (const unsigned long code = ERR_get_error()) {
-        char buffer[256];
-        ERR_error_string_n(code, buffer, sizeof buffer);
-        texts << QString::fromLatin1(buffer);
-    }
-    return texts.join(QStringLiteral("; "));
-}
-
 QString Utf8(const ASN1_STRING *text) {
     unsigned char *out = nullptr;
     const int length = ASN1_STRING_to_UTF8(&out, text);

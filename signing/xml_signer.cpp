@@ -3,6 +3,7 @@
 #include "common/user_questions.h"
 #include "signing/canonical_xml.h"
 #include "signing/erro_assinatura.h"
+#include "signing/openssl_objects.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -136,20 +137,6 @@ SignedElement LocateSignedElement(xmlDocPtr doc) {
     return found;
 }
 
-struct MdCtxDeleter {
-    void operator()(EVP_MD_CTX *ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
-QString OpenSslReason() {
-    QStringList texts;
-    while (const unsigned long code = ERR_get_error()) {
-        char buffer[256];
-        ERR_error_string_n(code, buffer, sizeof buffer);
-        texts << QString::fromLatin1(buffer);
-    }
-    return texts.join(QStringLiteral("; "));
-}
-
 // Base64 as xmlsec writes it into the signature: the line size set at start-up, so one line.
 void SetBase64Content(xmlNodePtr node, const unsigned char *bytes, std::size_t size) {
     xmlChar *text = xmlSecBase64Encode(bytes, size, xmlSecBase64GetDefaultLineSize());
@@ -175,7 +162,7 @@ QString SignTemplate(xmlDocPtr doc, xmlNodePtr signedElement, xmlNodePtr signatu
     if (!digestValue || !signatureValue) return QStringLiteral("Falha ao criar a assinatura: modelo incompleto");
 
     ERR_clear_error();
-    const std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> digest(EVP_MD_CTX_new());
+    const EvpMdCtxPtr digest(EVP_MD_CTX_new());
     auto digestSink = [&](const char *bytes, int length) {
         return EVP_DigestUpdate(digest.get(), bytes, static_cast<std::size_t>(length)) == 1;
     };
@@ -184,7 +171,7 @@ QString SignTemplate(xmlDocPtr doc, xmlNodePtr signedElement, xmlNodePtr signatu
     if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha1(), nullptr) != 1 ||
         !Canonicalise(doc, CoveredNodes{signedElement, signature, false}, digestSink) ||
         EVP_DigestFinal_ex(digest.get(), digestBytes, &digestSize) != 1)
-        return QStringLiteral("Erro ao assinar: resumo do elemento assinado: ") + OpenSslReason();
+        return QStringLiteral("Erro ao assinar: resumo do elemento assinado: ") + OpenSslErrors();
     SetBase64Content(digestValue, digestBytes, digestSize);
 
     QByteArray canonicalSignedInfo;
@@ -194,15 +181,15 @@ QString SignTemplate(xmlDocPtr doc, xmlNodePtr signedElement, xmlNodePtr signatu
     };
     if (!Canonicalise(doc, CoveredNodes{signedInfo, nullptr, true}, signedInfoSink))
         return QStringLiteral("Erro ao assinar: SignedInfo não canonicalizado");
-    const std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> signer(EVP_MD_CTX_new());
+    const EvpMdCtxPtr signer(EVP_MD_CTX_new());
     std::size_t signatureSize = 0;
     const auto *data = reinterpret_cast<const unsigned char *>(canonicalSignedInfo.constData());
     if (!signer || EVP_DigestSignInit(signer.get(), nullptr, EVP_sha1(), nullptr, key) != 1 ||
         EVP_DigestSign(signer.get(), nullptr, &signatureSize, data, canonicalSignedInfo.size()) != 1)
-        return QStringLiteral("Erro ao assinar: ") + OpenSslReason();
+        return QStringLiteral("Erro ao assinar: ") + OpenSslErrors();
     std::vector<unsigned char> signatureBytes(signatureSize);
     if (EVP_DigestSign(signer.get(), signatureBytes.data(), &signatureSize, data, canonicalSignedInfo.size()) != 1)
-        return QStringLiteral("Erro ao assinar: ") + OpenSslReason();
+        return QStringLiteral("Erro ao assinar: ") + OpenSslErrors();
     SetBase64Content(signatureValue, signatureBytes.data(), signatureSize);
     return {};
 }
