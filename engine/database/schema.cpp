@@ -32,6 +32,7 @@ constexpr SchemaUpdate kSchemaUpdates[] = {
     {"pedidos_busca.sql", 2},
     {"pedidos_busca_partes.sql", 3},
     {"pedidos_arquivos.sql", 4},
+    {"pedidos_itens_ordem.sql", 5},
 };
 
 constexpr ReferenceTable kReferenceTables[] = {

@@ -149,9 +149,12 @@ QList<Decimal> RateioFrete(const Decimal &frete, const QList<Decimal> &valores) 
 ItensPedido LerItens(TDM1 &dm, int codPedidos) {
     const SqlParams pedido = {{QStringLiteral("COD_PEDIDOS"), codPedidos}};
     ItensPedido lidos;
+    // Through the index that holds them in order: the engine's own choice would sort all the rows
+    // of the order in its memory.
     Abrir(dm, lidos.itens,
           QStringLiteral("select * from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS\n"
-                         "order by NUM_ITEM, COD_PEDIDOS_ITENS"),
+                         "plan (PEDIDOS_ITENS order IX_PEDIDOS_ITENS_ORDEM index (IX_PEDIDOS_ITENS_ORDEM))\n"
+                         "order by COD_PEDIDOS, NUM_ITEM, COD_PEDIDOS_ITENS"),
           pedido);
     if (lidos.itens.recordCount() > kMaximoItens) {
         throw ErroGeracao(QStringLiteral("A nota tem %1 itens; uma NF-e aceita no máximo %2. "

@@ -475,15 +475,16 @@ private slots:
         QVERIFY_RUNS(dm().connect(settings));
     }
 
-    // A database built before the order list's search copy, the parts of its texts or the indexes of
-    // the steps' files existed, or whose upgrade stopped part way, gets the copy, the parts, their
-    // triggers and procedures, the list's indexes and the files' at start-up, filled from the orders already stored; a database of this schema
-    // is left as it is.
+    // A database built before the order list's search copy, the parts of its texts, the indexes of
+    // the steps' files or the index of the items' order existed, or whose upgrade stopped part way,
+    // gets the copy, the parts, their triggers and procedures and the indexes at start-up, filled
+    // from the orders already stored; a database of this schema is left as it is.
     void olderDatabaseIsUpgraded_data() {
         QTest::addColumn<QString>("older");
         QTest::addColumn<int>("recorded");       // runs of pedidos_busca.sql
         QTest::addColumn<int>("recordedParts");  // runs of pedidos_busca_partes.sql
-        const QString withoutFileIndexes = QStringLiteral(
+        const QString withoutItemOrder = QStringLiteral("DROP INDEX IX_PEDIDOS_ITENS_ORDEM; ");
+        const QString withoutFileIndexes = withoutItemOrder + QStringLiteral(
             "DROP INDEX IX_PEDIDOS_XML; DROP INDEX IX_PEDIDOS_XML_ASSINATURA; DROP INDEX IX_PEDIDOS_XML_LOTE; "
             "DROP INDEX IX_PEDIDOS_XML_TRANSMISSAO; DROP INDEX IX_PEDIDOS_XML_CONSULTA; "
             "DROP INDEX IX_PEDIDOS_XML_RETORNO; DROP INDEX IX_PEDIDOS_PATH; ");
@@ -513,6 +514,8 @@ private slots:
             << 1 << 1;
         QTest::newRow("parts without the indexes of the steps' files")
             << withoutFileIndexes + "UPDATE VERSAO_SCHEMA SET VERSAO = 3;" << 0 << 0;
+        QTest::newRow("file indexes without the items' order")
+            << withoutItemOrder + "UPDATE VERSAO_SCHEMA SET VERSAO = 4;" << 0 << 0;
         QTest::newRow("this schema") << "" << 0 << 0;
     }
     void olderDatabaseIsUpgraded() {
@@ -577,6 +580,8 @@ private slots:
                             "'IX_PEDIDOS_XML_ASSINATURA', 'IX_PEDIDOS_XML_LOTE', 'IX_PEDIDOS_XML_TRANSMISSAO', "
                             "'IX_PEDIDOS_XML_CONSULTA', 'IX_PEDIDOS_XML_RETORNO', 'IX_PEDIDOS_PATH')"),
                  7);
+        QCOMPARE(Column(dm, "select RDB$INDEX_NAME from RDB$INDICES where RDB$INDEX_NAME = 'IX_PEDIDOS_ITENS_ORDEM'"),
+                 QStringList{"IX_PEDIDOS_ITENS_ORDEM"});
         QVERIFY(sameRows());
         QVERIFY(sameSearch());
         int version = 0;
