@@ -3,18 +3,27 @@
 #include <QSaveFile>
 
 void writeFileAtomically(const QString &fileName, const QByteArray &content) {
+    writeFileAtomically(fileName, {QByteArrayView(content)});
+}
+
+void writeFileAtomically(const QString &fileName, std::initializer_list<QByteArrayView> pieces) {
     // Unbuffered, so that a write the disk refuses shows in write()'s count: QSaveFile commits
     // whatever reached the file, and a buffered one learns of a failed flush too late to say so.
     QSaveFile file(fileName);
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        qint64 written = 0;
-        // A short write leaves no error behind; writing the rest brings out the system's reason.
-        while (written < content.size()) {
-            const qint64 count = file.write(content.constData() + written, content.size() - written);
-            if (count <= 0) break;
-            written += count;
+        bool whole = true;
+        for (const QByteArrayView piece : pieces) {
+            qint64 written = 0;
+            // A short write leaves no error behind; writing the rest brings out the system's reason.
+            while (written < piece.size()) {
+                const qint64 count = file.write(piece.data() + written, piece.size() - written);
+                if (count <= 0) break;
+                written += count;
+            }
+            whole = written == piece.size();
+            if (!whole) break;
         }
-        if (written == content.size() && file.commit()) return;
+        if (whole && file.commit()) return;
     }
     throw FileError(file.errorString());  // an uncommitted QSaveFile removes its temporary file
 }

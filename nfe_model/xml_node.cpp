@@ -676,15 +676,18 @@ void TXMLDocument::KeepDetached(xmlNode *node) {
 // Always UTF-8, which is what the program's documents and the authority use: an encoding that was
 // declared or set other than that is written as UTF-8 and declared so. A name that is no encoding at
 // all is a caller's mistake and refused.
-QByteArray TXMLDocument::SaveToXML() const {
+QByteArray TXMLDocument::SaveToXML() const { return SaveInto(QByteArray()); }
+
+QByteArray TXMLDocument::SaveInto(QByteArray memory) const {
     if (!encoding_.isEmpty()) {
         xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding_.toLatin1().constData());
         if (!handler) throw XmlError(QStringLiteral("Unsupported encoding \"%1\"").arg(encoding_));
         xmlCharEncCloseFunc(handler);
     }
-    QByteArray out;
+    QByteArray out = std::move(memory);
+    out.truncate(0);  // keeps the memory
     if (hasDeclaration_) {
-        out = "<?xml version=\"" + version_.toLatin1() + '"';
+        out += "<?xml version=\"" + version_.toLatin1() + '"';
         if (!encoding_.isEmpty()) out += " encoding=\"UTF-8\"";
         out += "?>\n";
     }
@@ -692,8 +695,8 @@ QByteArray TXMLDocument::SaveToXML() const {
     return out;
 }
 
-QByteArray TXMLDocument::SaveToFile(const QString &fileName) const {
-    const QByteArray bytes = SaveToXML();
+QByteArray TXMLDocument::SaveToFile(const QString &fileName, QByteArray memory) const {
+    const QByteArray bytes = SaveInto(std::move(memory));
     const QString reason = reasonOf<FileError>([&] { writeFileAtomically(fileName, bytes); });
     if (!reason.isEmpty()) throw XmlError(QStringLiteral("Cannot save \"%1\": %2").arg(fileName, reason));
     return bytes;

@@ -78,8 +78,9 @@ public:
     // Whole document as bytes in its declared encoding (UTF-8 when none is declared).
     virtual QByteArray SaveToXML() const = 0;
     // Writes to a temporary file beside the target and renames it over the target; returns the
-    // bytes written.
-    virtual QByteArray SaveToFile(const QString &fileName) const = 0;
+    // bytes written. They are written into the memory of `memory` (what it holds is dropped), so
+    // that a caller who saves one large document after another touches no fresh memory for each.
+    virtual QByteArray SaveToFile(const QString &fileName, QByteArray memory = {}) const = 0;
 };
 
 struct XmlNodeInit {
@@ -279,7 +280,7 @@ public:
     bool HasDeclaration() const override;
     std::shared_ptr<IXMLNode> DocumentElement() override;
     QByteArray SaveToXML() const override;
-    QByteArray SaveToFile(const QString &fileName) const override;
+    QByteArray SaveToFile(const QString &fileName, QByteArray memory = {}) const override;
 
     _xmlDoc *DomDocument() const { return doc_; }
 
@@ -300,6 +301,8 @@ public:
     static std::shared_ptr<TXMLDocument> Make(_xmlDoc *doc, bool hasDeclaration);
 
 private:
+    QByteArray SaveInto(QByteArray memory) const;
+
     _xmlDoc *doc_ = nullptr;
     bool hasDeclaration_ = false;
     QString version_;

@@ -211,7 +211,7 @@ private:
 
     bool flush() {
         if (ok_ && !out_.isEmpty()) ok_ = sink_(out_.constData(), static_cast<int>(out_.size()));
-        out_.clear();
+        out_.truncate(0);  // the next chunk goes into the same memory
         return ok_;
     }
 

@@ -330,8 +330,10 @@ void prcAssinaXML(IXMLDocument &document, CertificateChooser &chooser) {
 
 bool prcSalvaXML(const IXMLDocument &document, const QString &path, QByteArray *gravado) {
     try {
-        const QByteArray bytes = document.SaveToFile(path);
-        if (gravado) *gravado = bytes;
+        if (gravado)
+            *gravado = document.SaveToFile(path, std::move(*gravado));
+        else
+            document.SaveToFile(path);
         return true;
     } catch (const XmlError &e) {
         UserQuestions::current().inform(QStringLiteral("Error: ") + e.message(), UserQuestions::Icon::Error);

@@ -47,6 +47,7 @@ void prcAssinaXML(IXMLDocument &document, CertificateChooser &chooser);
 // cannot. An earlier signature of the document element is replaced.
 void AssinarDocumentoXML(IXMLDocument &document, const CertificateWithKey &certificate);
 
-// Writes the document to `path`, and the bytes written to `gravado` when given; on failure the
-// user is told ("Error: " and the reason) and false is returned.
+// Writes the document to `path`, and the bytes written to `gravado` when given, in the memory that
+// `gravado` held (its content is dropped); on failure the user is told ("Error: " and the reason)
+// and false is returned.
 bool prcSalvaXML(const IXMLDocument &document, const QString &path, QByteArray *gravado = nullptr);

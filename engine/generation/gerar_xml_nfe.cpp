@@ -189,7 +189,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
                          ambiente.Relogio().date().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".xml");
     const QString caminho = pastaDestino + QLatin1Char('/') + nome;
     try {
-        nfe->OwnerDocument()->SaveToFile(caminho);
+        resultado.Gravado = nfe->OwnerDocument()->SaveToFile(caminho);
     } catch (const std::exception &e) {
         return falha(QStringLiteral(" - Erro ao Salvar Nota Fiscal Eletrônica!"), QString::fromUtf8(e.what()));
     }

@@ -6,6 +6,7 @@
 #include "engine/database/dm1.h"
 #include "engine/generation/proximo_numero_nf.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QTimeZone>
 
@@ -41,6 +42,8 @@ struct ResultadoGeracao {
     // The document as saved, for a step that goes on with it at once (the road signs it without
     // reading its file back); empty when nothing was saved.
     std::shared_ptr<IXMLDocument> Documento;
+    // The bytes saved, with Documento: the road writes the signed document into their memory.
+    QByteArray Gravado;
 };
 
 // Builds the NF-e of the order `geracao.COD_PEDIDOS` from its row, its items (with their import

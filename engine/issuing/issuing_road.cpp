@@ -146,6 +146,9 @@ private:
     // The document this click generated, until it is signed: the signing takes it as it stands
     // instead of reading its file back.
     std::shared_ptr<IXMLDocument> gerada_;
+    // The generated document's bytes, whose memory the signed document is written into: two
+    // documents of a megabyte each touch the memory of one.
+    QByteArray memoriaGerada_;
     // The signed document's bytes that this click wrote, until the batch is made of them, and the
     // number of the batch it wrote, until it is transmitted.
     QByteArray assinada_;
@@ -162,7 +165,7 @@ void Emissao::GerarNota() {
     ambienteGeracao.Relogio = ambiente_.Relogio;
     ambienteGeracao.FusoHorario = ambiente_.FusoHorario;
     ambienteGeracao.Sorteio = ambiente_.Sorteio;
-    const ResultadoGeracao gerada = GerarXMLNFe(dm_, geracao, ambienteGeracao);
+    ResultadoGeracao gerada = GerarXMLNFe(dm_, geracao, ambienteGeracao);
     if (gerada.Arquivo.isEmpty()) {
         QDir(rascunho).removeRecursively();
         throw Parada{gerada.error, true};
@@ -172,7 +175,8 @@ void Emissao::GerarNota() {
     const QString nome = livre(PastaAssinar(), gerada.Arquivo, false);
     OuPara<FileError>([&] { renomearSobre(gerada.CaminhoArquivo, pasta + QLatin1Char('/') + nome); });
     QDir(rascunho).removeRecursively();
-    gerada_ = gerada.Documento;
+    gerada_ = std::move(gerada.Documento);
+    memoriaGerada_ = std::move(gerada.Gravado);
     ponto(QStringLiteral("arquivo:geraNota"));
     const QString relativo = relativoDoPasso(mes(), PastaAssinar(), nome);
     TransactionScope t = escopo();
@@ -186,7 +190,7 @@ void Emissao::Assinar() {
     const QString origem = entradaExigida(&Pedido::XML);
     const QFileInfo info(origem);
     std::shared_ptr<IXMLDocument> gerada = std::move(gerada_);
-    QByteArray assinada;
+    QByteArray assinada = std::exchange(memoriaGerada_, {});
     const bool assinado =
         !AssinarDocumento(info.path(), info.fileName(), pedido_.NUM_NF, gerada.get(), &assinada).isEmpty();
     gerada.reset();  // the steps after this one take the signed bytes

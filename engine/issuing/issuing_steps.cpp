@@ -113,19 +113,28 @@ int AssinarSalvo(IXMLDocument &salvo, const QString &caminho, QByteArray *gravad
 }
 
 // The enviNFe batch around the bytes of a signed NFe document, from its root element on: what was
-// signed, unchanged.
-QByteArray EnvelopeLote(const QByteArray &nfeAssinada, qsizetype inicio, int numeroLote, const QString &versao) {
+// signed, unchanged. Kept in its pieces, so that the batch file is written without copying the
+// signed document into a buffer of its own.
+struct PartesLote {
+    QByteArray abertura;
+    QByteArrayView nfe;
+    static constexpr QByteArrayView fechamento = "</enviNFe>";
+
+    QByteArray juntas() const {
+        QByteArray lote;
+        lote.reserve(abertura.size() + nfe.size() + fechamento.size());
+        return lote.append(abertura).append(nfe).append(fechamento);
+    }
+};
+
+PartesLote EnvelopeLote(const QByteArray &nfeAssinada, qsizetype inicio, int numeroLote, const QString &versao) {
     qsizetype fim = nfeAssinada.size();
     while (fim > inicio &&
            (nfeAssinada[fim - 1] == '\n' || nfeAssinada[fim - 1] == '\r' || nfeAssinada[fim - 1] == ' '))
         --fim;
-    const QByteArray antes = "<enviNFe xmlns=\"" + QByteArray(NFE_NAMESPACE) + "\" versao=\"" + versao.toUtf8() +
-                             "\"><idLote>" + IdLote(numeroLote).toUtf8() + "</idLote><indSinc>0</indSinc>";
-    const QByteArrayView depois = "</enviNFe>";
-    QByteArray lote;
-    lote.reserve(antes.size() + (fim - inicio) + depois.size());
-    lote.append(antes).append(QByteArrayView(nfeAssinada).sliced(inicio, fim - inicio)).append(depois);
-    return lote;
+    return {"<enviNFe xmlns=\"" + QByteArray(NFE_NAMESPACE) + "\" versao=\"" + versao.toUtf8() + "\"><idLote>" +
+                IdLote(numeroLote).toUtf8() + "</idLote><indSinc>0</indSinc>",
+            QByteArrayView(nfeAssinada).sliced(inicio, fim - inicio)};
 }
 
 }  // namespace
@@ -171,8 +180,11 @@ QString NomeLoteNFe(const QString &numNF, int numeroLote, const QDate &dia) {
 
 QString IdLote(int numeroLote) { return CompletarZerosEsquerda(QString::number(numeroLote), 15); }
 
-QByteArray MontarLoteNFe(const QByteArray &nfeAssinada, int numeroLote, const QString &versao) {
-    const auto falha = [](const QString &motivo) -> QByteArray { throw Parada{motivo}; };
+namespace {
+
+// MontarLoteNFe's batch, in its pieces, which point into `nfeAssinada`.
+PartesLote PartesDoLote(const QByteArray &nfeAssinada, int numeroLote, const QString &versao) {
+    const auto falha = [](const QString &motivo) -> PartesLote { throw Parada{motivo}; };
     if (numeroLote <= 0 || IdLote(numeroLote).size() > 15) return falha(QStringLiteral("Número de lote inválido."));
     const LeituraAssinada leitura = LerAssinada(nfeAssinada);
     if (!leitura.legivel) return falha(QStringLiteral("O arquivo assinado não é um XML legível."));
@@ -183,28 +195,30 @@ QByteArray MontarLoteNFe(const QByteArray &nfeAssinada, int numeroLote, const QS
     return EnvelopeLote(nfeAssinada, inicio, numeroLote, versao);
 }
 
-namespace {
-
 // The batch of the bytes that the caller's own signing has just written: a signed NFe, not parsed
 // again. Only what the bytes cannot tell alone is checked; MontarLoteNFe says why it fails.
-QByteArray LoteDaAssinadaAgora(const QByteArray &assinada, int numeroLote, const QString &versao) {
+PartesLote LoteDaAssinadaAgora(const QByteArray &assinada, int numeroLote, const QString &versao) {
     const qsizetype inicio = assinada.indexOf("<NFe");
     if (inicio < 0 || numeroLote <= 0 || IdLote(numeroLote).size() > 15)
-        return MontarLoteNFe(assinada, numeroLote, versao);
+        return PartesDoLote(assinada, numeroLote, versao);
     return EnvelopeLote(assinada, inicio, numeroLote, versao);
 }
 
 }  // namespace
+
+QByteArray MontarLoteNFe(const QByteArray &nfeAssinada, int numeroLote, const QString &versao) {
+    return PartesDoLote(nfeAssinada, numeroLote, versao).juntas();
+}
 
 QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaAssinada, const QString &pastaLote,
                      const QString &nomeAssinado, const QString &versao, const QDate &dia, const QString &nomeLote,
                      const QByteArray *assinadaAgora) {
     const QString nome = nomeLote.isEmpty() ? NomeLoteNFe(numNF, numeroLote, dia) : nomeLote;
     try {
-        writeFileAtomically(Unir(pastaLote, nome),
-                            assinadaAgora
-                                ? LoteDaAssinadaAgora(*assinadaAgora, numeroLote, versao)
-                                : MontarLoteNFe(lerArquivo(Unir(pastaAssinada, nomeAssinado)), numeroLote, versao));
+        const QByteArray lida = assinadaAgora ? QByteArray() : lerArquivo(Unir(pastaAssinada, nomeAssinado));
+        const PartesLote lote = assinadaAgora ? LoteDaAssinadaAgora(*assinadaAgora, numeroLote, versao)
+                                              : PartesDoLote(lida, numeroLote, versao);
+        writeFileAtomically(Unir(pastaLote, nome), {lote.abertura, lote.nfe, PartesLote::fechamento});
     } catch (const QvNFeError &e) {
         qWarning().noquote() << "Batch not written:" << e.message();
         throw;

@@ -18,7 +18,8 @@ class IXMLDocument;
 // the default-certificate rule. A missing file is reported and gives an empty text. `salvo`, when
 // given, is the document that was just saved as that file: it is signed as it stands, without
 // reading the file back, and the signed document replaces the file all the same; `assinado`, when
-// given too, receives the bytes of the signed file.
+// given too, receives the bytes of the signed file, written in the memory it held (its content is
+// dropped: a caller reuses the memory of the document it generated).
 QString AssinarDocumento(const QString &pasta, const QString &nomeArquivo, const QString &numNFAtual = QString(),
                          IXMLDocument *salvo = nullptr, QByteArray *assinado = nullptr);
 

@@ -403,6 +403,15 @@ void TestXmlBinding::saveWritesDeclarationUtf8AndNoIndentation() {
     const QByteArray body = saved.mid(saved.indexOf('\n') + 1);
     QVERIFY(!body.contains('\n') && !body.contains("> <"));
     QCOMPARE(LoadNFe(path)->Get_infNFeSupl()->Get_qrCode(), QStringLiteral("Açúcar & Cia <Ltda> São João ß"));
+
+    // Saved in the memory of longer bytes: the same bytes, nothing of those, and a copy of them
+    // that another holder keeps stays as it was.
+    QByteArray memory(2 * saved.size(), 'x');
+    QCOMPARE(nfe->OwnerDocument()->SaveToFile(path, std::move(memory)), saved);
+    const QByteArray kept(2 * saved.size(), 'y');
+    QCOMPARE(nfe->OwnerDocument()->SaveToFile(path, kept), saved);
+    QCOMPARE(kept, QByteArray(2 * saved.size(), 'y'));
+    QCOMPARE(testsupport::ReadAll(path), saved);
 }
 
 void TestXmlBinding::loadDropsBlankTextAndReadsBom() {
