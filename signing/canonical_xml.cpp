@@ -3,10 +3,9 @@
 #include <libxml/c14n.h>
 #include <libxml/uri.h>
 
-#include <QByteArray>
-
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -116,11 +115,24 @@ bool PlainSubtree(xmlNodePtr node, const CoveredNodes &covered, const std::vecto
     return true;
 }
 
+// The bytes at which an escape begins, the terminating zero among them, so that text is scanned
+// for the next one and copied in runs.
+struct SpecialBytes {
+    bool text[256] = {};
+    bool attribute[256] = {};
+    constexpr SpecialBytes() {
+        for (unsigned char c : {'\0', '&', '<', '>', '\r'}) text[c] = true;
+        for (unsigned char c : {'\0', '&', '<', '"', '\t', '\n', '\r'}) attribute[c] = true;
+    }
+};
+constexpr SpecialBytes kSpecial;
+
+// Writes into a buffer of its own and hands it to the sink when full: the sink (a digest, most
+// of the time) gets few large pieces, and the pieces of each element cost a copy each.
 class DirectWriter {
 public:
-    DirectWriter(const CoveredNodes &covered, const CanonicalSink &sink) : covered_(covered), sink_(sink) {
-        out_.reserve(kChunk + 1024);
-    }
+    DirectWriter(const CoveredNodes &covered, const CanonicalSink &sink)
+        : covered_(covered), sink_(sink), buffer_(new char[kChunk]) {}
 
     bool write(xmlNodePtr top, const std::vector<xmlNsPtr> &inScope) {
         element(top, &inScope);
@@ -128,11 +140,29 @@ public:
     }
 
 private:
-    static constexpr qsizetype kChunk = 64 * 1024;
+    static constexpr std::size_t kChunk = 64 * 1024;
 
-    void put(const char *text) { out_.append(text); }
-    void put(const xmlChar *text) { out_.append(Text(text)); }
-    void put(char c) { out_.append(c); }
+    void put(const char *bytes, std::size_t length) {
+        while (length > kChunk - used_) {
+            const std::size_t part = kChunk - used_;
+            std::memcpy(buffer_.get() + used_, bytes, part);
+            used_ = kChunk;
+            flush();
+            bytes += part;
+            length -= part;
+        }
+        std::memcpy(buffer_.get() + used_, bytes, length);
+        used_ += length;
+    }
+    template <std::size_t N>
+    void put(const char (&literal)[N]) {
+        put(literal, N - 1);
+    }
+    void put(const xmlChar *text) { put(Text(text), std::strlen(Text(text))); }
+    void put(char c) {
+        if (used_ == kChunk) flush();
+        buffer_[used_++] = c;
+    }
 
     void qualifiedName(xmlNodePtr element) {
         if (element->ns && element->ns->prefix) {
@@ -145,27 +175,31 @@ private:
     // Canonical XML's escapes: of text, or of an attribute's value.
     void escaped(const xmlChar *text, bool attribute) {
         if (!text) return;
-        const char *run = Text(text);
-        for (const char *c = run;; ++c) {
-            const char *replacement = nullptr;
+        const bool *special = attribute ? kSpecial.attribute : kSpecial.text;
+        for (const xmlChar *run = text;;) {
+            const xmlChar *c = run;
+            while (!special[*c]) ++c;
+            put(Text(run), static_cast<std::size_t>(c - run));
             switch (*c) {
-                case '\0':
-                    out_.append(run, c - run);
-                    return;
-                case '&': replacement = "&amp;"; break;
-                case '<': replacement = "&lt;"; break;
-                case '>': replacement = attribute ? nullptr : "&gt;"; break;
-                case '"': replacement = attribute ? "&quot;" : nullptr; break;
-                case '\t': replacement = attribute ? "&#x9;" : nullptr; break;
-                case '\n': replacement = attribute ? "&#xA;" : nullptr; break;
-                case '\r': replacement = "&#xD;"; break;
-                default: break;
+                case '\0': return;
+                case '&': put("&amp;"); break;
+                case '<': put("&lt;"); break;
+                case '>': put("&gt;"); break;
+                case '"': put("&quot;"); break;
+                case '\t': put("&#x9;"); break;
+                case '\n': put("&#xA;"); break;
+                default: put("&#xD;"); break;
             }
-            if (!replacement) continue;
-            out_.append(run, c - run);
-            out_.append(replacement);
             run = c + 1;
         }
+    }
+
+    void attribute(xmlAttrPtr attribute) {
+        put(' ');
+        put(attribute->name);
+        put("=\"");
+        if (attribute->children) escaped(attribute->children->content, true);
+        put('"');
     }
 
     // `inScope`: the top's namespaces, written on it alone; none is declared below it.
@@ -175,24 +209,26 @@ private:
         if (inScope) {
             for (xmlNsPtr ns : *inScope) {
                 if (!ns->href || !*ns->href) continue;
-                put(ns->prefix ? " xmlns:" : " xmlns");
-                if (ns->prefix) put(ns->prefix);
+                if (ns->prefix) {
+                    put(" xmlns:");
+                    put(ns->prefix);
+                } else {
+                    put(" xmlns");
+                }
                 put("=\"");
                 put(ns->href);
                 put('"');
             }
         }
-        attributes_.clear();
-        for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next)
-            attributes_.push_back(attribute);
-        std::sort(attributes_.begin(), attributes_.end(),
-                  [](xmlAttrPtr a, xmlAttrPtr b) { return xmlStrcmp(a->name, b->name) < 0; });
-        for (xmlAttrPtr attribute : attributes_) {
-            put(' ');
-            put(attribute->name);
-            put("=\"");
-            if (attribute->children) escaped(attribute->children->content, true);
-            put('"');
+        if (node->properties && !node->properties->next) {
+            attribute(node->properties);
+        } else if (node->properties) {
+            attributes_.clear();
+            for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next)
+                attributes_.push_back(attribute);
+            std::sort(attributes_.begin(), attributes_.end(),
+                      [](xmlAttrPtr a, xmlAttrPtr b) { return xmlStrcmp(a->name, b->name) < 0; });
+            for (xmlAttrPtr each : attributes_) attribute(each);
         }
         put('>');
         for (xmlNodePtr child = node->children; child; child = child->next) {
@@ -206,18 +242,18 @@ private:
         put("</");
         qualifiedName(node);
         put('>');
-        if (out_.size() >= kChunk) flush();
     }
 
     bool flush() {
-        if (ok_ && !out_.isEmpty()) ok_ = sink_(out_.constData(), static_cast<int>(out_.size()));
-        out_.truncate(0);  // the next chunk goes into the same memory
+        if (ok_ && used_ > 0) ok_ = sink_(buffer_.get(), static_cast<int>(used_));
+        used_ = 0;
         return ok_;
     }
 
     const CoveredNodes &covered_;
     const CanonicalSink &sink_;
-    QByteArray out_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
     std::vector<xmlAttrPtr> attributes_;
     bool ok_ = true;
 };

@@ -281,14 +281,16 @@ void AssinarDocumentoXML(IXMLDocument &document, const CertificateWithKey &certi
     ctx->signKey = key;  // the context frees it
     xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(key, xmlSecOpenSSLKeyDataX509Id);
     if (!x509) throw discard(QStringLiteral("Falha ao usar o certificado: "));
-    X509 *keyCertificate = X509_dup(certificate.certificate.get());
+    // The key data takes references, not copies: it only writes the certificate out.
+    X509 *keyCertificate = certificate.certificate.get();
+    X509_up_ref(keyCertificate);
     if (xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509, keyCertificate) < 0) {
         X509_free(keyCertificate);
         throw discard(QStringLiteral("Falha ao usar o certificado: "));
     }
-    X509 *listed = X509_dup(certificate.certificate.get());
-    if (xmlSecOpenSSLKeyDataX509AdoptCert(x509, listed) < 0) {
-        X509_free(listed);
+    X509_up_ref(keyCertificate);
+    if (xmlSecOpenSSLKeyDataX509AdoptCert(x509, keyCertificate) < 0) {
+        X509_free(keyCertificate);
         throw discard(QStringLiteral("Falha ao usar o certificado: "));
     }
 

@@ -93,6 +93,11 @@ void TestCanonicalXml::sameAsLibxml2_data() {
         << QByteArray("infEvento") << QByteArray("Signature") << false;
     QTest::newRow("SignedInfo") << kNfeRoot + "<infNFe Id=\"NFe1\"/>" + kSignature + "</NFe>"
                                 << QByteArray("SignedInfo") << QByteArray() << true;
+    // Longer than the direct writer's buffer, an escape across its end.
+    QTest::newRow("text and attribute longer than a buffer")
+        << QByteArray("<r><s a=\"") + QByteArray(70000, 'v') + "&amp;\">" + QByteArray(65535, 't') + "&amp;&lt;" +
+               QByteArray(140000, 'u') + "</s></r>"
+        << QByteArray("s") << QByteArray() << false;
     QTest::newRow("SignedInfo with a comment")
         << QByteArray(R"(<Signature xmlns="urn:dsig"><SignedInfo><!-- c --><a/></SignedInfo></Signature>)")
         << QByteArray("SignedInfo") << QByteArray() << true;
