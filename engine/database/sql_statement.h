@@ -14,7 +14,6 @@
 #include <QAnyStringView>
 #include <QByteArray>
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
@@ -80,9 +79,9 @@ private:
 };
 
 // The columns of a result: their positions by name (case-insensitive, as Firebird names columns),
-// shared by the rows of the result, each spelling of a name searched for once and then found by
-// hash without allocating; and each column's type and scale as the driver gives them. Not for use
-// from several threads at once.
+// shared by the rows of the result, each spelling of a name searched for once and then found by its
+// hash and compared in place, without allocating; and each column's type and scale as the driver
+// gives them. Not for use from several threads at once.
 class ColumnPositions {
 public:
     explicit ColumnPositions(const QSqlRecord &structure);
@@ -101,8 +100,20 @@ private:
         int scale;
     };
     QSqlRecord structure_;
+    // An ASCII spelling searched for before: its hash, where its bytes lie in spellings_, and the
+    // position found for it (-1 for none).
+    struct Spelling {
+        quint32 hash = 0;
+        int offset = 0;
+        int size = -1;  // -1 for a free place
+        int index = -1;
+    };
+    void remember(const Spelling &spelling) const;
+
     std::vector<Column> columns_;
-    mutable QHash<QByteArray, int> known_;  // by spelling, ASCII
+    mutable std::vector<Spelling> known_;  // open addressing, a power of two places
+    mutable size_t remembered_ = 0;
+    mutable QByteArray spellings_;
 };
 
 // One row of a result: its values in the order of the result's columns, which the rows of a
