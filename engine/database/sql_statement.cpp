@@ -322,32 +322,33 @@ QString TextOf(const QVariant &value) {
 
 }  // namespace
 
-bool RowReader::has(QAnyStringView column) const { return row_.columns && row_.columns->indexOf(column) >= 0; }
+RowReader::Column RowReader::column(QAnyStringView name) const {
+    return {name, row_.columns ? row_.columns->indexOf(name) : -1};
+}
 
 void RowReader::fail(const QString &message) {
     if (error_.isEmpty()) error_ = message;
 }
 
-int RowReader::found(QAnyStringView column) {
-    const int index = row_.columns ? row_.columns->indexOf(column) : -1;
-    if (index < 0 || index >= row_.values.size()) {
-        fail(QStringLiteral("Campo %1 não encontrado.").arg(column.toString()));
+int RowReader::found(const Column &column) {
+    if (column.index < 0 || column.index >= row_.values.size()) {
+        fail(QStringLiteral("Campo %1 não encontrado.").arg(column.name.toString()));
         return -1;
     }
-    return index;
+    return column.index;
 }
 
-bool RowReader::isNull(QAnyStringView column) {
+bool RowReader::isNull(const Column &column) {
     const int index = found(column);
     return index < 0 || valueAt(index).isNull();
 }
 
-QString RowReader::text(QAnyStringView column) {
+QString RowReader::text(const Column &column) {
     const int index = found(column);
     return index < 0 ? QString() : TextOf(valueAt(index));
 }
 
-int RowReader::integer(QAnyStringView column) {
+int RowReader::integer(const Column &column) {
     const int index = found(column);
     if (index < 0) return 0;
     const QVariant &value = valueAt(index);
@@ -357,20 +358,20 @@ int RowReader::integer(QAnyStringView column) {
     if (value.metaType() == QMetaType::fromType<QString>() || value.metaType() == QMetaType::fromType<QByteArray>()) {
         number = TextOf(value).trimmed().toInt(&ok);
     } else if (IsDecimal(value) || value.metaType() == QMetaType::fromType<double>()) {
-        const Decimal d = amountAt(index, column);
+        const Decimal d = amountAt(index, column.name);
         ok = d.rounded(0) == d;
         number = int(d.units() / 10000);
     } else {
         number = value.toInt(&ok);
     }
     if (!ok)
-        fail(QStringLiteral("Valor inteiro inválido no campo %1: \"%2\".").arg(column.toString(), value.toString()));
+        fail(QStringLiteral("Valor inteiro inválido no campo %1: \"%2\".").arg(column.name.toString(), value.toString()));
     return ok ? number : 0;
 }
 
-Decimal RowReader::amount(QAnyStringView column) {
+Decimal RowReader::amount(const Column &column) {
     const int index = found(column);
-    return index < 0 ? Decimal() : amountAt(index, column);
+    return index < 0 ? Decimal() : amountAt(index, column.name);
 }
 
 Decimal RowReader::amountAt(int index, QAnyStringView column) {
@@ -404,18 +405,17 @@ Decimal RowReader::amountAt(int index, QAnyStringView column) {
     return *parsed;
 }
 
-QDateTime RowReader::dateTime(QAnyStringView column) {
+QDateTime RowReader::dateTime(const Column &column) {
     const int index = found(column);
     if (index < 0) return {};
     const QVariant &value = valueAt(index);
     if (value.isNull()) return {};
     if (value.metaType() == QMetaType::fromType<QDateTime>()) return value.toDateTime();
     if (value.metaType() == QMetaType::fromType<QDate>()) return QDateTime(value.toDate(), QTime(0, 0));
-    fail(QStringLiteral("Data inválida no campo %1: \"%2\".").arg(column.toString(), value.toString()));
+    fail(QStringLiteral("Data inválida no campo %1: \"%2\".").arg(column.name.toString(), value.toString()));
     return {};
 }
 
-QDate RowReader::date(QAnyStringView column) { return dateTime(column).date(); }
 
 namespace {
 
