@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include <ibase.h>
@@ -162,22 +163,38 @@ namespace {
 
 constexpr qsizetype kLongestName = 128;
 
-char16_t CodeOf(QChar c) { return c.unicode(); }
-char16_t CodeOf(char c) { return uchar(c); }
+// Whether `name` is plain ASCII, without NUL: such bytes spell the same name in UTF-8 and Latin-1.
+bool IsAscii(const char *name, qsizetype size) {
+    for (qsizetype i = 0; i < size; ++i) {
+        if (name[i] == 0 || uchar(name[i]) > 0x7F) return false;
+    }
+    return true;
+}
 
-// `column` as ASCII bytes in `buffer`, its length in `size`; false for a longer name or one with
-// other characters.
-bool AsciiName(QAnyStringView column, char (&buffer)[kLongestName], qsizetype &size) {
-    if (column.size() > kLongestName) return false;
-    size = 0;
-    return column.visit([&](auto view) {
-        for (const auto c : view) {
-            const char16_t code = CodeOf(c);
-            if (code == 0 || code > 0x7F) return false;
-            buffer[size++] = char(code);
-        }
-        return true;
-    });
+// `name` as ASCII bytes in `buffer`; false for a longer name or one with other characters.
+bool AsciiName(QStringView name, char (&buffer)[kLongestName]) {
+    if (name.size() > kLongestName) return false;
+    const char16_t *codes = name.utf16();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (codes[i] == 0 || codes[i] > 0x7F) return false;
+        buffer[i] = char(codes[i]);
+    }
+    return true;
+}
+
+// A hash of a name's length and its first and last eight bytes: the names of one result nearly
+// always differ there, and those that do not are told apart by comparing them.
+quint32 HashOf(const char *name, qsizetype size) {
+    quint64 head = 0;
+    quint64 tail = 0;
+    if (size >= 8) {
+        std::memcpy(&head, name, 8);
+        std::memcpy(&tail, name + size - 8, 8);
+    } else {
+        for (qsizetype i = 0; i < size; ++i) head = head << 8 | uchar(name[i]);
+    }
+    const quint64 mixed = head * 0x9E3779B97F4A7C15ull + tail * 0xC2B2AE3D27D4EB4Full + quint64(size);
+    return quint32(mixed >> 32);
 }
 
 }  // namespace
@@ -187,21 +204,59 @@ ColumnPositions::ColumnPositions(const QSqlRecord &structure) : structure_(struc
     for (int i = 0; i < structure_.count(); ++i) {
         const QSqlField field = structure_.field(i);
         columns_.push_back({field.metaType(), field.precision()});
-        // A name given twice is found at its first place, as QSqlRecord finds it.
-        const QByteArray name = field.name().toLatin1();
-        if (!known_.contains(name)) known_.insert(name, i);
     }
+    size_t places = 16;
+    while (places < 2 * columns_.size()) places *= 2;
+    known_.resize(places);
 }
 
 int ColumnPositions::indexOf(QAnyStringView column) const {
+    // A name in bytes is compared where it lies; UTF-16 is first copied as ASCII bytes.
     char buffer[kLongestName];
-    qsizetype size = 0;
-    if (!AsciiName(column, buffer, size)) return structure_.indexOf(column.toString());
-    const auto it = known_.constFind(QByteArray::fromRawData(buffer, size));
-    if (it != known_.constEnd()) return it.value();
+    const char *name = nullptr;
+    const qsizetype size = column.size();
+    const bool comparable = column.visit([&](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>) {
+            name = buffer;
+            return AsciiName(view, buffer);
+        } else {
+            name = reinterpret_cast<const char *>(view.data());
+            return true;
+        }
+    });
+    if (!comparable) return structure_.indexOf(column.toString());
+    const quint32 hash = HashOf(name, size);
+    const size_t mask = known_.size() - 1;
+    for (size_t place = hash & mask; known_[place].size >= 0; place = (place + 1) & mask) {
+        const Spelling &known = known_[place];
+        if (known.hash == hash && known.size == size &&
+            std::memcmp(spellings_.constData() + known.offset, name, size_t(size)) == 0)
+            return known.index;
+    }
+    // The first search for a spelling is the record's own, so that names match as they match there
+    // (any case, a name given twice found at its first place).
     const int index = structure_.indexOf(column.toString());
-    known_.insert(QByteArray(buffer, size), index);
+    if (size <= kLongestName && IsAscii(name, size)) {
+        remember({hash, int(spellings_.size()), int(size), index});
+        spellings_.append(name, size);
+    }
     return index;
+}
+
+void ColumnPositions::remember(const Spelling &spelling) const {
+    // At most half full, so that a search meets a free place soon.
+    if (2 * (remembered_ + 1) > known_.size()) {
+        std::vector<Spelling> known(2 * known_.size());
+        known_.swap(known);
+        remembered_ = 0;
+        for (const Spelling &old : known)
+            if (old.size >= 0) remember(old);
+    }
+    const size_t mask = known_.size() - 1;
+    size_t place = spelling.hash & mask;
+    while (known_[place].size >= 0) place = (place + 1) & mask;
+    known_[place] = spelling;
+    ++remembered_;
 }
 
 QSqlRecord ResultRow::record() const {
@@ -267,32 +322,33 @@ QString TextOf(const QVariant &value) {
 
 }  // namespace
 
-bool RowReader::has(QAnyStringView column) const { return row_.columns && row_.columns->indexOf(column) >= 0; }
+RowReader::Column RowReader::column(QAnyStringView name) const {
+    return {name, row_.columns ? row_.columns->indexOf(name) : -1};
+}
 
 void RowReader::fail(const QString &message) {
     if (error_.isEmpty()) error_ = message;
 }
 
-int RowReader::found(QAnyStringView column) {
-    const int index = row_.columns ? row_.columns->indexOf(column) : -1;
-    if (index < 0 || index >= row_.values.size()) {
-        fail(QStringLiteral("Campo %1 não encontrado.").arg(column.toString()));
+int RowReader::found(const Column &column) {
+    if (column.index < 0 || column.index >= row_.values.size()) {
+        fail(QStringLiteral("Campo %1 não encontrado.").arg(column.name.toString()));
         return -1;
     }
-    return index;
+    return column.index;
 }
 
-bool RowReader::isNull(QAnyStringView column) {
+bool RowReader::isNull(const Column &column) {
     const int index = found(column);
     return index < 0 || valueAt(index).isNull();
 }
 
-QString RowReader::text(QAnyStringView column) {
+QString RowReader::text(const Column &column) {
     const int index = found(column);
     return index < 0 ? QString() : TextOf(valueAt(index));
 }
 
-int RowReader::integer(QAnyStringView column) {
+int RowReader::integer(const Column &column) {
     const int index = found(column);
     if (index < 0) return 0;
     const QVariant &value = valueAt(index);
@@ -302,20 +358,20 @@ int RowReader::integer(QAnyStringView column) {
     if (value.metaType() == QMetaType::fromType<QString>() || value.metaType() == QMetaType::fromType<QByteArray>()) {
         number = TextOf(value).trimmed().toInt(&ok);
     } else if (IsDecimal(value) || value.metaType() == QMetaType::fromType<double>()) {
-        const Decimal d = amountAt(index, column);
+        const Decimal d = amountAt(index, column.name);
         ok = d.rounded(0) == d;
         number = int(d.units() / 10000);
     } else {
         number = value.toInt(&ok);
     }
     if (!ok)
-        fail(QStringLiteral("Valor inteiro inválido no campo %1: \"%2\".").arg(column.toString(), value.toString()));
+        fail(QStringLiteral("Valor inteiro inválido no campo %1: \"%2\".").arg(column.name.toString(), value.toString()));
     return ok ? number : 0;
 }
 
-Decimal RowReader::amount(QAnyStringView column) {
+Decimal RowReader::amount(const Column &column) {
     const int index = found(column);
-    return index < 0 ? Decimal() : amountAt(index, column);
+    return index < 0 ? Decimal() : amountAt(index, column.name);
 }
 
 Decimal RowReader::amountAt(int index, QAnyStringView column) {
@@ -349,18 +405,17 @@ Decimal RowReader::amountAt(int index, QAnyStringView column) {
     return *parsed;
 }
 
-QDateTime RowReader::dateTime(QAnyStringView column) {
+QDateTime RowReader::dateTime(const Column &column) {
     const int index = found(column);
     if (index < 0) return {};
     const QVariant &value = valueAt(index);
     if (value.isNull()) return {};
     if (value.metaType() == QMetaType::fromType<QDateTime>()) return value.toDateTime();
     if (value.metaType() == QMetaType::fromType<QDate>()) return QDateTime(value.toDate(), QTime(0, 0));
-    fail(QStringLiteral("Data inválida no campo %1: \"%2\".").arg(column.toString(), value.toString()));
+    fail(QStringLiteral("Data inválida no campo %1: \"%2\".").arg(column.name.toString(), value.toString()));
     return {};
 }
 
-QDate RowReader::date(QAnyStringView column) { return dateTime(column).date(); }
 
 namespace {
 

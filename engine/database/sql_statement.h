@@ -14,7 +14,6 @@
 #include <QAnyStringView>
 #include <QByteArray>
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
@@ -80,9 +79,9 @@ private:
 };
 
 // The columns of a result: their positions by name (case-insensitive, as Firebird names columns),
-// shared by the rows of the result, each spelling of a name searched for once and then found by
-// hash without allocating; and each column's type and scale as the driver gives them. Not for use
-// from several threads at once.
+// shared by the rows of the result, each spelling of a name searched for once and then found by its
+// hash and compared in place, without allocating; and each column's type and scale as the driver
+// gives them. Not for use from several threads at once.
 class ColumnPositions {
 public:
     explicit ColumnPositions(const QSqlRecord &structure);
@@ -101,8 +100,20 @@ private:
         int scale;
     };
     QSqlRecord structure_;
+    // An ASCII spelling searched for before: its hash, where its bytes lie in spellings_, and the
+    // position found for it (-1 for none).
+    struct Spelling {
+        quint32 hash = 0;
+        int offset = 0;
+        int size = -1;  // -1 for a free place
+        int index = -1;
+    };
+    void remember(const Spelling &spelling) const;
+
     std::vector<Column> columns_;
-    mutable QHash<QByteArray, int> known_;  // by spelling, ASCII
+    mutable std::vector<Spelling> known_;  // open addressing, a power of two places
+    mutable size_t remembered_ = 0;
+    mutable QByteArray spellings_;
 };
 
 // One row of a result: its values in the order of the result's columns, which the rows of a
@@ -128,20 +139,37 @@ public:
     explicit RowReader(const QSqlRecord &row, std::shared_ptr<const ColumnPositions> positions = nullptr)
         : row_(ResultRow::fromRecord(row, std::move(positions))) {}
 
-    bool has(QAnyStringView column) const;
-    bool isNull(QAnyStringView column);
-    QString text(QAnyStringView column);    // NULL reads ""; text blobs are decoded from UTF-8
-    int integer(QAnyStringView column);     // NULL reads 0; an integer stored as text is converted
-    Decimal amount(QAnyStringView column);  // NULL reads 0; exact to the column's scale
-    QDateTime dateTime(QAnyStringView column);
-    QDate date(QAnyStringView column);
+    // A column searched for once, for reading it more than once: its position (-1 when the row has
+    // no such column) and the name asked for, which the messages give.
+    struct Column {
+        QAnyStringView name;
+        int index = -1;
+    };
+    Column column(QAnyStringView name) const;
+
+    bool has(QAnyStringView column) const { return this->column(column).index >= 0; }
+    bool isNull(QAnyStringView column) { return isNull(this->column(column)); }
+    QString text(QAnyStringView column) { return text(this->column(column)); }
+    int integer(QAnyStringView column) { return integer(this->column(column)); }
+    Decimal amount(QAnyStringView column) { return amount(this->column(column)); }
+    QDateTime dateTime(QAnyStringView column) { return dateTime(this->column(column)); }
+    QDate date(QAnyStringView column) { return dateTime(column).date(); }
+
+    bool isNull(const Column &column);
+    QString text(const Column &column);    // NULL reads ""; text blobs are decoded from UTF-8
+    int integer(const Column &column);     // NULL reads 0; an integer stored as text is converted
+    Decimal amount(const Column &column);  // NULL reads 0; exact to the column's scale
+    QDateTime dateTime(const Column &column);
+    QDate date(const Column &column) { return dateTime(column).date(); }
 
     bool ok() const { return error_.isEmpty(); }
     const QString &error() const { return error_; }
+    // The first error, which the reader then forgets, reading on as a fresh one.
+    QString takeError() { return std::exchange(error_, QString()); }
 
 private:
     // The column's position, or -1 after remembering that it is missing.
-    int found(QAnyStringView column);
+    int found(const Column &column);
     const QVariant &valueAt(int index) const { return row_.values[index]; }
     Decimal amountAt(int index, QAnyStringView column);
     void fail(const QString &message);

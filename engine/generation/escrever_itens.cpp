@@ -92,8 +92,9 @@ void EscreverImportacoes(IXMLProd &prod, const LinhaGeracao &item, const ItensPe
 // The current row of `itens`, named for the messages by its position `m` and its product code.
 LinhaGeracao LinhaDoItem(BufferedQuery &itens, int m) {
     const LinhaGeracao semNome(itens.row(), QString());
-    return LinhaGeracao(itens.row(),
-                        QStringLiteral("Item %1 (código %2)").arg(m + 1).arg(semNome.Texto("REF_PRODUTOS")));
+    return LinhaGeracao(itens.row(), [m, codigo = semNome.Texto("REF_PRODUTOS")] {
+        return QStringLiteral("Item %1 (código %2)").arg(m + 1).arg(codigo);
+    });
 }
 
 // An item's import tax, IOF and customs values go into the document only inside its import group,

@@ -22,27 +22,30 @@ QString TextoDataHora(const QDateTime &momento, const QTimeZone &fuso) {
 
 QString TextoData(const QDate &data) { return data.toString(QStringLiteral("yyyy-MM-dd")); }
 
-void LinhaGeracao::Falhar(const QString &mensagem) const { throw ErroGeracao(onde_ + QStringLiteral(": ") + mensagem); }
+void LinhaGeracao::Falhar(const QString &mensagem) const { throw ErroGeracao(Onde() + QStringLiteral(": ") + mensagem); }
 
-RowReader LinhaGeracao::Leitor(const char *coluna) const {
-    RowReader leitor(linha_);
-    if (!leitor.has(coluna)) Falhar(QStringLiteral("o campo %1 não existe na tabela.").arg(Coluna(coluna)));
-    return leitor;
+RowReader::Column LinhaGeracao::Encontrar(const char *coluna) const {
+    const RowReader::Column encontrada = leitor_.column(coluna);
+    if (encontrada.index < 0) Falhar(QStringLiteral("o campo %1 não existe na tabela.").arg(Coluna(coluna)));
+    return encontrada;
 }
 
-const QVariant &LinhaGeracao::Bruto(const char *coluna) const {
-    const int index = linha_.columns ? linha_.columns->indexOf(coluna) : -1;
-    if (index < 0 || index >= linha_.values.size())
+void LinhaGeracao::Conferir() const {
+    if (!leitor_.ok()) Falhar(leitor_.takeError());
+}
+
+bool LinhaGeracao::Nulo(const char *coluna) const {
+    const bool nulo = leitor_.isNull(Encontrar(coluna));
+    if (!leitor_.ok()) {
+        leitor_.takeError();
         Falhar(QStringLiteral("o campo %1 não existe na tabela.").arg(Coluna(coluna)));
-    return linha_.values[index];
+    }
+    return nulo;
 }
-
-bool LinhaGeracao::Nulo(const char *coluna) const { return Bruto(coluna).isNull(); }
 
 QString LinhaGeracao::Texto(const char *coluna) const {
-    RowReader leitor = Leitor(coluna);
-    const QString texto = leitor.text(coluna);
-    if (!leitor.ok()) Falhar(leitor.error());
+    const QString texto = leitor_.text(Encontrar(coluna));
+    Conferir();
     return texto;
 }
 
@@ -51,12 +54,13 @@ QString LinhaGeracao::Limpo(const char *coluna, QChar tipo, int tamanho) const {
 }
 
 QDateTime LinhaGeracao::DataHora(const char *coluna, const char *elemento) const {
-    RowReader leitor = Leitor(coluna);
-    if (leitor.isNull(coluna)) {
+    const RowReader::Column encontrada = Encontrar(coluna);
+    if (leitor_.isNull(encontrada)) {
         Falhar(QStringLiteral("o campo %1 (%2) está vazio.").arg(Coluna(coluna), QLatin1String(elemento)));
     }
-    const QDateTime momento = leitor.dateTime(coluna);
-    if (!leitor.ok() || !momento.isValid()) {
+    const QDateTime momento = leitor_.dateTime(encontrada);
+    if (!leitor_.ok() || !momento.isValid()) {
+        leitor_.takeError();
         Falhar(QStringLiteral("o campo %1 (%2) não tem uma data válida.").arg(Coluna(coluna), QLatin1String(elemento)));
     }
     return momento;
@@ -65,19 +69,21 @@ QDateTime LinhaGeracao::DataHora(const char *coluna, const char *elemento) const
 QDate LinhaGeracao::Data(const char *coluna, const char *elemento) const { return DataHora(coluna, elemento).date(); }
 
 QString LinhaGeracao::TextoDataAnulavel(const char *coluna) const {
-    RowReader leitor = Leitor(coluna);
-    if (leitor.isNull(coluna)) return {};
-    const QDate data = leitor.date(coluna);
-    if (!leitor.ok() || !data.isValid())
+    const RowReader::Column encontrada = Encontrar(coluna);
+    if (leitor_.isNull(encontrada)) return {};
+    const QDate data = leitor_.date(encontrada);
+    if (!leitor_.ok() || !data.isValid()) {
+        leitor_.takeError();
         Falhar(QStringLiteral("o campo %1 não tem uma data válida.").arg(Coluna(coluna)));
+    }
     return TextoData(data);
 }
 
 std::optional<Decimal> LinhaGeracao::Valor(const char *coluna, const char *elemento) const {
-    RowReader leitor = Leitor(coluna);
-    if (leitor.isNull(coluna)) return std::nullopt;
-    const Decimal valor = leitor.amount(coluna);
-    if (!leitor.ok()) Falhar(leitor.error());
+    const RowReader::Column encontrada = Encontrar(coluna);
+    if (leitor_.isNull(encontrada)) return std::nullopt;
+    const Decimal valor = leitor_.amount(encontrada);
+    Conferir();
     if (valor < Decimal()) {
         Falhar(QStringLiteral("o campo %1 (%2) tem valor negativo (%3); a NF-e não aceita valores negativos.")
                    .arg(Coluna(coluna), QLatin1String(elemento), valor.toString()));

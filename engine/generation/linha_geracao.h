@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,9 +35,12 @@ class LinhaGeracao {
 public:
     LinhaGeracao(const QSqlRecord &registro, const QString &onde)
         : LinhaGeracao(ResultRow::fromRecord(registro), onde) {}
-    LinhaGeracao(ResultRow linha, const QString &onde) : linha_(std::move(linha)), onde_(onde) {}
+    LinhaGeracao(ResultRow linha, const QString &onde) : leitor_(std::move(linha)), onde_(onde) {}
+    // The place composed only when a message names it.
+    LinhaGeracao(ResultRow linha, std::function<QString()> onde)
+        : leitor_(std::move(linha)), ondeAdiado_(std::move(onde)) {}
 
-    const QString &Onde() const { return onde_; }
+    QString Onde() const { return ondeAdiado_ ? ondeAdiado_() : onde_; }
 
     bool Nulo(const char *coluna) const;
     // The value as text; NULL gives the empty text.
@@ -64,10 +68,13 @@ public:
     [[noreturn]] void Falhar(const QString &mensagem) const;
 
 private:
-    // A reader of the row; a missing column stops the generation.
-    RowReader Leitor(const char *coluna) const;
-    const QVariant &Bruto(const char *coluna) const;
+    // The column, searched for once per read; a missing column stops the generation.
+    RowReader::Column Encontrar(const char *coluna) const;
+    // Stops the generation with the reader's error, if it has one.
+    void Conferir() const;
 
-    ResultRow linha_;
+    // Every read either succeeds or stops the generation, so the reader holds no error between reads.
+    mutable RowReader leitor_;
     QString onde_;
+    std::function<QString()> ondeAdiado_;
 };

@@ -297,6 +297,39 @@ private slots:
         QCOMPARE(query.reader().integer("n"), 1);
     }
 
+    // Names are found as the driver's record finds them, whatever the spelling or the kind of text,
+    // the first time and every time after, also once many other spellings have been searched for.
+    void positionsFindNamesAsTheRecordDoes_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("index");
+        QTest::newRow("exact") << "VALOR" << 0;
+        QTest::newRow("lower case") << "valor" << 0;
+        QTest::newRow("mixed case") << "Valor_Total" << 1;
+        QTest::newRow("prefix of another") << "VALOR_T" << -1;
+        QTest::newRow("longer than a name") << "VALOR_TOTAL_" << -1;
+        QTest::newRow("quoted mixed name") << "cEAN" << 2;
+        QTest::newRow("quoted name in capitals") << "CEAN" << 2;
+        QTest::newRow("missing") << "NAO_EXISTE" << -1;
+        QTest::newRow("not ASCII") << QStringLiteral("VALÔR") << -1;
+        QTest::newRow("empty") << "" << -1;
+    }
+    void positionsFindNamesAsTheRecordDoes() {
+        QFETCH(QString, name);
+        QFETCH(int, index);
+        BufferedQuery query;
+        QVERIFY_RUNS(query.open(dm(), "select 1 VALOR, 2 VALOR_TOTAL, 3 \"cEAN\" from RDB$DATABASE"));
+        const ColumnPositions &positions = *query.positions();
+        QCOMPARE(positions.structure().indexOf(name), index);
+        const QByteArray utf8 = name.toUtf8();
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(positions.indexOf(name), index);
+            QCOMPARE(positions.indexOf(QUtf8StringView(utf8)), index);
+            QCOMPARE(positions.indexOf(QLatin1StringView(utf8)), index);
+            for (int other = 0; other < 100; ++other) positions.indexOf(QStringLiteral("OUTRO_%1").arg(other));
+        }
+        QCOMPARE(query.reader().has(name), index >= 0);
+    }
+
     // A script stops at the statement the database refuses and names its line; the statements before
     // it stay, each committed on its own, and the shared transaction goes on.
     void refusedScriptStatementNamesItsLine() {

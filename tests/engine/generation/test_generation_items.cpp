@@ -2,11 +2,15 @@
 // its additions, gives byte for byte the document kept in fixtures/; an order of more items than the
 // layout numbers is refused before it takes a number.
 #include "engine/database/sql_statement.h"
+#include "engine/generation/erro_geracao.h"
+#include "engine/generation/linha_geracao.h"
 #include "tests/engine/generation/generation_fixture.h"
 #include "tests/support/test_helpers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QtTest>
 
 using testsupport::amount;
@@ -161,6 +165,30 @@ private slots:
         const QByteArray xml = ReadAll(accepted.CaminhoArquivo);
         QVERIFY(xml.contains("<det nItem=\"990\">"));
         QVERIFY(!xml.contains("<det nItem=\"991\">"));
+    }
+
+    // A row read by name stops the generation on a missing column or an unreadable value, naming
+    // the place and the column as it was asked for; each stopped read is its own, the row reads on.
+    void rowReadsNameWhatIsMissingOrWrong() {
+        QSqlRecord registro;
+        for (const char *coluna : {"TEXTO", "DIA"}) {
+            QSqlField campo(QString::fromLatin1(coluna), QMetaType::fromType<QString>());
+            campo.setValue(QStringLiteral("abc"));
+            registro.append(campo);
+        }
+        const LinhaGeracao linha(registro, QStringLiteral("Item 1"));
+        QString error;
+        QVERIFY_REFUSED(ErroGeracao, error, linha.Texto("Falta"));
+        QCOMPARE(error, QStringLiteral("Item 1: o campo Falta não existe na tabela."));
+        QVERIFY_REFUSED(ErroGeracao, error, linha.Nulo("TEXTO_"));
+        QCOMPARE(error, QStringLiteral("Item 1: o campo TEXTO_ não existe na tabela."));
+        QVERIFY_REFUSED(ErroGeracao, error, linha.Valor("texto", "vProd"));
+        QCOMPARE(error, QStringLiteral("Item 1: Valor numérico inválido no campo texto: \"abc\"."));
+        QVERIFY_REFUSED(ErroGeracao, error, linha.Data("Dia", "dEmi"));
+        QCOMPARE(error, QStringLiteral("Item 1: o campo Dia (dEmi) não tem uma data válida."));
+        QCOMPARE(linha.Texto("texto"), QStringLiteral("abc"));
+        QVERIFY(!linha.Nulo("DIA"));
+        QCOMPARE(linha.Limpo("Texto", u'C', 2), QStringLiteral("ab"));
     }
 
 private:
