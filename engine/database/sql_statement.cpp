@@ -416,7 +416,6 @@ QDateTime RowReader::dateTime(const Column &column) {
     return {};
 }
 
-
 namespace {
 
 // The type Qt's Firebird driver gives a column of a Firebird type in its record().
