@@ -148,17 +148,27 @@ QString SefazTestServer::retAutorizacaoPath() {
 
 void SefazTestServer::setAuthority(const Authority &authority) {
     static int generation = 0;
-    const QJsonObject config{{"id", QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(++generation)},
-                             {"batch_plan", QJsonArray::fromStringList(authority.batchPlan)},
-                             {"query_plan", QJsonArray::fromStringList(authority.queryPlan)},
-                             {"protocol_plan", QJsonArray::fromStringList(authority.protocolPlan)},
-                             {"event_plan", QJsonArray::fromStringList(authority.eventPlan)},
-                             {"event_keys", QJsonArray::fromStringList(authority.eventKeys)},
-                             {"cancelled_keys", QJsonArray::fromStringList(authority.cancelledKeys)},
-                             {"other_key_first", authority.otherKeyFirst},
-                             {"duplicate_names_receipt", authority.duplicateNamesReceipt},
-                             {"sign_cert", authority.signCertificate},
-                             {"sign_key", authority.signKey}};
+    writeAuthority(authority, QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(++generation));
+}
+
+void SefazTestServer::changeAuthority(const Authority &authority) { writeAuthority(authority, authorityId_); }
+
+void SefazTestServer::writeAuthority(const Authority &authority, const QString &id) {
+    authorityId_ = id;
+    QJsonObject config{{"id", id},
+                       {"plans", ++plans_},
+                       {"batch_plan", QJsonArray::fromStringList(authority.batchPlan)},
+                       {"query_plan", QJsonArray::fromStringList(authority.queryPlan)},
+                       {"protocol_plan", QJsonArray::fromStringList(authority.protocolPlan)},
+                       {"event_plan", QJsonArray::fromStringList(authority.eventPlan)},
+                       {"event_keys", QJsonArray::fromStringList(authority.eventKeys)},
+                       {"cancelled_keys", QJsonArray::fromStringList(authority.cancelledKeys)},
+                       {"other_key_first", authority.otherKeyFirst},
+                       {"duplicate_names_receipt", authority.duplicateNamesReceipt},
+                       {"sign_cert", authority.signCertificate},
+                       {"sign_key", authority.signKey}};
+    if (authority.tMed > 0) config.insert(QStringLiteral("tMed"), authority.tMed);
+    if (authority.processingSeconds > 0) config.insert(QStringLiteral("processing_seconds"), authority.processingSeconds);
     authority_ = QJsonDocument(config).toJson(QJsonDocument::Compact);
     authorityUf_ = authority.uf;
     writeScript();
@@ -236,6 +246,8 @@ QStringList SefazTestServer::held() const {
     }
     return result;
 }
+
+QString SefazTestServer::recordFolder() const { return dir_->filePath(QStringLiteral("record")); }
 
 void SefazTestServer::clearRecords() {
     QDir folder(dir_->filePath(QStringLiteral("record")));

@@ -115,6 +115,8 @@ public:
         bool duplicateNamesReceipt = true;
         QString signCertificate;  // PEM files that sign the protocols; none: unsigned
         QString signKey;
+        int tMed = 0;               // the batch answer's tMed, seconds (0: the server's own)
+        int processingSeconds = 0;  // a receipt queried sooner after its batch answers 105
         // BA: the batch, receipt and (unless scripted) event services at BA's paths, the others as
         // scripted. SP: every service at SP's paths, status and inutilização answered from the
         // request.
@@ -123,6 +125,9 @@ public:
     static QString autorizacaoPath();
     static QString retAutorizacaoPath();
     void setAuthority(const Authority &authority);
+    // Changes how the authority behaves from the next request on, its plans read from their first
+    // item again; what it registered (keys, events) stays.
+    void changeAuthority(const Authority &authority);
 
     // What arrived so far, in order, and the connections accepted (with their handshake outcome).
     QList<Request> requests() const;
@@ -132,6 +137,8 @@ public:
     QStringList held() const;
     // Forgets what was recorded.
     void clearRecords();
+    // The folder where each request is recorded (req-<n>.json) as it arrives.
+    QString recordFolder() const;
 
 private:
     void writeScript();
@@ -139,6 +146,10 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
     LoopbackScript script_;
     QMap<QString, Answer> answers_;
+    void writeAuthority(const Authority &authority, const QString &id);
+
     QByteArray authority_;  // the "authority" object of the script, as JSON; empty for none
+    QString authorityId_;
+    int plans_ = 0;         // a new number: the plans start again
     QString authorityUf_;
 };

@@ -18,7 +18,7 @@ temporary name and renamed): conn-<n>.json {"handshake": "ok" | "failed: ..."} a
 
 A path whose entry holds "authority": "autorizacao" or "retautorizacao" is answered by a simulated
 authority instead, configured by the script's "authority" object (state is kept until its "id"
-changes): batches are received with a new receipt (or by "batch_plan", one item per batch:
+changes; a new "plans" number starts the plans again): batches are received with a new receipt (or by "batch_plan", one item per batch:
 "accept", "215", "http500", "process_hang" (processed, never answered), "hang", "drop" (read, then the
 connection closed)); receipt queries
 follow "query_plan" (one item per query: "105", "106", "http500", "hang"), then answer 104 with one
@@ -175,6 +175,7 @@ class Authority:
     def __init__(self):
         self.lock = threading.Lock()
         self.config_id = None
+        self.plans = None
         self.reset()
 
     def reset(self):
@@ -208,6 +209,10 @@ class Authority:
             if config.get("id") != self.config_id:
                 self.config_id = config.get("id")
                 self.reset()
+            if config.get("plans") != self.plans:
+                # Changed plans start from their first item; what was registered stays.
+                self.plans = config.get("plans")
+                self.counters = {}
             if service == "autorizacao":
                 reply = self.batch(config, body)
             elif service == "retautorizacao":
