@@ -53,8 +53,7 @@ namespace {
 
 // Steps written as the day is meant to go whose mends have not reached this branch yet: built,
 // but left out of the run (the log names each). A step leaves this list when its mend lands.
-constexpr std::array<std::string_view, 10> kAwaitingMends{
-    "tMed wait",                      // the road waits the batch answer's tMed
+constexpr std::array<std::string_view, 9> kAwaitingMends{
     "656 consumo indevido",           // a 656 is its own outcome, with the time to wait
     "correction letter answer lost",  // an event that may be at the authority stays pending
     "cancellation answer lost",       //   (the same)
@@ -223,7 +222,8 @@ private:
         shot(QStringLiteral("01_reachable_again"));
     }
 
-    // The batch answer says tMed 2 and the authority needs 2 s: one click.
+    // The batch answer says tMed 2 and the authority needs 2 s: one click. (Until the authority
+    // server knows tMed and processing_seconds it answers at once, and the step proves nothing.)
     void tMedWait() {
         duplicateAnAuthorisedOrder();
         selectOrder(QStringLiteral("Nota a Transmitir"));
@@ -271,9 +271,9 @@ private:
         expectAnyBox(QStringLiteral("Transmitir"));
         clickThrough(ui()->sBitBtn3, "letter answer lost");
         shot(QStringLiteral("06_letter_pending"));
+        mayBeRegisteredSaid();
         CLERK_COMPARE(posted(eventPath()), events + 1);
         selectOrder(QStringLiteral("Nota Autorizada"));
-        OpenTab(ui()->sPageControl3, QStringLiteral("Carta de Correção"));
         CLERK_COMPARE(w<QPlainTextEdit>("sMemo3")->toPlainText(), kLetter);
         clickThrough(ui()->sBitBtn3, "letter confirmed");
         shot(QStringLiteral("06_letter_registered"));
@@ -292,6 +292,13 @@ private:
         return from < 0 || to < 0 ? QByteArray() : body.mid(from, to - from);
     }
 
+    // The second box of an event's failure says that it may be registered already and that
+    // "Transmitir" confirms it.
+    void mayBeRegisteredSaid() {
+        CLERK_VERIFY2(lastSeen().contains(QStringLiteral("registrad")) && lastSeen().contains(QStringLiteral("Transmitir")),
+                      qPrintable(lastSeen()));
+    }
+
     // A cancellation whose answer is lost: the order shows it pending and no letter can start.
     void cancellationAnswerLost() {
         Click(ui()->sbtnNFe);
@@ -303,6 +310,7 @@ private:
         expectAnyBox(QStringLiteral("Transmitir"));
         clickThrough(ui()->sBitBtn3, "cancellation answer lost");
         shot(QStringLiteral("06_cancellation_pending"));
+        mayBeRegisteredSaid();
         noLetterWhileCancellationPending();
     }
     void noLetterWhileCancellationPending() {
@@ -502,6 +510,7 @@ private:
     // in front takes it, and the page stays.
     void clickWhileTheNetworkWaits() {
         selectWaitingOrder();
+        const int page = ui()->sPageControl2->currentIndex();
         CLERK_VERIFY(relay_.hold());
         QWindow *window = form_->windowHandle();
         QWidget *menu = ui()->sbtnCliente;
@@ -529,7 +538,7 @@ private:
         QTest::qWait(200);
         shot(QStringLiteral("43f_click_while_waiting"));
         CLERK_VERIFY2(held, "the relay held no connection");
-        CLERK_VERIFY2(ui()->sbtnNFe->isChecked() || ui()->Label182->isVisible(),
+        CLERK_VERIFY2(ui()->sPageControl2->currentIndex() == page,
                       "the click made while the network waited changed the page");
         CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
     }
@@ -653,18 +662,24 @@ private slots:
         QCOMPARE(code, 0);
     }
 
-    // SIGTERM and SIGINT end the program (a process of its own) as its close button does; the next
-    // start is normal.
+    // SIGTERM and SIGINT end the program (a process of its own, in a folder of its own: this
+    // process's database engine keeps the day's file) as its close button does; the next start is
+    // normal.
     void signalsEndTheProgram() {
-        if (!stepsDone_) QSKIP("an earlier step failed");
         if (AwaitsMend(kSignalsPart)) {
             qInfo("part %s waits for its mend", kSignalsPart.data());
             return;
         }
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QVNFE_HOME"), home.filePath(QStringLiteral("QvNFe")));
         for (const int signal : {SIGTERM, SIGINT}) {
             QProcess program;
+            program.setProcessEnvironment(environment);
             program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             program.start(QStringLiteral(QVNFE_STARTUP_DRIVER), {QStringLiteral("--stay")});
+            QVERIFY(program.waitForStarted(10000));
             QByteArray output;
             QDeadlineTimer deadline(60000);
             while (!output.contains("ready\n") && !deadline.hasExpired() && program.state() == QProcess::Running) {
@@ -677,6 +692,7 @@ private slots:
             QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         }
         QProcess next;
+        next.setProcessEnvironment(environment);
         next.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         next.start(QStringLiteral(QVNFE_STARTUP_DRIVER), QStringList());
         QVERIFY(next.waitForFinished(60000));
