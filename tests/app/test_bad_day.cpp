@@ -453,12 +453,18 @@ private:
         }
         return nullptr;
     }
-    // Each page of `tabs` shown in turn, with the pages of the tab controls inside it.
+    // Each page of `tabs` shown in turn, also those hidden for now, with the pages of the tab
+    // controls inside it.
     QStringList sweepTabs(QTabWidget *tabs, const QString &where) {
         QStringList unreachable;
         const int shown = tabs->currentIndex();
+        QList<int> hidden;  // pages the program shows only on the way (a declaration's, an addition's)
         for (int i = 0; i < tabs->count(); ++i) {
-            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i)) continue;
+            if (!tabs->isTabEnabled(i)) continue;
+            if (!tabs->isTabVisible(i)) {
+                hidden << i;
+                tabs->setTabVisible(i, true);
+            }
             tabs->setCurrentIndex(i);
             ++pagesSwept_;
             const QString page = where + QStringLiteral(" / ") + tabs->tabText(i).remove(QLatin1Char('&'));
@@ -468,6 +474,7 @@ private:
             }
         }
         tabs->setCurrentIndex(shown);
+        for (const int i : hidden) tabs->setTabVisible(i, false);
         return unreachable;
     }
 
