@@ -103,7 +103,6 @@ class TestBadDay : public QObject, public clerk::Day {
 
     // What the clerk met on the way that a later step looks at.
     QStringList passwordButtons_;  // the password box's buttons
-    QString fileDialogAccept_;     // the import's file dialog's button
     QString swallowedNumber_;      // the order whose batch answer was lost
     QStringList ran_;  // the steps that ran
     int pagesSwept_ = 0;
@@ -135,12 +134,6 @@ private:
     }
     static QString batchPath() { return QStringLiteral("/ws/nfeautorizacao.asmx"); }
     static QString eventPath() { return QStringLiteral("/ws/recepcaoevento.asmx"); }
-
-    // The first file under the issuer's folder whose name matches `pattern`.
-    QString issuerFolderFile(const QString &pattern) const {
-        QDirIterator files(issuerFolder_, {pattern}, QDir::Files, QDirIterator::Subdirectories);
-        return files.hasNext() ? files.next() : QString();
-    }
 
     // Any window in front: its text is kept in the windows seen, and Enter answers it.
     void expectAnyBox(const QString &shows = QString()) { front_->expect(shows, FrontWindows::key(Qt::Key_Return)); }
@@ -177,9 +170,11 @@ private:
 
     // ---- the second start ----
 
-    void shortPhoneCustomer() {
+    // A second customer; between two starts its telephone becomes one that an older version of the
+    // program stored and the layout refuses.
+    void secondCustomer() {
         cadastro(false, kShortPhoneCustomer, kShortPhoneCustomerCnpj, QStringLiteral("compras@emporio.com.br"),
-                 QStringLiteral("12345"));
+                 QStringLiteral("1144445555"));
     }
 
     // A wrong certificate password is said, asked again, and the right one goes through.
@@ -281,15 +276,17 @@ private:
         const QList<SefazTestServer::Request> requests = authority_.requests();
         QList<QByteArray> sent;
         for (const SefazTestServer::Request &request : requests) {
-            if (request.path == eventPath()) sent << evento(request.body);
+            if (request.path == eventPath()) sent << signatureOf(request.body);
         }
+        CLERK_VERIFY(sent.size() >= 2 && !sent.last().isEmpty());
         CLERK_COMPARE(sent.at(sent.size() - 1), sent.at(sent.size() - 2));
     }
-    // The signed evento element of an envEvento request.
-    static QByteArray evento(const QByteArray &body) {
-        const qsizetype from = body.indexOf("<evento");
-        const qsizetype to = body.indexOf("</evento>");
-        return from < 0 || to < 0 ? QByteArray() : body.mid(from, to - from);
+    // The signature value of the (first) evento a request or a signed file holds: the same
+    // signed request, however it is wrapped.
+    static QByteArray signatureOf(const QByteArray &xml) {
+        const qsizetype from = xml.indexOf("<SignatureValue>");
+        const qsizetype to = xml.indexOf("</SignatureValue>");
+        return from < 0 || to < 0 ? QByteArray() : xml.mid(from + 16, to - from - 16);
     }
 
     // The second box of an event's failure says that it may be registered already and that
@@ -321,6 +318,14 @@ private:
             clickThrough(ui()->sBitBtn5, "no letter while the cancellation is pending");
         }
         CLERK_VERIFY(form_->ModoEvento != QStringLiteral("Carta de Correção"));
+    }
+
+    // The day's database, as the program finds it.
+    DatabaseSettings dayDatabase() const {
+        prepareFirebirdLockFolder();
+        DatabaseSettings database = databaseSettingsFromConfiguration().value_or(DatabaseSettings());
+        database.databasePath = home_.filePath(QStringLiteral("Banco/QvAutoIB.GDB"));
+        return database;
     }
 
     // An order for the customer whose telephone the layout refuses: refused at "Transmitir",
@@ -374,13 +379,7 @@ private:
         const QString file = unregisteredRecipientNFe();
         CLERK_VERIFY2(!file.isEmpty(), "no signed NF-e to import");
         Click(ui()->sbtnNFe);
-        front_->expect(QStringLiteral("Importar XML"), [this, file](QWidget *window) {
-            if (auto *buttons = window->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))) {
-                if (QPushButton *open = buttons->button(QDialogButtonBox::Open))
-                    fileDialogAccept_ = open->text().remove(QLatin1Char('&'));
-            }
-            FrontWindows::file(file)(window);
-        });
+        front_->expect(QStringLiteral("Importar XML"), FrontWindows::file(file));
         clickThrough(ui()->btnAbrir, "import");
         CLERK_COMPARE(form_->ModoTela, QStringLiteral("Novo"));
         shot(QStringLiteral("08_imported"));
@@ -411,7 +410,12 @@ private:
         signer.certificate.reset(company_.certificate());
         EVP_PKEY_up_ref(company_.privateKey());
         signer.privateKey.reset(company_.privateKey());
-        AssinarDocumentoXML(*document, signer);
+        try {
+            AssinarDocumentoXML(*document, signer);
+        } catch (const ErroAssinatura &e) {
+            QVNFE_FAIL_TEST(QStringLiteral("the NF-e to import is not signed: ") + e.message());
+            return {};
+        }
         return prcSalvaXML(*document, path) ? path : QString();
     }
 
@@ -478,10 +482,23 @@ private:
         return unreachable;
     }
 
-    // The password box and the import's file dialog speak Portuguese.
+    // The password box (met at the first "Transmitir") and the import's file dialog, opened and
+    // closed again, speak Portuguese.
     void portugueseDialogs() {
         CLERK_VERIFY2(passwordButtons_.contains(QStringLiteral("Cancelar")), qPrintable(passwordButtons_.join(", ")));
-        CLERK_COMPARE(fileDialogAccept_, QStringLiteral("Abrir"));
+        Click(ui()->sbtnNFe);
+        QString accept;
+        front_->expect(QStringLiteral("Importar XML"), [&accept](QWidget *window) {
+            if (auto *buttons = window->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))) {
+                if (QPushButton *open = buttons->button(QDialogButtonBox::Open))
+                    accept = open->text().remove(QLatin1Char('&'));
+            }
+            QTest::keyClick(window, Qt::Key_Escape);
+        });
+        clickThrough(ui()->btnAbrir, "import's file dialog");
+        shot(QStringLiteral("43g_portuguese"));
+        CLERK_COMPARE(accept, QStringLiteral("Abrir"));
+        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
     }
 
     // The close button (the window manager's close, as Alt+F4) with a page in "Novo" or "Editar"
@@ -566,11 +583,16 @@ private:
         const int requests = int(authority_.requests().size());
         Click(ui()->sBitBtn9);
         clerk::ClickRow(ui()->sDBGrid1, -1, QStringLiteral("Transmi"));
+        // How long to wait is said in a box or on the panel.
         expectAnyBox();
-        clickThrough(ui()->sBitBtn3, "656, clicked again at once");
+        Click(ui()->sBitBtn3);
+        const bool boxed = WaitFor(
+            [this] { return front_->pending().isEmpty() && QApplication::activeModalWidget() == nullptr; }, 3000);
+        front_->forgetPending();
         shot(QStringLiteral("04_wait_before_querying"));
         CLERK_COMPARE(int(authority_.requests().size()), requests);
-        CLERK_VERIFY2(lastSeen().contains(time), qPrintable(lastSeen()));
+        const QString said = boxed ? lastSeen() : ui()->Label182->text() + u' ' + ui()->sMemo4->toPlainText();
+        CLERK_VERIFY2(said.contains(time), qPrintable(said));
         authority_.changeAuthority(normal_);
     }
 
@@ -631,7 +653,7 @@ private slots:
                 runSteps<TestBadDay>(
                     form, enabled({{"issuer", &TestBadDay::issuer},
                                    {"customer", &TestBadDay::customer},
-                                   {"customer with a short telephone", &TestBadDay::shortPhoneCustomer},
+                                   {"second customer", &TestBadDay::secondCustomer},
                                    {"carrier", &TestBadDay::carrier},
                                    {"products", &TestBadDay::products},
                                    {"order", &TestBadDay::order},
@@ -641,11 +663,25 @@ private slots:
                                    {"batch answer lost", &TestBadDay::batchAnswerLost},
                                    {"correction letter answer lost", &TestBadDay::correctionLetterAnswerLost},
                                    {"cancellation answer lost", &TestBadDay::cancellationAnswerLost},
-                                   {"telephone refused before it leaves", &TestBadDay::telephoneRefused},
                                    {"close", &TestBadDay::closeWindow}}));
             },
             kDayLimitMs);
         QCOMPARE(code, 0);
+    }
+
+    // With the program closed: the second customer's row as an older version of the program stored
+    // it, before the register refused such a telephone.
+    void olderRow() {
+        if (!stepsDone_) QSKIP("an earlier step failed");
+        TDM1 dm(QStringLiteral("bad-day-older-row"));
+        QVERIFY_RUNS(dm.connect(dayDatabase()));
+        const QString sql = QStringLiteral("update CADASTRO set FONE = '12345' where CGCCPF = :CNPJ");
+        const SqlParams cnpj{{QStringLiteral("CNPJ"), kShortPhoneCustomerCnpj}};
+        StatementResult updated;
+        QVERIFY_RUNS(updated = executeSql(dm, sql, cnpj));
+        QCOMPARE(updated.rowsAffected, 1);
+        QVERIFY_RUNS(dm.IBTransaction1.commit());
+        dm.IBDatabase1.close();
     }
 
     void thirdStart() {
@@ -658,6 +694,7 @@ private slots:
                     enabled({{"cancellation pending after a restart", &TestBadDay::cancellationPendingAfterRestart},
                              {"every button reachable at 1366 x 768", &TestBadDay::everyButtonReachable},
                              {"no password, no certificate window", &TestBadDay::noPasswordNoCertificateWindow},
+                             {"telephone refused before it leaves", &TestBadDay::telephoneRefused},
                              {"import without a register", &TestBadDay::importWithoutRegister},
                              {"Portuguese dialogs", &TestBadDay::portugueseDialogs},
                              {"close asks", &TestBadDay::closeAsks},
@@ -710,13 +747,8 @@ private slots:
     // What the day left, read once the program has closed.
     void fromOutside() {
         if (!stepsDone_) QSKIP("an earlier step failed");
-        prepareFirebirdLockFolder();
-        const std::optional<DatabaseSettings> settings = databaseSettingsFromConfiguration();
-        QVERIFY(settings);
-        DatabaseSettings database = *settings;
-        database.databasePath = home_.filePath(QStringLiteral("Banco/QvAutoIB.GDB"));
         TDM1 dm(QStringLiteral("bad-day-outside"));
-        QVERIFY_RUNS(dm.connect(database));
+        QVERIFY_RUNS(dm.connect(dayDatabase()));
         const auto rows = [&dm](const QString &sql) {
             QList<QSqlRecord> found;
             BufferedQuery query;
@@ -769,7 +801,8 @@ private slots:
         // The events: registered with the text typed and the signed request the authority holds.
         if (ran("correction letter answer lost")) {
             const QList<QSqlRecord> events = rows(QStringLiteral(
-                "select TP_EVENTO, NUM_PROT_RET_EVENTO, XML_ASSINATURA from EVENTO_NFE order by COD_EVENTO_NFE"));
+                "select TP_EVENTO, NUM_PROT_RET_EVENTO, XML_ASSINATURA, XCORRECAO, XJUSTIFICATIVA from EVENTO_NFE "
+                "order by COD_EVENTO_NFE"));
             QStringList types;
             for (const QSqlRecord &event : events) {
                 types << text(event, "TP_EVENTO");
@@ -779,14 +812,16 @@ private slots:
                 QDirIterator found(issuerFolder_, {QFileInfo(signedRequest).fileName()}, QDir::Files,
                                    QDirIterator::Subdirectories);
                 QVERIFY2(found.hasNext(), qPrintable(signedRequest));
-                const QByteArray stored = evento(testsupport::ReadAll(found.next()));
+                const QByteArray stored = signatureOf(testsupport::ReadAll(found.next()));
+                QVERIFY(!stored.isEmpty());
                 bool atTheAuthority = false;
                 for (const SefazTestServer::Request &request : authority_.requests())
-                    atTheAuthority = atTheAuthority || (request.path == eventPath() && evento(request.body) == stored);
+                    atTheAuthority = atTheAuthority || (request.path == eventPath() && signatureOf(request.body) == stored);
                 QVERIFY2(atTheAuthority, qPrintable(signedRequest));
             }
             QCOMPARE(types, (QStringList{QStringLiteral("110110"), QStringLiteral("110111")}));
-            QVERIFY(testsupport::ReadAll(issuerFolderFile(QStringLiteral("*110110*.xml"))).contains(kLetter.toUtf8()));
+            QCOMPARE(text(events[0], "XCORRECAO"), kLetter);
+            QCOMPARE(text(events[1], "XJUSTIFICATIVA"), kCancellation);
         }
 
         // Refused before it left: no NF-e for the short telephone reached the authority.
