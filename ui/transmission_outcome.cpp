@@ -10,7 +10,8 @@ QString Momento(const QDateTime &momento) { return momento.toString(QStringLiter
 // The time left until `ate`, rounded up: seconds under two minutes, minutes beyond.
 QString Restante(const QDateTime &agora, const QDateTime &ate) {
     const qint64 segundos = qMax<qint64>(1, (agora.msecsTo(ate) + 999) / 1000);
-    if (segundos < 120) return segundos == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(segundos);
+    if (segundos < 120)
+        return segundos == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(segundos);
     return QStringLiteral("%1 minutos").arg((segundos + 59) / 60);
 }
 
@@ -35,14 +36,16 @@ PainelRetorno PainelDaTransmissao(const ResultadoTransmissao &resultado, const Q
         case DesfechoEmissao::AguardarConsulta:
             painel.legenda = kEmProcessamento;
             painel.cor = PainelRetorno::Cor::Padrao;
-            painel.linhas = QStringList{QStringLiteral("Nenhuma consulta enviada: aguarde %1.").arg(Restante(agora, apos)),
-                                        LinhaDaProximaConsulta(apos)};
+            painel.linhas =
+                QStringList{QStringLiteral("Nenhuma consulta enviada: aguarde %1.").arg(Restante(agora, apos)),
+                            LinhaDaProximaConsulta(apos)};
             break;
         case DesfechoEmissao::AguardarConsumoIndevido:
             painel.legenda = kConsumoIndevido;
             painel.cor = PainelRetorno::Cor::Vermelho;
-            painel.linhas = QStringList{QStringLiteral("Nenhuma consulta enviada: aguarde %1.").arg(Restante(agora, apos)),
-                                        LinhaDaProximaConsulta(apos)};
+            painel.linhas =
+                QStringList{QStringLiteral("Nenhuma consulta enviada: aguarde %1.").arg(Restante(agora, apos)),
+                            LinhaDaProximaConsulta(apos)};
             break;
         default:
             break;
@@ -54,17 +57,20 @@ QString AvisoDaTransmissao(const ResultadoTransmissao &resultado, const QDateTim
     const QDateTime &apos = resultado.consultarApos;
     switch (resultado.desfecho) {
         case DesfechoEmissao::ConsumoIndevido:
-            return QStringLiteral("Consumo indevido\n\nA SEFAZ recusou a consulta do recibo (656): foi consultado "
-                                  "vezes demais. O lote continua na SEFAZ.\nClique em \"Transmitir\" a partir de %1; "
-                                  "antes disso nenhuma consulta é enviada.")
+            return QStringLiteral(
+                       "Consumo indevido\n\nA SEFAZ recusou a consulta do recibo (656): foi consultado "
+                       "vezes demais. O lote continua na SEFAZ.\nClique em \"Transmitir\" a partir de %1; "
+                       "antes disso nenhuma consulta é enviada.")
                 .arg(Momento(apos));
         case DesfechoEmissao::AguardarConsumoIndevido:
-            return QStringLiteral("Consumo indevido\n\nNenhuma consulta foi enviada: a SEFAZ bloqueou as consultas "
-                                  "deste recibo. Aguarde %1 e clique em \"Transmitir\" a partir de %2.")
+            return QStringLiteral(
+                       "Consumo indevido\n\nNenhuma consulta foi enviada: a SEFAZ bloqueou as consultas "
+                       "deste recibo. Aguarde %1 e clique em \"Transmitir\" a partir de %2.")
                 .arg(Restante(agora, apos), Momento(apos));
         case DesfechoEmissao::AguardarConsulta:
-            return QStringLiteral("O lote ainda está em processamento na SEFAZ.\n\nNenhuma consulta foi enviada. "
-                                  "Aguarde %1 e clique em \"Transmitir\" de novo.")
+            return QStringLiteral(
+                       "O lote ainda está em processamento na SEFAZ.\n\nNenhuma consulta foi enviada. "
+                       "Aguarde %1 e clique em \"Transmitir\" de novo.")
                 .arg(Restante(agora, apos));
         default:
             return {};

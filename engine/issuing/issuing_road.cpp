@@ -390,7 +390,8 @@ bool Emissao::consultaBloqueada() {
     if (!ultima || !ultima->DATAHORA.isValid()) return false;
     const bool consumoIndevido = ultima->STATUS_RETORNO == QLatin1String("656");
     if (!consumoIndevido && ultima->STATUS_RETORNO != QLatin1String("105")) return false;
-    const QDateTime liberada = ultima->DATAHORA.addSecs(consumoIndevido ? kEsperaConsumoIndevidoSegundos : tMedDoLote());
+    const QDateTime liberada =
+        ultima->DATAHORA.addSecs(consumoIndevido ? kEsperaConsumoIndevidoSegundos : tMedDoLote());
     if (agora() >= liberada) return false;
     resultado_.desfecho =
         consumoIndevido ? DesfechoEmissao::AguardarConsumoIndevido : DesfechoEmissao::AguardarConsulta;
@@ -532,7 +533,7 @@ void Emissao::Retorno() {
                {&Pedido::DATAHORA_AUTORIZACAO, Momento(prot.dhRecbto)}},
               QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
     painel(DesfechoEmissao::Rejeitada, PainelRetorno::Cor::Vermelho, QStringLiteral("Rejeição:"),
-               {linhaData, linhaProtocolo});
+           {linhaData, linhaProtocolo});
     UserQuestions::current().inform(cStat + QStringLiteral(": ") + xMotivo +
                                         QStringLiteral("\n\nArquivo de NFe retornado com erros.\n\n") + linhaProtocolo,
                                     UserQuestions::Icon::Information);

@@ -111,8 +111,8 @@ public:
         QStringList eventPlan;      // per event batch: "answer", "process_hang", "hang", "http500"
         QStringList eventKeys;      // keys known as authorised besides those it authorised itself
         QStringList cancelledKeys;  // keys cancelled already (by a way other than its event service)
-        int tMed = 1;                   // the batch answer's tMed, in seconds
-        double processingSeconds = 0;   // a receipt queried sooner after its batch answers 105
+        int tMed = 1;               // the batch answer's tMed, in seconds
+        double processingSeconds = 0;  // a receipt queried sooner after its batch answers 105
         bool otherKeyFirst = false;
         bool duplicateNamesReceipt = true;
         QString signCertificate;  // PEM files that sign the protocols; none: unsigned

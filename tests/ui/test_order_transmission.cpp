@@ -129,12 +129,11 @@ private slots:
                                           << " - Nota a Transmitir - "
                                           << ""
                                           << "";
-        QTest::newRow("consumo indevido (656)")
-            << QStringList{"656"} << QStringList() << 5 << 0 << "Consumo indevido" << QColor(255, 0, 0)
-            << "656: Rejeicao: Consumo Indevido"
-            << " - Nota a Transmitir - "
-            << "Clique em \"Transmitir\" a partir de 10/12/2015 10:30:00"
-            << "";
+        QTest::newRow("consumo indevido (656)") << QStringList{"656"} << QStringList() << 5 << 0 << "Consumo indevido"
+                                                << QColor(255, 0, 0) << "656: Rejeicao: Consumo Indevido"
+                                                << " - Nota a Transmitir - "
+                                                << "Clique em \"Transmitir\" a partir de 10/12/2015 10:30:00"
+                                                << "";
         QTest::newRow("rejected (539)") << QStringList() << QStringList{"539"} << 5 << -1
                                         << "Rejeição:" << QColor(255, 0, 0) << "539: "
                                         << " - Nota Rejeitada -  "
@@ -239,8 +238,12 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("told");
-        QTest::newRow("105") << "105" << "Lote em processamento!" << "Aguarde 1 segundo e clique em \"Transmitir\"";
-        QTest::newRow("656") << "656" << "Consumo indevido" << "Aguarde 60 minutos e clique em \"Transmitir\"";
+        QTest::newRow("105") << "105"
+                             << "Lote em processamento!"
+                             << "Aguarde 1 segundo e clique em \"Transmitir\"";
+        QTest::newRow("656") << "656"
+                             << "Consumo indevido"
+                             << "Aguarde 60 minutos e clique em \"Transmitir\"";
     }
     void clickBeforeTheWaitSendsNothing() {
         QFETCH(QString, answer);

@@ -360,10 +360,11 @@ private slots:
         const QByteArray element = ReadAll(stored);
         QVERIFY(element.startsWith("<retConsReciNFe"));
         const QByteArray request = fixture_.Posted(SefazTestServer::retAutorizacaoPath()).value(0);
-        const QByteArray answer = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\""
-                                  "http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeRetAutorizacaoLoteResult "
-                                  "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeRetAutorizacao\">" +
-                                  element + "</nfeRetAutorizacaoLoteResult></soap:Body></soap:Envelope>";
+        const QByteArray answer =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\""
+            "http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeRetAutorizacaoLoteResult "
+            "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeRetAutorizacao\">" +
+            element + "</nfeRetAutorizacaoLoteResult></soap:Body></soap:Envelope>";
         testsupport::WriteAll(stored, "\xEF\xBB\xBF" + request + answer + "\r\n");
         const QString key = fixture_.Column(order, QStringLiteral("CHAVE_NFE"));
         const QString proc =
