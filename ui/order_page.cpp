@@ -812,8 +812,9 @@ void OrderPage::MostrarPedidoImportado(const Pedido &p) {
 
 void OrderPage::NovoNfe() {
     const IniFile ini(CreateIniFile());
-    const QString autorizacao = ini.readString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"),
-                                               QStringLiteral("99.999.999/0001-99"));
+    // A configured reader whose check digits are wrong is no reader: the new order starts without one.
+    QString autorizacao = ini.readString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"), QString());
+    if (!DocumentoValido(autorizacao, DocumentoAceito::CpfCnpjOuNenhum)) autorizacao.clear();
     Ui::InvoicePage *ui = invoiceForm();
     if (auto *st = w<QComboBox>("sComboBox24")) st->setCurrentIndex(-1);
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), false);
