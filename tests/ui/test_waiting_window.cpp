@@ -40,9 +40,11 @@ public:
         window_.begin();
         ++begun;
         upAtBegin = up();
-        label = window_.window()->sLabel1()->text();
-        painted = window_.window()->windowHandle()->screen()->grabWindow(window_.window()->winId());
-        testsupport::SaveScreenshot(window_.window(), QStringLiteral("waiting_window"));
+        if (TFormSalvando *w = window_.window()) {
+            label = w->sLabel1()->text();
+            painted = w->screen()->grabWindow(w->winId());
+            testsupport::SaveScreenshot(w, QStringLiteral("waiting_window"));
+        }
     }
     void end() override {
         upAtEnd = up();
@@ -132,6 +134,9 @@ private slots:
         clerk.join();
         QCoreApplication::processEvents();
 
+        // The click changed nothing: still the settings page, in mode "Config".
+        QCOMPARE(ui()->sPageControl2->currentIndex(), 4);
+        QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
         QCOMPARE(fixture_.Server().held().size(), 1);
         QCOMPARE(watched.begun, 1);
         QCOMPARE(watched.ended, 1);
@@ -139,10 +144,7 @@ private slots:
         QVERIFY(watched.upAtEnd);
         QCOMPARE(watched.label, QStringLiteral("Transmitindo..."));
         QVERIFY(Drawn(watched.painted.toImage()));
-        QVERIFY(!waitingWindow.window()->isVisible());
-        // The click changed nothing: still the settings page, in mode "Config".
-        QCOMPARE(ui()->sPageControl2->currentIndex(), 4);
-        QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
+        QVERIFY(waitingWindow.window() && !waitingWindow.window()->isVisible());
         // And the menu works again once the window is gone.
         QTest::mouseClick(ui()->sbtnEmitente, Qt::LeftButton);
         QCOMPARE(ui()->sPageControl2->currentIndex(), 0);
