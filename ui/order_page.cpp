@@ -900,7 +900,7 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
     check(w("sDBLookupComboBox1"), noKey("sDBLookupComboBox1"));
     for (const char *name : {"sComboBox16", "sComboBox18", "sComboBox7"}) check(w(name), comboEmpty(name));
     check(w("sDBLookupComboBox12"), noKey("sDBLookupComboBox12"));
-    check(w("sEdit66"), empty("sEdit66"));
+    // The authorised reader ("Autorização Download") is optional: an invoice may name none.
     // A name typed without a pick names no register row.
     const QString emitente = w<QLineEdit>("sEdit35")->text();
     check(w("sEdit35"), emitente.isEmpty() || form_.CodEmitenteAtual <= 0 || emitente != emitenteEscolhido_);

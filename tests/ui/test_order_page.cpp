@@ -173,14 +173,18 @@ private slots:
     }
 
     // A configured reader with wrong check digits (the placeholder of older configurations) is not
-    // copied into a new invoice.
+    // copied into a new invoice, which is saved without a reader: the field is optional.
     void newInvoiceWithoutAWrongReader() {
         setAuthorisedReader(QStringLiteral("99.999.999/0001-99"));
         const auto restore = qScopeGuard([] { setAuthorisedReader(kLeitor); });
-        page().sbtnNFeClick();
-        form_->btnNovoClick();
+        clearOrders();
+        fillOrder();
         QCOMPARE(w("sEdit66")->text(), QString());
-        form_->btnCancelarClick();
+        form_->btnSalvarClick();
+        QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        RowReader r(testsupport::RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", form_->CodPedidoAtual));
+        QCOMPARE(r.text("AUTXML_CNPJCPF"), QString());
     }
 
     // Issuer, customer and carrier picked through their searches; the row as the header record.
