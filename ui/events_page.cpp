@@ -119,6 +119,10 @@ EventsPage::EventsPage(PageFrame &form, OrderPage &page) : QObject(&page), form_
     connect(letter->sDBGrid2, &QAbstractItemView::clicked, this, &EventsPage::sDBGrid2CellClick);
     connect(ui->sDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &EventsPage::MostrarEventos);
     connect(qApp, &QApplication::focusChanged, this, &EventsPage::focusChanged);
+    // The conditions of use whenever the letter's tab is shown, also by a click on its header.
+    connect(ui->sPageControl3, &QTabWidget::currentChanged, this, [this] {
+        if (page_.invoiceForm()->sPageControl3->currentWidget() == page_.invoiceForm()->sTabSheet18) LerCondicoesUso();
+    });
 
     OrderTransmission &transmission = page_.transmission();
     transmission.CartaCorrecao = [this] { CartaCorrecao(); };

@@ -112,7 +112,7 @@ void IssuerPage::ChoosePath() {
         case 0: {
             const std::optional<QString> file = UserQuestions::current().chooseFile(
                 UserQuestions::FileChoice::OpenFile, QStringLiteral("Selecionar logo DANFE..."), AppFolder::path(),
-                QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp)"));
+                QStringLiteral("Bitmaps (*.bmp)"));
             if (file) ui_->sEdit77->setText(*file);
             break;
         }

@@ -405,6 +405,7 @@ void TForm2::sbtnConfigClick() {
                             static_cast<QWidget *>(ui_->sBitBtn4)}) {
         button->hide();
     }
+    settings().avisarAutorizacaoDownloadInvalida();
 }
 
 void TForm2::prepareSettingsPage() {
@@ -449,9 +450,8 @@ void TForm2::btnSalvarClick() {
     const int page = ui_->sPageControl2->currentIndex();
     if (ModoTela == kConfig) {
         if (page == 4) {
+            if (!settings().autorizacaoDownloadAceita()) return;
             const SaveOutcome outcome = SalvarConfiguracao(settings().configuracoesDaTela(), PasswordScope::RemoteOnly);
-            // Cancel goes back to the page as it was, its values still to be saved.
-            if (outcome == SaveOutcome::Cancelled) return;
             if (outcome == SaveOutcome::Saved) {
                 ui_->sPanel1->show();
                 ui_->sPanel1->raise();
@@ -694,9 +694,21 @@ void TForm2::TSalva_NotaTimer() {
 }
 
 void TForm2::closeEvent(QCloseEvent *event) {
-    // What the user saved is written before the window goes.
-    if (pendingSave_) TSalva_NotaTimer();
+    if (pendingSave_) {
+        // What the user saved is written before the window goes.
+        TSalva_NotaTimer();
+    } else if (askBeforeClosing_ && (ModoTela == kNovo || ModoTela == kEditar) &&
+               !UserQuestions::current().askYesNo(
+                   QStringLiteral("Existem alterações não salvas. Deseja sair assim mesmo?"), false)) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
+}
+
+void TForm2::closeWithoutQuestion() {
+    askBeforeClosing_ = false;
+    close();
 }
 
 void TForm2::CarregarConfiguracao() {

@@ -91,6 +91,10 @@ public:
     AtualizacaoFTP &IdFTP1();
     QTimer TSalva_Nota;
 
+    // Closes the window as the close button does once "Sim" has answered its question about unsaved
+    // work (a pending deferred save still runs first): the end of a session, a `kill`.
+    void closeWithoutQuestion();
+
     // Start-up's database failure answered Yes: the settings page ready to be corrected.
     void prepareSettingsPage();
     bool firstActivationDone() const override { return activated_; }
@@ -181,6 +185,8 @@ private:
     } lastSave_;
     bool activated_ = false;
     bool activationPosted_ = false;
+    // The close button asks before typed work in "Novo" or "Editar" is dropped.
+    bool askBeforeClosing_ = true;
 };
 
 // The main window of the run; null before it is created and after it is destroyed.

@@ -812,8 +812,9 @@ void OrderPage::MostrarPedidoImportado(const Pedido &p) {
 
 void OrderPage::NovoNfe() {
     const IniFile ini(CreateIniFile());
-    const QString autorizacao = ini.readString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"),
-                                               QStringLiteral("99.999.999/0001-99"));
+    // A configured reader whose check digits are wrong is no reader: the new order starts without one.
+    QString autorizacao = ini.readString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"), QString());
+    if (!DocumentoValido(autorizacao, DocumentoAceito::CpfCnpjOuNenhum)) autorizacao.clear();
     Ui::InvoicePage *ui = invoiceForm();
     if (auto *st = w<QComboBox>("sComboBox24")) st->setCurrentIndex(-1);
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), false);
@@ -906,7 +907,7 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
     check(w("sDBLookupComboBox1"), noKey("sDBLookupComboBox1"));
     for (const char *name : {"sComboBox16", "sComboBox18", "sComboBox7"}) check(w(name), comboEmpty(name));
     check(w("sDBLookupComboBox12"), noKey("sDBLookupComboBox12"));
-    check(w("sEdit66"), empty("sEdit66"));
+    // The authorised reader ("Autorização Download") is optional: an invoice may name none.
     // A name typed without a pick names no register row.
     const QString emitente = w<QLineEdit>("sEdit35")->text();
     check(w("sEdit35"), emitente.isEmpty() || form_.CodEmitenteAtual <= 0 || emitente != emitenteEscolhido_);

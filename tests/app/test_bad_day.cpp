@@ -53,25 +53,20 @@ namespace {
 
 // Steps written as the day is meant to go whose mends have not reached this branch yet: built,
 // but left out of the run (the log names each). A step leaves this list when its mend lands.
-constexpr std::array<std::string_view, 9> kAwaitingMends{
-    "656 consumo indevido",           // a 656 is its own outcome, with the time to wait
+constexpr std::array<std::string_view, 5> kAwaitingMends{
     "correction letter answer lost",  // an event that may be at the authority stays pending
     "cancellation answer lost",       //   (the same)
     "cancellation pending after a restart",
     "telephone refused before it leaves",  // the NF-e checked against the layout before signing
-    "close asks",                          // the close button asks with a page in "Novo" or "Editar"
-    "click while the network waits",       // "Transmitindo..." and no event loop in the transport
-    "Portuguese dialogs",                  // Qt's own texts in Portuguese
     // No branch yet: the import leaves the recipient's IE indicator (dest/indIEDest) and the issuer's
     // e-mail (from its register) empty, so "Salvar" asks the clerk to pick both parties again.
     "import without a register",
 };
-// A separate part (the program as a process of its own), waiting as the steps above.
+// The part run as a process of its own; it waits as the steps above when named there.
 constexpr std::string_view kSignalsPart = "SIGTERM and SIGINT";
 
 bool AwaitsMend(std::string_view step) {
-    return std::find(kAwaitingMends.begin(), kAwaitingMends.end(), step) != kAwaitingMends.end() ||
-           step == kSignalsPart;
+    return std::find(kAwaitingMends.begin(), kAwaitingMends.end(), step) != kAwaitingMends.end();
 }
 
 // The day may take this long; past it the program is closed and the test fails.

@@ -155,7 +155,7 @@ void SefazTestServer::changeAuthority(const Authority &authority) { writeAuthori
 
 void SefazTestServer::writeAuthority(const Authority &authority, const QString &id) {
     authorityId_ = id;
-    QJsonObject config{{"id", id},
+    const QJsonObject config{{"id", id},
                        {"plans", ++plans_},
                        {"batch_plan", QJsonArray::fromStringList(authority.batchPlan)},
                        {"query_plan", QJsonArray::fromStringList(authority.queryPlan)},
@@ -163,12 +163,12 @@ void SefazTestServer::writeAuthority(const Authority &authority, const QString &
                        {"event_plan", QJsonArray::fromStringList(authority.eventPlan)},
                        {"event_keys", QJsonArray::fromStringList(authority.eventKeys)},
                        {"cancelled_keys", QJsonArray::fromStringList(authority.cancelledKeys)},
+                       {"tMed", authority.tMed},
+                       {"processing_seconds", authority.processingSeconds},
                        {"other_key_first", authority.otherKeyFirst},
                        {"duplicate_names_receipt", authority.duplicateNamesReceipt},
                        {"sign_cert", authority.signCertificate},
                        {"sign_key", authority.signKey}};
-    if (authority.tMed > 0) config.insert(QStringLiteral("tMed"), authority.tMed);
-    if (authority.processingSeconds > 0) config.insert(QStringLiteral("processing_seconds"), authority.processingSeconds);
     authority_ = QJsonDocument(config).toJson(QJsonDocument::Compact);
     authorityUf_ = authority.uf;
     writeScript();

@@ -3,6 +3,7 @@
 // pick and the edit-save of exactly the picked row, the searches of both pages with their grid keys,
 // the product pair, the municipality of a picked customer, and the issuer page's "ISENTO IE" and
 // path pickers.
+#include "common/app_folder.h"
 #include "engine/database/sql_statement.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/main_window_driver.h"
@@ -617,7 +618,7 @@ private slots:
         form_->btnCancelarClick();
     }
 
-    // The logo picker (tag 0) and the folder picker (tag 12, the trade name "Nome Fantasia" one
+    // The logo picker (tag 0: bitmaps, from the application folder) and the folder picker (tag 12, the trade name "Nome Fantasia" one
     // level below, a "/" in it making no sub-folder).
     void pathPickers() {
         form_->sbtnEmitenteClick();
@@ -627,6 +628,8 @@ private slots:
         questions_.answerFile(QStringLiteral("/tmp/logo.png"));
         w<QPushButton>("sBitBtn7")->click();
         QCOMPARE(questions_.asked().last().text, QStringLiteral("Selecionar logo DANFE..."));
+        QCOMPARE(questions_.asked().last().filter, QStringLiteral("Bitmaps (*.bmp)"));
+        QCOMPARE(questions_.asked().last().startPath, AppFolder::path());
         QCOMPARE(w("sEdit77")->text(), QStringLiteral("/tmp/logo.png"));
         type("sEdit1", QStringLiteral("Razão Social Ltda"));
         type("sEdit2", QStringLiteral("Compra/Venda"));

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -396,6 +397,28 @@ private slots:
         QCOMPARE(events().qryCompara_Carta.value(0, QStringLiteral("COD_EVENTO_NFE")).toInt(), codes[1]);
         QCOMPARE(page().printing().CartaSelecionada, codes[1]);
         SaveScreenshot(form_.get(), QStringLiteral("events_page_letters"));
+    }
+
+    // After a restart, a click on the letter tab's header (the tab bar takes no focus) shows the
+    // conditions of use, not the form's placeholders.
+    void letterTabClicked() {
+        setSequence(1);
+        QVERIFY(fixture_.Generation().Insert(QStringLiteral("EVENTO_NFE"),
+                                             {{QStringLiteral("COD_PEDIDOS"), order_},
+                                              {QStringLiteral("CHAVE_NFE"), key_},
+                                              {QStringLiteral("TP_EVENTO"), kCarta},
+                                              {QStringLiteral("NSEQEVENTO"), 1}},
+                                             QStringLiteral("COD_EVENTO_NFE")) > 0);
+        openWindow();
+        QTabWidget *pages = ui()->sPageControl3;
+        QCOMPARE(ui()->sLabel72->text(), QStringLiteral("Linha 1"));
+        QTabBar *headers = pages->tabBar();
+        QTest::mouseClick(headers, Qt::LeftButton, {}, headers->tabRect(pages->indexOf(ui()->sTabSheet18)).center());
+        QCOMPARE(pages->currentWidget(), ui()->sTabSheet18);
+        const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
+        const QList<QLabel *> lines = {ui()->sLabel72, ui()->sLabel45, ui()->sLabel71, ui()->sLabel38, ui()->sLabel39};
+        for (int i = 0; i < lines.size(); ++i) QCOMPARE(lines[i]->text(), c.CondUsoCCe[std::size_t(i)]);
+        SaveScreenshot(form_.get(), QStringLiteral("events_page_letter_tab_clicked"));
     }
 
     // "Cancelar" drops the event being prepared: nothing is sent, and "Transmitir" has no event to run.

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 
 using testsupport::ReadAll;
@@ -324,6 +325,38 @@ private slots:
         QVERIFY(!e.contains(QStringLiteral("entrega")));
         QCOMPARE(e.value(QStringLiteral("autXML/CPF")), QStringLiteral("12345678909"));
         QVERIFY(!e.contains(QStringLiteral("cobr/dup")));
+    }
+
+    // The authorised reader: a CPF or CNPJ with right check digits goes into autXML; a wrong one (the
+    // placeholder of older configurations among them) or none leaves it out.
+    void authorisedReader_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("element");  // empty: no autXML
+        QTest::addColumn<QString>("value");
+        QTest::newRow("CNPJ") << "11222333000181" << "autXML/CNPJ" << "11222333000181";
+        QTest::newRow("CPF") << "12345678909" << "autXML/CPF" << "12345678909";
+        QTest::newRow("old placeholder") << "99999999000199" << "" << "";
+        QTest::newRow("CPF with wrong digits") << "12345678900" << "" << "";
+        QTest::newRow("neither length") << "1234567890" << "" << "";
+        QTest::newRow("none") << "" << "" << "";
+    }
+    void authorisedReader() {
+        QFETCH(QString, stored);
+        QFETCH(QString, element);
+        QFETCH(QString, value);
+        Pedido p = testsupport::SampleOrder(fixture_.InsertIssuer(310));
+        p.AUTXML_CNPJCPF = stored;
+        const int order = fixture_.InsertOrder(p, 0);
+        fixture_.InsertItem(order, testsupport::GenerationFixture::PlainItem());
+        const ResultadoGeracao r = fixture_.Generate(order);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        const QByteArray xml = ReadAll(r.CaminhoArquivo);
+        const QString errors = fixture_.SchemaErrors(xml);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+        const QMap<QString, QString> e = testsupport::GenerationFixture::Elements(xml);
+        const QStringList reader = e.keys().filter(QRegularExpression(QStringLiteral("^autXML/")));
+        QCOMPARE(reader, element.isEmpty() ? QStringList() : QStringList{element});
+        if (!element.isEmpty()) QCOMPARE(e.value(element), value);
     }
 
     void exportSavesInTheChosenFolder() {
