@@ -24,7 +24,8 @@ the "tMed" of the script (seconds, default 1) (or by "batch_plan", one item per 
 connection closed)); receipt queries follow "query_plan" (one item per query: "105", "106", "656"
 (consumo indevido), "http500", "hang"), then answer 105 while fewer than "processing_seconds"
 (default 0) have passed since the receipt's batch was received, then 104 with one protNFe per NF-e
-of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100"), 204 "[nRec:<first receipt>]" for a key already authorised (without the receipt when
+of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100"), 204
+"[nRec:<first receipt>]" for a key already authorised (without the receipt when
 "duplicate_names_receipt" is false), a protocol of another key first when "other_key_first", each
 protocol signed by the xmlsec1 command with "sign_cert"/"sign_key" when given. The same simulated
 authority answers "status" (107, in operation, for the state and environment asked) and
