@@ -173,7 +173,6 @@ protected:
 
     // ---- the registers ----
 
-
     void issuer() {
         Click(ui()->sbtnEmitente);
         Click(ui()->btnNovo);

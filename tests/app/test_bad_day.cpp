@@ -99,7 +99,7 @@ class TestBadDay : public QObject, public clerk::Day {
     // What the clerk met on the way that a later step looks at.
     QStringList passwordButtons_;  // the password box's buttons
     QString swallowedNumber_;      // the order whose batch answer was lost
-    QStringList ran_;  // the steps that ran
+    QStringList ran_;              // the steps that ran
     int pagesSwept_ = 0;
 
 public:
@@ -287,8 +287,9 @@ private:
     // The second box of an event's failure says that it may be registered already and that
     // "Transmitir" confirms it.
     void mayBeRegisteredSaid() {
-        CLERK_VERIFY2(lastSeen().contains(QStringLiteral("registrad")) && lastSeen().contains(QStringLiteral("Transmitir")),
-                      qPrintable(lastSeen()));
+        CLERK_VERIFY2(
+            lastSeen().contains(QStringLiteral("registrad")) && lastSeen().contains(QStringLiteral("Transmitir")),
+            qPrintable(lastSeen()));
     }
 
     // A cancellation whose answer is lost: the order shows it pending and no letter can start.
@@ -542,9 +543,9 @@ private:
             if (stop) return;
             for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
                 QCoreApplication::postEvent(
-                    window, new QMouseEvent(type, QPointF(at), QPointF(at), QPointF(global), Qt::LeftButton,
-                                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                            Qt::NoModifier));
+                    window,
+                    new QMouseEvent(type, QPointF(at), QPointF(at), QPointF(global), Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
             }
         });
         expectAnyBox(QStringLiteral("Tempo esgotado"));
@@ -573,7 +574,8 @@ private:
         clickThrough(ui()->sBitBtn3, "656");
         shot(QStringLiteral("04_consumo_indevido"));
         static const QRegularExpression time(QStringLiteral("\\d"));
-        CLERK_VERIFY2(ui()->Label182->text().contains(QStringLiteral("Consumo indevido")), qPrintable(ui()->Label182->text()));
+        CLERK_VERIFY2(ui()->Label182->text().contains(QStringLiteral("Consumo indevido")),
+                      qPrintable(ui()->Label182->text()));
         CLERK_VERIFY2(lastSeen().contains(time), qPrintable(lastSeen()));
         const int requests = int(authority_.requests().size());
         Click(ui()->sBitBtn9);
@@ -727,7 +729,8 @@ private slots:
             }
             QVERIFY2(output.contains("ready\n"), output.constData());
             ::kill(pid_t(program.processId()), signal);
-            QVERIFY2(program.waitForFinished(5000), qPrintable(QStringLiteral("still running after signal %1").arg(signal)));
+            QVERIFY2(program.waitForFinished(5000),
+                     qPrintable(QStringLiteral("still running after signal %1").arg(signal)));
             QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         }
         QProcess next;
@@ -761,9 +764,9 @@ private slots:
 
         // Each order authorised once, with its protocol; the batch whose answer was lost sent again
         // as it stood.
-        const QList<QSqlRecord> orders = rows(
-            QStringLiteral("select STATUS, NUM_NF, CHAVE_NFE, NUM_PROT, NOME_DESTINATARIO, CNPJ_DESTINATARIO from "
-                           "PEDIDOS"));
+        const QList<QSqlRecord> orders =
+            rows(QStringLiteral("select STATUS, NUM_NF, CHAVE_NFE, NUM_PROT, NOME_DESTINATARIO, CNPJ_DESTINATARIO from "
+                                "PEDIDOS"));
         QStringList keys;
         QString swallowedKey;
         for (const QSqlRecord &order : orders) {
@@ -811,7 +814,8 @@ private slots:
                 QVERIFY(!stored.isEmpty());
                 bool atTheAuthority = false;
                 for (const SefazTestServer::Request &request : authority_.requests())
-                    atTheAuthority = atTheAuthority || (request.path == eventPath() && signatureOf(request.body) == stored);
+                    atTheAuthority =
+                        atTheAuthority || (request.path == eventPath() && signatureOf(request.body) == stored);
                 QVERIFY2(atTheAuthority, qPrintable(signedRequest));
             }
             QCOMPARE(types, (QStringList{QStringLiteral("110110"), QStringLiteral("110111")}));

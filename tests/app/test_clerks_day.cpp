@@ -42,10 +42,6 @@ using clerk::Choose;
 using clerk::Click;
 using clerk::Find;
 using clerk::FrontWindows;
-using clerk::OpenTab;
-using clerk::Type;
-using clerk::TypeAndLeave;
-using clerk::WaitFor;
 using clerk::kCarrier;
 using clerk::kCarrierCnpj;
 using clerk::kCertificatePassword;
@@ -54,6 +50,10 @@ using clerk::kCustomerCnpj;
 using clerk::kIssuerCnpj;
 using clerk::kMailPassword;
 using clerk::kMailUser;
+using clerk::OpenTab;
+using clerk::Type;
+using clerk::TypeAndLeave;
+using clerk::WaitFor;
 
 namespace {
 
@@ -281,10 +281,13 @@ private slots:
     // Step 1: the first start in an empty folder, the settings saved; the window closed.
     void firstStart() {
         QVERIFY(!QDir(home_.path()).exists());
-        const int code = clerk::RunProgram([this](TForm2 &form) {
-            QVERIFY(dynamic_cast<SelWinCertChooser *>(&CertificateChooser::current()));
-            runSteps<TestClerksDay>(form, {{"settings", &TestClerksDay::settings}, {"close", &TestClerksDay::closeWindow}});
-        }, kDayLimitMs);
+        const int code = clerk::RunProgram(
+            [this](TForm2 &form) {
+                QVERIFY(dynamic_cast<SelWinCertChooser *>(&CertificateChooser::current()));
+                runSteps<TestClerksDay>(
+                    form, {{"settings", &TestClerksDay::settings}, {"close", &TestClerksDay::closeWindow}});
+            },
+            kDayLimitMs);
         QCOMPARE(code, 0);
         QVERIFY(QFile::exists(home_.filePath(QStringLiteral("Banco/QvAutoIB.GDB"))));
         if (QTest::currentTestFailed()) stepsDone_ = false;
@@ -316,35 +319,39 @@ private slots:
     // Steps 3 to 9 and 11 on the second start.
     void day() {
         if (!stepsDone_) QSKIP("an earlier step failed");
-        const int code = clerk::RunProgram([this](TForm2 &form) {
-            form.showMaximized();
-            runSteps<TestClerksDay>(form, {{"issuer", &TestClerksDay::issuer},
-                            {"customer", &TestClerksDay::customer},
-                            {"carrier", &TestClerksDay::carrier},
-                            {"products", &TestClerksDay::products},
-                            {"order", &TestClerksDay::order},
-                            {"transmit", &TestClerksDay::transmit},
-                            {"correction letter", &TestClerksDay::correctionLetter},
-                            {"cancellation", &TestClerksDay::cancellation},
-                            {"inutilização", &TestClerksDay::inutilizacao},
-                            {"mail", &TestClerksDay::mail},
-                            {"export", &TestClerksDay::exportXml},
-                            {"import", &TestClerksDay::importXml},
-                            {"duplicate", &TestClerksDay::duplicate},
-                            {"reach", &TestClerksDay::reach},
-                            {"from settings to invoices", &TestClerksDay::fromSettingsToInvoices},
-                            {"close", &TestClerksDay::closeWindow}});
-        }, kDayLimitMs);
+        const int code = clerk::RunProgram(
+            [this](TForm2 &form) {
+                form.showMaximized();
+                runSteps<TestClerksDay>(form, {{"issuer", &TestClerksDay::issuer},
+                                               {"customer", &TestClerksDay::customer},
+                                               {"carrier", &TestClerksDay::carrier},
+                                               {"products", &TestClerksDay::products},
+                                               {"order", &TestClerksDay::order},
+                                               {"transmit", &TestClerksDay::transmit},
+                                               {"correction letter", &TestClerksDay::correctionLetter},
+                                               {"cancellation", &TestClerksDay::cancellation},
+                                               {"inutilização", &TestClerksDay::inutilizacao},
+                                               {"mail", &TestClerksDay::mail},
+                                               {"export", &TestClerksDay::exportXml},
+                                               {"import", &TestClerksDay::importXml},
+                                               {"duplicate", &TestClerksDay::duplicate},
+                                               {"reach", &TestClerksDay::reach},
+                                               {"from settings to invoices", &TestClerksDay::fromSettingsToInvoices},
+                                               {"close", &TestClerksDay::closeWindow}});
+            },
+            kDayLimitMs);
         QCOMPARE(code, 0);
     }
 
     // Step 10: a new start on the same folder.
     void nextStart() {
         if (!stepsDone_) QSKIP("an earlier step failed");
-        const int code = clerk::RunProgram([this](TForm2 &form) {
-            runSteps<TestClerksDay>(form,
-                     {{"everything there", &TestClerksDay::everythingThere}, {"close", &TestClerksDay::closeWindow}});
-        }, kDayLimitMs);
+        const int code = clerk::RunProgram(
+            [this](TForm2 &form) {
+                runSteps<TestClerksDay>(form, {{"everything there", &TestClerksDay::everythingThere},
+                                               {"close", &TestClerksDay::closeWindow}});
+            },
+            kDayLimitMs);
         QCOMPARE(code, 0);
     }
 

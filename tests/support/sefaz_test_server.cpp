@@ -156,19 +156,19 @@ void SefazTestServer::changeAuthority(const Authority &authority) { writeAuthori
 void SefazTestServer::writeAuthority(const Authority &authority, const QString &id) {
     authorityId_ = id;
     const QJsonObject config{{"id", id},
-                       {"plans", ++plans_},
-                       {"batch_plan", QJsonArray::fromStringList(authority.batchPlan)},
-                       {"query_plan", QJsonArray::fromStringList(authority.queryPlan)},
-                       {"protocol_plan", QJsonArray::fromStringList(authority.protocolPlan)},
-                       {"event_plan", QJsonArray::fromStringList(authority.eventPlan)},
-                       {"event_keys", QJsonArray::fromStringList(authority.eventKeys)},
-                       {"cancelled_keys", QJsonArray::fromStringList(authority.cancelledKeys)},
-                       {"tMed", authority.tMed},
-                       {"processing_seconds", authority.processingSeconds},
-                       {"other_key_first", authority.otherKeyFirst},
-                       {"duplicate_names_receipt", authority.duplicateNamesReceipt},
-                       {"sign_cert", authority.signCertificate},
-                       {"sign_key", authority.signKey}};
+                             {"plans", ++plans_},
+                             {"batch_plan", QJsonArray::fromStringList(authority.batchPlan)},
+                             {"query_plan", QJsonArray::fromStringList(authority.queryPlan)},
+                             {"protocol_plan", QJsonArray::fromStringList(authority.protocolPlan)},
+                             {"event_plan", QJsonArray::fromStringList(authority.eventPlan)},
+                             {"event_keys", QJsonArray::fromStringList(authority.eventKeys)},
+                             {"cancelled_keys", QJsonArray::fromStringList(authority.cancelledKeys)},
+                             {"tMed", authority.tMed},
+                             {"processing_seconds", authority.processingSeconds},
+                             {"other_key_first", authority.otherKeyFirst},
+                             {"duplicate_names_receipt", authority.duplicateNamesReceipt},
+                             {"sign_cert", authority.signCertificate},
+                             {"sign_key", authority.signKey}};
     authority_ = QJsonDocument(config).toJson(QJsonDocument::Compact);
     authorityUf_ = authority.uf;
     writeScript();
