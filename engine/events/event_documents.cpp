@@ -123,7 +123,8 @@ QString GerarCancelamento(const Pedido &pedido, const QString &codigoEvento, con
     det->Set_descEvento(descricao);
     det->Set_nProt(protocolo);
     det->Set_xJust(justificativa);
-    return Salvar(evento->OwnerDocument()->SaveToXML(), pasta, nome.isEmpty() ? NomeCancelamento(numNF, agora.date()) : nome,
+    return Salvar(evento->OwnerDocument()->SaveToXML(), pasta,
+                  nome.isEmpty() ? NomeCancelamento(numNF, agora.date()) : nome,
                   QStringLiteral(" - Erro ao Salvar Cancelamento!"));
 }
 

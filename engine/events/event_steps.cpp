@@ -212,7 +212,8 @@ QList<LoteEnviado> LotesSemResposta(const QString &pastaArquivos, const TipoEven
         if (const auto enviado = LerEventoDoLote(arquivo.caminho))
             lotes.append({arquivo.mes, *numero, arquivo.nome, *enviado});
     }
-    std::sort(lotes.begin(), lotes.end(), [](const LoteEnviado &a, const LoteEnviado &b) { return a.numero < b.numero; });
+    std::sort(lotes.begin(), lotes.end(),
+              [](const LoteEnviado &a, const LoteEnviado &b) { return a.numero < b.numero; });
     return lotes;
 }
 
@@ -363,9 +364,9 @@ void Evento::carregar() {
     if (tipo_.carta) {
         codigo_ = c.CodigoEventoCCe.trimmed();
         descricao_ = c.DescricaoEventoCCe.trimmed();
-        situacao.cancelamentoPendente = LotePendente(dm_, pastaArquivos_, TipoCancelamento(), pedido_.CHAVE_NFE,
-                                                     c.CodigoEventoCanc.trimmed(), 1)
-                                            .has_value();
+        situacao.cancelamentoPendente =
+            LotePendente(dm_, pastaArquivos_, TipoCancelamento(), pedido_.CHAVE_NFE, c.CodigoEventoCanc.trimmed(), 1)
+                .has_value();
         const QString semCarta = MotivoRecusa(situacao, AcaoPedido::CartaCorrecao);
         if (!semCarta.isEmpty()) throw Parada{semCarta};
         sequencia_ = pedido_.NSEQEVENTO.value_or(0) + 1;
@@ -391,7 +392,8 @@ void Evento::validarTexto() const {
     }
     if (texto_.size() < 15 || texto_.size() > 255)
         throw Parada{QStringLiteral("A justificativa deve conter no mínimo 15 e no máximo 255 caracteres.")};
-    if (pedido_.NUM_PROT.isEmpty()) throw Parada{QStringLiteral("Esta nota não tem protocolo de autorização guardado.")};
+    if (pedido_.NUM_PROT.isEmpty())
+        throw Parada{QStringLiteral("Esta nota não tem protocolo de autorização guardado.")};
 }
 
 // A registering answer that reached the disk while its row did not (the program stopped between
@@ -473,16 +475,16 @@ void Evento::transmitir() {
     const QString pastaAssinadas = criar(mes, EstagioAssinadas());
     criar(mes, EstagioRetorno());
     const QString numNF = pedido_.NUM_NF;
-    const QString nome = nomeDocumentoLivre(
-        mes, tipo_.carta ? NomeCartaCorrecao(numNF, dia, sequencia_) : NomeCancelamento(numNF, dia));
+    const QString nome =
+        nomeDocumentoLivre(mes, tipo_.carta ? NomeCartaCorrecao(numNF, dia, sequencia_) : NomeCancelamento(numNF, dia));
 
     const QString documento =
-        tipo_.carta ? GerarCartaCorrecao(pedido_, codigo_, versao_, descricao_, texto_, linhasCondUso_.value(0),
-                                         linhasCondUso_.value(1), linhasCondUso_.value(2), linhasCondUso_.value(3),
-                                         linhasCondUso_.value(4), pastaAssinar, numNF, agora, ambiente_.FusoHorario,
-                                         nome)
-                    : GerarCancelamento(pedido_, codigo_, versao_, descricao_, pedido_.NUM_PROT, texto_, pastaAssinar,
-                                        numNF, agora, ambiente_.FusoHorario, nome);
+        tipo_.carta
+            ? GerarCartaCorrecao(pedido_, codigo_, versao_, descricao_, texto_, linhasCondUso_.value(0),
+                                 linhasCondUso_.value(1), linhasCondUso_.value(2), linhasCondUso_.value(3),
+                                 linhasCondUso_.value(4), pastaAssinar, numNF, agora, ambiente_.FusoHorario, nome)
+            : GerarCancelamento(pedido_, codigo_, versao_, descricao_, pedido_.NUM_PROT, texto_, pastaAssinar, numNF,
+                                agora, ambiente_.FusoHorario, nome);
     if (documento.isEmpty()) throw Parada{tipo_.erroGerar};
 
     if (AssinarDocumento(pastaAssinar, documento).isEmpty()) throw Parada{tipo_.erroAssinar};
@@ -539,8 +541,7 @@ void Evento::enviar(const Requisicao &requisicao) {
                          pedido_.NUM_NF, dia, nomeResposta, &naoEnviado)
             .isEmpty()) {
         // A new request that never left is no request: its batch goes, and the text may change.
-        if (naoEnviado && !requisicao.reenvio && QFile::remove(Unir(pastaLote, requisicao.nomeLote)))
-            aCaminho_ = false;
+        if (naoEnviado && !requisicao.reenvio && QFile::remove(Unir(pastaLote, requisicao.nomeLote))) aCaminho_ = false;
         throw Parada{tipo_.erroTransmitir};
     }
     alcancado(QStringLiteral("arquivo"));
@@ -644,14 +645,14 @@ void Evento::confirmarGuardado(const LinhaEvento &linha, const QString &resposta
                                    : QString();
     registrar({{}, resposta, descricao_, versao_, texto_, condUso_, {retorno.cStat, retorno.xMotivo, registrado, {}}},
               linha);
-    resultado_.painel = {true,
-                         tipo_.legendaSucesso,
-                         {QStringLiteral("--  ") + retorno.dhRegEvento + QStringLiteral("  --"),
-                          QStringLiteral("Status: ") + retorno.cStat, QStringLiteral("Motivo: ") + retorno.xMotivo,
-                          linha.NUM_PROT_RET_EVENTO.isEmpty()
-                              ? TextoRegistradoSemProtocolo(retorno.cStat)
-                              : QStringLiteral("Nº Protocolo: ") + linha.NUM_PROT_RET_EVENTO},
-                         PainelRetorno::Cor::Verde};
+    resultado_.painel = {
+        true,
+        tipo_.legendaSucesso,
+        {QStringLiteral("--  ") + retorno.dhRegEvento + QStringLiteral("  --"),
+         QStringLiteral("Status: ") + retorno.cStat, QStringLiteral("Motivo: ") + retorno.xMotivo,
+         linha.NUM_PROT_RET_EVENTO.isEmpty() ? TextoRegistradoSemProtocolo(retorno.cStat)
+                                             : QStringLiteral("Nº Protocolo: ") + linha.NUM_PROT_RET_EVENTO},
+        PainelRetorno::Cor::Verde};
 }
 
 void Evento::rejeitar(const QString &legenda, const QStringList &linhas, const QString &erro) {
@@ -796,8 +797,7 @@ QSet<int> PedidosComCancelamentoPendente(TDM1 &dm) {
                QStringLiteral("select p.COD_PEDIDOS from PEDIDOS p where p.CHAVE_NFE = :CHAVE_NFE and p.STATUS = 1 "
                               "and coalesce(p.SITUACAO_NF, 'N') <> 'S' and not exists (select 1 from EVENTO_NFE e "
                               "where e.CHAVE_NFE = p.CHAVE_NFE and e.NSEQEVENTO = 1 and e.TP_EVENTO = :TP_EVENTO)"),
-               {{QStringLiteral("CHAVE_NFE"), chave},
-                {QStringLiteral("TP_EVENTO"), codigo}});
+               {{QStringLiteral("CHAVE_NFE"), chave}, {QStringLiteral("TP_EVENTO"), codigo}});
         for (q.first(); !q.eof(); q.next()) pedidos.insert(q.record().value(0).toInt());
     }
     return pedidos;

@@ -329,7 +329,8 @@ private slots:
         fixture_.Server().setAuthority(authority);
         const QString text = letter ? QStringLiteral("Corrige o endereco de entrega: Rua das Flores, 10")
                                     : QStringLiteral("Pedido cancelado pelo cliente antes da saida");
-        const QString caption = letter ? QStringLiteral("Carta de Correção pendente") : QStringLiteral("Cancelamento pendente");
+        const QString caption =
+            letter ? QStringLiteral("Carta de Correção pendente") : QStringLiteral("Cancelamento pendente");
         const QString mayBeRegistered =
             QStringLiteral("O evento pode já estar registrado na SEFAZ: clique em \"Transmitir\" para confirmá-lo.");
         openWindow();
@@ -354,7 +355,8 @@ private slots:
         QCOMPARE(ui()->sMemo4->toPlainText(), mayBeRegistered);
         const QString situation =
             page().QryPedidos.index(page().currentRow(), OrderListModel::ColStatus).data().toString();
-        QCOMPARE(situation, letter ? QStringLiteral(" - Nota Autorizada - ") : QStringLiteral(" - Cancelamento pendente - "));
+        QCOMPARE(situation,
+                 letter ? QStringLiteral(" - Nota Autorizada - ") : QStringLiteral(" - Cancelamento pendente - "));
         SaveScreenshot(form_.get(), QStringLiteral("events_page_pending_%1").arg(QTest::currentDataTag()));
 
         // The window closed and opened again: the event is still pending.
@@ -377,7 +379,8 @@ private slots:
         QCOMPARE(stored(letter ? kCarta : kCancelamento), 1);
         QCOMPARE(storedText(letter ? "XCORRECAO" : "XJUSTIFICATIVA"), text);
         QVERIFY(form_->ModoEvento.isEmpty());
-        QCOMPARE(ui()->Label182->text(), letter ? QStringLiteral("Evento Processado") : QStringLiteral("Evento Processado!"));
+        QCOMPARE(ui()->Label182->text(),
+                 letter ? QStringLiteral("Evento Processado") : QStringLiteral("Evento Processado!"));
         QCOMPARE(page().QryPedidos.index(page().currentRow(), OrderListModel::ColStatus).data().toString(),
                  letter ? QStringLiteral(" - Nota Autorizada - ") : QStringLiteral(" - Cancelada - "));
         SaveScreenshot(form_.get(), QStringLiteral("events_page_pending_%1_confirmed").arg(QTest::currentDataTag()));

@@ -562,13 +562,14 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             fixture_.Server().setAnswer(
                 SefazTestServer::recepcaoEventoPath(),
-                SefazTestServer::recepcaoEventoAnswer(QStringLiteral("128"), QStringLiteral("Lote de evento processado"),
-                                                      {Result(kLetter, QStringLiteral("1"), answers[i],
-                                                              QStringLiteral("129150000077777"))},
-                                                      CompletarZeros(QString::number(Counter() + 1), 15)));
+                SefazTestServer::recepcaoEventoAnswer(
+                    QStringLiteral("128"), QStringLiteral("Lote de evento processado"),
+                    {Result(kLetter, QStringLiteral("1"), answers[i], QStringLiteral("129150000077777"))},
+                    CompletarZeros(QString::number(Counter() + 1), 15)));
             Run(true, texts[i]);
         }
-        const QString folder = fixture_.IssuerFolder() + QStringLiteral("/122015/CartaCorrecao/2. Assinadas_ATransmitir/");
+        const QString folder =
+            fixture_.IssuerFolder() + QStringLiteral("/122015/CartaCorrecao/2. Assinadas_ATransmitir/");
         QVERIFY(ReadAll(folder + QStringLiteral("CCe_NF_5_10122015_1.xml")).contains(texts[0].toUtf8()));
         QVERIFY(ReadAll(folder + QStringLiteral("CCe_NF_5_10122015_1_2.xml")).contains(texts[1].toUtf8()));
         QCOMPARE(OneEvent().value("XML_ASSINATURA"),
@@ -711,10 +712,10 @@ private:
                 dhRegEvento};
     }
     ResultadoEvento Run(bool letter, const QString &text = QString()) {
-        return letter ? CartaCorrecao(fixture_.Generation().Dm(), order_, text.isEmpty() ? kCorrection : text,
-                                      Ambiente())
-                      : Cancelamento(fixture_.Generation().Dm(), order_, text.isEmpty() ? kJustification : text,
-                                     Ambiente());
+        return letter
+                   ? CartaCorrecao(fixture_.Generation().Dm(), order_, text.isEmpty() ? kCorrection : text, Ambiente())
+                   : Cancelamento(fixture_.Generation().Dm(), order_, text.isEmpty() ? kJustification : text,
+                                  Ambiente());
     }
     std::optional<QString> Pending(bool letter) {
         return letter ? CartaCorrecaoPendente(fixture_.Generation().Dm(), order_)
