@@ -15,12 +15,15 @@
 #include "tests/support/test_helpers.h"
 #include "transport/soap_envelope.h"
 
+#include <QHostAddress>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QtTest>
 
 using testsupport::FilesUnder;
 using testsupport::ReadAll;
 using testsupport::RoadFixture;
+using testsupport::WriteAll;
 
 namespace {
 
@@ -550,6 +553,40 @@ private slots:
         QVERIFY(!PedidosComCancelamentoPendente(fixture_.Generation().Dm()).contains(order_));
         QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")),
                  letter ? QStringLiteral("3") : QStringLiteral("2"));
+    }
+
+    // A request that provably never left (nothing listens at the authority's address) is no
+    // request: its batch goes, the failure says nothing of a registration, and another text is
+    // taken once the authority is reached.
+    void neverSentIsNotPending() {
+        SetSequence(-1);
+        const QString hosts = fixture_.Generation().Home() + QStringLiteral("/sefaz_hosts_3.10.csv");
+        const auto reachable = qScopeGuard([&] { WriteAll(hosts, fixture_.Server().hostTable()); });
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        const QByteArray closed = QByteArray::number(listener.serverPort());
+        listener.close();
+        WriteAll(hosts, "autorizador;ambiente;host\nBA;homologacao;127.0.0.1:" + closed + "\n");
+
+        const ResultadoEvento refused = Run(true);
+        QCOMPARE(refused.desfecho, ResultadoEvento::Desfecho::NaoEnviado);
+        QCOMPARE(refused.error, QStringLiteral("Erro Transmitir Carta de Correção...\nVerifique e tente novamente..."));
+        QVERIFY(!Pending(true));
+        QVERIFY(FilesUnder(fixture_.IssuerFolder() + QStringLiteral("/122015/CartaCorrecao/3. Lote_Transmitido"))
+                    .isEmpty());
+
+        WriteAll(hosts, fixture_.Server().hostTable());
+        fixture_.Generation().Questions().clear();
+        fixture_.Server().setAnswer(
+            SefazTestServer::recepcaoEventoPath(),
+            SefazTestServer::recepcaoEventoAnswer(
+                QStringLiteral("128"), QStringLiteral("Lote de evento processado"),
+                {Result(kLetter, QStringLiteral("1"), QStringLiteral("135"), QStringLiteral("129150000088888"))}));
+        const QString other = QStringLiteral("Outra correcao, digitada depois da falha");
+        const ResultadoEvento registered = Run(true, other);
+        QVERIFY2(registered.ok, qPrintable(registered.error));
+        QCOMPARE(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).size(), 1);
+        QCOMPARE(OneEvent().value("XCORRECAO"), other);
     }
 
     // Each request keeps its own signed document: a second letter of the same day and sequence
