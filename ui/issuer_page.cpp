@@ -204,6 +204,13 @@ void IssuerPage::EditarEmitente() { salvarEmitente(false); }
 
 void IssuerPage::salvarEmitente(bool novo) {
     if (!TodosCamposPreenchidosEmi()) return;
+    if (!layoutAccepts(*frame_, CamposRecusadosDoEmitente(emitenteDaTela()),
+                       {{CampoCadastro::InscricaoEstadual, ui_->sEdit4},
+                        {CampoCadastro::Telefone, ui_->sEdit12},
+                        {CampoCadastro::Email, ui_->sEdit71},
+                        {CampoCadastro::Cep, ui_->sEdit13}})) {
+        return;
+    }
     const QString cnpj = ui_->sEdit25->text();
     if (!DocumentoValido(cnpj, DocumentoAceito::Cnpj)) {
         UserQuestions::current().inform(

@@ -105,9 +105,13 @@ public:
     QLabel *captionOf(const QWidget *field) const override;
     // The field may sit on a page the user cannot see: its tab page's title comes before it.
     bool CamposObrigatorios(const QList<QWidget *> &checked, const QList<QWidget *> &missing,
-                            const QString &message) override;
+                            const QString &message,
+                            const QList<std::pair<QWidget *, QString>> &refused = {}) override;
     // "Dados Cliente: UF, Município; Dados Emitente: CEP" for `fields`.
     QString camposFaltando(const QList<QWidget *> &fields) const;
+    // The field's caption as read: without the closing colon; a field whose caption is a mark alone
+    // names itself (accessibleName).
+    QString captionText(const QWidget *field) const;
 
     // "major.minor.release.build" of the running program.
     static QString VersaoExe();

@@ -895,8 +895,15 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
 
     check(w("sEdit60"), empty("sEdit60"));
     check(w("sEdit61"), empty("sEdit61"));
-    check(w("sDateEdit1"), w<OptionalDateEdit>("sDateEdit1")->date().isNull());
-    check(w("sDateEdit2"), w<OptionalDateEdit>("sDateEdit2")->date().isNull());
+    // A date typed that no calendar has is refused as such, not as missing.
+    QList<std::pair<QWidget *, QString>> refused;
+    for (const char *name : {"sDateEdit1", "sDateEdit2"}) {
+        auto *date = w<OptionalDateEdit>(name);
+        check(date, date->isEmpty());
+        if (!date->isEmpty() && date->date().isNull()) {
+            refused.append({date, QStringLiteral("Data inválida: ") + date->text()});
+        }
+    }
     for (const char *name : {"sComboBox11", "sComboBox12", "sComboBox13", "sComboBox14", "sComboBox17"}) {
         check(w(name), comboEmpty(name));
     }
@@ -934,7 +941,8 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
     return form_.CamposObrigatorios(
         all, missing,
         QStringLiteral("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em vermelho e "
-                       "as abas de Emitente/Cliente, então tente novamente..."));
+                       "as abas de Emitente/Cliente, então tente novamente..."),
+        refused);
 }
 
 bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {

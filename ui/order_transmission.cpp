@@ -7,6 +7,7 @@
 #include "ui/order_page.h"
 #include "ui/panel_colours.h"
 #include "ui/print_commands.h"
+#include "ui/transmission_outcome.h"
 #include "ui_invoice_page.h"
 
 #include <QAction>
@@ -63,7 +64,10 @@ void OrderTransmission::sBitBtn3Click() {
         form_.controls().sbtnNFe->click();
         page_.refreshList(cod);
     }
-    MostrarPainel(ultimo_.painel);
+    const QDateTime agora = ambiente_.Relogio();
+    MostrarPainel(PainelDaTransmissao(ultimo_, agora));
+    const QString aviso = AvisoDaTransmissao(ultimo_, agora);
+    if (!aviso.isEmpty()) UserQuestions::current().inform(aviso, UserQuestions::Icon::Warning);
     page_.commands().PerguntasEmail(ultimo_, cod);
 }
 

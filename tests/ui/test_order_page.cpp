@@ -302,6 +302,38 @@ private slots:
         if (kind == QLatin1String("none")) SaveScreenshot(form_.get(), QStringLiteral("order_page_required"));
     }
 
+    // A date no calendar has is refused as such, with what was typed, its caption marked; an empty
+    // one is missing, as the Parts say; nothing is saved.
+    void datesRefused_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QString missing = QStringLiteral(
+            "Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em vermelho e as abas de "
+            "Emitente/Cliente, então tente novamente...\nDados NFe: Data de Saída/Entrada");
+        QTest::newRow("impossible emission date")
+            << "sDateEdit1" << "31/02/2026" << "Data de Emissão: Data inválida: 31/02/2026";
+        QTest::newRow("impossible exit date")
+            << "sDateEdit2" << "30/13/2026" << "Data de Saída/Entrada: Data inválida: 30/13/2026";
+        QTest::newRow("empty exit date") << "sDateEdit2" << "" << missing;
+    }
+    void datesRefused() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        const int before = insert(QStringLiteral("select count(*) from PEDIDOS"));
+        fillOrder();
+        w(qPrintable(field))->setText(typed);
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(questions_.texts(), QStringList{message});
+        QCOMPARE(questions_.asked().first().caption, QStringLiteral("Atenção!"));
+        QVERIFY(form_->captionOf(w<QWidget>(qPrintable(field)))->font().bold());
+        QCOMPARE(ui()->sPageControl3->currentIndex(), 0);
+        QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS")), before);
+        SaveScreenshot(form_.get(), QStringLiteral("order_page_date_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+    }
+
     // An order of "LOJA" keeps LOJA's address after an edit, though "BELA LOJA" sorts first.
     void editKeepsIssuerAddress() {
         clearOrders();

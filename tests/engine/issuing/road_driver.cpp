@@ -128,6 +128,7 @@ int main(int argc, char **argv) {
     ambiente.Relogio = fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30)));
     ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
     ambiente.Sorteio = [](int) { return 4567; };
+    ambiente.Espera = [](int) {};
     ambiente.Observador = &observer;
     const ResultadoTransmissao result = TransmitirPedido(dm, order, ambiente);
 
