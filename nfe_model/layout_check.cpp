@@ -113,7 +113,8 @@ public:
         } else {
             size_t at = begin;
             if (match(*declaration.content, at, end) && at < end) leftOver(declaration, children_[at]);
-            if (fault && faultDepth_ == depth_ && structural(fault->kind)) explain(*declaration.content, begin, end);
+            if (fault && faultDepth_ == depth_ && structural(fault->kind))
+                explain(declaration, begin, at, end);
         }
         --depth_;
         children_.resize(begin);
@@ -132,12 +133,26 @@ private:
         return false;
     }
 
-    // A group's children out of the layout's order or missing one: an element or a choice that
-    // occurs too often says better what is wrong.
-    void explain(const Particle &content, size_t begin, size_t end) {
+    // A group's children out of the layout's order or missing one, the match stopped at `at`: an
+    // element or a choice that occurs too often says better what is wrong; so does, for an element
+    // missing there, that it is present elsewhere (out of order) or that what stands there is not
+    // the layout's.
+    void explain(const Element &group, size_t begin, size_t at, size_t end) {
+        const Particle &content = *group.content;
         const LayoutFault found = *fault;
         fault.reset();
-        if (excess(content, begin, end)) fault = found;
+        if (!excess(content, begin, end)) return;
+        fault = found;
+        if (found.kind != LayoutFault::Kind::Missing || at >= end || found.element->ns == nullptr) return;
+        if (!DeclarationOf(content, children_[at])) {
+            fault->kind = LayoutFault::Kind::Undeclared;
+            fault->element = &group;
+            fault->name = Text(children_[at]->name);
+            return;
+        }
+        for (size_t i = at; i < end; ++i) {
+            if (Named(children_[i], found.element->name, found.element->ns)) fault->kind = LayoutFault::Kind::OutOfPlace;
+        }
     }
 
     void value(const xmlNode *node, const Element &declaration) {

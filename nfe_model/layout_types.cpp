@@ -121,7 +121,7 @@ QString Run(const QString &atom, int least, int most) {
 // and numbers (runs of digits or capitals, literal words, alternatives); empty otherwise.
 QString PatternInWords(const QString &pattern) {
     // The generic text type: no blank at either end, no control character.
-    if (pattern.startsWith(QLatin1String("[!-ÿ]{1}[ -ÿ]*[!-ÿ]{1}")))
+    if (pattern.startsWith(QStringLiteral("[!-ÿ]{1}[ -ÿ]*[!-ÿ]{1}")))
         return QStringLiteral("sem espaço no início ou no fim e sem quebras de linha ou tabulações");
     static const QRegularExpression run(QStringLiteral("(\\[[0-9A-Z-]+\\])(?:\\{(\\d+)(?:(,)(\\d+))?\\})?"));
     static const QRegularExpression word(QStringLiteral("[A-Za-z0-9]+"));
