@@ -378,7 +378,7 @@ private slots:
                                       << "\"CEP\" (Dados Emitente, emit/enderEmit/CEP): o leiaute não aceita \"1234\" "
                                          "(8 dígitos).";
         QTest::newRow("item's NCM") << "PEDIDOS_ITENS" << "NCM" << "123"
-                                    << "Item 1: \"NCM\" (Produtos da Nota, det/prod/NCM): o leiaute não aceita \"123\" "
+                                    << "Item 1: \"NCM\" (Dados Produtos, det/prod/NCM): o leiaute não aceita \"123\" "
                                        "(2 dígitos ou 8 dígitos).";
     }
     void layoutRefusalNamesTheField() {
