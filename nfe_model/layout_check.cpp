@@ -330,6 +330,7 @@ std::optional<LayoutFault> CheckLayout(IXMLNode &nfe, LayoutScope scope) {
     const xmlNode *root = dynamic_cast<TXMLNode &>(nfe).DomNode();
     const LayoutTypes &layout = LayoutTypes::nfe();
     if (!Named(root, layout.root().name, layout.root().ns)) {
+        if (scope == LayoutScope::Occurrences) return std::nullopt;
         return Fault(LayoutFault::Kind::Undeclared, &layout.root(), Text(root->name));
     }
     Checker checker(scope);

@@ -39,5 +39,7 @@ enum class LayoutScope {
 };
 
 // The first fault of the NFe element `nfe` (in document order); nothing when the layout takes it.
-// The signature is the signer's: it may be absent and its content is not looked at.
+// The signature is the signer's: it may be absent and its content is not looked at. With
+// LayoutScope::Occurrences the fault is always Excess or Together, and a root that is not the
+// layout's NFe has none.
 std::optional<LayoutFault> CheckLayout(IXMLNode &nfe, LayoutScope scope = LayoutScope::Whole);

@@ -214,7 +214,7 @@ public:
                 throw std::runtime_error("layout schema missing: " + resource.toStdString());
             const QByteArray bytes = file.readAll();
             Document document(xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
-                                            XML_PARSE_NONET | XML_PARSE_NOBLANKS),
+                                            XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT),
                               &xmlFreeDoc);
             if (!document) throw std::runtime_error("layout schema not read: " + resource.toStdString());
             for (const xmlNode *declaration : Children(xmlDocGetRootElement(document.get()))) {

@@ -468,16 +468,16 @@ void RecusarRepeticoes(IXMLTNFe &nfe) {
     const std::optional<LayoutFault> falta = CheckLayout(nfe, LayoutScope::Occurrences);
     if (!falta) return;
     const bool noItem = falta->item > 0;
-    const QString onde =
-        noItem ? QStringLiteral("Item %1 (código %2)")
-                     .arg(falta->item)
-                     .arg(Citado(nfe.Get_infNFe()->Get_det()->Get_Item(falta->item - 1)->Get_prod()->Get_cProd()))
-               : QStringLiteral("Nota");
+    const auto itens = nfe.Get_infNFe()->Get_det();
+    const QString codigo =
+        noItem && falta->item <= itens->Count() ? itens->Get_Item(falta->item - 1)->Get_prod()->Get_cProd() : QString();
+    const QString onde = noItem ? QStringLiteral("Item %1 (código %2)").arg(falta->item).arg(Citado(codigo))
+                                : QStringLiteral("Nota");
     const QString quem = noItem ? QStringLiteral("o item") : QStringLiteral("a nota");
     const auto caminho = [&](const LayoutTypes::Element *e) {
         return e->path.section(QLatin1Char('/'), noItem ? 3 : 2);
     };
-    if (falta->kind == LayoutFault::Kind::Excess)
+    if (falta->kind == LayoutFault::Kind::Excess || falta->others.isEmpty())
         FalharImportacao(QStringLiteral("%1: %2 tem %3 elementos %4; o leiaute aceita no máximo %5.")
                              .arg(onde, quem)
                              .arg(falta->count)

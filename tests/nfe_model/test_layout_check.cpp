@@ -112,6 +112,17 @@ private slots:
         QCOMPARE(both->others.value(0)->path, QStringLiteral("NFe/infNFe/dest/CPF"));
     }
 
+    // A root in another namespace is not the layout's NFe: refused whole, and the import's reading,
+    // which refuses it with its own words, is not told of an occurrence that is no fault.
+    void rootOfAnotherNamespace() {
+        const QByteArray xml = Changed(QStringLiteral("http://www.portalfiscal.inf.br/nfe"),
+                                       QStringLiteral("Http://www.portalfiscal.inf.br/nfe"));
+        const auto fault = Check(xml, LayoutScope::Whole);
+        QVERIFY(fault);
+        QCOMPARE(fault->kind, LayoutFault::Kind::Undeclared);
+        QVERIFY(!Check(xml, LayoutScope::Occurrences));
+    }
+
     // The rule in a few words, for the message that names the field.
     void rules_data() {
         QTest::addColumn<QString>("path");
