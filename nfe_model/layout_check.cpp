@@ -100,8 +100,10 @@ public:
             if (whole_) value(node, declaration);
             return;
         }
-        if (whole_ && !attributes(node, declaration)) return;
-        if (!declaration.content) return;
+        if (!declaration.content) {
+            if (whole_) attributes(node, declaration);
+            return;
+        }
         const size_t begin = children_.size();
         for (const xmlNode *c = node->children; c; c = c->next) {
             if (c->type == XML_ELEMENT_NODE) children_.push_back(c);
@@ -110,10 +112,10 @@ public:
         ++depth_;
         if (!whole_) {
             if (excess(*declaration.content, begin, end)) descend(*declaration.content, begin, end);
-        } else {
+        } else if (attributes(node, declaration)) {
             size_t at = begin;
             if (match(*declaration.content, at, end) && at < end) leftOver(declaration, children_[at]);
-            if (fault && faultDepth_ == depth_ && structural(fault->kind))
+            if (fault && faultDepth_ == depth_ && structural(fault->kind) && fault->element->ns)
                 explain(declaration, begin, at, end);
         }
         --depth_;
@@ -143,7 +145,7 @@ private:
         fault.reset();
         if (!excess(content, begin, end)) return;
         fault = found;
-        if (found.kind != LayoutFault::Kind::Missing || at >= end || found.element->ns == nullptr) return;
+        if (found.kind != LayoutFault::Kind::Missing || at >= end) return;
         if (!DeclarationOf(content, children_[at])) {
             fault->kind = LayoutFault::Kind::Undeclared;
             fault->element = &group;
