@@ -607,7 +607,11 @@ void OrderPage::MostrarNotas() {
     }
     naoLida_ = !falhas.isEmpty();
     // While an order is entered or edited the mode's buttons stand (Habilita).
-    if (form_.ModoTela != kNovo && form_.ModoTela != kEditar) applyActions(acoesDoPedido(situacaoDoPedido(p)));
+    if (form_.ModoTela != kNovo && form_.ModoTela != kEditar) {
+        SituacaoPedido situacao = situacaoDoPedido(p);
+        situacao.cancelamentoPendente = QryPedidos.cancelamentoPendente(cod);
+        applyActions(acoesDoPedido(situacao));
+    }
     if (naoLida_) avisarNaoLida(falhas);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/issuing/issuing_road.h"
 
 #include "common/atomic_file.h"
+#include "common/network_wait.h"
 #include "common/user_questions.h"
 #include "engine/configuration.h"
 #include "engine/database/pedido_records.h"
@@ -603,7 +604,11 @@ ResultadoTransmissao Emissao::executar() {
 }  // namespace
 
 void esperaBloqueante(int segundos) {
-    if (segundos > 0) std::this_thread::sleep_for(std::chrono::seconds(segundos));
+    if (segundos <= 0) return;
+    // Waiting for the authority to process the batch is waiting on the network: the clerk sees the
+    // same waiting window as during the requests around it.
+    WaitingOnNetwork aguardando;
+    std::this_thread::sleep_for(std::chrono::seconds(segundos));
 }
 
 ResultadoTransmissao TransmitirPedido(TDM1 &dm, int codPedidos, const AmbienteEmissao &ambiente) {

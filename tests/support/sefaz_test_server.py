@@ -36,7 +36,8 @@ Its event service ("authority": "evento") registers each evento of an envEvento 
 (one it authorised, or one of "event_keys"), 217 for a key it does not know, 573 for a key, type and
 sequence registered before, 218 for a cancellation of a key cancelled already ("cancelled_keys", or a
 cancellation registered before under another sequence). "event_plan" (one item per batch: "answer",
-"process_hang" (registered, never answered), "hang", "http500") says how each batch is taken.
+"process_hang" (registered, never answered), "process_drop" (registered, then the connection closed
+without an answer), "hang", "http500") says how each batch is taken.
 
 Prints "PORT <n>" once listening. Ends when its standard input closes (the test is gone) or after
 --max-seconds, whichever comes first.
@@ -314,6 +315,8 @@ class Authority:
                                           "<nProt>%s</nProt>" % number if number else ""))
         if plan == "process_hang":
             return "hang"
+        if plan == "process_drop":
+            return "drop"
         inner = ('<retEnvEvento versao="1.00" xmlns="%s"><idLote>%s</idLote><tpAmb>2</tpAmb><verAplic>SEFAZ-TESTE-1.0'
                  '</verAplic><cOrgao>29</cOrgao><cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>%s'
                  '</retEnvEvento>' % (NFE, (env.findtext("{%s}idLote" % NFE) or "").strip(), results))

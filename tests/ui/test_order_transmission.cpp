@@ -224,7 +224,10 @@ private slots:
             QCOMPARE(fixture_.Column(order, QStringLiteral("SITNFE")).toInt(), 6);
             // In an event mode the click runs that event and nothing of the road.
             int cancelamentos = 0;
-            page().transmission().Cancelamento = [&cancelamentos] { ++cancelamentos; };
+            page().transmission().Cancelamento = [&cancelamentos] {
+                ++cancelamentos;
+                return ResultadoEvento::Desfecho::Registrado;
+            };
             form_->ModoEvento = QStringLiteral("Cancelamento");
             page().transmission().sBitBtn3Click();
             QCOMPARE(cancelamentos, 1);

@@ -397,6 +397,44 @@ private slots:
         QCOMPARE(ReadAll(good.CaminhoArquivo), goodFile);
     }
 
+    // A value the layout refuses stops the generation before the order takes a number or any file
+    // is written, naming the field as the window shows it, the value and what the layout asks.
+    void layoutRefusalNamesTheField_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("customer's telephone")
+            << "PEDIDOS" << "FONE_DESTINATARIO" << "12345"
+            << "\"Telefone\" (Dados Cliente, dest/enderDest/fone): o leiaute não aceita \"12345\" (6 a 14 dígitos).";
+        QTest::newRow("issuer's CEP") << "PEDIDOS" << "CEP_EMITENTE" << "1234-"
+                                      << "\"CEP\" (Dados Emitente, emit/enderEmit/CEP): o leiaute não aceita \"1234\" "
+                                         "(8 dígitos).";
+        QTest::newRow("item's NCM") << "PEDIDOS_ITENS" << "NCM" << "123"
+                                    << "Item 1: \"NCM\" (Dados Produtos, det/prod/NCM): o leiaute não aceita \"123\" "
+                                       "(2 dígitos ou 8 dígitos).";
+    }
+    void layoutRefusalNamesTheField() {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, reason);
+        const int order = fixture_.InsertSampleOrder(fixture_.InsertIssuer(120));
+        fixture_.Update(table, QStringLiteral("COD_PEDIDOS"), order, {{column, value}});
+        const QDir stage(fixture_.MonthFolder() + QStringLiteral("/1. Assinar"));
+        const QStringList files = stage.entryList(QDir::Files);
+        const ResultadoGeracao r = fixture_.Generate(order);
+        QCOMPARE(r.error, QStringLiteral("10/12/2015 09:30:00 - Erro ao Gerar Nota Fiscal Eletrônica!\n") + reason);
+        QCOMPARE(fixture_.Questions().texts(), QStringList{r.error});
+        QCOMPARE(r.Arquivo, QString());
+        QVERIFY(!r.Numeracao);
+        QCOMPARE(
+            fixture_.Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order, QStringLiteral("NUM_NF"))
+                .toString(),
+            QString());
+        QCOMPARE(stage.entryList(QDir::Files), files);
+    }
+
     void saveFailureIsReported() {
         const int order = fixture_.InsertSampleOrder(fixture_.InsertIssuer(120));
         // A file where the stage folder should be: nothing can be saved there.

@@ -2,6 +2,7 @@
 // behaviour where an answer is missing, refused or duplicated, what the rows, LOGNFE, files,
 // requests and panel hold afterwards, and the nfeProc with both signatures verified by xmlsec1.
 #include "common/ini_file.h"
+#include "common/network_wait.h"
 #include "engine/database/database_settings.h"
 #include "engine/issuing/issuing_steps.h"
 #include "engine/issuing/parada.h"
@@ -298,6 +299,23 @@ private slots:
         QCOMPARE(fixture_.Waits(), waits);
         QCOMPARE(fixture_.Posted(SefazTestServer::retAutorizacaoPath()).size(), 1);
         fixture_.Generation().Questions().clear();
+    }
+
+    // The program's own wait for tMed is a wait on the authority: the clerk sees the waiting window
+    // through it, as through the requests before and after.
+    void tMedWaitIsAWaitOnTheNetwork() {
+        struct CountedWait : NetworkWait {
+            void begin() override { ++begun; }
+            void end() override { ++ended; }
+            int begun = 0;
+            int ended = 0;
+        } counted;
+        ScopedNetworkWait installed(counted);
+        esperaBloqueante(0);
+        QCOMPARE(counted.begun, 0);
+        esperaBloqueante(1);
+        QCOMPARE(counted.begun, 1);
+        QCOMPARE(counted.ended, 1);
     }
 
     // After a 105 the receipt is not queried again before the batch's tMed has passed since that
