@@ -53,17 +53,22 @@ namespace {
 
 // Steps written as the day is meant to go whose mends have not reached this branch yet: built,
 // but left out of the run (the log names each). A step leaves this list when its mend lands.
-constexpr std::array<std::string_view, 5> kAwaitingMends{
-    "correction letter answer lost",  // an event that may be at the authority stays pending
-    "cancellation answer lost",       //   (the same)
-    "cancellation pending after a restart",
-    "telephone refused before it leaves",  // the NF-e checked against the layout before signing
+constexpr std::array<std::string_view, 1> kAwaitingMends{
     // No branch yet: the import leaves the recipient's IE indicator (dest/indIEDest) and the issuer's
     // e-mail (from its register) empty, so "Salvar" asks the clerk to pick both parties again.
     "import without a register",
 };
 // The part run as a process of its own; it waits as the steps above when named there.
 constexpr std::string_view kSignalsPart = "SIGTERM and SIGINT";
+
+// A text as the events carry it to the authority: without accents.
+QString WithoutAccents(const QString &text) {
+    QString plain;
+    for (const QChar c : text.normalized(QString::NormalizationForm_D)) {
+        if (c.category() != QChar::Mark_NonSpacing) plain += c;
+    }
+    return plain;
+}
 
 bool AwaitsMend(std::string_view step) {
     return std::find(kAwaitingMends.begin(), kAwaitingMends.end(), step) != kAwaitingMends.end();
@@ -263,14 +268,13 @@ private:
         shot(QStringLiteral("06_letter_pending"));
         mayBeRegisteredSaid();
         CLERK_COMPARE(posted(eventPath()), events + 1);
-        selectOrder(QStringLiteral("Nota Autorizada"));
-        CLERK_COMPARE(w<QPlainTextEdit>("sMemo3")->toPlainText(), kLetter);
+        CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("Carta de Correção pendente"));
+        CLERK_COMPARE(WithoutAccents(w<QPlainTextEdit>("sMemo3")->toPlainText()), WithoutAccents(kLetter));
         clickThrough(ui()->sBitBtn3, "letter confirmed");
         shot(QStringLiteral("06_letter_registered"));
         CLERK_COMPARE(posted(eventPath()), events + 2);
-        const QList<SefazTestServer::Request> requests = authority_.requests();
         QList<QByteArray> sent;
-        for (const SefazTestServer::Request &request : requests) {
+        for (const SefazTestServer::Request &request : authority_.requests()) {
             if (request.path == eventPath()) sent << signatureOf(request.body);
         }
         CLERK_VERIFY(sent.size() >= 2 && !sent.last().isEmpty());
@@ -304,16 +308,21 @@ private:
         clickThrough(ui()->sBitBtn3, "cancellation answer lost");
         shot(QStringLiteral("06_cancellation_pending"));
         mayBeRegisteredSaid();
+        CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("Cancelamento pendente"));
+        CLERK_COMPARE(WithoutAccents(w<QPlainTextEdit>("sMemo5")->toPlainText()), WithoutAccents(kCancellation));
+        // The clerk leaves it for now.
+        Click(ui()->btnCancelar);
         noLetterWhileCancellationPending();
     }
     void noLetterWhileCancellationPending() {
         Click(ui()->sBitBtn9);
-        clerk::ClickRow(ui()->sDBGrid1, -1, QStringLiteral("Cancelamento"));
+        clerk::ClickRow(ui()->sDBGrid1, -1, QStringLiteral("Cancelamento pendente"));
         if (ui()->sBitBtn5->isEnabled()) {
             expectAnyBox(QStringLiteral("Cancelamento"));
             clickThrough(ui()->sBitBtn5, "no letter while the cancellation is pending");
         }
         CLERK_VERIFY(form_->ModoEvento != QStringLiteral("Carta de Correção"));
+        shot(QStringLiteral("06_no_letter_while_cancellation_pending"));
     }
 
     // The day's database, as the program finds it.
@@ -350,11 +359,12 @@ private:
 
     // ---- the third start ----
 
+    // After a restart the cancellation is still pending, with its text; "Transmitir" confirms it.
     void cancellationPendingAfterRestart() {
         Click(ui()->sbtnNFe);
         noLetterWhileCancellationPending();
-        Click(ui()->sBitBtn9);
-        clerk::ClickRow(ui()->sDBGrid1, -1, QStringLiteral("Cancelamento"));
+        Click(ui()->sBitBtn6);
+        CLERK_COMPARE(WithoutAccents(w<QPlainTextEdit>("sMemo5")->toPlainText()), WithoutAccents(kCancellation));
         const int events = posted(eventPath());
         clickThrough(ui()->sBitBtn3, "cancellation confirmed");
         shot(QStringLiteral("07_cancellation_confirmed"));
@@ -764,9 +774,9 @@ private slots:
 
         // Each order authorised once, with its protocol; the batch whose answer was lost sent again
         // as it stood.
-        const QList<QSqlRecord> orders =
-            rows(QStringLiteral("select STATUS, NUM_NF, CHAVE_NFE, NUM_PROT, NOME_DESTINATARIO, CNPJ_DESTINATARIO from "
-                                "PEDIDOS"));
+        const QList<QSqlRecord> orders = rows(QStringLiteral(
+            "select STATUS, SITUACAO_NF, NUM_NF, CHAVE_NFE, NUM_PROT, NOME_DESTINATARIO, CNPJ_DESTINATARIO from "
+            "PEDIDOS"));
         QStringList keys;
         QString swallowedKey;
         for (const QSqlRecord &order : orders) {
@@ -799,16 +809,19 @@ private slots:
         // The events: registered with the text typed and the signed request the authority holds.
         if (ran("correction letter answer lost")) {
             const QList<QSqlRecord> events = rows(QStringLiteral(
-                "select TP_EVENTO, NUM_PROT_RET_EVENTO, XML_ASSINATURA, XCORRECAO, XJUSTIFICATIVA from EVENTO_NFE "
+                "select TP_EVENTO, XML_RETORNO, XML_ASSINATURA, XCORRECAO, XJUSTIFICATIVA from EVENTO_NFE "
                 "order by COD_EVENTO_NFE"));
             QStringList types;
             for (const QSqlRecord &event : events) {
                 types << text(event, "TP_EVENTO");
-                QVERIFY(!text(event, "NUM_PROT_RET_EVENTO").isEmpty());
+                // Confirmed by the authority's duplicate answer, which carries no protocol.
+                QVERIFY(!text(event, "XML_RETORNO").isEmpty());
+                // Stored as the program names files for the clerk, folders parted by backslashes.
                 const QString signedRequest = text(event, "XML_ASSINATURA");
                 QVERIFY2(!signedRequest.isEmpty(), "an event row names no signed request");
-                QDirIterator found(issuerFolder_, {QFileInfo(signedRequest).fileName()}, QDir::Files,
-                                   QDirIterator::Subdirectories);
+                QDirIterator found(issuerFolder_,
+                                   {signedRequest.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1)},
+                                   QDir::Files, QDirIterator::Subdirectories);
                 QVERIFY2(found.hasNext(), qPrintable(signedRequest));
                 const QByteArray stored = signatureOf(testsupport::ReadAll(found.next()));
                 QVERIFY(!stored.isEmpty());
@@ -819,8 +832,11 @@ private slots:
                 QVERIFY2(atTheAuthority, qPrintable(signedRequest));
             }
             QCOMPARE(types, (QStringList{QStringLiteral("110110"), QStringLiteral("110111")}));
-            QCOMPARE(text(events[0], "XCORRECAO"), kLetter);
-            QCOMPARE(text(events[1], "XJUSTIFICATIVA"), kCancellation);
+            QCOMPARE(WithoutAccents(text(events[0], "XCORRECAO")), WithoutAccents(kLetter));
+            QCOMPARE(WithoutAccents(text(events[1], "XJUSTIFICATIVA")), WithoutAccents(kCancellation));
+            QVERIFY(std::any_of(orders.begin(), orders.end(), [&text](const QSqlRecord &order) {
+                return text(order, "SITUACAO_NF") == QLatin1String("S");
+            }));
         }
 
         // Refused before it left: no NF-e for the short telephone reached the authority.
