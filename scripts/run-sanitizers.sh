@@ -13,7 +13,9 @@ JOBS=${JOBS:-$(nproc)}
 WERROR=OFF
 if [ -n "${CI:-}" ]; then WERROR=ON; fi
 
-cmake -S . -B "$BUILD_DIR" -DQVNFE_SANITIZE=ON -DQVNFE_WERROR="$WERROR" >/dev/null
+# -O1 and line tables only: the reports keep their file and line, and the build costs CI about half.
+cmake -S . -B "$BUILD_DIR" -DQVNFE_SANITIZE=ON -DQVNFE_WERROR="$WERROR" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
 cmake --build "$BUILD_DIR" -j"$JOBS" --target qvnfe_sanitizer_tests
 
 reports=$(mktemp -d)
