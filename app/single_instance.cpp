@@ -1,18 +1,39 @@
 #include "app/single_instance.h"
 
+#include "common/private_runtime_folder.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
 constexpr qint64 kMaxMessage = 64;
+
+// Nothing at `path`, or a socket of this user's: the only things the program may remove, listen
+// on or speak to there.
+bool IsOwnSocketOrMissing(const QString &path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return errno == ENOENT;
+    return S_ISSOCK(info.st_mode) && info.st_uid == ::geteuid();
 }
+
+// Why what stands at `path` cannot be a lock file; empty for a regular file.
+QString NotALockFile(const QString &path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode)) return QString();
+    return QString::fromLocal8Bit(std::strerror(S_ISDIR(info.st_mode) ? EISDIR : EEXIST));
+}
+
+}  // namespace
 
 SingleInstance::SingleInstance(const QString &appFolder, QObject *parent)
     : QObject(parent), appFolder_(appFolder), lock_(lockFilePath()) {
@@ -27,8 +48,8 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::socketPath(const QString &appFolder) {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) runtime = QDir::tempPath();
+    const QString runtime = privateRuntimeFolder();
+    if (runtime.isEmpty()) return QString();
     const QByteArray hash =
         QCryptographicHash::hash(QDir::cleanPath(appFolder).toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
     return runtime + QStringLiteral("/qvnfe-") + QString::fromLatin1(hash);
@@ -44,6 +65,12 @@ SingleInstance::Acquisition SingleInstance::acquire() {
         // (a folder that cannot be written) is a failure of its own.
         switch (lock_.error()) {
             case QLockFile::LockFailedError:
+                // A program's lock is always a file; a folder or anything else in its place is no
+                // running program, and no lock can be made there.
+                if (const QString reason = NotALockFile(lockFilePath()); !reason.isEmpty()) {
+                    failureReason_ = reason;
+                    return Acquisition::Failed;
+                }
                 return Acquisition::HeldByAnotherCopy;
             case QLockFile::PermissionError:
                 failureReason_ = QString::fromLocal8Bit(std::strerror(EACCES));
@@ -56,7 +83,16 @@ SingleInstance::Acquisition SingleInstance::acquire() {
         return Acquisition::Failed;
     }
     const QString path = socketPath(appFolder_);
-    // The lock is ours, so a socket file left there belongs to a program that has ended.
+    if (path.isEmpty()) {
+        qWarning().noquote() << "Single-instance socket not opened: no private runtime folder";
+        return Acquisition::Acquired;
+    }
+    // The lock is ours, so a socket of ours left there belongs to a program that has ended; whatever
+    // else stands at the path is not ours to remove or to listen in place of.
+    if (!IsOwnSocketOrMissing(path)) {
+        qWarning().noquote() << "Single-instance socket not opened: the path is taken by something else:" << path;
+        return Acquisition::Acquired;
+    }
     QLocalServer::removeServer(path);
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_.listen(path)) qWarning().noquote() << "Single-instance socket not opened:" << server_.errorString();
@@ -64,8 +100,10 @@ SingleInstance::Acquisition SingleInstance::acquire() {
 }
 
 bool SingleInstance::askFirstToComeForward(int timeoutMs) {
+    const QString path = socketPath(appFolder_);
+    if (path.isEmpty() || !IsOwnSocketOrMissing(path)) return false;
     QLocalSocket socket;
-    socket.connectToServer(socketPath(appFolder_));
+    socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs)) return false;
     socket.write(comeForwardMessage());
     const bool written = socket.waitForBytesWritten(timeoutMs);

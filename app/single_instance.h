@@ -30,7 +30,8 @@ public:
     // Asks the running instance to come forward; false when it could not be reached.
     bool askFirstToComeForward(int timeoutMs = 3000);
 
-    // The socket's path: in the user's runtime folder, named from a hash of the application folder.
+    // The socket's path: in the user's private runtime folder (common/private_runtime_folder.h),
+    // named from a hash of the application folder; empty when there is no such folder.
     static QString socketPath(const QString &appFolder);
     // What a second start sends.
     static QByteArray comeForwardMessage();

@@ -29,6 +29,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,14 +44,32 @@ bool IsWindowsDrivePath(const QString &path) {
 // Whether the configuration names the default database in the application folder: the one place
 // where a later start may create the database it misses. A missing file elsewhere (a disk not
 // mounted, a file moved) is reported, never replaced by an empty database.
-bool NamesDefaultDatabase() {
-    const IniFile ini(AppFolder::configFilePath());
-    const QString section = QStringLiteral("IBDB");
-    const QString key = QStringLiteral("QvFcIbDBPath");
-    if (!ini.isReadable() || !ini.valueExists(section, key)) return false;
-    QString path = AppFolder::fromStoredPath(ini.readString(section, key, QString()));
+bool NamesDefaultDatabase(const IniFile &ini) {
+    QString path = AppFolder::fromStoredPath(ini.readString(QStringLiteral("IBDB"), databasePathKey(), QString()));
     if (QDir::isRelativePath(path)) path = AppFolder::filePath(path);
     return QDir::cleanPath(path) == QDir::cleanPath(QvFcIbDBPathPadrao());
+}
+
+// Why the configuration file gives no database to open: it names none (an empty file, no [IBDB], a
+// misspelt key). Empty when it names one.
+QString MissingDatabasePath(const IniFile &ini) {
+    if (ini.valueExists(QStringLiteral("IBDB"), databasePathKey())) return QString();
+    return QStringLiteral("O arquivo de configuração não informa o caminho da base de dados (chave ") +
+           databasePathKey() + QStringLiteral(" da seção [IBDB]): ") + ini.fileName();
+}
+
+// Why the program cannot write the database file: its owner made it read-only, or the user may not
+// write it. Said before the clerk types an order that could not be saved. Empty for a file that
+// takes writes, or none at all.
+QString DatabaseWriteProblem(const QString &path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0) return QString();
+    if ((info.st_mode & S_IWUSR) && ::access(native.constData(), W_OK) == 0) return QString();
+    const QString owner = QFileInfo(path).owner();
+    return QStringLiteral("A base de dados não pode ser gravada: %1 (dono %2, modo %3)")
+        .arg(path, owner.isEmpty() ? QString::number(info.st_uid) : owner)
+        .arg(uint(info.st_mode & 07777), 4, 8, QLatin1Char('0'));
 }
 
 // A start that cannot go on: the user reads what stands in the way, and why.
@@ -113,6 +132,11 @@ QByteArray Startup::updatePublicKey() const {
 }
 
 bool Startup::ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error) {
+    const IniFile ini(AppFolder::configFilePath());
+    if (const QString missing = MissingDatabasePath(ini); !missing.isEmpty()) {
+        if (error) *error = missing;
+        return false;
+    }
     std::optional<DatabaseSettings> settings = databaseSettingsFromConfiguration();
     if (!settings) {
         if (error) *error = QStringLiteral("A senha do banco de dados não foi informada.");
@@ -129,8 +153,12 @@ bool Startup::ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error) {
             return false;
         }
         if (QDir::isRelativePath(path)) settings->databasePath = AppFolder::filePath(path);
-        if (!QFileInfo::exists(settings->databasePath) && !firstStart && !NamesDefaultDatabase()) {
+        if (!QFileInfo::exists(settings->databasePath) && !firstStart && !NamesDefaultDatabase(ini)) {
             if (error) *error = QStringLiteral("A base de dados não foi encontrada: ") + settings->databasePath;
+            return false;
+        }
+        if (const QString problem = DatabaseWriteProblem(settings->databasePath); !problem.isEmpty()) {
+            if (error) *error = problem;
             return false;
         }
         QDir().mkpath(QFileInfo(settings->databasePath).absolutePath());
@@ -268,8 +296,9 @@ int Startup::run() {
             GravarLog(QStringLiteral("Msg  :: Erro ao tentar acessar Base de Dados. Verifique sua configuração."),
                       false);
             verificar = UserQuestions::current().askYesNo(
-                QStringLiteral("Erro ao tentar acessar Base de Dados.\rEste programa não funcionará corretamente e "
-                               "por isso será fechado.\r\rDeseja Verificar as Configurações?"));
+                QStringLiteral("Erro ao tentar acessar Base de Dados.\r") + error +
+                QStringLiteral("\rEste programa não funcionará corretamente e por isso será fechado.\r\rDeseja "
+                               "Verificar as Configurações?"));
         }
     }
     if (!connected) {

@@ -15,12 +15,10 @@
 
 namespace {
 
-constexpr mode_t kOwnerOnlyFolder = 0700;
-constexpr mode_t kOwnerOnlyFile = 0600;
-
-// Gives `path` the mode `mode` when the user owns it. Returns the problem when the path is left
-// open to group or others; nothing for a missing path or one that is already closed to them.
-QString Restrict(const QString &path, mode_t mode) {
+// Closes `path` to group and others when the user owns it, keeping the owner's own bits: a file its
+// owner made read-only stays so. Returns the problem when the path is left open to group or others;
+// nothing for a missing path or one that is already closed to them.
+QString Restrict(const QString &path) {
     const QByteArray native = QFile::encodeName(path);
     struct stat info {};
     if (::lstat(native.constData(), &info) != 0) {
@@ -28,12 +26,9 @@ QString Restrict(const QString &path, mode_t mode) {
         return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
     }
     if (S_ISLNK(info.st_mode)) return QString();  // a link's own mode means nothing; its target is elsewhere
-    if ((info.st_mode & 07777) == mode) return QString();
-    if (info.st_uid != ::geteuid()) {
-        if ((info.st_mode & 077) == 0) return QString();
-        return path + QStringLiteral(": owned by another user, left open to others");
-    }
-    if (::chmod(native.constData(), mode) != 0) {
+    if ((info.st_mode & 077) == 0) return QString();
+    if (info.st_uid != ::geteuid()) return path + QStringLiteral(": owned by another user, left open to others");
+    if (::chmod(native.constData(), info.st_mode & 07700) != 0) {
         return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
     }
     return QString();
@@ -43,23 +38,15 @@ void Collect(QStringList &problems, const QString &problem) {
     if (!problem.isEmpty()) problems.append(problem);
 }
 
-// A folder and everything below it: folders 0700, files 0600, or 0700 for files that can be run
-// when `keepExecutables`.
-void RestrictTree(QStringList &problems, const QString &folder, bool keepExecutables) {
-    Collect(problems, Restrict(folder, kOwnerOnlyFolder));
+// A folder and everything below it, each closed to group and others.
+void RestrictTree(QStringList &problems, const QString &folder) {
+    Collect(problems, Restrict(folder));
     if (!QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink()) return;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        const QFileInfo entry = it.fileInfo();
-        if (entry.isSymLink()) continue;
-        if (entry.isDir()) {
-            Collect(problems, Restrict(entry.filePath(), kOwnerOnlyFolder));
-        } else {
-            const bool executable = keepExecutables && (entry.permissions() & QFileDevice::ExeOwner);
-            Collect(problems, Restrict(entry.filePath(), executable ? kOwnerOnlyFolder : kOwnerOnlyFile));
-        }
+        if (!it.fileInfo().isSymLink()) Collect(problems, Restrict(it.filePath()));
     }
 }
 
@@ -122,27 +109,29 @@ QString AppFolder::fromStoredPath(const QString &storedPath) {
 QStringList AppFolder::restrictAccess(const QStringList &moreFiles) {
     const QString folder = path();
     QStringList problems;
-    Collect(problems, Restrict(folder, kOwnerOnlyFolder));
+    Collect(problems, Restrict(linkTarget().value_or(folder)));
     QStringList files = {QStringLiteral("QvNFeConfig.ini"), QStringLiteral("proxy_config.res"),
                          QStringLiteral("DefCertificado.res")};
     const QDir dir(folder);
     files += dir.entryList({QStringLiteral("VeltoLog*.log")}, QDir::Files | QDir::Hidden);
-    for (const QString &name : files) Collect(problems, Restrict(dir.filePath(name), kOwnerOnlyFile));
+    for (const QString &name : files) Collect(problems, Restrict(dir.filePath(name)));
     for (const QString &name : {QStringLiteral("logs"), QStringLiteral("Banco"), QStringLiteral("Certificados")}) {
-        RestrictTree(problems, dir.filePath(name), false);
+        RestrictTree(problems, dir.filePath(name));
     }
     for (const QString &file : moreFiles) {
-        if (!file.isEmpty()) Collect(problems, Restrict(fromStoredPath(file), kOwnerOnlyFile));
+        if (!file.isEmpty()) Collect(problems, Restrict(fromStoredPath(file)));
     }
     return problems;
 }
 
 QStringList AppFolder::restrictInstalledProgram(const QString &programPath) {
     QStringList problems;
-    if (QFileInfo(programPath).isDir()) {
-        RestrictTree(problems, programPath, true);
-    } else {
-        Collect(problems, Restrict(programPath, kOwnerOnlyFolder));
-    }
+    RestrictTree(problems, programPath);
     return problems;
+}
+
+std::optional<QString> AppFolder::linkTarget() {
+    const QFileInfo folder(path());
+    if (!folder.isSymLink()) return std::nullopt;
+    return folder.canonicalFilePath();
 }

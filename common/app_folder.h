@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class AppFolder {
 public:
     // $QVNFE_HOME when set and not empty, else the per-user data folder; created (owner-only) when
@@ -28,15 +30,19 @@ public:
     static QString fromStoredPath(const QString &storedPath);
 
     // Start-up's preparation of the folder: it holds business data, a certificate choice and a
-    // proxy's credentials, so the folder is made owner-only (0700) also when it existed before, and
-    // the data files the program writes in it (configuration, proxy and certificate choice, audit
-    // logs, the folder "logs", the folders "Banco" and "Certificados" with their files) 0600, plus
-    // `moreFiles` (a database kept elsewhere). Only what the user owns is changed; anything still
-    // open to others afterwards comes back as one line each ("<path>: <reason>") for the caller's
-    // log. Missing files are no problem.
+    // proxy's credentials, so the folder (the one it names, when it is a link) is closed to group and
+    // others also when it existed before, and so are the data files the program writes in it
+    // (configuration, proxy and certificate choice, audit logs, the folder "logs", the folders
+    // "Banco" and "Certificados" with their files), plus `moreFiles` (a database kept elsewhere).
+    // The owner's own bits stay as they are: nothing is made writable. Only what the user owns is
+    // changed; anything still open to others afterwards comes back as one line each ("<path>:
+    // <reason>") for the caller's log. Missing files are no problem.
     static QStringList restrictAccess(const QStringList &moreFiles = {});
 
-    // A program the self-update installs (a file, or a folder taken whole): folders and files with
-    // an execute bit become 0700, other files 0600. Same answer as restrictAccess().
+    // A program the self-update installs (a file, or a folder taken whole), closed to group and
+    // others the same way. Same answer as restrictAccess().
     static QStringList restrictInstalledProgram(const QString &path);
+
+    // The folder the application folder names when it is a symbolic link; nothing when it is none.
+    static std::optional<QString> linkTarget();
 };

@@ -9,6 +9,7 @@
 #include "transport/transport_settings.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QList>
 
 #include <algorithm>
@@ -50,7 +51,7 @@ QList<DefaultKey> DefaultKeys() {
         {kIBDB, QStringLiteral("UserName"), QStringLiteral("SYSDBA")},
         {kIBDB, QStringLiteral("ConexaoRemota"), QString::number(kConexaoRemotaPadrao)},
         {kIBDB, QStringLiteral("QvFcIbServerName"), AppFolder::path()},
-        {kIBDB, QStringLiteral("QvFcIbDBPath"), QvFcIbDBPathPadrao()},
+        {kIBDB, databasePathKey(), QvFcIbDBPathPadrao()},
         {kNFe, QStringLiteral("Prox_NF_Hom"), QStringLiteral("1")},
         {kNFe, QStringLiteral("SerieNF"), QStringLiteral("001")},
         {kNFe, QStringLiteral("ModeloNF"), QStringLiteral("55")},
@@ -133,6 +134,7 @@ QString PastaNFePadrao() { return AppFolder::path() + QStringLiteral("/NFE/"); }
 QString QvFcIbDBPathPadrao() { return AppFolder::path() + QStringLiteral("/Banco/QvAutoIB.GDB"); }
 QString databasePasswordDefault() { return QStringLiteral("qorvanite"); }
 QString databasePasswordKey() { return QStringLiteral("IBDB/Password"); }
+QString databasePathKey() { return QStringLiteral("QvFcIbDBPath"); }
 
 bool CheckConfigurationFile() {
     const IniFile ini(AppFolder::configFilePath());
@@ -149,12 +151,16 @@ bool CheckConfigurationFile() {
 
 QString CreateIniFile() {
     const QString path = AppFolder::configFilePath();
+    const bool newFile = !QFileInfo::exists(path);
     IniFile ini(path);
     if (!ini.isReadable()) {
         ReportCreateFailure(ini.errorString());
         return path;
     }
     for (const DefaultKey &entry : DefaultKeys() + featureDefaultKeys()) {
+        // A file that names no database keeps naming none: the default path written into it would
+        // have the next start make an empty database where the clerk's data was expected.
+        if (!newFile && entry.section == kIBDB && entry.key == databasePathKey()) continue;
         if (!ini.valueExists(entry.section, entry.key)) ini.writeString(entry.section, entry.key, entry.value);
     }
     // A password left by the Windows program, or typed in by hand, leaves the file once the keyring
@@ -174,9 +180,14 @@ QStringList ProtectAppFolder() {
     QStringList moreFiles;
     const IniFile ini(AppFolder::configFilePath());
     if (ini.readInteger(kIBDB, QStringLiteral("ConexaoRemota"), kConexaoRemotaPadrao) == 0) {
-        moreFiles.append(ini.readString(kIBDB, QStringLiteral("QvFcIbDBPath"), QvFcIbDBPathPadrao()));
+        moreFiles.append(ini.readString(kIBDB, databasePathKey(), QvFcIbDBPathPadrao()));
     }
     const QStringList problems = AppFolder::restrictAccess(moreFiles);
+    if (const std::optional<QString> target = AppFolder::linkTarget()) {
+        GravarLog(QStringLiteral("Msg  :: A pasta do aplicativo ") + AppFolder::path() +
+                      QStringLiteral(" é um link para ") + *target + QStringLiteral(", fechada a outros usuários."),
+                  true);
+    }
     for (const QString &problem : problems) {
         GravarLog(QStringLiteral("Erro :: Arquivo aberto a outros usuários - ") + problem, true);
     }
@@ -204,7 +215,7 @@ Configuracoes CarregarConfiguracao(PasswordScope senha) {
     c.ConexaoRemota = integer(kIBDB, QStringLiteral("ConexaoRemota"));
     if (senha == PasswordScope::Always || c.ConexaoRemota == 1) c.Password = StoredPassword(SecretStore());
     c.QvFcIbServerName = text(kIBDB, QStringLiteral("QvFcIbServerName"));
-    c.QvFcIbDBPath = text(kIBDB, QStringLiteral("QvFcIbDBPath"));
+    c.QvFcIbDBPath = text(kIBDB, databasePathKey());
     c.Prox_NF_Hom = text(kNFe, QStringLiteral("Prox_NF_Hom"));
     c.UFDestino = text(kNFe, QStringLiteral("UFDestino"));
     c.ModoTransmissao = integer(kNFe, QStringLiteral("ModoTransmissao"));
@@ -259,9 +270,9 @@ SaveOutcome SalvarConfiguracao(const Configuracoes &valores, PasswordScope senha
     } else {
         ini.writeString(kIBDB, QStringLiteral("QvFcIbServerName"), QStringLiteral(" "));
     }
-    if (ini.readString(kIBDB, QStringLiteral("QvFcIbDBPath"), QStringLiteral("teste")) != valores.QvFcIbDBPath) {
+    if (ini.readString(kIBDB, databasePathKey(), QStringLiteral("teste")) != valores.QvFcIbDBPath) {
         ini.writeString(kIBDB, QStringLiteral("QvFcIbDBDir"), FolderOf(valores.QvFcIbDBPath));
-        ini.writeString(kIBDB, QStringLiteral("QvFcIbDBPath"), valores.QvFcIbDBPath);
+        ini.writeString(kIBDB, databasePathKey(), valores.QvFcIbDBPath);
     }
     saveText(kIBDB, QStringLiteral("UserName"), valores.UserName);
     if (senha == PasswordScope::Always || valores.ConexaoRemota == 1) {

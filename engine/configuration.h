@@ -22,6 +22,9 @@ QString PastaNFePadrao();      // <application folder>/NFE/
 QString QvFcIbDBPathPadrao();  // <application folder>/Banco/QvAutoIB.GDB
 QString databasePasswordDefault();
 
+// The key of [IBDB] that names the database file.
+QString databasePathKey();
+
 // The keyring entry of the database password ([IBDB] Password of the Windows program).
 QString databasePasswordKey();
 
@@ -43,13 +46,15 @@ struct DefaultKey {
 // The path of the configuration file, after writing each missing key with its default (existing
 // keys are never changed; the configuration's own keys, then those of the features that keep their
 // settings beside themselves, engine/feature_settings.h) and moving a "Password" line of [IBDB]
-// into the keyring. The path is returned also when the file cannot be written; the user is told and
-// the audit log says so.
+// into the keyring. The database path is written only into a file this call makes: a file that
+// names no database is reported at start, never sent to a new one. The path is returned also when
+// the file cannot be written; the user is told and the audit log says so.
 QString CreateIniFile();
 
 // Start-up: the application folder made owner-only and the data files in it, with a local database
 // file kept elsewhere ([IBDB] QvFcIbDBPath), closed to other users (AppFolder::restrictAccess).
-// Whatever stays open to others goes to the audit log, one line each; returns those lines.
+// Whatever stays open to others goes to the audit log, one line each; returns those lines. An
+// application folder that is a link: the folder it names is closed, and the audit log says so.
 QStringList ProtectAppFolder();
 
 // The database password: from the keyring, or its default when the keyring holds none; where no

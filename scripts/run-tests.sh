@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures, builds and runs the whole test suite through CTest. Safe to run again.
-# Environment: BUILD_DIR (default build), QVNFE_SANITIZE=ON for an ASan/UBSan build.
+# Environment: BUILD_DIR (default build), QVNFE_SANITIZE=ON for an ASan/UBSan build of the whole suite.
 # Warnings are errors when CI is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,3 +24,8 @@ bash scripts/firebird-test-server.sh \
 
 # Then each fuzz target for 30 seconds, in its own clang build folder (scripts/run-fuzz.sh).
 bash scripts/run-fuzz.sh 30
+
+# Then the window tests, the start-up tests and the whole-program days under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in their own build folder (scripts/run-sanitizers.sh); a run whose
+# whole suite was a sanitizer build has had them already.
+if [ "${QVNFE_SANITIZE:-OFF}" != "ON" ]; then bash scripts/run-sanitizers.sh; fi

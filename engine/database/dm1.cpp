@@ -1,5 +1,6 @@
 #include "engine/database/dm1.h"
 
+#include "common/private_runtime_folder.h"
 #include "engine/database/database_error.h"
 #include "engine/database/firebird_icu.h"
 
@@ -81,7 +82,13 @@ void prepareFirebirdLockFolder(const QString &folder) {
     if (qEnvironmentVariableIsSet("FIREBIRD_LOCK")) return;
     QString path = folder;
     if (path.isEmpty()) {
-        path = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/qvnfe-firebird");
+        QString problem;
+        const QString runtime = privateRuntimeFolder(&problem);
+        // Without a folder of the user's own the engine would take its shared default: no opening.
+        if (runtime.isEmpty())
+            throw DatabaseError(QStringLiteral("Não há uma pasta particular para as travas da base de dados: ") +
+                                problem);
+        path = runtime + QStringLiteral("/qvnfe-firebird");
     }
     QDir().mkpath(path);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -112,7 +119,8 @@ void Database::open(const DatabaseSettings &settings) {
     db.setUserName(settings.userName);
     db.setPassword(settings.password);
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    if (!db.open()) throw DatabaseError(db.lastError().text().trimmed());
+    if (!db.open())
+        throw DatabaseError::fromDriver(db.lastError().text(), QStringLiteral("abrir ") + settings.databaseName());
     keepDescriptorsFromChildren();
     // A database that does not ask for the embedded cache yet gets it from its next opening on.
     if (!settings.remote) {
@@ -144,14 +152,14 @@ void Transaction::startTransaction() {
     if (inTransaction()) return;
     active_ = false;
     QSqlDatabase db = database_.handle();
-    if (!db.transaction()) throw DatabaseError(db.lastError().text().trimmed());
+    if (!db.transaction()) throw DatabaseError::fromDriver(db.lastError().text(), QStringLiteral("iniciar a transação"));
     active_ = true;
 }
 
 void Transaction::commit() {
     if (!inTransaction()) return;
     QSqlDatabase db = database_.handle();
-    if (!db.commit()) throw DatabaseError(db.lastError().text().trimmed());
+    if (!db.commit()) throw DatabaseError::fromDriver(db.lastError().text(), QStringLiteral("confirmar a transação"));
     active_ = false;
 }
 
@@ -165,7 +173,7 @@ void Transaction::rollback() {
     if (!inTransaction()) return;
     QSqlDatabase db = database_.handle();
     active_ = false;
-    if (!db.rollback()) throw DatabaseError(db.lastError().text().trimmed());
+    if (!db.rollback()) throw DatabaseError::fromDriver(db.lastError().text(), QStringLiteral("desfazer a transação"));
 }
 
 TransactionScope::TransactionScope(TDM1 &dm) : TransactionScope(dm.IBTransaction1) {}

@@ -12,8 +12,8 @@
 
 // Points the embedded engine's lock files at `folder` unless FIREBIRD_LOCK is set already. The
 // engine reads the variable once, at the first connection of the process, and its default
-// (/tmp/firebird) may belong to another user. An empty `folder` means a folder of the user's own
-// runtime directory.
+// (/tmp/firebird) may belong to another user. An empty `folder` means "qvnfe-firebird" in the
+// user's private runtime folder (common/private_runtime_folder.h); DatabaseError when there is none.
 void prepareFirebirdLockFolder(const QString &folder = QString());
 
 // One Firebird connection through Qt's QIBASE driver, UTF8 on the wire.

@@ -267,7 +267,7 @@ void upgradeSchema(TDM1 &dm, const QString &scriptFolder) {
             record.prepare(QStringLiteral("insert into VERSAO_SCHEMA (VERSAO, SCRIPT) select coalesce(max(VERSAO), 0) "
                                           "+ 1, ? from VERSAO_SCHEMA")) &&
             (record.addBindValue(name), record.exec());
-        if (!recorded) throw DatabaseError(record.lastError().text().trimmed());
+        if (!recorded) throw DatabaseError::fromDriver(record.lastError().text(), record.lastQuery());
         record.finish();
         scope.commit();
     }

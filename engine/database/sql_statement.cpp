@@ -84,7 +84,7 @@ void PrepareAndBind(QSqlQuery &query, const QString &sql, const SqlParams &param
             text.replace(it->position, it->length, QStringLiteral("CAST(:%1 AS VARCHAR(40))").arg(it->name));
         }
     }
-    if (!query.prepare(text)) throw DatabaseError(query.lastError().text().trimmed());
+    if (!query.prepare(text)) throw DatabaseError::fromDriver(query.lastError().text(), sql);
     for (const auto &[name, value] : params) {
         QVariant bound = value;
         if (IsDecimal(value)) bound = value.value<Decimal>().toString();
@@ -117,7 +117,7 @@ StatementResult executeSql(TDM1 &dm, const QString &sql, const SqlParams &params
     if (commit == SqlCommit::Retaining) scope.emplace(dm);
     QSqlQuery query(dm.IBDatabase1.handle());
     PrepareAndBind(query, sql, params);
-    if (!query.exec()) throw DatabaseError(query.lastError().text().trimmed());
+    if (!query.exec()) throw DatabaseError::fromDriver(query.lastError().text(), sql);
     StatementResult outcome;
     outcome.rowsAffected = query.numRowsAffected();
     if (query.record().count() > 0 && query.next()) outcome.returned = query.record();
@@ -650,7 +650,7 @@ void BufferedQuery::open(TDM1 &dm, const QString &sql, const SqlParams &params) 
     // value read), and is made exact again by RowReader::amount.
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     PrepareAndBind(query, sql, params);
-    if (!query.exec()) throw DatabaseError(query.lastError().text().trimmed());
+    if (!query.exec()) throw DatabaseError::fromDriver(query.lastError().text(), sql);
     // The structure is taken once; each row holds its values by position.
     const std::optional<isc_stmt_handle> statement = StatementOf(query);
     std::vector<char> described;
@@ -679,7 +679,7 @@ void BufferedQuery::open(TDM1 &dm, const QString &sql, const SqlParams &params) 
     query.finish();
     if (fetchError.isValid()) {
         rows_.clear();
-        throw DatabaseError(fetchError.text().trimmed());
+        throw DatabaseError::fromDriver(fetchError.text(), sql);
     }
 }
 

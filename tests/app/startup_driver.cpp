@@ -1,7 +1,8 @@
 // Runs the program's start-up with scripted answers and prints what happened, one fact a line:
 // the questions and messages, whether the splash was shown, the window's mode, the certificate
-// chooser in use, a text of Qt's own and the default locale, page and start panel, the schema version, and the exit code. The start-up test
-// runs it as a separate process.
+// chooser in use, a text of Qt's own and the default locale, page and start panel, the schema
+// version, the database's lock folder and the single-instance socket, and the exit code. The
+// start-up test runs it as a separate process.
 //
 //   qvnfe_startup_driver [--answers=yes,no,pw:secret] [--stay] [--screenshot=name] [--update-key=file]
 //                        [--] [program arguments]
@@ -11,6 +12,7 @@
 #include "app/application.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
+#include "common/app_folder.h"
 #include "engine/database/schema.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
@@ -108,6 +110,8 @@ int main(int argc, char **argv) {
         } else {
             Print(QStringLiteral("schema: none"));
         }
+        Print(QStringLiteral("firebird lock: ") + qEnvironmentVariable("FIREBIRD_LOCK"));
+        Print(QStringLiteral("socket: ") + SingleInstance::socketPath(AppFolder::path()));
         if (!screenshot.isEmpty()) testsupport::SaveScreenshot(&form, screenshot);
         if (stay) {
             Print(QStringLiteral("ready"));

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStringEncoder>
@@ -19,7 +20,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <optional>
 
 #include <sys/stat.h>
@@ -216,9 +219,14 @@ private slots:
             Start(home.path(),
                   {QStringLiteral("--answers=pw:segredo,") + (verify ? QStringLiteral("yes") : QStringLiteral("no")),
                    QStringLiteral("--screenshot=startup_unreachable_server"), QStringLiteral("ns")});
-        QVERIFY2(run.startsWith(QStringLiteral("question: Atenção! | Erro ao tentar acessar Base de Dados.\\rEste "
-                                               "programa não funcionará corretamente e por isso será fechado.\\r\\r"
-                                               "Deseja Verificar as Configurações?")),
+        // The reason stands on a line of its own between the first line and the question.
+        const QStringList said = Said(run);
+        QVERIFY2(said.size() == 1 &&
+                     said.first().startsWith(
+                         QStringLiteral("question: Atenção! | Erro ao tentar acessar Base de Dados.\\r")) &&
+                     said.first().contains(QStringLiteral("\\rEste programa não funcionará corretamente e por isso "
+                                                          "será fechado.\\r\\rDeseja Verificar as Configurações?")) &&
+                     !said.first().contains(QStringLiteral("Dados.\\rEste")),
                  qPrintable(run.lines.join('\n')));
         QCOMPARE(run.exitCode, verify ? 0 : 1);
         QCOMPARE(run.has(QStringLiteral("mode: Config")), verify);
@@ -294,6 +302,92 @@ private slots:
         QCOMPARE(first.acquire(), SingleInstance::Acquisition::Acquired);
         SingleInstance second(root.path());
         QCOMPARE(second.acquire(), SingleInstance::Acquisition::HeldByAnotherCopy);
+    }
+
+    // Something else at the socket's path (a file, another user's socket) is neither removed nor
+    // listened in place of, nor spoken to.
+    void foreignThingAtTheSocketPath_data() {
+        QTest::addColumn<bool>("socket");
+        QTest::newRow("a file") << false;
+        QTest::newRow("another user's socket") << true;
+    }
+    void foreignThingAtTheSocketPath() {
+        QFETCH(bool, socket);
+        if (socket && ::geteuid() != 0) QSKIP("giving a socket to another user needs root");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+        QTemporaryDir root;
+        const QString path = SingleInstance::socketPath(root.path());
+        QVERIFY(path.startsWith(runtime_.path() + QLatin1Char('/')));
+        QLocalServer foreign;
+        if (socket) {
+            QVERIFY(foreign.listen(path));
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        } else {
+            testsupport::WriteAll(path, "not the program's");
+        }
+        SingleInstance first(root.path());
+        QCOMPARE(first.acquire(), SingleInstance::Acquisition::Acquired);
+        struct stat status {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &status), 0);
+        QCOMPARE(bool(S_ISSOCK(status.st_mode)), socket);
+        if (socket) QCOMPARE(status.st_uid, uid_t(65534));
+        if (!socket) QCOMPARE(testsupport::ReadAll(path), QByteArray("not the program's"));
+        SingleInstance second(root.path());
+        QCOMPARE(second.acquire(), SingleInstance::Acquisition::HeldByAnotherCopy);
+        QVERIFY(!second.askFirstToComeForward(1000));
+        if (socket) QVERIFY(!foreign.hasPendingConnections() && !foreign.waitForNewConnection(100));
+    }
+
+    // Without a runtime folder of the user's own (none set, and the shared temporary folder's
+    // fallback taken by another user), the database's lock folder and the socket live in a folder
+    // the program makes for the user alone: never the file system's root, never a fixed name in a
+    // shared folder.
+    void privatePlacesWithoutARuntimeFolder() {
+        QTemporaryDir home;
+        QTemporaryDir shared;
+        QTemporaryDir cache;
+        QVERIFY(QFile::setPermissions(cache.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ExeOwner));
+        QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+        const QString taken = shared.filePath(QStringLiteral("runtime-") + QFileInfo(home.path()).owner());
+        QVERIFY(QDir().mkpath(taken));
+        if (::geteuid() == 0) QCOMPARE(::chown(QFile::encodeName(taken).constData(), 65534, 65534), 0);
+        const Run run = Start(home.path(), {QStringLiteral("ns")}, QString(),
+                              {{QStringLiteral("XDG_RUNTIME_DIR"), QString()},
+                               {QStringLiteral("FIREBIRD_LOCK"), QString()},
+                               {QStringLiteral("TMPDIR"), shared.path()},
+                               {QStringLiteral("XDG_CACHE_HOME"), cache.path()}});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.has(QStringLiteral("mode: Browse")), qPrintable(run.lines.join('\n')));
+        const QString own = cache.filePath(QStringLiteral("qvnfe-runtime"));
+        QVERIFY2(run.has(QStringLiteral("firebird lock: ") + own + QStringLiteral("/qvnfe-firebird")),
+                 qPrintable(run.lines.join('\n')));
+        QVERIFY2(run.startsWith(QStringLiteral("socket: ") + own + QStringLiteral("/qvnfe-")),
+                 qPrintable(run.lines.join('\n')));
+        struct stat status {};
+        QCOMPARE(::lstat(QFile::encodeName(own).constData(), &status), 0);
+        QVERIFY(S_ISDIR(status.st_mode));
+        QCOMPARE(status.st_uid, ::geteuid());
+        QCOMPARE(status.st_mode & 07777, mode_t(0700));
+    }
+
+    // A lock file that cannot be made in a folder that takes files (a folder in its place): the
+    // start names the lock file and the reason, once, and ends before any window or database.
+    void lockFileThatCannotBeMadeAtStart() {
+        QTemporaryDir home;
+        const QString lock = home.filePath(QStringLiteral("qvnfe.lock"));
+        QVERIFY(QDir().mkpath(lock));
+        const Run run = Start(home.path(), {QStringLiteral("ns")});
+        QCOMPARE(run.exitCode, 1);
+        const QStringList said = Said(run);
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first(), QStringLiteral("inform: Atenção! | Não é possível criar o arquivo de trava do "
+                                              "aplicativo:\\r") +
+                                   lock + QStringLiteral("\\rMotivo: ") + QString::fromLocal8Bit(std::strerror(EISDIR)) +
+                                   QStringLiteral("\\r\\rO programa será fechado."));
+        QVERIFY(!run.startsWith(QStringLiteral("mode:")));
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("Banco"))));
+        QVERIFY(QFileInfo(lock).isDir());
     }
 
     // A configuration file that cannot be read: its name and the reason, once; the file as it was;
@@ -380,6 +474,70 @@ private slots:
         QCOMPARE(run.startsWith(QStringLiteral("question: Atenção! | Erro ao tentar acessar Base de Dados.")),
                  !created);
         QCOMPARE(QFileInfo::exists(home.filePath(AppFolderPath(path))), created);
+    }
+
+    // A configuration file that names no database (or names it where the program does not read
+    // it) is no first start: the failure question names the file and the missing key, no database
+    // is made, and the file is not given the default path, so the next start says the same.
+    void configurationWithoutDatabasePath_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("no [IBDB]") << QByteArray("[NFe]\r\nFisco=Observação\r\n");
+        QTest::newRow("misspelt key") << QByteArray("[IBDB]\r\nConexaoRemota=0\r\nQvFcIbDBPth=Banco/QvAutoIB.GDB\r\n");
+        QTest::newRow("key in another section")
+            << QByteArray("[IBD]\r\nQvFcIbDBPath=Banco/QvAutoIB.GDB\r\n[IBDB]\r\nConexaoRemota=0\r\n");
+        QByteArray binary;
+        for (int i = 0; i < 600; ++i) binary.append(char(1 + (i * 37) % 255));
+        QTest::newRow("binary without NUL bytes") << binary;
+    }
+    void configurationWithoutDatabasePath() {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir home;
+        const QString ini = home.filePath(QStringLiteral("QvNFeConfig.ini"));
+        testsupport::WriteAll(ini, bytes);
+        for (int start = 1; start <= 2; ++start) {
+            const Run run = Start(home.path(), {QStringLiteral("--answers=no"), QStringLiteral("ns")});
+            QCOMPARE(run.exitCode, 1);
+            const QStringList said = Said(run);
+            QVERIFY2(said.size() == 1 &&
+                         said.first().startsWith(
+                             QStringLiteral("question: Atenção! | Erro ao tentar acessar Base de Dados.\\rO arquivo de "
+                                            "configuração não informa o caminho da base de dados (chave QvFcIbDBPath "
+                                            "da seção [IBDB]): ") +
+                             ini + QStringLiteral("\\rEste programa")),
+                     qPrintable(run.lines.join('\n')));
+            QCOMPARE(QDir(home.path()).entryList({QStringLiteral("*.GDB"), QStringLiteral("Banco")},
+                                                 QDir::AllEntries | QDir::NoDotAndDotDot),
+                     QStringList());
+        }
+        // "Sim" opens the settings, where the clerk names the database.
+        const Run settings = Start(home.path(), {QStringLiteral("--answers=yes"), QStringLiteral("ns")});
+        QCOMPARE(settings.exitCode, 0);
+        QVERIFY2(settings.has(QStringLiteral("mode: Config")) && settings.has(QStringLiteral("page: 4")),
+                 qPrintable(settings.lines.join('\n')));
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("Banco"))));
+    }
+
+    // A database its owner made read-only stays so, and the start says it cannot be written,
+    // naming the file, before an order is typed that could not be saved.
+    void readOnlyDatabase() {
+        QTemporaryDir home;
+        const QString database = home.filePath(QStringLiteral("Banco/QvAutoIB.GDB"));
+        MakeDatabase(database, QString());
+        QCOMPARE(::chmod(QFile::encodeName(database).constData(), 0400), 0);
+        const Run run = Start(home.path(), {QStringLiteral("--answers=no"), QStringLiteral("ns")});
+        QCOMPARE(run.exitCode, 1);
+        const QStringList said = Said(run);
+        QVERIFY2(said.size() == 1 &&
+                     said.first().startsWith(
+                         QStringLiteral("question: Atenção! | Erro ao tentar acessar Base de Dados.\\rA base de dados "
+                                        "não pode ser gravada: ") +
+                         database + QStringLiteral(" (dono ")) &&
+                     said.first().contains(QStringLiteral(", modo 0400)\\rEste programa")),
+                 qPrintable(run.lines.join('\n')));
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(database).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0400));
     }
 
     // The connection works but the schema cannot be brought up to date: the database is not used,
@@ -470,11 +628,20 @@ private:
         return environment;
     }
 
+    // Variables changed for one start: an empty value removes the variable.
+    using EnvironmentChanges = QList<std::pair<QString, QString>>;
+
     Run Start(const QString &home, const QStringList &arguments, const QString &workingFolder = QString(),
-              const QList<std::pair<QString, QString>> &moreEnvironment = {}) {
+              const EnvironmentChanges &changes = {}) {
         QProcess process;
         QProcessEnvironment environment = Environment(home);
-        for (const auto &[name, value] : moreEnvironment) environment.insert(name, value);
+        for (const auto &[name, value] : changes) {
+            if (value.isEmpty()) {
+                environment.remove(name);
+            } else {
+                environment.insert(name, value);
+            }
+        }
         process.setProcessEnvironment(environment);
         if (!workingFolder.isEmpty()) process.setWorkingDirectory(workingFolder);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

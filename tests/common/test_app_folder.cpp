@@ -53,7 +53,10 @@ private slots:
         QTest::newRow("exception picture") << "logs/20240101.jpg" << 0644 << 0600;
         QTest::newRow("database") << "Banco/QvAutoIB.GDB" << 0660 << 0600;
         QTest::newRow("certificate") << "Certificados/empresa.pfx" << 0644 << 0600;
-        QTest::newRow("already closed") << "QvNFeConfig.ini" << 0400 << 0600;
+        // The owner's own bits are the owner's: a file made read-only stays so.
+        QTest::newRow("already closed, read-only") << "QvNFeConfig.ini" << 0400 << 0400;
+        QTest::newRow("read-only database") << "Banco/QvAutoIB.GDB" << 0444 << 0400;
+        QTest::newRow("executable picture") << "logs/20240101.jpg" << 0755 << 0700;
         QTest::newRow("other files are the folder's business") << "Scripts/x.sql" << 0644 << 0644;
     }
     void restrictsAnExistingFolder() {
@@ -69,7 +72,7 @@ private slots:
         QCOMPARE(ModeOf(home_), mode_t(0700));
         QCOMPARE(ModeOf(file), mode_t(after));
         QCOMPARE(ModeOf(outside), mode_t(0600));
-        if (path.contains(QLatin1Char('/')) && after == 0600) {
+        if (path.contains(QLatin1Char('/')) && (after & 077) == 0) {
             QCOMPARE(ModeOf(QFileInfo(file).absolutePath()), mode_t(0700));
         }
     }

@@ -187,6 +187,8 @@ private slots:
                               "AmbieteDestino", "CPFCNPJ_Autorizacao", "RetornoDetalhado", "PastaNFe", "Complementares",
                               "Fisco"}));
         QCOMPARE(ini.readInteger(QStringLiteral("NFe"), QStringLiteral("ModoTransmissao"), -9), 0);
+        // A file that names no database is not sent to the default one: the start reports it.
+        QVERIFY(!ini.valueExists(QStringLiteral("IBDB"), QStringLiteral("QvFcIbDBPath")));
     }
 
     // Without a keyring the password line stays in the file (it is the only copy) and serves the
@@ -326,7 +328,8 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, folder);
         QVERIFY(QDir().mkpath(home_));
-        WriteAll(ini_, "[IBDB]\nQvFcIbServerName= \n[NFe]\nUFDestino = BA \n");
+        WriteAll(ini_, "[IBDB]\nQvFcIbServerName= \nQvFcIbDBPath=" + home_.toUtf8() +
+                           "/Banco/QvAutoIB.GDB\n[NFe]\nUFDestino = BA \n");
         Configuracoes c = CarregarConfiguracao();
         const QStringList before = LinesOf(ini_);
 
@@ -409,6 +412,23 @@ private slots:
                                               "default - .Procedure CreateIniFile")));
         QCOMPARE(log.at(8), QStringLiteral("                  - Msg  :: Erro ao iniciar processo de criação de "
                                            "arquivo INI com configurações Default."));
+    }
+
+    // An application folder that is a link: the folder it names is closed, and the log says so.
+    void linkedAppFolderProtectedAtStartUp() {
+        const QString named = QDir(dir_->rootPath()).filePath(QStringLiteral("Pasta Real"));
+        QVERIFY(QDir().mkpath(named));
+        QVERIFY(QFile::setPermissions(named, QFile::permissions(named) | QFile::ReadGroup | QFile::ExeGroup |
+                                                 QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::link(named, home_));
+        QCOMPARE(ProtectAppFolder(), QStringList());
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(named).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0700));
+        const QString log = QString::fromUtf8(ReadAll(auditLogFileName()));
+        QVERIFY2(log.contains(QStringLiteral(" - Msg  :: A pasta do aplicativo ") + home_ +
+                              QStringLiteral(" é um link para ") + named),
+                 qPrintable(log));
     }
 
     // Start-up closes the folder, its files and a local database kept elsewhere; what it cannot

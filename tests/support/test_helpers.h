@@ -22,8 +22,9 @@
 // A failure shows the kind's message.
 #define QVERIFY_RUNS(call)                                           \
     do {                                                             \
-        const QString reason_ = reasonOf([&] { call; });             \
-        QVERIFY2(reason_.isEmpty(), qPrintable(reason_));            \
+        QString reason_;                                             \
+        const bool ran_ = ranThrough([&] { call; }, &reason_);       \
+        QVERIFY2(ran_, qPrintable(reason_));                         \
     } while (false)
 
 // Checks that a call throws `Kind`, keeping its message in `reason` for the checks that follow.
@@ -37,8 +38,8 @@
 // of QvNFeError that the call throws.
 #define QVNFE_RUN_OR_FAIL(call)                                      \
     do {                                                             \
-        const QString reason_ = reasonOf([&] { call; });             \
-        if (!reason_.isEmpty()) QVNFE_FAIL_TEST(reason_);            \
+        const std::optional<QString> failure_ = failureOf([&] { call; }); \
+        if (failure_) QVNFE_FAIL_TEST(*failure_);                    \
     } while (false)
 
 namespace testsupport {
