@@ -104,7 +104,7 @@ class TestBadDay : public QObject, public clerk::Day {
     // What the clerk met on the way that a later step looks at.
     QStringList passwordButtons_;  // the password box's buttons
     QString swallowedNumber_;      // the order whose batch answer was lost
-    QStringList ran_;              // the steps that ran
+    QStringList stepsRun_;         // the steps that ran
     int pagesSwept_ = 0;
 
 public:
@@ -120,12 +120,12 @@ private:
                 qInfo("step %s waits for its mend", step.first);
             } else {
                 kept << step;
-                ran_ << QLatin1String(step.first);
+                stepsRun_ << QLatin1String(step.first);
             }
         }
         return kept;
     }
-    bool ran(const char *step) const { return ran_.contains(QLatin1String(step)); }
+    bool ran(const char *step) const { return stepsRun_.contains(QLatin1String(step)); }
 
     int posted(const QString &path) const {
         int count = 0;
