@@ -33,6 +33,7 @@ constexpr SchemaUpdate kSchemaUpdates[] = {
     {"pedidos_busca_partes.sql", 3},
     {"pedidos_arquivos.sql", 4},
     {"pedidos_itens_ordem.sql", 5},
+    {"pedidos_busca_ordem.sql", 6},
 };
 
 constexpr ReferenceTable kReferenceTables[] = {
