@@ -79,6 +79,7 @@ private slots:
         addTyped(OrderListModel::Filter::Numero, "number", QStringLiteral("2999"));
         addTyped(recipient, "recipient", QStringLiteral("nobody"));
         addTyped(recipient, "recipient", QStringLiteral("ltda cliente"));
+        addTyped(recipient, "recipient", QStringLiteral(" "));
     }
     void keystrokesListWhatAFilterOverPedidosLists() {
         QFETCH(int, kind);

@@ -33,14 +33,11 @@ BEGIN
         WHILE (N <= 3 AND I + N - 1 <= CHAR_LENGTH(U)) DO
         BEGIN
             P = SUBSTRING(U FROM I FOR N);
-            IF (POSITION(P IN U) = I) THEN
-            BEGIN
+            /* Each piece once, where it first is. Texts compare as if padded with blanks, so a piece
+               that ends in a blank is the shorter one without it, kept where that one is. */
+            IF (POSITION(P IN U) = I AND SUBSTRING(P FROM N FOR 1) <> ' ') THEN
                 INSERT INTO PEDIDOS_BUSCA_PARTES (CAMPO, PARTE, COD_PEDIDOS, DATAHORA_EMISSAO)
                 VALUES (:CAMPO, :P, :COD_PEDIDOS, :EMISSAO);
-                WHEN GDSCODE unique_key_violation DO
-                BEGIN
-                END
-            END
             N = N + 1;
         END
         I = I + 1;
@@ -62,7 +59,7 @@ BEGIN
         WHILE (N <= 3 AND I + N - 1 <= CHAR_LENGTH(U)) DO
         BEGIN
             P = SUBSTRING(U FROM I FOR N);
-            IF (POSITION(P IN U) = I) THEN
+            IF (POSITION(P IN U) = I AND SUBSTRING(P FROM N FOR 1) <> ' ') THEN
                 DELETE FROM PEDIDOS_BUSCA_PARTES
                  WHERE CAMPO = :CAMPO AND PARTE = :P AND COD_PEDIDOS = :COD_PEDIDOS;
             N = N + 1;
@@ -72,10 +69,11 @@ BEGIN
 END^
 
 /* The orders after the key (ULTIMO null: from the first) in the list's order, newest emission
-   first and those without one last, with the searched text of each: every order of the search
-   copy when PARTE is null, else those whose text has PARTE. Each road reads its index from the
+   first and those without one last, with the searched text of each (unless COM_VALOR is false):
+   every order of the search copy when PARTE is null, else those whose text has PARTE. Each road reads its index from the
    key on, so a later page does not read the rows of the pages before it. */
-CREATE OR ALTER PROCEDURE PEDIDOS_BUSCA_SEGUINTES (CAMPO SMALLINT, PARTE VARCHAR(3), ULTIMA TIMESTAMP, ULTIMO INTEGER)
+CREATE OR ALTER PROCEDURE PEDIDOS_BUSCA_SEGUINTES (CAMPO SMALLINT, PARTE VARCHAR(3), ULTIMA TIMESTAMP, ULTIMO INTEGER,
+                                                 COM_VALOR BOOLEAN = TRUE)
 RETURNS (COD_PEDIDOS INTEGER, DATAHORA_EMISSAO TIMESTAMP, VALOR VARCHAR(65))
 AS
 DECLARE VARIABLE ATE TIMESTAMP;
@@ -101,9 +99,10 @@ BEGIN
                  ORDER BY CAMPO DESC, PARTE DESC, DATAHORA_EMISSAO DESC, COD_PEDIDOS DESC
                   INTO :COD_PEDIDOS, :DATAHORA_EMISSAO DO
             BEGIN
-                SELECT IIF(:CAMPO = 1, NUM_NF, NOME_DESTINATARIO) FROM PEDIDOS_BUSCA
-                 WHERE COD_PEDIDOS = :COD_PEDIDOS
-                  INTO :VALOR;
+                IF (COM_VALOR) THEN
+                    SELECT IIF(:CAMPO = 1, NUM_NF, NOME_DESTINATARIO) FROM PEDIDOS_BUSCA
+                     WHERE COD_PEDIDOS = :COD_PEDIDOS
+                      INTO :VALOR;
                 SUSPEND;
             END
     END
@@ -120,9 +119,10 @@ BEGIN
              ORDER BY CAMPO DESC, PARTE DESC, DATAHORA_EMISSAO DESC, COD_PEDIDOS DESC
               INTO :COD_PEDIDOS, :DATAHORA_EMISSAO DO
         BEGIN
-            SELECT IIF(:CAMPO = 1, NUM_NF, NOME_DESTINATARIO) FROM PEDIDOS_BUSCA
-             WHERE COD_PEDIDOS = :COD_PEDIDOS
-              INTO :VALOR;
+            IF (COM_VALOR) THEN
+                SELECT IIF(:CAMPO = 1, NUM_NF, NOME_DESTINATARIO) FROM PEDIDOS_BUSCA
+                 WHERE COD_PEDIDOS = :COD_PEDIDOS
+                  INTO :VALOR;
             SUSPEND;
         END
 END^
@@ -133,9 +133,10 @@ END^
    fewer or more rows that do not match. A text of up to three characters is itself a part, and
    every order that has it matches. A longer one is first sought among the next orders of the
    list, where a text that many orders have is soon found; when a stretch of the list holds too
-   few, the search goes on from there along the orders of its rarest part, counted up to a limit
-   that grows while every part reaches it, so that a common text costs no counting of its parts
-   to their end. */
+   few, the search goes on from there along the orders of the part (of those that do not overlap,
+   which every matching order has as well) that is sparsest in the stretch ahead, weighed a
+   stretch that grows while no part runs out, so that a common text costs no counting of its parts
+   to their end. Blanks alone are no part: such a text walks the list. */
 CREATE OR ALTER PROCEDURE PEDIDOS_BUSCA_ACHAR (CAMPO SMALLINT, TEXTO VARCHAR(65), ULTIMA TIMESTAMP = NULL,
                                                ULTIMO INTEGER = NULL)
 RETURNS (COD_PEDIDOS INTEGER, DATAHORA_EMISSAO TIMESTAMP)
@@ -144,15 +145,23 @@ DECLARE VARIABLE U VARCHAR(65);
 DECLARE VARIABLE I INTEGER;
 DECLARE VARIABLE P VARCHAR(3);
 DECLARE VARIABLE PARTE VARCHAR(3);
-DECLARE VARIABLE MENOR INTEGER;
-DECLARE VARIABLE QUANTOS INTEGER;
+DECLARE VARIABLE RARA BOOLEAN;
+DECLARE VARIABLE EMISSAO_ADIANTE TIMESTAMP;
+DECLARE VARIABLE ADIANTE INTEGER;
+DECLARE VARIABLE MAIS_ADIANTE_EMISSAO TIMESTAMP;
+DECLARE VARIABLE MAIS_ADIANTE INTEGER;
 DECLARE VARIABLE LIMITE INTEGER;
 DECLARE VARIABLE PASSOS INTEGER;
 DECLARE VARIABLE LIDOS INTEGER;
 DECLARE VARIABLE VALOR VARCHAR(65);
 BEGIN
     U = UPPER(TEXTO);
-    IF (CHAR_LENGTH(U) <= 3) THEN
+    IF (TRIM(U) = '') THEN
+    BEGIN
+        PARTE = NULL;
+        PASSOS = 0;
+    END
+    ELSE IF (CHAR_LENGTH(U) <= 3) THEN
     BEGIN
         PARTE = U;
         PASSOS = 0;
@@ -162,7 +171,7 @@ BEGIN
         PARTE = NULL;
         PASSOS = 256;
     END
-    LIMITE = 256;
+    LIMITE = 64;
     WHILE (1 = 1) DO
     BEGIN
         /* PASSOS rows at most (0: to the end), the key moving past each row read. */
@@ -177,29 +186,43 @@ BEGIN
         IF (LIDOS < PASSOS OR PASSOS = 0) THEN EXIT;
         ULTIMA = DATAHORA_EMISSAO;
         ULTIMO = COD_PEDIDOS;
-        /* The rarest part, each counted along the index (which stops at the count asked for) up to
-           the fewest found so far; the parts are taken from the end of the text, what was typed
-           last. */
-        MENOR = LIMITE;
+        /* The part whose orders lie sparsest in the stretch of the list ahead: of each, the order
+           LIMITE places after the key, the part whose one lies furthest down the list; a part with
+           fewer orders left is read to its end at once. The parts are taken from the end of the
+           text, what was typed last. */
         PARTE = NULL;
+        RARA = FALSE;
         I = CHAR_LENGTH(U) - 2;
         WHILE (I >= 1) DO
         BEGIN
             P = SUBSTRING(U FROM I FOR 3);
-            SELECT COUNT(*) FROM (SELECT FIRST (:MENOR) 1 UM FROM PEDIDOS_BUSCA_PARTES
-                                   WHERE CAMPO = :CAMPO AND PARTE = :P ORDER BY CAMPO, PARTE, COD_PEDIDOS)
-              INTO :QUANTOS;
-            IF (QUANTOS = 0) THEN EXIT;
-            IF (QUANTOS < MENOR OR PARTE IS NULL) THEN
+            IF (TRIM(P) <> '') THEN
             BEGIN
-                MENOR = QUANTOS;
-                PARTE = P;
+                SELECT FIRST 1 SKIP (:LIMITE - 1) DATAHORA_EMISSAO, COD_PEDIDOS
+                  FROM PEDIDOS_BUSCA_SEGUINTES(:CAMPO, :P, :ULTIMA, :ULTIMO, FALSE)
+                  INTO :EMISSAO_ADIANTE, :ADIANTE;
+                IF (ROW_COUNT = 0) THEN
+                BEGIN
+                    PARTE = P;
+                    RARA = TRUE;
+                    LEAVE;
+                END
+                IF (PARTE IS NULL
+                    OR (EMISSAO_ADIANTE IS NULL AND (MAIS_ADIANTE_EMISSAO IS NOT NULL OR ADIANTE < MAIS_ADIANTE))
+                    OR (EMISSAO_ADIANTE < MAIS_ADIANTE_EMISSAO)
+                    OR (EMISSAO_ADIANTE = MAIS_ADIANTE_EMISSAO AND ADIANTE < MAIS_ADIANTE)) THEN
+                BEGIN
+                    PARTE = P;
+                    MAIS_ADIANTE_EMISSAO = EMISSAO_ADIANTE;
+                    MAIS_ADIANTE = ADIANTE;
+                END
             END
-            I = I - 1;
+            I = I - 3;
         END
-        /* A part below the limit is read to its end; else its next stretch, four times the
-           limit, before the parts are counted again up to a limit four times higher. */
-        PASSOS = IIF(MENOR < LIMITE OR LIMITE >= 16384, 0, LIMITE * 4);
+        /* A rare part is read to its end, and so is the list when every part is blanks; else the
+           part's next stretch, four times the limit, before the parts are weighed again four times
+           further ahead. */
+        PASSOS = IIF(PARTE IS NULL OR RARA OR LIMITE >= 16384, 0, LIMITE * 4);
         LIMITE = LIMITE * 4;
     END
 END^
