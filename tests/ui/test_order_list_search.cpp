@@ -64,6 +64,11 @@ private slots:
         exec(QStringLiteral("update PEDIDOS set DATAHORA_EMISSAO = dateadd(-600 second to DATAHORA_EMISSAO) "
                             "where mod(COD_PEDIDOS, 3) = 1"));
         exec(QStringLiteral("update PEDIDOS set DATAHORA_EMISSAO = null where mod(COD_PEDIDOS, 41) = 0"));
+        // A name and a number as long as their columns.
+        exec(QStringLiteral("insert into PEDIDOS (NOME_DESTINATARIO, NUM_NF, DATAHORA_EMISSAO) values (:N, :F, :E)"),
+             {{QStringLiteral("N"), QStringLiteral("LOJA ").repeated(13)},
+              {QStringLiteral("F"), QStringLiteral("7").repeated(30)},
+              {QStringLiteral("E"), QDateTime(QDate(2030, 1, 1), QTime(9, 0))}});
     }
 
     void keystrokesListWhatAFilterOverPedidosLists_data() {
@@ -100,7 +105,7 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("rows");
-        const QString name = QStringLiteral("LOJA ").repeated(13);  // the column's 65 characters
+        const QString name = QStringLiteral("LOJA ").repeated(13);  // the order's, of initTestCase
         const auto recipient = int(OrderListModel::Filter::Destinatario);
         QTest::newRow("recipient, the whole name") << recipient << name << 1;
         QTest::newRow("recipient, one more letter") << recipient << name + QLatin1Char('X') << 0;
@@ -114,10 +119,6 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, text);
         QFETCH(int, rows);
-        exec(QStringLiteral("insert into PEDIDOS (NOME_DESTINATARIO, NUM_NF, DATAHORA_EMISSAO) values (:N, :F, :E)"),
-             {{QStringLiteral("N"), QStringLiteral("LOJA ").repeated(13)},
-              {QStringLiteral("F"), QStringLiteral("7").repeated(30)},
-              {QStringLiteral("E"), QDateTime(QDate(2030, 1, 1), QTime(9, 0))}});
         OrderListModel list;
         OrderListModel::Filter filter;
         filter.kind = OrderListModel::Filter::Kind(kind);
@@ -126,8 +127,8 @@ private slots:
         QVERIFY2(list.open(dm(), filter, &error), qPrintable(error));
         QVERIFY(error.isEmpty());
         QCOMPARE(list.rowCount(), rows);
-        exec(QStringLiteral("delete from PEDIDOS where DATAHORA_EMISSAO = :E"),
-             {{QStringLiteral("E"), QDateTime(QDate(2030, 1, 1), QTime(9, 0))}});
+        while (list.canFetchMore({})) list.fetchMore({});
+        QCOMPARE(list.rowCount(), rows);
     }
 };
 
