@@ -51,9 +51,10 @@ int main(int argc, char **argv) {
         std::printf("%5d %6d %12.1f %12.1f %9.1f(%5.1f)\n", n, pages, t.wall * 1e3, t.cpu * 1e3, bench::PeakMemoryMiB(),
                     base);
     }
-    std::printf("goal: 990 items under 1000 ms; peak memory about the same for 10 and 990 items; load average %s "
-                "before, %s after\n",
-                qPrintable(loadBefore), qPrintable(bench::LoadAverage()));
+    std::printf(
+        "goal: 990 items under 1000 ms; peak memory about the same for 10 and 990 items; load average %s "
+        "before, %s after\n",
+        qPrintable(loadBefore), qPrintable(bench::LoadAverage()));
     std::fflush(stdout);
     return 0;
 }

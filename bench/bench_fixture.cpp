@@ -263,10 +263,11 @@ QString LoadAverage() {
 
 double CountInstructions(const QString &program, const QStringList &arguments) {
     const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
-    if (valgrind.isEmpty()) Fail(QStringLiteral("no valgrind to count instructions: run scripts/install-bench-deps.sh"));
+    if (valgrind.isEmpty())
+        Fail(QStringLiteral("no valgrind to count instructions: run scripts/install-bench-deps.sh"));
     const QString out = QDir::tempPath() + QStringLiteral("/bench_callgrind-%1.out").arg(getpid());
-    RunTool(valgrind, QStringList{QStringLiteral("-q"), QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=") + out,
-                                  program} +
+    RunTool(valgrind, QStringList{QStringLiteral("-q"), QStringLiteral("--tool=callgrind"),
+                                  QStringLiteral("--callgrind-out-file=") + out, program} +
                           arguments);
     const QByteArray profile = ReadAll(out);
     QFile::remove(out);

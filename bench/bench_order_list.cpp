@@ -168,9 +168,10 @@ int main(int argc, char **argv) {
     old.oldOrders = orders / 2;
 
     const QString loadBefore = LoadAverage();
-    std::printf("Order list over %d orders (%d customers): processor and wall ms of each keystroke, medians of %d "
-                "runs, and the rows it shows\n",
-                orders, recent.customers, bench::Runs());
+    std::printf(
+        "Order list over %d orders (%d customers): processor and wall ms of each keystroke, medians of %d "
+        "runs, and the rows it shows\n",
+        orders, recent.customers, bench::Runs());
     std::printf("  %-52s %8s %8s %6s\n", "", "cpu ms", "wall ms", "rows");
     Bench bench;
     bench.Run(QStringLiteral("Customers in turn"), recent,

@@ -34,10 +34,10 @@ inline qsizetype ReadItems(IXMLTNFe &nfe) {
         const std::shared_ptr<IXMLDet> det = dets->Get_Item(i);
         size += det->Get_nItem().size();
         const std::shared_ptr<IXMLProd> prod = det->Get_prod();
-        for (const QString &text : {prod->Get_cProd(), prod->Get_cEAN(), prod->Get_xProd(), prod->Get_NCM(),
-                                    prod->Get_CFOP(), prod->Get_uCom(), prod->Get_qCom(), prod->Get_vUnCom(),
-                                    prod->Get_vProd(), prod->Get_cEANTrib(), prod->Get_uTrib(), prod->Get_qTrib(),
-                                    prod->Get_vUnTrib(), prod->Get_indTot()}) {
+        for (const QString &text :
+             {prod->Get_cProd(), prod->Get_cEAN(), prod->Get_xProd(), prod->Get_NCM(), prod->Get_CFOP(),
+              prod->Get_uCom(), prod->Get_qCom(), prod->Get_vUnCom(), prod->Get_vProd(), prod->Get_cEANTrib(),
+              prod->Get_uTrib(), prod->Get_qTrib(), prod->Get_vUnTrib(), prod->Get_indTot()}) {
             size += text.size();
         }
         const std::shared_ptr<IXMLDIList> dis = prod->Get_DI();

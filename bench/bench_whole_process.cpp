@@ -228,8 +228,9 @@ public:
     // out of both; a cost per item at 990 against the one at 100 would have the start-up hide growth.
     void PrintGrowth() const {
         if (instructions_.isEmpty()) return;
-        std::printf("\nGrowth, counted: instructions of one run of each program (callgrind), which the load does not "
-                    "move\n");
+        std::printf(
+            "\nGrowth, counted: instructions of one run of each program (callgrind), which the load does not "
+            "move\n");
         const char *format = "%-26s %-32s %14s %14s %6s  %-12s %s\n";
         std::printf(format, "operation", "M instructions at each size", "per item added", "per item added", "ratio",
                     "goal", "met");
@@ -243,10 +244,11 @@ public:
             const auto perAddedItem = [&](int from, int to) { return (bySize[to] - bySize[from]) / (to - from); };
             const double before = perAddedItem(small, middle), after = perAddedItem(middle, large);
             const double ratio = after / before;
-            std::printf(format, qPrintable(op.key()), qPrintable(counts.join(QStringLiteral(", "))),
-                        qPrintable(QStringLiteral("%1 to %2: %3 K").arg(small).arg(middle).arg(before / 1e3, 0, 'f', 0)),
-                        qPrintable(QStringLiteral("%1 to %2: %3 K").arg(middle).arg(large).arg(after / 1e3, 0, 'f', 0)),
-                        qPrintable(QString::number(ratio, 'f', 2)), "<= 1.2 (linear)", ratio <= 1.2 ? "yes" : "NO");
+            std::printf(
+                format, qPrintable(op.key()), qPrintable(counts.join(QStringLiteral(", "))),
+                qPrintable(QStringLiteral("%1 to %2: %3 K").arg(small).arg(middle).arg(before / 1e3, 0, 'f', 0)),
+                qPrintable(QStringLiteral("%1 to %2: %3 K").arg(middle).arg(large).arg(after / 1e3, 0, 'f', 0)),
+                qPrintable(QString::number(ratio, 'f', 2)), "<= 1.2 (linear)", ratio <= 1.2 ? "yes" : "NO");
         }
         std::fflush(stdout);
     }
@@ -336,7 +338,12 @@ private:
         const QString folder = fixture_.IssuerFolder() + QStringLiteral("/122015/DANFE");
         int pages = 0;
         const auto check = [&](int) { pages = PdfPages(bench::ReadAll(OnlyFile(folder))); };
-        Row row{QStringLiteral("DANFE"), n, Alternate(program, std::nullopt, runs_, {}, check), {}, {}, {},
+        Row row{QStringLiteral("DANFE"),
+                n,
+                Alternate(program, std::nullopt, runs_, {}, check),
+                {},
+                {},
+                {},
                 QStringLiteral("%1, %2 pages").arg(Items(n)).arg(pages)};
         CountInstructions(row.operation, n, program);
         if (n >= 990) Goal(row, row.measured.program.cpu < 1.0, QStringLiteral("< 1000 ms"));
@@ -391,8 +398,13 @@ private:
             }
             SameBytes(QStringLiteral("the saved document"), bench::ReadAll(saved), first);
         };
-        Row row{QStringLiteral("load + read + save"), n,  Alternate(program, xmllint, runs_, {}, check),
-                QStringLiteral("xmllint --output"),   {}, {}, Items(n)};
+        Row row{QStringLiteral("load + read + save"),
+                n,
+                Alternate(program, xmllint, runs_, {}, check),
+                QStringLiteral("xmllint --output"),
+                {},
+                {},
+                Items(n)};
         CountInstructions(row.operation, n, program);
         if (n >= 990)
             Goal(row, row.measured.program.cpu <= 1.5 * row.measured.reference->cpu, QStringLiteral("ratio <= 1.5"));
@@ -413,7 +425,7 @@ private:
     QList<Row> rows_;
     QList<Row> aims_;
     QMap<QString, QMap<int, double>> instructions_;  // by operation and items
-    QByteArray orderListTable_;  // bench_order_list's own table, every keystroke
+    QByteArray orderListTable_;                      // bench_order_list's own table, every keystroke
 };
 
 }  // namespace

@@ -29,11 +29,8 @@ struct SchemaUpdate {
 };
 
 constexpr SchemaUpdate kSchemaUpdates[] = {
-    {"pedidos_busca.sql", 2},
-    {"pedidos_busca_partes.sql", 3},
-    {"pedidos_arquivos.sql", 4},
-    {"pedidos_itens_ordem.sql", 5},
-    {"pedidos_busca_ordem.sql", 6},
+    {"pedidos_busca.sql", 2},       {"pedidos_busca_partes.sql", 3}, {"pedidos_arquivos.sql", 4},
+    {"pedidos_itens_ordem.sql", 5}, {"pedidos_busca_ordem.sql", 6},
 };
 
 constexpr ReferenceTable kReferenceTables[] = {

@@ -17,9 +17,7 @@ class TestOrderListSearch : public QObject {
 
     TDM1 &dm() { return db_.Dm(); }
 
-    void exec(const QString &sql, const SqlParams &params = {}) {
-        QVERIFY_RUNS(executeSql(dm(), sql, params));
-    }
+    void exec(const QString &sql, const SqlParams &params = {}) { QVERIFY_RUNS(executeSql(dm(), sql, params)); }
 
     static QList<int> keys(const OrderListModel &list) {
         QList<int> listed;
@@ -61,8 +59,9 @@ private slots:
         QVERIFY_OK(testsupport::FillOrderList(dm(), fixture, &error_));
         // Orders that share their emission, and orders without one, so that pages break inside a
         // tie and the list ends with orders of no emission; the parts follow the new emissions.
-        exec(QStringLiteral("update PEDIDOS set DATAHORA_EMISSAO = dateadd(-600 second to DATAHORA_EMISSAO) "
-                            "where mod(COD_PEDIDOS, 3) = 1"));
+        exec(
+            QStringLiteral("update PEDIDOS set DATAHORA_EMISSAO = dateadd(-600 second to DATAHORA_EMISSAO) "
+                           "where mod(COD_PEDIDOS, 3) = 1"));
         exec(QStringLiteral("update PEDIDOS set DATAHORA_EMISSAO = null where mod(COD_PEDIDOS, 41) = 0"));
         // A name and a number as long as their columns.
         exec(QStringLiteral("insert into PEDIDOS (NOME_DESTINATARIO, NUM_NF, DATAHORA_EMISSAO) values (:N, :F, :E)"),
