@@ -231,7 +231,7 @@ public:
         std::printf(
             "\nGrowth, counted: instructions of one run of each program (callgrind), which the load does not "
             "move\n");
-        const char *format = "%-26s %-32s %14s %14s %6s  %-12s %s\n";
+        const char *format = "%-24s %-36s %-22s %-22s %6s  %-16s %s\n";
         std::printf(format, "operation", "M instructions at each size", "per item added", "per item added", "ratio",
                     "goal", "met");
         for (auto op = instructions_.begin(); op != instructions_.end(); ++op) {
