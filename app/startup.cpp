@@ -3,6 +3,7 @@
 #include "app/build_atualizado.h"
 #include "app/chave_atualizacao.h"
 #include "app/single_instance.h"
+#include "app/termination_signals.h"
 #include "common/app_folder.h"
 #include "common/ini_file.h"
 #include "common/user_questions.h"
@@ -11,16 +12,21 @@
 #include "engine/database/schema.h"
 #include "reports/gerar_relatorios.h"
 #include "signing/certificate_choice.h"
+#include "signing/certificate_store.h"
 #include "ui/dialog_questions.h"
 #include "ui/form_splash.h"
 #include "ui/main_window.h"
+#include "ui/qt_translation.h"
 #include "ui/sel_win_cert_form.h"
+#include "ui/waiting_window.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QDebug>
 #include <QRegularExpression>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -155,6 +161,7 @@ bool Startup::ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error) {
 int Startup::run() {
     QApplication::setApplicationName(QStringLiteral("qvnfe"));
     QApplication::setApplicationDisplayName(kTitulo);
+    installQtTranslation();
     DialogQuestions dialogs;
     ScopedUserQuestions questions(options_.questions ? *options_.questions : static_cast<UserQuestions &>(dialogs));
 
@@ -181,6 +188,9 @@ int Startup::run() {
     const bool firstStart = !QFileInfo::exists(AppFolder::configFilePath());
     if (!CheckConfigurationFile()) return 1;
     CreateIniFile();
+    // The folder where the user puts the company's certificate.
+    if (!QDir().mkpath(CertificateStore::defaultFolder()))
+        qWarning().noquote() << "Certificate folder not made:" << CertificateStore::defaultFolder();
     ProtectAppFolder();
     // The report layouts, when missing (an edited copy is kept).
     for (const QString &problem : InstalarLayouts()) qWarning().noquote() << "layout not installed:" << problem;
@@ -228,6 +238,9 @@ int Startup::run() {
     // its password question goes through the dialogs above.
     SelWinCertChooser certificateWindow(form_.get());
     ScopedCertificateChooser chooser(certificateWindow);
+    // The waiting window over the main window shows every request's wait.
+    WaitingWindow waitingWindow(form_.get());
+    ScopedNetworkWait waiting(waitingWindow);
     if (options_.started) {
         connect(form_.get(), &TForm2::activated, this, [this] { options_.started(*form_); });
     }
@@ -236,11 +249,19 @@ int Startup::run() {
     // waits.
     bool connected = false;
     bool verificar = false;
+    std::optional<TerminationSignals> terminationSignals;
     {
         SplashAwareQuestions splashAware(UserQuestions::current(), *splash);
         ScopedUserQuestions connecting(splashAware);
         QString error;
+        TerminationSignals::holdBack();
         connected = ConectarBaseDeDados(*dm_, firstStart, &error);
+        // From here on the program, not the database client, answers SIGTERM and SIGINT: the
+        // window closes as after "Sim" and every loop ends, a question's included.
+        terminationSignals.emplace([this] {
+            if (form_) form_->closeWithoutQuestion();
+            QCoreApplication::quit();
+        });
         if (!connected) {
             qWarning().noquote() << "Database not reached:" << error;
             GravarLog(QStringLiteral("Erro :: Problemas ao tentar acessar Base de Dados do Interbase"), true);

@@ -58,7 +58,8 @@ QList<DefaultKey> DefaultKeys() {
         {kNFe, QStringLiteral("ModoTransmissao"), QString::number(kModoTransmissaoPadrao)},
         {kNFe, QStringLiteral("AmbieteDestino"), QString::number(kAmbieteDestinoPadrao)},
         {kNFe, QStringLiteral("VersaoXML"), QStringLiteral("3.10")},
-        {kNFe, QStringLiteral("CPFCNPJ_Autorizacao"), QStringLiteral("99.999.999/0001-99")},
+        // Empty: no reader of the documents is authorised until the user names one.
+        {kNFe, QStringLiteral("CPFCNPJ_Autorizacao"), QString()},
         {kNFe, QStringLiteral("RetornoDetalhado"), QStringLiteral("0")},
         {kNFe, QStringLiteral("PastaNFe"), PastaNFePadrao()},
         {kNFe, QStringLiteral("Complementares"), QString()},

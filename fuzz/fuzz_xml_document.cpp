@@ -2,9 +2,11 @@
 // through the getters' own access, saved (byte for byte as libxml2's own writer writes), loaded
 // again: every member reads the same. Loaded once more, it is read as "Importar XML" reads it:
 // refused with a reason, or every value within its layout type and the item count within the
-// layout's.
+// layout's. The whole check of the layout, which the generation runs on its own documents, runs on
+// it too: it finds a fault or none, and never fails otherwise.
 #include "engine/importing/ler_documento_importacao.h"
 #include "fuzz/xml_members.h"
+#include "nfe_model/layout_check.h"
 #include "nfe_model/layout_types.h"
 #include "nfe_model/nfe_v310.h"
 #include "tests/support/libxml2_writer.h"
@@ -55,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } catch (const XmlError &) {
         return 0;  // not well-formed, or not an NF-e: refused with a reason, as it should be
     }
+    if (const auto fault = CheckLayout(*nfe); fault && !fault->element)
+        Fail("A layout fault without its element:", input, QString::number(int(fault->kind)));
     const QStringList first = Members(nfe);
     // QVNFE_FUZZ_SHOW=1 lists what was read, to look into a reproducer.
     static const bool show = qEnvironmentVariableIsSet("QVNFE_FUZZ_SHOW");

@@ -1,11 +1,15 @@
 #include "nfe_model/layout_types.h"
 
+#include "nfe_model/nfe_namespaces.h"
+
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -54,32 +58,6 @@ QString Documentation(const xmlNode *node) {
 QString LocalName(const QString &qualified) { return qualified.mid(qualified.indexOf(QLatin1Char(':')) + 1); }
 bool BuiltIn(const QString &qualified) { return qualified.startsWith(QLatin1String("xs:")); }
 
-// A pattern of the schema as a whole-text expression: the schema's expressions match the whole
-// value and know no anchors, so a '^' or '$' outside a class is a plain character there.
-QRegularExpression Pattern(const QString &xsd) {
-    QString pcre;
-    bool inClass = false;
-    for (qsizetype i = 0; i < xsd.size(); ++i) {
-        const QChar c = xsd[i];
-        if (c == QLatin1Char('\\') && i + 1 < xsd.size()) {
-            pcre += c;
-            pcre += xsd[++i];
-            continue;
-        }
-        if (c == QLatin1Char('[')) inClass = true;
-        if (c == QLatin1Char(']')) inClass = false;
-        if (!inClass && (c == QLatin1Char('^') || c == QLatin1Char('$'))) pcre += QLatin1Char('\\');
-        pcre += c;
-    }
-    QRegularExpression expression(QStringLiteral("\\A(?:") + pcre + QStringLiteral(")\\z"),
-                                  QRegularExpression::UseUnicodePropertiesOption);
-    if (!expression.isValid())
-        throw std::runtime_error("layout pattern not understood: " + xsd.toStdString() + ": " +
-                                 expression.errorString().toStdString());
-    expression.optimize();
-    return expression;
-}
-
 qsizetype CodePoints(const QString &value) {
     qsizetype count = 0;
     for (const QChar c : value) {
@@ -88,17 +66,138 @@ qsizetype CodePoints(const QString &value) {
     return count;
 }
 
-bool Accepts(const LayoutTypes::Facets &f, const QString &value) {
-    const qsizetype size = CodePoints(value);
-    if (f.length && size != *f.length) return false;
-    if (f.minLength && size < *f.minLength) return false;
-    if (f.maxLength && size > *f.maxLength) return false;
-    if (!f.enumeration.isEmpty() && !f.enumeration.contains(value)) return false;
-    if (f.patterns.isEmpty()) return true;
-    for (const QRegularExpression &p : f.patterns) {
-        if (p.match(value).hasMatch()) return true;
+qsizetype CodePoints(QByteArrayView utf8) {
+    qsizetype count = 0;
+    for (const char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+bool Accepts(const LayoutTypes::Facets &f, QByteArrayView utf8) {
+    if (f.length || f.minLength || f.maxLength) {
+        const qsizetype size = CodePoints(utf8);
+        if (f.length && size != *f.length) return false;
+        if (f.minLength && size < *f.minLength) return false;
+        if (f.maxLength && size > *f.maxLength) return false;
     }
-    return false;
+    if (!f.enumerationUtf8.isEmpty() &&
+        std::none_of(f.enumerationUtf8.cbegin(), f.enumerationUtf8.cend(),
+                     [&](const QByteArray &v) { return QByteArrayView(v) == utf8; }))
+        return false;
+    return !f.patterns || f.patterns->matchAny(utf8);
+}
+
+bool Accepts(const LayoutTypes::Facets &f, const QString &value) { return Accepts(f, QByteArrayView(value.toUtf8())); }
+
+QString Characters(int count) {
+    return count == 1 ? QStringLiteral("1 caractere") : QStringLiteral("%1 caracteres").arg(count);
+}
+
+// The lengths a step allows, in words.
+QString Lengths(const LayoutTypes::Facets &f) {
+    if (f.length) return Characters(*f.length);
+    if (f.minLength && f.maxLength)
+        return *f.minLength == *f.maxLength ? Characters(*f.maxLength)
+                                            : QStringLiteral("de %1 a %2").arg(*f.minLength).arg(Characters(*f.maxLength));
+    if (f.maxLength) return QStringLiteral("até ") + Characters(*f.maxLength);
+    return QStringLiteral("ao menos ") + Characters(f.minLength.value_or(0));
+}
+
+// "[0-9]{6,14}" as "6 a 14 dígitos": a run of one class of characters, with its counts.
+QString Run(const QString &atom, int least, int most) {
+    static const QHash<QString, std::pair<QString, QString>> classes = {
+        {QStringLiteral("[0-9]"), {QStringLiteral("dígito"), QStringLiteral("dígitos")}},
+        {QStringLiteral("[A-Z]"), {QStringLiteral("letra maiúscula"), QStringLiteral("letras maiúsculas")}},
+    };
+    const auto words = classes.constFind(atom);
+    if (words == classes.cend()) return {};
+    if (most == 0) return QStringLiteral("vazio");
+    const QString &noun = most == 1 ? words->first : words->second;
+    if (least == most) return QStringLiteral("%1 %2").arg(most).arg(noun);
+    if (least == 0) return QStringLiteral("até %1 %2").arg(most).arg(noun);
+    return QStringLiteral("%1 a %2 %3").arg(least).arg(most).arg(noun);
+}
+
+// A pattern of the layout in words, when it is made of the simple forms the layout uses for codes
+// and numbers (runs of digits or capitals, literal words, alternatives); empty otherwise.
+QString PatternInWords(const QString &pattern) {
+    // The generic text type: no blank at either end, no control character.
+    if (pattern.startsWith(QStringLiteral("[!-ÿ]{1}[ -ÿ]*[!-ÿ]{1}")))
+        return QStringLiteral("sem espaço no início ou no fim e sem quebras de linha ou tabulações");
+    static const QRegularExpression run(QStringLiteral("(\\[[0-9A-Z-]+\\])(?:\\{(\\d+)(?:(,)(\\d+))?\\})?"));
+    static const QRegularExpression word(QStringLiteral("[A-Za-z0-9]+"));
+    QStringList alternatives;
+    for (const QString &alternative : pattern.split(QLatin1Char('|'))) {
+        QStringList parts;
+        qsizetype at = 0;
+        while (at < alternative.size()) {
+            const auto m = run.match(alternative, at, QRegularExpression::NormalMatch,
+                                     QRegularExpression::AnchorAtOffsetMatchOption);
+            if (m.hasMatch()) {
+                const int least = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt();
+                const int most = m.captured(3).isEmpty() ? least : m.captured(4).toInt();
+                const QString words = Run(m.captured(1), least, most);
+                if (words.isEmpty()) return {};
+                parts << words;
+                at = m.capturedEnd();
+                continue;
+            }
+            const auto w = word.match(alternative, at, QRegularExpression::NormalMatch,
+                                      QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!w.hasMatch()) return {};
+            parts << QLatin1Char('"') + w.captured() + QLatin1Char('"');
+            at = w.capturedEnd();
+        }
+        alternatives << parts.join(QStringLiteral(" e "));
+    }
+    return alternatives.join(QStringLiteral(" ou "));
+}
+
+// What a step that refuses `value` asks, in words: its lengths, its list, its pattern, or else the
+// layout's own words for the type or the element.
+QString StepInWords(const LayoutTypes::Facets &f, const QString &value, const LayoutTypes::Element &e) {
+    const qsizetype size = CodePoints(value);
+    if ((f.length && size != *f.length) || (f.minLength && size < *f.minLength) ||
+        (f.maxLength && size > *f.maxLength))
+        return Lengths(f);
+    if (!f.enumeration.isEmpty() && !f.enumeration.contains(value) && f.enumeration.size() <= 12)
+        return QStringLiteral("valores do leiaute: ") + f.enumeration.join(QStringLiteral(", "));
+    if (f.enumeration.isEmpty() || f.enumeration.contains(value)) {
+        QStringList words;
+        for (const QString &pattern : f.patterns ? f.patterns->texts() : QStringList()) words << PatternInWords(pattern);
+        if (!words.contains(QString())) return words.join(QStringLiteral(" ou "));
+    }
+    if (!e.type->documentation.isEmpty()) return e.type->documentation;
+    if (!e.documentation.isEmpty()) return e.documentation;
+    return QStringLiteral("fora do tipo do leiaute");
+}
+
+void Occurrences(const xmlNode *node, int &minOccurs, int &maxOccurs) {
+    const QString least = Attribute(node, "minOccurs");
+    const QString most = Attribute(node, "maxOccurs");
+    minOccurs = least.isEmpty() ? 1 : least.toInt();
+    maxOccurs = most.isEmpty() ? 1 : most == QLatin1String("unbounded") ? -1 : most.toInt();
+}
+
+// What the parts of a sequence or choice tell of it: the names that can begin it, and whether it
+// may be left out.
+void Derive(LayoutTypes::Particle &p) {
+    using Kind = LayoutTypes::Particle::Kind;
+    if (p.kind == Kind::Element) {
+        p.first = {p.element};
+        p.optional = p.minOccurs == 0 || p.element->foreign;
+        return;
+    }
+    bool optional = p.kind == Kind::Sequence;
+    for (const LayoutTypes::Particle &part : p.parts) {
+        if (p.kind == Kind::Choice) {
+            p.first.insert(p.first.end(), part.first.begin(), part.first.end());
+            optional = optional || part.optional;
+            continue;
+        }
+        if (optional) p.first.insert(p.first.end(), part.first.begin(), part.first.end());
+        optional = optional && part.optional;
+    }
+    p.optional = p.minOccurs == 0 || optional;
 }
 
 }  // namespace
@@ -115,7 +214,7 @@ public:
                 throw std::runtime_error("layout schema missing: " + resource.toStdString());
             const QByteArray bytes = file.readAll();
             Document document(xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
-                                            XML_PARSE_NONET | XML_PARSE_NOBLANKS),
+                                            XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT),
                               &xmlFreeDoc);
             if (!document) throw std::runtime_error("layout schema not read: " + resource.toStdString());
             for (const xmlNode *declaration : Children(xmlDocGetRootElement(document.get()))) {
@@ -127,10 +226,11 @@ public:
         }
         const xmlNode *root = complexNodes_.value(rootType);
         if (!root) throw std::runtime_error("layout root type missing: " + rootType.toStdString());
-        LayoutTypes::Element element;
+        LayoutTypes::Element &element = store(rootName, rootName);
         element.documentation = Documentation(root);
-        declare(rootName, element);
-        group(root, rootName, 0);
+        types_.root_ = &element;
+        declare(element);
+        group(root, element, 0);
     }
 
 private:
@@ -158,50 +258,85 @@ private:
             type->steps = inherited->steps;
         }
         LayoutTypes::Facets facets;
+        QStringList patterns;
         bool any = false;
         for (const xmlNode *facet : Children(restriction)) {
             const QString value = Attribute(facet, "value");
             any = any || !Is(facet, "whiteSpace");
-            if (Is(facet, "pattern")) facets.patterns.append(Pattern(value));
-            if (Is(facet, "enumeration")) facets.enumeration.append(value);
+            if (Is(facet, "pattern")) patterns.append(value);
+            if (Is(facet, "enumeration")) {
+                facets.enumeration.append(value);
+                facets.enumerationUtf8.append(value.toUtf8());
+            }
             if (Is(facet, "length")) facets.length = value.toInt();
             if (Is(facet, "minLength")) facets.minLength = value.toInt();
             if (Is(facet, "maxLength")) facets.maxLength = value.toInt();
         }
+        if (!patterns.isEmpty()) facets.patterns = std::make_shared<const LayoutPatterns>(patterns);
         if (any) type->steps.append(facets);
         return type;
     }
 
-    void declare(const QString &path, const LayoutTypes::Element &element) {
-        if (types_.elements_.contains(path)) return;  // the same element in another branch of a choice
-        types_.elements_.insert(path, element);
-        types_.order_.append(path);
+    LayoutTypes::Element &store(const QString &path, const QString &name) {
+        LayoutTypes::Element &e = types_.declarations_.emplace_back();
+        e.path = path;
+        e.name = name.toUtf8();
+        e.ns = NFE_NAMESPACE;
+        return e;
+    }
+
+    void declare(const LayoutTypes::Element &element) {
+        // The same element in another branch of a choice: the first declaration answers for the path.
+        if (types_.elements_.contains(element.path)) return;
+        types_.elements_.insert(element.path, &element);
+        types_.order_.append(element.path);
     }
 
     // The content of a complex type: its elements (in sequences and choices) and attributes.
-    void group(const xmlNode *complexType, const QString &path, int depth) {
-        if (depth > 40) throw std::runtime_error("layout nested too deep at " + path.toStdString());
+    void group(const xmlNode *complexType, LayoutTypes::Element &owner, int depth) {
+        if (depth > 40) throw std::runtime_error("layout nested too deep at " + owner.path.toStdString());
         for (const xmlNode *c : Children(complexType)) {
-            if (Is(c, "sequence") || Is(c, "choice")) particles(c, path, depth);
-            if (Is(c, "attribute")) attribute(c, path);
+            if (Is(c, "sequence") || Is(c, "choice"))
+                owner.content = std::make_shared<LayoutTypes::Particle>(model(c, owner.path, depth));
+            if (Is(c, "attribute")) owner.attributes.push_back(attribute(c, owner.path));
         }
     }
 
-    void particles(const xmlNode *model, const QString &path, int depth) {
-        for (const xmlNode *c : Children(model)) {
-            if (Is(c, "sequence") || Is(c, "choice")) particles(c, path, depth);
-            if (Is(c, "element") && !Attribute(c, "name").isEmpty()) element(c, path, depth);
+    LayoutTypes::Particle model(const xmlNode *node, const QString &path, int depth) {
+        LayoutTypes::Particle p;
+        p.kind = Is(node, "choice") ? LayoutTypes::Particle::Kind::Choice : LayoutTypes::Particle::Kind::Sequence;
+        Occurrences(node, p.minOccurs, p.maxOccurs);
+        for (const xmlNode *c : Children(node)) {
+            if (Is(c, "sequence") || Is(c, "choice")) p.parts.push_back(model(c, path, depth));
+            if (Is(c, "element")) p.parts.push_back(elementParticle(c, path, depth));
         }
+        Derive(p);
+        return p;
     }
 
-    void element(const xmlNode *node, const QString &parent, int depth) {
-        const QString path = parent + QLatin1Char('/') + Attribute(node, "name");
-        LayoutTypes::Element e;
+    LayoutTypes::Particle elementParticle(const xmlNode *node, const QString &parent, int depth) {
+        LayoutTypes::Particle p;
+        Occurrences(node, p.minOccurs, p.maxOccurs);
+        p.element = Attribute(node, "name").isEmpty() ? reference(node, parent) : &element(node, parent, depth);
+        Derive(p);
+        return p;
+    }
+
+    // The signature, the only element the layout takes from another schema.
+    const LayoutTypes::Element *reference(const xmlNode *node, const QString &parent) {
+        const QString name = LocalName(Attribute(node, "ref"));
+        LayoutTypes::Element &e = store(parent + QLatin1Char('/') + name, name);
+        e.ns = XMLDSIG_NAMESPACE;
+        e.foreign = true;
+        Occurrences(node, e.minOccurs, e.maxOccurs);
+        return &e;
+    }
+
+    LayoutTypes::Element &element(const xmlNode *node, const QString &parent, int depth) {
+        const QString name = Attribute(node, "name");
+        LayoutTypes::Element &e = store(parent + QLatin1Char('/') + name, name);
         e.documentation = Documentation(node);
-        const QString minOccurs = Attribute(node, "minOccurs");
-        const QString maxOccurs = Attribute(node, "maxOccurs");
-        e.minOccurs = minOccurs.isEmpty() ? 1 : minOccurs.toInt();
-        e.maxOccurs = maxOccurs.isEmpty() ? 1 : maxOccurs == QLatin1String("unbounded") ? -1 : maxOccurs.toInt();
+        Occurrences(node, e.minOccurs, e.maxOccurs);
         const QString typeName = Attribute(node, "type");
         const xmlNode *complex =
             typeName.isEmpty() ? Child(node, "complexType") : complexNodes_.value(LocalName(typeName));
@@ -211,12 +346,15 @@ private:
         } else if (const xmlNode *simple = Child(node, "simpleType")) {
             e.type = compile(simple);
         }
-        declare(path, e);
-        if (complex) group(complex, path, depth + 1);
+        declare(e);
+        if (complex) group(complex, e, depth + 1);
+        return e;
     }
 
-    void attribute(const xmlNode *node, const QString &parent) {
-        LayoutTypes::Element a;
+    const LayoutTypes::Element *attribute(const xmlNode *node, const QString &parent) {
+        const QString name = Attribute(node, "name");
+        LayoutTypes::Element &a = store(parent + QStringLiteral("/@") + name, name);
+        a.ns = nullptr;
         a.documentation = Documentation(node);
         a.minOccurs = Attribute(node, "use") == QLatin1String("required") ? 1 : 0;
         const QString typeName = Attribute(node, "type");
@@ -226,7 +364,8 @@ private:
             a.type = compile(simple);
         }
         if (!a.type) a.type = std::make_shared<LayoutTypes::SimpleType>();
-        declare(parent + QStringLiteral("/@") + Attribute(node, "name"), a);
+        declare(a);
+        return &a;
     }
 
     LayoutTypes &types_;
@@ -235,21 +374,18 @@ private:
     QHash<QString, std::shared_ptr<const LayoutTypes::SimpleType>> namedTypes_;
 };
 
+LayoutTypes::LayoutTypes(const QStringList &resources, const QString &rootType, const QString &rootName) {
+    LayoutReader(*this).read(resources, rootType, rootName);
+}
+
 const LayoutTypes &LayoutTypes::nfe() {
-    static const LayoutTypes types = [] {
-        LayoutTypes t;
-        LayoutReader(t).read({QStringLiteral(":/qvnfe/leiaute/tiposBasico_v3.10.xsd"),
-                              QStringLiteral(":/qvnfe/leiaute/leiauteNFe_v3.10.xsd")},
-                             QStringLiteral("TNFe"), QStringLiteral("NFe"));
-        return t;
-    }();
+    static const LayoutTypes types({QStringLiteral(":/qvnfe/leiaute/tiposBasico_v3.10.xsd"),
+                                    QStringLiteral(":/qvnfe/leiaute/leiauteNFe_v3.10.xsd")},
+                                   QStringLiteral("TNFe"), QStringLiteral("NFe"));
     return types;
 }
 
-const LayoutTypes::Element *LayoutTypes::element(const QString &path) const {
-    const auto it = elements_.constFind(path);
-    return it == elements_.cend() ? nullptr : &it.value();
-}
+const LayoutTypes::Element *LayoutTypes::element(const QString &path) const { return elements_.value(path); }
 
 QString LayoutTypes::refusal(const QString &path, const QString &value) const {
     const Element *e = element(path);
@@ -267,6 +403,22 @@ QString LayoutTypes::refusal(const QString &path, const QString &value) const {
         return words.isEmpty() ? QStringLiteral("fora do tipo do leiaute") : words.join(QStringLiteral("; "));
     }
     return {};
+}
+
+QString LayoutTypes::rule(const Element &e, const QString &value) {
+    if (!e.type) return {};
+    for (const Facets &step : e.type->steps) {
+        if (!Accepts(step, value)) return StepInWords(step, value, e);
+    }
+    return {};
+}
+
+bool LayoutTypes::accepts(const Element &e, QByteArrayView utf8) {
+    if (!e.type) return false;
+    for (const Facets &step : e.type->steps) {
+        if (!Accepts(step, utf8)) return false;
+    }
+    return true;
 }
 
 int LayoutTypes::maxOccurs(const QString &path) const {

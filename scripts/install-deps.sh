@@ -11,6 +11,8 @@ BUILD_PACKAGES=(
   libxml2-dev libxmlsec1-dev libxmlsec1-openssl libssl-dev
   libcurl4-openssl-dev qtkeychain-qt6-dev
   fonts-dejavu-core fonts-liberation
+  # Qt's own texts (dialog buttons, the file dialog) in Brazilian Portuguese.
+  qt6-translations-l10n
 )
 
 # Running the test suite: verifiers, loopback servers, keyring, display-less windows; clang and its

@@ -2,6 +2,7 @@
 
 #include "common/app_folder.h"
 #include "common/atomic_file.h"
+#include "common/network_wait.h"
 #include "common/secret_store.h"
 #include "common/user_questions.h"
 #include "transport/client_certificate.h"
@@ -189,7 +190,13 @@ QByteArray postSoapRequest(const QString &url, const QString &soapAction, const 
     Received received{&answer};
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
 
-    if (session.perform() != CURLE_OK) {
+    CURLcode performed = CURLE_OK;
+    {
+        // The user sees the program wait; no event loop runs while the request blocks.
+        const WaitingOnNetwork waiting;
+        performed = session.perform();
+    }
+    if (performed != CURLE_OK) {
         if (session.certificateRefused()) {
             // OpenSSL refused the certificate or its key: the request was not sent.
             UserQuestions::current().inform(

@@ -158,6 +158,13 @@ void CustomerPage::salvarCliente(bool novo) {
         return;
     }
     if (!TodosCamposPreenchidosCli()) return;
+    if (!layoutAccepts(*frame_, CamposRecusadosDoCliente(clienteDaTela()),
+                       {{CampoCadastro::InscricaoEstadual, ui_->sEdit16},
+                        {CampoCadastro::Telefone, ui_->sEdit24},
+                        {CampoCadastro::Cep, ui_->sEdit21},
+                        {CampoCadastro::Email, ui_->sEdit15}})) {
+        return;
+    }
     const QString documento = ui_->sEdit10->text();
     const bool exterior = ui_->sDBLookupComboBox4->currentText() == QLatin1String("EX");
     if (!DocumentoValido(documento, exterior ? DocumentoAceito::CpfCnpjOuNenhum : DocumentoAceito::CpfOuCnpj)) {

@@ -119,10 +119,14 @@ EventsPage::EventsPage(PageFrame &form, OrderPage &page) : QObject(&page), form_
     connect(letter->sDBGrid2, &QAbstractItemView::clicked, this, &EventsPage::sDBGrid2CellClick);
     connect(ui->sDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &EventsPage::MostrarEventos);
     connect(qApp, &QApplication::focusChanged, this, &EventsPage::focusChanged);
+    // The conditions of use whenever the letter's tab is shown, also by a click on its header.
+    connect(ui->sPageControl3, &QTabWidget::currentChanged, this, [this] {
+        if (page_.invoiceForm()->sPageControl3->currentWidget() == page_.invoiceForm()->sTabSheet18) LerCondicoesUso();
+    });
 
     OrderTransmission &transmission = page_.transmission();
-    transmission.CartaCorrecao = [this] { CartaCorrecao(); };
-    transmission.Cancelamento = [this] { Cancelamento(); };
+    transmission.CartaCorrecao = [this] { return CartaCorrecao(); };
+    transmission.Cancelamento = [this] { return Cancelamento(); };
 }
 
 Ui::CorrectionLetterPage *EventsPage::letterForm() const { return page_.invoiceForm()->sTabSheet18->form(); }
@@ -166,7 +170,8 @@ void EventsPage::sBitBtn5Click() {
     form_.ModoEvento = form_.controls().sBitBtn5->text();
     form_.controls().sBitBtn6->setEnabled(false);
     ui->sDBGrid1->setEnabled(false);
-    letter->sMemo3->clear();
+    // A letter that may be at the authority is confirmed with its own text.
+    letter->sMemo3->setPlainText(CartaCorrecaoPendente(form_.dm(), currentOrder()).value_or(QString()));
     form_.controls().btnCancelar->setEnabled(true);
     form_.controls().sBitBtn3->setEnabled(true);
     form_.controls().sBitBtn4->setEnabled(false);
@@ -184,7 +189,7 @@ void EventsPage::sBitBtn6Click() {
     form_.ModoEvento = form_.controls().sBitBtn6->text();
     form_.controls().sBitBtn5->setEnabled(false);
     ui->sDBGrid1->setEnabled(false);
-    cancellation->sMemo5->clear();
+    cancellation->sMemo5->setPlainText(CancelamentoPendente(form_.dm(), currentOrder()).value_or(QString()));
     cancellation->sMemo5->setEnabled(true);
     form_.controls().btnCancelar->setEnabled(true);
     form_.controls().sBitBtn4->setEnabled(false);
@@ -229,26 +234,30 @@ void EventsPage::sDBGrid2CellClick(const QModelIndex &index) {
     page_.printing().CartaSelecionada = cod;
 }
 
-void EventsPage::CartaCorrecao() {
+ResultadoEvento::Desfecho EventsPage::CartaCorrecao() {
     Ui::InvoicePage *ui = page_.invoiceForm();
     ui->sMemo4->clear();
     ui->Label182->clear();
     const int cod = currentOrder();
-    if (cod <= 0) return;
+    if (cod <= 0) return ResultadoEvento::Desfecho::NaoEnviado;
     ultimo_ = ::CartaCorrecao(form_.dm(), cod, letterForm()->sMemo3->toPlainText(), ambiente_);
     page_.transmission().painelEvento = ultimo_.painel;
-    if (ultimo_.ok) MostrarEventos();
+    if (ultimo_.desfecho == ResultadoEvento::Desfecho::Registrado) MostrarEventos();
+    return ultimo_.desfecho;
 }
 
-void EventsPage::Cancelamento() {
+ResultadoEvento::Desfecho EventsPage::Cancelamento() {
     Ui::InvoicePage *ui = page_.invoiceForm();
     ui->sMemo4->clear();
     ui->Label182->clear();
     const int cod = currentOrder();
-    if (cod <= 0) return;
+    if (cod <= 0) return ResultadoEvento::Desfecho::NaoEnviado;
     ultimo_ = ::Cancelamento(form_.dm(), cod, cancellationForm()->sMemo5->toPlainText(), ambiente_);
     page_.transmission().painelEvento = ultimo_.painel;
-    if (!ultimo_.ok) return;
-    MostrarEventos();
-    page_.refreshList(cod);
+    if (ultimo_.desfecho == ResultadoEvento::Desfecho::Registrado) MostrarEventos();
+    // The list says the order is cancelled, or that its cancellation is pending.
+    if (ultimo_.desfecho == ResultadoEvento::Desfecho::Registrado ||
+        ultimo_.desfecho == ResultadoEvento::Desfecho::Pendente)
+        page_.refreshList(cod);
+    return ultimo_.desfecho;
 }

@@ -46,8 +46,8 @@ public slots:
     void sTabSheet19Enter();
     void sDBGrid2CellClick(const QModelIndex &index);
     // The steps "Transmitir" runs in an event mode, on the current order with the typed text.
-    void CartaCorrecao();
-    void Cancelamento();
+    ResultadoEvento::Desfecho CartaCorrecao();
+    ResultadoEvento::Desfecho Cancelamento();
     // Reads both lists again for the order list's current row.
     void MostrarEventos();
 

@@ -112,7 +112,7 @@ void IssuerPage::ChoosePath() {
         case 0: {
             const std::optional<QString> file = UserQuestions::current().chooseFile(
                 UserQuestions::FileChoice::OpenFile, QStringLiteral("Selecionar logo DANFE..."), AppFolder::path(),
-                QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp)"));
+                QStringLiteral("Bitmaps (*.bmp)"));
             if (file) ui_->sEdit77->setText(*file);
             break;
         }
@@ -204,6 +204,13 @@ void IssuerPage::EditarEmitente() { salvarEmitente(false); }
 
 void IssuerPage::salvarEmitente(bool novo) {
     if (!TodosCamposPreenchidosEmi()) return;
+    if (!layoutAccepts(*frame_, CamposRecusadosDoEmitente(emitenteDaTela()),
+                       {{CampoCadastro::InscricaoEstadual, ui_->sEdit4},
+                        {CampoCadastro::Telefone, ui_->sEdit12},
+                        {CampoCadastro::Email, ui_->sEdit71},
+                        {CampoCadastro::Cep, ui_->sEdit13}})) {
+        return;
+    }
     const QString cnpj = ui_->sEdit25->text();
     if (!DocumentoValido(cnpj, DocumentoAceito::Cnpj)) {
         UserQuestions::current().inform(

@@ -623,8 +623,11 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
     auto semChave = [this](const char *name) { return !w<LookupComboBox>(name)->keyValue().isValid(); };
     const QString situacao = w<LookupComboBox>("sDBLookupComboBox14")->keyValue().toString();
     for (const char *name : {"sEdit22", "sEdit31", "sEdit30", "sEdit33", "sEdit70"}) check(name, vazio(name));
-    check("Quantidade", w<CurrencyEdit>("Quantidade")->value().isZero());
+    const Decimal quantidade = w<CurrencyEdit>("Quantidade")->value();
+    check("Quantidade", quantidade.isZero());
     check("Valor_Produto", w<CurrencyEdit>("Valor_Produto")->value().isZero());
+    QList<std::pair<QWidget *, QString>> refused;
+    if (quantidade < Decimal()) refused.append({w("Quantidade"), QStringLiteral("o valor deve ser maior que zero.")});
     check("sComboBox5", w<QComboBox>("sComboBox5")->currentIndex() < 0);
     check("sComboBox19", situacao != QLatin1String("202") && w<QComboBox>("sComboBox19")->currentIndex() < 0);
     // The ST group's modality while the group is shown.
@@ -635,7 +638,8 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
     return form_->CamposObrigatorios(
         all, missing,
         QStringLiteral("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em vermelho e "
-                       "os campos de Cliente, então tente novamente..."));
+                       "os campos de Cliente, então tente novamente..."),
+        refused);
 }
 
 void ItemsPage::AdicionaItem(const QString &CodProduto) {

@@ -405,6 +405,7 @@ void TForm2::sbtnConfigClick() {
                             static_cast<QWidget *>(ui_->sBitBtn4)}) {
         button->hide();
     }
+    settings().avisarAutorizacaoDownloadInvalida();
 }
 
 void TForm2::prepareSettingsPage() {
@@ -449,9 +450,8 @@ void TForm2::btnSalvarClick() {
     const int page = ui_->sPageControl2->currentIndex();
     if (ModoTela == kConfig) {
         if (page == 4) {
+            if (!settings().autorizacaoDownloadAceita()) return;
             const SaveOutcome outcome = SalvarConfiguracao(settings().configuracoesDaTela(), PasswordScope::RemoteOnly);
-            // Cancel goes back to the page as it was, its values still to be saved.
-            if (outcome == SaveOutcome::Cancelled) return;
             if (outcome == SaveOutcome::Saved) {
                 ui_->sPanel1->show();
                 ui_->sPanel1->raise();
@@ -591,25 +591,29 @@ QLabel *TForm2::captionOf(const QWidget *field) const {
 }
 
 bool TForm2::CamposObrigatorios(const QList<QWidget *> &checked, const QList<QWidget *> &missing,
-                                const QString &message) {
+                                const QString &message, const QList<std::pair<QWidget *, QString>> &refused) {
     for (QWidget *field : checked) CamposPreenchidos(captionOf(field));
     for (QWidget *field : missing) CamposNaoPreenchidos(captionOf(field));
-    if (missing.isEmpty()) return true;
-    UserQuestions::current().inform(message + QLatin1Char('\n') + camposFaltando(missing),
-                                    UserQuestions::Icon::Information, QStringLiteral("Atenção!"));
+    for (const auto &[field, reason] : refused) CamposNaoPreenchidos(captionOf(field));
+    if (missing.isEmpty() && refused.isEmpty()) return true;
+    QStringList lines;
+    if (!missing.isEmpty()) lines << message << camposFaltando(missing);
+    for (const auto &[field, reason] : refused) lines << captionText(field) + QStringLiteral(": ") + reason;
+    UserQuestions::current().inform(lines.join(QLatin1Char('\n')), UserQuestions::Icon::Information,
+                                    QStringLiteral("Atenção!"));
     return false;
 }
 
+QString TForm2::captionText(const QWidget *field) const {
+    const QLabel *label = captionOf(field);
+    QString text = label ? label->text().trimmed() : QString();
+    while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char('*'))) text.chop(1);
+    text = text.trimmed();
+    return text.isEmpty() || !field->accessibleName().isEmpty() ? field->accessibleName() : text;
+}
+
 QString TForm2::camposFaltando(const QList<QWidget *> &fields) const {
-    // The caption as read: without the closing colon; a field whose caption is a mark alone names
-    // itself (accessibleName).
-    const auto caption = [this](const QWidget *field) {
-        const QLabel *label = captionOf(field);
-        QString text = label ? label->text().trimmed() : QString();
-        while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char('*'))) text.chop(1);
-        text = text.trimmed();
-        return text.isEmpty() || !field->accessibleName().isEmpty() ? field->accessibleName() : text;
-    };
+    const auto caption = [this](const QWidget *field) { return captionText(field); };
     // The innermost tab page the user chooses (the main page control's tabs are hidden).
     const auto page = [](const QWidget *field) {
         for (const QWidget *w = field; w && w->parentWidget(); w = w->parentWidget()) {
@@ -690,9 +694,21 @@ void TForm2::TSalva_NotaTimer() {
 }
 
 void TForm2::closeEvent(QCloseEvent *event) {
-    // What the user saved is written before the window goes.
-    if (pendingSave_) TSalva_NotaTimer();
+    if (pendingSave_) {
+        // What the user saved is written before the window goes.
+        TSalva_NotaTimer();
+    } else if (askBeforeClosing_ && (ModoTela == kNovo || ModoTela == kEditar) &&
+               !UserQuestions::current().askYesNo(
+                   QStringLiteral("Existem alterações não salvas. Deseja sair assim mesmo?"), false)) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
+}
+
+void TForm2::closeWithoutQuestion() {
+    askBeforeClosing_ = false;
+    close();
 }
 
 void TForm2::CarregarConfiguracao() {

@@ -91,6 +91,10 @@ public:
     AtualizacaoFTP &IdFTP1();
     QTimer TSalva_Nota;
 
+    // Closes the window as the close button does once "Sim" has answered its question about unsaved
+    // work (a pending deferred save still runs first): the end of a session, a `kill`.
+    void closeWithoutQuestion();
+
     // Start-up's database failure answered Yes: the settings page ready to be corrected.
     void prepareSettingsPage();
     bool firstActivationDone() const override { return activated_; }
@@ -105,9 +109,13 @@ public:
     QLabel *captionOf(const QWidget *field) const override;
     // The field may sit on a page the user cannot see: its tab page's title comes before it.
     bool CamposObrigatorios(const QList<QWidget *> &checked, const QList<QWidget *> &missing,
-                            const QString &message) override;
+                            const QString &message,
+                            const QList<std::pair<QWidget *, QString>> &refused = {}) override;
     // "Dados Cliente: UF, Município; Dados Emitente: CEP" for `fields`.
     QString camposFaltando(const QList<QWidget *> &fields) const;
+    // The field's caption as read: without the closing colon; a field whose caption is a mark alone
+    // names itself (accessibleName).
+    QString captionText(const QWidget *field) const;
 
     // "major.minor.release.build" of the running program.
     static QString VersaoExe();
@@ -177,6 +185,8 @@ private:
     } lastSave_;
     bool activated_ = false;
     bool activationPosted_ = false;
+    // The close button asks before typed work in "Novo" or "Editar" is dropped.
+    bool askBeforeClosing_ = true;
 };
 
 // The main window of the run; null before it is created and after it is destroyed.

@@ -50,24 +50,27 @@ void OrderCommands::E3Click() {
 }
 
 void OrderCommands::PerguntasEmail(const ResultadoTransmissao &resultado, int codPedidos) {
-    if (!resultado.painel.visivel) return;
     if (ambienteEmail_.VersaoAplicativo.isEmpty()) ambienteEmail_.VersaoAplicativo = form_.VersaoAplicativo;
-    const QString &legenda = resultado.painel.legenda;
     UserQuestions &questions = UserQuestions::current();
-    if (legenda == QStringLiteral("NFe Autorizada!")) {
-        if (questions.askYesNo(QStringLiteral("Deseja enviar a Nota por E-Mail?"), false, kAtencaoEmail)) {
-            EnviarEmailNFe(form_.dm(), codPedidos, ambienteEmail_);
-        }
-    } else if (legenda == QStringLiteral("Lote Rejeitado!")) {
-        if (questions.askYesNo(QStringLiteral("Deseja enviar relatório de erro para Velto Software?"), false,
-                               kAtencaoEmail)) {
-            EnviarRelatorioErroTransmissao(form_.dm(), codPedidos, ambienteEmail_);
-        }
-    } else if (legenda == QStringLiteral("Rejeição:")) {
-        if (questions.askYesNo(QStringLiteral("Deseja enviar relatório de erro para Velto Software?"), false,
-                               kAtencaoEmail)) {
-            EnviarRelatorioErro(form_.dm(), codPedidos, ambienteEmail_);
-        }
+    const QString relatorio = QStringLiteral("Deseja enviar relatório de erro para Velto Software?");
+    switch (resultado.desfecho) {
+        case DesfechoEmissao::Autorizada:
+            if (questions.askYesNo(QStringLiteral("Deseja enviar a Nota por E-Mail?"), false, kAtencaoEmail)) {
+                EnviarEmailNFe(form_.dm(), codPedidos, ambienteEmail_);
+            }
+            break;
+        case DesfechoEmissao::LoteRejeitado:
+            if (questions.askYesNo(relatorio, false, kAtencaoEmail)) {
+                EnviarRelatorioErroTransmissao(form_.dm(), codPedidos, ambienteEmail_);
+            }
+            break;
+        case DesfechoEmissao::Rejeitada:
+            if (questions.askYesNo(relatorio, false, kAtencaoEmail)) {
+                EnviarRelatorioErro(form_.dm(), codPedidos, ambienteEmail_);
+            }
+            break;
+        default:
+            break;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ui/order_list_model.h"
 
+#include "engine/events/event_steps.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QPainter>
@@ -93,6 +95,14 @@ bool OrderListModel::reopen(QString *error) {
     beginResetModel();
     rows_.clear();
     atEnd_ = false;
+    cancelamentosPendentes_.clear();
+    if (dm_) {
+        try {
+            cancelamentosPendentes_ = PedidosComCancelamentoPendente(*dm_);
+        } catch (const DatabaseError &e) {
+            qWarning().noquote() << "Pending cancellations not read:" << e.message();
+        }
+    }
     const bool ok = dm_ && readPage(error);
     if (!ok) atEnd_ = true;
     endResetModel();
@@ -212,7 +222,9 @@ SituacaoPedido OrderListModel::situacao(int row) const {
             qWarning().noquote() << "Order situation not read:" << e.message();
         }
     }
-    return situacaoDoPedido(p);
+    SituacaoPedido s = situacaoDoPedido(p);
+    s.cancelamentoPendente = cancelamentoPendente(codPedidos(row));
+    return s;
 }
 
 int OrderListModel::rowOf(int codPedidos) {
@@ -238,6 +250,8 @@ QVariant OrderListModel::data(const QModelIndex &index, int role) const {
         case Qt::DisplayRole: {
             const int column = index.column();
             if (column == ColStatus) {
+                if (situacao == 1 && sitNf == QLatin1String("N") && cancelamentoPendente(codPedidos(index.row())))
+                    return QStringLiteral(" - ") + LegendaCancelamentoPendente() + QStringLiteral(" - ");
                 if (situacao == 1 && sitNf == QLatin1String("N")) return QStringLiteral(" - Nota Autorizada - ");
                 if (situacao == 1 && sitNf == QLatin1String("S")) return QStringLiteral(" - Cancelada - ");
                 if (situacao == 0) return QStringLiteral(" - Nota a Transmitir - ");

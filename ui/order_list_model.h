@@ -11,6 +11,7 @@
 #include <QAbstractTableModel>
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
 
@@ -79,6 +80,8 @@ public:
     int codPedidos(int row) const;
     // Where the row's order stands, as the list read it.
     SituacaoPedido situacao(int row) const;
+    // The order's cancellation may be at the authority without its answer kept (as of the last read).
+    bool cancelamentoPendente(int codPedidos) const { return cancelamentosPendentes_.contains(codPedidos); }
     // The row of the order `codPedidos`, reading further pages until it is found; -1 when absent.
     int rowOf(int codPedidos);
 
@@ -96,6 +99,7 @@ private:
     QList<QSqlRecord> rows_;
     std::shared_ptr<const ColumnPositions> positions_;
     bool atEnd_ = true;
+    QSet<int> cancelamentosPendentes_;
 };
 
 // Draws the list's cells with the row colours and status texts of the model's roles.

@@ -607,7 +607,11 @@ void OrderPage::MostrarNotas() {
     }
     naoLida_ = !falhas.isEmpty();
     // While an order is entered or edited the mode's buttons stand (Habilita).
-    if (form_.ModoTela != kNovo && form_.ModoTela != kEditar) applyActions(acoesDoPedido(situacaoDoPedido(p)));
+    if (form_.ModoTela != kNovo && form_.ModoTela != kEditar) {
+        SituacaoPedido situacao = situacaoDoPedido(p);
+        situacao.cancelamentoPendente = QryPedidos.cancelamentoPendente(cod);
+        applyActions(acoesDoPedido(situacao));
+    }
     if (naoLida_) avisarNaoLida(falhas);
 }
 
@@ -812,8 +816,9 @@ void OrderPage::MostrarPedidoImportado(const Pedido &p) {
 
 void OrderPage::NovoNfe() {
     const IniFile ini(CreateIniFile());
-    const QString autorizacao = ini.readString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"),
-                                               QStringLiteral("99.999.999/0001-99"));
+    // A configured reader whose check digits are wrong is no reader: the new order starts without one.
+    QString autorizacao = ini.readString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"), QString());
+    if (!DocumentoValido(autorizacao, DocumentoAceito::CpfCnpjOuNenhum)) autorizacao.clear();
     Ui::InvoicePage *ui = invoiceForm();
     if (auto *st = w<QComboBox>("sComboBox24")) st->setCurrentIndex(-1);
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), false);
@@ -891,15 +896,22 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
 
     check(w("sEdit60"), empty("sEdit60"));
     check(w("sEdit61"), empty("sEdit61"));
-    check(w("sDateEdit1"), w<OptionalDateEdit>("sDateEdit1")->date().isNull());
-    check(w("sDateEdit2"), w<OptionalDateEdit>("sDateEdit2")->date().isNull());
+    // A date typed that no calendar has is refused as such, not as missing.
+    QList<std::pair<QWidget *, QString>> refused;
+    for (const char *name : {"sDateEdit1", "sDateEdit2"}) {
+        auto *date = w<OptionalDateEdit>(name);
+        check(date, date->isEmpty());
+        if (!date->isEmpty() && date->date().isNull()) {
+            refused.append({date, QStringLiteral("Data inválida: ") + date->text()});
+        }
+    }
     for (const char *name : {"sComboBox11", "sComboBox12", "sComboBox13", "sComboBox14", "sComboBox17"}) {
         check(w(name), comboEmpty(name));
     }
     check(w("sDBLookupComboBox1"), noKey("sDBLookupComboBox1"));
     for (const char *name : {"sComboBox16", "sComboBox18", "sComboBox7"}) check(w(name), comboEmpty(name));
     check(w("sDBLookupComboBox12"), noKey("sDBLookupComboBox12"));
-    check(w("sEdit66"), empty("sEdit66"));
+    // The authorised reader ("Autorização Download") is optional: an invoice may name none.
     // A name typed without a pick names no register row.
     const QString emitente = w<QLineEdit>("sEdit35")->text();
     check(w("sEdit35"), emitente.isEmpty() || form_.CodEmitenteAtual <= 0 || emitente != emitenteEscolhido_);
@@ -930,7 +942,8 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
     return form_.CamposObrigatorios(
         all, missing,
         QStringLiteral("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em vermelho e "
-                       "as abas de Emitente/Cliente, então tente novamente..."));
+                       "as abas de Emitente/Cliente, então tente novamente..."),
+        refused);
 }
 
 bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {

@@ -7,6 +7,7 @@
 #include "ui/order_page.h"
 #include "ui/panel_colours.h"
 #include "ui/print_commands.h"
+#include "ui/transmission_outcome.h"
 #include "ui_invoice_page.h"
 
 #include <QAction>
@@ -32,16 +33,23 @@ void OrderTransmission::sBitBtn3Click() {
     if (page_.QryPedidos.situacao(row).STATUS == 1) {
         // An authorised order's click registers the event the events window has prepared.
         painelEvento = PainelRetorno();
+        using Desfecho = ResultadoEvento::Desfecho;
+        Desfecho desfecho = Desfecho::NaoEnviado;
+        QPushButton *modo = nullptr;  // the event button that opened the mode
         if (form_.ModoEvento == QStringLiteral("Carta de Correção")) {
-            if (CartaCorrecao) CartaCorrecao();
+            modo = form_.controls().sBitBtn5;
+            if (CartaCorrecao) desfecho = CartaCorrecao();
             form_.controls().sBitBtn5->setEnabled(true);
             form_.controls().sBitBtn6->setEnabled(true);
             page_.refreshList(cod);
             form_.btnCancelarClick();
         } else if (form_.ModoEvento == QLatin1String("Cancelamento")) {
-            if (Cancelamento) Cancelamento();
+            modo = form_.controls().sBitBtn6;
+            if (Cancelamento) desfecho = Cancelamento();
             form_.btnCancelarClick();
         }
+        // A request that may be at the authority keeps its mode and text: "Transmitir" confirms it.
+        if (modo && desfecho == Desfecho::Pendente) modo->click();
         MostrarPainel(painelEvento);
         return;
     }
@@ -56,7 +64,10 @@ void OrderTransmission::sBitBtn3Click() {
         form_.controls().sbtnNFe->click();
         page_.refreshList(cod);
     }
-    MostrarPainel(ultimo_.painel);
+    const QDateTime agora = ambiente_.Relogio();
+    MostrarPainel(PainelDaTransmissao(ultimo_, agora));
+    const QString aviso = AvisoDaTransmissao(ultimo_, agora);
+    if (!aviso.isEmpty()) UserQuestions::current().inform(aviso, UserQuestions::Icon::Warning);
     page_.commands().PerguntasEmail(ultimo_, cod);
 }
 

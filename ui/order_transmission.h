@@ -3,6 +3,7 @@
 // (E6 of PopupMenuPedidos) writes the nfeProc of an authorised order again.
 #pragma once
 
+#include "engine/events/event_steps.h"
 #include "engine/issuing/issuing_road.h"
 
 #include <QObject>
@@ -22,9 +23,9 @@ public:
     void setAmbiente(const AmbienteEmissao &ambiente) { ambiente_ = ambiente; }
 
     // The events of an authorised order, filled in by the events window: run by "Transmitir" when
-    // the window is in the matching event mode (ModoEvento).
-    std::function<void()> CartaCorrecao;
-    std::function<void()> Cancelamento;
+    // the window is in the matching event mode (ModoEvento). An event left pending keeps its mode.
+    std::function<ResultadoEvento::Desfecho()> CartaCorrecao;
+    std::function<ResultadoEvento::Desfecho()> Cancelamento;
     // The answer of the event just run, shown once the click has ended the event mode.
     PainelRetorno painelEvento;
 

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class FieldBehaviours;
 class OrderPage;
@@ -141,11 +142,14 @@ public:
     // The caption label whose buddy is `field`, or none.
     virtual QLabel *captionOf(const QWidget *field) const = 0;
     // A required-field check's ending: unmarks the captions of `checked`, marks those of `missing`
-    // and, when any is missing, shows `message` (caption "Atenção!", information icon) with, on a
-    // line of its own, the missing fields' captions, each after the title of the tab page that holds
-    // it. True when none is missing.
+    // and of `refused` (a field whose value is refused, with the reason) and, when any is missing,
+    // shows `message` (caption "Atenção!", information icon) with, on a line of its own, the missing
+    // fields' captions, each after the title of the tab page that holds it; then each refused field
+    // on a line of its own, its caption and the reason ("Quantidade: ..."). True when none is missing
+    // or refused.
     virtual bool CamposObrigatorios(const QList<QWidget *> &checked, const QList<QWidget *> &missing,
-                                    const QString &message) = 0;
+                                    const QString &message,
+                                    const QList<std::pair<QWidget *, QString>> &refused = {}) = 0;
 
     // Tag convention: every page and input control carries its register's Tag (0 when none).
     static int tagOf(const QObject *object);

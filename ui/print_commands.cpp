@@ -92,16 +92,29 @@ int PrintCommands::currentOrder() const {
 
 QString PrintCommands::logoDoEmitente(int codEmitente) {
     BufferedQuery q;
-    try {
-        q.open(form_.dm(),
-               QStringLiteral("Select COD_SINTEGRA_INFO, LOGO_PATH FROM SINTEGRA_INFO "
-                              "WHERE COD_SINTEGRA_INFO = :COD_EMITENTE"),
-               {{QStringLiteral("COD_EMITENTE"), codEmitente}});
-    } catch (const DatabaseError &) {
-        return QString();
-    }
+    q.open(form_.dm(),
+           QStringLiteral("Select COD_SINTEGRA_INFO, LOGO_PATH FROM SINTEGRA_INFO "
+                          "WHERE COD_SINTEGRA_INFO = :COD_EMITENTE"),
+           {{QStringLiteral("COD_EMITENTE"), codEmitente}});
     if (q.isEmpty()) return QString();
     return q.reader().text(QStringLiteral("LOGO_PATH")).trimmed();
+}
+
+QString PrintCommands::logoParaImprimir(int codEmitente) {
+    QString logo;
+    try {
+        logo = logoDoEmitente(codEmitente);
+    } catch (const DatabaseError &e) {
+        UserQuestions::current().inform(QStringLiteral("Erro ao ler a logo do emitente: ") + e.message() +
+                                            QStringLiteral("\rO documento será impresso sem a logo."),
+                                        UserQuestions::Icon::Warning);
+        return QString();
+    }
+    if (!ArquivoExiste(logo)) {
+        UserQuestions::current().inform(QStringLiteral("Nenhuma Logo selecionada."));
+        return QString();
+    }
+    return logo;
 }
 
 void PrintCommands::clickNFe() { form_.controls().sbtnNFe->click(); }
@@ -120,15 +133,11 @@ void PrintCommands::Imprimir() {
     }
     // An order never signed names the folder itself, which is no file.
     const QString arquivo = caminhoArmazenado(pasta, pedido.XML_ASSINATURA);
-    QString logo = logoDoEmitente(pedido.COD_EMITENTE.value_or(0));
     if (!ArquivoExiste(arquivo)) {
         questions.inform(kArquivoInvalido);
         return;
     }
-    if (!ArquivoExiste(logo)) {
-        questions.inform(QStringLiteral("Nenhuma Logo selecionada."));
-        logo.clear();
-    }
+    const QString logo = logoParaImprimir(pedido.COD_EMITENTE.value_or(0));
     const QString retorno = GerarDANFE(form_.dm(), cod, arquivo, logo, textoProtocolo(pedido), *output_, clock_);
     if (!retorno.isEmpty()) questions.inform(retorno, UserQuestions::Icon::Warning);
 }
@@ -173,15 +182,11 @@ void PrintCommands::imprimirEvento(Evento evento) {
         }
     }
     const QString arquivo = caminhoArmazenado(pasta, row.XML_RETORNO);
-    QString logo = logoDoEmitente(pedido.COD_EMITENTE.value_or(0));
     if (codEvento <= 0 || !ArquivoExiste(arquivo)) {
         questions.inform(kArquivoInvalido);
         return;
     }
-    if (!ArquivoExiste(logo)) {
-        questions.inform(QStringLiteral("Nenhuma Logo selecionada."));
-        logo.clear();
-    }
+    const QString logo = logoParaImprimir(pedido.COD_EMITENTE.value_or(0));
     const QString retorno = carta ? GerarPDFCartaCorrecao(dm, cod, codEvento, arquivo, logo, *output_, clock_)
                                   : GerarPDFCancelamento(dm, cod, codEvento, arquivo, logo, *output_, clock_);
     if (!retorno.isEmpty()) questions.inform(retorno, UserQuestions::Icon::Warning);

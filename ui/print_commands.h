@@ -45,7 +45,11 @@ private:
     enum class Evento { Carta, Cancelamento };
     void imprimirEvento(Evento evento);
     int currentOrder() const;
+    // The issuer's LOGO_PATH; throws DatabaseError.
     QString logoDoEmitente(int codEmitente);
+    // The logo to draw, or empty: a logo that cannot be read or whose file is missing is told, and
+    // the document prints without it.
+    QString logoParaImprimir(int codEmitente);
     void clickNFe();
 
     PageFrame &form_;

@@ -118,12 +118,16 @@ bool ProductPage::TodosCamposPreenchidosPro() {
     QList<std::pair<QWidget *, bool>> fields;
     for (QLineEdit *e : {ui_->sEdit26, ui_->sEdit28, ui_->sEdit29, ui_->sEdit27})
         fields.append({e, e->text().isEmpty()});
-    // No invoice could carry a zero or negative price, nor a negative rate.
-    fields.append({ui_->sCurrencyEdit4, ui_->sCurrencyEdit4->value() <= Decimal()});
-    for (CurrencyEdit *rate : {ui_->sCurrencyEdit1, ui_->sCurrencyEdit2, ui_->sCurrencyEdit3}) {
-        fields.append({rate, rate->value() < Decimal()});
+    fields.append({ui_->sCurrencyEdit4, ui_->sCurrencyEdit4->value().isZero()});
+    // No invoice could carry a negative price or rate.
+    QList<std::pair<QWidget *, QString>> refused;
+    if (ui_->sCurrencyEdit4->value() < Decimal()) {
+        refused.append({ui_->sCurrencyEdit4, QStringLiteral("o valor deve ser maior que zero.")});
     }
-    return requiredFilled(*frame_, fields, kFaltaNegrito);
+    for (CurrencyEdit *rate : {ui_->sCurrencyEdit1, ui_->sCurrencyEdit2, ui_->sCurrencyEdit3}) {
+        if (rate->value() < Decimal()) refused.append({rate, QStringLiteral("o valor não pode ser negativo.")});
+    }
+    return requiredFilled(*frame_, fields, kFaltaNegrito, refused);
 }
 
 Produto ProductPage::produtoDaTela() const {

@@ -135,14 +135,29 @@ void openRegisterPage(PageFrame &frame, int page) {
     frame.RetornaIndex(tab);
 }
 
-bool requiredFilled(PageFrame &frame, const QList<std::pair<QWidget *, bool>> &fields, const QString &message) {
+bool requiredFilled(PageFrame &frame, const QList<std::pair<QWidget *, bool>> &fields, const QString &message,
+                    const QList<std::pair<QWidget *, QString>> &refused) {
     QList<QWidget *> checked;
     QList<QWidget *> missing;
     for (const auto &[field, isMissing] : fields) {
         checked << field;
         if (isMissing) missing << field;
     }
-    return frame.CamposObrigatorios(checked, missing, message);
+    for (const auto &[field, reason] : refused) checked << field;
+    return frame.CamposObrigatorios(checked, missing, message, refused);
+}
+
+bool layoutAccepts(PageFrame &frame, const QList<CampoRecusado> &refused,
+                   const QList<std::pair<CampoCadastro, QWidget *>> &fields) {
+    QList<QWidget *> checked;
+    QList<std::pair<QWidget *, QString>> marked;
+    for (const auto &[campo, field] : fields) {
+        checked << field;
+        for (const CampoRecusado &r : refused) {
+            if (r.campo == campo) marked.append({field, r.motivo});
+        }
+    }
+    return frame.CamposObrigatorios(checked, {}, QString(), marked);
 }
 
 bool saveComposed(PageFrame &frame, bool composed, const QString &error, StatementHolder &holder, bool wholeDraw,

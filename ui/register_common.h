@@ -3,6 +3,7 @@
 // menu, the required-field check's ending and the save behind "Salvando...".
 #pragma once
 
+#include "engine/database/register_field_rules.h"
 #include "engine/database/sql_statement.h"
 
 #include <QList>
@@ -50,8 +51,16 @@ void fillMunicipios(PageFrame &frame, const QVariant &codUf);
 // The menu's opening of a register page: the page shown with the button bar, emptied.
 void openRegisterPage(PageFrame &frame, int page);
 
-// A required-field check's ending over (field, missing) pairs.
-bool requiredFilled(PageFrame &frame, const QList<std::pair<QWidget *, bool>> &fields, const QString &message);
+// A required-field check's ending over (field, missing) pairs and the fields whose value is refused,
+// each with its reason.
+bool requiredFilled(PageFrame &frame, const QList<std::pair<QWidget *, bool>> &fields, const QString &message,
+                    const QList<std::pair<QWidget *, QString>> &refused = {});
+
+// The layout's check of a register's values ending as the required-field check does: the captions
+// of the `refused` fields marked, one box naming each with its reason; `fields` are the page's
+// fields of the rule.
+bool layoutAccepts(PageFrame &frame, const QList<CampoRecusado> &refused,
+                   const QList<std::pair<CampoCadastro, QWidget *>> &fields);
 
 // Runs the composed save behind "Salvando..." in mode "Browse"; on a failure the page stays in its
 // mode (`novo`: "Novo", else "Editar"). `returned` gets an insert's RETURNING row.

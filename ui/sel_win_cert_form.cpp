@@ -4,9 +4,7 @@
 #include "ui_sel_win_cert_form.h"
 
 #include <QHeaderView>
-#include <QLocale>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -42,13 +40,12 @@ TfrmSelWinCert::~TfrmSelWinCert() = default;
 
 QString TfrmSelWinCert::dateTimeText(const QDateTime &moment) {
     if (!moment.isValid()) return {};
+    // Brazilian form whatever the system's language: the program leaves the default locale alone,
+    // so that numbers in files keep their decimal point.
     const QDateTime local = moment.toLocalTime();
-    const QLocale locale;
-    const QString date = locale.toString(local.date(), QLocale::ShortFormat);
+    const QString date = local.date().toString(QStringLiteral("dd/MM/yyyy"));
     if (local.time() == QTime(0, 0)) return date;
-    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
-    const QString timeFormat = locale.timeFormat(QLocale::LongFormat).remove(zone).trimmed();
-    return date + QLatin1Char(' ') + locale.toString(local.time(), timeFormat);
+    return date + QLatin1Char(' ') + local.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
 void TfrmSelWinCert::UpdateCertificates(const std::vector<CertificateInfo> &certificates) {

@@ -4,6 +4,7 @@
 #include "common/ini_file.h"
 #include "common/user_questions.h"
 #include "engine/configuration.h"
+#include "engine/orders/partes_do_pedido.h"
 #include "ui/exception_log.h"
 #include "ui/field_behaviours.h"
 #include "ui/inutilizacao_page.h"
@@ -76,6 +77,40 @@ bool SettingsPage::atualizacaoAutomatica() const { return ui_->sCheckBox5->isChe
 void SettingsPage::showFirstPages() {
     ui_->sPageControl4->setCurrentIndex(0);
     ui_->sPageControl6->setCurrentIndex(0);
+}
+
+namespace {
+
+bool AutorizacaoDownloadValida(const QString &documento) {
+    return DocumentoValido(documento, DocumentoAceito::CpfCnpjOuNenhum);
+}
+
+QString AutorizacaoDownloadInvalida(const QString &documento) {
+    return QStringLiteral("CPF/CNPJ Autorização Download: \"") + documento +
+           QStringLiteral("\" não é um CPF ou CNPJ válido.");
+}
+
+const QString kInformeAutorizacao = QStringLiteral("Informe um CPF ou CNPJ válido, ou deixe o campo vazio.");
+
+}  // namespace
+
+bool SettingsPage::autorizacaoDownloadAceita() {
+    const QString documento = ui_->sEdit72->text().trimmed();
+    if (AutorizacaoDownloadValida(documento)) return true;
+    ui_->sPageControl4->setCurrentIndex(0);
+    UserQuestions::current().inform(AutorizacaoDownloadInvalida(documento) + QLatin1Char('\r') + kInformeAutorizacao,
+                                    UserQuestions::Icon::Warning);
+    ui_->sEdit72->setFocus();
+    return false;
+}
+
+void SettingsPage::avisarAutorizacaoDownloadInvalida() {
+    const QString documento = ui_->sEdit72->text().trimmed();
+    if (AutorizacaoDownloadValida(documento)) return;
+    UserQuestions::current().inform(AutorizacaoDownloadInvalida(documento) +
+                                        QStringLiteral(" As notas são emitidas sem ele.\r") + kInformeAutorizacao +
+                                        QStringLiteral(" Depois, salve as configurações."),
+                                    UserQuestions::Icon::Warning);
 }
 
 void SettingsPage::mostrarConfiguracoes(const Configuracoes &c) {

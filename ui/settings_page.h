@@ -41,6 +41,11 @@ public:
     void mostrarVersao(const QString &versao);
     // The first inner pages shown, as the menu's "Configurações" opens the page.
     void showFirstPages();
+    // "CPF/CNPJ Autorização Download" empty, or a CPF or CNPJ with right check digits. Otherwise the
+    // user is told, with the field's name, the field is shown and the answer is false.
+    bool autorizacaoDownloadAceita();
+    // The page just opened: a stored reader with wrong check digits is told (no document carries it).
+    void avisarAutorizacaoDownloadInvalida();
 
     // What the last "Testar Status" ended with.
     const ResultadoStatus &ultimoStatus() const { return ultimoStatus_; }

@@ -3,6 +3,8 @@
 #include "engine/orders/order_rules.h"
 #include "engine/text_helpers.h"
 
+#include <QDebug>
+
 using records::ColumnKind;
 using records::ColumnUse;
 using records::ColumnValues;
@@ -350,6 +352,32 @@ void InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int env
     qryPedidosIns.close();
     records::ComposeInsert(qryPedidosIns, PedidoColumns().table(), ColunasGravadas(pedido, true, environmentSetting),
                            PedidoColumns().keyColumn());
+}
+
+void PedidoAindaPermite(TDM1 &dm, int codPedidos, AcaoPedido acao) {
+    static const records::ColumnTable<Pedido> situacao = PedidoColumns().only(ColunasSituacao());
+    const QString travar = situacao.selectByKey() + QStringLiteral(" with lock");
+    // Reading with a lock a row that another workstation committed after the fresh snapshot began
+    // is a conflict: the next snapshot sees that change.
+    constexpr int kTentativas = 3;
+    for (int tentativa = 1;; ++tentativa) {
+        dm.IBTransaction1.commitRetaining();
+        BufferedQuery linha;
+        try {
+            linha.open(dm, travar, {{situacao.keyColumn(), codPedidos}});
+        } catch (const DatabaseError &e) {
+            if (tentativa < kTentativas) continue;
+            qWarning().noquote() << "Order" << codPedidos << "not locked:" << e.message();
+            Fail(QStringLiteral("O pedido %1 está sendo alterado em outra estação neste momento. Tente novamente.")
+                     .arg(codPedidos));
+        }
+        if (linha.isEmpty()) Fail(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+        Pedido p;
+        situacao.load(linha.row(), p);
+        const QString motivo = MotivoRecusa(situacaoDoPedido(p), acao);
+        if (!motivo.isEmpty()) Fail(motivo);
+        return;
+    }
 }
 
 void PedidoAlteravel(TDM1 &dm, int codPedidos) {

@@ -227,3 +227,14 @@ void AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedid
 // its batch possibly at the authority; "not found" for no such order. Anything stored with an order (items,
 // duplicatas, references, import declarations) is written only after this check.
 void PedidoAlteravel(TDM1 &dm, int codPedidos);
+
+enum class AcaoPedido;
+
+// The rule asked again as the first work of a save's or a delete's scope, against the database as
+// it stands now and not as the transaction's snapshot saw it when it began: the scope goes on in a
+// fresh snapshot (so it must not have written anything yet), and the order's row stays locked until
+// the scope ends, so that no other workstation changes it between this check and the scope's
+// writes. Throws DatabaseError with the rule's reason (MotivoRecusa) when the order no longer
+// allows `acao`, "not found" when it is gone, and a reason of its own when another workstation is
+// changing the order at this very instant; never the database's words for a conflict.
+void PedidoAindaPermite(TDM1 &dm, int codPedidos, AcaoPedido acao);

@@ -3,10 +3,11 @@
 #include "engine/database/pedido_records.h"
 #include "engine/database/record_columns.h"
 #include "engine/database/record_statements.h"
+#include "engine/orders/order_rules.h"
 
 void GravarCabecalhoPedido(TDM1 &dm, const StatementHolder &cabecalho, int codPedidos, QSqlRecord *returned) {
     if (!cabecalho.isComposed()) records::Fail(QStringLiteral("Nenhum comando preparado para gravar."));
-    if (codPedidos > 0) PedidoAlteravel(dm, codPedidos);
+    if (codPedidos > 0) PedidoAindaPermite(dm, codPedidos, AcaoPedido::Editar);
     const StatementResult resultado = records::Execute(dm, cabecalho.sql(), cabecalho.params());
     if (codPedidos <= 0 && resultado.returned.isEmpty()) {
         records::Fail(QStringLiteral("A inclusão da nota não devolveu a sua chave."));

@@ -18,12 +18,12 @@ struct ListasDaNota {
     QList<NotaReferenciada> referencias;
 };
 
-// Runs the header statement `cabecalho` inside the caller's transaction, which commits it with the
-// order's other rows: InserirPedido's insert for a new order (`codPedidos` 0), whose key comes back
-// in `returned`; AlterarPedido's update of the order `codPedidos`, which is first checked again
-// (PedidoAlteravel: another workstation may have transmitted it since it was composed) and must
-// change the order's row. Throws DatabaseError with the message for the user when it may not be
-// written or nothing was changed.
+// Runs the header statement `cabecalho` as the first work of the caller's scope, which commits it
+// with the order's other rows: InserirPedido's insert for a new order (`codPedidos` 0), whose key
+// comes back in `returned`; AlterarPedido's update of the order `codPedidos`, which is first checked
+// again as the database stands now (PedidoAindaPermite: another workstation may have transmitted it
+// since it was composed) and must change the order's row. Throws DatabaseError with the message for
+// the user when it may not be written or nothing was changed.
 void GravarCabecalhoPedido(TDM1 &dm, const StatementHolder &cabecalho, int codPedidos, QSqlRecord *returned);
 
 // Runs the header statement `cabecalho` (composed by InserirPedido for a new order, with

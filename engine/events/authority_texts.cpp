@@ -53,7 +53,8 @@ QDateTime MomentoDoTexto(const QString &dh, const QTimeZone &fuso) {
 }
 
 QString EnviarArquivo(const QString &entrada, const QString &nomeResposta,
-                      const std::function<int(const QString &entrada, FalhaWs *falha)> &chamada) {
+                      const std::function<int(const QString &entrada, FalhaWs *falha)> &chamada, bool *naoEnviado) {
+    if (naoEnviado) *naoEnviado = true;
     if (!QFileInfo::exists(entrada)) {
         Mensagem(QStringLiteral("Arquivo xml inexistente!"));
         return {};
@@ -61,8 +62,10 @@ QString EnviarArquivo(const QString &entrada, const QString &nomeResposta,
     try {
         FalhaWs falha;
         const int codigo = chamada(entrada, &falha);
+        if (naoEnviado) *naoEnviado = codigo != kArquivoWsRespostaGravada && falha.naoEnviada;
         if (reportTransmissionResult(codigo, falha)) return nomeResposta;
     } catch (const std::exception &e) {
+        if (naoEnviado) *naoEnviado = false;
         qWarning().noquote() << "Not sent:" << entrada << e.what();
         Mensagem(QStringLiteral("Erro no Retorno da Carta de Correção!"));
     }

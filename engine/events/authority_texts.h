@@ -41,13 +41,14 @@ QDateTime MomentoDoTexto(const QString &dh, const QTimeZone &fuso);
 // Sends the file `entrada` through `chamada` (a file wrapper of the transport, given the input path
 // and where to say why it failed) and returns `nomeResposta` once the answer is written. A missing
 // file, a wrapper's failure code (with its reason) or an exception is told to the user, and gives
-// an empty text.
+// an empty text; `naoEnviado` (when given) then says whether the file provably never left.
 QString EnviarArquivo(const QString &entrada, const QString &nomeResposta,
-                      const std::function<int(const QString &entrada, FalhaWs *falha)> &chamada);
+                      const std::function<int(const QString &entrada, FalhaWs *falha)> &chamada,
+                      bool *naoEnviado = nullptr);
 
 // The event's answer says the authority holds it already: its duplicate (573), or, for a
-// cancellation, an invoice it has cancelled already (218). Sent by this program and unanswered
-// before, the event is registered; its protocol is not at hand.
+// cancellation, an invoice it has cancelled already (218). For a request of this program left
+// without an answer, the event is registered; its protocol is not at hand.
 bool RegistradoSemProtocolo(const QString &cStat, bool cartaCorrecao);
 // What the panel and the printed event say of such an event.
 QString TextoRegistradoSemProtocolo(const QString &cStat);

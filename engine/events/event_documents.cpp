@@ -92,7 +92,7 @@ QString GerarCartaCorrecao(const Pedido &pedido, const QString &codigoEvento, co
                            const QString &descricao, const QString &correcao, const QString &condUso1,
                            const QString &condUso2, const QString &condUso3, const QString &condUso4,
                            const QString &condUso5, const QString &pasta, const QString &numNF, const QDateTime &agora,
-                           const QTimeZone &fuso) {
+                           const QTimeZone &fuso, const QString &nome) {
     const int sequencia = pedido.NSEQEVENTO.value_or(0) + 1;
     auto evento = CCe_v100::NewEventoCCe();
     evento->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
@@ -104,13 +104,15 @@ QString GerarCartaCorrecao(const Pedido &pedido, const QString &codigoEvento, co
     det->Set_descEvento(descricao);
     det->Set_xCorrecao(correcao);
     det->Set_xCondUso(QStringList{condUso1, condUso2, condUso3, condUso4, condUso5}.join(QLatin1Char(' ')));
-    return Salvar(evento->OwnerDocument()->SaveToXML(), pasta, NomeCartaCorrecao(numNF, agora.date(), sequencia),
+    return Salvar(evento->OwnerDocument()->SaveToXML(), pasta,
+                  nome.isEmpty() ? NomeCartaCorrecao(numNF, agora.date(), sequencia) : nome,
                   QStringLiteral(" - Erro ao Salvar Carta de Correção!"));
 }
 
 QString GerarCancelamento(const Pedido &pedido, const QString &codigoEvento, const QString &versao,
                           const QString &descricao, const QString &protocolo, const QString &justificativa,
-                          const QString &pasta, const QString &numNF, const QDateTime &agora, const QTimeZone &fuso) {
+                          const QString &pasta, const QString &numNF, const QDateTime &agora, const QTimeZone &fuso,
+                          const QString &nome) {
     auto evento = eventoCancNFe_v100::NewEventoCancNFe();
     evento->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
     evento->Set_versao(versao);
@@ -121,7 +123,8 @@ QString GerarCancelamento(const Pedido &pedido, const QString &codigoEvento, con
     det->Set_descEvento(descricao);
     det->Set_nProt(protocolo);
     det->Set_xJust(justificativa);
-    return Salvar(evento->OwnerDocument()->SaveToXML(), pasta, NomeCancelamento(numNF, agora.date()),
+    return Salvar(evento->OwnerDocument()->SaveToXML(), pasta,
+                  nome.isEmpty() ? NomeCancelamento(numNF, agora.date()) : nome,
                   QStringLiteral(" - Erro ao Salvar Cancelamento!"));
 }
 
@@ -155,10 +158,13 @@ QString GerarLoteCancelamento(int numeroLote, const QString &versao, const QStri
 
 QString TransmitirEvento(const QString &nomeLote, const QString &pastaLote, const QString &pastaResposta,
                          const QString &versao, int cUF, int tpAmb, int modoTransmissao, bool retornoDetalhado,
-                         const QString &numNF, const QDate &dia, const QString &nomeResposta) {
+                         const QString &numNF, const QDate &dia, const QString &nomeResposta, bool *naoEnviado) {
     const QString nome = nomeResposta.isEmpty() ? NomeRetornoEvento(numNF, dia) : nomeResposta;
-    return EnviarArquivo(Unir(pastaLote, nomeLote), nome, [&](const QString &entrada, FalhaWs *falha) {
-        return WsRecepcaoEventoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
-                                       retornoDetalhado, false, falha);
-    });
+    return EnviarArquivo(
+        Unir(pastaLote, nomeLote), nome,
+        [&](const QString &entrada, FalhaWs *falha) {
+            return WsRecepcaoEventoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
+                                           retornoDetalhado, false, falha);
+        },
+        naoEnviado);
 }

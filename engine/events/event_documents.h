@@ -25,18 +25,19 @@ QString NomeRetornoEvento(const QString &numNF, const QDate &dia);
 
 // Builds the correction letter of the order (CHAVE_NFE, NSEQEVENTO, COD_UF_EMITENTE, TP_AMB,
 // CNPJ_EMITENTE) with the sequence NSEQEVENTO + 1 and writes it into `pasta` under
-// NomeCartaCorrecao of `agora`'s day. dhEvento is `agora` on the clock of `fuso`, with that
+// `nome` (NomeCartaCorrecao of `agora`'s day when empty). dhEvento is `agora` on the clock of `fuso`, with that
 // instant's offset; the CNPJ goes in as its digits.
 QString GerarCartaCorrecao(const Pedido &pedido, const QString &codigoEvento, const QString &versao,
                            const QString &descricao, const QString &correcao, const QString &condUso1,
                            const QString &condUso2, const QString &condUso3, const QString &condUso4,
                            const QString &condUso5, const QString &pasta, const QString &numNF, const QDateTime &agora,
-                           const QTimeZone &fuso);
+                           const QTimeZone &fuso, const QString &nome = QString());
 
 // The same for the cancellation (sequence 1, the invoice's protocol and the justification).
 QString GerarCancelamento(const Pedido &pedido, const QString &codigoEvento, const QString &versao,
                           const QString &descricao, const QString &protocolo, const QString &justificativa,
-                          const QString &pasta, const QString &numNF, const QDateTime &agora, const QTimeZone &fuso);
+                          const QString &pasta, const QString &numNF, const QDateTime &agora, const QTimeZone &fuso,
+                          const QString &nome = QString());
 
 // The envEvento batch of one signed event document. Throws Parada, with the reason, unless
 // `eventoAssinado` holds a signed evento. The evento goes in as signed, byte for byte, without its
@@ -52,7 +53,9 @@ QString GerarLoteCancelamento(int numeroLote, const QString &versao, const QStri
                               const QDate &dia);
 
 // Sends the batch file to the event service and keeps the answer in `pastaResposta` under
-// `nomeResposta` (NomeRetornoEvento of `numNF` and `dia` when empty).
+// `nomeResposta` (NomeRetornoEvento of `numNF` and `dia` when empty). On a failure, `naoEnviado`
+// (when given) says whether the batch provably never reached the authority.
 QString TransmitirEvento(const QString &nomeLote, const QString &pastaLote, const QString &pastaResposta,
                          const QString &versao, int cUF, int tpAmb, int modoTransmissao, bool retornoDetalhado,
-                         const QString &numNF, const QDate &dia, const QString &nomeResposta = QString());
+                         const QString &numNF, const QDate &dia, const QString &nomeResposta = QString(),
+                         bool *naoEnviado = nullptr);

@@ -19,8 +19,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QSqlRecord>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -59,6 +61,7 @@ struct TipoEvento {
     QString prefixoLote;
     QString erroGerar, erroAssinar, erroLote, erroTransmitir;
     QString legendaRejeicao, legendaSucesso;
+    QString legendaPendente;  // its request may be at the authority, no answer stored
 };
 
 const TipoEvento &TipoCarta() {
@@ -71,7 +74,8 @@ const TipoEvento &TipoCarta() {
         QStringLiteral("Erro ao Gerar Lote Carta de Correção...\nVerifique e tente novamente..."),
         QStringLiteral("Erro Transmitir Carta de Correção...\nVerifique e tente novamente..."),
         QStringLiteral("Rejeição:"),
-        QStringLiteral("Evento Processado")};
+        QStringLiteral("Evento Processado"),
+        QStringLiteral("Carta de Correção pendente")};
     return tipo;
 }
 
@@ -85,7 +89,8 @@ const TipoEvento &TipoCancelamento() {
         QStringLiteral("Erro ao Gerar Lote de Cancelamento...\nVerifique e tente novamente..."),
         QStringLiteral("Erro Transmitir Cancelamento...\nVerifique e tente novamente..."),
         QStringLiteral("Evento rejeitado!"),
-        QStringLiteral("Evento Processado!")};
+        QStringLiteral("Evento Processado!"),
+        QStringLiteral("Cancelamento pendente")};
     return tipo;
 }
 
@@ -165,11 +170,105 @@ QString DocumentoDoLote(const QDir &assinadas, const EventoEnviado &enviado) {
     return {};
 }
 
-// An earlier batch of this event, as it was sent.
+// A batch of the event folder on disk, as it was sent.
 struct LoteEnviado {
     QString mes;
     int numero = 0;
+    QString nome;
     EventoEnviado enviado;
+
+    bool doEvento(const QString &chave, const QString &tpEvento, int sequencia) const {
+        return enviado.textos.value(QStringLiteral("chNFe")) == chave &&
+               enviado.textos.value(QStringLiteral("tpEvento")) == tpEvento &&
+               NumeroInteiro(enviado.textos.value(QStringLiteral("nSeqEvento"))) == sequencia;
+    }
+};
+
+// The batch number an answer file names (its idLote); none when the file holds no readable answer.
+std::optional<int> LoteDaResposta(const QString &caminho) {
+    QByteArray conteudo;
+    if (!ranThrough<FileError>([&] { conteudo = lerArquivo(caminho); })) return std::nullopt;
+    QXmlStreamReader leitor(answerElement(conteudo, QStringLiteral("retEnvEvento")));
+    while (!leitor.atEnd()) {
+        if (leitor.readNext() == QXmlStreamReader::StartElement && leitor.name() == QLatin1String("idLote"))
+            return NumeroInteiro(leitor.readElementText().trimmed());
+    }
+    return std::nullopt;
+}
+
+// The batches of the event folder `tipo` of every month, in the order of their numbers, that no
+// answer on disk names: requests that may be at the authority with their answer never kept.
+QList<LoteEnviado> LotesSemResposta(const QString &pastaArquivos, const TipoEvento &tipo) {
+    QSet<int> respondidos;
+    for (const ArquivoDeRetorno &arquivo :
+         ArquivosDeRetorno(pastaArquivos, tipo.pasta + QLatin1Char('/') + EstagioRetorno())) {
+        if (const auto numero = LoteDaResposta(arquivo.caminho)) respondidos.insert(*numero);
+    }
+    QList<LoteEnviado> lotes;
+    for (const ArquivoDeRetorno &arquivo :
+         ArquivosDeRetorno(pastaArquivos, tipo.pasta + QLatin1Char('/') + EstagioLote())) {
+        const auto numero = NumeroDoLote(arquivo.nome, tipo.prefixoLote);
+        if (!numero || respondidos.contains(*numero)) continue;
+        if (const auto enviado = LerEventoDoLote(arquivo.caminho))
+            lotes.append({arquivo.mes, *numero, arquivo.nome, *enviado});
+    }
+    std::sort(lotes.begin(), lotes.end(),
+              [](const LoteEnviado &a, const LoteEnviado &b) { return a.numero < b.numero; });
+    return lotes;
+}
+
+// The row of an event already stored.
+struct LinhaEvento {
+    int COD_EVENTO_NFE = 0;
+    QString NUM_PROT_RET_EVENTO;
+    QDateTime DATAHORA_REGEVENTO;
+};
+
+std::optional<LinhaEvento> LinhaDoEvento(TDM1 &dm, const QString &chave, const QString &tpEvento, int sequencia) {
+    BufferedQuery q;
+    OuPara<DatabaseError>([&] {
+        q.open(dm,
+               QStringLiteral("select COD_EVENTO_NFE, NUM_PROT_RET_EVENTO, DATAHORA_REGEVENTO from EVENTO_NFE "
+                              "where CHAVE_NFE = :CHAVE_NFE and TP_EVENTO = :TP_EVENTO and NSEQEVENTO = :NSEQEVENTO "
+                              "order by COD_EVENTO_NFE"),
+               {{QStringLiteral("CHAVE_NFE"), chave},
+                {QStringLiteral("TP_EVENTO"), tpEvento},
+                {QStringLiteral("NSEQEVENTO"), sequencia}});
+    });
+    if (q.isEmpty()) return std::nullopt;
+    const QSqlRecord r = q.record();
+    return LinhaEvento{r.value(0).toInt(), r.value(1).toString().trimmed(), r.value(2).toDateTime()};
+}
+
+// The request of the event that may be at the authority: the latest batch of its key, type and
+// sequence that no answer names, unless the event is stored already.
+std::optional<LoteEnviado> LotePendente(TDM1 &dm, const QString &pastaArquivos, const TipoEvento &tipo,
+                                        const QString &chave, const QString &tpEvento, int sequencia) {
+    std::optional<LoteEnviado> ultimo;
+    for (const LoteEnviado &lote : LotesSemResposta(pastaArquivos, tipo)) {
+        if (lote.doEvento(chave, tpEvento, sequencia)) ultimo = lote;
+    }
+    if (ultimo && LinhaDoEvento(dm, chave, tpEvento, sequencia)) return std::nullopt;
+    return ultimo;
+}
+
+QString LinhaPendente() {
+    return QStringLiteral("O evento pode já estar registrado na SEFAZ: clique em \"Transmitir\" para confirmá-lo.");
+}
+
+QString MensagemTextoPendente() {
+    return QStringLiteral(
+        "Este evento já foi enviado à SEFAZ e o retorno não chegou: ele pode já estar registrado.\n"
+        "Um novo texto não é aceito enquanto ele estiver pendente: clique em \"Transmitir\" com o texto "
+        "enviado para confirmá-lo.");
+}
+
+// A request on its way: its batch, its signed document and the texts it carries.
+struct Requisicao {
+    QString mesLote, nomeLote;
+    QString assinatura;  // stored path of the signed document; empty when not known
+    QString descricao, versao, texto, condUso;
+    bool reenvio = false;  // the pending request, sent again
 };
 
 struct Registro {
@@ -185,19 +284,28 @@ public:
         : dm_(dm), cod_(codPedidos), digitado_(texto), ambiente_(ambiente), tipo_(tipo) {}
 
     ResultadoEvento executar();
+    // The text of the event's pending request; none when there is none, or the order takes no event.
+    std::optional<QString> textoPendente();
 
 private:
-    void preparar();
+    void carregar();
+    void validarTexto() const;
     bool recuperar();
     void transmitir();
-    void registrar(const Registro &registro);
-    void registrarSemProtocolo(const QString &mes, const QString &documento, const QString &nomeLote,
-                               const QString &nomeResposta, const RetornoEvento &retorno);
-    std::optional<LoteEnviado> loteSemResposta(const QString &mes, const QString &nomeLote) const;
+    void reenviar(const LoteEnviado &lote);
+    void enviar(const Requisicao &requisicao);
+    void lerResposta(const Requisicao &requisicao, const QString &mes, const QString &nomeResposta);
+    void registrar(const Registro &registro, const std::optional<LinhaEvento> &existente = std::nullopt);
+    void registrarSemProtocolo(const Requisicao &requisicao, const QString &resposta, const RetornoEvento &retorno);
+    void confirmarGuardado(const LinhaEvento &linha, const QString &resposta, const RetornoEvento &retorno);
+    std::optional<Requisicao> requisicaoSemResposta(const QString &nomeLote) const;
+    Requisicao requisicaoDoLote(const LoteEnviado &lote) const;
+    QString nomeDocumentoLivre(const QString &mes, const QString &nome) const;
     void alcancado(const QString &ponto) const {
         if (ambiente_.Observador) ambiente_.Observador->reached(ponto + QLatin1Char(':') + tipo_.pasta);
     }
     void rejeitar(const QString &legenda, const QStringList &linhas, const QString &erro);
+    QString campoTexto() const { return tipo_.carta ? QStringLiteral("xCorrecao") : QStringLiteral("xJust"); }
 
     QString pasta(const QString &mes, const QString &estagio) const {
         return caminhoArmazenado(pastaArquivos_, mes + QLatin1Char('/') + tipo_.pasta + QLatin1Char('/') + estagio);
@@ -223,10 +331,13 @@ private:
     int sequencia_ = 1;
     int modo_ = 0;
     bool detalhado_ = false;
+    bool aCaminho_ = false;  // a request may have reached the authority and no answer of it was read
     ResultadoEvento resultado_;
 };
 
-void Evento::preparar() {
+// The order, its folder, the configuration and the event's sequence; refuses an order that takes
+// no such event.
+void Evento::carregar() {
     pedido_ = OuPara<DatabaseError>([&] { return lerPedidoEmissao(dm_, cod_); });
     SituacaoPedido situacao = situacaoDoPedido(pedido_);
     // An invoice without its key was never authorised, whatever its row says.
@@ -253,26 +364,36 @@ void Evento::preparar() {
     if (tipo_.carta) {
         codigo_ = c.CodigoEventoCCe.trimmed();
         descricao_ = c.DescricaoEventoCCe.trimmed();
+        situacao.cancelamentoPendente =
+            LotePendente(dm_, pastaArquivos_, TipoCancelamento(), pedido_.CHAVE_NFE, c.CodigoEventoCanc.trimmed(), 1)
+                .has_value();
         const QString semCarta = MotivoRecusa(situacao, AcaoPedido::CartaCorrecao);
         if (!semCarta.isEmpty()) throw Parada{semCarta};
         sequencia_ = pedido_.NSEQEVENTO.value_or(0) + 1;
-        if (texto_.size() < 15 || texto_.size() > 1000)
-            throw Parada{QStringLiteral("A correção deve conter no mínimo 15 e no máximo 1000 caracteres.")};
         for (const QString &linha : c.CondUsoCCe) linhasCondUso_ << linha.trimmed();
         condUso_ = linhasCondUso_.join(QLatin1Char(' '));
-        if (!CondUsoPadrao(condUso_))
-            throw Parada{
-                QStringLiteral("As condições de uso da Carta de Correção da configuração não conferem com o texto "
-                               "fixado pela SEFAZ.\nVerifique a configuração e tente novamente...")};
     } else {
         codigo_ = c.CodigoEventoCanc.trimmed();
         descricao_ = c.DescricaoEventoCanc.trimmed();
         sequencia_ = 1;
-        if (texto_.size() < 15 || texto_.size() > 255)
-            throw Parada{QStringLiteral("A justificativa deve conter no mínimo 15 e no máximo 255 caracteres.")};
-        if (pedido_.NUM_PROT.isEmpty())
-            throw Parada{QStringLiteral("Esta nota não tem protocolo de autorização guardado.")};
     }
+}
+
+// The typed text and what a new request needs besides it.
+void Evento::validarTexto() const {
+    if (tipo_.carta) {
+        if (texto_.size() < 15 || texto_.size() > 1000)
+            throw Parada{QStringLiteral("A correção deve conter no mínimo 15 e no máximo 1000 caracteres.")};
+        if (!CondUsoPadrao(condUso_))
+            throw Parada{
+                QStringLiteral("As condições de uso da Carta de Correção da configuração não conferem com o texto "
+                               "fixado pela SEFAZ.\nVerifique a configuração e tente novamente...")};
+        return;
+    }
+    if (texto_.size() < 15 || texto_.size() > 255)
+        throw Parada{QStringLiteral("A justificativa deve conter no mínimo 15 e no máximo 255 caracteres.")};
+    if (pedido_.NUM_PROT.isEmpty())
+        throw Parada{QStringLiteral("Esta nota não tem protocolo de autorização guardado.")};
 }
 
 // A registering answer that reached the disk while its row did not (the program stopped between
@@ -289,9 +410,13 @@ bool Evento::recuperar() {
         BufferedQuery q;
         OuPara<DatabaseError>([&] {
             q.open(dm_,
-                   QStringLiteral("select COD_EVENTO_NFE from EVENTO_NFE "
-                                  "where NUM_PROT_RET_EVENTO = :NUM_PROT_RET_EVENTO"),
-                   {{QStringLiteral("NUM_PROT_RET_EVENTO"), lote->evento->nProt}});
+                   QStringLiteral("select COD_EVENTO_NFE from EVENTO_NFE where NUM_PROT_RET_EVENTO = "
+                                  ":NUM_PROT_RET_EVENTO or (CHAVE_NFE = :CHAVE_NFE and TP_EVENTO = :TP_EVENTO and "
+                                  "NSEQEVENTO = :NSEQEVENTO)"),
+                   {{QStringLiteral("NUM_PROT_RET_EVENTO"), lote->evento->nProt},
+                    {QStringLiteral("CHAVE_NFE"), pedido_.CHAVE_NFE},
+                    {QStringLiteral("TP_EVENTO"), codigo_},
+                    {QStringLiteral("NSEQEVENTO"), sequencia_}});
         });
         if (!q.isEmpty()) continue;
 
@@ -305,12 +430,8 @@ bool Evento::recuperar() {
                    : QStringList();
         const auto enviado = nomesLote.isEmpty() ? std::nullopt : LerEventoDoLote(lotes.filePath(nomesLote[0]));
         if (enviado) {
-            registro.descricao = enviado->textos.value(QStringLiteral("descEvento"), descricao_);
-            registro.versao = enviado->textos.value(QStringLiteral("verEvento"), versao_);
-            registro.texto = enviado->textos.value(tipo_.carta ? QStringLiteral("xCorrecao") : QStringLiteral("xJust"));
-            registro.condUso = enviado->textos.value(QStringLiteral("xCondUso"));
-            const QString documento = DocumentoDoLote(QDir(pasta(mes, EstagioAssinadas())), *enviado);
-            if (!documento.isEmpty()) registro.assinatura = relativo(mes, EstagioAssinadas(), documento);
+            const Requisicao r = requisicaoDoLote({mes, *numero, nomesLote[0], *enviado});
+            registro = {r.assinatura, registro.resposta, r.descricao, r.versao, r.texto, r.condUso, registro.retorno};
         }
         registrar(registro);
         return true;
@@ -318,22 +439,54 @@ bool Evento::recuperar() {
     return false;
 }
 
+// The request a batch of this event carried: its texts and the signed document it copied.
+Requisicao Evento::requisicaoDoLote(const LoteEnviado &lote) const {
+    const QMap<QString, QString> &textos = lote.enviado.textos;
+    const QString assinado = DocumentoDoLote(QDir(pasta(lote.mes, EstagioAssinadas())), lote.enviado);
+    return {lote.mes,
+            lote.nome,
+            assinado.isEmpty() ? QString() : relativo(lote.mes, EstagioAssinadas(), assinado),
+            textos.value(QStringLiteral("descEvento"), descricao_),
+            textos.value(QStringLiteral("verEvento"), versao_),
+            textos.value(campoTexto()),
+            textos.value(QStringLiteral("xCondUso")),
+            true};
+}
+
+// `nome`, or the first of "_2", "_3"... that neither the signing folder nor the signed copies of
+// `mes` hold: a signed request is never overwritten.
+QString Evento::nomeDocumentoLivre(const QString &mes, const QString &nome) const {
+    const QString base = nome.chopped(4);
+    for (int n = 1; n < 10000; ++n) {
+        const QString candidato = n == 1 ? nome : base + QStringLiteral("_%1.xml").arg(n);
+        if (!QFileInfo::exists(Unir(pasta(mes, EstagioAssinar()), candidato)) &&
+            !QFileInfo::exists(Unir(pasta(mes, EstagioAssinadas()), candidato)))
+            return candidato;
+    }
+    throw Parada{QStringLiteral("Nenhum nome livre para %1.").arg(nome)};
+}
+
 void Evento::transmitir() {
+    validarTexto();
     const QDateTime agora = ambiente_.Relogio();
     const QDate dia = agora.date();
     const QString mes = monthText(dia);
     const QString pastaAssinar = criar(mes, EstagioAssinar());
+    const QString pastaAssinadas = criar(mes, EstagioAssinadas());
+    criar(mes, EstagioRetorno());
     const QString numNF = pedido_.NUM_NF;
+    const QString nome =
+        nomeDocumentoLivre(mes, tipo_.carta ? NomeCartaCorrecao(numNF, dia, sequencia_) : NomeCancelamento(numNF, dia));
 
     const QString documento =
-        tipo_.carta ? GerarCartaCorrecao(pedido_, codigo_, versao_, descricao_, texto_, linhasCondUso_.value(0),
-                                         linhasCondUso_.value(1), linhasCondUso_.value(2), linhasCondUso_.value(3),
-                                         linhasCondUso_.value(4), pastaAssinar, numNF, agora, ambiente_.FusoHorario)
-                    : GerarCancelamento(pedido_, codigo_, versao_, descricao_, pedido_.NUM_PROT, texto_, pastaAssinar,
-                                        numNF, agora, ambiente_.FusoHorario);
+        tipo_.carta
+            ? GerarCartaCorrecao(pedido_, codigo_, versao_, descricao_, texto_, linhasCondUso_.value(0),
+                                 linhasCondUso_.value(1), linhasCondUso_.value(2), linhasCondUso_.value(3),
+                                 linhasCondUso_.value(4), pastaAssinar, numNF, agora, ambiente_.FusoHorario, nome)
+            : GerarCancelamento(pedido_, codigo_, versao_, descricao_, pedido_.NUM_PROT, texto_, pastaAssinar, numNF,
+                                agora, ambiente_.FusoHorario, nome);
     if (documento.isEmpty()) throw Parada{tipo_.erroGerar};
 
-    const QString pastaAssinadas = criar(mes, EstagioAssinadas());
     if (AssinarDocumento(pastaAssinar, documento).isEmpty()) throw Parada{tipo_.erroAssinar};
     OuPara<FileError>(
         [&] { writeFileAtomically(Unir(pastaAssinadas, documento), lerArquivo(Unir(pastaAssinar, documento))); });
@@ -359,20 +512,47 @@ void Evento::transmitir() {
         tipo_.carta ? GerarLoteCartaCorrecao(numeroLote, versao_, pastaAssinadas, pastaLote, documento, numNF, dia)
                     : GerarLoteCancelamento(numeroLote, versao_, pastaAssinadas, pastaLote, documento, numNF, dia);
     if (nomeLote.isEmpty()) throw Parada{tipo_.erroLote};
+    enviar({mes, nomeLote, relativo(mes, EstagioAssinadas(), documento), descricao_, versao_, texto_, condUso_, false});
+}
 
+// The pending request goes again as it was sent; a text other than its own is refused.
+void Evento::reenviar(const LoteEnviado &lote) {
+    const Requisicao requisicao = requisicaoDoLote(lote);
+    if (texto_ != requisicao.texto) {
+        resultado_.desfecho = ResultadoEvento::Desfecho::Pendente;
+        throw Parada{MensagemTextoPendente()};
+    }
+    enviar(requisicao);
+}
+
+void Evento::enviar(const Requisicao &requisicao) {
+    const QDate dia = ambiente_.Relogio().date();
+    const QString mes = monthText(dia);
     const QString pastaRetorno = criar(mes, EstagioRetorno());
     const QString nomeResposta = OuPara<FileError, DatabaseError>([&] {
         return nomeLivre(dm_, cod_, pastaArquivos_, mes, tipo_.pasta + QLatin1Char('/') + EstagioRetorno(),
-                         NomeRetornoEvento(numNF, dia), true);
+                         NomeRetornoEvento(pedido_.NUM_NF, dia), true);
     });
-    if (TransmitirEvento(nomeLote, pastaLote, pastaRetorno, versao_, pedido_.COD_UF_EMITENTE.value_or(0),
-                         pedido_.TP_AMB.value_or(0), modo_, detalhado_, numNF, dia, nomeResposta)
-            .isEmpty())
+    const QString pastaLote = pasta(requisicao.mesLote, EstagioLote());
+    aCaminho_ = true;
+    bool naoEnviado = false;
+    if (TransmitirEvento(requisicao.nomeLote, pastaLote, pastaRetorno, requisicao.versao,
+                         pedido_.COD_UF_EMITENTE.value_or(0), pedido_.TP_AMB.value_or(0), modo_, detalhado_,
+                         pedido_.NUM_NF, dia, nomeResposta, &naoEnviado)
+            .isEmpty()) {
+        // A new request that never left is no request: its batch goes, and the text may change.
+        if (naoEnviado && !requisicao.reenvio && QFile::remove(Unir(pastaLote, requisicao.nomeLote))) aCaminho_ = false;
         throw Parada{tipo_.erroTransmitir};
+    }
     alcancado(QStringLiteral("arquivo"));
+    lerResposta(requisicao, mes, nomeResposta);
+}
 
-    const auto lote = LerRetornoLote(Unir(pastaRetorno, nomeResposta), pedido_.CHAVE_NFE, codigo_, sequencia_);
+void Evento::lerResposta(const Requisicao &requisicao, const QString &mes, const QString &nomeResposta) {
+    const auto lote =
+        LerRetornoLote(Unir(pasta(mes, EstagioRetorno()), nomeResposta), pedido_.CHAVE_NFE, codigo_, sequencia_);
     if (!lote) throw Parada{QStringLiteral("O retorno do evento não traz retEnvEvento: ") + nomeResposta};
+    aCaminho_ = false;
     if (lote->cStat != QStringLiteral("128")) {
         const QString linha = lote->cStat + QStringLiteral(": ") + lote->xMotivo;
         rejeitar(tipo_.legendaRejeicao, {linha}, linha);
@@ -385,42 +565,70 @@ void Evento::transmitir() {
         return;
     }
     const RetornoEvento &ret = *lote->evento;
-    const QStringList linhas = {QStringLiteral("--  ") + ret.dhRegEvento + QStringLiteral("  --"),
-                                QStringLiteral("Status: ") + ret.cStat, QStringLiteral("Motivo: ") + ret.xMotivo};
+    const QString resposta = relativo(mes, EstagioRetorno(), nomeResposta);
     if (RegistradoSemProtocolo(ret.cStat, tipo_.carta)) {
-        registrarSemProtocolo(mes, documento, nomeLote, nomeResposta, ret);
-        return;
+        if (const auto linha = LinhaDoEvento(dm_, pedido_.CHAVE_NFE, codigo_, sequencia_)) {
+            confirmarGuardado(*linha, resposta, ret);
+            return;
+        }
+        // The request the authority holds: this one sent again, or an earlier one of this program
+        // left without an answer; a cancellation the authority has is one whatever request made it.
+        std::optional<Requisicao> registrada =
+            requisicao.reenvio ? std::optional<Requisicao>(requisicao) : requisicaoSemResposta(requisicao.nomeLote);
+        if (!registrada && !tipo_.carta && ret.cStat == QLatin1String("218")) registrada = requisicao;
+        if (registrada) {
+            registrarSemProtocolo(*registrada, resposta, ret);
+            return;
+        }
     }
     if (ret.cStat != QStringLiteral("135") || ret.nProt.isEmpty()) {
-        rejeitar(comRejeicao, linhas, ret.cStat + QStringLiteral(": ") + ret.xMotivo);
+        rejeitar(comRejeicao,
+                 {QStringLiteral("--  ") + ret.dhRegEvento + QStringLiteral("  --"),
+                  QStringLiteral("Status: ") + ret.cStat, QStringLiteral("Motivo: ") + ret.xMotivo},
+                 ret.cStat + QStringLiteral(": ") + ret.xMotivo);
         return;
     }
-    registrar({relativo(mes, EstagioAssinadas(), documento), relativo(mes, EstagioRetorno(), nomeResposta), descricao_,
-               versao_, texto_, condUso_, ret});
+    registrar({requisicao.assinatura, resposta, requisicao.descricao, requisicao.versao, requisicao.texto,
+               requisicao.condUso, ret});
+}
+
+// An earlier request of this program for the event, other than the batch `nomeLote`, that no
+// answer settled (none named its batch, or only the authority's duplicate did): the latest.
+std::optional<Requisicao> Evento::requisicaoSemResposta(const QString &nomeLote) const {
+    QMap<int, bool> resolvidos;  // batch number -> an answer gave this event's own result
+    for (const ArquivoDeRetorno &arquivo :
+         ArquivosDeRetorno(pastaArquivos_, tipo_.pasta + QLatin1Char('/') + EstagioRetorno())) {
+        const auto lote = LerRetornoLote(arquivo.caminho, pedido_.CHAVE_NFE, codigo_, sequencia_);
+        const auto numero = lote ? NumeroInteiro(lote->idLote) : std::nullopt;
+        if (!numero) continue;
+        resolvidos[*numero] |= lote->evento && !RegistradoSemProtocolo(lote->evento->cStat, tipo_.carta);
+    }
+    std::optional<LoteEnviado> ultimo;
+    for (const ArquivoDeRetorno &arquivo :
+         ArquivosDeRetorno(pastaArquivos_, tipo_.pasta + QLatin1Char('/') + EstagioLote())) {
+        const auto numero = NumeroDoLote(arquivo.nome, tipo_.prefixoLote);
+        if (arquivo.nome == nomeLote || !numero || resolvidos.value(*numero) || (ultimo && ultimo->numero > *numero))
+            continue;
+        const auto enviado = LerEventoDoLote(arquivo.caminho);
+        if (!enviado) continue;
+        const LoteEnviado lote{arquivo.mes, *numero, arquivo.nome, *enviado};
+        if (lote.doEvento(pedido_.CHAVE_NFE, codigo_, sequencia_)) ultimo = lote;
+    }
+    if (!ultimo) return std::nullopt;
+    return requisicaoDoLote(*ultimo);
 }
 
 // The authority holds this event already (its duplicate, or a cancellation of an invoice it has
-// cancelled), registered by a request of this program whose answer never reached this disk: that
-// earlier request, the latest batch of the event without an answer, is what it registered.
-void Evento::registrarSemProtocolo(const QString &mes, const QString &documento, const QString &nomeLote,
-                                   const QString &nomeResposta, const RetornoEvento &retorno) {
-    Registro r{relativo(mes, EstagioAssinadas(), documento),
-               relativo(mes, EstagioRetorno(), nomeResposta),
-               descricao_,
-               versao_,
-               texto_,
-               condUso_,
-               {retorno.cStat, retorno.xMotivo, QString(), QString()}};
-    if (const auto anterior = loteSemResposta(mes, nomeLote)) {
-        const QMap<QString, QString> &textos = anterior->enviado.textos;
-        r.descricao = textos.value(QStringLiteral("descEvento"), descricao_);
-        r.versao = textos.value(QStringLiteral("verEvento"), versao_);
-        r.texto = textos.value(tipo_.carta ? QStringLiteral("xCorrecao") : QStringLiteral("xJust"));
-        r.condUso = textos.value(QStringLiteral("xCondUso"));
-        const QString assinado = DocumentoDoLote(QDir(pasta(anterior->mes, EstagioAssinadas())), anterior->enviado);
-        r.assinatura = assinado.isEmpty() ? QString() : relativo(anterior->mes, EstagioAssinadas(), assinado);
-    }
-    registrar(r);
+// cancelled), registered by `requisicao`, whose own answer never reached this disk.
+void Evento::registrarSemProtocolo(const Requisicao &requisicao, const QString &resposta,
+                                   const RetornoEvento &retorno) {
+    registrar({requisicao.assinatura,
+               resposta,
+               requisicao.descricao,
+               requisicao.versao,
+               requisicao.texto,
+               requisicao.condUso,
+               {retorno.cStat, retorno.xMotivo, QString(), QString()}});
     resultado_.painel = {true,
                          tipo_.legendaSucesso,
                          {QStringLiteral("--  ") + retorno.dhRegEvento + QStringLiteral("  --"),
@@ -429,72 +637,74 @@ void Evento::registrarSemProtocolo(const QString &mes, const QString &documento,
                          PainelRetorno::Cor::Verde};
 }
 
-std::optional<LoteEnviado> Evento::loteSemResposta(const QString &mes, const QString &nomeLote) const {
-    QSet<int> respondidos;
-    for (const ArquivoDeRetorno &arquivo :
-         ArquivosDeRetorno(pastaArquivos_, tipo_.pasta + QLatin1Char('/') + EstagioRetorno())) {
-        const auto lote = LerRetornoLote(arquivo.caminho, pedido_.CHAVE_NFE, codigo_, sequencia_);
-        if (const auto numero = lote ? NumeroInteiro(lote->idLote) : std::nullopt) respondidos.insert(*numero);
-    }
-    std::optional<LoteEnviado> ultimo;
-    for (const ArquivoDeRetorno &arquivo :
-         ArquivosDeRetorno(pastaArquivos_, tipo_.pasta + QLatin1Char('/') + EstagioLote())) {
-        const auto numero = NumeroDoLote(arquivo.nome, tipo_.prefixoLote);
-        if ((arquivo.mes == mes && arquivo.nome == nomeLote) || !numero || respondidos.contains(*numero) ||
-            (ultimo && ultimo->numero > *numero))
-            continue;
-        const auto enviado = LerEventoDoLote(arquivo.caminho);
-        if (!enviado || enviado->textos.value(QStringLiteral("chNFe")) != pedido_.CHAVE_NFE ||
-            enviado->textos.value(QStringLiteral("tpEvento")) != codigo_ ||
-            NumeroInteiro(enviado->textos.value(QStringLiteral("nSeqEvento"))) != sequencia_)
-            continue;
-        ultimo = LoteEnviado{arquivo.mes, *numero, *enviado};
-    }
-    return ultimo;
+// The authority's duplicate of an event whose row is stored already (an older or restored row):
+// nothing is added; the order is brought to where the row says it stands.
+void Evento::confirmarGuardado(const LinhaEvento &linha, const QString &resposta, const RetornoEvento &retorno) {
+    const QString registrado = linha.DATAHORA_REGEVENTO.isValid()
+                                   ? linha.DATAHORA_REGEVENTO.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+                                   : QString();
+    registrar({{}, resposta, descricao_, versao_, texto_, condUso_, {retorno.cStat, retorno.xMotivo, registrado, {}}},
+              linha);
+    resultado_.painel = {
+        true,
+        tipo_.legendaSucesso,
+        {QStringLiteral("--  ") + retorno.dhRegEvento + QStringLiteral("  --"),
+         QStringLiteral("Status: ") + retorno.cStat, QStringLiteral("Motivo: ") + retorno.xMotivo,
+         linha.NUM_PROT_RET_EVENTO.isEmpty() ? TextoRegistradoSemProtocolo(retorno.cStat)
+                                             : QStringLiteral("Nº Protocolo: ") + linha.NUM_PROT_RET_EVENTO},
+        PainelRetorno::Cor::Verde};
 }
 
 void Evento::rejeitar(const QString &legenda, const QStringList &linhas, const QString &erro) {
     resultado_.ok = false;
+    resultado_.desfecho = ResultadoEvento::Desfecho::Rejeitado;
     resultado_.painel = {true, legenda, linhas, PainelRetorno::Cor::Vermelho};
     resultado_.error = erro;
 }
 
-void Evento::registrar(const Registro &r) {
+// Stores the event's row (unless `existente` is stored already) and the order's change in one
+// transaction.
+void Evento::registrar(const Registro &r, const std::optional<LinhaEvento> &existente) {
     const QDateTime registrado = MomentoDoTexto(r.retorno.dhRegEvento, ambiente_.FusoHorario);
     const auto textoOuNulo = [](bool usa, const QString &texto) { return usa ? QVariant(texto) : QVariant(); };
     TransactionScope t = OuPara<DatabaseError>([&] { return TransactionScope(dm_); });
-    const StatementResult inserido = OuPara<DatabaseError>([&] {
-        return executeSql(
-            dm_,
-            QStringLiteral("INSERT INTO EVENTO_NFE (COD_PEDIDOS, ID, CORGAO_UF, TP_AMB, CPF_CNPJ, CHAVE_NFE, "
-                           "DATAHORA_EVENTO, TP_EVENTO, NSEQEVENTO, VERSAO_EVENTO, DESC_EVENTO, XCORRECAO, XCOND_USO, "
-                           "XJUSTIFICATIVA, NUM_PROT_NF, XML_ASSINATURA, XML_RETORNO, NUM_PROT_RET_EVENTO, "
-                           "DATAHORA_REGEVENTO) VALUES (:COD_PEDIDOS, :ID, :CORGAO_UF, :TP_AMB, :CPF_CNPJ, "
-                           ":CHAVE_NFE, :DATAHORA_EVENTO, :TP_EVENTO, :NSEQEVENTO, :VERSAO_EVENTO, :DESC_EVENTO, "
-                           ":XCORRECAO, :XCOND_USO, :XJUSTIFICATIVA, :NUM_PROT_NF, :XML_ASSINATURA, :XML_RETORNO, "
-                           ":NUM_PROT_RET_EVENTO, :DATAHORA_REGEVENTO) RETURNING COD_EVENTO_NFE"),
-            {{QStringLiteral("COD_PEDIDOS"), cod_},
-             {QStringLiteral("ID"), QStringLiteral("ID") + pedido_.CHAVE_NFE + codigo_ +
-                                        CompletarZerosEsquerda(QString::number(sequencia_), 2)},
-             {QStringLiteral("CORGAO_UF"), pedido_.COD_UF_EMITENTE.value_or(0)},
-             {QStringLiteral("TP_AMB"), pedido_.TP_AMB.value_or(0)},
-             {QStringLiteral("CPF_CNPJ"), pedido_.CNPJ_EMITENTE},
-             {QStringLiteral("CHAVE_NFE"), pedido_.CHAVE_NFE},
-             {QStringLiteral("DATAHORA_EVENTO"), ambiente_.Relogio()},
-             {QStringLiteral("TP_EVENTO"), codigo_},
-             {QStringLiteral("NSEQEVENTO"), sequencia_},
-             {QStringLiteral("VERSAO_EVENTO"), r.versao},
-             {QStringLiteral("DESC_EVENTO"), r.descricao},
-             {QStringLiteral("XCORRECAO"), textoOuNulo(tipo_.carta && !r.texto.isEmpty(), r.texto)},
-             {QStringLiteral("XCOND_USO"), textoOuNulo(tipo_.carta && !r.condUso.isEmpty(), r.condUso)},
-             {QStringLiteral("XJUSTIFICATIVA"), textoOuNulo(!tipo_.carta && !r.texto.isEmpty(), r.texto)},
-             {QStringLiteral("NUM_PROT_NF"), textoOuNulo(!tipo_.carta, pedido_.NUM_PROT)},
-             {QStringLiteral("XML_ASSINATURA"), textoOuNulo(!r.assinatura.isEmpty(), r.assinatura)},
-             {QStringLiteral("XML_RETORNO"), r.resposta},
-             {QStringLiteral("NUM_PROT_RET_EVENTO"), textoOuNulo(!r.retorno.nProt.isEmpty(), r.retorno.nProt)},
-             {QStringLiteral("DATAHORA_REGEVENTO"), registrado.isValid() ? QVariant(registrado) : QVariant()}},
-            SqlCommit::Later);
-    });
+    int codEvento = existente ? existente->COD_EVENTO_NFE : 0;
+    if (!existente) {
+        const StatementResult inserido = OuPara<DatabaseError>([&] {
+            return executeSql(
+                dm_,
+                QStringLiteral(
+                    "INSERT INTO EVENTO_NFE (COD_PEDIDOS, ID, CORGAO_UF, TP_AMB, CPF_CNPJ, CHAVE_NFE, "
+                    "DATAHORA_EVENTO, TP_EVENTO, NSEQEVENTO, VERSAO_EVENTO, DESC_EVENTO, XCORRECAO, XCOND_USO, "
+                    "XJUSTIFICATIVA, NUM_PROT_NF, XML_ASSINATURA, XML_RETORNO, NUM_PROT_RET_EVENTO, "
+                    "DATAHORA_REGEVENTO) VALUES (:COD_PEDIDOS, :ID, :CORGAO_UF, :TP_AMB, :CPF_CNPJ, "
+                    ":CHAVE_NFE, :DATAHORA_EVENTO, :TP_EVENTO, :NSEQEVENTO, :VERSAO_EVENTO, :DESC_EVENTO, "
+                    ":XCORRECAO, :XCOND_USO, :XJUSTIFICATIVA, :NUM_PROT_NF, :XML_ASSINATURA, :XML_RETORNO, "
+                    ":NUM_PROT_RET_EVENTO, :DATAHORA_REGEVENTO) RETURNING COD_EVENTO_NFE"),
+                {{QStringLiteral("COD_PEDIDOS"), cod_},
+                 {QStringLiteral("ID"), QStringLiteral("ID") + pedido_.CHAVE_NFE + codigo_ +
+                                            CompletarZerosEsquerda(QString::number(sequencia_), 2)},
+                 {QStringLiteral("CORGAO_UF"), pedido_.COD_UF_EMITENTE.value_or(0)},
+                 {QStringLiteral("TP_AMB"), pedido_.TP_AMB.value_or(0)},
+                 {QStringLiteral("CPF_CNPJ"), pedido_.CNPJ_EMITENTE},
+                 {QStringLiteral("CHAVE_NFE"), pedido_.CHAVE_NFE},
+                 {QStringLiteral("DATAHORA_EVENTO"), ambiente_.Relogio()},
+                 {QStringLiteral("TP_EVENTO"), codigo_},
+                 {QStringLiteral("NSEQEVENTO"), sequencia_},
+                 {QStringLiteral("VERSAO_EVENTO"), r.versao},
+                 {QStringLiteral("DESC_EVENTO"), r.descricao},
+                 {QStringLiteral("XCORRECAO"), textoOuNulo(tipo_.carta && !r.texto.isEmpty(), r.texto)},
+                 {QStringLiteral("XCOND_USO"), textoOuNulo(tipo_.carta && !r.condUso.isEmpty(), r.condUso)},
+                 {QStringLiteral("XJUSTIFICATIVA"), textoOuNulo(!tipo_.carta && !r.texto.isEmpty(), r.texto)},
+                 {QStringLiteral("NUM_PROT_NF"), textoOuNulo(!tipo_.carta, pedido_.NUM_PROT)},
+                 {QStringLiteral("XML_ASSINATURA"), textoOuNulo(!r.assinatura.isEmpty(), r.assinatura)},
+                 {QStringLiteral("XML_RETORNO"), r.resposta},
+                 {QStringLiteral("NUM_PROT_RET_EVENTO"), textoOuNulo(!r.retorno.nProt.isEmpty(), r.retorno.nProt)},
+                 {QStringLiteral("DATAHORA_REGEVENTO"), registrado.isValid() ? QVariant(registrado) : QVariant()}},
+                SqlCommit::Later);
+        });
+        codEvento = inserido.returned.value(0).toInt();
+    }
     const records::MemberValues<Pedido> pedido =
         tipo_.carta ? records::MemberValues<Pedido>{{&Pedido::NSEQEVENTO, sequencia_}}
                     : records::MemberValues<Pedido>{
@@ -504,7 +714,8 @@ void Evento::registrar(const Registro &r) {
     alcancado(QStringLiteral("commit"));
     OuPara<DatabaseError>([&] { t.commit(); });
     resultado_.ok = true;
-    resultado_.COD_EVENTO_NFE = inserido.returned.value(0).toInt();
+    resultado_.desfecho = ResultadoEvento::Desfecho::Registrado;
+    resultado_.COD_EVENTO_NFE = codEvento;
     resultado_.painel = {true,
                          tipo_.legendaSucesso,
                          {QStringLiteral("--  ") + r.retorno.dhRegEvento + QStringLiteral("  --"),
@@ -514,14 +725,37 @@ void Evento::registrar(const Registro &r) {
 
 ResultadoEvento Evento::executar() {
     try {
-        preparar();
-        if (!recuperar()) transmitir();
+        carregar();
+        if (!recuperar()) {
+            if (const auto lote = LotePendente(dm_, pastaArquivos_, tipo_, pedido_.CHAVE_NFE, codigo_, sequencia_))
+                reenviar(*lote);
+            else
+                transmitir();
+        }
     } catch (const Parada &p) {
-        Caixa(p.message());
+        QString motivo = p.message();
+        if (aCaminho_) {
+            motivo += QLatin1Char('\n') + LinhaPendente();
+            resultado_.desfecho = ResultadoEvento::Desfecho::Pendente;
+        }
+        Caixa(motivo);
         resultado_.ok = false;
-        resultado_.error = p.message();
+        resultado_.error = motivo;
+        if (resultado_.desfecho == ResultadoEvento::Desfecho::Pendente)
+            resultado_.painel = {true, tipo_.legendaPendente, {LinhaPendente()}, PainelRetorno::Cor::Vermelho};
     }
     return resultado_;
+}
+
+std::optional<QString> Evento::textoPendente() {
+    try {
+        carregar();
+        if (const auto lote = LotePendente(dm_, pastaArquivos_, tipo_, pedido_.CHAVE_NFE, codigo_, sequencia_))
+            return lote->enviado.textos.value(campoTexto());
+    } catch (const Parada &p) {
+        qWarning().noquote() << "Pending event not looked for:" << p.message();
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -533,3 +767,40 @@ ResultadoEvento CartaCorrecao(TDM1 &dm, int codPedidos, const QString &correcao,
 ResultadoEvento Cancelamento(TDM1 &dm, int codPedidos, const QString &justificativa, const AmbienteEvento &ambiente) {
     return Evento(dm, codPedidos, justificativa, ambiente, TipoCancelamento()).executar();
 }
+
+std::optional<QString> CartaCorrecaoPendente(TDM1 &dm, int codPedidos) {
+    return Evento(dm, codPedidos, {}, {}, TipoCarta()).textoPendente();
+}
+
+std::optional<QString> CancelamentoPendente(TDM1 &dm, int codPedidos) {
+    return Evento(dm, codPedidos, {}, {}, TipoCancelamento()).textoPendente();
+}
+
+QSet<int> PedidosComCancelamentoPendente(TDM1 &dm) {
+    const records::ColumnTable<Emitente> &emitentes = EmitenteColumns();
+    BufferedQuery pastas;
+    pastas.open(dm, QStringLiteral("select distinct %1 from %2 where %1 is not null")
+                        .arg(emitentes.name(&Emitente::PATH_ARQUIVOS), emitentes.table()));
+    QSet<QString> chaves;
+    for (pastas.first(); !pastas.eof(); pastas.next()) {
+        const QString pastaArquivos = pastas.record().value(0).toString().trimmed();
+        if (pastaArquivos.isEmpty()) continue;
+        for (const LoteEnviado &lote : LotesSemResposta(pastaArquivos, TipoCancelamento()))
+            chaves.insert(lote.enviado.textos.value(QStringLiteral("chNFe")));
+    }
+    QSet<int> pedidos;
+    if (chaves.isEmpty()) return pedidos;
+    const QString codigo = CarregarConfiguracao(PasswordScope::RemoteOnly).CodigoEventoCanc.trimmed();
+    for (const QString &chave : chaves) {
+        BufferedQuery q;
+        q.open(dm,
+               QStringLiteral("select p.COD_PEDIDOS from PEDIDOS p where p.CHAVE_NFE = :CHAVE_NFE and p.STATUS = 1 "
+                              "and coalesce(p.SITUACAO_NF, 'N') <> 'S' and not exists (select 1 from EVENTO_NFE e "
+                              "where e.CHAVE_NFE = p.CHAVE_NFE and e.NSEQEVENTO = 1 and e.TP_EVENTO = :TP_EVENTO)"),
+               {{QStringLiteral("CHAVE_NFE"), chave}, {QStringLiteral("TP_EVENTO"), codigo}});
+        for (q.first(); !q.eof(); q.next()) pedidos.insert(q.record().value(0).toInt());
+    }
+    return pedidos;
+}
+
+QString LegendaCancelamentoPendente() { return TipoCancelamento().legendaPendente; }

@@ -4,19 +4,27 @@
 //
 // Files go under the issuer's document folder, "mmyyyy/CartaCorrecao" or "mmyyyy/Cancelamento",
 // in "1. Assinar", "2. Assinadas_ATransmitir", "3. Lote_Transmitido" and "4. Retorno". An answer
-// file is never replaced (a taken name gets "_2", "_3"...). A registering answer already on disk
-// whose row was never stored is stored without sending again. When the answer of a registering
-// request never reached the disk, the request sent again gets the authority's duplicate (573; for
-// a cancellation also 218, already cancelled): the event is stored as registered, without a
-// protocol, with that answer as its file and the texts of the earlier request.
+// file is never replaced (a taken name gets "_2", "_3"...), nor is a signed document. A registering
+// answer already on disk whose row was never stored is stored without sending again.
+//
+// A request that may have reached the authority without its answer reaching the disk (its batch on
+// disk, no answer naming the batch, no row of the event) leaves the event pending: the next run
+// sends that very batch again, byte for byte, and takes no other text. Its duplicate (573; for a
+// cancellation also 218, already cancelled) then stores the event as registered, without a
+// protocol, with that answer as its file and the request's own signed document and texts. A 573 to
+// a request of an event this program holds no unanswered request for is a rejection; where a row of
+// the event exists already, nothing is added.
 #pragma once
 
 #include "common/clock.h"
 #include "engine/database/dm1.h"
 #include "engine/issuing/issuing_road.h"
 
+#include <QSet>
 #include <QString>
 #include <QTimeZone>
+
+#include <optional>
 
 // Month folders, file dates, dhEvento and its offset, and the times of the row.
 struct AmbienteEvento {
@@ -28,6 +36,13 @@ struct AmbienteEvento {
 };
 
 struct ResultadoEvento {
+    enum class Desfecho {
+        NaoEnviado,  // stopped before its request could reach the authority
+        Registrado,  // registered by the authority and stored
+        Rejeitado,   // answered by the authority without registering it
+        Pendente,    // its request may be at the authority, no answer stored: "Transmitir" confirms it
+    };
+    Desfecho desfecho = Desfecho::NaoEnviado;
     bool ok = false;       // registered by the authority and stored
     PainelRetorno painel;  // sPanel30: Label182's caption and sMemo4's lines
     int COD_EVENTO_NFE = 0;
@@ -40,3 +55,14 @@ ResultadoEvento CartaCorrecao(TDM1 &dm, int codPedidos, const QString &correcao,
 // Registers the cancellation of the authorised order `codPedidos` with the typed `justificativa`.
 ResultadoEvento Cancelamento(TDM1 &dm, int codPedidos, const QString &justificativa,
                              const AmbienteEvento &ambiente = {});
+
+// The text (correction or justification, as sent) of the order's pending correction letter or
+// cancellation; none when no request of it is pending.
+std::optional<QString> CartaCorrecaoPendente(TDM1 &dm, int codPedidos);
+std::optional<QString> CancelamentoPendente(TDM1 &dm, int codPedidos);
+
+// The authorised, not cancelled orders whose cancellation is pending. Throws DatabaseError.
+QSet<int> PedidosComCancelamentoPendente(TDM1 &dm);
+
+// What the order list and the answer panel say of a pending cancellation.
+QString LegendaCancelamentoPendente();

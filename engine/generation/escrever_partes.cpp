@@ -1,6 +1,7 @@
 // Issuer, recipient, pickup and delivery places and the authorised reader, all from the order's own
 // copies of the register data.
 #include "engine/generation/generation_stages.h"
+#include "engine/orders/partes_do_pedido.h"
 #include "engine/text_helpers.h"
 
 namespace {
@@ -132,13 +133,15 @@ void EscreverPartes(IXMLInfNFe &inf, const LinhaGeracao &pedido, int tpAmb) {
     if (Diferente(pedido, "END_RETIRADA_DIF")) EscreverLocal(*inf.Get_retirada(), pedido, QStringLiteral("RETIRADA"));
     if (Diferente(pedido, "END_ENTREGA_DIF")) EscreverLocal(*inf.Get_entrega(), pedido, QStringLiteral("ENTREGA"));
 
-    const QString leitor = SemPontuacao(pedido.Texto("autxml_cnpjcpf").trimmed());
-    if (!leitor.isEmpty()) {
+    // Only a reader whose CPF or CNPJ has right check digits is authorised: a wrong one (such as the
+    // placeholder 99.999.999/0001-99 of older configurations) would authorise nobody, or a stranger.
+    const QString leitor = SomenteDigitos(pedido.Texto("autxml_cnpjcpf"));
+    if (DocumentoValido(leitor, DocumentoAceito::CpfOuCnpj)) {
         IXMLAutXML &autXML = *inf.Get_autXML();
-        if (leitor.size() > 11) {
-            autXML.Set_CNPJ(LimparCampo(leitor, u'N', 14));
+        if (leitor.size() == 14) {
+            autXML.Set_CNPJ(leitor);
         } else {
-            autXML.Set_CPF(LimparCampo(leitor, u'N', 11));
+            autXML.Set_CPF(leitor);
         }
     }
 }

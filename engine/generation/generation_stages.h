@@ -67,5 +67,10 @@ bool TemDeclaracaoNumerada(const ItensPedido &itens, const LinhaGeracao &item);
 // The taxes of one item; `temImportacao` when the last import declaration of the item has a number.
 void EscreverImpostos(IXMLImposto &imposto, const LinhaGeracao &item, bool temImportacao);
 
+// The document as written against the layout (types, required elements, occurrences, order): the
+// first fault stops the generation, naming the field by its caption and page where the order's
+// window shows it (else by its element), the value and what the layout asks of it.
+void ConferirLeiaute(IXMLTNFe &nfe);
+
 // Totals, transport, billing (with the instalments of the order) and additional information.
 void EscreverFechamento(TDM1 &dm, IXMLInfNFe &inf, const LinhaGeracao &pedido, int codPedidos);

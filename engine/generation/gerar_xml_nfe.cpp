@@ -150,7 +150,9 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         // the order's own data refuses stops here, and no number is spent on an order never sent.
         resultado.NumNFAtual = pedido.Texto("NUM_NF").trimmed();
         const bool semNumero = resultado.NumNFAtual.isEmpty();
-        const QString numeroEscrito = semNumero ? QStringLiteral("0") : resultado.NumNFAtual;
+        // The stand-in is a number the layout takes, so that the whole document is checked before
+        // the order takes its own.
+        const QString numeroEscrito = semNumero ? QStringLiteral("1") : resultado.NumNFAtual;
         QString chave = chaveDoNumero(numeroEscrito);
         if (!semNumero) {
             GravarChave(dm, geracao.COD_PEDIDOS, chave.right(1), chave);
@@ -165,6 +167,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         EscreverPartes(*inf, pedido, tpAmb);
         EscreverItens(*inf, itens, pedido.Valor("VALOR_FRETE", "vFrete"));
         EscreverFechamento(dm, *inf, pedido, geracao.COD_PEDIDOS);
+        ConferirLeiaute(*nfe);
 
         if (semNumero) {
             resultado.Numeracao = ProximoNumeroNF(dm, geracao.COD_PEDIDOS);

@@ -5,6 +5,9 @@
 #include "engine/conversion_error.h"
 #include "engine/database/sql_statement.h"
 #include "engine/generation/erro_geracao.h"
+#include "engine/text_helpers.h"
+
+#include <QList>
 
 #include <optional>
 
@@ -45,6 +48,81 @@ int AmbienteDoPedido(TDM1 &dm, int codPedidos) {
                 .arg(ambiente));
     }
     return ambiente.toInt();
+}
+
+// A range of numbers voided at the authority.
+struct Faixa {
+    qint64 inicio = 0;
+    qint64 fim = 0;
+};
+
+// A whole number as the authority reads one: its digits (0 for none, or too many).
+qint64 Inteiro(const QString &texto) {
+    const QString digitos = SomenteDigitos(texto);
+    return digitos.size() > 18 ? 0 : digitos.toLongLong();
+}
+
+// The ranges that an inutilização registered (cStat 102) for the order's issuer (its CNPJ), model,
+// series and environment `tpAmb`; rows written by hand or by an older program may carry zeros or
+// punctuation, so the comparison is by number.
+QList<Faixa> FaixasInutilizadas(TDM1 &dm, int codPedidos, int tpAmb) {
+    const auto falha = [](const DatabaseError &e) {
+        return ErroGeracao(QStringLiteral("Erro ao ler as faixas inutilizadas: %1").arg(e.message()));
+    };
+    BufferedQuery pedido;
+    BufferedQuery inutilizadas;
+    try {
+        pedido.open(dm,
+                    QStringLiteral("select CNPJ_EMITENTE, MODELO_NF, SERIE_NF from PEDIDOS where COD_PEDIDOS = "
+                                   ":COD_PEDIDOS"),
+                    {{QStringLiteral("COD_PEDIDOS"), codPedidos}});
+        inutilizadas.open(dm, QStringLiteral("select CNPJ, MOD_DOC, SERIE_NF, TP_AMB, NUM_INI, NUM_FIN from "
+                                             "INUTILIZACAO_NF where trim(STATUS) = '102'"));
+    } catch (const DatabaseError &e) {
+        throw falha(e);
+    }
+    if (pedido.isEmpty()) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    RowReader nota = pedido.reader();
+    const QString cnpj = SomenteDigitos(nota.text(QStringLiteral("CNPJ_EMITENTE")));
+    const qint64 modelo = Inteiro(nota.text(QStringLiteral("MODELO_NF")));
+    const qint64 serie = Inteiro(nota.text(QStringLiteral("SERIE_NF")));
+    QList<Faixa> faixas;
+    for (inutilizadas.first(); !inutilizadas.eof(); inutilizadas.next()) {
+        RowReader r = inutilizadas.reader();
+        if (SomenteDigitos(r.text(QStringLiteral("CNPJ"))) != cnpj) continue;
+        if (Inteiro(r.text(QStringLiteral("MOD_DOC"))) != modelo) continue;
+        if (Inteiro(r.text(QStringLiteral("SERIE_NF"))) != serie) continue;
+        if (Inteiro(r.text(QStringLiteral("TP_AMB"))) != tpAmb) continue;
+        faixas.append({Inteiro(r.text(QStringLiteral("NUM_INI"))), Inteiro(r.text(QStringLiteral("NUM_FIN")))});
+    }
+    return faixas;
+}
+
+// The first number from `numero` on that no voided range covers.
+qint64 PrimeiroNaoInutilizado(qint64 numero, const QList<Faixa> &faixas) {
+    for (bool coberto = true; coberto;) {
+        coberto = false;
+        for (const Faixa &f : faixas) {
+            if (numero >= f.inicio && numero <= f.fim) {
+                numero = f.fim + 1;
+                coberto = true;
+            }
+        }
+    }
+    return numero;
+}
+
+// Sets the issuer's counter, whose row the scope holds locked since it took its number.
+void AvancarContadorDoEmitente(TDM1 &dm, int codEmitente, qint64 proximo) {
+    try {
+        executeSql(dm,
+                   QStringLiteral("update SINTEGRA_INFO set NUM_PROX_NF = :NUM_PROX_NF where COD_SINTEGRA_INFO = "
+                                  ":COD_SINTEGRA_INFO"),
+                   {{QStringLiteral("NUM_PROX_NF"), proximo}, {QStringLiteral("COD_SINTEGRA_INFO"), codEmitente}},
+                   SqlCommit::Later);
+    } catch (const DatabaseError &e) {
+        throw ErroGeracao(QStringLiteral("Erro ao obter o próximo número da nota: %1").arg(e.message()));
+    }
 }
 
 void GravarNumeroNoPedido(TDM1 &dm, int codPedidos, const QString &numero) {
@@ -129,10 +207,15 @@ void NumerarProducao(TDM1 &dm, int codPedidos, NumeracaoNF &numeracao) {
                 QStringLiteral("O emitente da nota (código %1) não foi encontrado; não há próximo número a usar.")
                     .arg(emitente));
         }
-        GravarNumeroNoPedido(dm, codPedidos, *numero);
+        // A number voided at the authority is never given: the counter moves past its range.
+        const qint64 tomado = Inteiro(*numero);
+        const qint64 livre = PrimeiroNaoInutilizado(tomado, FaixasInutilizadas(dm, codPedidos, 1));
+        if (livre != tomado) AvancarContadorDoEmitente(dm, emitente, livre + 1);
+        const QString dado = livre != tomado ? QString::number(livre) : *numero;
+        GravarNumeroNoPedido(dm, codPedidos, dado);
         Confirmar(escopo);
-        numeracao.NumeroEmitente = *numero;
-        numeracao.NumNFAtual = *numero;
+        numeracao.NumeroEmitente = dado;
+        numeracao.NumNFAtual = dado;
         return;
     }
 }
@@ -140,12 +223,13 @@ void NumerarProducao(TDM1 &dm, int codPedidos, NumeracaoNF &numeracao) {
 void NumerarHomologacao(TDM1 &dm, int codPedidos, IniFile &ini, NumeracaoNF &numeracao) {
     numeracao.NumeroEmitente = NumeroEmitente(dm, EmitenteDoPedido(dm, codPedidos));
     bool inteiro = false;
-    const qint64 numero = numeracao.NumNFHomologacao.toLongLong(&inteiro);
+    const qint64 lido = numeracao.NumNFHomologacao.toLongLong(&inteiro);
     if (!inteiro) {
         throw ConversionError(QStringLiteral("O próximo número de homologação (Prox_NF_Hom) \"%1\" não é um número "
                                              "inteiro.")
                                   .arg(numeracao.NumNFHomologacao));
     }
+    const qint64 numero = PrimeiroNaoInutilizado(lido, FaixasInutilizadas(dm, codPedidos, 2));
     ini.writeString(kNFe, QStringLiteral("Prox_NF_Hom"), QString::number(numero + 1));
     if (!ini.save()) {
         throw ErroGeracao(QStringLiteral("Erro ao gravar o próximo número de homologação no arquivo %1: %2")

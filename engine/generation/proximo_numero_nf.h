@@ -23,6 +23,9 @@ struct NumeracaoNF {
 // before the order takes its number, so that a failure may skip a test number but never hands one
 // out twice.
 //
+// A number that an inutilização registered at the authority (INUTILIZACAO_NF, cStat 102) for the
+// order's issuer, model, series and environment is never given: the counter moves past the range.
+//
 // Throws ConversionError when Prox_NF_Hom is not a whole number, ErroGeracao when the order or its
 // issuer is missing, its TP_AMB is neither 1 nor 2, or the database or configuration file fails;
 // nothing is changed then.

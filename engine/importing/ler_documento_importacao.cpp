@@ -4,6 +4,7 @@
 
 #include "engine/importing/erro_importacao.h"
 #include "engine/text_helpers.h"
+#include "nfe_model/layout_check.h"
 #include "nfe_model/layout_types.h"
 #include "nfe_model/nfe_v310.h"
 
@@ -460,11 +461,38 @@ ItemPedido LerItem(IXMLDet &det, int posicao) {
     return i;
 }
 
+// An element or group that the document has more often than the layout allows, or two groups of
+// which the layout takes one, is refused naming it; the reading would take one and drop the other.
+// A missing one is read as empty.
+void RecusarRepeticoes(IXMLTNFe &nfe) {
+    const std::optional<LayoutFault> falta = CheckLayout(nfe, LayoutScope::Occurrences);
+    if (!falta) return;
+    const bool noItem = falta->item > 0;
+    const auto itens = nfe.Get_infNFe()->Get_det();
+    const QString codigo =
+        noItem && falta->item <= itens->Count() ? itens->Get_Item(falta->item - 1)->Get_prod()->Get_cProd() : QString();
+    const QString onde = noItem ? QStringLiteral("Item %1 (código %2)").arg(falta->item).arg(Citado(codigo))
+                                : QStringLiteral("Nota");
+    const QString quem = noItem ? QStringLiteral("o item") : QStringLiteral("a nota");
+    const auto caminho = [&](const LayoutTypes::Element *e) {
+        return e->path.section(QLatin1Char('/'), noItem ? 3 : 2);
+    };
+    if (falta->kind == LayoutFault::Kind::Excess || falta->others.isEmpty())
+        FalharImportacao(QStringLiteral("%1: %2 tem %3 elementos %4; o leiaute aceita no máximo %5.")
+                             .arg(onde, quem)
+                             .arg(falta->count)
+                             .arg(caminho(falta->element))
+                             .arg(falta->allowed));
+    FalharImportacao(QStringLiteral("%1: %2 tem os grupos %3 e %4 juntos; o leiaute aceita só um deles.")
+                         .arg(onde, quem, caminho(falta->element), caminho(falta->others.value(0))));
+}
+
 }  // namespace
 
 NFeImportada LerDocumentoImportacao(IXMLTNFe &nfe) {
     NFeImportada lida;
     try {
+        RecusarRepeticoes(nfe);
         IXMLInfNFe &inf = *nfe.Get_infNFe();
         const int quantidade =
             Leitor(QStringLiteral("Nota"), QStringLiteral("NFe/infNFe")).Quantos(inf.Get_det()->Count(), "det");

@@ -1,6 +1,7 @@
 #include "engine/issuing/issuing_road.h"
 
 #include "common/atomic_file.h"
+#include "common/network_wait.h"
 #include "common/user_questions.h"
 #include "engine/configuration.h"
 #include "engine/database/pedido_records.h"
@@ -19,7 +20,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -50,6 +53,14 @@ std::optional<QString> NumeroDoLote(const QByteArray &lote) {
             return QString::number(numero.toLongLong());
     }
     return std::nullopt;
+}
+
+// The batch answer's tMed as the road waits it: at most the longest wait; an unreadable one is taken
+// as that longest wait.
+int TMedDaEspera(const QString &tMed) {
+    bool numero = false;
+    const int segundos = tMed.trimmed().toInt(&numero);
+    return numero ? qBound(0, segundos, kEsperaMaximaTMedSegundos) : kEsperaMaximaTMedSegundos;
 }
 
 struct Protocolo {
@@ -119,9 +130,12 @@ private:
         OuPara<DatabaseError>([&] { t.commit(); });
         recarregar();
     }
-    void painel(PainelRetorno::Cor cor, const QString &legenda, const QStringList &linhas) {
+    void painel(DesfechoEmissao desfecho, PainelRetorno::Cor cor, const QString &legenda, const QStringList &linhas) {
+        resultado_.desfecho = desfecho;
         resultado_.painel = {true, legenda, linhas, cor};
     }
+    int tMedDoLote();
+    bool consultaBloqueada();
 
     void GerarNota();
     void Assinar();
@@ -153,6 +167,7 @@ private:
     // number of the batch it wrote, until it is transmitted.
     QByteArray assinada_;
     QString loteEscrito_;
+    int tMed_ = -1;  // the batch answer's tMed, once read in this click
 };
 
 void Emissao::GerarNota() {
@@ -331,7 +346,7 @@ void Emissao::ConsReciNFe() {
     const QString protCStat = ret->Get_protNFe()->Get_infProt()->Get_cStat();
     const QString statusRetorno = protCStat.isEmpty() ? cStat : protCStat;
     if (nRec.isEmpty()) {
-        painel(PainelRetorno::Cor::Vermelho, QStringLiteral("Lote Rejeitado!"),
+        painel(DesfechoEmissao::LoteRejeitado, PainelRetorno::Cor::Vermelho, QStringLiteral("Lote Rejeitado!"),
                {QStringLiteral("--  ") + dh + QStringLiteral("  --"), QStringLiteral("cStat: ") + cStat,
                 QStringLiteral("xMotivo: ") + ret->Get_xMotivo()});
         // Refused at reception: the batch never reached processing. Back to sending it, so the
@@ -341,15 +356,53 @@ void Emissao::ConsReciNFe() {
                   QString(), QString());
         return;
     }
-    painel(PainelRetorno::Cor::Verde, QStringLiteral("Lote processado!"),
+    tMed_ = TMedDaEspera(ret->Get_infRec()->Get_tMed());
+    painel(DesfechoEmissao::LoteRecebido, PainelRetorno::Cor::Verde, QStringLiteral("Lote processado!"),
            {QStringLiteral("--  ") + dh + QStringLiteral("  --"), QStringLiteral("Nº Recibo: ") + nRec,
             QStringLiteral("xMotivo: ") + ret->Get_xMotivo()});
     gravarConsulta(nRec, statusRetorno, entrada(pedido_.XML_TRANSMISSAO));
     encadeado_ = true;
+    // A query before the authority's mean time always gets 105, and each one counts toward the
+    // limit that ends in 656.
+    if (tMed_ > 0) ambiente_.Espera(tMed_);
     Retorno();
 }
 
+int Emissao::tMedDoLote() {
+    if (tMed_ >= 0) return tMed_;
+    try {
+        const QByteArray conteudo = lerArquivo(entradaExigida(&Pedido::XML_TRANSMISSAO));
+        const QByteArray elemento = elementoDaResposta(conteudo, QStringLiteral("retEnviNFe"));
+        tMed_ = elemento.isEmpty()
+                    ? kEsperaMaximaTMedSegundos
+                    : TMedDaEspera(retEnviNFe_v310::LoadRetEnviNFeData(elemento)->Get_infRec()->Get_tMed());
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Batch answer's tMed not read:" << e.what();
+        tMed_ = kEsperaMaximaTMedSegundos;
+    }
+    return tMed_;
+}
+
+// Whether the receipt may not be queried yet: within the batch's tMed after a 105, or within the
+// program's wait after a 656. The time comes from the last query's LOGNFE row, so a restart keeps it.
+bool Emissao::consultaBloqueada() {
+    const std::optional<UltimaConsulta> ultima =
+        OuPara<DatabaseError>([&] { return ultimaConsultaDoRecibo(dm_, cod_); });
+    if (!ultima || !ultima->DATAHORA.isValid()) return false;
+    const bool consumoIndevido = ultima->STATUS_RETORNO == QLatin1String("656");
+    if (!consumoIndevido && ultima->STATUS_RETORNO != QLatin1String("105")) return false;
+    const QDateTime liberada =
+        ultima->DATAHORA.addSecs(consumoIndevido ? kEsperaConsumoIndevidoSegundos : tMedDoLote());
+    if (agora() >= liberada) return false;
+    resultado_.desfecho =
+        consumoIndevido ? DesfechoEmissao::AguardarConsumoIndevido : DesfechoEmissao::AguardarConsulta;
+    resultado_.painel = {true, QString(), {}, PainelRetorno::Cor::Padrao};
+    resultado_.consultarApos = liberada;
+    return true;
+}
+
 void Emissao::Retorno() {
+    if (consultaBloqueada()) return;
     const QString origem = entradaExigida(&Pedido::XML_CONSULTA);
     const QString pasta = pastaDoMes(PastaRetorno());
     const QString nome = livre(PastaRetorno(),
@@ -363,11 +416,15 @@ void Emissao::Retorno() {
             .isEmpty()) {
         throw Parada{QStringLiteral("O recibo não foi consultado."), true};
     }
-    ponto(QStringLiteral("arquivo:fncNfeRetAutorizacaoPath"));
     const QString relativo = relativoDoPasso(mes(), PastaRetorno(), nome);
-    const QByteArray conteudo = OuPara<FileError>([&] { return lerArquivo(pasta + QLatin1Char('/') + nome); });
+    const QString arquivo = pasta + QLatin1Char('/') + nome;
+    const QByteArray conteudo = OuPara<FileError>([&] { return lerArquivo(arquivo); });
     const QByteArray elemento = elementoDaResposta(conteudo, QStringLiteral("retConsReciNFe"));
     if (elemento.isEmpty()) throw Parada{QStringLiteral("O retorno da consulta não traz retConsReciNFe: ") + relativo};
+    // Kept as the answer's element alone, a document any XML reader opens; the exchange it came in,
+    // the request's envelope followed by the answer's, is two documents.
+    OuPara<FileError>([&] { writeFileAtomically(arquivo, elemento); });
+    ponto(QStringLiteral("arquivo:fncNfeRetAutorizacaoPath"));
     const auto ret = retConsReciNFe_v310::LoadRetConsReciNFeData(elemento);
     const QString cStat = ret->Get_cStat();
     const QString xMotivo = ret->Get_xMotivo();
@@ -390,10 +447,19 @@ void Emissao::Retorno() {
     const QString linhaData = QStringLiteral("--  ") + dh + QStringLiteral("  --");
 
     if (!prot.presente) {
-        painel(PainelRetorno::Cor::Padrao, QStringLiteral("Lote em processamento!"),
-               {linhaData, cStat + QStringLiteral(": ") + xMotivo});
+        const QString codigo = cStat.trimmed();
+        const QStringList linhas{linhaData, cStat + QStringLiteral(": ") + xMotivo};
+        if (codigo == QLatin1String("656")) {
+            // The batch stays on its way: only the queries of its receipt wait.
+            painel(DesfechoEmissao::ConsumoIndevido, PainelRetorno::Cor::Vermelho, QString(), linhas);
+            resultado_.consultarApos = agora().addSecs(kEsperaConsumoIndevidoSegundos);
+        } else {
+            painel(DesfechoEmissao::EmProcessamento, PainelRetorno::Cor::Padrao,
+                   QStringLiteral("Lote em processamento!"), linhas);
+            if (codigo == QLatin1String("105")) resultado_.consultarApos = agora().addSecs(tMedDoLote());
+        }
         TransactionScope t = escopo();
-        if (cStat.trimmed() == QLatin1String("106") && !reenviado_) {
+        if (codigo == QLatin1String("106") && !reenviado_) {
             // The receipt is unknown (expired or lost): send the stored batch again, byte for byte.
             registrar(t, {{&Pedido::SITNFE, 3}}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), cStat,
                       entradaLog, nome);
@@ -427,10 +493,10 @@ void Emissao::Retorno() {
                   QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
         if (autorizada) {
             UserQuestions::current().inform(cStat + QStringLiteral(": ") + xMotivo);
-            painel(PainelRetorno::Cor::Verde, QStringLiteral("NFe Autorizada!"),
+            painel(DesfechoEmissao::Autorizada, PainelRetorno::Cor::Verde, QStringLiteral("NFe Autorizada!"),
                    {linhaData, linhaProtocolo, QStringLiteral("Nº Protocolo: ") + prot.nProt});
         } else {
-            painel(PainelRetorno::Cor::Vermelho, QStringLiteral("Uso Denegado"),
+            painel(DesfechoEmissao::UsoDenegado, PainelRetorno::Cor::Vermelho, QStringLiteral("Uso Denegado"),
                    {linhaData, linhaProtocolo, QStringLiteral("Nº Protocolo: ") + prot.nProt});
         }
         return;
@@ -450,7 +516,8 @@ void Emissao::Retorno() {
             return;
         }
         registrar(t, {}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
-        painel(PainelRetorno::Cor::Vermelho, QStringLiteral("Rejeição:"), {linhaData, linhaProtocolo});
+        painel(DesfechoEmissao::Rejeitada, PainelRetorno::Cor::Vermelho, QStringLiteral("Rejeição:"),
+               {linhaData, linhaProtocolo});
         throw Parada{QStringLiteral("A NF-e já está na SEFAZ (duplicidade) e o retorno não indica o recibo em que "
                                     "foi recebida.\n") +
                      linhaProtocolo};
@@ -466,7 +533,8 @@ void Emissao::Retorno() {
                {&Pedido::STATUS, -1},
                {&Pedido::DATAHORA_AUTORIZACAO, Momento(prot.dhRecbto)}},
               QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
-    painel(PainelRetorno::Cor::Vermelho, QStringLiteral("Rejeição:"), {linhaData, linhaProtocolo});
+    painel(DesfechoEmissao::Rejeitada, PainelRetorno::Cor::Vermelho, QStringLiteral("Rejeição:"),
+           {linhaData, linhaProtocolo});
     UserQuestions::current().inform(cStat + QStringLiteral(": ") + xMotivo +
                                         QStringLiteral("\n\nArquivo de NFe retornado com erros.\n\n") + linhaProtocolo,
                                     UserQuestions::Icon::Information);
@@ -534,6 +602,14 @@ ResultadoTransmissao Emissao::executar() {
 }
 
 }  // namespace
+
+void esperaBloqueante(int segundos) {
+    if (segundos <= 0) return;
+    // Waiting for the authority to process the batch is waiting on the network: the clerk sees the
+    // same waiting window as during the requests around it.
+    WaitingOnNetwork aguardando;
+    std::this_thread::sleep_for(std::chrono::seconds(segundos));
+}
 
 ResultadoTransmissao TransmitirPedido(TDM1 &dm, int codPedidos, const AmbienteEmissao &ambiente) {
     return Emissao(dm, codPedidos, ambiente).executar();

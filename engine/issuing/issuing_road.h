@@ -10,6 +10,7 @@
 #include "common/clock.h"
 #include "engine/database/dm1.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
@@ -25,10 +26,36 @@ struct PainelRetorno {
     Cor cor = Cor::Padrao;
 };
 
+// What a click of "Transmitir" came to, for the window to show and to offer mail by.
+enum class DesfechoEmissao {
+    Nenhum,                   // no answer of the authority to show: nothing ran, or it stopped before one
+    LoteRejeitado,            // the batch refused at reception
+    LoteRecebido,             // the batch received; its receipt not answered in this click
+    EmProcessamento,          // the receipt answered without this invoice's protocol (105 and the like)
+    ConsumoIndevido,          // the receipt answered 656: no query of it before `consultarApos`
+    AguardarConsulta,         // nothing sent: the batch is in processing and its time has not passed
+    AguardarConsumoIndevido,  // nothing sent: the wait after a 656 has not ended
+    Autorizada,
+    UsoDenegado,
+    Rejeitada,  // the invoice refused, or a duplicate whose receipt the authority did not name
+};
+
+// How long no query of a receipt answered with 656 (consumo indevido) leaves: the authority blocks
+// a receipt queried too often for about an hour, and each query meanwhile keeps it blocked.
+inline constexpr int kEsperaConsumoIndevidoSegundos = 60 * 60;
+// The longest wait for the batch's tMed before the first query of its receipt.
+inline constexpr int kEsperaMaximaTMedSegundos = 15;
+
 struct ResultadoTransmissao {
     int sitNFe = 0;  // the order's step after the click
     int STATUS = 0;
+    DesfechoEmissao desfecho = DesfechoEmissao::Nenhum;
+    // The authority's lines for the panel (the window adds the caption of the outcome); the
+    // captions of the outcomes that the window has always shown are filled in here.
     PainelRetorno painel;
+    // EmProcessamento after a 105, ConsumoIndevido and the two waits: from when a click may query
+    // the receipt again.
+    QDateTime consultarApos;
     QString error;  // why the road stopped, as the user was told; empty when it ran as far as it could
 };
 
@@ -41,11 +68,16 @@ public:
     virtual void reached(const QString &point) = 0;
 };
 
+// Sleeps the thread for `segundos`.
+void esperaBloqueante(int segundos);
+
 struct AmbienteEmissao {
     Clock Relogio = systemClock();                        // month folders, file dates, LOGNFE times
     QTimeZone FusoHorario = QTimeZone::systemTimeZone();  // the zone of the order's dates (generation)
     std::function<int(int limite)> Sorteio;               // the access key's random code (generation)
     IssuingObserver *Observador = nullptr;
+    // Waits the given seconds before a receipt query, blocking and without an event loop.
+    std::function<void(int segundos)> Espera = esperaBloqueante;
 };
 
 // Runs the road of order `codPedidos` from its sitNFe. An authorised order (STATUS 1) runs nothing:

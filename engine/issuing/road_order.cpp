@@ -109,3 +109,16 @@ void Log(TransactionScope &, TDM1 &dm, const LinhaLog &linha) {
          {QStringLiteral("DATAHORA"), linha.DATAHORA}},
         SqlCommit::Later);
 }
+
+std::optional<UltimaConsulta> ultimaConsultaDoRecibo(TDM1 &dm, int codPedidos) {
+    BufferedQuery query;
+    query.open(dm,
+               QStringLiteral("select first 1 FNC_NFE, STATUS_RETORNO, DATAHORA from LOGNFE where COD_PEDIDOS = "
+                              ":COD_PEDIDOS and FNC_NFE in ('consReciNFe', 'fncNfeRetAutorizacaoPath') order by "
+                              "COD_LOGNFE desc"),
+               {{QStringLiteral("COD_PEDIDOS"), codPedidos}});
+    if (query.isEmpty()) return std::nullopt;
+    RowReader linha = query.reader();
+    if (linha.text("FNC_NFE").trimmed() != QLatin1String("fncNfeRetAutorizacaoPath")) return std::nullopt;
+    return UltimaConsulta{linha.text("STATUS_RETORNO").trimmed(), linha.dateTime("DATAHORA")};
+}

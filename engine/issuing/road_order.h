@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 // The order as the road reads it: every column, with the codes it compares (number, key, receipt,
 // protocol, status, batch mark) without surrounding blanks. The routines here throw DatabaseError
 // with the reason when the database refuses (an order that is missing too).
@@ -52,3 +54,12 @@ struct LinhaLog {
 
 // Writes the LOGNFE row inside the step's transaction.
 void Log(TransactionScope &transaction, TDM1 &dm, const LinhaLog &linha);
+
+// The last answered query of the order's current receipt: the LOGNFE row "fncNfeRetAutorizacaoPath"
+// that came after the latest receipt query written ("consReciNFe"), with the code it kept and its
+// time. None when the receipt has not been answered yet.
+struct UltimaConsulta {
+    QString STATUS_RETORNO;
+    QDateTime DATAHORA;
+};
+std::optional<UltimaConsulta> ultimaConsultaDoRecibo(TDM1 &dm, int codPedidos);

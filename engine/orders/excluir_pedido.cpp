@@ -7,13 +7,8 @@
 
 void ExcluirPedido(TDM1 &dm, int codPedidos) {
     TransactionScope escopo(dm);
+    PedidoAindaPermite(dm, codPedidos, AcaoPedido::Excluir);
     const records::ColumnTable<Pedido> &pedidos = PedidoColumns();
-    Pedido p;
-    if (!pedidos.only(ColunasSituacao()).loadByKey(dm, codPedidos, p)) {
-        records::Fail(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
-    }
-    const QString motivo = MotivoRecusa(situacaoDoPedido(p), AcaoPedido::Excluir);
-    if (!motivo.isEmpty()) records::Fail(motivo);
     // The rows that belong to the order go with it (the schema's cascades).
     records::Execute(dm, QStringLiteral("delete from %1 where %2 = :%2").arg(pedidos.table(), pedidos.keyColumn()),
                      {{pedidos.keyColumn(), codPedidos}});

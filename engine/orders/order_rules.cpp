@@ -76,7 +76,7 @@ AcoesPedido acoesDoPedido(const SituacaoPedido &s) {
     a.transmitir = aberta && !fechada;
     a.imprimir = !aberta;
     a.cancelamento = autorizada;
-    a.carta = autorizada && s.NSEQEVENTO < 20;
+    a.carta = autorizada && s.NSEQEVENTO < 20 && !s.cancelamentoPendente;
     a.excluir = aberta && semNumero && !fechada && !naAutoridade;
     a.inutilizar = aberta && !semNumero && !fechada && !naAutoridade;
     a.email = !aberta;
@@ -115,6 +115,11 @@ QString MotivoRecusa(const SituacaoPedido &s, AcaoPedido acao) {
             }
             if (cancelada(s))
                 return QStringLiteral("Esta nota está cancelada: nenhum evento pode ser registrado para ela.");
+            if (s.cancelamentoPendente) {
+                return QStringLiteral(
+                    "O cancelamento desta nota está pendente: confirme-o com \"Transmitir\" antes de uma Carta de "
+                    "Correção.");
+            }
             return QStringLiteral(
                 "Não é possível emitir nova Carta Correção.\nO cota de emissão de CCe já foi atingida!");
         case AcaoPedido::Imprimir:

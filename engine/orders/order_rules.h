@@ -17,6 +17,8 @@ struct SituacaoPedido {
     QString SITUACAO_NF;   // "S" once cancelled
     int NSEQEVENTO = 0;    // correction letters registered
     QString NUM_NF;        // empty until the generation gives the invoice its number
+    // Not a column: a cancellation request may be at the authority without its answer kept.
+    bool cancelamentoPendente = false;
 };
 
 // The columns the situation is read from, for a select of the order's row or of a list of orders.

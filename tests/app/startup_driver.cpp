@@ -1,6 +1,6 @@
 // Runs the program's start-up with scripted answers and prints what happened, one fact a line:
 // the questions and messages, whether the splash was shown, the window's mode, the certificate
-// chooser in use, page and start panel, the schema version, and the exit code. The start-up test
+// chooser in use, a text of Qt's own and the default locale, page and start panel, the schema version, and the exit code. The start-up test
 // runs it as a separate process.
 //
 //   qvnfe_startup_driver [--answers=yes,no,pw:secret] [--stay] [--screenshot=name] [--update-key=file]
@@ -19,6 +19,7 @@
 #include "ui_main_window.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -95,6 +96,9 @@ int main(int argc, char **argv) {
               (dynamic_cast<SelWinCertChooser *>(&CertificateChooser::current()) ? QStringLiteral("window")
                                                                                  : QStringLiteral("other")));
         Print(QStringLiteral("page: ") + QString::number(form.form()->sPageControl2->currentIndex()));
+        // Qt's own texts, and the locale numbers and dates are written in.
+        Print(QStringLiteral("qt text: ") + QCoreApplication::translate("QPlatformTheme", "Cancel"));
+        Print(QStringLiteral("locale: ") + QLocale().name());
         Print(QStringLiteral("start panel: ") +
               (form.form()->sPanel1->isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden")));
         int version = 0;

@@ -12,9 +12,11 @@
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -47,7 +49,7 @@ private slots:
     }
 
     // An empty application folder: the configuration with its defaults, a new database with its
-    // schema, the certificate window installed, the start panel in mode "Browse", no password
+    // schema, the folder of the certificates, the certificate window installed, the start panel in mode "Browse", no password
     // asked; a folder open to others is closed to its owner, and everything the start makes in it
     // is its owner's alone.
     void firstStart() {
@@ -68,7 +70,8 @@ private slots:
         // Every folder the start made is 0700, every file 0600, the database included.
         QStringList open;
         const QStringList entries = Modes(home_.path(), &open);
-        for (const char *entry : {". 700", "QvNFeConfig.ini 600", "Banco 700", "Banco/QvAutoIB.GDB 600"}) {
+        for (const char *entry :
+             {". 700", "QvNFeConfig.ini 600", "Banco 700", "Banco/QvAutoIB.GDB 600", "Certificados 700"}) {
             QVERIFY2(entries.contains(QLatin1String(entry)), qPrintable(entries.join('\n')));
         }
         QVERIFY2(open.isEmpty(), qPrintable(open.join('\n')));
@@ -91,6 +94,15 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.has(QStringLiteral("splash: ") + splash), qPrintable(run.lines.join('\n')));
         QVERIFY(run.has(QStringLiteral("mode: Browse")));
+    }
+
+    // Qt's own texts in Portuguese on an English system, whose locale stays the default one.
+    void portugueseTextsEnglishLocale() {
+        const Run run = Start(home_.path(), {QStringLiteral("ns")}, QString(),
+                              {{QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8")}});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.has(QStringLiteral("qt text: Cancelar")), qPrintable(run.lines.join('\n')));
+        QVERIFY(run.has(QStringLiteral("locale: en_US")));
     }
 
     // A second start while one runs: the message, two log lines, the first comes forward, exit 0.
@@ -123,6 +135,41 @@ private slots:
         const Run again = Start(home_.path(), {QStringLiteral("ns")});
         QCOMPARE(again.exitCode, 0);
         QVERIFY2(again.has(QStringLiteral("mode: Browse")), qPrintable(again.lines.join('\n')));
+    }
+
+    // SIGTERM (a session's end, `kill`) and SIGINT end the real program as its close button does
+    // after "Sim": it exits by itself, its database closed, and the next start is normal.
+    void terminationSignal_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void terminationSignal() {
+        QFETCH(int, signal);
+        QTemporaryDir home;
+        QProcess program;
+        program.setProcessEnvironment(Environment(home.path()));
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(QVNFE_PROGRAM), {QStringLiteral("ns")});
+        QVERIFY(program.waitForStarted());
+        QVERIFY2(LoopAnswers(home.path(), program), "the program's event loop never answered");
+        ::kill(pid_t(program.processId()), signal);
+        const bool ended = program.waitForFinished(5000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        QVERIFY2(ended, "still running 5 s after the signal");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("qvnfe.lock"))));
+
+        const Run next = Start(home.path(), {QStringLiteral("ns")});
+        QCOMPARE(next.exitCode, 0);
+        QVERIFY2(next.has(QStringLiteral("mode: Browse")) && next.has(QStringLiteral("schema: %1").arg(kSchemaVersion)),
+                 qPrintable(next.lines.join('\n')));
+        QCOMPARE(Said(next), QStringList());
+        QVERIFY(!next.startsWith(QStringLiteral("problem:")));
     }
 
     // A database built by an earlier program, without the order list's search copy: the start
@@ -256,7 +303,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("NUL bytes without a mark")
             << QByteArray("[IBDB]\r\nConexaoRemota=0\r\nQvFcIbDBPath=BASE\0.GDB\r\n", 49) << "bytes nulos";
-        QTest::newRow("a folder") << QByteArray() << "directory";
+        // Qt's own words, in Portuguese.
+        QTest::newRow("a folder") << QByteArray() << "é uma pasta";
     }
     void configurationFileThatCannotBeRead() {
         QFETCH(QByteArray, bytes);
@@ -423,9 +471,12 @@ private:
         return environment;
     }
 
-    Run Start(const QString &home, const QStringList &arguments, const QString &workingFolder = QString()) {
+    Run Start(const QString &home, const QStringList &arguments, const QString &workingFolder = QString(),
+              const QList<std::pair<QString, QString>> &moreEnvironment = {}) {
         QProcess process;
-        process.setProcessEnvironment(Environment(home));
+        QProcessEnvironment environment = Environment(home);
+        for (const auto &[name, value] : moreEnvironment) environment.insert(name, value);
+        process.setProcessEnvironment(environment);
         if (!workingFolder.isEmpty()) process.setWorkingDirectory(workingFolder);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral(QVNFE_STARTUP_DRIVER), arguments);
@@ -438,6 +489,25 @@ private:
         run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         run.lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return run;
+    }
+
+    // Whether the program started in `home` reaches its event loop: its single-instance socket takes
+    // a "come forward" and closes the connection once the loop has read it. The program's own
+    // signal handlers are in place before the loop runs.
+    bool LoopAnswers(const QString &home, const QProcess &program) {
+        const QString path = QDir(runtime_.path()).filePath(QFileInfo(SingleInstance::socketPath(home)).fileName());
+        QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired() && program.state() == QProcess::Running) {
+            QLocalSocket socket;
+            socket.connectToServer(path);
+            if (!socket.waitForConnected(1000)) {
+                QThread::msleep(100);
+                continue;
+            }
+            socket.write(SingleInstance::comeForwardMessage());
+            if (socket.waitForBytesWritten(5000) && socket.waitForDisconnected(60000)) return true;
+        }
+        return false;
     }
 
     // Starts an instance that keeps running until asked to come forward; returns once it is ready.

@@ -47,7 +47,7 @@ QByteArray GoldenFile(const QString &home) {
                "ModoTransmissao=0\n"
                "AmbieteDestino=1\n"
                "VersaoXML=3.10\n"
-               "CPFCNPJ_Autorizacao=99.999.999/0001-99\n"
+               "CPFCNPJ_Autorizacao=\n"
                "RetornoDetalhado=0\n"
                "PastaNFe=%1/NFE/\n"
                "Complementares=\n"
@@ -231,6 +231,7 @@ private slots:
         QCOMPARE(c.ModoTransmissao, 0);
         QCOMPARE(c.AmbieteDestino, 1);
         QCOMPARE(c.PastaNFe, home_ + QStringLiteral("/NFE/"));
+        QCOMPARE(c.CPFCNPJ_Autorizacao, QString());
         QCOMPARE(c.CodigoEventoCanc, QStringLiteral("110111"));
         QCOMPARE(c.CodigoEventoCCe, QStringLiteral("110110"));
         QCOMPARE(c.VersaoXMLInut, QStringLiteral("3.10"));

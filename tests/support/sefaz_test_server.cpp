@@ -155,6 +155,8 @@ void SefazTestServer::setAuthority(const Authority &authority) {
                              {"event_plan", QJsonArray::fromStringList(authority.eventPlan)},
                              {"event_keys", QJsonArray::fromStringList(authority.eventKeys)},
                              {"cancelled_keys", QJsonArray::fromStringList(authority.cancelledKeys)},
+                             {"tMed", authority.tMed},
+                             {"processing_seconds", authority.processingSeconds},
                              {"other_key_first", authority.otherKeyFirst},
                              {"duplicate_names_receipt", authority.duplicateNamesReceipt},
                              {"sign_cert", authority.signCertificate},

@@ -106,11 +106,13 @@ public:
     // scripted answer. Setting it starts a new state (no batches, receipts, used keys or events).
     struct Authority {
         QStringList batchPlan;      // per batch: "accept", "215", "http500", "process_hang", "hang", "drop"
-        QStringList queryPlan;      // per query: "105", "106", "http500", "hang"; then the answer
+        QStringList queryPlan;      // per query: "105", "106", "656", "http500", "hang"; then the answer
         QStringList protocolPlan;   // per NF-e processed: its protocol's cStat ("100" when none left)
-        QStringList eventPlan;      // per event batch: "answer", "process_hang", "hang", "http500"
+        QStringList eventPlan;      // per event batch: "answer", "process_hang", "process_drop", "hang", "http500"
         QStringList eventKeys;      // keys known as authorised besides those it authorised itself
         QStringList cancelledKeys;  // keys cancelled already (by a way other than its event service)
+        int tMed = 1;               // the batch answer's tMed, in seconds
+        double processingSeconds = 0;  // a receipt queried sooner after its batch answers 105
         bool otherKeyFirst = false;
         bool duplicateNamesReceipt = true;
         QString signCertificate;  // PEM files that sign the protocols; none: unsigned

@@ -18,11 +18,12 @@ temporary name and renamed): conn-<n>.json {"handshake": "ok" | "failed: ..."} a
 
 A path whose entry holds "authority": "autorizacao" or "retautorizacao" is answered by a simulated
 authority instead, configured by the script's "authority" object (state is kept until its "id"
-changes): batches are received with a new receipt (or by "batch_plan", one item per batch:
-"accept", "215", "http500", "process_hang" (processed, never answered), "hang", "drop" (read, then the
-connection closed)); receipt queries
-follow "query_plan" (one item per query: "105", "106", "http500", "hang"), then answer 104 with one
-protNFe per NF-e of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100"),
+changes): batches are received with a new receipt and the "tMed" of the script (seconds, default 1) (or by
+"batch_plan", one item per batch: "accept", "215", "http500", "process_hang" (processed, never
+answered), "hang", "drop" (read, then the connection closed)); receipt queries follow "query_plan" (one
+item per query: "105", "106", "656" (consumo indevido), "http500", "hang"), then answer 105 while fewer
+than "processing_seconds" (default 0) have passed since the receipt's batch was received, then 104
+with one protNFe per NF-e of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100"),
 204 "[nRec:<first receipt>]" for a key already authorised (without the receipt when
 "duplicate_names_receipt" is false), a protocol of another key first when "other_key_first", each
 protocol signed by the xmlsec1 command with "sign_cert"/"sign_key" when given. The same simulated
@@ -34,7 +35,8 @@ Its event service ("authority": "evento") registers each evento of an envEvento 
 (one it authorised, or one of "event_keys"), 217 for a key it does not know, 573 for a key, type and
 sequence registered before, 218 for a cancellation of a key cancelled already ("cancelled_keys", or a
 cancellation registered before under another sequence). "event_plan" (one item per batch: "answer",
-"process_hang" (registered, never answered), "hang", "http500") says how each batch is taken.
+"process_hang" (registered, never answered), "process_drop" (registered, then the connection closed
+without an answer), "hang", "http500") says how each batch is taken.
 
 Prints "PORT <n>" once listening. Ends when its standard input closes (the test is gone) or after
 --max-seconds, whichever comes first.
@@ -180,6 +182,7 @@ class Authority:
     def reset(self):
         self.counters = {}
         self.receipts = {}   # nRec -> list of (key, cStat, xMotivo, nProt, digVal)
+        self.received = {}   # nRec -> time.monotonic() when its batch was received
         self.used = {}       # key -> first receipt that authorised (or denied) it
         self.events = {}     # (key, tpEvento, nSeqEvento) -> protocol of the registered event
         self.cancelled = set()
@@ -264,10 +267,12 @@ class Authority:
                 self.used[key] = receipt
             protocols.append((key, amb, status, texts.get(status, "Rejeição"), number, dig))
         self.receipts[receipt] = protocols
+        self.received[receipt] = time.monotonic()
         if plan == "process_hang":
             return "hang"
         inner = (head + '<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>29</cUF>'
-                 '<dhRecbto>%s</dhRecbto><infRec><nRec>%s</nRec><tMed>1</tMed></infRec></retEnviNFe>' % (self.now(), receipt))
+                 '<dhRecbto>%s</dhRecbto><infRec><nRec>%s</nRec><tMed>%d</tMed></infRec></retEnviNFe>'
+                 % (self.now(), receipt, int(config.get("tMed", 1))))
         return self.envelope("NfeAutorizacao", "nfeAutorizacaoLoteResult", inner)
 
     def event(self, config, body):
@@ -304,6 +309,8 @@ class Authority:
                                           "<nProt>%s</nProt>" % number if number else ""))
         if plan == "process_hang":
             return "hang"
+        if plan == "process_drop":
+            return "drop"
         inner = ('<retEnvEvento versao="1.00" xmlns="%s"><idLote>%s</idLote><tpAmb>2</tpAmb><verAplic>SEFAZ-TESTE-1.0'
                  '</verAplic><cOrgao>29</cOrgao><cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>%s'
                  '</retEnvEvento>' % (NFE, (env.findtext("{%s}idLote" % NFE) or "").strip(), results))
@@ -360,7 +367,12 @@ class Authority:
         head = ('<retConsReciNFe versao="3.10" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
                 '<nRec>%s</nRec>' % (NFE, tp_amb, receipt))
         tail = "<cUF>29</cUF><dhRecbto>%s</dhRecbto>" % self.now()
-        if plan == "105":
+        processing = float(config.get("processing_seconds", 0))
+        in_processing = (receipt in self.received and time.monotonic() - self.received[receipt] < processing)
+        if plan == "656":
+            inner = (head + "<cStat>656</cStat><xMotivo>Rejeicao: Consumo Indevido</xMotivo>" + tail
+                     + "</retConsReciNFe>")
+        elif plan == "105" or (plan == "answer" and in_processing):
             inner = head + "<cStat>105</cStat><xMotivo>Lote em processamento</xMotivo>" + tail + "</retConsReciNFe>"
         elif plan == "106" or receipt not in self.receipts:
             inner = head + "<cStat>106</cStat><xMotivo>Lote não localizado</xMotivo>" + tail + "</retConsReciNFe>"

@@ -3,6 +3,7 @@
 // pick and the edit-save of exactly the picked row, the searches of both pages with their grid keys,
 // the product pair, the municipality of a picked customer, and the issuer page's "ISENTO IE" and
 // path pickers.
+#include "common/app_folder.h"
 #include "engine/database/sql_statement.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/main_window_driver.h"
@@ -304,6 +305,96 @@ private slots:
         QVERIFY(stored.isNull("INDIE_CLIENTE"));
     }
 
+    // A value that the NF-e layout would refuse is refused at "Salvar", for a customer and a
+    // carrier alike: its caption marked, the field named with the reason; nothing saved.
+    void layoutRefusesAValue_data() {
+        QTest::addColumn<bool>("carrier");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("telephone") << false << "sEdit24" << "12345"
+                                   << "Telefone: deve ter de 6 a 14 dígitos (DDD e número), sem outros sinais: "
+                                      "\"12345\".";
+        QTest::newRow("CEP") << false << "sEdit21" << "4001000" << "CEP: deve ter 8 dígitos: \"4001000\".";
+        QTest::newRow("carrier's e-mail")
+            << true << "sEdit15" << "frete@" << "E-Mail: \"frete@\" não é um endereço de e-mail válido.";
+        QTest::newRow("contributor's registration")
+            << false << "sEdit16" << "1" << "Insc. Est.: deve ter de 2 a 14 dígitos: \"1\".";
+    }
+    void layoutRefusesAValue() {
+        QFETCH(bool, carrier);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        const int before = count("CADASTRO", QStringLiteral("1 = 1"));
+        carrier ? form_->customers().sSpeedButton1Click() : form_->customers().sbtnClienteClick();
+        form_->btnNovoClick();
+        fillCustomer(QStringLiteral("Recusado pelo Leiaute"));
+        if (field == QLatin1String("sEdit16")) w<QComboBox>("sComboBox20")->setCurrentIndex(1);  // contributor
+        type(qPrintable(field), value);
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(questions_.texts(), QStringList{message});
+        QCOMPARE(questions_.asked().first().caption, QStringLiteral("Atenção!"));
+        QVERIFY(marked(qPrintable(field)));
+        QVERIFY(!marked("sEdit14"));
+        QCOMPARE(count("CADASTRO", QStringLiteral("1 = 1")), before);
+        SaveScreenshot(form_.get(), QStringLiteral("register_cliente_layout_%1").arg(QTest::currentDataTag()));
+    }
+
+    // A stored row that the layout would refuse opens without a word; its edit is refused, naming
+    // the field, until the field is mended. A carrier may be ISENTO, a recipient never.
+    void storedRowRefusedOnlyWhenEdited() {
+        const int cod = saveCustomer(QStringLiteral("Cadastro Antigo"));
+        QVERIFY(cod > 0);
+        insert(QStringLiteral("update CADASTRO set FONE = '12345', INSCEST = 'ISENTO', INDIE_CLIENTE = 1 "
+                              "where CODCLI = :C"),
+               {{QStringLiteral("C"), cod}});
+        form_->customers().sbtnClienteClick();
+        search("sEdit14", QStringLiteral("Cadastro Antigo"));
+        form_->customers().DBGrid2DblClick();
+        QCOMPARE(w("sEdit24")->text(), QStringLiteral("12345"));
+        QCOMPARE(questions_.texts(), QStringList());
+
+        form_->btnEditarClick();
+        type("sEdit19", QStringLiteral("Sala 3"));
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Editar"));
+        QCOMPARE(questions_.texts(),
+                 QStringList{QStringLiteral(
+                     "Insc. Est.: o destinatário isento não tem inscrição na NF-e: escolha o indicador \"2 - "
+                     "Contribuinte isento\" e deixe o campo vazio.\n"
+                     "Telefone: deve ter de 6 a 14 dígitos (DDD e número), sem outros sinais: \"12345\".")});
+        QVERIFY(marked("sEdit16") && marked("sEdit24"));
+        SaveScreenshot(form_.get(), QStringLiteral("register_cliente_layout_stored_row"));
+        RowReader kept(testsupport::RowOf(database_.Dm(), "CADASTRO", "CODCLI", cod));
+        QVERIFY(kept.text("REFERENCIA").isEmpty());
+
+        questions_.clear();
+        type("sEdit24", QStringLiteral("7133224455"));
+        w<QComboBox>("sComboBox20")->setCurrentIndex(2);  // exempt: the registration is not carried
+        form_->btnSalvarClick();
+        QCOMPARE(questions_.texts(), QStringList());
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        RowReader mended(testsupport::RowOf(database_.Dm(), "CADASTRO", "CODCLI", cod));
+        QCOMPARE(mended.text("REFERENCIA"), QStringLiteral("Sala 3"));
+        QCOMPARE(mended.text("FONE"), QStringLiteral("7133224455"));
+        QVERIFY(!marked("sEdit16") && !marked("sEdit24"));
+
+        // The same registration on a carrier goes into its invoices as the layout allows.
+        const int carrier = saveCustomer(QStringLiteral("Transportes Isentos"), true);
+        QVERIFY(carrier > 0);
+        insert(QStringLiteral("update CADASTRO set INSCEST = 'ISENTO' where CODCLI = :C"), {{QStringLiteral("C"), carrier}});
+        form_->customers().sSpeedButton1Click();
+        search("sEdit14", QStringLiteral("Transportes Isentos"));
+        form_->customers().DBGrid2DblClick();
+        form_->btnEditarClick();
+        type("sEdit19", QStringLiteral("Galpão 1"));
+        form_->btnSalvarClick();
+        QCOMPARE(questions_.texts(), QStringList());
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+    }
+
     // "Transportadora" stores TIPO "T" and its search lists carriers only.
     void carrier() {
         QVERIFY(saveCustomer(QStringLiteral("Mesmo Nome Cliente")) > 0);
@@ -327,17 +418,23 @@ private slots:
     void refusedPrice_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");  // the whole message, or a part of the missing-field one
         QTest::newRow("zero price") << "sCurrencyEdit4"
-                                    << "0";
+                                    << "0"
+                                    << "campos em negrito";
         QTest::newRow("negative price") << "sCurrencyEdit4"
-                                        << "-1.50";
+                                        << "-1.50"
+                                        << "Valor Unit. Com.: o valor deve ser maior que zero.";
         QTest::newRow("negative rate") << "sCurrencyEdit2"
-                                       << "-2";
+                                       << "-2"
+                                       << "IPI (%): o valor não pode ser negativo.";
     }
-    // Refused with the caption marked and the one message; nothing saved.
+    // Refused with the caption marked and the one message: a zero price is missing, a negative
+    // amount is named with its reason; nothing saved.
     void refusedPrice() {
         QFETCH(QString, field);
         QFETCH(QString, value);
+        QFETCH(QString, message);
         const int before = count("PRODUTOS", QStringLiteral("1 = 1"));
         form_->products().sbtnProdutoClick();
         form_->btnNovoClick();
@@ -346,7 +443,12 @@ private slots:
         form_->btnSalvarClick();
         QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
         QCOMPARE(questions_.texts().size(), 1);
-        QVERIFY(questions_.texts().first().contains(QStringLiteral("campos em negrito")));
+        if (message.contains(QLatin1Char(':'))) {
+            QCOMPARE(questions_.texts().first(), message);
+        } else {
+            QVERIFY(questions_.texts().first().contains(message));
+        }
+        QCOMPARE(questions_.asked().first().caption, QStringLiteral("Atenção!"));
         QVERIFY(marked(qPrintable(field)));
         QVERIFY(!marked("sEdit28"));
         QCOMPARE(count("PRODUTOS", QStringLiteral("1 = 1")), before);
@@ -516,7 +618,7 @@ private slots:
         form_->btnCancelarClick();
     }
 
-    // The logo picker (tag 0) and the folder picker (tag 12, the trade name "Nome Fantasia" one
+    // The logo picker (tag 0: bitmaps, from the application folder) and the folder picker (tag 12, the trade name "Nome Fantasia" one
     // level below, a "/" in it making no sub-folder).
     void pathPickers() {
         form_->sbtnEmitenteClick();
@@ -526,6 +628,8 @@ private slots:
         questions_.answerFile(QStringLiteral("/tmp/logo.png"));
         w<QPushButton>("sBitBtn7")->click();
         QCOMPARE(questions_.asked().last().text, QStringLiteral("Selecionar logo DANFE..."));
+        QCOMPARE(questions_.asked().last().filter, QStringLiteral("Bitmaps (*.bmp)"));
+        QCOMPARE(questions_.asked().last().startPath, AppFolder::path());
         QCOMPARE(w("sEdit77")->text(), QStringLiteral("/tmp/logo.png"));
         type("sEdit1", QStringLiteral("Razão Social Ltda"));
         type("sEdit2", QStringLiteral("Compra/Venda"));

@@ -11,6 +11,7 @@
 #include "tests/support/window_forms.h"
 #include "ui/events_page.h"
 #include "ui/main_window.h"
+#include "ui/order_list_model.h"
 #include "ui/order_page.h"
 #include "ui/order_transmission.h"
 #include "ui/print_commands.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -261,7 +263,8 @@ private slots:
         SaveScreenshot(form_.get(), QStringLiteral("events_page_%1_list").arg(QTest::currentDataTag()));
     }
 
-    // The authority registered the event while its answer never reached this computer: "Transmitir"
+    // The authority registered the event while its answer never reached this computer: the event's
+    // button opens its page with the text of that request, "Transmitir" sends the request again and
     // gets the duplicate, and the panel and the page's list show the event stored, its protocol not
     // at hand.
     void registeredWithoutProtocol_data() {
@@ -289,7 +292,8 @@ private slots:
         fixture_.Server().clearRecords();
 
         openWindow();
-        prepare(letter, QStringLiteral("Segunda tentativa, digitada de novo pelo usuario"));
+        QTest::mouseClick(letter ? ui()->sBitBtn5 : ui()->sBitBtn6, Qt::LeftButton);
+        QCOMPARE((letter ? ui()->sMemo3 : ui()->sMemo5)->toPlainText(), text);
         QTest::mouseClick(ui()->sBitBtn3, Qt::LeftButton);
         QCOMPARE(posted(), 1);
         QVERIFY2(questions().texts().isEmpty(), qPrintable(questions().texts().join(u'\n')));
@@ -306,6 +310,81 @@ private slots:
                  qPrintable(ui()->sMemo4->toPlainText()));
         SaveScreenshot(form_.get(), QStringLiteral("events_page_without_protocol_%1").arg(QTest::currentDataTag()));
         QCOMPARE((letter ? events().qryCarta_Cor : events().QryCancel).rowCount(), 1);
+    }
+
+    // The authority registered the event and the connection closed before its answer: after the
+    // transport's box, the second box says that it may be registered already; the mode stays with
+    // its text and "Transmitir", the panel says the event is pending, and a pending cancellation
+    // shows in the list and holds back a letter. The window opened again finds the event pending
+    // with its text, and "Transmitir" confirms it with the same request.
+    void pendingEvent_data() {
+        QTest::addColumn<bool>("letter");
+        QTest::newRow("letter") << true;
+        QTest::newRow("cancellation") << false;
+    }
+    void pendingEvent() {
+        QFETCH(bool, letter);
+        SefazTestServer::Authority authority;
+        authority.eventKeys = QStringList{key_};
+        authority.eventPlan = QStringList{QStringLiteral("process_drop")};
+        fixture_.Server().setAuthority(authority);
+        const QString text = letter ? QStringLiteral("Corrige o endereco de entrega: Rua das Flores, 10")
+                                    : QStringLiteral("Pedido cancelado pelo cliente antes da saida");
+        const QString caption =
+            letter ? QStringLiteral("Carta de Correção pendente") : QStringLiteral("Cancelamento pendente");
+        const QString mayBeRegistered =
+            QStringLiteral("O evento pode já estar registrado na SEFAZ: clique em \"Transmitir\" para confirmá-lo.");
+        openWindow();
+        prepare(letter, text);
+        QTest::mouseClick(ui()->sBitBtn3, Qt::LeftButton);
+
+        QCOMPARE(posted(), 1);
+        const QStringList boxes = questions().texts();
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY2(boxes.last().endsWith(QStringLiteral("Verifique e tente novamente...\n") + mayBeRegistered),
+                 qPrintable(boxes.last()));
+        QCOMPARE(events().ultimoResultado().desfecho, ResultadoEvento::Desfecho::Pendente);
+        QCOMPARE(stored(letter ? kCarta : kCancelamento), 0);
+        // The mode stays, with the text that may be at the authority.
+        QCOMPARE(form_->ModoEvento, (letter ? ui()->sBitBtn5 : ui()->sBitBtn6)->text());
+        QPlainTextEdit *memo = letter ? ui()->sMemo3 : ui()->sMemo5;
+        QCOMPARE(memo->toPlainText(), text);
+        QVERIFY(memo->isEnabled());
+        QVERIFY(ui()->sBitBtn3->isEnabled());
+        QVERIFY(ui()->sPanel30->isVisible());
+        QCOMPARE(ui()->Label182->text(), caption);
+        QCOMPARE(ui()->sMemo4->toPlainText(), mayBeRegistered);
+        const QString situation =
+            page().QryPedidos.index(page().currentRow(), OrderListModel::ColStatus).data().toString();
+        QCOMPARE(situation,
+                 letter ? QStringLiteral(" - Nota Autorizada - ") : QStringLiteral(" - Cancelamento pendente - "));
+        SaveScreenshot(form_.get(), QStringLiteral("events_page_pending_%1").arg(QTest::currentDataTag()));
+
+        // The window closed and opened again: the event is still pending.
+        questions().clear();
+        const QString problems = testsupport::CloseWindowOverFixture(form_, questions());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        openWindow();
+        QCOMPARE(page().QryPedidos.index(page().currentRow(), OrderListModel::ColStatus).data().toString(), situation);
+        QCOMPARE(ui()->sBitBtn5->isEnabled(), letter);
+        QVERIFY(ui()->sBitBtn6->isEnabled());
+        QTest::mouseClick(letter ? ui()->sBitBtn5 : ui()->sBitBtn6, Qt::LeftButton);
+        QCOMPARE((letter ? ui()->sMemo3 : ui()->sMemo5)->toPlainText(), text);
+        SaveScreenshot(form_.get(), QStringLiteral("events_page_pending_%1_again").arg(QTest::currentDataTag()));
+        QTest::mouseClick(ui()->sBitBtn3, Qt::LeftButton);
+
+        const QList<QByteArray> requests = fixture_.Posted(SefazTestServer::recepcaoEventoPath());
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.last(), requests.first());
+        QVERIFY2(questions().texts().isEmpty(), qPrintable(questions().texts().join(u'\n')));
+        QCOMPARE(stored(letter ? kCarta : kCancelamento), 1);
+        QCOMPARE(storedText(letter ? "XCORRECAO" : "XJUSTIFICATIVA"), text);
+        QVERIFY(form_->ModoEvento.isEmpty());
+        QCOMPARE(ui()->Label182->text(),
+                 letter ? QStringLiteral("Evento Processado") : QStringLiteral("Evento Processado!"));
+        QCOMPARE(page().QryPedidos.index(page().currentRow(), OrderListModel::ColStatus).data().toString(),
+                 letter ? QStringLiteral(" - Nota Autorizada - ") : QStringLiteral(" - Cancelada - "));
+        SaveScreenshot(form_.get(), QStringLiteral("events_page_pending_%1_confirmed").arg(QTest::currentDataTag()));
     }
 
     // The engine refuses a text shorter than 15 characters, and the memos take no more than the
@@ -396,6 +475,28 @@ private slots:
         QCOMPARE(events().qryCompara_Carta.value(0, QStringLiteral("COD_EVENTO_NFE")).toInt(), codes[1]);
         QCOMPARE(page().printing().CartaSelecionada, codes[1]);
         SaveScreenshot(form_.get(), QStringLiteral("events_page_letters"));
+    }
+
+    // After a restart, a click on the letter tab's header (the tab bar takes no focus) shows the
+    // conditions of use, not the form's placeholders.
+    void letterTabClicked() {
+        setSequence(1);
+        QVERIFY(fixture_.Generation().Insert(QStringLiteral("EVENTO_NFE"),
+                                             {{QStringLiteral("COD_PEDIDOS"), order_},
+                                              {QStringLiteral("CHAVE_NFE"), key_},
+                                              {QStringLiteral("TP_EVENTO"), kCarta},
+                                              {QStringLiteral("NSEQEVENTO"), 1}},
+                                             QStringLiteral("COD_EVENTO_NFE")) > 0);
+        openWindow();
+        QTabWidget *pages = ui()->sPageControl3;
+        QCOMPARE(ui()->sLabel72->text(), QStringLiteral("Linha 1"));
+        QTabBar *headers = pages->tabBar();
+        QTest::mouseClick(headers, Qt::LeftButton, {}, headers->tabRect(pages->indexOf(ui()->sTabSheet18)).center());
+        QCOMPARE(pages->currentWidget(), ui()->sTabSheet18);
+        const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
+        const QList<QLabel *> lines = {ui()->sLabel72, ui()->sLabel45, ui()->sLabel71, ui()->sLabel38, ui()->sLabel39};
+        for (int i = 0; i < lines.size(); ++i) QCOMPARE(lines[i]->text(), c.CondUsoCCe[std::size_t(i)]);
+        SaveScreenshot(form_.get(), QStringLiteral("events_page_letter_tab_clicked"));
     }
 
     // "Cancelar" drops the event being prepared: nothing is sent, and "Transmitir" has no event to run.

@@ -185,6 +185,36 @@ private slots:
                        QStringLiteral("items_page_required_%1").arg(situacao.isEmpty() ? "all" : situacao));
     }
 
+    // A zero quantity is missing, as the Parts say; a negative one is refused at "Adicionar",
+    // naming "Quantidade"; either way the caption is marked and nothing is added.
+    void quantityRefused_data() {
+        QTest::addColumn<QString>("quantidade");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("negative") << "-2"
+                                  << "Quantidade: o valor deve ser maior que zero.";
+        QTest::newRow("zero") << "0"
+                              << "Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em "
+                                 "vermelho e os campos de Cliente, então tente novamente...\n"
+                                 "Dados do Produto: Quantidade";
+    }
+    void quantityRefused() {
+        QFETCH(QString, quantidade);
+        QFETCH(QString, message);
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ItemTyped item = Plain(QStringLiteral("porca"));
+        item.quantidade = quantidade;
+        QVERIFY(d.startItem(item.produto));
+        QVERIFY(d.fillItem(item));
+        ui()->sButton1->click();
+        QCOMPARE(questions_.texts(), QStringList{message});
+        QCOMPARE(questions_.asked().first().caption, QStringLiteral("Atenção!"));
+        QVERIFY(isMarked("Quantidade"));
+        QVERIFY(!isMarked("Valor_Produto"));
+        QCOMPARE(list()->topLevelItemCount(), 0);
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_quantity_%1").arg(QTest::currentDataTag()));
+    }
+
     // A product already in the list is refused and nothing changes.
     void duplicateProduct() {
         auto d = driver();

@@ -27,10 +27,12 @@
 
 #include <QDirIterator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -114,6 +116,7 @@ private slots:
         QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
         SaveScreenshot(form_.get(), QStringLiteral("main_window_emitente_novo"));
         form_->sbtnFecharClick();
+        QVERIFY(questions_.asked().isEmpty());
         QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
         QVERIFY(ui_->sPanel1->isVisible());
         QVERIFY(!ui_->sPanel2->isVisible());
@@ -309,8 +312,57 @@ private slots:
         QCOMPARE(FieldBehaviours::nextControl(QApplication::focusWidget(), true), static_cast<QWidget *>(ui_->sMemo9));
     }
 
+    // The window's close button (Alt+F4 sends the same close event) with a register in "Novo" or
+    // "Editar" asks before the typed work goes: "Não", the default, keeps the window as it was and
+    // "Sim" closes it. In "Browse" nothing is asked, nor at the end of a session (a signal).
+    void closeButton_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("signal");
+        QTest::addColumn<int>("answer");  // -1: nothing asked; 0 "Não"; 1 "Sim"
+        QTest::newRow("Novo, Não") << "Novo" << false << 0;
+        QTest::newRow("Novo, Sim") << "Novo" << false << 1;
+        QTest::newRow("Editar, Não") << "Editar" << false << 0;
+        QTest::newRow("Editar, Sim") << "Editar" << false << 1;
+        QTest::newRow("Browse") << "Browse" << false << -1;
+        QTest::newRow("Novo, end of session") << "Novo" << true << -1;
+    }
+    void closeButton() {
+        QFETCH(QString, mode);
+        QFETCH(bool, signal);
+        QFETCH(int, answer);
+        form_->sbtnEmitenteClick();
+        if (mode == QLatin1String("Novo")) form_->btnNovoClick();
+        if (mode == QLatin1String("Editar")) form_->btnEditarClick();
+        QCOMPARE(form_->ModoTela, mode);
+        QLineEdit *typed = ui_->sEdit2;
+        if (mode != QLatin1String("Browse")) typed->setText(QStringLiteral("Loja da Esquina"));
+        if (answer >= 0) questions_.answerYesNo(answer == 1);
+        if (signal) {
+            form_->closeWithoutQuestion();
+        } else {
+            form_->windowHandle()->close();
+        }
+        const bool kept = answer == 0;
+        QCOMPARE(form_->isVisible(), kept);
+        if (answer < 0) {
+            QVERIFY(questions_.asked().isEmpty());
+            return;
+        }
+        QCOMPARE(questions_.asked().size(), 1);
+        const ScriptedQuestions::Asked &asked = questions_.asked().first();
+        QCOMPARE(asked.kind, ScriptedQuestions::Kind::YesNo);
+        QCOMPARE(asked.text, QStringLiteral("Existem alterações não salvas. Deseja sair assim mesmo?"));
+        QCOMPARE(asked.caption, QStringLiteral("Atenção!"));
+        QVERIFY(!asked.defaultYes);
+        if (kept) {
+            QCOMPARE(form_->ModoTela, mode);
+            QCOMPARE(typed->text(), QStringLiteral("Loja da Esquina"));
+            SaveScreenshot(form_.get(), QStringLiteral("main_window_close_kept_%1").arg(mode));
+        }
+    }
+
     // Loaded from the file; edited and saved with Yes (the question's default), left as stored with
-    // No, or back on the page with what was typed, still to be saved, with Cancel.
+    // No or Cancel (Cancel keeps what was typed on the page).
     void settingsSave_data() {
         QTest::addColumn<UserQuestions::Reply>("reply");
         QTest::newRow("Yes") << UserQuestions::Reply::Yes;
@@ -348,16 +400,67 @@ private slots:
         QCOMPARE(ini.readString(QStringLiteral("NFe"), QStringLiteral("Prox_NF_Hom"), QString()),
                  yes ? QStringLiteral("123") : QStringLiteral("1"));
         QCOMPARE(ui_->sPanel1->isVisible(), yes);
+        // Whatever the answer, Save, Edit and Cancel end disabled and New enabled.
+        QVERIFY(!ui_->btnSalvar->isEnabled() && !ui_->btnEditar->isEnabled() && !ui_->btnCancelar->isEnabled());
+        QVERIFY(ui_->btnNovo->isEnabled());
         if (reply == UserQuestions::Reply::Cancel) {
             QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
             QCOMPARE(ui_->sEdit75->text(), QStringLiteral("4.00"));
-            QVERIFY(ui_->btnSalvar->isEnabled());
-            QVERIFY(!ui_->btnNovo->isEnabled());
             SaveScreenshot(form_.get(), QStringLiteral("main_window_settings_cancelled"));
-            return;
         }
-        QVERIFY(!ui_->btnSalvar->isEnabled() && !ui_->btnEditar->isEnabled() && !ui_->btnCancelar->isEnabled());
-        QVERIFY(ui_->btnNovo->isEnabled());
+    }
+
+    // "CPF/CNPJ Autorização Download" at "Salvar": one with wrong check digits is refused, naming the
+    // field, before the question and before anything is written; empty or right ones are saved.
+    void authorisedReaderAtSave_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("old placeholder") << "99.999.999/0001-99" << true;
+        QTest::newRow("CPF with wrong digits") << "123.456.789-00" << true;
+        QTest::newRow("CNPJ") << "11.222.333/0001-81" << false;
+        QTest::newRow("CPF") << "123.456.789-09" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void authorisedReaderAtSave() {
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        form_->sbtnConfigClick();
+        QCOMPARE(ui_->sEdit72->text(), QString());
+        QVERIFY(questions_.texts().isEmpty());
+        ui_->sPageControl4->setCurrentIndex(3);
+        ui_->sEdit72->setText(typed);
+        if (!refused) questions_.answerYesNoCancel(UserQuestions::Reply::Yes);
+        ui_->btnSalvar->click();
+        const QString stored = IniFile(CreateIniFile()).readString(QStringLiteral("NFe"),
+                                                                  QStringLiteral("CPFCNPJ_Autorizacao"), QStringLiteral("?"));
+        if (refused) {
+            QCOMPARE(questions_.texts(), QStringList{QStringLiteral("CPF/CNPJ Autorização Download: \"") + typed +
+                                                     QStringLiteral("\" não é um CPF ou CNPJ válido.\rInforme um CPF ou "
+                                                                    "CNPJ válido, ou deixe o campo vazio.")});
+            QCOMPARE(stored, QString());
+            QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
+            QVERIFY(ui_->btnSalvar->isEnabled());
+            QCOMPARE(ui_->sPageControl4->currentIndex(), 0);
+            SaveScreenshot(form_.get(), QStringLiteral("main_window_settings_reader_refused"));
+        } else {
+            QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Deseja Salvar as Configurações?")});
+            QCOMPARE(stored, typed);
+        }
+    }
+
+    // A configuration that holds a reader with wrong check digits (the placeholder older programs
+    // wrote) is told as the settings page opens.
+    void storedWrongReaderTold() {
+        IniFile ini(CreateIniFile());
+        ini.writeString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"), QStringLiteral("99.999.999/0001-99"));
+        QVERIFY(ini.save());
+        form_->sbtnConfigClick();
+        QCOMPARE(questions_.texts(),
+                 QStringList{QStringLiteral("CPF/CNPJ Autorização Download: \"99.999.999/0001-99\" não é um CPF ou CNPJ "
+                                            "válido. As notas são emitidas sem ele.\rInforme um CPF ou CNPJ válido, ou "
+                                            "deixe o campo vazio. Depois, salve as configurações.")});
+        QCOMPARE(ui_->sEdit72->text(), QStringLiteral("99.999.999/0001-99"));
+        QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
     }
 
     // The program's own question box: "Sim", "Não" and "Cancelar", "Sim" the default, so Enter

@@ -1,6 +1,8 @@
 // The invoice page over a real embedded database: a new invoice's defaults, a full order picked
 // through the searches and saved, the required fields, the edit and its refusals, the actions
 // rule, the list's drawing and filters, delete, and a save pending when the window closes.
+#include "common/ini_file.h"
+#include "engine/configuration.h"
 #include "engine/database/pedido_records.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/main_window_driver.h"
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QtTest>
@@ -39,6 +42,7 @@ using testsupport::SaveScreenshot;
 
 namespace {
 const QDateTime kNow(QDate(2026, 3, 14), QTime(9, 26, 53));
+const QString kLeitor = QStringLiteral("11.222.333/0001-81");
 }
 
 class TestOrderPage : public testsupport::WindowTest {
@@ -91,6 +95,12 @@ class TestOrderPage : public testsupport::WindowTest {
         return names;
     }
     void select(int cod) { testsupport::SelectOrder(*form_, cod); }
+    // The settings' "CPF/CNPJ Autorização Download".
+    static void setAuthorisedReader(const QString &document) {
+        IniFile ini(CreateIniFile());
+        ini.writeString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"), document);
+        QVERIFY(ini.save());
+    }
     // A complete new invoice of "LOJA" to the customer, with its carrier.
     void fillOrder() {
         // "loja" finds "BELA LOJA" first, by name.
@@ -111,6 +121,7 @@ private slots:
         QVERIFY(home_.isValid());
         testsupport::UseTestHome(home_);
         QVERIFY_OK(database_.Create(&error_));
+        setAuthorisedReader(kLeitor);
         belaLoja_ = issuer(QStringLiteral("BELA LOJA"), QStringLiteral("Rua Bela"), QStringLiteral("11444777000161"));
         loja_ = issuer(QStringLiteral("LOJA"), QStringLiteral("Avenida da Loja"), QStringLiteral("11222333000181"));
         cliente_ = cadastro(QStringLiteral("Cliente Carioca"), QStringLiteral("C"), QStringLiteral("RJ"), 33, 3304557,
@@ -148,7 +159,7 @@ private slots:
         QCOMPARE(w<OptionalDateEdit>("sDateEdit1")->date(), kNow.date());
         QCOMPARE(w<OptionalDateEdit>("sDateEdit2")->date(), kNow.date());
         QCOMPARE(w<QTimeEdit>("sTimePicker1")->time(), kNow.time());
-        QCOMPARE(w("sEdit66")->text(), QStringLiteral("99.999.999/0001-99"));
+        QCOMPARE(w("sEdit66")->text(), kLeitor);
         QVERIFY(!w<QTableView>("sDBGrid1")->isEnabled());
         QVERIFY(w("sEdit35")->isEnabled());
         for (int i = 0; i < ui()->sPageControl3->count(); ++i) {
@@ -159,6 +170,21 @@ private slots:
         ui()->sPageControl3->setCurrentIndex(3);
         ui()->sPageControl5->setCurrentIndex(1);
         SaveScreenshot(form_.get(), QStringLiteral("order_page_totals"));
+    }
+
+    // A configured reader with wrong check digits (the placeholder of older configurations) is not
+    // copied into a new invoice, which is saved without a reader: the field is optional.
+    void newInvoiceWithoutAWrongReader() {
+        setAuthorisedReader(QStringLiteral("99.999.999/0001-99"));
+        const auto restore = qScopeGuard([] { setAuthorisedReader(kLeitor); });
+        clearOrders();
+        fillOrder();
+        QCOMPARE(w("sEdit66")->text(), QString());
+        form_->btnSalvarClick();
+        QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
+        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        RowReader r(testsupport::RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", form_->CodPedidoAtual));
+        QCOMPARE(r.text("AUTXML_CNPJCPF"), QString());
     }
 
     // Issuer, customer and carrier picked through their searches; the row as the header record.
@@ -186,7 +212,7 @@ private slots:
         QCOMPARE(r.integer("UF_EMITENTE_NFE"), 35);
         QCOMPARE(r.integer("COD_MUNFG"), 3550308);
         QCOMPARE(r.text("NATUREZA_OP"), QStringLiteral("Venda de mercadoria"));
-        QCOMPARE(r.text("AUTXML_CNPJCPF"), QStringLiteral("99999999000199"));
+        QCOMPARE(r.text("AUTXML_CNPJCPF"), QStringLiteral("11222333000181"));
         QCOMPARE(r.integer("COD_EMITENTE"), belaLoja_);
         QCOMPARE(r.text("NOME_EMITENTE"), QStringLiteral("BELA LOJA"));
         QCOMPARE(r.text("ENDERECO_EMITENTE"), QStringLiteral("Rua Bela"));
@@ -300,6 +326,38 @@ private slots:
         }
         QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS")), before);
         if (kind == QLatin1String("none")) SaveScreenshot(form_.get(), QStringLiteral("order_page_required"));
+    }
+
+    // A date no calendar has is refused as such, with what was typed, its caption marked; an empty
+    // one is missing, as the Parts say; nothing is saved.
+    void datesRefused_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QString missing = QStringLiteral(
+            "Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em vermelho e as abas de "
+            "Emitente/Cliente, então tente novamente...\nDados NFe: Data de Saída/Entrada");
+        QTest::newRow("impossible emission date")
+            << "sDateEdit1" << "31/02/2026" << "Data de Emissão: Data inválida: 31/02/2026";
+        QTest::newRow("impossible exit date")
+            << "sDateEdit2" << "30/13/2026" << "Data de Saída/Entrada: Data inválida: 30/13/2026";
+        QTest::newRow("empty exit date") << "sDateEdit2" << "" << missing;
+    }
+    void datesRefused() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        const int before = insert(QStringLiteral("select count(*) from PEDIDOS"));
+        fillOrder();
+        w(qPrintable(field))->setText(typed);
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(questions_.texts(), QStringList{message});
+        QCOMPARE(questions_.asked().first().caption, QStringLiteral("Atenção!"));
+        QVERIFY(form_->captionOf(w<QWidget>(qPrintable(field)))->font().bold());
+        QCOMPARE(ui()->sPageControl3->currentIndex(), 0);
+        QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS")), before);
+        SaveScreenshot(form_.get(), QStringLiteral("order_page_date_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
     }
 
     // An order of "LOJA" keeps LOJA's address after an edit, though "BELA LOJA" sorts first.

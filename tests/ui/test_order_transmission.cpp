@@ -61,6 +61,7 @@ class TestOrderTransmission : public QObject {
         ambiente.Relogio = fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30)));
         ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
         ambiente.Sorteio = [](int) { return 4567; };
+        ambiente.Espera = [](int) {};
         page().transmission().setAmbiente(ambiente);
         page().printing().setOutput(&printed_);
         page().printing().setClock(ambiente.Relogio);
@@ -128,6 +129,11 @@ private slots:
                                           << " - Nota a Transmitir - "
                                           << ""
                                           << "";
+        QTest::newRow("consumo indevido (656)") << QStringList{"656"} << QStringList() << 5 << 0 << "Consumo indevido"
+                                                << QColor(255, 0, 0) << "656: Rejeicao: Consumo Indevido"
+                                                << " - Nota a Transmitir - "
+                                                << "Clique em \"Transmitir\" a partir de 10/12/2015 10:30:00"
+                                                << "";
         QTest::newRow("rejected (539)") << QStringList() << QStringList{"539"} << 5 << -1
                                         << "Rejeição:" << QColor(255, 0, 0) << "539: "
                                         << " - Nota Rejeitada -  "
@@ -218,12 +224,51 @@ private slots:
             QCOMPARE(fixture_.Column(order, QStringLiteral("SITNFE")).toInt(), 6);
             // In an event mode the click runs that event and nothing of the road.
             int cancelamentos = 0;
-            page().transmission().Cancelamento = [&cancelamentos] { ++cancelamentos; };
+            page().transmission().Cancelamento = [&cancelamentos] {
+                ++cancelamentos;
+                return ResultadoEvento::Desfecho::Registrado;
+            };
             form_->ModoEvento = QStringLiteral("Cancelamento");
             page().transmission().sBitBtn3Click();
             QCOMPARE(cancelamentos, 1);
             QCOMPARE(fixture_.Server().requests().size(), requests);
         }
+    }
+
+    // A click before the receipt may be queried again sends nothing and says how long to wait,
+    // under the caption of the answer that set the wait.
+    void clickBeforeTheWaitSendsNothing_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("105") << "105"
+                             << "Lote em processamento!"
+                             << "Aguarde 1 segundo e clique em \"Transmitir\"";
+        QTest::newRow("656") << "656"
+                             << "Consumo indevido"
+                             << "Aguarde 60 minutos e clique em \"Transmitir\"";
+    }
+    void clickBeforeTheWaitSendsNothing() {
+        QFETCH(QString, answer);
+        QFETCH(QString, caption);
+        QFETCH(QString, told);
+        SefazTestServer::Authority authority;
+        authority.queryPlan = QStringList{answer};
+        const int order = fixture_.NewOrder(authority);
+        openWindow(order);
+        QTest::mouseClick(ui()->sBitBtn3, Qt::LeftButton);
+        QCOMPARE(ui()->Label182->text(), caption);
+        questions().clear();
+        const int requests = fixture_.Server().requests().size();
+
+        QTest::mouseClick(ui()->sBitBtn3, Qt::LeftButton);
+        QCOMPARE(fixture_.Server().requests().size(), requests);
+        QCOMPARE(ui()->Label182->text(), caption);
+        QVERIFY2(questions().texts().join(u'\n').contains(told), qPrintable(questions().texts().join(u'\n')));
+        QVERIFY2(ui()->sMemo4->toPlainText().contains(QStringLiteral("Nenhuma consulta enviada")),
+                 qPrintable(ui()->sMemo4->toPlainText()));
+        SaveScreenshot(form_.get(), QStringLiteral("order_transmission_wait_%1").arg(QTest::currentDataTag()));
+        questions().clear();
     }
 
     // The mail question after "Transmitir" answered Yes: the customer's mail of an authorised order,

@@ -162,6 +162,37 @@ private slots:
         SaveScreenshot(form_.get(), QStringLiteral("print_commands_%1").arg(logo ? "logo" : "no_logo"));
     }
 
+    // The issuer's logo cannot be read (its column gone for the moment): the user reads why, and the
+    // DANFE prints without the logo.
+    void logoNotRead() {
+        const int order = authorisedOrder(true);
+        QVERIFY(order > 0);
+        openWindow(order);
+        const auto renameLogoColumn = [this](const char *from, const char *to) {
+            QVERIFY_RUNS(executeSql(dm(), QStringLiteral("alter table SINTEGRA_INFO alter column %1 to %2")
+                                              .arg(QLatin1String(from), QLatin1String(to)),
+                                    {}));
+            QVERIFY_RUNS(dm().IBTransaction1.commitRetaining());
+        };
+        renameLogoColumn("LOGO_PATH", "LOGO_FORA");
+        // Back before anything else reads the issuer.
+        questions().setWhileShown([&](const QString &) { renameLogoColumn("LOGO_FORA", "LOGO_PATH"); });
+        QTest::mouseClick(ui()->sBitBtn4, Qt::LeftButton);
+        questions().setWhileShown({});
+
+        const QStringList told = questions().texts();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("Erro ao ler a logo do emitente: ")) &&
+                     told.first().contains(QStringLiteral("LOGO_PATH")) &&
+                     told.first().endsWith(QStringLiteral("\rO documento será impresso sem a logo.")),
+                 qPrintable(told.first()));
+        QCOMPARE(questions().asked().first().icon, UserQuestions::Icon::Warning);
+        QCOMPARE(output_.offers.size(), 1);
+        QVERIFY(output_.offers[0].drawn);
+        QVERIFY(pdfPath(order).startsWith(QStringLiteral("052016/DANFE/")));
+        QCOMPARE(nfeClicks_, 1);
+    }
+
     // Once through the window's own print preview: it shows the DANFE's page and closes unprinted.
     void realPreview() {
         const int order = authorisedOrder(true);

@@ -137,6 +137,66 @@ private slots:
         QVERIFY(questions_.texts().first().startsWith(QStringLiteral("Aviso: Número de CNPJ ")));
     }
 
+    // A value that the NF-e layout would refuse is refused at "Salvar", new or edited: its caption
+    // marked, the field named with the reason; nothing saved.
+    void layoutRefusesAValue_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("telephone") << "sEdit12" << "551133334444555"
+                                   << "Telefone: deve ter de 6 a 14 dígitos (DDD e número), sem outros sinais: "
+                                      "\"551133334444555\".";
+        QTest::newRow("CEP") << "sEdit13" << "0101000" << "CEP: deve ter 8 dígitos: \"0101000\".";
+        QTest::newRow("e-mail") << "sEdit71" << "nfe empresa.com.br"
+                                << "E-Mail: \"nfe empresa.com.br\" não é um endereço de e-mail válido.";
+        QTest::newRow("state registration")
+            << "sEdit4" << "isento" << "Insc. Est.: deve ter de 2 a 14 dígitos, ou ISENTO: \"isento\".";
+    }
+    void layoutRefusesAValue() {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        const int before = count(QStringLiteral("1 = 1"));
+        form_->sbtnEmitenteClick();
+        form_->btnNovoClick();
+        fillIssuer(QStringLiteral("Leiaute"), home_.filePath(QStringLiteral("leiaute")));
+        type(qPrintable(field), value);
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(questions_.texts(), QStringList{message});
+        QCOMPARE(questions_.asked().first().caption, QStringLiteral("Atenção!"));
+        QVERIFY(form_->captionOf(w(qPrintable(field)))->font().bold());
+        QVERIFY(!form_->captionOf(w("sEdit1"))->font().bold());
+        QCOMPARE(count(QStringLiteral("1 = 1")), before);
+        SaveScreenshot(form_.get(), QStringLiteral("register_emitente_layout_%1").arg(QTest::currentDataTag()));
+
+        // A stored row opens without a word; its edit is refused until the field is mended.
+        questions_.clear();
+        const QString name = QStringLiteral("Leiaute Gravado ") + QTest::currentDataTag();
+        const int cod = saveNew(name);
+        QVERIFY(cod > 0);
+        const QString column = QHash<QString, QString>{{QStringLiteral("sEdit12"), QStringLiteral("TELEFONE")},
+                                                       {QStringLiteral("sEdit13"), QStringLiteral("CEP")},
+                                                       {QStringLiteral("sEdit71"), QStringLiteral("EMAIL")},
+                                                       {QStringLiteral("sEdit4"), QStringLiteral("INSC_EST")}}
+                                   .value(field);
+        executeSql(database_.Dm(),
+                   QStringLiteral("update SINTEGRA_INFO set %1 = :V where COD_SINTEGRA_INFO = :C").arg(column),
+                   {{QStringLiteral("V"), value}, {QStringLiteral("C"), cod}});
+        w("sEdit1")->clear();  // the saved name is still in the field: typing it again must search
+        search(name);
+        form_->issuer().DBGrid1DblClick();
+        QCOMPARE(w(qPrintable(field))->text(), value);
+        QCOMPARE(questions_.texts(), QStringList());
+        form_->btnEditarClick();
+        type("sEdit2", QStringLiteral("Fantasia Nova"));
+        form_->btnSalvarClick();
+        QCOMPARE(form_->ModoTela, QStringLiteral("Editar"));
+        QCOMPARE(questions_.texts(), QStringList{message});
+        RowReader kept(testsupport::RowOf(database_.Dm(), "SINTEGRA_INFO", "COD_SINTEGRA_INFO", cod));
+        QVERIFY(kept.text("NOME_FANTASIA").isEmpty());
+    }
+
     // Saved with accents and its next number; picked, edited while another search was typed:
     // only the picked row changes, and the next number is not set back.
     void newPickEditSave() {

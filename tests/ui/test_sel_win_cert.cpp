@@ -106,7 +106,8 @@ void TestSelWinCert::initTestCase() {
     testsupport::UsePrivateKeyringOrNone(scratch_.path());
     qputenv("TZ", "UTC");
     tzset();
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // An English system: the window's dates are Brazilian all the same.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     now_ = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
 
     ca_ = std::make_unique<testsupport::TestCertificateAuthority>();

@@ -15,12 +15,15 @@
 #include "tests/support/test_helpers.h"
 #include "transport/soap_envelope.h"
 
+#include <QHostAddress>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QtTest>
 
 using testsupport::FilesUnder;
 using testsupport::ReadAll;
 using testsupport::RoadFixture;
+using testsupport::WriteAll;
 
 namespace {
 
@@ -35,6 +38,12 @@ const QDateTime kDecember(QDate(2015, 12, 10), QTime(9, 30));
 const QDateTime kMarch(QDate(2016, 3, 5), QTime(14, 0));
 const QString kLetter = QStringLiteral("110110");
 const QString kCancellation = QStringLiteral("110111");
+const QString kMayBeRegistered =
+    QStringLiteral("O evento pode já estar registrado na SEFAZ: clique em \"Transmitir\" para confirmá-lo.");
+const QString kPendingTextRefused = QStringLiteral(
+    "Este evento já foi enviado à SEFAZ e o retorno não chegou: ele pode já estar registrado.\n"
+    "Um novo texto não é aceito enquanto ele estiver pendente: clique em \"Transmitir\" com o texto enviado "
+    "para confirmá-lo.");
 
 QString SchemaFile(const QString &package, const QString &schema) {
     return testsupport::SchemasDir() + QLatin1Char('/') + package + QLatin1Char('/') + schema;
@@ -374,10 +383,10 @@ private slots:
     }
 
     // The authority that holds the event already, its registering answer lost on the way (the
-    // first request's row and answer file gone): its duplicate (573), or for a cancellation its
-    // "already cancelled" (218), stores the event as registered without a protocol, with the
-    // duplicate as its answer and the texts of the request it registered; an unknown invoice (217)
-    // stays a rejection.
+    // first request's row and answer file gone): the event is pending, a new text is refused, and
+    // "Transmitir" with the pending text sends the very same request again. Its duplicate (573), or
+    // for a cancellation "already cancelled" (218), stores the event as registered without a
+    // protocol, naming the request the authority holds; an unknown invoice (217) stays a rejection.
     void heldByTheAuthorityWithoutAnAnswer_data() {
         QTest::addColumn<bool>("letter");
         QTest::addColumn<QString>("before");  // "sent": the first request registered; "cancelled": elsewhere
@@ -403,34 +412,53 @@ private slots:
         if (before == QLatin1String("cancelled")) authority.cancelledKeys = QStringList{kKey};
         fixture_.Server().setAuthority(authority);
         const QString firstText = QStringLiteral("Texto da primeira tentativa, que a SEFAZ registrou");
-        if (before == QLatin1String("sent")) {
-            const ResultadoEvento first = letter
-                                              ? CartaCorrecao(fixture_.Generation().Dm(), order_, firstText, Ambiente())
-                                              : Cancelamento(fixture_.Generation().Dm(), order_, firstText, Ambiente());
+        const bool sent = before == QLatin1String("sent");
+        QString firstSigned;
+        if (sent) {
+            const ResultadoEvento first = Run(letter, firstText);
             QVERIFY2(first.ok, qPrintable(first.error));
             // Its answer never reached the disk, nor its rows the database.
             const QMap<QString, QString> lost = OneEvent();
+            firstSigned = lost.value("XML_ASSINATURA");
             QVERIFY(QFile::remove(Stored(lost.value("XML_RETORNO"))));
             QVERIFY_RUNS(executeSql(fixture_.Generation().Dm(), QStringLiteral("delete from EVENTO_NFE"), {}));
             fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
                                          {{QStringLiteral("NSEQEVENTO"), QVariant()},
                                           {QStringLiteral("SITUACAO_NF"), QStringLiteral("N")},
                                           {QStringLiteral("DATAHORA_CANCELAMENTO"), QVariant()}});
+            QCOMPARE(Pending(letter), std::optional<QString>(firstText));
+
+            // Another text is refused while the first request is pending; nothing is sent.
+            const ResultadoEvento refused = Run(letter);
+            QCOMPARE(refused.desfecho, ResultadoEvento::Desfecho::Pendente);
+            QVERIFY(!refused.ok);
+            QCOMPARE(refused.error, kPendingTextRefused);
+            QCOMPARE(fixture_.Generation().Questions().texts(), QStringList{kPendingTextRefused});
+            QCOMPARE(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).size(), 1);
+            QCOMPARE(Rows(), 0);
+            fixture_.Generation().Questions().clear();
         }
 
-        const ResultadoEvento result = Run(letter);
+        const ResultadoEvento result = sent ? Run(letter, firstText) : Run(letter);
         const QList<QByteArray> posted = fixture_.Posted(SefazTestServer::recepcaoEventoPath());
-        QVERIFY(posted.last().contains(letter ? kSentCorrection.toUtf8() : kSentJustification.toUtf8()));
+        QCOMPARE(posted.size(), sent ? 2 : 1);
+        // The pending request goes again byte for byte: the same batch, the same signed evento.
+        if (sent) QCOMPARE(posted.last(), posted.first());
+        QVERIFY(posted.last().contains(sent ? firstText.toUtf8()
+                                            : (letter ? kSentCorrection.toUtf8() : kSentJustification.toUtf8())));
         if (cStat == QLatin1String("217")) {
             QVERIFY(!result.ok);
+            QCOMPARE(result.desfecho, ResultadoEvento::Desfecho::Rejeitado);
             QCOMPARE(result.painel.legenda, QStringLiteral("Evento Processado com Rejeição!"));
             QVERIFY(result.painel.linhas.contains(QStringLiteral("Status: 217")));
             QCOMPARE(Rows(), 0);
             QVERIFY(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")).isEmpty());
             QCOMPARE(fixture_.Column(order_, QStringLiteral("SITUACAO_NF")), QStringLiteral("N"));
+            QVERIFY(!Pending(letter));
             return;
         }
         QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.desfecho, ResultadoEvento::Desfecho::Registrado);
         QVERIFY(fixture_.Generation().Questions().texts().isEmpty());
         const QString note = cStat == QLatin1String("218")
                                  ? QStringLiteral(
@@ -451,20 +479,195 @@ private slots:
         QVERIFY(row.value("NUM_PROT_RET_EVENTO").isEmpty());
         QVERIFY(row.value("DATAHORA_REGEVENTO").isEmpty());
         QVERIFY(ReadAll(Stored(row.value("XML_RETORNO"))).contains("<cStat>" + cStat.toUtf8() + "</cStat>"));
-        // The texts of the request the authority registered: the first one when this program sent it.
-        const QString sentText = before == QLatin1String("sent") ? firstText
-                                 : letter                        ? kSentCorrection
-                                                                 : kSentJustification;
+        // The texts and the signed document of the request the authority registered.
+        const QString sentText = sent ? firstText : letter ? kSentCorrection : kSentJustification;
         QCOMPARE(row.value(letter ? "XCORRECAO" : "XJUSTIFICATIVA"), sentText);
-        // The first request's signed copy gave its name (the same day and sequence) to this one's.
-        if (before == QLatin1String("sent"))
-            QVERIFY(row.value("XML_ASSINATURA").isEmpty());
-        else
-            QVERIFY(ReadAll(Stored(row.value("XML_ASSINATURA"))).contains(sentText.toUtf8()));
+        if (sent) QCOMPARE(row.value("XML_ASSINATURA"), firstSigned);
+        const QByteArray signedDocument = ReadAll(Stored(row.value("XML_ASSINATURA")));
+        QVERIFY(posted.first().contains(signedDocument.mid(signedDocument.indexOf("<evento")).trimmed()));
         QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")), letter ? QStringLiteral("1") : QString());
         QCOMPARE(fixture_.Column(order_, QStringLiteral("SITUACAO_NF")),
                  letter ? QStringLiteral("N") : QStringLiteral("S"));
         QVERIFY(fixture_.Column(order_, QStringLiteral("DATAHORA_CANCELAMENTO")).isEmpty());
+        QVERIFY(!Pending(letter));
+    }
+
+    // The request reached the authority and the connection closed before its answer: the event is
+    // pending (across runs: nothing but the files says so), the failure says that it may be
+    // registered already, a pending cancellation holds back a letter, and "Transmitir" with the
+    // pending text confirms it with the request the authority registered.
+    void pendingUntilConfirmed_data() {
+        QTest::addColumn<bool>("letter");
+        QTest::newRow("letter") << true;
+        QTest::newRow("cancellation") << false;
+    }
+    void pendingUntilConfirmed() {
+        QFETCH(bool, letter);
+        SetSequence(2);
+        SefazTestServer::Authority authority;
+        authority.eventKeys = QStringList{kKey};
+        authority.eventPlan = QStringList{QStringLiteral("process_drop")};
+        fixture_.Server().setAuthority(authority);
+
+        const ResultadoEvento lost = Run(letter);
+        QCOMPARE(lost.desfecho, ResultadoEvento::Desfecho::Pendente);
+        QVERIFY(!lost.ok);
+        const QString box = (letter ? QStringLiteral("Erro Transmitir Carta de Correção...")
+                                    : QStringLiteral("Erro Transmitir Cancelamento...")) +
+                            QStringLiteral("\nVerifique e tente novamente...\n") + kMayBeRegistered;
+        QCOMPARE(lost.error, box);
+        const QStringList boxes = fixture_.Generation().Questions().texts();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes.last(), box);
+        QCOMPARE(lost.painel.legenda,
+                 letter ? QStringLiteral("Carta de Correção pendente") : QStringLiteral("Cancelamento pendente"));
+        QCOMPARE(lost.painel.linhas, QStringList{kMayBeRegistered});
+        QCOMPARE(Rows(), 0);
+        const QString text = letter ? kSentCorrection : kSentJustification;
+        QCOMPARE(Pending(letter), std::optional<QString>(text));
+        QCOMPARE(Pending(!letter), std::optional<QString>());
+        // (The earlier cases' orders carry the same key.)
+        QCOMPARE(PedidosComCancelamentoPendente(fixture_.Generation().Dm()).contains(order_), !letter);
+        fixture_.Generation().Questions().clear();
+        if (!letter) {
+            const ResultadoEvento held = Run(true);
+            QCOMPARE(held.desfecho, ResultadoEvento::Desfecho::NaoEnviado);
+            QCOMPARE(held.error, QStringLiteral("O cancelamento desta nota está pendente: confirme-o com "
+                                                "\"Transmitir\" antes de uma Carta de Correção."));
+            QCOMPARE(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).size(), 1);
+            fixture_.Generation().Questions().clear();
+        }
+
+        // The typed text as the window shows it again: with its accents, or as sent.
+        const ResultadoEvento confirmed = Run(letter);
+        QVERIFY2(confirmed.ok, qPrintable(confirmed.error));
+        const QList<QByteArray> posted = fixture_.Posted(SefazTestServer::recepcaoEventoPath());
+        QCOMPARE(posted.size(), 2);
+        QCOMPARE(posted.last(), posted.first());
+        const QMap<QString, QString> row = OneEvent();
+        QCOMPARE(row.value(letter ? "XCORRECAO" : "XJUSTIFICATIVA"), text);
+        const QByteArray signedDocument = ReadAll(Stored(row.value("XML_ASSINATURA")));
+        QVERIFY(!signedDocument.isEmpty());
+        QVERIFY(posted.first().contains(signedDocument.mid(signedDocument.indexOf("<evento")).trimmed()));
+        QVERIFY(!Pending(letter));
+        QVERIFY(!PedidosComCancelamentoPendente(fixture_.Generation().Dm()).contains(order_));
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")),
+                 letter ? QStringLiteral("3") : QStringLiteral("2"));
+    }
+
+    // A request that provably never left (nothing listens at the authority's address) is no
+    // request: its batch goes, the failure says nothing of a registration, and another text is
+    // taken once the authority is reached.
+    void neverSentIsNotPending() {
+        SetSequence(-1);
+        const QString hosts = fixture_.Generation().Home() + QStringLiteral("/sefaz_hosts_3.10.csv");
+        const auto reachable = qScopeGuard([&] { WriteAll(hosts, fixture_.Server().hostTable()); });
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        const QByteArray closed = QByteArray::number(listener.serverPort());
+        listener.close();
+        WriteAll(hosts, "autorizador;ambiente;host\nBA;homologacao;127.0.0.1:" + closed + "\n");
+
+        const ResultadoEvento refused = Run(true);
+        QCOMPARE(refused.desfecho, ResultadoEvento::Desfecho::NaoEnviado);
+        QCOMPARE(refused.error, QStringLiteral("Erro Transmitir Carta de Correção...\nVerifique e tente novamente..."));
+        QVERIFY(!Pending(true));
+        QVERIFY(FilesUnder(fixture_.IssuerFolder() + QStringLiteral("/122015/CartaCorrecao/3. Lote_Transmitido"))
+                    .isEmpty());
+
+        WriteAll(hosts, fixture_.Server().hostTable());
+        fixture_.Generation().Questions().clear();
+        fixture_.Server().setAnswer(
+            SefazTestServer::recepcaoEventoPath(),
+            SefazTestServer::recepcaoEventoAnswer(
+                QStringLiteral("128"), QStringLiteral("Lote de evento processado"),
+                {Result(kLetter, QStringLiteral("1"), QStringLiteral("135"), QStringLiteral("129150000088888"))}));
+        const QString other = QStringLiteral("Outra correcao, digitada depois da falha");
+        const ResultadoEvento registered = Run(true, other);
+        QVERIFY2(registered.ok, qPrintable(registered.error));
+        QCOMPARE(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).size(), 1);
+        QCOMPARE(OneEvent().value("XCORRECAO"), other);
+    }
+
+    // Each request keeps its own signed document: a second letter of the same day and sequence
+    // (the first one rejected) takes the next free name.
+    void signedRequestsKeepTheirNames() {
+        SetSequence(-1);
+        const QString texts[2] = {QStringLiteral("Primeira correcao, recusada pela SEFAZ"),
+                                  QStringLiteral("Segunda correcao, registrada pela SEFAZ")};
+        const QString answers[2] = {QStringLiteral("594"), QStringLiteral("135")};
+        for (int i = 0; i < 2; ++i) {
+            fixture_.Server().setAnswer(
+                SefazTestServer::recepcaoEventoPath(),
+                SefazTestServer::recepcaoEventoAnswer(
+                    QStringLiteral("128"), QStringLiteral("Lote de evento processado"),
+                    {Result(kLetter, QStringLiteral("1"), answers[i], QStringLiteral("129150000077777"))},
+                    CompletarZeros(QString::number(Counter() + 1), 15)));
+            Run(true, texts[i]);
+        }
+        const QString folder =
+            fixture_.IssuerFolder() + QStringLiteral("/122015/CartaCorrecao/2. Assinadas_ATransmitir/");
+        QVERIFY(ReadAll(folder + QStringLiteral("CCe_NF_5_10122015_1.xml")).contains(texts[0].toUtf8()));
+        QVERIFY(ReadAll(folder + QStringLiteral("CCe_NF_5_10122015_1_2.xml")).contains(texts[1].toUtf8()));
+        QCOMPARE(OneEvent().value("XML_ASSINATURA"),
+                 QStringLiteral("122015\\CartaCorrecao\\2. Assinadas_ATransmitir\\CCe_NF_5_10122015_1_2.xml"));
+    }
+
+    // A duplicate is the event's registration only for a request of this program left without an
+    // answer: to a request of an event this program holds nothing for it is a rejection, and where
+    // the event's row exists already (an older or restored row, matched by key, type and sequence
+    // also without a protocol) nothing is added and the order takes the row's standing.
+    void duplicateOfAnotherRequest_data() {
+        QTest::addColumn<bool>("letter");
+        QTest::addColumn<bool>("stored");  // the event's row exists, without its protocol
+        QTest::newRow("letter, nothing here") << true << false;
+        QTest::newRow("cancellation, nothing here") << false << false;
+        QTest::newRow("letter, row stored") << true << true;
+        QTest::newRow("cancellation, row stored") << false << true;
+    }
+    void duplicateOfAnotherRequest() {
+        QFETCH(bool, letter);
+        QFETCH(bool, stored);
+        SetSequence(4);
+        const QString code = letter ? kLetter : kCancellation;
+        const QString seq = letter ? QStringLiteral("5") : QStringLiteral("1");
+        if (stored) {
+            // Registered by this program, its answer on disk; the row then lost its protocol (as a
+            // row stored from a duplicate has none) and the order its standing.
+            fixture_.Server().setAnswer(
+                SefazTestServer::recepcaoEventoPath(),
+                SefazTestServer::recepcaoEventoAnswer(
+                    QStringLiteral("128"), QStringLiteral("Lote de evento processado"),
+                    {Result(code, seq, QStringLiteral("135"), QStringLiteral("129150000066666"))}));
+            QVERIFY(Run(letter).ok);
+            QVERIFY_RUNS(executeSql(fixture_.Generation().Dm(),
+                                    QStringLiteral("update EVENTO_NFE set NUM_PROT_RET_EVENTO = null"), {}));
+            fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
+                                         {{QStringLiteral("NSEQEVENTO"), 4},
+                                          {QStringLiteral("SITUACAO_NF"), QStringLiteral("N")},
+                                          {QStringLiteral("DATAHORA_CANCELAMENTO"), QVariant()}});
+            fixture_.Server().clearRecords();
+        }
+        fixture_.Server().setAnswer(
+            SefazTestServer::recepcaoEventoPath(),
+            SefazTestServer::recepcaoEventoAnswer(QStringLiteral("128"), QStringLiteral("Lote de evento processado"),
+                                                  {Result(code, seq, QStringLiteral("573"), QString())}));
+
+        const ResultadoEvento result = Run(letter);
+        QCOMPARE(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).size(), 1);
+        QCOMPARE(result.ok, stored);
+        QCOMPARE(Rows(), stored ? 1 : 0);
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")), letter && stored ? seq : QStringLiteral("4"));
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("SITUACAO_NF")),
+                 !letter && stored ? QStringLiteral("S") : QStringLiteral("N"));
+        if (!stored) {
+            QCOMPARE(result.desfecho, ResultadoEvento::Desfecho::Rejeitado);
+            QCOMPARE(result.painel.legenda, QStringLiteral("Evento Processado com Rejeição!"));
+            QVERIFY(result.painel.linhas.contains(QStringLiteral("Status: 573")));
+            return;
+        }
+        QCOMPARE(result.desfecho, ResultadoEvento::Desfecho::Registrado);
+        QCOMPARE(result.COD_EVENTO_NFE, OneEvent().value("COD_EVENTO_NFE").toInt());
     }
 
     // The document routines on their own: sequence, Id, the joined conditions of use, the names, the
@@ -545,9 +748,15 @@ private:
                 nProt,
                 dhRegEvento};
     }
-    ResultadoEvento Run(bool letter) {
-        return letter ? CartaCorrecao(fixture_.Generation().Dm(), order_, kCorrection, Ambiente())
-                      : Cancelamento(fixture_.Generation().Dm(), order_, kJustification, Ambiente());
+    ResultadoEvento Run(bool letter, const QString &text = QString()) {
+        return letter
+                   ? CartaCorrecao(fixture_.Generation().Dm(), order_, text.isEmpty() ? kCorrection : text, Ambiente())
+                   : Cancelamento(fixture_.Generation().Dm(), order_, text.isEmpty() ? kJustification : text,
+                                  Ambiente());
+    }
+    std::optional<QString> Pending(bool letter) {
+        return letter ? CartaCorrecaoPendente(fixture_.Generation().Dm(), order_)
+                      : CancelamentoPendente(fixture_.Generation().Dm(), order_);
     }
     void SetSequence(int sequence) {
         fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,

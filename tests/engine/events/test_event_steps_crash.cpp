@@ -3,8 +3,10 @@
 // in this process's child and so outlives the kill), is killed by SIGKILL where it waits, and a
 // second driver runs it again with another text. The authority registered the first request, so
 // the event is stored once, as the authority holds it: with the first answer's protocol when that
-// answer reached the disk, else without a protocol, the duplicate as its answer and the first
-// request's text; the letter's sequence moves on and the cancellation marks the invoice.
+// answer reached the disk; else the event is pending, the other text is refused, and a third run
+// with the pending text sends the first request again byte for byte and stores the event without a
+// protocol, the duplicate as its answer and the first request's text and signed document. The
+// letter's sequence moves on and the cancellation marks the invoice.
 #include "engine/database/sql_statement.h"
 #include "engine/events/event_steps.h"
 #include "tests/engine/events/event_test_helpers.h"
@@ -91,16 +93,23 @@ private slots:
         QVERIFY(driver_.waitForFinished(10000));
         QCOMPARE(driver_.exitStatus(), QProcess::CrashExit);
 
-        // The second run, with another text: registered, as the authority holds it.
-        StartDriver(order, QString(), event, kSecondText);
-        QVERIFY(driver_.waitForFinished(90000));
-        const QString output = QString::fromUtf8(driver_.readAllStandardOutput());
-        QVERIFY2(driver_.exitCode() == 0 && output.contains(QStringLiteral("\nok: 1\n")), qPrintable(output));
-        QVERIFY2(!output.contains(QStringLiteral("problem: ")), qPrintable(output));
+        // The second run, with another text: registered, as the authority holds it, when its answer
+        // is on disk; else pending, and the other text refused.
+        QString output = RunDriver(order, event, kSecondText);
+        QVERIFY2(output.contains(held ? QStringLiteral("\nok: 0\npending: 1\n") : QStringLiteral("\nok: 1\n")),
+                 qPrintable(output));
+        if (held) {
+            QVERIFY2(output.contains(QStringLiteral("inform: Este evento já foi enviado à SEFAZ")), qPrintable(output));
+            QCOMPARE(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).size(), 1);
+            // The third run, with the text kept for it: the first request confirmed.
+            output = RunDriver(order, event, kFirstText);
+            QVERIFY2(output.contains(QStringLiteral("\nok: 1\n")), qPrintable(output));
+        }
         QVERIFY_OK(fixture_.ReopenConnections(&error_));
 
         const QList<QByteArray> posted = fixture_.Posted(SefazTestServer::recepcaoEventoPath());
         QCOMPARE(posted.size(), held ? 2 : 1);
+        if (held) QCOMPARE(posted.last(), posted.first());
         const QMap<QString, QString> row = testsupport::OneRow(
             fixture_.Generation().Dm(), QStringLiteral("select * from EVENTO_NFE where COD_PEDIDOS = :P"),
             {{QStringLiteral("P"), order}});
@@ -110,10 +119,10 @@ private slots:
         const QByteArray answer = ReadAll(Stored(row.value("XML_RETORNO")));
         // The request the authority registered is the first one.
         QVERIFY(posted.first().contains(kFirstText.toUtf8()));
+        const QByteArray signedDocument = ReadAll(Stored(row.value("XML_ASSINATURA")));
+        QVERIFY(!signedDocument.isEmpty());
+        QVERIFY(posted.first().contains(signedDocument.mid(signedDocument.indexOf("<evento")).trimmed()));
         if (held) {
-            // The second run wrote its document under the same name (the same day and sequence), so
-            // the first one's signed copy is gone; its text came from its batch.
-            QVERIFY(row.value("XML_ASSINATURA").isEmpty());
             QVERIFY(row.value("NUM_PROT_RET_EVENTO").isEmpty());
             QVERIFY(row.value("DATAHORA_REGEVENTO").isEmpty());
             QVERIFY2(answer.contains("<cStat>573</cStat>"), answer.constData());
@@ -121,8 +130,6 @@ private slots:
                                                     "registro não está disponível neste computador.\n")),
                      qPrintable(output));
         } else {
-            const QByteArray signedDocument = ReadAll(Stored(row.value("XML_ASSINATURA")));
-            QVERIFY(posted.first().contains(signedDocument.mid(signedDocument.indexOf("<evento")).trimmed()));
             QVERIFY(!row.value("NUM_PROT_RET_EVENTO").isEmpty());
             QVERIFY(answer.contains("<nProt>" + row.value("NUM_PROT_RET_EVENTO").toUtf8() + "</nProt>"));
         }
@@ -142,6 +149,15 @@ private slots:
     }
 
 private:
+    // A run to its end: what the driver printed (a failed run says so instead).
+    QString RunDriver(int order, const QString &event, const QString &text) {
+        StartDriver(order, QString(), event, text);
+        if (!driver_.waitForFinished(90000)) return QStringLiteral("driver did not end");
+        const QString output = QString::fromUtf8(driver_.readAllStandardOutput());
+        if (driver_.exitCode() != 0 || output.contains(QStringLiteral("problem: ")))
+            return QStringLiteral("failed: ") + output;
+        return output;
+    }
     void StartDriver(int order, const QString &stopAt, const QString &event, const QString &text) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QVNFE_HOME"), fixture_.Generation().Home());

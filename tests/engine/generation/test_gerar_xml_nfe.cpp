@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 
 using testsupport::ReadAll;
@@ -326,6 +327,38 @@ private slots:
         QVERIFY(!e.contains(QStringLiteral("cobr/dup")));
     }
 
+    // The authorised reader: a CPF or CNPJ with right check digits goes into autXML; a wrong one (the
+    // placeholder of older configurations among them) or none leaves it out.
+    void authorisedReader_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("element");  // empty: no autXML
+        QTest::addColumn<QString>("value");
+        QTest::newRow("CNPJ") << "11222333000181" << "autXML/CNPJ" << "11222333000181";
+        QTest::newRow("CPF") << "12345678909" << "autXML/CPF" << "12345678909";
+        QTest::newRow("old placeholder") << "99999999000199" << "" << "";
+        QTest::newRow("CPF with wrong digits") << "12345678900" << "" << "";
+        QTest::newRow("neither length") << "1234567890" << "" << "";
+        QTest::newRow("none") << "" << "" << "";
+    }
+    void authorisedReader() {
+        QFETCH(QString, stored);
+        QFETCH(QString, element);
+        QFETCH(QString, value);
+        Pedido p = testsupport::SampleOrder(fixture_.InsertIssuer(310));
+        p.AUTXML_CNPJCPF = stored;
+        const int order = fixture_.InsertOrder(p, 0);
+        fixture_.InsertItem(order, testsupport::GenerationFixture::PlainItem());
+        const ResultadoGeracao r = fixture_.Generate(order);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        const QByteArray xml = ReadAll(r.CaminhoArquivo);
+        const QString errors = fixture_.SchemaErrors(xml);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+        const QMap<QString, QString> e = testsupport::GenerationFixture::Elements(xml);
+        const QStringList reader = e.keys().filter(QRegularExpression(QStringLiteral("^autXML/")));
+        QCOMPARE(reader, element.isEmpty() ? QStringList() : QStringList{element});
+        if (!element.isEmpty()) QCOMPARE(e.value(element), value);
+    }
+
     void exportSavesInTheChosenFolder() {
         const int order = fixture_.InsertSampleOrder(fixture_.InsertIssuer(120));
         const QString folder = fixture_.Home() + QStringLiteral("/exportacao");
@@ -362,6 +395,44 @@ private slots:
                 .toString(),
             r.ChaveNFe);
         QCOMPARE(ReadAll(good.CaminhoArquivo), goodFile);
+    }
+
+    // A value the layout refuses stops the generation before the order takes a number or any file
+    // is written, naming the field as the window shows it, the value and what the layout asks.
+    void layoutRefusalNamesTheField_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("customer's telephone")
+            << "PEDIDOS" << "FONE_DESTINATARIO" << "12345"
+            << "\"Telefone\" (Dados Cliente, dest/enderDest/fone): o leiaute não aceita \"12345\" (6 a 14 dígitos).";
+        QTest::newRow("issuer's CEP") << "PEDIDOS" << "CEP_EMITENTE" << "1234-"
+                                      << "\"CEP\" (Dados Emitente, emit/enderEmit/CEP): o leiaute não aceita \"1234\" "
+                                         "(8 dígitos).";
+        QTest::newRow("item's NCM") << "PEDIDOS_ITENS" << "NCM" << "123"
+                                    << "Item 1: \"NCM\" (Dados Produtos, det/prod/NCM): o leiaute não aceita \"123\" "
+                                       "(2 dígitos ou 8 dígitos).";
+    }
+    void layoutRefusalNamesTheField() {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, reason);
+        const int order = fixture_.InsertSampleOrder(fixture_.InsertIssuer(120));
+        fixture_.Update(table, QStringLiteral("COD_PEDIDOS"), order, {{column, value}});
+        const QDir stage(fixture_.MonthFolder() + QStringLiteral("/1. Assinar"));
+        const QStringList files = stage.entryList(QDir::Files);
+        const ResultadoGeracao r = fixture_.Generate(order);
+        QCOMPARE(r.error, QStringLiteral("10/12/2015 09:30:00 - Erro ao Gerar Nota Fiscal Eletrônica!\n") + reason);
+        QCOMPARE(fixture_.Questions().texts(), QStringList{r.error});
+        QCOMPARE(r.Arquivo, QString());
+        QVERIFY(!r.Numeracao);
+        QCOMPARE(
+            fixture_.Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order, QStringLiteral("NUM_NF"))
+                .toString(),
+            QString());
+        QCOMPARE(stage.entryList(QDir::Files), files);
     }
 
     void saveFailureIsReported() {

@@ -2,6 +2,7 @@
 // configuration's homologação counter, a number that stays with its order, and the failures that
 // leave every counter and order as they were.
 #include "engine/conversion_error.h"
+#include "engine/database/sql_statement.h"
 #include "engine/generation/erro_geracao.h"
 #include "engine/generation/proximo_numero_nf.h"
 #include "tests/engine/generation/generation_fixture.h"
@@ -67,6 +68,57 @@ private slots:
         QCOMPARE(ProximoNumeroNF(other, second).NumNFAtual, QStringLiteral("41"));
         QCOMPARE(NumNF(second), QStringLiteral("41"));
         QCOMPARE(Counter(issuer), 42);
+    }
+
+    // A number voided at the authority (an inutilização registered with 102) for the order's issuer,
+    // model, series and environment is never given, in production or homologação; a range of
+    // another series, environment or issuer, or one the authority did not register, is no hindrance.
+    void voidedNumbersAreNeverGiven_data() {
+        QTest::addColumn<int>("environmentSetting");  // 0 production, 1 homologação
+        QTest::addColumn<QStringList>("ranges");      // CNPJ, model, series, TP_AMB, first, last, cStat
+        QTest::addColumn<int>("expected");
+        const QString cnpj = QStringLiteral("11222333000181");
+        const auto range = [&](const QString &tpAmb, int first, int last) {
+            return QStringLiteral("%1|55|1|%2|%3|%4|102").arg(cnpj, tpAmb).arg(first).arg(last);
+        };
+        QTest::newRow("production, the next three") << 0 << QStringList{range("1", 40, 42)} << 43;
+        QTest::newRow("homologação, the next three") << 1 << QStringList{range("2", 40, 42)} << 43;
+        QTest::newRow("two ranges end to end") << 0 << QStringList{range("1", 43, 44), range("1", 40, 42)} << 45;
+        QTest::newRow("stored with punctuation and zeros")
+            << 0 << QStringList{QStringLiteral("11.222.333/0001-81|55|001|1|40|40|102")} << 41;
+        QTest::newRow("a range further on") << 0 << QStringList{range("1", 45, 50)} << 40;
+        QTest::newRow("another environment") << 0 << QStringList{range("2", 40, 42)} << 40;
+        QTest::newRow("another series") << 1 << QStringList{cnpj + QStringLiteral("|55|2|2|40|42|102")} << 40;
+        QTest::newRow("another model") << 1 << QStringList{cnpj + QStringLiteral("|65|1|2|40|42|102")} << 40;
+        QTest::newRow("another issuer") << 0 << QStringList{QStringLiteral("99888777000161|55|1|1|40|42|102")} << 40;
+        QTest::newRow("not registered") << 0 << QStringList{cnpj + QStringLiteral("|55|1|1|40|42|241")} << 40;
+    }
+    void voidedNumbersAreNeverGiven() {
+        QFETCH(int, environmentSetting);
+        QFETCH(QStringList, ranges);
+        QFETCH(int, expected);
+        QVERIFY_RUNS(executeSql(fixture_.Dm(), QStringLiteral("delete from INUTILIZACAO_NF")));
+        for (const QString &r : ranges) {
+            const QStringList f = r.split(QLatin1Char('|'));
+            fixture_.Insert(QStringLiteral("INUTILIZACAO_NF"),
+                            {{QStringLiteral("CNPJ"), f[0]},
+                             {QStringLiteral("MOD_DOC"), f[1]},
+                             {QStringLiteral("SERIE_NF"), f[2]},
+                             {QStringLiteral("TP_AMB"), f[3]},
+                             {QStringLiteral("NUM_INI"), f[4]},
+                             {QStringLiteral("NUM_FIN"), f[5]},
+                             {QStringLiteral("STATUS"), f[6]}},
+                            QStringLiteral("COD_INUTILIZACAO"));
+        }
+        fixture_.SetConfig(QStringLiteral("Prox_NF_Hom"), QStringLiteral("40"));
+        const int issuer = fixture_.InsertIssuer(40);
+        const int order = NewOrder(issuer, environmentSetting);
+
+        QCOMPARE(ProximoNumeroNF(fixture_.Dm(), order).NumNFAtual, QString::number(expected));
+        QCOMPARE(NumNF(order), QString::number(expected));
+        const bool production = environmentSetting == 0;
+        QCOMPARE(Counter(issuer), production ? expected + 1 : 40);
+        QCOMPARE(fixture_.Config(QStringLiteral("Prox_NF_Hom")), QString::number(production ? 40 : expected + 1));
     }
 
     void homologacaoTakesTheTestCounter() {

@@ -67,6 +67,11 @@ class TestLerNFeImportacao : public QObject {
         return path;
     }
     NFeImportada Import(const QString &path) { return LerNFeImportacao(path, fixture_.Dm()); }
+    int Orders() {
+        BufferedQuery q;
+        q.open(fixture_.Dm(), QStringLiteral("select count(*) as N from PEDIDOS"));
+        return q.reader().integer(QStringLiteral("N"));
+    }
 
 private slots:
     void initTestCase() {
@@ -353,6 +358,34 @@ private slots:
         QTest::newRow("tpEmis 3") << "<tpEmis>1</tpEmis>"
                                   << "<tpEmis>3</tpEmis>"
                                   << "a forma de emissão (tpEmis) 3 não é aceita";
+        // Groups more often than the layout allows: the reading would take the first and drop the rest.
+        QTest::newRow("two emit") << "(<emit>.*</emit>)"
+                                  << "\\1\\1"
+                                  << "Nota: a nota tem 2 elementos emit; o leiaute aceita no máximo 1.";
+        QTest::newRow("two enderDest") << "(<enderDest>.*</enderDest>)"
+                                       << "\\1\\1"
+                                       << "Nota: a nota tem 2 elementos dest/enderDest; o leiaute aceita no máximo 1.";
+        QTest::newRow("two prod in one det")
+            << "(<prod>.*</prod>)"
+            << "\\1\\1"
+            << "Item 1 (código 1001): o item tem 2 elementos prod; o leiaute aceita no máximo 1.";
+        QTest::newRow("two ICMS in one det")
+            << "(<ICMS>.*</ICMS>)"
+            << "\\1\\1"
+            << "Item 1 (código 1001): o item tem 2 elementos imposto/ICMS; o leiaute aceita no máximo 1.";
+        QTest::newRow("two ICMS00 in one ICMS")
+            << "(<ICMS00>.*</ICMS00>)"
+            << "\\1\\1"
+            << "Item 1 (código 1001): o item tem 2 elementos imposto/ICMS/ICMS00; o leiaute aceita no máximo 1.";
+        QTest::newRow("ICMS00 and ICMS10 in one ICMS")
+            << "(<ICMS00>.*</ICMS00>)"
+            << "\\1<ICMS10><orig>0</orig><CST>10</CST></ICMS10>"
+            << "Item 1 (código 1001): o item tem os grupos imposto/ICMS/ICMS00 e imposto/ICMS/ICMS10 juntos; o "
+               "leiaute aceita só um deles.";
+        QTest::newRow("two PISAliq in one PIS")
+            << "(<PISAliq>.*</PISAliq>)"
+            << "\\1\\1"
+            << "Item 1 (código 1001): o item tem 2 elementos imposto/PIS/PISAliq; o leiaute aceita no máximo 1.";
     }
     void filesThatCannotBeImported() {
         QFETCH(QString, from);
@@ -379,13 +412,33 @@ private slots:
             replaced.replace(QStringLiteral("\\1"), match.captured(1));
             xml = (text.left(match.capturedStart()) + replaced + text.mid(match.capturedEnd())).toUtf8();
         }
+        const int orders = Orders();
         const NFeImportada lida = Import(Written(xml, QStringLiteral("nota.xml")));
         QVERIFY2(lida.error.contains(error), qPrintable(lida.error));
+        QCOMPARE(Orders(), orders);
         // A refused value is quoted on one line (the loader's own message may quote the file's lines).
         if (!lida.error.startsWith(QStringLiteral("O arquivo não é uma NF-e")))
             QVERIFY2(!lida.error.contains(u'\r') && !lida.error.contains(u'\n'), qPrintable(lida.error));
         QVERIFY(lida.itens.isEmpty());
         QCOMPARE(lida.cabecalho.NATUREZA_OP, QString());
+    }
+
+    // A group the document leaves out is read as empty, as before: the import refuses only what
+    // occurs too often.
+    void missingGroupsAreReadAsEmpty() {
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.InsertItem(order, GenerationFixture::PlainItem());
+        QByteArray xml = Read(Generated(order));
+        for (const QByteArray &group : {QByteArray("transp"), QByteArray("dest"), QByteArray("infAdic")}) {
+            const qsizetype start = xml.indexOf("<" + group + ">");
+            const qsizetype end = xml.indexOf("</" + group + ">");
+            QVERIFY2(start > 0 && end > start, group.constData());
+            xml.remove(start, end + group.size() + 3 - start);
+        }
+        const NFeImportada lida = Import(Written(xml, QStringLiteral("sem_grupos.xml")));
+        QVERIFY2(lida.error.isEmpty(), qPrintable(lida.error));
+        QCOMPARE(lida.itens.size(), 1);
+        QCOMPARE(lida.cabecalho.NOME_DESTINATARIO, QString());
     }
 
     // As many items as the layout allows come in.

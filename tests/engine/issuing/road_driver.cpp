@@ -114,6 +114,8 @@ int main(int argc, char **argv) {
                                            ? Cancelamento(dm, order, text, ambiente)
                                            : CartaCorrecao(dm, order, text, ambiente);
         Print(QStringLiteral("ok: ") + QString::number(result.ok ? 1 : 0));
+        Print(QStringLiteral("pending: ") +
+              QString::number(result.desfecho == ResultadoEvento::Desfecho::Pendente ? 1 : 0));
         Print(QStringLiteral("caption: ") + result.painel.legenda);
         for (const QString &line : result.painel.linhas) Print(QStringLiteral("line: ") + line);
         Print(QStringLiteral("error: ") + OneLine(result.error));
@@ -126,6 +128,7 @@ int main(int argc, char **argv) {
     ambiente.Relogio = fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30)));
     ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
     ambiente.Sorteio = [](int) { return 4567; };
+    ambiente.Espera = [](int) {};
     ambiente.Observador = &observer;
     const ResultadoTransmissao result = TransmitirPedido(dm, order, ambiente);
 

@@ -118,6 +118,7 @@ ResultadoTransmissao RoadFixture::Click(int codPedidos, const QDateTime &moment,
     ambiente.Relogio = fixedClock(moment);
     ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
     ambiente.Sorteio = [](int) { return 4567; };
+    ambiente.Espera = [this](int segundos) { waits_ << segundos; };
     return TransmitirPedido(generation_.Dm(), codPedidos, ambiente);
 }
 

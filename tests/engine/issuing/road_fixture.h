@@ -49,6 +49,9 @@ public:
     ResultadoTransmissao Click(int codPedidos, const QDateTime &moment = QDateTime(QDate(2015, 12, 10), QTime(9, 30)),
                                IssuingObserver *observer = nullptr);
 
+    // The waits before receipt queries that the clicks asked for, in seconds (none is slept).
+    QList<int> &Waits() { return waits_; }
+
     GenerationFixture &Generation() { return generation_; }
     SefazTestServer &Server() { return server_; }
     QString IssuerFolder() const { return generation_.Home() + QStringLiteral("/emitente"); }
@@ -85,6 +88,7 @@ private:
     std::unique_ptr<PasswordChooser> chooser_;
     std::unique_ptr<ScopedCertificateChooser> chooserInUse_;
     int codEmitente_ = 0;
+    QList<int> waits_;
 };
 
 }  // namespace testsupport

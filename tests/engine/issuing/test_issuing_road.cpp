@@ -2,6 +2,7 @@
 // behaviour where an answer is missing, refused or duplicated, what the rows, LOGNFE, files,
 // requests and panel hold afterwards, and the nfeProc with both signatures verified by xmlsec1.
 #include "common/ini_file.h"
+#include "common/network_wait.h"
 #include "engine/database/database_settings.h"
 #include "engine/issuing/issuing_steps.h"
 #include "engine/issuing/parada.h"
@@ -22,6 +23,8 @@
 
 #include <memory>
 #include <optional>
+
+Q_DECLARE_METATYPE(DesfechoEmissao)
 
 using testsupport::ReadAll;
 using testsupport::RoadFixture;
@@ -249,9 +252,9 @@ private slots:
             if (answer.isEmpty()) continue;  // the HTTP 500 error text
             QCOMPARE(fixture_.SchemaErrors(answer, QStringLiteral("retEnviNFe_v3.10.xsd")), QString());
         }
+        // A receipt answer is kept as its retConsReciNFe element alone: one document, valid as it stands.
         for (const QString &file : FilesUnder(fixture_.IssuerFolder(), QStringLiteral("/5. Retorno/"))) {
-            const QByteArray answer = elementoDaResposta(ReadAll(file), QStringLiteral("retConsReciNFe"));
-            QCOMPARE(fixture_.SchemaErrors(answer, QStringLiteral("retConsReciNFe_v3.10.xsd")), QString());
+            QCOMPARE(fixture_.SchemaErrors(ReadAll(file), QStringLiteral("retConsReciNFe_v3.10.xsd")), QString());
         }
         if (detailed) {
             const QByteArray exchange =
@@ -274,6 +277,121 @@ private slots:
         }
         if (finalStatus == 1) QVERIFY(questions.texts().contains(QStringLiteral("104: Lote processado")));
         questions.clear();
+    }
+
+    // The first receipt query waits the batch answer's tMed, at most the road's longest wait.
+    void firstQueryWaitsTheBatchsTMed_data() {
+        QTest::addColumn<int>("tMed");
+        QTest::addColumn<QList<int>>("waits");
+        QTest::newRow("2 s") << 2 << QList<int>{2};
+        QTest::newRow("0 s: no wait") << 0 << QList<int>{};
+        QTest::newRow("40 s: at most 15") << 40 << QList<int>{kEsperaMaximaTMedSegundos};
+    }
+    void firstQueryWaitsTheBatchsTMed() {
+        QFETCH(int, tMed);
+        QFETCH(QList<int>, waits);
+        SefazTestServer::Authority authority;
+        authority.tMed = tMed;
+        const int order = fixture_.NewOrder(authority);
+        fixture_.Waits().clear();
+        const ResultadoTransmissao result = fixture_.Click(order);
+        QCOMPARE(result.desfecho, DesfechoEmissao::Autorizada);
+        QCOMPARE(fixture_.Waits(), waits);
+        QCOMPARE(fixture_.Posted(SefazTestServer::retAutorizacaoPath()).size(), 1);
+        fixture_.Generation().Questions().clear();
+    }
+
+    // The program's own wait for tMed is a wait on the authority: the clerk sees the waiting window
+    // through it, as through the requests before and after.
+    void tMedWaitIsAWaitOnTheNetwork() {
+        struct CountedWait : NetworkWait {
+            void begin() override { ++begun; }
+            void end() override { ++ended; }
+            int begun = 0;
+            int ended = 0;
+        } counted;
+        ScopedNetworkWait installed(counted);
+        esperaBloqueante(0);
+        QCOMPARE(counted.begun, 0);
+        esperaBloqueante(1);
+        QCOMPARE(counted.begun, 1);
+        QCOMPARE(counted.ended, 1);
+    }
+
+    // After a 105 the receipt is not queried again before the batch's tMed has passed since that
+    // query; after a 656, not before the program's wait has. A click before then sends nothing and
+    // says until when; each click reads the time from what is stored, as after a restart.
+    void receiptQueriesWait_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<DesfechoEmissao>("answered");
+        QTest::addColumn<int>("wait");
+        QTest::addColumn<DesfechoEmissao>("blocked");
+        QTest::newRow("105") << "105" << DesfechoEmissao::EmProcessamento << 2 << DesfechoEmissao::AguardarConsulta;
+        QTest::newRow("656") << "656" << DesfechoEmissao::ConsumoIndevido << kEsperaConsumoIndevidoSegundos
+                             << DesfechoEmissao::AguardarConsumoIndevido;
+    }
+    void receiptQueriesWait() {
+        QFETCH(QString, answer);
+        QFETCH(DesfechoEmissao, answered);
+        QFETCH(int, wait);
+        QFETCH(DesfechoEmissao, blocked);
+        SefazTestServer::Authority authority;
+        authority.tMed = 2;
+        authority.queryPlan = QStringList{answer};
+        const int order = fixture_.NewOrder(authority);
+        const QDateTime first(QDate(2015, 12, 10), QTime(9, 30));
+        const QDateTime free = first.addSecs(wait);
+
+        const ResultadoTransmissao queried = fixture_.Click(order, first);
+        QCOMPARE(queried.desfecho, answered);
+        QCOMPARE(queried.consultarApos, free);
+        QCOMPARE(queried.sitNFe, 5);
+        QCOMPARE(queried.STATUS, 0);
+        QVERIFY(queried.painel.linhas.value(1).startsWith(answer + QStringLiteral(": ")));
+        // Still on its way: the order cannot be edited.
+        QVERIFY(editRefused(order));
+        const QStringList log = fixture_.LogFunctions(order);
+
+        for (const QDateTime &early : {first, free.addSecs(-1)}) {
+            const ResultadoTransmissao waiting = fixture_.Click(order, early);
+            QCOMPARE(waiting.desfecho, blocked);
+            QCOMPARE(waiting.consultarApos, free);
+            QCOMPARE(waiting.sitNFe, 5);
+            QVERIFY(waiting.error.isEmpty());
+            QCOMPARE(fixture_.Posted(SefazTestServer::retAutorizacaoPath()).size(), 1);
+            QCOMPARE(fixture_.LogFunctions(order), log);
+        }
+
+        const ResultadoTransmissao authorised = fixture_.Click(order, free);
+        QCOMPARE(authorised.desfecho, DesfechoEmissao::Autorizada);
+        QCOMPARE(authorised.STATUS, 1);
+        QCOMPARE(fixture_.Posted(SefazTestServer::retAutorizacaoPath()).size(), 2);
+        fixture_.Generation().Questions().clear();
+    }
+
+    // A receipt answer stored by earlier versions, the request's envelope followed by the answer's,
+    // is still read where the program reads it back.
+    void receiptAnswerOfTheOldFormIsRead() {
+        const int order = fixture_.NewOrder({});
+        QCOMPARE(fixture_.Click(order).STATUS, 1);
+        const QString stored = fixture_.IssuerFolder() + u'/' + fixture_.Column(order, QStringLiteral("PATH"));
+        const QByteArray element = ReadAll(stored);
+        QVERIFY(element.startsWith("<retConsReciNFe"));
+        const QByteArray request = fixture_.Posted(SefazTestServer::retAutorizacaoPath()).value(0);
+        const QByteArray answer =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\""
+            "http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeRetAutorizacaoLoteResult "
+            "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeRetAutorizacao\">" +
+            element + "</nfeRetAutorizacaoLoteResult></soap:Body></soap:Envelope>";
+        testsupport::WriteAll(stored, "\xEF\xBB\xBF" + request + answer + "\r\n");
+        const QString key = fixture_.Column(order, QStringLiteral("CHAVE_NFE"));
+        const QString proc =
+            fixture_.IssuerFolder() + QStringLiteral("/122015/6. XML_Export/") + key + QStringLiteral("-procNfe.xml");
+        const QByteArray before = ReadAll(proc);
+        QVERIFY(QFile::remove(proc));
+        QCOMPARE(GerarProcNFe(fixture_.Generation().Dm(), order).arquivo, proc);
+        QCOMPARE(ReadAll(proc), before);
+        fixture_.Generation().Questions().clear();
     }
 
     void batchIdentifierHasFifteenDigits_data() {

@@ -53,6 +53,27 @@ private slots:
         QVERIFY2(questions.problems().isEmpty(), qPrintable(questions.problems().join(u'\n')));
     }
 
+    // A customer's telephone that the register stored and the layout refuses (the writer copies it
+    // with only an upper cap): refused at the generation naming the field, before the order takes
+    // a number; nothing is signed or posted, and the order stays where it was.
+    void layoutRefusesBeforeAnythingLeaves() {
+        const int order = fixture_.NewOrder({});
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                                     {{QStringLiteral("FONE_DESTINATARIO"), QStringLiteral("12345")}});
+        const ResultadoTransmissao result = fixture_.Click(order);
+        QCOMPARE(result.sitNFe, 0);
+        const QStringList told = fixture_.Generation().Questions().texts();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].endsWith(QStringLiteral(" - Erro ao Gerar Nota Fiscal Eletrônica!\n\"Telefone\" (Dados Cliente, "
+                                                 "dest/enderDest/fone): o leiaute não aceita \"12345\" (6 a 14 dígitos).")),
+                 qPrintable(told[0]));
+        QVERIFY(fixture_.Posted(SefazTestServer::autorizacaoPath()).isEmpty());
+        QCOMPARE(fixture_.Column(order, QStringLiteral("NUM_NF")), QString());
+        QCOMPARE(fixture_.Column(order, QStringLiteral("XML")), QString());
+        QCOMPARE(fixture_.LogFunctions(order), QStringList());
+        fixture_.Generation().Questions().clear();
+    }
+
     // The signing box adds the signer's reason on a line of its own.
     void signingSaysWhy() {
         const int order = fixture_.NewOrder({});

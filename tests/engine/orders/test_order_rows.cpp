@@ -1,8 +1,10 @@
-// The order's commands on a real embedded database: the delete that asks the order's rule as the
-// row stands, and the register rows that an order takes its issuer's and recipient's address from.
+// The order's commands on a real embedded database: the save and the delete that ask the order's
+// rule as the row stands, also when another workstation changed it, and the register rows that an
+// order takes its issuer's and recipient's address from.
 #include "engine/database/cadastro_records.h"
 #include "engine/database/emitente_records.h"
 #include "engine/database/pedido_records.h"
+#include "engine/database/salvar_nota.h"
 #include "engine/orders/excluir_pedido.h"
 #include "engine/orders/partes_do_pedido.h"
 #include "tests/support/sample_records.h"
@@ -15,6 +17,8 @@ class TestOrderRows : public QObject {
 
     testsupport::TestDatabase db_;
     TDM1 &dm() { return db_.Dm(); }
+    // A second connection to the same database file, as another workstation holds one.
+    TDM1 other_{QStringLiteral("other workstation")};
 
     void exec(const QString &sql, const SqlParams &params = {}) {
         try {
@@ -39,7 +43,14 @@ class TestOrderRows : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY_OK(db_.Create(&error_)); }
+    void initTestCase() {
+        QVERIFY_OK(db_.Create(&error_));
+        DatabaseSettings settings;
+        settings.databasePath = db_.Path();
+        settings.password = QStringLiteral("masterkey");
+        QVERIFY_RUNS(other_.connect(settings));
+    }
+    void cleanupTestCase() { QVERIFY_RUNS(other_.IBTransaction1.commit()); }
 
     // An open order without a number goes with its items and instalments; an order whose row says
     // it left for the authority stays whole, with the rule's reason, whatever the list showed.
@@ -74,6 +85,58 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from PEDIDOS where COD_PEDIDOS = :C"), cod), kept);
         QCOMPARE(count(QStringLiteral("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = :C"), cod), kept);
         QCOMPARE(count(QStringLiteral("select count(*) from COBRANCA_NFE where COD_PEDIDOS = :C"), cod), kept);
+    }
+
+    // Another workstation changes the order and commits while this one's transaction still sees the
+    // order as it was (the save's "Salvando..." delay, the delete's question): the save and the
+    // delete see that change and refuse with the rule's reason, or go on when the order still
+    // allows them; never the database's conflict.
+    void changedAtAnotherWorkstation_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<QString>("reason");
+        const QString awaited = QStringLiteral(
+            "O lote desta nota já foi transmitido e aguarda o retorno da SEFAZ.\n"
+            "Consulte o retorno (Transmitir) antes de alterar a nota.");
+        const QString transmitted = QStringLiteral("A nota já foi transmitida e não pode ser deletada.");
+        QTest::newRow("save, transmitted") << "NUM_NF = '10', SITNFE = 4, NUM_LOTE_NFE = '5'" << false << awaited;
+        QTest::newRow("save, still open") << "NATUREZA_OP = 'Outra natureza'" << false << "";
+        QTest::newRow("delete, transmitted") << "NUM_NF = '10', SITNFE = 4, NUM_LOTE_NFE = '5'" << true << transmitted;
+        QTest::newRow("delete, still open") << "NATUREZA_OP = 'Outra natureza'" << true << "";
+    }
+    void changedAtAnotherWorkstation() {
+        QFETCH(QString, change);
+        QFETCH(bool, deleting);
+        QFETCH(QString, reason);
+        int cod = order();
+        Pedido p;
+        QVERIFY_RUNS(LerPedido(dm(), cod, p));
+        p.INFO_COMPLEMENTAR = QStringLiteral("Digitado nesta estação");
+        StatementHolder cabecalho;
+        QVERIFY_RUNS(AlterarPedido(dm(), cabecalho, p, 1));
+
+        QVERIFY_RUNS(other_.IBTransaction1.commitRetaining());  // it sees the new order
+        QVERIFY_RUNS(executeSql(other_, QStringLiteral("update PEDIDOS set %1 where COD_PEDIDOS = :C").arg(change),
+                                {{QStringLiteral("C"), cod}}));
+
+        ListasDaNota listas;
+        const QString error = reasonOf([&] {
+            if (deleting) {
+                ExcluirPedido(dm(), cod);
+            } else {
+                SalvarNotaInteira(dm(), cabecalho, cod, listas);
+            }
+        });
+        QCOMPARE(error, reason);
+        const int kept = deleting && reason.isEmpty() ? 0 : 1;
+        QCOMPARE(count(QStringLiteral("select count(*) from PEDIDOS where COD_PEDIDOS = :C"), cod), kept);
+        if (!deleting) {
+            const bool saved = reason.isEmpty();
+            QCOMPARE(count(QStringLiteral("select count(*) from PEDIDOS where COD_PEDIDOS = :C and "
+                                          "INFO_COMPLEMENTAR = 'Digitado nesta estação'"),
+                           cod),
+                     saved ? 1 : 0);
+        }
     }
 
     void deleteOfAMissingOrder() {
