@@ -28,12 +28,15 @@ struct SchemaUpdate {
     int version;
 };
 
+// clang-format off
 constexpr SchemaUpdate kSchemaUpdates[] = {
     {"pedidos_busca.sql", 2},
     {"pedidos_busca_partes.sql", 3},
     {"pedidos_arquivos.sql", 4},
     {"pedidos_itens_ordem.sql", 5},
+    {"pedidos_busca_ordem.sql", 6},
 };
+// clang-format on
 
 constexpr ReferenceTable kReferenceTables[] = {
     {"uf.csv", "UF"},
