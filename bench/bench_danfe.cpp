@@ -38,6 +38,7 @@ int main(int argc, char **argv) {
     const QByteArray layoutJson = resource.readAll();
 
     bench::RoadFixture fixture;
+    const QString loadBefore = bench::LoadAverage();
     std::printf("bench_danfe: medians of %d runs; parameters, layout and every page into a PDF file\n", bench::Runs());
     std::printf("%5s %6s %12s %12s %16s\n", "items", "pages", "wall ms", "cpu ms", "peak(base) MiB");
     for (const int n : sizes) {
@@ -50,7 +51,10 @@ int main(int argc, char **argv) {
         std::printf("%5d %6d %12.1f %12.1f %9.1f(%5.1f)\n", n, pages, t.wall * 1e3, t.cpu * 1e3, bench::PeakMemoryMiB(),
                     base);
     }
-    std::printf("goal: 990 items under 1000 ms; peak memory about the same for 10 and 990 items\n");
+    std::printf(
+        "goal: 990 items under 1000 ms; peak memory about the same for 10 and 990 items; load average %s "
+        "before, %s after\n",
+        qPrintable(loadBefore), qPrintable(bench::LoadAverage()));
     std::fflush(stdout);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTimeZone>
 
 #include <openssl/evp.h>
@@ -252,6 +253,28 @@ ChildRun RunChild(const QString &program, const QStringList &arguments, const QS
     run.peakMiB = fields[2].toDouble() / 1024.0;  // kilobytes
     run.time.wall = fields[3].toDouble();
     return run;
+}
+
+QString LoadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
+}
+
+double CountInstructions(const QString &program, const QStringList &arguments) {
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty())
+        Fail(QStringLiteral("no valgrind to count instructions: run scripts/install-bench-deps.sh"));
+    const QString out = QDir::tempPath() + QStringLiteral("/bench_callgrind-%1.out").arg(getpid());
+    RunTool(valgrind, QStringList{QStringLiteral("-q"), QStringLiteral("--tool=callgrind"),
+                                  QStringLiteral("--callgrind-out-file=") + out, program} +
+                          arguments);
+    const QByteArray profile = ReadAll(out);
+    QFile::remove(out);
+    for (const QByteArray &line : profile.split('\n')) {
+        if (line.startsWith("summary:")) return line.mid(8).trimmed().toDouble();
+    }
+    Fail(QStringLiteral("callgrind counted nothing for ") + program);
 }
 
 Timing RunTool(const QString &program, const QStringList &arguments) {

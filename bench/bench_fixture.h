@@ -70,6 +70,15 @@ ChildRun RunChild(const QString &program, const QStringList &arguments, const QS
 // The same, started directly: the processor and wall time only.
 Timing RunTool(const QString &program, const QStringList &arguments);
 
+// The load average of the last 1, 5 and 15 minutes ("0.52 0.61 0.70"), for every timed table: on a
+// shared machine the times move with it.
+QString LoadAverage();
+
+// The instructions a program runs to its end, counted by callgrind (scripts/install-bench-deps.sh
+// installs it): unlike its time, the count does not move with the load, so growth is read from it.
+// Stops the benchmark when the program fails or callgrind is missing.
+double CountInstructions(const QString &program, const QStringList &arguments);
+
 // Stops the benchmark with `message`.
 [[noreturn]] void Fail(const QString &message);
 

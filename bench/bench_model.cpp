@@ -1,4 +1,4 @@
-// Reading a saved NF-e through the binding: load, every item read through the getters, save; against
+// Reading a saved NF-e through the binding: load, every item read as the DANFE reads it, save; against
 // `xmllint --noout` (parse) and `xmllint --output` (parse and write) of the same file.
 //
 // The documents are the program's own: generated from an embedded database and signed, as the
@@ -37,6 +37,7 @@ int main(int argc, char **argv) {
     }
 
     QList<Line> lines;
+    const QString loadBefore = bench::LoadAverage();
     for (int n : sizes) {
         std::fprintf(stderr, "bench_model: %d items\n", n);
         const QString path = documents[n];
@@ -78,8 +79,8 @@ int main(int argc, char **argv) {
 
     std::printf(
         "bench_model: medians of %d runs; times in ms as wall|processor; ratio (l+r+s against xmllint "
-        "--output) and growth likewise\n",
-        bench::Runs());
+        "--output) and growth likewise; load average %s before, %s after\n",
+        bench::Runs(), qPrintable(loadBefore), qPrintable(bench::LoadAverage()));
     std::printf("%5s %11s %11s %11s %11s %11s %11s %11s %8s %11s %14s\n", "items", "load", "read", "save", "l+r+s",
                 "--noout", "--output", "ratio", "ms/item", "vs N=100", "peak(base) MiB");
     std::optional<bench::Timing> hundred;

@@ -1,21 +1,24 @@
-// The order list over 100,000 orders: opening it (its first page), and one filter keystroke by
-// recipient, by number and by date, medians of 7 runs, with the process's peak memory.
+// The order list over 100,000 orders: opening it (its first page), and every keystroke of texts
+// typed letter by letter into its filters, each the median processor time of 7 runs, with the
+// process's peak memory and the load average beside the table.
 //
-// The list reads pages by key, so its cost and memory should not grow with the orders stored.
+// Two databases of 100,000 orders over 10,000 customers "CLIENTE nnnnn LTDA", one order every ten
+// minutes: in the second the 50,000 oldest orders are one old customer's, so that the list's newest
+// stretch holds none of a text that half the orders have. Typed: a customer's name, the old
+// customer's name, the middle of a name, an order's number, and texts that no order holds. The
+// list reads pages by key, so no keystroke should cost more as orders are stored: each must stay
+// under 50 ms of processor time.
 //
 //   bench_order_list [--runs=N] [orders] [--summary=<file>]
 // --summary writes the opening's and the slowest keystroke's medians to the file, one a line
 // ("open <processor ms> <wall ms>", "keystroke <processor ms> <wall ms> <keystroke>"), for the
 // whole-process table.
 #include "bench/bench_fixture.h"
+#include "tests/support/order_list_fixture.h"
 #include "tests/support/test_database.h"
 #include "ui/order_list_model.h"
 
 #include <QApplication>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QTemporaryDir>
-
 #include <QFile>
 
 #include <cstdio>
@@ -23,51 +26,120 @@
 
 namespace {
 
-constexpr int kCustomers = 10000;
+constexpr double kKeystrokeGoal = 0.050;
 
-void Fill(TDM1 &dm, int orders) {
-    QSqlQuery cliente(dm.IBDatabase1.handle());
-    if (!cliente.prepare(QStringLiteral("insert into CADASTRO (NOME, UF, CGCCPF, TIPO) values (?, 'SP', ?, 'C') "
-                                        "returning CODCLI"))) {
-        bench::Fail(cliente.lastError().text());
-    }
-    QList<int> codigos;
-    for (int i = 0; i < kCustomers; ++i) {
-        cliente.addBindValue(QStringLiteral("CLIENTE %1 LTDA").arg(i, 5, 10, QLatin1Char('0')));
-        cliente.addBindValue(QStringLiteral("%1").arg(10000000000LL + i));
-        if (!cliente.exec() || !cliente.next()) bench::Fail(cliente.lastError().text());
-        codigos.append(cliente.value(0).toInt());
-        cliente.finish();
-    }
-    QSqlQuery pedido(dm.IBDatabase1.handle());
-    if (!pedido.prepare(QStringLiteral(
-            "insert into PEDIDOS (COD_CLI_DESTINATARIO, NOME_DESTINATARIO, NOME_EMITENTE, NUM_NF, SERIE_NF, TP_NF, "
-            "STATUS, SITUACAO_NF, DATAHORA_EMISSAO, DATAHORA_AUTORIZACAO, UF_DESTINATARIO) values (?, ?, 'EMITENTE', "
-            "?, '1', 1, ?, 'N', ?, ?, 'SP')"))) {
-        bench::Fail(pedido.lastError().text());
-    }
-    const QDateTime start(QDate(2020, 1, 1), QTime(8, 0));
-    for (int i = 0; i < orders; ++i) {
-        const int c = i % kCustomers;
-        const QDateTime emissao = start.addSecs(qint64(i) * 600);
-        pedido.addBindValue(codigos[c]);
-        pedido.addBindValue(QStringLiteral("CLIENTE %1 LTDA").arg(c, 5, 10, QLatin1Char('0')));
-        pedido.addBindValue(QString::number(i + 1));
-        pedido.addBindValue(i % 3 == 0 ? 0 : 1);
-        pedido.addBindValue(emissao);
-        pedido.addBindValue(i % 3 == 0 ? QVariant() : QVariant(emissao.addSecs(60)));
-        if (!pedido.exec()) bench::Fail(pedido.lastError().text());
-    }
-    try {
-        dm.IBTransaction1.commitRetaining();
-    } catch (const DatabaseError &e) {
-        bench::Fail(e.message());
-    }
+using Kind = OrderListModel::Filter::Kind;
+
+struct Typed {
+    Kind kind;
+    QString text;  // typed letter by letter; for a date, the day of the authorisation
+};
+
+// A keystroke's cost and the rows it shows.
+struct Keystroke {
+    QString what;
+    bench::Timing time;
+    int rows = 0;
+};
+
+QString LoadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
 }
 
-void Print(const char *what, const bench::Timing &t, int rows) {
-    std::printf("%-38s %9.1f ms wall %9.1f ms cpu %6d rows shown\n", what, t.wall * 1000, t.cpu * 1000, rows);
+const char *KindName(Kind kind) {
+    return kind == Kind::Numero ? "number" : kind == Kind::Data ? "authorised on" : "recipient";
 }
+
+void Print(const QString &what, const bench::Timing &t, int rows, const char *mark = "") {
+    std::printf("  %-52s %8.1f %8.1f %6d %s\n", qPrintable(what), t.cpu * 1000, t.wall * 1000, rows, mark);
+}
+
+class Bench {
+public:
+    // A fresh database filled as `fixture` says; its opening and the keystrokes of `typed`.
+    void Run(const QString &title, const testsupport::OrderListFixture &fixture, const QList<Typed> &typed) {
+        testsupport::TestDatabase database;
+        QString error;
+        if (!database.Create(&error)) bench::Fail(error);
+        const bench::Timing fill = bench::Measure([&] {
+            if (!testsupport::FillOrderList(database.Dm(), fixture, &error)) bench::Fail(error);
+        });
+        std::printf("%s (filled in %.1f s)\n", qPrintable(title), fill.wall);
+        OrderListModel list;
+        const bench::Timing open = bench::MedianOf([&] {
+            if (!list.open(database.Dm(), {}, &error)) bench::Fail(error);
+        });
+        Print(QStringLiteral("open (first page)"), open, list.rowCount());
+        if (open.cpu > open_.cpu) open_ = open;
+        for (const Typed &t : typed) {
+            Keystroke slowest;
+            int keystrokes = 0;
+            for (const QString &text : Prefixes(t)) {
+                const Keystroke k = Type(database.Dm(), list, t.kind, text);
+                ++keystrokes;
+                if (k.time.cpu > slowest.time.cpu) slowest = k;
+            }
+            Print(slowest.what + QStringLiteral(" (slowest of %1)").arg(keystrokes), slowest.time, slowest.rows,
+                  slowest.time.cpu < kKeystrokeGoal ? "" : "OVER 50 ms");
+            if (slowest.time.cpu > slowestOfAll_.time.cpu) slowestOfAll_ = slowest;
+        }
+        // Scrolling to the end of a long list reads page after page; memory grows with rows shown.
+        if (!list.open(database.Dm(), {}, &error)) bench::Fail(error);
+        const bench::Timing scroll = bench::Measure([&] {
+            for (int i = 0; i < 10 && list.canFetchMore({}); ++i) list.fetchMore({});
+        });
+        Print(QStringLiteral("10 further pages"), scroll, list.rowCount());
+    }
+
+    void PrintSlowest() const {
+        std::printf("slowest keystroke of all: %s, %.1f ms processor (goal < 50 ms: %s)\n",
+                    qPrintable(slowestOfAll_.what), slowestOfAll_.time.cpu * 1000,
+                    slowestOfAll_.time.cpu < kKeystrokeGoal ? "met" : "NOT met");
+    }
+
+    void WriteSummary(const QString &path) const {
+        QFile summary(path);
+        if (!summary.open(QIODevice::WriteOnly)) bench::Fail(path + QStringLiteral(": ") + summary.errorString());
+        summary.write(QStringLiteral("open %1 %2\nkeystroke %3 %4 %5\n")
+                          .arg(open_.cpu * 1e3)
+                          .arg(open_.wall * 1e3)
+                          .arg(slowestOfAll_.time.cpu * 1e3)
+                          .arg(slowestOfAll_.time.wall * 1e3)
+                          .arg(slowestOfAll_.what)
+                          .toUtf8());
+    }
+
+private:
+    // What the field holds after each keystroke; a date is picked at once.
+    static QStringList Prefixes(const Typed &t) {
+        if (t.kind == Kind::Data) return {t.text};
+        QStringList prefixes;
+        for (qsizetype n = 1; n <= t.text.size(); ++n) prefixes << t.text.left(n);
+        return prefixes;
+    }
+
+    static Keystroke Type(TDM1 &dm, OrderListModel &list, Kind kind, const QString &text) {
+        OrderListModel::Filter filter;
+        filter.kind = kind;
+        if (kind == Kind::Data)
+            filter.date = QDate::fromString(text, Qt::ISODate);
+        else
+            filter.text = text;
+        QString error;
+        Keystroke k;
+        k.time = bench::MedianOf([&] {
+            if (!list.open(dm, filter, &error)) bench::Fail(error);
+        });
+        k.rows = list.rowCount();
+        k.what = QStringLiteral("%1 \"%2\"").arg(QLatin1String(KindName(kind)), text);
+        return k;
+    }
+
+    bench::Timing open_;
+    Keystroke slowestOfAll_;
+};
 
 }  // namespace
 
@@ -88,79 +160,36 @@ int main(int argc, char **argv) {
     const int orders = bench::ReadArguments(int(rest.size()), rest.data(), {100000}).value(0);
     QTemporaryDir home;
     qputenv("QVNFE_HOME", home.path().toUtf8());
-    testsupport::TestDatabase database;
-    QString error;
-    if (!database.Create(&error)) bench::Fail(error);
-    const bench::Timing fill = bench::Measure([&] { Fill(database.Dm(), orders); });
-    std::printf("Order list over %d orders (%d customers; filled in %.1f s)\n", orders, kCustomers, fill.wall);
 
-    const double base = bench::ResetPeakMemory();
-    OrderListModel list;
-    const bench::Timing open = bench::MedianOf([&] {
-        if (!list.open(database.Dm(), {}, &error)) bench::Fail(error);
-    });
-    Print("open (first page)", open, list.rowCount());
+    testsupport::OrderListFixture recent;
+    recent.orders = orders;
+    recent.customers = std::max(1, std::min(10000, orders / 10));
+    testsupport::OrderListFixture old = recent;
+    old.oldOrders = orders / 2;
 
-    // Keystrokes from the broadest (every order passes) to the narrowest (a few orders pass).
-    struct Keystroke {
-        OrderListModel::Filter::Kind kind;
-        const char *text;  // the typed text, or the day of the authorisation
-    };
-    const Keystroke keystrokes[] = {
-        {OrderListModel::Filter::Destinatario, "c"},
-        {OrderListModel::Filter::Destinatario, "cliente 004"},
-        {OrderListModel::Filter::Destinatario, "cliente 0042"},
-        {OrderListModel::Filter::Destinatario, "cliente 00421"},
-        {OrderListModel::Filter::Destinatario, "nobody"},
-        {OrderListModel::Filter::Numero, "9"},
-        {OrderListModel::Filter::Numero, "999"},
-        {OrderListModel::Filter::Numero, "9999"},
-        {OrderListModel::Filter::Numero, "99999"},
-        {OrderListModel::Filter::Data, "2020-06-15"},
-        {OrderListModel::Filter::Data, "2031-01-01"},
-    };
-    bench::Timing slowest;
-    QByteArray slowestWhat;
-    for (const Keystroke &k : keystrokes) {
-        OrderListModel::Filter filter;
-        filter.kind = k.kind;
-        if (k.kind == OrderListModel::Filter::Data)
-            filter.date = QDate::fromString(QString::fromLatin1(k.text), Qt::ISODate);
-        else
-            filter.text = QString::fromUtf8(k.text);
-        const bench::Timing t = bench::MedianOf([&] {
-            if (!list.open(database.Dm(), filter, &error)) bench::Fail(error);
-        });
-        const char *kind = k.kind == OrderListModel::Filter::Numero ? "number"
-                           : k.kind == OrderListModel::Filter::Data ? "authorised on"
-                                                                    : "recipient";
-        const QByteArray what = QByteArray("keystroke, ") + kind + " \"" + k.text + '"';
-        Print(what.constData(), t, list.rowCount());
-        if (t.cpu > slowest.cpu) {
-            slowest = t;
-            slowestWhat = what;
-        }
-    }
-
-    // Scrolling to the end of a long filter reads page after page; memory grows with rows shown.
-    if (!list.open(database.Dm(), {}, &error)) bench::Fail(error);
-    const bench::Timing scroll = bench::Measure([&] {
-        for (int i = 0; i < 10 && list.canFetchMore({}); ++i) list.fetchMore({});
-    });
-    Print("10 further pages", scroll, list.rowCount());
-    std::printf("peak memory %.1f MiB over a base of %.1f MiB\n", bench::PeakMemoryMiB(), base);
-    if (!summaryFile.isEmpty()) {
-        QFile summary(summaryFile);
-        if (!summary.open(QIODevice::WriteOnly))
-            bench::Fail(summaryFile + QStringLiteral(": ") + summary.errorString());
-        summary.write(QStringLiteral("open %1 %2\nkeystroke %3 %4 %5\n")
-                          .arg(open.cpu * 1e3)
-                          .arg(open.wall * 1e3)
-                          .arg(slowest.cpu * 1e3)
-                          .arg(slowest.wall * 1e3)
-                          .arg(QString::fromUtf8(slowestWhat))
-                          .toUtf8());
-    }
+    const QString loadBefore = LoadAverage();
+    std::printf(
+        "Order list over %d orders (%d customers): processor and wall ms of each keystroke, medians of %d "
+        "runs, and the rows it shows\n",
+        orders, recent.customers, bench::Runs());
+    std::printf("  %-52s %8s %8s %6s\n", "", "cpu ms", "wall ms", "rows");
+    Bench bench;
+    bench.Run(QStringLiteral("Customers in turn"), recent,
+              {{Kind::Destinatario, QStringLiteral("cliente 00421")},
+               {Kind::Destinatario, QStringLiteral("TE 00000 LTDA")},
+               {Kind::Numero, QStringLiteral("%1").arg(orders / 2 + 4321)},
+               {Kind::Destinatario, QStringLiteral("nobody")},
+               {Kind::Destinatario, QStringLiteral("cliente 10000")},
+               {Kind::Data, QStringLiteral("2020-06-15")},
+               {Kind::Data, QStringLiteral("2031-01-01")}});
+    bench.Run(QStringLiteral("The %1 oldest orders one old customer's").arg(old.oldOrders), old,
+              {{Kind::Destinatario, QString::fromLatin1(testsupport::OrderListFixture::kOldCustomer).toLower()},
+               {Kind::Destinatario, QStringLiteral("cliente 00421")},
+               {Kind::Destinatario, QStringLiteral("antigo cliente")}});
+    bench.PrintSlowest();
+    std::printf("peak memory %.1f MiB; load average %s before, %s after\n", bench::PeakMemoryMiB(),
+                qPrintable(loadBefore), qPrintable(LoadAverage()));
+    if (!summaryFile.isEmpty()) bench.WriteSummary(summaryFile);
     std::fflush(stdout);
     return 0;
 }

@@ -53,6 +53,7 @@ int main(int argc, char **argv) {
     }
 
     QList<Line> lines;
+    const QString loadBefore = bench::LoadAverage();
     qint64 idLote = 0;
     for (int n : sizes) {
         std::fprintf(stderr, "bench_road: %d items\n", n);
@@ -94,8 +95,10 @@ int main(int argc, char **argv) {
         lines << line;
     }
 
-    std::printf("bench_road: medians of %d runs; times in ms as wall|processor; ratio and growth likewise\n",
-                bench::Runs());
+    std::printf(
+        "bench_road: medians of %d runs; times in ms as wall|processor; ratio and growth likewise; load "
+        "average %s before, %s after\n",
+        bench::Runs(), qPrintable(loadBefore), qPrintable(bench::LoadAverage()));
     std::printf("%5s %13s %11s %9s %13s %11s %11s %8s %11s %14s %s\n", "items", "generate", "sign", "batch", "g+s+b",
                 "xmlsec1", "ratio", "ms/item", "vs N=100", "peak(base) MiB", "same signature");
     std::optional<bench::Timing> hundred;

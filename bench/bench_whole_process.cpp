@@ -10,7 +10,9 @@
 // The documents: the benchmarks' mixed order of 100, 500 and 990 items (bench_fixture.cpp), issued
 // with a fixed clock and random code, so that every run makes the same document byte for byte.
 // With three sizes or more, growth rows compare what an item added costs between the two largest
-// against what it costs between the two smallest: linear cost keeps them alike.
+// against what it costs between the two smallest, counted in instructions by callgrind (one more
+// run of each program), which the machine's load does not move as it moves times: linear cost keeps
+// them alike. Each row names its document: the items, and the DANFE's pages.
 //
 //   bench_whole_process [--runs=N] [--orders=N] [sizes ...]
 //                                  7 runs of orders of 100, 500 and 990 items; the order list
@@ -25,11 +27,13 @@
 // wrapper's.
 #include "bench/bench_fixture.h"
 #include "engine/configuration.h"
+#include "tests/support/schema_validation.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
@@ -62,9 +66,20 @@ struct Row {
     QString reference;        // the reference tool, empty when none
     QString goal;             // empty: no goal at this size
     std::optional<bool> met;  // nothing when there is no goal
+    QString document;         // what was measured: "990 items, 26 pages", "100000 orders"
 };
 
 QString Worker(const char *name) { return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name; }
+
+QString Items(int n) { return QStringLiteral("%1 items").arg(n); }
+
+// The pages of a PDF file: its page objects.
+int PdfPages(const QByteArray &pdf) {
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
+    int pages = 0;
+    for (auto it = page.globalMatch(QString::fromLatin1(pdf)); it.hasNext(); it.next()) ++pages;
+    return pages;
+}
 
 bench::Timing MedianTiming(const QList<bench::ChildRun> &runs) {
     QList<bench::Timing> timings;
@@ -103,12 +118,6 @@ Measured Alternate(const Command &program, const std::optional<Command> &referen
     return measured;
 }
 
-QString LoadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
-}
-
 // The only file in `folder`.
 QString OnlyFile(const QString &folder) {
     const QStringList files = QDir(folder).entryList(QDir::Files);
@@ -130,6 +139,7 @@ void SameBytes(const QString &what, const QByteArray &got, const QByteArray &exp
 
 class WholeProcess {
 public:
+    // `goals`: the goals and the growth rows, whose instructions callgrind counts.
     WholeProcess(bench::RoadFixture &fixture, int runs, bool goals) : fixture_(fixture), runs_(runs), goals_(goals) {}
 
     // The orders, inserted before the database is closed for the children.
@@ -166,6 +176,7 @@ public:
             if (fields.size() < 3) continue;
             Row row;
             row.items = orders;
+            row.document = QStringLiteral("%1 orders").arg(orders);
             row.measured.program = {fields[2].toDouble() / 1e3, fields[1].toDouble() / 1e3};
             if (fields[0] == "open") {
                 row.operation = QStringLiteral("order list: open");
@@ -185,8 +196,8 @@ public:
             runs_);
         std::printf("load average %s before, %s after; %d processors\n", qPrintable(loadBefore), qPrintable(loadAfter),
                     QThread::idealThreadCount());
-        const char *format = "%-30s %6s %9s %8s %8s %6s  %-21s %8s %6s  %-27s %s\n";
-        std::printf(format, "operation", "items", "program", "of it", "wall", "peak", "reference", "ref", "ratio",
+        const char *format = "%-30s %-19s %9s %8s %8s %6s  %-21s %8s %6s  %-27s %s\n";
+        std::printf(format, "operation", "document", "program", "of it", "wall", "peak", "reference", "ref", "ratio",
                     "goal", "met");
         std::printf(format, "", "", "ms", "system", "ms", "MiB", "", "ms", "", "", "");
         for (const Row &row : rows_) {
@@ -195,7 +206,7 @@ public:
             const QString met = !row.met   ? QStringLiteral("-")
                                 : *row.met ? QStringLiteral("yes")
                                            : QStringLiteral("NO");
-            std::printf(format, qPrintable(row.operation), qPrintable(QString::number(row.items)),
+            std::printf(format, qPrintable(row.operation), qPrintable(row.document),
                         qPrintable(number(m.program.cpu * 1e3)),
                         qPrintable(m.programPeak > 0 ? number(m.programSystem * 1e3) : QStringLiteral("-")),
                         qPrintable(number(m.program.wall * 1e3)),
@@ -211,40 +222,35 @@ public:
         std::fflush(stdout);
     }
 
-    // Rows of whether the cost grows linearly with the items: what each item added costs between
-    // the two largest sizes against what it costs between the two smallest (500 to 990 against 100
-    // to 500 by default). The start-up, which every run pays once whatever its size, drops out of
-    // both; a cost per item at 990 against the one at 100 would have the start-up hide growth.
-    void Growth() {
-        QList<Row> growth;
-        QStringList operations;
-        for (const Row &row : rows_) {
-            if (!operations.contains(row.operation)) operations << row.operation;
-        }
-        for (const QString &operation : operations) {
-            QMap<int, const Row *> bySize;
-            for (const Row &row : rows_) {
-                if (row.operation == operation) bySize[row.items] = &row;
-            }
+    // Whether the cost grows linearly with the items: what each item added costs between the two
+    // largest sizes against what it costs between the two smallest (500 to 990 against 100 to 500
+    // by default), in instructions. The start-up, which every run pays once whatever its size, drops
+    // out of both; a cost per item at 990 against the one at 100 would have the start-up hide growth.
+    void PrintGrowth() const {
+        if (instructions_.isEmpty()) return;
+        std::printf(
+            "\nGrowth, counted: instructions of one run of each program (callgrind), which the load does not "
+            "move\n");
+        const char *format = "%-24s %-36s %-22s %-22s %6s  %-16s %s\n";
+        std::printf(format, "operation", "M instructions at each size", "per item added", "per item added", "ratio",
+                    "goal", "met");
+        for (auto op = instructions_.begin(); op != instructions_.end(); ++op) {
+            const QMap<int, double> &bySize = op.value();
             const QList<int> sizes = bySize.keys();
             if (sizes.size() < 3) continue;
             const int small = sizes.first(), middle = sizes[sizes.size() - 2], large = sizes.last();
-            // In thousandths of a second, so that the table's milliseconds show microseconds.
-            const auto perAddedItem = [&](int from, int to) {
-                const bench::Timing &a = bySize[from]->measured.program, &b = bySize[to]->measured.program;
-                return bench::Timing{1e3 * (b.wall - a.wall) / (to - from), 1e3 * (b.cpu - a.cpu) / (to - from)};
-            };
-            Row row;
-            row.operation = operation + QStringLiteral(": us per item added");
-            row.items = large;
-            row.measured.program = perAddedItem(middle, large);
-            row.reference = QStringLiteral("the same, %1 to %2").arg(small).arg(middle);
-            row.measured.reference = perAddedItem(small, middle);
-            Goal(row, row.measured.program.cpu <= 1.2 * row.measured.reference->cpu,
-                 QStringLiteral("%1 to %2: ratio <= 1.2").arg(middle).arg(large));
-            growth << row;
+            QStringList counts;
+            for (int n : sizes) counts << QStringLiteral("%1: %2").arg(n).arg(bySize[n] / 1e6, 0, 'f', 1);
+            const auto perAddedItem = [&](int from, int to) { return (bySize[to] - bySize[from]) / (to - from); };
+            const double before = perAddedItem(small, middle), after = perAddedItem(middle, large);
+            const double ratio = after / before;
+            std::printf(
+                format, qPrintable(op.key()), qPrintable(counts.join(QStringLiteral(", "))),
+                qPrintable(QStringLiteral("%1 to %2: %3 K").arg(small).arg(middle).arg(before / 1e3, 0, 'f', 0)),
+                qPrintable(QStringLiteral("%1 to %2: %3 K").arg(middle).arg(large).arg(after / 1e3, 0, 'f', 0)),
+                qPrintable(QString::number(ratio, 'f', 2)), "<= 1.2 (linear)", ratio <= 1.2 ? "yes" : "NO");
         }
-        rows_ << growth;
+        std::fflush(stdout);
     }
 
 private:
@@ -252,6 +258,15 @@ private:
         if (!goals_) return;
         row.goal = goal;
         row.met = met;
+    }
+
+    // The program's instructions at this size, counted in one more run after `prepare`.
+    void CountInstructions(const QString &operation, int n, const Command &program,
+                           const std::function<void()> &prepare = {}) {
+        if (!goals_) return;
+        std::fprintf(stderr, "bench_whole_process: %s of %d items under callgrind\n", qPrintable(operation), n);
+        if (prepare) prepare();
+        instructions_[operation][n] = bench::CountInstructions(program.program, program.arguments);
     }
 
     QString File(const QString &name, int n) const {
@@ -297,7 +312,9 @@ private:
                     program, xmlsec, runs_, [this] { Restore(); }, check),
                 QStringLiteral("xmlsec1 --sign"),
                 {},
-                {}};
+                {},
+                Items(n)};
+        CountInstructions(row.operation, n, program, [this] { Restore(); });
         // RSA PKCS#1 v1.5 signatures are deterministic: the same value means the same work was done.
         if (bench::ElementText(firstSigned, "SignatureValue") !=
             bench::ElementText(bench::ReadAll(File(QStringLiteral("xmlsec1"), n)), "SignatureValue"))
@@ -319,8 +336,16 @@ private:
     void Danfe(int n) {
         const Command program{Worker("bench_run_danfe"), {QString::number(orders_[n])}};
         const QString folder = fixture_.IssuerFolder() + QStringLiteral("/122015/DANFE");
-        const auto check = [&](int) { OnlyFile(folder); };
-        Row row{QStringLiteral("DANFE"), n, Alternate(program, std::nullopt, runs_, {}, check), {}, {}, {}};
+        int pages = 0;
+        const auto check = [&](int) { pages = PdfPages(bench::ReadAll(OnlyFile(folder))); };
+        Row row{QStringLiteral("DANFE"),
+                n,
+                Alternate(program, std::nullopt, runs_, {}, check),
+                {},
+                {},
+                {},
+                QStringLiteral("%1, %2 pages").arg(Items(n)).arg(pages)};
+        CountInstructions(row.operation, n, program);
         if (n >= 990) Goal(row, row.measured.program.cpu < 1.0, QStringLiteral("< 1000 ms"));
         rows_ << row;
     }
@@ -344,7 +369,9 @@ private:
                     program, xmlsec, runs_, [&] { bench::WriteAll(target, unsignedNFe); }, check),
                 QStringLiteral("xmlsec1 --sign"),
                 {},
-                {}};
+                {},
+                Items(n)};
+        CountInstructions(row.operation, n, program, [&] { bench::WriteAll(target, unsignedNFe); });
         if (n >= 990)
             Goal(row, row.measured.program.cpu <= 1.26 * row.measured.reference->cpu,
                  QStringLiteral("ratio <= 1.26 (as before)"));
@@ -358,15 +385,27 @@ private:
         const Command program{Worker("bench_run_model"), {source, saved}};
         const Command xmllint{QStringLiteral("xmllint"),
                               {QStringLiteral("--output"), File(QStringLiteral("xmllint"), n), source}};
-        // Reading an absent optional element through its getter adds it empty, as the binding does:
-        // the saved document is the same in every run, not the one read.
+        // What is read must leave the document as it was: the saved one is valid and the same in
+        // every run.
         QByteArray first;
         const auto check = [&](int run) {
-            if (run == 0) first = bench::ReadAll(saved);
+            if (run == 0) {
+                first = bench::ReadAll(saved);
+                const QString refused = testsupport::ValidateAgainstSchema(
+                    first, testsupport::SchemasDir() + QStringLiteral("/PL_008i2/nfe_v3.10.xsd"));
+                if (!refused.isEmpty())
+                    bench::Fail(QStringLiteral("the saved document of %1 items is refused: %2").arg(n).arg(refused));
+            }
             SameBytes(QStringLiteral("the saved document"), bench::ReadAll(saved), first);
         };
-        Row row{QStringLiteral("load + read + save"), n,  Alternate(program, xmllint, runs_, {}, check),
-                QStringLiteral("xmllint --output"),   {}, {}};
+        Row row{QStringLiteral("load + read + save"),
+                n,
+                Alternate(program, xmllint, runs_, {}, check),
+                QStringLiteral("xmllint --output"),
+                {},
+                {},
+                Items(n)};
+        CountInstructions(row.operation, n, program);
         if (n >= 990)
             Goal(row, row.measured.program.cpu <= 1.5 * row.measured.reference->cpu, QStringLiteral("ratio <= 1.5"));
         rows_ << row;
@@ -385,7 +424,8 @@ private:
     QMap<int, int> orders_;
     QList<Row> rows_;
     QList<Row> aims_;
-    QByteArray orderListTable_;  // bench_order_list's own table, every keystroke
+    QMap<QString, QMap<int, double>> instructions_;  // by operation and items
+    QByteArray orderListTable_;                      // bench_order_list's own table, every keystroke
 };
 
 }  // namespace
@@ -423,12 +463,12 @@ int main(int argc, char **argv) {
     WholeProcess whole(fixture, bench::Runs(), !smoke);
     whole.InsertOrders(sizes);
 
-    const QString loadBefore = LoadAverage();
+    const QString loadBefore = bench::LoadAverage();
     for (int n : sizes) whole.Measure(n);
     if (orders > 0) whole.OrderList(orders);
-    const QString loadAfter = LoadAverage();
-    whole.Growth();
+    const QString loadAfter = bench::LoadAverage();
     whole.AddAims();
     whole.Print(loadBefore, loadAfter);
+    whole.PrintGrowth();
     return 0;
 }

@@ -1,5 +1,5 @@
 // A saved NF-e through the document model in a process of its own: loaded, every item read through
-// the binding's getters, and saved to another file.
+// the binding's getters as the DANFE reads it, and saved to another file.
 //
 //   bench_run_model <file> <saved file>
 #include "bench/bench_reading.h"

@@ -32,6 +32,9 @@ QString textoMenos3(const QString &layout) {
     return QStringLiteral("-3 ERRO: Arquivo %1 inexistente. Verifique.").arg(layout);
 }
 
+const QString kFalhaDanfe = QStringLiteral("-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: ");
+const QString kFalhaEvento = QStringLiteral("-1 ERRO: Erro durante o processo de Impressão do evento. Verifique: ");
+
 QString pdfName(const QString &xmlName) {
     QString name = QFileInfo(AppFolder::fromStoredPath(xmlName)).fileName();
     name.replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
@@ -76,36 +79,55 @@ bool prepararRelatorio(const QString &layoutFile, ReportParameters parameters, s
     }
 }
 
-QString gerarDanfe(TDM1 &dm, int codPedidos, const QString &nfeFile, const QString &logoPath, const QString &protocolo,
-                   ReportOutput &output, const Clock &clock) {
-    const QString falha = QStringLiteral("-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: ");
+// What every report starts from: its order, the month's folder its PDF goes to, and its layout file.
+struct InicioRelatorio {
     Pedido pedido;
+    QString mes;  // "MMyyyy"
+    QString pasta;
+    QString layoutFile;
+};
+
+// Reads the order, makes the PDF's folder (`subpasta` below the month's folder of the issuer's files)
+// and finds the source XML and the layout; the report's error text when one of them fails.
+QString iniciarRelatorio(TDM1 &dm, int codPedidos, const QString &subpasta, const QString &xmlFile,
+                         const QString &layoutName, const QString &falha, const Clock &clock, InicioRelatorio &inicio) {
     QString pastaArquivos;
     try {
-        CarregarPedido(dm, codPedidos, pedido, pastaArquivos);
+        CarregarPedido(dm, codPedidos, inicio.pedido, pastaArquivos);
     } catch (const DatabaseError &e) {
         return falha + e.message();
     }
-    QString error;
     if (pastaArquivos.isEmpty()) return falha + QStringLiteral("o emitente do pedido não tem pasta de arquivos.");
-    const QString mes = clock().toString(QStringLiteral("MMyyyy"));
-    const QString pasta = AppFolder::fromStoredPath(pastaArquivos) + QLatin1Char('/') + mes + QStringLiteral("/DANFE/");
-    QDir().mkpath(pasta);
-    if (!QFileInfo(nfeFile).isFile()) return textoMenos2(nfeFile);
-    const QString layoutFile = LayoutPath(kDanfeLayout);
-    if (!QFileInfo::exists(layoutFile)) return textoMenos3(kDanfeLayout);
+    inicio.mes = clock().toString(QStringLiteral("MMyyyy"));
+    inicio.pasta = AppFolder::fromStoredPath(pastaArquivos) + QLatin1Char('/') + inicio.mes + subpasta;
+    QDir().mkpath(inicio.pasta);
+    if (!QFileInfo(xmlFile).isFile()) return textoMenos2(xmlFile);
+    inicio.layoutFile = LayoutPath(layoutName);
+    if (!QFileInfo::exists(inicio.layoutFile)) return textoMenos3(layoutName);
+    return QString();
+}
 
+QString gerarDanfe(TDM1 &dm, int codPedidos, const QString &nfeFile, const QString &logoPath, const QString &protocolo,
+                   ReportOutput &output, const Clock &clock) {
+    const QString &falha = kFalhaDanfe;
+    const QString subpasta = QStringLiteral("/DANFE/");
+    InicioRelatorio inicio;
+    const QString falhou = iniciarRelatorio(dm, codPedidos, subpasta, nfeFile, kDanfeLayout, falha, clock, inicio);
+    if (!falhou.isEmpty()) return falhou;
+    const Pedido &pedido = inicio.pedido;
+
+    QString error;
     ReportParameters parameters = DanfeParameters(nfeFile, pedido, logoPath, protocolo);
     if (!parameters.ok()) return falha + parameters.error;
     std::unique_ptr<LayoutRenderer> renderer;
-    if (!prepararRelatorio(layoutFile, std::move(parameters), renderer, &error)) return falha + error;
+    if (!prepararRelatorio(inicio.layoutFile, std::move(parameters), renderer, &error)) return falha + error;
 
     const QString nome = pdfName(pedido.XML.isEmpty() ? nfeFile : pedido.XML);
-    if (!writePdf(*renderer, pasta + nome, QStringLiteral("DANFE"), &error)) return falha + error;
+    if (!writePdf(*renderer, inicio.pasta + nome, QStringLiteral("DANFE"), &error)) return falha + error;
     try {
-        executeSql(dm, QStringLiteral("UPDATE PEDIDOS SET\nPDF_PATH = :PDF_PATH WHERE COD_PEDIDOS = :COD_PEDIDOS"),
-                   {{QStringLiteral("PDF_PATH"), mes + QStringLiteral("/DANFE/") + nome},
-                    {QStringLiteral("COD_PEDIDOS"), codPedidos}});
+        executeSql(
+            dm, QStringLiteral("UPDATE PEDIDOS SET\nPDF_PATH = :PDF_PATH WHERE COD_PEDIDOS = :COD_PEDIDOS"),
+            {{QStringLiteral("PDF_PATH"), inicio.mes + subpasta + nome}, {QStringLiteral("COD_PEDIDOS"), codPedidos}});
     } catch (const DatabaseError &e) {
         return falha + e.message();
     }
@@ -115,7 +137,7 @@ QString gerarDanfe(TDM1 &dm, int codPedidos, const QString &nfeFile, const QStri
 
 QString gerarEvento(EventReportKind kind, TDM1 &dm, int codPedidos, int codEventoNfe, const QString &answerFile,
                     const QString &logoPath, ReportOutput &output, const Clock &clock) {
-    const QString falha = QStringLiteral("-1 ERRO: Erro durante o processo de Impressão do evento. Verifique: ");
+    const QString &falha = kFalhaEvento;
     const bool carta = kind == EventReportKind::CartaCorrecao;
     QString condUso;
     if (carta) {
@@ -123,25 +145,15 @@ QString gerarEvento(EventReportKind kind, TDM1 &dm, int codPedidos, int codEvent
         condUso = config.CondUsoCCe[0];
         for (std::size_t i = 1; i < config.CondUsoCCe.size(); ++i) condUso += QLatin1Char(' ') + config.CondUsoCCe[i];
     }
-    Pedido pedido;
-    QString pastaArquivos;
-    try {
-        CarregarPedido(dm, codPedidos, pedido, pastaArquivos);
-    } catch (const DatabaseError &e) {
-        return falha + e.message();
-    }
-    QString error;
-    if (pastaArquivos.isEmpty()) return falha + QStringLiteral("o emitente do pedido não tem pasta de arquivos.");
-    const QString mes = clock().toString(QStringLiteral("MMyyyy"));
-    const QString pasta =
-        AppFolder::fromStoredPath(pastaArquivos) + QLatin1Char('/') + mes +
-        (carta ? QStringLiteral("/CartaCorrecao/Carta_PDF/") : QStringLiteral("/Cancelamento/Cancelamento_PDF/"));
-    QDir().mkpath(pasta);
-    if (!QFileInfo(answerFile).isFile()) return textoMenos2(answerFile);
-    const QString layoutName = carta ? kCartaLayout : kCancelamentoLayout;
-    const QString layoutFile = LayoutPath(layoutName);
-    if (!QFileInfo::exists(layoutFile)) return textoMenos3(layoutName);
+    const QString subpasta =
+        carta ? QStringLiteral("/CartaCorrecao/Carta_PDF/") : QStringLiteral("/Cancelamento/Cancelamento_PDF/");
+    InicioRelatorio inicio;
+    const QString falhou = iniciarRelatorio(dm, codPedidos, subpasta, answerFile,
+                                            carta ? kCartaLayout : kCancelamentoLayout, falha, clock, inicio);
+    if (!falhou.isEmpty()) return falhou;
+    const Pedido &pedido = inicio.pedido;
 
+    QString error;
     EventoNfeRow evento;
     QString descUf;
     try {
@@ -155,9 +167,9 @@ QString gerarEvento(EventReportKind kind, TDM1 &dm, int codPedidos, int codEvent
     ReportParameters parameters = EventReportParameters(kind, answerFile, pedido, evento, descUf, logoPath, condUso);
     if (!parameters.ok()) return falha + parameters.error;
     std::unique_ptr<LayoutRenderer> renderer;
-    if (!prepararRelatorio(layoutFile, std::move(parameters), renderer, &error)) return falha + error;
+    if (!prepararRelatorio(inicio.layoutFile, std::move(parameters), renderer, &error)) return falha + error;
     const QString titulo = carta ? QStringLiteral("Carta de Correção") : QStringLiteral("Cancelamento");
-    if (!writePdf(*renderer, pasta + pdfName(answerFile), titulo, &error)) return falha + error;
+    if (!writePdf(*renderer, inicio.pasta + pdfName(answerFile), titulo, &error)) return falha + error;
     output.offer(titulo, *renderer);
     return QString();
 }
@@ -194,13 +206,13 @@ QStringList InstalarLayouts() {
 
 QString GerarDANFE(TDM1 &dm, int codPedidos, const QString &nfeFile, const QString &logoPath, const QString &protocolo,
                    ReportOutput &output, const Clock &clock) {
-    return guarded(QStringLiteral("-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: "),
+    return guarded(kFalhaDanfe,
                    [&] { return gerarDanfe(dm, codPedidos, nfeFile, logoPath, protocolo, output, clock); });
 }
 
 QString GerarPDFCartaCorrecao(TDM1 &dm, int codPedidos, int codEventoNfe, const QString &answerFile,
                               const QString &logoPath, ReportOutput &output, const Clock &clock) {
-    return guarded(QStringLiteral("-1 ERRO: Erro durante o processo de Impressão do evento. Verifique: "), [&] {
+    return guarded(kFalhaEvento, [&] {
         return gerarEvento(EventReportKind::CartaCorrecao, dm, codPedidos, codEventoNfe, answerFile, logoPath, output,
                            clock);
     });
@@ -208,7 +220,7 @@ QString GerarPDFCartaCorrecao(TDM1 &dm, int codPedidos, int codEventoNfe, const 
 
 QString GerarPDFCancelamento(TDM1 &dm, int codPedidos, int codEventoNfe, const QString &answerFile,
                              const QString &logoPath, ReportOutput &output, const Clock &clock) {
-    return guarded(QStringLiteral("-1 ERRO: Erro durante o processo de Impressão do evento. Verifique: "), [&] {
+    return guarded(kFalhaEvento, [&] {
         return gerarEvento(EventReportKind::Cancelamento, dm, codPedidos, codEventoNfe, answerFile, logoPath, output,
                            clock);
     });

@@ -13,9 +13,10 @@ JOBS=${JOBS:-$(nproc)}
 WERROR=OFF
 if [ -n "${CI:-}" ]; then WERROR=ON; fi
 
-# -O1 and line tables only: the reports keep their file and line, and the build costs CI about half.
+# Unoptimised, with line tables only: the reports keep their file and line, and a sanitized file
+# compiles in less time than an optimised one without the sanitizers (at -O2 -g, fifteen times more).
 cmake -S . -B "$BUILD_DIR" -DQVNFE_SANITIZE=ON -DQVNFE_WERROR="$WERROR" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1 -DNDEBUG" >/dev/null
 cmake --build "$BUILD_DIR" -j"$JOBS" --target qvnfe_sanitizer_tests
 
 reports=$(mktemp -d)

@@ -4,6 +4,7 @@
 #include "engine/database/pedido_records.h"
 #include "engine/database/produto_records.h"
 #include "engine/database/sql_statement.h"
+#include "engine/invoice/tax_situations.h"
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
 #include "ui/lookup_combo_box.h"
@@ -151,13 +152,10 @@ const char *const kICMSProprio[] = {"sComboBox19", "Base_ICMS", "Aliquota_ICMS",
 const char *const kCamposProduto[] = {"sEdit34",       "sEdit33",    "sEdit30",   "Quantidade",
                                       "Valor_Produto", "Valor_Desc", "Perc_Desc", "Valor_TotTrib"};
 
-bool ComST(const QString &situacao) { return situacao == QLatin1String("10") || situacao == QLatin1String("202"); }
-
 QString Valor(const std::optional<Decimal> &v, int decimals = 2) {
     return v ? CurrencyEdit::format(*v, decimals) : QString();
 }
 QString Inteiro(const std::optional<int> &v) { return v ? QString::number(*v) : QString(); }
-std::optional<Decimal> Primeiro(const std::optional<Decimal> &a, const std::optional<Decimal> &b) { return a ? a : b; }
 
 void ShowColumns(QTableView *grid, int shown, const QList<int> &widths) {
     const int columns = grid->model() ? grid->model()->columnCount() : 0;
@@ -517,33 +515,16 @@ void ItemsPage::mostrarNoEditor(const ItemPedido &item) {
     index("sComboBox5", item.ORIGEM_MERCADORIA.value_or(0));
     index("sComboBox19", item.MODBC_ICMS.trimmed().isEmpty() ? 0 : item.MODBC_ICMS.trimmed().toInt());
     // The ST group shows the values the document carries for the situation.
-    const QString situacao = item.S_TRIB.trimmed();
-    auto st = [this](const char *name, const std::optional<Decimal> &v) {
+    const ValoresST st = ValoresSTDoItem(item);
+    auto valor = [this](const char *name, const std::optional<Decimal> &v) {
         w<CurrencyEdit>(name)->setValue(v.value_or(Decimal()));
     };
-    if (situacao == QLatin1String("10")) {
-        index("sComboBox24", item.MODBCST.value_or(item.ICMSSN_MODBCST.value_or(0)));
-        st("sCurrencyEdit36", Primeiro(item.PERC_REDBCST, item.ICMSSN_PREDBCST));
-        st("sCurrencyEdit37", Primeiro(item.PERC_MVAST, item.ICMSSN_PMVAST));
-        st("Base_ICMSST", Primeiro(item.VALOR_BCST, item.ICMSSN_VBCST));
-        st("Aliquota_ICMSST", Primeiro(item.ALIQ_ICMSST, item.ICMSSN_PICMSST));
-        st("Valor_ICMSST", Primeiro(item.VALOR_ICMSST, item.ICMSSN_VICMSST));
-    } else if (situacao == QLatin1String("202")) {
-        const QString modalidade = item.MODBC_ICMS.trimmed();
-        index("sComboBox24", modalidade.isEmpty() ? item.ICMSSN_MODBCST.value_or(0) : modalidade.toInt());
-        st("sCurrencyEdit36", item.ICMSSN_PREDBCST);
-        st("sCurrencyEdit37", item.ICMSSN_PMVAST);
-        st("Base_ICMSST", Primeiro(item.BASE_ICMS, item.ICMSSN_VBCST));
-        st("Aliquota_ICMSST", Primeiro(item.ALIQUOTA_ICMS, item.ICMSSN_PICMSST));
-        st("Valor_ICMSST", Primeiro(item.VALOR_ICMS, item.ICMSSN_VICMSST));
-    } else {
-        index("sComboBox24", item.ICMSSN_MODBCST.value_or(0));
-        st("sCurrencyEdit36", item.ICMSSN_PREDBCST);
-        st("sCurrencyEdit37", item.ICMSSN_PMVAST);
-        st("Base_ICMSST", item.ICMSSN_VBCST);
-        st("Aliquota_ICMSST", item.ICMSSN_PICMSST);
-        st("Valor_ICMSST", item.ICMSSN_VICMSST);
-    }
+    index("sComboBox24", st.modalidade);
+    valor("sCurrencyEdit36", st.reducao);
+    valor("sCurrencyEdit37", st.margem);
+    valor("Base_ICMSST", st.base);
+    valor("Aliquota_ICMSST", st.aliquota);
+    valor("Valor_ICMSST", st.valor);
     sDBLookupComboBox14Click();
 }
 
@@ -572,41 +553,16 @@ ItemPedido ItemsPage::itemDoEditor() const {
     if (mudou("sComboBox5")) item.ORIGEM_MERCADORIA = origem;
     if (mudou("sComboBox19")) item.MODBC_ICMS = QString::number(w<QComboBox>("sComboBox19")->currentIndex());
 
-    const QString situacao = item.S_TRIB.trimmed();
     bool grupoST = mudou("sDBLookupComboBox14");
     for (const char *name : kGrupoST) grupoST = grupoST || mudou(name);
     if (grupoST) {
-        const int modalidade = w<QComboBox>("sComboBox24")->currentIndex();
         auto valor = [this](const char *name) { return std::optional<Decimal>(w<CurrencyEdit>(name)->value()); };
-        item.ICMSSN_MODBCST = modalidade;
-        item.ICMSSN_PREDBCST = valor("sCurrencyEdit36");
-        item.ICMSSN_PMVAST = valor("sCurrencyEdit37");
-        item.ICMSSN_VBCST = valor("Base_ICMSST");
-        item.ICMSSN_PICMSST = valor("Aliquota_ICMSST");
-        item.ICMSSN_VICMSST = valor("Valor_ICMSST");
-        if (situacao == QLatin1String("10")) {
-            // Where the document's ICMS10 group reads its ST values.
-            item.MODBCST = modalidade >= 0 ? std::optional<int>(modalidade) : std::nullopt;
-            item.PERC_REDBCST = item.ICMSSN_PREDBCST;
-            item.PERC_MVAST = item.ICMSSN_PMVAST;
-            item.VALOR_BCST = item.ICMSSN_VBCST;
-            item.ALIQ_ICMSST = item.ICMSSN_PICMSST;
-            item.VALOR_ICMSST = item.ICMSSN_VICMSST;
-        } else {
-            item.MODBCST.reset();
-            item.PERC_REDBCST.reset();
-            item.PERC_MVAST.reset();
-            item.VALOR_BCST.reset();
-            item.ALIQ_ICMSST.reset();
-            item.VALOR_ICMSST.reset();
-        }
-        if (situacao == QLatin1String("202")) {
-            // A 202 item's ICMS columns carry its ST mode, base, rate and value.
-            item.MODBC_ICMS = QString::number(modalidade);
-            item.BASE_ICMS = item.ICMSSN_VBCST;
-            item.ALIQUOTA_ICMS = item.ICMSSN_PICMSST;
-            item.VALOR_ICMS = item.ICMSSN_VICMSST;
-        }
+        GuardarValoresST(item, {.modalidade = w<QComboBox>("sComboBox24")->currentIndex(),
+                                .reducao = valor("sCurrencyEdit36"),
+                                .margem = valor("sCurrencyEdit37"),
+                                .base = valor("Base_ICMSST"),
+                                .aliquota = valor("Aliquota_ICMSST"),
+                                .valor = valor("Valor_ICMSST")});
     }
     return item;
 }
@@ -629,9 +585,9 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
     QList<std::pair<QWidget *, QString>> refused;
     if (quantidade < Decimal()) refused.append({w("Quantidade"), QStringLiteral("o valor deve ser maior que zero.")});
     check("sComboBox5", w<QComboBox>("sComboBox5")->currentIndex() < 0);
-    check("sComboBox19", situacao != QLatin1String("202") && w<QComboBox>("sComboBox19")->currentIndex() < 0);
+    check("sComboBox19", TemICMSProprio(situacao) && w<QComboBox>("sComboBox19")->currentIndex() < 0);
     // The ST group's modality while the group is shown.
-    check("sComboBox24", ComST(situacao) && w<QComboBox>("sComboBox24")->currentIndex() < 0);
+    check("sComboBox24", EditorMostraST(situacao) && w<QComboBox>("sComboBox24")->currentIndex() < 0);
     for (const char *name : {"sDBLookupComboBox14", "sDBLookupComboBox16", "sDBLookupComboBox17"}) {
         check(name, semChave(name));
     }
@@ -774,10 +730,10 @@ void ItemsPage::sDBLookupComboBox14Click() {
     const QString situacao = w<LookupComboBox>("sDBLookupComboBox14")->keyValue().toString();
     auto *grupo = w<QGroupBox>("sGroupBox40");
     // A 10 item carries its ST values beside its own ICMS; a 202 item carries only ST values.
-    grupo->setVisible(ComST(situacao));
+    grupo->setVisible(EditorMostraST(situacao));
     const bool editavel = editando();
     for (const char *name : kGrupoST) w(name)->setEnabled(editavel);
-    const bool proprio = situacao != QLatin1String("202");
+    const bool proprio = TemICMSProprio(situacao);
     for (const char *name : kICMSProprio) w(name)->setEnabled(editavel && proprio);
 }
 

@@ -62,10 +62,10 @@ const records::ColumnTable<Pedido> &SituationColumns() {
 }
 
 const QString kOrder = QStringLiteral(" order by DATAHORA_EMISSAO desc nulls last, COD_PEDIDOS desc");
-// A filter that few rows pass reads them in their stored order and then sorts them, which is cheaper
-// than walking the list's index row by row.
+// A date filter, which few rows pass, reads them in their stored order and then sorts them, which is
+// cheaper than walking the list's index row by row.
 const QString kFilteredOrder = QStringLiteral(" order by DATAHORA_EMISSAO + 0 desc nulls last, COD_PEDIDOS + 0 desc");
-// The longest text PEDIDOS_BUSCA_ACHAR takes: NOME_DESTINATARIO's length.
+// The longest text the search takes: that of the longer column, NOME_DESTINATARIO.
 constexpr int kLongestSearchText = 65;
 
 QString Qualified(const QString &alias) {
@@ -109,80 +109,73 @@ bool OrderListModel::reopen(QString *error) {
     return ok;
 }
 
-bool OrderListModel::readPage(QString *error) {
-    // `keys`: the orders after the last row read, in the list's order; the text filter apart.
+QString OrderListModel::listedAfter(SqlParams *params) const {
     QString keys = QStringLiteral(" where COD_PEDIDOS <> 0");
-    SqlParams params;
-    bool searched = false;
-    switch (filter_.kind) {
-        case Filter::Numero:
-        case Filter::Destinatario:
-            if (filter_.text.isEmpty()) break;  // an emptied field lists every order
-            // CONTAINING: the typed text anywhere, without regard to case; "%" and "_" are literal.
-            params.append({QStringLiteral("TEXTO"), filter_.text});
-            searched = true;
-            break;
-        case Filter::Data:
-            // The whole day, whatever the time of the authorisation.
-            keys += QStringLiteral(" and DATAHORA_AUTORIZACAO >= :DE and DATAHORA_AUTORIZACAO < :ATE");
-            params.append({QStringLiteral("DE"), QDateTime(filter_.date, QTime(0, 0))});
-            params.append({QStringLiteral("ATE"), QDateTime(filter_.date.addDays(1), QTime(0, 0))});
-            break;
-        case Filter::None:
-            break;
+    if (filter_.kind == Filter::Data) {
+        // The whole day, whatever the time of the authorisation.
+        keys += QStringLiteral(" and DATAHORA_AUTORIZACAO >= :DE and DATAHORA_AUTORIZACAO < :ATE");
+        params->append({QStringLiteral("DE"), QDateTime(filter_.date, QTime(0, 0))});
+        params->append({QStringLiteral("ATE"), QDateTime(filter_.date.addDays(1), QTime(0, 0))});
     }
-    if (!rows_.isEmpty()) {
-        RowReader last(rows_.last(), positions_);
-        const QDateTime emissao = last.dateTime(QStringLiteral("DATAHORA_EMISSAO"));
-        const int cod = last.integer(QStringLiteral("COD_PEDIDOS"));
-        if (emissao.isValid()) {
-            keys += QStringLiteral(
-                " and (DATAHORA_EMISSAO < :ULTIMA or (DATAHORA_EMISSAO = :ULTIMA_IGUAL and COD_PEDIDOS < :ULTIMO) "
-                "or DATAHORA_EMISSAO is null)");
-            params.append({QStringLiteral("ULTIMA"), emissao});
-            params.append({QStringLiteral("ULTIMA_IGUAL"), emissao});
-        } else {
-            keys += QStringLiteral(" and DATAHORA_EMISSAO is null and COD_PEDIDOS < :ULTIMO");
-        }
-        params.append({QStringLiteral("ULTIMO"), cod});
+    if (rows_.isEmpty()) return keys;
+    const QDateTime emissao = lastEmission();
+    if (emissao.isValid()) {
+        keys += QStringLiteral(
+            " and (DATAHORA_EMISSAO < :ULTIMA or (DATAHORA_EMISSAO = :ULTIMA_IGUAL and COD_PEDIDOS < :ULTIMO) "
+            "or DATAHORA_EMISSAO is null)");
+        params->append({QStringLiteral("ULTIMA"), emissao});
+        params->append({QStringLiteral("ULTIMA_IGUAL"), emissao});
+    } else {
+        keys += QStringLiteral(" and DATAHORA_EMISSAO is null and COD_PEDIDOS < :ULTIMO");
     }
+    params->append({QStringLiteral("ULTIMO"), lastCodPedidos()});
+    return keys;
+}
+
+QDateTime OrderListModel::lastEmission() const {
+    return RowReader(rows_.last(), positions_).dateTime(QStringLiteral("DATAHORA_EMISSAO"));
+}
+
+int OrderListModel::lastCodPedidos() const {
+    return RowReader(rows_.last(), positions_).integer(QStringLiteral("COD_PEDIDOS"));
+}
+
+QString OrderListModel::searchPage() {
+    // PEDIDOS_BUSCA_ACHAR yields the matching orders in the list's order from the last row read on;
+    // only the page's rows are then read from the wide PEDIDOS.
+    static const QString sql =
+        QStringLiteral("select first %1 %2 from (select first %1 COD_PEDIDOS, DATAHORA_EMISSAO from "
+                       "PEDIDOS_BUSCA_ACHAR(:CAMPO, :TEXTO, :ULTIMA, :ULTIMO) where COD_PEDIDOS <> 0) B "
+                       "join PEDIDOS P on P.COD_PEDIDOS = B.COD_PEDIDOS "
+                       "order by B.DATAHORA_EMISSAO desc nulls last, B.COD_PEDIDOS desc")
+            .arg(kPageSize)
+            .arg(Qualified(QStringLiteral("P")));
+    return sql;
+}
+
+SqlParams OrderListModel::searchParams() const {
+    const bool afterRow = !rows_.isEmpty();
+    return {{QStringLiteral("CAMPO"), filter_.kind == Filter::Numero ? 1 : 2},
+            {QStringLiteral("TEXTO"), filter_.text},
+            {QStringLiteral("ULTIMA"), afterRow ? QVariant(lastEmission()) : QVariant(QMetaType::fromType<QDateTime>())},
+            {QStringLiteral("ULTIMO"), afterRow ? QVariant(lastCodPedidos()) : QVariant(QMetaType::fromType<int>())}};
+}
+
+bool OrderListModel::readPage(QString *error) {
+    const bool searched =
+        (filter_.kind == Filter::Numero || filter_.kind == Filter::Destinatario) && !filter_.text.isEmpty();
     BufferedQuery page;
     if (searched) {
-        // The page's keys come from the narrow PEDIDOS_BUSCA; only those rows are read from PEDIDOS.
-        // A filter that many orders pass finds its page among the next orders of the list: walk the
-        // list's order a bounded stretch and keep the first matches. When that stretch holds fewer
-        // than a page, the filter is narrow: PEDIDOS_BUSCA_ACHAR reads only the orders that have
-        // the rarest part of the text, and the few that pass are sorted.
-        const bool numero = filter_.kind == Filter::Numero;
-        const QString column = numero ? QStringLiteral("NUM_NF") : QStringLiteral("NOME_DESTINATARIO");
-        const QString walked = QStringLiteral(
-                                   "select first %1 W.COD_PEDIDOS, W.DATAHORA_EMISSAO from (select first %2 "
-                                   "COD_PEDIDOS, DATAHORA_EMISSAO, %3 TEXTO from PEDIDOS_BUSCA")
-                                   .arg(kPageSize)
-                                   .arg(searchWalk_)
-                                   .arg(column) +
-                               keys + kOrder + QStringLiteral(") W where W.TEXTO CONTAINING :TEXTO");
-        const QString found = QStringLiteral(
-                                  "select first %1 COD_PEDIDOS, DATAHORA_EMISSAO from PEDIDOS_BUSCA_ACHAR(%2, :TEXTO)")
-                                  .arg(kPageSize)
-                                  .arg(numero ? 1 : 2) +
-                              keys + kFilteredOrder;
-        const auto rowsOf = [&](const QString &keysFound) {
-            return QStringLiteral("select first %1 %2 from (").arg(kPageSize).arg(Qualified(QStringLiteral("P"))) +
-                   keysFound +
-                   QStringLiteral(
-                       ") B join PEDIDOS P on P.COD_PEDIDOS = B.COD_PEDIDOS "
-                       "order by B.DATAHORA_EMISSAO desc nulls last, B.COD_PEDIDOS desc");
-        };
-        if (!ranThrough<DatabaseError>([&] { page.open(*dm_, rowsOf(walked), params); }, error)) return false;
-        // A text longer than the longest recipient is in no order: the walk found none.
-        const bool fits = filter_.text.size() <= kLongestSearchText;
-        if (page.recordCount() < kPageSize && fits &&
-            !ranThrough<DatabaseError>([&] { page.open(*dm_, rowsOf(found), params); }, error))
-            return false;
+        // A text longer than the column is in no order; cut, it would find others.
+        if (filter_.text.toUcs4().size() > kLongestSearchText) {
+            atEnd_ = true;
+            return true;
+        }
+        if (!ranThrough<DatabaseError>([&] { page.open(*dm_, searchPage(), searchParams()); }, error)) return false;
     } else {
-        const QString sql = QStringLiteral("select first %1 %2 from PEDIDOS").arg(kPageSize).arg(ColumnList()) + keys +
-                            (filter_.kind == Filter::Data ? kFilteredOrder : kOrder);
+        SqlParams params;
+        const QString sql = QStringLiteral("select first %1 %2 from PEDIDOS").arg(kPageSize).arg(ColumnList()) +
+                            listedAfter(&params) + (filter_.kind == Filter::Data ? kFilteredOrder : kOrder);
         if (!ranThrough<DatabaseError>([&] { page.open(*dm_, sql, params); }, error)) return false;
     }
     if (!positions_) positions_ = page.positions();

@@ -58,11 +58,6 @@ public:
     explicit OrderListModel(QObject *parent = nullptr);
 
     static constexpr int kPageSize = 100;
-    // How many orders of the list a text filter walks looking for its page before it searches the
-    // parts of the texts (a few milliseconds over 100,000 orders). Tests shorten it to reach both
-    // roads.
-    static constexpr int kSearchWalk = 5000;
-    void setSearchWalk(int orders) { searchWalk_ = std::max(orders, int(kPageSize)); }
     // The columns' widths in the grid (0: hidden).
     static int columnWidth(int column);
 
@@ -92,13 +87,18 @@ public:
 
 private:
     bool readPage(QString *error);
+    // The filter's and the page key's conditions of the lists read straight from PEDIDOS.
+    QString listedAfter(SqlParams *params) const;
+    static QString searchPage();
+    SqlParams searchParams() const;
+    QDateTime lastEmission() const;
+    int lastCodPedidos() const;
 
     TDM1 *dm_ = nullptr;
     Filter filter_;
     QList<QSqlRecord> rows_;
     std::shared_ptr<const ColumnPositions> positions_;
     bool atEnd_ = true;
-    int searchWalk_ = kSearchWalk;
     QSet<int> cancelamentosPendentes_;
 };
 

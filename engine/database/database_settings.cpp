@@ -4,6 +4,18 @@
 #include "common/ini_file.h"
 #include "engine/configuration.h"
 
+#include <ibase.h>
+
+QByteArray firebirdConnectionParameters(const DatabaseSettings &settings) {
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    const QByteArray user = settings.userName.toUtf8().left(255);
+    const QByteArray password = settings.password.toUtf8().left(255);
+    dpb.append(char(isc_dpb_user_name)).append(char(user.size())).append(user);
+    dpb.append(char(isc_dpb_password)).append(char(password.size())).append(password);
+    return dpb;
+}
+
 std::optional<DatabaseSettings> databaseSettingsFromConfiguration() {
     const IniFile ini(CreateIniFile());
     const QString section = QStringLiteral("IBDB");

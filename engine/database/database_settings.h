@@ -1,6 +1,7 @@
 // Where the database lives and who connects to it, as the configuration gives it.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -17,6 +18,10 @@ struct DatabaseSettings {
     // The connection string: "server:path" when remote, the path alone when local.
     QString databaseName() const { return remote ? serverName + QLatin1Char(':') + databasePath : databasePath; }
 };
+
+// The parameter block that opens the database with the settings' user name and password, for what
+// is done through the engine's own interface rather than Qt's driver; further entries are appended.
+QByteArray firebirdConnectionParameters(const DatabaseSettings &settings);
 
 // The settings of start-up's connection, from the configuration file's [IBDB] keys (UserName,
 // ConexaoRemota, QvFcIbServerName, QvFcIbDBPath; a path stored on Windows is read with '/' when the

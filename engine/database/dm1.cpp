@@ -58,12 +58,7 @@ int HeaderPageBuffers(const QSqlDatabase &db) {
 // Writes `pages` into the database's header, through a connection of its own; the engine takes it
 // the next time it opens the database.
 bool SetHeaderPageBuffers(const DatabaseSettings &settings, int pages) {
-    QByteArray dpb;
-    dpb.append(char(isc_dpb_version1));
-    const QByteArray user = settings.userName.toUtf8().left(255);
-    const QByteArray password = settings.password.toUtf8().left(255);
-    dpb.append(char(isc_dpb_user_name)).append(char(user.size())).append(user);
-    dpb.append(char(isc_dpb_password)).append(char(password.size())).append(password);
+    QByteArray dpb = firebirdConnectionParameters(settings);
     dpb.append(char(isc_dpb_set_page_buffers)).append(char(4));
     for (int shift = 0; shift < 32; shift += 8) dpb.append(char((pages >> shift) & 0xFF));
     const QByteArray name = QFile::encodeName(settings.databasePath);

@@ -28,12 +28,15 @@ struct SchemaUpdate {
     int version;
 };
 
+// clang-format off
 constexpr SchemaUpdate kSchemaUpdates[] = {
     {"pedidos_busca.sql", 2},
     {"pedidos_busca_partes.sql", 3},
     {"pedidos_arquivos.sql", 4},
     {"pedidos_itens_ordem.sql", 5},
+    {"pedidos_busca_ordem.sql", 6},
 };
+// clang-format on
 
 constexpr ReferenceTable kReferenceTables[] = {
     {"uf.csv", "UF"},
@@ -72,12 +75,7 @@ void CreateDatabaseFile(const QString &connectionString, const DatabaseSettings 
 
 // Removes a remote database that was created but could not be completed.
 void DropRemoteDatabase(const DatabaseSettings &settings) {
-    QByteArray dpb;
-    dpb.append(char(isc_dpb_version1));
-    const QByteArray user = settings.userName.toUtf8().left(255);
-    const QByteArray password = settings.password.toUtf8().left(255);
-    dpb.append(char(isc_dpb_user_name)).append(char(user.size())).append(user);
-    dpb.append(char(isc_dpb_password)).append(char(password.size())).append(password);
+    const QByteArray dpb = firebirdConnectionParameters(settings);
     const QByteArray name = settings.databaseName().toUtf8();
     ISC_STATUS_ARRAY status = {};
     isc_db_handle db = 0;

@@ -7,7 +7,7 @@
 #include <QString>
 
 // The schema version that the script builds; each update script applied later adds a row.
-constexpr int kSchemaVersion = 5;
+constexpr int kSchemaVersion = 6;
 
 // Where a new database's definition comes from; by default the copies built into the program.
 struct SchemaSources {

@@ -18,6 +18,50 @@ bool ModalidadeEscolhida(const LinhaGeracao &item, const char *coluna) {
     return !modalidade.isEmpty() && modalidade != QLatin1String("-1");
 }
 
+// How a group writes its ST amounts: ICMS10 writes NULL as an empty element, ICMSSN202 cannot do
+// without them, ICMSSN900 leaves out what is NULL or zero (its base mode too, where none is chosen).
+enum class PresencaST { Anulavel, Obrigatoria, Opcional };
+
+// The item columns a group reads its ST mode, margin, reduction and rate from; its ST base and value
+// come from ColunasICMS, as the totals sum them.
+struct FonteST {
+    const char *modBCST;
+    const char *pMVAST;
+    const char *pRedBCST;
+    const char *pICMSST;
+    PresencaST presenca;
+};
+const FonteST kST10{"MODBCST", "PERC_MVAST", "PERC_REDBCST", "ALIQ_ICMSST", PresencaST::Anulavel};
+// The ordinary ICMS columns of a 202 item carry its ST mode and rate.
+const FonteST kSTSN202{"MODBC_ICMS", "ICMSSN_PMVAST", "ICMSSN_PREDBCST", "ALIQUOTA_ICMS", PresencaST::Obrigatoria};
+const FonteST kSTSN900{"ICMSSN_MODBCST", "ICMSSN_PMVAST", "ICMSSN_PREDBCST", "ICMSSN_PICMSST", PresencaST::Opcional};
+
+std::optional<QString> ValorST(const LinhaGeracao &item, const char *coluna, const char *elemento,
+                               PresencaST presenca) {
+    switch (presenca) {
+        case PresencaST::Anulavel:
+            return item.NumeroAnulavel(coluna, elemento);
+        case PresencaST::Obrigatoria:
+            return item.Numero(coluna, elemento);
+        case PresencaST::Opcional:
+            return item.NumeroOpcional(coluna, elemento);
+    }
+    return std::nullopt;
+}
+
+// The ST elements ICMS10, ICMSSN202 and ICMSSN900 share, in the layout's order.
+template <class G>
+void EscreverST(G &g, const LinhaGeracao &item, const FonteST &fonte, const ColunasICMS &colunas) {
+    if (fonte.presenca != PresencaST::Opcional || ModalidadeEscolhida(item, fonte.modBCST)) {
+        g.Set_modBCST(item.Limpo(fonte.modBCST, u'N', 1));
+    }
+    if (const auto v = item.NumeroOpcional(fonte.pMVAST, "pMVAST")) g.Set_pMVAST(*v);
+    if (const auto v = item.NumeroOpcional(fonte.pRedBCST, "pRedBCST")) g.Set_pRedBCST(*v);
+    if (const auto v = ValorST(item, colunas.vBCST, "vBCST", fonte.presenca)) g.Set_vBCST(*v);
+    if (const auto v = ValorST(item, fonte.pICMSST, "pICMSST", fonte.presenca)) g.Set_pICMSST(*v);
+    if (const auto v = ValorST(item, colunas.vICMSST, "vICMSST", fonte.presenca)) g.Set_vICMSST(*v);
+}
+
 void EscreverICMS(IXMLICMS &icms, const LinhaGeracao &item) {
     const QString situacao = item.Texto("S_TRIB").trimmed();
     const std::optional<GrupoICMS> grupo = GrupoDoICMS(situacao);
@@ -48,12 +92,7 @@ void EscreverICMS(IXMLICMS &icms, const LinhaGeracao &item) {
             g.Set_vBC(item.NumeroAnulavel(colunas.vBC, "vBC"));
             g.Set_pICMS(item.NumeroAnulavel("ALIQUOTA_ICMS", "pICMS"));
             g.Set_vICMS(item.NumeroAnulavel(colunas.vICMS, "vICMS"));
-            g.Set_modBCST(item.Limpo("MODBCST", u'N', 1));
-            if (const auto margem = item.NumeroOpcional("PERC_MVAST", "pMVAST")) g.Set_pMVAST(*margem);
-            if (const auto reducao = item.NumeroOpcional("PERC_REDBCST", "pRedBCST")) g.Set_pRedBCST(*reducao);
-            g.Set_vBCST(item.NumeroAnulavel(colunas.vBCST, "vBCST"));
-            g.Set_pICMSST(item.NumeroAnulavel("ALIQ_ICMSST", "pICMSST"));
-            g.Set_vICMSST(item.NumeroAnulavel(colunas.vICMSST, "vICMSST"));
+            EscreverST(g, item, kST10, colunas);
             break;
         }
         case GrupoICMS::ICMSSN101: {
@@ -74,12 +113,7 @@ void EscreverICMS(IXMLICMS &icms, const LinhaGeracao &item) {
             IXMLICMSSN202 &g = *icms.Get_ICMSSN202();
             g.Set_orig(origem);
             g.Set_CSOSN(item.Limpo("S_TRIB", u'N', 3));
-            g.Set_modBCST(item.Limpo("MODBC_ICMS", u'N', 1));
-            if (const auto margem = item.NumeroOpcional("ICMSSN_PMVAST", "pMVAST")) g.Set_pMVAST(*margem);
-            if (const auto reducao = item.NumeroOpcional("ICMSSN_PREDBCST", "pRedBCST")) g.Set_pRedBCST(*reducao);
-            g.Set_vBCST(item.Numero(colunas.vBCST, "vBCST"));
-            g.Set_pICMSST(item.Numero("ALIQUOTA_ICMS", "pICMSST"));
-            g.Set_vICMSST(item.Numero(colunas.vICMSST, "vICMSST"));
+            EscreverST(g, item, kSTSN202, colunas);
             break;
         }
         case GrupoICMS::ICMSSN900: {
@@ -91,12 +125,7 @@ void EscreverICMS(IXMLICMS &icms, const LinhaGeracao &item) {
             if (const auto v = item.NumeroOpcional("ICMSSN_PREDBC", "pRedBC")) g.Set_pRedBC(*v);
             g.Set_pICMS(item.Numero("ALIQUOTA_ICMS", "pICMS"));
             g.Set_vICMS(item.Numero(colunas.vICMS, "vICMS"));
-            if (ModalidadeEscolhida(item, "ICMSSN_MODBCST")) g.Set_modBCST(item.Limpo("ICMSSN_MODBCST", u'N', 1));
-            if (const auto v = item.NumeroOpcional("ICMSSN_PMVAST", "pMVAST")) g.Set_pMVAST(*v);
-            if (const auto v = item.NumeroOpcional("ICMSSN_PREDBCST", "pRedBCST")) g.Set_pRedBCST(*v);
-            if (const auto v = item.NumeroOpcional(colunas.vBCST, "vBCST")) g.Set_vBCST(*v);
-            if (const auto v = item.NumeroOpcional("ICMSSN_PICMSST", "pICMSST")) g.Set_pICMSST(*v);
-            if (const auto v = item.NumeroOpcional(colunas.vICMSST, "vICMSST")) g.Set_vICMSST(*v);
+            EscreverST(g, item, kSTSN900, colunas);
             if (const auto v = item.NumeroOpcional("ICMSSN_PCREDSN", "pCredSN")) g.Set_pCredSN(*v);
             if (const auto v = item.NumeroOpcional("ICMSSN_VCREDICMSSN", "vCredICMSSN")) g.Set_vCredICMSSN(*v);
             break;

@@ -3,6 +3,9 @@
 // the same columns, so the totals always equal what the document's items carry.
 #pragma once
 
+#include "engine/database/decimal.h"
+#include "engine/database/pedido_itens_records.h"
+
 #include <QString>
 
 #include <optional>
@@ -24,6 +27,29 @@ struct ColunasICMS {
     const char *vICMSST = nullptr;
 };
 ColunasICMS ColunasDoICMS(GrupoICMS grupo);
+
+// The item editor's ICMS-ST group is shown for the situations whose ST values the clerk types: 10
+// beside the item's own ICMS, 202 in its place.
+bool EditorMostraST(const QString &situacao);
+// Whether the item's own ICMS (base mode, base, rate, value) is typed for the situation; a 202 item's
+// ICMS columns carry its ST values.
+bool TemICMSProprio(const QString &situacao);
+
+// The editor's ICMS-ST group: the base mode's index (-1 for none) and the values.
+struct ValoresST {
+    int modalidade = 0;
+    std::optional<Decimal> reducao;   // pRedBCST
+    std::optional<Decimal> margem;    // pMVAST
+    std::optional<Decimal> base;      // vBCST
+    std::optional<Decimal> aliquota;  // pICMSST
+    std::optional<Decimal> valor;     // vICMSST
+};
+// What the group shows for a stored item: the columns the document reads for its situation, the
+// ICMSSN_ columns where those are empty.
+ValoresST ValoresSTDoItem(const ItemPedido &item);
+// Keeps the group's values in the ICMSSN_ columns and, for the item's situation, where the document
+// reads them; a situation other than 10 clears the ICMS10 ST columns.
+void GuardarValoresST(ItemPedido &item, const ValoresST &st);
 
 // IPI: the taxed situations write IPITrib (with vBC and vIPI), the others IPINT; an empty code writes
 // no IPI at all. Nothing for a code the document cannot carry.

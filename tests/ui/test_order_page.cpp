@@ -724,24 +724,17 @@ private slots:
                                                : QStringLiteral("Loja 50% n_%1").arg(i);
             cods << order(nome, emissao, 0, "N", QString::number(1000 + i));
         }
-        // Each filter with the usual walk and with walks that end inside the table, so pages come
-        // from the walk, from reading every row, and from both.
         const auto check = [&](OrderListModel::Filter::Kind kind, const QString &text) {
-            QList<QList<int>> listings;
-            for (const int walk : {OrderListModel::kSearchWalk, OrderListModel::kPageSize + 1, 150}) {
-                OrderListModel list;
-                list.setSearchWalk(walk);
-                OrderListModel::Filter filter;
-                filter.kind = kind;
-                filter.text = text;
-                QVERIFY_RUNS(list.open(dm(), filter));
-                while (list.canFetchMore({})) list.fetchMore({});
-                QList<int> listed;
-                for (int r = 0; r < list.rowCount(); ++r) listed << list.codPedidos(r);
-                listings << listed;
-                if (list.rowCount() > 0)
-                    QCOMPARE(list.value(0, QStringLiteral("NOME_EMITENTE")).toString(), QStringLiteral("LOJA"));
-            }
+            OrderListModel list;
+            OrderListModel::Filter filter;
+            filter.kind = kind;
+            filter.text = text;
+            QVERIFY_RUNS(list.open(dm(), filter));
+            while (list.canFetchMore({})) list.fetchMore({});
+            QList<int> listed;
+            for (int r = 0; r < list.rowCount(); ++r) listed << list.codPedidos(r);
+            if (list.rowCount() > 0)
+                QCOMPARE(list.value(0, QStringLiteral("NOME_EMITENTE")).toString(), QStringLiteral("LOJA"));
             BufferedQuery expected;
             QVERIFY_RUNS(
                 expected.open(dm(),
@@ -751,7 +744,7 @@ private slots:
                               {{QStringLiteral("T"), text}}));
             QList<int> wanted;
             for (expected.first(); !expected.eof(); expected.next()) wanted << expected.record().value(0).toInt();
-            for (const QList<int> &listed : listings) QCOMPARE(listed, wanted);
+            QCOMPARE(listed, wanted);
         };
         // Broad and narrow texts, of one, two and more characters, with blanks, other letter cases
         // and accents, the end of a name, and texts that are in no order.

@@ -1,5 +1,5 @@
 /*
-  Qv-NFe database, schema version 4 (Firebird 3, dialect 3, UTF8).
+  Qv-NFe database, schema version 6 (Firebird 3, dialect 3, UTF8).
 
   Conventions:
   - Texts are VARCHAR, never CHAR: CHAR pads with blanks, and the program compares stored codes
@@ -473,15 +473,16 @@ CREATE TABLE PEDIDOS_BUSCA (
     CONSTRAINT PK_PEDIDOS_BUSCA PRIMARY KEY (COD_PEDIDOS)
 );
 
-/* The parts of the search copy's texts, so that a filter that few orders pass reads only the orders
-   that have the rarest part of the typed text, not every row: each piece of three characters of the
-   upper-cased number (CAMPO 1) or recipient (CAMPO 2) at each place, once per order, the last two
-   places giving their shorter ends. Kept by PEDIDOS_BUSCA_PARTES_AIUD, searched by
-   PEDIDOS_BUSCA_ACHAR. */
+/* The parts of the search copy's texts, so that a filter reads only the orders that have a part of
+   the typed text, not every row: each piece of one, two and three characters of the upper-cased
+   number (CAMPO 1) or recipient (CAMPO 2) at each place, once per order, with the order's emission,
+   which orders a part's orders as the list is ordered. Kept by PEDIDOS_BUSCA_PARTES_AIUD, searched
+   by PEDIDOS_BUSCA_ACHAR. */
 CREATE TABLE PEDIDOS_BUSCA_PARTES (
-    CAMPO        SMALLINT NOT NULL,
-    PARTE        VARCHAR(3) NOT NULL,
-    COD_PEDIDOS  INTEGER NOT NULL,
+    CAMPO             SMALLINT NOT NULL,
+    PARTE             VARCHAR(3) NOT NULL,
+    COD_PEDIDOS       INTEGER NOT NULL,
+    DATAHORA_EMISSAO  TIMESTAMP,
     CONSTRAINT PK_PEDIDOS_BUSCA_PARTES PRIMARY KEY (CAMPO, PARTE, COD_PEDIDOS)
 );
 
@@ -783,20 +784,26 @@ END^
 CREATE PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES (COD_PEDIDOS INTEGER, CAMPO SMALLINT, TEXTO VARCHAR(65))
 AS
 DECLARE VARIABLE U VARCHAR(65);
+DECLARE VARIABLE EMISSAO TIMESTAMP;
 DECLARE VARIABLE I INTEGER;
+DECLARE VARIABLE N INTEGER;
 DECLARE VARIABLE P VARCHAR(3);
 BEGIN
+    SELECT DATAHORA_EMISSAO FROM PEDIDOS_BUSCA WHERE COD_PEDIDOS = :COD_PEDIDOS INTO :EMISSAO;
     U = UPPER(TEXTO);
     I = 1;
     WHILE (I <= CHAR_LENGTH(U)) DO
     BEGIN
-        P = SUBSTRING(U FROM I FOR 3);
-        IF (POSITION(P IN U) = I) THEN
+        N = 1;
+        WHILE (N <= 3 AND I + N - 1 <= CHAR_LENGTH(U)) DO
         BEGIN
-            INSERT INTO PEDIDOS_BUSCA_PARTES (CAMPO, PARTE, COD_PEDIDOS) VALUES (:CAMPO, :P, :COD_PEDIDOS);
-            WHEN GDSCODE unique_key_violation DO
-            BEGIN
-            END
+            P = SUBSTRING(U FROM I FOR N);
+            /* Each piece once, where it first is. Texts compare as if padded with blanks, so a piece
+               that ends in a blank is the shorter one without it, kept where that one is. */
+            IF (POSITION(P IN U) = I AND SUBSTRING(P FROM N FOR 1) <> ' ') THEN
+                INSERT INTO PEDIDOS_BUSCA_PARTES (CAMPO, PARTE, COD_PEDIDOS, DATAHORA_EMISSAO)
+                VALUES (:CAMPO, :P, :COD_PEDIDOS, :EMISSAO);
+            N = N + 1;
         END
         I = I + 1;
     END
@@ -806,107 +813,203 @@ CREATE PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES (COD_PEDIDOS INTEGER, CAMPO SMALLIN
 AS
 DECLARE VARIABLE U VARCHAR(65);
 DECLARE VARIABLE I INTEGER;
+DECLARE VARIABLE N INTEGER;
 DECLARE VARIABLE P VARCHAR(3);
 BEGIN
     U = UPPER(TEXTO);
     I = 1;
     WHILE (I <= CHAR_LENGTH(U)) DO
     BEGIN
-        P = SUBSTRING(U FROM I FOR 3);
-        IF (POSITION(P IN U) = I) THEN
-            DELETE FROM PEDIDOS_BUSCA_PARTES
-             WHERE CAMPO = :CAMPO AND PARTE = :P AND COD_PEDIDOS = :COD_PEDIDOS;
+        N = 1;
+        WHILE (N <= 3 AND I + N - 1 <= CHAR_LENGTH(U)) DO
+        BEGIN
+            P = SUBSTRING(U FROM I FOR N);
+            IF (POSITION(P IN U) = I AND SUBSTRING(P FROM N FOR 1) <> ' ') THEN
+                DELETE FROM PEDIDOS_BUSCA_PARTES
+                 WHERE CAMPO = :CAMPO AND PARTE = :P AND COD_PEDIDOS = :COD_PEDIDOS;
+            N = N + 1;
+        END
         I = I + 1;
     END
 END^
 
-CREATE PROCEDURE PEDIDOS_BUSCA_ACHAR (CAMPO SMALLINT, TEXTO VARCHAR(65))
+/* The orders after the key (ULTIMO null: from the first) in the list's order, newest emission
+   first and those without one last, with the searched text of each (unless COM_VALOR is false):
+   every order of the search copy when PARTE is null, else those whose text has PARTE. Each road reads its index from the
+   key on, so a later page does not read the rows of the pages before it. */
+CREATE PROCEDURE PEDIDOS_BUSCA_SEGUINTES (CAMPO SMALLINT, PARTE VARCHAR(3), ULTIMA TIMESTAMP, ULTIMO INTEGER,
+                                                 COM_VALOR BOOLEAN = TRUE)
+RETURNS (COD_PEDIDOS INTEGER, DATAHORA_EMISSAO TIMESTAMP, VALOR VARCHAR(65))
+AS
+DECLARE VARIABLE ATE TIMESTAMP;
+DECLARE VARIABLE ANTES_DE INTEGER;
+DECLARE VARIABLE SEM_EMISSAO_ANTES_DE INTEGER;
+BEGIN
+    ATE = COALESCE(ULTIMA, TIMESTAMP '9999-12-31 23:59:59');
+    ANTES_DE = ULTIMO;
+    IF (ULTIMO IS NOT NULL AND ULTIMA IS NULL) THEN SEM_EMISSAO_ANTES_DE = ULTIMO;
+    IF (ULTIMO IS NULL OR ULTIMA IS NOT NULL) THEN
+    BEGIN
+        IF (PARTE IS NULL) THEN
+            FOR SELECT COD_PEDIDOS, DATAHORA_EMISSAO, IIF(:CAMPO = 1, NUM_NF, NOME_DESTINATARIO) FROM PEDIDOS_BUSCA
+                 WHERE DATAHORA_EMISSAO <= :ATE
+                   AND (:ANTES_DE IS NULL OR DATAHORA_EMISSAO < :ATE OR COD_PEDIDOS < :ANTES_DE)
+                 ORDER BY DATAHORA_EMISSAO DESC, COD_PEDIDOS DESC
+                  INTO :COD_PEDIDOS, :DATAHORA_EMISSAO, :VALOR DO
+                SUSPEND;
+        ELSE
+            FOR SELECT COD_PEDIDOS, DATAHORA_EMISSAO FROM PEDIDOS_BUSCA_PARTES
+                 WHERE CAMPO = :CAMPO AND PARTE = :PARTE AND DATAHORA_EMISSAO <= :ATE
+                   AND (:ANTES_DE IS NULL OR DATAHORA_EMISSAO < :ATE OR COD_PEDIDOS < :ANTES_DE)
+                 ORDER BY CAMPO DESC, PARTE DESC, DATAHORA_EMISSAO DESC, COD_PEDIDOS DESC
+                  INTO :COD_PEDIDOS, :DATAHORA_EMISSAO DO
+            BEGIN
+                IF (COM_VALOR) THEN
+                    SELECT IIF(:CAMPO = 1, NUM_NF, NOME_DESTINATARIO) FROM PEDIDOS_BUSCA
+                     WHERE COD_PEDIDOS = :COD_PEDIDOS
+                      INTO :VALOR;
+                SUSPEND;
+            END
+    END
+    IF (PARTE IS NULL) THEN
+        FOR SELECT COD_PEDIDOS, DATAHORA_EMISSAO, IIF(:CAMPO = 1, NUM_NF, NOME_DESTINATARIO) FROM PEDIDOS_BUSCA
+             WHERE DATAHORA_EMISSAO IS NULL AND (:SEM_EMISSAO_ANTES_DE IS NULL OR COD_PEDIDOS < :SEM_EMISSAO_ANTES_DE)
+             ORDER BY DATAHORA_EMISSAO DESC, COD_PEDIDOS DESC
+              INTO :COD_PEDIDOS, :DATAHORA_EMISSAO, :VALOR DO
+            SUSPEND;
+    ELSE
+        FOR SELECT COD_PEDIDOS, DATAHORA_EMISSAO FROM PEDIDOS_BUSCA_PARTES
+             WHERE CAMPO = :CAMPO AND PARTE = :PARTE AND DATAHORA_EMISSAO IS NULL
+               AND (:SEM_EMISSAO_ANTES_DE IS NULL OR COD_PEDIDOS < :SEM_EMISSAO_ANTES_DE)
+             ORDER BY CAMPO DESC, PARTE DESC, DATAHORA_EMISSAO DESC, COD_PEDIDOS DESC
+              INTO :COD_PEDIDOS, :DATAHORA_EMISSAO DO
+        BEGIN
+            IF (COM_VALOR) THEN
+                SELECT IIF(:CAMPO = 1, NUM_NF, NOME_DESTINATARIO) FROM PEDIDOS_BUSCA
+                 WHERE COD_PEDIDOS = :COD_PEDIDOS
+                  INTO :VALOR;
+            SUSPEND;
+        END
+END^
+
+/* The orders whose number (CAMPO 1) or recipient (CAMPO 2) contains TEXTO, in the list's order,
+   from the one after the key (ULTIMA, ULTIMO) on; the caller stops reading when its page is full,
+   which ends the search. Every road below yields the same orders in the same order: it only reads
+   fewer or more rows that do not match. A text of up to three characters is itself a part, and
+   every order that has it matches. A longer one is first sought among the next orders of the
+   list, where a text that many orders have is soon found; when a stretch of the list holds too
+   few, the search goes on from there along the orders of the part (of those that do not overlap,
+   which every matching order has as well) that is sparsest in the stretch ahead, weighed a
+   stretch that grows while no part runs out, so that a common text costs no counting of its parts
+   to their end. Blanks alone are no part: such a text walks the list. */
+CREATE PROCEDURE PEDIDOS_BUSCA_ACHAR (CAMPO SMALLINT, TEXTO VARCHAR(65), ULTIMA TIMESTAMP = NULL,
+                                               ULTIMO INTEGER = NULL)
 RETURNS (COD_PEDIDOS INTEGER, DATAHORA_EMISSAO TIMESTAMP)
 AS
 DECLARE VARIABLE U VARCHAR(65);
 DECLARE VARIABLE I INTEGER;
 DECLARE VARIABLE P VARCHAR(3);
-DECLARE VARIABLE MELHOR VARCHAR(3);
-DECLARE VARIABLE MENOR INTEGER;
-DECLARE VARIABLE QUANTOS INTEGER;
+DECLARE VARIABLE PARTE VARCHAR(3);
+DECLARE VARIABLE RARA BOOLEAN;
+DECLARE VARIABLE EMISSAO_ADIANTE TIMESTAMP;
+DECLARE VARIABLE ADIANTE INTEGER;
+DECLARE VARIABLE MAIS_ADIANTE_EMISSAO TIMESTAMP;
+DECLARE VARIABLE MAIS_ADIANTE INTEGER;
 DECLARE VARIABLE LIMITE INTEGER;
+DECLARE VARIABLE PASSOS INTEGER;
+DECLARE VARIABLE LIDOS INTEGER;
 DECLARE VARIABLE VALOR VARCHAR(65);
 BEGIN
     U = UPPER(TEXTO);
-    IF (CHAR_LENGTH(U) < 3) THEN
+    IF (TRIM(U) = '') THEN
     BEGIN
-        FOR SELECT DISTINCT COD_PEDIDOS FROM PEDIDOS_BUSCA_PARTES
-             WHERE CAMPO = :CAMPO AND PARTE STARTING WITH :U
-              INTO :COD_PEDIDOS DO
-        BEGIN
-            SELECT DATAHORA_EMISSAO, IIF(:CAMPO = 1, NUM_NF, NOME_DESTINATARIO) FROM PEDIDOS_BUSCA
-             WHERE COD_PEDIDOS = :COD_PEDIDOS
-              INTO :DATAHORA_EMISSAO, :VALOR;
-            IF (ROW_COUNT > 0 AND VALOR CONTAINING TEXTO) THEN SUSPEND;
-        END
-        EXIT;
+        PARTE = NULL;
+        PASSOS = 0;
     END
-    /* The rarest part of the text, counted along the index (which stops at the count asked for)
-       up to a limit that grows sixteenfold while every part reaches it: a part that the fewest
-       orders have is found without counting the common ones to their end. The parts are taken
-       from the end of the text, what was typed last. */
-    LIMITE = 256;
-    MENOR = LIMITE;
-    MELHOR = SUBSTRING(U FROM CHAR_LENGTH(U) - 2 FOR 3);
-    WHILE (MENOR >= LIMITE AND LIMITE <= 1048576) DO
+    ELSE IF (CHAR_LENGTH(U) <= 3) THEN
     BEGIN
+        PARTE = U;
+        PASSOS = 0;
+    END
+    ELSE
+    BEGIN
+        PARTE = NULL;
+        PASSOS = 256;
+    END
+    LIMITE = 64;
+    WHILE (1 = 1) DO
+    BEGIN
+        /* PASSOS rows at most (0: to the end), the key moving past each row read. */
+        LIDOS = 0;
+        FOR SELECT COD_PEDIDOS, DATAHORA_EMISSAO, VALOR FROM PEDIDOS_BUSCA_SEGUINTES(:CAMPO, :PARTE, :ULTIMA, :ULTIMO)
+             INTO :COD_PEDIDOS, :DATAHORA_EMISSAO, :VALOR DO
+        BEGIN
+            LIDOS = LIDOS + 1;
+            IF (VALOR CONTAINING TEXTO) THEN SUSPEND;
+            IF (LIDOS = PASSOS) THEN LEAVE;
+        END
+        IF (LIDOS < PASSOS OR PASSOS = 0) THEN EXIT;
+        ULTIMA = DATAHORA_EMISSAO;
+        ULTIMO = COD_PEDIDOS;
+        /* The part whose orders lie sparsest in the stretch of the list ahead: of each, the order
+           LIMITE places after the key, the part whose one lies furthest down the list; a part with
+           fewer orders left is read to its end at once. The parts are taken from the end of the
+           text, what was typed last. */
+        PARTE = NULL;
+        RARA = FALSE;
         I = CHAR_LENGTH(U) - 2;
         WHILE (I >= 1) DO
         BEGIN
             P = SUBSTRING(U FROM I FOR 3);
-            SELECT COUNT(*) FROM (SELECT FIRST (:MENOR) 1 UM FROM PEDIDOS_BUSCA_PARTES
-                                   WHERE CAMPO = :CAMPO AND PARTE = :P ORDER BY CAMPO, PARTE, COD_PEDIDOS)
-              INTO :QUANTOS;
-            IF (QUANTOS < MENOR) THEN
+            IF (TRIM(P) <> '') THEN
             BEGIN
-                MENOR = QUANTOS;
-                MELHOR = P;
-                /* Below the first limit the fewest is sought; above it, a part sixteen times
-                   rarer than the limit before cannot be, so the first below the limit does. */
-                IF (MENOR = 0 OR LIMITE > 256) THEN LEAVE;
+                SELECT FIRST 1 SKIP (:LIMITE - 1) DATAHORA_EMISSAO, COD_PEDIDOS
+                  FROM PEDIDOS_BUSCA_SEGUINTES(:CAMPO, :P, :ULTIMA, :ULTIMO, FALSE)
+                  INTO :EMISSAO_ADIANTE, :ADIANTE;
+                IF (ROW_COUNT = 0) THEN
+                BEGIN
+                    PARTE = P;
+                    RARA = TRUE;
+                    LEAVE;
+                END
+                IF (PARTE IS NULL
+                    OR (EMISSAO_ADIANTE IS NULL AND (MAIS_ADIANTE_EMISSAO IS NOT NULL OR ADIANTE < MAIS_ADIANTE))
+                    OR (EMISSAO_ADIANTE < MAIS_ADIANTE_EMISSAO)
+                    OR (EMISSAO_ADIANTE = MAIS_ADIANTE_EMISSAO AND ADIANTE < MAIS_ADIANTE)) THEN
+                BEGIN
+                    PARTE = P;
+                    MAIS_ADIANTE_EMISSAO = EMISSAO_ADIANTE;
+                    MAIS_ADIANTE = ADIANTE;
+                END
             END
-            I = I - 1;
+            I = I - 3;
         END
-        IF (MENOR >= LIMITE) THEN
-        BEGIN
-            LIMITE = LIMITE * 16;
-            MENOR = LIMITE;
-        END
-    END
-    IF (MENOR = 0) THEN EXIT;
-    /* The orders of the part first, each then found by its key: a join could read every order
-       and look its part up. */
-    FOR SELECT COD_PEDIDOS FROM PEDIDOS_BUSCA_PARTES WHERE CAMPO = :CAMPO AND PARTE = :MELHOR
-         INTO :COD_PEDIDOS DO
-    BEGIN
-        SELECT DATAHORA_EMISSAO, IIF(:CAMPO = 1, NUM_NF, NOME_DESTINATARIO) FROM PEDIDOS_BUSCA
-         WHERE COD_PEDIDOS = :COD_PEDIDOS
-          INTO :DATAHORA_EMISSAO, :VALOR;
-        IF (ROW_COUNT > 0 AND VALOR CONTAINING TEXTO) THEN SUSPEND;
+        /* A rare part is read to its end, and so is the list when every part is blanks; else the
+           part's next stretch, four times the limit, before the parts are weighed again four times
+           further ahead. */
+        PASSOS = IIF(PARTE IS NULL OR RARA OR LIMITE >= 16384, 0, LIMITE * 4);
+        LIMITE = LIMITE * 4;
     END
 END^
 
 CREATE TRIGGER PEDIDOS_BUSCA_PARTES_AIUD FOR PEDIDOS_BUSCA ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0 AS
+DECLARE VARIABLE OUTRA_CHAVE BOOLEAN;
 BEGIN
+    /* Each part's row holds the order's key and emission: a change of either rewrites the parts. */
+    OUTRA_CHAVE = UPDATING AND (NEW.COD_PEDIDOS IS DISTINCT FROM OLD.COD_PEDIDOS
+                                OR NEW.DATAHORA_EMISSAO IS DISTINCT FROM OLD.DATAHORA_EMISSAO);
     IF (NOT INSERTING) THEN
     BEGIN
-        IF (DELETING OR NEW.COD_PEDIDOS IS DISTINCT FROM OLD.COD_PEDIDOS OR NEW.NUM_NF IS DISTINCT FROM OLD.NUM_NF) THEN
+        IF (DELETING OR OUTRA_CHAVE OR NEW.NUM_NF IS DISTINCT FROM OLD.NUM_NF) THEN
             EXECUTE PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES (OLD.COD_PEDIDOS, 1, OLD.NUM_NF);
-        IF (DELETING OR NEW.COD_PEDIDOS IS DISTINCT FROM OLD.COD_PEDIDOS
-            OR NEW.NOME_DESTINATARIO IS DISTINCT FROM OLD.NOME_DESTINATARIO) THEN
+        IF (DELETING OR OUTRA_CHAVE OR NEW.NOME_DESTINATARIO IS DISTINCT FROM OLD.NOME_DESTINATARIO) THEN
             EXECUTE PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES (OLD.COD_PEDIDOS, 2, OLD.NOME_DESTINATARIO);
     END
     IF (NOT DELETING) THEN
     BEGIN
-        IF (INSERTING OR NEW.COD_PEDIDOS IS DISTINCT FROM OLD.COD_PEDIDOS OR NEW.NUM_NF IS DISTINCT FROM OLD.NUM_NF) THEN
+        IF (INSERTING OR OUTRA_CHAVE OR NEW.NUM_NF IS DISTINCT FROM OLD.NUM_NF) THEN
             EXECUTE PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES (NEW.COD_PEDIDOS, 1, NEW.NUM_NF);
-        IF (INSERTING OR NEW.COD_PEDIDOS IS DISTINCT FROM OLD.COD_PEDIDOS
-            OR NEW.NOME_DESTINATARIO IS DISTINCT FROM OLD.NOME_DESTINATARIO) THEN
+        IF (INSERTING OR OUTRA_CHAVE OR NEW.NOME_DESTINATARIO IS DISTINCT FROM OLD.NOME_DESTINATARIO) THEN
             EXECUTE PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES (NEW.COD_PEDIDOS, 2, NEW.NOME_DESTINATARIO);
     END
 END^
@@ -968,6 +1071,10 @@ CREATE INDEX IX_PEDIDOS_EMISSAO ON PEDIDOS (DATAHORA_EMISSAO);
 CREATE DESCENDING INDEX IX_PEDIDOS_LISTA ON PEDIDOS (DATAHORA_EMISSAO, COD_PEDIDOS);
 /* The same order over the search copy: a text filter that many orders pass walks it. */
 CREATE DESCENDING INDEX IX_PEDIDOS_BUSCA_LISTA ON PEDIDOS_BUSCA (DATAHORA_EMISSAO, COD_PEDIDOS);
+/* The orders of each part in the list's order: a text filter reads a part's orders from its page's
+   key on and stops when the page is full. */
+CREATE DESCENDING INDEX IX_PEDIDOS_BUSCA_PARTES_LISTA
+    ON PEDIDOS_BUSCA_PARTES (CAMPO, PARTE, DATAHORA_EMISSAO, COD_PEDIDOS);
 CREATE INDEX IX_PEDIDOS_NUM_NF ON PEDIDOS (NUM_NF);
 /* The order list's filter by the day of the authorisation. */
 CREATE INDEX IX_PEDIDOS_AUTORIZACAO ON PEDIDOS (DATAHORA_AUTORIZACAO);

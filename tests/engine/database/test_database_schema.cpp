@@ -476,52 +476,59 @@ private slots:
     }
 
     // A database built before the order list's search copy, the parts of its texts, the indexes of
-    // the steps' files or the index of the items' order existed, or whose upgrade stopped part way,
-    // gets the copy, the parts, their triggers and procedures and the indexes at start-up, filled
-    // from the orders already stored; a database of this schema is left as it is.
+    // the steps' files, the index of the items' order or the parts' emission existed, or whose
+    // upgrade stopped part way, gets the copy, the parts, their triggers and procedures and the
+    // indexes at start-up, filled from the orders already stored; a database of this schema is left
+    // as it is.
     void olderDatabaseIsUpgraded_data() {
         QTest::addColumn<QString>("older");
         QTest::addColumn<int>("recorded");       // runs of pedidos_busca.sql
         QTest::addColumn<int>("recordedParts");  // runs of pedidos_busca_partes.sql
-        const QString withoutItemOrder = QStringLiteral("DROP INDEX IX_PEDIDOS_ITENS_ORDEM; ");
+        QTest::addColumn<int>("recordedOrder");  // runs of pedidos_busca_ordem.sql
+        const QString withoutPartsOrder = QStringLiteral(
+            "DROP TRIGGER PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE PEDIDOS_BUSCA_ACHAR; "
+            "DROP PROCEDURE PEDIDOS_BUSCA_SEGUINTES; DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; "
+            "DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; DROP INDEX IX_PEDIDOS_BUSCA_PARTES_LISTA; "
+            "ALTER TABLE PEDIDOS_BUSCA_PARTES DROP DATAHORA_EMISSAO; ");
+        const QString withoutItemOrder = withoutPartsOrder + QStringLiteral("DROP INDEX IX_PEDIDOS_ITENS_ORDEM; ");
         const QString withoutFileIndexes = withoutItemOrder + QStringLiteral(
             "DROP INDEX IX_PEDIDOS_XML; DROP INDEX IX_PEDIDOS_XML_ASSINATURA; DROP INDEX IX_PEDIDOS_XML_LOTE; "
             "DROP INDEX IX_PEDIDOS_XML_TRANSMISSAO; DROP INDEX IX_PEDIDOS_XML_CONSULTA; "
             "DROP INDEX IX_PEDIDOS_XML_RETORNO; DROP INDEX IX_PEDIDOS_PATH; ");
-        const QString withoutParts = withoutFileIndexes + QStringLiteral(
-            "DROP TRIGGER PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE PEDIDOS_BUSCA_ACHAR; "
-            "DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; "
-            "DROP INDEX IX_PEDIDOS_AUTORIZACAO; ");
+        const QString withoutParts = withoutFileIndexes + QStringLiteral("DROP INDEX IX_PEDIDOS_AUTORIZACAO; ");
         QTest::newRow("earlier program") << withoutParts +
                                                 "DROP TABLE PEDIDOS_BUSCA_PARTES; DROP TRIGGER PEDIDOS_BUSCA_AIUD; "
                                                 "DROP INDEX IX_PEDIDOS_LISTA; DROP TABLE PEDIDOS_BUSCA; "
                                                 "UPDATE VERSAO_SCHEMA SET VERSAO = 1;"
-                                         << 1 << 1;
+                                         << 1 << 1 << 1;
         QTest::newRow("upgrade stopped after the copy")
             << withoutParts +
                    "DROP TABLE PEDIDOS_BUSCA_PARTES; DROP TRIGGER PEDIDOS_BUSCA_AIUD; DROP INDEX "
                    "IX_PEDIDOS_BUSCA_LISTA; UPDATE VERSAO_SCHEMA SET VERSAO = 1;"
-            << 1 << 1;
+            << 1 << 1 << 1;
         QTest::newRow("search copy without parts")
-            << withoutParts + "DROP TABLE PEDIDOS_BUSCA_PARTES; UPDATE VERSAO_SCHEMA SET VERSAO = 2;" << 0 << 1;
+            << withoutParts + "DROP TABLE PEDIDOS_BUSCA_PARTES; UPDATE VERSAO_SCHEMA SET VERSAO = 2;" << 0 << 1 << 1;
         QTest::newRow("upgrade stopped after the parts table")
-            << withoutParts + "UPDATE VERSAO_SCHEMA SET VERSAO = 2;" << 0 << 1;
+            << withoutParts + "UPDATE VERSAO_SCHEMA SET VERSAO = 2;" << 0 << 1 << 1;
         // Firebird compares texts as if padded with blanks: the copy's script counts as applied.
         QTest::newRow("copy's script recorded with a trailing blank")
             << withoutParts +
                    "DROP TABLE PEDIDOS_BUSCA_PARTES; UPDATE VERSAO_SCHEMA SET VERSAO = 1; "
                    "INSERT INTO VERSAO_SCHEMA (VERSAO, SCRIPT) VALUES (2, 'pedidos_busca.sql ');"
-            << 1 << 1;
+            << 1 << 1 << 1;
         QTest::newRow("parts without the indexes of the steps' files")
-            << withoutFileIndexes + "UPDATE VERSAO_SCHEMA SET VERSAO = 3;" << 0 << 0;
+            << withoutFileIndexes + "UPDATE VERSAO_SCHEMA SET VERSAO = 3;" << 0 << 0 << 1;
         QTest::newRow("file indexes without the items' order")
-            << withoutItemOrder + "UPDATE VERSAO_SCHEMA SET VERSAO = 4;" << 0 << 0;
-        QTest::newRow("this schema") << "" << 0 << 0;
+            << withoutItemOrder + "UPDATE VERSAO_SCHEMA SET VERSAO = 4;" << 0 << 0 << 1;
+        QTest::newRow("parts without their emission")
+            << withoutPartsOrder + "UPDATE VERSAO_SCHEMA SET VERSAO = 5;" << 0 << 0 << 1;
+        QTest::newRow("this schema") << "" << 0 << 0 << 0;
     }
     void olderDatabaseIsUpgraded() {
         QFETCH(QString, older);
         QFETCH(int, recorded);
         QFETCH(int, recordedParts);
+        QFETCH(int, recordedOrder);
         testsupport::TestDatabase database;
         QVERIFY_OK(database.Create(&error_));
         TDM1 &dm = database.Dm();
@@ -561,10 +568,13 @@ private slots:
             QStringLiteral("select count(*) from VERSAO_SCHEMA where SCRIPT = 'pedidos_busca.sql'");
         const QString partsUpgrades =
             QStringLiteral("select count(*) from VERSAO_SCHEMA where SCRIPT = 'pedidos_busca_partes.sql'");
+        const QString orderUpgrades =
+            QStringLiteral("select count(*) from VERSAO_SCHEMA where SCRIPT = 'pedidos_busca_ordem.sql'");
 
         QVERIFY_RUNS(upgradeSchema(dm));
         QCOMPARE(Scalar(dm, upgrades), recorded);
         QCOMPARE(Scalar(dm, partsUpgrades), recordedParts);
+        QCOMPARE(Scalar(dm, orderUpgrades), recordedOrder);
         QVERIFY(dm.IBTransaction1.inTransaction());
         QCOMPARE(Column(dm,
                         "select RDB$TRIGGER_NAME from RDB$TRIGGERS where RDB$TRIGGER_NAME in ('PEDIDOS_BUSCA_AIUD', "
@@ -582,6 +592,9 @@ private slots:
                  7);
         QCOMPARE(Column(dm, "select RDB$INDEX_NAME from RDB$INDICES where RDB$INDEX_NAME = 'IX_PEDIDOS_ITENS_ORDEM'"),
                  QStringList{"IX_PEDIDOS_ITENS_ORDEM"});
+        QCOMPARE(Column(dm, "select RDB$INDEX_NAME from RDB$INDICES where RDB$INDEX_NAME = "
+                            "'IX_PEDIDOS_BUSCA_PARTES_LISTA' and RDB$INDEX_TYPE = 1"),
+                 QStringList{"IX_PEDIDOS_BUSCA_PARTES_LISTA"});
         QVERIFY(sameRows());
         QVERIFY(sameSearch());
         int version = 0;
@@ -597,6 +610,7 @@ private slots:
         QVERIFY_RUNS(upgradeSchema(dm));
         QCOMPARE(Scalar(dm, upgrades), recorded);
         QCOMPARE(Scalar(dm, partsUpgrades), recordedParts);
+        QCOMPARE(Scalar(dm, orderUpgrades), recordedOrder);
         QVERIFY(sameRows());
         QVERIFY(sameSearch());
     }
