@@ -148,7 +148,15 @@ QString SefazTestServer::retAutorizacaoPath() {
 
 void SefazTestServer::setAuthority(const Authority &authority) {
     static int generation = 0;
-    const QJsonObject config{{"id", QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(++generation)},
+    writeAuthority(authority, QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(++generation));
+}
+
+void SefazTestServer::changeAuthority(const Authority &authority) { writeAuthority(authority, authorityId_); }
+
+void SefazTestServer::writeAuthority(const Authority &authority, const QString &id) {
+    authorityId_ = id;
+    const QJsonObject config{{"id", id},
+                             {"plans", ++plans_},
                              {"batch_plan", QJsonArray::fromStringList(authority.batchPlan)},
                              {"query_plan", QJsonArray::fromStringList(authority.queryPlan)},
                              {"protocol_plan", QJsonArray::fromStringList(authority.protocolPlan)},
@@ -238,6 +246,8 @@ QStringList SefazTestServer::held() const {
     }
     return result;
 }
+
+QString SefazTestServer::recordFolder() const { return dir_->filePath(QStringLiteral("record")); }
 
 void SefazTestServer::clearRecords() {
     QDir folder(dir_->filePath(QStringLiteral("record")));

@@ -125,6 +125,9 @@ public:
     static QString autorizacaoPath();
     static QString retAutorizacaoPath();
     void setAuthority(const Authority &authority);
+    // Changes how the authority behaves from the next request on, its plans read from their first
+    // item again; what it registered (keys, events) stays.
+    void changeAuthority(const Authority &authority);
 
     // What arrived so far, in order, and the connections accepted (with their handshake outcome).
     QList<Request> requests() const;
@@ -134,6 +137,8 @@ public:
     QStringList held() const;
     // Forgets what was recorded.
     void clearRecords();
+    // The folder where each request is recorded (req-<n>.json) as it arrives.
+    QString recordFolder() const;
 
 private:
     void writeScript();
@@ -141,6 +146,10 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
     LoopbackScript script_;
     QMap<QString, Answer> answers_;
+    void writeAuthority(const Authority &authority, const QString &id);
+
     QByteArray authority_;  // the "authority" object of the script, as JSON; empty for none
+    QString authorityId_;
+    int plans_ = 0;  // a new number: the plans start again
     QString authorityUf_;
 };

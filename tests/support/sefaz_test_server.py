@@ -18,13 +18,14 @@ temporary name and renamed): conn-<n>.json {"handshake": "ok" | "failed: ..."} a
 
 A path whose entry holds "authority": "autorizacao" or "retautorizacao" is answered by a simulated
 authority instead, configured by the script's "authority" object (state is kept until its "id"
-changes): batches are received with a new receipt and the "tMed" of the script (seconds, default 1) (or by
-"batch_plan", one item per batch: "accept", "215", "http500", "process_hang" (processed, never
-answered), "hang", "drop" (read, then the connection closed)); receipt queries follow "query_plan" (one
-item per query: "105", "106", "656" (consumo indevido), "http500", "hang"), then answer 105 while fewer
-than "processing_seconds" (default 0) have passed since the receipt's batch was received, then 104
-with one protNFe per NF-e of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100"),
-204 "[nRec:<first receipt>]" for a key already authorised (without the receipt when
+changes; a new "plans" number starts the plans again): batches are received with a new receipt and
+the "tMed" of the script (seconds, default 1) (or by "batch_plan", one item per batch: "accept",
+"215", "http500", "process_hang" (processed, never answered), "hang", "drop" (read, then the
+connection closed)); receipt queries follow "query_plan" (one item per query: "105", "106", "656"
+(consumo indevido), "http500", "hang"), then answer 105 while fewer than "processing_seconds"
+(default 0) have passed since the receipt's batch was received, then 104 with one protNFe per NF-e
+of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100"), 204
+"[nRec:<first receipt>]" for a key already authorised (without the receipt when
 "duplicate_names_receipt" is false), a protocol of another key first when "other_key_first", each
 protocol signed by the xmlsec1 command with "sign_cert"/"sign_key" when given. The same simulated
 authority answers "status" (107, in operation, for the state and environment asked) and
@@ -177,6 +178,7 @@ class Authority:
     def __init__(self):
         self.lock = threading.Lock()
         self.config_id = None
+        self.plans = None
         self.reset()
 
     def reset(self):
@@ -211,6 +213,10 @@ class Authority:
             if config.get("id") != self.config_id:
                 self.config_id = config.get("id")
                 self.reset()
+            if config.get("plans") != self.plans:
+                # Changed plans start from their first item; what was registered stays.
+                self.plans = config.get("plans")
+                self.counters = {}
             if service == "autorizacao":
                 reply = self.batch(config, body)
             elif service == "retautorizacao":

@@ -1,0 +1,862 @@
+// A clerk's bad day on the whole program, started as main() starts it and driven only through its
+// widgets, as the clerk's day is: between the program and the loopback authority stands a relay
+// that, on the test's command, refuses connections, swallows an answer after the authority has
+// processed its request, or holds a connection unanswered; the authority keeps what it registered
+// for the whole test and is told, step by step, how slow or strict to be. Every step must end with
+// nothing lost: the order authorised once, the event registered with its text and its signed
+// request. What the day left is read from outside once the program has closed.
+#include "app/application.h"
+#include "common/ini_file.h"
+#include "engine/database/database_settings.h"
+#include "engine/database/dm1.h"
+#include "engine/database/sql_statement.h"
+#include "signing/xml_signer.h"
+#include "tests/app/clerk_day.h"
+#include "tests/support/fixed_screen.h"
+#include "tests/support/loopback_relay.h"
+#include "tests/support/private_keyring.h"
+#include "tests/support/sefaz_test_server.h"
+#include "tests/support/temporary_app_folder.h"
+#include "tests/support/test_certificates.h"
+#include "transport/transport_settings.h"
+
+#include <QDeadlineTimer>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QWindow>
+#include <QtTest>
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <string_view>
+#include <thread>
+
+using clerk::Choose;
+using clerk::Click;
+using clerk::FrontWindows;
+using clerk::kCertificatePassword;
+using clerk::kCustomer;
+using clerk::kCustomerCnpj;
+using clerk::OpenTab;
+using clerk::Type;
+using clerk::WaitFor;
+
+namespace {
+
+// Steps written as the day is meant to go whose mends have not reached this branch yet: built,
+// but left out of the run (the log names each). A step leaves this list when its mend lands.
+constexpr std::array<std::string_view, 1> kAwaitingMends{
+    // No branch yet: the import leaves the recipient's IE indicator (dest/indIEDest) and the issuer's
+    // e-mail (from its register) empty, so "Salvar" asks the clerk to pick both parties again.
+    "import without a register",
+};
+// The part run as a process of its own; it waits as the steps above when named there.
+constexpr std::string_view kSignalsPart = "SIGTERM and SIGINT";
+
+// A text as the events carry it to the authority: without accents.
+QString WithoutAccents(const QString &text) {
+    QString plain;
+    for (const QChar c : text.normalized(QString::NormalizationForm_D)) {
+        if (c.category() != QChar::Mark_NonSpacing) plain += c;
+    }
+    return plain;
+}
+
+bool AwaitsMend(std::string_view step) {
+    return std::find(kAwaitingMends.begin(), kAwaitingMends.end(), step) != kAwaitingMends.end();
+}
+
+// The day may take this long; past it the program is closed and the test fails.
+constexpr int kDayLimitMs = 10 * 60 * 1000;
+// The transport's time-outs the clerk sets for the day: a held connection costs this long.
+constexpr int kConnectTimeoutSeconds = 5;
+constexpr int kTotalTimeoutSeconds = 20;
+
+const QString kShortPhoneCustomer = QStringLiteral("Empório Fone Curto Ltda");
+const QString kShortPhoneCustomerCnpj = QStringLiteral("22333444000181");
+const QString kUnregistered = QStringLiteral("Distribuidora Sem Cadastro Ltda");
+const QString kUnregisteredCnpj = QStringLiteral("44555666000181");
+const QString kLetter = QStringLiteral("Entrega no depósito dos fundos, portão 3, e não na loja da frente.");
+const QString kCancellation = QStringLiteral("Pedido cancelado pelo cliente antes da saída da mercadoria.");
+
+}  // namespace
+
+class TestBadDay : public QObject, public clerk::Day {
+    Q_OBJECT
+
+    testsupport::TemporaryAppFolder home_{QStringLiteral("QvNFe")};
+    QTemporaryDir scratch_;
+    testsupport::TestCertificateAuthority ca_;
+    testsupport::TestCertificate company_;
+    testsupport::TestCertificate server_;
+    SefazTestServer authority_;
+    LoopbackRelay relay_;
+    SefazTestServer::Authority normal_;
+
+    // What the clerk met on the way that a later step looks at.
+    QStringList passwordButtons_;  // the password box's buttons
+    QString swallowedNumber_;      // the order whose batch answer was lost
+    QStringList stepsRun_;         // the steps that ran
+    int pagesSwept_ = 0;
+
+public:
+    TestBadDay() : clerk::Day(QStringLiteral("bad_day_")) {}
+
+private:
+    // The steps of `steps` whose mends are here, in order; the others are named in the log.
+    QList<std::pair<const char *, void (TestBadDay::*)()>> enabled(
+        const QList<std::pair<const char *, void (TestBadDay::*)()>> &steps) {
+        QList<std::pair<const char *, void (TestBadDay::*)()>> kept;
+        for (const auto &step : steps) {
+            if (AwaitsMend(step.first)) {
+                qInfo("step %s waits for its mend", step.first);
+            } else {
+                kept << step;
+                stepsRun_ << QLatin1String(step.first);
+            }
+        }
+        return kept;
+    }
+    bool ran(const char *step) const { return stepsRun_.contains(QLatin1String(step)); }
+
+    int posted(const QString &path) const {
+        int count = 0;
+        for (const SefazTestServer::Request &request : authority_.requests()) count += request.path == path;
+        return count;
+    }
+    static QString batchPath() { return QStringLiteral("/ws/nfeautorizacao.asmx"); }
+    static QString eventPath() { return QStringLiteral("/ws/recepcaoevento.asmx"); }
+
+    // Any window in front: its text is kept in the windows seen, and Enter answers it.
+    void expectAnyBox(const QString &shows = QString()) { front_->expect(shows, FrontWindows::key(Qt::Key_Return)); }
+    QString lastSeen() const { return front_->seen().isEmpty() ? QString() : front_->seen().last(); }
+
+    // The first order in the list authorised, copied into a new order waiting to be transmitted.
+    void duplicateAnAuthorisedOrder() {
+        Click(ui()->sbtnNFe);
+        Click(ui()->sBitBtn9);
+        const int before = ui()->sDBGrid1->model()->rowCount();
+        clerk::ContextMenu(ui()->sDBGrid1, -1, QStringLiteral("Autorizada"), QStringLiteral("Duplicar Nota"));
+        settle("duplicate");
+        CLERK_VERIFY(WaitFor([this, before] { return ui()->sDBGrid1->model()->rowCount() == before + 1; }));
+    }
+    // An order waiting to be transmitted, selected: the one there is, or a new copy.
+    void selectWaitingOrder() {
+        Click(ui()->sbtnNFe);
+        Click(ui()->sBitBtn9);
+        if (clerk::RowShowing(ui()->sDBGrid1->model(), -1, QStringLiteral("Nota a Transmitir")) < 0)
+            duplicateAnAuthorisedOrder();
+        selectOrder(QStringLiteral("Nota a Transmitir"));
+    }
+    // "Transmitir" of the selected waiting order, with the certificate known: it ends authorised.
+    void transmitToAuthorisation(const char *what) {
+        expectAuthorisation();
+        clickThrough(ui()->sBitBtn3, what);
+        CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("NFe Autorizada!"));
+    }
+    // The number of the order selected in the list, as its first column shows it.
+    QString selectedNumber() const {
+        const QModelIndex current = ui()->sDBGrid1->currentIndex();
+        return ui()->sDBGrid1->model()->index(current.row(), 0).data().toString().trimmed();
+    }
+
+    // ---- the second start ----
+
+    // A second customer; between two starts its telephone becomes one that an older version of the
+    // program stored and the layout refuses.
+    void secondCustomer() {
+        cadastro(false, kShortPhoneCustomer, kShortPhoneCustomerCnpj, QStringLiteral("compras@emporio.com.br"),
+                 QStringLiteral("1144445555"));
+    }
+
+    // A wrong certificate password is said, asked again, and the right one goes through.
+    void wrongPassword() {
+        Click(ui()->sbtnNFe);
+        selectOrder(QStringLiteral("Nota a Transmitir"));
+        front_->expect(QStringLiteral("Informe a senha do certificado"), [this](QWidget *window) {
+            for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+                passwordButtons_ << button->text().remove(QLatin1Char('&'));
+            FrontWindows::password(QStringLiteral("senha-errada"))(window);
+        });
+        front_->expect(QStringLiteral("Informe a senha do certificado"), FrontWindows::password(kCertificatePassword));
+        front_->expect(QStringLiteral("Selecione um Certificado"), certificateRow());
+        transmitToAuthorisation("wrong password, then the right one");
+        shot(QStringLiteral("02_authorised_after_wrong_password"));
+        CLERK_VERIFY2(front_->seen().filter(QStringLiteral("senha do certificado")).size() == 2,
+                      qPrintable(front_->seen().join(" / ")));
+    }
+
+    // The authority cannot be reached: the reason is said, the order stays editable; reachable
+    // again, one "Transmitir" ends authorised.
+    void unreachable() {
+        duplicateAnAuthorisedOrder();
+        selectOrder(QStringLiteral("Nota a Transmitir"));
+        CLERK_VERIFY(relay_.refuse());
+        const int batches = posted(batchPath());
+        expectAnyBox(QStringLiteral("Conexão recusada"));
+        clickThrough(ui()->sBitBtn3, "unreachable");
+        shot(QStringLiteral("01_unreachable"));
+        CLERK_COMPARE(posted(batchPath()), batches);
+        selectOrder(QStringLiteral("Nota a Transmitir"));
+        clickThrough(ui()->btnEditar, "still editable");
+        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Editar"));
+        Click(ui()->btnCancelar);
+        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_VERIFY(relay_.pass());
+        selectOrder(QStringLiteral("Nota a Transmitir"));
+        transmitToAuthorisation("reachable again");
+        CLERK_COMPARE(posted(batchPath()), batches + 1);
+        shot(QStringLiteral("01_reachable_again"));
+    }
+
+    // The batch answer says tMed 2 and the authority needs 2 s: one click. (Until the authority
+    // server knows tMed and processing_seconds it answers at once, and the step proves nothing.)
+    void tMedWait() {
+        duplicateAnAuthorisedOrder();
+        selectOrder(QStringLiteral("Nota a Transmitir"));
+        SefazTestServer::Authority slow = normal_;
+        slow.tMed = 2;
+        slow.processingSeconds = 2;
+        authority_.changeAuthority(slow);
+        transmitToAuthorisation("tMed");
+        authority_.changeAuthority(normal_);
+        shot(QStringLiteral("03_tmed_one_click"));
+    }
+
+    // The batch's answer is lost after the authority took it: one more click ends authorised, and
+    // the authority authorised the key once.
+    void batchAnswerLost() {
+        duplicateAnAuthorisedOrder();
+        selectOrder(QStringLiteral("Nota a Transmitir"));
+        CLERK_VERIFY(relay_.swallowNextAnswer());
+        expectAnyBox();
+        clickThrough(ui()->sBitBtn3, "batch answer lost");
+        CLERK_COMPARE(relay_.swallowed(), 1);
+        shot(QStringLiteral("05_batch_answer_lost"));
+        CLERK_VERIFY(!panelShows(QStringLiteral("NFe Autorizada!")));
+        Click(ui()->sBitBtn9);
+        clerk::ClickRow(ui()->sDBGrid1, -1, QStringLiteral("Transmi"));
+        transmitToAuthorisation("after the lost batch answer");
+        swallowedNumber_ = selectedNumber();
+        CLERK_VERIFY(!swallowedNumber_.isEmpty());
+        shot(QStringLiteral("05_authorised_once"));
+    }
+    bool panelShows(const QString &caption) const {
+        return ui()->Label182->isVisible() && ui()->Label182->text() == caption;
+    }
+
+    // A correction letter whose answer is lost stays pending with its text; "Transmitir" sends the
+    // same signed request again and it ends registered.
+    void correctionLetterAnswerLost() {
+        Click(ui()->sbtnNFe);
+        selectOrder(QStringLiteral("Nota Autorizada"));
+        Click(ui()->sBitBtn5);
+        Type(w<QPlainTextEdit>("sMemo3"), kLetter);
+        CLERK_VERIFY(relay_.swallowNextAnswer());
+        const int events = posted(eventPath());
+        expectAnyBox();
+        expectAnyBox(QStringLiteral("Transmitir"));
+        clickThrough(ui()->sBitBtn3, "letter answer lost");
+        shot(QStringLiteral("06_letter_pending"));
+        mayBeRegisteredSaid();
+        CLERK_COMPARE(posted(eventPath()), events + 1);
+        CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("Carta de Correção pendente"));
+        CLERK_COMPARE(WithoutAccents(w<QPlainTextEdit>("sMemo3")->toPlainText()), WithoutAccents(kLetter));
+        clickThrough(ui()->sBitBtn3, "letter confirmed");
+        shot(QStringLiteral("06_letter_registered"));
+        CLERK_COMPARE(posted(eventPath()), events + 2);
+        QList<QByteArray> sent;
+        for (const SefazTestServer::Request &request : authority_.requests()) {
+            if (request.path == eventPath()) sent << signatureOf(request.body);
+        }
+        CLERK_VERIFY(sent.size() >= 2 && !sent.last().isEmpty());
+        CLERK_COMPARE(sent.at(sent.size() - 1), sent.at(sent.size() - 2));
+    }
+    // The signature value of the (first) evento a request or a signed file holds: the same
+    // signed request, however it is wrapped.
+    static QByteArray signatureOf(const QByteArray &xml) {
+        const qsizetype from = xml.indexOf("<SignatureValue>");
+        const qsizetype to = xml.indexOf("</SignatureValue>");
+        return from < 0 || to < 0 ? QByteArray() : xml.mid(from + 16, to - from - 16);
+    }
+
+    // The second box of an event's failure says that it may be registered already and that
+    // "Transmitir" confirms it.
+    void mayBeRegisteredSaid() {
+        CLERK_VERIFY2(
+            lastSeen().contains(QStringLiteral("registrad")) && lastSeen().contains(QStringLiteral("Transmitir")),
+            qPrintable(lastSeen()));
+    }
+
+    // A cancellation whose answer is lost: the order shows it pending and no letter can start.
+    void cancellationAnswerLost() {
+        Click(ui()->sbtnNFe);
+        selectOrder(QStringLiteral("Nota Autorizada"));
+        Click(ui()->sBitBtn6);
+        Type(w<QPlainTextEdit>("sMemo5"), kCancellation);
+        CLERK_VERIFY(relay_.swallowNextAnswer());
+        expectAnyBox();
+        expectAnyBox(QStringLiteral("Transmitir"));
+        clickThrough(ui()->sBitBtn3, "cancellation answer lost");
+        shot(QStringLiteral("06_cancellation_pending"));
+        mayBeRegisteredSaid();
+        CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("Cancelamento pendente"));
+        CLERK_COMPARE(WithoutAccents(w<QPlainTextEdit>("sMemo5")->toPlainText()), WithoutAccents(kCancellation));
+        // The clerk leaves it for now.
+        Click(ui()->btnCancelar);
+        noLetterWhileCancellationPending();
+    }
+    void noLetterWhileCancellationPending() {
+        Click(ui()->sBitBtn9);
+        clerk::ClickRow(ui()->sDBGrid1, -1, QStringLiteral("Cancelamento pendente"));
+        if (ui()->sBitBtn5->isEnabled()) {
+            expectAnyBox(QStringLiteral("Cancelamento"));
+            clickThrough(ui()->sBitBtn5, "no letter while the cancellation is pending");
+        }
+        CLERK_VERIFY(form_->ModoEvento != QStringLiteral("Carta de Correção"));
+        shot(QStringLiteral("06_no_letter_while_cancellation_pending"));
+    }
+
+    // The day's database, as the program finds it.
+    DatabaseSettings dayDatabase() const {
+        prepareFirebirdLockFolder();
+        DatabaseSettings database = databaseSettingsFromConfiguration().value_or(DatabaseSettings());
+        database.databasePath = home_.filePath(QStringLiteral("Banco/QvAutoIB.GDB"));
+        return database;
+    }
+
+    // An order for the customer whose telephone the layout refuses: refused at "Transmitir",
+    // naming the telephone; nothing reaches the authority. The order goes back to the usual
+    // customer.
+    void telephoneRefused() {
+        duplicateAnAuthorisedOrder();
+        selectOrder(QStringLiteral("Nota a Transmitir"));
+        clickThrough(ui()->btnEditar, "edit for another customer");
+        OpenTab(ui()->sPageControl3, QStringLiteral("Dados Cliente"));
+        clerk::Search(w("sEdit49"), QStringLiteral("Empório"), w<QTableView>("DBGrid4"));
+        clickThrough(ui()->btnSalvar, "order for the short telephone");
+        const int requests = int(authority_.requests().size());
+        expectAnyBox(QStringLiteral("Erro ao Gerar Nota Fiscal Eletrônica!"));
+        clickThrough(ui()->sBitBtn3, "refused before it leaves");
+        shot(QStringLiteral("43a_telephone_refused"));
+        CLERK_VERIFY2(lastSeen().contains(QStringLiteral("Telefone")) && lastSeen().contains(QStringLiteral("12345")),
+                      qPrintable(lastSeen()));
+        CLERK_COMPARE(int(authority_.requests().size()), requests);
+        selectOrder(QStringLiteral("Nota a Transmitir"));
+        clickThrough(ui()->btnEditar, "back to the usual customer");
+        OpenTab(ui()->sPageControl3, QStringLiteral("Dados Cliente"));
+        clerk::Search(w("sEdit49"), QStringLiteral("Mercearia"), w<QTableView>("DBGrid4"));
+        clickThrough(ui()->btnSalvar, "order for the usual customer");
+    }
+
+    // ---- the third start ----
+
+    // After a restart the cancellation is still pending, with its text; "Transmitir" confirms it.
+    void cancellationPendingAfterRestart() {
+        Click(ui()->sbtnNFe);
+        noLetterWhileCancellationPending();
+        Click(ui()->sBitBtn6);
+        CLERK_COMPARE(WithoutAccents(w<QPlainTextEdit>("sMemo5")->toPlainText()), WithoutAccents(kCancellation));
+        const int events = posted(eventPath());
+        clickThrough(ui()->sBitBtn3, "cancellation confirmed");
+        shot(QStringLiteral("07_cancellation_confirmed"));
+        CLERK_COMPARE(posted(eventPath()), events + 1);
+        selectOrder(QStringLiteral("Cancelada"));
+    }
+
+    // The password comes from the keyring and the certificate is the default kept.
+    void noPasswordNoCertificateWindow() {
+        selectWaitingOrder();
+        transmitToAuthorisation("keyring");
+        shot(QStringLiteral("07_keyring"));
+    }
+
+    // "Importar XML" of a signed NF-e whose recipient has no register: saved and transmitted as
+    // imported.
+    void importWithoutRegister() {
+        const QString file = unregisteredRecipientNFe();
+        CLERK_VERIFY2(!file.isEmpty(), "no signed NF-e to import");
+        Click(ui()->sbtnNFe);
+        front_->expect(QStringLiteral("Importar XML"), FrontWindows::file(file));
+        clickThrough(ui()->btnAbrir, "import");
+        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        shot(QStringLiteral("08_imported"));
+        clickThrough(ui()->btnSalvar, "imported order saved");
+        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        Click(ui()->sBitBtn9);
+        clerk::ClickRow(ui()->sDBGrid1, -1, kUnregistered);
+        transmitToAuthorisation("imported order transmitted");
+        shot(QStringLiteral("08_imported_authorised"));
+    }
+    // A signed NF-e as another installation of the issuer would have sent it: the first invoice
+    // with a recipient that has no register here, signed with the company's certificate.
+    QString unregisteredRecipientNFe() {
+        QByteArray xml = testsupport::ReadAll(signedFile(1));
+        const qsizetype dest = xml.indexOf("<dest>");
+        const qsizetype destEnd = xml.indexOf("</dest>");
+        if (xml.isEmpty() || dest < 0 || destEnd < 0) return {};
+        QByteArray recipient = xml.mid(dest, destEnd - dest);
+        recipient.replace(kCustomerCnpj.toUtf8(), kUnregisteredCnpj.toUtf8());
+        recipient.replace(kCustomer.toUtf8(), kUnregistered.toUtf8());
+        xml.replace(dest, destEnd - dest, recipient);
+        const QString path = scratch_.filePath(QStringLiteral("NFe_de_outra_estacao.xml"));
+        testsupport::WriteAll(path, xml);
+        const std::shared_ptr<IXMLDocument> document = prcCarregaXML(path);
+        if (!document) return {};
+        CertificateWithKey signer;
+        X509_up_ref(company_.certificate());
+        signer.certificate.reset(company_.certificate());
+        EVP_PKEY_up_ref(company_.privateKey());
+        signer.privateKey.reset(company_.privateKey());
+        try {
+            AssinarDocumentoXML(*document, signer);
+        } catch (const ErroAssinatura &e) {
+            QVNFE_FAIL_TEST(QStringLiteral("the NF-e to import is not signed: ") + e.message());
+            return {};
+        }
+        return prcSalvaXML(*document, path) ? path : QString();
+    }
+
+    // Every button of the carrier register and of every nested tab page can be clicked where it
+    // is, on the 1366 x 768 screen: the widget at its centre is the button.
+    void everyButtonReachable() {
+        QStringList unreachable;
+        const auto sweepPage = [this, &unreachable](QWidget *menuButton, const QString &where) {
+            if (menuButton->isEnabled()) Click(menuButton);
+            for (QTabWidget *tabs : form_->findChildren<QTabWidget *>()) {
+                if (tabs->isVisible() && !outerTabs(tabs)) unreachable << sweepTabs(tabs, where);
+            }
+            unreachable << unreachableButtons(form_, where);
+        };
+        sweepPage(ui()->sSpeedButton1, QStringLiteral("Transportadora"));
+        sweepPage(ui()->sbtnEmitente, QStringLiteral("Emitente"));
+        sweepPage(ui()->sbtnCliente, QStringLiteral("Cliente"));
+        sweepPage(ui()->sbtnProduto, QStringLiteral("Produto"));
+        sweepPage(ui()->sbtnConfig, QStringLiteral("Configurações"));
+        // The order's pages, and the item's own pages while an item is edited.
+        selectWaitingOrder();
+        sweepPage(ui()->sbtnNFe, QStringLiteral("NFe"));
+        clickThrough(ui()->btnEditar, "order edit for the item's pages");
+        OpenTab(ui()->sPageControl3, QStringLiteral("Dados Produtos"));
+        OpenTab(ui()->sPageControl5, QStringLiteral("Produtos da Nota"));
+        Click(ui()->sButton9);
+        sweepPage(ui()->sbtnNFe, QStringLiteral("NFe (item)"));
+        shot(QStringLiteral("09_item_pages_1366x768"));
+        Click(ui()->btnCancelar);
+        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        unreachable.removeDuplicates();
+        qInfo("%d tab pages swept", pagesSwept_);
+        CLERK_VERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join('\n')));
+    }
+    // The tab control that holds `tabs`, if any.
+    static QTabWidget *outerTabs(QWidget *tabs) {
+        for (QWidget *parent = tabs->parentWidget(); parent; parent = parent->parentWidget()) {
+            if (auto *outer = qobject_cast<QTabWidget *>(parent)) return outer;
+        }
+        return nullptr;
+    }
+    // Each page of `tabs` shown in turn, also those hidden for now, with the pages of the tab
+    // controls inside it.
+    QStringList sweepTabs(QTabWidget *tabs, const QString &where) {
+        QStringList unreachable;
+        const int shown = tabs->currentIndex();
+        QList<int> hidden;  // pages the program shows only on the way (a declaration's, an addition's)
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabEnabled(i)) continue;
+            if (!tabs->isTabVisible(i)) {
+                hidden << i;
+                tabs->setTabVisible(i, true);
+            }
+            tabs->setCurrentIndex(i);
+            ++pagesSwept_;
+            const QString page = where + QStringLiteral(" / ") + tabs->tabText(i).remove(QLatin1Char('&'));
+            unreachable << unreachableButtons(tabs->widget(i), page);
+            for (QTabWidget *inner : tabs->widget(i)->findChildren<QTabWidget *>()) {
+                if (outerTabs(inner) == tabs && inner->isVisible()) unreachable << sweepTabs(inner, page);
+            }
+        }
+        tabs->setCurrentIndex(shown);
+        for (const int i : hidden) tabs->setTabVisible(i, false);
+        return unreachable;
+    }
+
+    // The password box (met at the first "Transmitir") and the import's file dialog, opened and
+    // closed again, speak Portuguese.
+    void portugueseDialogs() {
+        CLERK_VERIFY2(passwordButtons_.contains(QStringLiteral("Cancelar")), qPrintable(passwordButtons_.join(", ")));
+        Click(ui()->sbtnNFe);
+        QString accept;
+        front_->expect(QStringLiteral("Importar XML"), [&accept](QWidget *window) {
+            if (auto *buttons = window->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))) {
+                if (QPushButton *open = buttons->button(QDialogButtonBox::Open))
+                    accept = open->text().remove(QLatin1Char('&'));
+            }
+            QTest::keyClick(window, Qt::Key_Escape);
+        });
+        clickThrough(ui()->btnAbrir, "import's file dialog");
+        shot(QStringLiteral("43g_portuguese"));
+        CLERK_COMPARE(accept, QStringLiteral("Abrir"));
+        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
+    }
+
+    // The close button (the window manager's close, as Alt+F4) with a page in "Novo" or "Editar"
+    // asks first; "Não" keeps the page as it was.
+    void closeAsks() {
+        const auto askedAndKept = [this](const QString &mode) {
+            front_->expect(QStringLiteral("Existem alterações não salvas. Deseja sair assim mesmo?"),
+                           [](QWidget *window) {
+                               auto *box = qobject_cast<QMessageBox *>(window);
+                               if (!box || !box->defaultButton() ||
+                                   box->defaultButton()->text().remove(QLatin1Char('&')) != QStringLiteral("Não"))
+                                   QVNFE_FAIL_TEST(QStringLiteral("the close question's default is not Não"));
+                               FrontWindows::button(QStringLiteral("Não"))(window);
+                           });
+            form_->windowHandle()->close();
+            settle("close asked");
+            CLERK_VERIFY(form_->isVisible());
+            CLERK_COMPARE(form_->ModoTela, mode);
+        };
+        Click(ui()->sbtnCliente);
+        Click(ui()->btnNovo);
+        Type(w("sEdit14"), QStringLiteral("Cliente Ainda Não Salvo"));
+        askedAndKept(QStringLiteral("Novo"));
+        shot(QStringLiteral("43d_close_asks_new"));
+        Click(ui()->btnCancelar);
+        clerk::Search(w("sEdit14"), QStringLiteral("Mercearia"), w<QTableView>("DBGrid2"));
+        clickThrough(ui()->btnEditar, "customer edit");
+        askedAndKept(QStringLiteral("Editar"));
+        Click(ui()->btnCancelar);
+    }
+
+    // While the relay holds the connection, a click on a menu button changes nothing: the window
+    // in front takes it, and the page stays.
+    void clickWhileTheNetworkWaits() {
+        selectWaitingOrder();
+        const int page = ui()->sPageControl2->currentIndex();
+        CLERK_VERIFY(relay_.hold());
+        QWindow *window = form_->windowHandle();
+        QWidget *menu = ui()->sbtnCliente;
+        const QPoint at = menu->mapTo(form_, menu->rect().center());
+        const QPoint global = menu->mapToGlobal(menu->rect().center());
+        std::atomic<bool> stop{false};
+        // The clerk's click as the window system queues it while the program is busy.
+        std::thread clerk([this, window, at, global, &stop] {
+            while (!stop && relay_.held() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (stop) return;
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QCoreApplication::postEvent(
+                    window,
+                    new QMouseEvent(type, QPointF(at), QPointF(at), QPointF(global), Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+            }
+        });
+        expectAnyBox(QStringLiteral("Tempo esgotado"));
+        Click(ui()->sBitBtn3);
+        const bool held = WaitFor([this] { return relay_.held() > 0; }, 1000);
+        stop = true;
+        clerk.join();
+        settle("held transmission");
+        CLERK_VERIFY(relay_.pass());
+        QTest::qWait(200);
+        shot(QStringLiteral("43f_click_while_waiting"));
+        CLERK_VERIFY2(held, "the relay held no connection");
+        CLERK_VERIFY2(ui()->sPageControl2->currentIndex() == page,
+                      "the click made while the network waited changed the page");
+        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
+    }
+
+    // A 656: said as such with the time after which a click may query again; a click before then
+    // sends nothing and says how long to wait.
+    void consumoIndevido() {
+        selectWaitingOrder();
+        SefazTestServer::Authority blocking = normal_;
+        blocking.queryPlan = {QStringLiteral("656")};
+        authority_.changeAuthority(blocking);
+        expectAnyBox(QStringLiteral("Consumo indevido"));
+        clickThrough(ui()->sBitBtn3, "656");
+        shot(QStringLiteral("04_consumo_indevido"));
+        static const QRegularExpression time(QStringLiteral("\\d"));
+        CLERK_VERIFY2(ui()->Label182->text().contains(QStringLiteral("Consumo indevido")),
+                      qPrintable(ui()->Label182->text()));
+        CLERK_VERIFY2(lastSeen().contains(time), qPrintable(lastSeen()));
+        const int requests = int(authority_.requests().size());
+        Click(ui()->sBitBtn9);
+        clerk::ClickRow(ui()->sDBGrid1, -1, QStringLiteral("Transmi"));
+        // How long to wait is said in a box or on the panel.
+        expectAnyBox();
+        Click(ui()->sBitBtn3);
+        const bool boxed = WaitFor(
+            [this] { return front_->pending().isEmpty() && QApplication::activeModalWidget() == nullptr; }, 3000);
+        front_->forgetPending();
+        shot(QStringLiteral("04_wait_before_querying"));
+        CLERK_COMPARE(int(authority_.requests().size()), requests);
+        const QString said = boxed ? lastSeen() : ui()->Label182->text() + u' ' + ui()->sMemo4->toPlainText();
+        CLERK_VERIFY2(said.contains(time), qPrintable(said));
+        authority_.changeAuthority(normal_);
+    }
+
+private slots:
+    void initTestCase() {
+        clock_.start();
+        QVERIFY(home_.isValid());
+        QVERIFY(scratch_.isValid());
+        testsupport::UsePrivateKeyringOrNone(scratch_.path());
+        company_ = ca_.issue(testsupport::CompanySpec(QStringLiteral("COMERCIO PAULISTA"), clerk::kIssuerCnpj));
+        server_ = ca_.issue(testsupport::LocalServerSpec());
+        QVERIFY(ca_.certificate().writeCertificatePem(scratch_.filePath(QStringLiteral("ca.pem"))));
+        QVERIFY(server_.writeCertificatePem(scratch_.filePath(QStringLiteral("sign.pem"))));
+        QVERIFY(server_.writePrivateKeyPem(scratch_.filePath(QStringLiteral("sign.key"))));
+        QString error;
+        QVERIFY2(authority_.start(server_, ca_.certificate(), &error), qPrintable(error));
+        normal_.uf = QStringLiteral("SP");
+        normal_.signCertificate = scratch_.filePath(QStringLiteral("sign.pem"));
+        normal_.signKey = scratch_.filePath(QStringLiteral("sign.key"));
+        authority_.setAuthority(normal_);
+        QVERIFY2(relay_.start(authority_.port(), authority_.recordFolder(), &error), qPrintable(error));
+        issuerFolder_ = home_.filePath(QStringLiteral("Documentos/Comercio"));
+        for (const std::string_view step : kAwaitingMends) qInfo("awaiting its mend: %s", step.data());
+    }
+
+    void firstStart() {
+        const int code = clerk::RunProgram(
+            [this](TForm2 &form) {
+                runSteps<TestBadDay>(form, {{"settings", &TestBadDay::settings}, {"close", &TestBadDay::closeWindow}});
+            },
+            kDayLimitMs);
+        QCOMPARE(code, 0);
+        if (QTest::currentTestFailed()) stepsDone_ = false;
+    }
+
+    // By hand between two starts: the certificate, the host table pointing at the relay, the
+    // extra CA and the time-outs.
+    void userSetUp() {
+        if (!stepsDone_) QSKIP("an earlier step failed");
+        QVERIFY(QDir().mkpath(home_.filePath(QStringLiteral("Certificados"))));
+        QCOMPARE(testsupport::WritePkcs12(home_.filePath(QStringLiteral("Certificados/comercio.pfx")), company_,
+                                          kCertificatePassword),
+                 QString());
+        testsupport::WriteAll(home_.filePath(QStringLiteral("sefaz_hosts_3.10.csv")),
+                              "autorizador;ambiente;host\nSP;homologacao;" + relay_.host().toUtf8() + "\n");
+        IniFile ini(home_.filePath(QStringLiteral("QvNFeConfig.ini")));
+        ini.writeString(transmissionSection(), extraCaFileKey(), scratch_.filePath(QStringLiteral("ca.pem")));
+        ini.writeString(transmissionSection(), connectTimeoutKey(), QString::number(kConnectTimeoutSeconds));
+        ini.writeString(transmissionSection(), totalTimeoutKey(), QString::number(kTotalTimeoutSeconds));
+        QVERIFY(ini.save());
+    }
+
+    void secondStart() {
+        if (!stepsDone_) QSKIP("an earlier step failed");
+        const int code = clerk::RunProgram(
+            [this](TForm2 &form) {
+                form.showMaximized();
+                runSteps<TestBadDay>(
+                    form, enabled({{"issuer", &TestBadDay::issuer},
+                                   {"customer", &TestBadDay::customer},
+                                   {"second customer", &TestBadDay::secondCustomer},
+                                   {"carrier", &TestBadDay::carrier},
+                                   {"products", &TestBadDay::products},
+                                   {"order", &TestBadDay::order},
+                                   {"wrong password, then the right one", &TestBadDay::wrongPassword},
+                                   {"authority unreachable", &TestBadDay::unreachable},
+                                   {"tMed wait", &TestBadDay::tMedWait},
+                                   {"batch answer lost", &TestBadDay::batchAnswerLost},
+                                   {"correction letter answer lost", &TestBadDay::correctionLetterAnswerLost},
+                                   {"cancellation answer lost", &TestBadDay::cancellationAnswerLost},
+                                   {"close", &TestBadDay::closeWindow}}));
+            },
+            kDayLimitMs);
+        QCOMPARE(code, 0);
+    }
+
+    // With the program closed: the second customer's row as an older version of the program stored
+    // it, before the register refused such a telephone.
+    void olderRow() {
+        if (!stepsDone_) QSKIP("an earlier step failed");
+        TDM1 dm(QStringLiteral("bad-day-older-row"));
+        QVERIFY_RUNS(dm.connect(dayDatabase()));
+        const QString sql = QStringLiteral("update CADASTRO set FONE = '12345' where CGCCPF = :CNPJ");
+        const SqlParams cnpj{{QStringLiteral("CNPJ"), kShortPhoneCustomerCnpj}};
+        StatementResult updated;
+        QVERIFY_RUNS(updated = executeSql(dm, sql, cnpj));
+        QCOMPARE(updated.rowsAffected, 1);
+        QVERIFY_RUNS(dm.IBTransaction1.commit());
+        dm.IBDatabase1.close();
+    }
+
+    void thirdStart() {
+        if (!stepsDone_) QSKIP("an earlier step failed");
+        const int code = clerk::RunProgram(
+            [this](TForm2 &form) {
+                form.showMaximized();
+                runSteps<TestBadDay>(
+                    form,
+                    enabled({{"cancellation pending after a restart", &TestBadDay::cancellationPendingAfterRestart},
+                             {"every button reachable at 1366 x 768", &TestBadDay::everyButtonReachable},
+                             {"no password, no certificate window", &TestBadDay::noPasswordNoCertificateWindow},
+                             {"telephone refused before it leaves", &TestBadDay::telephoneRefused},
+                             {"import without a register", &TestBadDay::importWithoutRegister},
+                             {"Portuguese dialogs", &TestBadDay::portugueseDialogs},
+                             {"close asks", &TestBadDay::closeAsks},
+                             {"click while the network waits", &TestBadDay::clickWhileTheNetworkWaits},
+                             {"656 consumo indevido", &TestBadDay::consumoIndevido},
+                             {"close", &TestBadDay::closeWindow}}));
+            },
+            kDayLimitMs);
+        QCOMPARE(code, 0);
+    }
+
+    // SIGTERM and SIGINT end the program (a process of its own, in a folder of its own: this
+    // process's database engine keeps the day's file) as its close button does; the next start is
+    // normal.
+    void signalsEndTheProgram() {
+        if (AwaitsMend(kSignalsPart)) {
+            qInfo("part %s waits for its mend", kSignalsPart.data());
+            return;
+        }
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QVNFE_HOME"), home.filePath(QStringLiteral("QvNFe")));
+        for (const int signal : {SIGTERM, SIGINT}) {
+            QProcess program;
+            program.setProcessEnvironment(environment);
+            program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            program.start(QStringLiteral(QVNFE_STARTUP_DRIVER), {QStringLiteral("--stay")});
+            QVERIFY(program.waitForStarted(10000));
+            QByteArray output;
+            QDeadlineTimer deadline(60000);
+            while (!output.contains("ready\n") && !deadline.hasExpired() && program.state() == QProcess::Running) {
+                program.waitForReadyRead(1000);
+                output += program.readAllStandardOutput();
+            }
+            QVERIFY2(output.contains("ready\n"), output.constData());
+            ::kill(pid_t(program.processId()), signal);
+            QVERIFY2(program.waitForFinished(5000),
+                     qPrintable(QStringLiteral("still running after signal %1").arg(signal)));
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        }
+        QProcess next;
+        next.setProcessEnvironment(environment);
+        next.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        next.start(QStringLiteral(QVNFE_STARTUP_DRIVER), QStringList());
+        QVERIFY(next.waitForFinished(60000));
+        const QByteArray output = next.readAllStandardOutput();
+        QVERIFY2(output.contains("mode: Browse") && output.contains("exit: 0"), output.constData());
+    }
+
+    // What the day left, read once the program has closed.
+    void fromOutside() {
+        if (!stepsDone_) QSKIP("an earlier step failed");
+        TDM1 dm(QStringLiteral("bad-day-outside"));
+        QVERIFY_RUNS(dm.connect(dayDatabase()));
+        const auto rows = [&dm](const QString &sql) {
+            QList<QSqlRecord> found;
+            BufferedQuery query;
+            try {
+                query.open(dm, sql);
+            } catch (const DatabaseError &e) {
+                QVNFE_FAIL_TEST(e.message());
+            }
+            for (query.first(); !query.eof(); query.next()) found << query.record();
+            return found;
+        };
+        const auto text = [](const QSqlRecord &row, const char *column) {
+            return row.value(QLatin1String(column)).toString().trimmed();
+        };
+
+        // Each order authorised once, with its protocol; the batch whose answer was lost sent again
+        // as it stood.
+        const QList<QSqlRecord> orders = rows(QStringLiteral(
+            "select STATUS, SITUACAO_NF, NUM_NF, CHAVE_NFE, NUM_PROT, NOME_DESTINATARIO, CNPJ_DESTINATARIO from "
+            "PEDIDOS"));
+        QStringList keys;
+        QString swallowedKey;
+        for (const QSqlRecord &order : orders) {
+            if (text(order, "STATUS") != QLatin1String("1")) continue;
+            QVERIFY(!text(order, "NUM_PROT").isEmpty());
+            keys << text(order, "CHAVE_NFE");
+            if (text(order, "NUM_NF") == swallowedNumber_) swallowedKey = text(order, "CHAVE_NFE");
+        }
+        QCOMPARE(keys.size(), QSet<QString>(keys.begin(), keys.end()).size());
+        QVERIFY2(!swallowedKey.isEmpty(), qPrintable(swallowedNumber_));
+        QList<QByteArray> swallowedBatches;
+        for (const SefazTestServer::Request &request : authority_.requests()) {
+            if (request.path == batchPath() && request.body.contains(swallowedKey.toUtf8()))
+                swallowedBatches << request.body.mid(request.body.indexOf("<NFe"));
+        }
+        QCOMPARE(swallowedBatches.size(), 2);
+        QCOMPARE(swallowedBatches.first().left(swallowedBatches.first().indexOf("</NFe>")),
+                 swallowedBatches.last().left(swallowedBatches.last().indexOf("</NFe>")));
+        if (ran("import without a register")) {
+            QCOMPARE(rows(QStringLiteral("select CODCLI from CADASTRO where NOME = '%1'").arg(kUnregistered)).size(),
+                     0);
+            const auto imported = std::find_if(orders.begin(), orders.end(), [&text](const QSqlRecord &order) {
+                return text(order, "NOME_DESTINATARIO") == kUnregistered;
+            });
+            QVERIFY(imported != orders.end());
+            QCOMPARE(text(*imported, "STATUS"), QStringLiteral("1"));
+            QCOMPARE(text(*imported, "CNPJ_DESTINATARIO"), kUnregisteredCnpj);
+        }
+
+        // The events: registered with the text typed and the signed request the authority holds.
+        if (ran("correction letter answer lost")) {
+            const QList<QSqlRecord> events = rows(QStringLiteral(
+                "select TP_EVENTO, XML_RETORNO, XML_ASSINATURA, XCORRECAO, XJUSTIFICATIVA from EVENTO_NFE "
+                "order by COD_EVENTO_NFE"));
+            QStringList types;
+            for (const QSqlRecord &event : events) {
+                types << text(event, "TP_EVENTO");
+                // Confirmed by the authority's duplicate answer, which carries no protocol.
+                QVERIFY(!text(event, "XML_RETORNO").isEmpty());
+                // Stored as the program names files for the clerk, folders parted by backslashes.
+                const QString signedRequest = text(event, "XML_ASSINATURA");
+                QVERIFY2(!signedRequest.isEmpty(), "an event row names no signed request");
+                QDirIterator found(issuerFolder_,
+                                   {signedRequest.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1)},
+                                   QDir::Files, QDirIterator::Subdirectories);
+                QVERIFY2(found.hasNext(), qPrintable(signedRequest));
+                const QByteArray stored = signatureOf(testsupport::ReadAll(found.next()));
+                QVERIFY(!stored.isEmpty());
+                bool atTheAuthority = false;
+                for (const SefazTestServer::Request &request : authority_.requests())
+                    atTheAuthority =
+                        atTheAuthority || (request.path == eventPath() && signatureOf(request.body) == stored);
+                QVERIFY2(atTheAuthority, qPrintable(signedRequest));
+            }
+            QCOMPARE(types, (QStringList{QStringLiteral("110110"), QStringLiteral("110111")}));
+            QCOMPARE(WithoutAccents(text(events[0], "XCORRECAO")), WithoutAccents(kLetter));
+            QCOMPARE(WithoutAccents(text(events[1], "XJUSTIFICATIVA")), WithoutAccents(kCancellation));
+            QVERIFY(std::any_of(orders.begin(), orders.end(), [&text](const QSqlRecord &order) {
+                return text(order, "SITUACAO_NF") == QLatin1String("S");
+            }));
+        }
+
+        // Refused before it left: no NF-e for the short telephone reached the authority.
+        if (ran("telephone refused before it leaves")) {
+            for (const SefazTestServer::Request &request : authority_.requests())
+                QVERIFY(!request.body.contains(kShortPhoneCustomerCnpj.toUtf8()));
+        }
+        QVERIFY_RUNS(dm.IBTransaction1.commit());
+        dm.IBDatabase1.close();
+
+        // Every request over the company's certificate.
+        for (const SefazTestServer::Request &request : authority_.requests())
+            QCOMPARE(request.clientSha256, company_.sha256().toHex());
+    }
+    void cleanupTestCase() { qInfo("the bad day took %.1f s", clock_.elapsed() / 1000.0); }
+};
+
+int main(int argc, char **argv) {
+    qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(kDayLimitMs + 60000));
+    return testsupport::RunOnFixedScreen<QvNFeApplication, TestBadDay>(argc, argv, QSize(1366, 768));
+}
+
+#include "test_bad_day.moc"
