@@ -177,6 +177,9 @@ void LerCabecalho(IXMLInfNFe &inf, NFeImportada &nota) {
     p.NOME_DESTINATARIO = dest.Texto(destinatario.Get_xNome(), "xNome");
     const QString cpf = dest.Texto(destinatario.Get_CPF(), "CPF");
     p.CNPJ_DESTINATARIO = cpf.isEmpty() ? dest.Texto(destinatario.Get_CNPJ(), "CNPJ") : cpf;
+    // The recipient's indicator is a required field of the order: without it an imported order of
+    // a recipient with no register could not be saved.
+    p.INDIE_DESTINATARIO = dest.InteiroOpcional(destinatario.Get_indIEDest(), "indIEDest");
     p.IE_DESTINATARIO = dest.Texto(destinatario.Get_IE(), "IE");
     p.EMAIL_DESTINATARIO = dest.Texto(destinatario.Get_email(), "email");
     p.ENDERECO_DESTINATARIO = endereco.Texto(enderDest.Get_xLgr(), "xLgr");

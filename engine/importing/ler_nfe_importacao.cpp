@@ -10,12 +10,19 @@
 
 namespace {
 
-int EmitenteCadastrado(TDM1 &dm, const QString &documento) {
+// The issuer's register, found by its document. The NF-e does not carry the issuer's e-mail, which
+// the order needs: it comes from the register.
+struct EmitenteDoCadastro {
+    int codigo = 0;
+    QString email;
+};
+
+EmitenteDoCadastro EmitenteCadastrado(TDM1 &dm, const QString &documento) {
     const QString digitos = SomenteDigitos(documento);
     BufferedQuery emitentes;
     try {
-        emitentes.open(dm,
-                       QStringLiteral("select COD_SINTEGRA_INFO, CGC from SINTEGRA_INFO order by COD_SINTEGRA_INFO"));
+        emitentes.open(
+            dm, QStringLiteral("select COD_SINTEGRA_INFO, CGC, EMAIL from SINTEGRA_INFO order by COD_SINTEGRA_INFO"));
     } catch (const DatabaseError &e) {
         FalharImportacao(e.message());
     }
@@ -23,7 +30,7 @@ int EmitenteCadastrado(TDM1 &dm, const QString &documento) {
         for (emitentes.first(); !emitentes.eof(); emitentes.next()) {
             RowReader r = emitentes.reader();
             if (SomenteDigitos(r.text(QStringLiteral("CGC"))) == digitos) {
-                return r.integer(QStringLiteral("COD_SINTEGRA_INFO"));
+                return {r.integer(QStringLiteral("COD_SINTEGRA_INFO")), r.text(QStringLiteral("EMAIL"))};
             }
         }
     }
@@ -60,7 +67,9 @@ NFeImportada LerNFeImportacao(const QString &arquivo, TDM1 &dm) {
         if (!lida.error.isEmpty()) return lida;
         Pedido &p = lida.cabecalho;
         p.COD_UF_DESTINATARIO = CodigoDaUF(dm, p.UF_DESTINATARIO);
-        p.COD_EMITENTE = EmitenteCadastrado(dm, p.CNPJ_EMITENTE);
+        const EmitenteDoCadastro emitente = EmitenteCadastrado(dm, p.CNPJ_EMITENTE);
+        p.COD_EMITENTE = emitente.codigo;
+        p.EMAIL_EMITENTE = emitente.email;
     } catch (const QvNFeError &erro) {
         NFeImportada falha;
         falha.error = erro.message();

@@ -53,11 +53,7 @@ namespace {
 
 // Steps written as the day is meant to go whose mends have not reached this branch yet: built,
 // but left out of the run (the log names each). A step leaves this list when its mend lands.
-constexpr std::array<std::string_view, 1> kAwaitingMends{
-    // No branch yet: the import leaves the recipient's IE indicator (dest/indIEDest) and the issuer's
-    // e-mail (from its register) empty, so "Salvar" asks the clerk to pick both parties again.
-    "import without a register",
-};
+constexpr std::array<std::string_view, 0> kAwaitingMends{};
 // The part run as a process of its own; it waits as the steps above when named there.
 constexpr std::string_view kSignalsPart = "SIGTERM and SIGINT";
 
@@ -392,7 +388,9 @@ private:
         clickThrough(ui()->btnSalvar, "imported order saved");
         CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
         Click(ui()->sBitBtn9);
-        clerk::ClickRow(ui()->sDBGrid1, -1, kUnregistered);
+        // In homologação the document names every recipient with the environment's fixed text: the
+        // imported order is told by its recipient's CNPJ.
+        clerk::ClickRow(ui()->sDBGrid1, -1, kUnregisteredCnpj);
         transmitToAuthorisation("imported order transmitted");
         shot(QStringLiteral("08_imported_authorised"));
     }
@@ -799,11 +797,11 @@ private slots:
             QCOMPARE(rows(QStringLiteral("select CODCLI from CADASTRO where NOME = '%1'").arg(kUnregistered)).size(),
                      0);
             const auto imported = std::find_if(orders.begin(), orders.end(), [&text](const QSqlRecord &order) {
-                return text(order, "NOME_DESTINATARIO") == kUnregistered;
+                return text(order, "CNPJ_DESTINATARIO") == kUnregisteredCnpj;
             });
             QVERIFY(imported != orders.end());
             QCOMPARE(text(*imported, "STATUS"), QStringLiteral("1"));
-            QCOMPARE(text(*imported, "CNPJ_DESTINATARIO"), kUnregisteredCnpj);
+            QCOMPARE(text(*imported, "COD_CLI_DESTINATARIO"), QString());
         }
 
         // The events: registered with the text typed and the signed request the authority holds.

@@ -144,7 +144,10 @@ private slots:
     // additions, two instalments and an operation with a foreign country.
     void headerAndItemsOfAnImportDocument() {
         const int order = fixture_.InsertSampleOrder(issuer_);
-        fixture_.Update("PEDIDOS", "COD_PEDIDOS", order, {{"IDDEST", 3}});
+        fixture_.Update("PEDIDOS", "COD_PEDIDOS", order, {{"IDDEST", 3}, {"INDIE_DESTINATARIO", 9}});
+        // The document does not carry the issuer's e-mail: the import takes it from the register.
+        fixture_.Update("SINTEGRA_INFO", "COD_SINTEGRA_INFO", issuer_,
+                        {{"EMAIL", QStringLiteral("fiscal@acoriana.com.br")}});
         const QString path = Generated(order);
         const auto elements = GenerationFixture::Elements(Read(path));
         QVERIFY(elements.contains("det[2]/prod/DI/adi[2]/nAdicao"));
@@ -171,7 +174,10 @@ private slots:
         QCOMPARE(p.CNPJ_EMITENTE, elements.value("emit/CNPJ"));
         QCOMPARE(p.CRT_EMITENTE, fonte.CRT_EMITENTE);
         QCOMPARE(p.ENDERECO_EMITENTE, elements.value("emit/enderEmit/xLgr"));
+        QCOMPARE(p.EMAIL_EMITENTE, QStringLiteral("fiscal@acoriana.com.br"));
         QCOMPARE(p.NOME_DESTINATARIO, elements.value("dest/xNome"));
+        QCOMPARE(elements.value("dest/indIEDest"), QStringLiteral("9"));
+        QCOMPARE(p.INDIE_DESTINATARIO, 9);
         QCOMPARE(p.CNPJ_DESTINATARIO,
                  elements.value("dest/CPF").isEmpty() ? elements.value("dest/CNPJ") : elements.value("dest/CPF"));
         QCOMPARE(p.BAIRRO_DESTINATARIO, elements.value("dest/enderDest/xBairro"));
