@@ -19,6 +19,7 @@
 #include "ui/inutilizacao_page.h"
 #include "ui/main_window.h"
 #include "ui/order_page.h"
+#include "ui/product_page.h"
 #include "ui/radio_group.h"
 #include "ui/references_page.h"
 #include "ui/settings_page.h"
@@ -279,6 +280,21 @@ private slots:
         form_->sbtnEmitenteClick();
         form_.reset();
         QCOMPARE(widgetsStood, QList<bool>(pages.size(), true));
+    }
+
+    // Closing the active window with the focus in a field that a page watches: the window is
+    // deactivated as it goes, and the field hears it lose the focus while the pages still stand.
+    // What the page's filter reaches must still stand too (the sanitizer build tells).
+    void closedActiveWithTheFocusOnAPage() {
+        form_->products().sbtnProdutoClick();
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        ui_->sEdit26->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(ui_->sEdit26));
+        SaveScreenshot(form_.get(), QStringLiteral("closing_with_focus_on_product_reference"));
+        const QPointer<QWidget> field = ui_->sEdit26;
+        form_.reset();
+        QVERIFY(field.isNull());
     }
 
     // The issuer's edit-save uses the whole draw; the others half of it.
