@@ -113,8 +113,10 @@ protected:
     }
 
     // Runs the steps one after the other inside the program's loop, stopping at the first failure.
+    // A step of this class called through a pointer to a member of the test's class is a correct
+    // call; GCC's vptr check looks for the test's class at this base's address and reports it.
     template <class Self>
-    void runSteps(TForm2 &form, const QList<std::pair<const char *, void (Self::*)()>> &steps) {
+    __attribute__((no_sanitize("vptr"))) void runSteps(TForm2 &form, const QList<std::pair<const char *, void (Self::*)()>> &steps) {
         form_ = &form;
         front_ = std::make_unique<FrontWindows>();
         for (const auto &[name, step] : steps) {
