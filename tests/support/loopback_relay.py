@@ -135,7 +135,9 @@ class Relay:
                 self.held = []
             reopen = line == "pass" and self.listener is None
         if listener is not None:
-            listener.close()
+            # A plain close leaves the socket listening while the accept thread's poll still holds
+            # it; a shutdown stops it at once, so "OK refuse" means refused.
+            close(listener)
         for sock in held:
             close(sock)
         if reopen:
