@@ -4,9 +4,9 @@
 
 #include "common/user_questions.h"
 #include "ui/currency_edit.h"
+#include "ui/field_behaviours.h"
 #include "ui/page_frame.h"
 #include "ui/optional_date_edit.h"
-#include "ui/order_page.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -37,16 +37,30 @@ BillingPage::BillingPage(QWidget *parent) : QWidget(parent), ui_(std::make_uniqu
             [this, list](const QPoint &at) { popup_->popup(list->viewport()->mapToGlobal(at)); });
     connect(list, &QTreeWidget::itemDoubleClicked, this, &BillingPage::sListView2DblClick);
     connect(ui_->sBitBtn10, &QAbstractButton::clicked, this, &BillingPage::sBitBtn10Click);
+    for (QLineEdit *field : {ui_->sEdit100, ui_->sEdit103}) field->installEventFilter(this);
 }
 
 BillingPage::~BillingPage() = default;
 
-void BillingPage::attach(PageFrame &frame) {
-    frame_ = &frame;
-    OrderPage &orders = frame.orders();
-    orders.MostrarCobrancas = [this](QString *error) { return MostrarCobrancas(error); };
-    orders.childSaves.push_back(
-        [this](TDM1 &dm, int codPedidos, QString *error) { return SalvarCobranca(dm, codPedidos, error); });
+void BillingPage::attach(PageFrame &frame) { frame_ = &frame; }
+
+Fatura BillingPage::fatura() const {
+    return {ui_->sEdit100->text(), ui_->sCurrencyEdit13->value(), ui_->sCurrencyEdit14->value(),
+            ui_->sCurrencyEdit15->value()};
+}
+
+void BillingPage::mostrarFatura(const Fatura &fatura) {
+    ui_->sEdit100->setText(fatura.numero);
+    ui_->sEdit100->setCursorPosition(0);
+    ui_->sCurrencyEdit13->setValue(fatura.valorOriginal.value_or(Decimal()));
+    ui_->sCurrencyEdit14->setValue(fatura.valorDesconto.value_or(Decimal()));
+    ui_->sCurrencyEdit15->setValue(fatura.valorLiquido.value_or(Decimal()));
+}
+
+void BillingPage::closeEditing() { ui_->sListView2->setEnabled(false); }
+
+bool BillingPage::eventFilter(QObject *watched, QEvent *event) {
+    return FieldBehaviours::moveFocusOnEnter(watched, event) || QWidget::eventFilter(watched, event);
 }
 
 bool BillingPage::editing() const {
@@ -123,10 +137,10 @@ void BillingPage::E2Click() {
     }
 }
 
-bool BillingPage::MostrarCobrancas(QString *error) {
+bool BillingPage::MostrarCobrancas(int codPedidos, QString *error) {
     QList<Duplicata> stored;
-    const bool lidas = ranThrough<DatabaseError>(
-        [&] { ::MostrarCobrancas(frame_->dm(), frame_->orders().SqlPesqPedidos.COD_PEDIDOS, stored); }, error);
+    const bool lidas =
+        ranThrough<DatabaseError>([&] { ::MostrarCobrancas(frame_->dm(), codPedidos, stored); }, error);
     if (!lidas) stored.clear();
     setDuplicatas(stored);
     return lidas;

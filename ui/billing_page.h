@@ -5,12 +5,14 @@
 #pragma once
 
 #include "engine/database/cobranca_records.h"
+#include "engine/database/decimal.h"
 
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QTreeWidgetItem;
@@ -19,6 +21,14 @@ class PageFrame;
 namespace Ui {
 class BillingPage;
 }
+
+// The invoice's bill: its number and values.
+struct Fatura {
+    QString numero;
+    std::optional<Decimal> valorOriginal;
+    std::optional<Decimal> valorDesconto;
+    std::optional<Decimal> valorLiquido;
+};
 
 class BillingPage : public QWidget {
     Q_OBJECT
@@ -31,8 +41,14 @@ public:
     ~BillingPage() override;
 
     Ui::BillingPage *form() const { return ui_.get(); }
-    // Binds the page to the window and to the order save; once, when the window is set up.
+    // Binds the page to the window; once, when the window is set up.
     void attach(PageFrame &frame);
+
+    // The bill as typed, and an order's bill shown.
+    Fatura fatura() const;
+    void mostrarFatura(const Fatura &fatura);
+    // The order saved: the list closed.
+    void closeEditing();
 
     // The list's rows from the top.
     QList<Duplicata> duplicatas() const;
@@ -47,8 +63,12 @@ public slots:
     void sBitBtn10Click();
     void sListView2DblClick();
     void E2Click();
-    // Lists the shown order's duplicatas; false, with the reason, when they could not be read.
-    bool MostrarCobrancas(QString *error = nullptr);
+    // Lists the duplicatas of the order `codPedidos`; false, with the reason, when they could not be
+    // read.
+    bool MostrarCobrancas(int codPedidos, QString *error = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool editing() const;

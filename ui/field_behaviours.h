@@ -51,6 +51,9 @@ public:
 
     // The next (or previous) control of the window's tab order that can take the focus.
     static QWidget *nextControl(QWidget *from, bool forward);
+    // For a page's own key filter: Enter on a watched field moves the focus to the next control, Esc
+    // to the previous one; whether the event was such a key.
+    static bool moveFocusOnEnter(QObject *watched, QEvent *event);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

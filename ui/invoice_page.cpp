@@ -146,11 +146,11 @@ InvoicePage::~InvoicePage() {
     }
 }
 
-void InvoicePage::attach(PageFrame &frame) {
+void InvoicePage::attach(PageFrame &frame, IssuerPage &issuerRegister) {
     frame_ = &frame;
     // On a small screen each of the invoice's pages scrolls, while the order list stays in view.
     for (int i = 0; i < ui_->sPageControl3->count(); ++i) RolarQuandoNaoCouber(ui_->sPageControl3->widget(i));
-    orders_ = new OrderPage(frame, *ui_, this);
+    orders_ = new OrderPage(frame, *ui_, issuerRegister, this);
     billing_ = ui_->tabCobranca;
     billing_->attach(frame);
     references_ = ui_->tabReferenciada;

@@ -12,6 +12,7 @@
 
 class BillingPage;
 class ImportDeclarations;
+class IssuerPage;
 class OrderPage;
 class PageFrame;
 class ReferencesPage;
@@ -29,8 +30,9 @@ public:
     ~InvoicePage() override;
 
     Ui::InvoicePage *form() const { return ui_.get(); }
-    // Binds the page to the window around it; once, when the window is set up.
-    void attach(PageFrame &frame);
+    // Binds the page to the window around it and to the issuer register, which shows the folders of
+    // the issuer picked on an invoice; once, when the window is set up.
+    void attach(PageFrame &frame, IssuerPage &issuerRegister);
 
     OrderPage &orders() const { return *orders_; }
     BillingPage &billing() const { return *billing_; }

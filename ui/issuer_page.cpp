@@ -76,6 +76,11 @@ void IssuerPage::addSearch() {
     frame_->searches().setAttached(QStringLiteral("sEdit1"), true);
 }
 
+void IssuerPage::mostrarPastas(const Emitente &e) {
+    ui_->sEdit118->setText(e.PATH_ARQUIVOS);
+    ui_->sEdit77->setText(e.LOGO_PATH);
+}
+
 void IssuerPage::limparNome() { ui_->sEdit1->clear(); }
 
 void IssuerPage::PesquisaEmitente() {

@@ -230,7 +230,7 @@ void TForm2::FormCreate() {
     ui_->sTabEmitente->attach(*this);
     ui_->sTabCliente->attach(*this);
     ui_->sTabProduto->attach(*this);
-    ui_->sTabNFe->attach(*this);
+    ui_->sTabNFe->attach(*this, *ui_->sTabEmitente);
     ui_->sTabSheet7->attach(*this);
     connect(ui_->sTabSheet7, &SettingsPage::updateRequested, this, &TForm2::sBitBtn13Click);
     connect(ui_->sTabSheet7, &SettingsPage::updateScriptsRequested, this, &TForm2::sBitBtn14Click);

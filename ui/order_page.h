@@ -19,12 +19,17 @@
 #include <optional>
 #include <vector>
 
+class BillingPage;
 class EventsPage;
+class IssuerPage;
 class ItemsPage;
 class OrderCommands;
 class OrderTransmission;
 class PrintCommands;
+class QFrame;
+class QLineEdit;
 class QMenu;
+class QTableView;
 class QWidget;
 class PageFrame;
 class TFormPesquisa;
@@ -44,8 +49,10 @@ class OrderPage : public QObject {
 public:
     using Clock = std::function<QDateTime()>;
 
-    // The logic of the invoice page, whose form is `pageForm`.
-    OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent, Clock clock = {});
+    // The logic of the invoice page, whose form is `pageForm`; picking the invoice's issuer shows its
+    // folders on the issuer register `issuerRegister`.
+    OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, IssuerPage &issuerRegister, QObject *parent,
+              Clock clock = {});
     ~OrderPage() override;
 
     // The order list and the order it shows.
@@ -116,6 +123,8 @@ public:
     void applyActions(const AcoesPedido &actions);
     // Shows the header of an imported document on the new invoice and keeps it as `pedidoImportado`.
     void MostrarPedidoImportado(const Pedido &p);
+    // The nature of the operation on "Dados NFe", which the items' CFOP describes.
+    void setNaturezaOperacao(const QString &natureza);
 
 public slots:
     void NovoNfe();
@@ -147,13 +156,13 @@ private:
     // The pick of a search grid: its current row of `query` read by `load`, then `fill` with the
     // field's search switched off (filling the field must not search again); the result panel closes.
     template <class Record, class Fill>
-    void pickRow(const char *grid, ListModel &query, void (*load)(const QSqlRecord &, Record &),
-                 const char *field, const char *panel, Fill fill);
+    void pickRow(QTableView *grid, ListModel &query, void (*load)(const QSqlRecord &, Record &),
+                 const QLineEdit *field, QWidget *panel, Fill fill);
     void setUpList();
     void setUpSearches();
     void setSearchesAttached(bool attached);
     // Places a result panel under its field and sets the grid's shown columns and widths.
-    void placePanel(const char *field, const char *panel, const char *grid, const QList<int> &widths, int panelWidth);
+    void placePanel(QLineEdit *field, QFrame *panel, QTableView *grid, const QList<int> &widths, int panelWidth);
     void openList(const OrderListModel::Filter &filter);
     void fillMunNota(const QVariant &codUf);
     void mostrarPedido(const Pedido &p);
@@ -172,11 +181,14 @@ private:
     void setPickupEnabled(bool enabled);
     void setDeliveryEnabled(bool enabled);
     QWidget *invoiceDataPage() const;
-    template <class T = QWidget>
-    T *w(const char *name) const;
+    // The fields that take digits only (documents, numbers).
+    QList<QWidget *> digitFields() const;
+    // The name searches of the issuer, the customer and the carrier.
+    QList<QLineEdit *> searchFields() const;
 
     PageFrame &form_;
     Ui::InvoicePage &invoiceForm_;
+    IssuerPage &issuerRegister_;
     Clock clock_;
     TFormPesquisa *formPesquisa_ = nullptr;
     QMenu *popup_ = nullptr;
@@ -185,6 +197,7 @@ private:
     PrintCommands *printing_ = nullptr;
     EventsPage *events_ = nullptr;
     ItemsPage *items_ = nullptr;
+    BillingPage *billing_ = nullptr;
     QString emitenteEscolhido_;  // the issuer name as picked (or shown)
     QString clienteEscolhido_;   // the customer name as picked (or shown)
     bool showing_ = false;
