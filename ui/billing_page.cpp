@@ -57,6 +57,14 @@ void BillingPage::mostrarFatura(const Fatura &fatura) {
     ui_->sCurrencyEdit15->setValue(fatura.valorLiquido.value_or(Decimal()));
 }
 
+void BillingPage::enableEditing() {
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             ui_->sEdit100, ui_->sEdit103, ui_->sCurrencyEdit13, ui_->sCurrencyEdit14, ui_->sCurrencyEdit15,
+             ui_->sCurrencyEdit16, ui_->sDateEdit3, ui_->sBitBtn10, ui_->sListView2}) {
+        control->setEnabled(true);
+    }
+}
+
 void BillingPage::closeEditing() { ui_->sListView2->setEnabled(false); }
 
 bool BillingPage::eventFilter(QObject *watched, QEvent *event) {

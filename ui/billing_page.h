@@ -47,6 +47,8 @@ public:
     // The bill as typed, and an order's bill shown.
     Fatura fatura() const;
     void mostrarFatura(const Fatura &fatura);
+    // An order entered or edited: the bill and the duplicatas open.
+    void enableEditing();
     // The order saved: the list closed.
     void closeEditing();
 

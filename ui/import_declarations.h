@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+class OptionalDateEdit;
 class QMenu;
 class QTreeWidgetItem;
 class PageFrame;
@@ -67,10 +68,8 @@ private:
     bool refusedWhileNew();
     void clearDeclarationFields();
     void clearAdditionFields();
-    bool checkDate(const char *field, const QString &caption);
+    bool checkDate(OptionalDateEdit *date, const QString &caption);
     void showDeclarationTable();
-    template <class T = QWidget>
-    T *w(const char *name) const;
 
     PageFrame &form_;
     QMenu *popupImportacao_ = nullptr;

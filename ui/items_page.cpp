@@ -1011,6 +1011,26 @@ void ItemsPage::setItemCommandsEnabled(bool enabled) {
     for (QWidget *command : {ui_->sButton1, ui_->sButton10}) command->setEnabled(enabled);
 }
 
+void ItemsPage::enableEditing() {
+    Ui::ItemsPage *ui = ui_.get();
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             ui->Valor_Outros,        ui->sEdit22,         ui->sEdit31,          ui->sEdit70,
+             ui->Subtotal,            ui->sButton1,        ui->sButton10,        ui->sComboBox19,
+             ui->Base_ICMS,           ui->Aliquota_ICMS,   ui->Valor_ICMS,       ui->sComboBox5,
+             ui->sDBLookupComboBox14, ui->Base_IPI,        ui->Aliquota_IPI,     ui->Valor_IPI,
+             ui->sEdit6,              ui->sEdit120,        ui->sDBLookupComboBox15, ui->Valor_PIS,
+             ui->Aliquota_PIS,        ui->Base_PIS,        ui->sDBLookupComboBox16, ui->Base_COFINS,
+             ui->Aliquota_COFINS,     ui->Valor_COFINS,    ui->sDBLookupComboBox17, ui->sCurrencyEdit32,
+             ui->sCurrencyEdit33,     ui->sCurrencyEdit34, ui->sCurrencyEdit35,  ui->sButton9,
+             ui->sListView1,          ui->sButton4,        ui->sCurrencyEdit5,   ui->sCurrencyEdit6,
+             ui->sCurrencyEdit7,      ui->sCurrencyEdit8,  ui->sCurrencyEdit17,  ui->sCurrencyEdit18,
+             ui->sCurrencyEdit19,     ui->sCurrencyEdit20, ui->sCurrencyEdit21,  ui->sCurrencyEdit22,
+             ui->sCurrencyEdit23,     ui->sCurrencyEdit24, ui->sCurrencyEdit25,  ui->sCurrencyEdit26,
+             ui->sCurrencyEdit28,     ui->sCurrencyEdit29, ui->sCurrencyEdit31}) {
+        control->setEnabled(true);
+    }
+}
+
 void ItemsPage::closeEditing() {
     Ui::ItemsPage *ui = ui_.get();
     for (QWidget *field : std::initializer_list<QWidget *>{ui->sEdit22, ui->sEdit31, ui->sListView1}) {

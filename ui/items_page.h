@@ -77,6 +77,8 @@ public:
     void startNewInvoice();
     // "Adicionar" and "Cancelar" of the editor.
     void setItemCommandsEnabled(bool enabled);
+    // An order entered or edited: the editor's fields, commands and list, and the totals page.
+    void enableEditing();
     // The order saved: the product searches and the list closed, the searches emptied.
     void closeEditing();
     // The import declarations and their additions emptied.

@@ -11,6 +11,10 @@
 #include "reports/report_output.h"
 #include "ui/page_frame.h"
 #include "ui/order_page.h"
+#include "ui/cancellation_page.h"
+#include "ui/correction_letter_page.h"
+#include "ui_cancellation_page.h"
+#include "ui_correction_letter_page.h"
 #include "ui_invoice_page.h"
 
 #include <QAbstractButton>
@@ -77,12 +81,11 @@ void PrintCommands::setOutput(ReportOutput *output) { output_ = output ? output 
 
 void PrintCommands::connectEventButtons() {
     // The buttons belong to the events window's tabs.
-    if (auto *b = form_.frameWidget().findChild<QAbstractButton *>(QStringLiteral("sButton11"))) {
-        connect(b, &QAbstractButton::clicked, this, &PrintCommands::sButton11Click, Qt::UniqueConnection);
-    }
-    if (auto *b = form_.frameWidget().findChild<QAbstractButton *>(QStringLiteral("sButton12"))) {
-        connect(b, &QAbstractButton::clicked, this, &PrintCommands::sButton12Click, Qt::UniqueConnection);
-    }
+    Ui::InvoicePage *ui = page_.invoiceForm();
+    connect(ui->sTabSheet18->form()->sButton11, &QAbstractButton::clicked, this, &PrintCommands::sButton11Click,
+            Qt::UniqueConnection);
+    connect(ui->sTabSheet19->form()->sButton12, &QAbstractButton::clicked, this, &PrintCommands::sButton12Click,
+            Qt::UniqueConnection);
 }
 
 int PrintCommands::currentOrder() const {
