@@ -147,8 +147,7 @@ void BillingPage::E2Click() {
 
 bool BillingPage::MostrarCobrancas(int codPedidos, QString *error) {
     QList<Duplicata> stored;
-    const bool lidas =
-        ranThrough<DatabaseError>([&] { ::MostrarCobrancas(frame_->dm(), codPedidos, stored); }, error);
+    const bool lidas = ranThrough<DatabaseError>([&] { ::MostrarCobrancas(frame_->dm(), codPedidos, stored); }, error);
     if (!lidas) stored.clear();
     setDuplicatas(stored);
     return lidas;

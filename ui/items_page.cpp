@@ -160,8 +160,8 @@ QList<QWidget *> GrupoST(const Form &ui) {
 QList<QWidget *> ICMSProprio(const Form &ui) { return {ui.sComboBox19, ui.Base_ICMS, ui.Aliquota_ICMS, ui.Valor_ICMS}; }
 // Fields that wait for a product (picked, or a row taken back).
 QList<QWidget *> CamposProduto(const Form &ui) {
-    return {ui.sEdit34, ui.sEdit33, ui.sEdit30, ui.Quantidade, ui.Valor_Produto, ui.Valor_Desc, ui.Perc_Desc,
-            ui.Valor_TotTrib};
+    return {ui.sEdit34,       ui.sEdit33,    ui.sEdit30,   ui.Quantidade,
+            ui.Valor_Produto, ui.Valor_Desc, ui.Perc_Desc, ui.Valor_TotTrib};
 }
 
 QString Valor(const std::optional<Decimal> &v, int decimals = 2) {
@@ -810,10 +810,10 @@ QString ProductSearch(const char *column) {
 
 void ItemsPage::PesquisaProdutoNFE() {
     QString error;
-    if (!qryProdutos.open(form_->dm(), ProductSearch("NOME"),
-                          {{QStringLiteral("TEXTO"),
-                            QLatin1Char('%') + escapeLikeText(ui_->sEdit31->text()) + QLatin1Char('%')}},
-                          &error)) {
+    if (!qryProdutos.open(
+            form_->dm(), ProductSearch("NOME"),
+            {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(ui_->sEdit31->text()) + QLatin1Char('%')}},
+            &error)) {
         qWarning().noquote() << "Product search failed:" << error;
     }
     form_->searches().showFound(QStringLiteral("sEdit31"));
@@ -821,10 +821,10 @@ void ItemsPage::PesquisaProdutoNFE() {
 
 void ItemsPage::PesquisaProdutoReferenciaNFE() {
     QString error;
-    if (!qryProdutos.open(form_->dm(), ProductSearch("REFERENCIA"),
-                          {{QStringLiteral("TEXTO"),
-                            QLatin1Char('%') + escapeLikeText(ui_->sEdit22->text()) + QLatin1Char('%')}},
-                          &error)) {
+    if (!qryProdutos.open(
+            form_->dm(), ProductSearch("REFERENCIA"),
+            {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(ui_->sEdit22->text()) + QLatin1Char('%')}},
+            &error)) {
         qWarning().noquote() << "Product search failed:" << error;
     }
     form_->searches().showFound(QStringLiteral("sEdit22"));
@@ -836,8 +836,7 @@ void ItemsPage::PesquisaProdutoCFOP() {
             form_->dm(),
             QStringLiteral("Select COD_CFOP_CODIGO, DESC_OPERACAO from CFOP_CODIGO where COD_CFOP_CODIGO <> 0 and "
                            "CAST(COD_CFOP_CODIGO AS VARCHAR(10)) LIKE :TEXTO ESCAPE '\\'\norder by COD_CFOP_CODIGO"),
-            {{QStringLiteral("TEXTO"),
-              QLatin1Char('%') + escapeLikeText(ui_->sEdit70->text()) + QLatin1Char('%')}},
+            {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(ui_->sEdit70->text()) + QLatin1Char('%')}},
             &error)) {
         qWarning().noquote() << "CFOP search failed:" << error;
     }
@@ -896,11 +895,11 @@ void ItemsPage::DBGrid8DblClick() {
 void ItemsPage::Calcula_TotalItem(QWidget *Sender, bool SenderAlterado) {
     Ui::ItemsPage *ui = ui_.get();
     const std::pair<const QWidget *, CampoItem> campos[] = {
-        {ui->Quantidade, CampoItem::Quantidade},       {ui->Valor_Produto, CampoItem::Valor_Produto},
-        {ui->Perc_Desc, CampoItem::Perc_Desc},         {ui->Valor_Desc, CampoItem::Valor_Desc},
-        {ui->Valor_ICMS, CampoItem::Valor_ICMS},       {ui->Aliquota_ICMS, CampoItem::Aliquota_ICMS},
-        {ui->Valor_PIS, CampoItem::Valor_PIS},         {ui->Aliquota_PIS, CampoItem::Aliquota_PIS},
-        {ui->Valor_COFINS, CampoItem::Valor_COFINS},   {ui->Aliquota_COFINS, CampoItem::Aliquota_COFINS},
+        {ui->Quantidade, CampoItem::Quantidade},     {ui->Valor_Produto, CampoItem::Valor_Produto},
+        {ui->Perc_Desc, CampoItem::Perc_Desc},       {ui->Valor_Desc, CampoItem::Valor_Desc},
+        {ui->Valor_ICMS, CampoItem::Valor_ICMS},     {ui->Aliquota_ICMS, CampoItem::Aliquota_ICMS},
+        {ui->Valor_PIS, CampoItem::Valor_PIS},       {ui->Aliquota_PIS, CampoItem::Aliquota_PIS},
+        {ui->Valor_COFINS, CampoItem::Valor_COFINS}, {ui->Aliquota_COFINS, CampoItem::Aliquota_COFINS},
     };
     CampoItem campo = CampoItem::Outro;
     for (const auto &[field, which] : campos) {
@@ -996,7 +995,8 @@ void ItemsPage::mostrarTotaisDoPedido(const Pedido &p) {
 bool ItemsPage::itemPendente() const { return !ui_->sEdit22->text().isEmpty() || !ui_->sEdit31->text().isEmpty(); }
 
 void ItemsPage::setProductSearchesAttached(bool attached) {
-    for (const QLineEdit *field : {ui_->sEdit22, ui_->sEdit31}) form_->searches().setAttached(field->objectName(), attached);
+    for (const QLineEdit *field : {ui_->sEdit22, ui_->sEdit31})
+        form_->searches().setAttached(field->objectName(), attached);
 }
 
 void ItemsPage::startNewInvoice() {
@@ -1013,20 +1013,57 @@ void ItemsPage::setItemCommandsEnabled(bool enabled) {
 
 void ItemsPage::enableEditing() {
     Ui::ItemsPage *ui = ui_.get();
-    for (QWidget *control : std::initializer_list<QWidget *>{
-             ui->Valor_Outros,        ui->sEdit22,         ui->sEdit31,          ui->sEdit70,
-             ui->Subtotal,            ui->sButton1,        ui->sButton10,        ui->sComboBox19,
-             ui->Base_ICMS,           ui->Aliquota_ICMS,   ui->Valor_ICMS,       ui->sComboBox5,
-             ui->sDBLookupComboBox14, ui->Base_IPI,        ui->Aliquota_IPI,     ui->Valor_IPI,
-             ui->sEdit6,              ui->sEdit120,        ui->sDBLookupComboBox15, ui->Valor_PIS,
-             ui->Aliquota_PIS,        ui->Base_PIS,        ui->sDBLookupComboBox16, ui->Base_COFINS,
-             ui->Aliquota_COFINS,     ui->Valor_COFINS,    ui->sDBLookupComboBox17, ui->sCurrencyEdit32,
-             ui->sCurrencyEdit33,     ui->sCurrencyEdit34, ui->sCurrencyEdit35,  ui->sButton9,
-             ui->sListView1,          ui->sButton4,        ui->sCurrencyEdit5,   ui->sCurrencyEdit6,
-             ui->sCurrencyEdit7,      ui->sCurrencyEdit8,  ui->sCurrencyEdit17,  ui->sCurrencyEdit18,
-             ui->sCurrencyEdit19,     ui->sCurrencyEdit20, ui->sCurrencyEdit21,  ui->sCurrencyEdit22,
-             ui->sCurrencyEdit23,     ui->sCurrencyEdit24, ui->sCurrencyEdit25,  ui->sCurrencyEdit26,
-             ui->sCurrencyEdit28,     ui->sCurrencyEdit29, ui->sCurrencyEdit31}) {
+    for (QWidget *control : std::initializer_list<QWidget *>{ui->Valor_Outros,
+                                                             ui->sEdit22,
+                                                             ui->sEdit31,
+                                                             ui->sEdit70,
+                                                             ui->Subtotal,
+                                                             ui->sButton1,
+                                                             ui->sButton10,
+                                                             ui->sComboBox19,
+                                                             ui->Base_ICMS,
+                                                             ui->Aliquota_ICMS,
+                                                             ui->Valor_ICMS,
+                                                             ui->sComboBox5,
+                                                             ui->sDBLookupComboBox14,
+                                                             ui->Base_IPI,
+                                                             ui->Aliquota_IPI,
+                                                             ui->Valor_IPI,
+                                                             ui->sEdit6,
+                                                             ui->sEdit120,
+                                                             ui->sDBLookupComboBox15,
+                                                             ui->Valor_PIS,
+                                                             ui->Aliquota_PIS,
+                                                             ui->Base_PIS,
+                                                             ui->sDBLookupComboBox16,
+                                                             ui->Base_COFINS,
+                                                             ui->Aliquota_COFINS,
+                                                             ui->Valor_COFINS,
+                                                             ui->sDBLookupComboBox17,
+                                                             ui->sCurrencyEdit32,
+                                                             ui->sCurrencyEdit33,
+                                                             ui->sCurrencyEdit34,
+                                                             ui->sCurrencyEdit35,
+                                                             ui->sButton9,
+                                                             ui->sListView1,
+                                                             ui->sButton4,
+                                                             ui->sCurrencyEdit5,
+                                                             ui->sCurrencyEdit6,
+                                                             ui->sCurrencyEdit7,
+                                                             ui->sCurrencyEdit8,
+                                                             ui->sCurrencyEdit17,
+                                                             ui->sCurrencyEdit18,
+                                                             ui->sCurrencyEdit19,
+                                                             ui->sCurrencyEdit20,
+                                                             ui->sCurrencyEdit21,
+                                                             ui->sCurrencyEdit22,
+                                                             ui->sCurrencyEdit23,
+                                                             ui->sCurrencyEdit24,
+                                                             ui->sCurrencyEdit25,
+                                                             ui->sCurrencyEdit26,
+                                                             ui->sCurrencyEdit28,
+                                                             ui->sCurrencyEdit29,
+                                                             ui->sCurrencyEdit31}) {
         control->setEnabled(true);
     }
 }

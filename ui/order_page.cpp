@@ -99,25 +99,41 @@ struct AddressColumns {
 };
 
 const AddressColumns kPickupColumns = {
-    &Pedido::END_RETIRADA_DIF,  &Pedido::CPFCNPJ_RETIRADA,  &Pedido::LOGRADOURO_RETIRADA, &Pedido::NUMERO_RETIRADA,
-    &Pedido::COMPLEMENTO_RETIRADA, &Pedido::BAIRRO_RETIRADA, &Pedido::CEP_RETIRADA,     &Pedido::PAIS_RETIRADA,
-    &Pedido::UF_RETIRADA,       &Pedido::MUN_RETIRADA,      &Pedido::COD_PAIS_RETIRADA,   &Pedido::COD_UF_RETIRADA,
+    &Pedido::END_RETIRADA_DIF,     &Pedido::CPFCNPJ_RETIRADA, &Pedido::LOGRADOURO_RETIRADA, &Pedido::NUMERO_RETIRADA,
+    &Pedido::COMPLEMENTO_RETIRADA, &Pedido::BAIRRO_RETIRADA,  &Pedido::CEP_RETIRADA,        &Pedido::PAIS_RETIRADA,
+    &Pedido::UF_RETIRADA,          &Pedido::MUN_RETIRADA,     &Pedido::COD_PAIS_RETIRADA,   &Pedido::COD_UF_RETIRADA,
     &Pedido::COD_MUN_RETIRADA};
 
 const AddressColumns kDeliveryColumns = {
-    &Pedido::END_ENTREGA_DIF,  &Pedido::CPFCNPJ_ENTREGA,  &Pedido::LOGRADOURO_ENTREGA, &Pedido::NUMERO_ENTREGA,
-    &Pedido::COMPLEMENTO_ENTREGA, &Pedido::BAIRRO_ENTREGA, &Pedido::CEP_ENTREGA,     &Pedido::PAIS_ENTREGA,
-    &Pedido::UF_ENTREGA,       &Pedido::MUN_ENTREGA,      &Pedido::COD_PAIS_ENTREGA,   &Pedido::COD_UF_ENTREGA,
+    &Pedido::END_ENTREGA_DIF,     &Pedido::CPFCNPJ_ENTREGA, &Pedido::LOGRADOURO_ENTREGA, &Pedido::NUMERO_ENTREGA,
+    &Pedido::COMPLEMENTO_ENTREGA, &Pedido::BAIRRO_ENTREGA,  &Pedido::CEP_ENTREGA,        &Pedido::PAIS_ENTREGA,
+    &Pedido::UF_ENTREGA,          &Pedido::MUN_ENTREGA,     &Pedido::COD_PAIS_ENTREGA,   &Pedido::COD_UF_ENTREGA,
     &Pedido::COD_MUN_ENTREGA};
 
 AddressBlock PickupBlock(const Ui::InvoiceIssuerPage &ui) {
-    return {ui.sCheckBox3, ui.sEdit23, ui.sEdit42, ui.sEdit44, ui.sEdit43, ui.sEdit45, ui.sEdit46,
-            ui.sDBLookupComboBox6, ui.sDBLookupComboBox7, ui.sDBLookupComboBox8};
+    return {ui.sCheckBox3,
+            ui.sEdit23,
+            ui.sEdit42,
+            ui.sEdit44,
+            ui.sEdit43,
+            ui.sEdit45,
+            ui.sEdit46,
+            ui.sDBLookupComboBox6,
+            ui.sDBLookupComboBox7,
+            ui.sDBLookupComboBox8};
 }
 
 AddressBlock DeliveryBlock(const Ui::InvoiceCustomerPage &ui) {
-    return {ui.sCheckBox4, ui.sEdit121, ui.sEdit53, ui.sEdit54, ui.sEdit55, ui.sEdit56, ui.sEdit57,
-            ui.sDBLookupComboBox10, ui.sDBLookupComboBox11, ui.sDBLookupComboBox9};
+    return {ui.sCheckBox4,
+            ui.sEdit121,
+            ui.sEdit53,
+            ui.sEdit54,
+            ui.sEdit55,
+            ui.sEdit56,
+            ui.sEdit57,
+            ui.sDBLookupComboBox10,
+            ui.sDBLookupComboBox11,
+            ui.sDBLookupComboBox9};
 }
 
 // The block's fields that the check box opens.
@@ -256,7 +272,7 @@ Ui::AdditionalInfoPage *OrderPage::additionalInfoForm() const { return invoiceFo
 QWidget *OrderPage::invoiceDataPage() const { return invoiceForm()->tabDadosNFe; }
 
 QList<QWidget *> OrderPage::digitFields() const {
-    return {customerForm()->sEdit48, issuerForm()->sEdit23,  customerForm()->sEdit121,
+    return {customerForm()->sEdit48,    issuerForm()->sEdit23,  customerForm()->sEdit121,
             invoiceDataForm()->sEdit66, carrierForm()->sEdit99, carrierForm()->sEdit94};
 }
 
@@ -926,8 +942,8 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
             refused.append({date, QStringLiteral("Data inválida: ") + date->text()});
         }
     }
-    for (QComboBox *combo : {data->sComboBox11, data->sComboBox12, data->sComboBox13, data->sComboBox14,
-                             data->sComboBox17}) {
+    for (QComboBox *combo :
+         {data->sComboBox11, data->sComboBox12, data->sComboBox13, data->sComboBox14, data->sComboBox17}) {
         check(combo, comboEmpty(combo));
     }
     check(data->sDBLookupComboBox1, noKey(data->sDBLookupComboBox1));
@@ -942,15 +958,15 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
     check(issuer->sComboBox6, issuer->sComboBox6->currentIndex() <= 0);
     check(issuer->sEdit73, empty(issuer->sEdit73));
     for (QLineEdit *edit : {issuer->sEdit42, issuer->sEdit44, issuer->sEdit45}) check(edit, empty(edit));
-    for (LookupComboBox *lookup : {issuer->sDBLookupComboBox6, issuer->sDBLookupComboBox7, issuer->sDBLookupComboBox8}) {
+    for (LookupComboBox *lookup :
+         {issuer->sDBLookupComboBox6, issuer->sDBLookupComboBox7, issuer->sDBLookupComboBox8}) {
         check(lookup, noKey(lookup));
     }
     check(issuer->sEdit46, empty(issuer->sEdit46));
     check(issuer->sEdit23, issuer->sCheckBox3->isChecked() && empty(issuer->sEdit23));
     const QString cliente = customer->sEdit49->text();
-    check(customer->sEdit49,
-          cliente.isEmpty() ||
-              (!destinatarioDoDocumento && (form_.CodClienteAtual <= 0 || cliente != clienteEscolhido_)));
+    check(customer->sEdit49, cliente.isEmpty() || (!destinatarioDoDocumento &&
+                                                   (form_.CodClienteAtual <= 0 || cliente != clienteEscolhido_)));
     const bool exterior = customer->sDBLookupComboBox11->currentText() == QLatin1String("EX");
     check(customer->sEdit48, !exterior && empty(customer->sEdit48));
     check(customer->sEdit50, empty(customer->sEdit50));
