@@ -50,11 +50,11 @@ void CustomerPage::attach(PageFrame &frame) {
 
 void CustomerPage::addSearch() {
     SearchFamily::Member cliente;
-    cliente.field = QStringLiteral("sEdit14");
+    cliente.field = ui_->sEdit14;
     cliente.routine = [this] { PesquisaCliente(); };
     cliente.query = &qryCliente;
-    cliente.panel = QStringLiteral("sPanel6");
-    cliente.grid = QStringLiteral("DBGrid2");
+    cliente.panel = ui_->sPanel6;
+    cliente.grid = ui_->DBGrid2;
     cliente.onPage = [this] { return frame_->controls().sPageControl2->currentWidget() == this; };
     cliente.guard = [this] { return frame_->firstActivationDone(); };
     cliente.disablesEditar = true;

@@ -136,11 +136,11 @@ void InutilizacaoPage::attach(PageFrame &frame) {
     frame_->registerList(QryInutilizacao, QStringLiteral("select * from INUTILIZACAO_NF order by COD_INUTILIZACAO"));
 
     SearchFamily::Member emitente;
-    emitente.field = kEdit83;
+    emitente.field = ui_->sEdit83;
     emitente.routine = [this] { PesquisaEmitenteInut(); };
     emitente.query = &qryEmitente_Inut;
-    emitente.panel = QStringLiteral("sPanel25");
-    emitente.grid = QStringLiteral("DBGrid9");
+    emitente.panel = ui_->sPanel25;
+    emitente.grid = ui_->DBGrid9;
     emitente.onPage = [this] {
         return frame_->controls().sPageControl2->currentIndex() == 4 && settingsTabs()->currentWidget() == this;
     };

@@ -62,11 +62,11 @@ void IssuerPage::attach(PageFrame &frame) {
 
 void IssuerPage::addSearch() {
     SearchFamily::Member emitente;
-    emitente.field = QStringLiteral("sEdit1");
+    emitente.field = ui_->sEdit1;
     emitente.routine = [this] { PesquisaEmitente(); };
     emitente.query = &qryEmitente;
-    emitente.panel = QStringLiteral("sPanel4");
-    emitente.grid = QStringLiteral("DBGrid1");
+    emitente.panel = ui_->sPanel4;
+    emitente.grid = ui_->DBGrid1;
     emitente.onPage = [this] { return frame_->controls().sPageControl2->currentWidget() == this; };
     emitente.guard = [this] { return frame_->firstActivationDone(); };
     emitente.disablesEditar = true;

@@ -431,9 +431,10 @@ void ItemsPage::sListView1DblClick() {
     }
     const ItemPedido item = row->data(0, Qt::UserRole).value<ItemPedido>();
     SearchFamily &searches = form_->searches();
-    const bool descricao = searches.isAttached(QStringLiteral("sEdit31"));
-    const bool referencia = searches.isAttached(QStringLiteral("sEdit22"));
-    for (const char *field : {"sEdit22", "sEdit31", "sEdit70"}) searches.setAttached(QLatin1String(field), false);
+    Ui::ItemsPage *ui = ui_.get();
+    const bool descricao = searches.isAttached(ui->sEdit31);
+    const bool referencia = searches.isAttached(ui->sEdit22);
+    for (const QLineEdit *field : {ui->sEdit22, ui->sEdit31, ui->sEdit70}) searches.setAttached(field, false);
     layoutEditor();
     mostrarNoEditor(item);
     form_->CodProdutoAtual = item.COD_PRODUTOS.value_or(0);
@@ -442,9 +443,9 @@ void ItemsPage::sListView1DblClick() {
     delete row;
     form_->ItemEmEdicao = true;
     Resumo();
-    searches.setAttached(QStringLiteral("sEdit31"), descricao);
-    searches.setAttached(QStringLiteral("sEdit22"), referencia);
-    searches.setAttached(QStringLiteral("sEdit70"), true);
+    searches.setAttached(ui->sEdit31, descricao);
+    searches.setAttached(ui->sEdit22, referencia);
+    searches.setAttached(ui->sEdit70, true);
     setProductFieldsEnabled(true);
 }
 
@@ -660,17 +661,17 @@ void ItemsPage::sButton9Click() {
     sDBLookupComboBox14DropDown();
     layoutEditor();
     setProductFieldsEnabled(false);
-    for (const char *name : {"sEdit22", "sEdit31"}) form_->searches().setAttached(QLatin1String(name), editando());
-    form_->searches().setAttached(QStringLiteral("sEdit70"), true);
+    for (const QLineEdit *field : {ui_->sEdit22, ui_->sEdit31}) form_->searches().setAttached(field, editando());
+    form_->searches().setAttached(ui_->sEdit70, true);
 }
 
 void ItemsPage::editorReset() {
     Ui::ItemsPage *ui = ui_.get();
     SearchFamily &searches = form_->searches();
-    QHash<QString, bool> attached;
-    for (const char *name : {"sEdit22", "sEdit31", "sEdit70"}) {
-        attached.insert(QLatin1String(name), searches.isAttached(QLatin1String(name)));
-        searches.setAttached(QLatin1String(name), false);
+    QList<std::pair<const QLineEdit *, bool>> attached;
+    for (const QLineEdit *field : {ui->sEdit22, ui->sEdit31, ui->sEdit70}) {
+        attached.append({field, searches.isAttached(field)});
+        searches.setAttached(field, false);
     }
     for (const TextoCampo &c : kTextos) (ui->*c.campo)->clear();
     for (const ValorCampo &c : kValores) {
@@ -682,7 +683,7 @@ void ItemsPage::editorReset() {
     setProductFieldsEnabled(false);
     ui->sPanel16->hide();
     ui->sPanel21->hide();
-    for (auto it = attached.cbegin(); it != attached.cend(); ++it) searches.setAttached(it.key(), it.value());
+    for (const auto &[field, wasAttached] : attached) searches.setAttached(field, wasAttached);
     layoutLista();
 }
 
@@ -765,29 +766,29 @@ void ItemsPage::setUpSearches() {
     SearchFamily &family = form_->searches();
     // "Descrição" first: Escape in the product grid returns to it.
     SearchFamily::Member descricao;
-    descricao.field = QStringLiteral("sEdit31");
+    descricao.field = ui->sEdit31;
     descricao.routine = [this] { PesquisaProdutoNFE(); };
     descricao.query = &qryProdutos;
-    descricao.panel = QStringLiteral("sPanel16");
-    descricao.grid = QStringLiteral("DBGrid6");
+    descricao.panel = ui->sPanel16;
+    descricao.grid = ui->DBGrid6;
     descricao.onPage = naPagina(true);
     descricao.disablesEditar = true;
     descricao.place = [this] { ShowColumns(ui_->DBGrid6, 2, {150}); };
     descricao.pick = [this] { DBGrid6DblClick(); };
-    descricao.partner = QStringLiteral("sEdit22");
+    descricao.partner = ui->sEdit22;
     family.addMember(descricao);
     SearchFamily::Member referencia = descricao;
-    referencia.field = QStringLiteral("sEdit22");
+    referencia.field = ui->sEdit22;
     referencia.routine = [this] { PesquisaProdutoReferenciaNFE(); };
     referencia.onPage = naPagina(false);
-    referencia.partner = QStringLiteral("sEdit31");
+    referencia.partner = ui->sEdit31;
     family.addMember(referencia);
     SearchFamily::Member cfop;
-    cfop.field = QStringLiteral("sEdit70");
+    cfop.field = ui->sEdit70;
     cfop.routine = [this] { PesquisaProdutoCFOP(); };
     cfop.query = &form_->qryCFOP;
-    cfop.panel = QStringLiteral("sPanel21");
-    cfop.grid = QStringLiteral("DBGrid8");
+    cfop.panel = ui->sPanel21;
+    cfop.grid = ui->DBGrid8;
     cfop.onPage = naPagina(true);
     cfop.place = [this] { ShowColumns(ui_->DBGrid8, 2, {100}); };
     cfop.pick = [this] { DBGrid8DblClick(); };
@@ -816,7 +817,7 @@ void ItemsPage::PesquisaProdutoNFE() {
             &error)) {
         qWarning().noquote() << "Product search failed:" << error;
     }
-    form_->searches().showFound(QStringLiteral("sEdit31"));
+    form_->searches().showFound(ui_->sEdit31);
 }
 
 void ItemsPage::PesquisaProdutoReferenciaNFE() {
@@ -827,7 +828,7 @@ void ItemsPage::PesquisaProdutoReferenciaNFE() {
             &error)) {
         qWarning().noquote() << "Product search failed:" << error;
     }
-    form_->searches().showFound(QStringLiteral("sEdit22"));
+    form_->searches().showFound(ui_->sEdit22);
 }
 
 void ItemsPage::PesquisaProdutoCFOP() {
@@ -840,7 +841,7 @@ void ItemsPage::PesquisaProdutoCFOP() {
             &error)) {
         qWarning().noquote() << "CFOP search failed:" << error;
     }
-    form_->searches().showFound(QStringLiteral("sEdit70"));
+    form_->searches().showFound(ui_->sEdit70);
 }
 
 void ItemsPage::DBGrid6DblClick() {
@@ -854,10 +855,10 @@ void ItemsPage::DBGrid6DblClick() {
         return;
     }
     SearchFamily &searches = form_->searches();
-    const bool descricao = searches.isAttached(QStringLiteral("sEdit31"));
-    const bool referencia = searches.isAttached(QStringLiteral("sEdit22"));
-    searches.setAttached(QStringLiteral("sEdit31"), false);
-    searches.setAttached(QStringLiteral("sEdit22"), false);
+    const bool descricao = searches.isAttached(ui_->sEdit31);
+    const bool referencia = searches.isAttached(ui_->sEdit22);
+    searches.setAttached(ui_->sEdit31, false);
+    searches.setAttached(ui_->sEdit22, false);
     ui_->sPanel16->hide();
     Ui::ItemsPage *ui = ui_.get();
     ui->sEdit31->setText(p.NOME);
@@ -871,8 +872,8 @@ void ItemsPage::DBGrid6DblClick() {
     for (QLineEdit *edit : {ui->sEdit31, ui->sEdit22}) edit->setCursorPosition(0);
     form_->CodProdutoAtual = p.COD_PRODUTOS;
     setProductFieldsEnabled(true);
-    searches.setAttached(QStringLiteral("sEdit31"), descricao);
-    searches.setAttached(QStringLiteral("sEdit22"), referencia);
+    searches.setAttached(ui->sEdit31, descricao);
+    searches.setAttached(ui->sEdit22, referencia);
     ui->sEdit31->setFocus();
 }
 
@@ -881,12 +882,12 @@ void ItemsPage::DBGrid8DblClick() {
     const int row = std::max(0, ui_->DBGrid8->currentIndex().row());
     ui_->sPanel21->hide();
     SearchFamily &searches = form_->searches();
-    searches.setAttached(QStringLiteral("sEdit70"), false);
+    searches.setAttached(ui_->sEdit70, false);
     ui_->sEdit70->setText(form_->qryCFOP.value(row, QStringLiteral("COD_CFOP_CODIGO")).toString());
     DescOperacaoCFOP =
         form_->qryCFOP.data(form_->qryCFOP.index(row, form_->qryCFOP.column(QStringLiteral("DESC_OPERACAO"))))
             .toString();
-    searches.setAttached(QStringLiteral("sEdit70"), true);
+    searches.setAttached(ui_->sEdit70, true);
     ui_->sEdit70->setFocus();
 }
 
@@ -995,8 +996,7 @@ void ItemsPage::mostrarTotaisDoPedido(const Pedido &p) {
 bool ItemsPage::itemPendente() const { return !ui_->sEdit22->text().isEmpty() || !ui_->sEdit31->text().isEmpty(); }
 
 void ItemsPage::setProductSearchesAttached(bool attached) {
-    for (const QLineEdit *field : {ui_->sEdit22, ui_->sEdit31})
-        form_->searches().setAttached(field->objectName(), attached);
+    for (const QLineEdit *field : {ui_->sEdit22, ui_->sEdit31}) form_->searches().setAttached(field, attached);
 }
 
 void ItemsPage::startNewInvoice() {

@@ -337,11 +337,11 @@ void OrderPage::setUpSearches() {
     auto member = [this](QLineEdit *field, QFrame *panel, QTableView *grid, ListModel *query, int innerPage,
                          std::function<void()> routine, std::function<void()> pick, QList<int> widths, int panelWidth) {
         SearchFamily::Member m;
-        m.field = field->objectName();
+        m.field = field;
         m.routine = std::move(routine);
         m.query = query;
-        m.panel = panel->objectName();
-        m.grid = grid->objectName();
+        m.panel = panel;
+        m.grid = grid;
         m.onPage = [this, innerPage] {
             return form_.controls().sPageControl2->currentIndex() == 3 &&
                    invoiceForm()->sPageControl3->currentIndex() == innerPage;
@@ -368,7 +368,7 @@ void OrderPage::setUpSearches() {
 }
 
 void OrderPage::setSearchesAttached(bool attached) {
-    for (QLineEdit *field : searchFields()) form_.searches().setAttached(field->objectName(), attached);
+    for (QLineEdit *field : searchFields()) form_.searches().setAttached(field, attached);
     items_->setProductSearchesAttached(attached);
 }
 
@@ -392,7 +392,7 @@ void OrderPage::PesquisaEmitenteNFE() {
                           &error)) {
         qWarning().noquote() << "Issuer search failed:" << error;
     }
-    form_.searches().showFound(field->objectName());
+    form_.searches().showFound(field);
 }
 
 void OrderPage::PesquisaClienteNFE() {
@@ -404,7 +404,7 @@ void OrderPage::PesquisaClienteNFE() {
                          &error)) {
         qWarning().noquote() << "Customer search failed:" << error;
     }
-    form_.searches().showFound(field->objectName());
+    form_.searches().showFound(field);
 }
 
 void OrderPage::PesquisaTransportadoraNFE() {
@@ -416,7 +416,7 @@ void OrderPage::PesquisaTransportadoraNFE() {
             {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(typed) + QLatin1Char('%')}}, &error)) {
         qWarning().noquote() << "Carrier search failed:" << error;
     }
-    form_.searches().showFound(field->objectName());
+    form_.searches().showFound(field);
 }
 
 template <class Record, class Fill>
@@ -431,12 +431,11 @@ void OrderPage::pickRow(QTableView *grid, ListModel &query, void (*load)(const Q
         qWarning().noquote() << "Pick from" << grid->objectName() << "not loaded:" << e.message();
         return;
     }
-    const QString fieldName = field->objectName();
-    const bool attached = form_.searches().isAttached(fieldName);
-    form_.searches().setAttached(fieldName, false);
+    const bool attached = form_.searches().isAttached(field);
+    form_.searches().setAttached(field, false);
     panel->hide();
     fill(record);
-    form_.searches().setAttached(fieldName, attached);
+    form_.searches().setAttached(field, attached);
 }
 
 void OrderPage::DBGrid3DblClick() {

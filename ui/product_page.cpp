@@ -60,22 +60,22 @@ void ProductPage::attach(PageFrame &frame) {
 void ProductPage::addSearches() {
     // "Descrição" first: Escape in the product grid returns to it.
     SearchFamily::Member produto;
-    produto.field = kDescricao;
+    produto.field = ui_->sEdit28;
     produto.routine = [this] { PesquisaProduto(); };
     produto.query = &qryProdutos;
-    produto.panel = QStringLiteral("sPanel12");
-    produto.grid = QStringLiteral("DBGrid5");
+    produto.panel = ui_->sPanel12;
+    produto.grid = ui_->DBGrid5;
     produto.onPage = [this] { return frame_->controls().sPageControl2->currentWidget() == this; };
     produto.disablesEditar = true;
     produto.place = panelPlacer(ui_->sPanel12, ui_->sEdit26, ui_->sEdit26, 900, ui_->DBGrid5, {150});
     produto.pick = [this] { DBGrid5DblClick(); };
-    produto.partner = kReferencia;
+    produto.partner = ui_->sEdit26;
     produto.keysFollowSwitch = true;
     frame_->searches().addMember(produto);
     SearchFamily::Member referencia = produto;
-    referencia.field = kReferencia;
+    referencia.field = ui_->sEdit26;
     referencia.routine = [this] { PesquisaProdutoReferencia(); };
-    referencia.partner = kDescricao;
+    referencia.partner = ui_->sEdit28;
     frame_->searches().addMember(referencia);
     setSearchesAttached(true);
 }

@@ -10,18 +10,13 @@
 
 SearchFamily::SearchFamily(PageFrame &form) : QObject(&form.frameWidget()), form_(form) {}
 
-QLineEdit *SearchFamily::fieldOf(const Member &m) const { return form_.frameWidget().findChild<QLineEdit *>(m.field); }
-QTableView *SearchFamily::gridOf(const Member &m) const { return form_.frameWidget().findChild<QTableView *>(m.grid); }
-QWidget *SearchFamily::panelOf(const Member &m) const { return form_.frameWidget().findChild<QWidget *>(m.panel); }
-
 void SearchFamily::addMember(Member member) {
-    QLineEdit *field = form_.frameWidget().findChild<QLineEdit *>(member.field);
-    QTableView *grid = form_.frameWidget().findChild<QTableView *>(member.grid);
-    Q_ASSERT_X(field && grid && form_.frameWidget().findChild<QWidget *>(member.panel), "SearchFamily::addMember",
-               qPrintable(member.field));
-    if (!field || !grid) return;
+    QLineEdit *field = member.field;
+    QTableView *grid = member.grid;
+    Q_ASSERT_X(field && grid && member.panel, "SearchFamily::addMember", "a member without its widgets");
+    if (!field || !grid || !member.panel) return;
     const bool gridBound = memberOfGrid(grid) != nullptr;
-    const QString name = member.field;
+    const QString name = field->objectName();
     members_.push_back(std::move(member));
     field->installEventFilter(this);
     connect(field, &QLineEdit::textChanged, this, [this, name] { changed(name); });
@@ -34,14 +29,14 @@ void SearchFamily::addMember(Member member) {
 
 SearchFamily::Member *SearchFamily::member(const QString &field) {
     for (Member &m : members_) {
-        if (m.field == field) return &m;
+        if (m.field->objectName() == field) return &m;
     }
     return nullptr;
 }
 
 SearchFamily::Member *SearchFamily::memberOfGrid(const QObject *grid) {
     for (Member &m : members_) {
-        if (gridOf(m) == grid) return &m;
+        if (m.grid == grid) return &m;
     }
     return nullptr;
 }
@@ -52,7 +47,7 @@ void SearchFamily::setAttached(const QString &field, bool attached) {
 
 bool SearchFamily::isAttached(const QString &field) const {
     for (const Member &m : members_) {
-        if (m.field == field) return m.attached;
+        if (m.field->objectName() == field) return m.attached;
     }
     return false;
 }
@@ -67,31 +62,28 @@ void SearchFamily::showFound(const QString &field) {
 void SearchFamily::showPanel(const QString &field) {
     Member *m = member(field);
     if (!m) return;
-    QWidget *panel = panelOf(*m);
-    panel->show();
-    panel->raise();
+    m->panel->show();
+    m->panel->raise();
     if (m->place) m->place();
 }
 
 void SearchFamily::changed(const QString &name) {
     Member *m = member(name);
     if (!m || !m->attached) return;
-    QLineEdit *field = fieldOf(*m);
+    QLineEdit *field = m->field;
     if (!m->guard || m->guard()) {
         if (!field->text().isEmpty()) {
             m->routine();
         } else {
-            panelOf(*m)->hide();
-            if (m->query) gridOf(*m)->setCurrentIndex(m->query->index(0, 0));
+            m->panel->hide();
+            if (m->query) m->grid->setCurrentIndex(m->query->index(0, 0));
             if (field->isEnabled() && field->isVisible()) field->setFocus();
         }
     }
     if (field->text().isEmpty() && m->disablesEditar) form_.controls().btnEditar->setEnabled(false);
     if (m->place) m->place();
     // The pair's other field is emptied through its own change handling (searching only if attached).
-    if (!m->partner.isEmpty()) {
-        if (auto *other = form_.frameWidget().findChild<QLineEdit *>(m->partner)) other->clear();
-    }
+    if (m->partner) m->partner->clear();
 }
 
 bool SearchFamily::eventFilter(QObject *watched, QEvent *event) {
@@ -104,20 +96,20 @@ bool SearchFamily::eventFilter(QObject *watched, QEvent *event) {
             return true;
         }
         if (key == Qt::Key_Escape) {
-            QLineEdit *field = fieldOf(*m);
+            QLineEdit *field = m->field;
             field->setFocus();
-            panelOf(*m)->hide();
+            m->panel->hide();
             field->clear();
             return true;
         }
         return false;
     }
     for (Member &m : members_) {
-        if (watched != fieldOf(m)) continue;
+        if (watched != m.field) continue;
         if (key != Qt::Key_Down && key != Qt::Key_Up && !enter) return false;
         if (m.keysFollowSwitch && !m.attached) return false;
-        showPanel(m.field);
-        QTableView *grid = gridOf(m);
+        showPanel(m.field->objectName());
+        QTableView *grid = m.grid;
         if (grid->isEnabled() && grid->isVisible()) {
             grid->setFocus();
             if (!grid->currentIndex().isValid() && m.query && m.query->rowCount() > 0) grid->selectRow(0);
