@@ -194,12 +194,7 @@ bool FieldBehaviours::eventFilter(QObject *watched, QEvent *event) {
             const bool changed = !amount || atFocus == valueAtFocus_.constEnd() || *atFocus != amount->value();
             valueAtFocus_.remove(field);
             if (b->itemTotal != ItemTotal::Never && Calcula_TotalItem) {
-                bool run = b->itemTotal == ItemTotal::Always;
-                if (!run) {
-                    const auto *quantity =
-                        window_ ? window_->findChild<CurrencyEdit *>(QStringLiteral("Quantidade")) : nullptr;
-                    run = quantity && quantity->value() > Decimal();
-                }
+                const bool run = b->itemTotal == ItemTotal::Always || (quantidadeDigitada && quantidadeDigitada());
                 if (run) Calcula_TotalItem(field, changed);
             }
             break;

@@ -48,6 +48,9 @@ public:
     std::function<void(QWidget *sender, bool changed)> Calcula_TotalItem;
     // Called when the freight value changes (`CalculodeImposto`).
     std::function<void()> CalculodeImposto;
+    // Whether the item editor holds a quantity above zero: the fields that recompute the item total
+    // only while one is typed ask it.
+    std::function<bool()> quantidadeDigitada;
 
     // The next (or previous) control of the window's tab order that can take the focus.
     static QWidget *nextControl(QWidget *from, bool forward);

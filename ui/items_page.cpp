@@ -211,6 +211,7 @@ void ItemsPage::attach(PageFrame &frame, OrderPage &orders) {
     FieldBehaviours &behaviours = form_->fieldBehaviours();
     behaviours.Calcula_TotalItem = [this](QWidget *sender, bool changed) { Calcula_TotalItem(sender, changed); };
     behaviours.CalculodeImposto = [this] { CalculodeImposto(); };
+    behaviours.quantidadeDigitada = [this] { return ui_->Quantidade->value() > Decimal(); };
 }
 
 QTreeWidget *ItemsPage::lista() const { return ui_->sListView1; }
