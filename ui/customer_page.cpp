@@ -42,7 +42,7 @@ void CustomerPage::attach(PageFrame &frame) {
     hooks.novo = [this] { NovoCliente(); };
     hooks.salvarNovo = [this] { SalvarCliente(); };
     hooks.salvarEdicao = [this] { EditarCliente(); };
-    hooks.pesquisas = [this](bool attach) { frame_->searches().setAttached(QStringLiteral("sEdit14"), attach); };
+    hooks.pesquisas = [this](bool attach) { frame_->searches().setAttached(ui_->sEdit14, attach); };
     frame.setPageHooks(1, hooks);
     connect(frame.controls().sbtnCliente, &QAbstractButton::clicked, this, &CustomerPage::sbtnClienteClick);
     connect(frame.controls().sSpeedButton1, &QAbstractButton::clicked, this, &CustomerPage::sSpeedButton1Click);
@@ -61,7 +61,7 @@ void CustomerPage::addSearch() {
     cliente.place = panelPlacer(ui_->sPanel6, ui_->sEdit14, ui_->sEdit14, 0, ui_->DBGrid2, {250, 50, 150});
     cliente.pick = [this] { DBGrid2DblClick(); };
     frame_->searches().addMember(cliente);
-    frame_->searches().setAttached(QStringLiteral("sEdit14"), true);
+    frame_->searches().setAttached(ui_->sEdit14, true);
 }
 
 void CustomerPage::PesquisaCliente() {
@@ -99,7 +99,7 @@ void CustomerPage::sSpeedButton1Click() {
 }
 
 void CustomerPage::NovoCliente() {
-    frame_->searches().setAttached(QStringLiteral("sEdit14"), false);
+    frame_->searches().setAttached(ui_->sEdit14, false);
     ui_->sEdit14->clear();
     ui_->sPanel6->hide();
     clienteCarregado = Cliente();
@@ -206,7 +206,7 @@ void CustomerPage::DBGrid2DblClick() {
         return;
     }
     ui_->sPanel6->hide();
-    frame_->searches().setAttached(QStringLiteral("sEdit14"), false);
+    frame_->searches().setAttached(ui_->sEdit14, false);
     clienteCarregado = c;
     ui_->sEdit14->setText(c.NOME);
     ui_->sEdit17->setText(c.ENDERECO);
@@ -225,6 +225,6 @@ void CustomerPage::DBGrid2DblClick() {
     if (c.COD_UF) fillMunicipios(*frame_, *c.COD_UF);
     const bool municipio = c.COD_CIDADE && *c.COD_CIDADE != 0;
     ui_->sDBLookupComboBox2->setKeyValue(municipio ? QVariant(*c.COD_CIDADE) : QVariant());
-    frame_->searches().setAttached(QStringLiteral("sEdit14"), true);
+    frame_->searches().setAttached(ui_->sEdit14, true);
     ui_->sEdit14->setFocus();
 }

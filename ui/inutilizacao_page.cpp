@@ -39,7 +39,6 @@ const QString kAno = QStringLiteral("O campo Ano deve conter 2 dígitos.(Ex.: 20
 const QString kFaltaVermelho = QStringLiteral(
     "Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em vermelho e tente "
     "novamente...");
-const QString kEdit83 = QStringLiteral("sEdit83");
 
 // A grid's columns: the listed ones in the listed order with their titles, the rest of the row
 // hidden; times as the window shows them.
@@ -203,7 +202,7 @@ void InutilizacaoPage::I1Click() {
     frame_->controls().sPageControl2->setCurrentIndex(4);
     settingsTabs()->setCurrentWidget(this);
     SearchFamily &family = frame_->searches();
-    family.setAttached(kEdit83, false);
+    family.setAttached(ui_->sEdit83, false);
     ui_->sEdit83->setText(p.CNPJ_EMITENTE);
     ui_->sEdit74->setText(p.SERIE_NF);
     ui_->sEdit81->setText(p.MODELO_NF);
@@ -211,7 +210,7 @@ void InutilizacaoPage::I1Click() {
     ui_->sEdit65->setText(p.NUM_NF.trimmed());
     ui_->sDBLookupComboBox5->setKeyValue(p.COD_UF_EMITENTE ? QVariant(*p.COD_UF_EMITENTE) : QVariant());
     frame_->CarregarConfiguracao();
-    family.setAttached(kEdit83, true);
+    family.setAttached(ui_->sEdit83, true);
 }
 
 void InutilizacaoPage::sBitBtn8Click() {
@@ -302,7 +301,7 @@ void InutilizacaoPage::PesquisaEmitenteInut() {
                            "LIKE UPPER(:TEXTO) ESCAPE '\\'\n order by NOME_CONTRIBUINTE"),
             {{QStringLiteral("TEXTO"), texto}}, &error))
         qWarning().noquote() << "Issuer search failed:" << error;
-    frame_->searches().showFound(kEdit83);
+    frame_->searches().showFound(ui_->sEdit83);
 }
 
 void InutilizacaoPage::DBGrid9DblClick() {
@@ -318,12 +317,12 @@ void InutilizacaoPage::DBGrid9DblClick() {
     }
     ui_->sPanel25->hide();
     SearchFamily &family = frame_->searches();
-    family.setAttached(kEdit83, false);
+    family.setAttached(ui_->sEdit83, false);
     ui_->sEdit83->setText(e.CGC);
     ui_->sEdit74->setText(e.SERIE_NF);
     ui_->sEdit81->setText(e.MODELO_NF);
     const QVariant uf = registro.value(QStringLiteral("COD_UF"));
     ui_->sDBLookupComboBox5->setKeyValue(uf.isNull() ? QVariant() : uf);
-    family.setAttached(kEdit83, true);
+    family.setAttached(ui_->sEdit83, true);
     ui_->sEdit83->setFocus();
 }

@@ -56,7 +56,7 @@ void IssuerPage::attach(PageFrame &frame) {
     hooks.salvarEdicao = [this] { EditarEmitente(); };
     hooks.editar = [this] { editar(); };
     hooks.cancelar = [this] { cancelar(); };
-    hooks.pesquisas = [this](bool attach) { frame_->searches().setAttached(QStringLiteral("sEdit1"), attach); };
+    hooks.pesquisas = [this](bool attach) { frame_->searches().setAttached(ui_->sEdit1, attach); };
     frame.setPageHooks(0, hooks);
 }
 
@@ -73,7 +73,7 @@ void IssuerPage::addSearch() {
     emitente.place = panelPlacer(ui_->sPanel4, ui_->sEdit1, ui_->sEdit1, 0, ui_->DBGrid1, {430, 50, 200});
     emitente.pick = [this] { DBGrid1DblClick(); };
     frame_->searches().addMember(emitente);
-    frame_->searches().setAttached(QStringLiteral("sEdit1"), true);
+    frame_->searches().setAttached(ui_->sEdit1, true);
 }
 
 void IssuerPage::mostrarPastas(const Emitente &e) {
@@ -139,7 +139,7 @@ void IssuerPage::ChoosePath() {
 }
 
 void IssuerPage::NovoEmitente() {
-    frame_->searches().setAttached(QStringLiteral("sEdit1"), false);
+    frame_->searches().setAttached(ui_->sEdit1, false);
     ui_->sEdit1->clear();
     ui_->sPanel4->hide();
     ui_->sBitBtn12->setEnabled(true);
@@ -256,7 +256,7 @@ void IssuerPage::DBGrid1DblClick() {
         return;
     }
     ui_->sPanel4->hide();
-    frame_->searches().setAttached(QStringLiteral("sEdit1"), false);
+    frame_->searches().setAttached(ui_->sEdit1, false);
     emitenteCarregado = e;
     frame_->CodEmitenteAtual = e.COD_SINTEGRA_INFO;
     ui_->sEdit1->setText(e.NOME_CONTRIBUINTE);
@@ -283,7 +283,7 @@ void IssuerPage::DBGrid1DblClick() {
     // The picked row's state first, so that its municipality is in the list.
     if (e.COD_UF) fillMunicipios(*frame_, *e.COD_UF);
     ui_->ComboMunEmi->setKeyValue(e.COD_MUNICIPIO ? QVariant(*e.COD_MUNICIPIO) : QVariant());
-    frame_->searches().setAttached(QStringLiteral("sEdit1"), true);
+    frame_->searches().setAttached(ui_->sEdit1, true);
     ui_->sEdit1->setFocus();
     const bool isento = e.INSC_EST == QLatin1String("ISENTO");
     ui_->sCheckBox2->setChecked(isento);

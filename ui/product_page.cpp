@@ -15,9 +15,6 @@ using namespace registers;
 
 namespace {
 
-const QString kDescricao = QStringLiteral("sEdit28");
-const QString kReferencia = QStringLiteral("sEdit26");
-
 QString ProductSearch(const char *column) {
     return QStringLiteral(
                "Select COD_PRODUTOS, REFERENCIA, NOME, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_IPI, "
@@ -81,18 +78,18 @@ void ProductPage::addSearches() {
 }
 
 void ProductPage::setSearchesAttached(bool attached) {
-    frame_->searches().setAttached(kDescricao, attached);
-    frame_->searches().setAttached(kReferencia, attached);
+    frame_->searches().setAttached(ui_->sEdit28, attached);
+    frame_->searches().setAttached(ui_->sEdit26, attached);
 }
 
 bool ProductPage::eventFilter(QObject *watched, QEvent *event) {
-    const bool searching = frame_->searches().isAttached(kReferencia) || frame_->searches().isAttached(kDescricao);
+    const bool searching = frame_->searches().isAttached(ui_->sEdit26) || frame_->searches().isAttached(ui_->sEdit28);
     if (event->type() != QEvent::FocusIn || !searching) return false;
     // Entering one product field makes it the one that searches; emptying the other then does not
     // search again. (Detached in "Novo" and "Editar", where neither searches.)
     const bool referencia = watched == ui_->sEdit26;
-    frame_->searches().setAttached(kReferencia, referencia);
-    frame_->searches().setAttached(kDescricao, !referencia);
+    frame_->searches().setAttached(ui_->sEdit26, referencia);
+    frame_->searches().setAttached(ui_->sEdit28, !referencia);
     return false;
 }
 

@@ -101,7 +101,7 @@ void search(PageFrame &frame, ListModel &query, const QString &sql, QLineEdit *f
     params.append({QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(field->text()) + QLatin1Char('%')});
     QString error;
     if (!query.open(frame.dm(), sql, params, &error)) qWarning().noquote() << "Search failed:" << error;
-    frame.searches().showFound(field->objectName());
+    frame.searches().showFound(field);
 }
 
 void fillMunicipios(PageFrame &frame, const QVariant &codUf) {

@@ -16,20 +16,19 @@ void SearchFamily::addMember(Member member) {
     Q_ASSERT_X(field && grid && member.panel, "SearchFamily::addMember", "a member without its widgets");
     if (!field || !grid || !member.panel) return;
     const bool gridBound = memberOfGrid(grid) != nullptr;
-    const QString name = field->objectName();
     members_.push_back(std::move(member));
     field->installEventFilter(this);
-    connect(field, &QLineEdit::textChanged, this, [this, name] { changed(name); });
+    connect(field, &QLineEdit::textChanged, this, [this, field] { changed(field); });
     if (gridBound) return;
     grid->installEventFilter(this);
-    connect(grid, &QTableView::doubleClicked, this, [this, name] {
-        if (Member *m = this->member(name); m && m->pick) m->pick();
+    connect(grid, &QTableView::doubleClicked, this, [this, field] {
+        if (Member *m = this->member(field); m && m->pick) m->pick();
     });
 }
 
-SearchFamily::Member *SearchFamily::member(const QString &field) {
+SearchFamily::Member *SearchFamily::member(const QLineEdit *field) {
     for (Member &m : members_) {
-        if (m.field->objectName() == field) return &m;
+        if (m.field == field) return &m;
     }
     return nullptr;
 }
@@ -41,25 +40,25 @@ SearchFamily::Member *SearchFamily::memberOfGrid(const QObject *grid) {
     return nullptr;
 }
 
-void SearchFamily::setAttached(const QString &field, bool attached) {
+void SearchFamily::setAttached(const QLineEdit *field, bool attached) {
     if (Member *m = member(field)) m->attached = attached;
 }
 
-bool SearchFamily::isAttached(const QString &field) const {
+bool SearchFamily::isAttached(const QLineEdit *field) const {
     for (const Member &m : members_) {
-        if (m.field->objectName() == field) return m.attached;
+        if (m.field == field) return m.attached;
     }
     return false;
 }
 
-void SearchFamily::showFound(const QString &field) {
+void SearchFamily::showFound(const QLineEdit *field) {
     Member *m = member(field);
     if (!m || !m->query || m->query->rowCount() == 0) return;
     if (m->onPage && !m->onPage()) return;
     showPanel(field);
 }
 
-void SearchFamily::showPanel(const QString &field) {
+void SearchFamily::showPanel(const QLineEdit *field) {
     Member *m = member(field);
     if (!m) return;
     m->panel->show();
@@ -67,8 +66,8 @@ void SearchFamily::showPanel(const QString &field) {
     if (m->place) m->place();
 }
 
-void SearchFamily::changed(const QString &name) {
-    Member *m = member(name);
+void SearchFamily::changed(const QLineEdit *changedField) {
+    Member *m = member(changedField);
     if (!m || !m->attached) return;
     QLineEdit *field = m->field;
     if (!m->guard || m->guard()) {
@@ -108,7 +107,7 @@ bool SearchFamily::eventFilter(QObject *watched, QEvent *event) {
         if (watched != m.field) continue;
         if (key != Qt::Key_Down && key != Qt::Key_Up && !enter) return false;
         if (m.keysFollowSwitch && !m.attached) return false;
-        showPanel(m.field->objectName());
+        showPanel(m.field);
         QTableView *grid = m.grid;
         if (grid->isEnabled() && grid->isVisible()) {
             grid->setFocus();

@@ -8,14 +8,13 @@
 // it where they write into the field themselves.
 #pragma once
 
-#include <QLineEdit>
 #include <QObject>
-#include <QString>
 
 #include <functional>
 #include <deque>
 
 class ListModel;
+class QLineEdit;
 class QTableView;
 class QWidget;
 class PageFrame;
@@ -25,7 +24,7 @@ class SearchFamily : public QObject {
 
 public:
     struct Member {
-        QLineEdit *field = nullptr;     // the search field; its objectName names the member
+        QLineEdit *field = nullptr;     // the search field, which names the member
         std::function<void()> routine;  // the search (PesquisaEmitente ...); calls showFound at its end
         ListModel *query = nullptr;     // the result query
         QWidget *panel = nullptr;       // result panel and grid; two members may share them
@@ -45,25 +44,22 @@ public:
     // Adds a member and binds its field and grid. The first member added for a grid is the one whose
     // field Escape returns to.
     void addMember(Member member);
-    Member *member(const QString &field);
+    Member *member(const QLineEdit *field);
 
     // The member's search switch.
-    void setAttached(const QString &field, bool attached);
-    bool isAttached(const QString &field) const;
-    void setAttached(const QLineEdit *field, bool attached) { setAttached(field->objectName(), attached); }
-    bool isAttached(const QLineEdit *field) const { return isAttached(field->objectName()); }
+    void setAttached(const QLineEdit *field, bool attached);
+    bool isAttached(const QLineEdit *field) const;
 
     // End of a search routine: shows the panel when the query found rows and the page is active.
-    void showFound(const QString &field);
-    void showFound(const QLineEdit *field) { showFound(field->objectName()); }
+    void showFound(const QLineEdit *field);
     // Shows the member's panel over the page and places it.
-    void showPanel(const QString &field);
+    void showPanel(const QLineEdit *field);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void changed(const QString &field);
+    void changed(const QLineEdit *field);
     Member *memberOfGrid(const QObject *grid);
 
     PageFrame &form_;
