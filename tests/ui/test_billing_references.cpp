@@ -57,11 +57,9 @@ Referencia PorChave(int tipo, const QString &chave) {
 
 }  // namespace
 
-class TestBillingReferences : public testsupport::WindowTest {
+class TestBillingReferences : public testsupport::WindowTest<> {
     Q_OBJECT
 
-    OrderPage &page() { return form_->orders(); }
-    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
     QTreeWidget *duplicatasList() { return ui()->sListView2; }
     QTreeWidget *referencesList() { return ui()->sListView10; }
 

@@ -11,6 +11,7 @@
 #include "tests/support/window_records.h"
 #include "tests/support/test_helpers.h"
 #include "tests/support/window_forms.h"
+#include "tests/support/window_test.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
 #include "ui/order_commands.h"
@@ -45,20 +46,13 @@ QMap<QString, QString> Items(const QByteArray &xml) {
 
 }  // namespace
 
-class TestOrderCommands : public QObject {
+class TestOrderCommands : public testsupport::WindowTest<testsupport::OverFixture<RoadFixture>> {
     Q_OBJECT
 
-    RoadFixture fixture_;
-    std::unique_ptr<TForm2> form_;
     QTemporaryDir files_;
 
-    ScriptedQuestions &questions() { return fixture_.Generation().Questions(); }
-    TDM1 &dm() { return fixture_.Generation().Dm(); }
-    OrderPage &page() { return form_->orders(); }
-    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
-
     void openWindow(int order) {
-        form_ = std::make_unique<TForm2>(dm(), nullptr, [](int) { return 0; });
+        makeWindow();
         page().setClock(fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30))));
         page().commands().setClock(fixedClock(QDateTime(QDate(2015, 12, 11), QTime(10, 0))));
         testsupport::ShowOnOrder(*form_, order);
