@@ -64,6 +64,10 @@ protected:
     }
     WindowForms ui() { return WindowForms(*form_); }
     OrderPage &page() { return form_->orders(); }
+    // The order of the invoice page's current row.
+    int currentOrder() { return page().QryPedidos.codPedidos(page().currentRow()); }
+    // Makes `cod` the current row of the invoice page's order list (SelectOrder).
+    void select(int cod) { SelectOrder(*form_, cod); }
     // The window's widget of that name and type (WindowChild).
     template <class T = QLineEdit>
     T *w(const char *name) {
@@ -73,6 +77,8 @@ protected:
     void type(const char *name, const QString &text) { w(name)->setText(text); }
     // Runs `sql` on the ground's database (ExecuteOrStop); the first value of its returning clause.
     int insert(const QString &sql, const SqlParams &params = {}) { return ExecuteOrStop(this->dm(), sql, params); }
+    // How many rows `table` holds (CountRows).
+    int count(const QString &table) { return CountRows(this->dm(), table); }
 };
 
 }  // namespace testsupport

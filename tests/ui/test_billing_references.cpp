@@ -63,7 +63,6 @@ class TestBillingReferences : public testsupport::WindowTest<> {
     QTreeWidget *duplicatasList() { return ui()->sListView2; }
     QTreeWidget *referencesList() { return ui()->sListView10; }
 
-    int count(const QString &table) { return testsupport::CountRows(dm(), table); }
     QList<Duplicata> storedDuplicatas(int order) {
         QList<Duplicata> rows;
         QString error;
@@ -86,7 +85,6 @@ class TestBillingReferences : public testsupport::WindowTest<> {
         }
         return rows;
     }
-    void select(int cod) { testsupport::SelectOrder(*form_, cod); }
     // A complete new invoice through the window, its header only.
     void newOrder() {
         QVERIFY(testsupport::NewInvoiceHeader(*form_, QStringLiteral("loja"), QStringLiteral("cliente"),

@@ -57,7 +57,6 @@ class TestOrderCommands : public testsupport::WindowTest<testsupport::OverFixtur
         page().commands().setClock(fixedClock(QDateTime(QDate(2015, 12, 11), QTime(10, 0))));
         testsupport::ShowOnOrder(*form_, order);
     }
-    int currentOrder() { return page().QryPedidos.codPedidos(page().currentRow()); }
     // The fixture's issuers with the address of a register, which an order's pickup place shows (the
     // import takes the first issuer of the document's CNPJ, which earlier cases registered too).
     void giveIssuersAnAddress() {
@@ -107,7 +106,6 @@ class TestOrderCommands : public testsupport::WindowTest<testsupport::OverFixtur
         }
         return false;
     }
-    int count(const QString &table) { return testsupport::CountRows(dm(), table); }
     QByteArray generated(int order) {
         const ResultadoGeracao r = fixture_.Generation().Generate(order);
         if (!r.error.isEmpty()) QVNFE_FAIL_TEST(r.error);

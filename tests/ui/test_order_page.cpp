@@ -92,7 +92,6 @@ class TestOrderPage : public testsupport::WindowTest<> {
         }
         return names;
     }
-    void select(int cod) { testsupport::SelectOrder(*form_, cod); }
     // The settings' "CPF/CNPJ Autorização Download".
     static void setAuthorisedReader(const QString &document) {
         IniFile ini(CreateIniFile());

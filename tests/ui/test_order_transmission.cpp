@@ -63,7 +63,6 @@ class TestOrderTransmission : public testsupport::WindowTest<testsupport::OverFi
         printed_.offers.clear();
         testsupport::ShowOnOrder(*form_, order);
     }
-    int currentOrder() { return page().QryPedidos.codPedidos(page().currentRow()); }
     QString listedStatus() {
         return page().QryPedidos.index(page().currentRow(), OrderListModel::ColStatus).data().toString();
     }
