@@ -136,17 +136,16 @@ QString databasePasswordDefault() { return QStringLiteral("qorvanite"); }
 QString databasePasswordKey() { return QStringLiteral("IBDB/Password"); }
 QString databasePathKey() { return QStringLiteral("QvFcIbDBPath"); }
 
-bool CheckConfigurationFile() {
+std::optional<Notice> CheckConfigurationFile() {
     const IniFile ini(AppFolder::configFilePath());
-    if (ini.isReadable()) return true;
+    if (ini.isReadable()) return std::nullopt;
     qWarning().noquote() << "Configuration file not read:" << ini.fileName() << ini.errorString();
     const QString message = QStringLiteral("O arquivo de configuração não pode ser lido:\r") + ini.fileName() +
                             QStringLiteral("\rMotivo: ") + ini.errorString() +
                             QStringLiteral("\r\rO programa será fechado.");
     GravarLog(QStringLiteral("Erro :: Arquivo de configuração ilegível - ") + ini.fileName(), true);
     GravarLog(QStringLiteral("Msg  :: O arquivo de configuração não pode ser lido: ") + ini.errorString(), false);
-    UserQuestions::current().inform(message, UserQuestions::Icon::Error);
-    return false;
+    return Notice{message, UserQuestions::Icon::Error};
 }
 
 QString CreateIniFile() {
@@ -306,10 +305,12 @@ SaveOutcome SalvarConfiguracao(const Configuracoes &valores, PasswordScope senha
 
     if (ini.isModified() && !ini.save()) {
         qWarning().noquote() << "Settings not saved:" << ini.errorString();
-        UserQuestions::current().inform(
-            QStringLiteral("Erro ao gravar as configurações no arquivo: \n") + ini.fileName(),
-            UserQuestions::Icon::Error);
         return SaveOutcome::Failed;
     }
     return SaveOutcome::Saved;
+}
+
+Notice FalhaAoSalvarConfiguracao() {
+    return {QStringLiteral("Erro ao gravar as configurações no arquivo: \n") + AppFolder::configFilePath(),
+            UserQuestions::Icon::Error};
 }

@@ -5,6 +5,8 @@
 // passes its own default; the defaults below are the ones readers share.
 #pragma once
 
+#include "common/user_questions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,10 +32,10 @@ QString databasePasswordKey();
 
 // Start-up's look at the configuration file before anything writes it: a file that is there but
 // cannot be read (bytes in no encoding that can be told, no permission) holds settings nobody
-// knows, the database's place among them. The user reads the file's name and the reason, the
-// audit log says so, the file is left as it is, and the result is false: the program must not go
-// on. A missing file is fine (the first start).
-bool CheckConfigurationFile();
+// knows, the database's place among them. The audit log says so, the file is left as it is, and
+// the result is the box that tells the user the file's name and the reason: the program must not
+// go on. A missing file is fine (the first start): nothing is returned.
+std::optional<Notice> CheckConfigurationFile();
 
 // A key of the configuration file and the value CreateIniFile writes when the file lacks it
 // (integers as decimal text, booleans as "0" or "1").
@@ -107,7 +109,9 @@ enum class SaveOutcome { Saved, Declined, Cancelled, Failed };
 
 // Asks "Deseja Salvar as Configurações?" with Yes (the default), No and Cancel; on Yes writes the
 // values that differ from the stored ones (with the rules of the server name, the database folder
-// and the automatic update) and the password into the keyring. A file that cannot be written is
-// reported to the user.
+// and the automatic update) and the password into the keyring. A file that cannot be written gives
+// Failed, told by FalhaAoSalvarConfiguracao().
 // With RemoteOnly the keyring is written only when `valores` is a remote connection.
 SaveOutcome SalvarConfiguracao(const Configuracoes &valores, PasswordScope senha = PasswordScope::Always);
+// The box that tells the user that the configuration file could not be written.
+Notice FalhaAoSalvarConfiguracao();

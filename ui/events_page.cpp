@@ -3,6 +3,7 @@
 #include "engine/configuration.h"
 #include "ui/cancellation_page.h"
 #include "ui/correction_letter_page.h"
+#include "ui/notices.h"
 #include "ui/page_frame.h"
 #include "ui/order_page.h"
 #include "ui/order_transmission.h"
@@ -241,6 +242,7 @@ ResultadoEvento::Desfecho EventsPage::CartaCorrecao() {
     const int cod = currentOrder();
     if (cod <= 0) return ResultadoEvento::Desfecho::NaoEnviado;
     ultimo_ = ::CartaCorrecao(form_.dm(), cod, letterForm()->sMemo3->toPlainText(), ambiente_);
+    informAll(ultimo_.avisos);
     page_.transmission().painelEvento = ultimo_.painel;
     if (ultimo_.desfecho == ResultadoEvento::Desfecho::Registrado) MostrarEventos();
     return ultimo_.desfecho;
@@ -253,6 +255,7 @@ ResultadoEvento::Desfecho EventsPage::Cancelamento() {
     const int cod = currentOrder();
     if (cod <= 0) return ResultadoEvento::Desfecho::NaoEnviado;
     ultimo_ = ::Cancelamento(form_.dm(), cod, cancellationForm()->sMemo5->toPlainText(), ambiente_);
+    informAll(ultimo_.avisos);
     page_.transmission().painelEvento = ultimo_.painel;
     if (ultimo_.desfecho == ResultadoEvento::Desfecho::Registrado) MostrarEventos();
     // The list says the order is cancelled, or that its cancellation is pending.

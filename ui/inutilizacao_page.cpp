@@ -8,6 +8,7 @@
 #include "engine/orders/order_rules.h"
 #include "ui/field_behaviours.h"
 #include "ui/lookup_combo_box.h"
+#include "ui/notices.h"
 #include "ui/page_frame.h"
 #include "ui/order_page.h"
 #include "ui/panel_colours.h"
@@ -218,12 +219,12 @@ void InutilizacaoPage::sBitBtn8Click() {
     // Counted as the request will carry it: cleaned, line breaks as blanks, no blank at either end.
     const qsizetype justificativa = TextoLimpo(ui_->sMemo6->toPlainText()).size();
     if (justificativa < 15 || justificativa > 255) {
-        Mensagem(kJustificativa);
+        UserQuestions::current().inform(kJustificativa, UserQuestions::Icon::None);
         return;
     }
     static const QRegularExpression ano(QStringLiteral("^[0-9]{2}$"));
     if (!ano.match(ui_->sEdit105->text()).hasMatch()) {
-        Mensagem(kAno);
+        UserQuestions::current().inform(kAno, UserQuestions::Icon::None);
         return;
     }
     if (!TodosCamposPreenchidosInut() || !InutilizacaoNFE()) return;
@@ -268,6 +269,7 @@ bool InutilizacaoPage::InutilizacaoNFE() {
     dados.JUSTIFICATIVA = ui_->sMemo6->toPlainText();
     // The files go to the folder of the issuer whose range is voided, found by its CNPJ.
     ultimaInutilizacao_ = ::InutilizacaoNFE(frame_->dm(), dados, ambiente_);
+    informAll(ultimaInutilizacao_.avisos);
     MostrarRetorno(ultimaInutilizacao_.painel);
     if (!ultimaInutilizacao_.ok) return false;
     QString error;

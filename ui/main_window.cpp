@@ -19,6 +19,7 @@
 #include "ui/invoice_page.h"
 #include "ui/issuer_page.h"
 #include "ui/lookup_combo_box.h"
+#include "ui/notices.h"
 #include "ui/optional_date_edit.h"
 #include "ui/order_page.h"
 #include "ui/product_page.h"
@@ -323,7 +324,9 @@ void TForm2::VerificarAtualizacao() {
         if (idFTP1_) idFTP1_->desconectar();
         return;
     }
-    if (ExisteAtualizacao(IdFTP1(), VersaoAplicativo) &&
+    const VerificacaoAtualizacao verificacao = ExisteAtualizacao(IdFTP1(), VersaoAplicativo);
+    informAll(verificacao.avisos);
+    if (verificacao.existe &&
         UserQuestions::current().askYesNo(QStringLiteral("Existem atualizações disponíveis. Deseja atualizar agora? Se "
                                                          "sim, aguarde até o aplicativo fechar sozinho."))) {
         sBitBtn13Click();
@@ -344,20 +347,21 @@ void TForm2::sBitBtn13Click() {
     const QList<QWidget *> menu = {ui_->sbtnEmitente, ui_->sbtnCliente, ui_->sSpeedButton1, ui_->sbtnProduto,
                                    ui_->sbtnNFe,      ui_->sbtnConfig,  ui_->sbtnFechar};
     for (QWidget *button : menu) button->setEnabled(false);
-    const ResultadoAtualizacao resultado = AtualizarSistema(dm_, ftp, VersaoAplicativo);
+    const RetornoAtualizacao retorno = AtualizarSistema(dm_, ftp, VersaoAplicativo);
     progresso->TamanhoDownload = 0;
     progresso->sLabel1()->setText(QStringLiteral("Salvando..."));
     progresso->hide();
+    informAll(retorno.avisos);
     // A failed update leaves the program as it was, menu included.
     for (QWidget *button : menu) button->setEnabled(true);
-    if (resultado == ResultadoAtualizacao::Atualizado) close();
+    if (retorno.resultado == ResultadoAtualizacao::Atualizado) close();
 }
 
 void TForm2::sBitBtn14Click() {
     try {
         IdFTP1().ExecutarScripts(dm_);
-    } catch (const QvNFeError &) {
-        // The scripts have told the user why they stopped.
+    } catch (const QvNFeError &e) {
+        if (e.notice()) informAll({*e.notice()});
     }
 }
 
@@ -452,6 +456,7 @@ void TForm2::btnSalvarClick() {
         if (page == 4) {
             if (!settings().autorizacaoDownloadAceita()) return;
             const SaveOutcome outcome = SalvarConfiguracao(settings().configuracoesDaTela(), PasswordScope::RemoteOnly);
+            if (outcome == SaveOutcome::Failed) informAll({FalhaAoSalvarConfiguracao()});
             if (outcome == SaveOutcome::Saved) {
                 ui_->sPanel1->show();
                 ui_->sPanel1->raise();

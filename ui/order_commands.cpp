@@ -4,6 +4,7 @@
 #include "engine/database/copiar_pedido.h"
 #include "ui/exception_log.h"
 #include "ui/items_page.h"
+#include "ui/notices.h"
 #include "ui/page_frame.h"
 #include "ui/order_page.h"
 #include "ui_invoice_page.h"
@@ -45,8 +46,7 @@ void OrderCommands::E3Click() {
     const int row = page_.currentRow();
     if (row < 0) return;
     if (ambienteEmail_.VersaoAplicativo.isEmpty()) ambienteEmail_.VersaoAplicativo = form_.VersaoAplicativo;
-    // The routine tells the user how it went.
-    EnviarEmailNFe(form_.dm(), page_.QryPedidos.codPedidos(row), ambienteEmail_);
+    informAll(EnviarEmailNFe(form_.dm(), page_.QryPedidos.codPedidos(row), ambienteEmail_).avisos);
 }
 
 void OrderCommands::PerguntasEmail(const ResultadoTransmissao &resultado, int codPedidos) {
@@ -56,17 +56,17 @@ void OrderCommands::PerguntasEmail(const ResultadoTransmissao &resultado, int co
     switch (resultado.desfecho) {
         case DesfechoEmissao::Autorizada:
             if (questions.askYesNo(QStringLiteral("Deseja enviar a Nota por E-Mail?"), false, kAtencaoEmail)) {
-                EnviarEmailNFe(form_.dm(), codPedidos, ambienteEmail_);
+                informAll(EnviarEmailNFe(form_.dm(), codPedidos, ambienteEmail_).avisos);
             }
             break;
         case DesfechoEmissao::LoteRejeitado:
             if (questions.askYesNo(relatorio, false, kAtencaoEmail)) {
-                EnviarRelatorioErroTransmissao(form_.dm(), codPedidos, ambienteEmail_);
+                informAll(EnviarRelatorioErroTransmissao(form_.dm(), codPedidos, ambienteEmail_).avisos);
             }
             break;
         case DesfechoEmissao::Rejeitada:
             if (questions.askYesNo(relatorio, false, kAtencaoEmail)) {
-                EnviarRelatorioErro(form_.dm(), codPedidos, ambienteEmail_);
+                informAll(EnviarRelatorioErro(form_.dm(), codPedidos, ambienteEmail_).avisos);
             }
             break;
         default:

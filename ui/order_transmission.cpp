@@ -2,6 +2,7 @@
 
 #include "common/user_questions.h"
 #include "engine/issuing/proc_nfe.h"
+#include "ui/notices.h"
 #include "ui/page_frame.h"
 #include "ui/order_commands.h"
 #include "ui/order_page.h"
@@ -56,6 +57,7 @@ void OrderTransmission::sBitBtn3Click() {
 
     form_.CodPedidoAtual = cod;
     ultimo_ = TransmitirPedido(form_.dm(), cod, ambiente_);
+    informAll(ultimo_.avisos);
     // Reopening the list shows the stored state; it also hides the panel, which comes after.
     page_.refreshList(cod);
     if (ultimo_.STATUS == 1) {
@@ -99,8 +101,10 @@ void OrderTransmission::E6Click() {
     if (row < 0) return;
     const int cod = page_.QryPedidos.codPedidos(row);
     try {
-        // A failed export has already told the user why.
-        if (!GerarProcNFe(form_.dm(), cod).arquivo.isEmpty()) {
+        const ResultadoProcNFe proc = GerarProcNFe(form_.dm(), cod);
+        if (proc.arquivo.isEmpty()) {
+            UserQuestions::current().inform(proc.aviso().text, proc.aviso().icon);
+        } else {
             UserQuestions::current().inform(QStringLiteral("XML gerado com sucesso."));
         }
     } catch (const std::exception &e) {

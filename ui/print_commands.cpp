@@ -138,8 +138,11 @@ void PrintCommands::Imprimir() {
         return;
     }
     const QString logo = logoParaImprimir(pedido.COD_EMITENTE.value_or(0));
-    const QString retorno = GerarDANFE(form_.dm(), cod, arquivo, logo, textoProtocolo(pedido), *output_, clock_);
-    if (!retorno.isEmpty()) questions.inform(retorno, UserQuestions::Icon::Warning);
+    try {
+        GerarDANFE(form_.dm(), cod, arquivo, logo, textoProtocolo(pedido), *output_, clock_);
+    } catch (const ErroRelatorio &e) {
+        questions.inform(e.message(), UserQuestions::Icon::Warning);
+    }
 }
 
 void PrintCommands::ImprimirCarta() { imprimirEvento(Evento::Carta); }
@@ -187,9 +190,14 @@ void PrintCommands::imprimirEvento(Evento evento) {
         return;
     }
     const QString logo = logoParaImprimir(pedido.COD_EMITENTE.value_or(0));
-    const QString retorno = carta ? GerarPDFCartaCorrecao(dm, cod, codEvento, arquivo, logo, *output_, clock_)
-                                  : GerarPDFCancelamento(dm, cod, codEvento, arquivo, logo, *output_, clock_);
-    if (!retorno.isEmpty()) questions.inform(retorno, UserQuestions::Icon::Warning);
+    try {
+        if (carta)
+            GerarPDFCartaCorrecao(dm, cod, codEvento, arquivo, logo, *output_, clock_);
+        else
+            GerarPDFCancelamento(dm, cod, codEvento, arquivo, logo, *output_, clock_);
+    } catch (const ErroRelatorio &e) {
+        questions.inform(e.message(), UserQuestions::Icon::Warning);
+    }
 }
 
 void PrintCommands::sBitBtn4Click() {

@@ -8,6 +8,7 @@
 #include "ui/exception_log.h"
 #include "ui/field_behaviours.h"
 #include "ui/inutilizacao_page.h"
+#include "ui/notices.h"
 #include "ui/page_frame.h"
 #include "ui_settings_page.h"
 
@@ -239,6 +240,7 @@ void SettingsPage::ConsStatusServicoNFe() {
     consulta.ModoTransmissao = ui_->sComboBox10->currentIndex();
     consulta.RetornoDetalhado = ui_->sCheckBox1->isChecked();
     ultimoStatus_ = ::ConsStatusServicoNFe(frame_->dm(), consulta);
+    informAll(ultimoStatus_.avisos);
     if (!ultimoStatus_.consultado) return;
     ui_->sLabel14->setText(ultimoStatus_.sLabel14);
     (ultimoStatus_.emOperacao ? ui_->sImage3 : ui_->sImage4)->show();

@@ -27,10 +27,9 @@ struct Configuracao {
     QString suporte;
 };
 
-ResultadoEmail Recusar(const QString &motivo) {
-    UserQuestions::current().inform(QStringLiteral("O e-mail não foi enviado.\n") + motivo,
-                                    UserQuestions::Icon::Warning);
-    return {false, motivo};
+ResultadoEmail Recusar(const QString &motivo, QList<Notice> antes = {}) {
+    antes.append({QStringLiteral("O e-mail não foi enviado.\n") + motivo, UserQuestions::Icon::Warning});
+    return {false, motivo, antes};
 }
 
 std::optional<Configuracao> LerConfiguracao(QString &motivo) {
@@ -108,7 +107,8 @@ ResultadoEmail Enviar(Envio envio, TDM1 &dm, int codPedidos, const AmbienteEmail
     if (envio == Envio::NFe) {
         const ResultadoProcNFe proc = GerarProcNFe(dm, codPedidos);
         if (proc.arquivo.isEmpty()) {
-            return Recusar(QStringLiteral("O arquivo XML da nota (nfeProc) não pôde ser gerado: ") + proc.error);
+            return Recusar(QStringLiteral("O arquivo XML da nota (nfeProc) não pôde ser gerado: ") + proc.error,
+                           {proc.aviso()});
         }
         exportacao = proc.arquivo;
     }
@@ -177,8 +177,7 @@ ResultadoEmail Enviar(Envio envio, TDM1 &dm, int codPedidos, const AmbienteEmail
     conta.password = *senha;
 
     const auto semConexao = [](const QString &razao) {
-        UserQuestions::current().inform(QStringLiteral("Sem Conexão.\n") + razao, UserQuestions::Icon::Error);
-        return ResultadoEmail{false, razao};
+        return ResultadoEmail{false, razao, {{QStringLiteral("Sem Conexão.\n") + razao, UserQuestions::Icon::Error}}};
     };
     try {
         sendMail(conta, mensagem, ambiente.Relogio);
@@ -189,9 +188,10 @@ ResultadoEmail Enviar(Envio envio, TDM1 &dm, int codPedidos, const AmbienteEmail
     } catch (const TransportError &e) {
         return semConexao(e.message());
     }
-    UserQuestions::current().inform(envio == Envio::NFe ? QStringLiteral("Email Enviado Com Sucesso.")
-                                                        : QStringLiteral("Email enviado com sucesso!"));
-    return {true, {}};
+    return {true,
+            {},
+            {{envio == Envio::NFe ? QStringLiteral("Email Enviado Com Sucesso.")
+                                  : QStringLiteral("Email enviado com sucesso!")}}};
 }
 
 }  // namespace

@@ -407,20 +407,20 @@ private:
         xml.replace(dest, destEnd - dest, recipient);
         const QString path = scratch_.filePath(QStringLiteral("NFe_de_outra_estacao.xml"));
         testsupport::WriteAll(path, xml);
-        const std::shared_ptr<IXMLDocument> document = prcCarregaXML(path);
-        if (!document) return {};
         CertificateWithKey signer;
         X509_up_ref(company_.certificate());
         signer.certificate.reset(company_.certificate());
         EVP_PKEY_up_ref(company_.privateKey());
         signer.privateKey.reset(company_.privateKey());
         try {
+            const std::shared_ptr<IXMLDocument> document = prcCarregaXML(path);
             AssinarDocumentoXML(*document, signer);
+            prcSalvaXML(*document, path);
         } catch (const ErroAssinatura &e) {
             QVNFE_FAIL_TEST(QStringLiteral("the NF-e to import is not signed: ") + e.message());
             return {};
         }
-        return prcSalvaXML(*document, path) ? path : QString();
+        return path;
     }
 
     // Every button of the carrier register and of every nested tab page can be clicked where it

@@ -393,6 +393,7 @@ private slots:
         QVERIFY(QDir().mkpath(ini_));  // the file's place is taken: it can be neither read nor written
         questions_.answerYesNo(true);
         QCOMPARE(SalvarConfiguracao(c), SaveOutcome::Failed);
+        showNotices({FalhaAoSalvarConfiguracao()});  // as the window shows it
         QCOMPARE(questions_.asked().last().icon, UserQuestions::Icon::Error);
         QCOMPARE(questions_.asked().last().text,
                  QStringLiteral("Erro ao gravar as configurações no arquivo: \n") + ini_);
