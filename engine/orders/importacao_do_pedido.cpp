@@ -80,10 +80,10 @@ void ExcluirAdicao(TDM1 &dm, int codImportacao, int codAdicao) {
     QString numero;
     DaDeclaracao(dm, codImportacao, codPedidos, numero);
     PedidoAlteravel(dm, codPedidos);
-    records::Execute(dm,
-                     QStringLiteral("delete from ADICAO_IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO "
-                                    "and COD_ADICAO_IMPORTACAO_NFE = :COD_ADICAO_IMPORTACAO_NFE"),
-                     {{QStringLiteral("COD_IMPORTACAO"), codImportacao},
-                      {QStringLiteral("COD_ADICAO_IMPORTACAO_NFE"), codAdicao}});
+    records::Execute(
+        dm,
+        QStringLiteral("delete from ADICAO_IMPORTACAO_NFE where COD_IMPORTACAO = :COD_IMPORTACAO "
+                       "and COD_ADICAO_IMPORTACAO_NFE = :COD_ADICAO_IMPORTACAO_NFE"),
+        {{QStringLiteral("COD_IMPORTACAO"), codImportacao}, {QStringLiteral("COD_ADICAO_IMPORTACAO_NFE"), codAdicao}});
     Confirmar(escopo);
 }

@@ -96,9 +96,9 @@ QStringList Lines(TDM1 &dm, const QString &prefix, const QString &sql, int sourc
 QStringList SchemaMetadata(TDM1 &dm) {
     const QString user = QStringLiteral("coalesce(%1RDB$SYSTEM_FLAG, 0) = 0");
     QStringList lines;
-    lines << Lines(dm, "TABLE",
-                   "select RDB$RELATION_NAME, RDB$RELATION_TYPE from RDB$RELATIONS where " + user.arg("") +
-                       " order by 1");
+    lines << Lines(
+        dm, "TABLE",
+        "select RDB$RELATION_NAME, RDB$RELATION_TYPE from RDB$RELATIONS where " + user.arg("") + " order by 1");
     lines << Lines(dm, "COLUMN",
                    "select rf.RDB$RELATION_NAME, rf.RDB$FIELD_POSITION, rf.RDB$FIELD_NAME, f.RDB$FIELD_TYPE, "
                    "f.RDB$FIELD_SUB_TYPE, f.RDB$FIELD_LENGTH, f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_PRECISION, "
@@ -112,7 +112,8 @@ QStringList SchemaMetadata(TDM1 &dm) {
                    "r.RDB$CONST_NAME_UQ, r.RDB$UPDATE_RULE, r.RDB$DELETE_RULE from RDB$RELATION_CONSTRAINTS c "
                    "left join RDB$REF_CONSTRAINTS r on r.RDB$CONSTRAINT_NAME = c.RDB$CONSTRAINT_NAME "
                    "join RDB$RELATIONS t on t.RDB$RELATION_NAME = c.RDB$RELATION_NAME "
-                   "where c.RDB$CONSTRAINT_TYPE <> 'NOT NULL' and " + user.arg("t.") + " order by 1, 2");
+                   "where c.RDB$CONSTRAINT_TYPE <> 'NOT NULL' and " +
+                       user.arg("t.") + " order by 1, 2");
     lines << Lines(dm, "INDEX",
                    "select i.RDB$RELATION_NAME, i.RDB$INDEX_NAME, i.RDB$UNIQUE_FLAG, i.RDB$INDEX_TYPE, "
                    "i.RDB$INDEX_INACTIVE, i.RDB$FOREIGN_KEY, i.RDB$EXPRESSION_SOURCE from RDB$INDICES i where " +
@@ -123,11 +124,12 @@ QStringList SchemaMetadata(TDM1 &dm) {
                        user.arg("i.") + " order by 1, 2");
     lines << Lines(dm, "GENERATOR",
                    "select RDB$GENERATOR_NAME, RDB$INITIAL_VALUE, RDB$GENERATOR_INCREMENT from RDB$GENERATORS "
-                   "where " + user.arg("") + " order by 1");
+                   "where " +
+                       user.arg("") + " order by 1");
     lines << Lines(dm, "TRIGGER",
                    "select RDB$TRIGGER_NAME, RDB$RELATION_NAME, RDB$TRIGGER_TYPE, RDB$TRIGGER_SEQUENCE, "
-                   "RDB$TRIGGER_INACTIVE, RDB$TRIGGER_SOURCE from RDB$TRIGGERS where " + user.arg("") +
-                       " order by 1",
+                   "RDB$TRIGGER_INACTIVE, RDB$TRIGGER_SOURCE from RDB$TRIGGERS where " +
+                       user.arg("") + " order by 1",
                    5);
     lines << Lines(dm, "PROCEDURE",
                    "select RDB$PROCEDURE_NAME, RDB$PROCEDURE_TYPE, RDB$PROCEDURE_SOURCE from RDB$PROCEDURES where " +
@@ -138,7 +140,8 @@ QStringList SchemaMetadata(TDM1 &dm) {
                    "f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE, f.RDB$FIELD_LENGTH, f.RDB$FIELD_PRECISION, "
                    "f.RDB$FIELD_SCALE, p.RDB$NULL_FLAG, p.RDB$PARAMETER_MECHANISM, p.RDB$DEFAULT_SOURCE "
                    "from RDB$PROCEDURE_PARAMETERS p join RDB$FIELDS f on f.RDB$FIELD_NAME = p.RDB$FIELD_SOURCE "
-                   "where " + user.arg("p.") + " order by 1, 2, 3");
+                   "where " +
+                       user.arg("p.") + " order by 1, 2, 3");
     return lines;
 }
 
@@ -269,7 +272,8 @@ private slots:
         const QStringList expected = QString::fromUtf8(known.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (made != expected) {
             QFile actual(QStringLiteral("schema_metadata.actual.txt"));
-            if (actual.open(QIODevice::WriteOnly | QIODevice::Text)) actual.write((made.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+            if (actual.open(QIODevice::WriteOnly | QIODevice::Text))
+                actual.write((made.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
             for (qsizetype i = 0; i < std::max(made.size(), expected.size()); ++i) {
                 QCOMPARE(made.value(i), expected.value(i));
             }
