@@ -700,6 +700,8 @@ private slots:
                  QStringList{"IX_PEDIDOS_BUSCA_PARTES_LISTA"});
         QVERIFY(sameRows());
         QVERIFY(sameSearch());
+        // The same schema as a new database's, whichever update it started from.
+        QCOMPARE(SchemaMetadata(dm), SchemaMetadata(this->dm()));
         int version = 0;
         QVERIFY_RUNS(version = readSchemaVersion(dm));
         QCOMPARE(version, kSchemaVersion);
