@@ -2,7 +2,8 @@
 // settings page's load and save rules, and the database password, which lives in the keyring.
 //
 // Every reader gets the path from CreateIniFile(), opens its own IniFile for one operation and
-// passes its own default; the defaults below are the ones readers share.
+// takes a key's default from the table of keys (readSetting) or passes its own; the defaults below
+// are the ones readers share.
 #pragma once
 
 #include <QString>

@@ -89,6 +89,13 @@ QStringList Lines(TDM1 &dm, const QString &prefix, const QString &sql, int sourc
     return lines;
 }
 
+// SchemaMetadata of the schema this program knows, kept beside this test.
+QStringList KnownSchemaMetadata() {
+    QFile known(QStringLiteral(QVNFE_SCHEMA_METADATA));
+    if (!known.open(QIODevice::ReadOnly | QIODevice::Text)) QVNFE_FAIL_TEST(known.fileName() + known.errorString());
+    return QString::fromUtf8(known.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 // What the schema defines, read from Firebird's own tables: every table and its columns with their
 // types, defaults and nullability, the keys and indexes, generators, triggers and procedures with
 // their parameters and sources. Names Firebird makes up (the columns' own domains, the NOT NULL
@@ -267,9 +274,8 @@ private slots:
     // the schema known to this program defines, object for object.
     void newDatabaseHasTheKnownSchema() {
         const QStringList made = SchemaMetadata(dm());
-        QFile known(QStringLiteral(QVNFE_SCHEMA_METADATA));
-        QVERIFY2(known.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(known.fileName()));
-        const QStringList expected = QString::fromUtf8(known.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList expected = KnownSchemaMetadata();
+        QVERIFY(!expected.isEmpty());
         if (made != expected) {
             QFile actual(QStringLiteral("schema_metadata.actual.txt"));
             if (actual.open(QIODevice::WriteOnly | QIODevice::Text))
@@ -701,7 +707,7 @@ private slots:
         QVERIFY(sameRows());
         QVERIFY(sameSearch());
         // The same schema as a new database's, whichever update it started from.
-        QCOMPARE(SchemaMetadata(dm), SchemaMetadata(this->dm()));
+        QCOMPARE(SchemaMetadata(dm), KnownSchemaMetadata());
         int version = 0;
         QVERIFY_RUNS(version = readSchemaVersion(dm));
         QCOMPARE(version, kSchemaVersion);
