@@ -2,7 +2,8 @@
 // settings page's load and save rules, and the database password, which lives in the keyring.
 //
 // Every reader gets the path from CreateIniFile(), opens its own IniFile for one operation and
-// passes its own default; the defaults below are the ones readers share.
+// takes a key's default from the table of keys (readSetting) or passes its own; the defaults below
+// are the ones readers share.
 #pragma once
 
 #include "common/user_questions.h"
@@ -37,17 +38,34 @@ QString databasePasswordKey();
 // go on. A missing file is fine (the first start): nothing is returned.
 std::optional<Notice> CheckConfigurationFile();
 
-// A key of the configuration file and the value CreateIniFile writes when the file lacks it
-// (integers as decimal text, booleans as "0" or "1").
-struct DefaultKey {
+// A key of the configuration file. Every key the program keeps there is in one table
+// (configuration.cpp) with its default: what CreateIniFile writes when the file lacks it, and what
+// a reader takes then.
+struct IniKey {
     QString section;
     QString key;
-    QString value;
 };
 
+// The keys of the features that keep their settings in the file: the mail account's (engine/mail)
+// and the update server's (engine/update; "host" or "host:port"; empty: no update is looked for).
+// Their passwords live in the keyring.
+inline const IniKey kEmailServidor{QStringLiteral("Email"), QStringLiteral("Servidor")};
+inline const IniKey kEmailPorta{QStringLiteral("Email"), QStringLiteral("Porta")};
+inline const IniKey kEmailUsuario{QStringLiteral("Email"), QStringLiteral("Usuario")};
+inline const IniKey kEmailRemetente{QStringLiteral("Email"), QStringLiteral("Remetente")};
+inline const IniKey kEmailSuporte{QStringLiteral("Email"), QStringLiteral("EmailSuporte")};
+inline const IniKey kAtualizacaoServidor{QStringLiteral("Atualizacao"), QStringLiteral("Servidor")};
+inline const IniKey kAtualizacaoUsuario{QStringLiteral("Atualizacao"), QStringLiteral("Usuario")};
+inline const IniKey kAtualizacaoPasta{QStringLiteral("Atualizacao"), QStringLiteral("Pasta")};
+
+class IniFile;
+// The value of `key` in `ini`, or the key's default when the file lacks it (a number that is not
+// one gives the default too).
+QString readSetting(const IniFile &ini, const IniKey &key);
+int readSettingInteger(const IniFile &ini, const IniKey &key);
+
 // The path of the configuration file, after writing each missing key with its default (existing
-// keys are never changed; the configuration's own keys, then those of the features that keep their
-// settings beside themselves, engine/feature_settings.h) and moving a "Password" line of [IBDB]
+// keys are never changed) and moving a "Password" line of [IBDB]
 // into the keyring. The database path is written only into a file this call makes: a file that
 // names no database is reported at start, never sent to a new one. The path is returned also when
 // the file cannot be written; the user is told and the audit log says so.
@@ -104,6 +122,9 @@ QString StoredDatabasePassword();
 // The stored values as the settings page shows them. The password is empty when no keyring
 // answers and none is known for this run, and with RemoteOnly for a local connection.
 Configuracoes CarregarConfiguracao(PasswordScope senha = PasswordScope::Always);
+
+// One stored value of the settings page, as CarregarConfiguracao gives it, without the rest.
+QString CarregarConfiguracao(QString Configuracoes::*valor);
 
 enum class SaveOutcome { Saved, Declined, Cancelled, Failed };
 

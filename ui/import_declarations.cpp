@@ -5,6 +5,8 @@
 
 #include "common/user_questions.h"
 #include "engine/database/pedido_records.h"
+#include "engine/orders/importacao_do_pedido.h"
+#include "engine/orders/order_rules.h"
 #include "ui/currency_edit.h"
 #include "ui/items_page.h"
 #include "ui/lookup_combo_box.h"

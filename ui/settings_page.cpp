@@ -1,7 +1,6 @@
 #include "ui/settings_page.h"
 
 #include "common/app_folder.h"
-#include "common/ini_file.h"
 #include "common/user_questions.h"
 #include "engine/configuration.h"
 #include "engine/orders/partes_do_pedido.h"
@@ -183,8 +182,7 @@ void SettingsPage::sRadioGroup1Change(int index) {
 }
 
 void SettingsPage::ChoosePath() {
-    const QString pastaNFe =
-        IniFile(CreateIniFile()).readString(QStringLiteral("NFe"), QStringLiteral("PastaNFe"), PastaNFePadrao());
+    const QString pastaNFe = CarregarConfiguracao(&Configuracoes::PastaNFe);
     switch (PageFrame::tagOf(sender())) {
         case 10: {
             const std::optional<QString> file = UserQuestions::current().chooseFile(

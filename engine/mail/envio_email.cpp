@@ -4,6 +4,7 @@
 #include "common/ini_file.h"
 #include "common/secret_store.h"
 #include "common/user_questions.h"
+#include "engine/configuration.h"
 #include "engine/database/pedido_records.h"
 #include "engine/issuing/proc_nfe.h"
 #include "engine/issuing/road_files.h"
@@ -34,13 +35,13 @@ ResultadoEmail Recusar(const QString &motivo, QList<Notice> antes = {}) {
 
 std::optional<Configuracao> LerConfiguracao(QString &motivo) {
     const IniFile ini(AppFolder::configFilePath());
-    const auto texto = [&ini](const QString &key) { return ini.readString(emailSection(), key, QString()).trimmed(); };
+    const auto texto = [&ini](const IniKey &key) { return readSetting(ini, key).trimmed(); };
     Configuracao c;
-    c.conta.server = texto(emailServerKey());
-    c.conta.port = ini.readInteger(emailSection(), emailPortKey(), kPortaEmailPadrao);
-    c.conta.user = texto(emailUserKey());
-    c.conta.sender = texto(emailSenderKey());
-    c.suporte = texto(emailSupportKey());
+    c.conta.server = texto(kEmailServidor);
+    c.conta.port = readSettingInteger(ini, kEmailPorta);
+    c.conta.user = texto(kEmailUsuario);
+    c.conta.sender = texto(kEmailRemetente);
+    c.suporte = texto(kEmailSuporte);
     const QString secao = QStringLiteral(" (seção [Email] do arquivo de configuração)");
     if (c.conta.server.isEmpty() || QUrl::toAce(c.conta.server).isEmpty() ||
         c.conta.server.contains(QRegularExpression(QStringLiteral("[/@:\\s]")))) {

@@ -6,6 +6,7 @@
 #include "common/secret_store.h"
 #include "common/user_questions.h"
 #include "engine/audit_log.h"
+#include "engine/configuration.h"
 #include "engine/database/dm1.h"
 #include "engine/database/sql_script.h"
 #include "transport/curl_session.h"
@@ -304,7 +305,7 @@ AtualizacaoFTP::~AtualizacaoFTP() = default;
 
 bool AtualizacaoFTP::servidorConfigurado() {
     const IniFile ini(AppFolder::configFilePath());
-    return !ini.readString(atualizacaoSection(), atualizacaoServidorKey(), QString()).trimmed().isEmpty();
+    return !readSetting(ini, kAtualizacaoServidor).trimmed().isEmpty();
 }
 
 void AtualizacaoFTP::desconectar() {
@@ -319,10 +320,9 @@ void AtualizacaoFTP::ConectarFTP() {
     d_->temManifesto = false;
     try {
         const IniFile ini(AppFolder::configFilePath());
-        d_->servidor = ini.readString(atualizacaoSection(), atualizacaoServidorKey(), QString()).trimmed();
-        d_->usuario = ini.readString(atualizacaoSection(), atualizacaoUsuarioKey(), QString()).trimmed();
-        d_->pasta = AppFolder::fromStoredPath(
-            ini.readString(atualizacaoSection(), atualizacaoPastaKey(), atualizacaoPastaPadrao()).trimmed());
+        d_->servidor = readSetting(ini, kAtualizacaoServidor).trimmed();
+        d_->usuario = readSetting(ini, kAtualizacaoUsuario).trimmed();
+        d_->pasta = AppFolder::fromStoredPath(readSetting(ini, kAtualizacaoPasta).trimmed());
         if (d_->servidor.isEmpty())
             throw ErroAtualizacao(QStringLiteral("nenhum servidor de atualização configurado."));
         static const QRegularExpression hostPorta(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));

@@ -4,6 +4,8 @@
 // anything is written; the declarations still linked to their item after the order is saved twice.
 #include "engine/database/importacao_records.h"
 #include "engine/database/pedido_itens_records.h"
+#include "engine/orders/importacao_do_pedido.h"
+#include "engine/orders/order_rules.h"
 #include "tests/support/main_window_driver.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"

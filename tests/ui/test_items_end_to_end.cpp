@@ -5,6 +5,7 @@
 // items carry, and all of them the values the totals page shows.
 #include "engine/database/importacao_records.h"
 #include "engine/database/pedido_itens_records.h"
+#include "engine/orders/importacao_do_pedido.h"
 #include "tests/engine/generation/generation_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_helpers.h"

@@ -5,6 +5,7 @@
 #include "engine/database/importacao_records.h"
 #include "engine/database/pedido_itens_records.h"
 #include "engine/database/sql_statement.h"
+#include "engine/orders/importacao_do_pedido.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"

@@ -4,6 +4,7 @@
 // their reason, and the password, which lives in the keyring and in no file or log.
 #include "common/ini_file.h"
 #include "common/secret_store.h"
+#include "engine/configuration.h"
 #include "engine/mail/email_settings.h"
 #include "engine/mail/envio_email.h"
 #include "engine/mail/smtp_client.h"
@@ -271,7 +272,7 @@ private slots:
         QString previous;
         if (column.startsWith(QLatin1String("[Email]"))) {
             IniFile ini(fixture_.Generation().ConfigFile());
-            ini.writeString(emailSection(), column.mid(7), value);
+            ini.writeString(kEmailServidor.section, column.mid(7), value);
             QVERIFY(ini.save());
         } else {
             previous = fixture_.Column(authorised_, column);
@@ -414,11 +415,11 @@ private:
         ini.writeString(transmissionSection(), extraCaFileKey(), CaFile());
         ini.writeString(transmissionSection(), connectTimeoutKey(), QStringLiteral("5"));
         ini.writeString(transmissionSection(), totalTimeoutKey(), QStringLiteral("30"));
-        ini.writeString(emailSection(), emailServerKey(), QStringLiteral("localhost"));
-        ini.writeInteger(emailSection(), emailPortKey(), port);
-        ini.writeString(emailSection(), emailUserKey(), kUser);
-        ini.writeString(emailSection(), emailSenderKey(), kUser);
-        ini.writeString(emailSection(), emailSupportKey(), kSupport);
+        ini.writeString(kEmailServidor.section, kEmailServidor.key, QStringLiteral("localhost"));
+        ini.writeInteger(kEmailPorta.section, kEmailPorta.key, port);
+        ini.writeString(kEmailUsuario.section, kEmailUsuario.key, kUser);
+        ini.writeString(kEmailRemetente.section, kEmailRemetente.key, kUser);
+        ini.writeString(kEmailSuporte.section, kEmailSuporte.key, kSupport);
         QVERIFY(ini.save());
     }
 

@@ -390,7 +390,7 @@ private slots:
 
     // No server configured: no check at start-up, and the command says so without connecting.
     void noServerConfigured() {
-        Configurar(atualizacaoSection(), atualizacaoServidorKey(), QString());
+        Configurar(kAtualizacaoServidor.section, kAtualizacaoServidor.key, QString());
         AtualizacaoFTP ftp(ChavePublicaPem(chave_.get()));
         QVERIFY(!shown(ExisteAtualizacao(ftp, kVersaoAtual)).existe);
         QVERIFY(questions_.texts().isEmpty());
@@ -501,9 +501,9 @@ private:
             qWarning().noquote() << error;
             return false;
         }
-        Configurar(atualizacaoSection(), atualizacaoServidorKey(), QStringLiteral("127.0.0.1:%1").arg(server_.port()));
-        Configurar(atualizacaoSection(), atualizacaoUsuarioKey(), kUsuario);
-        Configurar(atualizacaoSection(), atualizacaoPastaKey(), kPasta);
+        Configurar(kAtualizacaoServidor.section, kAtualizacaoServidor.key, QStringLiteral("127.0.0.1:%1").arg(server_.port()));
+        Configurar(kAtualizacaoUsuario.section, kAtualizacaoUsuario.key, kUsuario);
+        Configurar(kAtualizacaoPasta.section, kAtualizacaoPasta.key, kPasta);
         if (IniFile(AppFolder::configFilePath())
                 .readString(transmissionSection(), extraCaFileKey(), QString())
                 .isEmpty())
