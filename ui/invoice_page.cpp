@@ -10,6 +10,7 @@
 #include "ui/invoice_issuer_page.h"
 #include "ui/items_page.h"
 #include "ui/order_page.h"
+#include "ui/order_transmission.h"
 #include "ui/page_frame.h"
 #include "ui/references_page.h"
 #include "ui/scrolling_page.h"
@@ -152,10 +153,17 @@ void InvoicePage::attach(PageFrame &frame) {
     for (int i = 0; i < ui_->sPageControl3->count(); ++i) RolarQuandoNaoCouber(ui_->sPageControl3->widget(i));
     orders_ = new OrderPage(frame, *ui_, this);
     billing_ = ui_->tabCobranca;
-    billing_->attach(frame);
+    billing_->attach(frame, *orders_);
+    orders_->MostrarCobrancas = [this](QString *error) { return billing_->MostrarCobrancas(error); };
+    orders_->childSaves.push_back(
+        [this](TDM1 &dm, int codPedidos, QString *error) { return billing_->SalvarCobranca(dm, codPedidos, error); });
     references_ = ui_->tabReferenciada;
-    references_->attach(frame, *billing_->form()->sEdit100);
-    importDeclarations_ = new ImportDeclarations(frame);
+    references_->attach(frame, *orders_, *billing_->form()->sEdit100);
+    orders_->MostrarReferenciadas = [this](QString *error) { return references_->MostrarReferenciadas(error); };
+    orders_->childSaves.push_back([this](TDM1 &dm, int codPedidos, QString *error) {
+        return references_->SalvarReferenciada(dm, codPedidos, error);
+    });
+    importDeclarations_ = new ImportDeclarations(frame, *orders_, *ui_->tabDadosProdutos, *ui_->sDBGrid1);
     connect(ui_->I1, &QAction::triggered, this, &InvoicePage::inutilizarNota);
     PageHooks hooks;
     hooks.novo = [this] { orders_->NovoNfe(); };
@@ -189,23 +197,24 @@ void InvoicePage::FormActivate() {
     for (QTabWidget *pages : {ui_->sPageControl3, items->sPageControl5, items->sPageControl8, items->sPageControl7}) {
         pages->setCurrentIndex(0);
     }
-    if (frame_->invoiceSearchHandlers) frame_->invoiceSearchHandlers(false);
+    orders_->setSearchesAttached(false);
 }
 
 void InvoicePage::HabilitaNovoNFE() {
     for (const char *name : kInvoiceControls) {
         if (auto *w = findChild<QWidget *>(QLatin1String(name))) w->setEnabled(true);
     }
-    if (frame_->ModoTela != QLatin1String("Editar")) ui_->tabDadosEmitente->form()->sEdit35->setEnabled(true);
+    if (frame_->mode() != Mode::Editar) ui_->tabDadosEmitente->form()->sEdit35->setEnabled(true);
 }
 
 void InvoicePage::editar() {
     HabilitaNovoNFE();
-    if (frame_->invoiceSearchHandlers) frame_->invoiceSearchHandlers(true);
+    orders_->setSearchesAttached(true);
     ui_->sDBGrid1->setEnabled(false);
 }
 
 void InvoicePage::cancelar() {
+    orders_->transmission().ModoEvento.clear();
     // An event being prepared is dropped with its text.
     for (QPlainTextEdit *memo : {ui_->sTabSheet18->form()->sMemo3, ui_->sTabSheet19->form()->sMemo5}) {
         memo->clear();
@@ -221,7 +230,7 @@ void InvoicePage::cancelar() {
     QLineEdit *const lookups[] = {ui_->tabDadosEmitente->form()->sEdit35, ui_->tabDadosCliente->form()->sEdit49,
                                   items->sEdit31, items->sEdit22, ui_->tabTransportadora->form()->sEdit89};
     for (QLineEdit *lookup : lookups) lookup->setEnabled(false);
-    frame_->controls().btnAbrir->setEnabled(true);
+    frame_->enableButton(FrameButton::ImportarXml, true);
     for (QWidget *w : std::initializer_list<QWidget *>{items->sListView1, billing_->form()->sListView2, items->sButton1,
                                                        items->sButton10}) {
         w->setEnabled(false);
@@ -229,13 +238,12 @@ void InvoicePage::cancelar() {
     ui_->sDBGrid1->setEnabled(true);
     for (QLineEdit *lookup : lookups) lookup->clear();
     if (ui_->sPageControl3->currentIndex() > 0) ui_->sPageControl3->setCurrentIndex(0);
-    if (frame_->controls().sPageControl2->currentWidget() == this && ui_->sDBGrid1->isVisible() &&
-        ui_->sDBGrid1->isEnabled()) {
+    if (frame_->shownPageWidget() == this && ui_->sDBGrid1->isVisible() && ui_->sDBGrid1->isEnabled()) {
         ui_->sDBGrid1->setFocus();
         orders_->MostrarNotas();
     }
     if (items->sPageControl7->currentIndex() == 1) items->sButton10->click();
-    if (frame_->invoiceSearchHandlers) frame_->invoiceSearchHandlers(false);
+    orders_->setSearchesAttached(false);
     ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet19), false);
     ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet18), false);
 }
