@@ -9,8 +9,7 @@
 #include "ui/invoice_data_page.h"
 #include "ui/invoice_issuer_page.h"
 #include "ui/items_page.h"
-#include "ui/order_page.h"
-#include "ui/order_transmission.h"
+#include "ui/order_list.h"
 #include "ui/page_frame.h"
 #include "ui/references_page.h"
 #include "ui/scrolling_page.h"
@@ -142,7 +141,7 @@ InvoicePage::InvoicePage(QWidget *parent) : QWidget(parent), ui_(std::make_uniqu
 InvoicePage::~InvoicePage() {
     // Their event filters and connections reach the page's widgets; the inner pages that carry
     // logic of their own go with it.
-    for (QObject *logic : std::initializer_list<QObject *>{importDeclarations_, references_, billing_, orders_}) {
+    for (QObject *logic : std::initializer_list<QObject *>{importDeclarations_, references_, billing_, ordersLogic_}) {
         delete logic;
     }
 }
@@ -151,27 +150,17 @@ void InvoicePage::attach(PageFrame &frame) {
     frame_ = &frame;
     // On a small screen each of the invoice's pages scrolls, while the order list stays in view.
     for (int i = 0; i < ui_->sPageControl3->count(); ++i) RolarQuandoNaoCouber(ui_->sPageControl3->widget(i));
-    orders_ = new OrderPage(frame, *ui_, this);
-    billing_ = ui_->tabCobranca;
-    billing_->attach(frame, *orders_);
-    orders_->MostrarCobrancas = [this](QString *error) { return billing_->MostrarCobrancas(error); };
-    orders_->childSaves.push_back(
-        [this](TDM1 &dm, int codPedidos, QString *error) { return billing_->SalvarCobranca(dm, codPedidos, error); });
-    references_ = ui_->tabReferenciada;
-    references_->attach(frame, *orders_, *billing_->form()->sEdit100);
-    orders_->MostrarReferenciadas = [this](QString *error) { return references_->MostrarReferenciadas(error); };
-    orders_->childSaves.push_back([this](TDM1 &dm, int codPedidos, QString *error) {
-        return references_->SalvarReferenciada(dm, codPedidos, error);
-    });
-    importDeclarations_ = new ImportDeclarations(frame, *orders_, *ui_->tabDadosProdutos, *ui_->sDBGrid1);
     connect(ui_->I1, &QAction::triggered, this, &InvoicePage::inutilizarNota);
-    PageHooks hooks;
-    hooks.novo = [this] { orders_->NovoNfe(); };
-    hooks.salvarNovo = [this] { orders_->SalvarNFe(); };
-    hooks.salvarEdicao = [this] { orders_->EditarNFe(); };
-    hooks.cancelar = [this] { orders_->pedidoImportado.reset(); };
-    hooks.editar = [this] { editar(); };
-    frame.setPageHooks(3, hooks);
+}
+
+void InvoicePage::setOrders(OrderList &orders, QObject *logic) {
+    orders_ = &orders;
+    ordersLogic_ = logic;
+    billing_ = ui_->tabCobranca;
+    billing_->attach(*frame_, orders);
+    references_ = ui_->tabReferenciada;
+    references_->attach(*frame_, orders, *billing_->form()->sEdit100);
+    importDeclarations_ = new ImportDeclarations(*frame_, orders, *ui_->tabDadosProdutos, *ui_->sDBGrid1);
 }
 
 QWidget *InvoicePage::currentInnerPage() const { return ui_->sPageControl3->currentWidget(); }
@@ -214,7 +203,7 @@ void InvoicePage::editar() {
 }
 
 void InvoicePage::cancelar() {
-    orders_->transmission().ModoEvento.clear();
+    orders_->leaveEventMode();
     // An event being prepared is dropped with its text.
     for (QPlainTextEdit *memo : {ui_->sTabSheet18->form()->sMemo3, ui_->sTabSheet19->form()->sMemo5}) {
         memo->clear();

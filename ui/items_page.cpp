@@ -8,14 +8,12 @@
 #include "engine/invoice/tax_situations.h"
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
-#include "ui/invoice_issuer_page.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/order_list.h"
 #include "ui/page_frame.h"
 #include "ui/search_family.h"
 #include "ui/titled_columns.h"
 #include "ui_invoice_issuer_page.h"
-#include "ui_invoice_page.h"
 #include "ui_items_page.h"
 
 #include <QAction>
@@ -183,10 +181,11 @@ ItemsPage::ItemsPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui
 
 ItemsPage::~ItemsPage() = default;
 
-void ItemsPage::attach(PageFrame &frame, OrderList &orders, Ui::InvoicePage &invoiceForm) {
+void ItemsPage::attach(PageFrame &frame, OrderList &orders, Ui::InvoiceIssuerPage &issuerForm, QTabWidget &innerPages) {
     form_ = &frame;
     page_ = &orders;
-    invoiceForm_ = &invoiceForm;
+    issuerForm_ = &issuerForm;
+    innerPages_ = &innerPages;
     qRegisterMetaType<ItemPedido>();
     form_->registerList(qryCFOP, ListaCFOP());
     form_->registerList(qrySit_Trib_ICMS, ListaSituacoesTributarias(Tributo::ICMS));
@@ -451,7 +450,7 @@ void ItemsPage::setUpEditor() {
     }
     connect(ui->sDBLookupComboBox14, &LookupComboBox::keyValueChanged, this, &ItemsPage::sDBLookupComboBox14Click);
     // The situations offered follow the issuer's regime.
-    connect(invoiceForm_->tabDadosEmitente->form()->sComboBox6, qOverload<int>(&QComboBox::currentIndexChanged), this,
+    connect(issuerForm_->sComboBox6, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &ItemsPage::sDBLookupComboBox14DropDown);
     connect(ui->sButton1, &QAbstractButton::clicked, this, &ItemsPage::sButton1Click);
     connect(ui->sButton10, &QAbstractButton::clicked, this, &ItemsPage::sButton10Click);
@@ -708,7 +707,7 @@ void ItemsPage::layoutEditor() {
 void ItemsPage::sDBLookupComboBox14DropDown() {
     auto *lookup = w<LookupComboBox>("sDBLookupComboBox14");
     const QVariant key = lookup->keyValue();
-    const int regime = invoiceForm_->tabDadosEmitente->form()->sComboBox6->currentIndex();
+    const int regime = issuerForm_->sComboBox6->currentIndex();
     const bool simples = regime == 1 || regime == 2;
     QString error;
     if (!qrySit_Trib_ICMS.open(form_->dm(), ListaSituacoesICMS(simples), &error)) {
@@ -756,8 +755,7 @@ void ItemsPage::setUpSearches() {
     ui->sPanel21->hide();
     auto naPagina = [this](bool interna) {
         return [this, interna] {
-            Ui::InvoicePage *u = invoiceForm_;
-            return form_->shownPage() == 3 && (!interna || u->sPageControl3->currentIndex() == 3);
+            return form_->shownPage() == 3 && (!interna || innerPages_->currentIndex() == 3);
         };
     };
     SearchFamily &family = form_->searches();

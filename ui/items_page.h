@@ -21,12 +21,13 @@
 
 class OrderList;
 class QMenu;
+class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class PageFrame;
 
 namespace Ui {
-class InvoicePage;
+class InvoiceIssuerPage;
 class ItemsPage;
 }  // namespace Ui
 
@@ -44,9 +45,9 @@ public:
     ~ItemsPage() override;
 
     Ui::ItemsPage *form() const { return ui_.get(); }
-    // Binds the page to the order list whose order it shows, on the invoice page `invoiceForm`; once,
-    // when the order page is set up.
-    void attach(PageFrame &frame, OrderList &orders, Ui::InvoicePage &invoiceForm);
+    // Binds the page to the order list whose order it shows, beside the invoice's issuer page
+    // `issuerForm` among the invoice's inner pages `innerPages`; once, when the order page is set up.
+    void attach(PageFrame &frame, OrderList &orders, Ui::InvoiceIssuerPage &issuerForm, QTabWidget &innerPages);
 
     // The products found by the editor's searches.
     ListModel qryProdutos;
@@ -128,7 +129,8 @@ private:
     std::unique_ptr<Ui::ItemsPage> ui_;
     PageFrame *form_ = nullptr;
     OrderList *page_ = nullptr;
-    Ui::InvoicePage *invoiceForm_ = nullptr;
+    Ui::InvoiceIssuerPage *issuerForm_ = nullptr;
+    QTabWidget *innerPages_ = nullptr;
     QMenu *popup_ = nullptr;
     // The row taken back into the editor, and the editor as it showed that row.
     std::optional<ItemPedido> original_;

@@ -207,12 +207,35 @@ void TForm2::FormCreate() {
     ui_->sTabCliente->attach(*this);
     ui_->sTabProduto->attach(*this);
     ui_->sTabNFe->attach(*this);
+    attachOrders();
     ui_->sTabSheet7->attach(*this);
     connect(ui_->sTabSheet7, &SettingsPage::updateRequested, this, &TForm2::sBitBtn13Click);
     connect(ui_->sTabSheet7, &SettingsPage::updateScriptsRequested, this, &TForm2::sBitBtn14Click);
     inutilizacao().setOrders(orders());
     settings().setPastaArquivos([this] { return orders().PastaArquivos; });
     connect(ui_->sTabNFe, &InvoicePage::inutilizarNota, &inutilizacao(), &InutilizacaoPage::I1Click);
+}
+
+void TForm2::attachOrders() {
+    InvoicePage &page = invoice();
+    orders_ = new OrderPage(*this, *page.form(), &page);
+    page.setOrders(*orders_, orders_);
+    BillingPage &billing = page.billing();
+    orders_->MostrarCobrancas = [&billing](QString *error) { return billing.MostrarCobrancas(error); };
+    orders_->childSaves.push_back(
+        [&billing](TDM1 &dm, int codPedidos, QString *error) { return billing.SalvarCobranca(dm, codPedidos, error); });
+    ReferencesPage &references = page.references();
+    orders_->MostrarReferenciadas = [&references](QString *error) { return references.MostrarReferenciadas(error); };
+    orders_->childSaves.push_back([&references](TDM1 &dm, int codPedidos, QString *error) {
+        return references.SalvarReferenciada(dm, codPedidos, error);
+    });
+    PageHooks hooks;
+    hooks.novo = [this] { orders_->NovoNfe(); };
+    hooks.salvarNovo = [this] { orders_->SalvarNFe(); };
+    hooks.salvarEdicao = [this] { orders_->EditarNFe(); };
+    hooks.cancelar = [this] { orders_->pedidoImportado.reset(); };
+    hooks.editar = [this] { invoice().editar(); };
+    setPageHooks(3, hooks);
 }
 
 void TForm2::setSplash(TFSplash *splash) { splash_ = splash; }
@@ -224,7 +247,6 @@ CustomerPage &TForm2::customers() const { return *ui_->sTabCliente; }
 ProductPage &TForm2::products() const { return *ui_->sTabProduto; }
 SettingsPage &TForm2::settings() const { return *ui_->sTabSheet7; }
 InvoicePage &TForm2::invoice() const { return *ui_->sTabNFe; }
-OrderPage &TForm2::orders() const { return invoice().orders(); }
 BillingPage &TForm2::billing() const { return invoice().billing(); }
 ReferencesPage &TForm2::references() const { return invoice().references(); }
 InutilizacaoPage &TForm2::inutilizacao() const { return settings().inutilizacao(); }

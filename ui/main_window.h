@@ -85,7 +85,7 @@ public:
     ProductPage &products() const;
     // The invoice page and its logic.
     InvoicePage &invoice() const;
-    OrderPage &orders() const;
+    OrderPage &orders() const { return *orders_; }
     BillingPage &billing() const;
     ReferencesPage &references() const;
     // The settings page and its inner page "Inutilização de NFe".
@@ -172,6 +172,8 @@ protected:
 
 private:
     void FormCreate();
+    // The invoice page's order list with what its inner pages add to an order's save and display.
+    void attachOrders();
     // Before the window's members go: the pages, and every connection from a widget to the window.
     void deletePages();
     // The first activation's update check (with "Atualizar Automaticamente").
@@ -188,6 +190,8 @@ private:
     std::unique_ptr<AtualizacaoFTP> idFTP1_;
     FieldBehaviours *fieldBehaviours_ = nullptr;
     SearchFamily *searches_ = nullptr;
+    // The invoice page's logic, which the page deletes with its own.
+    OrderPage *orders_ = nullptr;
     QPointer<QWidget> splash_;
     std::array<PageHooks, 5> pageHooks_;
     ReferenceLists referenceLists_;

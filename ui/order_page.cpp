@@ -137,7 +137,7 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent
     setUpSearches();
     // First of the order's child saves: the items.
     items_ = invoiceForm_.tabDadosProdutos;
-    items_->attach(form_, *this, invoiceForm_);
+    items_->attach(form_, *this, *issuerForm(), *invoiceForm_.sPageControl3);
     MostrarItensPedidos = [this](QString *error) { return items_->MostrarItensPedidos(error); };
     childSaves.push_back(
         [this](TDM1 &dm, int codPedidos, QString *error) { return items_->salvarItens(dm, codPedidos, error); });
@@ -154,6 +154,8 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent
 }
 
 OrderPage::~OrderPage() = default;
+
+void OrderPage::leaveEventMode() { transmission_->ModoEvento.clear(); }
 
 Ui::InvoiceIssuerPage *OrderPage::issuerForm() const { return invoiceForm_.tabDadosEmitente->form(); }
 

@@ -118,7 +118,8 @@ public:
     // What the order allows, on the window's buttons and the list's pop-up entries.
     void applyActions(const AcoesPedido &actions);
     // Attaches (true) or detaches the lookup handlers of the invoice pages.
-    void setSearchesAttached(bool attached);
+    void setSearchesAttached(bool attached) override;
+    void leaveEventMode() override;
     // The files folder of the shown order's issuer.
     QString PastaArquivos;
     // Keeps the imported document's header as `pedidoImportado`.
@@ -132,7 +133,7 @@ public slots:
     void D2Click();
     void sCheckBox3Click();
     void sCheckBox4Click();
-    void MostrarNotas();
+    void MostrarNotas() override;
     void sbtnNFeClick();
     void sDBGrid1ScrollData();
     void sDBGrid1MouseDown();
