@@ -9,6 +9,7 @@
 #include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_helpers.h"
 #include "tests/support/window_forms.h"
+#include "tests/support/window_test.h"
 #include "ui/exception_log.h"
 #include "ui/main_window.h"
 #include "ui_main_window.h"
@@ -33,9 +34,18 @@ public:
 
 const QDateTime kMoment(QDate(2024, 3, 7), QTime(14, 5, 9));
 
+// The window over a data module that never connects: the log needs no database.
+struct Unconnected {
+    testsupport::TemporaryAppFolder home_;
+    ScriptedQuestions questions_;
+    std::unique_ptr<TDM1> dm_;
+
+    TDM1 &dm() { return *dm_; }
+};
+
 }  // namespace
 
-class TestExceptionLog : public QObject {
+class TestExceptionLog : public testsupport::WindowTest<Unconnected> {
     Q_OBJECT
 
 private slots:
@@ -161,7 +171,7 @@ private slots:
 private:
     void ShowForm() {
         dm_ = std::make_unique<TDM1>(QStringLiteral("exception-log"));
-        form_ = std::make_unique<TForm2>(*dm_, nullptr, [](int) { return 0; });
+        makeWindow();
         form_->show();
         QTRY_VERIFY(form_->firstActivationDone());
         questions_.clear();
@@ -170,11 +180,6 @@ private:
     QStringList LogLines() const {
         return QString::fromUtf8(testsupport::ReadAll(LogFile())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     }
-
-    testsupport::TemporaryAppFolder home_;
-    ScriptedQuestions questions_;
-    std::unique_ptr<TDM1> dm_;
-    std::unique_ptr<TForm2> form_;
 };
 
 int main(int argc, char **argv) {

@@ -57,15 +57,12 @@ Referencia PorChave(int tipo, const QString &chave) {
 
 }  // namespace
 
-class TestBillingReferences : public testsupport::WindowTest {
+class TestBillingReferences : public testsupport::WindowTest<> {
     Q_OBJECT
 
-    OrderPage &page() { return form_->orders(); }
-    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
     QTreeWidget *duplicatasList() { return ui()->sListView2; }
     QTreeWidget *referencesList() { return ui()->sListView10; }
 
-    int count(const QString &table) { return testsupport::CountRows(dm(), table); }
     QList<Duplicata> storedDuplicatas(int order) {
         QList<Duplicata> rows;
         QString error;
@@ -88,7 +85,6 @@ class TestBillingReferences : public testsupport::WindowTest {
         }
         return rows;
     }
-    void select(int cod) { testsupport::SelectOrder(*form_, cod); }
     // A complete new invoice through the window, its header only.
     void newOrder() {
         QVERIFY(testsupport::NewInvoiceHeader(*form_, QStringLiteral("loja"), QStringLiteral("cliente"),

@@ -43,7 +43,7 @@ const char *const kCpf = "52998224725";
 const char *const kCnpj = "11222333000181";
 }  // namespace
 
-class TestCustomerProductPages : public testsupport::WindowTest {
+class TestCustomerProductPages : public testsupport::WindowTest<> {
     Q_OBJECT
 
     QString fault_;

@@ -9,6 +9,7 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/test_helpers.h"
 #include "tests/support/window_forms.h"
+#include "tests/support/window_test.h"
 #include "ui/events_page.h"
 #include "ui/main_window.h"
 #include "ui/order_list_model.h"
@@ -47,25 +48,19 @@ QString Texto(int size) {
 
 }  // namespace
 
-class TestEventsPage : public QObject {
+class TestEventsPage : public testsupport::WindowTest<testsupport::OverFixture<RoadFixture>> {
     Q_OBJECT
 
-    RoadFixture fixture_;
-    std::unique_ptr<TForm2> form_;
     int order_ = 0;
     QString key_;
     QString sqlError_;
 
-    ScriptedQuestions &questions() { return fixture_.Generation().Questions(); }
-    TDM1 &dm() { return fixture_.Generation().Dm(); }
-    OrderPage &page() { return form_->orders(); }
     EventsPage &events() { return page().events(); }
-    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
 
     // The main window on the invoice page with the authorised order current, its event steps on
     // the pinned clock.
     void openWindow() {
-        form_ = std::make_unique<TForm2>(dm(), nullptr, [](int) { return 0; });
+        makeWindow();
         AmbienteEvento ambiente;
         ambiente.Relogio = fixedClock(kEvento);
         ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");

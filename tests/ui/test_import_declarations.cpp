@@ -33,11 +33,9 @@
 
 using testsupport::SaveScreenshot;
 
-class TestImportDeclarations : public testsupport::WindowTest {
+class TestImportDeclarations : public testsupport::WindowTest<> {
     Q_OBJECT
 
-    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
-    OrderPage &page() { return form_->orders(); }
     ImportDeclarations &imports() { return *form_->findChild<ImportDeclarations *>(); }
     int count(const QString &table, const QString &where = QStringLiteral("1 = 1")) {
         return insert(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where ") + where);

@@ -11,6 +11,7 @@
 #include "tests/support/test_helpers.h"
 #include "tests/support/window_records.h"
 #include "tests/support/window_forms.h"
+#include "tests/support/window_test.h"
 #include "transport/web_services.h"
 #include "ui/inutilizacao_page.h"
 #include "ui/lookup_combo_box.h"
@@ -39,21 +40,17 @@ const QString kAno = QStringLiteral("O campo Ano deve conter 2 dígitos.(Ex.: 20
 
 }  // namespace
 
-class TestInutilizacaoPage : public QObject {
+class TestInutilizacaoPage : public testsupport::WindowTest<testsupport::OverFixture<RoadFixture>> {
     Q_OBJECT
 
-    RoadFixture fixture_;
-    std::unique_ptr<TForm2> form_;
     int protocols_ = 0;
 
-    ScriptedQuestions &questions() { return fixture_.Generation().Questions(); }
-    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
     InutilizacaoPage &page() { return form_->inutilizacao(); }
     OrderPage &orders() { return form_->orders(); }
 
     // The main window on the order list with `order` current.
     void openWindow(int order) {
-        form_ = std::make_unique<TForm2>(fixture_.Generation().Dm(), nullptr, [](int) { return 0; });
+        makeWindow();
         AmbienteInutilizacao ambiente;
         ambiente.Relogio = fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30)));
         ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");

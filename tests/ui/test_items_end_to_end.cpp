@@ -9,6 +9,7 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/test_helpers.h"
 #include "tests/support/window_forms.h"
+#include "tests/support/window_test.h"
 #include "tests/ui/items_page_driver.h"
 
 #include <QFile>
@@ -72,13 +73,10 @@ Decimal Sum(const QMap<QString, QString> &elements, const QString &pattern) {
 
 }  // namespace
 
-class TestItemsEndToEnd : public QObject {
+class TestItemsEndToEnd : public testsupport::WindowTest<testsupport::OverFixture<GenerationFixture>> {
     Q_OBJECT
 
-    GenerationFixture fixture_;
-    std::unique_ptr<TForm2> form_;
     int simples_ = 0, normal_ = 0;
-    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
 
     int issuer(const QString &name, int crt) {
         return fixture_.Insert(QStringLiteral("SINTEGRA_INFO"),
@@ -230,7 +228,7 @@ private slots:
     }
     void init() {
         fixture_.Reset();
-        form_ = std::make_unique<TForm2>(fixture_.Dm(), nullptr, [](int) { return 0; });
+        makeWindow();
         form_->resize(1280, 860);
         form_->show();
         QTRY_VERIFY(form_->firstActivationDone());

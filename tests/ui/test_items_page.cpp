@@ -45,10 +45,9 @@ ItemTyped Plain(const QString &produto) {
 
 }  // namespace
 
-class TestItemsPage : public testsupport::WindowTest {
+class TestItemsPage : public testsupport::WindowTest<> {
     Q_OBJECT
 
-    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
     testsupport::InvoiceDriver driver() { return testsupport::InvoiceDriver(*form_); }
     // A new invoice of the issuer found by `emitente` to the customer, with the carrier.
     bool newInvoice(const QString &emitente = QStringLiteral("normal")) {
@@ -602,9 +601,6 @@ private slots:
         ui()->sPageControl5->setCurrentIndex(1);
         SaveScreenshot(form_.get(), QStringLiteral("items_page_totals"));
     }
-
-private:
-    OrderPage &page() { return form_->orders(); }
 };
 
 QTEST_MAIN(TestItemsPage)

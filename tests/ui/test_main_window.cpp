@@ -6,12 +6,13 @@
 #include "common/app_folder.h"
 #include "common/ini_file.h"
 #include "engine/configuration.h"
+#include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
-#include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_database.h"
 #include "tests/support/test_helpers.h"
 #include "tests/support/window_forms.h"
+#include "tests/support/window_test.h"
 #include "ui/billing_page.h"
 #include "ui/customer_page.h"
 #include "ui/dialog_questions.h"
@@ -47,13 +48,13 @@ using testsupport::SaveScreenshot;
 Q_DECLARE_METATYPE(QList<bool>)
 Q_DECLARE_METATYPE(UserQuestions::Reply)
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public testsupport::WindowTest<> {
     Q_OBJECT
 
 private slots:
     void initTestCase() {
         QVERIFY(home_.isValid());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath(QStringLiteral("no-bus")).toUtf8());
+        testsupport::UseTestHome(home_);
         QVERIFY_OK(database_.Create(&error_));
     }
     void init() {
@@ -594,10 +595,6 @@ private:
         holder.bind(QStringLiteral("DESC_UF"), abbreviation);
     }
 
-    testsupport::TemporaryAppFolder home_;
-    testsupport::TestDatabase database_;
-    ScriptedQuestions questions_;
-    std::unique_ptr<TForm2> form_;
     std::optional<testsupport::WindowForms> ui_;
     int draw_ = 0;
 };

@@ -11,6 +11,7 @@
 #include "tests/support/window_records.h"
 #include "tests/support/test_helpers.h"
 #include "tests/support/window_forms.h"
+#include "tests/support/window_test.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
 #include "ui/order_commands.h"
@@ -45,25 +46,17 @@ QMap<QString, QString> Items(const QByteArray &xml) {
 
 }  // namespace
 
-class TestOrderCommands : public QObject {
+class TestOrderCommands : public testsupport::WindowTest<testsupport::OverFixture<RoadFixture>> {
     Q_OBJECT
 
-    RoadFixture fixture_;
-    std::unique_ptr<TForm2> form_;
     QTemporaryDir files_;
 
-    ScriptedQuestions &questions() { return fixture_.Generation().Questions(); }
-    TDM1 &dm() { return fixture_.Generation().Dm(); }
-    OrderPage &page() { return form_->orders(); }
-    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
-
     void openWindow(int order) {
-        form_ = std::make_unique<TForm2>(dm(), nullptr, [](int) { return 0; });
+        makeWindow();
         page().setClock(fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30))));
         page().commands().setClock(fixedClock(QDateTime(QDate(2015, 12, 11), QTime(10, 0))));
         testsupport::ShowOnOrder(*form_, order);
     }
-    int currentOrder() { return page().QryPedidos.codPedidos(page().currentRow()); }
     // The fixture's issuers with the address of a register, which an order's pickup place shows (the
     // import takes the first issuer of the document's CNPJ, which earlier cases registered too).
     void giveIssuersAnAddress() {
@@ -113,7 +106,6 @@ class TestOrderCommands : public QObject {
         }
         return false;
     }
-    int count(const QString &table) { return testsupport::CountRows(dm(), table); }
     QByteArray generated(int order) {
         const ResultadoGeracao r = fixture_.Generation().Generate(order);
         if (!r.error.isEmpty()) QVNFE_FAIL_TEST(r.error);

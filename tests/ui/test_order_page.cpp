@@ -45,13 +45,11 @@ const QDateTime kNow(QDate(2026, 3, 14), QTime(9, 26, 53));
 const QString kLeitor = QStringLiteral("11.222.333/0001-81");
 }
 
-class TestOrderPage : public testsupport::WindowTest {
+class TestOrderPage : public testsupport::WindowTest<> {
     Q_OBJECT
 
     int loja_ = 0, belaLoja_ = 0, cliente_ = 0, exterior_ = 0, transportadora_ = 0;
-    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
 
-    OrderPage &page() { return form_->orders(); }
     void exec(const QString &sql, const SqlParams &params = {}) { insert(sql, params); }
     int issuer(const QString &name, const QString &street, const QString &cnpj) {
         return testsupport::InsertWindowIssuer(dm(), name, street, 3, cnpj);
@@ -94,7 +92,6 @@ class TestOrderPage : public testsupport::WindowTest {
         }
         return names;
     }
-    void select(int cod) { testsupport::SelectOrder(*form_, cod); }
     // The settings' "CPF/CNPJ Autorização Download".
     static void setAuthorisedReader(const QString &document) {
         IniFile ini(CreateIniFile());

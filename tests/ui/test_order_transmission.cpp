@@ -14,6 +14,7 @@
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_helpers.h"
 #include "tests/support/window_forms.h"
+#include "tests/support/window_test.h"
 #include "ui/main_window.h"
 #include "ui/order_page.h"
 #include "ui/order_transmission.h"
@@ -40,23 +41,17 @@ const QString kMailPassword = QStringLiteral("senha-do-correio");
 const QString kSupport = QStringLiteral("suporte@velto.test");
 }  // namespace
 
-class TestOrderTransmission : public QObject {
+class TestOrderTransmission : public testsupport::WindowTest<testsupport::OverFixture<RoadFixture>> {
     Q_OBJECT
 
-    RoadFixture fixture_;
-    std::unique_ptr<TForm2> form_;
     testsupport::RecordingOutput printed_;
     QTemporaryDir scratch_;
     testsupport::TestCertificateAuthority mailCa_;
     SmtpTestServer mail_;
 
-    ScriptedQuestions &questions() { return fixture_.Generation().Questions(); }
-    OrderPage &page() { return form_->orders(); }
-    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
-
     // The main window on the invoice page with `order` current in the list.
     void openWindow(int order) {
-        form_ = std::make_unique<TForm2>(fixture_.Generation().Dm(), nullptr, [](int) { return 0; });
+        makeWindow();
         AmbienteEmissao ambiente;
         ambiente.Relogio = fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30)));
         ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
@@ -68,7 +63,6 @@ class TestOrderTransmission : public QObject {
         printed_.offers.clear();
         testsupport::ShowOnOrder(*form_, order);
     }
-    int currentOrder() { return page().QryPedidos.codPedidos(page().currentRow()); }
     QString listedStatus() {
         return page().QryPedidos.index(page().currentRow(), OrderListModel::ColStatus).data().toString();
     }

@@ -10,6 +10,7 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/test_helpers.h"
 #include "tests/support/window_forms.h"
+#include "tests/support/window_test.h"
 #include "ui/main_window.h"
 #include "ui/order_page.h"
 #include "ui/order_transmission.h"
@@ -55,21 +56,14 @@ QByteArray Resposta(const QString &chave, const QString &tpEvento, int seq) {
 
 }  // namespace
 
-class TestPrintCommands : public QObject {
+class TestPrintCommands : public testsupport::WindowTest<testsupport::OverFixture<RoadFixture>> {
     Q_OBJECT
 
-    RoadFixture fixture_;
-    std::unique_ptr<TForm2> form_;
     RecordingOutput output_;
     int nfeClicks_ = 0;
 
-    ScriptedQuestions &questions() { return fixture_.Generation().Questions(); }
-    OrderPage &page() { return form_->orders(); }
-    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
-    TDM1 &dm() { return fixture_.Generation().Dm(); }
-
     void openWindow(int order) {
-        form_ = std::make_unique<TForm2>(dm(), nullptr, [](int) { return 0; });
+        makeWindow();
         page().printing().setOutput(&output_);
         page().printing().setClock(fixedClock(kMaio2016));
         testsupport::ShowOnOrder(*form_, order);

@@ -23,7 +23,7 @@
 
 using testsupport::SaveScreenshot;
 
-class TestRegisterPages : public testsupport::WindowTest {
+class TestRegisterPages : public testsupport::WindowTest<> {
     Q_OBJECT
 
     QString fault_;

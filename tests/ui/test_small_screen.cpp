@@ -62,10 +62,8 @@ void ScrollTo(QWidget *widget) {
 
 }  // namespace
 
-class TestSmallScreen : public testsupport::WindowTest {
+class TestSmallScreen : public testsupport::WindowTest<> {
     Q_OBJECT
-
-    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
 
     // Every page of every tab widget under `page` shown in turn (hidden tabs too: a mode or an
     // order shows them), `visit` run on each.

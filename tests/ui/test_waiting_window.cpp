@@ -9,6 +9,7 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/test_helpers.h"
 #include "tests/support/window_forms.h"
+#include "tests/support/window_test.h"
 #include "transport/transport_settings.h"
 #include "ui/form_salvando.h"
 #include "ui/main_window.h"
@@ -78,19 +79,14 @@ bool Drawn(const QImage &image) {
 
 }  // namespace
 
-class TestWaitingWindow : public QObject {
+class TestWaitingWindow : public testsupport::WindowTest<testsupport::OverFixture<RoadFixture>> {
     Q_OBJECT
-
-    RoadFixture fixture_;
-    std::unique_ptr<TForm2> form_;
-
-    testsupport::WindowForms ui() { return testsupport::WindowForms(*form_); }
 
 private slots:
     void initTestCase() { QVERIFY_OK(fixture_.SetUp(&error_)); }
     void cleanup() {
-        fixture_.Generation().Questions().clear();
-        const QString problems = testsupport::CloseWindowOverFixture(form_, fixture_.Generation().Questions());
+        questions().clear();
+        const QString problems = testsupport::CloseWindowOverFixture(form_, questions());
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 

@@ -10,9 +10,9 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
-#include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_database.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/window_test.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
 
@@ -116,13 +116,9 @@ QString LineOf(const QWidget *w) {
 
 }  // namespace
 
-class TestWindowListing : public QObject {
+class TestWindowListing : public testsupport::WindowTest<> {
     Q_OBJECT
 
-    testsupport::TemporaryAppFolder home_;
-    testsupport::TestDatabase database_;
-    ScriptedQuestions questions_;
-    std::unique_ptr<TForm2> form_;
     QStringList lines_;
 
     // The page and the widgets whose innermost page it is, listed while the page shows (named
@@ -156,12 +152,12 @@ class TestWindowListing : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(home_.isValid());
+        testsupport::UseTestHome(home_);
         QVERIFY_OK(database_.Create(&error_));
         QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), kScreen);
     }
 
     void everyPageAsKept() {
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath(QStringLiteral("no-bus")).toUtf8());
         QVERIFY(testsupport::OpenMainWindow(form_, database_.Dm(), questions_));
         // The frame with its button bar, then each page as its menu button opens it.
         const QList<std::pair<QString, QString>> menu = {{QStringLiteral("sbtnEmitente"), QStringLiteral("sTabEmitente")},
