@@ -6,7 +6,7 @@
 #include "ui/currency_edit.h"
 #include "ui/page_frame.h"
 #include "ui/optional_date_edit.h"
-#include "ui/order_page.h"
+#include "ui/order_list.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -41,17 +41,12 @@ BillingPage::BillingPage(QWidget *parent) : QWidget(parent), ui_(std::make_uniqu
 
 BillingPage::~BillingPage() = default;
 
-void BillingPage::attach(PageFrame &frame) {
+void BillingPage::attach(PageFrame &frame, OrderList &orders) {
     frame_ = &frame;
-    OrderPage &orders = frame.orders();
-    orders.MostrarCobrancas = [this](QString *error) { return MostrarCobrancas(error); };
-    orders.childSaves.push_back(
-        [this](TDM1 &dm, int codPedidos, QString *error) { return SalvarCobranca(dm, codPedidos, error); });
+    orders_ = &orders;
 }
 
-bool BillingPage::editing() const {
-    return frame_ && (frame_->ModoTela == QLatin1String("Novo") || frame_->ModoTela == QLatin1String("Editar"));
-}
+bool BillingPage::editing() const { return frame_ && frame_->editing(); }
 
 QTreeWidgetItem *BillingPage::selectedRow() const {
     QTreeWidget *list = ui_->sListView2;
@@ -126,7 +121,7 @@ void BillingPage::E2Click() {
 bool BillingPage::MostrarCobrancas(QString *error) {
     QList<Duplicata> stored;
     const bool lidas = ranThrough<DatabaseError>(
-        [&] { ::MostrarCobrancas(frame_->dm(), frame_->orders().SqlPesqPedidos.COD_PEDIDOS, stored); }, error);
+        [&] { ::MostrarCobrancas(frame_->dm(), orders_->pedidoMostrado().COD_PEDIDOS, stored); }, error);
     if (!lidas) stored.clear();
     setDuplicatas(stored);
     return lidas;

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class OrderList;
 class QMenu;
 class QTreeWidgetItem;
 class PageFrame;
@@ -31,8 +32,9 @@ public:
     ~BillingPage() override;
 
     Ui::BillingPage *form() const { return ui_.get(); }
-    // Binds the page to the window and to the order save; once, when the window is set up.
-    void attach(PageFrame &frame);
+    // Binds the page to the window and to the order list whose order it shows; once, when the window
+    // is set up.
+    void attach(PageFrame &frame, OrderList &orders);
 
     // The list's rows from the top.
     QList<Duplicata> duplicatas() const;
@@ -57,5 +59,6 @@ private:
 
     std::unique_ptr<Ui::BillingPage> ui_;
     PageFrame *frame_ = nullptr;
+    OrderList *orders_ = nullptr;
     QMenu *popup_ = nullptr;
 };

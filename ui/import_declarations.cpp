@@ -1,6 +1,5 @@
 #include "ui/import_declarations.h"
 
-#include "ui_invoice_page.h"
 #include "ui_items_page.h"
 
 #include "common/user_questions.h"
@@ -10,21 +9,20 @@
 #include "ui/currency_edit.h"
 #include "ui/items_page.h"
 #include "ui/lookup_combo_box.h"
-#include "ui/page_frame.h"
 #include "ui/optional_date_edit.h"
-#include "ui/order_page.h"
+#include "ui/order_list.h"
+#include "ui/page_frame.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QTableView>
 #include <QTreeWidget>
 
 namespace {
 
-const QString kNovo = QStringLiteral("Novo");
-const QString kEditar = QStringLiteral("Editar");
 const QString kAtencao = QStringLiteral("Atenção!");
 const QString kSaveFirst = QStringLiteral("Salve a nota antes de realizar importação.");
 
@@ -117,12 +115,13 @@ T *ImportDeclarations::w(const char *name) const {
     return form_.frameWidget().findChild<T *>(QLatin1String(name));
 }
 
-ImportDeclarations::ImportDeclarations(PageFrame &form) : QObject(&form.frameWidget()), form_(form) {
+ImportDeclarations::ImportDeclarations(PageFrame &form, OrderList &orders, ItemsPage &items, QTableView &orderGrid)
+    : QObject(&form.frameWidget()), form_(form), orders_(orders), items_(items) {
     setObjectName(QStringLiteral("ImportDeclarations"));
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     ui->sDBLookupComboBox19->setLookup(&qryProdutos_Import, 0, 1);
-    ui->sDBLookupComboBox13->setLookup(&form_.qryUF, 0, 1);
-    ui->sDBLookupComboBox18->setLookup(&form_.qryUF, 0, 1);
+    ui->sDBLookupComboBox13->setLookup(&form_.referenceLists().qryUF, 0, 1);
+    ui->sDBLookupComboBox18->setLookup(&form_.referenceLists().qryUF, 0, 1);
     ui->sComboBox21->setCurrentIndex(-1);
     ui->sComboBox23->setCurrentIndex(-1);
     PrepareList(ui->sListView4, kFirstDeclarationKey);
@@ -159,12 +158,11 @@ ImportDeclarations::ImportDeclarations(PageFrame &form) : QObject(&form.frameWid
     connect(ui->sButton8, &QAbstractButton::clicked, this, &ImportDeclarations::sButton8Click);
     // The selector follows the order shown while the page is open (entering the page loads it), and
     // is emptied for a new one.
-    connect(form_.orders().invoiceForm()->sDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] {
-                if (onImportPage_) loadItemSelector();
-            });
-    connect(form_.controls().btnNovo, &QAbstractButton::clicked, this, &ImportDeclarations::leaveForNewOrder);
-    connect(form_.controls().btnAbrir, &QAbstractButton::clicked, this, &ImportDeclarations::leaveForNewOrder);
+    connect(orderGrid.selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (onImportPage_) loadItemSelector();
+    });
+    form_.onClicked(FrameButton::Novo, this, [this] { leaveForNewOrder(); });
+    form_.onClicked(FrameButton::ImportarXml, this, [this] { leaveForNewOrder(); });
 }
 
 ImportacaoNFe ImportDeclarations::declarationOf(const QTreeWidgetItem *row) {
@@ -175,7 +173,7 @@ AdicaoImportacao ImportDeclarations::additionOf(const QTreeWidgetItem *row) {
     return row ? row->data(0, Qt::UserRole).value<AdicaoImportacao>() : AdicaoImportacao();
 }
 
-bool ImportDeclarations::enteringNewOrder() const { return form_.ModoTela == kNovo; }
+bool ImportDeclarations::enteringNewOrder() const { return form_.mode() == Mode::Novo; }
 
 bool ImportDeclarations::refusedWhileNew() {
     if (!enteringNewOrder()) return false;
@@ -185,15 +183,14 @@ bool ImportDeclarations::refusedWhileNew() {
 
 int ImportDeclarations::shownOrder() const {
     if (enteringNewOrder()) return 0;
-    const OrderPage &orders = form_.orders();
-    const int row = orders.currentRow();
-    return row >= 0 ? orders.QryPedidos.codPedidos(row) : 0;
+    const int row = orders_.currentRow();
+    return row >= 0 ? orders_.pedidos().codPedidos(row) : 0;
 }
 
 // ---- the product pages ----
 
 void ImportDeclarations::sPageControl7Change() {
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     const bool importacao = ui->sPageControl7->currentWidget() == ui->sTabSheet21;
     // Qt also reports the changes the program makes, so only the choice of "Importação" is refused
     // here: the item editor selects "Dados do Produto" itself while a new order is entered.
@@ -212,14 +209,14 @@ void ImportDeclarations::sPageControl7Change() {
         loadItemSelector();
     } else if (!importacao && onImportPage_) {
         onImportPage_ = false;
-        const bool editando = form_.ModoTela == kNovo || form_.ModoTela == kEditar;
+        const bool editando = form_.editing();
         if (adicionar) adicionar->setEnabled(addButtonWasEnabled_ && editando);
     }
 }
 
 void ImportDeclarations::leaveForNewOrder() {
     if (!enteringNewOrder()) return;
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     loadingSelector_ = true;
     qryProdutos_Import.close();
     ui->sDBLookupComboBox19->setKeyValue(QVariant());
@@ -234,7 +231,7 @@ void ImportDeclarations::leaveForNewOrder() {
 }
 
 void ImportDeclarations::loadItemSelector() {
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     LookupComboBox *selector = ui->sDBLookupComboBox19;
     const int pedido = shownOrder();
     const QVariant escolhido = pedido == selectorOrder_ ? selector->keyValue() : QVariant();
@@ -242,11 +239,7 @@ void ImportDeclarations::loadItemSelector() {
     QString error;
     if (pedido <= 0) {
         qryProdutos_Import.close();
-    } else if (!qryProdutos_Import.open(form_.dm(),
-                                        QStringLiteral("select COD_PEDIDOS_ITENS, PRODUTO, COD_PEDIDOS, COD_PRODUTOS "
-                                                       "from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS "
-                                                       "order by NUM_ITEM, COD_PEDIDOS_ITENS"),
-                                        {{QStringLiteral("COD_PEDIDOS"), pedido}}, &error)) {
+    } else if (!qryProdutos_Import.open(form_.dm(), ItensParaImportacao(pedido), &error)) {
         Tell(QStringLiteral("Os itens da nota não puderam ser lidos: ") + error);
     }
     selector->setKeyValue(escolhido);
@@ -262,7 +255,7 @@ void ImportDeclarations::sDBLookupComboBox19Click() {
 }
 
 void ImportDeclarations::MostrarImportacoes() {
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     ui->sListView4->clear();
     const QVariant item = ui->sDBLookupComboBox19->keyValue();
     if (!item.isValid()) return;
@@ -279,7 +272,7 @@ void ImportDeclarations::MostrarImportacoes() {
 }
 
 void ImportDeclarations::showDeclarationTable() {
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     QTabWidget *pages = ui->sPageControl8;
     pages->setTabVisible(pages->indexOf(ui->tabTabelaImportacao), true);
     pages->setCurrentWidget(ui->tabTabelaImportacao);
@@ -289,7 +282,7 @@ void ImportDeclarations::showDeclarationTable() {
 
 void ImportDeclarations::sButton4Click() {
     if (refusedWhileNew()) return;
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     const int row = ui->sDBLookupComboBox19->currentIndex();
     if (!ui->sDBLookupComboBox19->keyValue().isValid() || row < 0) {
         Tell(QStringLiteral("Escolha em \"Produtos\" o item da importação."));
@@ -327,7 +320,7 @@ void ImportDeclarations::sButton5Click() {
         !checkDate("sDateEdit5", QStringLiteral("Data do Desembaraço Aduaneiro"))) {
         return;
     }
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     ImportacaoNFe importacao;
     importacao.COD_PEDIDOS = CodPedidoImportacao;
     if (CodItemImportacao > 0) importacao.COD_PEDIDOS_ITENS = CodItemImportacao;
@@ -360,7 +353,7 @@ void ImportDeclarations::sButton5Click() {
 }
 
 void ImportDeclarations::clearDeclarationFields() {
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     for (QLineEdit *edit : {ui->sEdit106, ui->sEdit107, ui->sEdit108, ui->sEdit109}) edit->clear();
     ui->sDateEdit4->setDate(QDate());
     ui->sDateEdit5->setDate(QDate());
@@ -372,7 +365,7 @@ void ImportDeclarations::clearDeclarationFields() {
 }
 
 void ImportDeclarations::sButton6Click() {
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     showDeclarationTable();
     ui->sPageControl7->setTabVisible(ui->sPageControl7->indexOf(ui->sTabSheet20), true);
     clearDeclarationFields();
@@ -380,7 +373,7 @@ void ImportDeclarations::sButton6Click() {
 
 void ImportDeclarations::E5Click() {
     if (refusedWhileNew()) return;
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     QTreeWidgetItem *row = SelectedRow(ui->sListView4);
     if (!row) return;
     if (!UserQuestions::current().askYesNo(
@@ -399,7 +392,7 @@ void ImportDeclarations::E5Click() {
 // ---- additions ----
 
 void ImportDeclarations::A1Click() {
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     const QTreeWidgetItem *row = SelectedRow(ui->sListView4);
     if (!row) return;
     QTabWidget *pages = ui->sPageControl8;
@@ -413,7 +406,7 @@ void ImportDeclarations::A1Click() {
 }
 
 void ImportDeclarations::MostrarAdicoes() {
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     ui->sListView3->clear();
     QList<AdicaoImportacao> adicoes;
     try {
@@ -429,7 +422,7 @@ void ImportDeclarations::MostrarAdicoes() {
 
 void ImportDeclarations::sButton3Click() {
     if (refusedWhileNew()) return;
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     AdicaoImportacao adicao;
     adicao.COD_IMPORTACAO = CodImportacaoAtual;
     adicao.NUMERO = ui->sEdit110->text();
@@ -447,7 +440,7 @@ void ImportDeclarations::sButton3Click() {
 }
 
 void ImportDeclarations::clearAdditionFields() {
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     for (QLineEdit *edit : {ui->sEdit110, ui->sEdit112, ui->sEdit111}) edit->clear();
     ui->sCurrencyEdit30->setValue(Decimal());
 }
@@ -456,7 +449,7 @@ void ImportDeclarations::sButton8Click() { showDeclarationTable(); }
 
 void ImportDeclarations::E4Click() {
     if (refusedWhileNew()) return;
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     QTreeWidgetItem *row = SelectedRow(ui->sListView3);
     if (!row) return;
     const AdicaoImportacao adicao = additionOf(row);

@@ -1,6 +1,7 @@
 #include "ui/print_commands.h"
 
 #include "common/user_questions.h"
+#include "engine/database/list_queries.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
 #include "engine/issuing/road_files.h"
@@ -9,8 +10,8 @@
 #include "reports/gerar_relatorios.h"
 #include "reports/layout_renderer.h"
 #include "reports/report_output.h"
+#include "ui/order_list.h"
 #include "ui/page_frame.h"
-#include "ui/order_page.h"
 #include "ui_invoice_page.h"
 
 #include <QAbstractButton>
@@ -64,10 +65,10 @@ bool cartaDoPedido(TDM1 &dm, int codEvento, int codPedidos, EventoNfeRow &row) {
 
 }  // namespace
 
-PrintCommands::PrintCommands(PageFrame &form, OrderPage &page)
-    : QObject(&page), form_(form), page_(page), preview_(std::make_unique<PreviewOutput>(&form.frameWidget())) {
+PrintCommands::PrintCommands(PageFrame &form, OrderList &page, QObject *parent)
+    : QObject(parent), form_(form), page_(page), preview_(std::make_unique<PreviewOutput>(&form.frameWidget())) {
     output_ = preview_.get();
-    connect(form_.controls().sBitBtn4, &QAbstractButton::clicked, this, &PrintCommands::sBitBtn4Click);
+    form_.onClicked(FrameButton::Imprimir, this, [this] { sBitBtn4Click(); });
     connectEventButtons();
 }
 
@@ -87,15 +88,13 @@ void PrintCommands::connectEventButtons() {
 
 int PrintCommands::currentOrder() const {
     const int row = page_.currentRow();
-    return row < 0 ? 0 : page_.QryPedidos.codPedidos(row);
+    return row < 0 ? 0 : page_.pedidos().codPedidos(row);
 }
 
 QString PrintCommands::logoDoEmitente(int codEmitente) {
     BufferedQuery q;
-    q.open(form_.dm(),
-           QStringLiteral("Select COD_SINTEGRA_INFO, LOGO_PATH FROM SINTEGRA_INFO "
-                          "WHERE COD_SINTEGRA_INFO = :COD_EMITENTE"),
-           {{QStringLiteral("COD_EMITENTE"), codEmitente}});
+    const ListQuery logo = LogoDoEmitente(codEmitente);
+    q.open(form_.dm(), logo.sql, logo.params);
     if (q.isEmpty()) return QString();
     return q.reader().text(QStringLiteral("LOGO_PATH")).trimmed();
 }
@@ -117,7 +116,7 @@ QString PrintCommands::logoParaImprimir(int codEmitente) {
     return logo;
 }
 
-void PrintCommands::clickNFe() { form_.controls().sbtnNFe->click(); }
+void PrintCommands::clickNFe() { form_.clickButton(FrameButton::NFe); }
 
 void PrintCommands::Imprimir() {
     const int cod = currentOrder();

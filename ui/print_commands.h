@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class OrderPage;
+class OrderList;
 class ReportOutput;
 class PageFrame;
 
@@ -18,7 +18,7 @@ class PrintCommands : public QObject {
     Q_OBJECT
 
 public:
-    PrintCommands(PageFrame &form, OrderPage &page);
+    PrintCommands(PageFrame &form, OrderList &page, QObject *parent);
     ~PrintCommands() override;
 
     // Where the finished report is offered; null: the print preview over the window. Tests record
@@ -53,7 +53,7 @@ private:
     void clickNFe();
 
     PageFrame &form_;
-    OrderPage &page_;
+    OrderList &page_;
     std::unique_ptr<ReportOutput> preview_;
     ReportOutput *output_ = nullptr;
     Clock clock_ = systemClock();

@@ -232,7 +232,7 @@ void SettingsPage::ConsStatusServicoNFe() {
     // The transmission values as they stand on the page: a change is tried before it is saved.
     ConsultaStatus consulta;
     consulta.UF = ui_->sComboBox9->currentText();
-    consulta.PastaArquivos = frame_->PastaArquivos;
+    consulta.PastaArquivos = pastaArquivos_ ? pastaArquivos_() : QString();
     consulta.VersaoXML = ui_->sEdit75->text();
     consulta.AmbieteDestino = ui_->sComboBox15->currentIndex();
     consulta.ModoTransmissao = ui_->sComboBox10->currentIndex();

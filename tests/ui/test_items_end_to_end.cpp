@@ -141,7 +141,7 @@ class TestItemsEndToEnd : public testsupport::WindowTest<testsupport::OverFixtur
         ui()->sPageControl5->setCurrentIndex(0);
         testsupport::SaveScreenshot(form_.get(), QStringLiteral("items_end_to_end_%1_list").arg(emitente));
         form_->btnSalvarClick();
-        if (form_->ModoTela != QLatin1String("Browse")) {
+        if (modeName(form_->mode()) != QLatin1String("Browse")) {
             qWarning() << "not saved:" << fixture_.Questions().texts();
             return 0;
         }

@@ -223,7 +223,7 @@ private slots:
                 ++cancelamentos;
                 return ResultadoEvento::Desfecho::Registrado;
             };
-            form_->ModoEvento = QStringLiteral("Cancelamento");
+            form_->orders().transmission().ModoEvento = QStringLiteral("Cancelamento");
             page().transmission().sBitBtn3Click();
             QCOMPARE(cancelamentos, 1);
             QCOMPARE(fixture_.Server().requests().size(), requests);
