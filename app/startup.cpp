@@ -16,6 +16,7 @@
 #include "ui/dialog_questions.h"
 #include "ui/form_splash.h"
 #include "ui/main_window.h"
+#include "ui/notices.h"
 #include "ui/qt_translation.h"
 #include "ui/sel_win_cert_form.h"
 #include "ui/waiting_window.h"
@@ -214,7 +215,10 @@ int Startup::run() {
     // 2. The configuration file, complete with its defaults; the folder and its data files kept
     // to their owner, whoever made them.
     const bool firstStart = !QFileInfo::exists(AppFolder::configFilePath());
-    if (!CheckConfigurationFile()) return 1;
+    if (const std::optional<Notice> ilegivel = CheckConfigurationFile()) {
+        informAll({*ilegivel});
+        return 1;
+    }
     CreateIniFile();
     // The folder where the user puts the company's certificate.
     if (!QDir().mkpath(CertificateStore::defaultFolder()))

@@ -54,8 +54,9 @@ int main(int argc, char **argv) {
     if (!ranThrough([&] { CarregarPedido(dm, order, pedido, pasta); }, &error)) return Fail(error);
     const QString arquivo = AppFolder::fromStoredPath(pasta) + u'/' + pedido.XML_ASSINATURA.trimmed();
     NoPreview preview;
-    const QString result =
+    const QString result = reasonOf<ErroRelatorio>([&] {
         GerarDANFE(dm, order, arquivo, QString(), textoProtocolo(pedido), preview, fixedClock(bench::IssueMoment()));
+    });
     dm.IBTransaction1.commit();
     dm.IBDatabase1.close();
     if (!result.isEmpty() || questions.told()) return Fail(QStringLiteral("no DANFE: ") + result);

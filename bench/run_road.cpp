@@ -58,14 +58,17 @@ int main(int argc, char **argv) {
     ambiente.Sorteio = bench::IssueCode;
     ambiente.Observador = &observer;
     bool batchWritten = false;
+    bool told = false;  // the road handed back a box to show
     try {
         const ResultadoTransmissao result = TransmitirPedido(dm, order, ambiente);
         error = result.error;
+        told = !result.avisos.isEmpty();
     } catch (const BatchWritten &) {
         batchWritten = true;
     }
     dm.IBTransaction1.commit();
     dm.IBDatabase1.close();
-    if (!batchWritten || questions.told()) return Fail(QStringLiteral("the road stopped before the batch: ") + error);
+    if (!batchWritten || told || questions.told())
+        return Fail(QStringLiteral("the road stopped before the batch: ") + error);
     return 0;
 }

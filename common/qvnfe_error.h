@@ -2,6 +2,8 @@
 // shows the failure catches this one and reads message(), the text the user sees.
 #pragma once
 
+#include "common/user_questions.h"
+
 #include <QString>
 
 #include <optional>
@@ -15,12 +17,19 @@ public:
     explicit QvNFeError(const QString &message) : std::runtime_error(textOrUnknown(message).toStdString()) {}
     QString message() const { return QString::fromUtf8(what()); }
 
+    // A box of its own in which the user is told of this failure, ahead of the words of whoever
+    // catches it; nothing when the catcher's words say it all.
+    const std::optional<Notice> &notice() const { return notice_; }
+    void setNotice(const Notice &notice) { notice_ = notice; }
+
     static QString unknownReason() { return QStringLiteral("Falha sem motivo informado."); }
 
 private:
     static QByteArray textOrUnknown(const QString &message) {
         return (message.trimmed().isEmpty() ? unknownReason() : message).toUtf8();
     }
+
+    std::optional<Notice> notice_;
 };
 
 // Runs `work`; the message of the `Kind` it threw, nothing when it ran through. The thrown kind,

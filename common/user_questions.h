@@ -3,6 +3,7 @@
 // Lower layers never touch a widget: they ask UserQuestions::current().
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -38,6 +39,14 @@ public:
     static UserQuestions &current();
     // Installs `questions` (nullptr: the declining one) and returns the one it replaces.
     static UserQuestions *setCurrent(UserQuestions *questions);
+};
+
+// A message that a lower layer hands up as data instead of showing it: ui/ shows it, once.
+struct Notice {
+    QString text;
+    UserQuestions::Icon icon = UserQuestions::Icon::Information;
+
+    bool operator==(const Notice &) const = default;
 };
 
 // Installs an implementation for the life of a scope (a test case, the main window's life).

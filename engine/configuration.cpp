@@ -5,7 +5,6 @@
 #include "common/secret_store.h"
 #include "common/user_questions.h"
 #include "engine/audit_log.h"
-#include "engine/feature_settings.h"
 #include "transport/transport_settings.h"
 
 #include <QDebug>
@@ -13,6 +12,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <variant>
 
 namespace {
 
@@ -42,56 +42,151 @@ const std::array<QString, 5> &CondUsoCCePadrao() {
     return lines;
 }
 
-// The configuration's own keys, in the order CreateIniFile writes them when missing; the
-// features' keys (featureDefaultKeys) follow.
-QList<DefaultKey> DefaultKeys() {
+// How a value of the settings page is held in the file: text as it stands; a whole number; a yes
+// or no kept as a number (0: no); a switch on only when "1", written on every save; one of the
+// lines of the correction letter's conditions of use.
+using TextMember = QString Configuracoes::*;
+using NumberMember = int Configuracoes::*;
+using YesNoMember = bool Configuracoes::*;
+struct Switch {
+    bool Configuracoes::*value;
+};
+struct CondUsoLine {
+    std::size_t line;
+};
+using Member = std::variant<std::monostate, TextMember, NumberMember, YesNoMember, Switch, CondUsoLine>;
+
+// A key of the file: the member of the settings page that holds it (none for the keys the page
+// does not show), the value CreateIniFile writes when the file lacks it (none: never written), and
+// the value the page shows then when it is another.
+struct Setting {
+    IniKey key;
+    Member member;
+    std::optional<QString> written;
+    std::optional<QString> shown = std::nullopt;
+
+    QString fallback() const { return shown.value_or(written.value_or(QString())); }
+};
+
+IniKey KeyIn(const QString &section, const char *key) { return {section, QString::fromLatin1(key)}; }
+
+// Every key of the file, in the order CreateIniFile writes them when missing. Made on each call:
+// some defaults name the application folder.
+QList<Setting> Settings() {
     const std::array<QString, 5> &condUso = CondUsoCCePadrao();
+    const QString cond = QStringLiteral("CondUsoCCe_%1");
     // clang-format off
-    return {
-        {kIBDB, QStringLiteral("UserName"), QStringLiteral("SYSDBA")},
-        {kIBDB, QStringLiteral("ConexaoRemota"), QString::number(kConexaoRemotaPadrao)},
-        {kIBDB, QStringLiteral("QvFcIbServerName"), AppFolder::path()},
-        {kIBDB, databasePathKey(), QvFcIbDBPathPadrao()},
-        {kNFe, QStringLiteral("Prox_NF_Hom"), QStringLiteral("1")},
-        {kNFe, QStringLiteral("SerieNF"), QStringLiteral("001")},
-        {kNFe, QStringLiteral("ModeloNF"), QStringLiteral("55")},
-        {kNFe, QStringLiteral("UFDestino"), QStringLiteral("BA")},
-        {kNFe, QStringLiteral("ModoTransmissao"), QString::number(kModoTransmissaoPadrao)},
-        {kNFe, QStringLiteral("AmbieteDestino"), QString::number(kAmbieteDestinoPadrao)},
-        {kNFe, QStringLiteral("VersaoXML"), QStringLiteral("3.10")},
+    return QList<Setting>{
+        {KeyIn(kIBDB, "UserName"), &Configuracoes::UserName, QStringLiteral("SYSDBA")},
+        {KeyIn(kIBDB, "ConexaoRemota"), &Configuracoes::ConexaoRemota, QString::number(kConexaoRemotaPadrao)},
+        {KeyIn(kIBDB, "QvFcIbServerName"), &Configuracoes::QvFcIbServerName, AppFolder::path()},
+        {{kIBDB, databasePathKey()}, &Configuracoes::QvFcIbDBPath, QvFcIbDBPathPadrao()},
+        {KeyIn(kNFe, "Prox_NF_Hom"), &Configuracoes::Prox_NF_Hom, QStringLiteral("1")},
+        {KeyIn(kNFe, "SerieNF"), {}, QStringLiteral("001")},
+        {KeyIn(kNFe, "ModeloNF"), {}, QStringLiteral("55")},
+        {KeyIn(kNFe, "UFDestino"), &Configuracoes::UFDestino, QStringLiteral("BA")},
+        {KeyIn(kNFe, "ModoTransmissao"), &Configuracoes::ModoTransmissao, QString::number(kModoTransmissaoPadrao)},
+        {KeyIn(kNFe, "AmbieteDestino"), &Configuracoes::AmbieteDestino, QString::number(kAmbieteDestinoPadrao)},
+        {KeyIn(kNFe, "VersaoXML"), &Configuracoes::VersaoXML, QStringLiteral("3.10")},
         // Empty: no reader of the documents is authorised until the user names one.
-        {kNFe, QStringLiteral("CPFCNPJ_Autorizacao"), QString()},
-        {kNFe, QStringLiteral("RetornoDetalhado"), QStringLiteral("0")},
-        {kNFe, QStringLiteral("PastaNFe"), PastaNFePadrao()},
-        {kNFe, QStringLiteral("Complementares"), QString()},
-        {kNFe, QStringLiteral("Fisco"), QString()},
-        {kEventoNFe, QStringLiteral("VersaoXMLEvento"), QStringLiteral("1.00")},
-        {kInutilizacaoNFe, QStringLiteral("xServico"), QStringLiteral("INUTILIZAR")},
-        {kEventoCanc, QStringLiteral("CodigoEvento"), QStringLiteral("110111")},
-        {kEventoCanc, QStringLiteral("DescricaoEvento"), QStringLiteral("Cancelamento")},
-        {kEventoCCe, QStringLiteral("CodigoEvento"), QStringLiteral("110110 ")},
-        {kEventoCCe, QStringLiteral("DescricaoEvento"), QStringLiteral("Carta de Correcao")},
-        {kEventoCCe, QStringLiteral("CondUsoCCe_1"), condUso[0]},
-        {kEventoCCe, QStringLiteral("CondUsoCCe_2"), condUso[1]},
-        {kEventoCCe, QStringLiteral("CondUsoCCe_3"), condUso[2]},
-        {kEventoCCe, QStringLiteral("CondUsoCCe_4"), condUso[3]},
-        {kEventoCCe, QStringLiteral("CondUsoCCe_5"), condUso[4]},
-        {kAtualizacao, QStringLiteral("AtualizacaoAuto"), QStringLiteral("1")},
-        {transmissionSection(), extraCaFileKey(), QString()},
-        {transmissionSection(), connectTimeoutKey(), QString::number(kTempoLimiteConexaoPadrao)},
-        {transmissionSection(), totalTimeoutKey(), QString::number(kTempoLimiteTotalPadrao)},
+        {KeyIn(kNFe, "CPFCNPJ_Autorizacao"), &Configuracoes::CPFCNPJ_Autorizacao, QString()},
+        {KeyIn(kNFe, "RetornoDetalhado"), &Configuracoes::RetornoDetalhado, QStringLiteral("0")},
+        {KeyIn(kNFe, "PastaNFe"), &Configuracoes::PastaNFe, PastaNFePadrao()},
+        {KeyIn(kNFe, "Complementares"), &Configuracoes::Complementares, QString()},
+        {KeyIn(kNFe, "Fisco"), &Configuracoes::Fisco, QString()},
+        {KeyIn(kEventoNFe, "VersaoXMLEvento"), &Configuracoes::VersaoXMLEvento, QStringLiteral("1.00")},
+        {KeyIn(kEventoNFe, "VersaoXMLInut"), &Configuracoes::VersaoXMLInut, std::nullopt, QStringLiteral("3.10")},
+        {KeyIn(kInutilizacaoNFe, "xServico"), &Configuracoes::xServico, QStringLiteral("INUTILIZAR")},
+        {KeyIn(kEventoCanc, "CodigoEvento"), &Configuracoes::CodigoEventoCanc, QStringLiteral("110111"),
+         QStringLiteral("110111 ")},
+        {KeyIn(kEventoCanc, "DescricaoEvento"), &Configuracoes::DescricaoEventoCanc, QStringLiteral("Cancelamento")},
+        {KeyIn(kEventoCCe, "CodigoEvento"), &Configuracoes::CodigoEventoCCe, QStringLiteral("110110 ")},
+        {KeyIn(kEventoCCe, "DescricaoEvento"), &Configuracoes::DescricaoEventoCCe, QStringLiteral("Carta de Correcao")},
+        {{kEventoCCe, cond.arg(1)}, CondUsoLine{0}, condUso[0]},
+        {{kEventoCCe, cond.arg(2)}, CondUsoLine{1}, condUso[1]},
+        {{kEventoCCe, cond.arg(3)}, CondUsoLine{2}, condUso[2]},
+        {{kEventoCCe, cond.arg(4)}, CondUsoLine{3}, condUso[3]},
+        {{kEventoCCe, cond.arg(5)}, CondUsoLine{4}, condUso[4]},
+        {KeyIn(kAtualizacao, "AtualizacaoAuto"), Switch{&Configuracoes::AtualizacaoAuto}, QStringLiteral("1")},
+        {{transmissionSection(), extraCaFileKey()}, {}, QString()},
+        {{transmissionSection(), connectTimeoutKey()}, {}, QString::number(kTempoLimiteConexaoPadrao)},
+        {{transmissionSection(), totalTimeoutKey()}, {}, QString::number(kTempoLimiteTotalPadrao)},
+        {kAtualizacaoServidor, {}, QString()},
+        {kAtualizacaoUsuario, {}, QString()},
+        {kAtualizacaoPasta, {}, QStringLiteral("public_html/downloads/atualizacao_Qv-NFe")},
+        {kEmailServidor, {}, QString()},
+        {kEmailPorta, {}, QStringLiteral("587")},
+        {kEmailUsuario, {}, QString()},
+        {kEmailRemetente, {}, QString()},
+        {kEmailSuporte, {}, QString()},
     };
     // clang-format on
 }
 
-// The value the settings page shows for a key the file lacks.
-QString PageDefault(const QString &section, const QString &key) {
-    if (section == kEventoNFe && key == QLatin1String("VersaoXMLInut")) return QStringLiteral("3.10");
-    if (section == kEventoCanc && key == QLatin1String("CodigoEvento")) return QStringLiteral("110111 ");
-    for (const DefaultKey &entry : DefaultKeys()) {
-        if (entry.section == section && entry.key == key) return entry.value;
+std::optional<Setting> SettingOf(const IniKey &key) {
+    for (const Setting &setting : Settings()) {
+        if (setting.key.section == key.section && setting.key.key == key.key) return setting;
     }
-    return QString();
+    return std::nullopt;
+}
+
+QString DefaultOf(const IniKey &key) {
+    const std::optional<Setting> setting = SettingOf(key);
+    return setting ? setting->fallback() : QString();
+}
+
+// The page's value of `setting` as the file holds it.
+void Load(const IniFile &ini, const Setting &setting, Configuracoes &c) {
+    const QString &section = setting.key.section;
+    const QString &key = setting.key.key;
+    const QString fallback = setting.fallback();
+    std::visit(
+        [&](const auto &member) {
+            using M = std::decay_t<decltype(member)>;
+            if constexpr (std::is_same_v<M, TextMember>) c.*member = ini.readString(section, key, fallback);
+            if constexpr (std::is_same_v<M, NumberMember>) c.*member = ini.readInteger(section, key, fallback.toInt());
+            if constexpr (std::is_same_v<M, YesNoMember>)
+                c.*member = ini.readInteger(section, key, fallback.toInt()) != 0;
+            if constexpr (std::is_same_v<M, Switch>)
+                c.*member.value = ini.readString(section, key, fallback) == QLatin1String("1");
+            if constexpr (std::is_same_v<M, CondUsoLine>)
+                c.CondUsoCCe[member.line] = ini.readString(section, key, fallback);
+        },
+        setting.member);
+}
+
+// Writes the page's value of `setting` when it differs from the stored one. A missing key is
+// compared with the default the page showed for it, so that a change to it is not lost.
+void Save(IniFile &ini, const Setting &setting, const Configuracoes &c) {
+    const QString &section = setting.key.section;
+    const QString &key = setting.key.key;
+    const QString fallback = setting.fallback();
+    const auto saveText = [&](const QString &value) {
+        const QString stored = IniFile::storedForm(value);
+        if (ini.readString(section, key, fallback) != stored) ini.writeString(section, key, stored);
+    };
+    std::visit(
+        [&](const auto &member) {
+            using M = std::decay_t<decltype(member)>;
+            if constexpr (std::is_same_v<M, TextMember>) saveText(c.*member);
+            if constexpr (std::is_same_v<M, NumberMember>) {
+                if (ini.readInteger(section, key, fallback.toInt()) != c.*member)
+                    ini.writeInteger(section, key, c.*member);
+            }
+            if constexpr (std::is_same_v<M, YesNoMember>) {
+                if (ini.readBool(section, key, fallback.toInt() != 0) != c.*member)
+                    ini.writeBool(section, key, c.*member);
+            }
+            if constexpr (std::is_same_v<M, Switch>)
+                ini.writeString(section, key, c.*member.value ? QStringLiteral("1") : QStringLiteral("0"));
+            if constexpr (std::is_same_v<M, CondUsoLine>) saveText(c.CondUsoCCe[member.line]);
+        },
+        setting.member);
+}
+
+bool IsMember(const Setting &setting, QString Configuracoes::*member) {
+    const auto *text = std::get_if<TextMember>(&setting.member);
+    return text && *text == member;
 }
 
 // The folder part of a database path: everything before its last separator, Windows or ours.
@@ -136,17 +231,16 @@ QString databasePasswordDefault() { return QStringLiteral("qorvanite"); }
 QString databasePasswordKey() { return QStringLiteral("IBDB/Password"); }
 QString databasePathKey() { return QStringLiteral("QvFcIbDBPath"); }
 
-bool CheckConfigurationFile() {
+std::optional<Notice> CheckConfigurationFile() {
     const IniFile ini(AppFolder::configFilePath());
-    if (ini.isReadable()) return true;
+    if (ini.isReadable()) return std::nullopt;
     qWarning().noquote() << "Configuration file not read:" << ini.fileName() << ini.errorString();
     const QString message = QStringLiteral("O arquivo de configuração não pode ser lido:\r") + ini.fileName() +
                             QStringLiteral("\rMotivo: ") + ini.errorString() +
                             QStringLiteral("\r\rO programa será fechado.");
     GravarLog(QStringLiteral("Erro :: Arquivo de configuração ilegível - ") + ini.fileName(), true);
     GravarLog(QStringLiteral("Msg  :: O arquivo de configuração não pode ser lido: ") + ini.errorString(), false);
-    UserQuestions::current().inform(message, UserQuestions::Icon::Error);
-    return false;
+    return Notice{message, UserQuestions::Icon::Error};
 }
 
 QString CreateIniFile() {
@@ -157,11 +251,13 @@ QString CreateIniFile() {
         ReportCreateFailure(ini.errorString());
         return path;
     }
-    for (const DefaultKey &entry : DefaultKeys() + featureDefaultKeys()) {
+    for (const Setting &setting : Settings()) {
+        if (!setting.written) continue;
+        const IniKey &entry = setting.key;
         // A file that names no database keeps naming none: the default path written into it would
         // have the next start make an empty database where the clerk's data was expected.
         if (!newFile && entry.section == kIBDB && entry.key == databasePathKey()) continue;
-        if (!ini.valueExists(entry.section, entry.key)) ini.writeString(entry.section, entry.key, entry.value);
+        if (!ini.valueExists(entry.section, entry.key)) ini.writeString(entry.section, entry.key, *setting.written);
     }
     // A password left by the Windows program, or typed in by hand, leaves the file once the keyring
     // holds it: every line of it, in every [IBDB] section, so no copy stays in the clear; the last
@@ -202,42 +298,29 @@ std::optional<QString> databasePassword() {
 
 QString StoredDatabasePassword() { return StoredPassword(SecretStore()); }
 
+QString readSetting(const IniFile &ini, const IniKey &key) {
+    return ini.readString(key.section, key.key, DefaultOf(key));
+}
+
+int readSettingInteger(const IniFile &ini, const IniKey &key) {
+    return ini.readInteger(key.section, key.key, DefaultOf(key).toInt());
+}
+
 Configuracoes CarregarConfiguracao(PasswordScope senha) {
     const IniFile ini(CreateIniFile());
-    const auto text = [&ini](const QString &section, const QString &key) {
-        return ini.readString(section, key, PageDefault(section, key));
-    };
-    const auto integer = [&ini](const QString &section, const QString &key) {
-        return ini.readInteger(section, key, PageDefault(section, key).toInt());
-    };
     Configuracoes c;
-    c.UserName = text(kIBDB, QStringLiteral("UserName"));
-    c.ConexaoRemota = integer(kIBDB, QStringLiteral("ConexaoRemota"));
+    for (const Setting &setting : Settings()) Load(ini, setting, c);
     if (senha == PasswordScope::Always || c.ConexaoRemota == 1) c.Password = StoredPassword(SecretStore());
-    c.QvFcIbServerName = text(kIBDB, QStringLiteral("QvFcIbServerName"));
-    c.QvFcIbDBPath = text(kIBDB, databasePathKey());
-    c.Prox_NF_Hom = text(kNFe, QStringLiteral("Prox_NF_Hom"));
-    c.UFDestino = text(kNFe, QStringLiteral("UFDestino"));
-    c.ModoTransmissao = integer(kNFe, QStringLiteral("ModoTransmissao"));
-    c.AmbieteDestino = integer(kNFe, QStringLiteral("AmbieteDestino"));
-    c.VersaoXML = text(kNFe, QStringLiteral("VersaoXML"));
-    c.RetornoDetalhado = integer(kNFe, QStringLiteral("RetornoDetalhado")) != 0;
-    c.CPFCNPJ_Autorizacao = text(kNFe, QStringLiteral("CPFCNPJ_Autorizacao"));
-    c.PastaNFe = text(kNFe, QStringLiteral("PastaNFe"));
-    c.Complementares = text(kNFe, QStringLiteral("Complementares"));
-    c.Fisco = text(kNFe, QStringLiteral("Fisco"));
-    c.VersaoXMLEvento = text(kEventoNFe, QStringLiteral("VersaoXMLEvento"));
-    c.xServico = text(kInutilizacaoNFe, QStringLiteral("xServico"));
-    c.VersaoXMLInut = text(kEventoNFe, QStringLiteral("VersaoXMLInut"));
-    c.CodigoEventoCanc = text(kEventoCanc, QStringLiteral("CodigoEvento"));
-    c.DescricaoEventoCanc = text(kEventoCanc, QStringLiteral("DescricaoEvento"));
-    c.CodigoEventoCCe = text(kEventoCCe, QStringLiteral("CodigoEvento"));
-    c.DescricaoEventoCCe = text(kEventoCCe, QStringLiteral("DescricaoEvento"));
-    for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) {
-        c.CondUsoCCe[i] = text(kEventoCCe, QStringLiteral("CondUsoCCe_%1").arg(i + 1));
-    }
-    c.AtualizacaoAuto = text(kAtualizacao, QStringLiteral("AtualizacaoAuto")) == QLatin1String("1");
     return c;
+}
+
+QString CarregarConfiguracao(QString Configuracoes::*valor) {
+    const IniFile ini(CreateIniFile());
+    Configuracoes c;
+    for (const Setting &setting : Settings()) {
+        if (IsMember(setting, valor)) Load(ini, setting, c);
+    }
+    return c.*valor;
 }
 
 SaveOutcome SalvarConfiguracao(const Configuracoes &valores, PasswordScope senha) {
@@ -251,65 +334,32 @@ SaveOutcome SalvarConfiguracao(const Configuracoes &valores, PasswordScope senha
     }
     IniFile ini(CreateIniFile());
 
-    // A value is written only when it differs from the stored one. A missing key is compared with
-    // the default the page showed for it, so that a change to it is not lost.
-    const auto saveText = [&ini](const QString &section, const QString &key, const QString &value) {
-        const QString stored = IniFile::storedForm(value);
-        if (ini.readString(section, key, PageDefault(section, key)) != stored) ini.writeString(section, key, stored);
-    };
-    const auto saveInteger = [&ini](const QString &section, const QString &key, int value) {
-        if (ini.readInteger(section, key, PageDefault(section, key).toInt()) != value) {
-            ini.writeInteger(section, key, value);
+    for (const Setting &setting : Settings()) {
+        if (IsMember(setting, &Configuracoes::QvFcIbDBPath)) continue;  // with its folder, below
+        // A local connection has no server: the name is cleared.
+        if (IsMember(setting, &Configuracoes::QvFcIbServerName) && valores.ConexaoRemota != 1) {
+            ini.writeString(setting.key.section, setting.key.key, QStringLiteral(" "));
+        } else {
+            Save(ini, setting, valores);
         }
-    };
-
-    saveInteger(kIBDB, QStringLiteral("ConexaoRemota"), valores.ConexaoRemota);
-    // A local connection has no server: the name is cleared.
-    if (valores.ConexaoRemota == 1) {
-        saveText(kIBDB, QStringLiteral("QvFcIbServerName"), valores.QvFcIbServerName);
-    } else {
-        ini.writeString(kIBDB, QStringLiteral("QvFcIbServerName"), QStringLiteral(" "));
     }
     if (ini.readString(kIBDB, databasePathKey(), QStringLiteral("teste")) != valores.QvFcIbDBPath) {
         ini.writeString(kIBDB, QStringLiteral("QvFcIbDBDir"), FolderOf(valores.QvFcIbDBPath));
         ini.writeString(kIBDB, databasePathKey(), valores.QvFcIbDBPath);
     }
-    saveText(kIBDB, QStringLiteral("UserName"), valores.UserName);
     if (senha == PasswordScope::Always || valores.ConexaoRemota == 1) {
         SecretStore store;
         if (StoredPassword(store) != valores.Password) store.write(databasePasswordKey(), valores.Password);
     }
-    saveText(kNFe, QStringLiteral("Prox_NF_Hom"), valores.Prox_NF_Hom);
-    saveText(kNFe, QStringLiteral("UFDestino"), valores.UFDestino);
-    saveInteger(kNFe, QStringLiteral("ModoTransmissao"), valores.ModoTransmissao);
-    saveInteger(kNFe, QStringLiteral("AmbieteDestino"), valores.AmbieteDestino);
-    saveText(kNFe, QStringLiteral("VersaoXML"), valores.VersaoXML);
-    if (ini.readBool(kNFe, QStringLiteral("RetornoDetalhado"), false) != valores.RetornoDetalhado) {
-        ini.writeBool(kNFe, QStringLiteral("RetornoDetalhado"), valores.RetornoDetalhado);
-    }
-    saveText(kNFe, QStringLiteral("CPFCNPJ_Autorizacao"), valores.CPFCNPJ_Autorizacao);
-    saveText(kNFe, QStringLiteral("PastaNFe"), valores.PastaNFe);
-    saveText(kNFe, QStringLiteral("Complementares"), valores.Complementares);
-    saveText(kNFe, QStringLiteral("Fisco"), valores.Fisco);
-    saveText(kEventoNFe, QStringLiteral("VersaoXMLEvento"), valores.VersaoXMLEvento);
-    saveText(kInutilizacaoNFe, QStringLiteral("xServico"), valores.xServico);
-    saveText(kEventoNFe, QStringLiteral("VersaoXMLInut"), valores.VersaoXMLInut);
-    saveText(kEventoCanc, QStringLiteral("CodigoEvento"), valores.CodigoEventoCanc);
-    saveText(kEventoCanc, QStringLiteral("DescricaoEvento"), valores.DescricaoEventoCanc);
-    saveText(kEventoCCe, QStringLiteral("CodigoEvento"), valores.CodigoEventoCCe);
-    saveText(kEventoCCe, QStringLiteral("DescricaoEvento"), valores.DescricaoEventoCCe);
-    for (std::size_t i = 0; i < valores.CondUsoCCe.size(); ++i) {
-        saveText(kEventoCCe, QStringLiteral("CondUsoCCe_%1").arg(i + 1), valores.CondUsoCCe[i]);
-    }
-    ini.writeString(kAtualizacao, QStringLiteral("AtualizacaoAuto"),
-                    valores.AtualizacaoAuto ? QStringLiteral("1") : QStringLiteral("0"));
 
     if (ini.isModified() && !ini.save()) {
         qWarning().noquote() << "Settings not saved:" << ini.errorString();
-        UserQuestions::current().inform(
-            QStringLiteral("Erro ao gravar as configurações no arquivo: \n") + ini.fileName(),
-            UserQuestions::Icon::Error);
         return SaveOutcome::Failed;
     }
     return SaveOutcome::Saved;
+}
+
+Notice FalhaAoSalvarConfiguracao() {
+    return {QStringLiteral("Erro ao gravar as configurações no arquivo: \n") + AppFolder::configFilePath(),
+            UserQuestions::Icon::Error};
 }

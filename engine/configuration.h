@@ -2,8 +2,11 @@
 // settings page's load and save rules, and the database password, which lives in the keyring.
 //
 // Every reader gets the path from CreateIniFile(), opens its own IniFile for one operation and
-// passes its own default; the defaults below are the ones readers share.
+// takes a key's default from the table of keys (readSetting) or passes its own; the defaults below
+// are the ones readers share.
 #pragma once
+
+#include "common/user_questions.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,22 +33,39 @@ QString databasePasswordKey();
 
 // Start-up's look at the configuration file before anything writes it: a file that is there but
 // cannot be read (bytes in no encoding that can be told, no permission) holds settings nobody
-// knows, the database's place among them. The user reads the file's name and the reason, the
-// audit log says so, the file is left as it is, and the result is false: the program must not go
-// on. A missing file is fine (the first start).
-bool CheckConfigurationFile();
+// knows, the database's place among them. The audit log says so, the file is left as it is, and
+// the result is the box that tells the user the file's name and the reason: the program must not
+// go on. A missing file is fine (the first start): nothing is returned.
+std::optional<Notice> CheckConfigurationFile();
 
-// A key of the configuration file and the value CreateIniFile writes when the file lacks it
-// (integers as decimal text, booleans as "0" or "1").
-struct DefaultKey {
+// A key of the configuration file. Every key the program keeps there is in one table
+// (configuration.cpp) with its default: what CreateIniFile writes when the file lacks it, and what
+// a reader takes then.
+struct IniKey {
     QString section;
     QString key;
-    QString value;
 };
 
+// The keys of the features that keep their settings in the file: the mail account's (engine/mail)
+// and the update server's (engine/update; "host" or "host:port"; empty: no update is looked for).
+// Their passwords live in the keyring.
+inline const IniKey kEmailServidor{QStringLiteral("Email"), QStringLiteral("Servidor")};
+inline const IniKey kEmailPorta{QStringLiteral("Email"), QStringLiteral("Porta")};
+inline const IniKey kEmailUsuario{QStringLiteral("Email"), QStringLiteral("Usuario")};
+inline const IniKey kEmailRemetente{QStringLiteral("Email"), QStringLiteral("Remetente")};
+inline const IniKey kEmailSuporte{QStringLiteral("Email"), QStringLiteral("EmailSuporte")};
+inline const IniKey kAtualizacaoServidor{QStringLiteral("Atualizacao"), QStringLiteral("Servidor")};
+inline const IniKey kAtualizacaoUsuario{QStringLiteral("Atualizacao"), QStringLiteral("Usuario")};
+inline const IniKey kAtualizacaoPasta{QStringLiteral("Atualizacao"), QStringLiteral("Pasta")};
+
+class IniFile;
+// The value of `key` in `ini`, or the key's default when the file lacks it (a number that is not
+// one gives the default too).
+QString readSetting(const IniFile &ini, const IniKey &key);
+int readSettingInteger(const IniFile &ini, const IniKey &key);
+
 // The path of the configuration file, after writing each missing key with its default (existing
-// keys are never changed; the configuration's own keys, then those of the features that keep their
-// settings beside themselves, engine/feature_settings.h) and moving a "Password" line of [IBDB]
+// keys are never changed) and moving a "Password" line of [IBDB]
 // into the keyring. The database path is written only into a file this call makes: a file that
 // names no database is reported at start, never sent to a new one. The path is returned also when
 // the file cannot be written; the user is told and the audit log says so.
@@ -103,11 +123,16 @@ QString StoredDatabasePassword();
 // answers and none is known for this run, and with RemoteOnly for a local connection.
 Configuracoes CarregarConfiguracao(PasswordScope senha = PasswordScope::Always);
 
+// One stored value of the settings page, as CarregarConfiguracao gives it, without the rest.
+QString CarregarConfiguracao(QString Configuracoes::*valor);
+
 enum class SaveOutcome { Saved, Declined, Cancelled, Failed };
 
 // Asks "Deseja Salvar as Configurações?" with Yes (the default), No and Cancel; on Yes writes the
 // values that differ from the stored ones (with the rules of the server name, the database folder
-// and the automatic update) and the password into the keyring. A file that cannot be written is
-// reported to the user.
+// and the automatic update) and the password into the keyring. A file that cannot be written gives
+// Failed, told by FalhaAoSalvarConfiguracao().
 // With RemoteOnly the keyring is written only when `valores` is a remote connection.
 SaveOutcome SalvarConfiguracao(const Configuracoes &valores, PasswordScope senha = PasswordScope::Always);
+// The box that tells the user that the configuration file could not be written.
+Notice FalhaAoSalvarConfiguracao();

@@ -174,13 +174,16 @@ QString gerarEvento(EventReportKind kind, TDM1 &dm, int codPedidos, int codEvent
     return QString();
 }
 
+// Runs a report; what it failed with, as the user reads it, is thrown as ErroRelatorio.
 template <class F>
-QString guarded(const QString &falha, F run) {
+void guarded(const QString &falha, F run) {
+    QString erro;
     try {
-        return run();
+        erro = run();
     } catch (const std::exception &e) {
-        return falha + QString::fromUtf8(e.what());
+        erro = falha + QString::fromUtf8(e.what());
     }
+    if (!erro.isEmpty()) throw ErroRelatorio(erro);
 }
 
 }  // namespace
@@ -204,23 +207,22 @@ QStringList InstalarLayouts() {
     return problems;
 }
 
-QString GerarDANFE(TDM1 &dm, int codPedidos, const QString &nfeFile, const QString &logoPath, const QString &protocolo,
-                   ReportOutput &output, const Clock &clock) {
-    return guarded(kFalhaDanfe,
-                   [&] { return gerarDanfe(dm, codPedidos, nfeFile, logoPath, protocolo, output, clock); });
+void GerarDANFE(TDM1 &dm, int codPedidos, const QString &nfeFile, const QString &logoPath, const QString &protocolo,
+                ReportOutput &output, const Clock &clock) {
+    guarded(kFalhaDanfe, [&] { return gerarDanfe(dm, codPedidos, nfeFile, logoPath, protocolo, output, clock); });
 }
 
-QString GerarPDFCartaCorrecao(TDM1 &dm, int codPedidos, int codEventoNfe, const QString &answerFile,
-                              const QString &logoPath, ReportOutput &output, const Clock &clock) {
-    return guarded(kFalhaEvento, [&] {
+void GerarPDFCartaCorrecao(TDM1 &dm, int codPedidos, int codEventoNfe, const QString &answerFile,
+                           const QString &logoPath, ReportOutput &output, const Clock &clock) {
+    guarded(kFalhaEvento, [&] {
         return gerarEvento(EventReportKind::CartaCorrecao, dm, codPedidos, codEventoNfe, answerFile, logoPath, output,
                            clock);
     });
 }
 
-QString GerarPDFCancelamento(TDM1 &dm, int codPedidos, int codEventoNfe, const QString &answerFile,
-                             const QString &logoPath, ReportOutput &output, const Clock &clock) {
-    return guarded(kFalhaEvento, [&] {
+void GerarPDFCancelamento(TDM1 &dm, int codPedidos, int codEventoNfe, const QString &answerFile,
+                          const QString &logoPath, ReportOutput &output, const Clock &clock) {
+    guarded(kFalhaEvento, [&] {
         return gerarEvento(EventReportKind::Cancelamento, dm, codPedidos, codEventoNfe, answerFile, logoPath, output,
                            clock);
     });

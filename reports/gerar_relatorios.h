@@ -1,10 +1,11 @@
 // The printed documents of an invoice: the DANFE and the PDFs of its correction letter and its
 // cancellation. Each writes its PDF (temporary file, renamed into place) in the issuer's month
 // folder of the moment of printing, then offers the document to the user through `output`.
-// The result is empty on success, else a text beginning "-1 ERRO: ", "-2 ERRO: " or "-3 ERRO: ".
+// A failure throws ErroRelatorio, whose message begins "-1 ERRO: ", "-2 ERRO: " or "-3 ERRO: ".
 #pragma once
 
 #include "common/clock.h"
+#include "reports/erro_relatorio.h"
 
 #include <QString>
 
@@ -21,13 +22,13 @@ QString LayoutPath(const QString &fileName);
 
 // DANFE of the order `codPedidos` from its signed NF-e `nfeFile`; PEDIDOS.PDF_PATH records the PDF
 // ("mmyyyy/DANFE/<name>.pdf") once it is complete.
-QString GerarDANFE(TDM1 &dm, int codPedidos, const QString &nfeFile, const QString &logoPath, const QString &protocolo,
-                   ReportOutput &output, const Clock &clock = systemClock());
+void GerarDANFE(TDM1 &dm, int codPedidos, const QString &nfeFile, const QString &logoPath, const QString &protocolo,
+                ReportOutput &output, const Clock &clock = systemClock());
 
 // The correction letter COD_EVENTO_NFE = `codEventoNfe` of the order `codPedidos`, from the
 // authority's answer `answerFile`.
-QString GerarPDFCartaCorrecao(TDM1 &dm, int codPedidos, int codEventoNfe, const QString &answerFile,
-                              const QString &logoPath, ReportOutput &output, const Clock &clock = systemClock());
+void GerarPDFCartaCorrecao(TDM1 &dm, int codPedidos, int codEventoNfe, const QString &answerFile,
+                           const QString &logoPath, ReportOutput &output, const Clock &clock = systemClock());
 // The cancellation COD_EVENTO_NFE = `codEventoNfe` of the order `codPedidos`.
-QString GerarPDFCancelamento(TDM1 &dm, int codPedidos, int codEventoNfe, const QString &answerFile,
-                             const QString &logoPath, ReportOutput &output, const Clock &clock = systemClock());
+void GerarPDFCancelamento(TDM1 &dm, int codPedidos, int codEventoNfe, const QString &answerFile,
+                          const QString &logoPath, ReportOutput &output, const Clock &clock = systemClock());

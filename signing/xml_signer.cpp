@@ -309,9 +309,10 @@ std::shared_ptr<IXMLDocument> prcCarregaXML(const QString &path) {
     try {
         return LoadXMLDocument(path);
     } catch (const XmlError &e) {
-        UserQuestions::current().inform(QStringLiteral("Error: ") + e.message(), UserQuestions::Icon::Error);
+        ErroAssinatura failure(QStringLiteral("O arquivo não pôde ser lido: ") + path);
+        failure.setNotice({QStringLiteral("Error: ") + e.message(), UserQuestions::Icon::Error});
+        throw failure;
     }
-    return nullptr;
 }
 
 void prcAssinaXML(IXMLDocument &document, CertificateChooser &chooser) {
@@ -323,51 +324,50 @@ void prcAssinaXML(IXMLDocument &document, CertificateChooser &chooser) {
     CertificateStore store;
     const CertificateChoice choice = chooseCertificate(store, chooser);
     if (!choice) {
+        ErroAssinatura failure(choice.reason);
         if (choice.outcome == CertificateChoice::Outcome::Failed)
-            UserQuestions::current().inform(choice.reason, UserQuestions::Icon::Warning);
-        throw ErroAssinatura(choice.reason);
+            failure.setNotice({choice.reason, UserQuestions::Icon::Warning});
+        throw failure;
     }
     AssinarDocumentoXML(document, *choice.certificate);
 }
 
-bool prcSalvaXML(const IXMLDocument &document, const QString &path, QByteArray *gravado) {
+void prcSalvaXML(const IXMLDocument &document, const QString &path, QByteArray *gravado) {
     try {
         if (gravado)
             *gravado = document.SaveToFile(path, std::move(*gravado));
         else
             document.SaveToFile(path);
-        return true;
     } catch (const XmlError &e) {
-        UserQuestions::current().inform(QStringLiteral("Error: ") + e.message(), UserQuestions::Icon::Error);
+        ErroAssinatura failure(QStringLiteral("O arquivo assinado não pôde ser gravado: ") + path);
+        failure.setNotice({QStringLiteral("Error: ") + e.message(), UserQuestions::Icon::Error});
+        throw failure;
     }
-    return false;
 }
 
 void fncAssinarXMLFrm_(const QString &path, CertificateChooser &chooser) {
-    // A document that does not load is not signed.
     const std::shared_ptr<IXMLDocument> document = prcCarregaXML(path);
-    if (!document) throw ErroAssinatura(QStringLiteral("O arquivo não pôde ser lido: ") + path);
     try {
         prcAssinaXML(*document, chooser);
     } catch (const ErroAssinatura &e) {
         qWarning().noquote() << "Not signed:" << path << "::" << e.message();
         throw;
     }
-    if (!prcSalvaXML(*document, path))
-        throw ErroAssinatura(QStringLiteral("O arquivo assinado não pôde ser gravado: ") + path);
+    prcSalvaXML(*document, path);
 }
 
-int AssinarArquivoXML(const QString &path, CertificateChooser &chooser, QString *error) {
+int AssinarArquivoXML(const QString &path, CertificateChooser &chooser, QString *error, std::optional<Notice> *notice) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return kAssinaturaSemArquivo;
     try {
         fncAssinarXMLFrm_(path, chooser);
         return kAssinaturaOk;
     } catch (const ErroAssinatura &e) {
         if (error) *error = e.message();
+        if (notice) *notice = e.notice();
         return kAssinaturaErro;
     }
 }
 
-int AssinarArquivoXML(const QString &path, QString *error) {
-    return AssinarArquivoXML(path, CertificateChooser::current(), error);
+int AssinarArquivoXML(const QString &path, QString *error, std::optional<Notice> *notice) {
+    return AssinarArquivoXML(path, CertificateChooser::current(), error, notice);
 }

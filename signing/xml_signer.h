@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // Results of AssinarArquivoXML.
 enum CodigoAssinatura : int {
@@ -27,20 +28,21 @@ enum CodigoAssinatura : int {
 // installed CertificateChooser (or `chooser`). The file is written only when signed, through a
 // temporary file renamed over it, so a failure leaves it as it was. Where the layer's failures
 // become the entry's codes: why it was not signed goes to `error` (when given): the signer's
-// reason ("Nenhum certificado selecionado.", the element to sign not found ...), or the file's,
-// which the user has been told.
-int AssinarArquivoXML(const QString &path, QString *error = nullptr);
-int AssinarArquivoXML(const QString &path, CertificateChooser &chooser, QString *error = nullptr);
+// reason ("Nenhum certificado selecionado.", the element to sign not found ...), or the file's;
+// the box of its own that the failure gets ahead of the caller's message goes to `notice`.
+int AssinarArquivoXML(const QString &path, QString *error = nullptr, std::optional<Notice> *notice = nullptr);
+int AssinarArquivoXML(const QString &path, CertificateChooser &chooser, QString *error = nullptr,
+                      std::optional<Notice> *notice = nullptr);
 
 // Load, sign, save; throws ErroAssinatura with the reason when the file is not signed.
 void fncAssinarXMLFrm_(const QString &path, CertificateChooser &chooser);
 
-// Loads the file; on failure the user is told ("Error: " and the reason) and nothing is returned.
+// Loads the file; throws ErroAssinatura when it cannot, whose notice() gives "Error: " and the reason.
 std::shared_ptr<IXMLDocument> prcCarregaXML(const QString &path);
 
 // Signs the document in memory. The certificate is chosen only once the element to sign and its
-// Id were found. Errors of the certificate choice are shown to the user; any failure throws
-// ErroAssinatura with its reason.
+// Id were found. Any failure throws ErroAssinatura with its reason; a failed certificate choice
+// carries its reason as notice() too, a box of its own.
 void prcAssinaXML(IXMLDocument &document, CertificateChooser &chooser);
 
 // Signs the document with a certificate at hand; throws ErroAssinatura with the reason when it
@@ -48,6 +50,6 @@ void prcAssinaXML(IXMLDocument &document, CertificateChooser &chooser);
 void AssinarDocumentoXML(IXMLDocument &document, const CertificateWithKey &certificate);
 
 // Writes the document to `path`, and the bytes written to `gravado` when given, in the memory that
-// `gravado` held (its content is dropped); on failure the user is told ("Error: " and the reason)
-// and false is returned.
-bool prcSalvaXML(const IXMLDocument &document, const QString &path, QByteArray *gravado = nullptr);
+// `gravado` held (its content is dropped); throws ErroAssinatura when it cannot, whose notice()
+// gives "Error: " and the reason.
+void prcSalvaXML(const IXMLDocument &document, const QString &path, QByteArray *gravado = nullptr);

@@ -43,20 +43,22 @@ struct SlistFree {
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
 };
 
-// The certificate of the request, by the certificate choice; the user hears why when there is none,
-// and nothing is sent.
+// The certificate of the request, by the certificate choice; without one nothing is sent, and the
+// failure carries the box that tells the user why.
 ClientCertificate chooseCertificate() {
     ClientCertificate choice;
     try {
         choice = currentClientCertificateProvider()();
     } catch (const QvNFeError &e) {
-        UserQuestions::current().inform(e.message(), UserQuestions::Icon::Error);
-        throw TransportError(e.message(), true);
+        TransportError failure(e.message(), true);
+        failure.setNotice({e.message(), UserQuestions::Icon::Error});
+        throw failure;
     }
     if (choice.state == ClientCertificate::State::NotChosen) {
         const QString cancelled = QStringLiteral("Nenhum certificado selecionado. O procedimento foi cancelado.");
-        UserQuestions::current().inform(QStringLiteral("ATENÇÃO: ") + cancelled);
-        throw TransportError(cancelled, true);
+        TransportError failure(cancelled, true);
+        failure.setNotice({QStringLiteral("ATENÇÃO: ") + cancelled});
+        throw failure;
     }
     return choice;
 }
@@ -197,14 +199,13 @@ QByteArray postSoapRequest(const QString &url, const QString &soapAction, const 
         performed = session.perform();
     }
     if (performed != CURLE_OK) {
-        if (session.certificateRefused()) {
-            // OpenSSL refused the certificate or its key: the request was not sent.
-            UserQuestions::current().inform(
-                QStringLiteral("ATENÇÃO: Erro durante a transmissão. O procedimento foi cancelado."));
-        } else if (received.tooLarge) {
+        if (received.tooLarge && !session.certificateRefused())
             throw TransportError(QStringLiteral("A resposta do servidor passou de %1 bytes.").arg(kMaximumAnswer));
-        }
-        throw session.failure();
+        TransportError failure = session.failure();
+        // OpenSSL refused the certificate or its key: the request was not sent.
+        if (session.certificateRefused())
+            failure.setNotice({QStringLiteral("ATENÇÃO: Erro durante a transmissão. O procedimento foi cancelado.")});
+        throw failure;
     }
 
     const long status = session.responseCode();

@@ -26,6 +26,6 @@ bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha);
 // answer's body as received: an answer to read (status below 300, or 500). Throws TransportError
 // when there is none, with what failed, then the library's own words, and whether the request
 // provably never reached the server. Nothing is sent when no certificate could be had, or the user
-// chose none; the user is told why. When OpenSSL refuses the certificate or its key while setting
-// up the connection, the user is told that the transmission failed.
+// chose none; the failure's notice() tells the user why. When OpenSSL refuses the certificate or
+// its key while setting up the connection, its notice() tells that the transmission failed.
 QByteArray postSoapRequest(const QString &url, const QString &soapAction, const QByteArray &body);

@@ -28,12 +28,14 @@ const QByteArray kQuebra = QByteArrayLiteral("\r\n");
 
 // An error line of a call that sent nothing (`naoEnviada`) or may have.
 ResultadoWs LinhaDeErro(const QString &line, const QString &motivo, bool naoEnviada) {
-    return {ResultadoWs::Tipo::LinhaDeErro, line.toUtf8(), {motivo, naoEnviada}};
+    return {ResultadoWs::Tipo::LinhaDeErro, line.toUtf8(), {motivo, naoEnviada, {}}};
 }
 
-ResultadoWs ErroDeTransmissao(const QString &message, bool naoEnviada) {
-    return LinhaDeErro(QStringLiteral("-1 ERRO: Exception disparada durante transmissão. Mensagem: ") + message,
-                       message, naoEnviada);
+ResultadoWs ErroDeTransmissao(const QString &message, bool naoEnviada, const std::optional<Notice> &aviso = {}) {
+    ResultadoWs linha = LinhaDeErro(
+        QStringLiteral("-1 ERRO: Exception disparada durante transmissão. Mensagem: ") + message, message, naoEnviada);
+    linha.falha.aviso = aviso;
+    return linha;
 }
 
 // The element that holds the service's answer, and its namespace: the answer element itself, or for
@@ -93,7 +95,7 @@ ResultadoWs ChamarServico(WebService servico, const QString &sDados, int iUF, in
     try {
         resposta = postSoapRequest(endereco.URL, endereco.SoapAction, requisicao);
     } catch (const TransportError &e) {
-        return ErroDeTransmissao(e.message(), e.notWritten());
+        return ErroDeTransmissao(e.message(), e.notWritten(), e.notice());
     }
 
     const Resultado resultado = ResultadoDo(servico, endereco);
@@ -108,7 +110,8 @@ ResultadoWs ChamarServico(WebService servico, const QString &sDados, int iUF, in
             troca,
             {QStringLiteral("A resposta do servidor não traz o resultado %1 (uma falha SOAP, por exemplo).")
                  .arg(resultado.nome),
-             false}};
+             false,
+             {}}};
 }
 
 // The message file as text: UTF-8, or what its byte-order mark names. Nothing when it cannot be
@@ -141,7 +144,7 @@ int ChamarServicoArquivo(WebService servico, const QString &sArquivoEntrada, con
                          int iTipo, const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
                          FalhaWs *falha) {
     const auto falhou = [falha](int codigo, const QString &motivo, bool naoEnviada) {
-        if (falha) *falha = {motivo, naoEnviada};
+        if (falha) *falha = {motivo, naoEnviada, {}};
         return codigo;
     };
     if (QFile::exists(sArquivoSaida) && !QFile::remove(sArquivoSaida)) {

@@ -11,8 +11,12 @@
 // is always verified.
 #pragma once
 
+#include "common/user_questions.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 QByteArray WsStatusServico(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
                            bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido);
@@ -47,6 +51,8 @@ enum CodigoArquivoWs : int {
 struct FalhaWs {
     QString motivo;
     bool naoEnviada = false;
+    // The box of its own that the transport's failure gets, ahead of the caller's message.
+    std::optional<Notice> aviso;
 };
 
 // Each wrapper first removes the answer file `sArquivoSaida`, so that no later step reads a previous

@@ -7,6 +7,7 @@
 #include "ui/field_behaviours.h"
 #include "ui/page_frame.h"
 #include "ui/optional_date_edit.h"
+#include "ui/order_list.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -42,7 +43,10 @@ BillingPage::BillingPage(QWidget *parent) : QWidget(parent), ui_(std::make_uniqu
 
 BillingPage::~BillingPage() = default;
 
-void BillingPage::attach(PageFrame &frame) { frame_ = &frame; }
+void BillingPage::attach(PageFrame &frame, OrderList &orders) {
+    frame_ = &frame;
+    orders_ = &orders;
+}
 
 Fatura BillingPage::fatura() const {
     return {ui_->sEdit100->text(), ui_->sCurrencyEdit13->value(), ui_->sCurrencyEdit14->value(),
@@ -71,9 +75,7 @@ bool BillingPage::eventFilter(QObject *watched, QEvent *event) {
     return FieldBehaviours::moveFocusOnEnter(watched, event) || QWidget::eventFilter(watched, event);
 }
 
-bool BillingPage::editing() const {
-    return frame_ && (frame_->ModoTela == QLatin1String("Novo") || frame_->ModoTela == QLatin1String("Editar"));
-}
+bool BillingPage::editing() const { return frame_ && frame_->editing(); }
 
 QTreeWidgetItem *BillingPage::selectedRow() const {
     QTreeWidget *list = ui_->sListView2;
@@ -145,9 +147,10 @@ void BillingPage::E2Click() {
     }
 }
 
-bool BillingPage::MostrarCobrancas(int codPedidos, QString *error) {
+bool BillingPage::MostrarCobrancas(QString *error) {
     QList<Duplicata> stored;
-    const bool lidas = ranThrough<DatabaseError>([&] { ::MostrarCobrancas(frame_->dm(), codPedidos, stored); }, error);
+    const bool lidas = ranThrough<DatabaseError>(
+        [&] { ::MostrarCobrancas(frame_->dm(), orders_->pedidoMostrado().COD_PEDIDOS, stored); }, error);
     if (!lidas) stored.clear();
     setDuplicatas(stored);
     return lidas;

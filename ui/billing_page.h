@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class OrderList;
 class QMenu;
 class QTreeWidgetItem;
 class PageFrame;
@@ -41,8 +42,9 @@ public:
     ~BillingPage() override;
 
     Ui::BillingPage *form() const { return ui_.get(); }
-    // Binds the page to the window; once, when the window is set up.
-    void attach(PageFrame &frame);
+    // Binds the page to the window and to the order list whose order it shows; once, when the window
+    // is set up.
+    void attach(PageFrame &frame, OrderList &orders);
 
     // The bill as typed, and an order's bill shown.
     Fatura fatura() const;
@@ -67,7 +69,7 @@ public slots:
     void E2Click();
     // Lists the duplicatas of the order `codPedidos`; false, with the reason, when they could not be
     // read.
-    bool MostrarCobrancas(int codPedidos, QString *error = nullptr);
+    bool MostrarCobrancas(QString *error = nullptr);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -79,5 +81,6 @@ private:
 
     std::unique_ptr<Ui::BillingPage> ui_;
     PageFrame *frame_ = nullptr;
+    OrderList *orders_ = nullptr;
     QMenu *popup_ = nullptr;
 };

@@ -25,9 +25,9 @@ CustomerPage::~CustomerPage() = default;
 void CustomerPage::attach(PageFrame &frame) {
     frame_ = &frame;
     for (QLineEdit *edit : {ui_->sEdit10, ui_->sEdit16, ui_->sEdit24, ui_->sEdit21}) edit->setValidator(digits(edit));
-    ui_->sDBLookupComboBox3->setLookup(&frame.qryPais, 0, 1);
-    ui_->sDBLookupComboBox4->setLookup(&frame.qryUF, 0, 1);
-    ui_->sDBLookupComboBox2->setLookup(&frame.qryMunicipio, 1, 2);
+    ui_->sDBLookupComboBox3->setLookup(&frame.referenceLists().qryPais, 0, 1);
+    ui_->sDBLookupComboBox4->setLookup(&frame.referenceLists().qryUF, 0, 1);
+    ui_->sDBLookupComboBox2->setLookup(&frame.referenceLists().qryMunicipio, 1, 2);
     connect(ui_->sDBLookupComboBox4, qOverload<int>(&QComboBox::activated), this,
             &CustomerPage::sDBLookupComboBox4Click);
     ui_->sComboBox8->hide();
@@ -44,8 +44,8 @@ void CustomerPage::attach(PageFrame &frame) {
     hooks.salvarEdicao = [this] { EditarCliente(); };
     hooks.pesquisas = [this](bool attach) { frame_->searches().setAttached(ui_->sEdit14, attach); };
     frame.setPageHooks(1, hooks);
-    connect(frame.controls().sbtnCliente, &QAbstractButton::clicked, this, &CustomerPage::sbtnClienteClick);
-    connect(frame.controls().sSpeedButton1, &QAbstractButton::clicked, this, &CustomerPage::sSpeedButton1Click);
+    frame.onClicked(FrameButton::Cliente, this, [this] { sbtnClienteClick(); });
+    frame.onClicked(FrameButton::Transportadora, this, [this] { sSpeedButton1Click(); });
 }
 
 void CustomerPage::addSearch() {
@@ -55,7 +55,7 @@ void CustomerPage::addSearch() {
     cliente.query = &qryCliente;
     cliente.panel = ui_->sPanel6;
     cliente.grid = ui_->DBGrid2;
-    cliente.onPage = [this] { return frame_->controls().sPageControl2->currentWidget() == this; };
+    cliente.onPage = [this] { return frame_->shownPageWidget() == this; };
     cliente.guard = [this] { return frame_->firstActivationDone(); };
     cliente.disablesEditar = true;
     cliente.place = panelPlacer(ui_->sPanel6, ui_->sEdit14, ui_->sEdit14, 0, ui_->DBGrid2, {250, 50, 150});
@@ -66,12 +66,7 @@ void CustomerPage::addSearch() {
 
 void CustomerPage::PesquisaCliente() {
     const QString tipo = ui_->sComboBox8->currentIndex() <= 0 ? QStringLiteral("C") : QStringLiteral("T");
-    search(*frame_, qryCliente,
-           QStringLiteral("Select NOME, ENDERECO, REFERENCIA, BAIRRO, CIDADE, CGCCPF, INSCEST, FONE, CEP, UF, EMAIL,\n"
-                          "NRO, CODCLI, PAIS, COD_PAIS, COD_UF, COD_CIDADE, INDIE_CLIENTE, TIPO from CADASTRO where "
-                          "CODCLI <> 0 and UPPER(NOME) LIKE UPPER(:TEXTO) ESCAPE '\\' and TIPO = :TIPO\n"
-                          "order by NOME"),
-           ui_->sEdit14, {{QStringLiteral("TIPO"), tipo}});
+    search(*frame_, qryCliente, PesquisaCadastros(ui_->sEdit14->text(), tipo), ui_->sEdit14);
 }
 
 void CustomerPage::sDBLookupComboBox4Click() {
@@ -175,7 +170,7 @@ void CustomerPage::salvarCliente(bool novo) {
     }
     const Cliente c = clienteDaTela();
     QString error;
-    StatementHolder &statement = frame_->qryCliIns;
+    StatementHolder &statement = qryCliIns;
     const bool composed = ranThrough<DatabaseError>(
         [&] {
             if (novo) {
@@ -191,11 +186,11 @@ void CustomerPage::salvarCliente(bool novo) {
     // "Editar" edits that row.
     clienteCarregado = c;
     if (novo) clienteCarregado.CODCLI = returned.value(QStringLiteral("CODCLI")).toInt();
-    frame_->controls().btnEditar->setEnabled(clienteCarregado.CODCLI > 0);
+    frame_->enableButton(FrameButton::Editar, clienteCarregado.CODCLI > 0);
 }
 
 void CustomerPage::DBGrid2DblClick() {
-    frame_->controls().btnEditar->setEnabled(true);
+    frame_->enableButton(FrameButton::Editar, true);
     if (qryCliente.rowCount() == 0) return;
     const int row = std::max(0, ui_->DBGrid2->currentIndex().row());
     Cliente c;

@@ -1,17 +1,19 @@
 #include "ui/events_page.h"
 
 #include "engine/configuration.h"
+#include "engine/database/list_queries.h"
 #include "ui/cancellation_page.h"
 #include "ui/correction_letter_page.h"
-#include "ui/page_frame.h"
-#include "ui/order_page.h"
+#include "ui/notices.h"
+#include "ui/order_list.h"
 #include "ui/order_transmission.h"
+#include "ui/page_frame.h"
 #include "ui/print_commands.h"
+#include "ui/titled_columns.h"
 #include "ui_cancellation_page.h"
 #include "ui_correction_letter_page.h"
 #include "ui_invoice_page.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QDateTime>
 #include <QDebug>
@@ -29,50 +31,15 @@ namespace {
 const QString kCarta = QStringLiteral("110110");
 const QString kCancelamento = QStringLiteral("110111");
 
-// A grid's columns by name and title over a list read with "select *": the columns stay in place
-// (with their titles) also while the order has no event.
-class EventColumns : public QAbstractTableModel {
-public:
-    EventColumns(ListModel &source, QList<std::pair<QString, QString>> columns, QObject *parent)
-        : QAbstractTableModel(parent), source_(source), columns_(std::move(columns)) {
-        connect(&source_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-        connect(&source_, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
-    }
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : source_.rowCount();
-    }
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : int(columns_.size());
-    }
-    QVariant data(const QModelIndex &index, int role) const override {
-        if (!index.isValid() || role != Qt::DisplayRole) return QVariant();
-        const QVariant value = source_.value(index.row(), columns_.at(index.column()).first);
-        if (value.isNull()) return QString();
-        if (value.typeId() == QMetaType::QDateTime)
-            return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-        if (value.typeId() == QMetaType::QByteArray) return QString::fromUtf8(value.toByteArray()).trimmed();
-        return value.toString().trimmed();
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columns_.size())
-            return columns_.at(section).second;
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-
-private:
-    ListModel &source_;
-    QList<std::pair<QString, QString>> columns_;
-};
-
-// The grid over its list; the last column, the order's key, is kept at zero width.
+// The grid over its list; the columns stay in place (with their titles) also while the order has
+// no event.
 void SetUpGrid(QTableView *grid, ListModel &list, const QList<std::pair<QString, QString>> &columns,
                const QList<int> &widths) {
-    grid->setModel(new EventColumns(list, columns, grid));
+    auto *model = new TitledColumns(&list, columns, grid);
     grid->verticalHeader()->hide();
     grid->setWordWrap(false);
     grid->horizontalHeader()->setStretchLastSection(false);
-    for (int c = 0; c < widths.size(); ++c) grid->setColumnWidth(c, widths[c]);
-    grid->setColumnHidden(int(columns.size()) - 1, true);
+    model->setWidths(widths);
 }
 
 bool CanFocus(const QWidget *w) { return w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus; }
@@ -94,8 +61,15 @@ void LimitarMemo(QPlainTextEdit *memo, int limit) {
 
 }  // namespace
 
-EventsPage::EventsPage(PageFrame &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
-    Ui::InvoicePage *ui = page_.invoiceForm();
+EventsPage::EventsPage(PageFrame &form, OrderList &page, Ui::InvoicePage &invoiceForm, OrderTransmission &transmission,
+                       PrintCommands &printing, QObject *parent)
+    : QObject(parent),
+      form_(form),
+      page_(page),
+      invoiceForm_(&invoiceForm),
+      transmission_(transmission),
+      printing_(printing) {
+    Ui::InvoicePage *ui = invoiceForm_;
     Ui::CorrectionLetterPage *letter = letterForm();
     Ui::CancellationPage *cancellation = cancellationForm();
     SetUpGrid(letter->sDBGrid2, qryCarta_Cor,
@@ -103,54 +77,46 @@ EventsPage::EventsPage(PageFrame &form, OrderPage &page) : QObject(&page), form_
                {QStringLiteral("DESC_EVENTO"), QStringLiteral("Descrição Evento")},
                {QStringLiteral("DATAHORA_EVENTO"), QStringLiteral("Data do Evento")},
                {QStringLiteral("NUM_PROT_RET_EVENTO"), QStringLiteral("Nº Protocolo Evento")},
-               {QStringLiteral("COD_PEDIDOS"), QStringLiteral("COD_PEDIDOS")}},
+               {QStringLiteral("COD_PEDIDOS"), QString()}},
               {130, 220, 150, 170});
     SetUpGrid(cancellation->sDBGrid3, QryCancel,
               {{QStringLiteral("DESC_EVENTO"), QStringLiteral("Descrição Evento")},
                {QStringLiteral("DATAHORA_EVENTO"), QStringLiteral("Data do Evento")},
                {QStringLiteral("NUM_PROT_RET_EVENTO"), QStringLiteral("Nº Protocolo Evento")},
-               {QStringLiteral("COD_PEDIDOS"), QStringLiteral("COD_PEDIDOS")}},
+               {QStringLiteral("COD_PEDIDOS"), QString()}},
               {220, 150, 170});
     LimitarMemo(letter->sMemo3, 1000);
     LimitarMemo(cancellation->sMemo5, 255);
 
-    connect(form_.controls().sBitBtn5, &QAbstractButton::clicked, this, &EventsPage::sBitBtn5Click);
-    connect(form_.controls().sBitBtn6, &QAbstractButton::clicked, this, &EventsPage::sBitBtn6Click);
+    form_.onClicked(FrameButton::CartaCorrecao, this, [this] { sBitBtn5Click(); });
+    form_.onClicked(FrameButton::Cancelamento, this, [this] { sBitBtn6Click(); });
     connect(letter->sDBGrid2, &QAbstractItemView::clicked, this, &EventsPage::sDBGrid2CellClick);
     connect(ui->sDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &EventsPage::MostrarEventos);
     connect(qApp, &QApplication::focusChanged, this, &EventsPage::focusChanged);
     // The conditions of use whenever the letter's tab is shown, also by a click on its header.
     connect(ui->sPageControl3, &QTabWidget::currentChanged, this, [this] {
-        if (page_.invoiceForm()->sPageControl3->currentWidget() == page_.invoiceForm()->sTabSheet18) LerCondicoesUso();
+        if (invoiceForm_->sPageControl3->currentWidget() == invoiceForm_->sTabSheet18) LerCondicoesUso();
     });
 
-    OrderTransmission &transmission = page_.transmission();
-    transmission.CartaCorrecao = [this] { return CartaCorrecao(); };
-    transmission.Cancelamento = [this] { return Cancelamento(); };
+    transmission_.CartaCorrecao = [this] { return CartaCorrecao(); };
+    transmission_.Cancelamento = [this] { return Cancelamento(); };
 }
 
-Ui::CorrectionLetterPage *EventsPage::letterForm() const { return page_.invoiceForm()->sTabSheet18->form(); }
+Ui::CorrectionLetterPage *EventsPage::letterForm() const { return invoiceForm_->sTabSheet18->form(); }
 
-Ui::CancellationPage *EventsPage::cancellationForm() const { return page_.invoiceForm()->sTabSheet19->form(); }
+Ui::CancellationPage *EventsPage::cancellationForm() const { return invoiceForm_->sTabSheet19->form(); }
 
 int EventsPage::currentOrder() const {
     const int row = page_.currentRow();
-    return row < 0 ? 0 : page_.QryPedidos.codPedidos(row);
+    return row < 0 ? 0 : page_.pedidos().codPedidos(row);
 }
 
 void EventsPage::MostrarEventos() {
     const int cod = currentOrder();
-    const SqlParams params{{QStringLiteral("cod_pedidos"), cod}};
     QString error;
-    if (!qryCarta_Cor.open(form_.dm(),
-                           QStringLiteral("select * from EVENTO_NFE where TP_EVENTO = '110110' and "
-                                          "cod_pedidos = :cod_pedidos"),
-                           params, &error))
+    if (!qryCarta_Cor.open(form_.dm(), EventosDoPedido(cod, kCarta), &error))
         qWarning().noquote() << "Correction letters not read:" << error;
-    if (!QryCancel.open(form_.dm(),
-                        QStringLiteral("select * from EVENTO_NFE where TP_EVENTO = '110111' and "
-                                       "cod_pedidos = :cod_pedidos"),
-                        params, &error))
+    if (!QryCancel.open(form_.dm(), EventosDoPedido(cod, kCancelamento), &error))
         qWarning().noquote() << "Cancellation not read:" << error;
 }
 
@@ -163,18 +129,18 @@ void EventsPage::LerCondicoesUso() {
 
 void EventsPage::sBitBtn5Click() {
     Ui::CorrectionLetterPage *letter = letterForm();
-    Ui::InvoicePage *ui = page_.invoiceForm();
+    Ui::InvoicePage *ui = invoiceForm_;
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), true);
     ui->sPageControl3->setCurrentWidget(ui->sTabSheet18);
     ui->sPanel30->hide();
-    form_.ModoEvento = form_.controls().sBitBtn5->text();
-    form_.controls().sBitBtn6->setEnabled(false);
+    transmission_.ModoEvento = form_.buttonCaption(FrameButton::CartaCorrecao);
+    form_.enableButton(FrameButton::Cancelamento, false);
     ui->sDBGrid1->setEnabled(false);
     // A letter that may be at the authority is confirmed with its own text.
     letter->sMemo3->setPlainText(CartaCorrecaoPendente(form_.dm(), currentOrder()).value_or(QString()));
-    form_.controls().btnCancelar->setEnabled(true);
-    form_.controls().sBitBtn3->setEnabled(true);
-    form_.controls().sBitBtn4->setEnabled(false);
+    form_.enableButton(FrameButton::Cancelar, true);
+    form_.enableButton(FrameButton::Transmitir, true);
+    form_.enableButton(FrameButton::Imprimir, false);
     letter->sMemo3->setEnabled(true);
     if (CanFocus(letter->sMemo3)) letter->sMemo3->setFocus();
     LerCondicoesUso();
@@ -182,32 +148,32 @@ void EventsPage::sBitBtn5Click() {
 
 void EventsPage::sBitBtn6Click() {
     Ui::CancellationPage *cancellation = cancellationForm();
-    Ui::InvoicePage *ui = page_.invoiceForm();
+    Ui::InvoicePage *ui = invoiceForm_;
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), true);
     ui->sPageControl3->setCurrentWidget(ui->sTabSheet19);
     ui->sPanel30->hide();
-    form_.ModoEvento = form_.controls().sBitBtn6->text();
-    form_.controls().sBitBtn5->setEnabled(false);
+    transmission_.ModoEvento = form_.buttonCaption(FrameButton::Cancelamento);
+    form_.enableButton(FrameButton::CartaCorrecao, false);
     ui->sDBGrid1->setEnabled(false);
     cancellation->sMemo5->setPlainText(CancelamentoPendente(form_.dm(), currentOrder()).value_or(QString()));
     cancellation->sMemo5->setEnabled(true);
-    form_.controls().btnCancelar->setEnabled(true);
-    form_.controls().sBitBtn4->setEnabled(false);
-    form_.controls().sBitBtn3->setEnabled(true);
-    form_.controls().btnEditar->setEnabled(false);
+    form_.enableButton(FrameButton::Cancelar, true);
+    form_.enableButton(FrameButton::Imprimir, false);
+    form_.enableButton(FrameButton::Transmitir, true);
+    form_.enableButton(FrameButton::Editar, false);
     if (CanFocus(cancellation->sMemo5)) cancellation->sMemo5->setFocus();
 }
 
 // Focus entering the page control, and each events page, as the pages' Enter handlers see it.
 void EventsPage::focusChanged(QWidget *old, QWidget *now) {
-    Ui::InvoicePage *ui = page_.invoiceForm();
+    Ui::InvoicePage *ui = invoiceForm_;
     if (Inside(ui->sPageControl3, now) && !Inside(ui->sPageControl3, old)) sPageControl3Enter();
     if (Inside(ui->sTabSheet18, now) && !Inside(ui->sTabSheet18, old)) sTabSheet18Enter();
     if (Inside(ui->sTabSheet19, now) && !Inside(ui->sTabSheet19, old)) sTabSheet19Enter();
 }
 
 void EventsPage::sPageControl3Enter() {
-    if (page_.invoiceForm()->sPageControl3->currentIndex() == 8) LerCondicoesUso();
+    if (invoiceForm_->sPageControl3->currentIndex() == 8) LerCondicoesUso();
 }
 
 // The list takes the focus, unless it went to the text of the event being prepared.
@@ -227,33 +193,33 @@ void EventsPage::sDBGrid2CellClick(const QModelIndex &index) {
     if (!index.isValid()) return;
     const int cod = qryCarta_Cor.value(index.row(), QStringLiteral("COD_EVENTO_NFE")).toInt();
     QString error;
-    if (!qryCompara_Carta.open(form_.dm(),
-                               QStringLiteral("SELECT * FROM EVENTO_NFE WHERE COD_EVENTO_NFE = :COD_EVENTO_NFE"),
-                               {{QStringLiteral("COD_EVENTO_NFE"), cod}}, &error))
+    if (!qryCompara_Carta.open(form_.dm(), EventoPorChave(cod), &error))
         qWarning().noquote() << "Correction letter not read:" << error;
-    page_.printing().CartaSelecionada = cod;
+    printing_.CartaSelecionada = cod;
 }
 
 ResultadoEvento::Desfecho EventsPage::CartaCorrecao() {
-    Ui::InvoicePage *ui = page_.invoiceForm();
+    Ui::InvoicePage *ui = invoiceForm_;
     ui->sMemo4->clear();
     ui->Label182->clear();
     const int cod = currentOrder();
     if (cod <= 0) return ResultadoEvento::Desfecho::NaoEnviado;
     ultimo_ = ::CartaCorrecao(form_.dm(), cod, letterForm()->sMemo3->toPlainText(), ambiente_);
-    page_.transmission().painelEvento = ultimo_.painel;
+    informAll(ultimo_.avisos);
+    transmission_.painelEvento = ultimo_.painel;
     if (ultimo_.desfecho == ResultadoEvento::Desfecho::Registrado) MostrarEventos();
     return ultimo_.desfecho;
 }
 
 ResultadoEvento::Desfecho EventsPage::Cancelamento() {
-    Ui::InvoicePage *ui = page_.invoiceForm();
+    Ui::InvoicePage *ui = invoiceForm_;
     ui->sMemo4->clear();
     ui->Label182->clear();
     const int cod = currentOrder();
     if (cod <= 0) return ResultadoEvento::Desfecho::NaoEnviado;
     ultimo_ = ::Cancelamento(form_.dm(), cod, cancellationForm()->sMemo5->toPlainText(), ambiente_);
-    page_.transmission().painelEvento = ultimo_.painel;
+    informAll(ultimo_.avisos);
+    transmission_.painelEvento = ultimo_.painel;
     if (ultimo_.desfecho == ResultadoEvento::Desfecho::Registrado) MostrarEventos();
     // The list says the order is cancelled, or that its cancellation is pending.
     if (ultimo_.desfecho == ResultadoEvento::Desfecho::Registrado ||

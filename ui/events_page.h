@@ -10,7 +10,9 @@
 
 #include <QObject>
 
-class OrderPage;
+class OrderList;
+class OrderTransmission;
+class PrintCommands;
 class QModelIndex;
 class QWidget;
 class PageFrame;
@@ -18,13 +20,15 @@ class PageFrame;
 namespace Ui {
 class CancellationPage;
 class CorrectionLetterPage;
+class InvoicePage;
 }  // namespace Ui
 
 class EventsPage : public QObject {
     Q_OBJECT
 
 public:
-    EventsPage(PageFrame &form, OrderPage &page);
+    EventsPage(PageFrame &form, OrderList &page, Ui::InvoicePage &invoiceForm, OrderTransmission &transmission,
+               PrintCommands &printing, QObject *parent);
 
     // The clock and time zone the event steps run with.
     void setAmbiente(const AmbienteEvento &ambiente) { ambiente_ = ambiente; }
@@ -60,7 +64,10 @@ private:
     int currentOrder() const;
 
     PageFrame &form_;
-    OrderPage &page_;
+    OrderList &page_;
+    Ui::InvoicePage *invoiceForm_;
+    OrderTransmission &transmission_;
+    PrintCommands &printing_;
     AmbienteEvento ambiente_;
     ResultadoEvento ultimo_;
 };

@@ -3,7 +3,6 @@
 #include "common/app_folder.h"
 #include "common/user_questions.h"
 #include "engine/text_helpers.h"
-#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -18,6 +17,11 @@
 #include <unistd.h>
 
 namespace {
+
+std::function<QPixmap()> &WindowPicture() {
+    static std::function<QPixmap()> picture;
+    return picture;
+}
 
 QString LogsFolder() { return AppFolder::path() + QStringLiteral("/logs"); }
 
@@ -39,12 +43,13 @@ QString ObterNomeUsuario() {
 
 QString ObterVersaoWindows() { return QSysInfo::prettyProductName(); }
 
+void setWindowPicture(std::function<QPixmap()> picture) { WindowPicture() = std::move(picture); }
+
 bool GravarImagemFormulario(const QString &NomeArquivo) {
-    TForm2 *form = Form2();
-    if (!form) return false;
+    if (!WindowPicture()) return false;
     const QString folder = LogsFolder() + QStringLiteral("/imagens");
     if (!QDir().mkpath(folder)) return false;
-    const QImage picture = form->grab().toImage();
+    const QImage picture = WindowPicture()().toImage();
     return !picture.isNull() && picture.save(folder + QLatin1Char('/') + NomeArquivo + QStringLiteral(".jpg"), "JPG");
 }
 
@@ -56,7 +61,7 @@ void ApplicationEvents1Exception(const QObject *sender, const QString &className
             QFile log(LogsFolder() + QStringLiteral("/LogExcecoes.txt"));
             if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
                 const QString pictureName = now.toString(QStringLiteral("dd-MM-yyyy_HH-mm-ss"));
-                if (!GravarImagemFormulario(pictureName) && Form2()) {
+                if (!GravarImagemFormulario(pictureName) && WindowPicture()) {
                     qWarning().noquote() << "Exception picture not saved:" << pictureName;
                 }
                 const QWidget *form = QApplication::activeWindow();

@@ -6,7 +6,10 @@
 
 #include "common/clock.h"
 
+#include <QPixmap>
 #include <QString>
+
+#include <functional>
 
 class QObject;
 
@@ -14,6 +17,9 @@ class QObject;
 QString ObterNomeUsuario();
 // The name of the operating system and its version.
 QString ObterVersaoWindows();
+// The main window hands in how its picture is taken while it exists, and an empty function when it
+// goes.
+void setWindowPicture(std::function<QPixmap()> picture);
 // Saves the main window's picture as logs/imagens/<NomeArquivo>.jpg; false when there is no main
 // window yet or the file cannot be written.
 bool GravarImagemFormulario(const QString &NomeArquivo);

@@ -1,28 +1,28 @@
 #include "ui/import_declarations.h"
 
-#include "ui_invoice_page.h"
 #include "ui_items_page.h"
 
 #include "common/user_questions.h"
 #include "engine/database/pedido_records.h"
+#include "engine/orders/importacao_do_pedido.h"
+#include "engine/orders/order_rules.h"
 #include "ui/currency_edit.h"
 #include "ui/items_page.h"
 #include "ui/lookup_combo_box.h"
-#include "ui/page_frame.h"
 #include "ui/optional_date_edit.h"
-#include "ui/order_page.h"
+#include "ui/order_list.h"
+#include "ui/page_frame.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QTableView>
 #include <QTreeWidget>
 
 namespace {
 
-const QString kNovo = QStringLiteral("Novo");
-const QString kEditar = QStringLiteral("Editar");
 const QString kAtencao = QStringLiteral("Atenção!");
 const QString kSaveFirst = QStringLiteral("Salve a nota antes de realizar importação.");
 
@@ -110,12 +110,13 @@ void StateChoice(const LookupComboBox *lookup, QString &uf, std::optional<int> &
 
 }  // namespace
 
-ImportDeclarations::ImportDeclarations(PageFrame &form) : QObject(&form.frameWidget()), form_(form) {
+ImportDeclarations::ImportDeclarations(PageFrame &form, OrderList &orders, ItemsPage &items, QTableView &orderGrid)
+    : QObject(&form.frameWidget()), form_(form), orders_(orders), items_(items) {
     setObjectName(QStringLiteral("ImportDeclarations"));
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     ui->sDBLookupComboBox19->setLookup(&qryProdutos_Import, 0, 1);
-    ui->sDBLookupComboBox13->setLookup(&form_.qryUF, 0, 1);
-    ui->sDBLookupComboBox18->setLookup(&form_.qryUF, 0, 1);
+    ui->sDBLookupComboBox13->setLookup(&form_.referenceLists().qryUF, 0, 1);
+    ui->sDBLookupComboBox18->setLookup(&form_.referenceLists().qryUF, 0, 1);
     ui->sComboBox21->setCurrentIndex(-1);
     ui->sComboBox23->setCurrentIndex(-1);
     PrepareList(ui->sListView4, kFirstDeclarationKey);
@@ -152,12 +153,11 @@ ImportDeclarations::ImportDeclarations(PageFrame &form) : QObject(&form.frameWid
     connect(ui->sButton8, &QAbstractButton::clicked, this, &ImportDeclarations::sButton8Click);
     // The selector follows the order shown while the page is open (entering the page loads it), and
     // is emptied for a new one.
-    connect(form_.orders().invoiceForm()->sDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] {
-                if (onImportPage_) loadItemSelector();
-            });
-    connect(form_.controls().btnNovo, &QAbstractButton::clicked, this, &ImportDeclarations::leaveForNewOrder);
-    connect(form_.controls().btnAbrir, &QAbstractButton::clicked, this, &ImportDeclarations::leaveForNewOrder);
+    connect(orderGrid.selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (onImportPage_) loadItemSelector();
+    });
+    form_.onClicked(FrameButton::Novo, this, [this] { leaveForNewOrder(); });
+    form_.onClicked(FrameButton::ImportarXml, this, [this] { leaveForNewOrder(); });
 }
 
 ImportacaoNFe ImportDeclarations::declarationOf(const QTreeWidgetItem *row) {
@@ -168,7 +168,7 @@ AdicaoImportacao ImportDeclarations::additionOf(const QTreeWidgetItem *row) {
     return row ? row->data(0, Qt::UserRole).value<AdicaoImportacao>() : AdicaoImportacao();
 }
 
-bool ImportDeclarations::enteringNewOrder() const { return form_.ModoTela == kNovo; }
+bool ImportDeclarations::enteringNewOrder() const { return form_.mode() == Mode::Novo; }
 
 bool ImportDeclarations::refusedWhileNew() {
     if (!enteringNewOrder()) return false;
@@ -178,15 +178,14 @@ bool ImportDeclarations::refusedWhileNew() {
 
 int ImportDeclarations::shownOrder() const {
     if (enteringNewOrder()) return 0;
-    const OrderPage &orders = form_.orders();
-    const int row = orders.currentRow();
-    return row >= 0 ? orders.QryPedidos.codPedidos(row) : 0;
+    const int row = orders_.currentRow();
+    return row >= 0 ? orders_.pedidos().codPedidos(row) : 0;
 }
 
 // ---- the product pages ----
 
 void ImportDeclarations::sPageControl7Change() {
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     const bool importacao = ui->sPageControl7->currentWidget() == ui->sTabSheet21;
     // Qt also reports the changes the program makes, so only the choice of "Importação" is refused
     // here: the item editor selects "Dados do Produto" itself while a new order is entered.
@@ -203,14 +202,14 @@ void ImportDeclarations::sPageControl7Change() {
         loadItemSelector();
     } else if (!importacao && onImportPage_) {
         onImportPage_ = false;
-        const bool editando = form_.ModoTela == kNovo || form_.ModoTela == kEditar;
+        const bool editando = form_.editing();
         adicionar->setEnabled(addButtonWasEnabled_ && editando);
     }
 }
 
 void ImportDeclarations::leaveForNewOrder() {
     if (!enteringNewOrder()) return;
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     loadingSelector_ = true;
     qryProdutos_Import.close();
     ui->sDBLookupComboBox19->setKeyValue(QVariant());
@@ -225,7 +224,7 @@ void ImportDeclarations::leaveForNewOrder() {
 }
 
 void ImportDeclarations::loadItemSelector() {
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     LookupComboBox *selector = ui->sDBLookupComboBox19;
     const int pedido = shownOrder();
     const QVariant escolhido = pedido == selectorOrder_ ? selector->keyValue() : QVariant();
@@ -233,11 +232,7 @@ void ImportDeclarations::loadItemSelector() {
     QString error;
     if (pedido <= 0) {
         qryProdutos_Import.close();
-    } else if (!qryProdutos_Import.open(form_.dm(),
-                                        QStringLiteral("select COD_PEDIDOS_ITENS, PRODUTO, COD_PEDIDOS, COD_PRODUTOS "
-                                                       "from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS "
-                                                       "order by NUM_ITEM, COD_PEDIDOS_ITENS"),
-                                        {{QStringLiteral("COD_PEDIDOS"), pedido}}, &error)) {
+    } else if (!qryProdutos_Import.open(form_.dm(), ItensParaImportacao(pedido), &error)) {
         Tell(QStringLiteral("Os itens da nota não puderam ser lidos: ") + error);
     }
     selector->setKeyValue(escolhido);
@@ -253,7 +248,7 @@ void ImportDeclarations::sDBLookupComboBox19Click() {
 }
 
 void ImportDeclarations::MostrarImportacoes() {
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     ui->sListView4->clear();
     const QVariant item = ui->sDBLookupComboBox19->keyValue();
     if (!item.isValid()) return;
@@ -270,7 +265,7 @@ void ImportDeclarations::MostrarImportacoes() {
 }
 
 void ImportDeclarations::showDeclarationTable() {
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     QTabWidget *pages = ui->sPageControl8;
     pages->setTabVisible(pages->indexOf(ui->tabTabelaImportacao), true);
     pages->setCurrentWidget(ui->tabTabelaImportacao);
@@ -280,7 +275,7 @@ void ImportDeclarations::showDeclarationTable() {
 
 void ImportDeclarations::sButton4Click() {
     if (refusedWhileNew()) return;
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     const int row = ui->sDBLookupComboBox19->currentIndex();
     if (!ui->sDBLookupComboBox19->keyValue().isValid() || row < 0) {
         Tell(QStringLiteral("Escolha em \"Produtos\" o item da importação."));
@@ -313,7 +308,7 @@ bool ImportDeclarations::checkDate(OptionalDateEdit *date, const QString &captio
 
 void ImportDeclarations::sButton5Click() {
     if (refusedWhileNew()) return;
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     if (!checkDate(ui->sDateEdit4, QStringLiteral("Data do Registro")) ||
         !checkDate(ui->sDateEdit5, QStringLiteral("Data do Desembaraço Aduaneiro"))) {
         return;
@@ -350,7 +345,7 @@ void ImportDeclarations::sButton5Click() {
 }
 
 void ImportDeclarations::clearDeclarationFields() {
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     for (QLineEdit *edit : {ui->sEdit106, ui->sEdit107, ui->sEdit108, ui->sEdit109}) edit->clear();
     ui->sDateEdit4->setDate(QDate());
     ui->sDateEdit5->setDate(QDate());
@@ -362,7 +357,7 @@ void ImportDeclarations::clearDeclarationFields() {
 }
 
 void ImportDeclarations::sButton6Click() {
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     showDeclarationTable();
     ui->sPageControl7->setTabVisible(ui->sPageControl7->indexOf(ui->sTabSheet20), true);
     clearDeclarationFields();
@@ -370,7 +365,7 @@ void ImportDeclarations::sButton6Click() {
 
 void ImportDeclarations::E5Click() {
     if (refusedWhileNew()) return;
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     QTreeWidgetItem *row = SelectedRow(ui->sListView4);
     if (!row) return;
     if (!UserQuestions::current().askYesNo(
@@ -389,7 +384,7 @@ void ImportDeclarations::E5Click() {
 // ---- additions ----
 
 void ImportDeclarations::A1Click() {
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     const QTreeWidgetItem *row = SelectedRow(ui->sListView4);
     if (!row) return;
     QTabWidget *pages = ui->sPageControl8;
@@ -403,7 +398,7 @@ void ImportDeclarations::A1Click() {
 }
 
 void ImportDeclarations::MostrarAdicoes() {
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     ui->sListView3->clear();
     QList<AdicaoImportacao> adicoes;
     try {
@@ -419,7 +414,7 @@ void ImportDeclarations::MostrarAdicoes() {
 
 void ImportDeclarations::sButton3Click() {
     if (refusedWhileNew()) return;
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     AdicaoImportacao adicao;
     adicao.COD_IMPORTACAO = CodImportacaoAtual;
     adicao.NUMERO = ui->sEdit110->text();
@@ -437,7 +432,7 @@ void ImportDeclarations::sButton3Click() {
 }
 
 void ImportDeclarations::clearAdditionFields() {
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     for (QLineEdit *edit : {ui->sEdit110, ui->sEdit112, ui->sEdit111}) edit->clear();
     ui->sCurrencyEdit30->setValue(Decimal());
 }
@@ -446,7 +441,7 @@ void ImportDeclarations::sButton8Click() { showDeclarationTable(); }
 
 void ImportDeclarations::E4Click() {
     if (refusedWhileNew()) return;
-    Ui::ItemsPage *ui = form_.orders().items().form();
+    Ui::ItemsPage *ui = items_.form();
     QTreeWidgetItem *row = SelectedRow(ui->sListView3);
     if (!row) return;
     const AdicaoImportacao adicao = additionOf(row);

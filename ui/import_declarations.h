@@ -14,8 +14,11 @@
 #include <QObject>
 #include <QString>
 
+class ItemsPage;
 class OptionalDateEdit;
+class OrderList;
 class QMenu;
+class QTableView;
 class QTreeWidgetItem;
 class PageFrame;
 
@@ -26,7 +29,8 @@ class ImportDeclarations : public QObject {
     Q_OBJECT
 
 public:
-    explicit ImportDeclarations(PageFrame &form);
+    // The declarations of the items page `items` of the orders listed in `orderGrid`.
+    ImportDeclarations(PageFrame &form, OrderList &orders, ItemsPage &items, QTableView &orderGrid);
 
     // The saved items of the order shown (the item selector sDBLookupComboBox19's list).
     ListModel qryProdutos_Import;
@@ -72,6 +76,8 @@ private:
     void showDeclarationTable();
 
     PageFrame &form_;
+    OrderList &orders_;
+    ItemsPage &items_;
     QMenu *popupImportacao_ = nullptr;
     QMenu *popupAdicao_ = nullptr;
     int selectorOrder_ = 0;  // the order qryProdutos_Import was read for

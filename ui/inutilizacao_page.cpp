@@ -2,16 +2,19 @@
 
 #include "common/user_questions.h"
 #include "engine/database/emitente_records.h"
+#include "engine/database/list_queries.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
 #include "engine/events/authority_texts.h"
 #include "engine/orders/order_rules.h"
 #include "ui/field_behaviours.h"
 #include "ui/lookup_combo_box.h"
+#include "ui/notices.h"
+#include "ui/order_list.h"
 #include "ui/page_frame.h"
-#include "ui/order_page.h"
 #include "ui/panel_colours.h"
 #include "ui/search_family.h"
+#include "ui/titled_columns.h"
 #include "ui_inutilizacao_page.h"
 
 #include <QAction>
@@ -19,7 +22,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -39,54 +41,6 @@ const QString kAno = QStringLiteral("O campo Ano deve conter 2 dígitos.(Ex.: 20
 const QString kFaltaVermelho = QStringLiteral(
     "Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em vermelho e tente "
     "novamente...");
-
-// A grid's columns: the listed ones in the listed order with their titles, the rest of the row
-// hidden; times as the window shows them.
-class Colunas : public QIdentityProxyModel {
-public:
-    Colunas(ListModel *source, QList<std::pair<QString, QString>> columns, QTableView *grid)
-        : QIdentityProxyModel(grid), list_(source), columns_(std::move(columns)), grid_(grid) {
-        setSourceModel(source);
-        grid->setModel(this);
-        connect(this, &QAbstractItemModel::modelReset, this, &Colunas::arrange);
-        arrange();
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        // The source list belongs to the page, which goes before the grid when the window closes.
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && sourceModel()) {
-            const QString name = sourceModel()->headerData(section, orientation, role).toString();
-            for (const auto &[column, title] : columns_) {
-                if (column.compare(name, Qt::CaseInsensitive) == 0) return title;
-            }
-        }
-        return QIdentityProxyModel::headerData(section, orientation, role);
-    }
-    QVariant data(const QModelIndex &index, int role) const override {
-        if (role == Qt::DisplayRole) {
-            const QVariant stored = QIdentityProxyModel::data(index, Qt::EditRole);
-            if (stored.typeId() == QMetaType::QDateTime)
-                return stored.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-        }
-        return QIdentityProxyModel::data(index, role);
-    }
-
-private:
-    void arrange() {
-        for (int c = 0; c < columnCount(); ++c) grid_->setColumnHidden(c, true);
-        int position = 0;
-        for (const auto &entry : columns_) {
-            const int c = list_->column(entry.first);
-            if (c < 0) continue;
-            grid_->setColumnHidden(c, false);
-            grid_->horizontalHeader()->moveSection(grid_->horizontalHeader()->visualIndex(c), position++);
-            grid_->resizeColumnToContents(c);
-        }
-    }
-
-    ListModel *list_;
-    QList<std::pair<QString, QString>> columns_;
-    QTableView *grid_;
-};
 
 }  // namespace
 
@@ -115,24 +69,24 @@ void InutilizacaoPage::lerConfiguracoes(Configuracoes &c) const {
 
 void InutilizacaoPage::attach(PageFrame &frame) {
     frame_ = &frame;
-    ui_->sDBLookupComboBox5->setLookup(&frame_->qryUF, 0, 1);
+    ui_->sDBLookupComboBox5->setLookup(&frame_->referenceLists().qryUF, 0, 1);
     ui_->sEdit105->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}")), ui_->sEdit105));
-    new Colunas(&qryEmitente_Inut,
-                {{QStringLiteral("NOME_CONTRIBUINTE"), QStringLiteral("Nome")},
-                 {QStringLiteral("CGC"), QStringLiteral("CNPJ")},
-                 {QStringLiteral("UF"), QStringLiteral("UF")}},
-                ui_->DBGrid9);
-    new Colunas(&QryInutilizacao,
-                {{QStringLiteral("CNPJ"), QStringLiteral("CNPJ")},
-                 {QStringLiteral("NUM_PROT_NF"), QStringLiteral("Protocolo")},
-                 {QStringLiteral("DATAHORA_INUT"), QStringLiteral("Data")},
-                 {QStringLiteral("ANO"), QStringLiteral("Ano")},
-                 {QStringLiteral("NUM_INI"), QStringLiteral("Nº Inicial")},
-                 {QStringLiteral("NUM_FIN"), QStringLiteral("Nº Final")}},
-                ui_->sDBGrid4);
+    new TitledColumns(&qryEmitente_Inut,
+                      {{QStringLiteral("NOME_CONTRIBUINTE"), QStringLiteral("Nome")},
+                       {QStringLiteral("CGC"), QStringLiteral("CNPJ")},
+                       {QStringLiteral("UF"), QStringLiteral("UF")}},
+                      ui_->DBGrid9);
+    new TitledColumns(&QryInutilizacao,
+                      {{QStringLiteral("CNPJ"), QStringLiteral("CNPJ")},
+                       {QStringLiteral("NUM_PROT_NF"), QStringLiteral("Protocolo")},
+                       {QStringLiteral("DATAHORA_INUT"), QStringLiteral("Data")},
+                       {QStringLiteral("ANO"), QStringLiteral("Ano")},
+                       {QStringLiteral("NUM_INI"), QStringLiteral("Nº Inicial")},
+                       {QStringLiteral("NUM_FIN"), QStringLiteral("Nº Final")}},
+                      ui_->sDBGrid4);
     ui_->sDBGrid4->horizontalHeader()->setStretchLastSection(true);
-    frame_->registerList(QryInutilizacao, QStringLiteral("select * from INUTILIZACAO_NF order by COD_INUTILIZACAO"));
+    frame_->registerList(QryInutilizacao, ListaInutilizacoes());
 
     SearchFamily::Member emitente;
     emitente.field = ui_->sEdit83;
@@ -140,9 +94,7 @@ void InutilizacaoPage::attach(PageFrame &frame) {
     emitente.query = &qryEmitente_Inut;
     emitente.panel = ui_->sPanel25;
     emitente.grid = ui_->DBGrid9;
-    emitente.onPage = [this] {
-        return frame_->controls().sPageControl2->currentIndex() == 4 && settingsTabs()->currentWidget() == this;
-    };
+    emitente.onPage = [this] { return frame_->shownPage() == 4 && settingsTabs()->currentWidget() == this; };
     emitente.guard = [this] { return frame_->firstActivationDone(); };
     emitente.disablesEditar = true;
     emitente.place = [this] {
@@ -179,10 +131,10 @@ bool InutilizacaoPage::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void InutilizacaoPage::I1Click() {
-    OrderPage &orders = frame_->orders();
+    OrderList &orders = *orders_;
     const int row = orders.currentRow();
     if (row < 0) return;
-    const int cod = orders.QryPedidos.codPedidos(row);
+    const int cod = orders.pedidos().codPedidos(row);
     // The order as it stands now, not as the list last read it.
     Pedido p;
     try {
@@ -199,7 +151,7 @@ void InutilizacaoPage::I1Click() {
     }
 
     frame_->sbtnConfigClick();
-    frame_->controls().sPageControl2->setCurrentIndex(4);
+    frame_->showPage(4);
     settingsTabs()->setCurrentWidget(this);
     SearchFamily &family = frame_->searches();
     family.setAttached(ui_->sEdit83, false);
@@ -217,20 +169,20 @@ void InutilizacaoPage::sBitBtn8Click() {
     // Counted as the request will carry it: cleaned, line breaks as blanks, no blank at either end.
     const qsizetype justificativa = TextoLimpo(ui_->sMemo6->toPlainText()).size();
     if (justificativa < 15 || justificativa > 255) {
-        Mensagem(kJustificativa);
+        UserQuestions::current().inform(kJustificativa, UserQuestions::Icon::None);
         return;
     }
     static const QRegularExpression ano(QStringLiteral("^[0-9]{2}$"));
     if (!ano.match(ui_->sEdit105->text()).hasMatch()) {
-        Mensagem(kAno);
+        UserQuestions::current().inform(kAno, UserQuestions::Icon::None);
         return;
     }
     if (!TodosCamposPreenchidosInut() || !InutilizacaoNFE()) return;
     // The list shows the voided orders (the marking itself went with the stored row).
-    OrderPage &orders = frame_->orders();
-    if (orders.QryPedidos.isOpen()) {
+    OrderList &orders = *orders_;
+    if (orders.pedidos().isOpen()) {
         const int row = orders.currentRow();
-        orders.refreshList(row >= 0 ? orders.QryPedidos.codPedidos(row) : 0);
+        orders.refreshList(row >= 0 ? orders.pedidos().codPedidos(row) : 0);
     }
     frame_->LimparComponentesDeUmTab(settingsTabs()->currentWidget());
 }
@@ -267,6 +219,7 @@ bool InutilizacaoPage::InutilizacaoNFE() {
     dados.JUSTIFICATIVA = ui_->sMemo6->toPlainText();
     // The files go to the folder of the issuer whose range is voided, found by its CNPJ.
     ultimaInutilizacao_ = ::InutilizacaoNFE(frame_->dm(), dados, ambiente_);
+    informAll(ultimaInutilizacao_.avisos);
     MostrarRetorno(ultimaInutilizacao_.painel);
     if (!ultimaInutilizacao_.ok) return false;
     QString error;
@@ -290,16 +243,8 @@ void InutilizacaoPage::MostrarRetorno(const PainelRetorno &painel) {
 }
 
 void InutilizacaoPage::PesquisaEmitenteInut() {
-    const QString texto = QLatin1Char('%') + escapeLikeText(ui_->sEdit83->text()) + QLatin1Char('%');
     QString error;
-    if (!qryEmitente_Inut.open(
-            frame_->dm(),
-            QStringLiteral("Select EMAIL, COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, INSC_EST, LOGRADOURO, NRO, "
-                           "NOME_FANTASIA, CNAE, INSC_MUNICIPAL, COMPLEMENTO, BAIRRO, CEP, TELEFONE,\n"
-                           "PAIS, UF, MUNICIPIO, COD_PAIS, COD_UF, COD_MUNICIPIO, CRT, NUM_PROX_NF, MODELO_NF, "
-                           "SERIE_NF, LOGO_PATH from SINTEGRA_INFO where COD_SINTEGRA_INFO <> 0 and UPPER(CGC) "
-                           "LIKE UPPER(:TEXTO) ESCAPE '\\'\n order by NOME_CONTRIBUINTE"),
-            {{QStringLiteral("TEXTO"), texto}}, &error))
+    if (!qryEmitente_Inut.open(frame_->dm(), PesquisaEmitentesPorCnpj(ui_->sEdit83->text()), &error))
         qWarning().noquote() << "Issuer search failed:" << error;
     frame_->searches().showFound(ui_->sEdit83);
 }

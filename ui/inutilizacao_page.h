@@ -11,6 +11,7 @@
 #include <memory>
 
 struct Configuracoes;
+class OrderList;
 class PageFrame;
 class QTabWidget;
 
@@ -28,6 +29,8 @@ public:
     Ui::InutilizacaoPage *form() const { return ui_.get(); }
     // Binds the page to the window around it; once, when the window is set up.
     void attach(PageFrame &frame);
+    // The order list that "Inutilizar Nota" acts on and that shows the voided orders.
+    void setOrders(OrderList &orders) { orders_ = &orders; }
 
     // The stored inutilizações (sDBGrid4) and the issuer search of "CNPJ Emitente" (DBGrid9).
     ListModel QryInutilizacao;
@@ -61,6 +64,7 @@ private:
 
     std::unique_ptr<Ui::InutilizacaoPage> ui_;
     PageFrame *frame_ = nullptr;
+    OrderList *orders_ = nullptr;
     AmbienteInutilizacao ambiente_;
     ResultadoInutilizacao ultimaInutilizacao_;
 };

@@ -10,7 +10,7 @@
 #include "ui/invoice_data_page.h"
 #include "ui/invoice_issuer_page.h"
 #include "ui/items_page.h"
-#include "ui/order_page.h"
+#include "ui/order_list.h"
 #include "ui/page_frame.h"
 #include "ui/references_page.h"
 #include "ui/scrolling_page.h"
@@ -37,29 +37,26 @@ InvoicePage::InvoicePage(QWidget *parent) : QWidget(parent), ui_(std::make_uniqu
 InvoicePage::~InvoicePage() {
     // Their event filters and connections reach the page's widgets; the inner pages that carry
     // logic of their own go with it.
-    for (QObject *logic : std::initializer_list<QObject *>{importDeclarations_, references_, billing_, orders_}) {
+    for (QObject *logic : std::initializer_list<QObject *>{importDeclarations_, references_, billing_, ordersLogic_}) {
         delete logic;
     }
 }
 
-void InvoicePage::attach(PageFrame &frame, IssuerPage &issuerRegister) {
+void InvoicePage::attach(PageFrame &frame) {
     frame_ = &frame;
     // On a small screen each of the invoice's pages scrolls, while the order list stays in view.
     for (int i = 0; i < ui_->sPageControl3->count(); ++i) RolarQuandoNaoCouber(ui_->sPageControl3->widget(i));
-    orders_ = new OrderPage(frame, *ui_, issuerRegister, this);
-    billing_ = ui_->tabCobranca;
-    billing_->attach(frame);
-    references_ = ui_->tabReferenciada;
-    references_->attach(frame, *billing_->form()->sEdit100);
-    importDeclarations_ = new ImportDeclarations(frame);
     connect(ui_->I1, &QAction::triggered, this, &InvoicePage::inutilizarNota);
-    PageHooks hooks;
-    hooks.novo = [this] { orders_->NovoNfe(); };
-    hooks.salvarNovo = [this] { orders_->SalvarNFe(); };
-    hooks.salvarEdicao = [this] { orders_->EditarNFe(); };
-    hooks.cancelar = [this] { orders_->pedidoImportado.reset(); };
-    hooks.editar = [this] { editar(); };
-    frame.setPageHooks(3, hooks);
+}
+
+void InvoicePage::setOrders(OrderList &orders, QObject *logic) {
+    orders_ = &orders;
+    ordersLogic_ = logic;
+    billing_ = ui_->tabCobranca;
+    billing_->attach(*frame_, orders);
+    references_ = ui_->tabReferenciada;
+    references_->attach(*frame_, orders, *billing_->form()->sEdit100);
+    importDeclarations_ = new ImportDeclarations(*frame_, orders, *ui_->tabDadosProdutos, *ui_->sDBGrid1);
 }
 
 QWidget *InvoicePage::currentInnerPage() const { return ui_->sPageControl3->currentWidget(); }
@@ -85,7 +82,7 @@ void InvoicePage::FormActivate() {
     for (QTabWidget *pages : {ui_->sPageControl3, items->sPageControl5, items->sPageControl8, items->sPageControl7}) {
         pages->setCurrentIndex(0);
     }
-    if (frame_->invoiceSearchHandlers) frame_->invoiceSearchHandlers(false);
+    orders_->setSearchesAttached(false);
 }
 
 void InvoicePage::HabilitaNovoNFE() {
@@ -137,16 +134,17 @@ void InvoicePage::HabilitaNovoNFE() {
     }
     billing_->enableEditing();
     ui_->tabDadosProdutos->enableEditing();
-    if (frame_->ModoTela != QLatin1String("Editar")) ui_->tabDadosEmitente->form()->sEdit35->setEnabled(true);
+    if (frame_->mode() != Mode::Editar) ui_->tabDadosEmitente->form()->sEdit35->setEnabled(true);
 }
 
 void InvoicePage::editar() {
     HabilitaNovoNFE();
-    if (frame_->invoiceSearchHandlers) frame_->invoiceSearchHandlers(true);
+    orders_->setSearchesAttached(true);
     ui_->sDBGrid1->setEnabled(false);
 }
 
 void InvoicePage::cancelar() {
+    orders_->leaveEventMode();
     // An event being prepared is dropped with its text.
     for (QPlainTextEdit *memo : {ui_->sTabSheet18->form()->sMemo3, ui_->sTabSheet19->form()->sMemo5}) {
         memo->clear();
@@ -162,7 +160,7 @@ void InvoicePage::cancelar() {
     QLineEdit *const lookups[] = {ui_->tabDadosEmitente->form()->sEdit35, ui_->tabDadosCliente->form()->sEdit49,
                                   items->sEdit31, items->sEdit22, ui_->tabTransportadora->form()->sEdit89};
     for (QLineEdit *lookup : lookups) lookup->setEnabled(false);
-    frame_->controls().btnAbrir->setEnabled(true);
+    frame_->enableButton(FrameButton::ImportarXml, true);
     for (QWidget *w : std::initializer_list<QWidget *>{items->sListView1, billing_->form()->sListView2, items->sButton1,
                                                        items->sButton10}) {
         w->setEnabled(false);
@@ -170,13 +168,12 @@ void InvoicePage::cancelar() {
     ui_->sDBGrid1->setEnabled(true);
     for (QLineEdit *lookup : lookups) lookup->clear();
     if (ui_->sPageControl3->currentIndex() > 0) ui_->sPageControl3->setCurrentIndex(0);
-    if (frame_->controls().sPageControl2->currentWidget() == this && ui_->sDBGrid1->isVisible() &&
-        ui_->sDBGrid1->isEnabled()) {
+    if (frame_->shownPageWidget() == this && ui_->sDBGrid1->isVisible() && ui_->sDBGrid1->isEnabled()) {
         ui_->sDBGrid1->setFocus();
         orders_->MostrarNotas();
     }
     if (items->sPageControl7->currentIndex() == 1) items->sButton10->click();
-    if (frame_->invoiceSearchHandlers) frame_->invoiceSearchHandlers(false);
+    orders_->setSearchesAttached(false);
     ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet19), false);
     ui_->sPageControl3->setTabVisible(ui_->sPageControl3->indexOf(ui_->sTabSheet18), false);
 }

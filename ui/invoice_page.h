@@ -1,9 +1,9 @@
 // The invoice page, page "NFe" of the main window: the order list with its filters and pop-up menu,
 // the answer of the last transmission, and the invoice's inner pages (header, issuer, recipient,
 // items, carrier, billing, additional information, referenced documents, correction letter and
-// cancellation). Its logic is the order page (OrderPage, with the items, events and commands it
-// holds), the billing, the referenced documents and the import declarations; the page also takes
-// the frame's routines that act on the invoice's controls.
+// cancellation). Its logic is the order list (the window's OrderPage, with the items, events and
+// commands it holds), the billing, the referenced documents and the import declarations; the page
+// also takes the frame's routines that act on the invoice's controls.
 #pragma once
 
 #include <QWidget>
@@ -12,8 +12,7 @@
 
 class BillingPage;
 class ImportDeclarations;
-class IssuerPage;
-class OrderPage;
+class OrderList;
 class PageFrame;
 class ReferencesPage;
 
@@ -30,11 +29,12 @@ public:
     ~InvoicePage() override;
 
     Ui::InvoicePage *form() const { return ui_.get(); }
-    // Binds the page to the window around it and to the issuer register, which shows the folders of
-    // the issuer picked on an invoice; once, when the window is set up.
-    void attach(PageFrame &frame, IssuerPage &issuerRegister);
+    // Binds the page to the window around it; once, when the window is set up.
+    void attach(PageFrame &frame);
+    // Binds the inner pages to the order list `orders`; `logic`, the order list's own, goes with
+    // the page, after the inner pages' logic.
+    void setOrders(OrderList &orders, QObject *logic);
 
-    OrderPage &orders() const { return *orders_; }
     BillingPage &billing() const { return *billing_; }
     ReferencesPage &references() const { return *references_; }
 
@@ -62,7 +62,8 @@ signals:
 private:
     std::unique_ptr<Ui::InvoicePage> ui_;
     PageFrame *frame_ = nullptr;
-    OrderPage *orders_ = nullptr;
+    OrderList *orders_ = nullptr;
+    QObject *ordersLogic_ = nullptr;
     BillingPage *billing_ = nullptr;
     ReferencesPage *references_ = nullptr;
     ImportDeclarations *importDeclarations_ = nullptr;

@@ -36,9 +36,9 @@ void IssuerPage::attach(PageFrame &frame) {
     }
     ui_->sEdit4->setValidator(digits(ui_->sEdit4, QStringLiteral("[0-9A-Za-z]*")));
     // Lookups over the window's lists, columns as the list statements select them.
-    ui_->CombPaisEmi->setLookup(&frame.qryPais, 0, 1);
-    ui_->ComboUFEmi->setLookup(&frame.qryUF, 0, 1);
-    ui_->ComboMunEmi->setLookup(&frame.qryMunicipio, 1, 2);
+    ui_->CombPaisEmi->setLookup(&frame.referenceLists().qryPais, 0, 1);
+    ui_->ComboUFEmi->setLookup(&frame.referenceLists().qryUF, 0, 1);
+    ui_->ComboMunEmi->setLookup(&frame.referenceLists().qryMunicipio, 1, 2);
     connect(ui_->ComboUFEmi, qOverload<int>(&QComboBox::activated), this, &IssuerPage::ComboUFEmiClick);
     connect(ui_->sCheckBox2, &QAbstractButton::clicked, this, &IssuerPage::sCheckBox2Click);
     connect(ui_->sBitBtn7, &QAbstractButton::clicked, this, &IssuerPage::ChoosePath);
@@ -67,7 +67,7 @@ void IssuerPage::addSearch() {
     emitente.query = &qryEmitente;
     emitente.panel = ui_->sPanel4;
     emitente.grid = ui_->DBGrid1;
-    emitente.onPage = [this] { return frame_->controls().sPageControl2->currentWidget() == this; };
+    emitente.onPage = [this] { return frame_->shownPageWidget() == this; };
     emitente.guard = [this] { return frame_->firstActivationDone(); };
     emitente.disablesEditar = true;
     emitente.place = panelPlacer(ui_->sPanel4, ui_->sEdit1, ui_->sEdit1, 0, ui_->DBGrid1, {430, 50, 200});
@@ -84,15 +84,7 @@ void IssuerPage::mostrarPastas(const Emitente &e) {
 void IssuerPage::limparNome() { ui_->sEdit1->clear(); }
 
 void IssuerPage::PesquisaEmitente() {
-    search(
-        *frame_, qryEmitente,
-        QStringLiteral("Select PATH_ARQUIVOS, EMAIL, COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, INSC_EST, LOGRADOURO, "
-                       "NRO, NOME_FANTASIA, CNAE, INSC_MUNICIPAL, COMPLEMENTO, BAIRRO, CEP, TELEFONE,\n"
-                       "PAIS, UF, MUNICIPIO, COD_PAIS, COD_UF, COD_MUNICIPIO, CRT, NUM_PROX_NF, MODELO_NF, "
-                       "SERIE_NF, LOGO_PATH, COD_ENVLOTE, COD_ENVLOTE_EVENTO from SINTEGRA_INFO where "
-                       "COD_SINTEGRA_INFO <> 0 and UPPER(NOME_CONTRIBUINTE) LIKE UPPER(:TEXTO) ESCAPE '\\'\n"
-                       " order by NOME_CONTRIBUINTE"),
-        ui_->sEdit1);
+    search(*frame_, qryEmitente, PesquisaEmitentesPorNome(ui_->sEdit1->text()), ui_->sEdit1);
 }
 
 void IssuerPage::ComboUFEmiClick() { fillMunicipios(*frame_, ui_->ComboUFEmi->keyValue()); }
@@ -231,7 +223,7 @@ void IssuerPage::salvarEmitente(bool novo) {
     }
     const Emitente e = emitenteDaTela();
     QString error;
-    StatementHolder &statement = frame_->qryEmiIns;
+    StatementHolder &statement = qryEmiIns;
     const bool composed = ranThrough<DatabaseError>(
         [&] {
             if (novo) {
@@ -245,7 +237,7 @@ void IssuerPage::salvarEmitente(bool novo) {
 }
 
 void IssuerPage::DBGrid1DblClick() {
-    frame_->controls().btnEditar->setEnabled(true);
+    frame_->enableButton(FrameButton::Editar, true);
     if (qryEmitente.rowCount() == 0) return;
     const int row = std::max(0, ui_->DBGrid1->currentIndex().row());
     Emitente e;

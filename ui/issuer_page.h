@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/database/emitente_records.h"
+#include "engine/database/sql_statement.h"
 #include "ui/list_model.h"
 
 #include <QWidget>
@@ -29,6 +30,8 @@ public:
 
     // The result query of the name search, read to its end.
     ListModel qryEmitente;
+    // The issuer's save statement, run by the deferred save.
+    StatementHolder qryEmiIns;
     // The row picked last, the base of an edit-save (key included): the save changes that row
     // whatever was searched since.
     Emitente emitenteCarregado;

@@ -1,6 +1,7 @@
 #include "ui/items_page.h"
 
 #include "common/user_questions.h"
+#include "engine/database/list_queries.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/produto_records.h"
 #include "engine/database/sql_statement.h"
@@ -8,12 +9,11 @@
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
 #include "ui/lookup_combo_box.h"
+#include "ui/order_list.h"
 #include "ui/page_frame.h"
-#include "ui/order_page.h"
 #include "ui/search_family.h"
 #include "ui/titled_columns.h"
 #include "ui_invoice_issuer_page.h"
-#include "ui_invoice_page.h"
 #include "ui_items_page.h"
 
 #include <QAction>
@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,8 +34,6 @@
 namespace {
 
 const QString kAtencao = QStringLiteral("Atenção!");
-const QString kNovo = QStringLiteral("Novo");
-const QString kEditar = QStringLiteral("Editar");
 
 const char *const kTitulos[ItemsPage::ColumnCount] = {"Referência",
                                                       "Produto",
@@ -169,12 +166,6 @@ QString Valor(const std::optional<Decimal> &v, int decimals = 2) {
 }
 QString Inteiro(const std::optional<int> &v) { return v ? QString::number(*v) : QString(); }
 
-void ShowColumns(QTableView *grid, int shown, const QList<int> &widths) {
-    const int columns = grid->model() ? grid->model()->columnCount() : 0;
-    for (int c = 0; c < columns; ++c) grid->setColumnHidden(c, c >= shown);
-    for (int c = 0; c < widths.size() && c < columns; ++c) grid->setColumnWidth(c, widths[c]);
-}
-
 void Marcar(QLabel *label, MarcaRotulo marca) {
     if (!label || marca == MarcaRotulo::Manter) return;
     if (marca == MarcaRotulo::Digitado) {
@@ -197,17 +188,20 @@ ItemsPage::ItemsPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui
 
 ItemsPage::~ItemsPage() = default;
 
-void ItemsPage::attach(PageFrame &frame, OrderPage &orders) {
+void ItemsPage::attach(PageFrame &frame, OrderList &orders, Ui::InvoiceIssuerPage &issuerForm, QTabWidget &innerPages) {
     form_ = &frame;
     page_ = &orders;
+    issuerForm_ = &issuerForm;
+    innerPages_ = &innerPages;
     qRegisterMetaType<ItemPedido>();
+    form_->registerList(qryCFOP, ListaCFOP());
+    form_->registerList(qrySit_Trib_ICMS, ListaSituacoesTributarias(Tributo::ICMS));
+    form_->registerList(qrySit_Trib_IPI, ListaSituacoesTributarias(Tributo::IPI));
+    form_->registerList(qrySIT_Trib_COFINS, ListaSituacoesTributarias(Tributo::COFINS));
+    form_->registerList(qrySit_Trib_PIS, ListaSituacoesTributarias(Tributo::PIS));
     setUpList();
     setUpEditor();
     setUpSearches();
-    page_->MostrarItensPedidos = [this](QString *error) { return MostrarItensPedidos(error); };
-    page_->childSaves.push_back(
-        [this](TDM1 &dm, int codPedidos, QString *error) { return salvarItens(dm, codPedidos, error); });
-    page_->orderTotals = [this](Pedido &pedido, QString *error) { return orderTotals(pedido, error); };
     FieldBehaviours &behaviours = form_->fieldBehaviours();
     behaviours.Calcula_TotalItem = [this](QWidget *sender, bool changed) { Calcula_TotalItem(sender, changed); };
     behaviours.CalculodeImposto = [this] { CalculodeImposto(); };
@@ -216,7 +210,7 @@ void ItemsPage::attach(PageFrame &frame, OrderPage &orders) {
 
 QTreeWidget *ItemsPage::lista() const { return ui_->sListView1; }
 
-bool ItemsPage::editando() const { return form_->ModoTela == kNovo || form_->ModoTela == kEditar; }
+bool ItemsPage::editando() const { return form_->editing(); }
 
 QString ItemsPage::titulo(int column) {
     return column >= 0 && column < ColumnCount ? QString::fromUtf8(kTitulos[column]) : QString();
@@ -321,14 +315,14 @@ QList<ItemPedido> ItemsPage::itens() const {
 
 bool ItemsPage::MostrarItensPedidos(QString *error) {
     // A row left in the editor belongs to what was shown before.
-    form_->ItemEmEdicao = false;
+    ItemEmEdicao = false;
     original_.reset();
     if (ui_->sPageControl7->isTabVisible(ui_->sPageControl7->indexOf(ui_->sTabSheet20))) {
         editorReset();
     }
     lista()->clear();
     QList<ItemPedido> rows;
-    const int cod = page_->SqlPesqPedidos.COD_PEDIDOS;
+    const int cod = page_->pedidoMostrado().COD_PEDIDOS;
     if (cod > 0 && !ranThrough<DatabaseError>([&] { ::MostrarItensPedidos(form_->dm(), cod, rows); }, error))
         return false;
     for (const ItemPedido &item : rows) inserirLinha(lista()->topLevelItemCount(), item);
@@ -442,7 +436,7 @@ void ItemsPage::sListView1DblClick() {
     original_ = item;
     mostrado_ = estadoDoEditor();
     delete row;
-    form_->ItemEmEdicao = true;
+    ItemEmEdicao = true;
     Resumo();
     searches.setAttached(ui->sEdit31, descricao);
     searches.setAttached(ui->sEdit22, referencia);
@@ -458,17 +452,17 @@ void ItemsPage::setUpEditor() {
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui->sEdit70));
     // Enter and Esc move between the IPI's classification fields.
     for (QLineEdit *field : {ui->sEdit6, ui->sEdit120}) field->installEventFilter(this);
-    ui->sDBLookupComboBox14->setLookup(&form_->qrySit_Trib_ICMS, 1, 2);
-    ui->sDBLookupComboBox15->setLookup(&form_->qrySit_Trib_IPI, 1, 2);
-    ui->sDBLookupComboBox16->setLookup(&form_->qrySit_Trib_PIS, 1, 2);
-    ui->sDBLookupComboBox17->setLookup(&form_->qrySIT_Trib_COFINS, 1, 2);
+    ui->sDBLookupComboBox14->setLookup(&qrySit_Trib_ICMS, 1, 2);
+    ui->sDBLookupComboBox15->setLookup(&qrySit_Trib_IPI, 1, 2);
+    ui->sDBLookupComboBox16->setLookup(&qrySit_Trib_PIS, 1, 2);
+    ui->sDBLookupComboBox17->setLookup(&qrySIT_Trib_COFINS, 1, 2);
     for (LookupComboBox *lookup :
          {ui->sDBLookupComboBox14, ui->sDBLookupComboBox15, ui->sDBLookupComboBox16, ui->sDBLookupComboBox17}) {
         lookup->installEventFilter(this);
     }
     connect(ui->sDBLookupComboBox14, &LookupComboBox::keyValueChanged, this, &ItemsPage::sDBLookupComboBox14Click);
     // The situations offered follow the issuer's regime.
-    connect(page_->issuerForm()->sComboBox6, qOverload<int>(&QComboBox::currentIndexChanged), this,
+    connect(issuerForm_->sComboBox6, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &ItemsPage::sDBLookupComboBox14DropDown);
     connect(ui->sButton1, &QAbstractButton::clicked, this, &ItemsPage::sButton1Click);
     connect(ui->sButton10, &QAbstractButton::clicked, this, &ItemsPage::sButton10Click);
@@ -634,7 +628,7 @@ bool ItemsPage::adicionar() {
         page_->setNaturezaOperacao(DescOperacaoCFOP);
     }
     CalculodeImposto();
-    form_->ItemEmEdicao = false;
+    ItemEmEdicao = false;
     original_.reset();
     editorReset();
     return true;
@@ -643,14 +637,14 @@ bool ItemsPage::adicionar() {
 void ItemsPage::sButton1Click() { adicionar(); }
 
 void ItemsPage::sButton10Click() {
-    if (form_->ItemEmEdicao) {
+    if (ItemEmEdicao) {
         const std::optional<ItemPedido> original = original_;
         if (!adicionar() && original) {
             // The row taken back is not lost: it returns as it was.
             inserirLinha(0, *original);
             CalculodeImposto();
         }
-        form_->ItemEmEdicao = false;
+        ItemEmEdicao = false;
         original_.reset();
     }
     editorReset();
@@ -712,14 +706,10 @@ void ItemsPage::layoutEditor() {
 void ItemsPage::sDBLookupComboBox14DropDown() {
     LookupComboBox *lookup = ui_->sDBLookupComboBox14;
     const QVariant key = lookup->keyValue();
-    const int regime = page_->issuerForm()->sComboBox6->currentIndex();
+    const int regime = issuerForm_->sComboBox6->currentIndex();
     const bool simples = regime == 1 || regime == 2;
     QString error;
-    if (!form_->qrySit_Trib_ICMS.open(
-            form_->dm(),
-            QStringLiteral("select COD_SITUACAO_TRIBUTARIA, COD_ST, DESCRICAO from SITUACAO_TRIBUTARIA where ICMS = 1 "
-                           "and ENABLED = 1\nand SIMPLES_NACIONAL = :SIMPLES order by COD_ST"),
-            {{QStringLiteral("SIMPLES"), simples ? 1 : 0}}, &error)) {
+    if (!qrySit_Trib_ICMS.open(form_->dm(), ListaSituacoesICMS(simples), &error)) {
         qWarning().noquote() << "ICMS situations not read:" << error;
     }
     lookup->setKeyValue(key);
@@ -747,10 +737,14 @@ void ItemsPage::sDBLookupComboBox15Exit() {
 
 void ItemsPage::setUpSearches() {
     Ui::ItemsPage *ui = ui_.get();
-    ui->DBGrid6->setModel(
-        new TitledColumns(&qryProdutos, {QStringLiteral("Referência"), QStringLiteral("Produto")}, ui->DBGrid6));
-    ui->DBGrid8->setModel(
-        new TitledColumns(&form_->qryCFOP, {QStringLiteral("Código"), QStringLiteral("Operação")}, ui->DBGrid8));
+    new TitledColumns(&qryProdutos,
+                      {{QStringLiteral("REFERENCIA"), QStringLiteral("Referência")},
+                       {QStringLiteral("NOME"), QStringLiteral("Produto")}},
+                      ui->DBGrid6);
+    new TitledColumns(&qryCFOP,
+                      {{QStringLiteral("COD_CFOP_CODIGO"), QStringLiteral("Código")},
+                       {QStringLiteral("DESC_OPERACAO"), QStringLiteral("Operação")}},
+                      ui->DBGrid8);
     for (QTableView *grid : {ui->DBGrid6, ui->DBGrid8}) {
         grid->verticalHeader()->hide();
         grid->horizontalHeader()->setStretchLastSection(true);
@@ -759,9 +753,7 @@ void ItemsPage::setUpSearches() {
     ui->sPanel21->hide();
     auto naPagina = [this](bool interna) {
         return [this, interna] {
-            Ui::InvoicePage *u = page_->invoiceForm();
-            return form_->controls().sPageControl2->currentIndex() == 3 &&
-                   (!interna || u->sPageControl3->currentIndex() == 3);
+            return form_->shownPage() == 3 && (!interna || innerPages_->currentIndex() == 3);
         };
     };
     SearchFamily &family = form_->searches();
@@ -774,7 +766,7 @@ void ItemsPage::setUpSearches() {
     descricao.grid = ui->DBGrid6;
     descricao.onPage = naPagina(true);
     descricao.disablesEditar = true;
-    descricao.place = [this] { ShowColumns(ui_->DBGrid6, 2, {150}); };
+    descricao.place = [this] { static_cast<TitledColumns *>(ui_->DBGrid6->model())->setWidths({150}); };
     descricao.pick = [this] { DBGrid6DblClick(); };
     descricao.partner = ui->sEdit22;
     family.addMember(descricao);
@@ -787,11 +779,11 @@ void ItemsPage::setUpSearches() {
     SearchFamily::Member cfop;
     cfop.field = ui->sEdit70;
     cfop.routine = [this] { PesquisaProdutoCFOP(); };
-    cfop.query = &form_->qryCFOP;
+    cfop.query = &qryCFOP;
     cfop.panel = ui->sPanel21;
     cfop.grid = ui->DBGrid8;
     cfop.onPage = naPagina(true);
-    cfop.place = [this] { ShowColumns(ui_->DBGrid8, 2, {100}); };
+    cfop.place = [this] { static_cast<TitledColumns *>(ui_->DBGrid8->model())->setWidths({100}); };
     cfop.pick = [this] { DBGrid8DblClick(); };
     // The CFOP search stays on from the start.
     cfop.attached = true;
@@ -800,22 +792,9 @@ void ItemsPage::setUpSearches() {
     ui->sEdit70->installEventFilter(this);
 }
 
-namespace {
-QString ProductSearch(const char *column) {
-    return QStringLiteral(
-               "Select REFERENCIA, NOME, COD_PRODUTOS, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_IPI, ALIQUOTA_ICMS, "
-               "ALIQUOTA_COFINS from PRODUTOS where COD_PRODUTOS <> 0 and UPPER(%1) LIKE UPPER(:TEXTO) ESCAPE '\\'\n"
-               "order by COD_PRODUTOS")
-        .arg(QLatin1String(column));
-}
-}  // namespace
-
 void ItemsPage::PesquisaProdutoNFE() {
     QString error;
-    if (!qryProdutos.open(
-            form_->dm(), ProductSearch("NOME"),
-            {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(ui_->sEdit31->text()) + QLatin1Char('%')}},
-            &error)) {
+    if (!qryProdutos.open(form_->dm(), PesquisaProdutos(ui_->sEdit31->text(), CampoProduto::Nome, true), &error)) {
         qWarning().noquote() << "Product search failed:" << error;
     }
     form_->searches().showFound(ui_->sEdit31);
@@ -823,10 +802,8 @@ void ItemsPage::PesquisaProdutoNFE() {
 
 void ItemsPage::PesquisaProdutoReferenciaNFE() {
     QString error;
-    if (!qryProdutos.open(
-            form_->dm(), ProductSearch("REFERENCIA"),
-            {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(ui_->sEdit22->text()) + QLatin1Char('%')}},
-            &error)) {
+    if (!qryProdutos.open(form_->dm(), PesquisaProdutos(ui_->sEdit22->text(), CampoProduto::Referencia, true),
+                          &error)) {
         qWarning().noquote() << "Product search failed:" << error;
     }
     form_->searches().showFound(ui_->sEdit22);
@@ -834,12 +811,7 @@ void ItemsPage::PesquisaProdutoReferenciaNFE() {
 
 void ItemsPage::PesquisaProdutoCFOP() {
     QString error;
-    if (!form_->qryCFOP.open(
-            form_->dm(),
-            QStringLiteral("Select COD_CFOP_CODIGO, DESC_OPERACAO from CFOP_CODIGO where COD_CFOP_CODIGO <> 0 and "
-                           "CAST(COD_CFOP_CODIGO AS VARCHAR(10)) LIKE :TEXTO ESCAPE '\\'\norder by COD_CFOP_CODIGO"),
-            {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(ui_->sEdit70->text()) + QLatin1Char('%')}},
-            &error)) {
+    if (!qryCFOP.open(form_->dm(), PesquisaCFOP(ui_->sEdit70->text()), &error)) {
         qWarning().noquote() << "CFOP search failed:" << error;
     }
     form_->searches().showFound(ui_->sEdit70);
@@ -879,14 +851,14 @@ void ItemsPage::DBGrid6DblClick() {
 }
 
 void ItemsPage::DBGrid8DblClick() {
-    if (form_->qryCFOP.rowCount() == 0) return;
+    if (qryCFOP.rowCount() == 0) return;
     const int row = std::max(0, ui_->DBGrid8->currentIndex().row());
     ui_->sPanel21->hide();
     SearchFamily &searches = form_->searches();
     searches.setAttached(ui_->sEdit70, false);
-    ui_->sEdit70->setText(form_->qryCFOP.value(row, QStringLiteral("COD_CFOP_CODIGO")).toString());
+    ui_->sEdit70->setText(qryCFOP.value(row, QStringLiteral("COD_CFOP_CODIGO")).toString());
     DescOperacaoCFOP =
-        form_->qryCFOP.data(form_->qryCFOP.index(row, form_->qryCFOP.column(QStringLiteral("DESC_OPERACAO"))))
+        qryCFOP.data(qryCFOP.index(row, qryCFOP.column(QStringLiteral("DESC_OPERACAO"))))
             .toString();
     searches.setAttached(ui_->sEdit70, true);
     ui_->sEdit70->setFocus();
@@ -1085,7 +1057,7 @@ CabecalhoTotais ItemsPage::cabecalhoTotais() const {
     CabecalhoTotais c;
     c.VALOR_FRETE = frete();
     // The insurance has no field of its own: a saved order keeps what it stores.
-    if (form_->ModoTela != kNovo) c.VALOR_SEGURO = page_->SqlPesqPedidos.VALOR_SEGURO;
+    if (form_->mode() != Mode::Novo) c.VALOR_SEGURO = page_->pedidoMostrado().VALOR_SEGURO;
     return c;
 }
 

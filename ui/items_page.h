@@ -19,15 +19,17 @@
 #include <memory>
 #include <optional>
 
-class OrderPage;
+class OrderList;
 class QMenu;
+class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class PageFrame;
 
 namespace Ui {
+class InvoiceIssuerPage;
 class ItemsPage;
-}
+}  // namespace Ui
 
 Q_DECLARE_METATYPE(ItemPedido)
 
@@ -43,11 +45,17 @@ public:
     ~ItemsPage() override;
 
     Ui::ItemsPage *form() const { return ui_.get(); }
-    // Binds the page to the order page whose order it shows; once, when the order page is set up.
-    void attach(PageFrame &frame, OrderPage &orders);
+    // Binds the page to the order list whose order it shows, beside the invoice's issuer page
+    // `issuerForm` among the invoice's inner pages `innerPages`; once, when the order page is set up.
+    void attach(PageFrame &frame, OrderList &orders, Ui::InvoiceIssuerPage &issuerForm, QTabWidget &innerPages);
 
     // The products found by the editor's searches.
     ListModel qryProdutos;
+    // The editor's lists: the CFOP and the tax situations, opened on the first activation.
+    ListModel qryCFOP;
+    ListModel qrySit_Trib_ICMS, qrySit_Trib_IPI, qrySIT_Trib_COFINS, qrySit_Trib_PIS;
+    // A row of the list was taken back into the editor and not yet added again.
+    bool ItemEmEdicao = false;
 
     // The rows of the list from the top, as they are stored (NUM_ITEM 1 first).
     QList<ItemPedido> itens() const;
@@ -83,6 +91,9 @@ public:
     void closeEditing();
     // The import declarations and their additions emptied.
     void clearImportLists();
+    // The order's child save of its items, and its computed totals from them.
+    bool salvarItens(TDM1 &dm, int codPedidos, QString *error);
+    bool orderTotals(Pedido &pedido, QString *error) const;
 
 public slots:
     bool TodosCamposPreenchidosProdutos();
@@ -131,14 +142,14 @@ private:
     void setProductFieldsEnabled(bool enabled);
     void inserirLinha(int position, const ItemPedido &item);
     void mostrarTotais(const TotaisNota &totais);
-    bool salvarItens(TDM1 &dm, int codPedidos, QString *error);
-    bool orderTotals(Pedido &pedido, QString *error) const;
     bool editando() const;
     QTreeWidget *lista() const;
 
     std::unique_ptr<Ui::ItemsPage> ui_;
     PageFrame *form_ = nullptr;
-    OrderPage *page_ = nullptr;
+    OrderList *page_ = nullptr;
+    Ui::InvoiceIssuerPage *issuerForm_ = nullptr;
+    QTabWidget *innerPages_ = nullptr;
     QMenu *popup_ = nullptr;
     // The row taken back into the editor, and the editor as it showed that row.
     std::optional<ItemPedido> original_;

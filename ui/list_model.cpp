@@ -8,6 +8,10 @@ bool ListModel::open(TDM1 &dm, const QString &sql, const SqlParams &params, QStr
     return refresh(dm, error);
 }
 
+bool ListModel::open(TDM1 &dm, const ListQuery &query, QString *error) {
+    return open(dm, query.sql, query.params, error);
+}
+
 bool ListModel::refresh(TDM1 &dm, QString *error) {
     BufferedQuery query;
     const bool ok = ranThrough<DatabaseError>([&] { query.open(dm, sql_, params_); }, error);

@@ -3,6 +3,7 @@
 // municipalities, CFOP, tax codes, registers).
 #pragma once
 
+#include "engine/database/list_queries.h"
 #include "engine/database/sql_statement.h"
 
 #include <QAbstractTableModel>
@@ -18,6 +19,7 @@ public:
 
     // Runs `sql` with `params` on `dm` and reads every row; on failure the list is empty.
     bool open(TDM1 &dm, const QString &sql, const SqlParams &params = {}, QString *error = nullptr);
+    bool open(TDM1 &dm, const ListQuery &query, QString *error = nullptr);
     // Runs the last statement again with its parameters.
     bool refresh(TDM1 &dm, QString *error = nullptr);
     void close();

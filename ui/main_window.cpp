@@ -6,11 +6,13 @@
 #include "common/ini_file.h"
 #include "common/user_questions.h"
 #include "engine/configuration.h"
+#include "engine/database/list_queries.h"
 #include "engine/text_helpers.h"
 #include "engine/update/atualizacao_ftp.h"
 #include "ui/billing_page.h"
 #include "ui/currency_edit.h"
 #include "ui/customer_page.h"
+#include "ui/exception_log.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_salvando.h"
 #include "ui/form_splash.h"
@@ -19,11 +21,14 @@
 #include "ui/invoice_page.h"
 #include "ui/issuer_page.h"
 #include "ui/lookup_combo_box.h"
+#include "ui/notices.h"
 #include "ui/optional_date_edit.h"
+#include "ui/order_commands.h"
 #include "ui/order_page.h"
 #include "ui/product_page.h"
 #include "ui/radio_group.h"
 #include "ui/references_page.h"
+#include "ui/register_common.h"
 #include "ui/scrolling_page.h"
 #include "ui/search_family.h"
 #include "ui/settings_page.h"
@@ -58,11 +63,6 @@
 namespace {
 
 TForm2 *gForm2 = nullptr;
-
-const QString kBrowse = QStringLiteral("Browse");
-const QString kNovo = QStringLiteral("Novo");
-const QString kEditar = QStringLiteral("Editar");
-const QString kConfig = QStringLiteral("Config");
 
 // The kinds of control the tab routines act on.
 bool IsEditable(const QWidget *w) {
@@ -135,12 +135,16 @@ TForm2::TForm2(TDM1 &dm, QWidget *parent, RandomSource random)
     if (!random_) random_ = [](int limit) { return NumeroAleatorio(limit); };
     ui_->setupUi(this);
     gForm2 = this;
+    setWindowPicture([this] { return grab(); });
     FormCreate();
 }
 
 TForm2::~TForm2() {
     deletePages();
-    if (gForm2 == this) gForm2 = nullptr;
+    if (gForm2 == this) {
+        gForm2 = nullptr;
+        setWindowPicture({});
+    }
 }
 
 void TForm2::deletePages() {
@@ -164,7 +168,7 @@ void TForm2::deletePages() {
 }
 
 void TForm2::FormCreate() {
-    ModoTela.clear();
+    setMode(Mode::None);
     ui_->sPanel1->raise();
     ui_->sPanel2->hide();
     if (const QScreen *tela = screen()) EscalarMenu(ui_->sPanel47, EscalaDoMenu(tela->geometry().height()));
@@ -183,23 +187,6 @@ void TForm2::FormCreate() {
     TSalva_Nota.setSingleShot(true);
     connect(&TSalva_Nota, &QTimer::timeout, this, &TForm2::TSalva_NotaTimer);
 
-    controls_ = {.sPageControl2 = ui_->sPageControl2,
-                 .sPanel1 = ui_->sPanel1,
-                 .sPanel2 = ui_->sPanel2,
-                 .btnNovo = ui_->btnNovo,
-                 .btnSalvar = ui_->btnSalvar,
-                 .btnEditar = ui_->btnEditar,
-                 .btnCancelar = ui_->btnCancelar,
-                 .btnAbrir = ui_->btnAbrir,
-                 .sBitBtn3 = ui_->sBitBtn3,
-                 .sBitBtn4 = ui_->sBitBtn4,
-                 .sBitBtn5 = ui_->sBitBtn5,
-                 .sBitBtn6 = ui_->sBitBtn6,
-                 .sbtnCliente = ui_->sbtnCliente,
-                 .sSpeedButton1 = ui_->sSpeedButton1,
-                 .sbtnProduto = ui_->sbtnProduto,
-                 .sbtnNFe = ui_->sbtnNFe};
-
     connect(ui_->sbtnEmitente, &QAbstractButton::clicked, this, &TForm2::sbtnEmitenteClick);
     connect(ui_->sbtnConfig, &QAbstractButton::clicked, this, &TForm2::sbtnConfigClick);
     connect(ui_->sbtnFechar, &QAbstractButton::clicked, this, &TForm2::sbtnFecharClick);
@@ -212,41 +199,55 @@ void TForm2::FormCreate() {
     fieldBehaviours_ = new FieldBehaviours(this);
     fieldBehaviours_->install();
 
-    registerList(qryUF, QStringLiteral("select COD_UF_IBGE, DESC_UF from UF order by DESC_UF"));
-    registerList(QryUFNfe, QStringLiteral("select COD_UF_IBGE, DESC_UF from UF order by DESC_UF"));
-    registerList(qryMunicipio,
-                 QStringLiteral("select COD_MUN, COD_MUN_IBGE, DESC_MUN from MUNICIPIO order by DESC_MUN"));
-    registerList(qryPais, QStringLiteral("select COD_PAIS_BACEN, DESC_PAIS from PAISES order by DESC_PAIS"));
-    registerList(qryCFOP,
-                 QStringLiteral("select COD_CFOP_CODIGO, DESC_OPERACAO from CFOP_CODIGO order by COD_CFOP_CODIGO"));
-    const QString taxCodes = QStringLiteral(
-        "select COD_SITUACAO_TRIBUTARIA, COD_ST, DESCRICAO from SITUACAO_TRIBUTARIA where %1 = 1 and ENABLED = 1 "
-        "order by COD_ST");
-    registerList(qrySit_Trib_ICMS, taxCodes.arg(QStringLiteral("ICMS")));
-    registerList(qrySit_Trib_IPI, taxCodes.arg(QStringLiteral("IPI")));
-    registerList(qrySIT_Trib_COFINS, taxCodes.arg(QStringLiteral("COFINS")));
-    registerList(qrySit_Trib_PIS, taxCodes.arg(QStringLiteral("PIS")));
+    registerList(referenceLists_.qryUF, ListaEstados());
+    registerList(referenceLists_.QryUFNfe, ListaEstados());
+    registerList(referenceLists_.qryMunicipio, ListaMunicipios());
+    registerList(referenceLists_.qryPais, ListaPaises());
     searches_ = new SearchFamily(*this);
     ui_->sTabEmitente->attach(*this);
     ui_->sTabCliente->attach(*this);
     ui_->sTabProduto->attach(*this);
-    ui_->sTabNFe->attach(*this, *ui_->sTabEmitente);
+    ui_->sTabNFe->attach(*this);
+    attachOrders();
     ui_->sTabSheet7->attach(*this);
     connect(ui_->sTabSheet7, &SettingsPage::updateRequested, this, &TForm2::sBitBtn13Click);
     connect(ui_->sTabSheet7, &SettingsPage::updateScriptsRequested, this, &TForm2::sBitBtn14Click);
+    inutilizacao().setOrders(orders());
+    settings().setPastaArquivos([this] { return orders().PastaArquivos; });
     connect(ui_->sTabNFe, &InvoicePage::inutilizarNota, &inutilizacao(), &InutilizacaoPage::I1Click);
+}
+
+void TForm2::attachOrders() {
+    InvoicePage &page = invoice();
+    orders_ = new OrderPage(*this, *page.form(), issuer(), &page);
+    page.setOrders(*orders_, orders_);
+    BillingPage &billing = page.billing();
+    orders_->MostrarCobrancas = [&billing](QString *error) { return billing.MostrarCobrancas(error); };
+    orders_->childSaves.push_back(
+        [&billing](TDM1 &dm, int codPedidos, QString *error) { return billing.SalvarCobranca(dm, codPedidos, error); });
+    ReferencesPage &references = page.references();
+    orders_->MostrarReferenciadas = [&references](QString *error) { return references.MostrarReferenciadas(error); };
+    orders_->childSaves.push_back([&references](TDM1 &dm, int codPedidos, QString *error) {
+        return references.SalvarReferenciada(dm, codPedidos, error);
+    });
+    PageHooks hooks;
+    hooks.novo = [this] { orders_->NovoNfe(); };
+    hooks.salvarNovo = [this] { orders_->SalvarNFe(); };
+    hooks.salvarEdicao = [this] { orders_->EditarNFe(); };
+    hooks.cancelar = [this] { orders_->pedidoImportado.reset(); };
+    hooks.editar = [this] { invoice().editar(); };
+    setPageHooks(3, hooks);
 }
 
 void TForm2::setSplash(TFSplash *splash) { splash_ = splash; }
 
-void TForm2::registerList(ListModel &model, const QString &sql) { lists_.append({&model, sql}); }
+void TForm2::registerList(ListModel &model, ListQuery query) { lists_.append({&model, std::move(query)}); }
 
 IssuerPage &TForm2::issuer() const { return *ui_->sTabEmitente; }
 CustomerPage &TForm2::customers() const { return *ui_->sTabCliente; }
 ProductPage &TForm2::products() const { return *ui_->sTabProduto; }
 SettingsPage &TForm2::settings() const { return *ui_->sTabSheet7; }
 InvoicePage &TForm2::invoice() const { return *ui_->sTabNFe; }
-OrderPage &TForm2::orders() const { return invoice().orders(); }
 BillingPage &TForm2::billing() const { return invoice().billing(); }
 ReferencesPage &TForm2::references() const { return invoice().references(); }
 InutilizacaoPage &TForm2::inutilizacao() const { return settings().inutilizacao(); }
@@ -262,9 +263,9 @@ void TForm2::setPageHooks(int page, PageHooks hooks) {
 }
 
 void TForm2::openLists() {
-    for (const auto &[model, sql] : lists_) {
+    for (const auto &[model, query] : lists_) {
         QString error;
-        if (!model->open(dm_, sql, {}, &error)) qWarning().noquote() << "List not opened:" << error;
+        if (!model->open(dm_, query, &error)) qWarning().noquote() << "List not opened:" << error;
     }
 }
 
@@ -291,17 +292,14 @@ void TForm2::FormActivate() {
     ui_->sPageControl2->tabBar()->hide();
     VersaoAplicativo = VersaoExe();
     settings().mostrarVersao(VersaoAplicativo);
+    orders().commands().setVersaoAplicativo(VersaoAplicativo);
     for (QWidget *button : {static_cast<QWidget *>(ui_->btnAbrir), static_cast<QWidget *>(ui_->sBitBtn5),
                             static_cast<QWidget *>(ui_->sBitBtn6), static_cast<QWidget *>(ui_->sBitBtn3),
                             static_cast<QWidget *>(ui_->sBitBtn4)}) {
         button->hide();
     }
-    ModoEvento.clear();
-    ItemEmEdicao = false;
-    ExclusaoImportacaoPendente = false;
-    ExportacaoNfeProcEmAndamento = false;
     if (!formSalvando_) formSalvando_ = std::make_unique<TFormSalvando>(this);
-    ModoTela = kBrowse;
+    setMode(Mode::Browse);
     CarregarConfiguracao();
     if (!connected) sbtnConfigClick();
     VerificarAtualizacao();
@@ -323,7 +321,9 @@ void TForm2::VerificarAtualizacao() {
         if (idFTP1_) idFTP1_->desconectar();
         return;
     }
-    if (ExisteAtualizacao(IdFTP1(), VersaoAplicativo) &&
+    const VerificacaoAtualizacao verificacao = ExisteAtualizacao(IdFTP1(), VersaoAplicativo);
+    informAll(verificacao.avisos);
+    if (verificacao.existe &&
         UserQuestions::current().askYesNo(QStringLiteral("Existem atualizações disponíveis. Deseja atualizar agora? Se "
                                                          "sim, aguarde até o aplicativo fechar sozinho."))) {
         sBitBtn13Click();
@@ -344,40 +344,101 @@ void TForm2::sBitBtn13Click() {
     const QList<QWidget *> menu = {ui_->sbtnEmitente, ui_->sbtnCliente, ui_->sSpeedButton1, ui_->sbtnProduto,
                                    ui_->sbtnNFe,      ui_->sbtnConfig,  ui_->sbtnFechar};
     for (QWidget *button : menu) button->setEnabled(false);
-    const ResultadoAtualizacao resultado = AtualizarSistema(dm_, ftp, VersaoAplicativo);
+    const RetornoAtualizacao retorno = AtualizarSistema(dm_, ftp, VersaoAplicativo);
     progresso->TamanhoDownload = 0;
     progresso->sLabel1()->setText(QStringLiteral("Salvando..."));
     progresso->hide();
+    informAll(retorno.avisos);
     // A failed update leaves the program as it was, menu included.
     for (QWidget *button : menu) button->setEnabled(true);
-    if (resultado == ResultadoAtualizacao::Atualizado) close();
+    if (retorno.resultado == ResultadoAtualizacao::Atualizado) close();
 }
 
 void TForm2::sBitBtn14Click() {
     try {
         IdFTP1().ExecutarScripts(dm_);
-    } catch (const QvNFeError &) {
-        // The scripts have told the user why they stopped.
+    } catch (const QvNFeError &e) {
+        if (e.notice()) informAll({*e.notice()});
     }
 }
 
 QWidget *TForm2::activePage(const QTabWidget *pages) const { return pages->currentWidget(); }
 
-void TForm2::sbtnEmitenteClick() {
-    ui_->sPageControl2->setCurrentIndex(0);
+QPushButton *TForm2::button(FrameButton button) const {
+    switch (button) {
+        case FrameButton::Novo:
+            return ui_->btnNovo;
+        case FrameButton::Salvar:
+            return ui_->btnSalvar;
+        case FrameButton::Editar:
+            return ui_->btnEditar;
+        case FrameButton::Cancelar:
+            return ui_->btnCancelar;
+        case FrameButton::ImportarXml:
+            return ui_->btnAbrir;
+        case FrameButton::Transmitir:
+            return ui_->sBitBtn3;
+        case FrameButton::Imprimir:
+            return ui_->sBitBtn4;
+        case FrameButton::CartaCorrecao:
+            return ui_->sBitBtn5;
+        case FrameButton::Cancelamento:
+            return ui_->sBitBtn6;
+        case FrameButton::Cliente:
+            return ui_->sbtnCliente;
+        case FrameButton::Transportadora:
+            return ui_->sSpeedButton1;
+        case FrameButton::Produto:
+            return ui_->sbtnProduto;
+        case FrameButton::NFe:
+            return ui_->sbtnNFe;
+    }
+    return nullptr;
+}
+
+void TForm2::onClicked(FrameButton which, QObject *receiver, std::function<void()> run) {
+    connect(button(which), &QAbstractButton::clicked, receiver, [run = std::move(run)] { run(); });
+}
+
+void TForm2::enableButton(FrameButton which, bool enabled) { button(which)->setEnabled(enabled); }
+
+QString TForm2::buttonCaption(FrameButton which) const { return button(which)->text(); }
+
+void TForm2::clickButton(FrameButton which) { button(which)->click(); }
+
+int TForm2::shownPage() const { return ui_->sPageControl2->currentIndex(); }
+
+QWidget *TForm2::shownPageWidget() const { return ui_->sPageControl2->currentWidget(); }
+
+void TForm2::showPage(int page) { ui_->sPageControl2->setCurrentIndex(page); }
+
+void TForm2::openPage(int page) {
+    QWidget *const commands[] = {ui_->sBitBtn3, ui_->sBitBtn4, ui_->sBitBtn5, ui_->sBitBtn6};
+    const bool invoicePage = page == 3;
+    if (invoicePage) {
+        ui_->btnAbrir->show();
+        for (QWidget *command : commands) command->show();
+        for (QWidget *command : commands) command->setEnabled(false);
+        ui_->btnSalvar->setEnabled(false);
+        hideAnswer();
+    }
+    ui_->sPageControl2->setCurrentIndex(page);
     ui_->sPanel1->hide();
+    if (!invoicePage) hideAnswer();
     ui_->sPanel2->show();
     ui_->btnEditar->setEnabled(false);
     ui_->btnNovo->setEnabled(true);
-    hideAnswer();
-    for (QWidget *button : {static_cast<QWidget *>(ui_->sBitBtn3), static_cast<QWidget *>(ui_->sBitBtn4),
-                            static_cast<QWidget *>(ui_->sBitBtn5), static_cast<QWidget *>(ui_->sBitBtn6)}) {
-        button->setEnabled(false);
-        button->hide();
+    if (!invoicePage) {
+        for (QWidget *command : commands) {
+            command->setEnabled(false);
+            command->hide();
+        }
+        ui_->btnAbrir->hide();
     }
-    ui_->btnAbrir->hide();
-    LimparComponentesDeUmTab(ui_->sTabEmitente);
-    RetornaIndex(ui_->sTabEmitente);
+}
+
+void TForm2::sbtnEmitenteClick() {
+    registers::openRegisterPage(*this, 0);
     ui_->sTabEmitente->limparNome();
 }
 
@@ -391,7 +452,7 @@ void TForm2::sbtnConfigClick() {
     ui_->btnEditar->setEnabled(false);
     ui_->btnSalvar->setEnabled(true);
     ui_->btnCancelar->setEnabled(true);
-    ModoTela = kConfig;
+    setMode(Mode::Config);
     CarregarConfiguracao();
     settings().showFirstPages();
     for (QWidget *button : {static_cast<QWidget *>(ui_->sBitBtn3), static_cast<QWidget *>(ui_->sBitBtn4),
@@ -434,7 +495,7 @@ void TForm2::sbtnFecharClick() {
 }
 
 void TForm2::btnNovoClick() {
-    ModoTela = ui_->btnNovo->text();
+    setMode(Mode::Novo);
     ui_->btnAbrir->setEnabled(false);
     const int page = ui_->sPageControl2->currentIndex();
     if (page >= 0 && page < 4 && pageHooks_[std::size_t(page)].novo) pageHooks_[std::size_t(page)].novo();
@@ -448,10 +509,11 @@ void TForm2::btnNovoClick() {
 
 void TForm2::btnSalvarClick() {
     const int page = ui_->sPageControl2->currentIndex();
-    if (ModoTela == kConfig) {
+    if (mode() == Mode::Config) {
         if (page == 4) {
             if (!settings().autorizacaoDownloadAceita()) return;
             const SaveOutcome outcome = SalvarConfiguracao(settings().configuracoesDaTela(), PasswordScope::RemoteOnly);
+            if (outcome == SaveOutcome::Failed) informAll({FalhaAoSalvarConfiguracao()});
             if (outcome == SaveOutcome::Saved) {
                 ui_->sPanel1->show();
                 ui_->sPanel1->raise();
@@ -463,14 +525,14 @@ void TForm2::btnSalvarClick() {
         }
     } else if (page >= 0 && page < 4) {
         const PageHooks &hooks = pageHooks_[std::size_t(page)];
-        if (ModoTela == kNovo && hooks.salvarNovo) hooks.salvarNovo();
-        if (ModoTela == kEditar && hooks.salvarEdicao) hooks.salvarEdicao();
+        if (mode() == Mode::Novo && hooks.salvarNovo) hooks.salvarNovo();
+        if (mode() == Mode::Editar && hooks.salvarEdicao) hooks.salvarEdicao();
     }
     ui_->btnAbrir->setEnabled(true);
 }
 
 void TForm2::btnEditarClick() {
-    ModoTela = ui_->btnEditar->text();
+    setMode(Mode::Editar);
     Habilita();
     hideAnswer();
     ui_->btnAbrir->setEnabled(false);
@@ -480,14 +542,13 @@ void TForm2::btnEditarClick() {
 }
 
 void TForm2::btnCancelarClick() {
-    if (ModoTela == kConfig) {
+    if (mode() == Mode::Config) {
         ui_->sPanel1->show();
         ui_->sPanel1->raise();
     }
     const int page = ui_->sPageControl2->currentIndex();
     if (page >= 0 && page < 4 && pageHooks_[std::size_t(page)].cancelar) pageHooks_[std::size_t(page)].cancelar();
-    ModoTela = kBrowse;
-    ModoEvento.clear();
+    setMode(Mode::Browse);
     Habilita();
     QWidget *registerPage = activePage(ui_->sPageControl2);
     ControlarComponentesDeUmTab(registerPage, false);
@@ -501,11 +562,11 @@ void TForm2::btnCancelarClick() {
 }
 
 void TForm2::Habilita() {
-    const bool editing = ModoTela == kNovo || ModoTela == kEditar;
-    if (!editing && ModoTela != kBrowse) return;
+    const bool editingMode = editing();
+    if (!editingMode && mode() != Mode::Browse) return;
     QWidget *const menu[] = {ui_->sbtnEmitente, ui_->sbtnCliente, ui_->sSpeedButton1,
                              ui_->sbtnProduto,  ui_->sbtnNFe,     ui_->sbtnConfig};
-    if (editing) {
+    if (editingMode) {
         ui_->btnNovo->setEnabled(false);
         ui_->btnEditar->setEnabled(false);
         ui_->btnSalvar->setEnabled(true);
@@ -519,7 +580,7 @@ void TForm2::Habilita() {
         for (QWidget *button : menu) button->setEnabled(true);
     }
     for (const PageHooks &hooks : pageHooks_) {
-        if (hooks.pesquisas) hooks.pesquisas(!editing);
+        if (hooks.pesquisas) hooks.pesquisas(!editingMode);
     }
 }
 
@@ -574,8 +635,8 @@ void TForm2::LimparComponentes() {
 
 void TForm2::sPageControl2Change() {
     // The settings are left by any other page: the settings' Save no longer stands.
-    if (ModoTela == kConfig && ui_->sPageControl2->currentWidget() != ui_->sTabSheet7) {
-        ModoTela = kBrowse;
+    if (mode() == Mode::Config && ui_->sPageControl2->currentWidget() != ui_->sTabSheet7) {
+        setMode(Mode::Browse);
         Habilita();
     }
     LimparComponentes();
@@ -697,7 +758,7 @@ void TForm2::closeEvent(QCloseEvent *event) {
     if (pendingSave_) {
         // What the user saved is written before the window goes.
         TSalva_NotaTimer();
-    } else if (askBeforeClosing_ && (ModoTela == kNovo || ModoTela == kEditar) &&
+    } else if (askBeforeClosing_ && editing() &&
                !UserQuestions::current().askYesNo(
                    QStringLiteral("Existem alterações não salvas. Deseja sair assim mesmo?"), false)) {
         event->ignore();

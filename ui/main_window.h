@@ -31,6 +31,7 @@ class SettingsPage;
 class InutilizacaoPage;
 class InvoicePage;
 class QLabel;
+class QPushButton;
 class QTabWidget;
 class OrderPage;
 class SearchFamily;
@@ -57,14 +58,23 @@ public:
     Ui::TForm2 *form() const { return ui_.get(); }
     TDM1 &dm() const override { return dm_; }
     QWidget &frameWidget() override { return *this; }
-    const FrameControls &controls() const override { return controls_; }
+    ReferenceLists &referenceLists() override { return referenceLists_; }
+    void onClicked(FrameButton button, QObject *receiver, std::function<void()> run) override;
+    void enableButton(FrameButton button, bool enabled) override;
+    QString buttonCaption(FrameButton button) const override;
+    void clickButton(FrameButton button) override;
+    int shownPage() const override;
+    QWidget *shownPageWidget() const override;
+    void showPage(int page) override;
+    void openPage(int page) override;
 
-    void registerList(ListModel &model, const QString &sql) override;
+    void registerList(ListModel &model, ListQuery query) override;
     // What each page of sPageControl2 does in the frame's dispatchers (0 issuer, 1 customer and
     // carrier, 2 product, 3 invoice).
     void setPageHooks(int page, PageHooks hooks) override;
     void whenActivated(std::function<void()> run) override;
-    void hideAnswer() override;
+    // Hides the answer of the last transmission.
+    void hideAnswer();
     void clearAnswer() override;
     FieldBehaviours &fieldBehaviours() const override { return *fieldBehaviours_; }
     // The search-as-you-type family of every page; the pages add their members.
@@ -75,7 +85,7 @@ public:
     ProductPage &products() const;
     // The invoice page and its logic.
     InvoicePage &invoice() const;
-    OrderPage &orders() const override;
+    OrderPage &orders() const { return *orders_; }
     BillingPage &billing() const;
     ReferencesPage &references() const;
     // The settings page and its inner page "Inutilização de NFe".
@@ -89,6 +99,8 @@ public:
     // client that "Atualizar" and the start-up check use.
     void setUpdatePublicKey(const QByteArray &key);
     AtualizacaoFTP &IdFTP1();
+    // The running program's version, from the first activation on.
+    QString VersaoAplicativo;
     QTimer TSalva_Nota;
 
     // Closes the window as the close button does once "Sim" has answered its question about unsaved
@@ -106,7 +118,8 @@ public:
     bool SalvarAdiado(DeferredSave save, bool wholeDraw = false, QSqlRecord *returned = nullptr) override;
     bool savePending() const { return pendingSave_.has_value(); }
 
-    QLabel *captionOf(const QWidget *field) const override;
+    // The caption label whose buddy is `field`, or none.
+    QLabel *captionOf(const QWidget *field) const;
     // The field may sit on a page the user cannot see: its tab page's title comes before it.
     bool CamposObrigatorios(const QList<QWidget *> &checked, const QList<QWidget *> &missing,
                             const QString &message,
@@ -159,12 +172,15 @@ protected:
 
 private:
     void FormCreate();
+    // The invoice page's order list with what its inner pages add to an order's save and display.
+    void attachOrders();
     // Before the window's members go: the pages, and every connection from a widget to the window.
     void deletePages();
     // The first activation's update check (with "Atualizar Automaticamente").
     void VerificarAtualizacao();
     void openLists();
     QWidget *activePage(const QTabWidget *pages) const;
+    QPushButton *button(FrameButton button) const;
 
     std::unique_ptr<Ui::TForm2> ui_;
     TDM1 &dm_;
@@ -174,10 +190,12 @@ private:
     std::unique_ptr<AtualizacaoFTP> idFTP1_;
     FieldBehaviours *fieldBehaviours_ = nullptr;
     SearchFamily *searches_ = nullptr;
+    // The invoice page's logic, which the page deletes with its own.
+    OrderPage *orders_ = nullptr;
     QPointer<QWidget> splash_;
-    FrameControls controls_;
     std::array<PageHooks, 5> pageHooks_;
-    QList<std::pair<ListModel *, QString>> lists_;
+    ReferenceLists referenceLists_;
+    QList<std::pair<ListModel *, ListQuery>> lists_;
     std::optional<DeferredSave> pendingSave_;
     struct DeferredOutcome {
         bool committed = false;

@@ -4,8 +4,9 @@
 #include "engine/database/copiar_pedido.h"
 #include "ui/exception_log.h"
 #include "ui/items_page.h"
+#include "ui/notices.h"
+#include "ui/order_list.h"
 #include "ui/page_frame.h"
-#include "ui/order_page.h"
 #include "ui_invoice_page.h"
 
 #include <QAction>
@@ -19,12 +20,13 @@ const QString kAtencaoEmail = QStringLiteral("Atenção!");
 
 }  // namespace
 
-OrderCommands::OrderCommands(PageFrame &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
-    Ui::InvoicePage *ui = page_.invoiceForm();
-    ambienteEmail_.VersaoAplicativo = form_.VersaoAplicativo;
+OrderCommands::OrderCommands(PageFrame &form, OrderList &page, Ui::InvoicePage &invoiceForm, ItemsPage &items,
+                             QObject *parent)
+    : QObject(parent), form_(form), page_(page), invoiceForm_(&invoiceForm), items_(items) {
+    Ui::InvoicePage *ui = invoiceForm_;
     connect(ui->D1, &QAction::triggered, this, &OrderCommands::D1Click);
     connect(ui->E3, &QAction::triggered, this, &OrderCommands::E3Click);
-    connect(form_.controls().btnAbrir, &QAbstractButton::clicked, this, &OrderCommands::btnAbrirClick);
+    form_.onClicked(FrameButton::ImportarXml, this, [this] { btnAbrirClick(); });
 }
 
 void OrderCommands::D1Click() {
@@ -32,7 +34,7 @@ void OrderCommands::D1Click() {
     if (row < 0) return;
     int copia = 0;
     try {
-        CopiarPedido(form_.dm(), page_.QryPedidos.codPedidos(row), clock_, copia);
+        CopiarPedido(form_.dm(), page_.pedidos().codPedidos(row), clock_, copia);
     } catch (const DatabaseError &e) {
         UserQuestions::current().inform(e.message(), UserQuestions::Icon::Error);
         return;
@@ -44,29 +46,28 @@ void OrderCommands::D1Click() {
 void OrderCommands::E3Click() {
     const int row = page_.currentRow();
     if (row < 0) return;
-    if (ambienteEmail_.VersaoAplicativo.isEmpty()) ambienteEmail_.VersaoAplicativo = form_.VersaoAplicativo;
-    // The routine tells the user how it went.
-    EnviarEmailNFe(form_.dm(), page_.QryPedidos.codPedidos(row), ambienteEmail_);
+    if (ambienteEmail_.VersaoAplicativo.isEmpty()) ambienteEmail_.VersaoAplicativo = versaoAplicativo_;
+    informAll(EnviarEmailNFe(form_.dm(), page_.pedidos().codPedidos(row), ambienteEmail_).avisos);
 }
 
 void OrderCommands::PerguntasEmail(const ResultadoTransmissao &resultado, int codPedidos) {
-    if (ambienteEmail_.VersaoAplicativo.isEmpty()) ambienteEmail_.VersaoAplicativo = form_.VersaoAplicativo;
+    if (ambienteEmail_.VersaoAplicativo.isEmpty()) ambienteEmail_.VersaoAplicativo = versaoAplicativo_;
     UserQuestions &questions = UserQuestions::current();
     const QString relatorio = QStringLiteral("Deseja enviar relatório de erro para Velto Software?");
     switch (resultado.desfecho) {
         case DesfechoEmissao::Autorizada:
             if (questions.askYesNo(QStringLiteral("Deseja enviar a Nota por E-Mail?"), false, kAtencaoEmail)) {
-                EnviarEmailNFe(form_.dm(), codPedidos, ambienteEmail_);
+                informAll(EnviarEmailNFe(form_.dm(), codPedidos, ambienteEmail_).avisos);
             }
             break;
         case DesfechoEmissao::LoteRejeitado:
             if (questions.askYesNo(relatorio, false, kAtencaoEmail)) {
-                EnviarRelatorioErroTransmissao(form_.dm(), codPedidos, ambienteEmail_);
+                informAll(EnviarRelatorioErroTransmissao(form_.dm(), codPedidos, ambienteEmail_).avisos);
             }
             break;
         case DesfechoEmissao::Rejeitada:
             if (questions.askYesNo(relatorio, false, kAtencaoEmail)) {
-                EnviarRelatorioErro(form_.dm(), codPedidos, ambienteEmail_);
+                informAll(EnviarRelatorioErro(form_.dm(), codPedidos, ambienteEmail_).avisos);
             }
             break;
         default:
@@ -86,13 +87,13 @@ bool OrderCommands::importarArquivo(const QString &arquivo) {
     // The whole file is read before the window changes, so a bad one leaves it as it was.
     const NFeImportada nota = LerNFeImportacao(arquivo, form_.dm());
     if (!nota.error.isEmpty()) {
-        ApplicationEvents1Exception(form_.controls().btnAbrir, QStringLiteral("EImportacaoXML"), nota.error);
+        ApplicationEvents1Exception(this, QStringLiteral("EImportacaoXML"), nota.error);
         return false;
     }
-    form_.controls().sPageControl2->setCurrentIndex(3);
+    form_.showPage(3);
     form_.btnNovoClick();
     // "Importar XML" stays at hand: another import starts the new invoice again.
-    form_.controls().btnAbrir->setEnabled(true);
+    form_.enableButton(FrameButton::ImportarXml, true);
     page_.MostrarPedidoImportado(nota.cabecalho);
     itensImportados_.clear();
     if (nota.operacaoComExterior) UserQuestions::current().inform(kAvisoAdicoesImportacao);
@@ -103,5 +104,5 @@ bool OrderCommands::importarArquivo(const QString &arquivo) {
 void OrderCommands::AdicionaItem_abrir(const ItemPedido &item) {
     // Into the item list, which the invoice's save stores with the header.
     itensImportados_.append(item);
-    page_.items().AdicionaItem_abrir(item);
+    items_.AdicionaItem_abrir(item);
 }

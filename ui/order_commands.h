@@ -12,19 +12,26 @@
 #include <QList>
 #include <QObject>
 
-class OrderPage;
+class ItemsPage;
+class OrderList;
 class PageFrame;
+
+namespace Ui {
+class InvoicePage;
+}
 
 class OrderCommands : public QObject {
     Q_OBJECT
 
 public:
-    OrderCommands(PageFrame &form, OrderPage &page);
+    OrderCommands(PageFrame &form, OrderList &page, Ui::InvoicePage &invoiceForm, ItemsPage &items, QObject *parent);
 
     // The dates of a copied order.
     void setClock(Clock clock) { clock_ = std::move(clock); }
     // What the mail routines take from the window (version, clock).
     void setAmbienteEmail(const AmbienteEmail &ambiente) { ambienteEmail_ = ambiente; }
+    // The running program's version, for the mails whose environment does not give one.
+    void setVersaoAplicativo(const QString &versao) { versaoAplicativo_ = versao; }
 
     // The items of the imported document, put into the item list of the new invoice.
     const QList<ItemPedido> &itensImportados() const { return itensImportados_; }
@@ -44,8 +51,11 @@ private:
     void AdicionaItem_abrir(const ItemPedido &item);
 
     PageFrame &form_;
-    OrderPage &page_;
+    OrderList &page_;
+    Ui::InvoicePage *invoiceForm_;
+    ItemsPage &items_;
     Clock clock_ = systemClock();
     AmbienteEmail ambienteEmail_;
+    QString versaoAplicativo_;
     QList<ItemPedido> itensImportados_;
 };

@@ -5,9 +5,10 @@
 #include "engine/configuration.h"
 #include "engine/database/cadastro_records.h"
 #include "engine/database/emitente_records.h"
-#include "engine/database/salvar_nota.h"
+#include "engine/database/list_queries.h"
 #include "engine/orders/excluir_pedido.h"
 #include "engine/orders/partes_do_pedido.h"
+#include "engine/orders/salvar_nota.h"
 #include "engine/text_helpers.h"
 #include "ui/additional_info_page.h"
 #include "ui/billing_page.h"
@@ -45,7 +46,6 @@
 #include <QCursor>
 #include <QFrame>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,9 +62,6 @@
 
 namespace {
 
-const QString kBrowse = QStringLiteral("Browse");
-const QString kNovo = QStringLiteral("Novo");
-const QString kEditar = QStringLiteral("Editar");
 const QString kAtencao = QStringLiteral("Atenção!");
 const QString kNaoLida = QStringLiteral("A nota não pôde ser lida por inteiro e não pode ser editada.");
 
@@ -141,25 +138,6 @@ QList<QWidget *> AddressFields(const AddressBlock &b) {
     return {b.street, b.number, b.complement, b.district, b.postcode, b.document, b.country, b.state, b.city};
 }
 
-// The searches of the invoice list register rows whose name holds the typed text (`:TEXTO`), the
-// columns their grids show (name, state, document) first.
-QString EmitentesPorNome() {
-    const records::ColumnTable<Emitente> &t = EmitenteColumns();
-    return QStringLiteral("select %1 from %2 where %3 <> 0 and UPPER(%4) LIKE UPPER(:TEXTO) ESCAPE '\\' order by %4")
-        .arg(t.selectList({&Emitente::NOME_CONTRIBUINTE, &Emitente::UF, &Emitente::CGC}), t.table(), t.keyColumn(),
-             t.name(&Emitente::NOME_CONTRIBUINTE));
-}
-
-// `tipo`: "C" customers, "T" carriers.
-QString CadastrosPorNome(const char *tipo) {
-    const records::ColumnTable<Cliente> &t = ClienteColumns();
-    return QStringLiteral(
-               "select %1 from %2 where %3 <> 0 and UPPER(%4) LIKE UPPER(:TEXTO) ESCAPE '\\' and %5 = '%6' "
-               "order by %4")
-        .arg(t.selectList({&Cliente::NOME, &Cliente::UF, &Cliente::CGCCPF}), t.table(), t.keyColumn(),
-             t.name(&Cliente::NOME), t.name(&Cliente::TIPO), QLatin1String(tipo));
-}
-
 std::optional<int> Index(const QComboBox *combo) {
     return combo->currentIndex() >= 0 ? std::optional<int>(combo->currentIndex()) : std::nullopt;
 }
@@ -212,24 +190,23 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, IssuerPage &iss
                      Clock clock)
     : QObject(parent), form_(form), invoiceForm_(pageForm), issuerRegister_(issuerRegister), clock_(std::move(clock)) {
     if (!clock_) clock_ = [] { return QDateTime::currentDateTime(); };
-    form_.registerList(qryMunicipioNFe,
-                       QStringLiteral("select COD_MUN, COD_MUN_IBGE, DESC_MUN from MUNICIPIO order by DESC_MUN"));
+    form_.registerList(qryMunicipioNFe, ListaMunicipios());
 
     Ui::InvoiceDataPage *data = invoiceDataForm();
-    data->sDBLookupComboBox1->setLookup(&form_.QryUFNfe, 0, 1);
+    data->sDBLookupComboBox1->setLookup(&form_.referenceLists().QryUFNfe, 0, 1);
     data->sDBLookupComboBox12->setLookup(&qryMun_Nota, 1, 2);
     Ui::InvoiceIssuerPage *issuer = issuerForm();
-    issuer->sDBLookupComboBox6->setLookup(&form_.qryPais, 0, 1);
-    issuer->sDBLookupComboBox7->setLookup(&form_.qryUF, 0, 1);
+    issuer->sDBLookupComboBox6->setLookup(&form_.referenceLists().qryPais, 0, 1);
+    issuer->sDBLookupComboBox7->setLookup(&form_.referenceLists().qryUF, 0, 1);
     issuer->sDBLookupComboBox8->setLookup(&qryMunicipioNFe, 1, 2);
     Ui::InvoiceCustomerPage *customer = customerForm();
-    customer->sDBLookupComboBox10->setLookup(&form_.qryPais, 0, 1);
-    customer->sDBLookupComboBox11->setLookup(&form_.qryUF, 0, 1);
+    customer->sDBLookupComboBox10->setLookup(&form_.referenceLists().qryPais, 0, 1);
+    customer->sDBLookupComboBox11->setLookup(&form_.referenceLists().qryUF, 0, 1);
     customer->sDBLookupComboBox9->setLookup(&qryMunicipioNFe, 1, 2);
     connect(data->sDBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, &OrderPage::sDBLookupComboBox1Click);
     connect(issuer->sCheckBox3, &QCheckBox::toggled, this, &OrderPage::sCheckBox3Click);
     connect(customer->sCheckBox4, &QCheckBox::toggled, this, &OrderPage::sCheckBox4Click);
-    connect(form_.controls().sbtnNFe, &QAbstractButton::clicked, this, &OrderPage::sbtnNFeClick);
+    form_.onClicked(FrameButton::NFe, this, [this] { sbtnNFeClick(); });
     data->sTimePicker1->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     data->sTimePicker2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     for (QWidget *field : digitFields()) field->installEventFilter(this);
@@ -239,18 +216,17 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, IssuerPage &iss
     setUpSearches();
     // First of the order's child saves: the items.
     items_ = invoiceForm_.tabDadosProdutos;
-    items_->attach(form_, *this);
-    // Then the bill's duplicatas.
-    billing_ = invoiceForm_.tabCobranca;
-    MostrarCobrancas = [this](QString *error) { return billing_->MostrarCobrancas(SqlPesqPedidos.COD_PEDIDOS, error); };
+    items_->attach(form_, *this, *issuerForm(), *invoiceForm_.sPageControl3);
+    MostrarItensPedidos = [this](QString *error) { return items_->MostrarItensPedidos(error); };
     childSaves.push_back(
-        [this](TDM1 &dm, int codPedidos, QString *error) { return billing_->SalvarCobranca(dm, codPedidos, error); });
-    transmission_ = new OrderTransmission(form_, *this);
-    commands_ = new OrderCommands(form_, *this);
-    printing_ = new PrintCommands(form_, *this);
-    events_ = new EventsPage(form_, *this);
+        [this](TDM1 &dm, int codPedidos, QString *error) { return items_->salvarItens(dm, codPedidos, error); });
+    orderTotals = [this](Pedido &pedido, QString *error) { return items_->orderTotals(pedido, error); };
+    printing_ = new PrintCommands(form_, *this, invoiceForm_, this);
+    commands_ = new OrderCommands(form_, *this, invoiceForm_, *items_, this);
+    transmission_ = new OrderTransmission(form_, *this, invoiceForm_, *commands_, *printing_, this);
+    events_ = new EventsPage(form_, *this, invoiceForm_, *transmission_, *printing_, this);
+    billing_ = invoiceForm_.tabCobranca;
 
-    form_.invoiceSearchHandlers = [this](bool attach) { setSearchesAttached(attach); };
     form_.whenActivated([this] {
         if (form_.dm().IBDatabase1.connected()) openList({});
     });
@@ -258,6 +234,8 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, IssuerPage &iss
 }
 
 OrderPage::~OrderPage() = default;
+
+void OrderPage::leaveEventMode() { transmission_->ModoEvento.clear(); }
 
 Ui::InvoiceIssuerPage *OrderPage::issuerForm() const { return invoiceForm_.tabDadosEmitente->form(); }
 
@@ -325,15 +303,18 @@ void OrderPage::setUpList() {
 
 void OrderPage::setUpSearches() {
     Ui::InvoiceIssuerPage *issuer = issuerForm();
-    issuer->DBGrid3->setModel(new TitledColumns(
-        &qryEmitente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CNPJ")}, issuer->DBGrid3));
+    new TitledColumns(&qryEmitente,
+                      {{QStringLiteral("NOME_CONTRIBUINTE"), QStringLiteral("Nome")},
+                       {QStringLiteral("UF"), QStringLiteral("UF")},
+                       {QStringLiteral("CGC"), QStringLiteral("CNPJ")}},
+                      issuer->DBGrid3);
     Ui::InvoiceCustomerPage *customer = customerForm();
-    customer->DBGrid4->setModel(new TitledColumns(
-        &qryCliente, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")}, customer->DBGrid4));
+    const QList<std::pair<QString, QString>> cadastro = {{QStringLiteral("NOME"), QStringLiteral("Nome")},
+                                                         {QStringLiteral("UF"), QStringLiteral("UF")},
+                                                         {QStringLiteral("CGCCPF"), QStringLiteral("CPF/CNPJ")}};
+    new TitledColumns(&qryCliente, cadastro, customer->DBGrid4);
     Ui::CarrierPage *carrier = carrierForm();
-    carrier->DBGrid7->setModel(new TitledColumns(
-        &qryTransportadoraNFE, {QStringLiteral("Nome"), QStringLiteral("UF"), QStringLiteral("CPF/CNPJ")},
-        carrier->DBGrid7));
+    new TitledColumns(&qryTransportadoraNFE, cadastro, carrier->DBGrid7);
     auto member = [this](QLineEdit *field, QFrame *panel, QTableView *grid, ListModel *query, int innerPage,
                          std::function<void()> routine, std::function<void()> pick, QList<int> widths, int panelWidth) {
         SearchFamily::Member m;
@@ -343,8 +324,7 @@ void OrderPage::setUpSearches() {
         m.panel = panel;
         m.grid = grid;
         m.onPage = [this, innerPage] {
-            return form_.controls().sPageControl2->currentIndex() == 3 &&
-                   invoiceForm()->sPageControl3->currentIndex() == innerPage;
+            return form_.shownPage() == 3 && invoiceForm()->sPageControl3->currentIndex() == innerPage;
         };
         m.place = [this, field, panel, grid, widths, panelWidth] {
             placePanel(field, panel, grid, widths, panelWidth);
@@ -378,18 +358,14 @@ void OrderPage::placePanel(QLineEdit *field, QFrame *panel, QTableView *grid, co
     const QPoint at = field->mapTo(page, QPoint(0, field->height()));
     const int width = panelWidth > 0 ? panelWidth : std::max(field->width(), page->width() - at.x() - 12);
     panel->setGeometry(at.x(), at.y() + 1, width, 200);
-    const int columns = grid->model() ? grid->model()->columnCount() : 0;
-    for (int c = 0; c < columns; ++c) grid->setColumnHidden(c, c >= widths.size());
-    for (int c = 0; c < widths.size(); ++c) grid->setColumnWidth(c, widths[c]);
+    static_cast<TitledColumns *>(grid->model())->setWidths(widths);
 }
 
 void OrderPage::PesquisaEmitenteNFE() {
     QLineEdit *field = issuerForm()->sEdit35;
     const QString typed = field->text();
     QString error;
-    if (!qryEmitente.open(form_.dm(), EmitentesPorNome(),
-                          {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(typed) + QLatin1Char('%')}},
-                          &error)) {
+    if (!qryEmitente.open(form_.dm(), PesquisaEmitentesDaNota(typed), &error)) {
         qWarning().noquote() << "Issuer search failed:" << error;
     }
     form_.searches().showFound(field);
@@ -399,9 +375,7 @@ void OrderPage::PesquisaClienteNFE() {
     QLineEdit *field = customerForm()->sEdit49;
     const QString typed = field->text();
     QString error;
-    if (!qryCliente.open(form_.dm(), CadastrosPorNome("C"),
-                         {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(typed) + QLatin1Char('%')}},
-                         &error)) {
+    if (!qryCliente.open(form_.dm(), PesquisaCadastrosDaNota(typed, QStringLiteral("C")), &error)) {
         qWarning().noquote() << "Customer search failed:" << error;
     }
     form_.searches().showFound(field);
@@ -411,9 +385,7 @@ void OrderPage::PesquisaTransportadoraNFE() {
     QLineEdit *field = carrierForm()->sEdit89;
     const QString typed = field->text();
     QString error;
-    if (!qryTransportadoraNFE.open(
-            form_.dm(), CadastrosPorNome("T"),
-            {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(typed) + QLatin1Char('%')}}, &error)) {
+    if (!qryTransportadoraNFE.open(form_.dm(), PesquisaCadastrosDaNota(typed, QStringLiteral("T")), &error)) {
         qWarning().noquote() << "Carrier search failed:" << error;
     }
     form_.searches().showFound(field);
@@ -575,10 +547,8 @@ void OrderPage::sDBGrid1ScrollData() {
     MostrarNotas();
     const int cod = SqlPesqPedidos.COD_PEDIDOS;
     try {
-        qryCarta_Pesquisa.open(form_.dm(),
-                               QStringLiteral("select * FROM EVENTO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS and "
-                                              "TP_EVENTO = 110110"),
-                               {{QStringLiteral("COD_PEDIDOS"), cod}});
+        const ListQuery cartas = EventosDoPedido(cod, QStringLiteral("110110"));
+        qryCarta_Pesquisa.open(form_.dm(), cartas.sql, cartas.params);
     } catch (const DatabaseError &e) {
         qWarning().noquote() << "Correction letters not read:" << e.message();
     }
@@ -602,11 +572,11 @@ void OrderPage::sDBGrid1MouseDown() {
 void OrderPage::applyActions(const AcoesPedido &a) {
     Ui::InvoicePage *ui = invoiceForm();
     // An order not read whole is not edited: its save would replace what could not be shown.
-    form_.controls().btnEditar->setEnabled(a.editar && !naoLida_);
-    form_.controls().sBitBtn3->setEnabled(a.transmitir);
-    form_.controls().sBitBtn4->setEnabled(a.imprimir);
-    form_.controls().sBitBtn6->setEnabled(a.cancelamento);
-    form_.controls().sBitBtn5->setEnabled(a.carta);
+    form_.enableButton(FrameButton::Editar, a.editar && !naoLida_);
+    form_.enableButton(FrameButton::Transmitir, a.transmitir);
+    form_.enableButton(FrameButton::Imprimir, a.imprimir);
+    form_.enableButton(FrameButton::Cancelamento, a.cancelamento);
+    form_.enableButton(FrameButton::CartaCorrecao, a.carta);
     ui->D2->setEnabled(a.excluir);
     ui->I1->setEnabled(a.inutilizar);
     ui->E3->setEnabled(a.email);
@@ -616,24 +586,7 @@ void OrderPage::applyActions(const AcoesPedido &a) {
 
 void OrderPage::sbtnNFeClick() {
     Ui::InvoicePage *ui = invoiceForm();
-    for (QWidget *b :
-         {static_cast<QWidget *>(form_.controls().btnAbrir), static_cast<QWidget *>(form_.controls().sBitBtn5),
-          static_cast<QWidget *>(form_.controls().sBitBtn6), static_cast<QWidget *>(form_.controls().sBitBtn3),
-          static_cast<QWidget *>(form_.controls().sBitBtn4)}) {
-        b->show();
-    }
-    for (QWidget *b :
-         {static_cast<QWidget *>(form_.controls().sBitBtn5), static_cast<QWidget *>(form_.controls().sBitBtn6),
-          static_cast<QWidget *>(form_.controls().sBitBtn3), static_cast<QWidget *>(form_.controls().sBitBtn4),
-          static_cast<QWidget *>(form_.controls().btnSalvar)}) {
-        b->setEnabled(false);
-    }
-    ui->sPanel30->hide();
-    form_.controls().sPageControl2->setCurrentIndex(3);
-    form_.controls().sPanel1->hide();
-    form_.controls().sPanel2->show();
-    form_.controls().btnEditar->setEnabled(false);
-    form_.controls().btnNovo->setEnabled(true);
+    form_.openPage(3);
     if (ui->sDBGrid1->isEnabled() && ui->sDBGrid1->isVisible()) ui->sDBGrid1->setFocus();
     if (QryPedidos.rowCount() > 0) {
         if (currentRow() < 0) ui->sDBGrid1->setCurrentIndex(QryPedidos.index(0, OrderListModel::ColNumNf));
@@ -644,13 +597,8 @@ void OrderPage::sbtnNFeClick() {
 // ---- showing an order ----
 
 void OrderPage::fillMunNota(const QVariant &codUf) {
-    const int uf = codUf.toInt();
     QString error;
-    if (!qryMun_Nota.open(form_.dm(),
-                          QStringLiteral("Select COD_MUN, COD_MUN_IBGE, DESC_MUN from MUNICIPIO where COD_MUN <> 0 "
-                                         "and COD_MUN_IBGE between :DE and :ATE order by DESC_MUN"),
-                          {{QStringLiteral("DE"), uf * 100000}, {QStringLiteral("ATE"), uf * 100000 + 99999}},
-                          &error)) {
+    if (!qryMun_Nota.open(form_.dm(), ListaMunicipiosDaUF(codUf.toInt()), &error)) {
         qWarning().noquote() << "Municipalities not read:" << error;
     }
 }
@@ -675,7 +623,7 @@ void OrderPage::MostrarNotas() {
     }
     naoLida_ = false;
     SqlPesqPedidos = p;
-    form_.PastaArquivos = pasta;
+    PastaArquivos = pasta;
     showing_ = true;
     mostrarPedido(p);
     showing_ = false;
@@ -690,7 +638,7 @@ void OrderPage::MostrarNotas() {
     }
     naoLida_ = !falhas.isEmpty();
     // While an order is entered or edited the mode's buttons stand (Habilita).
-    if (form_.ModoTela != kNovo && form_.ModoTela != kEditar) {
+    if (!form_.editing()) {
         SituacaoPedido situacao = situacaoDoPedido(p);
         situacao.cancelamentoPendente = QryPedidos.cancelamentoPendente(cod);
         applyActions(acoesDoPedido(situacao));
@@ -701,7 +649,7 @@ void OrderPage::MostrarNotas() {
 void OrderPage::mostrarSemPedido() {
     Ui::InvoicePage *ui = invoiceForm();
     SqlPesqPedidos = Pedido();
-    form_.PastaArquivos.clear();
+    PastaArquivos.clear();
     showing_ = true;
     mostrarPedido(Pedido());
     showing_ = false;
@@ -727,7 +675,7 @@ void OrderPage::avisarNaoLida(const QStringList &motivos) {
                                     UserQuestions::Icon::Warning, kAtencao);
 }
 
-bool OrderPage::browsing() const { return form_.ModoTela == kBrowse || form_.ModoTela.isEmpty(); }
+bool OrderPage::browsing() const { return form_.mode() == Mode::Browse || form_.mode() == Mode::None; }
 
 void OrderPage::mostrarPedido(const Pedido &p) {
     auto index = [](QComboBox *combo, const std::optional<int> &item) { combo->setCurrentIndex(item.value_or(-1)); };
@@ -913,7 +861,7 @@ const Pedido *OrderPage::destinatarioSemCadastro() const {
     if (form_.CodClienteAtual > 0) return nullptr;
     if (pedidoImportado) return &*pedidoImportado;
     const bool semCadastro = SqlPesqPedidos.COD_PEDIDOS > 0 && SqlPesqPedidos.COD_CLI_DESTINATARIO == 0;
-    return form_.ModoTela == kEditar && semCadastro ? &SqlPesqPedidos : nullptr;
+    return form_.mode() == Mode::Editar && semCadastro ? &SqlPesqPedidos : nullptr;
 }
 
 bool OrderPage::TodosCamposPreenchidosNFE() {
@@ -1134,9 +1082,9 @@ void OrderPage::salvar(bool novo) {
     const bool composto = ranThrough<DatabaseError>(
         [&] {
             if (novo) {
-                InserirPedido(form_.qryPedidosIns, p, ambiente);
+                InserirPedido(qryPedidosIns, p, ambiente);
             } else {
-                AlterarPedido(form_.dm(), form_.qryPedidosIns, p, ambiente);
+                AlterarPedido(form_.dm(), qryPedidosIns, p, ambiente);
             }
         },
         &error);
@@ -1145,14 +1093,14 @@ void OrderPage::salvar(bool novo) {
         UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
         return;
     }
-    ModoGravacao = form_.ModoTela;
-    form_.ModoTela = kBrowse;
+    ModoGravacao = form_.mode();
+    form_.setMode(Mode::Browse);
     if (!novo) form_.CodPedidoAtual = SqlPesqPedidos.COD_PEDIDOS;
     const int chave = novo ? 0 : SqlPesqPedidos.COD_PEDIDOS;
     // Checked again inside the save's transaction: during the delay another workstation may have
     // transmitted the order.
     DeferredSave save =
-        DeferredSave::Starting([cabecalho = form_.qryPedidosIns, chave](TDM1 &dm, QSqlRecord *returned, QString *e) {
+        DeferredSave::Starting([cabecalho = qryPedidosIns, chave](TDM1 &dm, QSqlRecord *returned, QString *e) {
             return ranThrough<DatabaseError>([&] { GravarCabecalhoPedido(dm, cabecalho, chave, returned); }, e);
         });
     for (const ChildSave &child : childSaves) {
@@ -1163,11 +1111,10 @@ void OrderPage::salvar(bool novo) {
     QSqlRecord returned;
     if (!form_.SalvarAdiado(std::move(save), false, &returned)) {
         // Nothing was stored; everything typed stays for another try.
-        form_.ModoTela = ModoGravacao;
+        form_.setMode(ModoGravacao);
         return;
     }
     if (novo) form_.CodPedidoAtual = returned.value(0).toInt();
-    if (!novo && form_.ExclusaoImportacaoPendente) form_.ExclusaoImportacaoPendente = false;
     afterSave();
 }
 
@@ -1242,11 +1189,11 @@ void OrderPage::setDeliveryEnabled(bool enabled) {
 }
 
 void OrderPage::sCheckBox3Click() {
-    if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) return;
+    if (browsing()) return;
     setPickupEnabled(issuerForm()->sCheckBox3->isChecked());
 }
 
 void OrderPage::sCheckBox4Click() {
-    if (form_.ModoTela == kBrowse || form_.ModoTela.isEmpty()) return;
+    if (browsing()) return;
     setDeliveryEnabled(customerForm()->sCheckBox4->isChecked());
 }

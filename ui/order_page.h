@@ -8,7 +8,9 @@
 #include "engine/database/sql_statement.h"
 #include "engine/orders/order_rules.h"
 #include "ui/list_model.h"
+#include "ui/order_list.h"
 #include "ui/order_list_model.h"
+#include "ui/page_frame.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -43,7 +45,7 @@ class InvoiceIssuerPage;
 class InvoicePage;
 }  // namespace Ui
 
-class OrderPage : public QObject {
+class OrderPage : public QObject, public OrderList {
     Q_OBJECT
 
 public:
@@ -59,7 +61,7 @@ public:
     OrderListModel QryPedidos;
     Pedido SqlPesqPedidos;
     // The mode in which the order being saved was edited ("Novo" or "Editar").
-    QString ModoGravacao;
+    Mode ModoGravacao = Mode::None;
 
     // Lists of the invoice pages.
     ListModel qryMun_Nota;      // municipalities of the invoice's state
@@ -68,6 +70,8 @@ public:
     ListModel qryCliente;       // the invoice's customer search
     ListModel qryTransportadoraNFE;
     BufferedQuery qryCarta_Pesquisa;
+    // The order's header statement, run by the deferred save.
+    StatementHolder qryPedidosIns;
 
     Ui::InvoicePage *invoiceForm() const { return &invoiceForm_; }
     // The forms of the inner pages "Dados NFe", "Dados Emitente", "Dados Cliente", "Transportadora"
@@ -114,17 +118,20 @@ public:
     // Where new invoices take their date and time from.
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
-    // The current row of the list, -1 when none.
-    int currentRow() const;
-    // Reopens the list under its filter and makes the order `codPedidos` current (the first row when
-    // it is not listed).
-    void refreshList(int codPedidos);
+    OrderListModel &pedidos() override { return QryPedidos; }
+    int currentRow() const override;
+    void refreshList(int codPedidos) override;
+    const Pedido &pedidoMostrado() const override { return SqlPesqPedidos; }
     // What the order allows, on the window's buttons and the list's pop-up entries.
     void applyActions(const AcoesPedido &actions);
-    // Shows the header of an imported document on the new invoice and keeps it as `pedidoImportado`.
-    void MostrarPedidoImportado(const Pedido &p);
-    // The nature of the operation on "Dados NFe", which the items' CFOP describes.
-    void setNaturezaOperacao(const QString &natureza);
+    // Attaches (true) or detaches the lookup handlers of the invoice pages.
+    void setSearchesAttached(bool attached) override;
+    void leaveEventMode() override;
+    // The files folder of the shown order's issuer.
+    QString PastaArquivos;
+    // Keeps the imported document's header as `pedidoImportado`.
+    void MostrarPedidoImportado(const Pedido &p) override;
+    void setNaturezaOperacao(const QString &natureza) override;
 
 public slots:
     void NovoNfe();
@@ -134,7 +141,7 @@ public slots:
     void D2Click();
     void sCheckBox3Click();
     void sCheckBox4Click();
-    void MostrarNotas();
+    void MostrarNotas() override;
     void sbtnNFeClick();
     void sDBGrid1ScrollData();
     void sDBGrid1MouseDown();
@@ -160,7 +167,6 @@ private:
                  const QLineEdit *field, QWidget *panel, Fill fill);
     void setUpList();
     void setUpSearches();
-    void setSearchesAttached(bool attached);
     // Places a result panel under its field and sets the grid's shown columns and widths.
     void placePanel(QLineEdit *field, QFrame *panel, QTableView *grid, const QList<int> &widths, int panelWidth);
     void openList(const OrderListModel::Filter &filter);

@@ -2,9 +2,10 @@
 
 #include "common/user_questions.h"
 #include "engine/issuing/proc_nfe.h"
-#include "ui/page_frame.h"
+#include "ui/notices.h"
 #include "ui/order_commands.h"
-#include "ui/order_page.h"
+#include "ui/order_list.h"
+#include "ui/page_frame.h"
 #include "ui/panel_colours.h"
 #include "ui/print_commands.h"
 #include "ui/transmission_outcome.h"
@@ -19,61 +20,65 @@
 #include <QPushButton>
 
 #include <exception>
+#include <optional>
 
-OrderTransmission::OrderTransmission(PageFrame &form, OrderPage &page) : QObject(&page), form_(form), page_(page) {
-    Ui::InvoicePage *ui = page_.invoiceForm();
-    connect(form_.controls().sBitBtn3, &QAbstractButton::clicked, this, &OrderTransmission::sBitBtn3Click);
+OrderTransmission::OrderTransmission(PageFrame &form, OrderList &page, Ui::InvoicePage &invoiceForm,
+                                     OrderCommands &commands, PrintCommands &printing, QObject *parent)
+    : QObject(parent), form_(form), page_(page), invoiceForm_(&invoiceForm), commands_(commands), printing_(printing) {
+    Ui::InvoicePage *ui = invoiceForm_;
+    form_.onClicked(FrameButton::Transmitir, this, [this] { sBitBtn3Click(); });
     connect(ui->E6, &QAction::triggered, this, &OrderTransmission::E6Click);
 }
 
 void OrderTransmission::sBitBtn3Click() {
     const int row = page_.currentRow();
     if (row < 0) return;
-    const int cod = page_.QryPedidos.codPedidos(row);
-    if (page_.QryPedidos.situacao(row).STATUS == 1) {
+    const int cod = page_.pedidos().codPedidos(row);
+    if (page_.pedidos().situacao(row).STATUS == 1) {
         // An authorised order's click registers the event the events window has prepared.
         painelEvento = PainelRetorno();
         using Desfecho = ResultadoEvento::Desfecho;
         Desfecho desfecho = Desfecho::NaoEnviado;
-        QPushButton *modo = nullptr;  // the event button that opened the mode
-        if (form_.ModoEvento == QStringLiteral("Carta de Correção")) {
-            modo = form_.controls().sBitBtn5;
+        std::optional<FrameButton> modo;  // the event button that opened the mode
+        if (ModoEvento == QStringLiteral("Carta de Correção")) {
+            modo = FrameButton::CartaCorrecao;
             if (CartaCorrecao) desfecho = CartaCorrecao();
-            form_.controls().sBitBtn5->setEnabled(true);
-            form_.controls().sBitBtn6->setEnabled(true);
+            form_.enableButton(FrameButton::CartaCorrecao, true);
+            form_.enableButton(FrameButton::Cancelamento, true);
             page_.refreshList(cod);
             form_.btnCancelarClick();
-        } else if (form_.ModoEvento == QLatin1String("Cancelamento")) {
-            modo = form_.controls().sBitBtn6;
+        } else if (ModoEvento == QLatin1String("Cancelamento")) {
+            modo = FrameButton::Cancelamento;
             if (Cancelamento) desfecho = Cancelamento();
             form_.btnCancelarClick();
         }
         // A request that may be at the authority keeps its mode and text: "Transmitir" confirms it.
-        if (modo && desfecho == Desfecho::Pendente) modo->click();
+        if (modo && desfecho == Desfecho::Pendente) form_.clickButton(*modo);
         MostrarPainel(painelEvento);
         return;
     }
 
     form_.CodPedidoAtual = cod;
     ultimo_ = TransmitirPedido(form_.dm(), cod, ambiente_);
+    informAll(ultimo_.avisos);
     // Reopening the list shows the stored state; it also hides the panel, which comes after.
     page_.refreshList(cod);
     if (ultimo_.STATUS == 1) {
         // A fresh authorisation prints its DANFE at once, then the window returns to the list.
-        page_.printing().Imprimir();
-        form_.controls().sbtnNFe->click();
+        printing_.Imprimir();
+        form_.clickButton(FrameButton::NFe);
         page_.refreshList(cod);
     }
     const QDateTime agora = ambiente_.Relogio();
     MostrarPainel(PainelDaTransmissao(ultimo_, agora));
     const QString aviso = AvisoDaTransmissao(ultimo_, agora);
     if (!aviso.isEmpty()) UserQuestions::current().inform(aviso, UserQuestions::Icon::Warning);
-    page_.commands().PerguntasEmail(ultimo_, cod);
+    commands_.PerguntasEmail(ultimo_, cod);
 }
 
 void OrderTransmission::MostrarPainel(const PainelRetorno &painel) {
     if (!painel.visivel) return;
-    Ui::InvoicePage *ui = page_.invoiceForm();
+    Ui::InvoicePage *ui = invoiceForm_;
     ui->sPanel30->show();
     ui->Label182->show();
     ui->Label182->setText(painel.legenda);
@@ -97,10 +102,12 @@ void OrderTransmission::MostrarPainel(const PainelRetorno &painel) {
 void OrderTransmission::E6Click() {
     const int row = page_.currentRow();
     if (row < 0) return;
-    const int cod = page_.QryPedidos.codPedidos(row);
+    const int cod = page_.pedidos().codPedidos(row);
     try {
-        // A failed export has already told the user why.
-        if (!GerarProcNFe(form_.dm(), cod).arquivo.isEmpty()) {
+        const ResultadoProcNFe proc = GerarProcNFe(form_.dm(), cod);
+        if (proc.arquivo.isEmpty()) {
+            UserQuestions::current().inform(proc.aviso().text, proc.aviso().icon);
+        } else {
             UserQuestions::current().inform(QStringLiteral("XML gerado com sucesso."));
         }
     } catch (const std::exception &e) {

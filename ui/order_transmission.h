@@ -10,14 +10,21 @@
 
 #include <functional>
 
-class OrderPage;
+class OrderCommands;
+class OrderList;
+class PrintCommands;
 class PageFrame;
+
+namespace Ui {
+class InvoicePage;
+}
 
 class OrderTransmission : public QObject {
     Q_OBJECT
 
 public:
-    OrderTransmission(PageFrame &form, OrderPage &page);
+    OrderTransmission(PageFrame &form, OrderList &page, Ui::InvoicePage &invoiceForm, OrderCommands &commands,
+                      PrintCommands &printing, QObject *parent);
 
     // The clock, time zone, random code and progress observer the road runs with.
     void setAmbiente(const AmbienteEmissao &ambiente) { ambiente_ = ambiente; }
@@ -28,6 +35,9 @@ public:
     std::function<ResultadoEvento::Desfecho()> Cancelamento;
     // The answer of the event just run, shown once the click has ended the event mode.
     PainelRetorno painelEvento;
+    // The event the window is entering: the caption of its button ("Carta de Correção",
+    // "Cancelamento"), empty when none.
+    QString ModoEvento;
 
     // What the last click of "Transmitir" ended with.
     const ResultadoTransmissao &ultimoResultado() const { return ultimo_; }
@@ -40,7 +50,10 @@ public slots:
 
 private:
     PageFrame &form_;
-    OrderPage &page_;
+    OrderList &page_;
+    Ui::InvoicePage *invoiceForm_;
+    OrderCommands &commands_;
+    PrintCommands &printing_;
     AmbienteEmissao ambiente_;
     ResultadoTransmissao ultimo_;
 };

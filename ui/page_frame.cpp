@@ -6,6 +6,17 @@
 #include <QVariant>
 #include <QWidget>
 
+QString modeName(Mode mode) {
+    switch (mode) {
+        case Mode::Browse: return QStringLiteral("Browse");
+        case Mode::Novo: return QStringLiteral("Novo");
+        case Mode::Editar: return QStringLiteral("Editar");
+        case Mode::Config: return QStringLiteral("Config");
+        case Mode::None: break;
+    }
+    return QString();
+}
+
 void PageFrame::CamposNaoPreenchidos(QWidget *caption) {
     if (!caption) return;
     QPalette palette = caption->palette();

@@ -1,8 +1,8 @@
-// What a page of the main window sees of the window around it, the frame: the database, the
-// window's state that the pages share (the mode, the order and the register rows picked last),
-// the reference lists, the frame's own controls (the button bar, the menu, the page control), the
-// deferred save, the routines that enable, clear and reset a register's controls by Tag, and the
-// required-field marks. The main window `TForm2` implements it.
+// What a page of the main window sees of the window around it, the frame: the database, the mode,
+// the order and the register rows picked last, the reference lists the pages share, the frame's
+// buttons and pages (asked for by name, never handed out), the deferred save, the routines that
+// enable, clear and reset a register's controls by Tag, and the required-field questions. The main
+// window `TForm2` implements it.
 //
 // Pages include this header and never the window's: the window includes its pages, no page
 // includes the window.
@@ -12,6 +12,7 @@
 #include "engine/database/sql_statement.h"
 #include "ui/deferred_save.h"
 #include "ui/list_model.h"
+#include "ui/reference_lists.h"
 
 #include <QList>
 #include <QSqlRecord>
@@ -21,12 +22,9 @@
 #include <utility>
 
 class FieldBehaviours;
-class OrderPage;
 class QAction;
-class QFrame;
 class QLabel;
-class QPushButton;
-class QTabWidget;
+class QObject;
 class QWidget;
 class SearchFamily;
 
@@ -42,67 +40,68 @@ struct PageHooks {
     std::function<void(bool attach)> pesquisas{};
 };
 
-// The frame's controls whose state the pages' rules set.
-struct FrameControls {
-    QTabWidget *sPageControl2 =
-        nullptr;                // the pages: 0 issuer, 1 customer and carrier, 2 product, 3 invoice, 4 settings
-    QFrame *sPanel1 = nullptr;  // the start panel
-    QFrame *sPanel2 = nullptr;  // the button bar
-    QPushButton *btnNovo = nullptr;
-    QPushButton *btnSalvar = nullptr;
-    QPushButton *btnEditar = nullptr;
-    QPushButton *btnCancelar = nullptr;
-    QPushButton *btnAbrir = nullptr;  // "Importar XML"
-    QPushButton *sBitBtn3 = nullptr;  // "Transmitir"
-    QPushButton *sBitBtn4 = nullptr;  // "Imprimir"
-    QPushButton *sBitBtn5 = nullptr;  // "Carta de Correção"
-    QPushButton *sBitBtn6 = nullptr;  // "Cancelamento"
-    QPushButton *sbtnCliente = nullptr;
-    QPushButton *sSpeedButton1 = nullptr;  // "Transportadora"
-    QPushButton *sbtnProduto = nullptr;
-    QPushButton *sbtnNFe = nullptr;
+// The frame's buttons that the pages' rules act on: the bar's and the menu's.
+enum class FrameButton {
+    Novo,
+    Salvar,
+    Editar,
+    Cancelar,
+    ImportarXml,
+    Transmitir,
+    Imprimir,
+    CartaCorrecao,
+    Cancelamento,
+    Cliente,
+    Transportadora,
+    Produto,
+    NFe,
 };
+
+// The window's mode: browsing, a new record being entered, a record being edited, or the settings
+// shown; none before the first activation.
+enum class Mode { None, Browse, Novo, Editar, Config };
+
+// "Browse", "Novo", "Editar" and "Config"; empty for none.
+QString modeName(Mode mode);
 
 class PageFrame {
 public:
     virtual ~PageFrame() = default;
 
-    // Window state.
-    QString ModoTela;  // "Browse", "Novo", "Editar", "Config"
-    int TagRegistro = 0;
-    QString ModoEvento;
-    bool ItemEmEdicao = false;
-    bool ExclusaoImportacaoPendente = false;
-    bool ExportacaoNfeProcEmAndamento = false;
-    QString VersaoAplicativo;
-    QString PastaArquivos;
+    Mode mode() const { return mode_; }
+    void setMode(Mode mode) { mode_ = mode; }
+    // "Novo" or "Editar".
+    bool editing() const { return mode_ == Mode::Novo || mode_ == Mode::Editar; }
+
+    // The rows the pages work on: the order saved or transmitted last, and the issuer, customer and
+    // product picked last.
     int CodPedidoAtual = 0;
     int CodEmitenteAtual = 0;
     int CodClienteAtual = 0;
     int CodProdutoAtual = 0;
 
-    // The registers' scratch statements, run by the deferred save.
-    StatementHolder qryEmiIns;
-    StatementHolder qryCliIns;
-    StatementHolder qryProdIns;
-    StatementHolder qryPedidosIns;
-
-    // Reference lists, read to their end when the window first activates.
-    ListModel qryUF, QryUFNfe;
-    ListModel qryMunicipio, qryPais, qryCFOP;
-    ListModel qrySit_Trib_ICMS, qrySit_Trib_IPI, qrySIT_Trib_COFINS, qrySit_Trib_PIS;
-
-    // Filled by the invoice page: attaches (true) or detaches the five lookup handlers of the
-    // invoice pages.
-    std::function<void(bool attach)> invoiceSearchHandlers;
-
     virtual TDM1 &dm() const = 0;
     // The window, parent of what a page makes that is not a widget of its own.
     virtual QWidget &frameWidget() = 0;
-    virtual const FrameControls &controls() const = 0;
+    // The states, municipalities and countries the pages look up.
+    virtual ReferenceLists &referenceLists() = 0;
+    // The frame's buttons: `run` (in `receiver`'s life) when one is clicked; enabled or not; its
+    // caption; a click as the user's.
+    virtual void onClicked(FrameButton button, QObject *receiver, std::function<void()> run) = 0;
+    virtual void enableButton(FrameButton button, bool enabled) = 0;
+    virtual QString buttonCaption(FrameButton button) const = 0;
+    virtual void clickButton(FrameButton button) = 0;
+    // The page control's page shown: 0 issuer, 1 customer and carrier, 2 product, 3 invoice,
+    // 4 settings.
+    virtual int shownPage() const = 0;
+    virtual QWidget *shownPageWidget() const = 0;
+    virtual void showPage(int page) = 0;
+    // The menu's opening of a page: the page shown with the button bar, "Novo" at hand, "Editar"
+    // not; the invoice's commands shown only on the invoice page, disabled.
+    virtual void openPage(int page) = 0;
 
     // A page adds its own list; the first activation opens every registered list.
-    virtual void registerList(ListModel &model, const QString &sql) = 0;
+    virtual void registerList(ListModel &model, ListQuery query) = 0;
     virtual void setPageHooks(int page, PageHooks hooks) = 0;
     // Runs `run` once the first activation has opened the lists.
     virtual void whenActivated(std::function<void()> run) = 0;
@@ -110,8 +109,6 @@ public:
     virtual FieldBehaviours &fieldBehaviours() const = 0;
     // The search-as-you-type family of every page; the pages add their members.
     virtual SearchFamily &searches() const = 0;
-    // The invoice page, for the pages that act on its current order.
-    virtual OrderPage &orders() const = 0;
 
     // The deferred save: shows "Salvando..." until the save timer has run `save` in one
     // transaction; whether it was committed. `returned` gets the first statement's RETURNING row;
@@ -131,16 +128,13 @@ public:
     virtual void sbtnConfigClick() = 0;
     // The configuration shown again on the settings page.
     virtual void CarregarConfiguracao() = 0;
-    // Hides, or empties, the answer of the last transmission (sPanel30 of the invoice page, with
-    // its memo sMemo4 and caption Label182).
-    virtual void hideAnswer() = 0;
+    // Empties the answer of the last transmission (the invoice page's memo sMemo4 and caption
+    // Label182).
     virtual void clearAnswer() = 0;
 
     // Mark and unmark the caption (buddy label) of a required field.
     static void CamposNaoPreenchidos(QWidget *caption);
     static void CamposPreenchidos(QWidget *caption);
-    // The caption label whose buddy is `field`, or none.
-    virtual QLabel *captionOf(const QWidget *field) const = 0;
     // A required-field check's ending: unmarks the captions of `checked`, marks those of `missing`
     // and of `refused` (a field whose value is refused, with the reason) and, when any is missing,
     // shows `message` (caption "Atenção!", information icon) with, on a line of its own, the missing
@@ -158,4 +152,7 @@ protected:
     PageFrame() = default;
     PageFrame(const PageFrame &) = delete;
     PageFrame &operator=(const PageFrame &) = delete;
+
+private:
+    Mode mode_ = Mode::None;
 };

@@ -1,6 +1,7 @@
 #include "ui/print_commands.h"
 
 #include "common/user_questions.h"
+#include "engine/database/list_queries.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
 #include "engine/issuing/road_files.h"
@@ -9,8 +10,8 @@
 #include "reports/gerar_relatorios.h"
 #include "reports/layout_renderer.h"
 #include "reports/report_output.h"
+#include "ui/order_list.h"
 #include "ui/page_frame.h"
-#include "ui/order_page.h"
 #include "ui/cancellation_page.h"
 #include "ui/correction_letter_page.h"
 #include "ui_cancellation_page.h"
@@ -68,20 +69,20 @@ bool cartaDoPedido(TDM1 &dm, int codEvento, int codPedidos, EventoNfeRow &row) {
 
 }  // namespace
 
-PrintCommands::PrintCommands(PageFrame &form, OrderPage &page)
-    : QObject(&page), form_(form), page_(page), preview_(std::make_unique<PreviewOutput>(&form.frameWidget())) {
+PrintCommands::PrintCommands(PageFrame &form, OrderList &page, Ui::InvoicePage &invoiceForm, QObject *parent)
+    : QObject(parent), form_(form), page_(page), preview_(std::make_unique<PreviewOutput>(&form.frameWidget())) {
     output_ = preview_.get();
-    connect(form_.controls().sBitBtn4, &QAbstractButton::clicked, this, &PrintCommands::sBitBtn4Click);
-    connectEventButtons();
+    form_.onClicked(FrameButton::Imprimir, this, [this] { sBitBtn4Click(); });
+    connectEventButtons(invoiceForm);
 }
 
 PrintCommands::~PrintCommands() = default;
 
 void PrintCommands::setOutput(ReportOutput *output) { output_ = output ? output : preview_.get(); }
 
-void PrintCommands::connectEventButtons() {
+void PrintCommands::connectEventButtons(Ui::InvoicePage &invoiceForm) {
     // The buttons belong to the events window's tabs.
-    Ui::InvoicePage *ui = page_.invoiceForm();
+    Ui::InvoicePage *ui = &invoiceForm;
     connect(ui->sTabSheet18->form()->sButton11, &QAbstractButton::clicked, this, &PrintCommands::sButton11Click,
             Qt::UniqueConnection);
     connect(ui->sTabSheet19->form()->sButton12, &QAbstractButton::clicked, this, &PrintCommands::sButton12Click,
@@ -90,15 +91,13 @@ void PrintCommands::connectEventButtons() {
 
 int PrintCommands::currentOrder() const {
     const int row = page_.currentRow();
-    return row < 0 ? 0 : page_.QryPedidos.codPedidos(row);
+    return row < 0 ? 0 : page_.pedidos().codPedidos(row);
 }
 
 QString PrintCommands::logoDoEmitente(int codEmitente) {
     BufferedQuery q;
-    q.open(form_.dm(),
-           QStringLiteral("Select COD_SINTEGRA_INFO, LOGO_PATH FROM SINTEGRA_INFO "
-                          "WHERE COD_SINTEGRA_INFO = :COD_EMITENTE"),
-           {{QStringLiteral("COD_EMITENTE"), codEmitente}});
+    const ListQuery logo = LogoDoEmitente(codEmitente);
+    q.open(form_.dm(), logo.sql, logo.params);
     if (q.isEmpty()) return QString();
     return q.reader().text(QStringLiteral("LOGO_PATH")).trimmed();
 }
@@ -120,7 +119,7 @@ QString PrintCommands::logoParaImprimir(int codEmitente) {
     return logo;
 }
 
-void PrintCommands::clickNFe() { form_.controls().sbtnNFe->click(); }
+void PrintCommands::clickNFe() { form_.clickButton(FrameButton::NFe); }
 
 void PrintCommands::Imprimir() {
     const int cod = currentOrder();
@@ -141,8 +140,11 @@ void PrintCommands::Imprimir() {
         return;
     }
     const QString logo = logoParaImprimir(pedido.COD_EMITENTE.value_or(0));
-    const QString retorno = GerarDANFE(form_.dm(), cod, arquivo, logo, textoProtocolo(pedido), *output_, clock_);
-    if (!retorno.isEmpty()) questions.inform(retorno, UserQuestions::Icon::Warning);
+    try {
+        GerarDANFE(form_.dm(), cod, arquivo, logo, textoProtocolo(pedido), *output_, clock_);
+    } catch (const ErroRelatorio &e) {
+        questions.inform(e.message(), UserQuestions::Icon::Warning);
+    }
 }
 
 void PrintCommands::ImprimirCarta() { imprimirEvento(Evento::Carta); }
@@ -190,9 +192,14 @@ void PrintCommands::imprimirEvento(Evento evento) {
         return;
     }
     const QString logo = logoParaImprimir(pedido.COD_EMITENTE.value_or(0));
-    const QString retorno = carta ? GerarPDFCartaCorrecao(dm, cod, codEvento, arquivo, logo, *output_, clock_)
-                                  : GerarPDFCancelamento(dm, cod, codEvento, arquivo, logo, *output_, clock_);
-    if (!retorno.isEmpty()) questions.inform(retorno, UserQuestions::Icon::Warning);
+    try {
+        if (carta)
+            GerarPDFCartaCorrecao(dm, cod, codEvento, arquivo, logo, *output_, clock_);
+        else
+            GerarPDFCancelamento(dm, cod, codEvento, arquivo, logo, *output_, clock_);
+    } catch (const ErroRelatorio &e) {
+        questions.inform(e.message(), UserQuestions::Icon::Warning);
+    }
 }
 
 void PrintCommands::sBitBtn4Click() {

@@ -15,13 +15,6 @@ using namespace registers;
 
 namespace {
 
-QString ProductSearch(const char *column) {
-    return QStringLiteral(
-               "Select COD_PRODUTOS, REFERENCIA, NOME, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_IPI, "
-               "ALIQUOTA_ICMS, ALIQUOTA_COFINS from PRODUTOS where COD_PRODUTOS <> 0 and UPPER(%1) LIKE "
-               "UPPER(:TEXTO) ESCAPE '\\'\n order by COD_PRODUTOS")
-        .arg(QLatin1String(column));
-}
 
 }  // namespace
 
@@ -51,7 +44,7 @@ void ProductPage::attach(PageFrame &frame) {
     hooks.salvarEdicao = [this] { EditarProduto(); };
     hooks.pesquisas = [this](bool attach) { setSearchesAttached(attach); };
     frame.setPageHooks(2, hooks);
-    connect(frame.controls().sbtnProduto, &QAbstractButton::clicked, this, &ProductPage::sbtnProdutoClick);
+    frame.onClicked(FrameButton::Produto, this, [this] { sbtnProdutoClick(); });
 }
 
 void ProductPage::addSearches() {
@@ -62,7 +55,7 @@ void ProductPage::addSearches() {
     produto.query = &qryProdutos;
     produto.panel = ui_->sPanel12;
     produto.grid = ui_->DBGrid5;
-    produto.onPage = [this] { return frame_->controls().sPageControl2->currentWidget() == this; };
+    produto.onPage = [this] { return frame_->shownPageWidget() == this; };
     produto.disablesEditar = true;
     produto.place = panelPlacer(ui_->sPanel12, ui_->sEdit26, ui_->sEdit26, 900, ui_->DBGrid5, {150});
     produto.pick = [this] { DBGrid5DblClick(); };
@@ -93,10 +86,12 @@ bool ProductPage::eventFilter(QObject *watched, QEvent *event) {
     return false;
 }
 
-void ProductPage::PesquisaProduto() { search(*frame_, qryProdutos, ProductSearch("NOME"), ui_->sEdit28); }
+void ProductPage::PesquisaProduto() {
+    search(*frame_, qryProdutos, PesquisaProdutos(ui_->sEdit28->text(), CampoProduto::Nome, false), ui_->sEdit28);
+}
 
 void ProductPage::PesquisaProdutoReferencia() {
-    search(*frame_, qryProdutos, ProductSearch("REFERENCIA"), ui_->sEdit26);
+    search(*frame_, qryProdutos, PesquisaProdutos(ui_->sEdit26->text(), CampoProduto::Referencia, false), ui_->sEdit26);
 }
 
 void ProductPage::sbtnProdutoClick() { openRegisterPage(*frame_, 2); }
@@ -148,7 +143,7 @@ void ProductPage::salvarProduto(bool novo) {
     if (!TodosCamposPreenchidosPro()) return;
     const Produto p = produtoDaTela();
     QString error;
-    StatementHolder &statement = frame_->qryProdIns;
+    StatementHolder &statement = qryProdIns;
     const bool composed = ranThrough<DatabaseError>(
         [&] {
             if (novo) {
@@ -162,7 +157,7 @@ void ProductPage::salvarProduto(bool novo) {
 }
 
 void ProductPage::DBGrid5DblClick() {
-    frame_->controls().btnEditar->setEnabled(true);
+    frame_->enableButton(FrameButton::Editar, true);
     if (qryProdutos.rowCount() == 0) return;
     const int row = std::max(0, ui_->DBGrid5->currentIndex().row());
     Produto p;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/database/produto_records.h"
+#include "engine/database/sql_statement.h"
 #include "ui/list_model.h"
 
 #include <QWidget>
@@ -29,6 +30,8 @@ public:
 
     // The result query of the searches, read to its end.
     ListModel qryProdutos;
+    // The product's save statement, run by the deferred save.
+    StatementHolder qryProdIns;
     // The row picked last, the base of an edit-save (key included).
     Produto produtoCarregado;
 

@@ -5,7 +5,7 @@
 #include "common/user_questions.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/page_frame.h"
-#include "ui/order_page.h"
+#include "ui/order_list.h"
 #include "ui/radio_group.h"
 
 #include <QAction>
@@ -50,9 +50,10 @@ ReferencesPage::ReferencesPage(QWidget *parent) : QWidget(parent), ui_(std::make
 
 ReferencesPage::~ReferencesPage() = default;
 
-void ReferencesPage::attach(PageFrame &frame, QWidget &leadingField) {
+void ReferencesPage::attach(PageFrame &frame, OrderList &orders, QWidget &leadingField) {
     frame_ = &frame;
-    ui_->sDBLookupComboBox20->setLookup(&frame.QryUFNfe, 0, 1);
+    orders_ = &orders;
+    ui_->sDBLookupComboBox20->setLookup(&frame.referenceLists().QryUFNfe, 0, 1);
 
     // The window enables the invoice's editing controls by name when an order is entered or
     // edited, and disables them by their Tag afterwards; this page's controls follow one of them,
@@ -60,11 +61,6 @@ void ReferencesPage::attach(PageFrame &frame, QWidget &leadingField) {
     leadingField_ = &leadingField;
     leadingField.installEventFilter(this);
     setFieldsEnabled(!leadingField.testAttribute(Qt::WA_ForceDisabled));
-
-    OrderPage &orders = frame.orders();
-    orders.MostrarReferenciadas = [this](QString *error) { return MostrarReferenciadas(error); };
-    orders.childSaves.push_back(
-        [this](TDM1 &dm, int codPedidos, QString *error) { return SalvarReferenciada(dm, codPedidos, error); });
 }
 
 bool ReferencesPage::eventFilter(QObject *watched, QEvent *event) {
@@ -82,9 +78,7 @@ void ReferencesPage::setFieldsEnabled(bool enabled) {
     }
 }
 
-bool ReferencesPage::editing() const {
-    return frame_ && (frame_->ModoTela == QLatin1String("Novo") || frame_->ModoTela == QLatin1String("Editar"));
-}
+bool ReferencesPage::editing() const { return frame_ && frame_->editing(); }
 
 QTreeWidgetItem *ReferencesPage::selectedRow() const {
     QTreeWidget *list = ui_->sListView10;
@@ -127,7 +121,7 @@ void ReferencesPage::sButton7Click() {
     if (!editing()) return;
     NotaReferenciada n;
     // The order being edited; a new order's rows get its key when it is saved.
-    n.COD_PEDIDOS = frame_->ModoTela == QLatin1String("Editar") ? frame_->orders().SqlPesqPedidos.COD_PEDIDOS : 0;
+    n.COD_PEDIDOS = frame_->mode() == Mode::Editar ? orders_->pedidoMostrado().COD_PEDIDOS : 0;
     n.TIPO_DOC = ui_->sRadioGroup2->itemIndex();
     n.CHAVE_ACESSO = ui_->sEdit113->text();
     n.COD_UF = 0;
@@ -182,7 +176,7 @@ void ReferencesPage::MenuItem1Click() {
 bool ReferencesPage::MostrarReferenciadas(QString *error) {
     QList<NotaReferenciada> stored;
     const bool lidas = ranThrough<DatabaseError>(
-        [&] { ::MostrarReferenciadas(frame_->dm(), frame_->orders().SqlPesqPedidos.COD_PEDIDOS, stored); }, error);
+        [&] { ::MostrarReferenciadas(frame_->dm(), orders_->pedidoMostrado().COD_PEDIDOS, stored); }, error);
     if (!lidas) stored.clear();
     setNotas(stored);
     return lidas;

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class OrderList;
 class QMenu;
 class QTreeWidgetItem;
 class PageFrame;
@@ -28,10 +29,10 @@ public:
     ~ReferencesPage() override;
 
     Ui::ReferencesPage *form() const { return ui_.get(); }
-    // Binds the page to the window and to the order save; once, when the window is set up. The
+    // Binds the page to the window and to the order list whose order it shows; once, when the window is set up. The
     // page's controls are enabled and disabled with `leadingField`, one of the invoice's editing
     // controls.
-    void attach(PageFrame &frame, QWidget &leadingField);
+    void attach(PageFrame &frame, OrderList &orders, QWidget &leadingField);
 
     // The list's rows from the top.
     QList<NotaReferenciada> notas() const;
@@ -61,6 +62,7 @@ private:
 
     std::unique_ptr<Ui::ReferencesPage> ui_;
     PageFrame *frame_ = nullptr;
+    OrderList *orders_ = nullptr;
     QWidget *leadingField_ = nullptr;
     QMenu *popup_ = nullptr;
 };

@@ -5,11 +5,11 @@
 #include "ui/list_model.h"
 #include "ui/page_frame.h"
 #include "ui/search_family.h"
+#include "ui/titled_columns.h"
 
 #include <QDebug>
 #include <QFrame>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -29,35 +29,8 @@ const QString kFaltaNegrito = QStringLiteral(
     "Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em negrito e tente "
     "novamente...");
 
-namespace {
-
-// The grid's shown columns with their titles; the rest of the result row stays hidden.
-class GridColumns : public QIdentityProxyModel {
-public:
-    GridColumns(QAbstractItemModel *source, QList<std::pair<QString, QString>> columns, QObject *parent)
-        : QIdentityProxyModel(parent), columns_(std::move(columns)) {
-        setSourceModel(source);
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        // The source list belongs to the page, which goes before the grid when the window closes.
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && sourceModel()) {
-            const QString name = sourceModel()->headerData(section, orientation, role).toString();
-            for (const auto &[column, title] : columns_) {
-                if (column.compare(name, Qt::CaseInsensitive) == 0) return title;
-            }
-        }
-        return QIdentityProxyModel::headerData(section, orientation, role);
-    }
-    const QList<std::pair<QString, QString>> &columns() const { return columns_; }
-
-private:
-    QList<std::pair<QString, QString>> columns_;
-};
-
-}  // namespace
-
 void setGridColumns(QTableView *grid, ListModel *list, QList<std::pair<QString, QString>> columns) {
-    grid->setModel(new GridColumns(list, std::move(columns), grid));
+    new TitledColumns(list, std::move(columns), grid);
     grid->horizontalHeader()->setStretchLastSection(true);
 }
 
@@ -67,18 +40,7 @@ void showColumns(QTableView *grid, QList<int> widths) {
     if (widths.size() > 1 && total > room && room > 0) {
         for (int &width : widths) width = width * room / total;
     }
-    auto *model = static_cast<GridColumns *>(grid->model());
-    auto *list = static_cast<ListModel *>(model->sourceModel());
-    for (int c = 0; c < model->columnCount(); ++c) grid->setColumnHidden(c, true);
-    int i = 0;
-    for (const auto &entry : model->columns()) {
-        const int c = list->column(entry.first);
-        if (c < 0) continue;
-        grid->setColumnHidden(c, false);
-        grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(c), i);
-        if (i < widths.size()) grid->setColumnWidth(c, widths[i]);
-        ++i;
-    }
+    static_cast<TitledColumns *>(grid->model())->setWidths(widths);
 }
 
 std::function<void()> panelPlacer(QWidget *panel, QWidget *field, QWidget *leftOf, int width, QTableView *grid,
@@ -96,41 +58,22 @@ QValidator *digits(QObject *parent, const QString &pattern) {
     return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
 }
 
-void search(PageFrame &frame, ListModel &query, const QString &sql, QLineEdit *field, const SqlParams &extra) {
-    SqlParams params = extra;
-    params.append({QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(field->text()) + QLatin1Char('%')});
+void search(PageFrame &frame, ListModel &query, const ListQuery &search, QLineEdit *field) {
     QString error;
-    if (!query.open(frame.dm(), sql, params, &error)) qWarning().noquote() << "Search failed:" << error;
+    if (!query.open(frame.dm(), search, &error)) qWarning().noquote() << "Search failed:" << error;
     frame.searches().showFound(field);
 }
 
 void fillMunicipios(PageFrame &frame, const QVariant &codUf) {
-    // A municipality's IBGE code is the state's two digits followed by five.
-    const int uf = codUf.toInt();
     QString error;
-    if (!frame.qryMunicipio.open(
-            frame.dm(),
-            QStringLiteral("Select COD_MUN, COD_MUN_IBGE, DESC_MUN from MUNICIPIO where COD_MUN <> 0 "
-                           "and COD_MUN_IBGE between :DE and :ATE order by DESC_MUN"),
-            {{QStringLiteral("DE"), uf * 100000}, {QStringLiteral("ATE"), uf * 100000 + 99999}}, &error)) {
+    if (!frame.referenceLists().qryMunicipio.open(frame.dm(), ListaMunicipiosDaUF(codUf.toInt()), &error)) {
         qWarning().noquote() << "Municipalities not read:" << error;
     }
 }
 
 void openRegisterPage(PageFrame &frame, int page) {
-    const FrameControls &bar = frame.controls();
-    bar.sPageControl2->setCurrentIndex(page);
-    bar.sPanel1->hide();
-    frame.hideAnswer();
-    bar.sPanel2->show();
-    bar.btnEditar->setEnabled(false);
-    bar.btnNovo->setEnabled(true);
-    for (QPushButton *button : {bar.sBitBtn3, bar.sBitBtn4, bar.sBitBtn5, bar.sBitBtn6}) {
-        button->setEnabled(false);
-        button->hide();
-    }
-    bar.btnAbrir->hide();
-    QWidget *tab = bar.sPageControl2->currentWidget();
+    frame.openPage(page);
+    QWidget *tab = frame.shownPageWidget();
     frame.LimparComponentesDeUmTab(tab);
     frame.RetornaIndex(tab);
 }
@@ -166,14 +109,14 @@ bool saveComposed(PageFrame &frame, bool composed, const QString &error, Stateme
         UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
         return false;
     }
-    frame.ModoTela = QStringLiteral("Browse");
+    frame.setMode(Mode::Browse);
     if (!frame.SalvarAdiado(DeferredSave::Statement(holder), wholeDraw, returned)) {
-        frame.ModoTela = novo ? QStringLiteral("Novo") : QStringLiteral("Editar");
+        frame.setMode(novo ? Mode::Novo : Mode::Editar);
         return false;
     }
     if (results.isOpen()) results.refresh(frame.dm());
     frame.Habilita();
-    frame.ControlarComponentesDeUmTab(frame.controls().sPageControl2->currentWidget(), false);
+    frame.ControlarComponentesDeUmTab(frame.shownPageWidget(), false);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // menu, the required-field check's ending and the save behind "Salvando...".
 #pragma once
 
+#include "engine/database/list_queries.h"
 #include "engine/database/register_field_rules.h"
 #include "engine/database/sql_statement.h"
 
@@ -41,9 +42,8 @@ std::function<void()> panelPlacer(QWidget *panel, QWidget *field, QWidget *leftO
 // A key filter as a validator, so that pasted text is filtered too.
 QValidator *digits(QObject *parent, const QString &pattern = QStringLiteral("[0-9]*"));
 
-// Runs a register search: `sql` with :TEXTO, the field's text as a LIKE pattern, and `extra`;
-// then the search family shows the result panel.
-void search(PageFrame &frame, ListModel &query, const QString &sql, QLineEdit *field, const SqlParams &extra = {});
+// Runs a register search of the field's text; then the search family shows the result panel.
+void search(PageFrame &frame, ListModel &query, const ListQuery &search, QLineEdit *field);
 
 // The municipalities of the state `codUf` into the frame's list.
 void fillMunicipios(PageFrame &frame, const QVariant &codUf);

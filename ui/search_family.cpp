@@ -79,7 +79,7 @@ void SearchFamily::changed(const QLineEdit *changedField) {
             if (field->isEnabled() && field->isVisible()) field->setFocus();
         }
     }
-    if (field->text().isEmpty() && m->disablesEditar) form_.controls().btnEditar->setEnabled(false);
+    if (field->text().isEmpty() && m->disablesEditar) form_.enableButton(FrameButton::Editar, false);
     if (m->place) m->place();
     // The pair's other field is emptied through its own change handling (searching only if attached).
     if (m->partner) m->partner->clear();

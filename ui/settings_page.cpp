@@ -1,13 +1,13 @@
 #include "ui/settings_page.h"
 
 #include "common/app_folder.h"
-#include "common/ini_file.h"
 #include "common/user_questions.h"
 #include "engine/configuration.h"
 #include "engine/orders/partes_do_pedido.h"
 #include "ui/exception_log.h"
 #include "ui/field_behaviours.h"
 #include "ui/inutilizacao_page.h"
+#include "ui/notices.h"
 #include "ui/page_frame.h"
 #include "ui_settings_page.h"
 
@@ -182,8 +182,7 @@ void SettingsPage::sRadioGroup1Change(int index) {
 }
 
 void SettingsPage::ChoosePath() {
-    const QString pastaNFe =
-        IniFile(CreateIniFile()).readString(QStringLiteral("NFe"), QStringLiteral("PastaNFe"), PastaNFePadrao());
+    const QString pastaNFe = CarregarConfiguracao(&Configuracoes::PastaNFe);
     switch (PageFrame::tagOf(sender())) {
         case 10: {
             const std::optional<QString> file = UserQuestions::current().chooseFile(
@@ -233,12 +232,13 @@ void SettingsPage::ConsStatusServicoNFe() {
     // The transmission values as they stand on the page: a change is tried before it is saved.
     ConsultaStatus consulta;
     consulta.UF = ui_->sComboBox9->currentText();
-    consulta.PastaArquivos = frame_->PastaArquivos;
+    consulta.PastaArquivos = pastaArquivos_ ? pastaArquivos_() : QString();
     consulta.VersaoXML = ui_->sEdit75->text();
     consulta.AmbieteDestino = ui_->sComboBox15->currentIndex();
     consulta.ModoTransmissao = ui_->sComboBox10->currentIndex();
     consulta.RetornoDetalhado = ui_->sCheckBox1->isChecked();
     ultimoStatus_ = ::ConsStatusServicoNFe(frame_->dm(), consulta);
+    informAll(ultimoStatus_.avisos);
     if (!ultimoStatus_.consultado) return;
     ui_->sLabel14->setText(ultimoStatus_.sLabel14);
     (ultimoStatus_.emOperacao ? ui_->sImage3 : ui_->sImage4)->show();

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 struct Configuracoes;
@@ -31,6 +32,8 @@ public:
     void attach(PageFrame &frame);
 
     InutilizacaoPage &inutilizacao() const;
+    // Where the status check finds the files folder of the order shown.
+    void setPastaArquivos(std::function<QString()> pasta) { pastaArquivos_ = std::move(pasta); }
 
     // The page's controls as values, and back.
     Configuracoes configuracoesDaTela() const;
@@ -68,6 +71,7 @@ public slots:
 private:
     std::unique_ptr<Ui::SettingsPage> ui_;
     PageFrame *frame_ = nullptr;
+    std::function<QString()> pastaArquivos_;
     // The stored password is read only once "Remoto" is chosen (or shown).
     bool passwordShown_ = false;
     ResultadoStatus ultimoStatus_;

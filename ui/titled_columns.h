@@ -1,22 +1,41 @@
-// A result grid's model: the source's first columns shown under the given titles.
+// A grid's model over its list: the columns named, in the order named and under their titles, the
+// rest of the row hidden. A column named without a title is kept hidden (a key the grid's actions
+// read). Times show as the window shows them. While the list has no columns (nothing read, or an
+// empty result) the grid keeps the named columns under their titles.
 #pragma once
 
 #include <QIdentityProxyModel>
-#include <QStringList>
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+class ListModel;
+class QTableView;
 
 class TitledColumns : public QIdentityProxyModel {
+    Q_OBJECT
+
 public:
-    TitledColumns(QAbstractItemModel *source, QStringList titles, QObject *parent)
-        : QIdentityProxyModel(parent), titles_(std::move(titles)) {
-        setSourceModel(source);
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < titles_.size()) {
-            return titles_.at(section);
-        }
-        return QIdentityProxyModel::headerData(section, orientation, role);
-    }
+    // (column name, title) pairs. The model becomes `grid`'s, whose columns it arranges whenever
+    // the list is read again.
+    TitledColumns(ListModel *list, QList<std::pair<QString, QString>> columns, QTableView *grid);
+
+    // The shown columns with these widths, in the named order; without widths they fit their
+    // contents.
+    void setWidths(QList<int> widths);
+    // Places the shown columns and hides the others.
+    void arrange();
+
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    QStringList titles_;
+    bool listHasColumns() const;
+
+    ListModel *list_;
+    QList<std::pair<QString, QString>> columns_;
+    QTableView *grid_;
+    QList<int> widths_;
 };

@@ -59,16 +59,3 @@ const records::ColumnTable<AdicaoImportacao> &AdicaoImportacaoColumns();
 void MostrarImportacoes(TDM1 &dm, int codPedidosItens, QList<ImportacaoNFe> &importacoes);
 // The additions of the declaration `codImportacao` (`qryMostra_adicao`), in the order they were added.
 void MostrarAdicoes(TDM1 &dm, int codImportacao, QList<AdicaoImportacao> &adicoes);
-
-// Stores a new declaration of a stored item and commits it; `importacao` receives its key. Refused
-// when the item does not belong to the order, or when the order may no longer be changed
-// (PedidoAlteravel).
-void IncluirImportacao(TDM1 &dm, ImportacaoNFe &importacao);
-// Stores a new addition of the declaration `adicao.COD_IMPORTACAO` and commits it; `adicao`
-// receives its key and the declaration's number. Refused as above.
-void IncluirAdicao(TDM1 &dm, AdicaoImportacao &adicao);
-
-// Delete the declaration with its additions (`QryDeleta_Import`), or one addition of it
-// (`QryDeleta_Adic`), and commit. Refused as above.
-void ExcluirImportacao(TDM1 &dm, int codImportacao);
-void ExcluirAdicao(TDM1 &dm, int codImportacao, int codAdicao);

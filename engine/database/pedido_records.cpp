@@ -1,6 +1,5 @@
 #include "engine/database/pedido_records.h"
 
-#include "engine/orders/order_rules.h"
 #include "engine/text_helpers.h"
 
 #include <QDebug>
@@ -354,9 +353,8 @@ void InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int env
                            PedidoColumns().keyColumn());
 }
 
-void PedidoAindaPermite(TDM1 &dm, int codPedidos, AcaoPedido acao) {
-    static const records::ColumnTable<Pedido> situacao = PedidoColumns().only(ColunasSituacao());
-    const QString travar = situacao.selectByKey() + QStringLiteral(" with lock");
+Pedido LerPedidoTravado(TDM1 &dm, int codPedidos, const records::ColumnTable<Pedido> &colunas) {
+    const QString travar = colunas.selectByKey() + QStringLiteral(" with lock");
     // Reading with a lock a row that another workstation committed after the fresh snapshot began
     // is a conflict: the next snapshot sees that change.
     constexpr int kTentativas = 3;
@@ -364,7 +362,7 @@ void PedidoAindaPermite(TDM1 &dm, int codPedidos, AcaoPedido acao) {
         dm.IBTransaction1.commitRetaining();
         BufferedQuery linha;
         try {
-            linha.open(dm, travar, {{situacao.keyColumn(), codPedidos}});
+            linha.open(dm, travar, {{colunas.keyColumn(), codPedidos}});
         } catch (const DatabaseError &e) {
             if (tentativa < kTentativas) continue;
             qWarning().noquote() << "Order" << codPedidos << "not locked:" << e.message();
@@ -373,26 +371,13 @@ void PedidoAindaPermite(TDM1 &dm, int codPedidos, AcaoPedido acao) {
         }
         if (linha.isEmpty()) Fail(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
         Pedido p;
-        situacao.load(linha.row(), p);
-        const QString motivo = MotivoRecusa(situacaoDoPedido(p), acao);
-        if (!motivo.isEmpty()) Fail(motivo);
-        return;
+        colunas.load(linha.row(), p);
+        return p;
     }
 }
 
-void PedidoAlteravel(TDM1 &dm, int codPedidos) {
-    Pedido p;
-    if (!PedidoColumns().only(ColunasSituacao()).loadByKey(dm, codPedidos, p)) {
-        Fail(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
-    }
-    const QString motivo = MotivoRecusa(situacaoDoPedido(p), AcaoPedido::Editar);
-    if (!motivo.isEmpty()) Fail(motivo);
-}
-
-void AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting) {
+void ComporAlteracaoPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting) {
     qryPedidosIns.close();
-    if (pedido.COD_PEDIDOS <= 0) Fail(QStringLiteral("Nenhuma nota carregada para alterar."));
-    PedidoAlteravel(dm, pedido.COD_PEDIDOS);
     records::ComposeUpdate(qryPedidosIns, PedidoColumns().table(), ColunasGravadas(pedido, false, environmentSetting),
                            PedidoColumns().keyColumn(), pedido.COD_PEDIDOS);
 }

@@ -217,24 +217,14 @@ void InserirPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int env
 
 // Composes in `qryPedidosIns` the update of the loaded order, NUM_NF included; the saved order goes
 // back to issuing step 0 and situation "N", and the pickup (delivery) columns are emptied unless a
-// different address was given. Composes nothing, and throws DatabaseError with the message for the user, when the
-// order is authorised, voided or cancelled, or when its batch was sent and its answer is still
-// awaited: saving it would send the fiscal document a second time.
-void AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting);
+// different address was given. Whether the order may still be changed is the caller's to ask
+// (AlterarPedido, engine/orders/order_rules.h).
+void ComporAlteracaoPedido(StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting);
 
-// Refuses, throwing DatabaseError with the message for the user that AlterarPedido gives, an order
-// COD_PEDIDOS = `codPedidos` that may no longer be changed: authorised, voided, cancelled, denied or
-// its batch possibly at the authority; "not found" for no such order. Anything stored with an order (items,
-// duplicatas, references, import declarations) is written only after this check.
-void PedidoAlteravel(TDM1 &dm, int codPedidos);
-
-enum class AcaoPedido;
-
-// The rule asked again as the first work of a save's or a delete's scope, against the database as
-// it stands now and not as the transaction's snapshot saw it when it began: the scope goes on in a
-// fresh snapshot (so it must not have written anything yet), and the order's row stays locked until
-// the scope ends, so that no other workstation changes it between this check and the scope's
-// writes. Throws DatabaseError with the rule's reason (MotivoRecusa) when the order no longer
-// allows `acao`, "not found" when it is gone, and a reason of its own when another workstation is
-// changing the order at this very instant; never the database's words for a conflict.
-void PedidoAindaPermite(TDM1 &dm, int codPedidos, AcaoPedido acao);
+// The `colunas` of the order COD_PEDIDOS = `codPedidos` as the database stands now and not as the
+// transaction's snapshot saw it when it began: the scope goes on in a fresh snapshot (so it must
+// not have written anything yet), and the order's row stays locked until the scope ends, so that
+// no other workstation changes it before the scope's writes. Throws DatabaseError "not found" when
+// the order is gone, and a reason of its own when another workstation is changing it at this very
+// instant; never the database's words for a conflict.
+Pedido LerPedidoTravado(TDM1 &dm, int codPedidos, const records::ColumnTable<Pedido> &colunas);

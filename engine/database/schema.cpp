@@ -14,6 +14,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -37,6 +38,7 @@ constexpr SchemaUpdate kSchemaUpdates[] = {
     {"pedidos_busca_ordem.sql", 6},
 };
 // clang-format on
+static_assert(std::end(kSchemaUpdates)[-1].version == kSchemaVersion);
 
 constexpr ReferenceTable kReferenceTables[] = {
     {"uf.csv", "UF"},
@@ -125,7 +127,18 @@ QString TemporaryNameBeside(const QString &target) {
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".creating-") + suffix;
 }
 
-// Schema, reference data and version on a freshly created, empty database.
+void ApplyUpdate(Database &database, Transaction &transaction, const QString &folder, const SchemaUpdate &update) {
+    const QString name = QString::fromLatin1(update.script);
+    const QString script = ReadTextFile(folder + QLatin1Char('/') + name);
+    try {
+        applySqlScript(database, transaction, script);
+    } catch (const DatabaseError &e) {
+        throw DatabaseError(QStringLiteral("Erro ao atualizar a base de dados (%1): %2").arg(name, e.message()));
+    }
+}
+
+// Schema, reference data and version on a freshly created, empty database: the version row names
+// the schema script alone, as the updates are part of the schema it records.
 void FillNewDatabase(const DatabaseSettings &settings, const SchemaSources &sources) {
     const QString script = ReadTextFile(sources.scriptFile);
     const QString connectionName =
@@ -134,6 +147,7 @@ void FillNewDatabase(const DatabaseSettings &settings, const SchemaSources &sour
     Transaction transaction(database);
     database.open(settings);
     applySqlScript(database, transaction, script);
+    for (const SchemaUpdate &update : kSchemaUpdates) ApplyUpdate(database, transaction, sources.updateFolder, update);
     loadReferenceData(database, sources.dataFolder);
     database.close();
 }
@@ -251,14 +265,9 @@ void upgradeSchema(TDM1 &dm, const QString &scriptFolder) {
     // The scripts already applied, read once: a start with the schema current costs one statement.
     const QList<AppliedScript> applied = ReadAppliedScripts(dm);
     for (const SchemaUpdate &update : kSchemaUpdates) {
-        const QString name = QString::fromLatin1(update.script);
         if (IsApplied(applied, update)) continue;
-        const QString script = ReadTextFile(scriptFolder + QLatin1Char('/') + name);
-        try {
-            applySqlScript(dm, script);
-        } catch (const DatabaseError &e) {
-            throw DatabaseError(QStringLiteral("Erro ao atualizar a base de dados (%1): %2").arg(name, e.message()));
-        }
+        ApplyUpdate(dm.IBDatabase1, dm.IBTransaction1, scriptFolder, update);
+        const QString name = QString::fromLatin1(update.script);
         TransactionScope scope(dm);
         QSqlQuery record(dm.IBDatabase1.handle());
         const bool recorded =

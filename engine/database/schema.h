@@ -6,12 +6,14 @@
 
 #include <QString>
 
-// The schema version that the script builds; each update script applied later adds a row.
+// The schema version that the script and the program's update scripts build; each update script
+// applied later adds a row.
 constexpr int kSchemaVersion = 6;
 
 // Where a new database's definition comes from; by default the copies built into the program.
 struct SchemaSources {
     QString scriptFile = QStringLiteral(":/qvnfe/database/sql/schema.sql");
+    QString updateFolder = QStringLiteral(":/qvnfe/database/sql");
     QString dataFolder = QStringLiteral(":/qvnfe/database/data");
 };
 
@@ -29,7 +31,8 @@ inline void applySqlScript(TDM1 &dm, const QString &script) {
 // in one transaction: either every row is there or none.
 void loadReferenceData(Database &database, const QString &folder);
 
-// Creates the database that `settings` names, UTF8 throughout, with the schema and the reference
+// Creates the database that `settings` names, UTF8 throughout, with the schema (the script, then
+// every update script in order, as upgradeSchema brings an older database up) and the reference
 // data. A local file is built under a temporary name in the target's folder and renamed into place
 // only when everything succeeded, so a failure leaves no file behind; it is its owner's alone
 // (0600). A remote database is created by its server and dropped again on failure. An existing

@@ -3,6 +3,7 @@
 #include "common/app_folder.h"
 #include "common/user_questions.h"
 #include "engine/issuing/issuing_steps.h"
+#include "engine/issuing/parada.h"
 #include "engine/issuing/road_files.h"
 #include "engine/text_helpers.h"
 
@@ -12,9 +13,6 @@
 #include <QRegularExpression>
 
 #include <exception>
-
-void Mensagem(const QString &texto) { UserQuestions::current().inform(texto, UserQuestions::Icon::None); }
-void Caixa(const QString &texto) { UserQuestions::current().inform(texto, UserQuestions::Icon::Information); }
 
 QString Unir(const QString &pasta, const QString &nome) {
     QString p = pasta;
@@ -55,21 +53,19 @@ QDateTime MomentoDoTexto(const QString &dh, const QTimeZone &fuso) {
 QString EnviarArquivo(const QString &entrada, const QString &nomeResposta,
                       const std::function<int(const QString &entrada, FalhaWs *falha)> &chamada, bool *naoEnviado) {
     if (naoEnviado) *naoEnviado = true;
-    if (!QFileInfo::exists(entrada)) {
-        Mensagem(QStringLiteral("Arquivo xml inexistente!"));
-        return {};
-    }
+    if (!QFileInfo::exists(entrada)) PararComMensagem(QStringLiteral("Arquivo xml inexistente!"));
+    FalhaWs falha;
+    int codigo = kArquivoWsFalha;
     try {
-        FalhaWs falha;
-        const int codigo = chamada(entrada, &falha);
-        if (naoEnviado) *naoEnviado = codigo != kArquivoWsRespostaGravada && falha.naoEnviada;
-        if (reportTransmissionResult(codigo, falha)) return nomeResposta;
+        codigo = chamada(entrada, &falha);
     } catch (const std::exception &e) {
         if (naoEnviado) *naoEnviado = false;
         qWarning().noquote() << "Not sent:" << entrada << e.what();
-        Mensagem(QStringLiteral("Erro no Retorno da Carta de Correção!"));
+        PararComMensagem(QStringLiteral("Erro no Retorno da Carta de Correção!"));
     }
-    return {};
+    if (naoEnviado) *naoEnviado = codigo != kArquivoWsRespostaGravada && falha.naoEnviada;
+    reportTransmissionResult(codigo, falha);
+    return nomeResposta;
 }
 
 bool RegistradoSemProtocolo(const QString &cStat, bool cartaCorrecao) {

@@ -1,4 +1,4 @@
-// What the event steps and the inutilização share: the messages to the user, the joining of folder
+// What the event steps and the inutilização share: the joining of folder
 // and name, the date of a file name, the cleaning of a typed text before it enters a document, the
 // answer element of an answer file and the moment an answer's time names.
 #pragma once
@@ -13,10 +13,6 @@
 #include <QTimeZone>
 
 #include <functional>
-
-// A plain message, and a message box with the information icon.
-void Mensagem(const QString &texto);
-void Caixa(const QString &texto);
 
 // `pasta` (with or without a trailing separator) and `nome`.
 QString Unir(const QString &pasta, const QString &nome);
@@ -40,8 +36,8 @@ QDateTime MomentoDoTexto(const QString &dh, const QTimeZone &fuso);
 
 // Sends the file `entrada` through `chamada` (a file wrapper of the transport, given the input path
 // and where to say why it failed) and returns `nomeResposta` once the answer is written. A missing
-// file, a wrapper's failure code (with its reason) or an exception is told to the user, and gives
-// an empty text; `naoEnviado` (when given) then says whether the file provably never left.
+// file, a wrapper's failure code (with its reason) or an exception throws Parada with the boxes that
+// tell it; `naoEnviado` (when given) then says whether the file provably never left.
 QString EnviarArquivo(const QString &entrada, const QString &nomeResposta,
                       const std::function<int(const QString &entrada, FalhaWs *falha)> &chamada,
                       bool *naoEnviado = nullptr);

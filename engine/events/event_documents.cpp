@@ -38,8 +38,7 @@ QString Salvar(const QByteArray &documento, const QString &pasta, const QString 
     const QString erro = reasonOf<FileError>([&] { writeFileAtomically(Unir(pasta, nome), documento); });
     if (!erro.isEmpty()) {
         qWarning().noquote() << "Event document not written:" << erro;
-        Mensagem(dateTimeText(QDateTime::currentDateTime()) + falha);
-        return {};
+        PararComMensagem(dateTimeText(QDateTime::currentDateTime()) + falha);
     }
     return nome;
 }
@@ -53,8 +52,7 @@ QString GerarLote(int numeroLote, const QString &versao, const QString &pastaAss
     });
     if (!erro.isEmpty()) {
         qWarning().noquote() << "Event batch not written:" << erro;
-        Mensagem(QStringLiteral("Erro na geração do lote da evento!"));
-        return {};
+        PararComMensagem(QStringLiteral("Erro na geração do lote da evento!"));
     }
     return nomeLote;
 }

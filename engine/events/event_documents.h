@@ -1,8 +1,8 @@
 // The documents of the two events of an authorised invoice, the correction letter (110110) and the
 // cancellation (110111): the event document, its envEvento batch and the call of the event service.
 //
-// Each routine tells the user why it failed (UserQuestions) and returns an empty text; on success it
-// returns the name of the file it wrote (without folder). Files are written whole or not at all.
+// Each routine throws Parada when it fails, whose boxes tell the user why; on success it returns the
+// name of the file it wrote (without folder). Files are written whole or not at all.
 #pragma once
 
 #include "engine/database/pedido_records.h"

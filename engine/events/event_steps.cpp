@@ -478,16 +478,16 @@ void Evento::transmitir() {
     const QString nome =
         nomeDocumentoLivre(mes, tipo_.carta ? NomeCartaCorrecao(numNF, dia, sequencia_) : NomeCancelamento(numNF, dia));
 
-    const QString documento =
-        tipo_.carta
-            ? GerarCartaCorrecao(pedido_, codigo_, versao_, descricao_, texto_, linhasCondUso_.value(0),
-                                 linhasCondUso_.value(1), linhasCondUso_.value(2), linhasCondUso_.value(3),
-                                 linhasCondUso_.value(4), pastaAssinar, numNF, agora, ambiente_.FusoHorario, nome)
-            : GerarCancelamento(pedido_, codigo_, versao_, descricao_, pedido_.NUM_PROT, texto_, pastaAssinar, numNF,
-                                agora, ambiente_.FusoHorario, nome);
-    if (documento.isEmpty()) throw Parada{tipo_.erroGerar};
+    const QString documento = ParaComo(tipo_.erroGerar, true, [&] {
+        return tipo_.carta ? GerarCartaCorrecao(pedido_, codigo_, versao_, descricao_, texto_, linhasCondUso_.value(0),
+                                                linhasCondUso_.value(1), linhasCondUso_.value(2),
+                                                linhasCondUso_.value(3), linhasCondUso_.value(4), pastaAssinar, numNF,
+                                                agora, ambiente_.FusoHorario, nome)
+                           : GerarCancelamento(pedido_, codigo_, versao_, descricao_, pedido_.NUM_PROT, texto_,
+                                               pastaAssinar, numNF, agora, ambiente_.FusoHorario, nome);
+    });
 
-    if (AssinarDocumento(pastaAssinar, documento).isEmpty()) throw Parada{tipo_.erroAssinar};
+    ParaComo(tipo_.erroAssinar, true, [&] { AssinarDocumento(pastaAssinar, documento); });
     OuPara<FileError>(
         [&] { writeFileAtomically(Unir(pastaAssinadas, documento), lerArquivo(Unir(pastaAssinar, documento))); });
 
@@ -508,10 +508,11 @@ void Evento::transmitir() {
     const int numeroLote = contador.returned.value(0).toInt();
 
     const QString pastaLote = criar(mes, EstagioLote());
-    const QString nomeLote =
-        tipo_.carta ? GerarLoteCartaCorrecao(numeroLote, versao_, pastaAssinadas, pastaLote, documento, numNF, dia)
-                    : GerarLoteCancelamento(numeroLote, versao_, pastaAssinadas, pastaLote, documento, numNF, dia);
-    if (nomeLote.isEmpty()) throw Parada{tipo_.erroLote};
+    const QString nomeLote = ParaComo(tipo_.erroLote, true, [&] {
+        return tipo_.carta
+                   ? GerarLoteCartaCorrecao(numeroLote, versao_, pastaAssinadas, pastaLote, documento, numNF, dia)
+                   : GerarLoteCancelamento(numeroLote, versao_, pastaAssinadas, pastaLote, documento, numNF, dia);
+    });
     enviar({mes, nomeLote, relativo(mes, EstagioAssinadas(), documento), descricao_, versao_, texto_, condUso_, false});
 }
 
@@ -536,13 +537,14 @@ void Evento::enviar(const Requisicao &requisicao) {
     const QString pastaLote = pasta(requisicao.mesLote, EstagioLote());
     aCaminho_ = true;
     bool naoEnviado = false;
-    if (TransmitirEvento(requisicao.nomeLote, pastaLote, pastaRetorno, requisicao.versao,
+    try {
+        TransmitirEvento(requisicao.nomeLote, pastaLote, pastaRetorno, requisicao.versao,
                          pedido_.COD_UF_EMITENTE.value_or(0), pedido_.TP_AMB.value_or(0), modo_, detalhado_,
-                         pedido_.NUM_NF, dia, nomeResposta, &naoEnviado)
-            .isEmpty()) {
+                         pedido_.NUM_NF, dia, nomeResposta, &naoEnviado);
+    } catch (const Parada &naoTransmitido) {
         // A new request that never left is no request: its batch goes, and the text may change.
         if (naoEnviado && !requisicao.reenvio && QFile::remove(Unir(pastaLote, requisicao.nomeLote))) aCaminho_ = false;
-        throw Parada{tipo_.erroTransmitir};
+        throw Parada{tipo_.erroTransmitir, naoTransmitido.avisos() << Notice{tipo_.erroTransmitir}};
     }
     alcancado(QStringLiteral("arquivo"));
     lerResposta(requisicao, mes, nomeResposta);
@@ -734,11 +736,13 @@ ResultadoEvento Evento::executar() {
         }
     } catch (const Parada &p) {
         QString motivo = p.message();
+        // A stop is told last by its reason, which a request on its way extends.
+        resultado_.avisos = p.avisos();
         if (aCaminho_) {
             motivo += QLatin1Char('\n') + LinhaPendente();
             resultado_.desfecho = ResultadoEvento::Desfecho::Pendente;
+            resultado_.avisos.last() = {motivo};
         }
-        Caixa(motivo);
         resultado_.ok = false;
         resultado_.error = motivo;
         if (resultado_.desfecho == ResultadoEvento::Desfecho::Pendente)

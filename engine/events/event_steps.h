@@ -46,7 +46,8 @@ struct ResultadoEvento {
     bool ok = false;       // registered by the authority and stored
     PainelRetorno painel;  // sPanel30: Label182's caption and sMemo4's lines
     int COD_EVENTO_NFE = 0;
-    QString error;  // why it stopped, as the user was told
+    QString error;         // why it stopped
+    QList<Notice> avisos;  // why it stopped, as the window tells it
 };
 
 // Registers a correction letter of the authorised order `codPedidos` with the typed `correcao`.

@@ -342,12 +342,12 @@ ResultadoInutilizacao Inutilizacao::executar() {
         }
 
         const Faixa &f = faixa_;
-        if (GerarInutilizacao(f.id, f.versao, f.servico, f.ano, f.cnpj, f.modelo, f.serie, f.numIni, f.numFin,
-                              f.justificativa, pastaAssinar + QLatin1Char('/'), f.cUF, f.tpAmb, dia, nomeRequisicao)
-                .isEmpty())
-            throw Parada{QStringLiteral("Erro ao gerar a inutilização...\nVerifique e tente novamente...")};
-        if (AssinarDocumento(pastaAssinar, nomeRequisicao).isEmpty())
-            throw Parada{QStringLiteral("Erro ao Assinar a inutilização...\nVerifique e tente novamente...")};
+        ParaComo(QStringLiteral("Erro ao gerar a inutilização...\nVerifique e tente novamente..."), true, [&] {
+            GerarInutilizacao(f.id, f.versao, f.servico, f.ano, f.cnpj, f.modelo, f.serie, f.numIni, f.numFin,
+                              f.justificativa, pastaAssinar + QLatin1Char('/'), f.cUF, f.tpAmb, dia, nomeRequisicao);
+        });
+        ParaComo(QStringLiteral("Erro ao Assinar a inutilização...\nVerifique e tente novamente..."), true,
+                 [&] { AssinarDocumento(pastaAssinar, nomeRequisicao); });
 
         // The transmitted file: the signed document from its root element on, byte for byte.
         const QByteArray assinado = OuPara<FileError>([&] { return lerArquivo(Unir(pastaAssinar, nomeRequisicao)); });
@@ -355,10 +355,10 @@ ResultadoInutilizacao Inutilizacao::executar() {
         if (inicio < 0) throw Parada{QStringLiteral("O arquivo assinado não contém inutNFe: ") + nomeRequisicao};
         OuPara<FileError>([&] { writeFileAtomically(Unir(pastaAssinadas, nomeTransmitido), assinado.mid(inicio)); });
 
-        if (TransmitirInutilizacao(nomeTransmitido, pastaAssinadas, pastaRetorno + QLatin1Char('/'), f.versao, f.numIni,
-                                   f.numFin, f.cUF.toInt(), f.tpAmb.toInt(), modo_, detalhado_, dia, nomeResposta)
-                .isEmpty())
-            throw Parada{QStringLiteral("Erro Transmitir a inutilização...\nVerifique e tente novamente...")};
+        ParaComo(QStringLiteral("Erro Transmitir a inutilização...\nVerifique e tente novamente..."), true, [&] {
+            TransmitirInutilizacao(nomeTransmitido, pastaAssinadas, pastaRetorno + QLatin1Char('/'), f.versao, f.numIni,
+                                   f.numFin, f.cUF.toInt(), f.tpAmb.toInt(), modo_, detalhado_, dia, nomeResposta);
+        });
 
         const auto resposta = LerRespostaInut(Unir(pastaRetorno, nomeResposta));
         if (!resposta) throw Parada{QStringLiteral("O retorno da inutilização não traz retInutNFe: ") + nomeResposta};
@@ -374,7 +374,7 @@ ResultadoInutilizacao Inutilizacao::executar() {
                                  QStringLiteral("Rejeição:"),
                                  {resposta->cStat + QStringLiteral(": ") + resposta->xMotivo, texto},
                                  PainelRetorno::Cor::Vermelho};
-            Caixa(texto);
+            resultado_.avisos.append({texto});
             resultado_.error = texto;
             return resultado_;
         }
@@ -390,7 +390,7 @@ ResultadoInutilizacao Inutilizacao::executar() {
             throw Parada{QStringLiteral("O retorno da inutilização não corresponde à faixa enviada: ") + nomeResposta};
         registrar(*resposta, mes, nomeRequisicao, nomeTransmitido, nomeResposta);
     } catch (const Parada &p) {
-        if (!p.jaInformada()) Caixa(p.message());
+        resultado_.avisos.append(p.avisos());
         resultado_.ok = false;
         resultado_.error = p.message();
     }
@@ -431,9 +431,8 @@ QString GerarInutilizacao(const QString &id, const QString &versao, const QStrin
         reasonOf<FileError>([&] { writeFileAtomically(Unir(pasta, nome), inut->OwnerDocument()->SaveToXML()); });
     if (!erro.isEmpty()) {
         qWarning().noquote() << "Inutilização not written:" << erro;
-        Mensagem(dateTimeText(QDateTime::currentDateTime()) +
-                 QStringLiteral(" - Erro ao Salvar a Inutilização da(s) nota(s)!"));
-        return {};
+        PararComMensagem(dateTimeText(QDateTime::currentDateTime()) +
+                         QStringLiteral(" - Erro ao Salvar a Inutilização da(s) nota(s)!"));
     }
     return nome;
 }
@@ -468,7 +467,7 @@ ResultadoInutilizacao InutilizacaoNFE(TDM1 &dm, const DadosInutilizacao &dados, 
 ResultadoStatus ConsStatusServicoNFe(TDM1 &dm, const ConsultaStatus &consulta) {
     ResultadoStatus resultado;
     const auto falha = [&resultado](const QString &motivo) {
-        Mensagem(kErroStatus);
+        resultado.avisos = {{kErroStatus, UserQuestions::Icon::None}};
         resultado.error = motivo.isEmpty() ? kErroStatus : kErroStatus + QStringLiteral(": ") + motivo;
         return resultado;
     };
@@ -512,10 +511,13 @@ ResultadoStatus ConsStatusServicoNFe(TDM1 &dm, const ConsultaStatus &consulta) {
     } catch (const std::exception &e) {
         return falha(QString::fromLocal8Bit(e.what()));
     }
-    const QString resposta = ConsultarStatusServico(nome, pasta, pasta + QLatin1Char('/'), versao, cUF, tpAmb,
-                                                    consulta.ModoTransmissao, consulta.RetornoDetalhado);
-    if (resposta.isEmpty()) {
+    QString resposta;
+    try {
+        resposta = ConsultarStatusServico(nome, pasta, pasta + QLatin1Char('/'), versao, cUF, tpAmb,
+                                          consulta.ModoTransmissao, consulta.RetornoDetalhado);
+    } catch (const Parada &naoConsultado) {
         resultado.error = QStringLiteral("O status do serviço não foi consultado.");
+        resultado.avisos = naoConsultado.avisos();
         return resultado;
     }
     QByteArray conteudo;

@@ -66,7 +66,8 @@ struct ResultadoInutilizacao {
     bool ok = false;       // accepted by the authority and stored
     PainelRetorno painel;  // sPanel35: Label48's caption and sMemo7's lines
     int pedidosMarcados = 0;
-    QString error;  // why it stopped, as the user was told
+    QString error;         // why it stopped
+    QList<Notice> avisos;  // what the window tells of it
 };
 
 // Checks the values, voids the range at the authority (environment, mode and detailed answer from
@@ -94,6 +95,7 @@ struct ResultadoStatus {
     QString cStat;
     QString xMotivo;
     QString error;
+    QList<Notice> avisos;  // why no answer was read, as the window tells it
 };
 
 // Writes "ConsStatServ.xml" under StatusServico, queries the status service with the values handed

@@ -96,8 +96,6 @@ void EscreverIdentificacao(IXMLIde &ide, const LinhaGeracao &pedido, const QStri
     ide.Set_verProc(QStringLiteral("1.00"));
 }
 
-void Informar(const QString &texto, UserQuestions::Icon icone) { UserQuestions::current().inform(texto, icone); }
-
 }  // namespace
 
 ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const AmbienteGeracao &ambiente) {
@@ -114,7 +112,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         resultado.error = dateTimeText(ambiente.Relogio()) + titulo + QLatin1Char('\n') + motivo;
         resultado.Arquivo.clear();
         resultado.CaminhoArquivo.clear();
-        Informar(resultado.error, UserQuestions::Icon::Error);
+        resultado.avisos = {{resultado.error, UserQuestions::Icon::Error}};
         return resultado;
     };
 
@@ -199,7 +197,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
     resultado.CaminhoArquivo = caminho;
     resultado.Documento = nfe->OwnerDocument();
     if (geracao.ExportandoXML) {
-        Informar(QStringLiteral("XML gerado."), UserQuestions::Icon::Information);
+        resultado.avisos = {{QStringLiteral("XML gerado.")}};
     } else {
         resultado.Arquivo = nome;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/clock.h"
+#include "common/user_questions.h"
 #include "engine/database/dm1.h"
 #include "engine/generation/proximo_numero_nf.h"
 
@@ -38,7 +39,8 @@ struct ResultadoGeracao {
     QString NumNFAtual;                    // the order's invoice number, once known
     QString ChaveNFe;                      // the access key stored in the order, once computed
     std::optional<NumeracaoNF> Numeracao;  // when the order received its number now
-    QString error;                         // the message shown when the generation or the saving failed
+    QString error;                         // why the generation or the saving failed
+    QList<Notice> avisos;                  // for the window to show: the failure, or an export's closing message
     // The document as saved, for a step that goes on with it at once (the road signs it without
     // reading its file back); empty when nothing was saved.
     std::shared_ptr<IXMLDocument> Documento;
@@ -52,8 +54,8 @@ struct ResultadoGeracao {
 // a number receives the next one (ProximoNumeroNF) once its document is written whole, so that an
 // order refused for its own data never takes one.
 //
-// Every failure is shown to the user (UserQuestions) as the date and time followed by
+// Every failure is told as `error` and a box of `avisos` (error icon): the date and time followed by
 // " - Erro ao Gerar Nota Fiscal Eletrônica!" or " - Erro ao Salvar Nota Fiscal Eletrônica!" and the
 // reason, and leaves Arquivo empty; a file of the same name saved before is never half-replaced.
-// While exporting, the file goes into Pasta, "XML gerado." is shown and Arquivo stays empty.
+// While exporting, the file goes into Pasta, `avisos` holds "XML gerado." and Arquivo stays empty.
 ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const AmbienteGeracao &ambiente = {});

@@ -183,7 +183,7 @@ void Emissao::GerarNota() {
     ResultadoGeracao gerada = GerarXMLNFe(dm_, geracao, ambienteGeracao);
     if (gerada.Arquivo.isEmpty()) {
         QDir(rascunho).removeRecursively();
-        throw Parada{gerada.error, true};
+        throw Parada{gerada.error, gerada.avisos};
     }
     recarregar();
     const QString pasta = pastaDoMes(PastaAssinar());
@@ -206,10 +206,9 @@ void Emissao::Assinar() {
     const QFileInfo info(origem);
     std::shared_ptr<IXMLDocument> gerada = std::move(gerada_);
     QByteArray assinada = std::exchange(memoriaGerada_, {});
-    const bool assinado =
-        !AssinarDocumento(info.path(), info.fileName(), pedido_.NUM_NF, gerada.get(), &assinada).isEmpty();
+    ParaComo(QStringLiteral("A nota não foi assinada."), false,
+             [&] { AssinarDocumento(info.path(), info.fileName(), pedido_.NUM_NF, gerada.get(), &assinada); });
     gerada.reset();  // the steps after this one take the signed bytes
-    if (!assinado) throw Parada{QStringLiteral("A nota não foi assinada."), true};
     const QString pasta = pastaDoMes(PastaAssinadas());
     const QString nome = livre(PastaAssinadas(), info.fileName(), false);
     // The signed copy is what the batch takes: a copy that fails stops here.
@@ -279,10 +278,11 @@ void Emissao::Transmitir() {
                                true);
     const QFileInfo info(origem);
     bool naoEnviado = false;
-    if (TransmitirLote(info.fileName(), info.path(), pasta, pedido_.NUM_NF, versao_,
+    try {
+        TransmitirLote(info.fileName(), info.path(), pasta, pedido_.NUM_NF, versao_,
                        pedido_.COD_UF_EMITENTE.value_or(0), pedido_.TP_AMB.value_or(0), modo_, detalhado_, false,
-                       agora().date(), nome, &naoEnviado)
-            .isEmpty()) {
+                       agora().date(), nome, &naoEnviado);
+    } catch (const Parada &naoTransmitido) {
         // Provably not sent by this click (refused, not resolved, the handshake refused before the
         // request): the batch is not at the authority, unless an earlier click's send, which this
         // one repeated, may have got there.
@@ -296,7 +296,7 @@ void Emissao::Transmitir() {
                 qWarning().noquote() << "Batch mark not removed:" << e.message();
             }
         }
-        throw Parada{QStringLiteral("O lote não foi transmitido."), true};
+        throw Parada{QStringLiteral("O lote não foi transmitido."), naoTransmitido.avisos()};
     }
     ponto(QStringLiteral("arquivo:fncNFeAutorizacaoPath"));
     TransactionScope t = escopo();
@@ -410,12 +410,11 @@ void Emissao::Retorno() {
                                    agora().date().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".xml"),
                                true);
     const QFileInfo info(origem);
-    if (ConsultarRecibo(info.fileName(), info.path(), pasta, pedido_.NUM_NF, versao_,
+    ParaComo(QStringLiteral("O recibo não foi consultado."), false, [&] {
+        ConsultarRecibo(info.fileName(), info.path(), pasta, pedido_.NUM_NF, versao_,
                         pedido_.COD_UF_EMITENTE.value_or(0), pedido_.TP_AMB.value_or(0), modo_, true, false,
-                        agora().date(), nome)
-            .isEmpty()) {
-        throw Parada{QStringLiteral("O recibo não foi consultado."), true};
-    }
+                        agora().date(), nome);
+    });
     const QString relativo = relativoDoPasso(mes(), PastaRetorno(), nome);
     const QString arquivo = pasta + QLatin1Char('/') + nome;
     const QByteArray conteudo = OuPara<FileError>([&] { return lerArquivo(arquivo); });
@@ -492,7 +491,7 @@ void Emissao::Retorno() {
                    {&Pedido::NUM_LOTE_NFE, QVariant()}},
                   QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
         if (autorizada) {
-            UserQuestions::current().inform(cStat + QStringLiteral(": ") + xMotivo);
+            resultado_.avisos.append({cStat + QStringLiteral(": ") + xMotivo});
             painel(DesfechoEmissao::Autorizada, PainelRetorno::Cor::Verde, QStringLiteral("NFe Autorizada!"),
                    {linhaData, linhaProtocolo, QStringLiteral("Nº Protocolo: ") + prot.nProt});
         } else {
@@ -535,9 +534,8 @@ void Emissao::Retorno() {
               QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
     painel(DesfechoEmissao::Rejeitada, PainelRetorno::Cor::Vermelho, QStringLiteral("Rejeição:"),
            {linhaData, linhaProtocolo});
-    UserQuestions::current().inform(cStat + QStringLiteral(": ") + xMotivo +
-                                        QStringLiteral("\n\nArquivo de NFe retornado com erros.\n\n") + linhaProtocolo,
-                                    UserQuestions::Icon::Information);
+    resultado_.avisos.append({cStat + QStringLiteral(": ") + xMotivo +
+                              QStringLiteral("\n\nArquivo de NFe retornado com erros.\n\n") + linhaProtocolo});
 }
 
 ResultadoTransmissao Emissao::executar() {
@@ -587,10 +585,10 @@ ResultadoTransmissao Emissao::executar() {
         }
     } catch (const Parada &parada) {
         resultado_.error = parada.message();
-        if (!parada.jaInformada()) UserQuestions::current().inform(parada.message(), UserQuestions::Icon::Information);
+        resultado_.avisos.append(parada.avisos());
     } catch (const std::exception &e) {
         resultado_.error = QStringLiteral("Erro na transmissão da NFE!\n") + QString::fromUtf8(e.what());
-        UserQuestions::current().inform(resultado_.error, UserQuestions::Icon::Error);
+        resultado_.avisos.append({resultado_.error, UserQuestions::Icon::Error});
     }
     try {
         const Pedido final = lerPedidoDaEmissao(dm_, cod_);

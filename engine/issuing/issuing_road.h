@@ -8,6 +8,7 @@
 #pragma once
 
 #include "common/clock.h"
+#include "common/user_questions.h"
 #include "engine/database/dm1.h"
 
 #include <QDateTime>
@@ -56,7 +57,10 @@ struct ResultadoTransmissao {
     // EmProcessamento after a 105, ConsumoIndevido and the two waits: from when a click may query
     // the receipt again.
     QDateTime consultarApos;
-    QString error;  // why the road stopped, as the user was told; empty when it ran as far as it could
+    QString error;  // why the road stopped; empty when it ran as far as it could
+    // The boxes of the click, in the order the window shows them: why the road stopped, or the
+    // authority's answer to an authorised or refused invoice.
+    QList<Notice> avisos;
 };
 
 // Told of each point of the road as it is reached: "arquivo:<FNC_NFE>" once a step's file is whole,
@@ -81,5 +85,6 @@ struct AmbienteEmissao {
 };
 
 // Runs the road of order `codPedidos` from its sitNFe. An authorised order (STATUS 1) runs nothing:
-// its click belongs to the events. Messages and questions go through UserQuestions.
+// its click belongs to the events. Questions go through UserQuestions; messages come back in the
+// result's `avisos`.
 ResultadoTransmissao TransmitirPedido(TDM1 &dm, int codPedidos, const AmbienteEmissao &ambiente = {});

@@ -22,9 +22,6 @@
 
 namespace {
 
-void Mensagem(const QString &texto) { UserQuestions::current().inform(texto, UserQuestions::Icon::None); }
-void Caixa(const QString &texto) { UserQuestions::current().inform(texto, UserQuestions::Icon::Information); }
-
 QString Unir(const QString &pasta, const QString &nome) {
     QString p = pasta;
     while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
@@ -95,7 +92,8 @@ LeituraAssinada LerAssinada(const QByteArray &xml) {
 // AssinarArquivoXML of a document at hand that was just saved at `caminho`: signed without loading
 // the file again, and written back over it, whole or not at all; `gravado` receives the bytes
 // written.
-int AssinarSalvo(IXMLDocument &salvo, const QString &caminho, QByteArray *gravado, QString *motivo) {
+int AssinarSalvo(IXMLDocument &salvo, const QString &caminho, QByteArray *gravado, QString *motivo,
+                 std::optional<Notice> *aviso) {
     try {
         try {
             prcAssinaXML(salvo, CertificateChooser::current());
@@ -103,11 +101,11 @@ int AssinarSalvo(IXMLDocument &salvo, const QString &caminho, QByteArray *gravad
             qWarning().noquote() << "Not signed:" << caminho << "::" << e.message();
             throw;
         }
-        if (!prcSalvaXML(salvo, caminho, gravado))
-            throw ErroAssinatura(QStringLiteral("O arquivo assinado não pôde ser gravado: ") + caminho);
+        prcSalvaXML(salvo, caminho, gravado);
         return kAssinaturaOk;
     } catch (const ErroAssinatura &e) {
-        if (motivo) *motivo = e.message();
+        *motivo = e.message();
+        *aviso = e.notice();
         return kAssinaturaErro;
     }
 }
@@ -144,32 +142,33 @@ QString AssinarDocumento(const QString &pasta, const QString &nomeArquivo, const
     const QString caminho = Unir(pasta, nomeArquivo);
     if (!QFileInfo::exists(caminho)) {
         // The file cannot be read either: stop here instead of failing on the read.
-        Mensagem(dateTimeText(QDateTime::currentDateTime()) + QStringLiteral(" Arquivo não existente: ") + caminho);
-        return {};
+        PararComMensagem(dateTimeText(QDateTime::currentDateTime()) + QStringLiteral(" Arquivo não existente: ") +
+                         caminho);
     }
+    QString motivo;
+    std::optional<Notice> aviso;
+    int codigo = kAssinaturaErro;
     try {
-        QString motivo;
-        switch (salvo ? AssinarSalvo(*salvo, caminho, assinado, &motivo) : AssinarArquivoXML(caminho, &motivo)) {
-            case kAssinaturaOk:
-                return nomeArquivo;
-            case kAssinaturaSemArquivo:
-                Caixa(QStringLiteral("-3 - aminho do arquivo XML inexistente.\nCaminho do arquivo XML inexistente. "
-                                     "Verifique: ") +
-                      caminho + QStringLiteral(" e tente novamente..."));
-                return {};
-            case kAssinaturaErro:
-                Caixa(ComMotivo(QStringLiteral("-1 - Erro durante processo de assinatura na Korvanel.dll.\nVerifique "
-                                               "e tente novamente..."),
-                                motivo));
-                return {};
-            default:
-                return {};
-        }
+        codigo = salvo ? AssinarSalvo(*salvo, caminho, assinado, &motivo, &aviso)
+                       : AssinarArquivoXML(caminho, &motivo, &aviso);
     } catch (const std::exception &e) {
         qWarning().noquote() << "Signing failed:" << e.what();
-        Mensagem(dateTimeText(QDateTime::currentDateTime()) + numNFAtual +
-                 QStringLiteral(" - Erro na assinatura do arquivo .XML!"));
-        return {};
+        PararComMensagem(dateTimeText(QDateTime::currentDateTime()) + numNFAtual +
+                         QStringLiteral(" - Erro na assinatura do arquivo .XML!"));
+    }
+    switch (codigo) {
+        case kAssinaturaOk:
+            return nomeArquivo;
+        case kAssinaturaSemArquivo:
+            PararComCaixa(QStringLiteral("-3 - aminho do arquivo XML inexistente.\nCaminho do arquivo XML inexistente. "
+                                         "Verifique: ") +
+                          caminho + QStringLiteral(" e tente novamente..."));
+        default:
+            PararComCaixa(
+                ComMotivo(QStringLiteral("-1 - Erro durante processo de assinatura na Korvanel.dll.\nVerifique "
+                                         "e tente novamente..."),
+                          motivo),
+                aviso);
     }
 }
 
@@ -226,26 +225,23 @@ QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaA
     return nome;
 }
 
-bool reportTransmissionResult(int codigo, const FalhaWs &falha) {
+void reportTransmissionResult(int codigo, const FalhaWs &falha) {
     switch (codigo) {
         case kArquivoWsRespostaGravada:
-            return true;
+            return;
         case kArquivoWsSemMensagem:
-            Caixa(QStringLiteral("-1 - Arquivo xml inexistente\nVerifique e tente novamente..."));
-            break;
+            PararComCaixa(QStringLiteral("-1 - Arquivo xml inexistente\nVerifique e tente novamente..."), falha.aviso);
         case kArquivoWsErroGravado:
-            Caixa(ComMotivo(QStringLiteral("-2 - Erro durante a transmissao\nVerifique e tente novamente..."),
-                            falha.motivo));
-            break;
-        case kArquivoWsFalha:
-            Caixa(ComMotivo(QStringLiteral("-3 - Exceção dispara durante a transmissao.\nVerifique permissão no "
-                                           "diretorio de arquivo de retorno e tente novamente..."),
-                            falha.motivo));
-            break;
+            PararComCaixa(ComMotivo(QStringLiteral("-2 - Erro durante a transmissao\nVerifique e tente novamente..."),
+                                    falha.motivo),
+                          falha.aviso);
         default:
-            break;
+            PararComCaixa(
+                ComMotivo(QStringLiteral("-3 - Exceção dispara durante a transmissao.\nVerifique permissão no "
+                                         "diretorio de arquivo de retorno e tente novamente..."),
+                          falha.motivo),
+                falha.aviso);
     }
-    return false;
 }
 
 QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const QString &pastaResposta,
@@ -257,22 +253,20 @@ QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const 
                                                       QStringLiteral(".xml")
                                                 : nomeResposta;
     const QString entrada = Unir(pastaLote, nomeLote);
-    if (!QFileInfo::exists(entrada)) {
-        Mensagem(QStringLiteral("Arquivo xml inexistente!"));
-        return {};
-    }
+    if (!QFileInfo::exists(entrada)) PararComMensagem(QStringLiteral("Arquivo xml inexistente!"));
+    FalhaWs falha;
+    int codigo = kArquivoWsFalha;
     try {
-        FalhaWs falha;
-        const int codigo = WsAutorizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
-                                                retornoDetalhado, ignorarCertificado, &falha);
-        if (naoEnviado) *naoEnviado = codigo != kArquivoWsRespostaGravada && falha.naoEnviada;
-        if (reportTransmissionResult(codigo, falha)) return nome;
+        codigo = WsAutorizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
+                                      retornoDetalhado, ignorarCertificado, &falha);
     } catch (const std::exception &e) {
         if (naoEnviado) *naoEnviado = false;
         qWarning().noquote() << "Transmission failed:" << e.what();
-        Mensagem(QStringLiteral("Erro na transmissão da NFE!"));
+        PararComMensagem(QStringLiteral("Erro na transmissão da NFE!"));
     }
-    return {};
+    if (naoEnviado) *naoEnviado = codigo != kArquivoWsRespostaGravada && falha.naoEnviada;
+    reportTransmissionResult(codigo, falha);
+    return nome;
 }
 
 QString ConsultarRecibo(const QString &nomeConsulta, const QString &pastaConsulta, const QString &pastaResposta,
@@ -283,34 +277,27 @@ QString ConsultarRecibo(const QString &nomeConsulta, const QString &pastaConsult
                                                       Dia(dia) + QStringLiteral(".xml")
                                                 : nomeResposta;
     const QString entrada = Unir(pastaConsulta, nomeConsulta);
-    if (!QFileInfo::exists(entrada)) {
-        Mensagem(QStringLiteral("Arquivo xml inexistente!"));
-        return {};
-    }
+    if (!QFileInfo::exists(entrada)) PararComMensagem(QStringLiteral("Arquivo xml inexistente!"));
+    FalhaWs falha;
+    int codigo = kArquivoWsFalha;
     try {
-        FalhaWs falha;
-        switch (WsRetAutorizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
-                                        retornoDetalhado, ignorarCertificado, &falha)) {
-            case kArquivoWsRespostaGravada:
-                return nome;
-            case kArquivoWsSemMensagem:
-                Mensagem(QStringLiteral("Arquivo xml inexistente"));
-                break;
-            case kArquivoWsErroGravado:
-                Mensagem(ComMotivo(QStringLiteral("Erro durante a transmissao"), falha.motivo));
-                break;
-            case kArquivoWsFalha:
-                Mensagem(ComMotivo(QStringLiteral("Exceção dispara durante a transmissao. Verifique permissão no "
-                                                  "diretorio de arquivo de retorno."),
-                                   falha.motivo));
-                break;
-            default:
-                // Any other code wrote no answer: nothing to read.
-                break;
-        }
+        codigo = WsRetAutorizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
+                                         retornoDetalhado, ignorarCertificado, &falha);
     } catch (const std::exception &e) {
         qWarning().noquote() << "Receipt query failed:" << e.what();
-        Mensagem(QStringLiteral("Erro na consulta da NFE!"));
+        PararComMensagem(QStringLiteral("Erro na consulta da NFE!"));
     }
-    return {};
+    switch (codigo) {
+        case kArquivoWsRespostaGravada:
+            return nome;
+        case kArquivoWsSemMensagem:
+            PararComMensagem(QStringLiteral("Arquivo xml inexistente"), falha.aviso);
+        case kArquivoWsErroGravado:
+            PararComMensagem(ComMotivo(QStringLiteral("Erro durante a transmissao"), falha.motivo), falha.aviso);
+        default:
+            PararComMensagem(ComMotivo(QStringLiteral("Exceção dispara durante a transmissao. Verifique permissão no "
+                                                      "diretorio de arquivo de retorno."),
+                                       falha.motivo),
+                             falha.aviso);
+    }
 }

@@ -1,9 +1,8 @@
 // The document work of the middle of the issuing road: signing a file in place, the enviNFe batch,
 // and the two web-service calls that keep their answers as files.
 //
-// Each routine but MontarLoteNFe and GerarLoteNFe, which throw, tells the user why it failed
-// (UserQuestions) and then returns an empty text; on success it returns the name of the file that it wrote (without
-// folder), or for AssinarDocumento the name it was given.
+// Each routine throws Parada when it fails, whose boxes tell the user why; on success it returns the
+// name of the file that it wrote (without folder), or for AssinarDocumento the name it was given.
 #pragma once
 
 #include "transport/service_calls.h"
@@ -15,7 +14,7 @@
 class IXMLDocument;
 
 // Signs, in place, the file `nomeArquivo` (its name part) of folder `pasta` with the certificate of
-// the default-certificate rule. A missing file is reported and gives an empty text. `salvo`, when
+// the default-certificate rule. A missing file stops it. `salvo`, when
 // given, is the document that was just saved as that file: it is signed as it stands, without
 // reading the file back, and the signed document replaces the file all the same; `assinado`, when
 // given too, receives the bytes of the signed file, written in the memory it held (its content is
@@ -44,14 +43,14 @@ QString GerarLoteNFe(const QString &numNF, int numeroLote, const QString &pastaA
                      const QString &nomeAssinado, const QString &versao, const QDate &dia, const QString &nomeLote,
                      const QByteArray *assinadaAgora = nullptr);
 
-// Tells the user what a file wrapper's result code means when no answer was written (the messages
-// of the batch transmission, with the wrapper's reason on a line of its own); true when the answer
-// was written.
-bool reportTransmissionResult(int codigo, const FalhaWs &falha = {});
+// Throws Parada with what a file wrapper's result code means when no answer was written (the
+// messages of the batch transmission, with the wrapper's reason on a line of its own, after the
+// transport's own box); returns when the answer was written.
+void reportTransmissionResult(int codigo, const FalhaWs &falha = {});
 
 // Sends the batch file to the batch-authorisation service and keeps the answer in `pastaResposta`
-// under `nomeResposta` ("RetornoNFe_" + invoice number + "_" + ddmmyyyy + ".xml" when empty). On a
-// failure, `naoEnviado` (when given) says whether the batch provably never reached the authority.
+// under `nomeResposta` ("RetornoNFe_" + invoice number + "_" + ddmmyyyy + ".xml" when empty). When
+// it throws, `naoEnviado` (when given) says whether the batch provably never reached the authority.
 QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const QString &pastaResposta,
                        const QString &numNF, const QString &versao, int cUF, int tpAmb, int modoTransmissao,
                        bool retornoDetalhado, bool ignorarCertificado, const QDate &dia,

@@ -1,23 +1,42 @@
 // A step of the issuing road, of an event or of an inutilização that cannot go on. Thrown inside
 // the step, it unwinds the step's TransactionScope first; the routine that runs the click catches
-// it, tells the user the reason (unless the step told it already) and hands it back in its
-// result's `error`.
+// it and hands its boxes up in its result, for the window to show.
 #pragma once
 
 #include "common/qvnfe_error.h"
 #include "engine/database/database_error.h"
 
+#include <QList>
+
+#include <optional>
 #include <utility>
 
 class Parada : public QvNFeError {
 public:
-    explicit Parada(const QString &motivo, bool jaInformada = false) : QvNFeError(motivo), jaInformada_(jaInformada) {}
-    // The step told the user already (a question of its own, a message of the transport).
-    bool jaInformada() const { return jaInformada_; }
+    // `avisos`: the boxes that tell the user of the stop, in order, when the reason alone does not.
+    explicit Parada(const QString &motivo, QList<Notice> avisos = {})
+        : QvNFeError(motivo), avisos_(std::move(avisos)) {}
+    // The boxes that tell the user of the stop: those given, else one of the reason.
+    QList<Notice> avisos() const { return avisos_.isEmpty() ? QList<Notice>{{message()}} : avisos_; }
 
 private:
-    bool jaInformada_;
+    QList<Notice> avisos_;
 };
+
+// Stops a step with its message, told as a plain message (no icon) or as a box of the information
+// icon, after the box that a lower layer's failure has of its own.
+[[noreturn]] inline void PararCom(const Notice &aviso, const std::optional<Notice> &antes) {
+    QList<Notice> avisos;
+    if (antes) avisos.append(*antes);
+    avisos.append(aviso);
+    throw Parada{aviso.text, avisos};
+}
+[[noreturn]] inline void PararComMensagem(const QString &texto, const std::optional<Notice> &antes = {}) {
+    PararCom({texto, UserQuestions::Icon::None}, antes);
+}
+[[noreturn]] inline void PararComCaixa(const QString &texto, const std::optional<Notice> &antes = {}) {
+    PararCom({texto}, antes);
+}
 
 // Runs `work`, a routine of a lower layer, inside a step: a failure of one of the `Kinds` it throws
 // stops the step with the same reason, after `antes` when given.
@@ -28,5 +47,18 @@ decltype(auto) OuPara(Work &&work, const QString &antes = QString()) {
     } catch (const QvNFeError &e) {
         if (!(dynamic_cast<const Kinds *>(&e) || ...)) throw;
         throw Parada{antes + e.message()};
+    }
+}
+
+// Runs `work`, a step's routine that throws Parada: its stop becomes one of `motivo`, after the
+// routine's own boxes, and followed by a box of `motivo` too when `informarMotivo`.
+template <class Work>
+decltype(auto) ParaComo(const QString &motivo, bool informarMotivo, Work &&work) {
+    try {
+        return std::forward<Work>(work)();
+    } catch (const Parada &e) {
+        QList<Notice> avisos = e.avisos();
+        if (informarMotivo) avisos.append({motivo});
+        throw Parada{motivo, avisos};
     }
 }

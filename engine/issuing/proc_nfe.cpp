@@ -197,9 +197,5 @@ ResultadoProcNFe GerarProcNFe(TDM1 &dm, int codPedidos) {
             }
         }
     }
-    if (resultado.arquivo.isEmpty()) {
-        UserQuestions::current().inform(QStringLiteral("Erro na geração do arquivo!\n") + resultado.error,
-                                        UserQuestions::Icon::Error);
-    }
     return resultado;
 }

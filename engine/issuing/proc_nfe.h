@@ -5,12 +5,19 @@
 #include "engine/database/dm1.h"
 
 #include <QByteArray>
+#include "common/user_questions.h"
+
 #include <QString>
 
 // The outcome of the export click.
 struct ResultadoProcNFe {
     QString arquivo;  // the full path of the file written; empty on failure
-    QString error;    // the reason the user was told
+    QString error;    // why it failed
+
+    // The box that tells the user of the failure.
+    Notice aviso() const {
+        return {QStringLiteral("Erro na geração do arquivo!\n") + error, UserQuestions::Icon::Error};
+    }
 };
 
 // The protNFe of `retConsReciNFe` (an answer element) whose chNFe is `chave`, as an element of its own
@@ -29,6 +36,6 @@ QByteArray MontarProcNFe(const QByteArray &nfeAssinada, const QByteArray &protNF
 QString EscreverProcNFe(const QString &pastaArquivos, const QString &xmlRelativo, const QString &chave,
                         const QByteArray &retConsReciNFe, const QString &versao);
 
-// The export of order `codPedidos` from its row (XML, XML_RETORNO, CHAVE_NFE). A failure is told to
-// the user ("Erro na geração do arquivo!" and the reason) and leaves no file behind.
+// The export of order `codPedidos` from its row (XML, XML_RETORNO, CHAVE_NFE). A failure leaves no
+// file behind.
 ResultadoProcNFe GerarProcNFe(TDM1 &dm, int codPedidos);

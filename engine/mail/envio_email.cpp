@@ -4,6 +4,7 @@
 #include "common/ini_file.h"
 #include "common/secret_store.h"
 #include "common/user_questions.h"
+#include "engine/configuration.h"
 #include "engine/database/pedido_records.h"
 #include "engine/issuing/proc_nfe.h"
 #include "engine/issuing/road_files.h"
@@ -27,21 +28,20 @@ struct Configuracao {
     QString suporte;
 };
 
-ResultadoEmail Recusar(const QString &motivo) {
-    UserQuestions::current().inform(QStringLiteral("O e-mail não foi enviado.\n") + motivo,
-                                    UserQuestions::Icon::Warning);
-    return {false, motivo};
+ResultadoEmail Recusar(const QString &motivo, QList<Notice> antes = {}) {
+    antes.append({QStringLiteral("O e-mail não foi enviado.\n") + motivo, UserQuestions::Icon::Warning});
+    return {false, motivo, antes};
 }
 
 std::optional<Configuracao> LerConfiguracao(QString &motivo) {
     const IniFile ini(AppFolder::configFilePath());
-    const auto texto = [&ini](const QString &key) { return ini.readString(emailSection(), key, QString()).trimmed(); };
+    const auto texto = [&ini](const IniKey &key) { return readSetting(ini, key).trimmed(); };
     Configuracao c;
-    c.conta.server = texto(emailServerKey());
-    c.conta.port = ini.readInteger(emailSection(), emailPortKey(), kPortaEmailPadrao);
-    c.conta.user = texto(emailUserKey());
-    c.conta.sender = texto(emailSenderKey());
-    c.suporte = texto(emailSupportKey());
+    c.conta.server = texto(kEmailServidor);
+    c.conta.port = readSettingInteger(ini, kEmailPorta);
+    c.conta.user = texto(kEmailUsuario);
+    c.conta.sender = texto(kEmailRemetente);
+    c.suporte = texto(kEmailSuporte);
     const QString secao = QStringLiteral(" (seção [Email] do arquivo de configuração)");
     if (c.conta.server.isEmpty() || QUrl::toAce(c.conta.server).isEmpty() ||
         c.conta.server.contains(QRegularExpression(QStringLiteral("[/@:\\s]")))) {
@@ -108,7 +108,8 @@ ResultadoEmail Enviar(Envio envio, TDM1 &dm, int codPedidos, const AmbienteEmail
     if (envio == Envio::NFe) {
         const ResultadoProcNFe proc = GerarProcNFe(dm, codPedidos);
         if (proc.arquivo.isEmpty()) {
-            return Recusar(QStringLiteral("O arquivo XML da nota (nfeProc) não pôde ser gerado: ") + proc.error);
+            return Recusar(QStringLiteral("O arquivo XML da nota (nfeProc) não pôde ser gerado: ") + proc.error,
+                           {proc.aviso()});
         }
         exportacao = proc.arquivo;
     }
@@ -177,8 +178,7 @@ ResultadoEmail Enviar(Envio envio, TDM1 &dm, int codPedidos, const AmbienteEmail
     conta.password = *senha;
 
     const auto semConexao = [](const QString &razao) {
-        UserQuestions::current().inform(QStringLiteral("Sem Conexão.\n") + razao, UserQuestions::Icon::Error);
-        return ResultadoEmail{false, razao};
+        return ResultadoEmail{false, razao, {{QStringLiteral("Sem Conexão.\n") + razao, UserQuestions::Icon::Error}}};
     };
     try {
         sendMail(conta, mensagem, ambiente.Relogio);
@@ -189,9 +189,10 @@ ResultadoEmail Enviar(Envio envio, TDM1 &dm, int codPedidos, const AmbienteEmail
     } catch (const TransportError &e) {
         return semConexao(e.message());
     }
-    UserQuestions::current().inform(envio == Envio::NFe ? QStringLiteral("Email Enviado Com Sucesso.")
-                                                        : QStringLiteral("Email enviado com sucesso!"));
-    return {true, {}};
+    return {true,
+            {},
+            {{envio == Envio::NFe ? QStringLiteral("Email Enviado Com Sucesso.")
+                                  : QStringLiteral("Email enviado com sucesso!")}}};
 }
 
 }  // namespace

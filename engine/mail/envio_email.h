@@ -3,19 +3,21 @@
 // refused invoice to the support mailbox.
 //
 // Each routine reads the order row anew, checks everything it needs before it connects (settings,
-// addresses, every attachment read whole), and tells the user the outcome itself: the success
-// message once the server has taken the message, "Sem Conexão." with the reason when the sending
-// failed, or why nothing was sent.
+// addresses, every attachment read whole), and returns the outcome's boxes for the window to show:
+// the success message once the server has taken the message, "Sem Conexão." with the reason when
+// the sending failed, or why nothing was sent.
 #pragma once
 
 #include "common/clock.h"
+#include "common/user_questions.h"
 #include "engine/database/dm1.h"
 
 #include <QString>
 
 struct ResultadoEmail {
     bool enviado = false;
-    QString error;  // why nothing was sent, as the user was told
+    QString error;         // why nothing was sent
+    QList<Notice> avisos;  // the outcome as the user is told it, in order
 };
 
 // What the routines take from the main window beside the order.

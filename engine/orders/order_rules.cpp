@@ -1,5 +1,7 @@
 #include "engine/orders/order_rules.h"
 
+#include "engine/database/database_error.h"
+
 namespace {
 
 bool cancelada(const SituacaoPedido &s) { return s.SITUACAO_NF.trimmed() == QLatin1String("S"); }
@@ -142,4 +144,33 @@ bool orderMayBeAtAuthority(const SituacaoPedido &situacao) {
 bool usoDenegado(const QString &cStat) {
     const QString codigo = cStat.trimmed();
     return codigo == QLatin1String("110") || codigo == QLatin1String("301") || codigo == QLatin1String("302");
+}
+
+namespace {
+
+void Recusar(const SituacaoPedido &situacao, AcaoPedido acao) {
+    const QString motivo = MotivoRecusa(situacao, acao);
+    if (!motivo.isEmpty()) throw DatabaseError(motivo);
+}
+
+}  // namespace
+
+void PedidoAlteravel(TDM1 &dm, int codPedidos) {
+    Pedido p;
+    if (!PedidoColumns().only(ColunasSituacao()).loadByKey(dm, codPedidos, p)) {
+        throw DatabaseError(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    }
+    Recusar(situacaoDoPedido(p), AcaoPedido::Editar);
+}
+
+void AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting) {
+    qryPedidosIns.close();
+    if (pedido.COD_PEDIDOS <= 0) throw DatabaseError(QStringLiteral("Nenhuma nota carregada para alterar."));
+    PedidoAlteravel(dm, pedido.COD_PEDIDOS);
+    ComporAlteracaoPedido(qryPedidosIns, pedido, environmentSetting);
+}
+
+void PedidoAindaPermite(TDM1 &dm, int codPedidos, AcaoPedido acao) {
+    static const records::ColumnTable<Pedido> situacao = PedidoColumns().only(ColunasSituacao());
+    Recusar(situacaoDoPedido(LerPedidoTravado(dm, codPedidos, situacao)), acao);
 }

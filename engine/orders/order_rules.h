@@ -75,3 +75,24 @@ bool orderMayBeAtAuthority(const SituacaoPedido &situacao);
 // The authority denied the use of the invoice (cStat 110, 301, 302): its number is spent and the
 // denied document must be kept; it can be neither edited, resent nor voided.
 bool usoDenegado(const QString &cStat);
+
+// The rule asked of the stored order.
+
+// Refuses, throwing DatabaseError with the message for the user that AlterarPedido gives, an order
+// COD_PEDIDOS = `codPedidos` that may no longer be changed: authorised, voided, cancelled, denied or
+// its batch possibly at the authority; "not found" for no such order. Anything stored with an order (items,
+// duplicatas, references, import declarations) is written only after this check.
+void PedidoAlteravel(TDM1 &dm, int codPedidos);
+
+// Composes in `qryPedidosIns` the update of the loaded order (ComporAlteracaoPedido). Composes
+// nothing, and throws DatabaseError with the message for the user, when the order is authorised,
+// voided or cancelled, or when its batch was sent and its answer is still awaited: saving it would
+// send the fiscal document a second time.
+void AlterarPedido(TDM1 &dm, StatementHolder &qryPedidosIns, const Pedido &pedido, int environmentSetting);
+
+// The rule asked again as the first work of a save's or a delete's scope, against the database as
+// it stands now (LerPedidoTravado: a fresh snapshot, the order's row locked until the scope ends).
+// Throws DatabaseError with the rule's reason (MotivoRecusa) when the order no longer allows
+// `acao`, "not found" when it is gone, and a reason of its own when another workstation is changing
+// the order at this very instant; never the database's words for a conflict.
+void PedidoAindaPermite(TDM1 &dm, int codPedidos, AcaoPedido acao);

@@ -6,6 +6,7 @@
 #include "common/secret_store.h"
 #include "common/user_questions.h"
 #include "engine/audit_log.h"
+#include "engine/configuration.h"
 #include "engine/database/dm1.h"
 #include "engine/database/sql_script.h"
 #include "transport/curl_session.h"
@@ -304,7 +305,7 @@ AtualizacaoFTP::~AtualizacaoFTP() = default;
 
 bool AtualizacaoFTP::servidorConfigurado() {
     const IniFile ini(AppFolder::configFilePath());
-    return !ini.readString(atualizacaoSection(), atualizacaoServidorKey(), QString()).trimmed().isEmpty();
+    return !readSetting(ini, kAtualizacaoServidor).trimmed().isEmpty();
 }
 
 void AtualizacaoFTP::desconectar() {
@@ -319,10 +320,9 @@ void AtualizacaoFTP::ConectarFTP() {
     d_->temManifesto = false;
     try {
         const IniFile ini(AppFolder::configFilePath());
-        d_->servidor = ini.readString(atualizacaoSection(), atualizacaoServidorKey(), QString()).trimmed();
-        d_->usuario = ini.readString(atualizacaoSection(), atualizacaoUsuarioKey(), QString()).trimmed();
-        d_->pasta = AppFolder::fromStoredPath(
-            ini.readString(atualizacaoSection(), atualizacaoPastaKey(), atualizacaoPastaPadrao()).trimmed());
+        d_->servidor = readSetting(ini, kAtualizacaoServidor).trimmed();
+        d_->usuario = readSetting(ini, kAtualizacaoUsuario).trimmed();
+        d_->pasta = AppFolder::fromStoredPath(readSetting(ini, kAtualizacaoPasta).trimmed());
         if (d_->servidor.isEmpty())
             throw ErroAtualizacao(QStringLiteral("nenhum servidor de atualização configurado."));
         static const QRegularExpression hostPorta(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
@@ -339,9 +339,9 @@ void AtualizacaoFTP::ConectarFTP() {
             d_->senha = *senha;
         }
         d_->executar(d_->url(QString()), nullptr);
-    } catch (const QvNFeError &e) {
+    } catch (QvNFeError &e) {
         desconectar();
-        UserQuestions::current().inform(kPrefixoConexao + e.message());
+        e.setNotice({kPrefixoConexao + e.message()});
         throw;
     }
     d_->conectado = true;
@@ -368,8 +368,8 @@ VersaoPrograma AtualizacaoFTP::VersaoServidor() {
 void AtualizacaoFTP::BaixarAtualizacao() {
     try {
         baixar();
-    } catch (const QvNFeError &e) {
-        UserQuestions::current().inform(kPrefixoDownload + e.message());
+    } catch (QvNFeError &e) {
+        e.setNotice({kPrefixoDownload + e.message()});
         throw;
     }
 }
@@ -445,8 +445,9 @@ void AtualizacaoFTP::ExecutarScripts(TDM1 &dm) {
 
 void AtualizacaoFTP::ExecutarScripts(TDM1 &dm, const QString &pasta, const QByteArray &chavePublica) {
     const auto recusar = [](const QString &antes, const QString &motivo) {
-        UserQuestions::current().inform(antes + motivo);
-        throw ErroAtualizacao(motivo);
+        ErroAtualizacao recusa(motivo);
+        recusa.setNotice({antes + motivo});
+        throw recusa;
     };
     ManifestoAtualizacao manifesto;
     const QString ilegivel = reasonOf<ErroAtualizacao>([&] { manifesto = lerManifestoDaPasta(pasta, chavePublica); });
@@ -480,8 +481,9 @@ void AtualizacaoFTP::ExecutarScripts(TDM1 &dm, const QString &pasta, const QByte
         const QString texto = QStringLiteral("Erro ao executar o script de atualização %1: %2").arg(falhou, motivo);
         GravarLog(QStringLiteral("Erro :: Falha no script de atualização ") + falhou, true);
         GravarLog(QStringLiteral("Msg  :: ") + texto, false);
-        UserQuestions::current().inform(texto, UserQuestions::Icon::Error);
-        throw ErroAtualizacao(falhou + QStringLiteral(": ") + motivo);
+        ErroAtualizacao falha(falhou + QStringLiteral(": ") + motivo);
+        falha.setNotice({texto, UserQuestions::Icon::Error});
+        throw falha;
     }
     try {
         writeFileAtomically(pasta + QLatin1Char('/') + marcaAtualizacaoConcluida(),
@@ -491,52 +493,50 @@ void AtualizacaoFTP::ExecutarScripts(TDM1 &dm, const QString &pasta, const QByte
     }
 }
 
-ResultadoAtualizacao AtualizarSistema(TDM1 &dm, AtualizacaoFTP &ftp, const QString &versaoAplicativo) {
-    if (!AtualizacaoFTP::servidorConfigurado()) {
-        UserQuestions::current().inform(QStringLiteral("Nenhum servidor de atualização está configurado."));
-        return ResultadoAtualizacao::SemServidor;
-    }
-    // Each step has told the user why it failed, but for the version's.
+RetornoAtualizacao AtualizarSistema(TDM1 &dm, AtualizacaoFTP &ftp, const QString &versaoAplicativo) {
+    if (!AtualizacaoFTP::servidorConfigurado())
+        return {ResultadoAtualizacao::SemServidor,
+                {{QStringLiteral("Nenhum servidor de atualização está configurado.")}}};
+    // Each step's failure carries its own box, but for the version's.
+    const auto falhou = [](ResultadoAtualizacao resultado, const QvNFeError &e) {
+        return RetornoAtualizacao{resultado, e.notice() ? QList<Notice>{*e.notice()} : QList<Notice>{}};
+    };
     try {
         ftp.ConectarFTP();
-    } catch (const QvNFeError &) {
-        return ResultadoAtualizacao::NaoConectou;
+    } catch (const QvNFeError &e) {
+        return falhou(ResultadoAtualizacao::NaoConectou, e);
     }
     const VersaoPrograma atual = AtualizacaoFTP::VersaoAtual(versaoAplicativo);
     VersaoPrograma servidor;
     try {
         servidor = ftp.VersaoServidor();
     } catch (const QvNFeError &e) {
-        UserQuestions::current().inform(kPrefixoConexao + e.message());
-        return ResultadoAtualizacao::Falhou;
+        return {ResultadoAtualizacao::Falhou, {{kPrefixoConexao + e.message()}}};
     }
-    if (!maisNova(servidor, atual)) {
-        UserQuestions::current().inform(QStringLiteral("O sistema já está atualizado."));
-        return ResultadoAtualizacao::JaAtualizado;
-    }
+    if (!maisNova(servidor, atual))
+        return {ResultadoAtualizacao::JaAtualizado, {{QStringLiteral("O sistema já está atualizado.")}}};
     try {
         ftp.BaixarAtualizacao();
         ftp.ExecutarScripts(dm);
-    } catch (const QvNFeError &) {
-        return ResultadoAtualizacao::Falhou;
+    } catch (const QvNFeError &e) {
+        return falhou(ResultadoAtualizacao::Falhou, e);
     }
-    UserQuestions::current().inform(QStringLiteral("O sistema foi atualizado com sucesso!"));
-    return ResultadoAtualizacao::Atualizado;
+    return {ResultadoAtualizacao::Atualizado, {{QStringLiteral("O sistema foi atualizado com sucesso!")}}};
 }
 
-bool ExisteAtualizacao(AtualizacaoFTP &ftp, const QString &versaoAplicativo) {
-    if (!AtualizacaoFTP::servidorConfigurado()) return false;
+VerificacaoAtualizacao ExisteAtualizacao(AtualizacaoFTP &ftp, const QString &versaoAplicativo) {
+    if (!AtualizacaoFTP::servidorConfigurado()) return {};
     try {
         ftp.ConectarFTP();
-    } catch (const QvNFeError &) {
-        return false;
+    } catch (const QvNFeError &e) {
+        return {false, e.notice() ? QList<Notice>{*e.notice()} : QList<Notice>{}};
     }
     try {
-        return maisNova(ftp.VersaoServidor(), AtualizacaoFTP::VersaoAtual(versaoAplicativo));
+        return {maisNova(ftp.VersaoServidor(), AtualizacaoFTP::VersaoAtual(versaoAplicativo)), {}};
     } catch (const QvNFeError &e) {
         GravarLog(QStringLiteral("Erro :: Verificação de atualização"), true);
         GravarLog(QStringLiteral("Msg  :: ") + e.message(), false);
-        return false;
+        return {};
     }
 }
 

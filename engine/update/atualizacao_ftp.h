@@ -60,8 +60,8 @@ public:
     // Whether [Atualizacao] Servidor names a server.
     static bool servidorConfigurado();
 
-    // Drops any connection, then connects and logs in (TLS first). On failure the user reads "Erro
-    // ao acessar o servidor de atualização: " and the reason, which it then throws: TransportError
+    // Drops any connection, then connects and logs in (TLS first). On failure it throws the reason,
+    // whose notice() is "Erro ao acessar o servidor de atualização: " and the reason: TransportError
     // when the connection failed, ErroAtualizacao when it was not tried.
     void ConectarFTP();
     // The running program's version, from its version text.
@@ -73,9 +73,9 @@ public:
     // Installs the version VersaoServidor() read in "Atualizacao/<version>/". An earlier attempt's
     // folder of that version whose files all check is taken as it is. No symbolic link is followed
     // to remove or write anything: a link in "Atualizacao/" goes as a link, and an "Atualizacao"
-    // that is itself a link stops the update. On failure the user reads "Erro ao baixar a
-    // atualização: " and the reason, which it then throws (ErroAtualizacao, or TransportError for a
-    // download that failed); nothing installed changes.
+    // that is itself a link stops the update. On failure it throws the reason (ErroAtualizacao, or
+    // TransportError for a download that failed), whose notice() is "Erro ao baixar a atualização: "
+    // and the reason; nothing installed changes.
     void BaixarAtualizacao();
     // The scripts of the version BaixarAtualizacao() installed (none installed: nothing to do).
     void ExecutarScripts(TDM1 &dm);
@@ -83,8 +83,8 @@ public:
     // that VERSAO_SCHEMA records is not run again; each other one runs in one transaction with its
     // VERSAO_SCHEMA row. A failing script is rolled back and ends the run: the user reads its name
     // and the database's message, its file stays, later scripts do not run and the version is not
-    // marked done. After the last one the version is marked done. Every failure is told to the
-    // user, then thrown as ErroAtualizacao ("<script>: <reason>" for a script).
+    // marked done. After the last one the version is marked done. Every failure is thrown as
+    // ErroAtualizacao ("<script>: <reason>" for a script), whose notice() tells it to the user.
     static void ExecutarScripts(TDM1 &dm, const QString &pasta, const QByteArray &chavePublica);
 
     // The folder of the version BaixarAtualizacao() installed; empty before.
@@ -99,15 +99,24 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-// The "Atualizar" command: connects, compares the versions, installs and runs the scripts,
-// telling the user the outcome ("O sistema já está atualizado.", "O sistema foi atualizado com
-// sucesso!" or the failure's message).
+// The "Atualizar" command: connects, compares the versions, installs and runs the scripts, and
+// returns the outcome with the box that tells it ("O sistema já está atualizado.", "O sistema foi
+// atualizado com sucesso!" or the failure's message).
 enum class ResultadoAtualizacao { SemServidor, NaoConectou, JaAtualizado, Atualizado, Falhou };
-ResultadoAtualizacao AtualizarSistema(TDM1 &dm, AtualizacaoFTP &ftp, const QString &versaoAplicativo);
+struct RetornoAtualizacao {
+    ResultadoAtualizacao resultado = ResultadoAtualizacao::SemServidor;
+    QList<Notice> avisos;
+};
+RetornoAtualizacao AtualizarSistema(TDM1 &dm, AtualizacaoFTP &ftp, const QString &versaoAplicativo);
 
 // The start-up check: a server is configured, it answers, and it publishes a signed version above
-// the running one. A failing server is logged, not shown.
-bool ExisteAtualizacao(AtualizacaoFTP &ftp, const QString &versaoAplicativo);
+// the running one. A server whose version cannot be read is logged, not shown; one that cannot be
+// reached gives the connection's box.
+struct VerificacaoAtualizacao {
+    bool existe = false;
+    QList<Notice> avisos;
+};
+VerificacaoAtualizacao ExisteAtualizacao(AtualizacaoFTP &ftp, const QString &versaoAplicativo);
 
 // An installed update that start-up runs in place of itself.
 struct BuildInstalado {

@@ -198,7 +198,7 @@ protected:
         Type(w("sEdit118"), issuerFolder_);
         shot(QStringLiteral("03_issuer_typed"));
         clickThrough(ui()->btnSalvar, "issuer saved");
-        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         // Found again by part of its name.
         clerk::Search(w("sEdit1"), QStringLiteral("Comércio Paulista"), w<QTableView>("DBGrid1"));
         CLERK_COMPARE(w("sEdit25")->text(), kIssuerCnpj);
@@ -227,7 +227,7 @@ protected:
         const QString tag = carrier ? QStringLiteral("03_carrier") : QStringLiteral("03_customer");
         shot(tag + QStringLiteral("_typed"));
         clickThrough(ui()->btnSalvar, "register saved");
-        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         shot(tag + QStringLiteral("_saved"));
         // The page shows what was stored.
         CLERK_COMPARE(w<QComboBox>("sComboBox20")->currentText().left(1), QStringLiteral("9"));
@@ -243,7 +243,7 @@ protected:
         shot(tag + QStringLiteral("_found"));
         clickThrough(ui()->btnEditar, "register edit");
         clickThrough(ui()->btnSalvar, "register saved again");
-        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
     }
     void customer() { cadastro(false, kCustomer, kCustomerCnpj, QStringLiteral("compras@mercearia.com.br")); }
     void carrier() { cadastro(true, kCarrier, kCarrierCnpj, QStringLiteral("frete@rapidos.com.br")); }
@@ -260,7 +260,7 @@ protected:
         TypeAndLeave(w("sCurrencyEdit1"), QStringLiteral("18,00"));
         shot(QStringLiteral("03_product_") + reference);
         clickThrough(ui()->btnSalvar, "product saved");
-        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         clerk::Search(w("sEdit28"), name.left(8), w<QTableView>("DBGrid5"));
         CLERK_COMPARE(w("sEdit26")->text(), reference);
     }
@@ -333,13 +333,13 @@ protected:
         Click(ui()->sBitBtn10);
         shot(QStringLiteral("04_order_billing"));
         clickThrough(ui()->btnSalvar, "order saved");
-        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         // Edited and saved again.
         clickThrough(ui()->btnEditar, "order edit");
         OpenTab(ui()->sPageControl3, QStringLiteral("Informações Adicionais"));
         Type(w<QPlainTextEdit>("sMemo2"), QStringLiteral("Pedido 4512 do cliente."));
         clickThrough(ui()->btnSalvar, "order saved again");
-        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         // Found in the list by part of the customer's name.
         Click(ui()->sBitBtn11);
         QWidget *search = nullptr;

@@ -93,7 +93,7 @@ int main(int argc, char **argv) {
     options.started = [&](TForm2 &form) {
         Print(QStringLiteral("splash: ") +
               (startup->splashShown() ? QStringLiteral("shown") : QStringLiteral("hidden")));
-        Print(QStringLiteral("mode: ") + form.ModoTela);
+        Print(QStringLiteral("mode: ") + modeName(form.mode()));
         Print(QStringLiteral("certificate chooser: ") +
               (dynamic_cast<SelWinCertChooser *>(&CertificateChooser::current()) ? QStringLiteral("window")
                                                                                  : QStringLiteral("other")));

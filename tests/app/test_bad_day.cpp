@@ -19,6 +19,8 @@
 #include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_certificates.h"
 #include "transport/transport_settings.h"
+#include "ui/order_page.h"
+#include "ui/order_transmission.h"
 
 #include <QDeadlineTimer>
 #include <QMouseEvent>
@@ -203,9 +205,9 @@ private:
         CLERK_COMPARE(posted(batchPath()), batches);
         selectOrder(QStringLiteral("Nota a Transmitir"));
         clickThrough(ui()->btnEditar, "still editable");
-        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Editar"));
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Editar"));
         Click(ui()->btnCancelar);
-        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         CLERK_VERIFY(relay_.pass());
         selectOrder(QStringLiteral("Nota a Transmitir"));
         transmitToAuthorisation("reachable again");
@@ -317,7 +319,7 @@ private:
             expectAnyBox(QStringLiteral("Cancelamento"));
             clickThrough(ui()->sBitBtn5, "no letter while the cancellation is pending");
         }
-        CLERK_VERIFY(form_->ModoEvento != QStringLiteral("Carta de Correção"));
+        CLERK_VERIFY(form_->orders().transmission().ModoEvento != QStringLiteral("Carta de Correção"));
         shot(QStringLiteral("06_no_letter_while_cancellation_pending"));
     }
 
@@ -383,10 +385,10 @@ private:
         Click(ui()->sbtnNFe);
         front_->expect(QStringLiteral("Importar XML"), FrontWindows::file(file));
         clickThrough(ui()->btnAbrir, "import");
-        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
         shot(QStringLiteral("08_imported"));
         clickThrough(ui()->btnSalvar, "imported order saved");
-        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         Click(ui()->sBitBtn9);
         // In homologação the document names every recipient with the environment's fixed text: the
         // imported order is told by its recipient's CNPJ.
@@ -407,20 +409,20 @@ private:
         xml.replace(dest, destEnd - dest, recipient);
         const QString path = scratch_.filePath(QStringLiteral("NFe_de_outra_estacao.xml"));
         testsupport::WriteAll(path, xml);
-        const std::shared_ptr<IXMLDocument> document = prcCarregaXML(path);
-        if (!document) return {};
         CertificateWithKey signer;
         X509_up_ref(company_.certificate());
         signer.certificate.reset(company_.certificate());
         EVP_PKEY_up_ref(company_.privateKey());
         signer.privateKey.reset(company_.privateKey());
         try {
+            const std::shared_ptr<IXMLDocument> document = prcCarregaXML(path);
             AssinarDocumentoXML(*document, signer);
+            prcSalvaXML(*document, path);
         } catch (const ErroAssinatura &e) {
             QVNFE_FAIL_TEST(QStringLiteral("the NF-e to import is not signed: ") + e.message());
             return {};
         }
-        return prcSalvaXML(*document, path) ? path : QString();
+        return path;
     }
 
     // Every button of the carrier register and of every nested tab page can be clicked where it
@@ -449,7 +451,7 @@ private:
         sweepPage(ui()->sbtnNFe, QStringLiteral("NFe (item)"));
         shot(QStringLiteral("09_item_pages_1366x768"));
         Click(ui()->btnCancelar);
-        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         unreachable.removeDuplicates();
         qInfo("%d tab pages swept", pagesSwept_);
         CLERK_VERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join('\n')));
@@ -502,7 +504,7 @@ private:
         clickThrough(ui()->btnAbrir, "import's file dialog");
         shot(QStringLiteral("43g_portuguese"));
         CLERK_COMPARE(accept, QStringLiteral("Abrir"));
-        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
     }
 
     // The close button (the window manager's close, as Alt+F4) with a page in "Novo" or "Editar"
@@ -520,7 +522,7 @@ private:
             form_->windowHandle()->close();
             settle("close asked");
             CLERK_VERIFY(form_->isVisible());
-            CLERK_COMPARE(form_->ModoTela, mode);
+            CLERK_COMPARE(modeName(form_->mode()), mode);
         };
         Click(ui()->sbtnCliente);
         Click(ui()->btnNovo);
@@ -568,7 +570,7 @@ private:
         CLERK_VERIFY2(held, "the relay held no connection");
         CLERK_VERIFY2(ui()->sPageControl2->currentIndex() == page,
                       "the click made while the network waited changed the page");
-        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
     }
 
     // A 656: said as such with the time after which a click may query again; a click before then

@@ -168,7 +168,7 @@ private:
         front_->expect(QStringLiteral("Importar XML"), FrontWindows::file(firstSigned));
         clickThrough(ui()->btnAbrir, "import");
         shot(QStringLiteral("09_imported"));
-        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
         // What the document does not carry (the freight's payer, the issuer's e-mail, the customer's
         // IE indicator) comes from the registers, picked as for a new order.
         Choose(w<QComboBox>("sComboBox2"), QStringLiteral("1"));
@@ -177,7 +177,7 @@ private:
         OpenTab(ui()->sPageControl3, QStringLiteral("Dados Cliente"));
         clerk::Search(w("sEdit49"), QStringLiteral("Mercearia"), w<QTableView>("DBGrid4"));
         clickThrough(ui()->btnSalvar, "imported order saved");
-        CLERK_COMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         selectOrder(QStringLiteral("Nota a Transmitir"));
         expectAuthorisation();
         clickThrough(ui()->sBitBtn3, "imported order transmitted");

@@ -387,12 +387,97 @@ private slots:
         QCOMPARE(databasePassword(), std::optional<QString>(QStringLiteral("nova")));  // kept for the run
     }
 
+    // Every value of the page changed and saved: the file holds each where it stood, a key new to
+    // the file at the end of its section, byte for byte.
+    void savedFileIsPinned() {
+        CreateIniFile();
+        Configuracoes c = CarregarConfiguracao();
+        c.UserName = QStringLiteral("NFE");
+        c.ConexaoRemota = 1;
+        c.QvFcIbServerName = QStringLiteral("srv");
+        c.QvFcIbDBPath = QStringLiteral("/dados/base.gdb");
+        c.Prox_NF_Hom = QStringLiteral("250");
+        c.UFDestino = QStringLiteral("CO");
+        c.ModoTransmissao = 3;
+        c.AmbieteDestino = 0;
+        c.VersaoXML = QStringLiteral("4.00");
+        c.RetornoDetalhado = true;
+        c.CPFCNPJ_Autorizacao = QStringLiteral("11.222.333/0001-81");
+        c.PastaNFe = QStringLiteral("/srv/nfe/");
+        c.Complementares = QStringLiteral("Linha 1\nLinha 2=3");
+        c.Fisco = QStringLiteral("Fisco;#");
+        c.VersaoXMLEvento = QStringLiteral("1.01");
+        c.xServico = QStringLiteral("INUT");
+        c.VersaoXMLInut = QStringLiteral("4.00");
+        c.CodigoEventoCanc = QStringLiteral("110112");
+        c.DescricaoEventoCanc = QStringLiteral("Cancelamento!");
+        c.CodigoEventoCCe = QStringLiteral("110113");
+        c.DescricaoEventoCCe = QStringLiteral("Carta de Correção");
+        for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) c.CondUsoCCe[i] = QStringLiteral("Cond %1").arg(i);
+        c.AtualizacaoAuto = false;
+        c.Password = QStringLiteral("nova");
+        questions_.answerYesNo(true);
+        QCOMPARE(SalvarConfiguracao(c), SaveOutcome::Saved);
+        QCOMPARE(QString::fromUtf8(ReadAll(ini_)),
+                 QStringLiteral("[IBDB]\n"
+                                "UserName=NFE\n"
+                                "ConexaoRemota=1\n"
+                                "QvFcIbServerName=srv\n"
+                                "QvFcIbDBPath=/dados/base.gdb\n"
+                                "QvFcIbDBDir=/dados\n"
+                                "[NFe]\n"
+                                "Prox_NF_Hom=250\n"
+                                "SerieNF=001\n"
+                                "ModeloNF=55\n"
+                                "UFDestino=CO\n"
+                                "ModoTransmissao=3\n"
+                                "AmbieteDestino=0\n"
+                                "VersaoXML=4.00\n"
+                                "CPFCNPJ_Autorizacao=11.222.333/0001-81\n"
+                                "RetornoDetalhado=1\n"
+                                "PastaNFe=/srv/nfe/\n"
+                                "Complementares=Linha 1 Linha 2=3\n"
+                                "Fisco=Fisco;#\n"
+                                "[EventoNFe]\n"
+                                "VersaoXMLEvento=1.01\n"
+                                "VersaoXMLInut=4.00\n"
+                                "[InutilizacaoNFe]\n"
+                                "xServico=INUT\n"
+                                "[EventoNFe_Canc]\n"
+                                "CodigoEvento=110112\n"
+                                "DescricaoEvento=Cancelamento!\n"
+                                "[EventoNFe_CCe]\n"
+                                "CodigoEvento=110113\n"
+                                "DescricaoEvento=Carta de Correção\n"
+                                "CondUsoCCe_1=Cond 0\n"
+                                "CondUsoCCe_2=Cond 1\n"
+                                "CondUsoCCe_3=Cond 2\n"
+                                "CondUsoCCe_4=Cond 3\n"
+                                "CondUsoCCe_5=Cond 4\n"
+                                "[Atualizacao]\n"
+                                "AtualizacaoAuto=0\n"
+                                "Servidor=\n"
+                                "Usuario=\n"
+                                "Pasta=public_html/downloads/atualizacao_Qv-NFe\n"
+                                "[Transmissao]\n"
+                                "ArquivoCAAdicional=\n"
+                                "TempoLimiteConexao=20\n"
+                                "TempoLimiteTotal=60\n"
+                                "[Email]\n"
+                                "Servidor=\n"
+                                "Porta=587\n"
+                                "Usuario=\n"
+                                "Remetente=\n"
+                                "EmailSuporte=\n"));
+    }
+
     void saveFailureIsReported() {
         const Configuracoes c = CarregarConfiguracao();
         QVERIFY(QFile::remove(ini_));
         QVERIFY(QDir().mkpath(ini_));  // the file's place is taken: it can be neither read nor written
         questions_.answerYesNo(true);
         QCOMPARE(SalvarConfiguracao(c), SaveOutcome::Failed);
+        showNotices({FalhaAoSalvarConfiguracao()});  // as the window shows it
         QCOMPARE(questions_.asked().last().icon, UserQuestions::Icon::Error);
         QCOMPARE(questions_.asked().last().text,
                  QStringLiteral("Erro ao gravar as configurações no arquivo: \n") + ini_);

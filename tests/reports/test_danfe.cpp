@@ -94,8 +94,10 @@ private slots:
             QVERIFY(red.save(logo));
         }
         RecordingOutput output;
-        QCOMPARE(GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, logo,
-                            QStringLiteral("135160000000001 - 18/05/2016 10:00:00"), output, fixedClock(kMaio2016)),
+        QCOMPARE(reasonOf<ErroRelatorio>([&] {
+                     GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, logo,
+                                QStringLiteral("135160000000001 - 18/05/2016 10:00:00"), output, fixedClock(kMaio2016));
+                 }),
                  QString());
         // The invoice is of December 2015; the PDF goes to the month of printing.
         const QString pdf = fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") + doc.pdfName;
@@ -153,11 +155,17 @@ private slots:
     void reprintReplaces() {
         const Documento doc = Gerar(2);
         RecordingOutput output;
-        QCOMPARE(GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QString(), output, fixedClock(kMaio2016)),
+        QCOMPARE(reasonOf<ErroRelatorio>([&] {
+                     GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QString(), output,
+                                fixedClock(kMaio2016));
+                 }),
                  QString());
         const QString folder = fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/");
         QFile::resize(folder + doc.pdfName, 10);  // a first PDF that the reprint must replace
-        QCOMPARE(GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QString(), output, fixedClock(kMaio2016)),
+        QCOMPARE(reasonOf<ErroRelatorio>([&] {
+                     GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QString(), output,
+                                fixedClock(kMaio2016));
+                 }),
                  QString());
         QVERIFY(QFileInfo(folder + doc.pdfName).size() > 1000);
         QCOMPARE(QDir(folder).entryList({doc.pdfName + QLatin1Char('*')}, QDir::Files), QStringList{doc.pdfName});
@@ -184,8 +192,10 @@ private slots:
         const ResultadoGeracao generated = fixture_.Generate(order);
         QVERIFY2(generated.error.isEmpty(), qPrintable(generated.error));
         RecordingOutput output;
-        QCOMPARE(GerarDANFE(fixture_.Dm(), order, generated.CaminhoArquivo, QString(), QString(), output,
-                            fixedClock(kMaio2016)),
+        QCOMPARE(reasonOf<ErroRelatorio>([&] {
+                     GerarDANFE(fixture_.Dm(), order, generated.CaminhoArquivo, QString(), QString(), output,
+                                fixedClock(kMaio2016));
+                 }),
                  QString());
         const QString pdf =
             fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") +
@@ -226,7 +236,10 @@ private slots:
         const Documento doc = Gerar(1);
         RecordingOutput output;
         // A good first print in May, then the failing one in June.
-        QCOMPARE(GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QString(), output, fixedClock(kMaio2016)),
+        QCOMPARE(reasonOf<ErroRelatorio>([&] {
+                     GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QString(), output,
+                                fixedClock(kMaio2016));
+                 }),
                  QString());
         const QString previous = fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") + doc.pdfName;
         const QByteArray previousBytes = ReadFile(previous);
@@ -251,8 +264,9 @@ private slots:
             WriteFile(june + QStringLiteral("/DANFE"), "a file where the folder should be");
         }
 
-        const QString result =
+        const QString result = reasonOf<ErroRelatorio>([&] {
             GerarDANFE(fixture_.Dm(), doc.order, nfeFile, QString(), QString(), output, fixedClock(kJunho2016));
+        });
         WriteFile(layout, layoutBytes);
         WriteFile(doc.nfeFile, nfeBytes);
         QVERIFY2(result.startsWith(expectedStart), qPrintable(result));

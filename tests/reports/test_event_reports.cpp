@@ -92,10 +92,13 @@ private slots:
         Write(answer, Resposta(tpAmb, chave_, tpEvento, sequencias));
         const int evento = InsertEvent(tpEvento, seq, relative);
         RecordingOutput output;
-        const QString result = carta ? GerarPDFCartaCorrecao(fixture_.Dm(), order_, evento, answer, QString(), output,
-                                                             fixedClock(kJunho2016))
-                                     : GerarPDFCancelamento(fixture_.Dm(), order_, evento, answer, QString(), output,
-                                                            fixedClock(kJunho2016));
+        const QString result = carta ? reasonOf<ErroRelatorio>([&] {
+            GerarPDFCartaCorrecao(fixture_.Dm(), order_, evento, answer, QString(), output, fixedClock(kJunho2016));
+        })
+                                     : reasonOf<ErroRelatorio>([&] {
+                                           GerarPDFCancelamento(fixture_.Dm(), order_, evento, answer, QString(),
+                                                                output, fixedClock(kJunho2016));
+                                       });
         QCOMPARE(result, QString());
         const QString pdf =
             fixture_.Home() +
@@ -142,10 +145,13 @@ private slots:
                           .toUtf8());
         const int evento = InsertEvent(tpEvento, seq, relative, QString(), 0, false);
         RecordingOutput output;
-        const QString result = carta ? GerarPDFCartaCorrecao(fixture_.Dm(), order_, evento, answer, QString(), output,
-                                                             fixedClock(kJunho2016))
-                                     : GerarPDFCancelamento(fixture_.Dm(), order_, evento, answer, QString(), output,
-                                                            fixedClock(kJunho2016));
+        const QString result = carta ? reasonOf<ErroRelatorio>([&] {
+            GerarPDFCartaCorrecao(fixture_.Dm(), order_, evento, answer, QString(), output, fixedClock(kJunho2016));
+        })
+                                     : reasonOf<ErroRelatorio>([&] {
+                                           GerarPDFCancelamento(fixture_.Dm(), order_, evento, answer, QString(),
+                                                                output, fixedClock(kJunho2016));
+                                       });
         QCOMPARE(result, QString());
         const QString pdf =
             fixture_.Home() + QStringLiteral("/emitente/062016/") +
@@ -171,9 +177,11 @@ private slots:
         QVERIFY(ini.save());
         const int evento = InsertEvent(QStringLiteral("110110"), 3, relative);
         RecordingOutput output;
-        QCOMPARE(
-            GerarPDFCartaCorrecao(fixture_.Dm(), order_, evento, answer, QString(), output, fixedClock(kJunho2016)),
-            QString());
+        QCOMPARE(reasonOf<ErroRelatorio>([&] {
+                     GerarPDFCartaCorrecao(fixture_.Dm(), order_, evento, answer, QString(), output,
+                                           fixedClock(kJunho2016));
+                 }),
+                 QString());
         const QString pdf =
             fixture_.Home() + QStringLiteral("/emitente/062016/CartaCorrecao/Carta_PDF/CCe_NF_1_02062016.pdf");
         testsupport::KeepForReview(pdf, QStringLiteral("carta_longa"));
@@ -215,8 +223,9 @@ private slots:
         const QString layout = LayoutPath(QStringLiteral("CartaCorrecao.json"));
         if (situation == QLatin1String("layout")) QVERIFY(QFile::rename(layout, layout + QStringLiteral(".away")));
         RecordingOutput output;
-        const QString result =
+        const QString result = reasonOf<ErroRelatorio>([&] {
             GerarPDFCartaCorrecao(fixture_.Dm(), order_, evento, answer, QString(), output, fixedClock(kJunho2016));
+        });
         if (situation == QLatin1String("layout")) QVERIFY(QFile::rename(layout + QStringLiteral(".away"), layout));
         QVERIFY2(result.startsWith(expected), qPrintable(result));
         if (situation == QLatin1String("answer")) QCOMPARE(result, expected + answer);

@@ -193,6 +193,14 @@ XmlDoc parse(const QByteArray &bytes) {
 
 using testsupport::FileSizeLimit;
 
+// AssinarArquivoXML, with the box of its failure shown as the window shows it.
+int signShown(const QString &path, CertificateChooser &chooser) {
+    std::optional<Notice> notice;
+    const int result = AssinarArquivoXML(path, chooser, nullptr, &notice);
+    if (notice) showNotices({*notice});
+    return result;
+}
+
 }  // namespace
 
 class TestXmlSigner : public QObject {
@@ -496,7 +504,7 @@ void TestXmlSigner::cancelledChoiceLeavesTheFileAsItWas() {
     putCertificate(company_, {});
     chooser_.answerCancel(0, true);
     const QString path = writeDocument(kNFe);
-    QCOMPARE(AssinarArquivoXML(path, chooser_), -1);
+    QCOMPARE(signShown(path, chooser_), -1);
     QCOMPARE(ReadAll(path), kNFe);
     QCOMPARE(chooser_.shown().size(), std::size_t(1));
     QCOMPARE(chooser_.shown()[0].size(), std::size_t(1));
@@ -522,7 +530,7 @@ void TestXmlSigner::documentsThatCannotBeSigned() {
     QFETCH(QByteArray, document);
     QFETCH(QString, message);
     const QString path = writeDocument(document);
-    QCOMPARE(AssinarArquivoXML(path, chooser_), -1);
+    QCOMPARE(signShown(path, chooser_), -1);
     QCOMPARE(ReadAll(path), document);
     // Nothing to sign: the user is not asked for a certificate.
     QVERIFY(chooser_.shown().empty());
@@ -540,7 +548,7 @@ void TestXmlSigner::certificateWithoutKeyDoesNotSign() {
     putCertificate(company_, options);
     chooser_.answer(0, true);
     const QString path = writeDocument(kNFe);
-    QCOMPARE(AssinarArquivoXML(path, chooser_), -1);
+    QCOMPARE(signShown(path, chooser_), -1);
     QCOMPARE(ReadAll(path), kNFe);
     QVERIFY(questions_.texts().last().contains(QStringLiteral("não possui chave privada")));
     // A certificate that cannot sign is not remembered.
@@ -554,7 +562,7 @@ void TestXmlSigner::failedWriteKeepsTheOriginal() {
     {
         // Room for the certificate cache, none for the signed document.
         FileSizeLimit limit(static_cast<rlim_t>(kNFe.size() + 100));
-        QCOMPARE(AssinarArquivoXML(path, chooser_), -1);
+        QCOMPARE(signShown(path, chooser_), -1);
     }
     QCOMPARE(ReadAll(path), kNFe);
     QVERIFY(questions_.texts().last().startsWith(QStringLiteral("Error: ")));

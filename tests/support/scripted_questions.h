@@ -14,6 +14,19 @@
 #include <functional>
 #include <optional>
 
+// Shows `notices` as the window does, one box after the other.
+inline void showNotices(const QList<Notice> &notices) {
+    for (const Notice &notice : notices) UserQuestions::current().inform(notice.text, notice.icon);
+}
+
+// Shows the boxes that a routine below ui/ handed back in its result, as the window does, and
+// gives the result on.
+template <class Result>
+Result shown(Result result) {
+    showNotices(result.avisos);
+    return result;
+}
+
 class ScriptedQuestions : public UserQuestions {
 public:
     enum class Kind { Inform, YesNo, YesNoCancel, File, Password };

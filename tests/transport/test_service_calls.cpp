@@ -758,7 +758,11 @@ private:
     // Writes `message` (the service's own when empty) and calls the wrapper for BA in homologação.
     int callWrapper(const Service &service, const QByteArray &message = {}, bool detailed = false) {
         WriteAll(messageFile(), message.isEmpty() ? service.message : message);
-        return service.wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, detailed, false, nullptr);
+        FalhaWs falha;
+        const int result =
+            service.wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, detailed, false, &falha);
+        if (falha.aviso) showNotices({*falha.aviso});  // the transport's own box, as the window shows it
+        return result;
     }
 
     // BA's homologação services, SP's left out.

@@ -183,7 +183,7 @@ private slots:
 
         form_->btnSalvarClick();
         QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         const int first = form_->CodPedidoAtual;
         const QList<Duplicata> stored = storedDuplicatas(first);
         QCOMPARE(stored.size(), 2);
@@ -247,7 +247,7 @@ private slots:
         addReference(PorChave(1, kChaveCTe));
         QCOMPARE(referencesList()->topLevelItemCount(), 3);
         form_->btnCancelarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         QCOMPARE(page().SqlPesqPedidos.COD_PEDIDOS, order);
         QCOMPARE(cells(duplicatasList()), duplicatas);
         QCOMPARE(cells(referencesList()), references);
@@ -430,14 +430,14 @@ private slots:
         addDuplicata(numero, vencimento, Decimal::fromInteger(1));
         const QStringList duplicatasTyped = cells(duplicatasList());
         const QStringList referencesTyped = cells(referencesList());
-        const QString mode = form_->ModoTela;
+        const QString mode = modeName(form_->mode());
 
         form_->btnSalvarClick();
         QCOMPARE(questions_.texts().size(), 1);
         QVERIFY2(questions_.texts().first().contains(message), qPrintable(questions_.texts().first()));
         QVERIFY2(questions_.texts().first().contains(QStringLiteral("Duplicata 1 (") + numero),
                  qPrintable(questions_.texts().first()));
-        QCOMPARE(form_->ModoTela, mode);
+        QCOMPARE(modeName(form_->mode()), mode);
         QCOMPARE(count(QStringLiteral("PEDIDOS")), pedidos);
         QCOMPARE(count(QStringLiteral("COBRANCA_NFE")), cobrancas);
         QCOMPARE(count(QStringLiteral("NOTA_REFERENCIADA")), referenciadas);
@@ -458,7 +458,7 @@ private slots:
         form_->billing().E2Click();
         form_->btnSalvarClick();
         QVERIFY2(questions_.texts().size() == 1, qPrintable(questions_.texts().join('\n')));
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         const int saved = form_->CodPedidoAtual;
         QCOMPARE(storedDuplicatas(saved).size(), 2);
         QCOMPARE(storedReferences(saved).size(), edit ? 3 : 2);

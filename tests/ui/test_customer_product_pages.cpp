@@ -96,7 +96,7 @@ class TestCustomerProductPages : public testsupport::WindowTest<> {
         form_->btnNovoClick();
         fillCustomer(name);
         form_->btnSalvarClick();
-        return form_->ModoTela == QStringLiteral("Browse") ? maxKey("CADASTRO", "CODCLI") : 0;
+        return modeName(form_->mode()) == QStringLiteral("Browse") ? maxKey("CADASTRO", "CODCLI") : 0;
     }
     void fillProduct(const QString &reference, const QString &name) {
         type("sEdit26", reference);
@@ -114,7 +114,7 @@ class TestCustomerProductPages : public testsupport::WindowTest<> {
         form_->btnNovoClick();
         fillProduct(reference, name);
         form_->btnSalvarClick();
-        return form_->ModoTela == QStringLiteral("Browse") ? maxKey("PRODUTOS", "COD_PRODUTOS") : 0;
+        return modeName(form_->mode()) == QStringLiteral("Browse") ? maxKey("PRODUTOS", "COD_PRODUTOS") : 0;
     }
     bool marked(const char *field) { return form_->captionOf(w<QWidget>(field))->font().bold(); }
 
@@ -137,7 +137,7 @@ private slots:
         form_->btnNovoClick();
         type("sEdit19", QStringLiteral("Fundos"));
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
         QCOMPARE(questions_.texts().size(), 1);
         QVERIFY(questions_.texts().first().contains(QStringLiteral("campos em negrito")));
         // The captions of what is missing follow on a line of their own.
@@ -175,7 +175,7 @@ private slots:
         form_->btnNovoClick();
         fillCustomer(QStringLiteral("Documento Ruim"), document);
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
         QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Aviso: Número de CPF ou CNPJ ") + document +
                                                  QStringLiteral(" inválido!\r")});
         QCOMPARE(count("CADASTRO", QStringLiteral("1 = 1")), before);
@@ -189,7 +189,7 @@ private slots:
         form_->btnEditarClick();
         type("sEdit10", document);
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Editar"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Editar"));
         QCOMPARE(questions_.texts().size(), 1);
         QVERIFY2(questions_.texts().first().startsWith(QStringLiteral("Aviso: Número de CPF ou CNPJ ")),
                  qPrintable(questions_.texts().first()));
@@ -230,7 +230,7 @@ private slots:
         type("sEdit14", QStringLiteral("José da Conceição"));
         type("sEdit19", QStringLiteral("Sala 2"));
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         RowReader edited(testsupport::RowOf(database_.Dm(), "CADASTRO", "CODCLI", first));
         QCOMPARE(edited.text("REFERENCIA"), QStringLiteral("Sala 2"));
         QCOMPARE(edited.text("NOME"), QStringLiteral("José da Conceição"));
@@ -269,7 +269,7 @@ private slots:
         QVERIFY(form_->form()->btnEditar->isEnabled());
         QTest::mouseClick(form_->form()->btnEditar, Qt::LeftButton);
         QTest::mouseClick(form_->form()->btnSalvar, Qt::LeftButton);
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
         QCOMPARE(count("CADASTRO", QStringLiteral("1 = 1")), rows);
         RowReader stored(testsupport::RowOf(database_.Dm(), "CADASTRO", "CODCLI", cod));
@@ -295,7 +295,7 @@ private slots:
         QVERIFY(!w<QWidget>("sDBLookupComboBox2")->isEnabled());
         QVERIFY(!w<LookupComboBox>("sDBLookupComboBox2")->keyValue().isValid());
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
         RowReader stored(testsupport::RowOf(database_.Dm(), "CADASTRO", "CODCLI", maxKey("CADASTRO", "CODCLI")));
         QCOMPARE(stored.text("NOME"), QStringLiteral("Foreign Buyer Inc"));
@@ -333,7 +333,7 @@ private slots:
         if (field == QLatin1String("sEdit16")) w<QComboBox>("sComboBox20")->setCurrentIndex(1);  // contributor
         type(qPrintable(field), value);
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
         QCOMPARE(questions_.texts(), QStringList{message});
         QCOMPARE(questions_.asked().first().caption, QStringLiteral("Atenção!"));
         QVERIFY(marked(qPrintable(field)));
@@ -359,7 +359,7 @@ private slots:
         form_->btnEditarClick();
         type("sEdit19", QStringLiteral("Sala 3"));
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Editar"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Editar"));
         QCOMPARE(questions_.texts(),
                  QStringList{QStringLiteral(
                      "Insc. Est.: o destinatário isento não tem inscrição na NF-e: escolha o indicador \"2 - "
@@ -375,7 +375,7 @@ private slots:
         w<QComboBox>("sComboBox20")->setCurrentIndex(2);  // exempt: the registration is not carried
         form_->btnSalvarClick();
         QCOMPARE(questions_.texts(), QStringList());
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         RowReader mended(testsupport::RowOf(database_.Dm(), "CADASTRO", "CODCLI", cod));
         QCOMPARE(mended.text("REFERENCIA"), QStringLiteral("Sala 3"));
         QCOMPARE(mended.text("FONE"), QStringLiteral("7133224455"));
@@ -392,7 +392,7 @@ private slots:
         type("sEdit19", QStringLiteral("Galpão 1"));
         form_->btnSalvarClick();
         QCOMPARE(questions_.texts(), QStringList());
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
     }
 
     // "Transportadora" stores TIPO "T" and its search lists carriers only.
@@ -441,7 +441,7 @@ private slots:
         fillProduct(QStringLiteral("P-1"), QStringLiteral("Parafuso"));
         w<CurrencyEdit>(qPrintable(field))->setValue(*Decimal::parse(value));
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
         QCOMPARE(questions_.texts().size(), 1);
         if (message.contains(QLatin1Char(':'))) {
             QCOMPARE(questions_.texts().first(), message);
@@ -495,7 +495,7 @@ private slots:
         w<CurrencyEdit>("sCurrencyEdit4")->setValue(*Decimal::parse(u"21.50"));
         form_->btnSalvarClick();
         QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         RowReader edited(testsupport::RowOf(database_.Dm(), "PRODUTOS", "COD_PRODUTOS", first));
         QCOMPARE(edited.amount("PRC_VENDA"), *Decimal::parse(u"21.50"));
         QCOMPARE(edited.amount("ALIQUOTA_IPI"), *Decimal::parse(u"10.125"));

@@ -177,7 +177,7 @@ private slots:
         prepare(letter, text);
         QWidget *eventPage = letter ? ui()->sTabSheet18 : ui()->sTabSheet19;
         QPushButton *button = letter ? ui()->sBitBtn5 : ui()->sBitBtn6;
-        QCOMPARE(form_->ModoEvento, button->text());
+        QCOMPARE(form_->orders().transmission().ModoEvento, button->text());
         QCOMPARE(ui()->sPageControl3->currentWidget(), eventPage);
         QCOMPARE(ui()->sPageControl3->currentIndex(), letter ? 8 : 9);
         QVERIFY(ui()->sPageControl3->isTabVisible(ui()->sPageControl3->currentIndex()));
@@ -211,7 +211,7 @@ private slots:
                  !letter && registered ? QStringLiteral("S") : QStringLiteral("N"));
 
         // The mode has ended, its text with it.
-        QVERIFY(form_->ModoEvento.isEmpty());
+        QVERIFY(form_->orders().transmission().ModoEvento.isEmpty());
         for (QPlainTextEdit *memo : {ui()->sMemo3, ui()->sMemo5}) {
             QVERIFY(!memo->isEnabled());
             QVERIFY(memo->toPlainText().isEmpty());
@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(events().ultimoResultado().desfecho, ResultadoEvento::Desfecho::Pendente);
         QCOMPARE(stored(letter ? kCarta : kCancelamento), 0);
         // The mode stays, with the text that may be at the authority.
-        QCOMPARE(form_->ModoEvento, (letter ? ui()->sBitBtn5 : ui()->sBitBtn6)->text());
+        QCOMPARE(form_->orders().transmission().ModoEvento, (letter ? ui()->sBitBtn5 : ui()->sBitBtn6)->text());
         QPlainTextEdit *memo = letter ? ui()->sMemo3 : ui()->sMemo5;
         QCOMPARE(memo->toPlainText(), text);
         QVERIFY(memo->isEnabled());
@@ -374,7 +374,7 @@ private slots:
         QVERIFY2(questions().texts().isEmpty(), qPrintable(questions().texts().join(u'\n')));
         QCOMPARE(stored(letter ? kCarta : kCancelamento), 1);
         QCOMPARE(storedText(letter ? "XCORRECAO" : "XJUSTIFICATIVA"), text);
-        QVERIFY(form_->ModoEvento.isEmpty());
+        QVERIFY(form_->orders().transmission().ModoEvento.isEmpty());
         QCOMPARE(ui()->Label182->text(),
                  letter ? QStringLiteral("Evento Processado") : QStringLiteral("Evento Processado!"));
         QCOMPARE(page().QryPedidos.index(page().currentRow(), OrderListModel::ColStatus).data().toString(),
@@ -418,7 +418,7 @@ private slots:
         QCOMPARE(posted(), registered ? 1 : 0);
         QCOMPARE(stored(letter ? kCarta : kCancelamento), registered ? 1 : 0);
         if (registered) QCOMPARE(storedText(letter ? "XCORRECAO" : "XJUSTIFICATIVA"), Texto(kept));
-        QVERIFY(form_->ModoEvento.isEmpty());
+        QVERIFY(form_->orders().transmission().ModoEvento.isEmpty());
         QCOMPARE(ui()->sPanel30->isVisible(), registered);
     }
 
@@ -499,7 +499,7 @@ private slots:
         openWindow();
         prepare(false, QStringLiteral("Pedido cancelado pelo cliente"));
         QTest::mouseClick(ui()->btnCancelar, Qt::LeftButton);
-        QVERIFY(form_->ModoEvento.isEmpty());
+        QVERIFY(form_->orders().transmission().ModoEvento.isEmpty());
         QVERIFY(!ui()->sMemo5->isEnabled());
         QVERIFY(ui()->sMemo5->toPlainText().isEmpty());
         QVERIFY(ui()->sDBGrid1->isEnabled());

@@ -4,6 +4,8 @@
 // anything is written; the declarations still linked to their item after the order is saved twice.
 #include "engine/database/importacao_records.h"
 #include "engine/database/pedido_itens_records.h"
+#include "engine/orders/importacao_do_pedido.h"
+#include "engine/orders/order_rules.h"
 #include "tests/support/main_window_driver.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
@@ -277,7 +279,7 @@ private slots:
         QCOMPARE(w<LookupComboBox>("sDBLookupComboBox19")->count(), 2);
         QVERIFY(!ui()->sButton4->isEnabled());  // declarations begin while the order is edited
         ui()->btnNovo->click();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
         QCOMPARE(ui()->sPageControl7->currentIndex(), 0);
         QCOMPARE(w<LookupComboBox>("sDBLookupComboBox19")->count(), 0);
         QVERIFY(questions_.texts().isEmpty());
@@ -409,10 +411,10 @@ private slots:
         });
         for (int save = 0; save < 2; ++save) {
             form_->btnEditarClick();
-            QCOMPARE(form_->ModoTela, QStringLiteral("Editar"));
+            QCOMPARE(modeName(form_->mode()), QStringLiteral("Editar"));
             form_->btnSalvarClick();
             QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
-            QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+            QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         }
         RowReader r(testsupport::RowOf(dm(), "IMPORTACAO_NFE", "COD_IMPORTACAO", chave));
         QCOMPARE(r.integer("COD_PEDIDOS_ITENS"), item);

@@ -325,7 +325,7 @@ private slots:
         QVERIFY(questions().texts().isEmpty());
         QCOMPARE(ui()->sPageControl2->currentIndex(), 4);
         QCOMPARE(ui()->sPageControl4->currentWidget(), ui()->sTabSheet8);
-        QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Config"));
         QCOMPARE(ui()->sEdit83->text(), kCnpj);
         QCOMPARE(ui()->sEdit74->text(), QStringLiteral("1"));
         QCOMPARE(ui()->sEdit81->text(), QStringLiteral("55"));

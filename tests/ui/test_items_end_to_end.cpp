@@ -5,6 +5,7 @@
 // items carry, and all of them the values the totals page shows.
 #include "engine/database/importacao_records.h"
 #include "engine/database/pedido_itens_records.h"
+#include "engine/orders/importacao_do_pedido.h"
 #include "tests/engine/generation/generation_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_helpers.h"
@@ -140,7 +141,7 @@ class TestItemsEndToEnd : public testsupport::WindowTest<testsupport::OverFixtur
         ui()->sPageControl5->setCurrentIndex(0);
         testsupport::SaveScreenshot(form_.get(), QStringLiteral("items_end_to_end_%1_list").arg(emitente));
         form_->btnSalvarClick();
-        if (form_->ModoTela != QLatin1String("Browse")) {
+        if (modeName(form_->mode()) != QLatin1String("Browse")) {
             qWarning() << "not saved:" << fixture_.Questions().texts();
             return 0;
         }

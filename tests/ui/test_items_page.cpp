@@ -5,6 +5,7 @@
 #include "engine/database/importacao_records.h"
 #include "engine/database/pedido_itens_records.h"
 #include "engine/database/sql_statement.h"
+#include "engine/orders/importacao_do_pedido.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
@@ -85,7 +86,7 @@ class TestItemsPage : public testsupport::WindowTest<> {
             if (!d.addItem(item)) return 0;
         }
         form_->btnSalvarClick();
-        return form_->ModoTela == QLatin1String("Browse") ? form_->CodPedidoAtual : 0;
+        return modeName(form_->mode()) == QLatin1String("Browse") ? form_->CodPedidoAtual : 0;
     }
     void answerYes() { questions_.answerYesNo(true); }
 
@@ -430,8 +431,8 @@ private slots:
         ui()->sPageControl3->setCurrentIndex(3);
         ui()->sButton9->click();
         QStringList offered;
-        for (int r = 0; r < form_->qrySit_Trib_ICMS.rowCount(); ++r) {
-            offered << form_->qrySit_Trib_ICMS.value(r, QStringLiteral("COD_ST")).toString();
+        for (int r = 0; r < form_->orders().items().qrySit_Trib_ICMS.rowCount(); ++r) {
+            offered << form_->orders().items().qrySit_Trib_ICMS.value(r, QStringLiteral("COD_ST")).toString();
         }
         QCOMPARE(offered, codes);
         QCOMPARE(ui()->sDBLookupComboBox14->count(), codes.size());
@@ -462,7 +463,7 @@ private slots:
         answerYes();
         // What a double click on the row emits.
         emit list()->itemDoubleClicked(bottom, 0);
-        QVERIFY(form_->ItemEmEdicao);
+        QVERIFY(form_->orders().items().ItemEmEdicao);
         QCOMPARE(list()->topLevelItemCount(), 1);
         QCOMPARE(d.w("sEdit22")->text(), QStringLiteral("P-100"));
         QCOMPARE(d.amount("Quantidade"), Amount("2"));
@@ -472,7 +473,7 @@ private slots:
         if (breakIt) d.w("sEdit30")->clear();
         ui()->sButton10->click();
         QCOMPARE(questions_.texts().size(), breakIt ? 2 : 1);
-        QVERIFY(!form_->ItemEmEdicao);
+        QVERIFY(!form_->orders().items().ItemEmEdicao);
         QCOMPARE(list()->topLevelItemCount(), 2);
         QCOMPARE(d.items().itens().at(0), before.at(1));
         QCOMPARE(d.items().itens().at(1), before.at(0));
@@ -545,7 +546,7 @@ private slots:
 
         removeSecond();
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         QCOMPARE(stored(cod).size(), 1);
         QCOMPARE(count(declaracoes, order), 0);
         QCOMPARE(count(adicoes, order), 0);
@@ -594,7 +595,7 @@ private slots:
         QTreeWidgetItem *old = list()->takeTopLevelItem(0);
         list()->addTopLevelItem(old);
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         QCOMPARE(stored(cod), before);
         SaveScreenshot(form_.get(), QStringLiteral("items_page_saved"));
         ui()->sPageControl3->setCurrentIndex(3);

@@ -14,10 +14,13 @@
 #include "tests/support/window_forms.h"
 #include "tests/support/window_test.h"
 #include "ui/billing_page.h"
+#include "ui/customer_page.h"
 #include "ui/dialog_questions.h"
 #include "ui/field_behaviours.h"
 #include "ui/form_salvando.h"
 #include "ui/inutilizacao_page.h"
+#include "ui/issuer_page.h"
+#include "ui/items_page.h"
 #include "ui/main_window.h"
 #include "ui/order_page.h"
 #include "ui/product_page.h"
@@ -74,13 +77,13 @@ private slots:
     // Opened on the start panel in "Browse", with the reference lists read to their end: the
     // shared transaction can still commit.
     void firstActivation() {
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         QVERIFY(ui_->sPanel1->isVisible());
         QVERIFY(!ui_->sPanel2->isVisible());
-        QVERIFY(form_->qryUF.rowCount() >= 27);
-        QVERIFY(form_->qryCFOP.rowCount() > 0);
-        QVERIFY(form_->qrySit_Trib_ICMS.rowCount() > 0);
-        QVERIFY(form_->qryMunicipio.rowCount() > 5000);
+        QVERIFY(form_->referenceLists().qryUF.rowCount() >= 27);
+        QVERIFY(form_->orders().items().qryCFOP.rowCount() > 0);
+        QVERIFY(form_->orders().items().qrySit_Trib_ICMS.rowCount() > 0);
+        QVERIFY(form_->referenceLists().qryMunicipio.rowCount() > 5000);
         QVERIFY(!ui_->sPageControl2->tabBar()->isVisible());
         QCOMPARE(form_->VersaoAplicativo, TForm2::VersaoExe());
         QCOMPARE(ui_->sLabel37->text(), TForm2::VersaoExe());
@@ -102,7 +105,9 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(QList<bool>, enabled);
         for (QWidget *w : Buttons()) w->setEnabled(true);
-        form_->ModoTela = mode;
+        for (Mode named : {Mode::Browse, Mode::Novo, Mode::Editar, Mode::Config}) {
+            if (modeName(named) == mode) form_->setMode(named);
+        }
         form_->Habilita();
         const QList<QWidget *> buttons = Buttons();
         for (int i = 0; i < 4; ++i) QCOMPARE(buttons[i]->isEnabled(), enabled[i]);
@@ -115,11 +120,11 @@ private slots:
         form_->sbtnEmitenteClick();
         QVERIFY(ui_->sPanel2->isVisible());
         form_->btnNovoClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
         SaveScreenshot(form_.get(), QStringLiteral("main_window_emitente_novo"));
         form_->sbtnFecharClick();
         QVERIFY(questions_.asked().isEmpty());
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         QVERIFY(ui_->sPanel1->isVisible());
         QVERIFY(!ui_->sPanel2->isVisible());
         QVERIFY(ui_->sbtnConfig->isEnabled());
@@ -132,7 +137,7 @@ private slots:
     // panel in "Browse".
     void settingsPageAndCancel() {
         form_->sbtnConfigClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Config"));
         QCOMPARE(ui_->sPageControl2->currentIndex(), 4);
         QVERIFY(ui_->btnSalvar->isEnabled());
         QVERIFY(!ui_->btnNovo->isEnabled() && !ui_->btnEditar->isEnabled() && !ui_->btnCancelar->isEnabled());
@@ -158,7 +163,7 @@ private slots:
         ui_->sPageControl6->setCurrentIndex(1);
         SaveScreenshot(form_.get(), QStringLiteral("settings_1_tabEventosNFe_cce"));
         form_->btnCancelarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         QVERIFY(ui_->sPanel1->isVisible());
     }
 
@@ -185,11 +190,11 @@ private slots:
     void deferredSave() {
         form_->sbtnEmitenteClick();
         form_->btnNovoClick();
-        ComposeState(form_->qryEmiIns, 91, QStringLiteral("ZY"));
+        ComposeState(form_->issuer().qryEmiIns, 91, QStringLiteral("ZY"));
         int pieces = 0;
         QSqlRecord returned;
         DeferredSave save =
-            DeferredSave::Statement(form_->qryEmiIns).then([&](TDM1 &, const QSqlRecord &first, QString *) {
+            DeferredSave::Statement(form_->issuer().qryEmiIns).then([&](TDM1 &, const QSqlRecord &first, QString *) {
                 ++pieces;
                 return first.value(0).toInt() == 91;
             });
@@ -213,12 +218,13 @@ private slots:
         form_->sbtnEmitenteClick();
         form_->btnNovoClick();
         typed->setText(QStringLiteral("Loja 1"));
-        ComposeState(form_->qryEmiIns, 92, QStringLiteral("BA"));  // BA exists: unique key violated
+        ComposeState(form_->issuer().qryEmiIns, 92, QStringLiteral("BA"));  // BA exists: unique key violated
         bool later = false;
-        DeferredSave save = DeferredSave::Statement(form_->qryEmiIns).then([&](TDM1 &, const QSqlRecord &, QString *) {
-            later = true;
-            return true;
-        });
+        DeferredSave save =
+            DeferredSave::Statement(form_->issuer().qryEmiIns).then([&](TDM1 &, const QSqlRecord &, QString *) {
+                later = true;
+                return true;
+            });
         QVERIFY(!form_->SalvarAdiado(save));
         QVERIFY(!later);
         QVERIFY(!form_->FormSalvando()->isVisible());
@@ -226,23 +232,23 @@ private slots:
         QCOMPARE(questions_.asked().size(), 1);
         QVERIFY(questions_.asked().first().text.startsWith(QStringLiteral("Erro ao salvar os dados.\r")));
         QVERIFY(questions_.asked().first().text.endsWith(QStringLiteral("\rVerifique e tente novamente...")));
-        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
         QCOMPARE(typed->text(), QStringLiteral("Loja 1"));
         QVERIFY(testsupport::RowOf(database_.Dm(), QStringLiteral("UF"), QStringLiteral("COD_UF_IBGE"), 92).isEmpty());
     }
 
     // A later piece that fails takes the first statement back with it: all or nothing.
     void failingLaterPieceRollsBackTheHeader() {
-        ComposeState(form_->qryPedidosIns, 93, QStringLiteral("ZX"));
-        DeferredSave save =
-            DeferredSave::Statement(form_->qryPedidosIns).then([](TDM1 &dm, const QSqlRecord &, QString *error) {
-                return ranThrough<DatabaseError>(
-                    [&] {
-                        executeSql(dm, QStringLiteral("insert into NO_SUCH_TABLE (A) values (1)"), {},
-                                   SqlCommit::Later);
-                    },
-                    error);
-            });
+        ComposeState(form_->orders().qryPedidosIns, 93, QStringLiteral("ZX"));
+        DeferredSave save = DeferredSave::Statement(form_->orders().qryPedidosIns)
+                                .then([](TDM1 &dm, const QSqlRecord &, QString *error) {
+                                    return ranThrough<DatabaseError>(
+                                        [&] {
+                                            executeSql(dm, QStringLiteral("insert into NO_SUCH_TABLE (A) values (1)"),
+                                                       {}, SqlCommit::Later);
+                                        },
+                                        error);
+                                });
         QVERIFY(!form_->SalvarAdiado(save));
         QCOMPARE(questions_.asked().size(), 1);
         QVERIFY(testsupport::RowOf(database_.Dm(), QStringLiteral("UF"), QStringLiteral("COD_UF_IBGE"), 93).isEmpty());
@@ -251,7 +257,7 @@ private slots:
     // Closing the window while a save waits for its timer runs the save first.
     void closeWhileASaveIsPending() {
         draw_ = 9998;  // 4999 ms
-        ComposeState(form_->qryCliIns, 94, QStringLiteral("ZW"));
+        ComposeState(form_->customers().qryCliIns, 94, QStringLiteral("ZW"));
         QTimer::singleShot(50, form_.get(), [this] {
             QVERIFY(form_->savePending());
             QVERIFY(form_->TSalva_Nota.isActive());
@@ -260,7 +266,7 @@ private slots:
         });
         QElapsedTimer elapsed;
         elapsed.start();
-        QVERIFY(form_->SalvarAdiado(DeferredSave::Statement(form_->qryCliIns)));
+        QVERIFY(form_->SalvarAdiado(DeferredSave::Statement(form_->customers().qryCliIns)));
         QVERIFY(elapsed.elapsed() < 4000);
         QVERIFY(!form_->isVisible());
         QVERIFY(!testsupport::RowOf(database_.Dm(), QStringLiteral("UF"), QStringLiteral("COD_UF_IBGE"), 94).isEmpty());
@@ -301,12 +307,12 @@ private slots:
     // The issuer's edit-save uses the whole draw; the others half of it.
     void delayFromTheRandomSource() {
         draw_ = 9;
-        ComposeState(form_->qryProdIns, 95, QStringLiteral("ZV"));
+        ComposeState(form_->products().qryProdIns, 95, QStringLiteral("ZV"));
         QTimer::singleShot(0, form_.get(), [this] { QCOMPARE(form_->TSalva_Nota.interval(), 4); });
-        QVERIFY(form_->SalvarAdiado(DeferredSave::Statement(form_->qryProdIns)));
-        ComposeState(form_->qryProdIns, 96, QStringLiteral("ZU"));
+        QVERIFY(form_->SalvarAdiado(DeferredSave::Statement(form_->products().qryProdIns)));
+        ComposeState(form_->products().qryProdIns, 96, QStringLiteral("ZU"));
         QTimer::singleShot(0, form_.get(), [this] { QCOMPARE(form_->TSalva_Nota.interval(), 9); });
-        QVERIFY(form_->SalvarAdiado(DeferredSave::Statement(form_->qryProdIns), true));
+        QVERIFY(form_->SalvarAdiado(DeferredSave::Statement(form_->products().qryProdIns), true));
     }
 
     // Focus colour and Enter/Esc on the settings notes.
@@ -350,7 +356,7 @@ private slots:
         form_->sbtnEmitenteClick();
         if (mode == QLatin1String("Novo")) form_->btnNovoClick();
         if (mode == QLatin1String("Editar")) form_->btnEditarClick();
-        QCOMPARE(form_->ModoTela, mode);
+        QCOMPARE(modeName(form_->mode()), mode);
         QLineEdit *typed = ui_->sEdit2;
         if (mode != QLatin1String("Browse")) typed->setText(QStringLiteral("Loja da Esquina"));
         if (answer >= 0) questions_.answerYesNo(answer == 1);
@@ -372,7 +378,7 @@ private slots:
         QCOMPARE(asked.caption, QStringLiteral("Atenção!"));
         QVERIFY(!asked.defaultYes);
         if (kept) {
-            QCOMPARE(form_->ModoTela, mode);
+            QCOMPARE(modeName(form_->mode()), mode);
             QCOMPARE(typed->text(), QStringLiteral("Loja da Esquina"));
             SaveScreenshot(form_.get(), QStringLiteral("main_window_close_kept_%1").arg(mode));
         }
@@ -421,7 +427,7 @@ private slots:
         QVERIFY(!ui_->btnSalvar->isEnabled() && !ui_->btnEditar->isEnabled() && !ui_->btnCancelar->isEnabled());
         QVERIFY(ui_->btnNovo->isEnabled());
         if (reply == UserQuestions::Reply::Cancel) {
-            QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
+            QCOMPARE(modeName(form_->mode()), QStringLiteral("Config"));
             QCOMPARE(ui_->sEdit75->text(), QStringLiteral("4.00"));
             SaveScreenshot(form_.get(), QStringLiteral("main_window_settings_cancelled"));
         }
@@ -455,7 +461,7 @@ private slots:
                                                      QStringLiteral("\" não é um CPF ou CNPJ válido.\rInforme um CPF ou "
                                                                     "CNPJ válido, ou deixe o campo vazio.")});
             QCOMPARE(stored, QString());
-            QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
+            QCOMPARE(modeName(form_->mode()), QStringLiteral("Config"));
             QVERIFY(ui_->btnSalvar->isEnabled());
             QCOMPARE(ui_->sPageControl4->currentIndex(), 0);
             SaveScreenshot(form_.get(), QStringLiteral("main_window_settings_reader_refused"));
@@ -477,7 +483,7 @@ private slots:
                                             "válido. As notas são emitidas sem ele.\rInforme um CPF ou CNPJ válido, ou "
                                             "deixe o campo vazio. Depois, salve as configurações.")});
         QCOMPARE(ui_->sEdit72->text(), QStringLiteral("99.999.999/0001-99"));
-        QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Config"));
     }
 
     // The program's own question box: "Sim", "Não" and "Cancelar", "Sim" the default, so Enter

@@ -77,7 +77,7 @@ class TestOrderCommands : public testsupport::WindowTest<testsupport::OverFixtur
         questions().answerFile(path);
         QVERIFY(ui()->btnAbrir->isEnabled());
         QTest::mouseClick(ui()->btnAbrir, Qt::LeftButton);
-        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
     }
     // What the document does not carry, as the user completes it before saving.
     void completeImported(const QByteArray &document) {
@@ -95,11 +95,11 @@ class TestOrderCommands : public testsupport::WindowTest<testsupport::OverFixtur
     // The sample's carrier document has wrong check digits, which an edit refuses: it is cleared.
     bool editAndSave(const std::function<void()> &change = {}) {
         form_->btnEditarClick();
-        if (form_->ModoTela != QLatin1String("Editar")) return false;
+        if (modeName(form_->mode()) != QLatin1String("Editar")) return false;
         ui()->sEdit102->clear();
         if (change) change();
         form_->btnSalvarClick();
-        if (form_->ModoTela == QLatin1String("Browse")) return true;
+        if (modeName(form_->mode()) == QLatin1String("Browse")) return true;
         for (QLabel *caption : form_->findChildren<QLabel *>()) {
             if (caption->buddy() && caption->font().bold())
                 qWarning("marked as missing: %s", qPrintable(caption->buddy()->objectName()));
@@ -291,7 +291,7 @@ private slots:
         completeImported(testsupport::ReadAll(path));
         SaveScreenshot(form_.get(), QStringLiteral("order_commands_import_picked_parties"));
         form_->btnSalvarClick();
-        QVERIFY2(form_->ModoTela == QLatin1String("Browse"), qPrintable(questions().texts().join(u'\n')));
+        QVERIFY2(modeName(form_->mode()) == QLatin1String("Browse"), qPrintable(questions().texts().join(u'\n')));
         const int saved = form_->CodPedidoAtual;
         QVERIFY(saved > order);
         QCOMPARE(fixture_.Column(saved, QStringLiteral("COD_EMITENTE")).toInt(), other);
@@ -324,7 +324,7 @@ private slots:
         QTest::mouseClick(ui()->btnAbrir, Qt::LeftButton);
         // The file's choice, then the one message.
         QCOMPARE(questions().texts(), (QStringList{QStringLiteral("Importar XML"), kAvisoAdicoesImportacao}));
-        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
         QVERIFY(page().pedidoImportado.has_value());
         QCOMPARE(page().pedidoImportado->IDDEST, 3);
         QVERIFY2(ui()->sComboBox17->currentText().startsWith(u'3'), qPrintable(ui()->sComboBox17->currentText()));
@@ -379,7 +379,7 @@ private slots:
         const QString path = files_.filePath(QStringLiteral("invalida.xml"));
         testsupport::WriteAll(path, xml);
         openWindow(order);
-        const QString modo = form_->ModoTela;
+        const QString modo = modeName(form_->mode());
         const QString emitente = ui()->sEdit35->text();
         const QString destinatario = ui()->sEdit49->text();
         const int pedidos = count(QStringLiteral("PEDIDOS"));
@@ -388,7 +388,7 @@ private slots:
         const qsizetype logged = testsupport::ReadAll(logFile).size();
         questions().answerFile(path);
         QTest::mouseClick(ui()->btnAbrir, Qt::LeftButton);
-        QCOMPARE(form_->ModoTela, modo);
+        QCOMPARE(modeName(form_->mode()), modo);
         QCOMPARE(ui()->sEdit35->text(), emitente);
         QCOMPARE(ui()->sEdit49->text(), destinatario);
         QVERIFY(!page().pedidoImportado.has_value());

@@ -141,7 +141,7 @@ private slots:
     void newInvoiceDefaults() {
         page().sbtnNFeClick();
         form_->btnNovoClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
         QCOMPARE(w("sEdit60")->text(), QStringLiteral("55"));
         QCOMPARE(w("sEdit62")->text(), QString());
         const QList<std::pair<const char *, const char *>> combos = {{"sComboBox11", "1 - Saída"},
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(w("sEdit66")->text(), QString());
         form_->btnSalvarClick();
         QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         RowReader r(testsupport::RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", form_->CodPedidoAtual));
         QCOMPARE(r.text("AUTXML_CNPJCPF"), QString());
     }
@@ -192,7 +192,7 @@ private slots:
         SaveScreenshot(form_.get(), QStringLiteral("order_page_filled_carrier"));
         form_->btnSalvarClick();
         QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         const int cod = form_->CodPedidoAtual;
         QVERIFY(cod > 0);
         QCOMPARE(page().QryPedidos.codPedidos(page().currentRow()), cod);
@@ -310,7 +310,7 @@ private slots:
             }
         }
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
         QCOMPARE(questions_.texts().size(), 1);
         QVERIFY(questions_.texts().first().contains(QStringLiteral("abas de Emitente/Cliente")));
         QCOMPARE(questions_.texts().first().section(QLatin1Char('\n'), 1), missing);
@@ -348,7 +348,7 @@ private slots:
         fillOrder();
         w(qPrintable(field))->setText(typed);
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
         QCOMPARE(questions_.texts(), QStringList{message});
         QCOMPARE(questions_.asked().first().caption, QStringLiteral("Atenção!"));
         QVERIFY(form_->captionOf(w<QWidget>(qPrintable(field)))->font().bold());
@@ -372,10 +372,10 @@ private slots:
         QCOMPARE(RowReader(testsupport::RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", cod)).text("ENDERECO_EMITENTE"),
                  QStringLiteral("Avenida da Loja"));
         form_->btnEditarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Editar"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Editar"));
         w("sEdit36")->setText(QStringLiteral("Loja Fantasia"));
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         RowReader r(testsupport::RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", cod));
         QCOMPARE(r.text("ENDERECO_EMITENTE"), QStringLiteral("Avenida da Loja"));
         QCOMPARE(r.integer("COD_EMITENTE"), loja_);
@@ -404,7 +404,7 @@ private slots:
         form_->btnEditarClick();
         w("sEdit102")->setText(document);
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, saved ? QStringLiteral("Browse") : QStringLiteral("Editar"));
+        QCOMPARE(modeName(form_->mode()), saved ? QStringLiteral("Browse") : QStringLiteral("Editar"));
         QCOMPARE(questions_.texts().isEmpty(), saved);
         if (!saved)
             QCOMPARE(questions_.texts().first(), QStringLiteral("Aviso: Número de CNPJ ") + document + " inválido!\r");
@@ -429,7 +429,7 @@ private slots:
              {{QStringLiteral("C"), cod}});
         w("sEdit36")->setText(QStringLiteral("Mudado"));
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Editar"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Editar"));
         QCOMPARE(questions_.texts().size(), 1);
         RowReader r(testsupport::RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", cod));
         QCOMPARE(r.text("NOME_FANTASIA_EMITENTE"), QStringLiteral("BELA LOJA"));
@@ -464,7 +464,7 @@ private slots:
         ui()->sPageControl3->setCurrentWidget(ui()->tabReferenciada);
         SaveScreenshot(form_.get(), QStringLiteral("order_page_cancel_from_referenciada"));
         form_->btnCancelarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         QCOMPARE(registerField->text(), QStringLiteral("Fantasia do cadastro"));
         for (const char *name : {"sEdit36", "sEdit93", "sEdit100", "sEdit97"}) {
             QCOMPARE(w(name)->text(), QString());
@@ -549,9 +549,9 @@ private slots:
         const testsupport::WindowForms ui(*form_);
         for (bool pressed : {false, true}) {
             QTest::mouseClick(ui->sbtnConfig, Qt::LeftButton);
-            QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
+            QCOMPARE(modeName(form_->mode()), QStringLiteral("Config"));
             QTest::mouseClick(ui->sbtnNFe, Qt::LeftButton);
-            QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+            QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
             QCOMPARE(page().SqlPesqPedidos.COD_PEDIDOS, second);
             if (pressed) {
                 // The list's press applies the rule after the grid moved to the pressed row.
@@ -572,7 +572,7 @@ private slots:
         // Any other page leaves the settings too: their Save no longer stands.
         QTest::mouseClick(ui->sbtnConfig, Qt::LeftButton);
         QTest::mouseClick(ui->sbtnCliente, Qt::LeftButton);
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         QVERIFY(!ui->btnSalvar->isEnabled());
         QVERIFY(ui->btnNovo->isEnabled());
     }
@@ -703,7 +703,7 @@ private slots:
         questions_.clear();
         fillOrder();
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         QCOMPARE(listedRecipients().size(), 2);
     }
 
@@ -905,7 +905,7 @@ private slots:
         questions_.clear();
         w("sEdit99")->setText(QStringLiteral("7b"));
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, novo ? QStringLiteral("Novo") : QStringLiteral("Editar"));
+        QCOMPARE(modeName(form_->mode()), novo ? QStringLiteral("Novo") : QStringLiteral("Editar"));
         QCOMPARE(questions_.texts().size(), 1);
         QVERIFY2(questions_.texts().first().endsWith(QStringLiteral("'7b' is not a valid integer value")),
                  qPrintable(questions_.texts().first()));
@@ -972,7 +972,7 @@ private slots:
         questions_.clear();
         QTimer::singleShot(20, form_.get(), [this, change, cod] { exec(change, {{QStringLiteral("C"), cod}}); });
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Editar"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Editar"));
         QCOMPARE(questions_.texts().size(), 1);
         QVERIFY2(questions_.texts().first().startsWith(QStringLiteral("Erro ao salvar os dados.")),
                  qPrintable(questions_.texts().first()));

@@ -3,6 +3,7 @@
 // road of the order the list shows; the answer panel and the list then tell where it stands.
 #include "common/ini_file.h"
 #include "common/secret_store.h"
+#include "engine/configuration.h"
 #include "engine/database/sql_statement.h"
 #include "engine/mail/email_settings.h"
 #include "reports/gerar_relatorios.h"
@@ -74,11 +75,11 @@ class TestOrderTransmission : public testsupport::WindowTest<testsupport::OverFi
                                            testsupport::ReadAll(scratch_.filePath(QStringLiteral("mail-ca.pem"))));
         IniFile ini(fixture_.Generation().ConfigFile());
         ini.writeString(transmissionSection(), extraCaFileKey(), trusted);
-        ini.writeString(emailSection(), emailServerKey(), QStringLiteral("localhost"));
-        ini.writeInteger(emailSection(), emailPortKey(), mail_.port());
-        ini.writeString(emailSection(), emailUserKey(), kMailUser);
-        ini.writeString(emailSection(), emailSenderKey(), kMailUser);
-        ini.writeString(emailSection(), emailSupportKey(), kSupport);
+        ini.writeString(kEmailServidor.section, kEmailServidor.key, QStringLiteral("localhost"));
+        ini.writeInteger(kEmailPorta.section, kEmailPorta.key, mail_.port());
+        ini.writeString(kEmailUsuario.section, kEmailUsuario.key, kMailUser);
+        ini.writeString(kEmailRemetente.section, kEmailRemetente.key, kMailUser);
+        ini.writeString(kEmailSuporte.section, kEmailSuporte.key, kSupport);
         QVERIFY(ini.save());
         SecretStore().write(emailPasswordKey(), kMailPassword);
     }
@@ -222,7 +223,7 @@ private slots:
                 ++cancelamentos;
                 return ResultadoEvento::Desfecho::Registrado;
             };
-            form_->ModoEvento = QStringLiteral("Cancelamento");
+            form_->orders().transmission().ModoEvento = QStringLiteral("Cancelamento");
             page().transmission().sBitBtn3Click();
             QCOMPARE(cancelamentos, 1);
             QCOMPARE(fixture_.Server().requests().size(), requests);

@@ -64,7 +64,7 @@ class TestRegisterPages : public testsupport::WindowTest<> {
         form_->btnNovoClick();
         fillIssuer(name, home_.filePath(QStringLiteral("NFe/") + name.left(3)));
         form_->btnSalvarClick();
-        if (form_->ModoTela != QStringLiteral("Browse")) return 0;
+        if (modeName(form_->mode()) != QStringLiteral("Browse")) return 0;
         BufferedQuery q;
         QVNFE_RUN_OR_FAIL(q.open(database_.Dm(), QStringLiteral("select max(COD_SINTEGRA_INFO) from SINTEGRA_INFO")));
         return q.record().value(0).toInt();
@@ -95,7 +95,7 @@ private slots:
         form_->btnNovoClick();
         type("sEdit2", QStringLiteral("Fantasia"));
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
         QCOMPARE(questions_.texts().size(), 1);
         QVERIFY(questions_.texts().first().contains(QStringLiteral("campos em vermelho")));
         QCOMPARE(questions_.asked().first().caption, QStringLiteral("Atenção!"));
@@ -120,7 +120,7 @@ private slots:
         fillIssuer(QStringLiteral("Inválida"), home_.filePath(QStringLiteral("x")));
         type("sEdit25", cnpj);
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
         QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Aviso: Número de CNPJ ") + cnpj + " inválido!\r"});
         QCOMPARE(count(QStringLiteral("1 = 1")), before);
 
@@ -132,7 +132,7 @@ private slots:
         form_->btnEditarClick();
         type("sEdit25", cnpj);
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Editar"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Editar"));
         QCOMPARE(questions_.texts().size(), 1);
         QVERIFY(questions_.texts().first().startsWith(QStringLiteral("Aviso: Número de CNPJ ")));
     }
@@ -162,7 +162,7 @@ private slots:
         fillIssuer(QStringLiteral("Leiaute"), home_.filePath(QStringLiteral("leiaute")));
         type(qPrintable(field), value);
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
         QCOMPARE(questions_.texts(), QStringList{message});
         QCOMPARE(questions_.asked().first().caption, QStringLiteral("Atenção!"));
         QVERIFY(form_->captionOf(w(qPrintable(field)))->font().bold());
@@ -191,7 +191,7 @@ private slots:
         form_->btnEditarClick();
         type("sEdit2", QStringLiteral("Fantasia Nova"));
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Editar"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Editar"));
         QCOMPARE(questions_.texts(), QStringList{message});
         RowReader kept(testsupport::RowOf(database_.Dm(), "SINTEGRA_INFO", "COD_SINTEGRA_INFO", cod));
         QVERIFY(kept.text("NOME_FANTASIA").isEmpty());
@@ -233,7 +233,7 @@ private slots:
                    QStringLiteral("update SINTEGRA_INFO set NUM_PROX_NF = 41 where COD_SINTEGRA_INFO = :C"),
                    {{QStringLiteral("C"), first}});
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Browse"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
         RowReader edited(testsupport::RowOf(database_.Dm(), "SINTEGRA_INFO", "COD_SINTEGRA_INFO", first));
         QCOMPARE(edited.text("NOME_FANTASIA"), QStringLiteral("Doçaria"));
         QCOMPARE(edited.integer("NUM_PROX_NF"), 41);
@@ -276,10 +276,13 @@ private slots:
         form_->btnNovoClick();
         w<LookupComboBox>("ComboUFEmi")->setKeyValue(29);
         form_->issuer().ComboUFEmiClick();
-        const int n = form_->qryMunicipio.rowCount();
+        const int n = form_->referenceLists().qryMunicipio.rowCount();
         QVERIFY(n > 100);
         for (int row = 0; row < n; ++row) {
-            QVERIFY(form_->qryMunicipio.value(row, QStringLiteral("COD_MUN_IBGE")).toString().startsWith("29"));
+            QVERIFY(form_->referenceLists()
+                        .qryMunicipio.value(row, QStringLiteral("COD_MUN_IBGE"))
+                        .toString()
+                        .startsWith("29"));
         }
         form_->btnCancelarClick();
     }
@@ -294,7 +297,7 @@ private slots:
         form_->btnNovoClick();
         fillIssuer(QStringLiteral("Pasta Ruim"), home_.filePath(QStringLiteral("plain/NFe")));
         form_->btnSalvarClick();
-        QCOMPARE(form_->ModoTela, QStringLiteral("Novo"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
         QCOMPARE(questions_.texts().size(), 1);
         QCOMPARE(count(QStringLiteral("1 = 1")), before);
     }

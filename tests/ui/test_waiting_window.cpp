@@ -132,7 +132,7 @@ private slots:
 
         // The click changed nothing: still the settings page, in mode "Config".
         QCOMPARE(ui()->sPageControl2->currentIndex(), 4);
-        QCOMPARE(form_->ModoTela, QStringLiteral("Config"));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Config"));
         QCOMPARE(fixture_.Server().held().size(), 1);
         QCOMPARE(watched.begun, 1);
         QCOMPARE(watched.ended, 1);

@@ -1,8 +1,10 @@
 /*
-  Schema version 2 for a database built by an earlier program: the order list's search copy
-  PEDIDOS_BUSCA, the trigger that keeps it, its rows for the orders already stored, and the list's
-  indexes. Each statement is committed on its own (the copy must exist before rows go into it) and
-  may run again: an interrupted run is simply repeated.
+  Schema version 2: the order list's search copy PEDIDOS_BUSCA, a narrow copy of each order's
+  number, recipient and emission that the text filters read instead of the wide PEDIDOS rows (a
+  "contains" filter can use no index, so it reads every row), the trigger that keeps it, its rows
+  for the orders already stored, and the list's indexes. Each statement is committed on its own
+  (the copy must exist before rows go into it) and may run again: an interrupted run is simply
+  repeated.
 */
 
 SET TERM ^ ;

@@ -1,9 +1,8 @@
 /*
-  Schema version 3 for a database built by an earlier program: the parts of the order list's search
-  copy (PEDIDOS_BUSCA_PARTES) with the procedures that write, erase and search them and the trigger
-  that keeps them, their rows for the orders already stored, and the index of the authorisation
-  day. Each statement is committed on its own and may run again: an interrupted run is simply
-  repeated.
+  Schema version 3: the parts of the order list's search copy (PEDIDOS_BUSCA_PARTES) with the
+  procedures that write, erase and search them and the trigger that keeps them, their rows for the
+  orders already stored, and the index of the authorisation day. Each statement is committed on its
+  own and may run again: an interrupted run is simply repeated.
 */
 
 SET TERM ^ ;

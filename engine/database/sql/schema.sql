@@ -1,5 +1,7 @@
 /*
-  Qv-NFe database, schema version 6 (Firebird 3, dialect 3, UTF8).
+  Qv-NFe database, schema version 1 (Firebird 3, dialect 3, UTF8). A new database is this script
+  followed by the update scripts in their order (engine/database/schema.cpp), the same road an
+  older database takes, so that each definition is written once.
 
   Conventions:
   - Texts are VARCHAR, never CHAR: CHAR pads with blanks, and the program compares stored codes
@@ -462,30 +464,6 @@ CREATE TABLE PEDIDOS (
     CONSTRAINT PK_PEDIDOS PRIMARY KEY (COD_PEDIDOS)
 );
 
-/* The order list's text filters read this narrow copy of each order's number, recipient and
-   emission (kept by PEDIDOS_BUSCA_AIUD) instead of the wide PEDIDOS rows: a "contains" filter
-   can use no index, so it reads every row. */
-CREATE TABLE PEDIDOS_BUSCA (
-    COD_PEDIDOS        INTEGER NOT NULL,
-    NUM_NF             VARCHAR(30),
-    NOME_DESTINATARIO  VARCHAR(65),
-    DATAHORA_EMISSAO   TIMESTAMP,
-    CONSTRAINT PK_PEDIDOS_BUSCA PRIMARY KEY (COD_PEDIDOS)
-);
-
-/* The parts of the search copy's texts, so that a filter reads only the orders that have a part of
-   the typed text, not every row: each piece of one, two and three characters of the upper-cased
-   number (CAMPO 1) or recipient (CAMPO 2) at each place, once per order, with the order's emission,
-   which orders a part's orders as the list is ordered. Kept by PEDIDOS_BUSCA_PARTES_AIUD, searched
-   by PEDIDOS_BUSCA_ACHAR. */
-CREATE TABLE PEDIDOS_BUSCA_PARTES (
-    CAMPO             SMALLINT NOT NULL,
-    PARTE             VARCHAR(3) NOT NULL,
-    COD_PEDIDOS       INTEGER NOT NULL,
-    DATAHORA_EMISSAO  TIMESTAMP,
-    CONSTRAINT PK_PEDIDOS_BUSCA_PARTES PRIMARY KEY (CAMPO, PARTE, COD_PEDIDOS)
-);
-
 CREATE TABLE PEDIDOS_ITENS (
     COD_PEDIDOS_ITENS   INTEGER NOT NULL,
     COD_PEDIDOS         INTEGER NOT NULL,
@@ -555,8 +533,6 @@ CREATE TABLE PEDIDOS_ITENS (
 );
 
 CREATE INDEX IX_PEDIDOS_ITENS_PRODUTO ON PEDIDOS_ITENS (COD_PEDIDOS, COD_PRODUTOS);
-/* An order's items in their order, read without sorting them. */
-CREATE INDEX IX_PEDIDOS_ITENS_ORDEM ON PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, COD_PEDIDOS_ITENS);
 
 /* Instalments (duplicatas) of an order. */
 CREATE TABLE COBRANCA_NFE (
@@ -764,256 +740,6 @@ BEGIN
         NEW.COD_PEDIDOS = NEXT VALUE FOR GEN_PEDIDOS;
 END^
 
-CREATE TRIGGER PEDIDOS_BUSCA_AIUD FOR PEDIDOS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0 AS
-BEGIN
-    IF (DELETING) THEN
-        DELETE FROM PEDIDOS_BUSCA WHERE COD_PEDIDOS = OLD.COD_PEDIDOS;
-    ELSE IF (INSERTING) THEN
-        INSERT INTO PEDIDOS_BUSCA (COD_PEDIDOS, NUM_NF, NOME_DESTINATARIO, DATAHORA_EMISSAO)
-        VALUES (NEW.COD_PEDIDOS, NEW.NUM_NF, NEW.NOME_DESTINATARIO, NEW.DATAHORA_EMISSAO);
-    ELSE IF (NEW.COD_PEDIDOS IS DISTINCT FROM OLD.COD_PEDIDOS
-             OR NEW.NUM_NF IS DISTINCT FROM OLD.NUM_NF
-             OR NEW.NOME_DESTINATARIO IS DISTINCT FROM OLD.NOME_DESTINATARIO
-             OR NEW.DATAHORA_EMISSAO IS DISTINCT FROM OLD.DATAHORA_EMISSAO) THEN
-        UPDATE PEDIDOS_BUSCA
-           SET COD_PEDIDOS = NEW.COD_PEDIDOS, NUM_NF = NEW.NUM_NF,
-               NOME_DESTINATARIO = NEW.NOME_DESTINATARIO, DATAHORA_EMISSAO = NEW.DATAHORA_EMISSAO
-         WHERE COD_PEDIDOS = OLD.COD_PEDIDOS;
-END^
-
-CREATE PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES (COD_PEDIDOS INTEGER, CAMPO SMALLINT, TEXTO VARCHAR(65))
-AS
-DECLARE VARIABLE U VARCHAR(65);
-DECLARE VARIABLE EMISSAO TIMESTAMP;
-DECLARE VARIABLE I INTEGER;
-DECLARE VARIABLE N INTEGER;
-DECLARE VARIABLE P VARCHAR(3);
-BEGIN
-    SELECT DATAHORA_EMISSAO FROM PEDIDOS_BUSCA WHERE COD_PEDIDOS = :COD_PEDIDOS INTO :EMISSAO;
-    U = UPPER(TEXTO);
-    I = 1;
-    WHILE (I <= CHAR_LENGTH(U)) DO
-    BEGIN
-        N = 1;
-        WHILE (N <= 3 AND I + N - 1 <= CHAR_LENGTH(U)) DO
-        BEGIN
-            P = SUBSTRING(U FROM I FOR N);
-            /* Each piece once, where it first is. Texts compare as if padded with blanks, so a piece
-               that ends in a blank is the shorter one without it, kept where that one is. */
-            IF (POSITION(P IN U) = I AND SUBSTRING(P FROM N FOR 1) <> ' ') THEN
-                INSERT INTO PEDIDOS_BUSCA_PARTES (CAMPO, PARTE, COD_PEDIDOS, DATAHORA_EMISSAO)
-                VALUES (:CAMPO, :P, :COD_PEDIDOS, :EMISSAO);
-            N = N + 1;
-        END
-        I = I + 1;
-    END
-END^
-
-CREATE PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES (COD_PEDIDOS INTEGER, CAMPO SMALLINT, TEXTO VARCHAR(65))
-AS
-DECLARE VARIABLE U VARCHAR(65);
-DECLARE VARIABLE I INTEGER;
-DECLARE VARIABLE N INTEGER;
-DECLARE VARIABLE P VARCHAR(3);
-BEGIN
-    U = UPPER(TEXTO);
-    I = 1;
-    WHILE (I <= CHAR_LENGTH(U)) DO
-    BEGIN
-        N = 1;
-        WHILE (N <= 3 AND I + N - 1 <= CHAR_LENGTH(U)) DO
-        BEGIN
-            P = SUBSTRING(U FROM I FOR N);
-            IF (POSITION(P IN U) = I AND SUBSTRING(P FROM N FOR 1) <> ' ') THEN
-                DELETE FROM PEDIDOS_BUSCA_PARTES
-                 WHERE CAMPO = :CAMPO AND PARTE = :P AND COD_PEDIDOS = :COD_PEDIDOS;
-            N = N + 1;
-        END
-        I = I + 1;
-    END
-END^
-
-/* The orders after the key (ULTIMO null: from the first) in the list's order, newest emission
-   first and those without one last, with the searched text of each (unless COM_VALOR is false):
-   every order of the search copy when PARTE is null, else those whose text has PARTE. Each road reads its index from the
-   key on, so a later page does not read the rows of the pages before it. */
-CREATE PROCEDURE PEDIDOS_BUSCA_SEGUINTES (CAMPO SMALLINT, PARTE VARCHAR(3), ULTIMA TIMESTAMP, ULTIMO INTEGER,
-                                                 COM_VALOR BOOLEAN = TRUE)
-RETURNS (COD_PEDIDOS INTEGER, DATAHORA_EMISSAO TIMESTAMP, VALOR VARCHAR(65))
-AS
-DECLARE VARIABLE ATE TIMESTAMP;
-DECLARE VARIABLE ANTES_DE INTEGER;
-DECLARE VARIABLE SEM_EMISSAO_ANTES_DE INTEGER;
-BEGIN
-    ATE = COALESCE(ULTIMA, TIMESTAMP '9999-12-31 23:59:59');
-    ANTES_DE = ULTIMO;
-    IF (ULTIMO IS NOT NULL AND ULTIMA IS NULL) THEN SEM_EMISSAO_ANTES_DE = ULTIMO;
-    IF (ULTIMO IS NULL OR ULTIMA IS NOT NULL) THEN
-    BEGIN
-        IF (PARTE IS NULL) THEN
-            FOR SELECT COD_PEDIDOS, DATAHORA_EMISSAO, IIF(:CAMPO = 1, NUM_NF, NOME_DESTINATARIO) FROM PEDIDOS_BUSCA
-                 WHERE DATAHORA_EMISSAO <= :ATE
-                   AND (:ANTES_DE IS NULL OR DATAHORA_EMISSAO < :ATE OR COD_PEDIDOS < :ANTES_DE)
-                 ORDER BY DATAHORA_EMISSAO DESC, COD_PEDIDOS DESC
-                  INTO :COD_PEDIDOS, :DATAHORA_EMISSAO, :VALOR DO
-                SUSPEND;
-        ELSE
-            FOR SELECT COD_PEDIDOS, DATAHORA_EMISSAO FROM PEDIDOS_BUSCA_PARTES
-                 WHERE CAMPO = :CAMPO AND PARTE = :PARTE AND DATAHORA_EMISSAO <= :ATE
-                   AND (:ANTES_DE IS NULL OR DATAHORA_EMISSAO < :ATE OR COD_PEDIDOS < :ANTES_DE)
-                 ORDER BY CAMPO DESC, PARTE DESC, DATAHORA_EMISSAO DESC, COD_PEDIDOS DESC
-                  INTO :COD_PEDIDOS, :DATAHORA_EMISSAO DO
-            BEGIN
-                IF (COM_VALOR) THEN
-                    SELECT IIF(:CAMPO = 1, NUM_NF, NOME_DESTINATARIO) FROM PEDIDOS_BUSCA
-                     WHERE COD_PEDIDOS = :COD_PEDIDOS
-                      INTO :VALOR;
-                SUSPEND;
-            END
-    END
-    IF (PARTE IS NULL) THEN
-        FOR SELECT COD_PEDIDOS, DATAHORA_EMISSAO, IIF(:CAMPO = 1, NUM_NF, NOME_DESTINATARIO) FROM PEDIDOS_BUSCA
-             WHERE DATAHORA_EMISSAO IS NULL AND (:SEM_EMISSAO_ANTES_DE IS NULL OR COD_PEDIDOS < :SEM_EMISSAO_ANTES_DE)
-             ORDER BY DATAHORA_EMISSAO DESC, COD_PEDIDOS DESC
-              INTO :COD_PEDIDOS, :DATAHORA_EMISSAO, :VALOR DO
-            SUSPEND;
-    ELSE
-        FOR SELECT COD_PEDIDOS, DATAHORA_EMISSAO FROM PEDIDOS_BUSCA_PARTES
-             WHERE CAMPO = :CAMPO AND PARTE = :PARTE AND DATAHORA_EMISSAO IS NULL
-               AND (:SEM_EMISSAO_ANTES_DE IS NULL OR COD_PEDIDOS < :SEM_EMISSAO_ANTES_DE)
-             ORDER BY CAMPO DESC, PARTE DESC, DATAHORA_EMISSAO DESC, COD_PEDIDOS DESC
-              INTO :COD_PEDIDOS, :DATAHORA_EMISSAO DO
-        BEGIN
-            IF (COM_VALOR) THEN
-                SELECT IIF(:CAMPO = 1, NUM_NF, NOME_DESTINATARIO) FROM PEDIDOS_BUSCA
-                 WHERE COD_PEDIDOS = :COD_PEDIDOS
-                  INTO :VALOR;
-            SUSPEND;
-        END
-END^
-
-/* The orders whose number (CAMPO 1) or recipient (CAMPO 2) contains TEXTO, in the list's order,
-   from the one after the key (ULTIMA, ULTIMO) on; the caller stops reading when its page is full,
-   which ends the search. Every road below yields the same orders in the same order: it only reads
-   fewer or more rows that do not match. A text of up to three characters is itself a part, and
-   every order that has it matches. A longer one is first sought among the next orders of the
-   list, where a text that many orders have is soon found; when a stretch of the list holds too
-   few, the search goes on from there along the orders of the part (of those that do not overlap,
-   which every matching order has as well) that is sparsest in the stretch ahead, weighed a
-   stretch that grows while no part runs out, so that a common text costs no counting of its parts
-   to their end. Blanks alone are no part: such a text walks the list. */
-CREATE PROCEDURE PEDIDOS_BUSCA_ACHAR (CAMPO SMALLINT, TEXTO VARCHAR(65), ULTIMA TIMESTAMP = NULL,
-                                               ULTIMO INTEGER = NULL)
-RETURNS (COD_PEDIDOS INTEGER, DATAHORA_EMISSAO TIMESTAMP)
-AS
-DECLARE VARIABLE U VARCHAR(65);
-DECLARE VARIABLE I INTEGER;
-DECLARE VARIABLE P VARCHAR(3);
-DECLARE VARIABLE PARTE VARCHAR(3);
-DECLARE VARIABLE RARA BOOLEAN;
-DECLARE VARIABLE EMISSAO_ADIANTE TIMESTAMP;
-DECLARE VARIABLE ADIANTE INTEGER;
-DECLARE VARIABLE MAIS_ADIANTE_EMISSAO TIMESTAMP;
-DECLARE VARIABLE MAIS_ADIANTE INTEGER;
-DECLARE VARIABLE LIMITE INTEGER;
-DECLARE VARIABLE PASSOS INTEGER;
-DECLARE VARIABLE LIDOS INTEGER;
-DECLARE VARIABLE VALOR VARCHAR(65);
-BEGIN
-    U = UPPER(TEXTO);
-    IF (TRIM(U) = '') THEN
-    BEGIN
-        PARTE = NULL;
-        PASSOS = 0;
-    END
-    ELSE IF (CHAR_LENGTH(U) <= 3) THEN
-    BEGIN
-        PARTE = U;
-        PASSOS = 0;
-    END
-    ELSE
-    BEGIN
-        PARTE = NULL;
-        PASSOS = 256;
-    END
-    LIMITE = 64;
-    WHILE (1 = 1) DO
-    BEGIN
-        /* PASSOS rows at most (0: to the end), the key moving past each row read. */
-        LIDOS = 0;
-        FOR SELECT COD_PEDIDOS, DATAHORA_EMISSAO, VALOR FROM PEDIDOS_BUSCA_SEGUINTES(:CAMPO, :PARTE, :ULTIMA, :ULTIMO)
-             INTO :COD_PEDIDOS, :DATAHORA_EMISSAO, :VALOR DO
-        BEGIN
-            LIDOS = LIDOS + 1;
-            IF (VALOR CONTAINING TEXTO) THEN SUSPEND;
-            IF (LIDOS = PASSOS) THEN LEAVE;
-        END
-        IF (LIDOS < PASSOS OR PASSOS = 0) THEN EXIT;
-        ULTIMA = DATAHORA_EMISSAO;
-        ULTIMO = COD_PEDIDOS;
-        /* The part whose orders lie sparsest in the stretch of the list ahead: of each, the order
-           LIMITE places after the key, the part whose one lies furthest down the list; a part with
-           fewer orders left is read to its end at once. The parts are taken from the end of the
-           text, what was typed last. */
-        PARTE = NULL;
-        RARA = FALSE;
-        I = CHAR_LENGTH(U) - 2;
-        WHILE (I >= 1) DO
-        BEGIN
-            P = SUBSTRING(U FROM I FOR 3);
-            IF (TRIM(P) <> '') THEN
-            BEGIN
-                SELECT FIRST 1 SKIP (:LIMITE - 1) DATAHORA_EMISSAO, COD_PEDIDOS
-                  FROM PEDIDOS_BUSCA_SEGUINTES(:CAMPO, :P, :ULTIMA, :ULTIMO, FALSE)
-                  INTO :EMISSAO_ADIANTE, :ADIANTE;
-                IF (ROW_COUNT = 0) THEN
-                BEGIN
-                    PARTE = P;
-                    RARA = TRUE;
-                    LEAVE;
-                END
-                IF (PARTE IS NULL
-                    OR (EMISSAO_ADIANTE IS NULL AND (MAIS_ADIANTE_EMISSAO IS NOT NULL OR ADIANTE < MAIS_ADIANTE))
-                    OR (EMISSAO_ADIANTE < MAIS_ADIANTE_EMISSAO)
-                    OR (EMISSAO_ADIANTE = MAIS_ADIANTE_EMISSAO AND ADIANTE < MAIS_ADIANTE)) THEN
-                BEGIN
-                    PARTE = P;
-                    MAIS_ADIANTE_EMISSAO = EMISSAO_ADIANTE;
-                    MAIS_ADIANTE = ADIANTE;
-                END
-            END
-            I = I - 3;
-        END
-        /* A rare part is read to its end, and so is the list when every part is blanks; else the
-           part's next stretch, four times the limit, before the parts are weighed again four times
-           further ahead. */
-        PASSOS = IIF(PARTE IS NULL OR RARA OR LIMITE >= 16384, 0, LIMITE * 4);
-        LIMITE = LIMITE * 4;
-    END
-END^
-
-CREATE TRIGGER PEDIDOS_BUSCA_PARTES_AIUD FOR PEDIDOS_BUSCA ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0 AS
-DECLARE VARIABLE OUTRA_CHAVE BOOLEAN;
-BEGIN
-    /* Each part's row holds the order's key and emission: a change of either rewrites the parts. */
-    OUTRA_CHAVE = UPDATING AND (NEW.COD_PEDIDOS IS DISTINCT FROM OLD.COD_PEDIDOS
-                                OR NEW.DATAHORA_EMISSAO IS DISTINCT FROM OLD.DATAHORA_EMISSAO);
-    IF (NOT INSERTING) THEN
-    BEGIN
-        IF (DELETING OR OUTRA_CHAVE OR NEW.NUM_NF IS DISTINCT FROM OLD.NUM_NF) THEN
-            EXECUTE PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES (OLD.COD_PEDIDOS, 1, OLD.NUM_NF);
-        IF (DELETING OR OUTRA_CHAVE OR NEW.NOME_DESTINATARIO IS DISTINCT FROM OLD.NOME_DESTINATARIO) THEN
-            EXECUTE PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES (OLD.COD_PEDIDOS, 2, OLD.NOME_DESTINATARIO);
-    END
-    IF (NOT DELETING) THEN
-    BEGIN
-        IF (INSERTING OR OUTRA_CHAVE OR NEW.NUM_NF IS DISTINCT FROM OLD.NUM_NF) THEN
-            EXECUTE PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES (NEW.COD_PEDIDOS, 1, NEW.NUM_NF);
-        IF (INSERTING OR OUTRA_CHAVE OR NEW.NOME_DESTINATARIO IS DISTINCT FROM OLD.NOME_DESTINATARIO) THEN
-            EXECUTE PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES (NEW.COD_PEDIDOS, 2, NEW.NOME_DESTINATARIO);
-    END
-END^
-
 CREATE TRIGGER PEDIDOS_ITENS_BI FOR PEDIDOS_ITENS ACTIVE BEFORE INSERT POSITION 0 AS
 BEGIN
     IF (NEW.COD_PEDIDOS_ITENS IS NULL OR NEW.COD_PEDIDOS_ITENS = 0) THEN
@@ -1067,25 +793,7 @@ SET TERM ; ^
 /* ---- Lookups and searches ---- */
 
 CREATE INDEX IX_PEDIDOS_EMISSAO ON PEDIDOS (DATAHORA_EMISSAO);
-/* The order list's order, newest emission first, read in pages by key. */
-CREATE DESCENDING INDEX IX_PEDIDOS_LISTA ON PEDIDOS (DATAHORA_EMISSAO, COD_PEDIDOS);
-/* The same order over the search copy: a text filter that many orders pass walks it. */
-CREATE DESCENDING INDEX IX_PEDIDOS_BUSCA_LISTA ON PEDIDOS_BUSCA (DATAHORA_EMISSAO, COD_PEDIDOS);
-/* The orders of each part in the list's order: a text filter reads a part's orders from its page's
-   key on and stops when the page is full. */
-CREATE DESCENDING INDEX IX_PEDIDOS_BUSCA_PARTES_LISTA
-    ON PEDIDOS_BUSCA_PARTES (CAMPO, PARTE, DATAHORA_EMISSAO, COD_PEDIDOS);
 CREATE INDEX IX_PEDIDOS_NUM_NF ON PEDIDOS (NUM_NF);
-/* The order list's filter by the day of the authorisation. */
-CREATE INDEX IX_PEDIDOS_AUTORIZACAO ON PEDIDOS (DATAHORA_AUTORIZACAO);
-/* The files of the issuing steps: a file's name is free when no other order holds it. */
-CREATE INDEX IX_PEDIDOS_XML ON PEDIDOS (XML);
-CREATE INDEX IX_PEDIDOS_XML_ASSINATURA ON PEDIDOS (XML_ASSINATURA);
-CREATE INDEX IX_PEDIDOS_XML_LOTE ON PEDIDOS (XML_LOTE);
-CREATE INDEX IX_PEDIDOS_XML_TRANSMISSAO ON PEDIDOS (XML_TRANSMISSAO);
-CREATE INDEX IX_PEDIDOS_XML_CONSULTA ON PEDIDOS (XML_CONSULTA);
-CREATE INDEX IX_PEDIDOS_XML_RETORNO ON PEDIDOS (XML_RETORNO);
-CREATE INDEX IX_PEDIDOS_PATH ON PEDIDOS (PATH);
 CREATE INDEX IX_IMPORTACAO_NFE_PRODUTO ON IMPORTACAO_NFE (COD_PEDIDOS, COD_PRODUTOS);
 CREATE INDEX IX_SINTEGRA_INFO_CGC ON SINTEGRA_INFO (CGC);
 CREATE INDEX IX_CADASTRO_NOME ON CADASTRO (NOME);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -57,6 +58,98 @@ QByteArray FileHash(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// One line per row of `sql`, its columns joined by blanks; texts (the sources' BLOBs among them)
+// are decoded, and a source is given by a digest, which tells a change as well as its text would.
+QStringList Lines(TDM1 &dm, const QString &prefix, const QString &sql, int sourceColumn = -1) {
+    BufferedQuery query;
+    try {
+        query.open(dm, sql);
+    } catch (const DatabaseError &e) {
+        QVNFE_FAIL_TEST(sql + QStringLiteral(": ") + e.message());
+    }
+    QStringList lines;
+    for (query.first(); !query.eof(); query.next()) {
+        const QSqlRecord record = query.record();
+        QStringList fields{prefix};
+        for (int i = 0; i < record.count(); ++i) {
+            const QVariant value = record.value(i);
+            QString text = value.isNull()                            ? QStringLiteral("-")
+                           : value.typeId() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
+                                                                     : value.toString();
+            text = text.trimmed();
+            if (i == sourceColumn)
+                text = QString::fromLatin1(
+                    QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+            fields << text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        }
+        lines << fields.join(QLatin1Char(' '));
+    }
+    return lines;
+}
+
+// SchemaMetadata of the schema this program knows, kept beside this test.
+QStringList KnownSchemaMetadata() {
+    QFile known(QStringLiteral(QVNFE_SCHEMA_METADATA));
+    if (!known.open(QIODevice::ReadOnly | QIODevice::Text)) QVNFE_FAIL_TEST(known.fileName() + known.errorString());
+    return QString::fromUtf8(known.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// What the schema defines, read from Firebird's own tables: every table and its columns with their
+// types, defaults and nullability, the keys and indexes, generators, triggers and procedures with
+// their parameters and sources. Names Firebird makes up (the columns' own domains, the NOT NULL
+// constraints) depend on the order things were made in and are left out.
+QStringList SchemaMetadata(TDM1 &dm) {
+    const QString user = QStringLiteral("coalesce(%1RDB$SYSTEM_FLAG, 0) = 0");
+    QStringList lines;
+    lines << Lines(
+        dm, "TABLE",
+        "select RDB$RELATION_NAME, RDB$RELATION_TYPE from RDB$RELATIONS where " + user.arg("") + " order by 1");
+    lines << Lines(dm, "COLUMN",
+                   "select rf.RDB$RELATION_NAME, rf.RDB$FIELD_POSITION, rf.RDB$FIELD_NAME, f.RDB$FIELD_TYPE, "
+                   "f.RDB$FIELD_SUB_TYPE, f.RDB$FIELD_LENGTH, f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_PRECISION, "
+                   "f.RDB$FIELD_SCALE, f.RDB$CHARACTER_SET_ID, rf.RDB$COLLATION_ID, rf.RDB$NULL_FLAG, "
+                   "f.RDB$NULL_FLAG, rf.RDB$DEFAULT_SOURCE, f.RDB$DEFAULT_SOURCE, f.RDB$COMPUTED_SOURCE, "
+                   "iif(rf.RDB$FIELD_SOURCE starting with 'RDB$', '-', rf.RDB$FIELD_SOURCE) "
+                   "from RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where " +
+                       user.arg("rf.") + " order by 1, 2");
+    lines << Lines(dm, "CONSTRAINT",
+                   "select c.RDB$RELATION_NAME, c.RDB$CONSTRAINT_NAME, c.RDB$CONSTRAINT_TYPE, c.RDB$INDEX_NAME, "
+                   "r.RDB$CONST_NAME_UQ, r.RDB$UPDATE_RULE, r.RDB$DELETE_RULE from RDB$RELATION_CONSTRAINTS c "
+                   "left join RDB$REF_CONSTRAINTS r on r.RDB$CONSTRAINT_NAME = c.RDB$CONSTRAINT_NAME "
+                   "join RDB$RELATIONS t on t.RDB$RELATION_NAME = c.RDB$RELATION_NAME "
+                   "where c.RDB$CONSTRAINT_TYPE <> 'NOT NULL' and " +
+                       user.arg("t.") + " order by 1, 2");
+    lines << Lines(dm, "INDEX",
+                   "select i.RDB$RELATION_NAME, i.RDB$INDEX_NAME, i.RDB$UNIQUE_FLAG, i.RDB$INDEX_TYPE, "
+                   "i.RDB$INDEX_INACTIVE, i.RDB$FOREIGN_KEY, i.RDB$EXPRESSION_SOURCE from RDB$INDICES i where " +
+                       user.arg("i.") + " order by 1, 2");
+    lines << Lines(dm, "SEGMENT",
+                   "select s.RDB$INDEX_NAME, s.RDB$FIELD_POSITION, s.RDB$FIELD_NAME from RDB$INDEX_SEGMENTS s "
+                   "join RDB$INDICES i on i.RDB$INDEX_NAME = s.RDB$INDEX_NAME where " +
+                       user.arg("i.") + " order by 1, 2");
+    lines << Lines(dm, "GENERATOR",
+                   "select RDB$GENERATOR_NAME, RDB$INITIAL_VALUE, RDB$GENERATOR_INCREMENT from RDB$GENERATORS "
+                   "where " +
+                       user.arg("") + " order by 1");
+    lines << Lines(dm, "TRIGGER",
+                   "select RDB$TRIGGER_NAME, RDB$RELATION_NAME, RDB$TRIGGER_TYPE, RDB$TRIGGER_SEQUENCE, "
+                   "RDB$TRIGGER_INACTIVE, RDB$TRIGGER_SOURCE from RDB$TRIGGERS where " +
+                       user.arg("") + " order by 1",
+                   5);
+    lines << Lines(dm, "PROCEDURE",
+                   "select RDB$PROCEDURE_NAME, RDB$PROCEDURE_TYPE, RDB$PROCEDURE_SOURCE from RDB$PROCEDURES where " +
+                       user.arg("") + " order by 1",
+                   2);
+    lines << Lines(dm, "PARAMETER",
+                   "select p.RDB$PROCEDURE_NAME, p.RDB$PARAMETER_TYPE, p.RDB$PARAMETER_NUMBER, p.RDB$PARAMETER_NAME, "
+                   "f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE, f.RDB$FIELD_LENGTH, f.RDB$FIELD_PRECISION, "
+                   "f.RDB$FIELD_SCALE, p.RDB$NULL_FLAG, p.RDB$PARAMETER_MECHANISM, p.RDB$DEFAULT_SOURCE "
+                   "from RDB$PROCEDURE_PARAMETERS p join RDB$FIELDS f on f.RDB$FIELD_NAME = p.RDB$FIELD_SOURCE "
+                   "where " +
+                       user.arg("p.") + " order by 1, 2, 3");
+    return lines;
 }
 
 }  // namespace
@@ -175,6 +268,22 @@ private slots:
         int version = 0;
         QVERIFY_RUNS(version = readSchemaVersion(dm()));
         QCOMPARE(version, kSchemaVersion);
+    }
+
+    // A new database is the first schema with every update applied in order: it must define what
+    // the schema known to this program defines, object for object.
+    void newDatabaseHasTheKnownSchema() {
+        const QStringList made = SchemaMetadata(dm());
+        const QStringList expected = KnownSchemaMetadata();
+        QVERIFY(!expected.isEmpty());
+        if (made != expected) {
+            QFile actual(QStringLiteral("schema_metadata.actual.txt"));
+            if (actual.open(QIODevice::WriteOnly | QIODevice::Text))
+                actual.write((made.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+            for (qsizetype i = 0; i < std::max(made.size(), expected.size()); ++i) {
+                QCOMPARE(made.value(i), expected.value(i));
+            }
+        }
     }
 
     void noColumnIsFixedWidthText() {
@@ -597,6 +706,8 @@ private slots:
                  QStringList{"IX_PEDIDOS_BUSCA_PARTES_LISTA"});
         QVERIFY(sameRows());
         QVERIFY(sameSearch());
+        // The same schema as a new database's, whichever update it started from.
+        QCOMPARE(SchemaMetadata(dm), KnownSchemaMetadata());
         int version = 0;
         QVERIFY_RUNS(version = readSchemaVersion(dm));
         QCOMPARE(version, kSchemaVersion);

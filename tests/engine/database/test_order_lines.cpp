@@ -4,7 +4,9 @@
 // stay linked to their item across saves.
 #include "engine/database/importacao_records.h"
 #include "engine/database/pedido_records.h"
-#include "engine/database/salvar_nota.h"
+#include "engine/orders/importacao_do_pedido.h"
+#include "engine/orders/order_rules.h"
+#include "engine/orders/salvar_nota.h"
 #include "tests/engine/database/order_lines_samples.h"
 #include "tests/support/test_database.h"
 

@@ -1,6 +1,7 @@
 // Order records on a real embedded database: the composed insert and update run, and what they
 // store loads back into the invoice pages' values by the loader's rules.
 #include "engine/database/pedido_records.h"
+#include "engine/orders/order_rules.h"
 #include "tests/support/sample_records.h"
 #include "tests/support/test_database.h"
 

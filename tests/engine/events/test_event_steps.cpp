@@ -124,7 +124,8 @@ private slots:
         const QStringList filesBefore = FilesUnder(fixture_.IssuerFolder());
         const int counterBefore = Counter();
 
-        const ResultadoEvento result = CartaCorrecao(fixture_.Generation().Dm(), order_, kCorrection, Ambiente(moment));
+        const ResultadoEvento result =
+            shown(CartaCorrecao(fixture_.Generation().Dm(), order_, kCorrection, Ambiente(moment)));
 
         const bool registered = event == QStringLiteral("135") && batch == QStringLiteral("128") && sequence > 0;
         QCOMPARE(result.ok, registered);
@@ -190,7 +191,7 @@ private slots:
                     QStringLiteral("128"), QStringLiteral("Lote de evento processado"),
                     {Result(kLetter, QString::number(sequence), QStringLiteral("135"), nProt)}));
             const ResultadoEvento result =
-                CartaCorrecao(fixture_.Generation().Dm(), order_, kCorrection, Ambiente(kDecember));
+                shown(CartaCorrecao(fixture_.Generation().Dm(), order_, kCorrection, Ambiente(kDecember)));
             QVERIFY2(result.ok, qPrintable(result.error));
             answers << Row(nProt).value("XML_RETORNO");
             QVERIFY(ReadAll(Stored(answers.last())).contains(nProt.toUtf8()));
@@ -255,8 +256,9 @@ private slots:
         }
         const QStringList before = FilesUnder(fixture_.IssuerFolder());
         const int counter = Counter();
-        const ResultadoEvento result = letter ? CartaCorrecao(fixture_.Generation().Dm(), order_, text, Ambiente())
-                                              : Cancelamento(fixture_.Generation().Dm(), order_, text, Ambiente());
+        const ResultadoEvento result = letter
+                                           ? shown(CartaCorrecao(fixture_.Generation().Dm(), order_, text, Ambiente()))
+                                           : shown(Cancelamento(fixture_.Generation().Dm(), order_, text, Ambiente()));
         QVERIFY(!result.ok);
         QCOMPARE(result.error, message);
         QCOMPARE(fixture_.Generation().Questions().texts(), QStringList{message});
@@ -289,7 +291,7 @@ private slots:
                                                   {Result(kCancellation, QStringLiteral("1"), event, nProt,
                                                           QStringLiteral("2016-03-05T14:05:09-03:00"))}));
         const ResultadoEvento result =
-            Cancelamento(fixture_.Generation().Dm(), order_, kJustification, Ambiente(kMarch));
+            shown(Cancelamento(fixture_.Generation().Dm(), order_, kJustification, Ambiente(kMarch)));
         const bool registered = event == QStringLiteral("135");
         QCOMPARE(result.ok, registered);
         QCOMPARE(result.painel.legenda, caption);
@@ -719,13 +721,22 @@ private slots:
         // An unsigned document, or a file without an evento, gives no batch and no file.
         QString error;
         QVERIFY_REFUSED(Parada, error, MontarLoteEvento("<nada/>", 8, "1.00"));
-        QVERIFY(GerarLoteCancelamento(8, "1.00", folder, folder, cancellation, "5", kMarch.date()).isEmpty());
+        QStringList told;  // the boxes of the refusals
+        const auto refused = [&told](const auto &call) {
+            try {
+                call();
+            } catch (const Parada &p) {
+                for (const Notice &box : p.avisos()) told << box.text;
+                return true;
+            }
+            return false;
+        };
+        QVERIFY(refused([&] { GerarLoteCancelamento(8, "1.00", folder, folder, cancellation, "5", kMarch.date()); }));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("CancelamentoLote_8_NF_5_05032016.xml")));
-        QVERIFY(
-            TransmitirEvento("nenhum.xml", folder, folder, "1.00", 29, 2, 0, false, "5", kDecember.date()).isEmpty());
-        QCOMPARE(fixture_.Generation().Questions().texts(),
-                 QStringList({QStringLiteral("Erro na geração do lote da evento!"),
-                              QStringLiteral("Arquivo xml inexistente!")}));
+        QVERIFY(refused(
+            [&] { TransmitirEvento("nenhum.xml", folder, folder, "1.00", 29, 2, 0, false, "5", kDecember.date()); }));
+        QCOMPARE(told, QStringList({QStringLiteral("Erro na geração do lote da evento!"),
+                                    QStringLiteral("Arquivo xml inexistente!")}));
     }
 
 private:
@@ -749,10 +760,10 @@ private:
                 dhRegEvento};
     }
     ResultadoEvento Run(bool letter, const QString &text = QString()) {
-        return letter
-                   ? CartaCorrecao(fixture_.Generation().Dm(), order_, text.isEmpty() ? kCorrection : text, Ambiente())
-                   : Cancelamento(fixture_.Generation().Dm(), order_, text.isEmpty() ? kJustification : text,
-                                  Ambiente());
+        return letter ? shown(CartaCorrecao(fixture_.Generation().Dm(), order_, text.isEmpty() ? kCorrection : text,
+                                            Ambiente()))
+                      : shown(Cancelamento(fixture_.Generation().Dm(), order_, text.isEmpty() ? kJustification : text,
+                                           Ambiente()));
     }
     std::optional<QString> Pending(bool letter) {
         return letter ? CartaCorrecaoPendente(fixture_.Generation().Dm(), order_)

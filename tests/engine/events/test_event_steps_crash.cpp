@@ -142,7 +142,7 @@ private slots:
         AmbienteEvento ambiente;
         ambiente.Relogio = fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 45)));
         ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
-        const ResultadoEvento next = CartaCorrecao(fixture_.Generation().Dm(), order, kSecondText, ambiente);
+        const ResultadoEvento next = shown(CartaCorrecao(fixture_.Generation().Dm(), order, kSecondText, ambiente));
         QVERIFY2(next.ok, qPrintable(next.error));
         QCOMPARE(fixture_.Column(order, QStringLiteral("NSEQEVENTO")), QStringLiteral("2"));
         QVERIFY(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).last().contains("<nSeqEvento>2</nSeqEvento>"));

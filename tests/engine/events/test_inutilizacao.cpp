@@ -192,7 +192,7 @@ private slots:
         const QStringList before = FilesUnder(fixture_.IssuerFolder());
         DadosInutilizacao dados = Dados(serie, first, last, justification);
         dados.ANO = year;
-        const ResultadoInutilizacao result = InutilizacaoNFE(fixture_.Generation().Dm(), dados, Ambiente());
+        const ResultadoInutilizacao result = shown(InutilizacaoNFE(fixture_.Generation().Dm(), dados, Ambiente()));
         QVERIFY(!result.ok);
         QCOMPARE(result.error, message);
         QCOMPARE(fixture_.Generation().Questions().texts(), QStringList{message});
@@ -310,7 +310,8 @@ private slots:
         QFETCH(QString, label);
         fixture_.Server().setAnswer(SefazTestServer::statusPath(), SefazTestServer::statusAnswer(cStat, xMotivo));
         // No folder of the current issuer: the first issuer's folder holds the query's files.
-        const ResultadoStatus result = ConsStatusServicoNFe(fixture_.Generation().Dm(), Consulta(QStringLiteral("BA")));
+        const ResultadoStatus result =
+            shown(ConsStatusServicoNFe(fixture_.Generation().Dm(), Consulta(QStringLiteral("BA"))));
         QVERIFY2(result.consultado, qPrintable(result.error));
         QCOMPARE(result.emOperacao, inOperation);
         QCOMPARE(result.sLabel14, label);
@@ -330,7 +331,8 @@ private slots:
         fixture_.Server().setAnswer(SefazTestServer::statusPath(), SefazTestServer::statusAnswer());
         QVERIFY_RUNS(executeSql(fixture_.Generation().Dm(),
                                 QStringLiteral("update SINTEGRA_INFO set PATH_ARQUIVOS = null"), {}));
-        const ResultadoStatus result = ConsStatusServicoNFe(fixture_.Generation().Dm(), Consulta(QStringLiteral("BA")));
+        const ResultadoStatus result =
+            shown(ConsStatusServicoNFe(fixture_.Generation().Dm(), Consulta(QStringLiteral("BA"))));
         QVERIFY_RUNS(executeSql(fixture_.Generation().Dm(),
                                 QStringLiteral("update SINTEGRA_INFO set PATH_ARQUIVOS = :PATH_ARQUIVOS"),
                                 {{QStringLiteral("PATH_ARQUIVOS"), fixture_.IssuerFolder()}}));
@@ -395,7 +397,7 @@ private:
     }
     ResultadoInutilizacao Run(const QString &serie, const QString &first, const QString &last,
                               const QString &justification = QStringLiteral("Numeracao pulada por falha")) {
-        return InutilizacaoNFE(fixture_.Generation().Dm(), Dados(serie, first, last, justification), Ambiente());
+        return shown(InutilizacaoNFE(fixture_.Generation().Dm(), Dados(serie, first, last, justification), Ambiente()));
     }
     int Order(int issuer, const QString &cnpj, const QString &serie, const QString &number, int environmentSetting,
               int status) {

@@ -290,7 +290,9 @@ ResultadoGeracao GenerationFixture::Generate(int codPedidos, int sorteio, bool e
     ambiente.Relogio = fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30, 0)));
     ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
     ambiente.Sorteio = [sorteio](int) { return sorteio; };
-    return GerarXMLNFe(*dm_, geracao, ambiente);
+    ResultadoGeracao gerada = GerarXMLNFe(*dm_, geracao, ambiente);
+    showNotices(gerada.avisos);  // as the window shows them
+    return gerada;
 }
 
 Decimal GenerationFixture::Sum(const QMap<QString, QString> &elements, const QString &pattern) {

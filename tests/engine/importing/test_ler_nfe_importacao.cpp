@@ -1,9 +1,10 @@
 // The XML import over documents the program's own generation wrote: each tax code imported, saved
 // and generated again gives the same items; the header and the issuer come from the document and
 // the register; a file that is not an importable NF-e gives its error and nothing else.
-#include "engine/database/salvar_nota.h"
 #include "engine/database/importacao_records.h"
 #include "engine/importing/ler_nfe_importacao.h"
+#include "engine/orders/importacao_do_pedido.h"
+#include "engine/orders/salvar_nota.h"
 #include "tests/engine/database/order_lines_samples.h"
 #include "tests/engine/generation/generation_fixture.h"
 #include "tests/support/test_helpers.h"

@@ -110,9 +110,9 @@ int main(int argc, char **argv) {
         ambiente.Relogio = fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30)));
         ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
         ambiente.Observador = &observer;
-        const ResultadoEvento result = event == QLatin1String("Cancelamento")
-                                           ? Cancelamento(dm, order, text, ambiente)
-                                           : CartaCorrecao(dm, order, text, ambiente);
+        const ResultadoEvento result =
+            shown(event == QLatin1String("Cancelamento") ? Cancelamento(dm, order, text, ambiente)
+                                                         : CartaCorrecao(dm, order, text, ambiente));
         Print(QStringLiteral("ok: ") + QString::number(result.ok ? 1 : 0));
         Print(QStringLiteral("pending: ") +
               QString::number(result.desfecho == ResultadoEvento::Desfecho::Pendente ? 1 : 0));
@@ -130,7 +130,7 @@ int main(int argc, char **argv) {
     ambiente.Sorteio = [](int) { return 4567; };
     ambiente.Espera = [](int) {};
     ambiente.Observador = &observer;
-    const ResultadoTransmissao result = TransmitirPedido(dm, order, ambiente);
+    const ResultadoTransmissao result = shown(TransmitirPedido(dm, order, ambiente));
 
     Print(QStringLiteral("sitNFe: ") + QString::number(result.sitNFe));
     Print(QStringLiteral("STATUS: ") + QString::number(result.STATUS));

@@ -113,6 +113,10 @@ int RoadFixture::NewOrder(const SefazTestServer::Authority &authority, const QSt
 }
 
 ResultadoTransmissao RoadFixture::Click(int codPedidos, const QDateTime &moment, IssuingObserver *observer) {
+    return shown(Road(codPedidos, moment, observer));
+}
+
+ResultadoTransmissao RoadFixture::Road(int codPedidos, const QDateTime &moment, IssuingObserver *observer) {
     AmbienteEmissao ambiente;
     ambiente.Observador = observer;
     ambiente.Relogio = fixedClock(moment);

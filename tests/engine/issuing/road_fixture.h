@@ -46,8 +46,12 @@ public:
     int NewOrder(const SefazTestServer::Authority &authority, const QString &numNF = QString(),
                  bool keepAuthority = false);
 
+    // The click as the window makes it: the road, then the boxes it handed back.
     ResultadoTransmissao Click(int codPedidos, const QDateTime &moment = QDateTime(QDate(2015, 12, 10), QTime(9, 30)),
                                IssuingObserver *observer = nullptr);
+    // The road alone, its boxes left in the result.
+    ResultadoTransmissao Road(int codPedidos, const QDateTime &moment = QDateTime(QDate(2015, 12, 10), QTime(9, 30)),
+                              IssuingObserver *observer = nullptr);
 
     // The waits before receipt queries that the clicks asked for, in seconds (none is slept).
     QList<int> &Waits() { return waits_; }

@@ -638,6 +638,7 @@ private slots:
         testsupport::WriteAll(document, prefixed);
 
         const ResultadoProcNFe result = GerarProcNFe(fixture_.Generation().Dm(), order);
+        showNotices({result.aviso()});  // as the window shows it
         QCOMPARE(result.arquivo, QString());
         QVERIFY(!QFile::exists(proc));
         const QString expected = QStringLiteral("Erro na geração do arquivo!\n") + result.error;

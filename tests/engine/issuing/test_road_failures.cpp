@@ -87,6 +87,41 @@ private slots:
                                             "tente novamente...\nNenhum certificado selecionado.")});
     }
 
+    // The road itself shows nothing, nor does the transport under it: the boxes of a refused
+    // certificate come back in the click's result, in their order, for the window to show.
+    void roadShowsNothingItself() {
+        const int order = fixture_.NewOrder({});
+        WriteAll(hostsFile(), refusing_.hostTable());
+        const QString trusted = scratch_.filePath(QStringLiteral("trusted.pem"));
+        WriteAll(trusted, ReadAll(fixture_.CaFile()) + ReadAll(strangerCa()));
+        IniFile ini(fixture_.Generation().ConfigFile());
+        ini.writeString(transmissionSection(), extraCaFileKey(), trusted);
+        ini.save();
+        const ResultadoTransmissao result = fixture_.Road(order);
+        QCOMPARE(fixture_.Generation().Questions().texts(), QStringList());
+        QCOMPARE(result.sitNFe, 3);
+        QCOMPARE(result.avisos.size(), 1);
+        QVERIFY2(result.avisos.first().text.startsWith(kTransmissionBox + QStringLiteral("O servidor recusou")),
+                 qPrintable(result.avisos.first().text));
+        QCOMPARE(result.avisos.first().icon, UserQuestions::Icon::Information);
+        QCOMPARE(result.error, QStringLiteral("O lote não foi transmitido."));
+    }
+
+    // Without a certificate the transport's box and the status's come back as data, in order.
+    void statusShowsNothingItself() {
+        fixture_.NewOrder({});
+        const QByteArray remembered = ReadAll(defaultCertificateFile());
+        QVERIFY(QFile::remove(defaultCertificateFile()));
+        ConsultaStatus consulta;
+        consulta.UF = QStringLiteral("BA");
+        consulta.VersaoXML = QStringLiteral("3.10");
+        const ResultadoStatus result = ConsStatusServicoNFe(fixture_.Generation().Dm(), consulta);
+        WriteAll(defaultCertificateFile(), remembered);
+        QCOMPARE(fixture_.Generation().Questions().texts(), QStringList());
+        const QString none = QStringLiteral("Nenhum certificado selecionado. O procedimento foi cancelado.");
+        QCOMPARE(result.avisos, (QList<Notice>{{QStringLiteral("ATENÇÃO: ") + none}, {kTransmissionBox + none}}));
+    }
+
     // "Testar Status" without a certificate: the user hears that none was chosen, and the
     // transmission box says it again as what failed.
     void statusSaysWhy() {
@@ -99,7 +134,7 @@ private slots:
         consulta.VersaoXML = c.VersaoXML;
         consulta.AmbieteDestino = c.AmbieteDestino;
         consulta.ModoTransmissao = c.ModoTransmissao;
-        const ResultadoStatus result = ConsStatusServicoNFe(fixture_.Generation().Dm(), consulta);
+        const ResultadoStatus result = shown(ConsStatusServicoNFe(fixture_.Generation().Dm(), consulta));
         WriteAll(defaultCertificateFile(), remembered);
         QVERIFY(!result.consultado);
         const QString none = QStringLiteral("Nenhum certificado selecionado. O procedimento foi cancelado.");

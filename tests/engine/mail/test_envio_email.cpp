@@ -4,6 +4,7 @@
 // their reason, and the password, which lives in the keyring and in no file or log.
 #include "common/ini_file.h"
 #include "common/secret_store.h"
+#include "engine/configuration.h"
 #include "engine/mail/email_settings.h"
 #include "engine/mail/envio_email.h"
 #include "engine/mail/smtp_client.h"
@@ -122,7 +123,7 @@ private slots:
 
     void customerMail() {
         const qsizetype before = server_.messages().size();
-        const ResultadoEmail result = EnviarEmailNFe(fixture_.Generation().Dm(), authorised_, Ambiente());
+        const ResultadoEmail result = shown(EnviarEmailNFe(fixture_.Generation().Dm(), authorised_, Ambiente()));
         QVERIFY2(result.enviado, qPrintable(result.error));
         QCOMPARE(Questions().texts(), QStringList{QStringLiteral("Email Enviado Com Sucesso.")});
 
@@ -174,7 +175,7 @@ private slots:
     void twoRecipients() {
         SetColumn(authorised_, QStringLiteral("EMAIL_DESTINATARIO"),
                   QStringLiteral(" compras@cliente.test ; fiscal@cliente.test, "));
-        const ResultadoEmail result = EnviarEmailNFe(fixture_.Generation().Dm(), authorised_, Ambiente());
+        const ResultadoEmail result = shown(EnviarEmailNFe(fixture_.Generation().Dm(), authorised_, Ambiente()));
         SetColumn(authorised_, QStringLiteral("EMAIL_DESTINATARIO"), QStringLiteral("cliente@exemplo.test"));
         QVERIFY2(result.enviado, qPrintable(result.error));
         const SmtpTestServer::Message m = server_.messages().constLast();
@@ -194,8 +195,8 @@ private slots:
         QFETCH(QString, thirdColumn);
         SetColumn(refused_, QStringLiteral("NOME_EMITENTE"), QStringLiteral("Padaria Alfa"));
         const ResultadoEmail result =
-            transmission ? EnviarRelatorioErroTransmissao(fixture_.Generation().Dm(), refused_, Ambiente())
-                         : EnviarRelatorioErro(fixture_.Generation().Dm(), refused_, Ambiente());
+            transmission ? shown(EnviarRelatorioErroTransmissao(fixture_.Generation().Dm(), refused_, Ambiente()))
+                         : shown(EnviarRelatorioErro(fixture_.Generation().Dm(), refused_, Ambiente()));
         QVERIFY2(result.enviado, qPrintable(result.error));
         QCOMPARE(Questions().texts(), QStringList{QStringLiteral("Email enviado com sucesso!")});
         const SmtpTestServer::Message m = server_.messages().constLast();
@@ -219,7 +220,7 @@ private slots:
     // A name with a line break stays inside its own header: no header or recipient is added.
     void nameCannotAddHeaders() {
         SetColumn(refused_, QStringLiteral("NOME_EMITENTE"), QStringLiteral("Padaria\r\nBcc: intruso@exemplo.test"));
-        const ResultadoEmail result = EnviarRelatorioErro(fixture_.Generation().Dm(), refused_, Ambiente());
+        const ResultadoEmail result = shown(EnviarRelatorioErro(fixture_.Generation().Dm(), refused_, Ambiente()));
         QVERIFY2(result.enviado, qPrintable(result.error));
         const SmtpTestServer::Message m = server_.messages().constLast();
         QCOMPARE(m.rcptTos, QStringList{kSupport});
@@ -271,13 +272,13 @@ private slots:
         QString previous;
         if (column.startsWith(QLatin1String("[Email]"))) {
             IniFile ini(fixture_.Generation().ConfigFile());
-            ini.writeString(emailSection(), column.mid(7), value);
+            ini.writeString(kEmailServidor.section, column.mid(7), value);
             QVERIFY(ini.save());
         } else {
             previous = fixture_.Column(authorised_, column);
             SetColumn(authorised_, column, value);
         }
-        const ResultadoEmail result = EnviarEmailNFe(fixture_.Generation().Dm(), authorised_, Ambiente());
+        const ResultadoEmail result = shown(EnviarEmailNFe(fixture_.Generation().Dm(), authorised_, Ambiente()));
         if (!column.startsWith(QLatin1String("[Email]"))) SetColumn(authorised_, column, previous);
 
         QVERIFY(!result.enviado);
@@ -330,7 +331,7 @@ private slots:
         const qsizetype loginsBefore = server == &server_ ? server_.logins().size() : 0;
         const qsizetype messagesBefore = server == &server_ ? server_.messages().size() : 0;
 
-        const ResultadoEmail result = EnviarRelatorioErro(fixture_.Generation().Dm(), refused_, Ambiente());
+        const ResultadoEmail result = shown(EnviarRelatorioErro(fixture_.Generation().Dm(), refused_, Ambiente()));
         QVERIFY(!result.enviado);
         QVERIFY2(result.error.contains(reason, Qt::CaseInsensitive), qPrintable(result.error));
         QCOMPARE(Questions().texts(), QStringList{QStringLiteral("Sem Conexão.\n") + result.error});
@@ -341,7 +342,7 @@ private slots:
             // The refused password is forgotten: the next sending asks, and keeps the answer.
             Questions().clear();
             Questions().answerPassword(kPassword);
-            const ResultadoEmail again = EnviarRelatorioErro(fixture_.Generation().Dm(), refused_, Ambiente());
+            const ResultadoEmail again = shown(EnviarRelatorioErro(fixture_.Generation().Dm(), refused_, Ambiente()));
             QVERIFY2(again.enviado, qPrintable(again.error));
             QCOMPARE(Questions().asked().constFirst().kind, ScriptedQuestions::Kind::Password);
             QCOMPARE(Questions().asked().constFirst().text, QStringLiteral("Informe a senha do e-mail %1:").arg(kUser));
@@ -356,19 +357,19 @@ private slots:
     void passwordAskedWhenMissing() {
         QVERIFY(SecretStore().remove(emailPasswordKey()) || !keyring_);
         Questions().answerPassword(std::nullopt);
-        const ResultadoEmail declined = EnviarRelatorioErro(fixture_.Generation().Dm(), refused_, Ambiente());
+        const ResultadoEmail declined = shown(EnviarRelatorioErro(fixture_.Generation().Dm(), refused_, Ambiente()));
         QVERIFY(!declined.enviado);
         QVERIFY(declined.error.contains(QLatin1String("senha")));
 
         Questions().clear();
         Questions().answerPassword(kPassword);
-        const ResultadoEmail sent = EnviarRelatorioErro(fixture_.Generation().Dm(), refused_, Ambiente());
+        const ResultadoEmail sent = shown(EnviarRelatorioErro(fixture_.Generation().Dm(), refused_, Ambiente()));
         QVERIFY2(sent.enviado, qPrintable(sent.error));
         const SecretStore::Lookup kept = SecretStore().read(emailPasswordKey());
         QCOMPARE(kept.status, SecretStore::Status::Found);
         QCOMPARE(kept.value, kPassword);
         Questions().clear();
-        QVERIFY(EnviarRelatorioErro(fixture_.Generation().Dm(), refused_, Ambiente()).enviado);
+        QVERIFY(shown(EnviarRelatorioErro(fixture_.Generation().Dm(), refused_, Ambiente())).enviado);
         QCOMPARE(Questions().texts(), QStringList{QStringLiteral("Email enviado com sucesso!")});
     }
 
@@ -414,11 +415,11 @@ private:
         ini.writeString(transmissionSection(), extraCaFileKey(), CaFile());
         ini.writeString(transmissionSection(), connectTimeoutKey(), QStringLiteral("5"));
         ini.writeString(transmissionSection(), totalTimeoutKey(), QStringLiteral("30"));
-        ini.writeString(emailSection(), emailServerKey(), QStringLiteral("localhost"));
-        ini.writeInteger(emailSection(), emailPortKey(), port);
-        ini.writeString(emailSection(), emailUserKey(), kUser);
-        ini.writeString(emailSection(), emailSenderKey(), kUser);
-        ini.writeString(emailSection(), emailSupportKey(), kSupport);
+        ini.writeString(kEmailServidor.section, kEmailServidor.key, QStringLiteral("localhost"));
+        ini.writeInteger(kEmailPorta.section, kEmailPorta.key, port);
+        ini.writeString(kEmailUsuario.section, kEmailUsuario.key, kUser);
+        ini.writeString(kEmailRemetente.section, kEmailRemetente.key, kUser);
+        ini.writeString(kEmailSuporte.section, kEmailSuporte.key, kSupport);
         QVERIFY(ini.save());
     }
 

@@ -4,9 +4,10 @@
 #include "engine/database/cadastro_records.h"
 #include "engine/database/emitente_records.h"
 #include "engine/database/pedido_records.h"
-#include "engine/database/salvar_nota.h"
 #include "engine/orders/excluir_pedido.h"
+#include "engine/orders/order_rules.h"
 #include "engine/orders/partes_do_pedido.h"
+#include "engine/orders/salvar_nota.h"
 #include "tests/support/sample_records.h"
 #include "tests/support/test_database.h"
 

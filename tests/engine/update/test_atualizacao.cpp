@@ -174,7 +174,8 @@ private slots:
         };
         // What an earlier download cut short by the program's end left behind goes.
         QVERIFY(QDir().mkpath(pastaAtualizacoes() + QStringLiteral("/.baixando-anterior/scripts")));
-        QCOMPARE(AtualizarSistema(database_->Dm(), ftp, kVersaoAtual), ResultadoAtualizacao::Atualizado);
+        QCOMPARE(shown(AtualizarSistema(database_->Dm(), ftp, kVersaoAtual)).resultado,
+                 ResultadoAtualizacao::Atualizado);
         QCOMPARE(questions_.texts(), QStringList{QStringLiteral("O sistema foi atualizado com sucesso!")});
         const QString pasta = pastaAtualizacoes() + QLatin1Char('/') + kVersaoNova;
         QCOMPARE(Ler(pasta + QStringLiteral("/qvnfe")), ProgramaDeTeste(kVersaoNova));
@@ -229,7 +230,7 @@ private slots:
         QVERIFY(Iniciar());
 
         AtualizacaoFTP ftp(ChavePublicaPem(chave_.get()));
-        const ResultadoAtualizacao resultado = AtualizarSistema(database_->Dm(), ftp, kVersaoAtual);
+        const ResultadoAtualizacao resultado = shown(AtualizarSistema(database_->Dm(), ftp, kVersaoAtual)).resultado;
         QCOMPARE(Ler(fora.filePath(QStringLiteral("guardar.txt"))), QByteArray("do usuário"));
         QCOMPARE(Ler(fora.filePath(QStringLiteral(".baixando-velho/guardar.txt"))), QByteArray("também"));
         QCOMPARE(QDir(fora.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -264,11 +265,12 @@ private slots:
         Publicar(servidor);
         QVERIFY(Iniciar());
         AtualizacaoFTP ftp(ChavePublicaPem(chave_.get()));
-        QCOMPARE(AtualizarSistema(database_->Dm(), ftp, kVersaoAtual), ResultadoAtualizacao::JaAtualizado);
+        QCOMPARE(shown(AtualizarSistema(database_->Dm(), ftp, kVersaoAtual)).resultado,
+                 ResultadoAtualizacao::JaAtualizado);
         QCOMPARE(questions_.texts(), QStringList{QStringLiteral("O sistema já está atualizado.")});
         QCOMPARE(Retrieved(), (QStringList{QStringLiteral("VersaoFTP.ini"), QStringLiteral("VersaoFTP.ini.sig")}));
         NadaMudou();
-        QVERIFY(!ExisteAtualizacao(ftp, kVersaoAtual));
+        QVERIFY(!shown(ExisteAtualizacao(ftp, kVersaoAtual)).existe);
     }
 
     // Every way the update can be wrong: the message says why, the update folder is as it was and the
@@ -312,7 +314,7 @@ private slots:
         QVERIFY(Iniciar(opcoes));
 
         AtualizacaoFTP ftp(ChavePublicaPem(chave_.get()));
-        const ResultadoAtualizacao resultado = AtualizarSistema(database_->Dm(), ftp, kVersaoAtual);
+        const ResultadoAtualizacao resultado = shown(AtualizarSistema(database_->Dm(), ftp, kVersaoAtual)).resultado;
         QVERIFY(resultado == ResultadoAtualizacao::Falhou || resultado == ResultadoAtualizacao::NaoConectou);
         QCOMPARE(questions_.texts().size(), 1);
         QVERIFY2(questions_.texts().first().startsWith(mensagem), qPrintable(questions_.texts().first()));
@@ -332,7 +334,8 @@ private slots:
         QVERIFY(Iniciar());
         {
             AtualizacaoFTP ftp(ChavePublicaPem(chave_.get()));
-            QCOMPARE(AtualizarSistema(database_->Dm(), ftp, kVersaoAtual), ResultadoAtualizacao::Falhou);
+            QCOMPARE(shown(AtualizarSistema(database_->Dm(), ftp, kVersaoAtual)).resultado,
+                     ResultadoAtualizacao::Falhou);
         }
         QCOMPARE(questions_.texts().size(), 1);
         const QString mensagem = questions_.texts().first();
@@ -349,7 +352,8 @@ private slots:
         questions_.clear();
         QFile::remove(record_);
         AtualizacaoFTP ftp(ChavePublicaPem(chave_.get()));
-        QCOMPARE(AtualizarSistema(database_->Dm(), ftp, kVersaoAtual), ResultadoAtualizacao::Atualizado);
+        QCOMPARE(shown(AtualizarSistema(database_->Dm(), ftp, kVersaoAtual)).resultado,
+                 ResultadoAtualizacao::Atualizado);
         QCOMPARE(Retrieved(), (QStringList{QStringLiteral("VersaoFTP.ini"), QStringLiteral("VersaoFTP.ini.sig")}));
         QCOMPARE(ScriptsRegistrados(), (QStringList{QStringLiteral("schema.sql"), QStringLiteral("A1.sql"),
                                                     QStringLiteral("A2.sql"), QStringLiteral("A3.sql")}));
@@ -386,11 +390,12 @@ private slots:
 
     // No server configured: no check at start-up, and the command says so without connecting.
     void noServerConfigured() {
-        Configurar(atualizacaoSection(), atualizacaoServidorKey(), QString());
+        Configurar(kAtualizacaoServidor.section, kAtualizacaoServidor.key, QString());
         AtualizacaoFTP ftp(ChavePublicaPem(chave_.get()));
-        QVERIFY(!ExisteAtualizacao(ftp, kVersaoAtual));
+        QVERIFY(!shown(ExisteAtualizacao(ftp, kVersaoAtual)).existe);
         QVERIFY(questions_.texts().isEmpty());
-        QCOMPARE(AtualizarSistema(database_->Dm(), ftp, kVersaoAtual), ResultadoAtualizacao::SemServidor);
+        QCOMPARE(shown(AtualizarSistema(database_->Dm(), ftp, kVersaoAtual)).resultado,
+                 ResultadoAtualizacao::SemServidor);
         NadaMudou();
     }
 
@@ -496,9 +501,9 @@ private:
             qWarning().noquote() << error;
             return false;
         }
-        Configurar(atualizacaoSection(), atualizacaoServidorKey(), QStringLiteral("127.0.0.1:%1").arg(server_.port()));
-        Configurar(atualizacaoSection(), atualizacaoUsuarioKey(), kUsuario);
-        Configurar(atualizacaoSection(), atualizacaoPastaKey(), kPasta);
+        Configurar(kAtualizacaoServidor.section, kAtualizacaoServidor.key, QStringLiteral("127.0.0.1:%1").arg(server_.port()));
+        Configurar(kAtualizacaoUsuario.section, kAtualizacaoUsuario.key, kUsuario);
+        Configurar(kAtualizacaoPasta.section, kAtualizacaoPasta.key, kPasta);
         if (IniFile(AppFolder::configFilePath())
                 .readString(transmissionSection(), extraCaFileKey(), QString())
                 .isEmpty())

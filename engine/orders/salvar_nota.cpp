@@ -1,4 +1,4 @@
-#include "engine/database/salvar_nota.h"
+#include "engine/orders/salvar_nota.h"
 
 #include "engine/database/pedido_records.h"
 #include "engine/database/record_columns.h"

@@ -1,0 +1,34 @@
+// The invoice page's order list as the commands and pages that act on its orders see it: the list
+// with its current row, the order shown, and the refresh that makes an order current. The order
+// page implements it; the window makes it and hands it to the pages.
+#pragma once
+
+#include "engine/database/pedido_records.h"
+#include "ui/order_list_model.h"
+
+class OrderList {
+public:
+    virtual OrderListModel &pedidos() = 0;
+    // The current row of the list, -1 when none.
+    virtual int currentRow() const = 0;
+    // Reopens the list under its filter and makes the order `codPedidos` current (the first row when
+    // it is not listed).
+    virtual void refreshList(int codPedidos) = 0;
+    // The order whose header the invoice pages show.
+    virtual const Pedido &pedidoMostrado() const = 0;
+    // Shows the header of an imported document on the new invoice and keeps it.
+    virtual void MostrarPedidoImportado(const Pedido &p) = 0;
+    // The nature of the operation on "Dados NFe", which the items' CFOP describes.
+    virtual void setNaturezaOperacao(const QString &natureza) = 0;
+    // The invoice page's part: the current order shown again, the invoice's lookup handlers
+    // attached (true) or detached, the event being entered left.
+    virtual void MostrarNotas() = 0;
+    virtual void setSearchesAttached(bool attached) = 0;
+    virtual void leaveEventMode() = 0;
+
+protected:
+    OrderList() = default;
+    ~OrderList() = default;
+    OrderList(const OrderList &) = delete;
+    OrderList &operator=(const OrderList &) = delete;
+};
