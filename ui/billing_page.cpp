@@ -4,6 +4,7 @@
 
 #include "common/user_questions.h"
 #include "ui/currency_edit.h"
+#include "ui/field_behaviours.h"
 #include "ui/page_frame.h"
 #include "ui/optional_date_edit.h"
 #include "ui/order_list.h"
@@ -37,6 +38,7 @@ BillingPage::BillingPage(QWidget *parent) : QWidget(parent), ui_(std::make_uniqu
             [this, list](const QPoint &at) { popup_->popup(list->viewport()->mapToGlobal(at)); });
     connect(list, &QTreeWidget::itemDoubleClicked, this, &BillingPage::sListView2DblClick);
     connect(ui_->sBitBtn10, &QAbstractButton::clicked, this, &BillingPage::sBitBtn10Click);
+    for (QLineEdit *field : {ui_->sEdit100, ui_->sEdit103}) field->installEventFilter(this);
 }
 
 BillingPage::~BillingPage() = default;
@@ -44,6 +46,33 @@ BillingPage::~BillingPage() = default;
 void BillingPage::attach(PageFrame &frame, OrderList &orders) {
     frame_ = &frame;
     orders_ = &orders;
+}
+
+Fatura BillingPage::fatura() const {
+    return {ui_->sEdit100->text(), ui_->sCurrencyEdit13->value(), ui_->sCurrencyEdit14->value(),
+            ui_->sCurrencyEdit15->value()};
+}
+
+void BillingPage::mostrarFatura(const Fatura &fatura) {
+    ui_->sEdit100->setText(fatura.numero);
+    ui_->sEdit100->setCursorPosition(0);
+    ui_->sCurrencyEdit13->setValue(fatura.valorOriginal.value_or(Decimal()));
+    ui_->sCurrencyEdit14->setValue(fatura.valorDesconto.value_or(Decimal()));
+    ui_->sCurrencyEdit15->setValue(fatura.valorLiquido.value_or(Decimal()));
+}
+
+void BillingPage::enableEditing() {
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             ui_->sEdit100, ui_->sEdit103, ui_->sCurrencyEdit13, ui_->sCurrencyEdit14, ui_->sCurrencyEdit15,
+             ui_->sCurrencyEdit16, ui_->sDateEdit3, ui_->sBitBtn10, ui_->sListView2}) {
+        control->setEnabled(true);
+    }
+}
+
+void BillingPage::closeEditing() { ui_->sListView2->setEnabled(false); }
+
+bool BillingPage::eventFilter(QObject *watched, QEvent *event) {
+    return FieldBehaviours::moveFocusOnEnter(watched, event) || QWidget::eventFilter(watched, event);
 }
 
 bool BillingPage::editing() const { return frame_ && frame_->editing(); }

@@ -5,12 +5,14 @@
 #pragma once
 
 #include "engine/database/cobranca_records.h"
+#include "engine/database/decimal.h"
 
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class OrderList;
 class QMenu;
@@ -20,6 +22,14 @@ class PageFrame;
 namespace Ui {
 class BillingPage;
 }
+
+// The invoice's bill: its number and values.
+struct Fatura {
+    QString numero;
+    std::optional<Decimal> valorOriginal;
+    std::optional<Decimal> valorDesconto;
+    std::optional<Decimal> valorLiquido;
+};
 
 class BillingPage : public QWidget {
     Q_OBJECT
@@ -36,6 +46,14 @@ public:
     // is set up.
     void attach(PageFrame &frame, OrderList &orders);
 
+    // The bill as typed, and an order's bill shown.
+    Fatura fatura() const;
+    void mostrarFatura(const Fatura &fatura);
+    // An order entered or edited: the bill and the duplicatas open.
+    void enableEditing();
+    // The order saved: the list closed.
+    void closeEditing();
+
     // The list's rows from the top.
     QList<Duplicata> duplicatas() const;
     void setDuplicatas(const QList<Duplicata> &duplicatas);
@@ -49,8 +67,12 @@ public slots:
     void sBitBtn10Click();
     void sListView2DblClick();
     void E2Click();
-    // Lists the shown order's duplicatas; false, with the reason, when they could not be read.
+    // Lists the duplicatas of the order `codPedidos`; false, with the reason, when they could not be
+    // read.
     bool MostrarCobrancas(QString *error = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool editing() const;

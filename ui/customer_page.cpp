@@ -42,7 +42,7 @@ void CustomerPage::attach(PageFrame &frame) {
     hooks.novo = [this] { NovoCliente(); };
     hooks.salvarNovo = [this] { SalvarCliente(); };
     hooks.salvarEdicao = [this] { EditarCliente(); };
-    hooks.pesquisas = [this](bool attach) { frame_->searches().setAttached(QStringLiteral("sEdit14"), attach); };
+    hooks.pesquisas = [this](bool attach) { frame_->searches().setAttached(ui_->sEdit14, attach); };
     frame.setPageHooks(1, hooks);
     frame.onClicked(FrameButton::Cliente, this, [this] { sbtnClienteClick(); });
     frame.onClicked(FrameButton::Transportadora, this, [this] { sSpeedButton1Click(); });
@@ -50,18 +50,18 @@ void CustomerPage::attach(PageFrame &frame) {
 
 void CustomerPage::addSearch() {
     SearchFamily::Member cliente;
-    cliente.field = QStringLiteral("sEdit14");
+    cliente.field = ui_->sEdit14;
     cliente.routine = [this] { PesquisaCliente(); };
     cliente.query = &qryCliente;
-    cliente.panel = QStringLiteral("sPanel6");
-    cliente.grid = QStringLiteral("DBGrid2");
+    cliente.panel = ui_->sPanel6;
+    cliente.grid = ui_->DBGrid2;
     cliente.onPage = [this] { return frame_->shownPageWidget() == this; };
     cliente.guard = [this] { return frame_->firstActivationDone(); };
     cliente.disablesEditar = true;
     cliente.place = panelPlacer(ui_->sPanel6, ui_->sEdit14, ui_->sEdit14, 0, ui_->DBGrid2, {250, 50, 150});
     cliente.pick = [this] { DBGrid2DblClick(); };
     frame_->searches().addMember(cliente);
-    frame_->searches().setAttached(QStringLiteral("sEdit14"), true);
+    frame_->searches().setAttached(ui_->sEdit14, true);
 }
 
 void CustomerPage::PesquisaCliente() {
@@ -94,7 +94,7 @@ void CustomerPage::sSpeedButton1Click() {
 }
 
 void CustomerPage::NovoCliente() {
-    frame_->searches().setAttached(QStringLiteral("sEdit14"), false);
+    frame_->searches().setAttached(ui_->sEdit14, false);
     ui_->sEdit14->clear();
     ui_->sPanel6->hide();
     clienteCarregado = Cliente();
@@ -201,7 +201,7 @@ void CustomerPage::DBGrid2DblClick() {
         return;
     }
     ui_->sPanel6->hide();
-    frame_->searches().setAttached(QStringLiteral("sEdit14"), false);
+    frame_->searches().setAttached(ui_->sEdit14, false);
     clienteCarregado = c;
     ui_->sEdit14->setText(c.NOME);
     ui_->sEdit17->setText(c.ENDERECO);
@@ -220,6 +220,6 @@ void CustomerPage::DBGrid2DblClick() {
     if (c.COD_UF) fillMunicipios(*frame_, *c.COD_UF);
     const bool municipio = c.COD_CIDADE && *c.COD_CIDADE != 0;
     ui_->sDBLookupComboBox2->setKeyValue(municipio ? QVariant(*c.COD_CIDADE) : QVariant());
-    frame_->searches().setAttached(QStringLiteral("sEdit14"), true);
+    frame_->searches().setAttached(ui_->sEdit14, true);
     ui_->sEdit14->setFocus();
 }

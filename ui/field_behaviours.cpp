@@ -168,6 +168,16 @@ QWidget *FieldBehaviours::nextControl(QWidget *from, bool forward) {
     }
 }
 
+bool FieldBehaviours::moveFocusOnEnter(QObject *watched, QEvent *event) {
+    auto *field = qobject_cast<QWidget *>(watched);
+    if (!field || event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!enter && key != Qt::Key_Escape) return false;
+    if (QWidget *next = nextControl(field, enter)) next->setFocus();
+    return true;
+}
+
 bool FieldBehaviours::eventFilter(QObject *watched, QEvent *event) {
     auto *field = qobject_cast<QWidget *>(watched);
     const Behaviour *b = field ? behaviourOf(field->objectName()) : nullptr;
@@ -184,12 +194,7 @@ bool FieldBehaviours::eventFilter(QObject *watched, QEvent *event) {
             const bool changed = !amount || atFocus == valueAtFocus_.constEnd() || *atFocus != amount->value();
             valueAtFocus_.remove(field);
             if (b->itemTotal != ItemTotal::Never && Calcula_TotalItem) {
-                bool run = b->itemTotal == ItemTotal::Always;
-                if (!run) {
-                    const auto *quantity =
-                        window_ ? window_->findChild<CurrencyEdit *>(QStringLiteral("Quantidade")) : nullptr;
-                    run = quantity && quantity->value() > Decimal();
-                }
+                const bool run = b->itemTotal == ItemTotal::Always || (quantidadeDigitada && quantidadeDigitada());
                 if (run) Calcula_TotalItem(field, changed);
             }
             break;

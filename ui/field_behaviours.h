@@ -48,9 +48,15 @@ public:
     std::function<void(QWidget *sender, bool changed)> Calcula_TotalItem;
     // Called when the freight value changes (`CalculodeImposto`).
     std::function<void()> CalculodeImposto;
+    // Whether the item editor holds a quantity above zero: the fields that recompute the item total
+    // only while one is typed ask it.
+    std::function<bool()> quantidadeDigitada;
 
     // The next (or previous) control of the window's tab order that can take the focus.
     static QWidget *nextControl(QWidget *from, bool forward);
+    // For a page's own key filter: Enter on a watched field moves the focus to the next control, Esc
+    // to the previous one; whether the event was such a key.
+    static bool moveFocusOnEnter(QObject *watched, QEvent *event);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

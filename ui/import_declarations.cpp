@@ -110,11 +110,6 @@ void StateChoice(const LookupComboBox *lookup, QString &uf, std::optional<int> &
 
 }  // namespace
 
-template <class T>
-T *ImportDeclarations::w(const char *name) const {
-    return form_.frameWidget().findChild<T *>(QLatin1String(name));
-}
-
 ImportDeclarations::ImportDeclarations(PageFrame &form, OrderList &orders, ItemsPage &items, QTableView &orderGrid)
     : QObject(&form.frameWidget()), form_(form), orders_(orders), items_(items) {
     setObjectName(QStringLiteral("ImportDeclarations"));
@@ -199,18 +194,16 @@ void ImportDeclarations::sPageControl7Change() {
         ui->sPageControl7->setCurrentIndex(0);
         return;
     }
-    auto *adicionar = w("sButton1");
+    QWidget *adicionar = ui->sButton1;
     if (importacao && !onImportPage_) {
-        if (adicionar) {
-            addButtonWasEnabled_ = adicionar->isEnabled();
-            adicionar->setEnabled(false);
-        }
+        addButtonWasEnabled_ = adicionar->isEnabled();
+        adicionar->setEnabled(false);
         onImportPage_ = true;
         loadItemSelector();
     } else if (!importacao && onImportPage_) {
         onImportPage_ = false;
         const bool editando = form_.editing();
-        if (adicionar) adicionar->setEnabled(addButtonWasEnabled_ && editando);
+        adicionar->setEnabled(addButtonWasEnabled_ && editando);
     }
 }
 
@@ -305,8 +298,7 @@ void ImportDeclarations::sButton4Click() {
     ui->sPageControl7->setTabVisible(ui->sPageControl7->indexOf(ui->sTabSheet20), false);
 }
 
-bool ImportDeclarations::checkDate(const char *field, const QString &caption) {
-    auto *date = w<OptionalDateEdit>(field);
+bool ImportDeclarations::checkDate(OptionalDateEdit *date, const QString &caption) {
     if (date->date().isValid()) return true;
     Tell(date->isEmpty() ? QStringLiteral("Informe a %1 (dd/mm/aaaa).").arg(caption)
                          : QStringLiteral("%1 inválida: %2.").arg(caption, date->text()));
@@ -316,11 +308,11 @@ bool ImportDeclarations::checkDate(const char *field, const QString &caption) {
 
 void ImportDeclarations::sButton5Click() {
     if (refusedWhileNew()) return;
-    if (!checkDate("sDateEdit4", QStringLiteral("Data do Registro")) ||
-        !checkDate("sDateEdit5", QStringLiteral("Data do Desembaraço Aduaneiro"))) {
+    Ui::ItemsPage *ui = items_.form();
+    if (!checkDate(ui->sDateEdit4, QStringLiteral("Data do Registro")) ||
+        !checkDate(ui->sDateEdit5, QStringLiteral("Data do Desembaraço Aduaneiro"))) {
         return;
     }
-    Ui::ItemsPage *ui = items_.form();
     ImportacaoNFe importacao;
     importacao.COD_PEDIDOS = CodPedidoImportacao;
     if (CodItemImportacao > 0) importacao.COD_PEDIDOS_ITENS = CodItemImportacao;

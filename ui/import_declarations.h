@@ -15,6 +15,7 @@
 #include <QString>
 
 class ItemsPage;
+class OptionalDateEdit;
 class OrderList;
 class QMenu;
 class QTableView;
@@ -71,10 +72,8 @@ private:
     bool refusedWhileNew();
     void clearDeclarationFields();
     void clearAdditionFields();
-    bool checkDate(const char *field, const QString &caption);
+    bool checkDate(OptionalDateEdit *date, const QString &caption);
     void showDeclarationTable();
-    template <class T = QWidget>
-    T *w(const char *name) const;
 
     PageFrame &form_;
     OrderList &orders_;

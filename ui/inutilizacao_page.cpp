@@ -41,7 +41,6 @@ const QString kAno = QStringLiteral("O campo Ano deve conter 2 dígitos.(Ex.: 20
 const QString kFaltaVermelho = QStringLiteral(
     "Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em vermelho e tente "
     "novamente...");
-const QString kEdit83 = QStringLiteral("sEdit83");
 
 }  // namespace
 
@@ -90,11 +89,11 @@ void InutilizacaoPage::attach(PageFrame &frame) {
     frame_->registerList(QryInutilizacao, ListaInutilizacoes());
 
     SearchFamily::Member emitente;
-    emitente.field = kEdit83;
+    emitente.field = ui_->sEdit83;
     emitente.routine = [this] { PesquisaEmitenteInut(); };
     emitente.query = &qryEmitente_Inut;
-    emitente.panel = QStringLiteral("sPanel25");
-    emitente.grid = QStringLiteral("DBGrid9");
+    emitente.panel = ui_->sPanel25;
+    emitente.grid = ui_->DBGrid9;
     emitente.onPage = [this] { return frame_->shownPage() == 4 && settingsTabs()->currentWidget() == this; };
     emitente.guard = [this] { return frame_->firstActivationDone(); };
     emitente.disablesEditar = true;
@@ -155,7 +154,7 @@ void InutilizacaoPage::I1Click() {
     frame_->showPage(4);
     settingsTabs()->setCurrentWidget(this);
     SearchFamily &family = frame_->searches();
-    family.setAttached(kEdit83, false);
+    family.setAttached(ui_->sEdit83, false);
     ui_->sEdit83->setText(p.CNPJ_EMITENTE);
     ui_->sEdit74->setText(p.SERIE_NF);
     ui_->sEdit81->setText(p.MODELO_NF);
@@ -163,7 +162,7 @@ void InutilizacaoPage::I1Click() {
     ui_->sEdit65->setText(p.NUM_NF.trimmed());
     ui_->sDBLookupComboBox5->setKeyValue(p.COD_UF_EMITENTE ? QVariant(*p.COD_UF_EMITENTE) : QVariant());
     frame_->CarregarConfiguracao();
-    family.setAttached(kEdit83, true);
+    family.setAttached(ui_->sEdit83, true);
 }
 
 void InutilizacaoPage::sBitBtn8Click() {
@@ -247,7 +246,7 @@ void InutilizacaoPage::PesquisaEmitenteInut() {
     QString error;
     if (!qryEmitente_Inut.open(frame_->dm(), PesquisaEmitentesPorCnpj(ui_->sEdit83->text()), &error))
         qWarning().noquote() << "Issuer search failed:" << error;
-    frame_->searches().showFound(kEdit83);
+    frame_->searches().showFound(ui_->sEdit83);
 }
 
 void InutilizacaoPage::DBGrid9DblClick() {
@@ -263,12 +262,12 @@ void InutilizacaoPage::DBGrid9DblClick() {
     }
     ui_->sPanel25->hide();
     SearchFamily &family = frame_->searches();
-    family.setAttached(kEdit83, false);
+    family.setAttached(ui_->sEdit83, false);
     ui_->sEdit83->setText(e.CGC);
     ui_->sEdit74->setText(e.SERIE_NF);
     ui_->sEdit81->setText(e.MODELO_NF);
     const QVariant uf = registro.value(QStringLiteral("COD_UF"));
     ui_->sDBLookupComboBox5->setKeyValue(uf.isNull() ? QVariant() : uf);
-    family.setAttached(kEdit83, true);
+    family.setAttached(ui_->sEdit83, true);
     ui_->sEdit83->setFocus();
 }

@@ -1,5 +1,6 @@
 #include "ui/invoice_page.h"
 
+#include "ui/additional_info_page.h"
 #include "ui/billing_page.h"
 #include "ui/cancellation_page.h"
 #include "ui/carrier_page.h"
@@ -13,11 +14,13 @@
 #include "ui/page_frame.h"
 #include "ui/references_page.h"
 #include "ui/scrolling_page.h"
+#include "ui_additional_info_page.h"
 #include "ui_billing_page.h"
 #include "ui_cancellation_page.h"
 #include "ui_carrier_page.h"
 #include "ui_correction_letter_page.h"
 #include "ui_invoice_customer_page.h"
+#include "ui_invoice_data_page.h"
 #include "ui_invoice_issuer_page.h"
 #include "ui_invoice_page.h"
 #include "ui_items_page.h"
@@ -26,113 +29,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-
-namespace {
-
-// The invoice controls that HabilitaNovoNFE enables (sEdit35 is handled apart).
-const char *const kInvoiceControls[] = {
-    "sEdit66",
-    "sDateEdit1",
-    "sDateEdit2",
-    "sTimePicker1",
-    "sTimePicker2",
-    "sComboBox11",
-    "sComboBox12",
-    "sComboBox13",
-    "sComboBox14",
-    "sComboBox17",
-    "sDBLookupComboBox1",
-    "sComboBox16",
-    "sComboBox18",
-    "sComboBox7",
-    "sDBLookupComboBox12",
-    "sComboBox2",
-    "sCheckBox3",
-    "sCheckBox4",
-    "sEdit49",
-    "sEdit122",
-    "sEdit123",
-    "sComboBox25",
-    "sComboBox26",
-    "sEdit89",
-    "sEdit97",
-    "sComboBox3",
-    "sEdit102",
-    "sEdit93",
-    "sEdit98",
-    "sComboBox4",
-    "sEdit101",
-    "sEdit94",
-    "sEdit96",
-    "sEdit95",
-    "sEdit99",
-    "sCurrencyEdit9",
-    "sCurrencyEdit10",
-    "sEdit100",
-    "sEdit103",
-    "sCurrencyEdit13",
-    "sCurrencyEdit14",
-    "sCurrencyEdit15",
-    "sCurrencyEdit16",
-    "sDateEdit3",
-    "sBitBtn10",
-    "sListView2",
-    "sMemo1",
-    "sMemo2",
-    "Valor_Outros",
-    "sEdit22",
-    "sEdit31",
-    "sEdit70",
-    "Subtotal",
-    "sButton1",
-    "sButton10",
-    "sComboBox19",
-    "Base_ICMS",
-    "Aliquota_ICMS",
-    "Valor_ICMS",
-    "sComboBox5",
-    "sDBLookupComboBox14",
-    "Base_IPI",
-    "Aliquota_IPI",
-    "Valor_IPI",
-    "sEdit6",
-    "sEdit120",
-    "sDBLookupComboBox15",
-    "Valor_PIS",
-    "Aliquota_PIS",
-    "Base_PIS",
-    "sDBLookupComboBox16",
-    "Base_COFINS",
-    "Aliquota_COFINS",
-    "Valor_COFINS",
-    "sDBLookupComboBox17",
-    "sCurrencyEdit32",
-    "sCurrencyEdit33",
-    "sCurrencyEdit34",
-    "sCurrencyEdit35",
-    "sButton9",
-    "sListView1",
-    "sButton4",
-    "sCurrencyEdit5",
-    "sCurrencyEdit6",
-    "sCurrencyEdit7",
-    "sCurrencyEdit8",
-    "sCurrencyEdit17",
-    "sCurrencyEdit18",
-    "sCurrencyEdit19",
-    "sCurrencyEdit20",
-    "sCurrencyEdit21",
-    "sCurrencyEdit22",
-    "sCurrencyEdit23",
-    "sCurrencyEdit24",
-    "sCurrencyEdit25",
-    "sCurrencyEdit26",
-    "sCurrencyEdit28",
-    "sCurrencyEdit29",
-    "sCurrencyEdit31",
-};
-
-}  // namespace
 
 InvoicePage::InvoicePage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::InvoicePage>()) {
     ui_->setupUi(this);
@@ -190,9 +86,54 @@ void InvoicePage::FormActivate() {
 }
 
 void InvoicePage::HabilitaNovoNFE() {
-    for (const char *name : kInvoiceControls) {
-        if (auto *w = findChild<QWidget *>(QLatin1String(name))) w->setEnabled(true);
+    Ui::InvoiceDataPage *header = ui_->tabDadosNFe->form();
+    Ui::CarrierPage *carrier = ui_->tabTransportadora->form();
+    Ui::InvoiceCustomerPage *customer = ui_->tabDadosCliente->form();
+    Ui::AdditionalInfoPage *additionalInfo = ui_->tabInformacoesAdicionais->form();
+    // The issuer (sEdit35) is handled apart.
+    for (QWidget *control : std::initializer_list<QWidget *>{header->sEdit66,
+                                                             header->sDateEdit1,
+                                                             header->sDateEdit2,
+                                                             header->sTimePicker1,
+                                                             header->sTimePicker2,
+                                                             header->sComboBox11,
+                                                             header->sComboBox12,
+                                                             header->sComboBox13,
+                                                             header->sComboBox14,
+                                                             header->sComboBox17,
+                                                             header->sDBLookupComboBox1,
+                                                             header->sComboBox16,
+                                                             header->sComboBox18,
+                                                             header->sComboBox7,
+                                                             header->sDBLookupComboBox12,
+                                                             header->sComboBox2,
+                                                             ui_->tabDadosEmitente->form()->sCheckBox3,
+                                                             customer->sCheckBox4,
+                                                             customer->sEdit49,
+                                                             carrier->sEdit122,
+                                                             carrier->sEdit123,
+                                                             carrier->sComboBox25,
+                                                             carrier->sComboBox26,
+                                                             carrier->sEdit89,
+                                                             carrier->sEdit97,
+                                                             carrier->sComboBox3,
+                                                             carrier->sEdit102,
+                                                             carrier->sEdit93,
+                                                             carrier->sEdit98,
+                                                             carrier->sComboBox4,
+                                                             carrier->sEdit101,
+                                                             carrier->sEdit94,
+                                                             carrier->sEdit96,
+                                                             carrier->sEdit95,
+                                                             carrier->sEdit99,
+                                                             carrier->sCurrencyEdit9,
+                                                             carrier->sCurrencyEdit10,
+                                                             additionalInfo->sMemo1,
+                                                             additionalInfo->sMemo2}) {
+        control->setEnabled(true);
     }
+    billing_->enableEditing();
+    ui_->tabDadosProdutos->enableEditing();
     if (frame_->mode() != Mode::Editar) ui_->tabDadosEmitente->form()->sEdit35->setEnabled(true);
 }
 

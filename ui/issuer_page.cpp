@@ -56,24 +56,29 @@ void IssuerPage::attach(PageFrame &frame) {
     hooks.salvarEdicao = [this] { EditarEmitente(); };
     hooks.editar = [this] { editar(); };
     hooks.cancelar = [this] { cancelar(); };
-    hooks.pesquisas = [this](bool attach) { frame_->searches().setAttached(QStringLiteral("sEdit1"), attach); };
+    hooks.pesquisas = [this](bool attach) { frame_->searches().setAttached(ui_->sEdit1, attach); };
     frame.setPageHooks(0, hooks);
 }
 
 void IssuerPage::addSearch() {
     SearchFamily::Member emitente;
-    emitente.field = QStringLiteral("sEdit1");
+    emitente.field = ui_->sEdit1;
     emitente.routine = [this] { PesquisaEmitente(); };
     emitente.query = &qryEmitente;
-    emitente.panel = QStringLiteral("sPanel4");
-    emitente.grid = QStringLiteral("DBGrid1");
+    emitente.panel = ui_->sPanel4;
+    emitente.grid = ui_->DBGrid1;
     emitente.onPage = [this] { return frame_->shownPageWidget() == this; };
     emitente.guard = [this] { return frame_->firstActivationDone(); };
     emitente.disablesEditar = true;
     emitente.place = panelPlacer(ui_->sPanel4, ui_->sEdit1, ui_->sEdit1, 0, ui_->DBGrid1, {430, 50, 200});
     emitente.pick = [this] { DBGrid1DblClick(); };
     frame_->searches().addMember(emitente);
-    frame_->searches().setAttached(QStringLiteral("sEdit1"), true);
+    frame_->searches().setAttached(ui_->sEdit1, true);
+}
+
+void IssuerPage::mostrarPastas(const Emitente &e) {
+    ui_->sEdit118->setText(e.PATH_ARQUIVOS);
+    ui_->sEdit77->setText(e.LOGO_PATH);
 }
 
 void IssuerPage::limparNome() { ui_->sEdit1->clear(); }
@@ -126,7 +131,7 @@ void IssuerPage::ChoosePath() {
 }
 
 void IssuerPage::NovoEmitente() {
-    frame_->searches().setAttached(QStringLiteral("sEdit1"), false);
+    frame_->searches().setAttached(ui_->sEdit1, false);
     ui_->sEdit1->clear();
     ui_->sPanel4->hide();
     ui_->sBitBtn12->setEnabled(true);
@@ -243,7 +248,7 @@ void IssuerPage::DBGrid1DblClick() {
         return;
     }
     ui_->sPanel4->hide();
-    frame_->searches().setAttached(QStringLiteral("sEdit1"), false);
+    frame_->searches().setAttached(ui_->sEdit1, false);
     emitenteCarregado = e;
     frame_->CodEmitenteAtual = e.COD_SINTEGRA_INFO;
     ui_->sEdit1->setText(e.NOME_CONTRIBUINTE);
@@ -270,7 +275,7 @@ void IssuerPage::DBGrid1DblClick() {
     // The picked row's state first, so that its municipality is in the list.
     if (e.COD_UF) fillMunicipios(*frame_, *e.COD_UF);
     ui_->ComboMunEmi->setKeyValue(e.COD_MUNICIPIO ? QVariant(*e.COD_MUNICIPIO) : QVariant());
-    frame_->searches().setAttached(QStringLiteral("sEdit1"), true);
+    frame_->searches().setAttached(ui_->sEdit1, true);
     ui_->sEdit1->setFocus();
     const bool isento = e.INSC_EST == QLatin1String("ISENTO");
     ui_->sCheckBox2->setChecked(isento);

@@ -38,6 +38,8 @@ public:
 
     // The menu's "Emitente" empties the name, which the tab routines leave alone (Tag -1).
     void limparNome();
+    // The document folder and the logo of the issuer picked on an invoice.
+    void mostrarPastas(const Emitente &e);
 
 public slots:
     void NovoEmitente();

@@ -87,67 +87,79 @@ const int kLarguras[ItemsPage::ColumnCount] = {80, 200, 80, 100, 100, 60, 70, 80
 
 // Editor fields and the item columns they show. Where a column is stored twice (commercial and
 // taxable unit), a change in the editor goes into both.
+using Form = Ui::ItemsPage;
 struct TextoCampo {
-    const char *campo;
+    QLineEdit *Form::*campo;
     QString ItemPedido::*coluna;
     QString ItemPedido::*copia;
 };
 const TextoCampo kTextos[] = {
-    {"sEdit22", &ItemPedido::REF_PRODUTOS, nullptr}, {"sEdit31", &ItemPedido::PRODUTO, nullptr},
-    {"sEdit70", &ItemPedido::CFOP, nullptr},         {"sEdit34", &ItemPedido::CEAN, &ItemPedido::CEANTRIB},
-    {"sEdit33", &ItemPedido::NCM, nullptr},          {"sEdit30", &ItemPedido::APR_UND, &ItemPedido::UN_TRIB},
-    {"sEdit6", &ItemPedido::COD_ENQ_IPI, nullptr},   {"sEdit120", &ItemPedido::CLASSE_ENQ_IPI, nullptr},
+    {&Form::sEdit22, &ItemPedido::REF_PRODUTOS, nullptr}, {&Form::sEdit31, &ItemPedido::PRODUTO, nullptr},
+    {&Form::sEdit70, &ItemPedido::CFOP, nullptr},         {&Form::sEdit34, &ItemPedido::CEAN, &ItemPedido::CEANTRIB},
+    {&Form::sEdit33, &ItemPedido::NCM, nullptr},          {&Form::sEdit30, &ItemPedido::APR_UND, &ItemPedido::UN_TRIB},
+    {&Form::sEdit6, &ItemPedido::COD_ENQ_IPI, nullptr},   {&Form::sEdit120, &ItemPedido::CLASSE_ENQ_IPI, nullptr},
 };
 
 struct ValorCampo {
-    const char *campo;
+    CurrencyEdit *Form::*campo;
     std::optional<Decimal> ItemPedido::*coluna;
     std::optional<Decimal> ItemPedido::*copia;
 };
 const ValorCampo kValores[] = {
-    {"Quantidade", &ItemPedido::QUANTIDADE, &ItemPedido::QTD_TRIB},
-    {"Valor_Produto", &ItemPedido::PRC_VENDA, &ItemPedido::VALOR_UNTRIB},
-    {"Valor_unit_com", &ItemPedido::VALOR_UNIT_COM, nullptr},
-    {"Subtotal", &ItemPedido::SUBTOTAL, nullptr},
-    {"Base_ICMS", &ItemPedido::BASE_ICMS, nullptr},
-    {"Aliquota_ICMS", &ItemPedido::ALIQUOTA_ICMS, nullptr},
-    {"Valor_ICMS", &ItemPedido::VALOR_ICMS, nullptr},
-    {"Base_IPI", &ItemPedido::BASE_IPI, nullptr},
-    {"Aliquota_IPI", &ItemPedido::ALIQUOTA_IPI, nullptr},
-    {"Valor_IPI", &ItemPedido::VALOR_IPI, nullptr},
-    {"Base_PIS", &ItemPedido::VALOR_BC_PIS, nullptr},
-    {"Aliquota_PIS", &ItemPedido::ALIQ_PIS, nullptr},
-    {"Valor_PIS", &ItemPedido::VALOR_PIS, nullptr},
-    {"Base_COFINS", &ItemPedido::VALOR_BC_COFINS, nullptr},
-    {"Aliquota_COFINS", &ItemPedido::ALIQ_COFINS, nullptr},
-    {"Valor_COFINS", &ItemPedido::VALOR_COFINS, nullptr},
-    {"Perc_Desc", &ItemPedido::PERC_DESCONTO, nullptr},
-    {"Valor_Desc", &ItemPedido::VALOR_DESCONTO, nullptr},
-    {"Valor_TotTrib", &ItemPedido::VTOTTRIB, nullptr},
-    {"sCurrencyEdit35", &ItemPedido::BASE_II, nullptr},
-    {"sCurrencyEdit34", &ItemPedido::VALOR_II, nullptr},
-    {"sCurrencyEdit32", &ItemPedido::VALOR_DESP_ADU, nullptr},
-    {"sCurrencyEdit33", &ItemPedido::VALOR_IOF, nullptr},
-    {"Valor_Outros", &ItemPedido::VALOR_OUTROS, nullptr},
+    {&Form::Quantidade, &ItemPedido::QUANTIDADE, &ItemPedido::QTD_TRIB},
+    {&Form::Valor_Produto, &ItemPedido::PRC_VENDA, &ItemPedido::VALOR_UNTRIB},
+    {&Form::Valor_unit_com, &ItemPedido::VALOR_UNIT_COM, nullptr},
+    {&Form::Subtotal, &ItemPedido::SUBTOTAL, nullptr},
+    {&Form::Base_ICMS, &ItemPedido::BASE_ICMS, nullptr},
+    {&Form::Aliquota_ICMS, &ItemPedido::ALIQUOTA_ICMS, nullptr},
+    {&Form::Valor_ICMS, &ItemPedido::VALOR_ICMS, nullptr},
+    {&Form::Base_IPI, &ItemPedido::BASE_IPI, nullptr},
+    {&Form::Aliquota_IPI, &ItemPedido::ALIQUOTA_IPI, nullptr},
+    {&Form::Valor_IPI, &ItemPedido::VALOR_IPI, nullptr},
+    {&Form::Base_PIS, &ItemPedido::VALOR_BC_PIS, nullptr},
+    {&Form::Aliquota_PIS, &ItemPedido::ALIQ_PIS, nullptr},
+    {&Form::Valor_PIS, &ItemPedido::VALOR_PIS, nullptr},
+    {&Form::Base_COFINS, &ItemPedido::VALOR_BC_COFINS, nullptr},
+    {&Form::Aliquota_COFINS, &ItemPedido::ALIQ_COFINS, nullptr},
+    {&Form::Valor_COFINS, &ItemPedido::VALOR_COFINS, nullptr},
+    {&Form::Perc_Desc, &ItemPedido::PERC_DESCONTO, nullptr},
+    {&Form::Valor_Desc, &ItemPedido::VALOR_DESCONTO, nullptr},
+    {&Form::Valor_TotTrib, &ItemPedido::VTOTTRIB, nullptr},
+    {&Form::sCurrencyEdit35, &ItemPedido::BASE_II, nullptr},
+    {&Form::sCurrencyEdit34, &ItemPedido::VALOR_II, nullptr},
+    {&Form::sCurrencyEdit32, &ItemPedido::VALOR_DESP_ADU, nullptr},
+    {&Form::sCurrencyEdit33, &ItemPedido::VALOR_IOF, nullptr},
+    {&Form::Valor_Outros, &ItemPedido::VALOR_OUTROS, nullptr},
 };
 
 struct SituacaoCampo {
-    const char *campo;
+    LookupComboBox *Form::*campo;
     QString ItemPedido::*coluna;
 };
-const SituacaoCampo kSituacoes[] = {{"sDBLookupComboBox14", &ItemPedido::S_TRIB},
-                                    {"sDBLookupComboBox15", &ItemPedido::CST_IPI},
-                                    {"sDBLookupComboBox16", &ItemPedido::CST_PIS},
-                                    {"sDBLookupComboBox17", &ItemPedido::CST_COFINS}};
+const SituacaoCampo kSituacoes[] = {{&Form::sDBLookupComboBox14, &ItemPedido::S_TRIB},
+                                    {&Form::sDBLookupComboBox15, &ItemPedido::CST_IPI},
+                                    {&Form::sDBLookupComboBox16, &ItemPedido::CST_PIS},
+                                    {&Form::sDBLookupComboBox17, &ItemPedido::CST_COFINS}};
+
+// The "ICMS ST" group's values beside its modality sComboBox24.
+CurrencyEdit *Form::*const kValoresST[] = {&Form::sCurrencyEdit36, &Form::sCurrencyEdit37, &Form::Base_ICMSST,
+                                           &Form::Aliquota_ICMSST, &Form::Valor_ICMSST};
+// The editor's list choices: origin, ICMS base mode, ST base mode.
+QComboBox *Form::*const kEscolhas[] = {&Form::sComboBox5, &Form::sComboBox19, &Form::sComboBox24};
 
 // The "ICMS ST" group: its modality and values.
-const char *const kGrupoST[] = {"sComboBox24", "sCurrencyEdit36", "sCurrencyEdit37",
-                                "Base_ICMSST", "Aliquota_ICMSST", "Valor_ICMSST"};
+QList<QWidget *> GrupoST(const Form &ui) {
+    QList<QWidget *> grupo{ui.sComboBox24};
+    for (CurrencyEdit *Form::*valor : kValoresST) grupo << ui.*valor;
+    return grupo;
+}
 // ICMS fields that a 202 item does not use: its ICMS columns carry the ST values.
-const char *const kICMSProprio[] = {"sComboBox19", "Base_ICMS", "Aliquota_ICMS", "Valor_ICMS"};
+QList<QWidget *> ICMSProprio(const Form &ui) { return {ui.sComboBox19, ui.Base_ICMS, ui.Aliquota_ICMS, ui.Valor_ICMS}; }
 // Fields that wait for a product (picked, or a row taken back).
-const char *const kCamposProduto[] = {"sEdit34",       "sEdit33",    "sEdit30",   "Quantidade",
-                                      "Valor_Produto", "Valor_Desc", "Perc_Desc", "Valor_TotTrib"};
+QList<QWidget *> CamposProduto(const Form &ui) {
+    return {ui.sEdit34,       ui.sEdit33,    ui.sEdit30,   ui.Quantidade,
+            ui.Valor_Produto, ui.Valor_Desc, ui.Perc_Desc, ui.Valor_TotTrib};
+}
 
 QString Valor(const std::optional<Decimal> &v, int decimals = 2) {
     return v ? CurrencyEdit::format(*v, decimals) : QString();
@@ -172,11 +184,6 @@ void Marcar(QLabel *label, MarcaRotulo marca) {
 
 }  // namespace
 
-template <class T>
-T *ItemsPage::w(const char *name) const {
-    return findChild<T *>(QLatin1String(name));
-}
-
 ItemsPage::ItemsPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::ItemsPage>()) { ui_->setupUi(this); }
 
 ItemsPage::~ItemsPage() = default;
@@ -198,6 +205,7 @@ void ItemsPage::attach(PageFrame &frame, OrderList &orders, Ui::InvoiceIssuerPag
     FieldBehaviours &behaviours = form_->fieldBehaviours();
     behaviours.Calcula_TotalItem = [this](QWidget *sender, bool changed) { Calcula_TotalItem(sender, changed); };
     behaviours.CalculodeImposto = [this] { CalculodeImposto(); };
+    behaviours.quantidadeDigitada = [this] { return ui_->Quantidade->value() > Decimal(); };
 }
 
 QTreeWidget *ItemsPage::lista() const { return ui_->sListView1; }
@@ -346,6 +354,7 @@ bool ItemsPage::eventFilter(QObject *watched, QEvent *event) {
     Ui::ItemsPage *ui = ui_.get();
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
+        if (watched == ui->sEdit6 || watched == ui->sEdit120) return FieldBehaviours::moveFocusOnEnter(watched, event);
         if (watched == ui->sListView1) {
             sListView1KeyDown(key);
             return key == Qt::Key_Delete;
@@ -417,9 +426,10 @@ void ItemsPage::sListView1DblClick() {
     }
     const ItemPedido item = row->data(0, Qt::UserRole).value<ItemPedido>();
     SearchFamily &searches = form_->searches();
-    const bool descricao = searches.isAttached(QStringLiteral("sEdit31"));
-    const bool referencia = searches.isAttached(QStringLiteral("sEdit22"));
-    for (const char *field : {"sEdit22", "sEdit31", "sEdit70"}) searches.setAttached(QLatin1String(field), false);
+    Ui::ItemsPage *ui = ui_.get();
+    const bool descricao = searches.isAttached(ui->sEdit31);
+    const bool referencia = searches.isAttached(ui->sEdit22);
+    for (const QLineEdit *field : {ui->sEdit22, ui->sEdit31, ui->sEdit70}) searches.setAttached(field, false);
     layoutEditor();
     mostrarNoEditor(item);
     form_->CodProdutoAtual = item.COD_PRODUTOS.value_or(0);
@@ -428,9 +438,9 @@ void ItemsPage::sListView1DblClick() {
     delete row;
     ItemEmEdicao = true;
     Resumo();
-    searches.setAttached(QStringLiteral("sEdit31"), descricao);
-    searches.setAttached(QStringLiteral("sEdit22"), referencia);
-    searches.setAttached(QStringLiteral("sEdit70"), true);
+    searches.setAttached(ui->sEdit31, descricao);
+    searches.setAttached(ui->sEdit22, referencia);
+    searches.setAttached(ui->sEdit70, true);
     setProductFieldsEnabled(true);
 }
 
@@ -440,6 +450,8 @@ void ItemsPage::setUpEditor() {
     Ui::ItemsPage *ui = ui_.get();
     ui->sEdit70->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui->sEdit70));
+    // Enter and Esc move between the IPI's classification fields.
+    for (QLineEdit *field : {ui->sEdit6, ui->sEdit120}) field->installEventFilter(this);
     ui->sDBLookupComboBox14->setLookup(&qrySit_Trib_ICMS, 1, 2);
     ui->sDBLookupComboBox15->setLookup(&qrySit_Trib_IPI, 1, 2);
     ui->sDBLookupComboBox16->setLookup(&qrySit_Trib_PIS, 1, 2);
@@ -468,95 +480,85 @@ void ItemsPage::setUpEditor() {
 }
 
 void ItemsPage::setProductFieldsEnabled(bool enabled) {
-    for (const char *name : kCamposProduto) w(name)->setEnabled(enabled);
+    for (QWidget *field : CamposProduto(*ui_)) field->setEnabled(enabled);
 }
 
 ItemsPage::Snapshot ItemsPage::estadoDoEditor() const {
+    const Ui::ItemsPage &ui = *ui_;
     Snapshot s;
-    for (const TextoCampo &c : kTextos) s.insert(QLatin1String(c.campo), w<QLineEdit>(c.campo)->text());
-    for (const ValorCampo &c : kValores) {
-        s.insert(QLatin1String(c.campo), w<CurrencyEdit>(c.campo)->value().units());
-    }
-    for (const char *name : {"sCurrencyEdit36", "sCurrencyEdit37", "Base_ICMSST", "Aliquota_ICMSST", "Valor_ICMSST"}) {
-        s.insert(QLatin1String(name), w<CurrencyEdit>(name)->value().units());
-    }
-    for (const SituacaoCampo &c : kSituacoes) {
-        s.insert(QLatin1String(c.campo), w<LookupComboBox>(c.campo)->keyValue().toString());
-    }
-    for (const char *name : {"sComboBox5", "sComboBox19", "sComboBox24"}) {
-        s.insert(QLatin1String(name), w<QComboBox>(name)->currentIndex());
-    }
+    for (const TextoCampo &c : kTextos) s.insert(ui.*c.campo, (ui.*c.campo)->text());
+    for (const ValorCampo &c : kValores) s.insert(ui.*c.campo, (ui.*c.campo)->value().units());
+    for (CurrencyEdit *Form::*valor : kValoresST) s.insert(ui.*valor, (ui.*valor)->value().units());
+    for (const SituacaoCampo &c : kSituacoes) s.insert(ui.*c.campo, (ui.*c.campo)->keyValue().toString());
+    for (QComboBox *Form::*escolha : kEscolhas) s.insert(ui.*escolha, (ui.*escolha)->currentIndex());
     return s;
 }
 
 void ItemsPage::mostrarNoEditor(const ItemPedido &item) {
+    Ui::ItemsPage *ui = ui_.get();
     for (const TextoCampo &c : kTextos) {
-        auto *edit = w<QLineEdit>(c.campo);
+        QLineEdit *edit = ui->*c.campo;
         edit->setText(item.*c.coluna);
         edit->setCursorPosition(0);
     }
-    for (const ValorCampo &c : kValores) w<CurrencyEdit>(c.campo)->setValue((item.*c.coluna).value_or(Decimal()));
+    for (const ValorCampo &c : kValores) (ui->*c.campo)->setValue((item.*c.coluna).value_or(Decimal()));
     // The situations are looked up in the lists of the issuer's regime.
     sDBLookupComboBox14DropDown();
     for (const SituacaoCampo &c : kSituacoes) {
         const QString key = item.*c.coluna;
-        w<LookupComboBox>(c.campo)->setKeyValue(key.isEmpty() ? QVariant() : QVariant(key));
+        (ui->*c.campo)->setKeyValue(key.isEmpty() ? QVariant() : QVariant(key));
     }
-    auto index = [this](const char *name, int value) {
-        auto *combo = w<QComboBox>(name);
+    auto index = [](QComboBox *combo, int value) {
         combo->setCurrentIndex(value >= 0 && value < combo->count() ? value : -1);
     };
-    index("sComboBox5", item.ORIGEM_MERCADORIA.value_or(0));
-    index("sComboBox19", item.MODBC_ICMS.trimmed().isEmpty() ? 0 : item.MODBC_ICMS.trimmed().toInt());
+    index(ui->sComboBox5, item.ORIGEM_MERCADORIA.value_or(0));
+    index(ui->sComboBox19, item.MODBC_ICMS.trimmed().isEmpty() ? 0 : item.MODBC_ICMS.trimmed().toInt());
     // The ST group shows the values the document carries for the situation.
     const ValoresST st = ValoresSTDoItem(item);
-    auto valor = [this](const char *name, const std::optional<Decimal> &v) {
-        w<CurrencyEdit>(name)->setValue(v.value_or(Decimal()));
-    };
-    index("sComboBox24", st.modalidade);
-    valor("sCurrencyEdit36", st.reducao);
-    valor("sCurrencyEdit37", st.margem);
-    valor("Base_ICMSST", st.base);
-    valor("Aliquota_ICMSST", st.aliquota);
-    valor("Valor_ICMSST", st.valor);
+    auto valor = [](CurrencyEdit *edit, const std::optional<Decimal> &v) { edit->setValue(v.value_or(Decimal())); };
+    index(ui->sComboBox24, st.modalidade);
+    valor(ui->sCurrencyEdit36, st.reducao);
+    valor(ui->sCurrencyEdit37, st.margem);
+    valor(ui->Base_ICMSST, st.base);
+    valor(ui->Aliquota_ICMSST, st.aliquota);
+    valor(ui->Valor_ICMSST, st.valor);
     sDBLookupComboBox14Click();
 }
 
 ItemPedido ItemsPage::itemDoEditor() const {
     const bool novo = !original_.has_value();
     ItemPedido item = novo ? ItemPedido() : *original_;
+    const Ui::ItemsPage &ui = *ui_;
     const Snapshot agora = estadoDoEditor();
     // A field the user did not change leaves its column as stored (NULL included).
-    auto mudou = [&](const char *name) {
-        return novo || agora.value(QLatin1String(name)) != mostrado_.value(QLatin1String(name));
-    };
+    auto mudou = [&](const QWidget *field) { return novo || agora.value(field) != mostrado_.value(field); };
     for (const TextoCampo &c : kTextos) {
-        if (!mudou(c.campo)) continue;
-        item.*c.coluna = w<QLineEdit>(c.campo)->text();
+        if (!mudou(ui.*c.campo)) continue;
+        item.*c.coluna = (ui.*c.campo)->text();
         if (c.copia) item.*c.copia = item.*c.coluna;
     }
     for (const ValorCampo &c : kValores) {
-        if (!mudou(c.campo)) continue;
-        item.*c.coluna = w<CurrencyEdit>(c.campo)->value();
+        if (!mudou(ui.*c.campo)) continue;
+        item.*c.coluna = (ui.*c.campo)->value();
         if (c.copia) item.*c.copia = item.*c.coluna;
     }
     for (const SituacaoCampo &c : kSituacoes) {
-        if (mudou(c.campo)) item.*c.coluna = w<LookupComboBox>(c.campo)->keyValue().toString();
+        if (mudou(ui.*c.campo)) item.*c.coluna = (ui.*c.campo)->keyValue().toString();
     }
-    const int origem = w<QComboBox>("sComboBox5")->currentIndex();
-    if (mudou("sComboBox5")) item.ORIGEM_MERCADORIA = origem;
-    if (mudou("sComboBox19")) item.MODBC_ICMS = QString::number(w<QComboBox>("sComboBox19")->currentIndex());
+    const int origem = ui.sComboBox5->currentIndex();
+    if (mudou(ui.sComboBox5)) item.ORIGEM_MERCADORIA = origem;
+    if (mudou(ui.sComboBox19)) item.MODBC_ICMS = QString::number(ui.sComboBox19->currentIndex());
 
-    bool grupoST = mudou("sDBLookupComboBox14");
-    for (const char *name : kGrupoST) grupoST = grupoST || mudou(name);
+    bool grupoST = mudou(ui.sDBLookupComboBox14);
+    for (const QWidget *field : GrupoST(ui)) grupoST = grupoST || mudou(field);
     if (grupoST) {
-        auto valor = [this](const char *name) { return std::optional<Decimal>(w<CurrencyEdit>(name)->value()); };
-        GuardarValoresST(item, {.modalidade = w<QComboBox>("sComboBox24")->currentIndex(),
-                                .reducao = valor("sCurrencyEdit36"),
-                                .margem = valor("sCurrencyEdit37"),
-                                .base = valor("Base_ICMSST"),
-                                .aliquota = valor("Aliquota_ICMSST"),
-                                .valor = valor("Valor_ICMSST")});
+        auto valor = [](const CurrencyEdit *edit) { return std::optional<Decimal>(edit->value()); };
+        GuardarValoresST(item, {.modalidade = ui.sComboBox24->currentIndex(),
+                                .reducao = valor(ui.sCurrencyEdit36),
+                                .margem = valor(ui.sCurrencyEdit37),
+                                .base = valor(ui.Base_ICMSST),
+                                .aliquota = valor(ui.Aliquota_ICMSST),
+                                .valor = valor(ui.Valor_ICMSST)});
     }
     return item;
 }
@@ -564,26 +566,26 @@ ItemPedido ItemsPage::itemDoEditor() const {
 bool ItemsPage::TodosCamposPreenchidosProdutos() {
     QList<QWidget *> all;
     QList<QWidget *> missing;
-    auto check = [&](const char *name, bool fails) {
-        QWidget *field = w(name);
+    Ui::ItemsPage *ui = ui_.get();
+    auto check = [&](QWidget *field, bool fails) {
         all << field;
         if (fails) missing << field;
     };
-    auto vazio = [this](const char *name) { return w<QLineEdit>(name)->text().isEmpty(); };
-    auto semChave = [this](const char *name) { return !w<LookupComboBox>(name)->keyValue().isValid(); };
-    const QString situacao = w<LookupComboBox>("sDBLookupComboBox14")->keyValue().toString();
-    for (const char *name : {"sEdit22", "sEdit31", "sEdit30", "sEdit33", "sEdit70"}) check(name, vazio(name));
-    const Decimal quantidade = w<CurrencyEdit>("Quantidade")->value();
-    check("Quantidade", quantidade.isZero());
-    check("Valor_Produto", w<CurrencyEdit>("Valor_Produto")->value().isZero());
+    const QString situacao = ui->sDBLookupComboBox14->keyValue().toString();
+    for (QLineEdit *field : {ui->sEdit22, ui->sEdit31, ui->sEdit30, ui->sEdit33, ui->sEdit70}) {
+        check(field, field->text().isEmpty());
+    }
+    const Decimal quantidade = ui->Quantidade->value();
+    check(ui->Quantidade, quantidade.isZero());
+    check(ui->Valor_Produto, ui->Valor_Produto->value().isZero());
     QList<std::pair<QWidget *, QString>> refused;
-    if (quantidade < Decimal()) refused.append({w("Quantidade"), QStringLiteral("o valor deve ser maior que zero.")});
-    check("sComboBox5", w<QComboBox>("sComboBox5")->currentIndex() < 0);
-    check("sComboBox19", TemICMSProprio(situacao) && w<QComboBox>("sComboBox19")->currentIndex() < 0);
+    if (quantidade < Decimal()) refused.append({ui->Quantidade, QStringLiteral("o valor deve ser maior que zero.")});
+    check(ui->sComboBox5, ui->sComboBox5->currentIndex() < 0);
+    check(ui->sComboBox19, TemICMSProprio(situacao) && ui->sComboBox19->currentIndex() < 0);
     // The ST group's modality while the group is shown.
-    check("sComboBox24", EditorMostraST(situacao) && w<QComboBox>("sComboBox24")->currentIndex() < 0);
-    for (const char *name : {"sDBLookupComboBox14", "sDBLookupComboBox16", "sDBLookupComboBox17"}) {
-        check(name, semChave(name));
+    check(ui->sComboBox24, EditorMostraST(situacao) && ui->sComboBox24->currentIndex() < 0);
+    for (LookupComboBox *lookup : {ui->sDBLookupComboBox14, ui->sDBLookupComboBox16, ui->sDBLookupComboBox17}) {
+        check(lookup, !lookup->keyValue().isValid());
     }
     return form_->CamposObrigatorios(
         all, missing,
@@ -615,16 +617,15 @@ bool ItemsPage::adicionar() {
     }
     if (!TodosCamposPreenchidosProdutos()) return false;
     AdicionaItem(QString::number(produto));
-    const QString cfop = w<QLineEdit>("sEdit70")->text();
+    const QString cfop = ui_->sEdit70->text();
     // The nature of the operation is the invoice header's, on "Dados NFe".
-    auto *natureza = form_->frameWidget().findChild<QComboBox *>(QStringLiteral("sComboBox7"));
     const QList<ItemPedido> rows = itens();
     const bool outroCfop =
         rows.size() > 1 && std::any_of(rows.begin(), rows.end(), [&](const ItemPedido &i) { return i.CFOP != cfop; });
     if (outroCfop) {
-        natureza->setEditText(QString());
+        page_->setNaturezaOperacao(QString());
     } else if (!DescOperacaoCFOP.isEmpty()) {
-        natureza->setEditText(DescOperacaoCFOP);
+        page_->setNaturezaOperacao(DescOperacaoCFOP);
     }
     CalculodeImposto();
     ItemEmEdicao = false;
@@ -655,31 +656,29 @@ void ItemsPage::sButton9Click() {
     sDBLookupComboBox14DropDown();
     layoutEditor();
     setProductFieldsEnabled(false);
-    for (const char *name : {"sEdit22", "sEdit31"}) form_->searches().setAttached(QLatin1String(name), editando());
-    form_->searches().setAttached(QStringLiteral("sEdit70"), true);
+    for (const QLineEdit *field : {ui_->sEdit22, ui_->sEdit31}) form_->searches().setAttached(field, editando());
+    form_->searches().setAttached(ui_->sEdit70, true);
 }
 
 void ItemsPage::editorReset() {
     Ui::ItemsPage *ui = ui_.get();
     SearchFamily &searches = form_->searches();
-    QHash<QString, bool> attached;
-    for (const char *name : {"sEdit22", "sEdit31", "sEdit70"}) {
-        attached.insert(QLatin1String(name), searches.isAttached(QLatin1String(name)));
-        searches.setAttached(QLatin1String(name), false);
+    QList<std::pair<const QLineEdit *, bool>> attached;
+    for (const QLineEdit *field : {ui->sEdit22, ui->sEdit31, ui->sEdit70}) {
+        attached.append({field, searches.isAttached(field)});
+        searches.setAttached(field, false);
     }
-    for (const TextoCampo &c : kTextos) w<QLineEdit>(c.campo)->clear();
+    for (const TextoCampo &c : kTextos) (ui->*c.campo)->clear();
     for (const ValorCampo &c : kValores) {
-        if (QLatin1String(c.campo) != QLatin1String("Valor_unit_com")) w<CurrencyEdit>(c.campo)->setValue(Decimal());
+        if (c.campo != &Form::Valor_unit_com) (ui->*c.campo)->setValue(Decimal());
     }
-    for (const char *name : {"sCurrencyEdit36", "sCurrencyEdit37", "Base_ICMSST", "Aliquota_ICMSST", "Valor_ICMSST"}) {
-        w<CurrencyEdit>(name)->setValue(Decimal());
-    }
-    for (const char *name : {"sComboBox5", "sComboBox19", "sComboBox24"}) w<QComboBox>(name)->setCurrentIndex(-1);
-    for (const SituacaoCampo &c : kSituacoes) w<LookupComboBox>(c.campo)->setKeyValue(QVariant());
+    for (CurrencyEdit *Form::*valor : kValoresST) (ui->*valor)->setValue(Decimal());
+    for (QComboBox *Form::*escolha : kEscolhas) (ui->*escolha)->setCurrentIndex(-1);
+    for (const SituacaoCampo &c : kSituacoes) (ui->*c.campo)->setKeyValue(QVariant());
     setProductFieldsEnabled(false);
     ui->sPanel16->hide();
     ui->sPanel21->hide();
-    for (auto it = attached.cbegin(); it != attached.cend(); ++it) searches.setAttached(it.key(), it.value());
+    for (const auto &[field, wasAttached] : attached) searches.setAttached(field, wasAttached);
     layoutLista();
 }
 
@@ -705,7 +704,7 @@ void ItemsPage::layoutEditor() {
 // ---- tax situations ----
 
 void ItemsPage::sDBLookupComboBox14DropDown() {
-    auto *lookup = w<LookupComboBox>("sDBLookupComboBox14");
+    LookupComboBox *lookup = ui_->sDBLookupComboBox14;
     const QVariant key = lookup->keyValue();
     const int regime = issuerForm_->sComboBox6->currentIndex();
     const bool simples = regime == 1 || regime == 2;
@@ -717,22 +716,21 @@ void ItemsPage::sDBLookupComboBox14DropDown() {
 }
 
 void ItemsPage::sDBLookupComboBox14Click() {
-    const QString situacao = w<LookupComboBox>("sDBLookupComboBox14")->keyValue().toString();
-    auto *grupo = w<QGroupBox>("sGroupBox40");
+    const QString situacao = ui_->sDBLookupComboBox14->keyValue().toString();
     // A 10 item carries its ST values beside its own ICMS; a 202 item carries only ST values.
-    grupo->setVisible(EditorMostraST(situacao));
+    ui_->sGroupBox40->setVisible(EditorMostraST(situacao));
     const bool editavel = editando();
-    for (const char *name : kGrupoST) w(name)->setEnabled(editavel);
+    for (QWidget *field : GrupoST(*ui_)) field->setEnabled(editavel);
     const bool proprio = TemICMSProprio(situacao);
-    for (const char *name : kICMSProprio) w(name)->setEnabled(editavel && proprio);
+    for (QWidget *field : ICMSProprio(*ui_)) field->setEnabled(editavel && proprio);
 }
 
 void ItemsPage::sDBLookupComboBox15Exit() {
-    auto *lookup = w<LookupComboBox>("sDBLookupComboBox15");
-    if (!lookup->currentText().isEmpty()) return;
-    w<QLineEdit>("sEdit6")->clear();
-    w<QLineEdit>("sEdit120")->clear();
-    for (const char *name : {"Base_IPI", "Aliquota_IPI", "Valor_IPI"}) w<CurrencyEdit>(name)->setValue(Decimal());
+    Ui::ItemsPage *ui = ui_.get();
+    if (!ui->sDBLookupComboBox15->currentText().isEmpty()) return;
+    ui->sEdit6->clear();
+    ui->sEdit120->clear();
+    for (CurrencyEdit *ipi : {ui->Base_IPI, ui->Aliquota_IPI, ui->Valor_IPI}) ipi->setValue(Decimal());
 }
 
 // ---- searches ----
@@ -761,29 +759,29 @@ void ItemsPage::setUpSearches() {
     SearchFamily &family = form_->searches();
     // "Descrição" first: Escape in the product grid returns to it.
     SearchFamily::Member descricao;
-    descricao.field = QStringLiteral("sEdit31");
+    descricao.field = ui->sEdit31;
     descricao.routine = [this] { PesquisaProdutoNFE(); };
     descricao.query = &qryProdutos;
-    descricao.panel = QStringLiteral("sPanel16");
-    descricao.grid = QStringLiteral("DBGrid6");
+    descricao.panel = ui->sPanel16;
+    descricao.grid = ui->DBGrid6;
     descricao.onPage = naPagina(true);
     descricao.disablesEditar = true;
     descricao.place = [this] { static_cast<TitledColumns *>(ui_->DBGrid6->model())->setWidths({150}); };
     descricao.pick = [this] { DBGrid6DblClick(); };
-    descricao.partner = QStringLiteral("sEdit22");
+    descricao.partner = ui->sEdit22;
     family.addMember(descricao);
     SearchFamily::Member referencia = descricao;
-    referencia.field = QStringLiteral("sEdit22");
+    referencia.field = ui->sEdit22;
     referencia.routine = [this] { PesquisaProdutoReferenciaNFE(); };
     referencia.onPage = naPagina(false);
-    referencia.partner = QStringLiteral("sEdit31");
+    referencia.partner = ui->sEdit31;
     family.addMember(referencia);
     SearchFamily::Member cfop;
-    cfop.field = QStringLiteral("sEdit70");
+    cfop.field = ui->sEdit70;
     cfop.routine = [this] { PesquisaProdutoCFOP(); };
     cfop.query = &qryCFOP;
-    cfop.panel = QStringLiteral("sPanel21");
-    cfop.grid = QStringLiteral("DBGrid8");
+    cfop.panel = ui->sPanel21;
+    cfop.grid = ui->DBGrid8;
     cfop.onPage = naPagina(true);
     cfop.place = [this] { static_cast<TitledColumns *>(ui_->DBGrid8->model())->setWidths({100}); };
     cfop.pick = [this] { DBGrid8DblClick(); };
@@ -796,28 +794,27 @@ void ItemsPage::setUpSearches() {
 
 void ItemsPage::PesquisaProdutoNFE() {
     QString error;
-    if (!qryProdutos.open(form_->dm(), PesquisaProdutos(w<QLineEdit>("sEdit31")->text(), CampoProduto::Nome, true),
-                          &error)) {
+    if (!qryProdutos.open(form_->dm(), PesquisaProdutos(ui_->sEdit31->text(), CampoProduto::Nome, true), &error)) {
         qWarning().noquote() << "Product search failed:" << error;
     }
-    form_->searches().showFound(QStringLiteral("sEdit31"));
+    form_->searches().showFound(ui_->sEdit31);
 }
 
 void ItemsPage::PesquisaProdutoReferenciaNFE() {
     QString error;
-    if (!qryProdutos.open(form_->dm(),
-                          PesquisaProdutos(w<QLineEdit>("sEdit22")->text(), CampoProduto::Referencia, true), &error)) {
+    if (!qryProdutos.open(form_->dm(), PesquisaProdutos(ui_->sEdit22->text(), CampoProduto::Referencia, true),
+                          &error)) {
         qWarning().noquote() << "Product search failed:" << error;
     }
-    form_->searches().showFound(QStringLiteral("sEdit22"));
+    form_->searches().showFound(ui_->sEdit22);
 }
 
 void ItemsPage::PesquisaProdutoCFOP() {
     QString error;
-    if (!qryCFOP.open(form_->dm(), PesquisaCFOP(w<QLineEdit>("sEdit70")->text()), &error)) {
+    if (!qryCFOP.open(form_->dm(), PesquisaCFOP(ui_->sEdit70->text()), &error)) {
         qWarning().noquote() << "CFOP search failed:" << error;
     }
-    form_->searches().showFound(QStringLiteral("sEdit70"));
+    form_->searches().showFound(ui_->sEdit70);
 }
 
 void ItemsPage::DBGrid6DblClick() {
@@ -831,25 +828,26 @@ void ItemsPage::DBGrid6DblClick() {
         return;
     }
     SearchFamily &searches = form_->searches();
-    const bool descricao = searches.isAttached(QStringLiteral("sEdit31"));
-    const bool referencia = searches.isAttached(QStringLiteral("sEdit22"));
-    searches.setAttached(QStringLiteral("sEdit31"), false);
-    searches.setAttached(QStringLiteral("sEdit22"), false);
+    const bool descricao = searches.isAttached(ui_->sEdit31);
+    const bool referencia = searches.isAttached(ui_->sEdit22);
+    searches.setAttached(ui_->sEdit31, false);
+    searches.setAttached(ui_->sEdit22, false);
     ui_->sPanel16->hide();
-    w<QLineEdit>("sEdit31")->setText(p.NOME);
-    w<QLineEdit>("sEdit22")->setText(p.REFERENCIA);
-    w<QLineEdit>("sEdit34")->setText(p.EAN);
-    w<QLineEdit>("sEdit33")->setText(p.NCM);
-    w<QLineEdit>("sEdit30")->setText(p.APR_UND);
-    w<CurrencyEdit>("Valor_Produto")->setValue(p.PRC_VENDA.value_or(Decimal()));
-    w<CurrencyEdit>("Aliquota_ICMS")->setValue(p.ALIQUOTA_ICMS.value_or(Decimal()));
-    w<CurrencyEdit>("Aliquota_COFINS")->setValue(p.ALIQUOTA_COFINS.value_or(Decimal()));
-    for (const char *name : {"sEdit31", "sEdit22"}) w<QLineEdit>(name)->setCursorPosition(0);
+    Ui::ItemsPage *ui = ui_.get();
+    ui->sEdit31->setText(p.NOME);
+    ui->sEdit22->setText(p.REFERENCIA);
+    ui->sEdit34->setText(p.EAN);
+    ui->sEdit33->setText(p.NCM);
+    ui->sEdit30->setText(p.APR_UND);
+    ui->Valor_Produto->setValue(p.PRC_VENDA.value_or(Decimal()));
+    ui->Aliquota_ICMS->setValue(p.ALIQUOTA_ICMS.value_or(Decimal()));
+    ui->Aliquota_COFINS->setValue(p.ALIQUOTA_COFINS.value_or(Decimal()));
+    for (QLineEdit *edit : {ui->sEdit31, ui->sEdit22}) edit->setCursorPosition(0);
     form_->CodProdutoAtual = p.COD_PRODUTOS;
     setProductFieldsEnabled(true);
-    searches.setAttached(QStringLiteral("sEdit31"), descricao);
-    searches.setAttached(QStringLiteral("sEdit22"), referencia);
-    w("sEdit31")->setFocus();
+    searches.setAttached(ui->sEdit31, descricao);
+    searches.setAttached(ui->sEdit22, referencia);
+    ui->sEdit31->setFocus();
 }
 
 void ItemsPage::DBGrid8DblClick() {
@@ -857,72 +855,207 @@ void ItemsPage::DBGrid8DblClick() {
     const int row = std::max(0, ui_->DBGrid8->currentIndex().row());
     ui_->sPanel21->hide();
     SearchFamily &searches = form_->searches();
-    searches.setAttached(QStringLiteral("sEdit70"), false);
-    w<QLineEdit>("sEdit70")->setText(qryCFOP.value(row, QStringLiteral("COD_CFOP_CODIGO")).toString());
-    DescOperacaoCFOP = qryCFOP.data(qryCFOP.index(row, qryCFOP.column(QStringLiteral("DESC_OPERACAO")))).toString();
-    searches.setAttached(QStringLiteral("sEdit70"), true);
-    w("sEdit70")->setFocus();
+    searches.setAttached(ui_->sEdit70, false);
+    ui_->sEdit70->setText(qryCFOP.value(row, QStringLiteral("COD_CFOP_CODIGO")).toString());
+    DescOperacaoCFOP =
+        qryCFOP.data(qryCFOP.index(row, qryCFOP.column(QStringLiteral("DESC_OPERACAO"))))
+            .toString();
+    searches.setAttached(ui_->sEdit70, true);
+    ui_->sEdit70->setFocus();
 }
 
 // ---- arithmetic ----
 
 void ItemsPage::Calcula_TotalItem(QWidget *Sender, bool SenderAlterado) {
-    static const QHash<QString, CampoItem> campos = {
-        {QStringLiteral("Quantidade"), CampoItem::Quantidade},
-        {QStringLiteral("Valor_Produto"), CampoItem::Valor_Produto},
-        {QStringLiteral("Perc_Desc"), CampoItem::Perc_Desc},
-        {QStringLiteral("Valor_Desc"), CampoItem::Valor_Desc},
-        {QStringLiteral("Valor_ICMS"), CampoItem::Valor_ICMS},
-        {QStringLiteral("Aliquota_ICMS"), CampoItem::Aliquota_ICMS},
-        {QStringLiteral("Valor_PIS"), CampoItem::Valor_PIS},
-        {QStringLiteral("Aliquota_PIS"), CampoItem::Aliquota_PIS},
-        {QStringLiteral("Valor_COFINS"), CampoItem::Valor_COFINS},
-        {QStringLiteral("Aliquota_COFINS"), CampoItem::Aliquota_COFINS},
+    Ui::ItemsPage *ui = ui_.get();
+    const std::pair<const QWidget *, CampoItem> campos[] = {
+        {ui->Quantidade, CampoItem::Quantidade},     {ui->Valor_Produto, CampoItem::Valor_Produto},
+        {ui->Perc_Desc, CampoItem::Perc_Desc},       {ui->Valor_Desc, CampoItem::Valor_Desc},
+        {ui->Valor_ICMS, CampoItem::Valor_ICMS},     {ui->Aliquota_ICMS, CampoItem::Aliquota_ICMS},
+        {ui->Valor_PIS, CampoItem::Valor_PIS},       {ui->Aliquota_PIS, CampoItem::Aliquota_PIS},
+        {ui->Valor_COFINS, CampoItem::Valor_COFINS}, {ui->Aliquota_COFINS, CampoItem::Aliquota_COFINS},
     };
-    const CampoItem campo = Sender ? campos.value(Sender->objectName(), CampoItem::Outro) : CampoItem::Outro;
-    auto amount = [this](const char *name) { return w<CurrencyEdit>(name); };
+    CampoItem campo = CampoItem::Outro;
+    for (const auto &[field, which] : campos) {
+        if (Sender && Sender == field) campo = which;
+    }
     ValoresItem v;
-    v.Quantidade = amount("Quantidade")->value();
-    v.Valor_Produto = amount("Valor_Produto")->value();
-    v.Perc_Desc = amount("Perc_Desc")->value();
-    v.Valor_Desc = amount("Valor_Desc")->value();
-    v.Valor_unit_com = amount("Valor_unit_com")->value();
-    v.Subtotal = amount("Subtotal")->value();
-    v.Base_ICMS = amount("Base_ICMS")->value();
-    v.Aliquota_ICMS = amount("Aliquota_ICMS")->value();
-    v.Valor_ICMS = amount("Valor_ICMS")->value();
-    v.Base_PIS = amount("Base_PIS")->value();
-    v.Aliquota_PIS = amount("Aliquota_PIS")->value();
-    v.Valor_PIS = amount("Valor_PIS")->value();
-    v.Base_COFINS = amount("Base_COFINS")->value();
-    v.Aliquota_COFINS = amount("Aliquota_COFINS")->value();
-    v.Valor_COFINS = amount("Valor_COFINS")->value();
-    v.SituacaoICMS = w<LookupComboBox>("sDBLookupComboBox14")->keyValue().toString();
+    v.Quantidade = ui->Quantidade->value();
+    v.Valor_Produto = ui->Valor_Produto->value();
+    v.Perc_Desc = ui->Perc_Desc->value();
+    v.Valor_Desc = ui->Valor_Desc->value();
+    v.Valor_unit_com = ui->Valor_unit_com->value();
+    v.Subtotal = ui->Subtotal->value();
+    v.Base_ICMS = ui->Base_ICMS->value();
+    v.Aliquota_ICMS = ui->Aliquota_ICMS->value();
+    v.Valor_ICMS = ui->Valor_ICMS->value();
+    v.Base_PIS = ui->Base_PIS->value();
+    v.Aliquota_PIS = ui->Aliquota_PIS->value();
+    v.Valor_PIS = ui->Valor_PIS->value();
+    v.Base_COFINS = ui->Base_COFINS->value();
+    v.Aliquota_COFINS = ui->Aliquota_COFINS->value();
+    v.Valor_COFINS = ui->Valor_COFINS->value();
+    v.SituacaoICMS = ui->sDBLookupComboBox14->keyValue().toString();
     const ValoresItem antes = v;
     const MarcasItem marcas = ::Calcula_TotalItem(campo, v, SenderAlterado);
     // Only what changed is written back, so a value being typed elsewhere is not normalised.
-    auto put = [&](const char *name, Decimal ValoresItem::*field) {
-        if (v.*field != antes.*field) amount(name)->setValue(v.*field);
+    auto put = [&](CurrencyEdit *amount, Decimal ValoresItem::*field) {
+        if (v.*field != antes.*field) amount->setValue(v.*field);
     };
-    put("Perc_Desc", &ValoresItem::Perc_Desc);
-    put("Valor_Desc", &ValoresItem::Valor_Desc);
-    put("Valor_unit_com", &ValoresItem::Valor_unit_com);
-    put("Subtotal", &ValoresItem::Subtotal);
-    put("Aliquota_ICMS", &ValoresItem::Aliquota_ICMS);
-    put("Valor_ICMS", &ValoresItem::Valor_ICMS);
-    put("Aliquota_PIS", &ValoresItem::Aliquota_PIS);
-    put("Valor_PIS", &ValoresItem::Valor_PIS);
-    put("Aliquota_COFINS", &ValoresItem::Aliquota_COFINS);
-    put("Valor_COFINS", &ValoresItem::Valor_COFINS);
-    Marcar(w<QLabel>("Label117"), marcas.Subtotal);
-    Marcar(w<QLabel>("Label110"), marcas.Valor_ICMS);
-    Marcar(w<QLabel>("Label121"), marcas.Valor_PIS);
-    Marcar(w<QLabel>("Label129"), marcas.Valor_COFINS);
+    put(ui->Perc_Desc, &ValoresItem::Perc_Desc);
+    put(ui->Valor_Desc, &ValoresItem::Valor_Desc);
+    put(ui->Valor_unit_com, &ValoresItem::Valor_unit_com);
+    put(ui->Subtotal, &ValoresItem::Subtotal);
+    put(ui->Aliquota_ICMS, &ValoresItem::Aliquota_ICMS);
+    put(ui->Valor_ICMS, &ValoresItem::Valor_ICMS);
+    put(ui->Aliquota_PIS, &ValoresItem::Aliquota_PIS);
+    put(ui->Valor_PIS, &ValoresItem::Valor_PIS);
+    put(ui->Aliquota_COFINS, &ValoresItem::Aliquota_COFINS);
+    put(ui->Valor_COFINS, &ValoresItem::Valor_COFINS);
+    Marcar(ui->Label117, marcas.Subtotal);
+    Marcar(ui->Label110, marcas.Valor_ICMS);
+    Marcar(ui->Label121, marcas.Valor_PIS);
+    Marcar(ui->Label129, marcas.Valor_COFINS);
+}
+
+Decimal ItemsPage::frete() const { return ui_->sCurrencyEdit29->value(); }
+
+void ItemsPage::lerTotais(Pedido &p) const {
+    const Ui::ItemsPage &ui = *ui_;
+    p.VALOR_FRETE = frete();
+    p.VALOR_ICMS = ui.sCurrencyEdit18->value();
+    p.VALOR_ICMS_SUBST = ui.sCurrencyEdit19->value();
+    p.BASE_ICMS = ui.sCurrencyEdit20->value();
+    p.VALOR_ISENTO_ICMS = ui.sCurrencyEdit21->value();
+    p.BASE_ICMS_SUBST = ui.sCurrencyEdit24->value();
+    p.BASE_IPI = ui.sCurrencyEdit31->value();
+    p.VALOR_ISENTO_IPI = ui.sCurrencyEdit17->value();
+    p.VALOR_IPI = ui.sCurrencyEdit28->value();
+    p.VALOR_PIS = ui.sCurrencyEdit5->value();
+    p.VALOR_COFINS = ui.sCurrencyEdit6->value();
+    p.DESCONTO = ui.sCurrencyEdit8->value();
+    p.VALOR_TOTAL_II = ui.sCurrencyEdit7->value();
+    p.VTOTTRIB = ui.sCurrencyEdit23->value();
+    p.VALOR_TOTAL_OUTROS = ui.sCurrencyEdit38->value();
+    p.VALOR_TOTALPRODUTO = ui.sCurrencyEdit11->value();
+    p.VALOR_TOTALNF = ui.sCurrencyEdit12->value();
+}
+
+void ItemsPage::mostrarTotaisDoPedido(const Pedido &p) {
+    Ui::ItemsPage *ui = ui_.get();
+    auto show = [](CurrencyEdit *edit, const std::optional<Decimal> &value) {
+        edit->setValue(value.value_or(Decimal()));
+    };
+    // The freight first: its change recomputes the totals, which the stored ones then replace.
+    show(ui->sCurrencyEdit29, p.VALOR_FRETE);
+    show(ui->sCurrencyEdit18, p.VALOR_ICMS);
+    show(ui->sCurrencyEdit19, p.VALOR_ICMS_SUBST);
+    show(ui->sCurrencyEdit20, p.BASE_ICMS);
+    show(ui->sCurrencyEdit21, p.VALOR_ISENTO_ICMS);
+    show(ui->sCurrencyEdit24, p.BASE_ICMS_SUBST);
+    show(ui->sCurrencyEdit31, p.BASE_IPI);
+    show(ui->sCurrencyEdit17, p.VALOR_ISENTO_IPI);
+    show(ui->sCurrencyEdit28, p.VALOR_IPI);
+    show(ui->sCurrencyEdit5, p.VALOR_PIS);
+    show(ui->sCurrencyEdit6, p.VALOR_COFINS);
+    show(ui->sCurrencyEdit8, p.DESCONTO);
+    show(ui->sCurrencyEdit7, p.VALOR_TOTAL_II);
+    show(ui->sCurrencyEdit23, p.VTOTTRIB);
+    show(ui->sCurrencyEdit38, p.VALOR_TOTAL_OUTROS);
+    show(ui->sCurrencyEdit11, p.VALOR_TOTALPRODUTO);
+    show(ui->sCurrencyEdit12, p.VALOR_TOTALNF);
+}
+
+bool ItemsPage::itemPendente() const { return !ui_->sEdit22->text().isEmpty() || !ui_->sEdit31->text().isEmpty(); }
+
+void ItemsPage::setProductSearchesAttached(bool attached) {
+    for (const QLineEdit *field : {ui_->sEdit22, ui_->sEdit31}) form_->searches().setAttached(field, attached);
+}
+
+void ItemsPage::startNewInvoice() {
+    Ui::ItemsPage *ui = ui_.get();
+    for (QLineEdit *field : {ui->sEdit22, ui->sEdit31}) field->clear();
+    ui->sComboBox24->setCurrentIndex(-1);
+    ui->sDBLookupComboBox15->setKeyValue(QVariant());
+    for (QTreeWidget *list : {ui->sListView1, ui->sListView4}) list->clear();
+}
+
+void ItemsPage::setItemCommandsEnabled(bool enabled) {
+    for (QWidget *command : {ui_->sButton1, ui_->sButton10}) command->setEnabled(enabled);
+}
+
+void ItemsPage::enableEditing() {
+    Ui::ItemsPage *ui = ui_.get();
+    for (QWidget *control : std::initializer_list<QWidget *>{ui->Valor_Outros,
+                                                             ui->sEdit22,
+                                                             ui->sEdit31,
+                                                             ui->sEdit70,
+                                                             ui->Subtotal,
+                                                             ui->sButton1,
+                                                             ui->sButton10,
+                                                             ui->sComboBox19,
+                                                             ui->Base_ICMS,
+                                                             ui->Aliquota_ICMS,
+                                                             ui->Valor_ICMS,
+                                                             ui->sComboBox5,
+                                                             ui->sDBLookupComboBox14,
+                                                             ui->Base_IPI,
+                                                             ui->Aliquota_IPI,
+                                                             ui->Valor_IPI,
+                                                             ui->sEdit6,
+                                                             ui->sEdit120,
+                                                             ui->sDBLookupComboBox15,
+                                                             ui->Valor_PIS,
+                                                             ui->Aliquota_PIS,
+                                                             ui->Base_PIS,
+                                                             ui->sDBLookupComboBox16,
+                                                             ui->Base_COFINS,
+                                                             ui->Aliquota_COFINS,
+                                                             ui->Valor_COFINS,
+                                                             ui->sDBLookupComboBox17,
+                                                             ui->sCurrencyEdit32,
+                                                             ui->sCurrencyEdit33,
+                                                             ui->sCurrencyEdit34,
+                                                             ui->sCurrencyEdit35,
+                                                             ui->sButton9,
+                                                             ui->sListView1,
+                                                             ui->sButton4,
+                                                             ui->sCurrencyEdit5,
+                                                             ui->sCurrencyEdit6,
+                                                             ui->sCurrencyEdit7,
+                                                             ui->sCurrencyEdit8,
+                                                             ui->sCurrencyEdit17,
+                                                             ui->sCurrencyEdit18,
+                                                             ui->sCurrencyEdit19,
+                                                             ui->sCurrencyEdit20,
+                                                             ui->sCurrencyEdit21,
+                                                             ui->sCurrencyEdit22,
+                                                             ui->sCurrencyEdit23,
+                                                             ui->sCurrencyEdit24,
+                                                             ui->sCurrencyEdit25,
+                                                             ui->sCurrencyEdit26,
+                                                             ui->sCurrencyEdit28,
+                                                             ui->sCurrencyEdit29,
+                                                             ui->sCurrencyEdit31}) {
+        control->setEnabled(true);
+    }
+}
+
+void ItemsPage::closeEditing() {
+    Ui::ItemsPage *ui = ui_.get();
+    for (QWidget *field : std::initializer_list<QWidget *>{ui->sEdit22, ui->sEdit31, ui->sListView1}) {
+        field->setEnabled(false);
+    }
+    for (QLineEdit *field : {ui->sEdit22, ui->sEdit31}) field->clear();
+}
+
+void ItemsPage::clearImportLists() {
+    for (QTreeWidget *list : {ui_->sListView3, ui_->sListView4}) list->clear();
 }
 
 CabecalhoTotais ItemsPage::cabecalhoTotais() const {
     CabecalhoTotais c;
-    c.VALOR_FRETE = w<CurrencyEdit>("sCurrencyEdit29")->value();
+    c.VALOR_FRETE = frete();
     // The insurance has no field of its own: a saved order keeps what it stores.
     if (form_->mode() != Mode::Novo) c.VALOR_SEGURO = page_->pedidoMostrado().VALOR_SEGURO;
     return c;
@@ -934,21 +1067,21 @@ void ItemsPage::mostrarTotais(const TotaisNota &t) {
         UserQuestions::current().inform(t.error, UserQuestions::Icon::Information, kAtencao);
         return;
     }
-    auto set = [this](const char *name, Decimal value) { w<CurrencyEdit>(name)->setValue(value); };
-    set("sCurrencyEdit20", t.BASE_ICMS);
-    set("sCurrencyEdit18", t.VALOR_ICMS);
-    set("sCurrencyEdit24", t.BASE_ICMS_SUBST);
-    set("sCurrencyEdit19", t.VALOR_ICMS_SUBST);
-    set("sCurrencyEdit5", t.VALOR_PIS);
-    set("sCurrencyEdit6", t.VALOR_COFINS);
-    set("sCurrencyEdit31", t.BASE_IPI);
-    set("sCurrencyEdit28", t.VALOR_IPI);
-    set("sCurrencyEdit7", t.VALOR_TOTAL_II);
-    set("sCurrencyEdit8", t.DESCONTO);
-    set("sCurrencyEdit11", t.VALOR_TOTALPRODUTO);
-    set("sCurrencyEdit38", t.VALOR_TOTAL_OUTROS);
-    set("sCurrencyEdit23", t.VTOTTRIB);
-    set("sCurrencyEdit12", t.VALOR_TOTALNF);
+    Ui::ItemsPage *ui = ui_.get();
+    ui->sCurrencyEdit20->setValue(t.BASE_ICMS);
+    ui->sCurrencyEdit18->setValue(t.VALOR_ICMS);
+    ui->sCurrencyEdit24->setValue(t.BASE_ICMS_SUBST);
+    ui->sCurrencyEdit19->setValue(t.VALOR_ICMS_SUBST);
+    ui->sCurrencyEdit5->setValue(t.VALOR_PIS);
+    ui->sCurrencyEdit6->setValue(t.VALOR_COFINS);
+    ui->sCurrencyEdit31->setValue(t.BASE_IPI);
+    ui->sCurrencyEdit28->setValue(t.VALOR_IPI);
+    ui->sCurrencyEdit7->setValue(t.VALOR_TOTAL_II);
+    ui->sCurrencyEdit8->setValue(t.DESCONTO);
+    ui->sCurrencyEdit11->setValue(t.VALOR_TOTALPRODUTO);
+    ui->sCurrencyEdit38->setValue(t.VALOR_TOTAL_OUTROS);
+    ui->sCurrencyEdit23->setValue(t.VTOTTRIB);
+    ui->sCurrencyEdit12->setValue(t.VALOR_TOTALNF);
 }
 
 void ItemsPage::CalculodeImposto() { mostrarTotais(::CalculodeImposto(itens(), cabecalhoTotais())); }

@@ -70,6 +70,27 @@ public:
     void AdicionaItem_abrir(const ItemPedido &item);
     // The header values that enter the invoice total beside the items.
     CabecalhoTotais cabecalhoTotais() const;
+    // The freight typed on the totals page.
+    Decimal frete() const;
+    // The totals page's values into the order's header columns, and the stored ones shown there.
+    void lerTotais(Pedido &pedido) const;
+    void mostrarTotaisDoPedido(const Pedido &pedido);
+
+    // Whether a product waits in the editor's searches, not yet added.
+    bool itemPendente() const;
+    // The search switch of the product fields ("Referência" and "Descrição").
+    void setProductSearchesAttached(bool attached);
+    // A new invoice: the product searches, the editor's ICMS-ST modality and IPI situation, the item
+    // list and the import declarations emptied.
+    void startNewInvoice();
+    // "Adicionar" and "Cancelar" of the editor.
+    void setItemCommandsEnabled(bool enabled);
+    // An order entered or edited: the editor's fields, commands and list, and the totals page.
+    void enableEditing();
+    // The order saved: the product searches and the list closed, the searches emptied.
+    void closeEditing();
+    // The import declarations and their additions emptied.
+    void clearImportLists();
     // The order's child save of its items, and its computed totals from them.
     bool salvarItens(TDM1 &dm, int codPedidos, QString *error);
     bool orderTotals(Pedido &pedido, QString *error) const;
@@ -103,7 +124,7 @@ protected:
 
 private:
     // The editor's value of each field, as shown: texts, amounts, list indexes and keys.
-    using Snapshot = QHash<QString, QVariant>;
+    using Snapshot = QHash<const QObject *, QVariant>;
 
     void setUpList();
     void setUpEditor();
@@ -123,8 +144,6 @@ private:
     void mostrarTotais(const TotaisNota &totais);
     bool editando() const;
     QTreeWidget *lista() const;
-    template <class T = QWidget>
-    T *w(const char *name) const;
 
     std::unique_ptr<Ui::ItemsPage> ui_;
     PageFrame *form_ = nullptr;

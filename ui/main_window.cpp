@@ -219,7 +219,7 @@ void TForm2::FormCreate() {
 
 void TForm2::attachOrders() {
     InvoicePage &page = invoice();
-    orders_ = new OrderPage(*this, *page.form(), &page);
+    orders_ = new OrderPage(*this, *page.form(), issuer(), &page);
     page.setOrders(*orders_, orders_);
     BillingPage &billing = page.billing();
     orders_->MostrarCobrancas = [&billing](QString *error) { return billing.MostrarCobrancas(error); };

@@ -18,6 +18,8 @@ public:
     virtual const Pedido &pedidoMostrado() const = 0;
     // Shows the header of an imported document on the new invoice and keeps it.
     virtual void MostrarPedidoImportado(const Pedido &p) = 0;
+    // The nature of the operation on "Dados NFe", which the items' CFOP describes.
+    virtual void setNaturezaOperacao(const QString &natureza) = 0;
     // The invoice page's part: the current order shown again, the invoice's lookup handlers
     // attached (true) or detached, the event being entered left.
     virtual void MostrarNotas() = 0;

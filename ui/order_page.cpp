@@ -11,6 +11,7 @@
 #include "engine/orders/salvar_nota.h"
 #include "engine/text_helpers.h"
 #include "ui/additional_info_page.h"
+#include "ui/billing_page.h"
 #include "ui/carrier_page.h"
 #include "ui/currency_edit.h"
 #include "ui/deferred_save.h"
@@ -21,6 +22,7 @@
 #include "ui/invoice_customer_page.h"
 #include "ui/invoice_data_page.h"
 #include "ui/invoice_issuer_page.h"
+#include "ui/issuer_page.h"
 #include "ui/items_page.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/page_frame.h"
@@ -63,28 +65,78 @@ namespace {
 const QString kAtencao = QStringLiteral("Atenção!");
 const QString kNaoLida = QStringLiteral("A nota não pôde ser lida por inteiro e não pode ser editada.");
 
-const char *const kSearchFields[] = {"sEdit35", "sEdit49", "sEdit22", "sEdit31", "sEdit89"};
-const char *const kPickup[] = {"sEdit42",
-                               "sEdit44",
-                               "sEdit43",
-                               "sEdit45",
-                               "sEdit46",
-                               "sEdit23",
-                               "sDBLookupComboBox6",
-                               "sDBLookupComboBox7",
-                               "sDBLookupComboBox8"};
-const char *const kDelivery[] = {"sEdit53",
-                                 "sEdit54",
-                                 "sEdit57",
-                                 "sEdit121",
-                                 "sEdit55",
-                                 "sEdit56",
-                                 "sDBLookupComboBox9",
-                                 "sDBLookupComboBox10",
-                                 "sDBLookupComboBox11"};
-// Key filters: digits only (documents, numbers), and Enter/Esc moving between fields.
-const char *const kDigitFields[] = {"sEdit48", "sEdit23", "sEdit121", "sEdit66", "sEdit99", "sEdit94"};
-const char *const kNavigationFields[] = {"sEdit100", "sEdit103", "sEdit120", "sEdit6"};
+// The place an address block of the invoice stands for, and the order's columns of that place.
+struct AddressBlock {
+    QCheckBox *differs;  // "the place differs from the issuer's (recipient's) address"
+    QLineEdit *document;
+    QLineEdit *street;
+    QLineEdit *number;
+    QLineEdit *complement;
+    QLineEdit *district;
+    QLineEdit *postcode;
+    LookupComboBox *country;
+    LookupComboBox *state;
+    LookupComboBox *city;
+};
+
+struct AddressColumns {
+    bool Pedido::*differs;
+    QString Pedido::*document;
+    QString Pedido::*street;
+    QString Pedido::*number;
+    QString Pedido::*complement;
+    QString Pedido::*district;
+    QString Pedido::*postcode;
+    QString Pedido::*countryName;
+    QString Pedido::*stateName;
+    QString Pedido::*cityName;
+    std::optional<int> Pedido::*country;
+    std::optional<int> Pedido::*state;
+    std::optional<int> Pedido::*city;
+};
+
+const AddressColumns kPickupColumns = {
+    &Pedido::END_RETIRADA_DIF,     &Pedido::CPFCNPJ_RETIRADA, &Pedido::LOGRADOURO_RETIRADA, &Pedido::NUMERO_RETIRADA,
+    &Pedido::COMPLEMENTO_RETIRADA, &Pedido::BAIRRO_RETIRADA,  &Pedido::CEP_RETIRADA,        &Pedido::PAIS_RETIRADA,
+    &Pedido::UF_RETIRADA,          &Pedido::MUN_RETIRADA,     &Pedido::COD_PAIS_RETIRADA,   &Pedido::COD_UF_RETIRADA,
+    &Pedido::COD_MUN_RETIRADA};
+
+const AddressColumns kDeliveryColumns = {
+    &Pedido::END_ENTREGA_DIF,     &Pedido::CPFCNPJ_ENTREGA, &Pedido::LOGRADOURO_ENTREGA, &Pedido::NUMERO_ENTREGA,
+    &Pedido::COMPLEMENTO_ENTREGA, &Pedido::BAIRRO_ENTREGA,  &Pedido::CEP_ENTREGA,        &Pedido::PAIS_ENTREGA,
+    &Pedido::UF_ENTREGA,          &Pedido::MUN_ENTREGA,     &Pedido::COD_PAIS_ENTREGA,   &Pedido::COD_UF_ENTREGA,
+    &Pedido::COD_MUN_ENTREGA};
+
+AddressBlock PickupBlock(const Ui::InvoiceIssuerPage &ui) {
+    return {ui.sCheckBox3,
+            ui.sEdit23,
+            ui.sEdit42,
+            ui.sEdit44,
+            ui.sEdit43,
+            ui.sEdit45,
+            ui.sEdit46,
+            ui.sDBLookupComboBox6,
+            ui.sDBLookupComboBox7,
+            ui.sDBLookupComboBox8};
+}
+
+AddressBlock DeliveryBlock(const Ui::InvoiceCustomerPage &ui) {
+    return {ui.sCheckBox4,
+            ui.sEdit121,
+            ui.sEdit53,
+            ui.sEdit54,
+            ui.sEdit55,
+            ui.sEdit56,
+            ui.sEdit57,
+            ui.sDBLookupComboBox10,
+            ui.sDBLookupComboBox11,
+            ui.sDBLookupComboBox9};
+}
+
+// The block's fields that the check box opens.
+QList<QWidget *> AddressFields(const AddressBlock &b) {
+    return {b.street, b.number, b.complement, b.district, b.postcode, b.document, b.country, b.state, b.city};
+}
 
 std::optional<int> Index(const QComboBox *combo) {
     return combo->currentIndex() >= 0 ? std::optional<int>(combo->currentIndex()) : std::nullopt;
@@ -96,15 +148,47 @@ std::optional<int> Key(const LookupComboBox *lookup) {
 QVariant AsKey(const std::optional<int> &code) { return code ? QVariant(*code) : QVariant(); }
 std::optional<Decimal> Amount(const CurrencyEdit *edit) { return edit->value(); }
 
-}  // namespace
-
-template <class T>
-T *OrderPage::w(const char *name) const {
-    return form_.frameWidget().findChild<T *>(QLatin1String(name));
+void ShowText(QLineEdit *edit, const QString &value) {
+    edit->setText(value);
+    edit->setCursorPosition(0);
 }
 
-OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent, Clock clock)
-    : QObject(parent), form_(form), invoiceForm_(pageForm), clock_(std::move(clock)) {
+// A place's codes are stored only while the place differs; its names always.
+void ReadAddress(const AddressBlock &b, const AddressColumns &c, Pedido &p) {
+    const bool differs = b.differs->isChecked();
+    p.*c.differs = differs;
+    p.*c.document = b.document->text();
+    p.*c.street = b.street->text();
+    p.*c.number = b.number->text();
+    p.*c.complement = b.complement->text();
+    p.*c.district = b.district->text();
+    p.*c.postcode = b.postcode->text();
+    p.*c.cityName = b.city->currentText();
+    p.*c.stateName = b.state->currentText();
+    p.*c.countryName = b.country->currentText();
+    p.*c.city = differs ? Key(b.city) : 0;
+    p.*c.state = differs ? Key(b.state) : 0;
+    p.*c.country = differs ? Key(b.country) : 0;
+}
+
+void ShowAddress(const Pedido &p, const AddressColumns &c, const AddressBlock &b) {
+    b.differs->setChecked(p.*c.differs);
+    ShowText(b.document, p.*c.document);
+    ShowText(b.street, p.*c.street);
+    ShowText(b.number, p.*c.number);
+    ShowText(b.complement, p.*c.complement);
+    ShowText(b.district, p.*c.district);
+    ShowText(b.postcode, p.*c.postcode);
+    b.country->setKeyValue(AsKey(p.*c.country));
+    b.state->setKeyValue(AsKey(p.*c.state));
+    b.city->setKeyValue(AsKey(p.*c.city));
+}
+
+}  // namespace
+
+OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, IssuerPage &issuerRegister, QObject *parent,
+                     Clock clock)
+    : QObject(parent), form_(form), invoiceForm_(pageForm), issuerRegister_(issuerRegister), clock_(std::move(clock)) {
     if (!clock_) clock_ = [] { return QDateTime::currentDateTime(); };
     form_.registerList(qryMunicipioNFe, ListaMunicipios());
 
@@ -125,12 +209,7 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent
     form_.onClicked(FrameButton::NFe, this, [this] { sbtnNFeClick(); });
     data->sTimePicker1->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     data->sTimePicker2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    for (const char *name : kDigitFields) {
-        if (auto *f = w(name)) f->installEventFilter(this);
-    }
-    for (const char *name : kNavigationFields) {
-        if (auto *f = w(name)) f->installEventFilter(this);
-    }
+    for (QWidget *field : digitFields()) field->installEventFilter(this);
     for (auto *grid : {issuer->DBGrid3, customer->DBGrid4, carrierForm()->DBGrid7}) grid->verticalHeader()->hide();
 
     setUpList();
@@ -142,10 +221,11 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent
     childSaves.push_back(
         [this](TDM1 &dm, int codPedidos, QString *error) { return items_->salvarItens(dm, codPedidos, error); });
     orderTotals = [this](Pedido &pedido, QString *error) { return items_->orderTotals(pedido, error); };
-    printing_ = new PrintCommands(form_, *this, this);
+    printing_ = new PrintCommands(form_, *this, invoiceForm_, this);
     commands_ = new OrderCommands(form_, *this, invoiceForm_, *items_, this);
     transmission_ = new OrderTransmission(form_, *this, invoiceForm_, *commands_, *printing_, this);
     events_ = new EventsPage(form_, *this, invoiceForm_, *transmission_, *printing_, this);
+    billing_ = invoiceForm_.tabCobranca;
 
     form_.whenActivated([this] {
         if (form_.dm().IBDatabase1.connected()) openList({});
@@ -168,6 +248,17 @@ Ui::CarrierPage *OrderPage::carrierForm() const { return invoiceForm_.tabTranspo
 Ui::AdditionalInfoPage *OrderPage::additionalInfoForm() const { return invoiceForm_.tabInformacoesAdicionais->form(); }
 
 QWidget *OrderPage::invoiceDataPage() const { return invoiceForm()->tabDadosNFe; }
+
+QList<QWidget *> OrderPage::digitFields() const {
+    return {customerForm()->sEdit48,    issuerForm()->sEdit23,  customerForm()->sEdit121,
+            invoiceDataForm()->sEdit66, carrierForm()->sEdit99, carrierForm()->sEdit94};
+}
+
+QList<QLineEdit *> OrderPage::searchFields() const {
+    return {issuerForm()->sEdit35, customerForm()->sEdit49, carrierForm()->sEdit89};
+}
+
+void OrderPage::setNaturezaOperacao(const QString &natureza) { invoiceDataForm()->sComboBox7->setEditText(natureza); }
 
 void OrderPage::setUpList() {
     Ui::InvoicePage *ui = invoiceForm();
@@ -224,14 +315,14 @@ void OrderPage::setUpSearches() {
     new TitledColumns(&qryCliente, cadastro, customer->DBGrid4);
     Ui::CarrierPage *carrier = carrierForm();
     new TitledColumns(&qryTransportadoraNFE, cadastro, carrier->DBGrid7);
-    auto member = [this](const char *field, const char *panel, const char *grid, ListModel *query, int innerPage,
+    auto member = [this](QLineEdit *field, QFrame *panel, QTableView *grid, ListModel *query, int innerPage,
                          std::function<void()> routine, std::function<void()> pick, QList<int> widths, int panelWidth) {
         SearchFamily::Member m;
-        m.field = QLatin1String(field);
+        m.field = field;
         m.routine = std::move(routine);
         m.query = query;
-        m.panel = QLatin1String(panel);
-        m.grid = QLatin1String(grid);
+        m.panel = panel;
+        m.grid = grid;
         m.onPage = [this, innerPage] {
             return form_.shownPage() == 3 && invoiceForm()->sPageControl3->currentIndex() == innerPage;
         };
@@ -243,30 +334,26 @@ void OrderPage::setUpSearches() {
         form_.searches().addMember(m);
     };
     member(
-        "sEdit35", "sPanel8", "DBGrid3", &qryEmitente, 1, [this] { PesquisaEmitenteNFE(); },
+        issuer->sEdit35, issuer->sPanel8, issuer->DBGrid3, &qryEmitente, 1, [this] { PesquisaEmitenteNFE(); },
         [this] { DBGrid3DblClick(); }, {430, 50, 200}, 0);
     member(
-        "sEdit49", "sPanel10", "DBGrid4", &qryCliente, 2, [this] { PesquisaClienteNFE(); },
+        customer->sEdit49, customer->sPanel10, customer->DBGrid4, &qryCliente, 2, [this] { PesquisaClienteNFE(); },
         [this] { DBGrid4DblClick(); }, {250, 50, 150}, 0);
     member(
-        "sEdit89", "sPanel22", "DBGrid7", &qryTransportadoraNFE, 4, [this] { PesquisaTransportadoraNFE(); },
-        [this] { DBGrid7DblClick(); }, {150, 50, 150}, 500);
+        carrier->sEdit89, carrier->sPanel22, carrier->DBGrid7, &qryTransportadoraNFE, 4,
+        [this] { PesquisaTransportadoraNFE(); }, [this] { DBGrid7DblClick(); }, {150, 50, 150}, 500);
     // The carrier's keys search again before they open the panel; this filter runs before the
     // family's, which was installed first.
     carrier->sEdit89->installEventFilter(this);
 }
 
 void OrderPage::setSearchesAttached(bool attached) {
-    for (const char *field : {"sEdit35", "sEdit49", "sEdit89", "sEdit22", "sEdit31"}) {
-        form_.searches().setAttached(QLatin1String(field), attached);
-    }
+    for (QLineEdit *field : searchFields()) form_.searches().setAttached(field, attached);
+    items_->setProductSearchesAttached(attached);
 }
 
-void OrderPage::placePanel(const char *fieldName, const char *panelName, const char *gridName, const QList<int> &widths,
+void OrderPage::placePanel(QLineEdit *field, QFrame *panel, QTableView *grid, const QList<int> &widths,
                            int panelWidth) {
-    auto *field = w<QLineEdit>(fieldName);
-    auto *panel = w<QFrame>(panelName);
-    auto *grid = w<QTableView>(gridName);
     QWidget *page = panel->parentWidget();
     const QPoint at = field->mapTo(page, QPoint(0, field->height()));
     const int width = panelWidth > 0 ? panelWidth : std::max(field->width(), page->width() - at.x() - 12);
@@ -275,115 +362,115 @@ void OrderPage::placePanel(const char *fieldName, const char *panelName, const c
 }
 
 void OrderPage::PesquisaEmitenteNFE() {
-    const QString typed = w<QLineEdit>("sEdit35")->text();
+    QLineEdit *field = issuerForm()->sEdit35;
+    const QString typed = field->text();
     QString error;
     if (!qryEmitente.open(form_.dm(), PesquisaEmitentesDaNota(typed), &error)) {
         qWarning().noquote() << "Issuer search failed:" << error;
     }
-    form_.searches().showFound(QStringLiteral("sEdit35"));
+    form_.searches().showFound(field);
 }
 
 void OrderPage::PesquisaClienteNFE() {
-    const QString typed = w<QLineEdit>("sEdit49")->text();
+    QLineEdit *field = customerForm()->sEdit49;
+    const QString typed = field->text();
     QString error;
     if (!qryCliente.open(form_.dm(), PesquisaCadastrosDaNota(typed, QStringLiteral("C")), &error)) {
         qWarning().noquote() << "Customer search failed:" << error;
     }
-    form_.searches().showFound(QStringLiteral("sEdit49"));
+    form_.searches().showFound(field);
 }
 
 void OrderPage::PesquisaTransportadoraNFE() {
-    const QString typed = w<QLineEdit>("sEdit89")->text();
+    QLineEdit *field = carrierForm()->sEdit89;
+    const QString typed = field->text();
     QString error;
     if (!qryTransportadoraNFE.open(form_.dm(), PesquisaCadastrosDaNota(typed, QStringLiteral("T")), &error)) {
         qWarning().noquote() << "Carrier search failed:" << error;
     }
-    form_.searches().showFound(QStringLiteral("sEdit89"));
+    form_.searches().showFound(field);
 }
 
 template <class Record, class Fill>
-void OrderPage::pickRow(const char *grid, ListModel &query, void (*load)(const QSqlRecord &, Record &),
-                        const char *field, const char *panel, Fill fill) {
+void OrderPage::pickRow(QTableView *grid, ListModel &query, void (*load)(const QSqlRecord &, Record &),
+                        const QLineEdit *field, QWidget *panel, Fill fill) {
     if (query.rowCount() == 0) return;
-    const int row = std::max(0, w<QTableView>(grid)->currentIndex().row());
+    const int row = std::max(0, grid->currentIndex().row());
     Record record;
     try {
         load(query.record(row), record);
     } catch (const DatabaseError &e) {
-        qWarning().noquote() << "Pick from" << grid << "not loaded:" << e.message();
+        qWarning().noquote() << "Pick from" << grid->objectName() << "not loaded:" << e.message();
         return;
     }
-    const QString fieldName = QString::fromLatin1(field);
-    const bool attached = form_.searches().isAttached(fieldName);
-    form_.searches().setAttached(fieldName, false);
-    w(panel)->hide();
+    const bool attached = form_.searches().isAttached(field);
+    form_.searches().setAttached(field, false);
+    panel->hide();
     fill(record);
-    form_.searches().setAttached(fieldName, attached);
+    form_.searches().setAttached(field, attached);
 }
 
 void OrderPage::DBGrid3DblClick() {
-    pickRow("DBGrid3", qryEmitente, &CarregarEmitente, "sEdit35", "sPanel8", [this](const Emitente &e) {
-        auto set = [this](const char *name, const QString &value) {
-            if (auto *edit = w<QLineEdit>(name)) edit->setText(value);
-        };
-        set("sEdit35", e.NOME_CONTRIBUINTE);
-        set("sEdit41", e.CGC);
-        set("sEdit37", e.INSC_EST);
-        set("sEdit73", e.EMAIL);
-        w<QComboBox>("sComboBox6")->setCurrentIndex(e.CRT.value_or(0));
-        set("sEdit47", e.TELEFONE);
-        set("sEdit38", e.INSC_MUNICIPAL);
-        set("sEdit40", e.CNAE);
-        set("sEdit36", e.NOME_FANTASIA);
-        set("sEdit42", e.LOGRADOURO);
-        set("sEdit43", e.COMPLEMENTO);
-        set("sEdit44", e.NRO);
-        set("sEdit45", e.BAIRRO);
-        set("sEdit46", e.CEP);
-        set("sEdit60", e.MODELO_NF);
-        set("sEdit61", e.SERIE_NF);
-        set("sEdit118", e.PATH_ARQUIVOS);
-        set("sEdit77", e.LOGO_PATH);
-        w<LookupComboBox>("sDBLookupComboBox6")->setKeyValue(AsKey(e.COD_PAIS));
-        w<LookupComboBox>("sDBLookupComboBox7")->setKeyValue(AsKey(e.COD_UF));
-        w<LookupComboBox>("sDBLookupComboBox8")->setKeyValue(AsKey(e.COD_MUNICIPIO));
+    Ui::InvoiceIssuerPage *ui = issuerForm();
+    pickRow(ui->DBGrid3, qryEmitente, &CarregarEmitente, ui->sEdit35, ui->sPanel8, [this, ui](const Emitente &e) {
+        Ui::InvoiceDataPage *data = invoiceDataForm();
+        ui->sEdit35->setText(e.NOME_CONTRIBUINTE);
+        ui->sEdit41->setText(e.CGC);
+        ui->sEdit37->setText(e.INSC_EST);
+        ui->sEdit73->setText(e.EMAIL);
+        ui->sComboBox6->setCurrentIndex(e.CRT.value_or(0));
+        ui->sEdit47->setText(e.TELEFONE);
+        ui->sEdit38->setText(e.INSC_MUNICIPAL);
+        ui->sEdit40->setText(e.CNAE);
+        ui->sEdit36->setText(e.NOME_FANTASIA);
+        ui->sEdit42->setText(e.LOGRADOURO);
+        ui->sEdit43->setText(e.COMPLEMENTO);
+        ui->sEdit44->setText(e.NRO);
+        ui->sEdit45->setText(e.BAIRRO);
+        ui->sEdit46->setText(e.CEP);
+        data->sEdit60->setText(e.MODELO_NF);
+        data->sEdit61->setText(e.SERIE_NF);
+        issuerRegister_.mostrarPastas(e);
+        ui->sDBLookupComboBox6->setKeyValue(AsKey(e.COD_PAIS));
+        ui->sDBLookupComboBox7->setKeyValue(AsKey(e.COD_UF));
+        ui->sDBLookupComboBox8->setKeyValue(AsKey(e.COD_MUNICIPIO));
         form_.CodEmitenteAtual = e.COD_SINTEGRA_INFO;
         emitenteEscolhido_ = e.NOME_CONTRIBUINTE;
     });
 }
 
 void OrderPage::DBGrid4DblClick() {
-    pickRow("DBGrid4", qryCliente, &CarregarCliente, "sEdit49", "sPanel10", [this](const Cliente &c) {
-        auto set = [this](const char *name, const QString &value) { w<QLineEdit>(name)->setText(value); };
-        set("sEdit49", c.NOME);
-        set("sEdit48", c.CGCCPF);
-        set("sEdit50", c.EMAIL);
-        set("sEdit51", c.INSCEST);
-        set("sEdit52", c.FONE);
-        w<QComboBox>("sComboBox22")->setCurrentIndex(c.INDIE_CLIENTE ? ItemIndicadorIE(*c.INDIE_CLIENTE) : -1);
-        set("sEdit53", c.ENDERECO);
-        set("sEdit54", c.NRO);
-        set("sEdit55", c.REFERENCIA);
-        set("sEdit56", c.BAIRRO);
-        set("sEdit57", c.CEP);
-        w<LookupComboBox>("sDBLookupComboBox10")->setKeyValue(AsKey(c.COD_PAIS));
-        w<LookupComboBox>("sDBLookupComboBox11")->setKeyValue(AsKey(c.COD_UF));
-        w<LookupComboBox>("sDBLookupComboBox9")->setKeyValue(AsKey(c.COD_CIDADE));
+    Ui::InvoiceCustomerPage *ui = customerForm();
+    pickRow(ui->DBGrid4, qryCliente, &CarregarCliente, ui->sEdit49, ui->sPanel10, [this, ui](const Cliente &c) {
+        ui->sEdit49->setText(c.NOME);
+        ui->sEdit48->setText(c.CGCCPF);
+        ui->sEdit50->setText(c.EMAIL);
+        ui->sEdit51->setText(c.INSCEST);
+        ui->sEdit52->setText(c.FONE);
+        ui->sComboBox22->setCurrentIndex(c.INDIE_CLIENTE ? ItemIndicadorIE(*c.INDIE_CLIENTE) : -1);
+        ui->sEdit53->setText(c.ENDERECO);
+        ui->sEdit54->setText(c.NRO);
+        ui->sEdit55->setText(c.REFERENCIA);
+        ui->sEdit56->setText(c.BAIRRO);
+        ui->sEdit57->setText(c.CEP);
+        ui->sDBLookupComboBox10->setKeyValue(AsKey(c.COD_PAIS));
+        ui->sDBLookupComboBox11->setKeyValue(AsKey(c.COD_UF));
+        ui->sDBLookupComboBox9->setKeyValue(AsKey(c.COD_CIDADE));
         form_.CodClienteAtual = c.CODCLI;
         clienteEscolhido_ = c.NOME;
     });
 }
 
 void OrderPage::DBGrid7DblClick() {
-    pickRow("DBGrid7", qryTransportadoraNFE, &CarregarTransportadora, "sEdit89", "sPanel22",
-            [this](const Transportadora &t) {
-                w<QLineEdit>("sEdit89")->setText(t.NOME);
-                w<QLineEdit>("sEdit93")->setText(t.ENDERECO);
-                w<QLineEdit>("sEdit102")->setText(t.CGCCPF);
-                auto *uf = w<QComboBox>("sComboBox4");
-                uf->setCurrentIndex(uf->findText(t.UF));
-                w<QLineEdit>("sEdit98")->setText(t.CIDADE);
-                w<QLineEdit>("sEdit101")->setText(t.INSCEST);
+    Ui::CarrierPage *ui = carrierForm();
+    pickRow(ui->DBGrid7, qryTransportadoraNFE, &CarregarTransportadora, ui->sEdit89, ui->sPanel22,
+            [ui](const Transportadora &t) {
+                ui->sEdit89->setText(t.NOME);
+                ui->sEdit93->setText(t.ENDERECO);
+                ui->sEdit102->setText(t.CGCCPF);
+                ui->sComboBox4->setCurrentIndex(ui->sComboBox4->findText(t.UF));
+                ui->sEdit98->setText(t.CIDADE);
+                ui->sEdit101->setText(t.INSCEST);
             });
 }
 
@@ -396,20 +483,14 @@ bool OrderPage::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() != QEvent::KeyPress) return false;
     auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    const bool escape = key->key() == Qt::Key_Escape;
     if (watched == carrierForm()->sEdit89) {
         if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up || enter) PesquisaTransportadoraNFE();
         return false;
     }
+    if (FieldBehaviours::moveFocusOnEnter(watched, event)) return true;
     auto *field = qobject_cast<QWidget *>(watched);
     if (!field) return false;
-    if (enter || escape) {
-        if (QWidget *next = FieldBehaviours::nextControl(field, enter)) next->setFocus();
-        return true;
-    }
-    const QString name = field->objectName();
-    const bool digitsOnly = std::any_of(std::begin(kDigitFields), std::end(kDigitFields),
-                                        [&name](const char *n) { return name == QLatin1String(n); });
+    const bool digitsOnly = digitFields().contains(field);
     if (digitsOnly && !key->text().isEmpty() && key->text().at(0).isPrint() && !key->text().at(0).isDigit()) {
         return true;
     }
@@ -462,9 +543,7 @@ void OrderPage::sDBGrid1ScrollData() {
     if (showing_) return;
     Ui::InvoicePage *ui = invoiceForm();
     ui->sPanel30->hide();
-    for (const char *name : {"sListView3", "sListView4"}) {
-        if (auto *list = w<QTreeWidget>(name)) list->clear();
-    }
+    items_->clearImportLists();
     MostrarNotas();
     const int cod = SqlPesqPedidos.COD_PEDIDOS;
     try {
@@ -524,7 +603,7 @@ void OrderPage::fillMunNota(const QVariant &codUf) {
     }
 }
 
-void OrderPage::sDBLookupComboBox1Click() { fillMunNota(w<LookupComboBox>("sDBLookupComboBox1")->keyValue()); }
+void OrderPage::sDBLookupComboBox1Click() { fillMunNota(invoiceDataForm()->sDBLookupComboBox1->keyValue()); }
 
 void OrderPage::MostrarNotas() {
     pedidoImportado.reset();
@@ -599,138 +678,95 @@ void OrderPage::avisarNaoLida(const QStringList &motivos) {
 bool OrderPage::browsing() const { return form_.mode() == Mode::Browse || form_.mode() == Mode::None; }
 
 void OrderPage::mostrarPedido(const Pedido &p) {
-    auto set = [this](const char *name, const QString &value) {
-        auto *edit = w<QLineEdit>(name);
-        edit->setText(value);
-        edit->setCursorPosition(0);
-    };
-    auto index = [this](const char *name, const std::optional<int> &item) {
-        w<QComboBox>(name)->setCurrentIndex(item.value_or(-1));
-    };
+    auto index = [](QComboBox *combo, const std::optional<int> &item) { combo->setCurrentIndex(item.value_or(-1)); };
     auto item = [](const std::optional<int> &code, int itemDoNove) {
         return code ? std::optional<int>(ItemDeCodigo(*code, itemDoNove)) : std::nullopt;
     };
-    auto amount = [this](const char *name, const std::optional<Decimal> &value) {
-        w<CurrencyEdit>(name)->setValue(value.value_or(Decimal()));
+    auto amount = [](CurrencyEdit *edit, const std::optional<Decimal> &value) {
+        edit->setValue(value.value_or(Decimal()));
     };
-    auto text = [this](const char *name, const QString &value) {
-        auto *combo = w<QComboBox>(name);
-        combo->setCurrentIndex(combo->findText(value));
-    };
-    auto lookup = [this](const char *name, const std::optional<int> &key) {
-        w<LookupComboBox>(name)->setKeyValue(AsKey(key));
-    };
+    auto text = [](QComboBox *combo, const QString &value) { combo->setCurrentIndex(combo->findText(value)); };
+    auto lookup = [](LookupComboBox *combo, const std::optional<int> &key) { combo->setKeyValue(AsKey(key)); };
     setSearchesAttached(false);
-    set("sEdit60", p.MODELO_NF);
-    set("sEdit61", p.SERIE_NF);
-    set("sEdit62", p.NUM_NF);
-    w<OptionalDateEdit>("sDateEdit1")->setDate(p.DATAHORA_EMISSAO.date());
-    w<QTimeEdit>("sTimePicker1")->setTime(p.DATAHORA_EMISSAO.time());
-    w<OptionalDateEdit>("sDateEdit2")->setDate(p.DATAHORA_SAIDAENTRADA.date());
-    w<QTimeEdit>("sTimePicker2")->setTime(p.DATAHORA_SAIDAENTRADA.time());
-    index("sComboBox11", p.TP_NF);
-    index("sComboBox12", p.FORMA_PGT);
-    index("sComboBox13", p.TIPO_EMIS_NFE);
-    index("sComboBox14", p.FIN_NFE);
-    index("sComboBox17", p.IDDEST);
-    index("sComboBox16", p.INDFINAL);
-    index("sComboBox18", item(p.INDPRESS, 4));
-    w<QComboBox>("sComboBox7")->setEditText(p.NATUREZA_OP);
-    lookup("sDBLookupComboBox1", p.UF_EMITENTE_NFE);
+    Ui::InvoiceDataPage *data = invoiceDataForm();
+    ShowText(data->sEdit60, p.MODELO_NF);
+    ShowText(data->sEdit61, p.SERIE_NF);
+    ShowText(data->sEdit62, p.NUM_NF);
+    data->sDateEdit1->setDate(p.DATAHORA_EMISSAO.date());
+    data->sTimePicker1->setTime(p.DATAHORA_EMISSAO.time());
+    data->sDateEdit2->setDate(p.DATAHORA_SAIDAENTRADA.date());
+    data->sTimePicker2->setTime(p.DATAHORA_SAIDAENTRADA.time());
+    index(data->sComboBox11, p.TP_NF);
+    index(data->sComboBox12, p.FORMA_PGT);
+    index(data->sComboBox13, p.TIPO_EMIS_NFE);
+    index(data->sComboBox14, p.FIN_NFE);
+    index(data->sComboBox17, p.IDDEST);
+    index(data->sComboBox16, p.INDFINAL);
+    index(data->sComboBox18, item(p.INDPRESS, 4));
+    data->sComboBox7->setEditText(p.NATUREZA_OP);
+    lookup(data->sDBLookupComboBox1, p.UF_EMITENTE_NFE);
     fillMunNota(AsKey(p.UF_EMITENTE_NFE));
-    lookup("sDBLookupComboBox12", p.COD_MUNFG);
-    index("sComboBox2", item(p.TRANSP_FRETE_CONTA, 3));
-    set("sEdit66", p.AUTXML_CNPJCPF);
+    lookup(data->sDBLookupComboBox12, p.COD_MUNFG);
+    index(data->sComboBox2, item(p.TRANSP_FRETE_CONTA, 3));
+    ShowText(data->sEdit66, p.AUTXML_CNPJCPF);
 
-    set("sEdit35", p.NOME_EMITENTE);
-    set("sEdit36", p.NOME_FANTASIA_EMITENTE);
-    set("sEdit41", p.CNPJ_EMITENTE);
-    set("sEdit37", p.IE_EMITENTE);
-    set("sEdit38", p.IM_EMITENTE);
-    set("sEdit40", p.CNAE_EMITENTE);
-    set("sEdit47", p.FONE_EMITENTE);
-    set("sEdit73", p.EMAIL_EMITENTE);
-    index("sComboBox6", p.CRT_EMITENTE);
-    w<QCheckBox>("sCheckBox3")->setChecked(p.END_RETIRADA_DIF);
-    set("sEdit23", p.CPFCNPJ_RETIRADA);
-    set("sEdit42", p.LOGRADOURO_RETIRADA);
-    set("sEdit44", p.NUMERO_RETIRADA);
-    set("sEdit43", p.COMPLEMENTO_RETIRADA);
-    set("sEdit45", p.BAIRRO_RETIRADA);
-    set("sEdit46", p.CEP_RETIRADA);
-    lookup("sDBLookupComboBox6", p.COD_PAIS_RETIRADA);
-    lookup("sDBLookupComboBox7", p.COD_UF_RETIRADA);
-    lookup("sDBLookupComboBox8", p.COD_MUN_RETIRADA);
+    Ui::InvoiceIssuerPage *issuer = issuerForm();
+    ShowText(issuer->sEdit35, p.NOME_EMITENTE);
+    ShowText(issuer->sEdit36, p.NOME_FANTASIA_EMITENTE);
+    ShowText(issuer->sEdit41, p.CNPJ_EMITENTE);
+    ShowText(issuer->sEdit37, p.IE_EMITENTE);
+    ShowText(issuer->sEdit38, p.IM_EMITENTE);
+    ShowText(issuer->sEdit40, p.CNAE_EMITENTE);
+    ShowText(issuer->sEdit47, p.FONE_EMITENTE);
+    ShowText(issuer->sEdit73, p.EMAIL_EMITENTE);
+    index(issuer->sComboBox6, p.CRT_EMITENTE);
+    ShowAddress(p, kPickupColumns, PickupBlock(*issuer));
 
-    set("sEdit49", p.NOME_DESTINATARIO);
-    set("sEdit48", p.CNPJ_DESTINATARIO);
-    set("sEdit52", p.FONE_DESTINATARIO);
-    set("sEdit51", p.IE_DESTINATARIO);
-    set("sEdit50", p.EMAIL_DESTINATARIO);
-    index("sComboBox22", item(p.INDIE_DESTINATARIO, 3));
-    w<QCheckBox>("sCheckBox4")->setChecked(p.END_ENTREGA_DIF);
-    set("sEdit121", p.CPFCNPJ_ENTREGA);
-    set("sEdit53", p.LOGRADOURO_ENTREGA);
-    set("sEdit54", p.NUMERO_ENTREGA);
-    set("sEdit55", p.COMPLEMENTO_ENTREGA);
-    set("sEdit56", p.BAIRRO_ENTREGA);
-    set("sEdit57", p.CEP_ENTREGA);
-    lookup("sDBLookupComboBox10", p.COD_PAIS_ENTREGA);
-    lookup("sDBLookupComboBox11", p.COD_UF_ENTREGA);
-    lookup("sDBLookupComboBox9", p.COD_MUN_ENTREGA);
+    Ui::InvoiceCustomerPage *customer = customerForm();
+    ShowText(customer->sEdit49, p.NOME_DESTINATARIO);
+    ShowText(customer->sEdit48, p.CNPJ_DESTINATARIO);
+    ShowText(customer->sEdit52, p.FONE_DESTINATARIO);
+    ShowText(customer->sEdit51, p.IE_DESTINATARIO);
+    ShowText(customer->sEdit50, p.EMAIL_DESTINATARIO);
+    index(customer->sComboBox22, item(p.INDIE_DESTINATARIO, 3));
+    ShowAddress(p, kDeliveryColumns, DeliveryBlock(*customer));
 
-    set("sEdit89", p.TRANSP_NOME);
-    set("sEdit97", p.TRANSP_PLACA_VEICULO);
-    set("sEdit102", p.TRANSP_CNPJ_CPF);
-    set("sEdit93", p.TRANSP_ENDER);
-    set("sEdit98", p.TRANSP_MUNICIPIO);
-    set("sEdit101", p.TRANSP_IE);
-    set("sEdit94", p.TRANSP_QNT);
-    set("sEdit96", p.TRANSP_ESPECIE);
-    set("sEdit95", p.TRANSP_MARCA);
-    text("sComboBox3", p.TRANSP_UF_VEICULO);
-    text("sComboBox4", p.TRANSP_UF);
-    set("sEdit99", p.TRANSP_NRO ? QString::number(*p.TRANSP_NRO) : QString());
-    amount("sCurrencyEdit9", p.TRANSP_PESO_B);
-    amount("sCurrencyEdit10", p.TRANSP_PESO_L);
-    set("sEdit122", p.TRANSP_REBOQUE_P1);
-    text("sComboBox25", p.TRANSP_UF_P1);
-    set("sEdit123", p.TRANSP_REBOQUE_P2);
-    text("sComboBox26", p.TRANSP_UF_P2);
+    Ui::CarrierPage *carrier = carrierForm();
+    ShowText(carrier->sEdit89, p.TRANSP_NOME);
+    ShowText(carrier->sEdit97, p.TRANSP_PLACA_VEICULO);
+    ShowText(carrier->sEdit102, p.TRANSP_CNPJ_CPF);
+    ShowText(carrier->sEdit93, p.TRANSP_ENDER);
+    ShowText(carrier->sEdit98, p.TRANSP_MUNICIPIO);
+    ShowText(carrier->sEdit101, p.TRANSP_IE);
+    ShowText(carrier->sEdit94, p.TRANSP_QNT);
+    ShowText(carrier->sEdit96, p.TRANSP_ESPECIE);
+    ShowText(carrier->sEdit95, p.TRANSP_MARCA);
+    text(carrier->sComboBox3, p.TRANSP_UF_VEICULO);
+    text(carrier->sComboBox4, p.TRANSP_UF);
+    ShowText(carrier->sEdit99, p.TRANSP_NRO ? QString::number(*p.TRANSP_NRO) : QString());
+    amount(carrier->sCurrencyEdit9, p.TRANSP_PESO_B);
+    amount(carrier->sCurrencyEdit10, p.TRANSP_PESO_L);
+    ShowText(carrier->sEdit122, p.TRANSP_REBOQUE_P1);
+    text(carrier->sComboBox25, p.TRANSP_UF_P1);
+    ShowText(carrier->sEdit123, p.TRANSP_REBOQUE_P2);
+    text(carrier->sComboBox26, p.TRANSP_UF_P2);
 
-    // The freight first: its change recomputes the totals, which the stored ones then replace.
-    amount("sCurrencyEdit29", p.VALOR_FRETE);
-    amount("sCurrencyEdit18", p.VALOR_ICMS);
-    amount("sCurrencyEdit19", p.VALOR_ICMS_SUBST);
-    amount("sCurrencyEdit20", p.BASE_ICMS);
-    amount("sCurrencyEdit21", p.VALOR_ISENTO_ICMS);
-    amount("sCurrencyEdit24", p.BASE_ICMS_SUBST);
-    amount("sCurrencyEdit31", p.BASE_IPI);
-    amount("sCurrencyEdit17", p.VALOR_ISENTO_IPI);
-    amount("sCurrencyEdit28", p.VALOR_IPI);
-    amount("sCurrencyEdit5", p.VALOR_PIS);
-    amount("sCurrencyEdit6", p.VALOR_COFINS);
-    amount("sCurrencyEdit8", p.DESCONTO);
-    amount("sCurrencyEdit7", p.VALOR_TOTAL_II);
-    amount("sCurrencyEdit23", p.VTOTTRIB);
-    amount("sCurrencyEdit38", p.VALOR_TOTAL_OUTROS);
-    amount("sCurrencyEdit11", p.VALOR_TOTALPRODUTO);
-    amount("sCurrencyEdit12", p.VALOR_TOTALNF);
-
-    set("sEdit100", p.NUMERO_FATURA);
-    amount("sCurrencyEdit13", p.VALOR_ORIGINAL_FATURA);
-    amount("sCurrencyEdit14", p.VALOR_DESCONTO_FATURA);
-    amount("sCurrencyEdit15", p.VALOR_LIQUIDO_FATURA);
-    w<QPlainTextEdit>("sMemo1")->setPlainText(p.INFADFISCO);
-    w<QPlainTextEdit>("sMemo2")->setPlainText(p.INFO_COMPLEMENTAR);
+    items_->mostrarTotaisDoPedido(p);
+    billing_->mostrarFatura(
+        {p.NUMERO_FATURA, p.VALOR_ORIGINAL_FATURA, p.VALOR_DESCONTO_FATURA, p.VALOR_LIQUIDO_FATURA});
+    Ui::AdditionalInfoPage *additionalInfo = additionalInfoForm();
+    additionalInfo->sMemo1->setPlainText(p.INFADFISCO);
+    additionalInfo->sMemo2->setPlainText(p.INFO_COMPLEMENTAR);
 }
 
 void OrderPage::MostrarPedidoImportado(const Pedido &p) {
     // What the document does not give keeps what the new invoice put there.
-    const QString autorizacao = w<QLineEdit>("sEdit66")->text();
+    Ui::InvoiceDataPage *data = invoiceDataForm();
+    const QString autorizacao = data->sEdit66->text();
     QList<std::pair<QComboBox *, int>> indices;
-    for (const char *name : {"sComboBox2", "sComboBox14", "sComboBox16", "sComboBox18", "sComboBox22"}) {
-        if (auto *combo = w<QComboBox>(name)) indices.append({combo, combo->currentIndex()});
+    for (QComboBox *combo :
+         {data->sComboBox2, data->sComboBox14, data->sComboBox16, data->sComboBox18, customerForm()->sComboBox22}) {
+        indices.append({combo, combo->currentIndex()});
     }
     // The window shows the issuer's and the recipient's addresses in the controls of the pickup and
     // delivery places.
@@ -752,7 +788,7 @@ void OrderPage::MostrarPedidoImportado(const Pedido &p) {
     shown.COD_UF_ENTREGA = p.COD_UF_DESTINATARIO;
     shown.COD_MUN_ENTREGA = p.COD_MUN_DESTINATARIO;
     mostrarPedido(shown);
-    if (p.AUTXML_CNPJCPF.isEmpty()) w<QLineEdit>("sEdit66")->setText(autorizacao);
+    if (p.AUTXML_CNPJCPF.isEmpty()) data->sEdit66->setText(autorizacao);
     for (const auto &[combo, index] : indices) {
         if (combo->currentIndex() < 0) combo->setCurrentIndex(index);
     }
@@ -772,7 +808,6 @@ void OrderPage::NovoNfe() {
     QString autorizacao = ini.readString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"), QString());
     if (!DocumentoValido(autorizacao, DocumentoAceito::CpfCnpjOuNenhum)) autorizacao.clear();
     Ui::InvoicePage *ui = invoiceForm();
-    if (auto *st = w<QComboBox>("sComboBox24")) st->setCurrentIndex(-1);
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), false);
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), false);
     // Every invoice data page, whichever inner page shows.
@@ -792,9 +827,9 @@ void OrderPage::NovoNfe() {
     data->sTimePicker1->setTime(now.time());
     data->sTimePicker2->setTime(now.time());
     setSearchesAttached(false);
-    for (const char *name : kSearchFields) {
-        if (auto *edit = w<QLineEdit>(name)) edit->clear();
-    }
+    for (QLineEdit *edit : searchFields()) edit->clear();
+    // The items' searches, editor leftovers and lists start empty.
+    items_->startNewInvoice();
     data->sEdit62->clear();
     data->sComboBox2->setCurrentIndex(0);
     carrierForm()->sComboBox3->setCurrentIndex(0);
@@ -809,10 +844,6 @@ void OrderPage::NovoNfe() {
     data->sComboBox17->setCurrentIndex(1);
     data->sComboBox16->setCurrentIndex(1);
     data->sComboBox18->setCurrentIndex(1);
-    if (auto *ipi = w<LookupComboBox>("sDBLookupComboBox15")) ipi->setKeyValue(QVariant());
-    for (const char *name : {"sListView1", "sListView4"}) {
-        if (auto *list = w<QTreeWidget>(name)) list->clear();
-    }
     data->sEdit66->setText(autorizacao);
     Ui::AdditionalInfoPage *additionalInfo = additionalInfoForm();
     additionalInfo->sMemo2->setPlainText(
@@ -840,56 +871,59 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
         all << field;
         if (fails) missing << field;
     };
-    auto empty = [this](const char *name) { return w<QLineEdit>(name)->text().isEmpty(); };
-    auto comboEmpty = [this](const char *name) { return w<QComboBox>(name)->currentText().isEmpty(); };
-    auto noKey = [this](const char *name) { return !w<LookupComboBox>(name)->keyValue().isValid(); };
-    auto shown = [this](const char *name) { return w<QComboBox>(name)->currentText().isEmpty(); };
+    auto empty = [](const QLineEdit *edit) { return edit->text().isEmpty(); };
+    auto comboEmpty = [](const QComboBox *combo) { return combo->currentText().isEmpty(); };
+    auto noKey = [](const LookupComboBox *lookup) { return !lookup->keyValue().isValid(); };
     const bool destinatarioDoDocumento = destinatarioSemCadastro() != nullptr;
+    Ui::InvoiceDataPage *data = invoiceDataForm();
+    Ui::InvoiceIssuerPage *issuer = issuerForm();
+    Ui::InvoiceCustomerPage *customer = customerForm();
 
-    check(w("sEdit60"), empty("sEdit60"));
-    check(w("sEdit61"), empty("sEdit61"));
+    check(data->sEdit60, empty(data->sEdit60));
+    check(data->sEdit61, empty(data->sEdit61));
     // A date typed that no calendar has is refused as such, not as missing.
     QList<std::pair<QWidget *, QString>> refused;
-    for (const char *name : {"sDateEdit1", "sDateEdit2"}) {
-        auto *date = w<OptionalDateEdit>(name);
+    for (OptionalDateEdit *date : {data->sDateEdit1, data->sDateEdit2}) {
         check(date, date->isEmpty());
         if (!date->isEmpty() && date->date().isNull()) {
             refused.append({date, QStringLiteral("Data inválida: ") + date->text()});
         }
     }
-    for (const char *name : {"sComboBox11", "sComboBox12", "sComboBox13", "sComboBox14", "sComboBox17"}) {
-        check(w(name), comboEmpty(name));
+    for (QComboBox *combo :
+         {data->sComboBox11, data->sComboBox12, data->sComboBox13, data->sComboBox14, data->sComboBox17}) {
+        check(combo, comboEmpty(combo));
     }
-    check(w("sDBLookupComboBox1"), noKey("sDBLookupComboBox1"));
-    for (const char *name : {"sComboBox16", "sComboBox18", "sComboBox7"}) check(w(name), comboEmpty(name));
-    check(w("sDBLookupComboBox12"), noKey("sDBLookupComboBox12"));
+    check(data->sDBLookupComboBox1, noKey(data->sDBLookupComboBox1));
+    for (QComboBox *combo : {data->sComboBox16, data->sComboBox18, data->sComboBox7}) check(combo, comboEmpty(combo));
+    check(data->sDBLookupComboBox12, noKey(data->sDBLookupComboBox12));
     // The authorised reader ("Autorização Download") is optional: an invoice may name none.
     // A name typed without a pick names no register row.
-    const QString emitente = w<QLineEdit>("sEdit35")->text();
-    check(w("sEdit35"), emitente.isEmpty() || form_.CodEmitenteAtual <= 0 || emitente != emitenteEscolhido_);
-    check(w("sEdit41"), empty("sEdit41"));
-    check(w("sEdit37"), empty("sEdit37"));
-    check(w("sComboBox6"), w<QComboBox>("sComboBox6")->currentIndex() <= 0);
-    check(w("sEdit73"), empty("sEdit73"));
-    for (const char *name : {"sEdit42", "sEdit44", "sEdit45"}) check(w(name), empty(name));
-    for (const char *name : {"sDBLookupComboBox6", "sDBLookupComboBox7", "sDBLookupComboBox8"}) {
-        check(w(name), noKey(name));
+    const QString emitente = issuer->sEdit35->text();
+    check(issuer->sEdit35, emitente.isEmpty() || form_.CodEmitenteAtual <= 0 || emitente != emitenteEscolhido_);
+    check(issuer->sEdit41, empty(issuer->sEdit41));
+    check(issuer->sEdit37, empty(issuer->sEdit37));
+    check(issuer->sComboBox6, issuer->sComboBox6->currentIndex() <= 0);
+    check(issuer->sEdit73, empty(issuer->sEdit73));
+    for (QLineEdit *edit : {issuer->sEdit42, issuer->sEdit44, issuer->sEdit45}) check(edit, empty(edit));
+    for (LookupComboBox *lookup :
+         {issuer->sDBLookupComboBox6, issuer->sDBLookupComboBox7, issuer->sDBLookupComboBox8}) {
+        check(lookup, noKey(lookup));
     }
-    check(w("sEdit46"), empty("sEdit46"));
-    check(w("sEdit23"), w<QCheckBox>("sCheckBox3")->isChecked() && empty("sEdit23"));
-    const QString cliente = w<QLineEdit>("sEdit49")->text();
-    check(w("sEdit49"), cliente.isEmpty() ||
-                            (!destinatarioDoDocumento && (form_.CodClienteAtual <= 0 || cliente != clienteEscolhido_)));
-    const bool exterior = w<QComboBox>("sDBLookupComboBox11")->currentText() == QLatin1String("EX");
-    check(w("sEdit48"), !exterior && empty("sEdit48"));
-    check(w("sEdit50"), empty("sEdit50"));
-    check(w("sEdit54"), empty("sEdit54"));
-    check(w("sDBLookupComboBox11"), shown("sDBLookupComboBox11"));
-    check(w("sDBLookupComboBox9"), !exterior && shown("sDBLookupComboBox9"));
-    check(w("sDBLookupComboBox10"), shown("sDBLookupComboBox10"));
-    check(w("sEdit56"), empty("sEdit56"));
-    check(w("sEdit121"), w<QCheckBox>("sCheckBox4")->isChecked() && empty("sEdit121"));
-    check(w("sComboBox22"), !exterior && w<QComboBox>("sComboBox22")->currentIndex() < 0);
+    check(issuer->sEdit46, empty(issuer->sEdit46));
+    check(issuer->sEdit23, issuer->sCheckBox3->isChecked() && empty(issuer->sEdit23));
+    const QString cliente = customer->sEdit49->text();
+    check(customer->sEdit49, cliente.isEmpty() || (!destinatarioDoDocumento &&
+                                                   (form_.CodClienteAtual <= 0 || cliente != clienteEscolhido_)));
+    const bool exterior = customer->sDBLookupComboBox11->currentText() == QLatin1String("EX");
+    check(customer->sEdit48, !exterior && empty(customer->sEdit48));
+    check(customer->sEdit50, empty(customer->sEdit50));
+    check(customer->sEdit54, empty(customer->sEdit54));
+    check(customer->sDBLookupComboBox11, comboEmpty(customer->sDBLookupComboBox11));
+    check(customer->sDBLookupComboBox9, !exterior && comboEmpty(customer->sDBLookupComboBox9));
+    check(customer->sDBLookupComboBox10, comboEmpty(customer->sDBLookupComboBox10));
+    check(customer->sEdit56, empty(customer->sEdit56));
+    check(customer->sEdit121, customer->sCheckBox4->isChecked() && empty(customer->sEdit121));
+    check(customer->sComboBox22, !exterior && customer->sComboBox22->currentIndex() < 0);
 
     return form_.CamposObrigatorios(
         all, missing,
@@ -900,134 +934,91 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
 
 bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     p = novo ? Pedido() : SqlPesqPedidos;
-    auto text = [this](const char *name) { return w<QLineEdit>(name)->text(); };
-    auto combo = [this](const char *name) { return w<QComboBox>(name); };
-    auto lookup = [this](const char *name) { return w<LookupComboBox>(name); };
-    auto amount = [this](const char *name) { return Amount(w<CurrencyEdit>(name)); };
     auto code = [](const std::optional<int> &item, int itemDoNove) {
         return item ? std::optional<int>(CodigoDeItem(*item, itemDoNove)) : std::nullopt;
     };
-    p.MODELO_NF = text("sEdit60");
-    p.SERIE_NF = text("sEdit61");
-    p.NUM_NF = text("sEdit62");
     Ui::InvoiceDataPage *data = invoiceDataForm();
+    p.MODELO_NF = data->sEdit60->text();
+    p.SERIE_NF = data->sEdit61->text();
+    p.NUM_NF = data->sEdit62->text();
     p.DATAHORA_EMISSAO = QDateTime(data->sDateEdit1->date(), data->sTimePicker1->time());
     p.DATAHORA_SAIDAENTRADA = QDateTime(data->sDateEdit2->date(), data->sTimePicker2->time());
-    p.TP_NF = Index(combo("sComboBox11"));
-    p.FORMA_PGT = Index(combo("sComboBox12"));
-    p.TIPO_EMIS_NFE = Index(combo("sComboBox13"));
-    p.FIN_NFE = Index(combo("sComboBox14"));
-    p.IDDEST = Index(combo("sComboBox17"));
-    p.INDFINAL = Index(combo("sComboBox16"));
-    p.INDPRESS = code(Index(combo("sComboBox18")), 4);
-    p.NATUREZA_OP = combo("sComboBox7")->currentText();
-    p.UF_EMITENTE_NFE = Key(lookup("sDBLookupComboBox1"));
-    p.COD_MUNFG = Key(lookup("sDBLookupComboBox12"));
-    p.TRANSP_FRETE_CONTA = code(Index(combo("sComboBox2")), 3);
+    p.TP_NF = Index(data->sComboBox11);
+    p.FORMA_PGT = Index(data->sComboBox12);
+    p.TIPO_EMIS_NFE = Index(data->sComboBox13);
+    p.FIN_NFE = Index(data->sComboBox14);
+    p.IDDEST = Index(data->sComboBox17);
+    p.INDFINAL = Index(data->sComboBox16);
+    p.INDPRESS = code(Index(data->sComboBox18), 4);
+    p.NATUREZA_OP = data->sComboBox7->currentText();
+    p.UF_EMITENTE_NFE = Key(data->sDBLookupComboBox1);
+    p.COD_MUNFG = Key(data->sDBLookupComboBox12);
+    p.TRANSP_FRETE_CONTA = code(Index(data->sComboBox2), 3);
     // The column holds the document's 14 or 11 digits; the default comes punctuated.
-    p.AUTXML_CNPJCPF = SomenteNumeros(text("sEdit66"));
+    p.AUTXML_CNPJCPF = SomenteNumeros(data->sEdit66->text());
 
-    p.NOME_EMITENTE = text("sEdit35");
-    p.NOME_FANTASIA_EMITENTE = text("sEdit36");
-    p.CNPJ_EMITENTE = text("sEdit41");
-    p.IE_EMITENTE = text("sEdit37");
-    p.IM_EMITENTE = text("sEdit38");
-    p.CNAE_EMITENTE = text("sEdit40");
-    p.FONE_EMITENTE = text("sEdit47");
-    p.EMAIL_EMITENTE = text("sEdit73");
-    p.CRT_EMITENTE = Index(combo("sComboBox6"));
+    Ui::InvoiceIssuerPage *issuer = issuerForm();
+    p.NOME_EMITENTE = issuer->sEdit35->text();
+    p.NOME_FANTASIA_EMITENTE = issuer->sEdit36->text();
+    p.CNPJ_EMITENTE = issuer->sEdit41->text();
+    p.IE_EMITENTE = issuer->sEdit37->text();
+    p.IM_EMITENTE = issuer->sEdit38->text();
+    p.CNAE_EMITENTE = issuer->sEdit40->text();
+    p.FONE_EMITENTE = issuer->sEdit47->text();
+    p.EMAIL_EMITENTE = issuer->sEdit73->text();
+    p.CRT_EMITENTE = Index(issuer->sComboBox6);
 
     // The issuer's address: the register's row of the picked issuer (for an imported invoice, until
     // another issuer is picked, the row the import found by the document's CNPJ digits).
     if (!ranThrough<DatabaseError>([&] { CopiarEmitenteParaPedido(form_.dm(), form_.CodEmitenteAtual, p); }, error))
         return false;
+    ReadAddress(PickupBlock(*issuer), kPickupColumns, p);
 
-    const bool retirada = issuerForm()->sCheckBox3->isChecked();
-    p.END_RETIRADA_DIF = retirada;
-    p.CPFCNPJ_RETIRADA = text("sEdit23");
-    p.LOGRADOURO_RETIRADA = text("sEdit42");
-    p.NUMERO_RETIRADA = text("sEdit44");
-    p.COMPLEMENTO_RETIRADA = text("sEdit43");
-    p.BAIRRO_RETIRADA = text("sEdit45");
-    p.CEP_RETIRADA = text("sEdit46");
-    p.MUN_RETIRADA = lookup("sDBLookupComboBox8")->currentText();
-    p.UF_RETIRADA = lookup("sDBLookupComboBox7")->currentText();
-    p.PAIS_RETIRADA = lookup("sDBLookupComboBox6")->currentText();
-    p.COD_MUN_RETIRADA = retirada ? Key(lookup("sDBLookupComboBox8")) : 0;
-    p.COD_UF_RETIRADA = retirada ? Key(lookup("sDBLookupComboBox7")) : 0;
-    p.COD_PAIS_RETIRADA = retirada ? Key(lookup("sDBLookupComboBox6")) : 0;
-
-    p.NOME_DESTINATARIO = text("sEdit49");
-    p.CNPJ_DESTINATARIO = text("sEdit48");
-    p.FONE_DESTINATARIO = text("sEdit52");
-    p.IE_DESTINATARIO = text("sEdit51");
-    p.EMAIL_DESTINATARIO = text("sEdit50");
-    p.INDIE_DESTINATARIO = code(Index(combo("sComboBox22")), 3);
+    Ui::InvoiceCustomerPage *customer = customerForm();
+    p.NOME_DESTINATARIO = customer->sEdit49->text();
+    p.CNPJ_DESTINATARIO = customer->sEdit48->text();
+    p.FONE_DESTINATARIO = customer->sEdit52->text();
+    p.IE_DESTINATARIO = customer->sEdit51->text();
+    p.EMAIL_DESTINATARIO = customer->sEdit50->text();
+    p.INDIE_DESTINATARIO = code(Index(customer->sComboBox22), 3);
     if (const Pedido *semCadastro = destinatarioSemCadastro()) {
         CopiarDestinatarioSemCadastro(*semCadastro, p);
     } else if (!ranThrough<DatabaseError>([&] { CopiarClienteParaPedido(form_.dm(), form_.CodClienteAtual, p); },
                                           error)) {
         return false;
     }
+    ReadAddress(DeliveryBlock(*customer), kDeliveryColumns, p);
 
-    const bool entrega = customerForm()->sCheckBox4->isChecked();
-    p.END_ENTREGA_DIF = entrega;
-    p.CPFCNPJ_ENTREGA = text("sEdit121");
-    p.LOGRADOURO_ENTREGA = text("sEdit53");
-    p.NUMERO_ENTREGA = text("sEdit54");
-    p.COMPLEMENTO_ENTREGA = text("sEdit55");
-    p.BAIRRO_ENTREGA = text("sEdit56");
-    p.CEP_ENTREGA = text("sEdit57");
-    p.MUN_ENTREGA = lookup("sDBLookupComboBox9")->currentText();
-    p.UF_ENTREGA = lookup("sDBLookupComboBox11")->currentText();
-    p.PAIS_ENTREGA = lookup("sDBLookupComboBox10")->currentText();
-    p.COD_MUN_ENTREGA = entrega ? Key(lookup("sDBLookupComboBox9")) : 0;
-    p.COD_UF_ENTREGA = entrega ? Key(lookup("sDBLookupComboBox11")) : 0;
-    p.COD_PAIS_ENTREGA = entrega ? Key(lookup("sDBLookupComboBox10")) : 0;
+    Ui::CarrierPage *carrier = carrierForm();
+    p.TRANSP_NOME = carrier->sEdit89->text();
+    p.TRANSP_PLACA_VEICULO = carrier->sEdit97->text();
+    p.TRANSP_CNPJ_CPF = carrier->sEdit102->text();
+    p.TRANSP_ENDER = carrier->sEdit93->text();
+    p.TRANSP_MUNICIPIO = carrier->sEdit98->text();
+    p.TRANSP_IE = carrier->sEdit101->text();
+    p.TRANSP_QNT = carrier->sEdit94->text();
+    p.TRANSP_ESPECIE = carrier->sEdit96->text();
+    p.TRANSP_MARCA = carrier->sEdit95->text();
+    p.TRANSP_UF_VEICULO = carrier->sComboBox3->currentText();
+    p.TRANSP_UF = carrier->sComboBox4->currentText();
+    const QString numero = carrier->sEdit99->text();
+    p.TRANSP_NRO = numero.isEmpty() ? 0 : numero.toInt();
+    p.TRANSP_PESO_B = Amount(carrier->sCurrencyEdit9);
+    p.TRANSP_PESO_L = Amount(carrier->sCurrencyEdit10);
+    p.TRANSP_REBOQUE_P1 = carrier->sEdit122->text();
+    p.TRANSP_UF_P1 = carrier->sComboBox25->currentText();
+    p.TRANSP_REBOQUE_P2 = carrier->sEdit123->text();
+    p.TRANSP_UF_P2 = carrier->sComboBox26->currentText();
 
-    p.TRANSP_NOME = text("sEdit89");
-    p.TRANSP_PLACA_VEICULO = text("sEdit97");
-    p.TRANSP_CNPJ_CPF = text("sEdit102");
-    p.TRANSP_ENDER = text("sEdit93");
-    p.TRANSP_MUNICIPIO = text("sEdit98");
-    p.TRANSP_IE = text("sEdit101");
-    p.TRANSP_QNT = text("sEdit94");
-    p.TRANSP_ESPECIE = text("sEdit96");
-    p.TRANSP_MARCA = text("sEdit95");
-    p.TRANSP_UF_VEICULO = combo("sComboBox3")->currentText();
-    p.TRANSP_UF = combo("sComboBox4")->currentText();
-    p.TRANSP_NRO = text("sEdit99").isEmpty() ? 0 : text("sEdit99").toInt();
-    p.TRANSP_PESO_B = amount("sCurrencyEdit9");
-    p.TRANSP_PESO_L = amount("sCurrencyEdit10");
-    p.TRANSP_REBOQUE_P1 = text("sEdit122");
-    p.TRANSP_UF_P1 = combo("sComboBox25")->currentText();
-    p.TRANSP_REBOQUE_P2 = text("sEdit123");
-    p.TRANSP_UF_P2 = combo("sComboBox26")->currentText();
-
-    p.VALOR_FRETE = amount("sCurrencyEdit29");
-    p.VALOR_ICMS = amount("sCurrencyEdit18");
-    p.VALOR_ICMS_SUBST = amount("sCurrencyEdit19");
-    p.BASE_ICMS = amount("sCurrencyEdit20");
-    p.VALOR_ISENTO_ICMS = amount("sCurrencyEdit21");
-    p.BASE_ICMS_SUBST = amount("sCurrencyEdit24");
-    p.BASE_IPI = amount("sCurrencyEdit31");
-    p.VALOR_ISENTO_IPI = amount("sCurrencyEdit17");
-    p.VALOR_IPI = amount("sCurrencyEdit28");
-    p.VALOR_PIS = amount("sCurrencyEdit5");
-    p.VALOR_COFINS = amount("sCurrencyEdit6");
-    p.DESCONTO = amount("sCurrencyEdit8");
-    p.VALOR_TOTAL_II = amount("sCurrencyEdit7");
-    p.VTOTTRIB = amount("sCurrencyEdit23");
-    p.VALOR_TOTAL_OUTROS = amount("sCurrencyEdit38");
-    p.VALOR_TOTALPRODUTO = amount("sCurrencyEdit11");
-    p.VALOR_TOTALNF = amount("sCurrencyEdit12");
-
-    p.NUMERO_FATURA = text("sEdit100");
-    p.VALOR_ORIGINAL_FATURA = amount("sCurrencyEdit13");
-    p.VALOR_DESCONTO_FATURA = amount("sCurrencyEdit14");
-    p.VALOR_LIQUIDO_FATURA = amount("sCurrencyEdit15");
-    p.INFADFISCO = w<QPlainTextEdit>("sMemo1")->toPlainText();
-    p.INFO_COMPLEMENTAR = w<QPlainTextEdit>("sMemo2")->toPlainText();
+    items_->lerTotais(p);
+    const Fatura fatura = billing_->fatura();
+    p.NUMERO_FATURA = fatura.numero;
+    p.VALOR_ORIGINAL_FATURA = fatura.valorOriginal;
+    p.VALOR_DESCONTO_FATURA = fatura.valorDesconto;
+    p.VALOR_LIQUIDO_FATURA = fatura.valorLiquido;
+    Ui::AdditionalInfoPage *additionalInfo = additionalInfoForm();
+    p.INFADFISCO = additionalInfo->sMemo1->toPlainText();
+    p.INFO_COMPLEMENTAR = additionalInfo->sMemo2->toPlainText();
     return true;
 }
 
@@ -1069,9 +1060,7 @@ void OrderPage::salvar(bool novo) {
             return;
         }
     }
-    const QLineEdit *referencia = w<QLineEdit>("sEdit22");
-    const QLineEdit *descricao = w<QLineEdit>("sEdit31");
-    if ((referencia && !referencia->text().isEmpty()) || (descricao && !descricao->text().isEmpty())) {
+    if (items_->itemPendente()) {
         UserQuestions::current().inform(
             QStringLiteral("Ainda existem itens a serem adicionados, verifique a tela de produtos."),
             UserQuestions::Icon::Information, kAtencao);
@@ -1131,25 +1120,18 @@ void OrderPage::salvar(bool novo) {
 
 void OrderPage::afterSave() {
     Ui::InvoicePage *ui = invoiceForm();
-    for (const char *name : {"sButton1", "sButton10"}) {
-        if (auto *b = w(name)) b->setEnabled(false);
-    }
+    items_->setItemCommandsEnabled(false);
     setSearchesAttached(false);
     form_.Habilita();
     QWidget *page = invoiceDataPage();
     form_.ControlarComponentesDeUmTab(page, false);
     form_.LimparComponentesDeUmTab(page);
     form_.RetornaIndex(page);
-    for (const char *name : kSearchFields) {
-        if (auto *f = w(name)) f->setEnabled(false);
-    }
-    for (const char *name : {"sListView1", "sListView2"}) {
-        if (auto *list = w(name)) list->setEnabled(false);
-    }
+    for (QLineEdit *field : searchFields()) field->setEnabled(false);
+    items_->closeEditing();
+    billing_->closeEditing();
     ui->sDBGrid1->setEnabled(true);
-    for (const char *name : kSearchFields) {
-        if (auto *edit = w<QLineEdit>(name)) edit->clear();
-    }
+    for (QLineEdit *field : searchFields()) field->clear();
     pedidoImportado.reset();
     showing_ = true;
     refreshList(form_.CodPedidoAtual);
@@ -1199,11 +1181,11 @@ void OrderPage::D2Click() {
 // ---- pickup and delivery ----
 
 void OrderPage::setPickupEnabled(bool enabled) {
-    for (const char *name : kPickup) w(name)->setEnabled(enabled);
+    for (QWidget *field : AddressFields(PickupBlock(*issuerForm()))) field->setEnabled(enabled);
 }
 
 void OrderPage::setDeliveryEnabled(bool enabled) {
-    for (const char *name : kDelivery) w(name)->setEnabled(enabled);
+    for (QWidget *field : AddressFields(DeliveryBlock(*customerForm()))) field->setEnabled(enabled);
 }
 
 void OrderPage::sCheckBox3Click() {

@@ -21,12 +21,17 @@
 #include <optional>
 #include <vector>
 
+class BillingPage;
 class EventsPage;
+class IssuerPage;
 class ItemsPage;
 class OrderCommands;
 class OrderTransmission;
 class PrintCommands;
+class QFrame;
+class QLineEdit;
 class QMenu;
+class QTableView;
 class QWidget;
 class PageFrame;
 class TFormPesquisa;
@@ -46,8 +51,10 @@ class OrderPage : public QObject, public OrderList {
 public:
     using Clock = std::function<QDateTime()>;
 
-    // The logic of the invoice page, whose form is `pageForm`.
-    OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, QObject *parent, Clock clock = {});
+    // The logic of the invoice page, whose form is `pageForm`; picking the invoice's issuer shows its
+    // folders on the issuer register `issuerRegister`.
+    OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, IssuerPage &issuerRegister, QObject *parent,
+              Clock clock = {});
     ~OrderPage() override;
 
     // The order list and the order it shows.
@@ -124,6 +131,7 @@ public:
     QString PastaArquivos;
     // Keeps the imported document's header as `pedidoImportado`.
     void MostrarPedidoImportado(const Pedido &p) override;
+    void setNaturezaOperacao(const QString &natureza) override;
 
 public slots:
     void NovoNfe();
@@ -155,12 +163,12 @@ private:
     // The pick of a search grid: its current row of `query` read by `load`, then `fill` with the
     // field's search switched off (filling the field must not search again); the result panel closes.
     template <class Record, class Fill>
-    void pickRow(const char *grid, ListModel &query, void (*load)(const QSqlRecord &, Record &),
-                 const char *field, const char *panel, Fill fill);
+    void pickRow(QTableView *grid, ListModel &query, void (*load)(const QSqlRecord &, Record &),
+                 const QLineEdit *field, QWidget *panel, Fill fill);
     void setUpList();
     void setUpSearches();
     // Places a result panel under its field and sets the grid's shown columns and widths.
-    void placePanel(const char *field, const char *panel, const char *grid, const QList<int> &widths, int panelWidth);
+    void placePanel(QLineEdit *field, QFrame *panel, QTableView *grid, const QList<int> &widths, int panelWidth);
     void openList(const OrderListModel::Filter &filter);
     void fillMunNota(const QVariant &codUf);
     void mostrarPedido(const Pedido &p);
@@ -179,11 +187,14 @@ private:
     void setPickupEnabled(bool enabled);
     void setDeliveryEnabled(bool enabled);
     QWidget *invoiceDataPage() const;
-    template <class T = QWidget>
-    T *w(const char *name) const;
+    // The fields that take digits only (documents, numbers).
+    QList<QWidget *> digitFields() const;
+    // The name searches of the issuer, the customer and the carrier.
+    QList<QLineEdit *> searchFields() const;
 
     PageFrame &form_;
     Ui::InvoicePage &invoiceForm_;
+    IssuerPage &issuerRegister_;
     Clock clock_;
     TFormPesquisa *formPesquisa_ = nullptr;
     QMenu *popup_ = nullptr;
@@ -192,6 +203,7 @@ private:
     PrintCommands *printing_ = nullptr;
     EventsPage *events_ = nullptr;
     ItemsPage *items_ = nullptr;
+    BillingPage *billing_ = nullptr;
     QString emitenteEscolhido_;  // the issuer name as picked (or shown)
     QString clienteEscolhido_;   // the customer name as picked (or shown)
     bool showing_ = false;

@@ -12,6 +12,10 @@
 #include "reports/report_output.h"
 #include "ui/order_list.h"
 #include "ui/page_frame.h"
+#include "ui/cancellation_page.h"
+#include "ui/correction_letter_page.h"
+#include "ui_cancellation_page.h"
+#include "ui_correction_letter_page.h"
 #include "ui_invoice_page.h"
 
 #include <QAbstractButton>
@@ -65,25 +69,24 @@ bool cartaDoPedido(TDM1 &dm, int codEvento, int codPedidos, EventoNfeRow &row) {
 
 }  // namespace
 
-PrintCommands::PrintCommands(PageFrame &form, OrderList &page, QObject *parent)
+PrintCommands::PrintCommands(PageFrame &form, OrderList &page, Ui::InvoicePage &invoiceForm, QObject *parent)
     : QObject(parent), form_(form), page_(page), preview_(std::make_unique<PreviewOutput>(&form.frameWidget())) {
     output_ = preview_.get();
     form_.onClicked(FrameButton::Imprimir, this, [this] { sBitBtn4Click(); });
-    connectEventButtons();
+    connectEventButtons(invoiceForm);
 }
 
 PrintCommands::~PrintCommands() = default;
 
 void PrintCommands::setOutput(ReportOutput *output) { output_ = output ? output : preview_.get(); }
 
-void PrintCommands::connectEventButtons() {
+void PrintCommands::connectEventButtons(Ui::InvoicePage &invoiceForm) {
     // The buttons belong to the events window's tabs.
-    if (auto *b = form_.frameWidget().findChild<QAbstractButton *>(QStringLiteral("sButton11"))) {
-        connect(b, &QAbstractButton::clicked, this, &PrintCommands::sButton11Click, Qt::UniqueConnection);
-    }
-    if (auto *b = form_.frameWidget().findChild<QAbstractButton *>(QStringLiteral("sButton12"))) {
-        connect(b, &QAbstractButton::clicked, this, &PrintCommands::sButton12Click, Qt::UniqueConnection);
-    }
+    Ui::InvoicePage *ui = &invoiceForm;
+    connect(ui->sTabSheet18->form()->sButton11, &QAbstractButton::clicked, this, &PrintCommands::sButton11Click,
+            Qt::UniqueConnection);
+    connect(ui->sTabSheet19->form()->sButton12, &QAbstractButton::clicked, this, &PrintCommands::sButton12Click,
+            Qt::UniqueConnection);
 }
 
 int PrintCommands::currentOrder() const {

@@ -13,12 +13,16 @@
 class OrderList;
 class ReportOutput;
 class PageFrame;
+namespace Ui {
+class InvoicePage;
+}
 
 class PrintCommands : public QObject {
     Q_OBJECT
 
 public:
-    PrintCommands(PageFrame &form, OrderList &page, QObject *parent);
+    // `invoiceForm` holds the events' print buttons.
+    PrintCommands(PageFrame &form, OrderList &page, Ui::InvoicePage &invoiceForm, QObject *parent);
     ~PrintCommands() override;
 
     // Where the finished report is offered; null: the print preview over the window. Tests record
@@ -31,7 +35,7 @@ public:
     int CartaSelecionada = 0;
 
     // The events window's print buttons, connected once they exist.
-    void connectEventButtons();
+    void connectEventButtons(Ui::InvoicePage &invoiceForm);
 
 public slots:
     void Imprimir();

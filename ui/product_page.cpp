@@ -15,8 +15,6 @@ using namespace registers;
 
 namespace {
 
-const QString kDescricao = QStringLiteral("sEdit28");
-const QString kReferencia = QStringLiteral("sEdit26");
 
 }  // namespace
 
@@ -52,39 +50,39 @@ void ProductPage::attach(PageFrame &frame) {
 void ProductPage::addSearches() {
     // "Descrição" first: Escape in the product grid returns to it.
     SearchFamily::Member produto;
-    produto.field = kDescricao;
+    produto.field = ui_->sEdit28;
     produto.routine = [this] { PesquisaProduto(); };
     produto.query = &qryProdutos;
-    produto.panel = QStringLiteral("sPanel12");
-    produto.grid = QStringLiteral("DBGrid5");
+    produto.panel = ui_->sPanel12;
+    produto.grid = ui_->DBGrid5;
     produto.onPage = [this] { return frame_->shownPageWidget() == this; };
     produto.disablesEditar = true;
     produto.place = panelPlacer(ui_->sPanel12, ui_->sEdit26, ui_->sEdit26, 900, ui_->DBGrid5, {150});
     produto.pick = [this] { DBGrid5DblClick(); };
-    produto.partner = kReferencia;
+    produto.partner = ui_->sEdit26;
     produto.keysFollowSwitch = true;
     frame_->searches().addMember(produto);
     SearchFamily::Member referencia = produto;
-    referencia.field = kReferencia;
+    referencia.field = ui_->sEdit26;
     referencia.routine = [this] { PesquisaProdutoReferencia(); };
-    referencia.partner = kDescricao;
+    referencia.partner = ui_->sEdit28;
     frame_->searches().addMember(referencia);
     setSearchesAttached(true);
 }
 
 void ProductPage::setSearchesAttached(bool attached) {
-    frame_->searches().setAttached(kDescricao, attached);
-    frame_->searches().setAttached(kReferencia, attached);
+    frame_->searches().setAttached(ui_->sEdit28, attached);
+    frame_->searches().setAttached(ui_->sEdit26, attached);
 }
 
 bool ProductPage::eventFilter(QObject *watched, QEvent *event) {
-    const bool searching = frame_->searches().isAttached(kReferencia) || frame_->searches().isAttached(kDescricao);
+    const bool searching = frame_->searches().isAttached(ui_->sEdit26) || frame_->searches().isAttached(ui_->sEdit28);
     if (event->type() != QEvent::FocusIn || !searching) return false;
     // Entering one product field makes it the one that searches; emptying the other then does not
     // search again. (Detached in "Novo" and "Editar", where neither searches.)
     const bool referencia = watched == ui_->sEdit26;
-    frame_->searches().setAttached(kReferencia, referencia);
-    frame_->searches().setAttached(kDescricao, !referencia);
+    frame_->searches().setAttached(ui_->sEdit26, referencia);
+    frame_->searches().setAttached(ui_->sEdit28, !referencia);
     return false;
 }
 

@@ -61,7 +61,7 @@ QValidator *digits(QObject *parent, const QString &pattern) {
 void search(PageFrame &frame, ListModel &query, const ListQuery &search, QLineEdit *field) {
     QString error;
     if (!query.open(frame.dm(), search, &error)) qWarning().noquote() << "Search failed:" << error;
-    frame.searches().showFound(field->objectName());
+    frame.searches().showFound(field);
 }
 
 void fillMunicipios(PageFrame &frame, const QVariant &codUf) {

@@ -10,29 +10,23 @@
 
 SearchFamily::SearchFamily(PageFrame &form) : QObject(&form.frameWidget()), form_(form) {}
 
-QLineEdit *SearchFamily::fieldOf(const Member &m) const { return form_.frameWidget().findChild<QLineEdit *>(m.field); }
-QTableView *SearchFamily::gridOf(const Member &m) const { return form_.frameWidget().findChild<QTableView *>(m.grid); }
-QWidget *SearchFamily::panelOf(const Member &m) const { return form_.frameWidget().findChild<QWidget *>(m.panel); }
-
 void SearchFamily::addMember(Member member) {
-    QLineEdit *field = form_.frameWidget().findChild<QLineEdit *>(member.field);
-    QTableView *grid = form_.frameWidget().findChild<QTableView *>(member.grid);
-    Q_ASSERT_X(field && grid && form_.frameWidget().findChild<QWidget *>(member.panel), "SearchFamily::addMember",
-               qPrintable(member.field));
-    if (!field || !grid) return;
+    QLineEdit *field = member.field;
+    QTableView *grid = member.grid;
+    Q_ASSERT_X(field && grid && member.panel, "SearchFamily::addMember", "a member without its widgets");
+    if (!field || !grid || !member.panel) return;
     const bool gridBound = memberOfGrid(grid) != nullptr;
-    const QString name = member.field;
     members_.push_back(std::move(member));
     field->installEventFilter(this);
-    connect(field, &QLineEdit::textChanged, this, [this, name] { changed(name); });
+    connect(field, &QLineEdit::textChanged, this, [this, field] { changed(field); });
     if (gridBound) return;
     grid->installEventFilter(this);
-    connect(grid, &QTableView::doubleClicked, this, [this, name] {
-        if (Member *m = this->member(name); m && m->pick) m->pick();
+    connect(grid, &QTableView::doubleClicked, this, [this, field] {
+        if (Member *m = this->member(field); m && m->pick) m->pick();
     });
 }
 
-SearchFamily::Member *SearchFamily::member(const QString &field) {
+SearchFamily::Member *SearchFamily::member(const QLineEdit *field) {
     for (Member &m : members_) {
         if (m.field == field) return &m;
     }
@@ -41,57 +35,54 @@ SearchFamily::Member *SearchFamily::member(const QString &field) {
 
 SearchFamily::Member *SearchFamily::memberOfGrid(const QObject *grid) {
     for (Member &m : members_) {
-        if (gridOf(m) == grid) return &m;
+        if (m.grid == grid) return &m;
     }
     return nullptr;
 }
 
-void SearchFamily::setAttached(const QString &field, bool attached) {
+void SearchFamily::setAttached(const QLineEdit *field, bool attached) {
     if (Member *m = member(field)) m->attached = attached;
 }
 
-bool SearchFamily::isAttached(const QString &field) const {
+bool SearchFamily::isAttached(const QLineEdit *field) const {
     for (const Member &m : members_) {
         if (m.field == field) return m.attached;
     }
     return false;
 }
 
-void SearchFamily::showFound(const QString &field) {
+void SearchFamily::showFound(const QLineEdit *field) {
     Member *m = member(field);
     if (!m || !m->query || m->query->rowCount() == 0) return;
     if (m->onPage && !m->onPage()) return;
     showPanel(field);
 }
 
-void SearchFamily::showPanel(const QString &field) {
+void SearchFamily::showPanel(const QLineEdit *field) {
     Member *m = member(field);
     if (!m) return;
-    QWidget *panel = panelOf(*m);
-    panel->show();
-    panel->raise();
+    m->panel->show();
+    m->panel->raise();
     if (m->place) m->place();
 }
 
-void SearchFamily::changed(const QString &name) {
-    Member *m = member(name);
+void SearchFamily::changed(const QLineEdit *changedField) {
+    Member *m = member(changedField);
     if (!m || !m->attached) return;
-    QLineEdit *field = fieldOf(*m);
+    QLineEdit *field = m->field;
     if (!m->guard || m->guard()) {
         if (!field->text().isEmpty()) {
             m->routine();
         } else {
-            panelOf(*m)->hide();
-            if (m->query) gridOf(*m)->setCurrentIndex(m->query->index(0, 0));
+            m->panel->hide();
+            if (m->query) m->grid->setCurrentIndex(m->query->index(0, 0));
             if (field->isEnabled() && field->isVisible()) field->setFocus();
         }
     }
     if (field->text().isEmpty() && m->disablesEditar) form_.enableButton(FrameButton::Editar, false);
     if (m->place) m->place();
     // The pair's other field is emptied through its own change handling (searching only if attached).
-    if (!m->partner.isEmpty()) {
-        if (auto *other = form_.frameWidget().findChild<QLineEdit *>(m->partner)) other->clear();
-    }
+    if (m->partner) m->partner->clear();
 }
 
 bool SearchFamily::eventFilter(QObject *watched, QEvent *event) {
@@ -104,20 +95,20 @@ bool SearchFamily::eventFilter(QObject *watched, QEvent *event) {
             return true;
         }
         if (key == Qt::Key_Escape) {
-            QLineEdit *field = fieldOf(*m);
+            QLineEdit *field = m->field;
             field->setFocus();
-            panelOf(*m)->hide();
+            m->panel->hide();
             field->clear();
             return true;
         }
         return false;
     }
     for (Member &m : members_) {
-        if (watched != fieldOf(m)) continue;
+        if (watched != m.field) continue;
         if (key != Qt::Key_Down && key != Qt::Key_Up && !enter) return false;
         if (m.keysFollowSwitch && !m.attached) return false;
         showPanel(m.field);
-        QTableView *grid = gridOf(m);
+        QTableView *grid = m.grid;
         if (grid->isEnabled() && grid->isVisible()) {
             grid->setFocus();
             if (!grid->currentIndex().isValid() && m.query && m.query->rowCount() > 0) grid->selectRow(0);

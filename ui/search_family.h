@@ -9,7 +9,6 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 
 #include <functional>
 #include <deque>
@@ -25,46 +24,43 @@ class SearchFamily : public QObject {
 
 public:
     struct Member {
-        QString field;                  // the search field's objectName
+        QLineEdit *field = nullptr;     // the search field, which names the member
         std::function<void()> routine;  // the search (PesquisaEmitente ...); calls showFound at its end
         ListModel *query = nullptr;     // the result query
-        QString panel;                  // result panel and grid objectNames; two members may share them
-        QString grid;
+        QWidget *panel = nullptr;       // result panel and grid; two members may share them
+        QTableView *grid = nullptr;
         std::function<bool()> onPage;   // is the member's page the active one (empty: always)
         std::function<bool()> guard;    // may a change search at all (empty: always)
         bool disablesEditar = false;    // an emptied field disables "Editar"
         std::function<void()> place;    // panel placement and grid column widths
         std::function<void()> pick;     // the grid's pick (double click, Enter)
-        QString partner;                // a field this one empties on each change (product pairs)
+        QLineEdit *partner = nullptr;   // a field this one empties on each change (product pairs)
         bool keysFollowSwitch = false;  // Down/Up/Enter work only while attached
         bool attached = false;          // the search switch
     };
 
     explicit SearchFamily(PageFrame &form);
 
-    // Adds a member and binds its field and grid, which must exist in the window by now. The first
-    // member added for a grid is the one whose field Escape returns to.
+    // Adds a member and binds its field and grid. The first member added for a grid is the one whose
+    // field Escape returns to.
     void addMember(Member member);
-    Member *member(const QString &field);
+    Member *member(const QLineEdit *field);
 
     // The member's search switch.
-    void setAttached(const QString &field, bool attached);
-    bool isAttached(const QString &field) const;
+    void setAttached(const QLineEdit *field, bool attached);
+    bool isAttached(const QLineEdit *field) const;
 
     // End of a search routine: shows the panel when the query found rows and the page is active.
-    void showFound(const QString &field);
+    void showFound(const QLineEdit *field);
     // Shows the member's panel over the page and places it.
-    void showPanel(const QString &field);
+    void showPanel(const QLineEdit *field);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void changed(const QString &field);
+    void changed(const QLineEdit *field);
     Member *memberOfGrid(const QObject *grid);
-    QLineEdit *fieldOf(const Member &m) const;
-    QTableView *gridOf(const Member &m) const;
-    QWidget *panelOf(const Member &m) const;
 
     PageFrame &form_;
     std::deque<Member> members_;  // stable addresses for member()
