@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/database/dm1.h"
+#include "engine/database/issuing_records.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/record_columns.h"
 #include "engine/orders/order_rules.h"
@@ -38,19 +39,6 @@ void atualizarPedido(TransactionScope &transaction, TDM1 &dm, int codPedidos,
 // back from it, so two workstations never share one; until the commit the claim is undone by a
 // rollback, and a run killed before its commit claims the same number again. The number claimed.
 int reservarLote(TransactionScope &transaction, TDM1 &dm, int codEmitente);
-
-// One LOGNFE row of a step, as the steps fill it.
-struct LinhaLog {
-    int COD_PEDIDOS = 0;
-    QString VERSAODLL;
-    QString FNC_NFE;
-    QString NNF;
-    QString STATUS_TRANSMISSAO;
-    QString STATUS_RETORNO;
-    QString XML_TRANSMISSAO;
-    QString XML_RETORNO;
-    QDateTime DATAHORA;
-};
 
 // Writes the LOGNFE row inside the step's transaction.
 void Log(TransactionScope &transaction, TDM1 &dm, const LinhaLog &linha);
