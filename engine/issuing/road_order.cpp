@@ -48,6 +48,14 @@ Pedido lerPedidoDaEmissao(TDM1 &dm, int codPedidos) {
     return p;
 }
 
+void relerDoPedido(TDM1 &dm, int codPedidos, const QList<ColunaPedido> &colunas, Pedido &pedido) {
+    Pedido lido = pedido;
+    if (!PedidoColumns().only(colunas).loadByKey(dm, codPedidos, lido))
+        throw DatabaseError(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    AparaCodigos(lido);
+    pedido = std::move(lido);
+}
+
 bool pedidoTemItens(TDM1 &dm, int codPedidos) {
     const records::ColumnTable<ItemPedido> &itens = ItemPedidoColumns();
     const QString doPedido = itens.name(&ItemPedido::COD_PEDIDOS);
