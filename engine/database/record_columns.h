@@ -128,30 +128,31 @@ public:
             [&](auto member) {
                 using M = std::remove_cvref_t<decltype(record.*member)>;
                 M &field = record.*member;
-                const bool null = row.isNull(name_);
+                const RowReader::Column column = row.column(name_);
+                const bool null = row.isNull(column);
                 if constexpr (std::is_same_v<M, QString>) {
-                    field = null ? QString() : row.text(name_);
+                    field = null ? QString() : row.text(column);
                 } else if constexpr (std::is_same_v<M, int>) {
-                    field = row.integer(name_);
+                    field = row.integer(column);
                 } else if constexpr (std::is_same_v<M, std::optional<int>>) {
                     // A code kept in a text column may be blank: that is no code.
-                    if (null || row.text(name_).trimmed().isEmpty()) {
+                    if (null || row.text(column).trimmed().isEmpty()) {
                         field.reset();
                     } else {
-                        field = row.integer(name_);
+                        field = row.integer(column);
                     }
                 } else if constexpr (std::is_same_v<M, std::optional<Decimal>>) {
                     if (null) {
                         field.reset();
                     } else {
-                        field = row.amount(name_);
+                        field = row.amount(column);
                     }
                 } else if constexpr (std::is_same_v<M, bool>) {
-                    field = row.integer(name_) == 1;
+                    field = row.integer(column) == 1;
                 } else if constexpr (std::is_same_v<M, QDate>) {
-                    field = row.date(name_);
+                    field = row.date(column);
                 } else {
-                    field = row.dateTime(name_);
+                    field = row.dateTime(column);
                 }
             },
             member_);

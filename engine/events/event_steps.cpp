@@ -3,6 +3,7 @@
 #include "common/atomic_file.h"
 #include "engine/configuration.h"
 #include "engine/database/emitente_records.h"
+#include "engine/database/issuing_records.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
 #include "engine/events/authority_texts.h"
@@ -668,44 +669,32 @@ void Evento::rejeitar(const QString &legenda, const QStringList &linhas, const Q
 // transaction.
 void Evento::registrar(const Registro &r, const std::optional<LinhaEvento> &existente) {
     const QDateTime registrado = MomentoDoTexto(r.retorno.dhRegEvento, ambiente_.FusoHorario);
-    const auto textoOuNulo = [](bool usa, const QString &texto) { return usa ? QVariant(texto) : QVariant(); };
+    const auto textoOuNulo = [](bool usa, const QString &texto) { return usa ? texto : QString(); };
     TransactionScope t = OuPara<DatabaseError>([&] { return TransactionScope(dm_); });
     int codEvento = existente ? existente->COD_EVENTO_NFE : 0;
     if (!existente) {
-        const StatementResult inserido = OuPara<DatabaseError>([&] {
-            return executeSql(
-                dm_,
-                QStringLiteral(
-                    "INSERT INTO EVENTO_NFE (COD_PEDIDOS, ID, CORGAO_UF, TP_AMB, CPF_CNPJ, CHAVE_NFE, "
-                    "DATAHORA_EVENTO, TP_EVENTO, NSEQEVENTO, VERSAO_EVENTO, DESC_EVENTO, XCORRECAO, XCOND_USO, "
-                    "XJUSTIFICATIVA, NUM_PROT_NF, XML_ASSINATURA, XML_RETORNO, NUM_PROT_RET_EVENTO, "
-                    "DATAHORA_REGEVENTO) VALUES (:COD_PEDIDOS, :ID, :CORGAO_UF, :TP_AMB, :CPF_CNPJ, "
-                    ":CHAVE_NFE, :DATAHORA_EVENTO, :TP_EVENTO, :NSEQEVENTO, :VERSAO_EVENTO, :DESC_EVENTO, "
-                    ":XCORRECAO, :XCOND_USO, :XJUSTIFICATIVA, :NUM_PROT_NF, :XML_ASSINATURA, :XML_RETORNO, "
-                    ":NUM_PROT_RET_EVENTO, :DATAHORA_REGEVENTO) RETURNING COD_EVENTO_NFE"),
-                {{QStringLiteral("COD_PEDIDOS"), cod_},
-                 {QStringLiteral("ID"), QStringLiteral("ID") + pedido_.CHAVE_NFE + codigo_ +
-                                            CompletarZerosEsquerda(QString::number(sequencia_), 2)},
-                 {QStringLiteral("CORGAO_UF"), pedido_.COD_UF_EMITENTE.value_or(0)},
-                 {QStringLiteral("TP_AMB"), pedido_.TP_AMB.value_or(0)},
-                 {QStringLiteral("CPF_CNPJ"), pedido_.CNPJ_EMITENTE},
-                 {QStringLiteral("CHAVE_NFE"), pedido_.CHAVE_NFE},
-                 {QStringLiteral("DATAHORA_EVENTO"), ambiente_.Relogio()},
-                 {QStringLiteral("TP_EVENTO"), codigo_},
-                 {QStringLiteral("NSEQEVENTO"), sequencia_},
-                 {QStringLiteral("VERSAO_EVENTO"), r.versao},
-                 {QStringLiteral("DESC_EVENTO"), r.descricao},
-                 {QStringLiteral("XCORRECAO"), textoOuNulo(tipo_.carta && !r.texto.isEmpty(), r.texto)},
-                 {QStringLiteral("XCOND_USO"), textoOuNulo(tipo_.carta && !r.condUso.isEmpty(), r.condUso)},
-                 {QStringLiteral("XJUSTIFICATIVA"), textoOuNulo(!tipo_.carta && !r.texto.isEmpty(), r.texto)},
-                 {QStringLiteral("NUM_PROT_NF"), textoOuNulo(!tipo_.carta, pedido_.NUM_PROT)},
-                 {QStringLiteral("XML_ASSINATURA"), textoOuNulo(!r.assinatura.isEmpty(), r.assinatura)},
-                 {QStringLiteral("XML_RETORNO"), r.resposta},
-                 {QStringLiteral("NUM_PROT_RET_EVENTO"), textoOuNulo(!r.retorno.nProt.isEmpty(), r.retorno.nProt)},
-                 {QStringLiteral("DATAHORA_REGEVENTO"), registrado.isValid() ? QVariant(registrado) : QVariant()}},
-                SqlCommit::Later);
-        });
-        codEvento = inserido.returned.value(0).toInt();
+        EventoNFe evento;
+        evento.COD_PEDIDOS = cod_;
+        evento.ID =
+            QStringLiteral("ID") + pedido_.CHAVE_NFE + codigo_ + CompletarZerosEsquerda(QString::number(sequencia_), 2);
+        evento.CORGAO_UF = pedido_.COD_UF_EMITENTE.value_or(0);
+        evento.TP_AMB = pedido_.TP_AMB.value_or(0);
+        evento.CPF_CNPJ = pedido_.CNPJ_EMITENTE;
+        evento.CHAVE_NFE = pedido_.CHAVE_NFE;
+        evento.DATAHORA_EVENTO = ambiente_.Relogio();
+        evento.TP_EVENTO = codigo_;
+        evento.NSEQEVENTO = sequencia_;
+        evento.VERSAO_EVENTO = r.versao;
+        evento.DESC_EVENTO = r.descricao;
+        evento.XCORRECAO = textoOuNulo(tipo_.carta && !r.texto.isEmpty(), r.texto);
+        evento.XCOND_USO = textoOuNulo(tipo_.carta && !r.condUso.isEmpty(), r.condUso);
+        evento.XJUSTIFICATIVA = textoOuNulo(!tipo_.carta && !r.texto.isEmpty(), r.texto);
+        evento.NUM_PROT_NF = textoOuNulo(!tipo_.carta, pedido_.NUM_PROT);
+        evento.XML_ASSINATURA = textoOuNulo(!r.assinatura.isEmpty(), r.assinatura);
+        evento.XML_RETORNO = r.resposta;
+        evento.NUM_PROT_RET_EVENTO = textoOuNulo(!r.retorno.nProt.isEmpty(), r.retorno.nProt);
+        evento.DATAHORA_REGEVENTO = registrado;
+        codEvento = OuPara<DatabaseError>([&] { return InserirRegistro(dm_, EventoNFeColumns(), evento); });
     }
     const records::MemberValues<Pedido> pedido =
         tipo_.carta ? records::MemberValues<Pedido>{{&Pedido::NSEQEVENTO, sequencia_}}

@@ -2,6 +2,7 @@
 
 #include "common/atomic_file.h"
 #include "engine/configuration.h"
+#include "engine/database/issuing_records.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
 #include "engine/events/authority_texts.h"
@@ -258,38 +259,29 @@ void Inutilizacao::registrar(const RespostaInut &resposta, const QString &mes, c
     const QDateTime momento = MomentoDoTexto(resposta.dhRecbto, ambiente_.FusoHorario);
     TransactionScope t = OuPara<DatabaseError>([&] { return TransactionScope(dm_); });
     const auto caminhoOuNulo = [&](const QString &estagio, const QString &nome) {
-        return nome.isEmpty() ? QVariant() : QVariant(relativo(mes, estagio, nome));
+        return nome.isEmpty() ? QString() : relativo(mes, estagio, nome);
     };
-    OuPara<DatabaseError>([&] {
-        executeSql(
-            dm_,
-            QStringLiteral("insert into INUTILIZACAO_NF (DATAHORA_INUT, NUM_PROT_NF, COD_INUTILIZACAO_NF, TP_AMB, "
-                           "SERVICO, COD_UF, ANO, CNPJ, MOD_DOC, XML_RETORNO, SERIE_NF, NUM_INI, NUM_FIN, "
-                           "JUSTIFICATIVA, ID, XML_ASSINAR, XML_ASSINADAS, STATUS, MOTIVO) values (:DATAHORA_INUT, "
-                           ":NUM_PROT_NF, :COD_INUTILIZACAO_NF, :TP_AMB, :SERVICO, :COD_UF, :ANO, :CNPJ, :MOD_DOC, "
-                           ":XML_RETORNO, :SERIE_NF, :NUM_INI, :NUM_FIN, :JUSTIFICATIVA, :ID, :XML_ASSINAR, "
-                           ":XML_ASSINADAS, :STATUS, :MOTIVO)"),
-            {{QStringLiteral("DATAHORA_INUT"), momento.isValid() ? QVariant(momento) : QVariant()},
-             {QStringLiteral("NUM_PROT_NF"), resposta.nProt},
-             {QStringLiteral("COD_INUTILIZACAO_NF"), emitente_.cod},
-             {QStringLiteral("TP_AMB"), faixa_.tpAmb},
-             {QStringLiteral("SERVICO"), faixa_.servico},
-             {QStringLiteral("COD_UF"), faixa_.cUF},
-             {QStringLiteral("ANO"), faixa_.ano},
-             {QStringLiteral("CNPJ"), faixa_.cnpj},
-             {QStringLiteral("MOD_DOC"), faixa_.modelo},
-             {QStringLiteral("XML_RETORNO"), caminhoOuNulo(PastaInutRetorno(), nomeResposta)},
-             {QStringLiteral("SERIE_NF"), faixa_.serie},
-             {QStringLiteral("NUM_INI"), faixa_.numIni},
-             {QStringLiteral("NUM_FIN"), faixa_.numFin},
-             {QStringLiteral("JUSTIFICATIVA"), faixa_.justificativa},
-             {QStringLiteral("ID"), faixa_.id},
-             {QStringLiteral("XML_ASSINAR"), caminhoOuNulo(PastaInutAssinar(), nomeRequisicao)},
-             {QStringLiteral("XML_ASSINADAS"), caminhoOuNulo(PastaInutAssinadas(), nomeTransmitido)},
-             {QStringLiteral("STATUS"), resposta.cStat},
-             {QStringLiteral("MOTIVO"), resposta.xMotivo.left(255)}},
-            SqlCommit::Later);
-    });
+    InutilizacaoNF inutilizacao;
+    inutilizacao.DATAHORA_INUT = momento;
+    inutilizacao.NUM_PROT_NF = resposta.nProt;
+    inutilizacao.COD_INUTILIZACAO_NF = emitente_.cod;
+    inutilizacao.TP_AMB = faixa_.tpAmb;
+    inutilizacao.SERVICO = faixa_.servico;
+    inutilizacao.COD_UF = faixa_.cUF;
+    inutilizacao.ANO = faixa_.ano;
+    inutilizacao.CNPJ = faixa_.cnpj;
+    inutilizacao.MOD_DOC = faixa_.modelo;
+    inutilizacao.XML_RETORNO = caminhoOuNulo(PastaInutRetorno(), nomeResposta);
+    inutilizacao.SERIE_NF = faixa_.serie;
+    inutilizacao.NUM_INI = faixa_.numIni;
+    inutilizacao.NUM_FIN = faixa_.numFin;
+    inutilizacao.JUSTIFICATIVA = faixa_.justificativa;
+    inutilizacao.ID = faixa_.id;
+    inutilizacao.XML_ASSINAR = caminhoOuNulo(PastaInutAssinar(), nomeRequisicao);
+    inutilizacao.XML_ASSINADAS = caminhoOuNulo(PastaInutAssinadas(), nomeTransmitido);
+    inutilizacao.STATUS = resposta.cStat;
+    inutilizacao.MOTIVO = resposta.xMotivo.left(255);
+    OuPara<DatabaseError>([&] { InserirRegistro(dm_, InutilizacaoNFColumns(), inutilizacao); });
     const records::ColumnTable<Pedido> &pedidos = PedidoColumns();
     const QString status = pedidos.name(&Pedido::STATUS);
     for (int cod : pedidos_) {

@@ -7,92 +7,204 @@
 
 #include <QHash>
 #include <QList>
+#include <QStringList>
 
 #include <algorithm>
 
 namespace {
 
-void Abrir(TDM1 &dm, BufferedQuery &consulta, const QString &sql, const SqlParams &parametros) {
+// The item columns the document reads.
+const records::ColumnTable<ItemPedido> &ColunasDoItem() {
+    static const records::ColumnTable<ItemPedido> colunas = ItemPedidoColumns().only({
+        &ItemPedido::REF_PRODUTOS,
+        &ItemPedido::CEAN,
+        &ItemPedido::PRODUTO,
+        &ItemPedido::NCM,
+        &ItemPedido::CFOP,
+        &ItemPedido::APR_UND,
+        &ItemPedido::QUANTIDADE,
+        &ItemPedido::PRC_VENDA,
+        &ItemPedido::SUBTOTAL,
+        &ItemPedido::CEANTRIB,
+        &ItemPedido::UN_TRIB,
+        &ItemPedido::QTD_TRIB,
+        &ItemPedido::VALOR_UNTRIB,
+        &ItemPedido::VALOR_DESCONTO,
+        &ItemPedido::VALOR_OUTROS,
+        &ItemPedido::IND_TOT,
+        &ItemPedido::VTOTTRIB,
+        &ItemPedido::S_TRIB,
+        &ItemPedido::ORIGEM_MERCADORIA,
+        &ItemPedido::MODBC_ICMS,
+        &ItemPedido::BASE_ICMS,
+        &ItemPedido::ALIQUOTA_ICMS,
+        &ItemPedido::VALOR_ICMS,
+        &ItemPedido::MODBCST,
+        &ItemPedido::PERC_MVAST,
+        &ItemPedido::PERC_REDBCST,
+        &ItemPedido::VALOR_BCST,
+        &ItemPedido::ALIQ_ICMSST,
+        &ItemPedido::VALOR_ICMSST,
+        &ItemPedido::ICMSSN_MODBCST,
+        &ItemPedido::ICMSSN_PMVAST,
+        &ItemPedido::ICMSSN_PREDBCST,
+        &ItemPedido::ICMSSN_VBCST,
+        &ItemPedido::ICMSSN_PICMSST,
+        &ItemPedido::ICMSSN_VICMSST,
+        &ItemPedido::ICMSSN_PREDBC,
+        &ItemPedido::ICMSSN_PCREDSN,
+        &ItemPedido::ICMSSN_VCREDICMSSN,
+        &ItemPedido::CST_IPI,
+        &ItemPedido::CLASSE_ENQ_IPI,
+        &ItemPedido::COD_ENQ_IPI,
+        &ItemPedido::BASE_IPI,
+        &ItemPedido::ALIQUOTA_IPI,
+        &ItemPedido::VALOR_IPI,
+        &ItemPedido::BASE_II,
+        &ItemPedido::VALOR_DESP_ADU,
+        &ItemPedido::VALOR_II,
+        &ItemPedido::VALOR_IOF,
+        &ItemPedido::CST_PIS,
+        &ItemPedido::VALOR_BC_PIS,
+        &ItemPedido::ALIQ_PIS,
+        &ItemPedido::VALOR_PIS,
+        &ItemPedido::CST_COFINS,
+        &ItemPedido::VALOR_BC_COFINS,
+        &ItemPedido::ALIQ_COFINS,
+        &ItemPedido::VALOR_COFINS,
+    });
+    return colunas;
+}
+
+// The declaration and addition columns the document reads, with the column each is grouped by.
+const records::ColumnTable<ImportacaoNFe> &ColunasDaDeclaracao() {
+    static const records::ColumnTable<ImportacaoNFe> colunas = ImportacaoNFeColumns().only({
+        &ImportacaoNFe::COD_PEDIDOS_ITENS,
+        &ImportacaoNFe::NUMERO,
+        &ImportacaoNFe::DATA,
+        &ImportacaoNFe::LOCAL_ADUANEIRO,
+        &ImportacaoNFe::UF_ADUANEIRO,
+        &ImportacaoNFe::DATA_ADUANEIRO,
+        &ImportacaoNFe::COD_TRANSPORTE,
+        &ImportacaoNFe::VALOR_AFRMM,
+        &ImportacaoNFe::COD_TIPO_IMPORTACAO,
+        &ImportacaoNFe::CNPJ_ADQUIRENTE,
+        &ImportacaoNFe::UF_ADQUIRENTE,
+        &ImportacaoNFe::COD_EXPORTADOR,
+    });
+    return colunas;
+}
+
+const records::ColumnTable<AdicaoImportacao> &ColunasDaAdicao() {
+    static const records::ColumnTable<AdicaoImportacao> colunas = AdicaoImportacaoColumns().only({
+        &AdicaoImportacao::COD_IMPORTACAO,
+        &AdicaoImportacao::NUMERO,
+        &AdicaoImportacao::COD_FABRICANTE,
+        &AdicaoImportacao::DESCONTO,
+        &AdicaoImportacao::NUMERO_DRAWBACK,
+    });
+    return colunas;
+}
+
+// The columns of `colunas` for a select in which its table goes by `apelido`.
+template <class R>
+QString ListaComApelido(const records::ColumnTable<R> &colunas, const QString &apelido) {
+    QStringList nomes{apelido + QLatin1Char('.') + colunas.keyColumn()};
+    for (const records::Column<R> &coluna : colunas.columns()) nomes << apelido + QLatin1Char('.') + coluna.name();
+    return nomes.join(QStringLiteral(", "));
+}
+
+// The rows of `sql` as records of `colunas`.
+template <class R>
+QList<R> Ler(TDM1 &dm, const records::ColumnTable<R> &colunas, const QString &sql, const SqlParams &parametros) {
+    QList<R> lidos;
     try {
+        BufferedQuery consulta;
         consulta.open(dm, sql, parametros);
+        lidos.reserve(consulta.recordCount());
+        for (consulta.first(); !consulta.eof(); consulta.next()) {
+            colunas.load(consulta.row(), lidos.emplace_back());
+            consulta.forgetRow();
+        }
     } catch (const DatabaseError &e) {
         throw ErroGeracao(QStringLiteral("Erro ao ler a nota: ") + e.message());
     }
+    return lidos;
 }
 
-// The rows of `consulta` grouped by the integer key in `coluna`, each group in the query's order.
-QHash<int, QList<ResultRow>> AgruparPor(BufferedQuery &consulta, const char *coluna) {
-    QHash<int, QList<ResultRow>> grupos;
-    for (consulta.first(); !consulta.eof(); consulta.next()) {
-        const LinhaGeracao linha(consulta.row(), QString());
-        grupos[linha.Texto(coluna).toInt()].append(consulta.row());
-    }
+// `linhas` grouped by `chave`, each group in the order of `linhas`.
+template <class R, class Chave>
+QHash<int, QList<R>> AgruparPor(const QList<R> &linhas, Chave chave) {
+    QHash<int, QList<R>> grupos;
+    for (const R &linha : linhas) grupos[chave(linha)].append(linha);
     return grupos;
 }
 
-void EscreverProduto(IXMLProd &prod, const LinhaGeracao &item, const Decimal &frete) {
-    prod.Set_cProd(item.Limpo("REF_PRODUTOS", u'C', 60));
-    prod.Set_cEAN(item.Limpo("cEAN", u'N', 14));
-    prod.Set_xProd(item.Limpo("PRODUTO", u'C', 120));
-    prod.Set_NCM(item.Limpo("NCM", u'N', 8));
-    prod.Set_CFOP(item.Limpo("CFOP", u'N', 4));
-    prod.Set_uCom(item.Limpo("APR_UND", u'C', 6));
-    prod.Set_qCom(item.Numero("QUANTIDADE", "qCom", 4));
-    prod.Set_vUnCom(item.Numero("PRC_VENDA", "vUnCom"));
-    prod.Set_vProd(item.Numero("SUBTOTAL", "vProd"));
-    prod.Set_cEANTrib(item.Limpo("cEANTrib", u'N', 15));
-    prod.Set_uTrib(item.Limpo("UN_TRIB", u'C', 6));
-    prod.Set_qTrib(item.Numero("QTD_TRIB", "qTrib", 4));
-    prod.Set_vUnTrib(item.Numero("VALOR_UNTRIB", "vUnTrib"));
+void EscreverProduto(IXMLProd &prod, const LinhaItem &item, const Decimal &frete) {
+    prod.Set_cProd(item.Limpo(&ItemPedido::REF_PRODUTOS, u'C', 60));
+    prod.Set_cEAN(item.Limpo(&ItemPedido::CEAN, u'N', 14));
+    prod.Set_xProd(item.Limpo(&ItemPedido::PRODUTO, u'C', 120));
+    prod.Set_NCM(item.Limpo(&ItemPedido::NCM, u'N', 8));
+    prod.Set_CFOP(item.Limpo(&ItemPedido::CFOP, u'N', 4));
+    prod.Set_uCom(item.Limpo(&ItemPedido::APR_UND, u'C', 6));
+    prod.Set_qCom(item.Numero(&ItemPedido::QUANTIDADE, "qCom", 4));
+    prod.Set_vUnCom(item.Numero(&ItemPedido::PRC_VENDA, "vUnCom"));
+    prod.Set_vProd(item.Numero(&ItemPedido::SUBTOTAL, "vProd"));
+    prod.Set_cEANTrib(item.Limpo(&ItemPedido::CEANTRIB, u'N', 15));
+    prod.Set_uTrib(item.Limpo(&ItemPedido::UN_TRIB, u'C', 6));
+    prod.Set_qTrib(item.Numero(&ItemPedido::QTD_TRIB, "qTrib", 4));
+    prod.Set_vUnTrib(item.Numero(&ItemPedido::VALOR_UNTRIB, "vUnTrib"));
     if (!frete.isZero()) prod.Set_vFrete(frete.toString(2));
-    if (const auto desconto = item.NumeroOpcional("VALOR_DESCONTO", "vDesc")) prod.Set_vDesc(*desconto);
-    if (const auto outros = item.NumeroOpcional("VALOR_OUTROS", "vOutro")) prod.Set_vOutro(*outros);
-    prod.Set_indTot(item.Limpo("IND_TOT", u'N', 1));
+    if (const auto desconto = item.NumeroOpcional(&ItemPedido::VALOR_DESCONTO, "vDesc")) prod.Set_vDesc(*desconto);
+    if (const auto outros = item.NumeroOpcional(&ItemPedido::VALOR_OUTROS, "vOutro")) prod.Set_vOutro(*outros);
+    prod.Set_indTot(item.Limpo(&ItemPedido::IND_TOT, u'N', 1));
 }
 
-void EscreverAdicoes(IXMLDI &di, const LinhaGeracao &declaracao, const ItensPedido &importacoes) {
+void EscreverAdicoes(IXMLDI &di, const LinhaGeracao<ImportacaoNFe> &declaracao, const ItensPedido &importacoes) {
     int sequencia = 0;
-    for (const ResultRow &adicao : importacoes.adicoes.value(declaracao.Texto("COD_IMPORTACAO").toInt())) {
+    for (const AdicaoImportacao &adicao : importacoes.adicoes.value(declaracao.Registro().COD_IMPORTACAO)) {
         ++sequencia;
-        const LinhaGeracao linha(adicao, declaracao.Onde() + QStringLiteral(", adição %1").arg(sequencia));
+        const LinhaGeracao linha(adicao, ColunasDaAdicao(),
+                                 declaracao.Onde() + QStringLiteral(", adição %1").arg(sequencia));
         IXMLAdi &adi = *di.Get_adi()->Add();
-        adi.Set_nAdicao(linha.Limpo("NUMERO", u'N', 3));
+        adi.Set_nAdicao(linha.Limpo(&AdicaoImportacao::NUMERO, u'N', 3));
         adi.Set_nSeqAdic(LimparCampo(QString::number(sequencia), u'N', 3));
-        adi.Set_cFabricante(linha.Limpo("COD_FABRICANTE", u'C', 60));
-        if (const auto desconto = linha.NumeroOpcional("DESCONTO", "vDescDI")) adi.Set_vDescDI(*desconto);
-        if (!linha.Texto("NUMERO_DRAWBACK").isEmpty()) adi.Set_nDraw(linha.Limpo("NUMERO_DRAWBACK", u'C', 60));
+        adi.Set_cFabricante(linha.Limpo(&AdicaoImportacao::COD_FABRICANTE, u'C', 60));
+        if (const auto desconto = linha.NumeroOpcional(&AdicaoImportacao::DESCONTO, "vDescDI"))
+            adi.Set_vDescDI(*desconto);
+        if (!linha.Texto(&AdicaoImportacao::NUMERO_DRAWBACK).isEmpty())
+            adi.Set_nDraw(linha.Limpo(&AdicaoImportacao::NUMERO_DRAWBACK, u'C', 60));
     }
 }
 
 // The import declarations of the item.
-void EscreverImportacoes(IXMLProd &prod, const LinhaGeracao &item, const ItensPedido &importacoes) {
-    for (const ResultRow &registro : importacoes.declaracoes.value(item.Texto("COD_PEDIDOS_ITENS").toInt())) {
-        const LinhaGeracao linha(registro, QString());
-        const LinhaGeracao declaracao(
-            registro, item.Onde() + QStringLiteral(", declaração de importação ") + linha.Texto("NUMERO"));
+void EscreverImportacoes(IXMLProd &prod, const LinhaItem &item, const ItensPedido &importacoes) {
+    for (const ImportacaoNFe &registro : importacoes.declaracoes.value(item.Registro().COD_PEDIDOS_ITENS)) {
+        const LinhaGeracao declaracao(registro, ColunasDaDeclaracao(),
+                                      item.Onde() + QStringLiteral(", declaração de importação ") + registro.NUMERO);
         IXMLDI &di = *prod.Get_DI()->Add();
-        di.Set_nDI(declaracao.Limpo("NUMERO", u'C', 60));
-        di.Set_dDI(LimparCampo(declaracao.TextoDataAnulavel("DATA"), u'C', 60));
-        di.Set_xLocDesemb(declaracao.Limpo("LOCAL_ADUANEIRO", u'C', 60));
-        di.Set_UFDesemb(declaracao.Limpo("UF_ADUANEIRO", u'C', 60));
-        di.Set_dDesemb(LimparCampo(declaracao.TextoDataAnulavel("DATA_ADUANEIRO"), u'C', 60));
-        di.Set_tpViaTransp(declaracao.Limpo("COD_TRANSPORTE", u'C', 60));
+        di.Set_nDI(declaracao.Limpo(&ImportacaoNFe::NUMERO, u'C', 60));
+        di.Set_dDI(LimparCampo(declaracao.TextoDataAnulavel(&ImportacaoNFe::DATA), u'C', 60));
+        di.Set_xLocDesemb(declaracao.Limpo(&ImportacaoNFe::LOCAL_ADUANEIRO, u'C', 60));
+        di.Set_UFDesemb(declaracao.Limpo(&ImportacaoNFe::UF_ADUANEIRO, u'C', 60));
+        di.Set_dDesemb(LimparCampo(declaracao.TextoDataAnulavel(&ImportacaoNFe::DATA_ADUANEIRO), u'C', 60));
+        di.Set_tpViaTransp(declaracao.Limpo(&ImportacaoNFe::COD_TRANSPORTE, u'C', 60));
         // Optional in the layout: left out rather than written empty.
-        const QString afrmm = declaracao.NumeroAnulavel("VALOR_AFRMM", "vAFRMM");
+        const QString afrmm = declaracao.NumeroAnulavel(&ImportacaoNFe::VALOR_AFRMM, "vAFRMM");
         if (!afrmm.isEmpty()) di.Set_vAFRMM(afrmm);
-        di.Set_tpIntermedio(declaracao.Limpo("COD_TIPO_IMPORTACAO", u'C', 60));
-        if (!declaracao.Texto("CNPJ_ADQUIRENTE").isEmpty()) di.Set_CNPJ(declaracao.Limpo("CNPJ_ADQUIRENTE", u'C', 60));
-        if (!declaracao.Texto("UF_ADQUIRENTE").isEmpty())
-            di.Set_UFTerceiro(declaracao.Limpo("UF_ADQUIRENTE", u'C', 60));
-        di.Set_cExportador(declaracao.Limpo("COD_EXPORTADOR", u'C', 60));
+        di.Set_tpIntermedio(declaracao.Limpo(&ImportacaoNFe::COD_TIPO_IMPORTACAO, u'C', 60));
+        if (!declaracao.Texto(&ImportacaoNFe::CNPJ_ADQUIRENTE).isEmpty())
+            di.Set_CNPJ(declaracao.Limpo(&ImportacaoNFe::CNPJ_ADQUIRENTE, u'C', 60));
+        if (!declaracao.Texto(&ImportacaoNFe::UF_ADQUIRENTE).isEmpty())
+            di.Set_UFTerceiro(declaracao.Limpo(&ImportacaoNFe::UF_ADQUIRENTE, u'C', 60));
+        di.Set_cExportador(declaracao.Limpo(&ImportacaoNFe::COD_EXPORTADOR, u'C', 60));
         EscreverAdicoes(di, declaracao, importacoes);
     }
 }
 
-// The current row of `itens`, named for the messages by its position `m` and its product code.
-LinhaGeracao LinhaDoItem(BufferedQuery &itens, int m) {
-    const LinhaGeracao semNome(itens.row(), QString());
-    return LinhaGeracao(itens.row(), [m, codigo = semNome.Texto("REF_PRODUTOS")] {
+// The item at position `m`, named for the messages by its position and its product code.
+LinhaItem LinhaDoItem(const ItemPedido &item, int m) {
+    return LinhaItem(item, ColunasDoItem(), [m, codigo = item.REF_PRODUTOS] {
         return QStringLiteral("Item %1 (código %2)").arg(m + 1).arg(codigo);
     });
 }
@@ -100,26 +212,26 @@ LinhaGeracao LinhaDoItem(BufferedQuery &itens, int m) {
 // An item's import tax, IOF and customs values go into the document only inside its import group,
 // which needs a numbered declaration; without one they would be lost from the item while the
 // order's totals count them.
-void ConferirImportacao(const ItensPedido &lidos, const LinhaGeracao &item) {
-    const std::pair<const char *, const char *> valores[] = {
-        {"VALOR_II", "vII"}, {"VALOR_IOF", "vIOF"}, {"VALOR_DESP_ADU", "vDespAdu"}};
+void ConferirImportacao(const ItensPedido &lidos, const LinhaItem &item) {
+    const std::pair<LinhaItem::MembroValor, const char *> valores[] = {
+        {&ItemPedido::VALOR_II, "vII"}, {&ItemPedido::VALOR_IOF, "vIOF"}, {&ItemPedido::VALOR_DESP_ADU, "vDespAdu"}};
     for (const auto &[coluna, elemento] : valores) {
         const std::optional<Decimal> valor = item.Valor(coluna, elemento);
-        if (valor && valor->scaled(2) != 0 && !TemDeclaracaoNumerada(lidos, item)) {
+        if (valor && valor->scaled(2) != 0 && !TemDeclaracaoNumerada(lidos, item.Registro())) {
             item.Falhar(QStringLiteral("o item tem valor de II, IOF ou despesas aduaneiras (%1 %2) sem uma "
                                        "declaração de importação numerada. Inclua a declaração na página "
                                        "\"Importação\" ou zere esses valores.")
-                            .arg(QLatin1String(coluna), valor->toString(2)));
+                            .arg(item.Coluna(coluna), valor->toString(2)));
         }
     }
 }
 
 }  // namespace
 
-bool TemDeclaracaoNumerada(const ItensPedido &itens, const LinhaGeracao &item) {
-    const QList<ResultRow> declaracoes = itens.declaracoes.value(item.Texto("COD_PEDIDOS_ITENS").toInt());
-    if (declaracoes.isEmpty()) return false;
-    return !LinhaGeracao(declaracoes.last(), QString()).Texto("NUMERO").isEmpty();
+bool TemDeclaracaoNumerada(const ItensPedido &itens, const ItemPedido &item) {
+    const auto declaracoes = itens.declaracoes.constFind(item.COD_PEDIDOS_ITENS);
+    if (declaracoes == itens.declaracoes.cend() || declaracoes->isEmpty()) return false;
+    return !declaracoes->last().NUMERO.isEmpty();
 }
 
 QList<Decimal> RateioFrete(const Decimal &frete, const QList<Decimal> &valores) {
@@ -148,68 +260,78 @@ QList<Decimal> RateioFrete(const Decimal &frete, const QList<Decimal> &valores) 
 }
 
 ItensPedido LerItens(TDM1 &dm, int codPedidos) {
-    const SqlParams pedido = {{QStringLiteral("COD_PEDIDOS"), codPedidos}};
+    const records::ColumnTable<ItemPedido> &colunasItem = ColunasDoItem();
+    const QString pedidoItem = ItemPedidoColumns().name(&ItemPedido::COD_PEDIDOS);
+    const SqlParams pedido = {{pedidoItem, codPedidos}};
     ItensPedido lidos;
     // Through the index that holds them in order: the engine's own choice would sort all the rows
     // of the order in its memory.
-    Abrir(dm, lidos.itens,
-          QStringLiteral("select * from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS\n"
-                         "plan (PEDIDOS_ITENS order IX_PEDIDOS_ITENS_ORDEM index (IX_PEDIDOS_ITENS_ORDEM))\n"
-                         "order by COD_PEDIDOS, NUM_ITEM, COD_PEDIDOS_ITENS"),
-          pedido);
-    if (lidos.itens.recordCount() > kMaximoItens) {
+    lidos.itens = Ler(dm, colunasItem,
+                      QStringLiteral("select %1 from %2 where %3 = :%3\n"
+                                     "plan (%2 order IX_PEDIDOS_ITENS_ORDEM index (IX_PEDIDOS_ITENS_ORDEM))\n"
+                                     "order by %3, %4, %5")
+                          .arg(colunasItem.selectList(), colunasItem.table(), pedidoItem,
+                               ItemPedidoColumns().name(&ItemPedido::NUM_ITEM), colunasItem.keyColumn()),
+                      pedido);
+    if (lidos.itens.size() > kMaximoItens) {
         throw ErroGeracao(QStringLiteral("A nota tem %1 itens; uma NF-e aceita no máximo %2. "
                                          "Divida os itens em mais de uma nota.")
-                              .arg(lidos.itens.recordCount())
+                              .arg(lidos.itens.size())
                               .arg(kMaximoItens));
     }
     // One query for all declarations of the order and one for all their additions, instead of one
     // per item and one per declaration.
-    BufferedQuery declaracoes;
-    Abrir(dm, declaracoes,
-          QStringLiteral("select d.* from IMPORTACAO_NFE d\n"
-                         "join PEDIDOS_ITENS i on i.COD_PEDIDOS_ITENS = d.COD_PEDIDOS_ITENS\n"
-                         "where i.COD_PEDIDOS = :COD_PEDIDOS\n"
-                         "order by d.COD_PEDIDOS_ITENS, d.COD_IMPORTACAO"),
-          pedido);
-    lidos.declaracoes = AgruparPor(declaracoes, "COD_PEDIDOS_ITENS");
-    BufferedQuery adicoes;
-    Abrir(dm, adicoes,
-          QStringLiteral("select a.* from ADICAO_IMPORTACAO_NFE a\n"
-                         "join IMPORTACAO_NFE d on d.COD_IMPORTACAO = a.COD_IMPORTACAO\n"
-                         "join PEDIDOS_ITENS i on i.COD_PEDIDOS_ITENS = d.COD_PEDIDOS_ITENS\n"
-                         "where i.COD_PEDIDOS = :COD_PEDIDOS\n"
-                         "order by a.COD_IMPORTACAO, a.COD_ADICAO_IMPORTACAO_NFE"),
-          pedido);
-    lidos.adicoes = AgruparPor(adicoes, "COD_IMPORTACAO");
-    int m = 0;
-    for (lidos.itens.first(); !lidos.itens.eof(); lidos.itens.next())
-        ConferirImportacao(lidos, LinhaDoItem(lidos.itens, m++));
+    const records::ColumnTable<ImportacaoNFe> &colunasDeclaracao = ColunasDaDeclaracao();
+    const QString itemDaDeclaracao = colunasDeclaracao.name(&ImportacaoNFe::COD_PEDIDOS_ITENS);
+    const QList<ImportacaoNFe> declaracoes =
+        Ler(dm, colunasDeclaracao,
+            QStringLiteral("select %1 from %2 d\n"
+                           "join %3 i on i.%4 = d.%5\n"
+                           "where i.%6 = :%6\n"
+                           "order by d.%5, d.%7")
+                .arg(ListaComApelido(colunasDeclaracao, QStringLiteral("d")), colunasDeclaracao.table(),
+                     colunasItem.table(), colunasItem.keyColumn(), itemDaDeclaracao, pedidoItem,
+                     colunasDeclaracao.keyColumn()),
+            pedido);
+    lidos.declaracoes = AgruparPor(declaracoes, [](const ImportacaoNFe &d) { return d.COD_PEDIDOS_ITENS.value_or(0); });
+    const records::ColumnTable<AdicaoImportacao> &colunasAdicao = ColunasDaAdicao();
+    const QList<AdicaoImportacao> adicoes = Ler(
+        dm, colunasAdicao,
+        QStringLiteral("select %1 from %2 a\n"
+                       "join %3 d on d.%4 = a.%5\n"
+                       "join %6 i on i.%7 = d.%8\n"
+                       "where i.%9 = :%9\n"
+                       "order by a.%5, a.%10")
+            .arg(ListaComApelido(colunasAdicao, QStringLiteral("a")), colunasAdicao.table(), colunasDeclaracao.table(),
+                 colunasDeclaracao.keyColumn(), colunasAdicao.name(&AdicaoImportacao::COD_IMPORTACAO),
+                 colunasItem.table(), colunasItem.keyColumn(), itemDaDeclaracao, pedidoItem, colunasAdicao.keyColumn()),
+        pedido);
+    lidos.adicoes = AgruparPor(adicoes, [](const AdicaoImportacao &a) { return a.COD_IMPORTACAO; });
+    for (qsizetype m = 0; m < lidos.itens.size(); ++m) ConferirImportacao(lidos, LinhaDoItem(lidos.itens[m], int(m)));
     return lidos;
 }
 
 void EscreverItens(IXMLInfNFe &inf, ItensPedido &lidos, const std::optional<Decimal> &frete) {
-    BufferedQuery &itens = lidos.itens;
+    QList<ItemPedido> &itens = lidos.itens;
     // The total vFrete must be the sum of the items' vFrete: the order's freight is shared out by
     // the items' values. A missing value counts as nothing here; writing the item stops on it.
     QList<Decimal> valores;
-    for (itens.first(); !itens.eof(); itens.next()) {
-        valores.append(LinhaDoItem(itens, int(valores.size())).Valor("SUBTOTAL", "vProd").value_or(Decimal()));
+    for (const ItemPedido &item : itens) {
+        valores.append(
+            LinhaDoItem(item, int(valores.size())).Valor(&ItemPedido::SUBTOTAL, "vProd").value_or(Decimal()));
     }
     const QList<Decimal> fretes = RateioFrete(frete.value_or(Decimal()), valores);
-    int m = 0;
-    for (itens.first(); !itens.eof(); itens.next()) {
+    for (qsizetype m = 0; m < itens.size(); ++m) {
         {
-            const LinhaGeracao item = LinhaDoItem(itens, m);
+            const LinhaItem item = LinhaDoItem(itens[m], int(m));
             IXMLDet &det = *inf.Get_det()->Add();
             det.Set_nItem(QString::number(m + 1));
             IXMLProd &prod = *det.Get_prod();
             EscreverProduto(prod, item, fretes[m]);
             EscreverImportacoes(prod, item, lidos);
-            EscreverImpostos(*det.Get_imposto(), item, TemDeclaracaoNumerada(lidos, item));
+            EscreverImpostos(*det.Get_imposto(), item, TemDeclaracaoNumerada(lidos, itens[m]));
         }
         // The document grows by what the rows held: each row goes once it is written.
-        itens.forgetRow();
-        ++m;
+        itens[m] = ItemPedido();
     }
 }

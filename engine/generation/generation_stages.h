@@ -2,15 +2,17 @@
 // the schema's order (the binding appends every element when it is first set).
 #pragma once
 
+#include "engine/database/cobranca_records.h"
 #include "engine/database/dm1.h"
+#include "engine/database/importacao_records.h"
+#include "engine/database/pedido_itens_records.h"
+#include "engine/database/pedido_records.h"
 #include "engine/database/referenciada_records.h"
-#include "engine/database/sql_statement.h"
 #include "engine/generation/linha_geracao.h"
 #include "nfe_model/nfe_v310.h"
 
 #include <QHash>
 #include <QList>
-#include <QSqlRecord>
 
 #include <memory>
 #include <optional>
@@ -34,18 +36,26 @@ QList<ReferenciaNFe> LerReferencias(TDM1 &dm, int codPedidos);
 // One NFref per reference, after the identification's other elements.
 void EscreverReferencias(IXMLIde &ide, const QList<ReferenciaNFe> &referencias);
 
+using LinhaPedido = LinhaGeracao<Pedido>;
+using LinhaItem = LinhaGeracao<ItemPedido>;
+
+// The order's columns that the document reads, and the order as stored with them alone.
+const records::ColumnTable<Pedido> &ColunasDoDocumento();
+Pedido LerPedidoDoDocumento(TDM1 &dm, int codPedidos);
+
 // Issuer, recipient, pickup and delivery places, authorised reader. `tpAmb` is the order's
 // environment: with 2 (homologação) both parties carry the homologação name.
-void EscreverPartes(IXMLInfNFe &inf, const LinhaGeracao &pedido, int tpAmb);
+void EscreverPartes(IXMLInfNFe &inf, const LinhaPedido &pedido, int tpAmb);
 
 // The most items one document numbers (nItem 1 to 990).
 inline constexpr int kMaximoItens = 990;
 
-// The item rows of an order with their import declarations and additions, read in one query each.
+// The item rows of an order with their import declarations and additions, read in one query each
+// and with the columns the document reads alone.
 struct ItensPedido {
-    BufferedQuery itens;                        // in NUM_ITEM order
-    QHash<int, QList<ResultRow>> declaracoes;  // by COD_PEDIDOS_ITENS, each list in COD_IMPORTACAO order
-    QHash<int, QList<ResultRow>> adicoes;      // by COD_IMPORTACAO, each list in key order
+    QList<ItemPedido> itens;                       // in NUM_ITEM order
+    QHash<int, QList<ImportacaoNFe>> declaracoes;  // by COD_PEDIDOS_ITENS, each list in COD_IMPORTACAO order
+    QHash<int, QList<AdicaoImportacao>> adicoes;   // by COD_IMPORTACAO, each list in key order
 };
 // Reads them. An order of more than kMaximoItens items stops the generation here, so that it is
 // read before the order takes a number or a key; so does an item with an import tax, IOF or customs
@@ -61,11 +71,10 @@ void EscreverItens(IXMLInfNFe &inf, ItensPedido &itens, const std::optional<Deci
 // rounded to the cent; no share is negative. With values that add up to nothing the last item
 // carries it all.
 QList<Decimal> RateioFrete(const Decimal &frete, const QList<Decimal> &valores);
-// Whether the item of `item` carries the import tax group: the last of its import declarations has
-// a number.
-bool TemDeclaracaoNumerada(const ItensPedido &itens, const LinhaGeracao &item);
+// Whether `item` carries the import tax group: the last of its import declarations has a number.
+bool TemDeclaracaoNumerada(const ItensPedido &itens, const ItemPedido &item);
 // The taxes of one item; `temImportacao` when the last import declaration of the item has a number.
-void EscreverImpostos(IXMLImposto &imposto, const LinhaGeracao &item, bool temImportacao);
+void EscreverImpostos(IXMLImposto &imposto, const LinhaItem &item, bool temImportacao);
 
 // The document as written against the layout (types, required elements, occurrences, order): the
 // first fault stops the generation, naming the field by its caption and page where the order's
@@ -73,4 +82,4 @@ void EscreverImpostos(IXMLImposto &imposto, const LinhaGeracao &item, bool temIm
 void ConferirLeiaute(IXMLTNFe &nfe);
 
 // Totals, transport, billing (with the instalments of the order) and additional information.
-void EscreverFechamento(TDM1 &dm, IXMLInfNFe &inf, const LinhaGeracao &pedido, int codPedidos);
+void EscreverFechamento(TDM1 &dm, IXMLInfNFe &inf, const LinhaPedido &pedido, int codPedidos);

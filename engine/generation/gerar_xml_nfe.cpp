@@ -16,8 +16,8 @@ namespace {
 
 const QString kPastaAssinar = QStringLiteral("1. Assinar");
 
-// The order row as stored (or the columns of `colunas`), read through its column table.
-Pedido PedidoGravado(TDM1 &dm, int codPedidos, const records::ColumnTable<Pedido> &colunas = PedidoColumns()) {
+// The columns of `colunas` of the order row as stored.
+Pedido PedidoGravado(TDM1 &dm, int codPedidos, const records::ColumnTable<Pedido> &colunas) {
     Pedido pedido;
     bool encontrado = false;
     try {
@@ -30,13 +30,13 @@ Pedido PedidoGravado(TDM1 &dm, int codPedidos, const records::ColumnTable<Pedido
 }
 
 void GravarChave(TDM1 &dm, int codPedidos, const QString &digito, const QString &chave) {
+    const records::ColumnTable<Pedido> &pedidos = PedidoColumns();
+    StatementHolder gravar;
+    records::ComposeUpdate(gravar, pedidos.table(),
+                           pedidos.values({{&Pedido::COD_DV, digito.toInt()}, {&Pedido::CHAVE_NFE, chave}}),
+                           pedidos.keyColumn(), codPedidos);
     try {
-        executeSql(dm,
-                   QStringLiteral("update PEDIDOS set COD_DV = :COD_DV, CHAVE_NFE = :CHAVE_NFE\n"
-                                  "where COD_PEDIDOS = :COD_PEDIDOS"),
-                   {{QStringLiteral("COD_DV"), digito.toInt()},
-                    {QStringLiteral("CHAVE_NFE"), chave},
-                    {QStringLiteral("COD_PEDIDOS"), codPedidos}});
+        executeSql(dm, gravar.sql(), gravar.params());
     } catch (const DatabaseError &e) {
         throw ErroGeracao(QStringLiteral("Erro ao gravar a chave de acesso no pedido: %1").arg(e.message()));
     }
@@ -44,8 +44,8 @@ void GravarChave(TDM1 &dm, int codPedidos, const QString &digito, const QString 
 
 // The environment stored with the order: 1 production, 2 homologação. It decides the document's
 // tpAmb, the counter that numbers the order and the parties' names alike.
-int AmbienteDoPedido(const LinhaGeracao &pedido) {
-    const QString ambiente = pedido.Texto("TP_AMB").trimmed();
+int AmbienteDoPedido(const LinhaPedido &pedido) {
+    const QString ambiente = pedido.Texto(&Pedido::TP_AMB).trimmed();
     if (ambiente != QLatin1String("1") && ambiente != QLatin1String("2")) {
         pedido.Falhar(
             QStringLiteral("o ambiente da nota (TP_AMB) \"%1\" não é 1 (produção) nem 2 (homologação).").arg(ambiente));
@@ -55,12 +55,12 @@ int AmbienteDoPedido(const LinhaGeracao &pedido) {
 
 // The emission type is stored as the position in the window's list ("", Normal, FS-IA, EPEC, FS-DA,
 // SVC-AN, SVC-RS); the layout numbers them 1, 2, 4, 5, 6 and 7 (3 was SCAN, which the list lacks).
-QString FormaDeEmissao(const LinhaGeracao &pedido) {
+QString FormaDeEmissao(const LinhaPedido &pedido) {
     static const QMap<QString, QString> codigos = {
         {QStringLiteral("1"), QStringLiteral("1")}, {QStringLiteral("2"), QStringLiteral("2")},
         {QStringLiteral("3"), QStringLiteral("4")}, {QStringLiteral("4"), QStringLiteral("5")},
         {QStringLiteral("5"), QStringLiteral("6")}, {QStringLiteral("6"), QStringLiteral("7")}};
-    const QString item = pedido.Texto("TIPO_EMIS_NFE").trimmed();
+    const QString item = pedido.Texto(&Pedido::TIPO_EMIS_NFE).trimmed();
     const QString codigo = codigos.value(item);
     if (codigo.isEmpty()) {
         pedido.Falhar(QStringLiteral("a forma de emissão (TIPO_EMIS_NFE) \"%1\" não pode ser escrita na NF-e (tpEmis); "
@@ -70,33 +70,159 @@ QString FormaDeEmissao(const LinhaGeracao &pedido) {
     return codigo;
 }
 
-void EscreverIdentificacao(IXMLIde &ide, const LinhaGeracao &pedido, const QString &codigoNumerico,
-                           const QString &serie, const QString &numero, const QString &formaEmissao,
-                           const QString &digito, const QTimeZone &fuso) {
-    ide.Set_cUF(pedido.Limpo("COD_UF_EMITENTE", u'N', 2));
+void EscreverIdentificacao(IXMLIde &ide, const LinhaPedido &pedido, const QString &codigoNumerico, const QString &serie,
+                           const QString &numero, const QString &formaEmissao, const QString &digito,
+                           const QTimeZone &fuso) {
+    ide.Set_cUF(pedido.Limpo(&Pedido::COD_UF_EMITENTE, u'N', 2));
     ide.Set_cNF(codigoNumerico);
-    ide.Set_natOp(pedido.Limpo("NATUREZA_OP", u'C', 60));
-    ide.Set_indPag(pedido.Limpo("FORMA_PGT", u'N', 1));
-    ide.Set_mod(pedido.Limpo("MODELO_NF", u'N', 2));
+    ide.Set_natOp(pedido.Limpo(&Pedido::NATUREZA_OP, u'C', 60));
+    ide.Set_indPag(pedido.Limpo(&Pedido::FORMA_PGT, u'N', 1));
+    ide.Set_mod(pedido.Limpo(&Pedido::MODELO_NF, u'N', 2));
     ide.Set_serie(LimparCampo(serie, u'N', 3));
     ide.Set_nNF(LimparCampo(numero, u'N', 9));
-    ide.Set_dhEmi(TextoDataHora(pedido.DataHora("DATAHORA_EMISSAO", "dhEmi"), fuso));
-    ide.Set_dhSaiEnt(TextoDataHora(pedido.DataHora("DATAHORA_SAIDAENTRADA", "dhSaiEnt"), fuso));
-    ide.Set_tpNF(pedido.Texto("TP_NF"));
-    ide.Set_idDest(pedido.Limpo("IDDEST", u'N', 1));
-    if (!pedido.Texto("COD_MUNFG").isEmpty()) ide.Set_cMunFG(pedido.Limpo("COD_MUNFG", u'N', 7));
-    ide.Set_tpImp(pedido.Limpo("TIPO_IMP_DANFE", u'N', 1));
+    ide.Set_dhEmi(TextoDataHora(pedido.DataHora(&Pedido::DATAHORA_EMISSAO, "dhEmi"), fuso));
+    ide.Set_dhSaiEnt(TextoDataHora(pedido.DataHora(&Pedido::DATAHORA_SAIDAENTRADA, "dhSaiEnt"), fuso));
+    ide.Set_tpNF(pedido.Texto(&Pedido::TP_NF));
+    ide.Set_idDest(pedido.Limpo(&Pedido::IDDEST, u'N', 1));
+    if (!pedido.Texto(&Pedido::COD_MUNFG).isEmpty()) ide.Set_cMunFG(pedido.Limpo(&Pedido::COD_MUNFG, u'N', 7));
+    ide.Set_tpImp(pedido.Limpo(&Pedido::TIPO_IMP_DANFE, u'N', 1));
     ide.Set_tpEmis(formaEmissao);
     ide.Set_cDV(LimparCampo(digito, u'N', 1));
-    ide.Set_tpAmb(pedido.Limpo("TP_AMB", u'N', 1));
-    ide.Set_finNFe(pedido.Limpo("FIN_NFE", u'N', 1));
-    ide.Set_indFinal(pedido.Limpo("IndFinal", u'N', 1));
-    ide.Set_indPres(pedido.Limpo("IndPress", u'N', 1));
+    ide.Set_tpAmb(pedido.Limpo(&Pedido::TP_AMB, u'N', 1));
+    ide.Set_finNFe(pedido.Limpo(&Pedido::FIN_NFE, u'N', 1));
+    ide.Set_indFinal(pedido.Limpo(&Pedido::INDFINAL, u'N', 1));
+    ide.Set_indPres(pedido.Limpo(&Pedido::INDPRESS, u'N', 1));
     ide.Set_procEmi(QStringLiteral("0"));
     ide.Set_verProc(QStringLiteral("1.00"));
 }
 
 }  // namespace
+
+const records::ColumnTable<Pedido> &ColunasDoDocumento() {
+    static const records::ColumnTable<Pedido> colunas = PedidoColumns().only({
+        // The identification.
+        &Pedido::NUM_NF,
+        &Pedido::MODELO_NF,
+        &Pedido::SERIE_NF,
+        &Pedido::NATUREZA_OP,
+        &Pedido::FORMA_PGT,
+        &Pedido::DATAHORA_EMISSAO,
+        &Pedido::DATAHORA_SAIDAENTRADA,
+        &Pedido::TP_NF,
+        &Pedido::IDDEST,
+        &Pedido::COD_MUNFG,
+        &Pedido::TIPO_IMP_DANFE,
+        &Pedido::TIPO_EMIS_NFE,
+        &Pedido::TP_AMB,
+        &Pedido::FIN_NFE,
+        &Pedido::INDFINAL,
+        &Pedido::INDPRESS,
+        &Pedido::AUTXML_CNPJCPF,
+        // The issuer.
+        &Pedido::NOME_EMITENTE,
+        &Pedido::NOME_FANTASIA_EMITENTE,
+        &Pedido::CNPJ_EMITENTE,
+        &Pedido::IE_EMITENTE,
+        &Pedido::IM_EMITENTE,
+        &Pedido::CNAE_EMITENTE,
+        &Pedido::CRT_EMITENTE,
+        &Pedido::FONE_EMITENTE,
+        &Pedido::ENDERECO_EMITENTE,
+        &Pedido::NRO_EMITENTE,
+        &Pedido::COMPLEMENTO_EMITENTE,
+        &Pedido::BAIRRO_EMITENTE,
+        &Pedido::CEP_EMITENTE,
+        &Pedido::CIDADE_EMITENTE,
+        &Pedido::COD_MUN_EMITENTE,
+        &Pedido::UF_EMITENTE,
+        &Pedido::COD_UF_EMITENTE,
+        &Pedido::PAIS_EMITENTE,
+        &Pedido::COD_PAIS_EMITENTE,
+        // The recipient.
+        &Pedido::NOME_DESTINATARIO,
+        &Pedido::CNPJ_DESTINATARIO,
+        &Pedido::IE_DESTINATARIO,
+        &Pedido::INDIE_DESTINATARIO,
+        &Pedido::FONE_DESTINATARIO,
+        &Pedido::EMAIL_DESTINATARIO,
+        &Pedido::ENDERECO_DESTINATARIO,
+        &Pedido::NRO_DESTINATARIO,
+        &Pedido::COMPLEMENTO_DESTINATARIO,
+        &Pedido::BAIRRO_DESTINATARIO,
+        &Pedido::CEP_DESTINATARIO,
+        &Pedido::CIDADE_DESTINATARIO,
+        &Pedido::COD_MUN_DESTINATARIO,
+        &Pedido::UF_DESTINATARIO,
+        &Pedido::PAIS_DESTINATARIO,
+        &Pedido::COD_PAIS_DESTINATARIO,
+        // The pickup and delivery places.
+        &Pedido::END_RETIRADA_DIF,
+        &Pedido::CPFCNPJ_RETIRADA,
+        &Pedido::LOGRADOURO_RETIRADA,
+        &Pedido::NUMERO_RETIRADA,
+        &Pedido::COMPLEMENTO_RETIRADA,
+        &Pedido::BAIRRO_RETIRADA,
+        &Pedido::MUN_RETIRADA,
+        &Pedido::COD_MUN_RETIRADA,
+        &Pedido::UF_RETIRADA,
+        &Pedido::END_ENTREGA_DIF,
+        &Pedido::CPFCNPJ_ENTREGA,
+        &Pedido::LOGRADOURO_ENTREGA,
+        &Pedido::NUMERO_ENTREGA,
+        &Pedido::COMPLEMENTO_ENTREGA,
+        &Pedido::BAIRRO_ENTREGA,
+        &Pedido::MUN_ENTREGA,
+        &Pedido::COD_MUN_ENTREGA,
+        &Pedido::UF_ENTREGA,
+        // The totals.
+        &Pedido::BASE_ICMS,
+        &Pedido::VALOR_ICMS,
+        &Pedido::VALOR_ICMS_DESONERADO,
+        &Pedido::BASE_ICMS_SUBST,
+        &Pedido::VALOR_ICMS_SUBST,
+        &Pedido::VALOR_TOTALPRODUTO,
+        &Pedido::VALOR_FRETE,
+        &Pedido::VALOR_SEGURO,
+        &Pedido::DESCONTO,
+        &Pedido::VALOR_TOTAL_II,
+        &Pedido::VALOR_IPI,
+        &Pedido::VALOR_PIS,
+        &Pedido::VALOR_COFINS,
+        &Pedido::VALOR_TOTAL_OUTROS,
+        &Pedido::VALOR_TOTALNF,
+        &Pedido::VTOTTRIB,
+        // The transport.
+        &Pedido::TRANSP_FRETE_CONTA,
+        &Pedido::TRANSP_NOME,
+        &Pedido::TRANSP_CNPJ_CPF,
+        &Pedido::TRANSP_IE,
+        &Pedido::TRANSP_ENDER,
+        &Pedido::TRANSP_MUNICIPIO,
+        &Pedido::TRANSP_UF,
+        &Pedido::TRANSP_PLACA_VEICULO,
+        &Pedido::TRANSP_UF_VEICULO,
+        &Pedido::TRANSP_REBOQUE_P1,
+        &Pedido::TRANSP_UF_P1,
+        &Pedido::TRANSP_REBOQUE_P2,
+        &Pedido::TRANSP_UF_P2,
+        &Pedido::TRANSP_QNT,
+        &Pedido::TRANSP_ESPECIE,
+        &Pedido::TRANSP_MARCA,
+        &Pedido::TRANSP_NRO,
+        &Pedido::TRANSP_PESO_L,
+        &Pedido::TRANSP_PESO_B,
+        // The bill and the additional information.
+        &Pedido::NUMERO_FATURA,
+        &Pedido::VALOR_ORIGINAL_FATURA,
+        &Pedido::VALOR_DESCONTO_FATURA,
+        &Pedido::VALOR_LIQUIDO_FATURA,
+        &Pedido::INFADFISCO,
+        &Pedido::INFO_COMPLEMENTAR,
+    });
+    return colunas;
+}
+
+Pedido LerPedidoDoDocumento(TDM1 &dm, int codPedidos) { return PedidoGravado(dm, codPedidos, ColunasDoDocumento()); }
 
 ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const AmbienteGeracao &ambiente) {
     ResultadoGeracao resultado;
@@ -121,23 +247,24 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         nfe = NewNFe();
         nfe->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
 
-        const LinhaGeracao pedido(PedidoColumns().row(PedidoGravado(dm, geracao.COD_PEDIDOS)), QStringLiteral("Nota"));
+        const Pedido gravado = LerPedidoDoDocumento(dm, geracao.COD_PEDIDOS);
+        const LinhaPedido pedido(gravado, ColunasDoDocumento(), QStringLiteral("Nota"));
         // Checked before the order takes a number or a key.
         const int tpAmb = AmbienteDoPedido(pedido);
         const QString formaEmissao = FormaDeEmissao(pedido);
         ItensPedido itens = LerItens(dm, geracao.COD_PEDIDOS);
         const QList<ReferenciaNFe> referencias = LerReferencias(dm, geracao.COD_PEDIDOS);
-        QString documento = pedido.Texto("CNPJ_EMITENTE");
+        QString documento = pedido.Texto(&Pedido::CNPJ_EMITENTE);
         RemoverPontuacao(documento);
-        QString serie = pedido.Limpo("SERIE_NF", u'N', 3);
+        QString serie = pedido.Limpo(&Pedido::SERIE_NF, u'N', 3);
         if (serie.isEmpty()) serie = QStringLiteral("0");
 
         const int sorteado = ambiente.Sorteio ? ambiente.Sorteio(99999999) : NumeroAleatorio(99999999);
         const QString codigoNumerico = CompletarZerosEsquerda(QString::number(sorteado), 8);
-        const QDateTime emissao = pedido.DataHora("DATAHORA_EMISSAO", "dhEmi");
+        const QDateTime emissao = pedido.DataHora(&Pedido::DATAHORA_EMISSAO, "dhEmi");
         const auto chaveDoNumero = [&](const QString &numero) {
-            return MontarChaveAcesso(pedido.Texto("COD_UF_EMITENTE"), emissao.toString(QStringLiteral("yyMM")),
-                                     documento, CompletarZerosEsquerda(pedido.Texto("MODELO_NF"), 2),
+            return MontarChaveAcesso(pedido.Texto(&Pedido::COD_UF_EMITENTE), emissao.toString(QStringLiteral("yyMM")),
+                                     documento, CompletarZerosEsquerda(pedido.Texto(&Pedido::MODELO_NF), 2),
                                      CompletarZerosEsquerda(serie, 3), CompletarZerosEsquerda(numero, 9), formaEmissao,
                                      codigoNumerico, true);
         };
@@ -146,7 +273,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         // filled, so that the row keeps the key even when a later step fails. An order without a
         // number is filled first, with a stand-in that its number and key then replace: whatever
         // the order's own data refuses stops here, and no number is spent on an order never sent.
-        resultado.NumNFAtual = pedido.Texto("NUM_NF").trimmed();
+        resultado.NumNFAtual = pedido.Texto(&Pedido::NUM_NF).trimmed();
         const bool semNumero = resultado.NumNFAtual.isEmpty();
         // The stand-in is a number the layout takes, so that the whole document is checked before
         // the order takes its own.
@@ -163,7 +290,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
                               chave.right(1), ambiente.FusoHorario);
         EscreverReferencias(*inf->Get_ide(), referencias);
         EscreverPartes(*inf, pedido, tpAmb);
-        EscreverItens(*inf, itens, pedido.Valor("VALOR_FRETE", "vFrete"));
+        EscreverItens(*inf, itens, pedido.Valor(&Pedido::VALOR_FRETE, "vFrete"));
         EscreverFechamento(dm, *inf, pedido, geracao.COD_PEDIDOS);
         ConferirLeiaute(*nfe);
 

@@ -3,6 +3,9 @@
 #include "common/ini_file.h"
 #include "engine/configuration.h"
 #include "engine/conversion_error.h"
+#include "engine/database/emitente_records.h"
+#include "engine/database/issuing_records.h"
+#include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
 #include "engine/generation/erro_geracao.h"
 #include "engine/text_helpers.h"
@@ -15,32 +18,29 @@ namespace {
 
 const QString kNFe = QStringLiteral("NFe");
 
-int EmitenteDoPedido(TDM1 &dm, int codPedidos) {
-    BufferedQuery pedido;
+// The columns of `colunas` of the order.
+Pedido LerDoPedido(TDM1 &dm, int codPedidos, const records::ColumnTable<Pedido> &colunas) {
+    Pedido pedido;
+    bool encontrado = false;
     try {
-        pedido.open(dm, QStringLiteral("select COD_EMITENTE from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
-                    {{QStringLiteral("COD_PEDIDOS"), codPedidos}});
+        encontrado = colunas.loadByKey(dm, codPedidos, pedido);
     } catch (const DatabaseError &e) {
         throw ErroGeracao(QStringLiteral("Erro ao ler o pedido %1: %2").arg(codPedidos).arg(e.message()));
     }
-    if (pedido.isEmpty()) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
-    RowReader linha = pedido.reader();
-    const int emitente = linha.integer(QStringLiteral("COD_EMITENTE"));
-    if (!linha.ok()) throw ErroGeracao(linha.error());
-    return emitente;
+    if (!encontrado) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    return pedido;
+}
+
+int EmitenteDoPedido(TDM1 &dm, int codPedidos) {
+    static const records::ColumnTable<Pedido> emitente = PedidoColumns().only({&Pedido::COD_EMITENTE});
+    return LerDoPedido(dm, codPedidos, emitente).COD_EMITENTE.value_or(0);
 }
 
 // The environment stored with the order (TP_AMB): 1 production, 2 homologação.
 int AmbienteDoPedido(TDM1 &dm, int codPedidos) {
-    BufferedQuery pedido;
-    try {
-        pedido.open(dm, QStringLiteral("select TP_AMB from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
-                    {{QStringLiteral("COD_PEDIDOS"), codPedidos}});
-    } catch (const DatabaseError &e) {
-        throw ErroGeracao(QStringLiteral("Erro ao ler o pedido %1: %2").arg(codPedidos).arg(e.message()));
-    }
-    if (pedido.isEmpty()) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
-    const QString ambiente = pedido.reader().text(QStringLiteral("TP_AMB")).trimmed();
+    static const records::ColumnTable<Pedido> ambienteDoPedido = PedidoColumns().only({&Pedido::TP_AMB});
+    const std::optional<int> tpAmb = LerDoPedido(dm, codPedidos, ambienteDoPedido).TP_AMB;
+    const QString ambiente = tpAmb ? QString::number(*tpAmb) : QString();
     if (ambiente != QLatin1String("1") && ambiente != QLatin1String("2")) {
         throw ErroGeracao(
             QStringLiteral("Pedido %1: o ambiente da nota (TP_AMB) \"%2\" não é 1 (produção) nem 2 (homologação).")
@@ -69,31 +69,39 @@ QList<Faixa> FaixasInutilizadas(TDM1 &dm, int codPedidos, int tpAmb) {
     const auto falha = [](const DatabaseError &e) {
         return ErroGeracao(QStringLiteral("Erro ao ler as faixas inutilizadas: %1").arg(e.message()));
     };
-    BufferedQuery pedido;
+    static const records::ColumnTable<Pedido> colunasDoPedido =
+        PedidoColumns().only({&Pedido::CNPJ_EMITENTE, &Pedido::MODELO_NF, &Pedido::SERIE_NF});
+    static const records::ColumnTable<InutilizacaoNF> colunasDaFaixa =
+        InutilizacaoNFColumns().only({&InutilizacaoNF::CNPJ, &InutilizacaoNF::MOD_DOC, &InutilizacaoNF::SERIE_NF,
+                                      &InutilizacaoNF::TP_AMB, &InutilizacaoNF::NUM_INI, &InutilizacaoNF::NUM_FIN});
+    Pedido nota;
+    bool encontrado = false;
     BufferedQuery inutilizadas;
     try {
-        pedido.open(dm,
-                    QStringLiteral("select CNPJ_EMITENTE, MODELO_NF, SERIE_NF from PEDIDOS where COD_PEDIDOS = "
-                                   ":COD_PEDIDOS"),
-                    {{QStringLiteral("COD_PEDIDOS"), codPedidos}});
-        inutilizadas.open(dm, QStringLiteral("select CNPJ, MOD_DOC, SERIE_NF, TP_AMB, NUM_INI, NUM_FIN from "
-                                             "INUTILIZACAO_NF where trim(STATUS) = '102'"));
+        encontrado = colunasDoPedido.loadByKey(dm, codPedidos, nota);
+        inutilizadas.open(dm, QStringLiteral("select %1 from %2 where trim(%3) = '102'")
+                                  .arg(colunasDaFaixa.selectList(), colunasDaFaixa.table(),
+                                       InutilizacaoNFColumns().name(&InutilizacaoNF::STATUS)));
     } catch (const DatabaseError &e) {
         throw falha(e);
     }
-    if (pedido.isEmpty()) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
-    RowReader nota = pedido.reader();
-    const QString cnpj = SomenteDigitos(nota.text(QStringLiteral("CNPJ_EMITENTE")));
-    const qint64 modelo = Inteiro(nota.text(QStringLiteral("MODELO_NF")));
-    const qint64 serie = Inteiro(nota.text(QStringLiteral("SERIE_NF")));
+    if (!encontrado) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    const QString cnpj = SomenteDigitos(nota.CNPJ_EMITENTE);
+    const qint64 modelo = Inteiro(nota.MODELO_NF);
+    const qint64 serie = Inteiro(nota.SERIE_NF);
     QList<Faixa> faixas;
     for (inutilizadas.first(); !inutilizadas.eof(); inutilizadas.next()) {
-        RowReader r = inutilizadas.reader();
-        if (SomenteDigitos(r.text(QStringLiteral("CNPJ"))) != cnpj) continue;
-        if (Inteiro(r.text(QStringLiteral("MOD_DOC"))) != modelo) continue;
-        if (Inteiro(r.text(QStringLiteral("SERIE_NF"))) != serie) continue;
-        if (Inteiro(r.text(QStringLiteral("TP_AMB"))) != tpAmb) continue;
-        faixas.append({Inteiro(r.text(QStringLiteral("NUM_INI"))), Inteiro(r.text(QStringLiteral("NUM_FIN")))});
+        InutilizacaoNF r;
+        try {
+            colunasDaFaixa.load(inutilizadas.row(), r);
+        } catch (const DatabaseError &e) {
+            throw falha(e);
+        }
+        if (SomenteDigitos(r.CNPJ) != cnpj) continue;
+        if (Inteiro(r.MOD_DOC) != modelo) continue;
+        if (Inteiro(r.SERIE_NF) != serie) continue;
+        if (Inteiro(r.TP_AMB) != tpAmb) continue;
+        faixas.append({Inteiro(r.NUM_INI), Inteiro(r.NUM_FIN)});
     }
     return faixas;
 }
@@ -114,23 +122,25 @@ qint64 PrimeiroNaoInutilizado(qint64 numero, const QList<Faixa> &faixas) {
 
 // Sets the issuer's counter, whose row the scope holds locked since it took its number.
 void AvancarContadorDoEmitente(TDM1 &dm, int codEmitente, qint64 proximo) {
+    const records::ColumnTable<Emitente> &emitentes = EmitenteColumns();
+    StatementHolder avancar;
+    records::ComposeUpdate(avancar, emitentes.table(), emitentes.values({{&Emitente::NUM_PROX_NF, proximo}}),
+                           emitentes.keyColumn(), codEmitente);
     try {
-        executeSql(dm,
-                   QStringLiteral("update SINTEGRA_INFO set NUM_PROX_NF = :NUM_PROX_NF where COD_SINTEGRA_INFO = "
-                                  ":COD_SINTEGRA_INFO"),
-                   {{QStringLiteral("NUM_PROX_NF"), proximo}, {QStringLiteral("COD_SINTEGRA_INFO"), codEmitente}},
-                   SqlCommit::Later);
+        executeSql(dm, avancar.sql(), avancar.params(), SqlCommit::Later);
     } catch (const DatabaseError &e) {
         throw ErroGeracao(QStringLiteral("Erro ao obter o próximo número da nota: %1").arg(e.message()));
     }
 }
 
 void GravarNumeroNoPedido(TDM1 &dm, int codPedidos, const QString &numero) {
+    const records::ColumnTable<Pedido> &pedidos = PedidoColumns();
+    StatementHolder gravar;
+    records::ComposeUpdate(gravar, pedidos.table(), pedidos.values({{&Pedido::NUM_NF, numero}}), pedidos.keyColumn(),
+                           codPedidos);
     StatementResult resultado;
     try {
-        resultado = executeSql(
-            dm, QStringLiteral("update PEDIDOS set NUM_NF = :NUM_NF where COD_PEDIDOS = :COD_PEDIDOS"),
-            {{QStringLiteral("NUM_NF"), numero}, {QStringLiteral("COD_PEDIDOS"), codPedidos}}, SqlCommit::Later);
+        resultado = executeSql(dm, gravar.sql(), gravar.params(), SqlCommit::Later);
     } catch (const DatabaseError &e) {
         throw ErroGeracao(QStringLiteral("Erro ao gravar o número da nota: %1").arg(e.message()));
     }
@@ -155,28 +165,27 @@ void Confirmar(TransactionScope &escopo) {
 }
 
 QString NumeroEmitente(TDM1 &dm, int codEmitente) {
-    BufferedQuery emitente;
+    static const records::ColumnTable<Emitente> numero = EmitenteColumns().only({&Emitente::NUM_PROX_NF});
+    Emitente emitente;
     try {
-        emitente.open(dm,
-                      QStringLiteral("Select NUM_PROX_NF from SINTEGRA_INFO where COD_SINTEGRA_INFO = "
-                                     ":COD_SINTEGRA_INFO"),
-                      {{QStringLiteral("COD_SINTEGRA_INFO"), codEmitente}});
+        if (!numero.loadByKey(dm, codEmitente, emitente)) return {};
     } catch (const DatabaseError &e) {
         throw ErroGeracao(QStringLiteral("Erro ao ler o emitente da nota: %1").arg(e.message()));
     }
-    return emitente.isEmpty() ? QString() : emitente.reader().text(QStringLiteral("NUM_PROX_NF"));
+    return emitente.NUM_PROX_NF;
 }
 
 // Takes the issuer's next number and advances it in one statement; nothing when the issuer's row
 // is missing. Throws with the database's reason when the statement fails.
 std::optional<QString> TomarNumeroDoEmitente(TDM1 &dm, int codEmitente) {
+    const records::ColumnTable<Emitente> &emitentes = EmitenteColumns();
     StatementResult resultado;
     try {
-        resultado = executeSql(dm,
-                               QStringLiteral("update SINTEGRA_INFO set NUM_PROX_NF = NUM_PROX_NF + 1\n"
-                                              "where COD_SINTEGRA_INFO = :COD_SINTEGRA_INFO\n"
-                                              "returning old.NUM_PROX_NF"),
-                               {{QStringLiteral("COD_SINTEGRA_INFO"), codEmitente}}, SqlCommit::Later);
+        resultado =
+            executeSql(dm,
+                       QStringLiteral("update %1 set %2 = %2 + 1\nwhere %3 = :%3\nreturning old.%2")
+                           .arg(emitentes.table(), emitentes.name(&Emitente::NUM_PROX_NF), emitentes.keyColumn()),
+                       {{emitentes.keyColumn(), codEmitente}}, SqlCommit::Later);
     } catch (const DatabaseError &e) {
         throw ErroGeracao(QStringLiteral("Erro ao obter o próximo número da nota: %1").arg(e.message()));
     }

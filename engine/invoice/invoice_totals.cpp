@@ -75,25 +75,9 @@ Decimal Centavos(const std::optional<Decimal> &valor) {
     return valor ? Decimal::fromUnits(valor->scaled(2) * 100) : Decimal();
 }
 
-// The amount column of PEDIDOS_ITENS named `coluna`.
-std::optional<Decimal> ValorDaColuna(const ItemPedido &item, const char *coluna) {
-    using Membro = std::optional<Decimal> ItemPedido::*;
-    static const QHash<QByteArray, Membro> membros = [] {
-        QHash<QByteArray, Membro> porNome;
-        for (const auto &column : ItemPedidoColumns().columns()) {
-            if (const auto *membro = std::get_if<Membro>(&column.memberPointer())) {
-                porNome.insert(column.name().toLatin1(), *membro);
-            }
-        }
-        return porNome;
-    }();
-    const Membro membro = membros.value(QByteArray(coluna));
-    if (!membro) qFatal("PEDIDOS_ITENS has no amount column %s", coluna);
-    return item.*membro;
-}
-
-Decimal Coluna(const ItemPedido &item, const char *coluna) {
-    return coluna ? Centavos(ValorDaColuna(item, coluna)) : Decimal();
+// The item's amount in `coluna`, to the cent; nothing where the group has no such column.
+Decimal Coluna(const ItemPedido &item, ColunasICMS::Coluna coluna) {
+    return coluna ? Centavos(item.*coluna) : Decimal();
 }
 
 // A sum that remembers when it no longer fits (in 64 bits, then in the widest column).

@@ -16,17 +16,19 @@ std::optional<GrupoICMS> GrupoDoICMS(const QString &situacao) {
 ColunasICMS ColunasDoICMS(GrupoICMS grupo) {
     switch (grupo) {
         case GrupoICMS::ICMS00:
-            return {"BASE_ICMS", "VALOR_ICMS", nullptr, nullptr};
+            return {&ItemPedido::BASE_ICMS, &ItemPedido::VALOR_ICMS, nullptr, nullptr};
         case GrupoICMS::ICMS10:
-            return {"BASE_ICMS", "VALOR_ICMS", "VALOR_BCST", "VALOR_ICMSST"};
+            return {&ItemPedido::BASE_ICMS, &ItemPedido::VALOR_ICMS, &ItemPedido::VALOR_BCST,
+                    &ItemPedido::VALOR_ICMSST};
         case GrupoICMS::ICMSSN101:
         case GrupoICMS::ICMSSN102:
             return {};
         case GrupoICMS::ICMSSN202:
             // The ordinary ICMS columns of a 202 item carry its ST values.
-            return {nullptr, nullptr, "BASE_ICMS", "VALOR_ICMS"};
+            return {nullptr, nullptr, &ItemPedido::BASE_ICMS, &ItemPedido::VALOR_ICMS};
         case GrupoICMS::ICMSSN900:
-            return {"BASE_ICMS", "VALOR_ICMS", "ICMSSN_VBCST", "ICMSSN_VICMSST"};
+            return {&ItemPedido::BASE_ICMS, &ItemPedido::VALOR_ICMS, &ItemPedido::ICMSSN_VBCST,
+                    &ItemPedido::ICMSSN_VICMSST};
     }
     return {};
 }

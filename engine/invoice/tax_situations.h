@@ -21,10 +21,11 @@ std::optional<GrupoICMS> GrupoDoICMS(const QString &situacao);
 // vICMS) and as its ICMS-ST base and value (vBCST, vICMSST); nullptr where the group has none. The
 // Simples Nacional credit of 101 (vCredICMSSN) is no ICMS of the document and is not among them.
 struct ColunasICMS {
-    const char *vBC = nullptr;
-    const char *vICMS = nullptr;
-    const char *vBCST = nullptr;
-    const char *vICMSST = nullptr;
+    using Coluna = std::optional<Decimal> ItemPedido::*;
+    Coluna vBC = nullptr;
+    Coluna vICMS = nullptr;
+    Coluna vBCST = nullptr;
+    Coluna vICMSST = nullptr;
 };
 ColunasICMS ColunasDoICMS(GrupoICMS grupo);
 

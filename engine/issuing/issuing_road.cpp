@@ -79,6 +79,10 @@ private:
     void recarregar() {
         pedido_ = OuPara<DatabaseError>([&] { return lerPedidoDaEmissao(dm_, cod_); });
     }
+    // The columns of the order that a step has just written, as the database now holds them.
+    void reler(const QList<ColunaPedido> &colunas) {
+        if (!colunas.isEmpty()) OuPara<DatabaseError>([&] { relerDoPedido(dm_, cod_, colunas, pedido_); });
+    }
     // Once per click: the steps share what the configuration said when the click began. The road
     // needs no database password, so the keyring is read only where the settings name a remote one.
     void lerConfiguracao() {
@@ -128,7 +132,9 @@ private:
         }
         ponto(QStringLiteral("commit:") + (fnc.isEmpty() ? QStringLiteral("lote_a_caminho") : fnc));
         OuPara<DatabaseError>([&] { t.commit(); });
-        recarregar();
+        QList<ColunaPedido> escritas;
+        for (const auto &coluna : colunas) escritas << coluna.first;
+        reler(escritas);
     }
     void painel(DesfechoEmissao desfecho, PainelRetorno::Cor cor, const QString &legenda, const QStringList &linhas) {
         resultado_.desfecho = desfecho;
@@ -185,7 +191,8 @@ void Emissao::GerarNota() {
         QDir(rascunho).removeRecursively();
         throw Parada{gerada.error, gerada.avisos};
     }
-    recarregar();
+    // The generation gave the order its number and key.
+    reler({&Pedido::NUM_NF, &Pedido::CHAVE_NFE});
     const QString pasta = pastaDoMes(PastaAssinar());
     const QString nome = livre(PastaAssinar(), gerada.Arquivo, false);
     OuPara<FileError>([&] { renomearSobre(gerada.CaminhoArquivo, pasta + QLatin1Char('/') + nome); });
@@ -591,7 +598,8 @@ ResultadoTransmissao Emissao::executar() {
         resultado_.avisos.append({resultado_.error, UserQuestions::Icon::Error});
     }
     try {
-        const Pedido final = lerPedidoDaEmissao(dm_, cod_);
+        Pedido final;
+        relerDoPedido(dm_, cod_, {&Pedido::SITNFE, &Pedido::STATUS}, final);
         resultado_.sitNFe = final.SITNFE.value_or(0);
         resultado_.STATUS = final.STATUS.value_or(0);
     } catch (const DatabaseError &) {

@@ -48,6 +48,14 @@ Pedido lerPedidoDaEmissao(TDM1 &dm, int codPedidos) {
     return p;
 }
 
+void relerDoPedido(TDM1 &dm, int codPedidos, const QList<ColunaPedido> &colunas, Pedido &pedido) {
+    Pedido lido = pedido;
+    if (!PedidoColumns().only(colunas).loadByKey(dm, codPedidos, lido))
+        throw DatabaseError(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    AparaCodigos(lido);
+    pedido = std::move(lido);
+}
+
 bool pedidoTemItens(TDM1 &dm, int codPedidos) {
     const records::ColumnTable<ItemPedido> &itens = ItemPedidoColumns();
     const QString doPedido = itens.name(&ItemPedido::COD_PEDIDOS);
@@ -92,23 +100,7 @@ int reservarLote(TransactionScope &, TDM1 &dm, int codEmitente) {
     return result.returned.value(0).toInt();
 }
 
-void Log(TransactionScope &, TDM1 &dm, const LinhaLog &linha) {
-    executeSql(
-        dm,
-        QStringLiteral(" INSERT INTO LOGNFE (COD_PEDIDOS, VERSAODLL, FNC_NFE, nNF, STATUS_TRANSMISSAO, STATUS_RETORNO, "
-                       "XML_TRANSMISSAO, XML_RETORNO, DATAHORA)\n VALUES (:COD_PEDIDOS, :VERSAODLL, :FNC_NFE, :nNF, "
-                       ":STATUS_TRANSMISSAO, :STATUS_RETORNO, :XML_TRANSMISSAO, :XML_RETORNO, :DATAHORA) "),
-        {{QStringLiteral("COD_PEDIDOS"), linha.COD_PEDIDOS},
-         {QStringLiteral("VERSAODLL"), linha.VERSAODLL},
-         {QStringLiteral("FNC_NFE"), linha.FNC_NFE},
-         {QStringLiteral("nNF"), linha.NNF},
-         {QStringLiteral("STATUS_TRANSMISSAO"), linha.STATUS_TRANSMISSAO},
-         {QStringLiteral("STATUS_RETORNO"), linha.STATUS_RETORNO},
-         {QStringLiteral("XML_TRANSMISSAO"), linha.XML_TRANSMISSAO},
-         {QStringLiteral("XML_RETORNO"), linha.XML_RETORNO},
-         {QStringLiteral("DATAHORA"), linha.DATAHORA}},
-        SqlCommit::Later);
-}
+void Log(TransactionScope &, TDM1 &dm, const LinhaLog &linha) { InserirRegistro(dm, LinhaLogColumns(), linha); }
 
 std::optional<UltimaConsulta> ultimaConsultaDoRecibo(TDM1 &dm, int codPedidos) {
     BufferedQuery query;

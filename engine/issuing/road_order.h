@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/database/dm1.h"
+#include "engine/database/issuing_records.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/record_columns.h"
 #include "engine/orders/order_rules.h"
@@ -17,9 +18,13 @@
 // with the reason when the database refuses (an order that is missing too).
 Pedido lerPedidoEmissao(TDM1 &dm, int codPedidos);
 // The same with only the columns the issuing road itself works with: the situation, the codes, the
-// step files, the issuer, its state and the environment. The road reads them again after every step
-// it records; the other columns of `pedido` are left empty.
+// step files, the issuer, its state and the environment, once when the road starts; the other
+// columns of `pedido` are left empty.
 Pedido lerPedidoDaEmissao(TDM1 &dm, int codPedidos);
+
+// Reads again into `pedido` the columns of `colunas` alone, as lerPedidoDaEmissao reads them: what
+// a step has just written, without the rest of the row.
+void relerDoPedido(TDM1 &dm, int codPedidos, const QList<ColunaPedido> &colunas, Pedido &pedido);
 
 // Whether the order has at least one item (PEDIDOS_ITENS).
 bool pedidoTemItens(TDM1 &dm, int codPedidos);
@@ -38,19 +43,6 @@ void atualizarPedido(TransactionScope &transaction, TDM1 &dm, int codPedidos,
 // back from it, so two workstations never share one; until the commit the claim is undone by a
 // rollback, and a run killed before its commit claims the same number again. The number claimed.
 int reservarLote(TransactionScope &transaction, TDM1 &dm, int codEmitente);
-
-// One LOGNFE row of a step, as the steps fill it.
-struct LinhaLog {
-    int COD_PEDIDOS = 0;
-    QString VERSAODLL;
-    QString FNC_NFE;
-    QString NNF;
-    QString STATUS_TRANSMISSAO;
-    QString STATUS_RETORNO;
-    QString XML_TRANSMISSAO;
-    QString XML_RETORNO;
-    QDateTime DATAHORA;
-};
 
 // Writes the LOGNFE row inside the step's transaction.
 void Log(TransactionScope &transaction, TDM1 &dm, const LinhaLog &linha);

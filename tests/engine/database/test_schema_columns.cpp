@@ -5,6 +5,7 @@
 #include "engine/database/cobranca_records.h"
 #include "engine/database/emitente_records.h"
 #include "engine/database/importacao_records.h"
+#include "engine/database/issuing_records.h"
 #include "engine/database/pedido_itens_records.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/produto_records.h"
@@ -18,9 +19,8 @@ namespace {
 using Columns = QMap<QString, QStringList>;  // by table
 
 // The columns of the schema that no record's column table maps: the tables read and written by
-// statements of their own (reference lists, events, inutilização, log, the list's search copy and
-// its parts, the schema's version), and the order columns the original program had and this one
-// leaves alone.
+// statements of their own (reference lists, the list's search copy and its parts, the schema's
+// version), and the order columns the original program had and this one leaves alone.
 // clang-format off
 const Columns kKept = {
     {"VERSAO_SCHEMA",
@@ -66,18 +66,7 @@ const Columns kKept = {
     {"PEDIDOS_BUSCA",
      {"COD_PEDIDOS", "NUM_NF", "NOME_DESTINATARIO", "DATAHORA_EMISSAO"}},
     {"PEDIDOS_BUSCA_PARTES",
-     {"CAMPO", "PARTE", "COD_PEDIDOS", "DATAHORA_EMISSAO"}},
-    {"EVENTO_NFE",
-     {"COD_EVENTO_NFE", "COD_PEDIDOS", "ID", "CORGAO_UF", "TP_AMB", "CPF_CNPJ", "CHAVE_NFE", "DATAHORA_EVENTO",
-       "TP_EVENTO", "NSEQEVENTO", "VERSAO_EVENTO", "DESC_EVENTO", "XCORRECAO", "XCOND_USO", "XJUSTIFICATIVA",
-       "NUM_PROT_NF", "XML_ASSINATURA", "XML_RETORNO", "NUM_PROT_RET_EVENTO", "DATAHORA_REGEVENTO"}},
-    {"INUTILIZACAO_NF",
-     {"COD_INUTILIZACAO", "DATAHORA_INUT", "NUM_PROT_NF", "COD_INUTILIZACAO_NF", "TP_AMB", "SERVICO", "COD_UF",
-       "ANO", "CNPJ", "MOD_DOC", "XML_RETORNO", "SERIE_NF", "NUM_INI", "NUM_FIN", "JUSTIFICATIVA", "ID",
-       "XML_ASSINAR", "XML_ASSINADAS", "STATUS", "MOTIVO"}},
-    {"LOGNFE",
-     {"COD_LOGNFE", "COD_PEDIDOS", "VERSAODLL", "FNC_NFE", "NNF", "STATUS_TRANSMISSAO", "STATUS_RETORNO",
-       "XML_TRANSMISSAO", "XML_RETORNO", "DATAHORA"}}
+     {"CAMPO", "PARTE", "COD_PEDIDOS", "DATAHORA_EMISSAO"}}
 };
 // clang-format on
 
@@ -101,6 +90,9 @@ Columns Mapped() {
     addMapped(mapped, ClienteColumns());
     addMapped(mapped, TransportadoraColumns());
     addMapped(mapped, ProdutoColumns());
+    addMapped(mapped, LinhaLogColumns());
+    addMapped(mapped, EventoNFeColumns());
+    addMapped(mapped, InutilizacaoNFColumns());
     return mapped;
 }
 

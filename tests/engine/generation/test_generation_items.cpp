@@ -1,6 +1,7 @@
 // The items of a generated NF-e: an order whose items carry several import declarations, each with
 // its additions, gives byte for byte the document kept in fixtures/; an order of more items than the
 // layout numbers is refused before it takes a number.
+#include "engine/database/cobranca_records.h"
 #include "engine/database/sql_statement.h"
 #include "engine/generation/erro_geracao.h"
 #include "engine/generation/linha_geracao.h"
@@ -9,8 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSqlField>
-#include <QSqlRecord>
 #include <QtTest>
 
 using testsupport::amount;
@@ -167,28 +166,27 @@ private slots:
         QVERIFY(!xml.contains("<det nItem=\"991\">"));
     }
 
-    // A row read by name stops the generation on a missing column or an unreadable value, naming
-    // the place and the column as it was asked for; each stopped read is its own, the row reads on.
-    void rowReadsNameWhatIsMissingOrWrong() {
-        QSqlRecord registro;
-        for (const char *coluna : {"TEXTO", "DIA"}) {
-            QSqlField campo(QString::fromLatin1(coluna), QMetaType::fromType<QString>());
-            campo.setValue(QStringLiteral("abc"));
-            registro.append(campo);
-        }
-        const LinhaGeracao linha(registro, QStringLiteral("Item 1"));
+    // A row stops the generation on a value the document cannot take, naming the place, the column
+    // as its table spells it and the element; a NULL reads as nothing, a code as its digits.
+    void rowNamesWhatIsMissingOrWrong() {
+        Duplicata duplicata;
+        const LinhaGeracao linha(duplicata, DuplicataColumns(), QStringLiteral("Duplicata 1"));
         QString error;
-        QVERIFY_REFUSED(ErroGeracao, error, linha.Texto("Falta"));
-        QCOMPARE(error, QStringLiteral("Item 1: o campo Falta não existe na tabela."));
-        QVERIFY_REFUSED(ErroGeracao, error, linha.Nulo("TEXTO_"));
-        QCOMPARE(error, QStringLiteral("Item 1: o campo TEXTO_ não existe na tabela."));
-        QVERIFY_REFUSED(ErroGeracao, error, linha.Valor("texto", "vProd"));
-        QCOMPARE(error, QStringLiteral("Item 1: Valor numérico inválido no campo texto: \"abc\"."));
-        QVERIFY_REFUSED(ErroGeracao, error, linha.Data("Dia", "dEmi"));
-        QCOMPARE(error, QStringLiteral("Item 1: o campo Dia (dEmi) não tem uma data válida."));
-        QCOMPARE(linha.Texto("texto"), QStringLiteral("abc"));
-        QVERIFY(!linha.Nulo("DIA"));
-        QCOMPARE(linha.Limpo("Texto", u'C', 2), QStringLiteral("ab"));
+        QVERIFY_REFUSED(ErroGeracao, error, linha.Data(&Duplicata::DATA_VENC, "dVenc"));
+        QCOMPARE(error, QStringLiteral("Duplicata 1: o campo DATA_VENC (dVenc) está vazio."));
+        QVERIFY_REFUSED(ErroGeracao, error, linha.Numero(&Duplicata::VALOR, "vDup"));
+        QCOMPARE(error, QStringLiteral("Duplicata 1: o campo VALOR (vDup) está vazio."));
+        QCOMPARE(linha.NumeroAnulavel(&Duplicata::VALOR, "vDup"), QString());
+        QCOMPARE(linha.NumeroOuZero(&Duplicata::VALOR, "vDup"), QStringLiteral("0.00"));
+        QCOMPARE(linha.Texto(&Duplicata::NUM_ITEM), QString());
+        QCOMPARE(linha.Texto(&Duplicata::NUM_DUPLICATA), QString());
+
+        duplicata.VALOR = -amount("0.125");
+        duplicata.NUM_ITEM = 7;
+        QVERIFY_REFUSED(ErroGeracao, error, linha.NumeroOpcional(&Duplicata::VALOR, "vDup"));
+        QCOMPARE(error, QStringLiteral("Duplicata 1: o campo VALOR (vDup) tem valor negativo (-0.125); a NF-e não "
+                                       "aceita valores negativos."));
+        QCOMPARE(linha.Texto(&Duplicata::NUM_ITEM), QStringLiteral("7"));
     }
 
 private:

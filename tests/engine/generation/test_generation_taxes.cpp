@@ -73,6 +73,12 @@ private slots:
                                                {"ICMS/ICMS10/pMVAST", "40.00"},  {"ICMS/ICMS10/vBCST", "210.00"},
                                                {"ICMS/ICMS10/pICMSST", "18.00"}, {"ICMS/ICMS10/vICMSST", "19.80"}}
             << QString();
+        // Written empty, as ICMS10 writes a NULL, and so refused by the layout, naming the field.
+        QTest::newRow("ICMS 10 with its ST base and value NULL")
+            << Columns{{"S_TRIB", "10"},           {"MODBCST", 4},           {"PERC_MVAST", QVariant()},
+                       {"VALOR_BCST", QVariant()}, {"ALIQ_ICMSST", A("18")}, {"VALOR_ICMSST", QVariant()}}
+            << QStringList() << Expected{}
+            << "Item 1: \"Base ICMSST\" (Dados Produtos, det/imposto/ICMS/ICMS10/vBCST) não preenchido";
         QTest::newRow("CSOSN 101") << Columns{{"S_TRIB", "101"},
                                               {"ALIQUOTA_ICMS", A("2.56")},
                                               {"VALOR_ICMS", A("3.84")}}
