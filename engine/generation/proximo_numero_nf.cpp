@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString kNFe = QStringLiteral("NFe");
-
 int EmitenteDoPedido(TDM1 &dm, int codPedidos) {
     BufferedQuery pedido;
     try {
@@ -230,7 +228,7 @@ void NumerarHomologacao(TDM1 &dm, int codPedidos, IniFile &ini, NumeracaoNF &num
                                   .arg(numeracao.NumNFHomologacao));
     }
     const qint64 numero = PrimeiroNaoInutilizado(lido, FaixasInutilizadas(dm, codPedidos, 2));
-    ini.writeString(kNFe, QStringLiteral("Prox_NF_Hom"), QString::number(numero + 1));
+    ini.writeString(kNFeProxNFHom.section, kNFeProxNFHom.key, QString::number(numero + 1));
     if (!ini.save()) {
         throw ErroGeracao(QStringLiteral("Erro ao gravar o próximo número de homologação no arquivo %1: %2")
                               .arg(ini.fileName(), ini.errorString()));
@@ -247,7 +245,7 @@ NumeracaoNF ProximoNumeroNF(TDM1 &dm, int codPedidos) {
     const int tpAmb = AmbienteDoPedido(dm, codPedidos);
     IniFile ini(CreateIniFile());
     NumeracaoNF numeracao;
-    numeracao.NumNFHomologacao = ini.readString(kNFe, QStringLiteral("Prox_NF_Hom"), QStringLiteral("1"));
+    numeracao.NumNFHomologacao = readSetting(ini, kNFeProxNFHom);
     if (tpAmb == 1) {
         NumerarProducao(dm, codPedidos, numeracao);
     } else {
