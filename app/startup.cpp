@@ -46,7 +46,7 @@ bool IsWindowsDrivePath(const QString &path) {
 // where a later start may create the database it misses. A missing file elsewhere (a disk not
 // mounted, a file moved) is reported, never replaced by an empty database.
 bool NamesDefaultDatabase(const IniFile &ini) {
-    QString path = AppFolder::fromStoredPath(ini.readString(QStringLiteral("IBDB"), databasePathKey(), QString()));
+    QString path = AppFolder::fromStoredPath(storedSetting(ini, kIBDBPath).value_or(QString()));
     if (QDir::isRelativePath(path)) path = AppFolder::filePath(path);
     return QDir::cleanPath(path) == QDir::cleanPath(QvFcIbDBPathPadrao());
 }
@@ -54,9 +54,9 @@ bool NamesDefaultDatabase(const IniFile &ini) {
 // Why the configuration file gives no database to open: it names none (an empty file, no [IBDB], a
 // misspelt key). Empty when it names one.
 QString MissingDatabasePath(const IniFile &ini) {
-    if (ini.valueExists(QStringLiteral("IBDB"), databasePathKey())) return QString();
-    return QStringLiteral("O arquivo de configuração não informa o caminho da base de dados (chave ") +
-           databasePathKey() + QStringLiteral(" da seção [IBDB]): ") + ini.fileName();
+    if (storedSetting(ini, kIBDBPath)) return QString();
+    return QStringLiteral("O arquivo de configuração não informa o caminho da base de dados (chave ") + kIBDBPath.key +
+           QStringLiteral(" da seção [") + kIBDBPath.section + QStringLiteral("]): ") + ini.fileName();
 }
 
 // Why the program cannot write the database file: its owner made it read-only, or the user may not

@@ -77,23 +77,23 @@ QList<Setting> Settings() {
     const QString cond = QStringLiteral("CondUsoCCe_%1");
     // clang-format off
     return QList<Setting>{
-        {KeyIn(kIBDB, "UserName"), &Configuracoes::UserName, QStringLiteral("SYSDBA")},
-        {KeyIn(kIBDB, "ConexaoRemota"), &Configuracoes::ConexaoRemota, QString::number(kConexaoRemotaPadrao)},
-        {KeyIn(kIBDB, "QvFcIbServerName"), &Configuracoes::QvFcIbServerName, AppFolder::path()},
-        {{kIBDB, databasePathKey()}, &Configuracoes::QvFcIbDBPath, QvFcIbDBPathPadrao()},
-        {KeyIn(kNFe, "Prox_NF_Hom"), &Configuracoes::Prox_NF_Hom, QStringLiteral("1")},
+        {kIBDBUserName, &Configuracoes::UserName, QStringLiteral("SYSDBA")},
+        {kIBDBConexaoRemota, &Configuracoes::ConexaoRemota, QString::number(kConexaoRemotaPadrao)},
+        {kIBDBServerName, &Configuracoes::QvFcIbServerName, AppFolder::path()},
+        {kIBDBPath, &Configuracoes::QvFcIbDBPath, QvFcIbDBPathPadrao()},
+        {kNFeProxNFHom, &Configuracoes::Prox_NF_Hom, QStringLiteral("1")},
         {KeyIn(kNFe, "SerieNF"), {}, QStringLiteral("001")},
         {KeyIn(kNFe, "ModeloNF"), {}, QStringLiteral("55")},
         {KeyIn(kNFe, "UFDestino"), &Configuracoes::UFDestino, QStringLiteral("BA")},
         {KeyIn(kNFe, "ModoTransmissao"), &Configuracoes::ModoTransmissao, QString::number(kModoTransmissaoPadrao)},
-        {KeyIn(kNFe, "AmbieteDestino"), &Configuracoes::AmbieteDestino, QString::number(kAmbieteDestinoPadrao)},
+        {kNFeAmbieteDestino, &Configuracoes::AmbieteDestino, QString::number(kAmbieteDestinoPadrao)},
         {KeyIn(kNFe, "VersaoXML"), &Configuracoes::VersaoXML, QStringLiteral("3.10")},
         // Empty: no reader of the documents is authorised until the user names one.
-        {KeyIn(kNFe, "CPFCNPJ_Autorizacao"), &Configuracoes::CPFCNPJ_Autorizacao, QString()},
+        {kNFeCPFCNPJAutorizacao, &Configuracoes::CPFCNPJ_Autorizacao, QString()},
         {KeyIn(kNFe, "RetornoDetalhado"), &Configuracoes::RetornoDetalhado, QStringLiteral("0")},
         {KeyIn(kNFe, "PastaNFe"), &Configuracoes::PastaNFe, PastaNFePadrao()},
-        {KeyIn(kNFe, "Complementares"), &Configuracoes::Complementares, QString()},
-        {KeyIn(kNFe, "Fisco"), &Configuracoes::Fisco, QString()},
+        {kNFeComplementares, &Configuracoes::Complementares, QString()},
+        {kNFeFisco, &Configuracoes::Fisco, QString()},
         {KeyIn(kEventoNFe, "VersaoXMLEvento"), &Configuracoes::VersaoXMLEvento, QStringLiteral("1.00")},
         {KeyIn(kEventoNFe, "VersaoXMLInut"), &Configuracoes::VersaoXMLInut, std::nullopt, QStringLiteral("3.10")},
         {KeyIn(kInutilizacaoNFe, "xServico"), &Configuracoes::xServico, QStringLiteral("INUTILIZAR")},
@@ -125,7 +125,7 @@ QList<Setting> Settings() {
 
 std::optional<Setting> SettingOf(const IniKey &key) {
     for (const Setting &setting : Settings()) {
-        if (setting.key.section == key.section && setting.key.key == key.key) return setting;
+        if (setting.key == key) return setting;
     }
     return std::nullopt;
 }
@@ -229,7 +229,6 @@ QString PastaNFePadrao() { return AppFolder::path() + QStringLiteral("/NFE/"); }
 QString QvFcIbDBPathPadrao() { return AppFolder::path() + QStringLiteral("/Banco/QvAutoIB.GDB"); }
 QString databasePasswordDefault() { return QStringLiteral("qorvanite"); }
 QString databasePasswordKey() { return QStringLiteral("IBDB/Password"); }
-QString databasePathKey() { return QStringLiteral("QvFcIbDBPath"); }
 
 std::optional<Notice> CheckConfigurationFile() {
     const IniFile ini(AppFolder::configFilePath());
@@ -256,7 +255,7 @@ QString CreateIniFile() {
         const IniKey &entry = setting.key;
         // A file that names no database keeps naming none: the default path written into it would
         // have the next start make an empty database where the clerk's data was expected.
-        if (!newFile && entry.section == kIBDB && entry.key == databasePathKey()) continue;
+        if (!newFile && entry == kIBDBPath) continue;
         if (!ini.valueExists(entry.section, entry.key)) ini.writeString(entry.section, entry.key, *setting.written);
     }
     // A password left by the Windows program, or typed in by hand, leaves the file once the keyring
@@ -275,8 +274,8 @@ QString CreateIniFile() {
 QStringList ProtectAppFolder() {
     QStringList moreFiles;
     const IniFile ini(AppFolder::configFilePath());
-    if (ini.readInteger(kIBDB, QStringLiteral("ConexaoRemota"), kConexaoRemotaPadrao) == 0) {
-        moreFiles.append(ini.readString(kIBDB, databasePathKey(), QvFcIbDBPathPadrao()));
+    if (readSettingInteger(ini, kIBDBConexaoRemota) == 0) {
+        moreFiles.append(readSetting(ini, kIBDBPath));
     }
     const QStringList problems = AppFolder::restrictAccess(moreFiles);
     if (const std::optional<QString> target = AppFolder::linkTarget()) {
@@ -304,6 +303,11 @@ QString readSetting(const IniFile &ini, const IniKey &key) {
 
 int readSettingInteger(const IniFile &ini, const IniKey &key) {
     return ini.readInteger(key.section, key.key, DefaultOf(key).toInt());
+}
+
+std::optional<QString> storedSetting(const IniFile &ini, const IniKey &key) {
+    if (!ini.valueExists(key.section, key.key)) return std::nullopt;
+    return ini.readString(key.section, key.key, QString());
 }
 
 Configuracoes CarregarConfiguracao(PasswordScope senha) {
@@ -343,9 +347,9 @@ SaveOutcome SalvarConfiguracao(const Configuracoes &valores, PasswordScope senha
             Save(ini, setting, valores);
         }
     }
-    if (ini.readString(kIBDB, databasePathKey(), QStringLiteral("teste")) != valores.QvFcIbDBPath) {
+    if (ini.readString(kIBDBPath.section, kIBDBPath.key, QStringLiteral("teste")) != valores.QvFcIbDBPath) {
         ini.writeString(kIBDB, QStringLiteral("QvFcIbDBDir"), FolderOf(valores.QvFcIbDBPath));
-        ini.writeString(kIBDB, databasePathKey(), valores.QvFcIbDBPath);
+        ini.writeString(kIBDBPath.section, kIBDBPath.key, valores.QvFcIbDBPath);
     }
     if (senha == PasswordScope::Always || valores.ConexaoRemota == 1) {
         SecretStore store;

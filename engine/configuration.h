@@ -2,8 +2,8 @@
 // settings page's load and save rules, and the database password, which lives in the keyring.
 //
 // Every reader gets the path from CreateIniFile(), opens its own IniFile for one operation and
-// takes a key's default from the table of keys (readSetting) or passes its own; the defaults below
-// are the ones readers share.
+// takes a key's default from the table of keys (readSetting); the defaults below are the table's,
+// named where code outside it needs them too.
 #pragma once
 
 #include "common/user_questions.h"
@@ -25,9 +25,6 @@ QString PastaNFePadrao();      // <application folder>/NFE/
 QString QvFcIbDBPathPadrao();  // <application folder>/Banco/QvAutoIB.GDB
 QString databasePasswordDefault();
 
-// The key of [IBDB] that names the database file.
-QString databasePathKey();
-
 // The keyring entry of the database password ([IBDB] Password of the Windows program).
 QString databasePasswordKey();
 
@@ -44,7 +41,22 @@ std::optional<Notice> CheckConfigurationFile();
 struct IniKey {
     QString section;
     QString key;
+
+    bool operator==(const IniKey &) const = default;
 };
+
+// The database connection's keys: local or remote (0 local), the user, the server ("host" or
+// "host/port"; remote only) and the database file.
+inline const IniKey kIBDBConexaoRemota{QStringLiteral("IBDB"), QStringLiteral("ConexaoRemota")};
+inline const IniKey kIBDBUserName{QStringLiteral("IBDB"), QStringLiteral("UserName")};
+inline const IniKey kIBDBServerName{QStringLiteral("IBDB"), QStringLiteral("QvFcIbServerName")};
+inline const IniKey kIBDBPath{QStringLiteral("IBDB"), QStringLiteral("QvFcIbDBPath")};
+// The invoices' keys that features read outside the settings page's load.
+inline const IniKey kNFeProxNFHom{QStringLiteral("NFe"), QStringLiteral("Prox_NF_Hom")};
+inline const IniKey kNFeAmbieteDestino{QStringLiteral("NFe"), QStringLiteral("AmbieteDestino")};
+inline const IniKey kNFeCPFCNPJAutorizacao{QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao")};
+inline const IniKey kNFeComplementares{QStringLiteral("NFe"), QStringLiteral("Complementares")};
+inline const IniKey kNFeFisco{QStringLiteral("NFe"), QStringLiteral("Fisco")};
 
 // The keys of the features that keep their settings in the file: the mail account's (engine/mail)
 // and the update server's (engine/update; "host" or "host:port"; empty: no update is looked for).
@@ -63,6 +75,9 @@ class IniFile;
 // one gives the default too).
 QString readSetting(const IniFile &ini, const IniKey &key);
 int readSettingInteger(const IniFile &ini, const IniKey &key);
+// The value of `key` in `ini`; nothing when the file lacks it, for a reader to whom a missing key
+// means none rather than the default.
+std::optional<QString> storedSetting(const IniFile &ini, const IniKey &key);
 
 // The path of the configuration file, after writing each missing key with its default (existing
 // keys are never changed) and moving a "Password" line of [IBDB]

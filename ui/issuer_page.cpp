@@ -1,7 +1,6 @@
 #include "ui/issuer_page.h"
 
 #include "common/app_folder.h"
-#include "common/ini_file.h"
 #include "common/user_questions.h"
 #include "engine/configuration.h"
 #include "engine/orders/partes_do_pedido.h"
@@ -103,8 +102,7 @@ void IssuerPage::sCheckBox2Click(bool checked) {
 }
 
 void IssuerPage::ChoosePath() {
-    const QString pastaNFe =
-        IniFile(CreateIniFile()).readString(QStringLiteral("NFe"), QStringLiteral("PastaNFe"), PastaNFePadrao());
+    const QString pastaNFe = CarregarConfiguracao(&Configuracoes::PastaNFe);
     switch (PageFrame::tagOf(sender())) {
         case 0: {
             const std::optional<QString> file = UserQuestions::current().chooseFile(

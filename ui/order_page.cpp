@@ -805,7 +805,7 @@ void OrderPage::MostrarPedidoImportado(const Pedido &p) {
 void OrderPage::NovoNfe() {
     const IniFile ini(CreateIniFile());
     // A configured reader whose check digits are wrong is no reader: the new order starts without one.
-    QString autorizacao = ini.readString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"), QString());
+    QString autorizacao = readSetting(ini, kNFeCPFCNPJAutorizacao);
     if (!DocumentoValido(autorizacao, DocumentoAceito::CpfCnpjOuNenhum)) autorizacao.clear();
     Ui::InvoicePage *ui = invoiceForm();
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), false);
@@ -846,9 +846,8 @@ void OrderPage::NovoNfe() {
     data->sComboBox18->setCurrentIndex(1);
     data->sEdit66->setText(autorizacao);
     Ui::AdditionalInfoPage *additionalInfo = additionalInfoForm();
-    additionalInfo->sMemo2->setPlainText(
-        ini.readString(QStringLiteral("NFe"), QStringLiteral("Complementares"), QString()));
-    additionalInfo->sMemo1->setPlainText(ini.readString(QStringLiteral("NFe"), QStringLiteral("Fisco"), QString()));
+    additionalInfo->sMemo2->setPlainText(readSetting(ini, kNFeComplementares));
+    additionalInfo->sMemo1->setPlainText(readSetting(ini, kNFeFisco));
     form_.CodEmitenteAtual = 0;
     form_.CodClienteAtual = 0;
     emitenteEscolhido_.clear();
@@ -1076,9 +1075,7 @@ void OrderPage::salvar(bool novo) {
         UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
         return;
     }
-    const int ambiente =
-        IniFile(CreateIniFile())
-            .readInteger(QStringLiteral("NFe"), QStringLiteral("AmbieteDestino"), kAmbieteDestinoPadrao);
+    const int ambiente = readSettingInteger(IniFile(CreateIniFile()), kNFeAmbieteDestino);
     const bool composto = ranThrough<DatabaseError>(
         [&] {
             if (novo) {

@@ -55,9 +55,7 @@ QString Nomes(const QList<ColunaPedido> &colunas) {
 
 void CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int &novoCodPedidos) {
     const IniFile ini(CreateIniFile());
-    const int ambiente =
-        ini.readInteger(QStringLiteral("NFe"), QStringLiteral("AmbieteDestino"), kAmbieteDestinoPadrao);
-    CopiarPedido(dm, codPedidos, relogio, ambiente, novoCodPedidos);
+    CopiarPedido(dm, codPedidos, relogio, readSettingInteger(ini, kNFeAmbieteDestino), novoCodPedidos);
 }
 
 void CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int environmentSetting, int &novoCodPedidos) {

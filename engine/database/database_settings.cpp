@@ -18,13 +18,14 @@ QByteArray firebirdConnectionParameters(const DatabaseSettings &settings) {
 
 std::optional<DatabaseSettings> databaseSettingsFromConfiguration() {
     const IniFile ini(CreateIniFile());
-    const QString section = QStringLiteral("IBDB");
     DatabaseSettings settings;
-    settings.remote = ini.readInteger(section, QStringLiteral("ConexaoRemota"), kConexaoRemotaPadrao) != 0;
-    settings.userName = ini.readString(section, QStringLiteral("UserName"), QStringLiteral("SYSDBA"));
-    settings.databasePath = ini.readString(section, QStringLiteral("QvFcIbDBPath"), QvFcIbDBPathPadrao());
+    settings.remote = readSettingInteger(ini, kIBDBConexaoRemota) != 0;
+    settings.userName = readSetting(ini, kIBDBUserName);
+    settings.databasePath = readSetting(ini, kIBDBPath);
     if (settings.remote) {
-        settings.serverName = ini.readString(section, QStringLiteral("QvFcIbServerName"), QString());
+        // A file that could not be completed may lack the name: then it names none (the table's
+        // default, the application folder, is no server).
+        settings.serverName = storedSetting(ini, kIBDBServerName).value_or(QString());
     } else {
         // The embedded engine opens the file itself: a Windows path of an older file reads with '/'.
         settings.databasePath = AppFolder::fromStoredPath(settings.databasePath);

@@ -16,8 +16,6 @@
 
 namespace {
 
-const QString kNFe = QStringLiteral("NFe");
-
 // The columns of `colunas` of the order.
 Pedido LerDoPedido(TDM1 &dm, int codPedidos, const records::ColumnTable<Pedido> &colunas) {
     Pedido pedido;
@@ -239,7 +237,7 @@ void NumerarHomologacao(TDM1 &dm, int codPedidos, IniFile &ini, NumeracaoNF &num
                                   .arg(numeracao.NumNFHomologacao));
     }
     const qint64 numero = PrimeiroNaoInutilizado(lido, FaixasInutilizadas(dm, codPedidos, 2));
-    ini.writeString(kNFe, QStringLiteral("Prox_NF_Hom"), QString::number(numero + 1));
+    ini.writeString(kNFeProxNFHom.section, kNFeProxNFHom.key, QString::number(numero + 1));
     if (!ini.save()) {
         throw ErroGeracao(QStringLiteral("Erro ao gravar o próximo número de homologação no arquivo %1: %2")
                               .arg(ini.fileName(), ini.errorString()));
@@ -256,7 +254,7 @@ NumeracaoNF ProximoNumeroNF(TDM1 &dm, int codPedidos) {
     const int tpAmb = AmbienteDoPedido(dm, codPedidos);
     IniFile ini(CreateIniFile());
     NumeracaoNF numeracao;
-    numeracao.NumNFHomologacao = ini.readString(kNFe, QStringLiteral("Prox_NF_Hom"), QStringLiteral("1"));
+    numeracao.NumNFHomologacao = readSetting(ini, kNFeProxNFHom);
     if (tpAmb == 1) {
         NumerarProducao(dm, codPedidos, numeracao);
     } else {

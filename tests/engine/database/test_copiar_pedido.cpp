@@ -184,16 +184,39 @@ private slots:
         }
     }
 
+    // Only a setting that says production copies into production: anything unreadable is homologação.
+    void environmentFromTheConfiguration_data() {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("setting");  // [NFe] AmbieteDestino
+        QTest::addColumn<QString>("tpAmb");
+        QTest::newRow("production") << true << "0"
+                                    << "1";
+        QTest::newRow("homologação") << true << "1"
+                                     << "2";
+        QTest::newRow("empty") << true << ""
+                               << "2";
+        QTest::newRow("not a number") << true << "produção"
+                                      << "2";
+        QTest::newRow("no key") << false << ""
+                                << "2";
+    }
     void environmentFromTheConfiguration() {
+        QFETCH(bool, present);
+        QFETCH(QString, setting);
+        QFETCH(QString, tpAmb);
         const int fonte = Fonte({});
         {
             IniFile ini(CreateIniFile());
-            ini.writeInteger(QStringLiteral("NFe"), QStringLiteral("AmbieteDestino"), 0);
+            if (present) {
+                ini.writeString(QStringLiteral("NFe"), QStringLiteral("AmbieteDestino"), setting);
+            } else {
+                ini.deleteKey(QStringLiteral("NFe"), QStringLiteral("AmbieteDestino"));
+            }
             QVERIFY(ini.save());
         }
         int copia = 0;
         QVERIFY_RUNS(CopiarPedido(dm(), fonte, fixedClock(kAgora), copia));
-        QCOMPARE(Text(RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", copia), "TP_AMB"), QStringLiteral("1"));
+        QCOMPARE(Text(RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", copia), "TP_AMB"), tpAmb);
         QCOMPARE(Count(dm(), QStringLiteral("PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(copia)), 0);
     }
 
