@@ -133,6 +133,40 @@ char *toString(const Configuracoes &c) {
 Q_DECLARE_METATYPE(UserQuestions::Reply)
 Q_DECLARE_METATYPE(SaveOutcome)
 
+namespace {
+
+// The loaded configuration with every value of the settings page changed.
+Configuracoes EveryPageValueChanged() {
+    Configuracoes c = CarregarConfiguracao();
+    c.UserName = QStringLiteral("NFE");
+    c.ConexaoRemota = 1;
+    c.QvFcIbServerName = QStringLiteral("srv");
+    c.QvFcIbDBPath = QStringLiteral("/dados/base.gdb");
+    c.Prox_NF_Hom = QStringLiteral("250");
+    c.UFDestino = QStringLiteral("CO");
+    c.ModoTransmissao = 3;
+    c.AmbieteDestino = 0;
+    c.VersaoXML = QStringLiteral("4.00");
+    c.RetornoDetalhado = true;
+    c.CPFCNPJ_Autorizacao = QStringLiteral("11.222.333/0001-81");
+    c.PastaNFe = QStringLiteral("/srv/nfe/");
+    c.Complementares = QStringLiteral("Linha 1\nLinha 2=3");  // a memo: one line in the file
+    c.Fisco = QStringLiteral("Fisco;#");
+    c.VersaoXMLEvento = QStringLiteral("1.01");
+    c.xServico = QStringLiteral("INUT");
+    c.VersaoXMLInut = QStringLiteral("4.00");
+    c.CodigoEventoCanc = QStringLiteral("110112");
+    c.DescricaoEventoCanc = QStringLiteral("Cancelamento!");
+    c.CodigoEventoCCe = QStringLiteral("110113");
+    c.DescricaoEventoCCe = QStringLiteral("Carta de Correção");
+    for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) c.CondUsoCCe[i] = QStringLiteral("Cond %1").arg(i);
+    c.AtualizacaoAuto = false;
+    c.Password = QStringLiteral("nova");
+    return c;
+}
+
+}  // namespace
+
 class TestConfiguration : public QObject {
     Q_OBJECT
 
@@ -349,31 +383,7 @@ private slots:
     }
 
     void everyPageValueRoundTrips() {
-        Configuracoes c = CarregarConfiguracao();
-        c.UserName = QStringLiteral("NFE");
-        c.ConexaoRemota = 1;
-        c.QvFcIbServerName = QStringLiteral("srv");
-        c.QvFcIbDBPath = QStringLiteral("/dados/base.gdb");
-        c.Prox_NF_Hom = QStringLiteral("250");
-        c.UFDestino = QStringLiteral("CO");
-        c.ModoTransmissao = 3;
-        c.AmbieteDestino = 0;
-        c.VersaoXML = QStringLiteral("4.00");
-        c.RetornoDetalhado = true;
-        c.CPFCNPJ_Autorizacao = QStringLiteral("11.222.333/0001-81");
-        c.PastaNFe = QStringLiteral("/srv/nfe/");
-        c.Complementares = QStringLiteral("Linha 1\nLinha 2=3");  // a memo: one line in the file
-        c.Fisco = QStringLiteral("Fisco;#");
-        c.VersaoXMLEvento = QStringLiteral("1.01");
-        c.xServico = QStringLiteral("INUT");
-        c.VersaoXMLInut = QStringLiteral("4.00");
-        c.CodigoEventoCanc = QStringLiteral("110112");
-        c.DescricaoEventoCanc = QStringLiteral("Cancelamento!");
-        c.CodigoEventoCCe = QStringLiteral("110113");
-        c.DescricaoEventoCCe = QStringLiteral("Carta de Correção");
-        for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) c.CondUsoCCe[i] = QStringLiteral("Cond %1").arg(i);
-        c.AtualizacaoAuto = false;
-        c.Password = QStringLiteral("nova");
+        Configuracoes c = EveryPageValueChanged();
         questions_.answerYesNo(true);
         QCOMPARE(SalvarConfiguracao(c), SaveOutcome::Saved);
 
@@ -391,31 +401,7 @@ private slots:
     // the file at the end of its section, byte for byte.
     void savedFileIsPinned() {
         CreateIniFile();
-        Configuracoes c = CarregarConfiguracao();
-        c.UserName = QStringLiteral("NFE");
-        c.ConexaoRemota = 1;
-        c.QvFcIbServerName = QStringLiteral("srv");
-        c.QvFcIbDBPath = QStringLiteral("/dados/base.gdb");
-        c.Prox_NF_Hom = QStringLiteral("250");
-        c.UFDestino = QStringLiteral("CO");
-        c.ModoTransmissao = 3;
-        c.AmbieteDestino = 0;
-        c.VersaoXML = QStringLiteral("4.00");
-        c.RetornoDetalhado = true;
-        c.CPFCNPJ_Autorizacao = QStringLiteral("11.222.333/0001-81");
-        c.PastaNFe = QStringLiteral("/srv/nfe/");
-        c.Complementares = QStringLiteral("Linha 1\nLinha 2=3");
-        c.Fisco = QStringLiteral("Fisco;#");
-        c.VersaoXMLEvento = QStringLiteral("1.01");
-        c.xServico = QStringLiteral("INUT");
-        c.VersaoXMLInut = QStringLiteral("4.00");
-        c.CodigoEventoCanc = QStringLiteral("110112");
-        c.DescricaoEventoCanc = QStringLiteral("Cancelamento!");
-        c.CodigoEventoCCe = QStringLiteral("110113");
-        c.DescricaoEventoCCe = QStringLiteral("Carta de Correção");
-        for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) c.CondUsoCCe[i] = QStringLiteral("Cond %1").arg(i);
-        c.AtualizacaoAuto = false;
-        c.Password = QStringLiteral("nova");
+        Configuracoes c = EveryPageValueChanged();
         questions_.answerYesNo(true);
         QCOMPARE(SalvarConfiguracao(c), SaveOutcome::Saved);
         QCOMPARE(QString::fromUtf8(ReadAll(ini_)),
