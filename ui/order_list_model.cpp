@@ -35,13 +35,23 @@ const ColumnInfo kColumns[OrderListModel::ColumnCount] = {
 };
 // clang-format on
 
-// The list's columns and then those of the order's situation that it does not show, each once: the
-// grid's column `c` is the name at `c`.
+// The members of the list's columns, those of the order's situation after them.
+const QList<ColunaPedido> &ListMembers() {
+    static const QList<ColunaPedido> members = [] {
+        QList<ColunaPedido> list;
+        for (const ColumnInfo &c : kColumns) list << c.field;
+        list << ColunasSituacao();
+        return list;
+    }();
+    return members;
+}
+
+// The list's columns and then those of the order's situation that it does not show, each once, as
+// the page's statements select them: the grid's column `c` is the name at `c`.
 const QStringList &ListColumns() {
     static const QStringList columns = [] {
         QStringList names;
-        for (const ColumnInfo &c : kColumns) names << PedidoColumns().name(c.field);
-        for (const ColunaPedido &m : ColunasSituacao()) names << PedidoColumns().name(m);
+        for (const ColunaPedido &m : ListMembers()) names << PedidoColumns().name(m);
         names.removeDuplicates();
         return names;
     }();
@@ -50,29 +60,14 @@ const QStringList &ListColumns() {
 
 const QString &ColumnName(int column) { return ListColumns().at(column); }
 
-const QString &ColumnList() {
-    static const QString list = ListColumns().join(QStringLiteral(", "));
-    return list;
-}
-
 // The situation's columns of a row of the list.
 const records::ColumnTable<Pedido> &SituationColumns() {
     static const records::ColumnTable<Pedido> table = PedidoColumns().only(ColunasSituacao());
     return table;
 }
 
-const QString kOrder = QStringLiteral(" order by DATAHORA_EMISSAO desc nulls last, COD_PEDIDOS desc");
-// A date filter, which few rows pass, reads them in their stored order and then sorts them, which is
-// cheaper than walking the list's index row by row.
-const QString kFilteredOrder = QStringLiteral(" order by DATAHORA_EMISSAO + 0 desc nulls last, COD_PEDIDOS + 0 desc");
 // The longest text the search takes: that of the longer column, NOME_DESTINATARIO.
 constexpr int kLongestSearchText = 65;
-
-QString Qualified(const QString &alias) {
-    QStringList columns = ListColumns();
-    for (QString &c : columns) c.prepend(alias + QLatin1Char('.'));
-    return columns.join(QStringLiteral(", "));
-}
 
 bool IsDateTimeColumn(int column) {
     return column == OrderListModel::ColEmissao || column == OrderListModel::ColAutorizacao ||
@@ -109,75 +104,28 @@ bool OrderListModel::reopen(QString *error) {
     return ok;
 }
 
-QString OrderListModel::listedAfter(SqlParams *params) const {
-    QString keys = QStringLiteral(" where COD_PEDIDOS <> 0");
-    if (filter_.kind == Filter::Data) {
-        // The whole day, whatever the time of the authorisation.
-        keys += QStringLiteral(" and DATAHORA_AUTORIZACAO >= :DE and DATAHORA_AUTORIZACAO < :ATE");
-        params->append({QStringLiteral("DE"), QDateTime(filter_.date, QTime(0, 0))});
-        params->append({QStringLiteral("ATE"), QDateTime(filter_.date.addDays(1), QTime(0, 0))});
-    }
-    if (rows_.isEmpty()) return keys;
-    const QDateTime emissao = lastEmission();
-    if (emissao.isValid()) {
-        keys += QStringLiteral(
-            " and (DATAHORA_EMISSAO < :ULTIMA or (DATAHORA_EMISSAO = :ULTIMA_IGUAL and COD_PEDIDOS < :ULTIMO) "
-            "or DATAHORA_EMISSAO is null)");
-        params->append({QStringLiteral("ULTIMA"), emissao});
-        params->append({QStringLiteral("ULTIMA_IGUAL"), emissao});
-    } else {
-        keys += QStringLiteral(" and DATAHORA_EMISSAO is null and COD_PEDIDOS < :ULTIMO");
-    }
-    params->append({QStringLiteral("ULTIMO"), lastCodPedidos()});
-    return keys;
-}
-
-QDateTime OrderListModel::lastEmission() const {
-    return RowReader(rows_.last(), positions_).dateTime(QStringLiteral("DATAHORA_EMISSAO"));
-}
-
-int OrderListModel::lastCodPedidos() const {
-    return RowReader(rows_.last(), positions_).integer(QStringLiteral("COD_PEDIDOS"));
-}
-
-QString OrderListModel::searchPage() {
-    // PEDIDOS_BUSCA_ACHAR yields the matching orders in the list's order from the last row read on;
-    // only the page's rows are then read from the wide PEDIDOS.
-    static const QString sql =
-        QStringLiteral("select first %1 %2 from (select first %1 COD_PEDIDOS, DATAHORA_EMISSAO from "
-                       "PEDIDOS_BUSCA_ACHAR(:CAMPO, :TEXTO, :ULTIMA, :ULTIMO) where COD_PEDIDOS <> 0) B "
-                       "join PEDIDOS P on P.COD_PEDIDOS = B.COD_PEDIDOS "
-                       "order by B.DATAHORA_EMISSAO desc nulls last, B.COD_PEDIDOS desc")
-            .arg(kPageSize)
-            .arg(Qualified(QStringLiteral("P")));
-    return sql;
-}
-
-SqlParams OrderListModel::searchParams() const {
-    const bool afterRow = !rows_.isEmpty();
-    return {{QStringLiteral("CAMPO"), filter_.kind == Filter::Numero ? 1 : 2},
-            {QStringLiteral("TEXTO"), filter_.text},
-            {QStringLiteral("ULTIMA"), afterRow ? QVariant(lastEmission()) : QVariant(QMetaType::fromType<QDateTime>())},
-            {QStringLiteral("ULTIMO"), afterRow ? QVariant(lastCodPedidos()) : QVariant(QMetaType::fromType<int>())}};
+std::optional<UltimoDaLista> OrderListModel::lastRead() const {
+    if (rows_.isEmpty()) return std::nullopt;
+    RowReader last(rows_.last(), positions_);
+    return UltimoDaLista{last.dateTime(PedidoColumns().name(&Pedido::DATAHORA_EMISSAO)),
+                         last.integer(PedidoColumns().keyColumn())};
 }
 
 bool OrderListModel::readPage(QString *error) {
     const bool searched =
         (filter_.kind == Filter::Numero || filter_.kind == Filter::Destinatario) && !filter_.text.isEmpty();
     BufferedQuery page;
-    if (searched) {
-        // A text longer than the column is in no order; cut, it would find others.
-        if (filter_.text.toUcs4().size() > kLongestSearchText) {
-            atEnd_ = true;
-            return true;
-        }
-        if (!ranThrough<DatabaseError>([&] { page.open(*dm_, searchPage(), searchParams()); }, error)) return false;
-    } else {
-        SqlParams params;
-        const QString sql = QStringLiteral("select first %1 %2 from PEDIDOS").arg(kPageSize).arg(ColumnList()) +
-                            listedAfter(&params) + (filter_.kind == Filter::Data ? kFilteredOrder : kOrder);
-        if (!ranThrough<DatabaseError>([&] { page.open(*dm_, sql, params); }, error)) return false;
+    // A text longer than the column is in no order; cut, it would find others.
+    if (searched && filter_.text.toUcs4().size() > kLongestSearchText) {
+        atEnd_ = true;
+        return true;
     }
+    const CampoBuscaPedido campo =
+        filter_.kind == Filter::Numero ? CampoBuscaPedido::Numero : CampoBuscaPedido::Destinatario;
+    const ListQuery query = searched ? BuscaDePedidos(ListMembers(), kPageSize, campo, filter_.text, lastRead())
+                                     : PaginaDePedidos(ListMembers(), kPageSize, lastRead(),
+                                                       filter_.kind == Filter::Data ? filter_.date : QDate());
+    if (!ranThrough<DatabaseError>([&] { page.open(*dm_, query.sql, query.params); }, error)) return false;
     if (!positions_) positions_ = page.positions();
     QList<QSqlRecord> read;
     for (page.first(); !page.eof(); page.next()) read.append(page.record());

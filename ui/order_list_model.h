@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/database/dm1.h"
+#include "engine/database/list_queries.h"
 #include "engine/database/sql_statement.h"
 #include "engine/orders/order_rules.h"
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 class OrderListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -87,12 +89,8 @@ public:
 
 private:
     bool readPage(QString *error);
-    // The filter's and the page key's conditions of the lists read straight from PEDIDOS.
-    QString listedAfter(SqlParams *params) const;
-    static QString searchPage();
-    SqlParams searchParams() const;
-    QDateTime lastEmission() const;
-    int lastCodPedidos() const;
+    // The last row read, after which the next page starts; none before the first page.
+    std::optional<UltimoDaLista> lastRead() const;
 
     TDM1 *dm_ = nullptr;
     Filter filter_;

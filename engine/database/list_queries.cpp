@@ -6,6 +6,7 @@
 #include "engine/database/produto_records.h"
 
 #include <QStringList>
+#include <QTime>
 
 namespace {
 
@@ -145,4 +146,113 @@ ListQuery LogoDoEmitente(int codEmitente) {
     return {QStringLiteral("select %1, %2 from %3 where %1 = :COD_EMITENTE")
                 .arg(t.keyColumn(), t.name(&Emitente::LOGO_PATH), t.table()),
             {{QStringLiteral("COD_EMITENTE"), codEmitente}}};
+}
+
+using records::ColumnKind;
+
+#define COLUMN(record, column, kind) \
+    records::Column<record> { #column, &record::column, ColumnKind::kind }
+
+const records::ColumnTable<PedidoBusca> &PedidoBuscaColumns() {
+    // clang-format off
+    static const records::ColumnTable<PedidoBusca> table("PEDIDOS_BUSCA", "COD_PEDIDOS", &PedidoBusca::COD_PEDIDOS, {
+        COLUMN(PedidoBusca, NUM_NF, Text),
+        COLUMN(PedidoBusca, NOME_DESTINATARIO, Text),
+        COLUMN(PedidoBusca, DATAHORA_EMISSAO, Timestamp),
+    });
+    // clang-format on
+    return table;
+}
+
+const records::ColumnTable<ParteBusca> &ParteBuscaColumns() {
+    // clang-format off
+    static const records::ColumnTable<ParteBusca> table("PEDIDOS_BUSCA_PARTES", "", nullptr, {
+        COLUMN(ParteBusca, CAMPO, Integer),
+        COLUMN(ParteBusca, PARTE, Text),
+        COLUMN(ParteBusca, COD_PEDIDOS, Integer),
+        COLUMN(ParteBusca, DATAHORA_EMISSAO, Timestamp),
+    });
+    // clang-format on
+    return table;
+}
+
+#undef COLUMN
+
+namespace {
+
+// The columns' names, each once, optionally prefixed by a table's alias.
+QString ListaDeColunas(const QList<ColunaPedido> &colunas, const QString &alias = QString()) {
+    QStringList nomes;
+    for (const ColunaPedido &coluna : colunas) nomes << PedidoColumns().name(coluna);
+    nomes.removeDuplicates();
+    if (!alias.isEmpty()) {
+        for (QString &nome : nomes) nome.prepend(alias + QLatin1Char('.'));
+    }
+    return nomes.join(QStringLiteral(", "));
+}
+
+// The filter's and the page key's conditions of the pages read straight from PEDIDOS.
+QString ListadosDepois(const std::optional<UltimoDaLista> &depoisDe, const QDate &autorizadosEm, SqlParams *params) {
+    const records::ColumnTable<Pedido> &t = PedidoColumns();
+    const QString chave = t.keyColumn();
+    const QString emissao = t.name(&Pedido::DATAHORA_EMISSAO);
+    QString condicoes = QStringLiteral(" where %1 <> 0").arg(chave);
+    if (autorizadosEm.isValid()) {
+        // The whole day, whatever the time of the authorisation.
+        condicoes += QStringLiteral(" and %1 >= :DE and %1 < :ATE").arg(t.name(&Pedido::DATAHORA_AUTORIZACAO));
+        params->append({QStringLiteral("DE"), QDateTime(autorizadosEm, QTime(0, 0))});
+        params->append({QStringLiteral("ATE"), QDateTime(autorizadosEm.addDays(1), QTime(0, 0))});
+    }
+    if (!depoisDe) return condicoes;
+    if (depoisDe->emissao.isValid()) {
+        condicoes += QStringLiteral(" and (%1 < :ULTIMA or (%1 = :ULTIMA_IGUAL and %2 < :ULTIMO) or %1 is null)")
+                         .arg(emissao, chave);
+        params->append({QStringLiteral("ULTIMA"), depoisDe->emissao});
+        params->append({QStringLiteral("ULTIMA_IGUAL"), depoisDe->emissao});
+    } else {
+        condicoes += QStringLiteral(" and %1 is null and %2 < :ULTIMO").arg(emissao, chave);
+    }
+    params->append({QStringLiteral("ULTIMO"), depoisDe->codPedidos});
+    return condicoes;
+}
+
+}  // namespace
+
+ListQuery PaginaDePedidos(const QList<ColunaPedido> &colunas, int tamanho, const std::optional<UltimoDaLista> &depoisDe,
+                          const QDate &autorizadosEm) {
+    const records::ColumnTable<Pedido> &t = PedidoColumns();
+    SqlParams params;
+    QString sql = QStringLiteral("select first %1 %2 from %3").arg(tamanho).arg(ListaDeColunas(colunas), t.table()) +
+                  ListadosDepois(depoisDe, autorizadosEm, &params);
+    // A date filter, which few rows pass, reads them in their stored order and then sorts them,
+    // which is cheaper than walking the list's index row by row.
+    sql += QLatin1String(autorizadosEm.isValid() ? " order by %1 + 0 desc nulls last, %2 + 0 desc"
+                                                 : " order by %1 desc nulls last, %2 desc")
+               .arg(t.name(&Pedido::DATAHORA_EMISSAO), t.keyColumn());
+    return {sql, params};
+}
+
+ListQuery BuscaDePedidos(const QList<ColunaPedido> &colunas, int tamanho, CampoBuscaPedido campo, const QString &texto,
+                         const std::optional<UltimoDaLista> &depoisDe) {
+    // PEDIDOS_BUSCA_ACHAR yields the matching orders of the search copy in the list's order from the
+    // last row read on; only the page's rows are then read from the wide PEDIDOS.
+    const records::ColumnTable<PedidoBusca> &busca = PedidoBuscaColumns();
+    const records::ColumnTable<Pedido> &pedidos = PedidoColumns();
+    const QString chave = busca.keyColumn();
+    const QString emissao = busca.name(&PedidoBusca::DATAHORA_EMISSAO);
+    const QString sql =
+        QStringLiteral(
+            "select first %1 %2 from (select first %1 %3, %4 from "
+            "PEDIDOS_BUSCA_ACHAR(:CAMPO, :TEXTO, :ULTIMA, :ULTIMO) where %3 <> 0) B "
+            "join %5 P on P.%6 = B.%3 "
+            "order by B.%4 desc nulls last, B.%3 desc")
+            .arg(tamanho)
+            .arg(ListaDeColunas(colunas, QStringLiteral("P")), chave, emissao, pedidos.table(), pedidos.keyColumn());
+    return {
+        sql,
+        {{QStringLiteral("CAMPO"), int(campo)},
+         {QStringLiteral("TEXTO"), texto},
+         {QStringLiteral("ULTIMA"),
+          depoisDe ? QVariant(depoisDe->emissao) : QVariant(QMetaType::fromType<QDateTime>())},
+         {QStringLiteral("ULTIMO"), depoisDe ? QVariant(depoisDe->codPedidos) : QVariant(QMetaType::fromType<int>())}}};
 }

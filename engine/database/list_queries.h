@@ -1,11 +1,17 @@
 // The statements of the lists the windows show: the reference lists (states, municipalities,
-// countries, CFOP, tax situations), the register searches by typed text, and the stored events and
-// inutilizações. A window opens them; their SQL lives here, beside the tables.
+// countries, CFOP, tax situations), the register searches by typed text, the stored events and
+// inutilizações, and the order list's pages. A window opens them; their SQL lives here, beside the
+// tables.
 #pragma once
 
+#include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 struct ListQuery {
     QString sql;
@@ -59,3 +65,41 @@ ListQuery ItensParaImportacao(int codPedidos);
 ListQuery ListaInutilizacoes();
 // The issuer's logo path (LOGO_PATH) by its key.
 ListQuery LogoDoEmitente(int codEmitente);
+
+// ---- the order list: pages of PEDIDOS, newest emission first and those without one last ----
+
+// The search copy of an order (PEDIDOS_BUSCA), which triggers keep: what the text filters read
+// instead of the wide PEDIDOS rows.
+struct PedidoBusca {
+    int COD_PEDIDOS = 0;
+    QString NUM_NF;
+    QString NOME_DESTINATARIO;
+    QDateTime DATAHORA_EMISSAO;
+};
+// A piece of one to three characters of an order's searched text (PEDIDOS_BUSCA_PARTES), written by
+// the search copy's trigger; CAMPO 1 is the number, 2 the recipient.
+struct ParteBusca {
+    int CAMPO = 0;
+    QString PARTE;
+    int COD_PEDIDOS = 0;
+    QDateTime DATAHORA_EMISSAO;
+};
+const records::ColumnTable<PedidoBusca> &PedidoBuscaColumns();
+const records::ColumnTable<ParteBusca> &ParteBuscaColumns();
+
+// The last row of the page read before: the next page starts after it.
+struct UltimoDaLista {
+    QDateTime emissao;  // invalid: the order has no emission
+    int codPedidos = 0;
+};
+
+// A page of at most `tamanho` orders with the columns `colunas`, after `depoisDe` when given; with a
+// valid `autorizadosEm` only the orders authorised that day.
+ListQuery PaginaDePedidos(const QList<ColunaPedido> &colunas, int tamanho, const std::optional<UltimoDaLista> &depoisDe,
+                          const QDate &autorizadosEm);
+
+enum class CampoBuscaPedido { Numero = 1, Destinatario = 2 };
+// A page of at most `tamanho` orders whose number or recipient holds `texto` (case-insensitive),
+// with the columns `colunas`, after `depoisDe` when given.
+ListQuery BuscaDePedidos(const QList<ColunaPedido> &colunas, int tamanho, CampoBuscaPedido campo, const QString &texto,
+                         const std::optional<UltimoDaLista> &depoisDe);

@@ -152,37 +152,53 @@ void FillNewDatabase(const DatabaseSettings &settings, const SchemaSources &sour
     database.close();
 }
 
-// A row of VERSAO_SCHEMA: a script applied and the version it brought the database to.
-struct AppliedScript {
-    QString script;
-    int version = 0;
-};
-
-QList<AppliedScript> ReadAppliedScripts(TDM1 &dm) {
+QList<VersaoSchema> ReadAppliedScripts(TDM1 &dm) {
+    static const records::ColumnTable<VersaoSchema> columns =
+        VersaoSchemaColumns().only({&VersaoSchema::SCRIPT, &VersaoSchema::VERSAO});
     BufferedQuery query;
-    query.open(dm, QStringLiteral("select SCRIPT, VERSAO from VERSAO_SCHEMA"));
-    QList<AppliedScript> applied;
+    query.open(dm, QStringLiteral("select %1 from %2").arg(columns.selectList(), columns.table()));
+    QList<VersaoSchema> applied;
     for (query.first(); !query.eof(); query.next()) {
-        RowReader row = query.reader();
+        VersaoSchema row;
+        columns.load(query.row(), row);
         // Firebird compares texts as if padded with blanks: a name stored with trailing blanks is
         // the same name.
-        AppliedScript script{row.text(QStringLiteral("SCRIPT")), row.integer(QStringLiteral("VERSAO"))};
-        if (!row.ok()) throw DatabaseError(row.error());
-        while (script.script.endsWith(QLatin1Char(' '))) script.script.chop(1);
-        applied << script;
+        while (row.SCRIPT.endsWith(QLatin1Char(' '))) row.SCRIPT.chop(1);
+        applied << row;
     }
     return applied;
 }
 
 // Applied before, or built in by the schema script the database was created with.
-bool IsApplied(const QList<AppliedScript> &applied, const SchemaUpdate &update) {
+bool IsApplied(const QList<VersaoSchema> &applied, const SchemaUpdate &update) {
     const QLatin1String name(update.script);
-    return std::any_of(applied.begin(), applied.end(), [&](const AppliedScript &row) {
-        return row.script == name || (row.script == QLatin1String("schema.sql") && row.version >= update.version);
+    return std::any_of(applied.begin(), applied.end(), [&](const VersaoSchema &row) {
+        return row.SCRIPT == name || (row.SCRIPT == QLatin1String("schema.sql") && row.VERSAO >= update.version);
     });
 }
 
+// "insert into VERSAO_SCHEMA" of the version and the script, `values` giving their values.
+QString InsertVersion(const QString &values) {
+    const records::ColumnTable<VersaoSchema> &t = VersaoSchemaColumns();
+    return QStringLiteral("insert into %1 (%2, %3) %4")
+        .arg(t.table(), t.name(&VersaoSchema::VERSAO), t.name(&VersaoSchema::SCRIPT), values);
+}
+
 }  // namespace
+
+const records::ColumnTable<VersaoSchema> &VersaoSchemaColumns() {
+    using records::Column;
+    using records::ColumnKind;
+    // clang-format off
+    static const records::ColumnTable<VersaoSchema> table("VERSAO_SCHEMA", "COD_VERSAO_SCHEMA",
+                                                          &VersaoSchema::COD_VERSAO_SCHEMA, {
+        Column<VersaoSchema>("VERSAO", &VersaoSchema::VERSAO, ColumnKind::Integer),
+        Column<VersaoSchema>("SCRIPT", &VersaoSchema::SCRIPT, ColumnKind::Text),
+        Column<VersaoSchema>("DATAHORA_APLICACAO", &VersaoSchema::DATAHORA_APLICACAO, ColumnKind::Timestamp),
+    });
+    // clang-format on
+    return table;
+}
 
 void applySqlScript(Database &database, Transaction &transaction, const QString &script) {
     const QList<SqlScriptStatement> statements = splitSqlScript(script);
@@ -212,7 +228,7 @@ void loadReferenceData(Database &database, const QString &folder) {
         LoadTable(db, folder + QLatin1Char('/') + QLatin1String(reference.file), QLatin1String(reference.table));
     QSqlQuery version(db);
     const bool recorded =
-        version.prepare(QStringLiteral("INSERT INTO VERSAO_SCHEMA (VERSAO, SCRIPT) VALUES (?, ?)")) &&
+        version.prepare(InsertVersion(QStringLiteral("values (?, ?)"))) &&
         (version.addBindValue(kSchemaVersion), version.addBindValue(QStringLiteral("schema.sql")), version.exec());
     const QString refused = version.lastError().text().trimmed();
     version.finish();
@@ -263,17 +279,17 @@ bool createDatabaseIfMissing(const DatabaseSettings &settings, const SchemaSourc
 
 void upgradeSchema(TDM1 &dm, const QString &scriptFolder) {
     // The scripts already applied, read once: a start with the schema current costs one statement.
-    const QList<AppliedScript> applied = ReadAppliedScripts(dm);
+    const QList<VersaoSchema> applied = ReadAppliedScripts(dm);
+    const records::ColumnTable<VersaoSchema> &t = VersaoSchemaColumns();
+    const QString nextVersion =
+        QStringLiteral("select coalesce(max(%1), 0) + 1, ? from %2").arg(t.name(&VersaoSchema::VERSAO), t.table());
     for (const SchemaUpdate &update : kSchemaUpdates) {
         if (IsApplied(applied, update)) continue;
         ApplyUpdate(dm.IBDatabase1, dm.IBTransaction1, scriptFolder, update);
         const QString name = QString::fromLatin1(update.script);
         TransactionScope scope(dm);
         QSqlQuery record(dm.IBDatabase1.handle());
-        const bool recorded =
-            record.prepare(QStringLiteral("insert into VERSAO_SCHEMA (VERSAO, SCRIPT) select coalesce(max(VERSAO), 0) "
-                                          "+ 1, ? from VERSAO_SCHEMA")) &&
-            (record.addBindValue(name), record.exec());
+        const bool recorded = record.prepare(InsertVersion(nextVersion)) && (record.addBindValue(name), record.exec());
         if (!recorded) throw DatabaseError::fromDriver(record.lastError().text(), record.lastQuery());
         record.finish();
         scope.commit();
@@ -281,10 +297,12 @@ void upgradeSchema(TDM1 &dm, const QString &scriptFolder) {
 }
 
 int readSchemaVersion(TDM1 &dm) {
+    const records::ColumnTable<VersaoSchema> &t = VersaoSchemaColumns();
+    const QString version = t.name(&VersaoSchema::VERSAO);
     BufferedQuery query;
-    query.open(dm, QStringLiteral("select max(VERSAO) VERSAO from VERSAO_SCHEMA"));
+    query.open(dm, QStringLiteral("select max(%1) %1 from %2").arg(version, t.table()));
     RowReader row = query.reader();
-    const int found = row.integer(QStringLiteral("VERSAO"));
+    const int found = row.integer(version);
     if (!row.ok()) throw DatabaseError(row.error());
     return found;
 }

@@ -3,12 +3,23 @@
 
 #include "engine/database/database_settings.h"
 #include "engine/database/dm1.h"
+#include "engine/database/record_columns.h"
 
+#include <QDateTime>
 #include <QString>
 
 // The schema version that the script and the program's update scripts build; each update script
 // applied later adds a row.
 constexpr int kSchemaVersion = 6;
+
+// A row of VERSAO_SCHEMA: a script applied and the version it brought the database to.
+struct VersaoSchema {
+    int COD_VERSAO_SCHEMA = 0;
+    int VERSAO = 0;
+    QString SCRIPT;
+    QDateTime DATAHORA_APLICACAO;
+};
+const records::ColumnTable<VersaoSchema> &VersaoSchemaColumns();
 
 // Where a new database's definition comes from; by default the copies built into the program.
 struct SchemaSources {

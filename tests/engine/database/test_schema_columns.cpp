@@ -6,10 +6,12 @@
 #include "engine/database/emitente_records.h"
 #include "engine/database/importacao_records.h"
 #include "engine/database/issuing_records.h"
+#include "engine/database/list_queries.h"
 #include "engine/database/pedido_itens_records.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/produto_records.h"
 #include "engine/database/referenciada_records.h"
+#include "engine/database/schema.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>
@@ -18,13 +20,10 @@ namespace {
 
 using Columns = QMap<QString, QStringList>;  // by table
 
-// The columns of the schema that no record's column table maps: the tables read and written by
-// statements of their own (reference lists, the list's search copy and its parts, the schema's
-// version), and the order columns the original program had and this one leaves alone.
+// The columns of the schema that no record's column table maps: the reference lists, read by
+// statements of their own, and the order columns the original program had and this one leaves alone.
 // clang-format off
 const Columns kKept = {
-    {"VERSAO_SCHEMA",
-     {"COD_VERSAO_SCHEMA", "VERSAO", "SCRIPT", "DATAHORA_APLICACAO"}},
     {"UF",
      {"COD_UF_IBGE", "DESC_UF"}},
     {"MUNICIPIO",
@@ -62,11 +61,7 @@ const Columns kKept = {
        "XMOTIVO_PEDREC", "CSTAT_ENVNFE", "XMOTIVO_ENVNFE", "NREC_ENVNFE", "NUM_FABRICACAO_ECF_X", "NRO_COO_X",
        "NRO_CONTADOR_CCF_X", "VALOR_TOTALNF_X", "SITUACAO_NF_X", "CST_ICMS", "FORMA_PAGAMENTO",
        "VALOR_PAGAMENTO", "CNPJ_CREDENCIADORA", "BANDEIRA_OPERADORA", "NUMERO_AUTORIZACAO", "COD_PAIS_BACEN",
-       "ALIQUOTA_ICMS", "ALIQUOTA_IPI", "CFOP", "DATAHORA", "ENABLED", "SERVICO", "XJUST"}},
-    {"PEDIDOS_BUSCA",
-     {"COD_PEDIDOS", "NUM_NF", "NOME_DESTINATARIO", "DATAHORA_EMISSAO"}},
-    {"PEDIDOS_BUSCA_PARTES",
-     {"CAMPO", "PARTE", "COD_PEDIDOS", "DATAHORA_EMISSAO"}}
+       "ALIQUOTA_ICMS", "ALIQUOTA_IPI", "CFOP", "DATAHORA", "ENABLED", "SERVICO", "XJUST"}}
 };
 // clang-format on
 
@@ -93,6 +88,9 @@ Columns Mapped() {
     addMapped(mapped, LinhaLogColumns());
     addMapped(mapped, EventoNFeColumns());
     addMapped(mapped, InutilizacaoNFColumns());
+    addMapped(mapped, VersaoSchemaColumns());
+    addMapped(mapped, PedidoBuscaColumns());
+    addMapped(mapped, ParteBuscaColumns());
     return mapped;
 }
 
