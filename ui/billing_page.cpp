@@ -46,6 +46,11 @@ BillingPage::~BillingPage() = default;
 void BillingPage::attach(PageFrame &frame, OrderList &orders) {
     frame_ = &frame;
     orders_ = &orders;
+    using Behaviour = FieldBehaviours::Behaviour;
+    FieldBehaviours &behaviours = frame.fieldBehaviours();
+    behaviours.add({ui_->sCurrencyEdit13, ui_->sCurrencyEdit14, ui_->sCurrencyEdit15, ui_->sCurrencyEdit16},
+                   Behaviour::coloured().withKeys().withItemTotal(FieldBehaviours::ItemTotal::WhileQuantity));
+    behaviours.add(ui_->sDateEdit3, Behaviour::coloured().withKeys());
 }
 
 Fatura BillingPage::fatura() const {

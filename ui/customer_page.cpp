@@ -24,6 +24,7 @@ CustomerPage::~CustomerPage() = default;
 
 void CustomerPage::attach(PageFrame &frame) {
     frame_ = &frame;
+    addFieldBehaviours(frame.fieldBehaviours());
     for (QLineEdit *edit : {ui_->sEdit10, ui_->sEdit16, ui_->sEdit24, ui_->sEdit21}) edit->setValidator(digits(edit));
     ui_->sDBLookupComboBox3->setLookup(&frame.referenceLists().qryPais, 0, 1);
     ui_->sDBLookupComboBox4->setLookup(&frame.referenceLists().qryUF, 0, 1);
@@ -36,7 +37,6 @@ void CustomerPage::attach(PageFrame &frame) {
                     {QStringLiteral("UF"), QStringLiteral("UF")},
                     {QStringLiteral("CGCCPF"), QStringLiteral("CPF/CNPJ")}});
     ui_->sPanel6->hide();
-    frame.fieldBehaviours().install();
     addSearch();
     PageHooks hooks;
     hooks.novo = [this] { NovoCliente(); };
@@ -46,6 +46,17 @@ void CustomerPage::attach(PageFrame &frame) {
     frame.setPageHooks(1, hooks);
     frame.onClicked(FrameButton::Cliente, this, [this] { sbtnClienteClick(); });
     frame.onClicked(FrameButton::Transportadora, this, [this] { sSpeedButton1Click(); });
+}
+
+void CustomerPage::addFieldBehaviours(FieldBehaviours &behaviours) {
+    using Behaviour = FieldBehaviours::Behaviour;
+    behaviours.add(
+        {ui_->sEdit10, ui_->sEdit16, ui_->sEdit24, ui_->sEdit15, ui_->sEdit17, ui_->sEdit18, ui_->sEdit19, ui_->sEdit20,
+         ui_->sEdit21, ui_->sDBLookupComboBox2, ui_->sDBLookupComboBox3, ui_->sDBLookupComboBox4},
+        Behaviour::coloured().withKeys());
+    // The search field colour only, as its keys open the result grid.
+    behaviours.add(ui_->sEdit14, Behaviour::coloured());
+    behaviours.add(ui_->sComboBox20, Behaviour::dropDown(750));
 }
 
 void CustomerPage::addSearch() {

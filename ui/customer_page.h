@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class FieldBehaviours;
 class PageFrame;
 
 namespace Ui {
@@ -47,6 +48,7 @@ public slots:
     void sSpeedButton1Click();
 
 private:
+    void addFieldBehaviours(FieldBehaviours &behaviours);
     void addSearch();
     void salvarCliente(bool novo);
     Cliente clienteDaTela() const;

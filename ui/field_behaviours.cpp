@@ -18,81 +18,6 @@ namespace {
 using Behaviour = FieldBehaviours::Behaviour;
 using ItemTotal = FieldBehaviours::ItemTotal;
 
-Behaviour Make(bool focus, bool keys, int width = 0, ItemTotal total = ItemTotal::Never) {
-    Behaviour b;
-    b.focusColour = focus;
-    b.keyNavigation = keys;
-    b.dropDownWidth = width;
-    b.itemTotal = total;
-    return b;
-}
-
-const QHash<QString, Behaviour> &Table() {
-    static const QHash<QString, Behaviour> table = [] {
-        QHash<QString, Behaviour> t;
-        const Behaviour colour = Make(true, false);
-        for (const char *name : {"sCurrencyEdit1", "sCurrencyEdit2", "sCurrencyEdit3", "sCurrencyEdit4"}) {
-            t.insert(QLatin1String(name), colour);
-        }
-        for (const char *name : {"Quantidade", "Valor_unit_com", "Valor_Produto", "Valor_Outros"}) {
-            t.insert(QLatin1String(name), Make(true, false, 0, ItemTotal::Always));
-        }
-        for (const char *name :
-             {"Valor_Desc",   "Perc_Desc",       "Subtotal",       "Base_ICMS",       "Aliquota_ICMS",   "Valor_ICMS",
-              "Base_ICMSST",  "Aliquota_ICMSST", "Valor_ICMSST",   "sCurrencyEdit36", "sCurrencyEdit37", "Base_PIS",
-              "Aliquota_PIS", "Valor_PIS",       "Base_COFINS",    "Aliquota_COFINS", "Valor_COFINS",    "Aliquota_IPI",
-              "Valor_IPI",    "sCurrencyEdit32", "sCurrencyEdit33"}) {
-            t.insert(QLatin1String(name), Make(true, false, 0, ItemTotal::WhileQuantity));
-        }
-        // The billing amounts: colour, item total while a quantity is typed, and Enter/Esc.
-        for (const char *name : {"sCurrencyEdit13", "sCurrencyEdit14", "sCurrencyEdit15", "sCurrencyEdit16"}) {
-            t.insert(QLatin1String(name), Make(true, true, 0, ItemTotal::WhileQuantity));
-        }
-        // The issuer register: colour and Enter/Esc; its search field colour only, as its keys open
-        // the result grid.
-        for (const char *name :
-             {"sEdit2",  "sEdit25", "sEdit4",   "sEdit5",     "sEdit3",      "sEdit12",    "sEdit71",
-              "sEdit7",  "sEdit9",  "sEdit8",   "sEdit11",    "sEdit13",     "sEdit77",    "sEdit78",
-              "sEdit79", "sEdit80", "sEdit118", "sComboBox1", "CombPaisEmi", "ComboUFEmi", "ComboMunEmi"}) {
-            t.insert(QLatin1String(name), Make(true, true));
-        }
-        t.insert(QStringLiteral("sEdit1"), colour);
-        // The customer and product registers alike.
-        for (const char *name :
-             {"sEdit10", "sEdit16", "sEdit24", "sEdit15", "sEdit17", "sEdit18", "sEdit19", "sEdit20", "sEdit21",
-              "sDBLookupComboBox2", "sDBLookupComboBox3", "sDBLookupComboBox4", "sEdit32", "sEdit29", "sEdit27"}) {
-            t.insert(QLatin1String(name), Make(true, true));
-        }
-        for (const char *name : {"sEdit14", "sEdit26", "sEdit28"}) t.insert(QLatin1String(name), colour);
-        t.insert(QStringLiteral("Base_IPI"), Make(true, true));
-        t.insert(QStringLiteral("sDateEdit3"), Make(true, true));
-        t.insert(QStringLiteral("sMemo1"), Make(true, true));
-        t.insert(QStringLiteral("sMemo2"), Make(true, true));
-        // Settings: the two long texts of the invoice defaults.
-        t.insert(QStringLiteral("sMemo8"), Make(true, true));
-        t.insert(QStringLiteral("sMemo9"), Make(true, true));
-        t.insert(QStringLiteral("sComboBox19"), Make(false, true, 250));
-        t.insert(QStringLiteral("sComboBox24"), Make(false, true, 250));
-        t.insert(QStringLiteral("sComboBox5"), Make(false, true, 900));
-        t.insert(QStringLiteral("sComboBox14"), Make(false, false, 250));
-        t.insert(QStringLiteral("sComboBox18"), Make(false, false, 400));
-        t.insert(QStringLiteral("sComboBox7"), Make(false, false, 400));
-        t.insert(QStringLiteral("sComboBox2"), Make(false, false, 200));
-        t.insert(QStringLiteral("sComboBox20"), Make(false, false, 750));
-        t.insert(QStringLiteral("sComboBox22"), Make(false, false, 750));
-        t.insert(QStringLiteral("sComboBox21"), Make(false, false, 200));
-        t.insert(QStringLiteral("sComboBox23"), Make(false, false, 250));
-        Behaviour freight;
-        freight.recomputeTaxes = true;
-        t.insert(QStringLiteral("sCurrencyEdit29"), freight);
-        Behaviour ipi = t.value(QStringLiteral("Aliquota_IPI"));
-        ipi.windowColourOnChange = true;
-        t.insert(QStringLiteral("Aliquota_IPI"), ipi);
-        return t;
-    }();
-    return table;
-}
-
 void Paint(QWidget *field, const QColor &colour) {
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, colour);
@@ -100,8 +25,6 @@ void Paint(QWidget *field, const QColor &colour) {
 }
 
 QColor WindowColour() { return QApplication::palette().color(QPalette::Base); }
-
-const char *const kInstalled = "fieldBehaviourInstalled";
 
 }  // namespace
 
@@ -123,35 +46,70 @@ void SizeCombosByLayout(QWidget &page) {
     }
 }
 
-FieldBehaviours::FieldBehaviours(QWidget *window) : QObject(window), window_(window) {}
-
-const FieldBehaviours::Behaviour *FieldBehaviours::behaviourOf(const QString &objectName) {
-    const auto found = Table().constFind(objectName);
-    return found == Table().constEnd() ? nullptr : &found.value();
+Behaviour Behaviour::coloured() {
+    Behaviour b;
+    b.focusColour = true;
+    return b;
 }
+
+Behaviour Behaviour::dropDown(int width) {
+    Behaviour b;
+    b.dropDownWidth = width;
+    return b;
+}
+
+Behaviour Behaviour::recomputingTaxes() {
+    Behaviour b;
+    b.recomputeTaxes = true;
+    return b;
+}
+
+Behaviour Behaviour::withKeys() const {
+    Behaviour b = *this;
+    b.keyNavigation = true;
+    return b;
+}
+
+Behaviour Behaviour::withItemTotal(ItemTotal when) const {
+    Behaviour b = *this;
+    b.itemTotal = when;
+    return b;
+}
+
+Behaviour Behaviour::withWindowColourOnChange() const {
+    Behaviour b = *this;
+    b.windowColourOnChange = true;
+    return b;
+}
+
+FieldBehaviours::FieldBehaviours(QObject *parent) : QObject(parent) {}
 
 QColor FieldBehaviours::focusColour() { return QColor(0, 255, 255); }
 
-void FieldBehaviours::install() {
-    if (!window_) return;
-    for (auto entry = Table().constBegin(); entry != Table().constEnd(); ++entry) {
-        QWidget *field = window_->findChild<QWidget *>(entry.key());
-        if (!field || field->property(kInstalled).toBool()) continue;
-        field->setProperty(kInstalled, true);
-        const Behaviour &b = entry.value();
-        if (b.focusColour || b.keyNavigation || b.itemTotal != ItemTotal::Never) field->installEventFilter(this);
-        if (b.dropDownWidth > 0) {
-            if (auto *combo = qobject_cast<QComboBox *>(field)) combo->view()->setMinimumWidth(b.dropDownWidth);
+void FieldBehaviours::add(std::initializer_list<QWidget *> fields, const Behaviour &behaviour) {
+    for (QWidget *field : fields) add(field, behaviour);
+}
+
+void FieldBehaviours::add(QWidget *field, const Behaviour &b) {
+    Q_ASSERT_X(field && !behaviours_.contains(field), "FieldBehaviours::add", "no field, or one added twice");
+    if (!field || behaviours_.contains(field)) return;
+    behaviours_.insert(field, b);
+    connect(field, &QObject::destroyed, this, [this, field] {
+        behaviours_.remove(field);
+        valueAtFocus_.remove(field);
+    });
+    if (b.focusColour || b.keyNavigation || b.itemTotal != ItemTotal::Never) field->installEventFilter(this);
+    if (b.dropDownWidth > 0) {
+        if (auto *combo = qobject_cast<QComboBox *>(field)) combo->view()->setMinimumWidth(b.dropDownWidth);
+    }
+    if (auto *amount = qobject_cast<CurrencyEdit *>(field)) {
+        if (b.recomputeTaxes) {
+            connect(amount, &CurrencyEdit::valueChanged, this, [this] {
+                if (CalculodeImposto) CalculodeImposto();
+            });
         }
-        if (auto *amount = qobject_cast<CurrencyEdit *>(field)) {
-            if (b.recomputeTaxes) {
-                connect(amount, &CurrencyEdit::valueChanged, this, [this] {
-                    if (CalculodeImposto) CalculodeImposto();
-                });
-            }
-            if (b.windowColourOnChange) {
-                connect(amount, &CurrencyEdit::valueChanged, this, [amount] { Paint(amount, WindowColour()); });
-            }
+        if (b.windowColourOnChange) {
+            connect(amount, &CurrencyEdit::valueChanged, this, [amount] { Paint(amount, WindowColour()); });
         }
     }
 }
@@ -180,8 +138,9 @@ bool FieldBehaviours::moveFocusOnEnter(QObject *watched, QEvent *event) {
 
 bool FieldBehaviours::eventFilter(QObject *watched, QEvent *event) {
     auto *field = qobject_cast<QWidget *>(watched);
-    const Behaviour *b = field ? behaviourOf(field->objectName()) : nullptr;
-    if (!b) return false;
+    const auto found = behaviours_.constFind(field);
+    if (found == behaviours_.constEnd()) return false;
+    const Behaviour *b = &found.value();
     switch (event->type()) {
         case QEvent::FocusIn:
             if (b->focusColour) Paint(field, focusColour());

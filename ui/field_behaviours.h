@@ -1,17 +1,17 @@
 // The common feel of the input fields: the focused field turns aqua and back to the window colour
 // when left; Enter moves to the next control and Esc to the previous one; long combo lists open
 // wider; leaving an item amount recomputes the item total and changing the freight recomputes the
-// taxes (through hooks the item and tax work fill). One event filter, driven by a table keyed by
-// the fields' object names; fields not (yet) in the window are skipped.
+// taxes (through hooks the item and tax work fill). One event filter; each page adds its own fields
+// with the behaviour each takes.
 #pragma once
 
 #include "engine/database/decimal.h"
 
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
+#include <initializer_list>
 
 class QWidget;
 
@@ -32,16 +32,28 @@ public:
         ItemTotal itemTotal = ItemTotal::Never;  // 4
         bool recomputeTaxes = false;             // 5
         bool windowColourOnChange = false;
+
+        // The focused field turns aqua, and back to the window colour when left.
+        static Behaviour coloured();
+        // The combo's option list opens at least `width` wide.
+        static Behaviour dropDown(int width);
+        // A change of the amount recomputes the taxes.
+        static Behaviour recomputingTaxes();
+        // Enter moves to the next control, Esc to the previous one.
+        Behaviour withKeys() const;
+        // Leaving the amount recomputes the item total (`when`).
+        Behaviour withItemTotal(ItemTotal when) const;
+        // A change of the amount repaints it in the window colour.
+        Behaviour withWindowColourOnChange() const;
     };
 
-    explicit FieldBehaviours(QWidget *window);
+    explicit FieldBehaviours(QObject *parent);
 
-    // The behaviour of the field `objectName`, if the table lists it.
-    static const Behaviour *behaviourOf(const QString &objectName);
     static QColor focusColour();
 
-    // Binds every listed field found in the window; safe to call again after pages add fields.
-    void install();
+    // Gives `field` its behaviour; once per field, when its page is set up.
+    void add(QWidget *field, const Behaviour &behaviour);
+    void add(std::initializer_list<QWidget *> fields, const Behaviour &behaviour);
 
     // Called after a listed amount field of the item editor is left (`Calcula_TotalItem`); `changed`:
     // its value differs from the one it had when it took the focus.
@@ -62,6 +74,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QPointer<QWidget> window_;
+    QHash<const QWidget *, Behaviour> behaviours_;
     QHash<const QWidget *, Decimal> valueAtFocus_;  // of the amount field that has the focus
 };

@@ -5,6 +5,7 @@
 #include "ui/cancellation_page.h"
 #include "ui/carrier_page.h"
 #include "ui/correction_letter_page.h"
+#include "ui/field_behaviours.h"
 #include "ui/import_declarations.h"
 #include "ui/invoice_customer_page.h"
 #include "ui/invoice_data_page.h"
@@ -44,9 +45,22 @@ InvoicePage::~InvoicePage() {
 
 void InvoicePage::attach(PageFrame &frame) {
     frame_ = &frame;
+    addFieldBehaviours(frame.fieldBehaviours());
     // On a small screen each of the invoice's pages scrolls, while the order list stays in view.
     for (int i = 0; i < ui_->sPageControl3->count(); ++i) RolarQuandoNaoCouber(ui_->sPageControl3->widget(i));
     connect(ui_->I1, &QAction::triggered, this, &InvoicePage::inutilizarNota);
+}
+
+// The inner pages with no logic of their own; the items and the billing add theirs.
+void InvoicePage::addFieldBehaviours(FieldBehaviours &behaviours) {
+    using Behaviour = FieldBehaviours::Behaviour;
+    Ui::InvoiceDataPage *header = ui_->tabDadosNFe->form();
+    behaviours.add(header->sComboBox14, Behaviour::dropDown(250));
+    behaviours.add({header->sComboBox18, header->sComboBox7}, Behaviour::dropDown(400));
+    behaviours.add(header->sComboBox2, Behaviour::dropDown(200));
+    behaviours.add(ui_->tabDadosCliente->form()->sComboBox22, Behaviour::dropDown(750));
+    Ui::AdditionalInfoPage *notes = ui_->tabInformacoesAdicionais->form();
+    behaviours.add({notes->sMemo1, notes->sMemo2}, Behaviour::coloured().withKeys());
 }
 
 void InvoicePage::setOrders(OrderList &orders, QObject *logic) {

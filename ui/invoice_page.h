@@ -11,6 +11,7 @@
 #include <memory>
 
 class BillingPage;
+class FieldBehaviours;
 class ImportDeclarations;
 class OrderList;
 class PageFrame;
@@ -60,6 +61,8 @@ signals:
     void inutilizarNota();
 
 private:
+    void addFieldBehaviours(FieldBehaviours &behaviours);
+
     std::unique_ptr<Ui::InvoicePage> ui_;
     PageFrame *frame_ = nullptr;
     OrderList *orders_ = nullptr;

@@ -28,6 +28,7 @@ IssuerPage::~IssuerPage() = default;
 
 void IssuerPage::attach(PageFrame &frame) {
     frame_ = &frame;
+    addFieldBehaviours(frame.fieldBehaviours());
     // Key filters as validators, so pasted text is filtered too.
     for (QLineEdit *edit : {ui_->sEdit25, ui_->sEdit3, ui_->sEdit12, ui_->sEdit13, ui_->sEdit9, ui_->sEdit78,
                             ui_->sEdit79, ui_->sEdit80}) {
@@ -47,7 +48,6 @@ void IssuerPage::attach(PageFrame &frame) {
                     {QStringLiteral("UF"), QStringLiteral("UF")},
                     {QStringLiteral("CGC"), QStringLiteral("CNPJ")}});
     ui_->sPanel4->hide();
-    frame.fieldBehaviours().install();
     addSearch();
     PageHooks hooks;
     hooks.novo = [this] { NovoEmitente(); };
@@ -57,6 +57,17 @@ void IssuerPage::attach(PageFrame &frame) {
     hooks.cancelar = [this] { cancelar(); };
     hooks.pesquisas = [this](bool attach) { frame_->searches().setAttached(ui_->sEdit1, attach); };
     frame.setPageHooks(0, hooks);
+}
+
+void IssuerPage::addFieldBehaviours(FieldBehaviours &behaviours) {
+    using Behaviour = FieldBehaviours::Behaviour;
+    behaviours.add({ui_->sEdit2,      ui_->sEdit25,    ui_->sEdit4,     ui_->sEdit5,  ui_->sEdit3,   ui_->sEdit12,
+                    ui_->sEdit71,     ui_->sEdit7,     ui_->sEdit9,     ui_->sEdit8,  ui_->sEdit11,  ui_->sEdit13,
+                    ui_->sEdit77,     ui_->sEdit78,    ui_->sEdit79,    ui_->sEdit80, ui_->sEdit118, ui_->sComboBox1,
+                    ui_->CombPaisEmi, ui_->ComboUFEmi, ui_->ComboMunEmi},
+                   Behaviour::coloured().withKeys());
+    // The search field colour only, as its keys open the result grid.
+    behaviours.add(ui_->sEdit1, Behaviour::coloured());
 }
 
 void IssuerPage::addSearch() {

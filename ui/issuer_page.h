@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class FieldBehaviours;
 class PageFrame;
 
 namespace Ui {
@@ -54,6 +55,7 @@ public slots:
     void ChoosePath();
 
 private:
+    void addFieldBehaviours(FieldBehaviours &behaviours);
     void addSearch();
     void editar();
     void cancelar();

@@ -193,6 +193,7 @@ void ItemsPage::attach(PageFrame &frame, OrderList &orders, Ui::InvoiceIssuerPag
     page_ = &orders;
     issuerForm_ = &issuerForm;
     innerPages_ = &innerPages;
+    addFieldBehaviours(frame.fieldBehaviours());
     qRegisterMetaType<ItemPedido>();
     form_->registerList(qryCFOP, ListaCFOP());
     form_->registerList(qrySit_Trib_ICMS, ListaSituacoesTributarias(Tributo::ICMS));
@@ -206,6 +207,28 @@ void ItemsPage::attach(PageFrame &frame, OrderList &orders, Ui::InvoiceIssuerPag
     behaviours.Calcula_TotalItem = [this](QWidget *sender, bool changed) { Calcula_TotalItem(sender, changed); };
     behaviours.CalculodeImposto = [this] { CalculodeImposto(); };
     behaviours.quantidadeDigitada = [this] { return ui_->Quantidade->value() > Decimal(); };
+}
+
+void ItemsPage::addFieldBehaviours(FieldBehaviours &behaviours) {
+    using Behaviour = FieldBehaviours::Behaviour;
+    using ItemTotal = FieldBehaviours::ItemTotal;
+    Ui::ItemsPage *ui = ui_.get();
+    behaviours.add({ui->Quantidade, ui->Valor_unit_com, ui->Valor_Produto, ui->Valor_Outros},
+                   Behaviour::coloured().withItemTotal(ItemTotal::Always));
+    const Behaviour whileQuantity = Behaviour::coloured().withItemTotal(ItemTotal::WhileQuantity);
+    behaviours.add(
+        {ui->Valor_Desc,      ui->Perc_Desc,    ui->Subtotal,        ui->Base_ICMS,       ui->Aliquota_ICMS,
+         ui->Valor_ICMS,      ui->Base_ICMSST,  ui->Aliquota_ICMSST, ui->Valor_ICMSST,    ui->sCurrencyEdit36,
+         ui->sCurrencyEdit37, ui->Base_PIS,     ui->Aliquota_PIS,    ui->Valor_PIS,       ui->Base_COFINS,
+         ui->Aliquota_COFINS, ui->Valor_COFINS, ui->Valor_IPI,       ui->sCurrencyEdit32, ui->sCurrencyEdit33},
+        whileQuantity);
+    behaviours.add(ui->Aliquota_IPI, whileQuantity.withWindowColourOnChange());
+    behaviours.add(ui->Base_IPI, Behaviour::coloured().withKeys());
+    behaviours.add({ui->sComboBox19, ui->sComboBox24}, Behaviour::dropDown(250).withKeys());
+    behaviours.add(ui->sComboBox5, Behaviour::dropDown(900).withKeys());
+    behaviours.add(ui->sComboBox21, Behaviour::dropDown(200));
+    behaviours.add(ui->sComboBox23, Behaviour::dropDown(250));
+    behaviours.add(ui->sCurrencyEdit29, Behaviour::recomputingTaxes());
 }
 
 QTreeWidget *ItemsPage::lista() const { return ui_->sListView1; }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class FieldBehaviours;
 class OrderList;
 class QMenu;
 class QTabWidget;
@@ -126,6 +127,7 @@ private:
     // The editor's value of each field, as shown: texts, amounts, list indexes and keys.
     using Snapshot = QHash<const QObject *, QVariant>;
 
+    void addFieldBehaviours(FieldBehaviours &behaviours);
     void setUpList();
     void setUpEditor();
     void setUpSearches();

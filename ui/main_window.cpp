@@ -197,7 +197,6 @@ void TForm2::FormCreate() {
     connect(ui_->sPageControl2, &QTabWidget::currentChanged, this, &TForm2::sPageControl2Change);
 
     fieldBehaviours_ = new FieldBehaviours(this);
-    fieldBehaviours_->install();
 
     registerList(referenceLists_.qryUF, ListaEstados());
     registerList(referenceLists_.QryUFNfe, ListaEstados());

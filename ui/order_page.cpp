@@ -230,7 +230,6 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, IssuerPage &iss
     form_.whenActivated([this] {
         if (form_.dm().IBDatabase1.connected()) openList({});
     });
-    form_.fieldBehaviours().install();
 }
 
 OrderPage::~OrderPage() = default;

@@ -27,6 +27,7 @@ ProductPage::~ProductPage() = default;
 
 void ProductPage::attach(PageFrame &frame) {
     frame_ = &frame;
+    addFieldBehaviours(frame.fieldBehaviours());
     // Rates keep the four decimals of their columns.
     for (CurrencyEdit *rate : {ui_->sCurrencyEdit1, ui_->sCurrencyEdit2, ui_->sCurrencyEdit3}) rate->setDecimals(4);
     setGridColumns(ui_->DBGrid5, &qryProdutos,
@@ -36,7 +37,6 @@ void ProductPage::attach(PageFrame &frame) {
     // Only the product field being typed in searches (sEdit26Enter, sEdit28Enter).
     ui_->sEdit26->installEventFilter(this);
     ui_->sEdit28->installEventFilter(this);
-    frame.fieldBehaviours().install();
     addSearches();
     PageHooks hooks;
     hooks.novo = [this] { NovoProduto(); };
@@ -45,6 +45,15 @@ void ProductPage::attach(PageFrame &frame) {
     hooks.pesquisas = [this](bool attach) { setSearchesAttached(attach); };
     frame.setPageHooks(2, hooks);
     frame.onClicked(FrameButton::Produto, this, [this] { sbtnProdutoClick(); });
+}
+
+void ProductPage::addFieldBehaviours(FieldBehaviours &behaviours) {
+    using Behaviour = FieldBehaviours::Behaviour;
+    behaviours.add({ui_->sCurrencyEdit1, ui_->sCurrencyEdit2, ui_->sCurrencyEdit3, ui_->sCurrencyEdit4},
+                   Behaviour::coloured());
+    behaviours.add({ui_->sEdit32, ui_->sEdit29, ui_->sEdit27}, Behaviour::coloured().withKeys());
+    // The search fields colour only, as their keys open the result grid.
+    behaviours.add({ui_->sEdit26, ui_->sEdit28}, Behaviour::coloured());
 }
 
 void ProductPage::addSearches() {

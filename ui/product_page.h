@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class FieldBehaviours;
 class PageFrame;
 
 namespace Ui {
@@ -49,6 +50,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void addFieldBehaviours(FieldBehaviours &behaviours);
     void addSearches();
     void setSearchesAttached(bool attached);
     void salvarProduto(bool novo);

@@ -49,6 +49,8 @@ InutilizacaoPage &SettingsPage::inutilizacao() const { return *ui_->sTabSheet8; 
 
 void SettingsPage::attach(PageFrame &frame) {
     frame_ = &frame;
+    // The two long texts of the invoice defaults.
+    frame.fieldBehaviours().add({ui_->sMemo8, ui_->sMemo9}, FieldBehaviours::Behaviour::coloured().withKeys());
     connect(ui_->sBitBtn1, &QAbstractButton::clicked, this, &SettingsPage::ChoosePath);
     connect(ui_->sBitBtn2, &QAbstractButton::clicked, this, &SettingsPage::ChoosePath);
     connect(ui_->LinkLabel1, &QLabel::linkActivated, this, &SettingsPage::LinkLabel1LinkClick);
