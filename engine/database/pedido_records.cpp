@@ -39,6 +39,8 @@ const records::ColumnTable<Pedido> &PedidoColumns() {
         SAVED(FIN_NFE, Integer),
         SAVED(INDFINAL, Integer),
         SAVED(INDPRESS, Integer),
+        SAVED(MEIO_PAGAMENTO, Text),
+        SAVED(DESCRICAO_MEIO_PAGAMENTO, Text),
         SAVED(UF_EMITENTE_NFE, Integer),
 
         SAVED(COD_EMITENTE, Integer),
@@ -177,7 +179,8 @@ const records::ColumnTable<Pedido> &PedidoColumns() {
         READ_ONLY(PATH, Text),
         READ_ONLY(DHRECBTO_ENVNFE, Timestamp),
         READ_ONLY(DATAHORA_AUTORIZACAO, Timestamp),
-        READ_ONLY(NUM_LOTE_NFE, Text)
+        READ_ONLY(NUM_LOTE_NFE, Text),
+        READ_ONLY(VERSAO_LEIAUTE, Text)
     });
     // clang-format on
     return table;

@@ -33,6 +33,9 @@ struct Pedido {
     std::optional<int> IDDEST;
     std::optional<int> INDFINAL;
     std::optional<int> INDPRESS;
+    // The payment's means of layout 4.00 (pag/detPag/tPag, two digits) and, for "99", its description.
+    QString MEIO_PAGAMENTO;
+    QString DESCRICAO_MEIO_PAGAMENTO;
     std::optional<int> UF_EMITENTE_NFE;
     std::optional<int> COD_MUNFG;
     std::optional<int> TIPO_IMP_DANFE;
@@ -184,6 +187,8 @@ struct Pedido {
     QDateTime DHRECBTO_ENVNFE;
     QDateTime DATAHORA_AUTORIZACAO;
     QString NUM_LOTE_NFE;
+    // The layout the order's document was generated in ("3.10", "4.00"); empty before generation.
+    QString VERSAO_LEIAUTE;
 };
 
 // The columns of PEDIDOS that the program reads or writes by name.

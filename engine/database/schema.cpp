@@ -36,6 +36,7 @@ constexpr SchemaUpdate kSchemaUpdates[] = {
     {"pedidos_arquivos.sql", 4},
     {"pedidos_itens_ordem.sql", 5},
     {"pedidos_busca_ordem.sql", 6},
+    {"pedidos_leiaute_400.sql", 7},
 };
 // clang-format on
 static_assert(std::end(kSchemaUpdates)[-1].version == kSchemaVersion);
