@@ -134,6 +134,7 @@ private slots:
         QTest::newRow("NCM") << "NFe/infNFe/det/prod/NCM" << "123" << "2 dígitos ou 8 dígitos";
         QTest::newRow("issuer's IE") << "NFe/infNFe/emit/IE" << "1" << "2 a 14 dígitos ou \"ISENTO\"";
         QTest::newRow("a name too long") << "NFe/infNFe/ide/natOp" << QString(61, u'V') << "de 1 a 60 caracteres";
+        QTest::newRow("a name left empty") << "NFe/infNFe/ide/natOp" << "" << "de 1 a 60 caracteres";
         QTest::newRow("a name with a blank at the end") << "NFe/infNFe/emit/xNome" << "Padaria " << "sem espaço no início ou no fim e sem quebras de linha ou tabulações";
         QTest::newRow("a code out of its list") << "NFe/infNFe/ide/tpNF" << "9" << "valores do leiaute: 0, 1";
         QTest::newRow("an amount") << "NFe/infNFe/det/prod/vProd" << "-1" << "Tipo Decimal com 15 dígitos, sendo 13 de corpo e 2 decimais";
