@@ -26,7 +26,9 @@ void PreencherInfEvento(InfEvento &inf, const Pedido &pedido, const QString &cod
     inf.Set_Id(IdEvento(codigoEvento, pedido.CHAVE_NFE.trimmed(), sequencia));
     inf.Set_cOrgao(pedido.COD_UF_EMITENTE ? QString::number(*pedido.COD_UF_EMITENTE) : QString());
     inf.Set_tpAmb(pedido.TP_AMB ? QString::number(*pedido.TP_AMB) : QString());
-    inf.Set_CNPJ(SomenteDigitos(pedido.CNPJ_EMITENTE));
+    // The digits, and the letters of an alphanumeric CNPJ, which the access key carries too.
+    inf.Set_CNPJ(FiltrarCaracteres(QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+                                   pedido.CNPJ_EMITENTE.toUpper()));
     inf.Set_chNFe(pedido.CHAVE_NFE.trimmed());
     inf.Set_dhEvento(TextoDataHora(agora, fuso));
     inf.Set_tpEvento(codigoEvento);
@@ -156,13 +158,14 @@ QString GerarLoteCancelamento(int numeroLote, const QString &versao, const QStri
 
 QString TransmitirEvento(const QString &nomeLote, const QString &pastaLote, const QString &pastaResposta,
                          const QString &versao, int cUF, int tpAmb, int modoTransmissao, bool retornoDetalhado,
-                         const QString &numNF, const QDate &dia, const QString &nomeResposta, bool *naoEnviado) {
+                         const QString &numNF, const QDate &dia, const QString &nomeResposta, bool *naoEnviado,
+                         Leiaute leiaute) {
     const QString nome = nomeResposta.isEmpty() ? NomeRetornoEvento(numNF, dia) : nomeResposta;
     return EnviarArquivo(
         Unir(pastaLote, nomeLote), nome,
         [&](const QString &entrada, FalhaWs *falha) {
             return WsRecepcaoEventoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
-                                           retornoDetalhado, false, falha);
+                                           retornoDetalhado, false, falha, leiaute);
         },
         naoEnviado);
 }

@@ -5,6 +5,7 @@
 // name of the file it wrote (without folder). Files are written whole or not at all.
 #pragma once
 
+#include "common/layout_version.h"
 #include "engine/database/pedido_records.h"
 
 #include <QByteArray>
@@ -26,7 +27,7 @@ QString NomeRetornoEvento(const QString &numNF, const QDate &dia);
 // Builds the correction letter of the order (CHAVE_NFE, NSEQEVENTO, COD_UF_EMITENTE, TP_AMB,
 // CNPJ_EMITENTE) with the sequence NSEQEVENTO + 1 and writes it into `pasta` under
 // `nome` (NomeCartaCorrecao of `agora`'s day when empty). dhEvento is `agora` on the clock of `fuso`, with that
-// instant's offset; the CNPJ goes in as its digits.
+// instant's offset; the CNPJ goes in as its digits (and its letters, an alphanumeric one's).
 QString GerarCartaCorrecao(const Pedido &pedido, const QString &codigoEvento, const QString &versao,
                            const QString &descricao, const QString &correcao, const QString &condUso1,
                            const QString &condUso2, const QString &condUso3, const QString &condUso4,
@@ -52,10 +53,10 @@ QString GerarLoteCancelamento(int numeroLote, const QString &versao, const QStri
                               const QString &pastaLote, const QString &nomeEvento, const QString &numNF,
                               const QDate &dia);
 
-// Sends the batch file to the event service and keeps the answer in `pastaResposta` under
-// `nomeResposta` (NomeRetornoEvento of `numNF` and `dia` when empty). On a failure, `naoEnviado`
-// (when given) says whether the batch provably never reached the authority.
+// Sends the batch file to the event service of `leiaute` and keeps the answer in `pastaResposta`
+// under `nomeResposta` (NomeRetornoEvento of `numNF` and `dia` when empty). On a failure,
+// `naoEnviado` (when given) says whether the batch provably never reached the authority.
 QString TransmitirEvento(const QString &nomeLote, const QString &pastaLote, const QString &pastaResposta,
                          const QString &versao, int cUF, int tpAmb, int modoTransmissao, bool retornoDetalhado,
                          const QString &numNF, const QDate &dia, const QString &nomeResposta = QString(),
-                         bool *naoEnviado = nullptr);
+                         bool *naoEnviado = nullptr, Leiaute leiaute = Leiaute::V310);
