@@ -189,16 +189,13 @@ private slots:
     // The batch of one invoice answered at once, the protocol query before and after its
     // cancellation, and the same batch again: the duplicate.
     void invoiceThroughItsLife() {
-        QByteArray nfe = signedDocument(ReadAll(QStringLiteral(QVNFE_TRANSPORT_FIXTURES "/nfe_v400.xml")));
-        const QByteArray batch =
-            "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>1"
-            "</idLote><indSinc>1</indSinc>" +
-            nfe.mid(nfe.indexOf("<NFe")) + "</enviNFe>";
+        const QByteArray batch = signedBatch();
         QCOMPARE(call(WsAutorizacaoArquivo, batch), int(kArquivoWsRespostaGravada));
         // The operation's result in its namespace around the answer, as the road reads it.
         QByteArray content = ReadAll(answerFile());
-        QVERIFY(content.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><nfeResultMsg "
-                                   "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4\""));
+        QVERIFY(
+            content.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><nfeResultMsg "
+                               "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4\""));
         auto ret = retEnviNFe_v310::LoadRetEnviNFeData(Cut(content, "retEnviNFe", "nfeResultMsg"));
         QCOMPARE(ret->Get_cStat(), QStringLiteral("104"));
         const auto protocol = ret->Get_protNFe()->Get_infProt();
@@ -238,6 +235,32 @@ private slots:
         QCOMPARE(ret->Get_protNFe()->Get_infProt()->Get_cStat(), QStringLiteral("204"));
     }
 
+    // A batch the authority takes asynchronously: the receipt, then its query in 4.00.
+    void asynchronousBatch() {
+        SefazTestServer::Authority authority;
+        authority.batchPlan = {QStringLiteral("async")};
+        server_.setAuthority(authority);
+        QCOMPARE(call(WsAutorizacaoArquivo, signedBatch()), int(kArquivoWsRespostaGravada));
+        const auto received =
+            retEnviNFe_v310::LoadRetEnviNFeData(Cut(ReadAll(answerFile()), "retEnviNFe", "nfeResultMsg"));
+        QCOMPARE(received->Get_cStat(), QStringLiteral("103"));
+        const QString nRec = received->Get_infRec()->Get_nRec();
+        QVERIFY(!nRec.isEmpty());
+
+        QCOMPARE(call(WsRetAutorizacaoArquivo,
+                      "<consReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                      "<tpAmb>2</tpAmb><nRec>" +
+                          nRec.toLatin1() + "</nRec></consReciNFe>"),
+                 int(kArquivoWsRespostaGravada));
+        const QByteArray content = ReadAll(answerFile());
+        QVERIFY(content.contains("<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeRetAutorizacao4\""));
+        const auto ret = retConsReciNFe_v310::LoadRetConsReciNFeData(Cut(content, "retConsReciNFe", "nfeResultMsg"));
+        QCOMPARE(ret->Get_versao(), QStringLiteral("4.00"));
+        QCOMPARE(ret->Get_cStat(), QStringLiteral("104"));
+        QCOMPARE(ret->Get_protNFe()->Count(), 1);
+        QCOMPARE(ret->Get_protNFe()->Get_Item(0)->Get_infProt()->Get_cStat(), QStringLiteral("100"));
+    }
+
     // The authority of today refuses 3.10 at its 3.10 addresses too.
     void layout310IsRefused() {
         SefazTestServer::Authority today;
@@ -265,6 +288,14 @@ private:
         WriteAll(messageFile(), message);
         return wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("4.00"), 0, false, false, nullptr,
                        Leiaute::V400);
+    }
+
+    // A batch of the invoice of the fixture, signed, asking for the synchronous answer.
+    QByteArray signedBatch() {
+        const QByteArray nfe = signedDocument(ReadAll(QStringLiteral(QVNFE_TRANSPORT_FIXTURES "/nfe_v400.xml")));
+        return "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>1</idLote><indSinc>1"
+               "</indSinc>" +
+               nfe.mid(nfe.indexOf("<NFe")) + "</enviNFe>";
     }
 
     // The protocol query's answer, checked against its schema.
