@@ -27,7 +27,7 @@ QString NomeRetornoEvento(const QString &numNF, const QDate &dia);
 // Builds the correction letter of the order (CHAVE_NFE, NSEQEVENTO, COD_UF_EMITENTE, TP_AMB,
 // CNPJ_EMITENTE) with the sequence NSEQEVENTO + 1 and writes it into `pasta` under
 // `nome` (NomeCartaCorrecao of `agora`'s day when empty). dhEvento is `agora` on the clock of `fuso`, with that
-// instant's offset; the CNPJ goes in as its digits (and its letters, an alphanumeric one's).
+// instant's offset; the CNPJ goes in as its digits.
 QString GerarCartaCorrecao(const Pedido &pedido, const QString &codigoEvento, const QString &versao,
                            const QString &descricao, const QString &correcao, const QString &condUso1,
                            const QString &condUso2, const QString &condUso3, const QString &condUso4,
