@@ -205,8 +205,9 @@ QString CurlSession::libraryError() const {
 
 TransportError CurlSession::failure() const {
     if (certificateRefused()) return TransportError(tls_->error, true);
+    const bool noServer = !refusedByPeer() && (code_ == CURLE_COULDNT_RESOLVE_HOST || code_ == CURLE_COULDNT_CONNECT);
     return TransportError(failureWhat(code_, *tls_) + QStringLiteral(" (") + libraryError() + QLatin1Char(')'),
-                          !handshakeDone() || refusedByPeer());
+                          !handshakeDone() || refusedByPeer(), noServer);
 }
 
 long CurlSession::responseCode() const {

@@ -28,13 +28,15 @@ const QByteArray kQuebra = QByteArrayLiteral("\r\n");
 
 // An error line of a call that sent nothing (`naoEnviada`) or may have.
 ResultadoWs LinhaDeErro(const QString &line, const QString &motivo, bool naoEnviada) {
-    return {ResultadoWs::Tipo::LinhaDeErro, line.toUtf8(), {motivo, naoEnviada, {}}};
+    return {ResultadoWs::Tipo::LinhaDeErro, line.toUtf8(), {motivo, naoEnviada, false, {}}};
 }
 
-ResultadoWs ErroDeTransmissao(const QString &message, bool naoEnviada, const std::optional<Notice> &aviso = {}) {
+ResultadoWs ErroDeTransmissao(const QString &message, bool naoEnviada, const std::optional<Notice> &aviso = {},
+                              bool semServidor = false) {
     ResultadoWs linha = LinhaDeErro(
         QStringLiteral("-1 ERRO: Exception disparada durante transmissão. Mensagem: ") + message, message, naoEnviada);
     linha.falha.aviso = aviso;
+    linha.falha.semServidor = semServidor;
     return linha;
 }
 
@@ -101,7 +103,7 @@ ResultadoWs ChamarServico(WebService servico, const QString &sDados, int iUF, in
     try {
         resposta = postSoapRequest(endereco.URL, endereco.SoapAction, requisicao, leiaute);
     } catch (const TransportError &e) {
-        return ErroDeTransmissao(e.message(), e.notWritten(), e.notice());
+        return ErroDeTransmissao(e.message(), e.notWritten(), e.notice(), e.noServer());
     }
 
     const Resultado resultado = ResultadoDo(servico, endereco, leiaute);
@@ -116,6 +118,7 @@ ResultadoWs ChamarServico(WebService servico, const QString &sDados, int iUF, in
             troca,
             {QStringLiteral("A resposta do servidor não traz o resultado %1 (uma falha SOAP, por exemplo).")
                  .arg(resultado.nome),
+             false,
              false,
              {}}};
 }
@@ -150,7 +153,7 @@ int ChamarServicoArquivo(WebService servico, const QString &sArquivoEntrada, con
                          int iTipo, const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
                          FalhaWs *falha, Leiaute leiaute) {
     const auto falhou = [falha](int codigo, const QString &motivo, bool naoEnviada) {
-        if (falha) *falha = {motivo, naoEnviada, {}};
+        if (falha) *falha = {motivo, naoEnviada, false, {}};
         return codigo;
     };
     if (QFile::exists(sArquivoSaida) && !QFile::remove(sArquivoSaida)) {

@@ -61,6 +61,9 @@ enum CodigoArquivoWs : int {
 struct FalhaWs {
     QString motivo;
     bool naoEnviada = false;
+    // No server answered at the service's address: its name was not found or the connection was
+    // refused (see TransportError::noServer).
+    bool semServidor = false;
     // The box of its own that the transport's failure gets, ahead of the caller's message.
     std::optional<Notice> aviso;
 };
