@@ -9,6 +9,7 @@
 #include "engine/issuing/issuing_steps.h"
 #include "engine/issuing/parada.h"
 #include "engine/issuing/road_files.h"
+#include "engine/issuing/road_layout.h"
 #include "engine/orders/order_rules.h"
 #include "engine/text_helpers.h"
 #include "messages/consStatServ_v310.h"
@@ -412,6 +413,8 @@ ResultadoInutilizacao Inutilizacao::executar() {
                                  {resposta->cStat + QStringLiteral(": ") + resposta->xMotivo},
                                  PainelRetorno::Cor::Vermelho};
             resultado_.error = resposta->cStat + QStringLiteral(": ") + resposta->xMotivo;
+            if (f.leiaute == Leiaute::V310 && VersaoRecusada(resposta->cStat))
+                AcrescentarLeiaute310Recusado(resultado_.avisos, resultado_.error);
             return resultado_;
         }
         if (!RegistraFaixa(*resposta, faixa_, false))
@@ -423,6 +426,7 @@ ResultadoInutilizacao Inutilizacao::executar() {
         registrar(*resposta, mes, nomeRequisicao, nomeTransmitido, nomeResposta);
     } catch (const Parada &p) {
         resultado_.avisos.append(p.avisos());
+        if (faixa_.leiaute == Leiaute::V310 && p.semServidor()) AcrescentarLeiaute310Recusado(resultado_.avisos);
         resultado_.ok = false;
         resultado_.error = p.message();
     }
@@ -562,6 +566,7 @@ ResultadoStatus ConsStatusServicoNFe(TDM1 &dm, const ConsultaStatus &consulta) {
     } catch (const Parada &naoConsultado) {
         resultado.error = QStringLiteral("O status do serviço não foi consultado.");
         resultado.avisos = naoConsultado.avisos();
+        if (leiaute == Leiaute::V310 && naoConsultado.semServidor()) AcrescentarLeiaute310Recusado(resultado.avisos);
         return resultado;
     }
     QByteArray conteudo;
@@ -580,6 +585,8 @@ ResultadoStatus ConsStatusServicoNFe(TDM1 &dm, const ConsultaStatus &consulta) {
         return falha(QString::fromLocal8Bit(e.what()));
     }
     resultado.consultado = true;
+    if (leiaute == Leiaute::V310 && VersaoRecusada(resultado.cStat))
+        AcrescentarLeiaute310Recusado(resultado.avisos, resultado.cStat + QStringLiteral(": ") + resultado.xMotivo);
     resultado.emOperacao = resultado.cStat == QStringLiteral("107");
     resultado.sLabel14 =
         resultado.emOperacao ? resultado.xMotivo : resultado.cStat + QStringLiteral(" - ") + resultado.xMotivo;

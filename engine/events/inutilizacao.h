@@ -107,7 +107,7 @@ struct ResultadoStatus {
     QString cStat;
     QString xMotivo;
     QString error;
-    QList<Notice> avisos;  // why no answer was read, as the window tells it
+    QList<Notice> avisos;  // why no answer was read, or what a 239 asks the clerk to do, as the window tells it
 };
 
 // Writes "ConsStatServ.xml" under StatusServico, queries the status service with the values handed

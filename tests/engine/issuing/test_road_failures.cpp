@@ -212,21 +212,24 @@ private slots:
     // (239) or whose 3.10 address does not answer (its name not found, the connection refused) tells
     // the clerk, on the failure's box, to choose 4.00; a failure of another kind, or of 4.00, does not.
     void layout310NoLongerTaken_data() {
-        QTest::addColumn<bool>("letter");     // a correction letter of an authorised invoice; else the road
-        QTest::addColumn<QString>("layout");  // [NFe] VersaoXML
+        QTest::addColumn<QString>("command");  // "road", a correction "letter", "status", "inutilizacao"
+        QTest::addColumn<QString>("layout");   // [NFe] VersaoXML
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("box");  // the start of the box that ends with the advice; empty: no advice
         const QString refused = QStringLiteral("239: Rejeição: Cabeçalho - Versão do arquivo XML não suportada\n");
-        QTest::newRow("batch answered 239") << false << "3.10" << "refuse310" << refused;
-        QTest::newRow("connection refused") << false << "3.10" << "closed" << kTransmissionBox;
-        QTest::newRow("name not found") << false << "3.10" << "unknown" << kTransmissionBox;
-        QTest::newRow("HTTP error: no advice") << false << "3.10" << "http500" << QString();
-        QTest::newRow("letter answered 239") << true << "3.10" << "refuse310" << refused;
-        QTest::newRow("letter, connection refused") << true << "3.10" << "closed" << kTransmissionBox;
-        QTest::newRow("letter in 4.00, connection refused: no advice") << true << "4.00" << "closed" << QString();
+        QTest::newRow("batch answered 239") << "road" << "3.10" << "refuse310" << refused;
+        QTest::newRow("connection refused") << "road" << "3.10" << "closed" << kTransmissionBox;
+        QTest::newRow("name not found") << "road" << "3.10" << "unknown" << kTransmissionBox;
+        QTest::newRow("HTTP error: no advice") << "road" << "3.10" << "http500" << QString();
+        QTest::newRow("letter answered 239") << "letter" << "3.10" << "refuse310" << refused;
+        QTest::newRow("letter, connection refused") << "letter" << "3.10" << "closed" << kTransmissionBox;
+        QTest::newRow("letter in 4.00, connection refused: no advice") << "letter" << "4.00" << "closed" << QString();
+        QTest::newRow("status, connection refused") << "status" << "3.10" << "closed" << kTransmissionBox;
+        QTest::newRow("inutilização, connection refused")
+            << "inutilizacao" << "3.10" << "closed" << QStringLiteral("Erro Transmitir a inutilização...");
     }
     void layout310NoLongerTaken() {
-        QFETCH(bool, letter);
+        QFETCH(QString, command);
         QFETCH(QString, layout);
         QFETCH(QString, server);
         QFETCH(QString, box);
@@ -256,7 +259,7 @@ private slots:
         const QString advice =
             QStringLiteral("A SEFAZ não aceita mais o leiaute 3.10: escolha 4.00 em Configurações → Nota Fiscal → "
                            "Versão XML.");
-        if (letter) {
+        if (command == QLatin1String("letter")) {
             fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
                                          {{QStringLiteral("STATUS"), 1},
                                           {QStringLiteral("SITNFE"), 6},
@@ -266,6 +269,22 @@ private slots:
                                           {QStringLiteral("CSTAT"), QStringLiteral("100")}});
             shown(CartaCorrecao(fixture_.Generation().Dm(), order,
                                 QStringLiteral("Correção do endereço de entrega: Rua das Flores, 10"), {}));
+        } else if (command == QLatin1String("status")) {
+            ConsultaStatus consulta;
+            consulta.UF = QStringLiteral("BA");
+            consulta.VersaoXML = layout;
+            shown(ConsStatusServicoNFe(fixture_.Generation().Dm(), consulta));
+        } else if (command == QLatin1String("inutilizacao")) {
+            DadosInutilizacao dados;
+            dados.CNPJ = QStringLiteral("11222333000181");
+            dados.SERIE = QStringLiteral("1");
+            dados.MODELO = QStringLiteral("55");
+            dados.ANO = QStringLiteral("15");
+            dados.NUM_INI = QStringLiteral("900");
+            dados.NUM_FIN = QStringLiteral("901");
+            dados.COD_UF = 29;
+            dados.JUSTIFICATIVA = QStringLiteral("Numeração pulada por falha do sistema");
+            shown(InutilizacaoNFE(fixture_.Generation().Dm(), dados));
         } else {
             fixture_.Click(order);
         }
