@@ -202,7 +202,7 @@ void Derive(LayoutTypes::Particle &p) {
 
 }  // namespace
 
-// Reads the schema's declarations from the NFe down, resolving the named types of both files.
+// Reads the schema's declarations from the NFe down, resolving the named types of all its files.
 class LayoutReader {
 public:
     explicit LayoutReader(LayoutTypes &types) : types_(types) {}
@@ -378,11 +378,20 @@ LayoutTypes::LayoutTypes(const QStringList &resources, const QString &rootType, 
     LayoutReader(*this).read(resources, rootType, rootName);
 }
 
-const LayoutTypes &LayoutTypes::nfe() {
-    static const LayoutTypes types({QStringLiteral(":/qvnfe/leiaute/tiposBasico_v3.10.xsd"),
-                                    QStringLiteral(":/qvnfe/leiaute/leiauteNFe_v3.10.xsd")},
-                                   QStringLiteral("TNFe"), QStringLiteral("NFe"));
-    return types;
+const LayoutTypes &LayoutTypes::nfe(Leiaute leiaute) {
+    if (leiaute == Leiaute::V400) {
+        // The layout includes two files of types: its own basic types and those shared by the
+        // authority's documents (DFeTiposBasicos).
+        static const LayoutTypes v400({QStringLiteral(":/qvnfe/leiaute/tiposBasico_v4.00.xsd"),
+                                       QStringLiteral(":/qvnfe/leiaute/DFeTiposBasicos_v1.00.xsd"),
+                                       QStringLiteral(":/qvnfe/leiaute/leiauteNFe_v4.00.xsd")},
+                                      QStringLiteral("TNFe"), QStringLiteral("NFe"));
+        return v400;
+    }
+    static const LayoutTypes v310({QStringLiteral(":/qvnfe/leiaute/tiposBasico_v3.10.xsd"),
+                                   QStringLiteral(":/qvnfe/leiaute/leiauteNFe_v3.10.xsd")},
+                                  QStringLiteral("TNFe"), QStringLiteral("NFe"));
+    return v310;
 }
 
 const LayoutTypes::Element *LayoutTypes::element(const QString &path) const { return elements_.value(path); }
@@ -408,7 +417,14 @@ QString LayoutTypes::refusal(const QString &path, const QString &value) const {
 QString LayoutTypes::rule(const Element &e, const QString &value) {
     if (!e.type) return {};
     for (const Facets &step : e.type->steps) {
-        if (!Accepts(step, value)) return StepInWords(step, value, e);
+        if (Accepts(step, value)) continue;
+        // A value left empty: how long it must be says more than the pattern of the generic text.
+        if (value.isEmpty()) {
+            for (const Facets &lengths : e.type->steps) {
+                if (lengths.length.value_or(0) > 0 || lengths.minLength.value_or(0) > 0) return Lengths(lengths);
+            }
+        }
+        return StepInWords(step, value, e);
     }
     return {};
 }

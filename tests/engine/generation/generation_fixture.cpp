@@ -7,7 +7,9 @@
 #include "tests/support/schema_validation.h"
 #include "tests/support/test_helpers.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -25,6 +27,8 @@ bool GenerationFixture::SetUp(QString *error) {
     UserQuestions::setCurrent(&questions_);
     schemaFile_ = CopySchemasWithOptionalSignature(QStringLiteral("PL_008i2"), schemas_.path()) +
                   QStringLiteral("/nfe_v3.10.xsd");
+    schemaFile400_ = CopySchemasWithOptionalSignature(QStringLiteral("PL_010_V1.30"), schemas_.path()) +
+                     QStringLiteral("/nfe_v4.00.xsd");
 
     database_ = std::make_unique<TestDatabase>();
     if (!database_->Create(error)) return false;
@@ -52,6 +56,7 @@ void GenerationFixture::Reset() {
     ini.writeString(QStringLiteral("NFe"), QStringLiteral("Prox_NF_Hom"), QStringLiteral("1"));
     ini.save();
     questions_.clear();
+    versao_ = QStringLiteral("3.10");
 }
 
 void GenerationFixture::SetConfig(const QString &key, const QString &value) {
@@ -283,7 +288,7 @@ int GenerationFixture::InsertSampleOrder(int codEmitente, int environmentSetting
 ResultadoGeracao GenerationFixture::Generate(int codPedidos, int sorteio, bool exportando, const QString &pasta) {
     GeracaoNFe geracao;
     geracao.COD_PEDIDOS = codPedidos;
-    geracao.Versao = QStringLiteral("3.10");
+    geracao.Versao = versao_;
     geracao.Pasta = (pasta.isEmpty() ? MonthFolder() : pasta) + QLatin1Char('/');
     geracao.ExportandoXML = exportando;
     AmbienteGeracao ambiente;
@@ -331,7 +336,9 @@ QMap<QString, QString> GenerationFixture::Elements(const QByteArray &xml) {
     return elements;
 }
 
-QString GenerationFixture::SchemaErrors(const QByteArray &xml) const { return ValidateAgainstSchema(xml, schemaFile_); }
+QString GenerationFixture::SchemaErrors(const QByteArray &xml) const {
+    return ValidateAgainstSchema(xml, xml.contains("<infNFe versao=\"4.00\"") ? schemaFile400_ : schemaFile_);
+}
 
 ResultadoGeracao GenerationFixture::GenerateOneItemOrder(int issuer, const Columns &order, const Columns &item) {
     const int codPedidos = InsertOrder(SampleOrder(issuer));
@@ -351,6 +358,19 @@ QString GenerationFixture::FailureMismatch(const ResultadoGeracao &r, const QStr
     if (questions_.texts() != QStringList{r.error})
         return QStringLiteral("shown: ") + questions_.texts().join(QStringLiteral(" | "));
     return QString();
+}
+
+QString GenerationFixture::GoldenMismatch(const QByteArray &xml, const QString &golden) {
+    if (qEnvironmentVariableIsSet("QVNFE_WRITE_GOLDEN")) {
+        WriteAll(golden, xml);
+        return {};
+    }
+    const QByteArray expected = ReadAll(golden);
+    if (expected.isEmpty()) return QStringLiteral("no golden file ") + golden;
+    if (xml == expected) return {};
+    const QString actual = QDir::temp().filePath(QFileInfo(golden).completeBaseName() + QStringLiteral(".actual.xml"));
+    WriteAll(actual, xml);
+    return QStringLiteral("The generated document differs from %1; it was written to %2.").arg(golden, actual);
 }
 
 QByteArray GenerationFixture::ValidDocument(const ResultadoGeracao &r, QString *problem) const {
