@@ -760,7 +760,7 @@ void OrderPage::mostrarPedido(const Pedido &p) {
     additionalInfo->sMemo2->setPlainText(p.INFO_COMPLEMENTAR);
 }
 
-void OrderPage::MostrarPedidoImportado(const Pedido &p) {
+void OrderPage::MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &duplicatas) {
     // What the document does not give keeps what the new invoice put there.
     Ui::InvoiceDataPage *data = invoiceDataForm();
     const QString autorizacao = data->sEdit66->text();
@@ -790,6 +790,7 @@ void OrderPage::MostrarPedidoImportado(const Pedido &p) {
     shown.COD_MUN_ENTREGA = p.COD_MUN_DESTINATARIO;
     mostrarPedido(shown);
     if (p.AUTXML_CNPJCPF.isEmpty()) data->sEdit66->setText(autorizacao);
+    billing_->setDuplicatas(duplicatas);
     for (const auto &[combo, index] : indices) {
         if (combo->currentIndex() < 0) combo->setCurrentIndex(index);
     }
