@@ -5,6 +5,7 @@
 #include "common/secret_store.h"
 #include "common/user_questions.h"
 #include "engine/audit_log.h"
+#include "engine/text_helpers.h"
 #include "transport/transport_settings.h"
 
 #include <QDebug>
@@ -57,13 +58,15 @@ struct CondUsoLine {
 using Member = std::variant<std::monostate, TextMember, NumberMember, YesNoMember, Switch, CondUsoLine>;
 
 // A key of the file: the member of the settings page that holds it (none for the keys the page
-// does not show), the value CreateIniFile writes when the file lacks it (none: never written), and
-// the value the page shows then when it is another.
+// does not show), the value CreateIniFile writes when the file lacks it (none: never written), the
+// value the page shows then when it is another, and the value a file CreateIniFile makes gets when
+// it is another (a file written before keeps what its missing key always meant).
 struct Setting {
     IniKey key;
     Member member;
     std::optional<QString> written;
     std::optional<QString> shown = std::nullopt;
+    std::optional<QString> writtenNew = std::nullopt;
 
     QString fallback() const { return shown.value_or(written.value_or(QString())); }
 };
@@ -87,7 +90,9 @@ QList<Setting> Settings() {
         {KeyIn(kNFe, "UFDestino"), &Configuracoes::UFDestino, QStringLiteral("BA")},
         {KeyIn(kNFe, "ModoTransmissao"), &Configuracoes::ModoTransmissao, QString::number(kModoTransmissaoPadrao)},
         {kNFeAmbieteDestino, &Configuracoes::AmbieteDestino, QString::number(kAmbieteDestinoPadrao)},
-        {KeyIn(kNFe, "VersaoXML"), &Configuracoes::VersaoXML, QStringLiteral("3.10")},
+        // A new configuration issues the layout every authority takes; one written before keeps its
+        // own, 3.10 where it named none.
+        {kNFeVersaoXML, &Configuracoes::VersaoXML, QStringLiteral("3.10"), std::nullopt, QStringLiteral("4.00")},
         // Empty: no reader of the documents is authorised until the user names one.
         {kNFeCPFCNPJAutorizacao, &Configuracoes::CPFCNPJ_Autorizacao, QString()},
         {KeyIn(kNFe, "RetornoDetalhado"), &Configuracoes::RetornoDetalhado, QStringLiteral("0")},
@@ -95,7 +100,8 @@ QList<Setting> Settings() {
         {kNFeComplementares, &Configuracoes::Complementares, QString()},
         {kNFeFisco, &Configuracoes::Fisco, QString()},
         {KeyIn(kEventoNFe, "VersaoXMLEvento"), &Configuracoes::VersaoXMLEvento, QStringLiteral("1.00")},
-        {KeyIn(kEventoNFe, "VersaoXMLInut"), &Configuracoes::VersaoXMLInut, std::nullopt, QStringLiteral("3.10")},
+        {KeyIn(kEventoNFe, "VersaoXMLInut"), &Configuracoes::VersaoXMLInut, std::nullopt, QStringLiteral("3.10"),
+         QStringLiteral("4.00")},
         {KeyIn(kInutilizacaoNFe, "xServico"), &Configuracoes::xServico, QStringLiteral("INUTILIZAR")},
         {KeyIn(kEventoCanc, "CodigoEvento"), &Configuracoes::CodigoEventoCanc, QStringLiteral("110111"),
          QStringLiteral("110111 ")},
@@ -251,12 +257,13 @@ QString CreateIniFile() {
         return path;
     }
     for (const Setting &setting : Settings()) {
-        if (!setting.written) continue;
+        const std::optional<QString> &written = newFile && setting.writtenNew ? setting.writtenNew : setting.written;
+        if (!written) continue;
         const IniKey &entry = setting.key;
         // A file that names no database keeps naming none: the default path written into it would
         // have the next start make an empty database where the clerk's data was expected.
         if (!newFile && entry == kIBDBPath) continue;
-        if (!ini.valueExists(entry.section, entry.key)) ini.writeString(entry.section, entry.key, *setting.written);
+        if (!ini.valueExists(entry.section, entry.key)) ini.writeString(entry.section, entry.key, *written);
     }
     // A password left by the Windows program, or typed in by hand, leaves the file once the keyring
     // holds it: every line of it, in every [IBDB] section, so no copy stays in the clear; the last
@@ -362,6 +369,25 @@ SaveOutcome SalvarConfiguracao(const Configuracoes &valores, PasswordScope senha
     }
     return SaveOutcome::Saved;
 }
+
+Leiaute LeiauteDaConfiguracao(const QString &versaoXML) {
+    if (const std::optional<Leiaute> leiaute = LeiauteDaVersao(versaoXML)) return *leiaute;
+    throw ErroConfiguracao(
+        QStringLiteral("A configuração [NFe] VersaoXML tem \"%1\", que não é uma versão do leiaute da NF-e: escolha "
+                       "4.00 ou 3.10 em Configurações → Nota Fiscal → Versão XML.")
+            .arg(escapeControlCharacters(versaoXML)));
+}
+
+QString AvisoVersaoXML(const QString &versaoXML) {
+    const std::optional<Leiaute> leiaute = LeiauteDaVersao(versaoXML);
+    if (!leiaute) return reasonOf<ErroConfiguracao>([&] { LeiauteDaConfiguracao(versaoXML); });
+    if (*leiaute == Leiaute::V310)
+        return QStringLiteral("A SEFAZ não aceita mais o leiaute 3.10: escolha 4.00 em Configurações → Nota Fiscal → "
+                              "Versão XML.");
+    return QString();
+}
+
+Leiaute LeiauteConfigurado() { return LeiauteDaConfiguracao(CarregarConfiguracao(&Configuracoes::VersaoXML)); }
 
 Notice FalhaAoSalvarConfiguracao() {
     return {QStringLiteral("Erro ao gravar as configurações no arquivo: \n") + AppFolder::configFilePath(),

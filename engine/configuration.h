@@ -6,6 +6,8 @@
 // named where code outside it needs them too.
 #pragma once
 
+#include "common/layout_version.h"
+#include "common/qvnfe_error.h"
 #include "common/user_questions.h"
 
 #include <QString>
@@ -54,6 +56,8 @@ inline const IniKey kIBDBPath{QStringLiteral("IBDB"), QStringLiteral("QvFcIbDBPa
 // The invoices' keys that features read outside the settings page's load.
 inline const IniKey kNFeProxNFHom{QStringLiteral("NFe"), QStringLiteral("Prox_NF_Hom")};
 inline const IniKey kNFeAmbieteDestino{QStringLiteral("NFe"), QStringLiteral("AmbieteDestino")};
+// The layout the invoices are issued in: "4.00" or "3.10" (LeiauteDaConfiguracao).
+inline const IniKey kNFeVersaoXML{QStringLiteral("NFe"), QStringLiteral("VersaoXML")};
 inline const IniKey kNFeCPFCNPJAutorizacao{QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao")};
 inline const IniKey kNFeComplementares{QStringLiteral("NFe"), QStringLiteral("Complementares")};
 inline const IniKey kNFeFisco{QStringLiteral("NFe"), QStringLiteral("Fisco")};
@@ -151,3 +155,21 @@ enum class SaveOutcome { Saved, Declined, Cancelled, Failed };
 SaveOutcome SalvarConfiguracao(const Configuracoes &valores, PasswordScope senha = PasswordScope::Always);
 // The box that tells the user that the configuration file could not be written.
 Notice FalhaAoSalvarConfiguracao();
+
+// A configured value the program cannot work with, in the user's words: which key, what it holds
+// and what it may hold.
+class ErroConfiguracao : public QvNFeError {
+public:
+    using QvNFeError::QvNFeError;
+};
+
+// The layout that [NFe] VersaoXML names ("4.00" or "3.10", blanks around it ignored). Any other
+// value, an empty one included, throws ErroConfiguracao naming the key, the value and the two
+// versions: nothing is issued in a layout nobody chose.
+Leiaute LeiauteDaConfiguracao(const QString &versaoXML);
+// The same for the value the configuration file holds now.
+Leiaute LeiauteConfigurado();
+// What the settings page tells beside [NFe] VersaoXML: for 3.10, that the authorities no longer
+// take it and where to choose 4.00; for a value that is no version, LeiauteDaConfiguracao's
+// refusal; nothing for 4.00.
+QString AvisoVersaoXML(const QString &versaoXML);

@@ -43,5 +43,10 @@ QVNFE_NODE(InfNFeSupl)
 // Loads an NF-e file. Fails with the parser's reason when the file cannot be read or is not
 // well-formed, and with "Interface not supported" when its element is not NFe of the NF-e namespace.
 std::shared_ptr<IXMLTNFe> LoadNFe(const QString &fileName);
+// The NF-e of a file that holds either the NFe itself or the nfeProc that carries it with its
+// protocol (as authorised documents are kept and sent): the NFe, as a document of its own, with
+// the NF-e namespace declared on it. Fails as LoadNFe does; an nfeProc without an NFe of the NF-e
+// namespace fails with "Interface not supported".
+std::shared_ptr<IXMLTNFe> LoadNFeOrProc(const QString &fileName);
 // A new document holding the XML declaration and an empty NFe that declares the NF-e namespace.
 std::shared_ptr<IXMLTNFe> NewNFe();

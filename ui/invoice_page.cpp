@@ -56,6 +56,7 @@ void InvoicePage::addFieldBehaviours(FieldBehaviours &behaviours) {
     using Behaviour = FieldBehaviours::Behaviour;
     Ui::InvoiceDataPage *header = ui_->tabDadosNFe->form();
     behaviours.add(header->sComboBox14, Behaviour::dropDown(250));
+    behaviours.add(header->cmbMeioPagamento, Behaviour::dropDown(400));
     behaviours.add({header->sComboBox18, header->sComboBox7}, Behaviour::dropDown(400));
     behaviours.add(header->sComboBox2, Behaviour::dropDown(200));
     behaviours.add(ui_->tabDadosCliente->form()->sComboBox22, Behaviour::dropDown(750));
@@ -112,6 +113,7 @@ void InvoicePage::HabilitaNovoNFE() {
                                                              header->sTimePicker2,
                                                              header->sComboBox11,
                                                              header->sComboBox12,
+                                                             header->cmbMeioPagamento,
                                                              header->sComboBox13,
                                                              header->sComboBox14,
                                                              header->sComboBox17,

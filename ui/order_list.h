@@ -3,6 +3,7 @@
 // page implements it; the window makes it and hands it to the pages.
 #pragma once
 
+#include "engine/database/cobranca_records.h"
 #include "engine/database/pedido_records.h"
 #include "ui/order_list_model.h"
 
@@ -16,8 +17,9 @@ public:
     virtual void refreshList(int codPedidos) = 0;
     // The order whose header the invoice pages show.
     virtual const Pedido &pedidoMostrado() const = 0;
-    // Shows the header of an imported document on the new invoice and keeps it.
-    virtual void MostrarPedidoImportado(const Pedido &p) = 0;
+    // Shows the header of an imported document, with its bill and instalments, on the new invoice
+    // and keeps it.
+    virtual void MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &duplicatas) = 0;
     // The nature of the operation on "Dados NFe", which the items' CFOP describes.
     virtual void setNaturezaOperacao(const QString &natureza) = 0;
     // The invoice page's part: the current order shown again, the invoice's lookup handlers

@@ -7,6 +7,7 @@
 #include "engine/database/emitente_records.h"
 #include "engine/database/list_queries.h"
 #include "engine/orders/excluir_pedido.h"
+#include "engine/orders/meio_pagamento.h"
 #include "engine/orders/partes_do_pedido.h"
 #include "engine/orders/salvar_nota.h"
 #include "engine/text_helpers.h"
@@ -697,6 +698,7 @@ void OrderPage::mostrarPedido(const Pedido &p) {
     data->sTimePicker2->setTime(p.DATAHORA_SAIDAENTRADA.time());
     index(data->sComboBox11, p.TP_NF);
     index(data->sComboBox12, p.FORMA_PGT);
+    invoiceForm_.tabDadosNFe->mostrarMeioPagamento(p.MEIO_PAGAMENTO, p.DESCRICAO_MEIO_PAGAMENTO);
     index(data->sComboBox13, p.TIPO_EMIS_NFE);
     index(data->sComboBox14, p.FIN_NFE);
     index(data->sComboBox17, p.IDDEST);
@@ -758,7 +760,7 @@ void OrderPage::mostrarPedido(const Pedido &p) {
     additionalInfo->sMemo2->setPlainText(p.INFO_COMPLEMENTAR);
 }
 
-void OrderPage::MostrarPedidoImportado(const Pedido &p) {
+void OrderPage::MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &duplicatas) {
     // What the document does not give keeps what the new invoice put there.
     Ui::InvoiceDataPage *data = invoiceDataForm();
     const QString autorizacao = data->sEdit66->text();
@@ -788,6 +790,7 @@ void OrderPage::MostrarPedidoImportado(const Pedido &p) {
     shown.COD_MUN_ENTREGA = p.COD_MUN_DESTINATARIO;
     mostrarPedido(shown);
     if (p.AUTXML_CNPJCPF.isEmpty()) data->sEdit66->setText(autorizacao);
+    billing_->setDuplicatas(duplicatas);
     for (const auto &[combo, index] : indices) {
         if (combo->currentIndex() < 0) combo->setCurrentIndex(index);
     }
@@ -838,6 +841,7 @@ void OrderPage::NovoNfe() {
     data->sEdit60->setText(QStringLiteral("55"));
     data->sComboBox11->setCurrentIndex(1);
     data->sComboBox12->setCurrentIndex(0);
+    invoiceForm_.tabDadosNFe->mostrarMeioPagamento(QString(), QString());
     data->sComboBox13->setCurrentIndex(1);
     data->sComboBox14->setCurrentIndex(1);
     data->sComboBox17->setCurrentIndex(1);
@@ -891,6 +895,16 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
          {data->sComboBox11, data->sComboBox12, data->sComboBox13, data->sComboBox14, data->sComboBox17}) {
         check(combo, comboEmpty(combo));
     }
+    // The payment's means, as the layout the configuration issues in and the finality ask.
+    const InvoiceDataPage &dados = *invoiceForm_.tabDadosNFe;
+    const QString meio = dados.meioPagamento();
+    check(data->cmbMeioPagamento,
+          meio.isEmpty() && MeioPagamentoExigido(LeiauteDaVersao(CarregarConfiguracao(&Configuracoes::VersaoXML)),
+                                                 Index(data->sComboBox14)));
+    check(data->edtDescricaoMeioPagamento,
+          DescricaoMeioPagamentoExigida(meio) && dados.descricaoMeioPagamento().isEmpty());
+    const QString descricaoRecusada = RecusaDescricaoMeioPagamento(meio, dados.descricaoMeioPagamento());
+    if (!descricaoRecusada.isEmpty()) refused.append({data->edtDescricaoMeioPagamento, descricaoRecusada});
     check(data->sDBLookupComboBox1, noKey(data->sDBLookupComboBox1));
     for (QComboBox *combo : {data->sComboBox16, data->sComboBox18, data->sComboBox7}) check(combo, comboEmpty(combo));
     check(data->sDBLookupComboBox12, noKey(data->sDBLookupComboBox12));
@@ -943,6 +957,8 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     p.DATAHORA_SAIDAENTRADA = QDateTime(data->sDateEdit2->date(), data->sTimePicker2->time());
     p.TP_NF = Index(data->sComboBox11);
     p.FORMA_PGT = Index(data->sComboBox12);
+    p.MEIO_PAGAMENTO = invoiceForm_.tabDadosNFe->meioPagamento();
+    p.DESCRICAO_MEIO_PAGAMENTO = invoiceForm_.tabDadosNFe->descricaoMeioPagamento();
     p.TIPO_EMIS_NFE = Index(data->sComboBox13);
     p.FIN_NFE = Index(data->sComboBox14);
     p.IDDEST = Index(data->sComboBox17);

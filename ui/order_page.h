@@ -130,7 +130,7 @@ public:
     // The files folder of the shown order's issuer.
     QString PastaArquivos;
     // Keeps the imported document's header as `pedidoImportado`.
-    void MostrarPedidoImportado(const Pedido &p) override;
+    void MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &duplicatas) override;
     void setNaturezaOperacao(const QString &natureza) override;
 
 public slots:

@@ -58,6 +58,7 @@ void SettingsPage::attach(PageFrame &frame) {
     connect(ui_->sBitBtn14, &QAbstractButton::clicked, this, &SettingsPage::updateScriptsRequested);
     connect(ui_->sBitBtn15, &QAbstractButton::clicked, this, &SettingsPage::sBitBtn15Click);
     connect(ui_->sRadioGroup1, &RadioGroup::itemIndexChanged, this, &SettingsPage::sRadioGroup1Change);
+    connect(ui_->sEdit75, &QComboBox::currentTextChanged, this, &SettingsPage::avisarVersaoXML);
     ui_->sEdit119->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), ui_->sEdit119));
     LimitMemo(ui_->sMemo8);
@@ -126,7 +127,7 @@ void SettingsPage::mostrarConfiguracoes(const Configuracoes &c) {
     ui_->sComboBox9->setCurrentIndex(ui_->sComboBox9->findText(c.UFDestino));
     ui_->sComboBox10->setCurrentIndex(c.ModoTransmissao);
     ui_->sComboBox15->setCurrentIndex(c.AmbieteDestino);
-    ui_->sEdit75->setText(c.VersaoXML);
+    mostrarVersaoXML(c.VersaoXML);
     ui_->sCheckBox1->setChecked(c.RetornoDetalhado);
     ui_->sEdit72->setText(c.CPFCNPJ_Autorizacao);
     ui_->sEdit68->setText(c.PastaNFe);
@@ -156,7 +157,7 @@ Configuracoes SettingsPage::configuracoesDaTela() const {
     c.UFDestino = ui_->sComboBox9->currentText();
     c.ModoTransmissao = ui_->sComboBox10->currentIndex();
     c.AmbieteDestino = ui_->sComboBox15->currentIndex();
-    c.VersaoXML = ui_->sEdit75->text();
+    c.VersaoXML = ui_->sEdit75->currentText();
     c.RetornoDetalhado = ui_->sCheckBox1->isChecked();
     c.CPFCNPJ_Autorizacao = ui_->sEdit72->text();
     c.PastaNFe = ui_->sEdit68->text();
@@ -172,6 +173,24 @@ Configuracoes SettingsPage::configuracoesDaTela() const {
     for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) c.CondUsoCCe[i] = lines[i]->text();
     c.AtualizacaoAuto = ui_->sCheckBox5->isChecked();
     return c;
+}
+
+void SettingsPage::mostrarVersaoXML(const QString &versao) {
+    // The list offers the two layouts; a stored value that is neither stays in it as it is, shown
+    // with the reason it is refused, so that saving other settings does not change it unasked.
+    QComboBox *combo = ui_->sEdit75;
+    const int layouts = 2;
+    while (combo->count() > layouts) combo->removeItem(layouts);
+    const std::optional<Leiaute> leiaute = LeiauteDaVersao(versao);
+    if (!leiaute) combo->addItem(versao);
+    combo->setCurrentIndex(leiaute ? combo->findText(VersaoDoLeiaute(*leiaute)) : layouts);
+    avisarVersaoXML();
+}
+
+void SettingsPage::avisarVersaoXML() {
+    const QString aviso = AvisoVersaoXML(ui_->sEdit75->currentText());
+    ui_->lblAvisoVersaoXML->setText(aviso);
+    ui_->lblAvisoVersaoXML->setVisible(!aviso.isEmpty());
 }
 
 void SettingsPage::sRadioGroup1Change(int index) {
@@ -235,7 +254,7 @@ void SettingsPage::ConsStatusServicoNFe() {
     ConsultaStatus consulta;
     consulta.UF = ui_->sComboBox9->currentText();
     consulta.PastaArquivos = pastaArquivos_ ? pastaArquivos_() : QString();
-    consulta.VersaoXML = ui_->sEdit75->text();
+    consulta.VersaoXML = ui_->sEdit75->currentText();
     consulta.AmbieteDestino = ui_->sComboBox15->currentIndex();
     consulta.ModoTransmissao = ui_->sComboBox10->currentIndex();
     consulta.RetornoDetalhado = ui_->sCheckBox1->isChecked();

@@ -68,7 +68,13 @@ public slots:
     void sButton2Click();
     void ConsStatusServicoNFe();
 
+private slots:
+    // The note beside "Versão XML" for the version the list shows.
+    void avisarVersaoXML();
+
 private:
+    void mostrarVersaoXML(const QString &versao);
+
     std::unique_ptr<Ui::SettingsPage> ui_;
     PageFrame *frame_ = nullptr;
     std::function<QString()> pastaArquivos_;

@@ -17,7 +17,8 @@ const QList<ColunaPedido> &ColunasCopiadas() {
     // clang-format off
     static const QList<ColunaPedido> colunas = {
         &Pedido::COD_EMITENTE, &Pedido::INFADFISCO, &Pedido::INFO_COMPLEMENTAR, &Pedido::AUTXML_CNPJCPF,
-        &Pedido::MODELO_NF, &Pedido::SERIE_NF, &Pedido::TP_NF, &Pedido::FORMA_PGT, &Pedido::TIPO_EMIS_NFE,
+        &Pedido::MODELO_NF, &Pedido::SERIE_NF, &Pedido::TP_NF, &Pedido::FORMA_PGT, &Pedido::MEIO_PAGAMENTO,
+        &Pedido::DESCRICAO_MEIO_PAGAMENTO, &Pedido::TIPO_EMIS_NFE,
         &Pedido::FIN_NFE, &Pedido::IDDEST, &Pedido::UF_EMITENTE, &Pedido::INDFINAL, &Pedido::INDPRESS,
         &Pedido::NATUREZA_OP, &Pedido::COD_MUNFG, &Pedido::EMAIL_EMITENTE, &Pedido::NOME_EMITENTE,
         &Pedido::NOME_FANTASIA_EMITENTE, &Pedido::CNPJ_EMITENTE, &Pedido::IE_EMITENTE, &Pedido::IM_EMITENTE,

@@ -3,6 +3,7 @@
 #include "engine/importing/ler_documento_importacao.h"
 
 #include "engine/importing/erro_importacao.h"
+#include "engine/orders/meio_pagamento.h"
 #include "engine/text_helpers.h"
 #include "nfe_model/layout_check.h"
 #include "nfe_model/layout_types.h"
@@ -30,20 +31,25 @@ QString Citado(const QString &valor) {
 
 // Reads the values of one group of the document (`caminho`, its path in the layout), naming the
 // place (`onde`) and the field in what it refuses. Every value is first checked against its
-// element's type in the layout; an empty one is an absent element.
+// element's type in the document's own layout; an empty one is an absent element.
 class Leitor {
 public:
-    Leitor(QString onde, QString caminho) : onde_(std::move(onde)), caminho_(std::move(caminho)) {}
+    Leitor(QString onde, QString caminho, Leiaute leiaute)
+        : onde_(std::move(onde)), caminho_(std::move(caminho)), tipos_(&LayoutTypes::nfe(leiaute)) {}
 
     // The reader of a group inside this one ("prod", "imposto/ICMS/ICMS00").
-    Leitor Grupo(const QString &grupo) const { return Leitor(onde_, caminho_ + QLatin1Char('/') + grupo); }
+    Leitor Grupo(const QString &grupo) const {
+        Leitor dentro = *this;
+        dentro.caminho_ += QLatin1Char('/') + grupo;
+        return dentro;
+    }
 
     QString Texto(const QString &texto, const char *campo) const {
         const QString caminho = caminho_ + QLatin1Char('/') + QLatin1String(campo);
         // A field the layout does not declare is the reader's own mistake, whatever the document holds.
-        if (!LayoutTypes::nfe().element(caminho)) FalharImportacao(QStringLiteral("O leiaute não declara ") + caminho);
+        if (!tipos_->element(caminho)) FalharImportacao(QStringLiteral("O leiaute não declara ") + caminho);
         if (texto.isEmpty()) return texto;
-        const QString motivo = LayoutTypes::nfe().refusal(caminho, texto);
+        const QString motivo = tipos_->refusal(caminho, texto);
         if (!motivo.isEmpty())
             FalharImportacao(Onde(campo) + QStringLiteral(" não aceita \"%1\" (%2).").arg(Citado(texto), motivo));
         return texto;
@@ -89,9 +95,17 @@ public:
             FalharImportacao(Onde(campo) + QStringLiteral(" não é uma data e hora: \"%1\".").arg(Citado(texto)));
         return momento;
     }
+    // An optional date of the layout (AAAA-MM-DD): invalid when absent.
+    QDate Data(const QString &texto, const char *campo) const {
+        if (Texto(texto, campo).isEmpty()) return {};
+        const QDate data = QDate::fromString(texto, Qt::ISODate);
+        if (!data.isValid())
+            FalharImportacao(Onde(campo) + QStringLiteral(" não é uma data: \"%1\".").arg(Citado(texto)));
+        return data;
+    }
     // How many `campo` elements the document has, when the layout allows that many.
     int Quantos(int quantidade, const char *campo) const {
-        const int maximo = LayoutTypes::nfe().maxOccurs(caminho_ + QLatin1Char('/') + QLatin1String(campo));
+        const int maximo = tipos_->maxOccurs(caminho_ + QLatin1Char('/') + QLatin1String(campo));
         if (maximo >= 0 && quantidade > maximo)
             FalharImportacao(onde_ + QStringLiteral(": a nota tem %1 elementos %2; o leiaute aceita no máximo %3.")
                                          .arg(quantidade)
@@ -100,6 +114,10 @@ public:
         return quantidade;
     }
     [[noreturn]] void Recusar(const QString &motivo) const { FalharImportacao(onde_ + QStringLiteral(": ") + motivo); }
+    // Whether the document's layout has `campo` in this group (3.10 has fields 4.00 dropped).
+    bool Declara(const char *campo) const {
+        return tipos_->element(caminho_ + QLatin1Char('/') + QLatin1String(campo)) != nullptr;
+    }
     QString Onde(const char *campo) const {
         return onde_ + QStringLiteral(": o campo ") + caminho_.section(QLatin1Char('/'), -1) + QLatin1Char('/') +
                QLatin1String(campo);
@@ -108,6 +126,7 @@ public:
 private:
     QString onde_;
     QString caminho_;
+    const LayoutTypes *tipos_;
 };
 
 // The position of the emission type in the window's list ("", Normal, FS-IA, EPEC, FS-DA, SVC-AN,
@@ -120,8 +139,62 @@ int ItemDaFormaDeEmissao(int codigo, const Leitor &ide) {
     return itens.value(codigo);
 }
 
-void LerCabecalho(IXMLInfNFe &inf, NFeImportada &nota) {
-    const Leitor infNFe(QStringLiteral("Nota"), QStringLiteral("NFe/infNFe"));
+// The payment's means of the document: the first means of its pag (4.00: pag/detPag, with the
+// payment's form, indPag, that 3.10 keeps in ide). The description is kept for "99 - Outros" alone.
+void LerPagamento(IXMLInfNFe &inf, Pedido &p, Leiaute leiaute, const Leitor &infNFe) {
+    const auto pags = inf.Get_pag();
+    if (pags->Count() == 0) return;
+    IXMLPag &pag = *pags->Get_Item(0);
+    const Leitor grupo = infNFe.Grupo(QStringLiteral("pag"));
+    if (leiaute == Leiaute::V310) {
+        p.MEIO_PAGAMENTO = grupo.Texto(pag.Get_tPag(), "tPag");
+        return;
+    }
+    const auto meios = pag.Get_detPag();
+    if (meios->Count() == 0) return;
+    IXMLDetPag &meio = *meios->Get_Item(0);
+    const Leitor detPag = grupo.Grupo(QStringLiteral("detPag"));
+    p.FORMA_PGT = detPag.InteiroOpcional(meio.Get_indPag(), "indPag");
+    p.MEIO_PAGAMENTO = detPag.Texto(meio.Get_tPag(), "tPag");
+    const QString descricao = detPag.Texto(meio.Get_xPag(), "xPag");
+    if (DescricaoMeioPagamentoExigida(p.MEIO_PAGAMENTO)) p.DESCRICAO_MEIO_PAGAMENTO = descricao;
+}
+
+// The number of an instalment as the order keeps it: the generation of layout 3.10 writes the
+// order's number followed by "/" and the instalment's place, which is taken off again.
+QString NumeroDaDuplicata(const QString &nDup, int posicao, Leiaute leiaute) {
+    const QString lugar = QLatin1Char('/') + QString::number(posicao);
+    if (leiaute == Leiaute::V310 && nDup.size() > lugar.size() && nDup.endsWith(lugar)) return nDup.chopped(lugar.size());
+    return nDup;
+}
+
+// The bill (cobr/fat) into the order's bill columns and the instalments (cobr/dup) into its
+// duplicatas, in document order.
+void LerCobranca(IXMLInfNFe &inf, NFeImportada &nota, Leiaute leiaute, const Leitor &infNFe) {
+    IXMLCobr &cobr = *inf.Get_cobr();
+    const Leitor grupo = infNFe.Grupo(QStringLiteral("cobr"));
+    IXMLFat &fat = *cobr.Get_fat();
+    const Leitor fatura = grupo.Grupo(QStringLiteral("fat"));
+    Pedido &p = nota.cabecalho;
+    p.NUMERO_FATURA = fatura.Texto(fat.Get_nFat(), "nFat");
+    p.VALOR_ORIGINAL_FATURA = fatura.Valor(fat.Get_vOrig(), "vOrig", std::nullopt);
+    p.VALOR_DESCONTO_FATURA = fatura.Valor(fat.Get_vDesc(), "vDesc", std::nullopt);
+    p.VALOR_LIQUIDO_FATURA = fatura.Valor(fat.Get_vLiq(), "vLiq", std::nullopt);
+    const auto dups = cobr.Get_dup();
+    const int quantas = grupo.Quantos(dups->Count(), "dup");
+    const Leitor instalment = grupo.Grupo(QStringLiteral("dup"));
+    for (int i = 0; i < quantas; ++i) {
+        IXMLDup &dup = *dups->Get_Item(i);
+        Duplicata d;
+        d.NUM_DUPLICATA = NumeroDaDuplicata(instalment.Texto(dup.Get_nDup(), "nDup"), i + 1, leiaute);
+        d.DATA_VENC = instalment.Data(dup.Get_dVenc(), "dVenc");
+        d.VALOR = instalment.Valor(dup.Get_vDup(), "vDup", std::nullopt);
+        nota.duplicatas.append(d);
+    }
+}
+
+void LerCabecalho(IXMLInfNFe &inf, NFeImportada &nota, Leiaute leiaute) {
+    const Leitor infNFe(QStringLiteral("Nota"), QStringLiteral("NFe/infNFe"), leiaute);
     Pedido &p = nota.cabecalho;
     IXMLInfAdic &adic = *inf.Get_infAdic();
     const Leitor infAdic = infNFe.Grupo(QStringLiteral("infAdic"));
@@ -134,13 +207,14 @@ void LerCabecalho(IXMLInfNFe &inf, NFeImportada &nota) {
     p.UF_EMITENTE_NFE = uf;
     p.COD_UF_EMITENTE = uf;
     p.NATUREZA_OP = identificacao.Texto(ide.Get_natOp(), "natOp");
-    p.FORMA_PGT = identificacao.Inteiro(ide.Get_indPag(), "indPag");
+    if (leiaute == Leiaute::V310) p.FORMA_PGT = identificacao.Inteiro(ide.Get_indPag(), "indPag");
     p.MODELO_NF = identificacao.Texto(ide.Get_mod(), "mod");
     p.SERIE_NF = identificacao.Texto(ide.Get_serie(), "serie");
     p.DATAHORA_EMISSAO = identificacao.DataHora(ide.Get_dhEmi(), "dhEmi", true);
     p.DATAHORA_SAIDAENTRADA = identificacao.DataHora(ide.Get_dhSaiEnt(), "dhSaiEnt", false);
     p.TP_NF = identificacao.Inteiro(ide.Get_tpNF(), "tpNF");
     p.IDDEST = identificacao.Inteiro(ide.Get_idDest(), "idDest");
+    p.INDFINAL = identificacao.InteiroOpcional(ide.Get_indFinal(), "indFinal");
     p.TIPO_EMIS_NFE = ItemDaFormaDeEmissao(identificacao.Inteiro(ide.Get_tpEmis(), "tpEmis"), identificacao);
     nota.operacaoComExterior = *p.IDDEST == 3;
 
@@ -219,9 +293,13 @@ void LerCabecalho(IXMLInfNFe &inf, NFeImportada &nota) {
         p.TRANSP_PESO_B = volume.Valor(vol.Get_pesoB(), "pesoB");
         p.TRANSP_PESO_L = volume.Valor(vol.Get_pesoL(), "pesoL");
     }
-    // The order's freight, which the generation shares out over the items again.
-    p.VALOR_FRETE =
-        infNFe.Grupo(QStringLiteral("total/ICMSTot")).Valor(inf.Get_total()->Get_ICMSTot()->Get_vFrete(), "vFrete");
+    // The order's freight, which the generation shares out over the items again, and its insurance:
+    // with the items they make the invoice's total.
+    const Leitor totais = infNFe.Grupo(QStringLiteral("total/ICMSTot"));
+    p.VALOR_FRETE = totais.Valor(inf.Get_total()->Get_ICMSTot()->Get_vFrete(), "vFrete");
+    p.VALOR_SEGURO = totais.Valor(inf.Get_total()->Get_ICMSTot()->Get_vSeg(), "vSeg");
+    LerCobranca(inf, nota, leiaute, infNFe);
+    LerPagamento(inf, p, leiaute, infNFe);
 }
 
 void LerICMS(IXMLICMS &icms, ItemPedido &i, const Leitor &item) {
@@ -336,7 +414,7 @@ void LerIPI(IXMLImposto &imposto, ItemPedido &i, const Leitor &item) {
     if (!Presente(ipi)) return;
     const Leitor l = item.Grupo(QStringLiteral("imposto/IPI"));
     i.COD_ENQ_IPI = l.Texto(ipi->Get_cEnq(), "cEnq");
-    i.CLASSE_ENQ_IPI = l.Texto(ipi->Get_clEnq(), "clEnq");
+    if (l.Declara("clEnq")) i.CLASSE_ENQ_IPI = l.Texto(ipi->Get_clEnq(), "clEnq");
     if (const auto g = ipi->Get_IPITrib(); Presente(g)) {
         const Leitor trib = l.Grupo(QStringLiteral("IPITrib"));
         i.CST_IPI = trib.Codigo(g->Get_CST(), "CST");
@@ -401,10 +479,10 @@ void LerContribuicao(const std::shared_ptr<Aliq> &aliq, const std::shared_ptr<Ou
     }
 }
 
-ItemPedido LerItem(IXMLDet &det, int posicao) {
+ItemPedido LerItem(IXMLDet &det, int posicao, Leiaute leiaute) {
     IXMLProd &prod = *det.Get_prod();
     const Leitor item(QStringLiteral("Item %1 (código %2)").arg(posicao).arg(Citado(prod.Get_cProd())),
-                      QStringLiteral("NFe/infNFe/det"));
+                      QStringLiteral("NFe/infNFe/det"), leiaute);
     const Leitor l = item.Grupo(QStringLiteral("prod"));
     ItemPedido i;
     i.COD_PRODUTOS = 0;
@@ -495,12 +573,18 @@ void RecusarRepeticoes(IXMLTNFe &nfe) {
 NFeImportada LerDocumentoImportacao(IXMLTNFe &nfe) {
     NFeImportada lida;
     try {
+        const std::optional<Leiaute> leiaute = LeiauteDoDocumento(nfe);
+        if (!leiaute) {
+            FalharImportacao(QStringLiteral("Nota: a versão do leiaute (infNFe/versao \"%1\") não é aceita pelo "
+                                            "sistema (aceitas: 3.10 e 4.00).")
+                                 .arg(Citado(nfe.Get_infNFe()->Get_versao())));
+        }
         RecusarRepeticoes(nfe);
         IXMLInfNFe &inf = *nfe.Get_infNFe();
-        const int quantidade =
-            Leitor(QStringLiteral("Nota"), QStringLiteral("NFe/infNFe")).Quantos(inf.Get_det()->Count(), "det");
-        LerCabecalho(inf, lida);
-        for (int d = 0; d < quantidade; ++d) lida.itens.append(LerItem(*inf.Get_det()->Get_Item(d), d + 1));
+        const int quantidade = Leitor(QStringLiteral("Nota"), QStringLiteral("NFe/infNFe"), *leiaute)
+                                   .Quantos(inf.Get_det()->Count(), "det");
+        LerCabecalho(inf, lida, *leiaute);
+        for (int d = 0; d < quantidade; ++d) lida.itens.append(LerItem(*inf.Get_det()->Get_Item(d), d + 1, *leiaute));
     } catch (const QvNFeError &erro) {
         NFeImportada falha;
         falha.error = erro.message();

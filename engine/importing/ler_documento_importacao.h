@@ -3,6 +3,7 @@
 // No database is asked; LerNFeImportacao adds what only the registers know.
 #pragma once
 
+#include "engine/database/cobranca_records.h"
 #include "engine/database/pedido_itens_records.h"
 #include "engine/database/pedido_records.h"
 
@@ -19,13 +20,18 @@ struct NFeImportada {
     Pedido cabecalho;
     // One row per det, in document order, product key 0, keys and NUM_ITEM unset; amounts exact.
     QList<ItemPedido> itens;
+    // The instalments of cobr/dup, in document order, keys and NUM_ITEM unset. The bill (cobr/fat)
+    // is in the header's NUMERO_FATURA and VALOR_*_FATURA.
+    QList<Duplicata> duplicatas;
     bool operacaoComExterior = false;  // idDest 3: show kAvisoAdicoesImportacao
     QString error;                     // empty when the file was read
 };
 
-// The values of `nfe` as the import takes them. Fails, with the reason in `error` and nothing else
-// filled, for a value outside its layout type (naming the field and quoting the value with its
-// control characters escaped), for more items than the layout allows, and for an item whose tax
-// group or code the generation cannot write again (naming the item). COD_EMITENTE and
-// COD_UF_DESTINATARIO stay unset.
+// The values of `nfe`, a document of layout 3.10 or 4.00, as the import takes them: besides the
+// header and items, the final-consumer indicator, the bill and its instalments, and the payment's
+// means (the first one the document names). Fails, with the reason in `error` and nothing else
+// filled, for another layout version, for a value outside its layout type (naming the field and
+// quoting the value with its control characters escaped), for more items than the layout allows,
+// and for an item whose tax group or code the generation cannot write again (naming the item).
+// COD_EMITENTE and COD_UF_DESTINATARIO stay unset.
 NFeImportada LerDocumentoImportacao(IXMLTNFe &nfe);

@@ -59,7 +59,7 @@ NFeImportada LerNFeImportacao(const QString &arquivo, TDM1 &dm) {
     try {
         std::shared_ptr<IXMLTNFe> documento;
         try {
-            documento = LoadNFe(arquivo);
+            documento = LoadNFeOrProc(arquivo);
         } catch (const QvNFeError &e) {
             FalharImportacao(QStringLiteral("O arquivo não é uma NF-e que o sistema possa importar: ") + e.message());
         }

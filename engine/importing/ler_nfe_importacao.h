@@ -12,7 +12,8 @@
 inline const QString kAvisoAdicoesImportacao =
     QStringLiteral("Os campos de importação de adição devem ser preenchidos manualmente após o salvamento da nota.");
 
-// Reads the NF-e file `arquivo`. Fails, with the reason in `error` and nothing else filled, for a
-// file that cannot be read, is not XML or is not an NFe (an nfeProc included); for any refusal of
-// LerDocumentoImportacao; and for an issuer CNPJ that no registered issuer has.
+// Reads the NF-e file `arquivo`: an NFe, or the nfeProc that carries one with its protocol. Fails,
+// with the reason in `error` and nothing else filled, for a file that cannot be read, is not XML
+// or holds no NFe; for any refusal of LerDocumentoImportacao; and for an issuer CNPJ that no
+// registered issuer has.
 NFeImportada LerNFeImportacao(const QString &arquivo, TDM1 &dm);

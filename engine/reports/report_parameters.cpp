@@ -5,6 +5,7 @@
 #include "engine/database/sql_statement.h"
 #include "engine/events/authority_texts.h"
 #include "engine/events/event_documents.h"
+#include "engine/orders/meio_pagamento.h"
 #include "messages/retEnvEvento_v100.h"
 #include "nfe_model/nfe_v310.h"
 
@@ -86,6 +87,29 @@ void itemIcms(const std::shared_ptr<IXMLICMS> &icms, QMap<QString, QString> &ite
     if (auto g = icms->Get_ICMSSN202(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
     if (auto g = icms->Get_ICMSSN900(); !g->Get_CSOSN().isEmpty())
         set(g->Get_CSOSN(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+}
+
+// "Meio de Pagamento: 03 - Cartão de Crédito / Vlr: 100,00", every means of the document in its
+// order ("; " between them): layout 4.00 lists them as pag/detPag, 3.10 as repeated pag. Empty when
+// the document names none.
+QString meiosPagamento(IXMLInfNFe &inf) {
+    QStringList meios;
+    const auto meio = [&meios](const QString &tPag, const QString &xPag, const QString &vPag) {
+        QString texto = TextoMeioPagamento(tPag, xPag);
+        if (!vPag.trimmed().isEmpty()) texto += QStringLiteral(" / Vlr: ") + moeda(QStringLiteral("vPag"), vPag);
+        meios << texto;
+    };
+    const auto pags = inf.Get_pag();
+    for (int i = 0; i < pags->Count(); ++i) {
+        const auto pag = pags->Get_Item(i);
+        if (!pag->Get_tPag().isEmpty()) meio(pag->Get_tPag(), QString(), pag->Get_vPag());
+        const auto detalhes = pag->Get_detPag();
+        for (int d = 0; d < detalhes->Count(); ++d) {
+            const auto det = detalhes->Get_Item(d);
+            meio(det->Get_tPag(), det->Get_xPag(), det->Get_vPag());
+        }
+    }
+    return meios.isEmpty() ? QString() : QStringLiteral("Meio de Pagamento: ") + meios.join(QStringLiteral("; "));
 }
 
 // Reading through the bindings adds the groups a document lacks to the copy in memory, so the
@@ -202,12 +226,17 @@ ReportParameters danfeParameters(const QString &nfeFile, const Pedido &pedido, c
 
     const auto cobr = inf->Get_cobr();
     const auto fat = cobr->Get_fat();
+    QStringList cobranca;
     if (!fat->Get_nFat().isEmpty() && !fat->Get_vLiq().isEmpty()) {
-        v[QStringLiteral("Fat_Cobr")] = QStringLiteral("Pagto a Prazo / Num.: ") + fat->Get_nFat() +
-                                        QStringLiteral(" / V. Orig.: ") +
-                                        moedaOpcional(QStringLiteral("vOrig"), fat->Get_vOrig()) +
-                                        QStringLiteral(" / V. Liq.: ") + moeda(QStringLiteral("vLiq"), fat->Get_vLiq());
+        cobranca << QStringLiteral("Pagto a Prazo / Num.: ") + fat->Get_nFat() + QStringLiteral(" / V. Orig.: ") +
+                        moedaOpcional(QStringLiteral("vOrig"), fat->Get_vOrig()) + QStringLiteral(" / V. Liq.: ") +
+                        moeda(QStringLiteral("vLiq"), fat->Get_vLiq());
     }
+    // The payment's means go with the bill, in the parameter every DANFE layout already shows, so
+    // that a layout the user keeps from before prints them too.
+    const QString meios = meiosPagamento(*inf);
+    if (!meios.isEmpty()) cobranca << meios;
+    if (!cobranca.isEmpty()) v[QStringLiteral("Fat_Cobr")] = cobranca.join(QStringLiteral(" / "));
     const auto dups = cobr->Get_dup();
     for (int i = 0; i < dups->Count(); ++i) {
         const auto dup = dups->Get_Item(i);

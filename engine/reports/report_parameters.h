@@ -44,8 +44,9 @@ QString dataHoraImpressa(const QDateTime &moment);
 // The protocol text of the DANFE: NUM_PROT + " - " + DATAHORA_AUTORIZACAO.
 QString textoProtocolo(const Pedido &pedido);
 
-// The DANFE's parameters from the NF-e file, the order row (XML, place flags, trailer plates), the
-// logo path and the protocol text. The file is only read.
+// The DANFE's parameters from the NF-e file (of either layout), the order row (XML, place flags,
+// trailer plates), the logo path and the protocol text. "Fat_Cobr" carries the bill and the
+// payment's means. The file is only read.
 ReportParameters DanfeParameters(const QString &nfeFile, const Pedido &pedido, const QString &logoPath,
                                  const QString &protocolo);
 

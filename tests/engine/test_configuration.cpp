@@ -46,7 +46,7 @@ QByteArray GoldenFile(const QString &home) {
                "UFDestino=BA\n"
                "ModoTransmissao=0\n"
                "AmbieteDestino=1\n"
-               "VersaoXML=3.10\n"
+               "VersaoXML=4.00\n"
                "CPFCNPJ_Autorizacao=\n"
                "RetornoDetalhado=0\n"
                "PastaNFe=%1/NFE/\n"
@@ -54,6 +54,7 @@ QByteArray GoldenFile(const QString &home) {
                "Fisco=\n"
                "[EventoNFe]\n"
                "VersaoXMLEvento=1.00\n"
+               "VersaoXMLInut=4.00\n"
                "[InutilizacaoNFe]\n"
                "xServico=INUTILIZAR\n"
                "[EventoNFe_Canc]\n"
@@ -197,7 +198,7 @@ private slots:
         const IniFile written(ini_);
         int keys = 0;
         for (const QString &section : written.sections()) keys += int(written.keys(section).size());
-        QCOMPARE(keys, 39);
+        QCOMPARE(keys, 40);
         QVERIFY(!written.valueExists(QStringLiteral("IBDB"), QStringLiteral("Password")));
 
         // A second call leaves the file alone: not even rewritten.
@@ -223,6 +224,68 @@ private slots:
         QCOMPARE(ini.readInteger(QStringLiteral("NFe"), QStringLiteral("ModoTransmissao"), -9), 0);
         // A file that names no database is not sent to the default one: the start reports it.
         QVERIFY(!ini.valueExists(QStringLiteral("IBDB"), QStringLiteral("QvFcIbDBPath")));
+    }
+
+    // A configuration written before keeps the layout it issues in: what it says, or 3.10, what a
+    // missing key always meant; the inutilização's version is not added to it. Only a new file
+    // says 4.00 (goldenFileFromNothing).
+    void existingLayoutKept_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("versao");
+        QTest::newRow("3.10") << QByteArray("[NFe]\nVersaoXML=3.10\n") << "3.10";
+        QTest::newRow("4.00") << QByteArray("[NFe]\nVersaoXML=4.00\n") << "4.00";
+        QTest::newRow("no key") << QByteArray("[NFe]\nUFDestino=SP\n") << "3.10";
+    }
+    void existingLayoutKept() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, versao);
+        QVERIFY(QDir().mkpath(home_));
+        WriteAll(ini_, file);
+        const Configuracoes c = CarregarConfiguracao();
+        QCOMPARE(c.VersaoXML, versao);
+        QCOMPARE(c.VersaoXMLInut, QStringLiteral("3.10"));
+        const IniFile ini(ini_);
+        QCOMPARE(ini.readString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), QString()), versao);
+        QVERIFY(!ini.valueExists(QStringLiteral("EventoNFe"), QStringLiteral("VersaoXMLInut")));
+        QCOMPARE(LeiauteConfigurado(), versao == QLatin1String("4.00") ? Leiaute::V400 : Leiaute::V310);
+    }
+
+    // The layout is issued only as one of the two versions; any other value is refused naming the
+    // key, the value and the two versions, and the settings page shows why beside the list (and,
+    // for 3.10, what to do).
+    void layoutOfTheConfiguration_data() {
+        QTest::addColumn<QString>("versao");
+        QTest::addColumn<int>("leiaute");  // -1: refused
+        QTest::addColumn<QString>("aviso");
+        const QString recusa = QStringLiteral("A configuração [NFe] VersaoXML tem \"%1\", que não é uma versão do "
+                                              "leiaute da NF-e: escolha 4.00 ou 3.10 em Configurações → Nota "
+                                              "Fiscal → Versão XML.");
+        QTest::newRow("4.00") << "4.00" << int(Leiaute::V400) << "";
+        QTest::newRow("3.10 with blanks") << " 3.10 " << int(Leiaute::V310)
+                                          << "A SEFAZ não aceita mais o leiaute 3.10: escolha 4.00 em Configurações "
+                                             "→ Nota Fiscal → Versão XML.";
+        QTest::newRow("4.0") << "4.0" << -1 << recusa.arg("4.0");
+        QTest::newRow("2.00") << "2.00" << -1 << recusa.arg("2.00");
+        QTest::newRow("empty") << "" << -1 << recusa.arg("");
+        QTest::newRow("control character") << "4.00\t1" << -1 << recusa.arg("4.00\\t1");
+    }
+    void layoutOfTheConfiguration() {
+        QFETCH(QString, versao);
+        QFETCH(int, leiaute);
+        QFETCH(QString, aviso);
+        QCOMPARE(AvisoVersaoXML(versao), aviso);
+        if (leiaute < 0) {
+            QString error;
+            QVERIFY_REFUSED(ErroConfiguracao, error, LeiauteDaConfiguracao(versao));
+            QCOMPARE(error, aviso);
+        } else {
+            QCOMPARE(int(LeiauteDaConfiguracao(versao)), leiaute);
+        }
+        // The same value read from the file.
+        QVERIFY(QDir().mkpath(home_));
+        WriteAll(ini_, "[NFe]\nVersaoXML=" + versao.toUtf8() + "\n");
+        const QString reason = reasonOf<ErroConfiguracao>([] { LeiauteConfigurado(); });
+        QCOMPARE(reason.isEmpty(), leiaute >= 0);
     }
 
     // Without a keyring the password line stays in the file (it is the only copy) and serves the
@@ -270,7 +333,8 @@ private slots:
         QCOMPARE(c.CPFCNPJ_Autorizacao, QString());
         QCOMPARE(c.CodigoEventoCanc, QStringLiteral("110111"));
         QCOMPARE(c.CodigoEventoCCe, QStringLiteral("110110"));
-        QCOMPARE(c.VersaoXMLInut, QStringLiteral("3.10"));
+        QCOMPARE(c.VersaoXML, QStringLiteral("4.00"));
+        QCOMPARE(c.VersaoXMLInut, QStringLiteral("4.00"));
         QCOMPARE(c.CondUsoCCe[2], QStringLiteral("esteja relacionado com: I - as variaveis que determinam o valor "
                                                  "do imposto tais como: base de calculo,"));
         QCOMPARE(c.AtualizacaoAuto, true);

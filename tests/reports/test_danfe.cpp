@@ -1,8 +1,9 @@
 // The DANFE printed from documents that the generation writes: every item on as many pages as the
-// layout's rows give, the key in groups and as a bar code that reads back, only embedded DejaVu
-// fonts, the PDF in the month folder of the moment of printing with PEDIDOS.PDF_PATH, and the
-// failures that leave the previous PDF and its path as they were.
+// layout's rows give, the payment's means of layout 4.00, the key in groups and as a bar code that
+// reads back, only embedded DejaVu fonts, the PDF in the month folder of the moment of printing with
+// PEDIDOS.PDF_PATH, and the failures that leave the previous PDF and its path as they were.
 #include "engine/database/sql_statement.h"
+#include "engine/reports/report_parameters.h"
 #include "reports/erro_relatorio.h"
 #include "reports/gerar_relatorios.h"
 #include "reports/layout.h"
@@ -208,6 +209,34 @@ private slots:
         const QString simplified = text.simplified();
         for (const QString &word : words) QVERIFY2(simplified.contains(word), qPrintable(word));
         QVERIFY(text.contains(QStringLiteral("Folha %1 de %1").arg(pages)));
+    }
+
+    // A DANFE of layout 4.00 names the payment's means and its value beside the bill.
+    void paymentMeansOf400() {
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.InsertItem(order,
+                            GenerationFixture::With(GenerationFixture::PlainItem(), {{QStringLiteral("NUM_ITEM"), 1}}));
+        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                        {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("03")}});
+        fixture_.UseLayout(QStringLiteral("4.00"));
+        const ResultadoGeracao generated = fixture_.Generate(order);
+        QVERIFY2(generated.error.isEmpty(), qPrintable(generated.error));
+        const QString vPag =
+            GenerationFixture::Elements(ReadFile(generated.CaminhoArquivo)).value(QStringLiteral("pag/detPag/vPag"));
+        RecordingOutput output;
+        QCOMPARE(reasonOf<ErroRelatorio>([&] {
+                     GerarDANFE(fixture_.Dm(), order, generated.CaminhoArquivo, QString(), QString(), output,
+                                fixedClock(kMaio2016));
+                 }),
+                 QString());
+        const QString pdf =
+            fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") +
+            QFileInfo(generated.CaminhoArquivo).fileName().replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
+        testsupport::KeepForReview(pdf, QStringLiteral("danfe_meio_pagamento_400"));
+        const QString text = testsupport::PdfText(pdf).simplified();
+        const QString means = QStringLiteral("Meio de Pagamento: 03 - Cartão de Crédito / Vlr: ") + *formatoMoeda(vPag);
+        QVERIFY2(text.contains(means), qPrintable(text.left(3000)));
+        QVERIFY(text.contains(QStringLiteral("Pagto a Prazo / Num.: 555")));
     }
 
     void failures_data() {

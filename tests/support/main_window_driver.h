@@ -9,12 +9,15 @@
 #include "ui/order_page.h"
 #include "ui_main_window.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QString>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -77,12 +80,50 @@ inline bool PickFirstResult(TForm2 &form, int innerPage, const QString &field, c
     return PickFirstResult(form, field, text, grid);
 }
 
-// The header of the invoice being entered: number, operation, São Paulo (SP), the issuer found by
-// `emitente`, the customer found by `cliente` and, unless empty, the carrier found by
-// `transportadora`. Left on the inner page of the last pick; false when a pick failed.
+// Opens the combo's popup with a click on its arrow and clicks the entry that shows `text`, as a
+// user picks from the list; false, with a warning, when the popup did not open, lists no such
+// entry or stayed open.
+inline bool ChooseInPopup(QComboBox *combo, const QString &text) {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    const QRect arrow =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+    QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, arrow.center());
+    QAbstractItemView *view = combo->view();
+    if (!QTest::qWaitFor([view] { return view->isVisible(); }, 5000)) {
+        qWarning("%s: the popup did not open", qPrintable(combo->objectName()));
+        return false;
+    }
+    const int row = combo->findText(text);
+    if (row < 0) {
+        qWarning("%s lists no \"%s\"", qPrintable(combo->objectName()), qPrintable(text));
+        combo->hidePopup();
+        return false;
+    }
+    const QModelIndex index = combo->model()->index(row, combo->modelColumn());
+    view->scrollTo(index);
+    // A release within a double-click's time of the opening click may be taken for its end.
+    for (int attempt = 0; attempt < 3 && view->isVisible(); ++attempt) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+        (void)QTest::qWaitFor([view] { return !view->isVisible(); }, QApplication::doubleClickInterval() * 2);
+    }
+    if (view->isVisible()) {
+        qWarning("%s: the popup stayed open", qPrintable(combo->objectName()));
+        return false;
+    }
+    return combo->currentIndex() == row;
+}
+
+// The header of the invoice being entered: number, operation, payment in cash ("01 - Dinheiro"),
+// São Paulo (SP), the issuer found by `emitente`, the customer found by `cliente` and, unless
+// empty, the carrier found by `transportadora`. Left on the inner page of the last pick; false when
+// a pick failed.
 inline bool FillInvoiceHeader(TForm2 &form, const QString &emitente, const QString &cliente,
                               const QString &transportadora = {}) {
     WindowChild(form, QStringLiteral("sEdit61"))->setText(QStringLiteral("1"));
+    auto *meio = WindowChild<QComboBox>(form, QStringLiteral("cmbMeioPagamento"));
+    meio->setCurrentIndex(meio->findData(QStringLiteral("01")));
     WindowChild<QComboBox>(form, QStringLiteral("sComboBox7"))->setEditText(QStringLiteral("Venda de mercadoria"));
     WindowChild<LookupComboBox>(form, QStringLiteral("sDBLookupComboBox1"))->setKeyValue(35);
     form.orders().sDBLookupComboBox1Click();

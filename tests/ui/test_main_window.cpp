@@ -1,11 +1,12 @@
 // The main window's frame over a real embedded database: the first activation, the modes and
 // their buttons, "Fechar" and Cancel, the deferred save (success, a failing statement, a failing
 // later piece, the window closed while a save waits), the pages gone before the widgets they
-// watch, the field feel, and the settings page (load, edit, save or not, "Local", pickers, the
-// password kept out of every file).
+// watch, the field feel, and the settings page (load, edit, save or not, the layout's list and its
+// note, "Local", pickers, the password kept out of every file).
 #include "common/app_folder.h"
 #include "common/ini_file.h"
 #include "engine/configuration.h"
+#include "tests/support/main_window_driver.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
@@ -396,11 +397,11 @@ private slots:
         QFETCH(UserQuestions::Reply, reply);
         const bool yes = reply == UserQuestions::Reply::Yes;
         form_->sbtnConfigClick();
-        QCOMPARE(ui_->sEdit75->text(), QStringLiteral("3.10"));
+        QCOMPARE(ui_->sEdit75->currentText(), QStringLiteral("4.00"));
         QCOMPARE(ui_->sComboBox9->currentText(), QStringLiteral("BA"));
         QCOMPARE(ui_->sRadioGroup1->itemIndex(), 0);
         QCOMPARE(ui_->sEdit87->text(), QStringLiteral("110110"));
-        ui_->sEdit75->setText(QStringLiteral("4.00"));
+        ui_->sEdit75->setCurrentText(QStringLiteral("3.10"));
         ui_->sComboBox9->setCurrentText(QStringLiteral("SP"));
         ui_->sMemo8->setPlainText(QString(1000, QLatin1Char('x')));
         QCOMPARE(ui_->sMemo8->toPlainText().size(), 960);
@@ -417,7 +418,7 @@ private slots:
         QCOMPARE(asked.caption, QStringLiteral("Atenção!"));
         const IniFile ini(CreateIniFile());
         QCOMPARE(ini.readString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), QString()),
-                 yes ? QStringLiteral("4.00") : QStringLiteral("3.10"));
+                 yes ? QStringLiteral("3.10") : QStringLiteral("4.00"));
         QCOMPARE(ini.readString(QStringLiteral("NFe"), QStringLiteral("UFDestino"), QString()),
                  yes ? QStringLiteral("SP") : QStringLiteral("BA"));
         QCOMPARE(ini.readString(QStringLiteral("NFe"), QStringLiteral("Prox_NF_Hom"), QString()),
@@ -428,7 +429,7 @@ private slots:
         QVERIFY(ui_->btnNovo->isEnabled());
         if (reply == UserQuestions::Reply::Cancel) {
             QCOMPARE(modeName(form_->mode()), QStringLiteral("Config"));
-            QCOMPARE(ui_->sEdit75->text(), QStringLiteral("4.00"));
+            QCOMPARE(ui_->sEdit75->currentText(), QStringLiteral("3.10"));
             SaveScreenshot(form_.get(), QStringLiteral("main_window_settings_cancelled"));
         }
     }
@@ -491,8 +492,8 @@ private slots:
     void settingsQuestionBox_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("Enter saves") << int(Qt::Key_Return) << "4.00";
-        QTest::newRow("Esc cancels") << int(Qt::Key_Escape) << "3.10";
+        QTest::newRow("Enter saves") << int(Qt::Key_Return) << "3.10";
+        QTest::newRow("Esc cancels") << int(Qt::Key_Escape) << "4.00";
     }
     void settingsQuestionBox() {
         QFETCH(int, key);
@@ -502,7 +503,7 @@ private slots:
         form_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
         form_->sbtnConfigClick();
-        ui_->sEdit75->setText(QStringLiteral("4.00"));
+        ui_->sEdit75->setCurrentText(QStringLiteral("3.10"));
         QStringList buttons;
         QString byDefault;
         QTimer poll;
@@ -525,6 +526,48 @@ private slots:
         QCOMPARE(byDefault, QStringLiteral("Sim"));
         QCOMPARE(IniFile(CreateIniFile()).readString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), QString()),
                  stored);
+    }
+
+    // "Versão XML" is a list of the two layouts. A configuration that still says 3.10 is told
+    // beside the list what to do, and one whose value is neither keeps it in the list with the
+    // reason it is refused; picking 4.00 from the list clears the note and is what is saved.
+    void settingsLayoutList_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("4.00") << "4.00" << QStringList{"4.00", "3.10"} << "";
+        QTest::newRow("3.10") << "3.10" << QStringList{"4.00", "3.10"}
+                              << "A SEFAZ não aceita mais o leiaute 3.10: escolha 4.00 em Configurações → Nota "
+                                 "Fiscal → Versão XML.";
+        QTest::newRow("neither") << "3.1" << QStringList{"4.00", "3.10", "3.1"}
+                                 << "A configuração [NFe] VersaoXML tem \"3.1\", que não é uma versão do leiaute da "
+                                    "NF-e: escolha 4.00 ou 3.10 em Configurações → Nota Fiscal → Versão XML.";
+    }
+    void settingsLayoutList() {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, note);
+        {
+            IniFile ini(CreateIniFile());
+            ini.writeString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), stored);
+            QVERIFY(ini.save());
+        }
+        form_->sbtnConfigClick();
+        QStringList items;
+        for (int i = 0; i < ui_->sEdit75->count(); ++i) items << ui_->sEdit75->itemText(i);
+        QCOMPARE(items, listed);
+        QVERIFY(!ui_->sEdit75->isEditable());
+        QCOMPARE(ui_->sEdit75->currentText(), stored);
+        QCOMPARE(ui_->lblAvisoVersaoXML->isVisible(), !note.isEmpty());
+        QCOMPARE(ui_->lblAvisoVersaoXML->text(), note);
+        SaveScreenshot(form_.get(), QStringLiteral("main_window_settings_layout_%1").arg(QTest::currentDataTag()));
+
+        QVERIFY(testsupport::ChooseInPopup(ui_->sEdit75, QStringLiteral("4.00")));
+        QVERIFY(!ui_->lblAvisoVersaoXML->isVisible());
+        questions_.answerYesNoCancel(UserQuestions::Reply::Yes);
+        ui_->btnSalvar->click();
+        QCOMPARE(IniFile(CreateIniFile()).readString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), QString()),
+                 QStringLiteral("4.00"));
     }
 
     // "Local" stores a blank server name; a remote password goes to no file and no log.

@@ -1,6 +1,7 @@
 // "Duplicar Nota" and "Importar XML" on the invoice page: the real main window over the road's
 // embedded database, questions scripted. A copy becomes the list's current order; an imported
-// document, saved through the window, stores the items it was generated from.
+// document, saved through the window, stores the items it was generated from, and a supplier's
+// nfeProc its bill, instalments and payment's means.
 #include "common/app_folder.h"
 #include "engine/database/sql_statement.h"
 #include "engine/importing/ler_nfe_importacao.h"
@@ -12,6 +13,7 @@
 #include "tests/support/test_helpers.h"
 #include "tests/support/window_forms.h"
 #include "tests/support/window_test.h"
+#include "ui/currency_edit.h"
 #include "ui/lookup_combo_box.h"
 #include "ui/main_window.h"
 #include "ui/order_commands.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <functional>
@@ -90,6 +93,9 @@ class TestOrderCommands : public testsupport::WindowTest<testsupport::OverFixtur
         // The place of the event comes from the issuer's municipality, which in this fixture lies in
         // another state than the invoice's: the user picks one of the invoice's state.
         if (!ui()->sDBLookupComboBox12->keyValue().isValid()) ui()->sDBLookupComboBox12->setCurrentIndex(0);
+        // A document of layout 3.10 names no payment's means, which the order needs under 4.00.
+        if (ui()->cmbMeioPagamento->currentText().isEmpty())
+            ui()->cmbMeioPagamento->setCurrentIndex(ui()->cmbMeioPagamento->findData(QStringLiteral("01")));
     }
     // "Editar" and "Salvar" of the order shown; false (with the questions' texts) when it was refused.
     // The sample's carrier document has wrong check digits, which an edit refuses: it is cleared.
@@ -214,6 +220,9 @@ private slots:
         // The place of the event comes from the issuer's municipality, which in this fixture lies in
         // another state than the invoice's: the user picks one of the invoice's state.
         if (!ui()->sDBLookupComboBox12->keyValue().isValid()) ui()->sDBLookupComboBox12->setCurrentIndex(0);
+        // A document of layout 3.10 names no payment's means, which the order needs under 4.00.
+        QCOMPARE(ui()->cmbMeioPagamento->currentText(), QString());
+        ui()->cmbMeioPagamento->setCurrentIndex(ui()->cmbMeioPagamento->findData(QStringLiteral("01")));
         form_->btnSalvarClick();
         QVERIFY2(questions().problems().isEmpty(), qPrintable(questions().problems().join(u'\n')));
         QVERIFY2(count(QStringLiteral("PEDIDOS")) == pedidos + 1, qPrintable(questions().texts().join(u'\n')));
@@ -234,6 +243,51 @@ private slots:
         QCOMPARE(fixture_.Column(saved, QStringLiteral("ENDERECO_DESTINATARIO")), endereco);
         QCOMPARE(fixture_.Column(saved, QStringLiteral("NOME_DESTINATARIO")),
                  elements.value(QStringLiteral("dest/xNome")));
+    }
+
+    // A supplier's document of layout 4.00, kept as its nfeProc: the final consumer "0 - Não", the
+    // payment's means with its description, the bill and both instalments are on the new invoice's
+    // pages and are saved with it.
+    void importarXmlCobrancaEMeioPagamento() {
+        const int order = fixture_.NewOrder({});
+        giveIssuersAnAddress();
+        QByteArray nfe = testsupport::ReadAll(QStringLiteral(QVNFE_IMPORT_FIXTURES "/fornecedor_4.00.xml"));
+        nfe = nfe.mid(nfe.indexOf("?>") + 2).trimmed();
+        const QString path = files_.filePath(QStringLiteral("fornecedor-procNFe.xml"));
+        testsupport::WriteAll(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+                                    "versao=\"4.00\">" + nfe + "<protNFe versao=\"4.00\"><infProt><cStat>100</cStat>"
+                                    "</infProt></protNFe></nfeProc>");
+        openWindow(order);
+        const int pedidos = count(QStringLiteral("PEDIDOS"));
+        importFile(path);
+        QCOMPARE(ui()->sComboBox16->currentText(), QStringLiteral("0 - Não"));
+        QCOMPARE(ui()->sComboBox12->currentText(), QStringLiteral("1 - Pagamento à Prazo"));
+        QCOMPARE(ui()->cmbMeioPagamento->currentText(), QStringLiteral("99 - Outros"));
+        QCOMPARE(ui()->edtDescricaoMeioPagamento->text(), QStringLiteral("Permuta de mercadorias"));
+        QVERIFY(ui()->edtDescricaoMeioPagamento->isEnabled());
+        QCOMPARE(ui()->sEdit100->text(), QStringLiteral("1234"));
+        QCOMPARE(ui()->sCurrencyEdit15->value(), Decimal::fromInteger(100));
+        QTreeWidget *list = ui()->sListView2;
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE((QStringList{list->topLevelItem(1)->text(0), list->topLevelItem(1)->text(1), list->topLevelItem(1)->text(2)}),
+                 (QStringList{"002", "13/05/2026", "50,00"}));
+        ui()->sPageControl3->setCurrentWidget(ui()->tabCobranca);
+        SaveScreenshot(form_.get(), QStringLiteral("order_commands_import_billing"));
+
+        completeImported(nfe);
+        form_->btnSalvarClick();
+        QVERIFY2(count(QStringLiteral("PEDIDOS")) == pedidos + 1, qPrintable(questions().texts().join(u'\n')));
+        const int saved = form_->CodPedidoAtual;
+        QCOMPARE(fixture_.Column(saved, QStringLiteral("INDFINAL")), QStringLiteral("0"));
+        QCOMPARE(fixture_.Column(saved, QStringLiteral("MEIO_PAGAMENTO")), QStringLiteral("99"));
+        QCOMPARE(fixture_.Column(saved, QStringLiteral("DESCRICAO_MEIO_PAGAMENTO")), QStringLiteral("Permuta de mercadorias"));
+        QCOMPARE(fixture_.Column(saved, QStringLiteral("NUMERO_FATURA")), QStringLiteral("1234"));
+        QList<Duplicata> duplicatas;
+        QVERIFY_RUNS(MostrarCobrancas(dm(), saved, duplicatas));
+        QCOMPARE(duplicatas.size(), 2);
+        QCOMPARE(duplicatas[0].NUM_DUPLICATA, QStringLiteral("001"));
+        QCOMPARE(duplicatas[0].DATA_VENC, QDate(2026, 4, 13));
+        QCOMPARE(duplicatas[1].VALOR, Decimal::fromInteger(50));
     }
 
     // An import dropped ("Cancelar", or a new invoice) is not held: the next edit of another order
@@ -341,8 +395,8 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("not XML") << "not xml"
                                  << "O arquivo não é uma NF-e";
-        QTest::newRow("an nfeProc") << "nfeProc"
-                                    << "O arquivo não é uma NF-e";
+        QTest::newRow("an nfeProc without its NFe") << "nfeProc"
+                                                    << "O arquivo não é uma NF-e";
         QTest::newRow("a quantity not a number") << "qCom"
                                                  << "o campo prod/qCom não aceita \"x100.0000\"";
         QTest::newRow("an amount past 64 bits") << "vProd"
@@ -359,9 +413,8 @@ private slots:
         if (kind == QLatin1String("not xml")) {
             xml = "isto não é XML";
         } else if (kind == QLatin1String("nfeProc")) {
-            const qsizetype body = xml.indexOf("<NFe");
-            xml = xml.left(body) + "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\">" +
-                  xml.mid(body) + "</nfeProc>";
+            xml = "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\"><protNFe versao=\"3.10\"/>"
+                  "</nfeProc>";
         } else if (kind == QLatin1String("vProd")) {
             const qsizetype at = xml.indexOf("<vProd>");
             QVERIFY(at > 0);

@@ -1,6 +1,7 @@
 // The invoice page over a real embedded database: a new invoice's defaults, a full order picked
-// through the searches and saved, the required fields, the edit and its refusals, the actions
-// rule, the list's drawing and filters, delete, and a save pending when the window closes.
+// through the searches and saved, the required fields, the payment's means, the edit and its
+// refusals, the actions rule, the list's drawing and filters, delete, and a save pending when the
+// window closes.
 #include "common/ini_file.h"
 #include "engine/configuration.h"
 #include "engine/database/pedido_records.h"
@@ -96,6 +97,12 @@ class TestOrderPage : public testsupport::WindowTest<> {
     static void setAuthorisedReader(const QString &document) {
         IniFile ini(CreateIniFile());
         ini.writeString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"), document);
+        QVERIFY(ini.save());
+    }
+    // The settings' "Versão XML".
+    static void setLayout(const QString &versao) {
+        IniFile ini(CreateIniFile());
+        ini.writeString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), versao);
         QVERIFY(ini.save());
     }
     // A complete new invoice of "LOJA" to the customer, with its carrier.
@@ -251,6 +258,7 @@ private slots:
         QTest::addColumn<QString>("missing");
         QTest::newRow("all missing") << "none"
                                      << QStringList{"sComboBox7",
+                                                    "cmbMeioPagamento",
                                                     "sDBLookupComboBox1",
                                                     "sDBLookupComboBox12",
                                                     "sEdit35",
@@ -267,9 +275,11 @@ private slots:
                                                     "sDBLookupComboBox11",
                                                     "sDBLookupComboBox9",
                                                     "sComboBox22"}
-                                     << QStringList{"sEdit60", "sComboBox11", "sEdit23", "sEdit121"}
+                                     << QStringList{"sEdit60", "sComboBox11", "sEdit23", "sEdit121",
+                                                    "edtDescricaoMeioPagamento"}
                                      << QStringLiteral(
-                                            "Dados NFe: UF, Natureza da Operação, Município de Ocorrência; "
+                                            "Dados NFe: Meio de Pagamento, UF, Natureza da Operação, Município de "
+                                            "Ocorrência; "
                                             "Dados Emitente: Nome/Razão Social, CNPJ, Insc. Est., Regime Tributário, "
                                             "E-Mail, Logradouro, Número, Bairro, País, UF, Município, CEP; Dados "
                                             "Cliente: Nome/Razão Social, CPF/CNPJ, E-Mail, Nº, UF, Município, País, "
@@ -323,6 +333,114 @@ private slots:
         }
         QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS")), before);
         if (kind == QLatin1String("none")) SaveScreenshot(form_.get(), QStringLiteral("order_page_required"));
+    }
+
+    // "Meio de Pagamento" beside "Forma de Pagamento": the authority's means picked from the list's
+    // popup; "99 - Outros" opens its description, which it then requires (2 to 60 characters);
+    // saved with the order and shown again from its row; the tab order runs through them.
+    void paymentMeans() {
+        clearOrders();
+        fillOrder();
+        ui()->sPageControl3->setCurrentIndex(0);
+        auto *meio = w<QComboBox>("cmbMeioPagamento");
+        QLineEdit *descricao = w("edtDescricaoMeioPagamento");
+        auto *forma = w<QComboBox>("sComboBox12");
+        QCOMPARE(meio->itemText(3), QStringLiteral("03 - Cartão de Crédito"));
+        QCOMPARE(meio->itemText(meio->count() - 1), QStringLiteral("99 - Outros"));
+        // What Tab reaches from "Forma de Pagamento" on.
+        const auto tabsFromForma = [&](int presses) {
+            QList<QWidget *> reached;
+            forma->setFocus();
+            for (int i = 0; i < presses; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                reached << QApplication::focusWidget();
+            }
+            return reached;
+        };
+        QVERIFY(testsupport::ChooseInPopup(meio, QStringLiteral("99 - Outros")));
+        QVERIFY(descricao->isEnabled());
+        QCOMPARE(tabsFromForma(3), (QList<QWidget *>{meio, descricao, w<QWidget>("sDateEdit1")}));
+        SaveScreenshot(form_.get(), QStringLiteral("order_page_payment_means_other"));
+        QVERIFY(testsupport::ChooseInPopup(meio, QStringLiteral("03 - Cartão de Crédito")));
+        QVERIFY(!descricao->isEnabled());
+        QCOMPARE(tabsFromForma(2), (QList<QWidget *>{meio, w<QWidget>("sDateEdit1")}));
+        form_->btnSalvarClick();
+        QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
+        const int cod = form_->CodPedidoAtual;
+        RowReader saved(testsupport::RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", cod));
+        QCOMPARE(saved.text("MEIO_PAGAMENTO"), QStringLiteral("03"));
+        QVERIFY(saved.isNull("DESCRICAO_MEIO_PAGAMENTO"));
+        QCOMPARE(meio->currentText(), QStringLiteral("03 - Cartão de Crédito"));
+        QVERIFY(!meio->isEnabled() && !descricao->isEnabled());
+
+        form_->btnEditarClick();
+        QVERIFY(meio->isEnabled());
+        QVERIFY(!descricao->isEnabled());
+        QVERIFY(testsupport::ChooseInPopup(meio, QStringLiteral("99 - Outros")));
+        QVERIFY(descricao->isEnabled());
+        form_->btnSalvarClick();
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Editar"));
+        QCOMPARE(questions_.texts().size(), 1);
+        QCOMPARE(questions_.texts().first().section(QLatin1Char('\n'), 1),
+                 QStringLiteral("Dados NFe: Descrição do Meio de Pagamento"));
+        QVERIFY(form_->captionOf(descricao)->font().bold());
+        questions_.clear();
+        descricao->setText(QStringLiteral(" X "));
+        form_->btnSalvarClick();
+        QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Descrição do Meio de Pagamento: informe de 2 a 60 "
+                                                                "caracteres (\"X\" tem 1).")});
+        questions_.clear();
+        descricao->setText(QStringLiteral(" Permuta de mercadorias "));
+        form_->btnSalvarClick();
+        QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
+        RowReader edited(testsupport::RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", cod));
+        QCOMPARE(edited.text("MEIO_PAGAMENTO"), QStringLiteral("99"));
+        QCOMPARE(edited.text("DESCRICAO_MEIO_PAGAMENTO"), QStringLiteral("Permuta de mercadorias"));
+        QCOMPARE(meio->currentText(), QStringLiteral("99 - Outros"));
+        QCOMPARE(descricao->text(), QStringLiteral("Permuta de mercadorias"));
+        QVERIFY(!descricao->isEnabled());
+        SaveScreenshot(form_.get(), QStringLiteral("order_page_payment_means_saved"));
+    }
+
+    // A missing means is refused at "Salvar" like any required field, naming it, while the
+    // configuration issues layout 4.00 (or names no layout); an adjustment or a return of goods
+    // needs none, and layout 3.10 has none.
+    void paymentMeansRequired_data() {
+        QTest::addColumn<QString>("versao");
+        QTest::addColumn<int>("finalidade");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("4.00 normal") << "4.00" << 1 << true;
+        QTest::newRow("4.00 complementary") << "4.00" << 2 << true;
+        QTest::newRow("4.00 adjustment") << "4.00" << 3 << false;
+        QTest::newRow("4.00 return") << "4.00" << 4 << false;
+        QTest::newRow("3.10 normal") << "3.10" << 1 << false;
+        QTest::newRow("no layout") << "4" << 1 << true;
+    }
+    void paymentMeansRequired() {
+        QFETCH(QString, versao);
+        QFETCH(int, finalidade);
+        QFETCH(bool, refused);
+        setLayout(versao);
+        const auto restore = qScopeGuard([] { setLayout(QStringLiteral("4.00")); });
+        clearOrders();
+        fillOrder();
+        w<QComboBox>("cmbMeioPagamento")->setCurrentIndex(0);
+        w<QComboBox>("sComboBox14")->setCurrentIndex(finalidade);
+        form_->btnSalvarClick();
+        if (refused) {
+            QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
+            QCOMPARE(questions_.texts().size(), 1);
+            QCOMPARE(questions_.texts().first().section(QLatin1Char('\n'), 1),
+                     QStringLiteral("Dados NFe: Meio de Pagamento"));
+            QVERIFY(form_->captionOf(w<QWidget>("cmbMeioPagamento"))->font().bold());
+            QCOMPARE(insert(QStringLiteral("select count(*) from PEDIDOS")), 0);
+        } else {
+            QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
+            RowReader r(testsupport::RowOf(dm(), "PEDIDOS", "COD_PEDIDOS", form_->CodPedidoAtual));
+            QVERIFY(r.text("MEIO_PAGAMENTO").isEmpty());
+            QCOMPARE(r.integer("FIN_NFE"), finalidade);
+        }
     }
 
     // A date no calendar has is refused as such, with what was typed, its caption marked; an empty

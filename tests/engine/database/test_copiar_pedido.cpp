@@ -1,6 +1,6 @@
 // "Duplicar Nota" on a real embedded database: the copy equals its source but for the columns a new
-// open order does not take, its items equal in every column, and a copy failing at its third item
-// leaves no new row.
+// open order does not take (its layout among them), its items equal in every column, and a copy
+// failing at its third item leaves no new row.
 #include "common/ini_file.h"
 #include "engine/configuration.h"
 #include "engine/database/copiar_pedido.h"
@@ -83,6 +83,8 @@ class TestCopiarPedido : public QObject {
         p.COD_CLI_DESTINATARIO = 42;
         p.END_RETIRADA_DIF = true;
         p.END_ENTREGA_DIF = true;
+        p.MEIO_PAGAMENTO = QStringLiteral("99");
+        p.DESCRICAO_MEIO_PAGAMENTO = QStringLiteral("Permuta de mercadorias");
         int cod = 0;
         QVNFE_RUN_OR_FAIL({
             InserirPedido(cabecalho, p, 1);
@@ -100,7 +102,8 @@ class TestCopiarPedido : public QObject {
                        "CHAVE_NFE = '35151111222333000181550010000001231000045671', COD_NF = 45, COD_DV = 1, "
                        "NUM_PROT = '135150000000001', NUM_REC = '351000000000001', NSEQEVENTO = 2, TP_AMB = 1, "
                        "XML = 'NFe_123.xml', NUMERO_FATURA = 'F-1', VALOR_LIQUIDO_FATURA = 10, "
-                       "TRANSP_REBOQUE_P1 = 'ABC1234', DATAHORA_AUTORIZACAO = '2016-01-02 10:00:00' "
+                       "TRANSP_REBOQUE_P1 = 'ABC1234', DATAHORA_AUTORIZACAO = '2016-01-02 10:00:00', "
+                       "VERSAO_LEIAUTE = '3.10' "
                        "where COD_PEDIDOS = :C",
                        {{"C", cod}});
         } catch (const DatabaseError &e) {
@@ -127,7 +130,10 @@ private slots:
         QCOMPARE(Text(para, "SITNFE"), QStringLiteral("0"));
         QCOMPARE(Text(para, "STATUS"), QStringLiteral("0"));  // to be transmitted
         QCOMPARE(Text(para, "COD_CLI_DESTINATARIO"), QStringLiteral("42"));
-        // Nothing of the source's number, history, bill, places and trailers.
+        QCOMPARE(Text(para, "MEIO_PAGAMENTO"), QStringLiteral("99"));
+        QCOMPARE(Text(para, "DESCRICAO_MEIO_PAGAMENTO"), QStringLiteral("Permuta de mercadorias"));
+        // Nothing of the source's number, history, bill, places and trailers, nor of its layout: the
+        // copy is generated in the one configured when it is.
         const QSet<QString> novos = {"COD_PEDIDOS", "STATUS", "DATAHORA_EMISSAO", "DATAHORA_SAIDAENTRADA", "TP_AMB",
                                      "SITUACAO_NF", "SITNFE"};
         const QStringList vazios = {"NUM_NF",
@@ -147,6 +153,7 @@ private slots:
                                     "TRANSP_REBOQUE_P2",
                                     "TRANSP_UF_P2",
                                     "DATAHORA_AUTORIZACAO",
+                                    "VERSAO_LEIAUTE",
                                     "END_RETIRADA_DIF",
                                     "END_ENTREGA_DIF",
                                     "LOGRADOURO_RETIRADA",

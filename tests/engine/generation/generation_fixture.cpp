@@ -37,6 +37,9 @@ bool GenerationFixture::SetUp(QString *error) {
     IniFile ini(CreateIniFile());
     ini.writeString(QStringLiteral("IBDB"), QStringLiteral("QvFcIbDBPath"), database_->Path());
     ini.writeString(QStringLiteral("IBDB"), QStringLiteral("ConexaoRemota"), QStringLiteral("0"));
+    // The road these fixtures drive issues what the configuration names: layout 3.10, as
+    // configurations written before 4.00 say, unless a test names another.
+    ini.writeString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), QStringLiteral("3.10"));
     if (!ini.save()) {
         *error = ini.errorString();
         return false;

@@ -28,7 +28,8 @@ using Columns = QList<std::pair<QString, QVariant>>;
 
 class GenerationFixture {
 public:
-    // Once per test program: the folders, the database and the connection through the configuration.
+    // Once per test program: the folders, the database and the connection through the configuration
+    // (which names layout 3.10).
     // Keyring calls go nowhere, so the database password is asked (and answered) once for the run.
     bool SetUp(QString *error);
     // Before each case: a fresh configuration file (homologação, Prox_NF_Hom 1), no questions and

@@ -1,8 +1,11 @@
-// The XML import over documents the program's own generation wrote: each tax code imported, saved
-// and generated again gives the same items; the header and the issuer come from the document and
-// the register; a file that is not an importable NF-e gives its error and nothing else.
+// The XML import over documents the program's own generation wrote and a supplier's document of
+// layout 4.00: each tax code imported, saved and generated again gives the same items; the header,
+// the final-consumer indicator, the bill with its instalments and the payment's means come from
+// the document, the issuer from the register; an nfeProc is read as its NFe, its totals kept; a
+// file that is not an importable NF-e gives its error and nothing else.
 #include "engine/database/importacao_records.h"
 #include "engine/importing/ler_nfe_importacao.h"
+#include "engine/invoice/invoice_totals.h"
 #include "engine/orders/importacao_do_pedido.h"
 #include "engine/orders/salvar_nota.h"
 #include "tests/engine/database/order_lines_samples.h"
@@ -12,6 +15,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <algorithm>
 
 using testsupport::amount;
 using testsupport::Columns;
@@ -25,6 +30,50 @@ QByteArray Read(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) QVNFE_FAIL_TEST(QStringLiteral("cannot read ") + path);
     return f.readAll();
+}
+
+// The supplier's document of layout 4.00 (signed with a key of its own).
+QString SupplierDocument() { return QStringLiteral(QVNFE_IMPORT_FIXTURES "/fornecedor_4.00.xml"); }
+
+// The nfeProc that keeps the signed `nfe` with a protocol; with `inheritedNamespace` its NFe does
+// not declare the NF-e namespace, which only the nfeProc around it does.
+QByteArray NfeProc(QByteArray nfe, bool inheritedNamespace = false) {
+    if (nfe.startsWith("<?xml")) nfe = nfe.mid(nfe.indexOf("?>") + 2).trimmed();
+    if (inheritedNamespace) nfe.replace("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">", "<NFe>");
+    const QByteArray versao = nfe.contains("versao=\"4.00\"") ? "4.00" : "3.10";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"" +
+           versao + "\">" + nfe + "<protNFe versao=\"" + versao +
+           "\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>"
+           "35260311222333000181550010000001231123456781</chNFe><dhRecbto>2026-03-13T10:16:02-03:00</dhRecbto>"
+           "<nProt>135260000000001</nProt><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
+           "</infProt></protNFe></nfeProc>";
+}
+
+// The total columns of an order that holds `t`.
+Columns TotalColumns(const TotaisNota &t) {
+    const auto v = [](const Decimal &d) { return QVariant::fromValue(d); };
+    return {{"BASE_ICMS", v(t.BASE_ICMS)},
+            {"VALOR_ICMS", v(t.VALOR_ICMS)},
+            {"BASE_ICMS_SUBST", v(t.BASE_ICMS_SUBST)},
+            {"VALOR_ICMS_SUBST", v(t.VALOR_ICMS_SUBST)},
+            {"VALOR_PIS", v(t.VALOR_PIS)},
+            {"VALOR_COFINS", v(t.VALOR_COFINS)},
+            {"BASE_IPI", v(t.BASE_IPI)},
+            {"VALOR_IPI", v(t.VALOR_IPI)},
+            {"VALOR_TOTAL_II", v(t.VALOR_TOTAL_II)},
+            {"DESCONTO", v(t.DESCONTO)},
+            {"VALOR_TOTALPRODUTO", v(t.VALOR_TOTALPRODUTO)},
+            {"VALOR_TOTAL_OUTROS", v(t.VALOR_TOTAL_OUTROS)},
+            {"VTOTTRIB", v(t.VTOTTRIB)},
+            {"VALOR_TOTALNF", v(t.VALOR_TOTALNF)}};
+}
+
+Duplicata Instalment(const QString &numero, const QDate &vencimento, const char *valor) {
+    Duplicata d;
+    d.NUM_DUPLICATA = numero;
+    d.DATA_VENC = vencimento;
+    d.VALOR = amount(valor);
+    return d;
 }
 
 // `xml` with its one det element written `times` times.
@@ -212,6 +261,156 @@ private slots:
         QCOMPARE(primeiro.CFOP, QStringLiteral("6102"));
     }
 
+    // A supplier's document of layout 4.00, as it comes (NFe) and as it is kept (nfeProc, also with
+    // the namespace declared on the nfeProc alone), field by field: the final consumer "0 - Não",
+    // the first of its payment's means ("99" with its description), the bill and both instalments.
+    void supplierDocumentOfLayout400_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("NFe") << "NFe";
+        QTest::newRow("nfeProc") << "nfeProc";
+        QTest::newRow("nfeProc declaring the namespace") << "inherited";
+    }
+    void supplierDocumentOfLayout400() {
+        QFETCH(QString, kind);
+        const QByteArray nfe = Read(SupplierDocument());
+        const QString path = kind == QLatin1String("NFe")
+                                 ? SupplierDocument()
+                                 : Written(NfeProc(nfe, kind == QLatin1String("inherited")), QStringLiteral("proc.xml"));
+        const NFeImportada lida = Import(path);
+        QVERIFY2(lida.error.isEmpty(), qPrintable(lida.error));
+        const Pedido &p = lida.cabecalho;
+        QCOMPARE(p.COD_EMITENTE, issuer_);
+        QCOMPARE(p.NOME_EMITENTE, QStringLiteral("Papelaria Açoriana Ltda"));
+        QCOMPARE(p.CNPJ_EMITENTE, QStringLiteral("11222333000181"));
+        QCOMPARE(p.NATUREZA_OP, QStringLiteral("Venda de mercadoria"));
+        QCOMPARE(p.MODELO_NF, QStringLiteral("55"));
+        QCOMPARE(p.SERIE_NF, QStringLiteral("1"));
+        QCOMPARE(p.DATAHORA_EMISSAO, QDateTime(QDate(2026, 3, 13), QTime(10, 15)));
+        QCOMPARE(p.DATAHORA_SAIDAENTRADA, QDateTime(QDate(2026, 3, 13), QTime(11, 0)));
+        QCOMPARE(p.TP_NF, 1);
+        QCOMPARE(p.IDDEST, 1);
+        QCOMPARE(p.INDFINAL, 0);
+        QCOMPARE(p.FORMA_PGT, 1);  // the first means' indPag
+        QCOMPARE(p.MEIO_PAGAMENTO, QStringLiteral("99"));
+        QCOMPARE(p.DESCRICAO_MEIO_PAGAMENTO, QStringLiteral("Permuta de mercadorias"));
+        QCOMPARE(p.NOME_DESTINATARIO, QStringLiteral("Escola Estadual Modelo"));
+        QCOMPARE(p.CNPJ_DESTINATARIO, QStringLiteral("12345678000195"));
+        QCOMPARE(p.INDIE_DESTINATARIO, 9);
+        QCOMPARE(p.EMAIL_DESTINATARIO, QStringLiteral("compras@escola.sp.gov.br"));
+        QCOMPARE(p.CIDADE_DESTINATARIO, QStringLiteral("São Paulo"));
+        QCOMPARE(p.NUMERO_FATURA, QStringLiteral("1234"));
+        QCOMPARE(p.VALOR_ORIGINAL_FATURA, amount("100"));
+        QCOMPARE(p.VALOR_DESCONTO_FATURA, amount("0"));
+        QCOMPARE(p.VALOR_LIQUIDO_FATURA, amount("100"));
+        QCOMPARE(p.VALOR_FRETE, amount("0"));
+        QCOMPARE(p.INFO_COMPLEMENTAR, QStringLiteral("Pedido 77 da escola"));
+        QCOMPARE(lida.duplicatas, (QList<Duplicata>{Instalment("001", QDate(2026, 4, 13), "50"),
+                                                    Instalment("002", QDate(2026, 5, 13), "50")}));
+        QCOMPARE(lida.itens.size(), 2);
+        const ItemPedido &caneta = lida.itens[0];
+        QCOMPARE(caneta.REF_PRODUTOS, QStringLiteral("P-10"));
+        QCOMPARE(caneta.PRODUTO, QStringLiteral("Caneta esferográfica azul"));
+        QCOMPARE(caneta.CFOP, QStringLiteral("5102"));
+        QCOMPARE(caneta.QUANTIDADE, amount("10"));
+        QCOMPARE(caneta.PRC_VENDA, amount("2.5"));
+        QCOMPARE(caneta.S_TRIB, QStringLiteral("00"));
+        QCOMPARE(caneta.VALOR_ICMS, amount("4.5"));
+        QCOMPARE(caneta.VALOR_PIS, amount("0.41"));
+        QCOMPARE(lida.itens[1].PRODUTO, QStringLiteral("Caderno universitário 200 folhas"));
+        QCOMPARE(lida.itens[1].SUBTOTAL, amount("75"));
+        QCOMPARE(lida.itens[1].VALOR_COFINS, amount("5.7"));
+        // The order's totals, as the invoice page computes them from these items, are the document's.
+        const TotaisNota totais = CalculodeImposto(lida.itens, {p.VALOR_FRETE, std::nullopt});
+        QCOMPARE(totais.VALOR_TOTALPRODUTO, amount("100"));
+        QCOMPARE(totais.VALOR_ICMS, amount("18"));
+        QCOMPARE(totais.VALOR_TOTALNF, amount("100"));
+    }
+
+    // The final-consumer indicator and the billing the program's own documents carry, in either
+    // layout: "0 - Não" stays "0", the bill and the instalments come back as the order had them (a
+    // 3.10 instalment's number without the place the generation adds; 4.00 numbers them by place).
+    void finalConsumerAndBillingOfBothLayouts_data() {
+        QTest::addColumn<QString>("versao");
+        QTest::newRow("3.10") << "3.10";
+        QTest::newRow("4.00") << "4.00";
+    }
+    void finalConsumerAndBillingOfBothLayouts() {
+        QFETCH(QString, versao);
+        const int order = fixture_.InsertSampleOrder(issuer_);
+        fixture_.Update("PEDIDOS", "COD_PEDIDOS", order, {{"INDFINAL", 0}, {"MEIO_PAGAMENTO", "03"}});
+        fixture_.UseLayout(versao);
+        const QString path = Generated(order);
+        const auto elements = GenerationFixture::Elements(Read(path));
+        QCOMPARE(elements.value("ide/indFinal"), QStringLiteral("0"));
+        QCOMPARE(elements.value("cobr/fat/nFat"), QStringLiteral("555"));
+
+        const NFeImportada lida = Import(path);
+        QVERIFY2(lida.error.isEmpty(), qPrintable(lida.error));
+        Pedido fonte;
+        QList<Duplicata> duplicatas;
+        QVERIFY_RUNS(LerPedido(fixture_.Dm(), order, fonte));
+        QVERIFY_RUNS(MostrarCobrancas(fixture_.Dm(), order, duplicatas));
+        QCOMPARE(duplicatas.size(), 2);
+        // The document lists them by due date.
+        std::sort(duplicatas.begin(), duplicatas.end(),
+                  [](const Duplicata &a, const Duplicata &b) { return a.DATA_VENC < b.DATA_VENC; });
+        const Pedido &p = lida.cabecalho;
+        QCOMPARE(p.INDFINAL, 0);
+        QCOMPARE(p.NUMERO_FATURA, fonte.NUMERO_FATURA);
+        QCOMPARE(p.VALOR_ORIGINAL_FATURA, fonte.VALOR_ORIGINAL_FATURA);
+        QCOMPARE(p.VALOR_DESCONTO_FATURA, fonte.VALOR_DESCONTO_FATURA);
+        QCOMPARE(p.VALOR_LIQUIDO_FATURA, fonte.VALOR_LIQUIDO_FATURA);
+        QCOMPARE(p.MEIO_PAGAMENTO, versao == QLatin1String("4.00") ? QStringLiteral("03") : QString());
+        QCOMPARE(lida.duplicatas.size(), 2);
+        for (qsizetype i = 0; i < duplicatas.size(); ++i) {
+            const QString numero = versao == QLatin1String("4.00") ? QStringLiteral("00%1").arg(i + 1)
+                                                                   : duplicatas[i].NUM_DUPLICATA;
+            Duplicata esperada = duplicatas[i];
+            esperada.COD_COBRANCA_NFE = esperada.COD_PEDIDOS = 0;
+            esperada.NUM_ITEM.reset();
+            esperada.NUM_DUPLICATA = numero;
+            QVERIFY2(lida.duplicatas[i] == esperada, qPrintable(lida.duplicatas[i].NUM_DUPLICATA));
+        }
+    }
+
+    // The program's own document of layout 4.00, kept as its nfeProc, gives an order whose totals,
+    // as the invoice page computes them from the imported items, are the document's.
+    void ownNfeProcKeepsItsTotals() {
+        const int order = fixture_.InsertSampleOrder(issuer_);
+        fixture_.Update("PEDIDOS", "COD_PEDIDOS", order, {{"VALOR_SEGURO", A("2.5")}, {"MEIO_PAGAMENTO", "01"}});
+        QList<ItemPedido> itens;
+        QVERIFY_RUNS(MostrarItensPedidos(fixture_.Dm(), order, itens));
+        Pedido fonte;
+        QVERIFY_RUNS(LerPedido(fixture_.Dm(), order, fonte));
+        // Stored as the invoice page stores them.
+        const TotaisNota calculados = CalculodeImposto(itens, {fonte.VALOR_FRETE, fonte.VALOR_SEGURO});
+        QVERIFY2(calculados.error.isEmpty(), qPrintable(calculados.error));
+        fixture_.Update("PEDIDOS", "COD_PEDIDOS", order, TotalColumns(calculados));
+        fixture_.UseLayout(QStringLiteral("4.00"));
+        const QByteArray nfe = Read(Generated(order));
+        const auto elements = GenerationFixture::Elements(nfe);
+
+        const NFeImportada lida = Import(Written(NfeProc(nfe), QStringLiteral("proprio-procNFe.xml")));
+        QVERIFY2(lida.error.isEmpty(), qPrintable(lida.error));
+        const TotaisNota importados =
+            CalculodeImposto(lida.itens, {lida.cabecalho.VALOR_FRETE, lida.cabecalho.VALOR_SEGURO});
+        const QList<std::pair<const char *, Decimal>> documento = {
+            {"vBC", importados.BASE_ICMS},         {"vICMS", importados.VALOR_ICMS},
+            {"vBCST", importados.BASE_ICMS_SUBST}, {"vST", importados.VALOR_ICMS_SUBST},
+            {"vProd", importados.VALOR_TOTALPRODUTO}, {"vDesc", importados.DESCONTO},
+            {"vII", importados.VALOR_TOTAL_II},    {"vIPI", importados.VALOR_IPI},
+            {"vPIS", importados.VALOR_PIS},        {"vCOFINS", importados.VALOR_COFINS},
+            {"vOutro", importados.VALOR_TOTAL_OUTROS}, {"vNF", importados.VALOR_TOTALNF},
+            {"vTotTrib", importados.VTOTTRIB}};
+        for (const auto &[nome, valor] : documento) {
+            const QString campo = QStringLiteral("total/ICMSTot/") + QLatin1String(nome);
+            QCOMPARE(campo + u'=' + valor.toString(2), campo + u'=' + elements.value(campo));
+        }
+        QCOMPARE(lida.cabecalho.VALOR_FRETE->toString(2), elements.value("total/ICMSTot/vFrete"));
+        QCOMPARE(lida.cabecalho.VALOR_SEGURO->toString(2), QStringLiteral("2.50"));
+        QCOMPARE(importados.VALOR_TOTALNF, calculados.VALOR_TOTALNF);
+    }
+
     // What the order's save stores is what the generation reads: items, duplicatas, a declaration
     // with its additions.
     void savedListsAreWhatTheGenerationWrites() {
@@ -272,9 +471,19 @@ private slots:
         QTest::addColumn<QString>("from");  // a pattern replaced (first match) in a generated document
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("error");
-        QTest::newRow("nfeProc") << "nfeProc"
-                                 << ""
-                                 << "O arquivo não é uma NF-e";
+        QTest::newRow("nfeProc without its NFe") << "nfeProc"
+                                                 << ""
+                                                 << "O arquivo não é uma NF-e";
+        QTest::newRow("layout 2.00") << "<infNFe versao=\"3.10\""
+                                     << "<infNFe versao=\"2.00\""
+                                     << "Nota: a versão do leiaute (infNFe/versao \"2.00\") não é aceita pelo "
+                                        "sistema (aceitas: 3.10 e 4.00).";
+        QTest::newRow("bill value with a comma") << "<vLiq>[^<]*</vLiq>"
+                                                 << "<vLiq>10,00</vLiq>"
+                                                 << "Nota: o campo fat/vLiq não aceita \"10,00\"";
+        QTest::newRow("indFinal 2") << "<indFinal>[^<]*</indFinal>"
+                                    << "<indFinal>2</indFinal>"
+                                    << "Nota: o campo ide/indFinal não aceita \"2\"";
         QTest::newRow("not XML") << "not xml"
                                  << ""
                                  << "O arquivo não é uma NF-e";
@@ -402,9 +611,9 @@ private slots:
         fixture_.InsertItem(order, GenerationFixture::PlainItem());
         QByteArray xml = Read(Generated(order));
         if (from == "nfeProc") {
-            const int body = xml.indexOf("<NFe");
-            xml = xml.left(body) + "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\">" +
-                  xml.mid(body) + "</nfeProc>";
+            // The protocol alone, as a failed export may leave it.
+            xml = NfeProc(xml);
+            xml.remove(xml.indexOf("<NFe"), xml.indexOf("</NFe>") + 6 - xml.indexOf("<NFe"));
         } else if (from == "not xml") {
             xml = "CNPJ;nome\n11222333000181;Indústria\n";
         } else if (from == "991 det") {

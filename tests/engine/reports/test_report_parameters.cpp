@@ -57,8 +57,10 @@ QMap<QString, QString> Partes() {
              "<cobr><fat><nFat>F1</nFat><vOrig>1234.5</vOrig><vLiq>1000</vLiq></fat><dup><nDup>001</nDup>"
              "<dVenc>2015-05-20</dVenc><vDup>500.00</vDup></dup><dup><nDup>002</nDup><dVenc>2015-06-20</dVenc>"
              "<vDup>500.00</vDup></dup></cobr>")},
+        {QStringLiteral("pag"), QString()},
         {QStringLiteral("infAdic"),
          QStringLiteral("<infAdic><infAdFisco>Fisco</infAdFisco><infCpl>Obs</infCpl></infAdic>")},
+        {QStringLiteral("versao"), QStringLiteral("3.10")},
     };
 }
 
@@ -67,10 +69,11 @@ QByteArray Documento(const QMap<QString, QString> &trocas) {
     for (auto it = trocas.begin(); it != trocas.end(); ++it) p[it.key()] = it.value();
     return (QStringLiteral(
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-                "<infNFe versao=\"3.10\" Id=\"NFe") +
-            kChave + QStringLiteral("\">") + p[QStringLiteral("ide")] + p[QStringLiteral("emit")] +
-            p[QStringLiteral("dest")] + p[QStringLiteral("locais")] + p[QStringLiteral("det")] +
-            p[QStringLiteral("total")] + p[QStringLiteral("transp")] + p[QStringLiteral("cobr")] +
+                "<infNFe versao=\"") +
+            p[QStringLiteral("versao")] + QStringLiteral("\" Id=\"NFe") + kChave + QStringLiteral("\">") +
+            p[QStringLiteral("ide")] + p[QStringLiteral("emit")] + p[QStringLiteral("dest")] +
+            p[QStringLiteral("locais")] + p[QStringLiteral("det")] + p[QStringLiteral("total")] +
+            p[QStringLiteral("transp")] + p[QStringLiteral("cobr")] + p[QStringLiteral("pag")] +
             p[QStringLiteral("infAdic")] + QStringLiteral("</infNFe></NFe>"))
         .toUtf8();
 }
@@ -286,6 +289,34 @@ private slots:
             << M{{QStringLiteral("cobr"), QStringLiteral("<cobr><fat><nFat>F1</nFat><vOrig>1</vOrig></fat></cobr>")}}
             << false << false << ""
             << "Fat_Cobr" << kUnset;
+        // The payment's means follow the bill, in either layout, each with its value when it has one.
+        const QString fatura = QStringLiteral("Pagto a Prazo / Num.: F1 / V. Orig.: 1.234,50 / V. Liq.: 1.000,00 / ");
+        QTest::newRow("means of 4.00")
+            << M{{QStringLiteral("versao"), QStringLiteral("4.00")},
+                 {QStringLiteral("pag"), QStringLiteral("<pag><detPag><indPag>1</indPag><tPag>03</tPag>"
+                                                        "<vPag>1234.50</vPag></detPag></pag>")}}
+            << false << false << ""
+            << "Fat_Cobr" << fatura + QStringLiteral("Meio de Pagamento: 03 - Cartão de Crédito / Vlr: 1.234,50");
+        QTest::newRow("two means of 4.00, no bill")
+            << M{{QStringLiteral("versao"), QStringLiteral("4.00")},
+                 {QStringLiteral("cobr"), QString()},
+                 {QStringLiteral("pag"), QStringLiteral("<pag><detPag><tPag>99</tPag><xPag>Permuta</xPag><vPag>1000"
+                                                        "</vPag></detPag><detPag><tPag>01</tPag><vPag>234.5</vPag>"
+                                                        "</detPag><vTroco>0.00</vTroco></pag>")}}
+            << false << false << ""
+            << "Fat_Cobr"
+            << "Meio de Pagamento: 99 - Outros: Permuta / Vlr: 1.000,00; 01 - Dinheiro / Vlr: 234,50";
+        QTest::newRow("no payment, no value")
+            << M{{QStringLiteral("versao"), QStringLiteral("4.00")},
+                 {QStringLiteral("cobr"), QString()},
+                 {QStringLiteral("pag"), QStringLiteral("<pag><detPag><tPag>90</tPag></detPag></pag>")}}
+            << false << false << ""
+            << "Fat_Cobr"
+            << "Meio de Pagamento: 90 - Sem pagamento";
+        QTest::newRow("means of 3.10")
+            << M{{QStringLiteral("pag"), QStringLiteral("<pag><tPag>15</tPag><vPag>1234.50</vPag></pag>")}} << false
+            << false << ""
+            << "Fat_Cobr" << fatura + QStringLiteral("Meio de Pagamento: 15 - Boleto Bancário / Vlr: 1.234,50");
         QTest::newRow("duplicata") << none << false << false << ""
                                    << "dup1"
                                    << "Dup. Num.: 001 / Venc.: 20/05/2015 / Vlr: 500,00";
@@ -425,6 +456,11 @@ private slots:
         QTest::newRow("modFrete not an integer")
             << Documento({{QStringLiteral("transp"), QStringLiteral("<transp><modFrete>x</modFrete></transp>")}})
             << "modFrete";
+        QTest::newRow("payment's value not a number")
+            << Documento({{QStringLiteral("versao"), QStringLiteral("4.00")},
+                          {QStringLiteral("pag"),
+                           QStringLiteral("<pag><detPag><tPag>01</tPag><vPag>1O</vPag></detPag></pag>")}})
+            << "vPag: \"1O\"";
         QTest::newRow("not XML") << QByteArray("<NFe") << "";
     }
     void danfeFailures() {

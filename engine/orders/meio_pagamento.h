@@ -1,0 +1,45 @@
+// The payment's means of layout 4.00 (pag/detPag/tPag) as the order keeps it: two digits in
+// PEDIDOS.MEIO_PAGAMENTO and, for "99 - Outros", the clerk's description (xPag) in
+// DESCRICAO_MEIO_PAGAMENTO. The codes and their names are the authority's table, built into the
+// engine (orders/data/meios_pagamento.csv); the window lists them, the DANFE names them.
+#pragma once
+
+#include "common/layout_version.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+struct MeioPagamento {
+    QString codigo;     // "03"
+    QString descricao;  // "Cartão de Crédito"
+
+    // "03 - Cartão de Crédito", as the lists show it.
+    QString texto() const { return codigo + QStringLiteral(" - ") + descricao; }
+    bool operator==(const MeioPagamento &) const = default;
+};
+
+// The means that asks for its own description; the one a document without payment carries.
+inline const QString kMeioPagamentoOutros = QStringLiteral("99");
+inline const QString kSemPagamento = QStringLiteral("90");
+
+// Every means of the table, in the table's order.
+const QList<MeioPagamento> &MeiosPagamento();
+// The means with `codigo`; nothing for a code the table lacks.
+std::optional<MeioPagamento> MeioPagamentoDoCodigo(const QString &codigo);
+// The means as a document names it (tPag, xPag): "03 - Cartão de Crédito", "99 - Outros: Permuta";
+// a code the table lacks as it stands, with its description when it has one.
+QString TextoMeioPagamento(const QString &tPag, const QString &xPag = QString());
+
+// Whether an order of finality `finNFe` (ide/finNFe) must name its means before it is saved, when
+// the configuration issues in `leiaute`: in layout 4.00 it must, but for an adjustment (3) or a
+// return of goods (4), whose document says "90 - Sem pagamento" of itself. Layout 3.10 has no
+// means. A configuration that names no layout (nothing) is taken as 4.00, the one it is to name.
+bool MeioPagamentoExigido(std::optional<Leiaute> leiaute, std::optional<int> finNFe);
+// Whether the means `codigo` needs its description ("99").
+bool DescricaoMeioPagamentoExigida(const QString &codigo);
+// Why the description typed for the means `codigo` is refused, in the clerk's words after the
+// field's caption; empty when it is taken. "99" takes 2 to 60 characters (blanks at either end not counted); an empty one is the
+// required-field check's to tell.
+QString RecusaDescricaoMeioPagamento(const QString &codigo, const QString &descricao);
