@@ -152,6 +152,8 @@ private slots:
         QTest::mouseClick(ui()->sButton2, Qt::LeftButton);
         const qint64 afterCancel = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
         cancel.stop();
+        // The observer's click waits for this thread to read it.
+        QVERIFY2(QTest::qWaitFor([&] { return observed.load(); }, 30000), "the observer did not end");
         observer.join();
 
         if (!seen.screen.isNull()) QVERIFY(seen.screen.save(ScreenshotPath(QStringLiteral("waiting_window_on_screen"))));
