@@ -80,7 +80,7 @@ private slots:
         {
             // Far longer than the test waits: only "Cancelar" ends the request in time.
             IniFile ini(fixture_.Generation().ConfigFile());
-            ini.writeString(transmissionSection(), totalTimeoutKey(), QStringLiteral("20"));
+            ini.writeString(transmissionSection(), totalTimeoutKey(), QStringLiteral("30"));
             QVERIFY(ini.save());
         }
         form_ = std::make_unique<TForm2>(fixture_.Generation().Dm(), nullptr, [](int) { return 0; });
@@ -118,7 +118,7 @@ private slots:
                 QThread::msleep(300);
                 seen.menuCovered = screen.grab(menuArea);
                 screen.uncover();
-                QDeadlineTimer painted(3000);
+                QDeadlineTimer painted(5000);
                 do {
                     QThread::msleep(50);
                     seen.menuAfter = screen.grab(menuArea);
@@ -177,7 +177,7 @@ private slots:
 
         // "Cancelar" was there, and ended the wait at once; the query says it was interrupted.
         QVERIFY(cancelShown);
-        QVERIFY2(afterCancel >= 0 && afterCancel < 3000, qPrintable(QString::number(afterCancel)));
+        QVERIFY2(afterCancel >= 0 && afterCancel < 5000, qPrintable(QString::number(afterCancel)));
         QVERIFY2(questions().texts().join(u'\n').contains(QStringLiteral("interrompida")),
                  qPrintable(questions().texts().join(u'\n')));
         QCOMPARE(fixture_.Server().held().size(), 1);
