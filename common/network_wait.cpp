@@ -2,18 +2,20 @@
 
 namespace {
 
-class NoNetworkWait : public NetworkWait {
+class InPlace : public NetworkWait {
 public:
-    void begin() override {}
-    void end() override {}
+    void run(const NetworkExchange &exchange) override {
+        const StopRequest never{false};
+        exchange(never);
+    }
 };
 
-NoNetworkWait gNoNetworkWait;
+InPlace gInPlace;
 NetworkWait *gCurrent = nullptr;
 
 }  // namespace
 
-NetworkWait &NetworkWait::current() { return gCurrent ? *gCurrent : gNoNetworkWait; }
+NetworkWait &NetworkWait::current() { return gCurrent ? *gCurrent : gInPlace; }
 
 NetworkWait *NetworkWait::setCurrent(NetworkWait *wait) {
     NetworkWait *previous = gCurrent;

@@ -16,10 +16,12 @@ BUILD_PACKAGES=(
 )
 
 # Running the test suite: verifiers, loopback servers, keyring, display-less windows; clang and its
-# libFuzzer runtime for the fuzz targets (scripts/run-fuzz.sh); zbar-tools reads the DANFE's bar code back.
+# libFuzzer runtime for the fuzz targets (scripts/run-fuzz.sh); zbar-tools reads the DANFE's bar code back;
+# the tests of what reaches a real screen run on Xvfb with the openbox window manager and read the
+# screen through libxcb.
 TEST_PACKAGES=(
   xmlsec1 libxml2-utils openssl poppler-utils
-  xvfb xauth dbus gnome-keyring libsecret-tools
+  xvfb xauth openbox libxcb1-dev dbus gnome-keyring libsecret-tools
   python3 python3-aiosmtpd python3-pyftpdlib vsftpd firebird3.0-server
   python3-openssl
   clang libclang-rt-14-dev

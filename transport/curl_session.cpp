@@ -140,9 +140,16 @@ QString failureWhat(CURLcode code, const CurlSession::Tls &tls) {
             return QStringLiteral("Falha ao enviar ao servidor");
         case CURLE_RECV_ERROR:
             return QStringLiteral("Falha ao receber a resposta do servidor");
+        case CURLE_ABORTED_BY_CALLBACK:
+            return QStringLiteral("A espera pela resposta do servidor foi interrompida");
         default:
             return QStringLiteral("Falha na comunicação com o servidor");
     }
+}
+
+// libcurl's progress callback: a non-zero answer ends the transfer.
+int stopWhenAsked(void *stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool> *>(stop)->load() ? 1 : 0;
 }
 
 }  // namespace
@@ -199,6 +206,15 @@ CURLcode CurlSession::perform() {
     return code_;
 }
 
+CURLcode CurlSession::perform(const std::atomic<bool> &stop) {
+    CURL *curl = curl_.get();
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopWhenAsked);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool> *>(&stop));
+    code_ = curl_easy_perform(curl);
+    return code_;
+}
+
 QString CurlSession::libraryError() const {
     return QString::fromUtf8(errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(code_));
 }
@@ -206,6 +222,9 @@ QString CurlSession::libraryError() const {
 TransportError CurlSession::failure() const {
     if (certificateRefused()) return TransportError(tls_->error, true);
     const bool noServer = !refusedByPeer() && (code_ == CURLE_COULDNT_RESOLVE_HOST || code_ == CURLE_COULDNT_CONNECT);
+    // Stopped on our side: libcurl's own words ("Callback aborted") tell the user nothing.
+    if (code_ == CURLE_ABORTED_BY_CALLBACK)
+        return TransportError(failureWhat(code_, *tls_), !handshakeDone() || refusedByPeer());
     return TransportError(failureWhat(code_, *tls_) + QStringLiteral(" (") + libraryError() + QLatin1Char(')'),
                           !handshakeDone() || refusedByPeer(), noServer);
 }

@@ -18,6 +18,7 @@
 #include <curl/curl.h>
 #include <openssl/x509.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,10 @@ public:
     void setProxy(const QString &address, const QString &user, const QString &password);
 
     CURLcode perform();
+    // The same, ended early (CURLE_ABORTED_BY_CALLBACK) once `stop` is set: libcurl asks about it
+    // at least once a second, connecting or waiting for the answer alike. Safe to call on a thread
+    // other than the one that prepared the session, while no other thread uses it.
+    CURLcode perform(const std::atomic<bool> &stop);
 
     // Why the last perform() failed, to throw: what failed in the user's words, then libcurl's own
     // (which names the host, the port, OpenSSL's reason): "Conexão recusada pelo servidor (Failed

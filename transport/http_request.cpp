@@ -197,12 +197,10 @@ QByteArray postSoapRequest(const QString &url, const QString &soapAction, const 
     Received received{&answer};
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
 
+    // Only the exchange itself waits on the network, off the caller's thread where a window shows
+    // the wait: the proxy, the certificate and their passwords were settled above, on this thread.
     CURLcode performed = CURLE_OK;
-    {
-        // The user sees the program wait; no event loop runs while the request blocks.
-        const WaitingOnNetwork waiting;
-        performed = session.perform();
-    }
+    waitOnNetwork([&](const StopRequest &stop) { performed = session.perform(stop); });
     if (performed != CURLE_OK) {
         if (received.tooLarge && !session.certificateRefused())
             throw TransportError(QStringLiteral("A resposta do servidor passou de %1 bytes.").arg(kMaximumAnswer));

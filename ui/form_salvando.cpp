@@ -4,12 +4,14 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 
 #include <cmath>
 
 TFormSalvando::TFormSalvando(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::TFormSalvando>()) {
     ui_->setupUi(this);
+    ui_->btnCancelar->hide();
     setFixedSize(215, 100);
 }
 
@@ -17,6 +19,13 @@ TFormSalvando::~TFormSalvando() = default;
 
 QLabel *TFormSalvando::sLabel1() const { return ui_->sLabel1; }
 QProgressBar *TFormSalvando::sProgressBar1() const { return ui_->sProgressBar1; }
+QPushButton *TFormSalvando::btnCancelar() const { return ui_->btnCancelar; }
+
+void TFormSalvando::setCancelVisible(bool visible) {
+    ui_->btnCancelar->setVisible(visible);
+    const int extra = visible ? ui_->btnCancelar->sizeHint().height() + ui_->layoutPanel->spacing() : 0;
+    setFixedSize(215, 100 + extra);
+}
 
 void TFormSalvando::IdFTP1WorkBegin() {
     ui_->sProgressBar1->setMaximum(int(std::max<qint64>(0, TamanhoDownload / 1024)));

@@ -1,6 +1,7 @@
 // The "Salvando..." window: shown modally while a register is saved (the main window's save timer
 // closes it) and without blocking while the self-update downloads, when its two slots turn the
-// transfer's byte counts into a percentage and a bar.
+// transfer's byte counts into a percentage and a bar. As the waiting window ("Transmitindo...") it
+// also shows its "Cancelar" (setCancelVisible).
 #pragma once
 
 #include <QDialog>
@@ -9,6 +10,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace Ui {
 class TFormSalvando;
@@ -23,6 +25,10 @@ public:
 
     QLabel *sLabel1() const;
     QProgressBar *sProgressBar1() const;
+    QPushButton *btnCancelar() const;
+    // Shows "Cancelar" under the bar, the window growing to hold it; hidden, the window is as the
+    // save shows it.
+    void setCancelVisible(bool visible);
 
     // The size in bytes of the file being downloaded: 0 before the download, -1 when the server
     // gave no size. The self-update sets it.

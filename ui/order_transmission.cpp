@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 #include <exception>
 #include <optional>
@@ -31,6 +32,10 @@ OrderTransmission::OrderTransmission(PageFrame &form, OrderList &page, Ui::Invoi
 }
 
 void OrderTransmission::sBitBtn3Click() {
+    // A click that an event loop of this one delivers (the keyring's, while a password is read)
+    // would send the same order again: it does nothing.
+    if (emCurso_) return;
+    const QScopedValueRollback<bool> emCurso(emCurso_, true);
     const int row = page_.currentRow();
     if (row < 0) return;
     const int cod = page_.pedidos().codPedidos(row);
@@ -43,6 +48,11 @@ void OrderTransmission::sBitBtn3Click() {
         if (ModoEvento == QStringLiteral("Carta de Correção")) {
             modo = FrameButton::CartaCorrecao;
             if (CartaCorrecao) desfecho = CartaCorrecao();
+            // A request that found no connection keeps the mode with its text, to be sent again.
+            if (desfecho == Desfecho::SemConexao) {
+                MostrarPainel(painelEvento);
+                return;
+            }
             form_.enableButton(FrameButton::CartaCorrecao, true);
             form_.enableButton(FrameButton::Cancelamento, true);
             page_.refreshList(cod);
@@ -50,6 +60,10 @@ void OrderTransmission::sBitBtn3Click() {
         } else if (ModoEvento == QLatin1String("Cancelamento")) {
             modo = FrameButton::Cancelamento;
             if (Cancelamento) desfecho = Cancelamento();
+            if (desfecho == Desfecho::SemConexao) {
+                MostrarPainel(painelEvento);
+                return;
+            }
             form_.btnCancelarClick();
         }
         // A request that may be at the authority keeps its mode and text: "Transmitir" confirms it.
@@ -63,8 +77,9 @@ void OrderTransmission::sBitBtn3Click() {
     informAll(ultimo_.avisos);
     // Reopening the list shows the stored state; it also hides the panel, which comes after.
     page_.refreshList(cod);
-    if (ultimo_.STATUS == 1) {
-        // A fresh authorisation prints its DANFE at once, then the window returns to the list.
+    if (ultimo_.desfecho == DesfechoEmissao::Autorizada) {
+        // A fresh authorisation prints its DANFE at once, then the window returns to the list; an
+        // order authorised before the click runs nothing and prints nothing.
         printing_.Imprimir();
         form_.clickButton(FrameButton::NFe);
         page_.refreshList(cod);

@@ -56,4 +56,5 @@ private:
     PrintCommands &printing_;
     AmbienteEmissao ambiente_;
     ResultadoTransmissao ultimo_;
+    bool emCurso_ = false;  // a click of "Transmitir" is running
 };

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlRecord>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -296,6 +297,8 @@ private:
     void transmitir();
     void reenviar(const LoteEnviado &lote);
     void enviar(const Requisicao &requisicao);
+    QString arquivoDeChegada(const QString &pasta, const QString &nome) const;
+    QString guardarResposta(const QString &mes, const QString &chegada, const QString &nome);
     void lerResposta(const Requisicao &requisicao, const QString &mes, const QString &nomeResposta);
     void registrar(const Registro &registro, const std::optional<LinhaEvento> &existente = std::nullopt);
     void registrarSemProtocolo(const Requisicao &requisicao, const QString &resposta, const RetornoEvento &retorno);
@@ -534,29 +537,66 @@ void Evento::reenviar(const LoteEnviado &lote) {
     enviar(requisicao);
 }
 
+// A file of its own in `pasta`, named after `nome`, where one request's answer arrives.
+QString Evento::arquivoDeChegada(const QString &pasta, const QString &nome) const {
+    QTemporaryFile arquivo(Unir(pasta, nome.chopped(4) + QStringLiteral("_XXXXXX.xml")));
+    arquivo.setAutoRemove(false);
+    if (!arquivo.open()) throw Parada{QStringLiteral("Arquivo não criado em %1: %2").arg(pasta, arquivo.errorString())};
+    return arquivo.fileName();
+}
+
+// Gives the answer that arrived in `chegada` its free name in the answer folder of `mes`, and
+// returns that name; an empty file (no answer came) is removed and the name is empty.
+QString Evento::guardarResposta(const QString &mes, const QString &chegada, const QString &nome) {
+    const QFileInfo info(chegada);
+    if (!info.exists()) return {};
+    if (info.size() == 0) {
+        QFile::remove(chegada);
+        return {};
+    }
+    // The free name is taken and the file renamed with nothing run in between.
+    const QString livre = OuPara<FileError, DatabaseError>([&] {
+        return nomeLivre(dm_, cod_, pastaArquivos_, mes, tipo_.pasta + QLatin1Char('/') + EstagioRetorno(), nome, true);
+    });
+    OuPara<FileError>([&] { renomearSobre(chegada, Unir(pasta(mes, EstagioRetorno()), livre)); });
+    return livre;
+}
+
 void Evento::enviar(const Requisicao &requisicao) {
     const QDate dia = ambiente_.Relogio().date();
     const QString mes = monthText(dia);
     const QString pastaRetorno = criar(mes, EstagioRetorno());
-    const QString nomeResposta = OuPara<FileError, DatabaseError>([&] {
-        return nomeLivre(dm_, cod_, pastaArquivos_, mes, tipo_.pasta + QLatin1Char('/') + EstagioRetorno(),
-                         NomeRetornoEvento(pedido_.NUM_NF, dia), true);
-    });
+    // The answer arrives in a file no other request uses and takes its name in the folder only once
+    // it is whole: an answer stored meanwhile (another run while this request was out) is never
+    // replaced by this one.
+    const QString nome = NomeRetornoEvento(pedido_.NUM_NF, dia);
+    const QString chegada = arquivoDeChegada(pastaRetorno, nome);
     const QString pastaLote = pasta(requisicao.mesLote, EstagioLote());
     aCaminho_ = true;
     bool naoEnviado = false;
     try {
         TransmitirEvento(requisicao.nomeLote, pastaLote, pastaRetorno, requisicao.versao,
                          pedido_.COD_UF_EMITENTE.value_or(0), pedido_.TP_AMB.value_or(0), modo_, detalhado_,
-                         pedido_.NUM_NF, dia, nomeResposta, &naoEnviado, leiaute_);
+                         pedido_.NUM_NF, dia, QFileInfo(chegada).fileName(), &naoEnviado, leiaute_);
     } catch (const Parada &naoTransmitido) {
+        // What the transport wrote of the failure stays, under a name of the folder.
+        try {
+            guardarResposta(mes, chegada, nome);
+        } catch (const Parada &e) {
+            qWarning().noquote() << "Failed exchange's file not kept:" << e.message();
+        }
         // A new request that never left is no request: its batch goes, and the text may change.
-        if (naoEnviado && !requisicao.reenvio && QFile::remove(Unir(pastaLote, requisicao.nomeLote))) aCaminho_ = false;
+        if (naoEnviado && !requisicao.reenvio && QFile::remove(Unir(pastaLote, requisicao.nomeLote))) {
+            aCaminho_ = false;
+            resultado_.desfecho = ResultadoEvento::Desfecho::SemConexao;
+        }
         QList<Notice> avisos = naoTransmitido.avisos();
         // Told on the transmission's own box, before the event's.
         if (configuracao310_ && naoTransmitido.semServidor()) AcrescentarLeiaute310Recusado(avisos);
         throw Parada{tipo_.erroTransmitir, avisos << Notice{tipo_.erroTransmitir}};
     }
+    const QString nomeResposta = guardarResposta(mes, chegada, nome);
+    if (nomeResposta.isEmpty()) throw Parada{QStringLiteral("O retorno do evento não foi gravado.")};
     alcancado(QStringLiteral("arquivo"));
     lerResposta(requisicao, mes, nomeResposta);
 }

@@ -742,9 +742,19 @@ ResultadoTransmissao Emissao::executar() {
 void esperaBloqueante(int segundos) {
     if (segundos <= 0) return;
     // Waiting for the authority to process the batch is waiting on the network: the clerk sees the
-    // same waiting window as during the requests around it.
-    WaitingOnNetwork aguardando;
-    std::this_thread::sleep_for(std::chrono::seconds(segundos));
+    // same waiting window as during the requests around it, and may end it there.
+    bool interrompida = false;
+    waitOnNetwork([&](const StopRequest &stop) {
+        const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
+        while (!stop && std::chrono::steady_clock::now() < fim)
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                std::chrono::milliseconds(100), fim - std::chrono::steady_clock::now()));
+        interrompida = stop;
+    });
+    // The receipt stays to be queried by the next click, as after any stop before the query.
+    if (interrompida)
+        throw Parada{QStringLiteral("A espera pelo processamento do lote foi interrompida.\n"
+                                    "Clique em \"Transmitir\" para consultar o recibo.")};
 }
 
 ResultadoTransmissao TransmitirPedido(TDM1 &dm, int codPedidos, const AmbienteEmissao &ambiente) {

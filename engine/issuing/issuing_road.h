@@ -72,7 +72,8 @@ public:
     virtual void reached(const QString &point) = 0;
 };
 
-// Sleeps the thread for `segundos`.
+// Waits `segundos` as a wait on the network (waitOnNetwork): the clerk sees the waiting window.
+// Throws Parada when the wait was ended early (cancelled, or the program ending).
 void esperaBloqueante(int segundos);
 
 struct AmbienteEmissao {
@@ -80,7 +81,7 @@ struct AmbienteEmissao {
     QTimeZone FusoHorario = QTimeZone::systemTimeZone();  // the zone of the order's dates (generation)
     std::function<int(int limite)> Sorteio;               // the access key's random code (generation)
     IssuingObserver *Observador = nullptr;
-    // Waits the given seconds before a receipt query, blocking and without an event loop.
+    // Waits the given seconds before a receipt query; throws Parada when the wait is ended early.
     std::function<void(int segundos)> Espera = esperaBloqueante;
 };
 

@@ -4,11 +4,12 @@
 // version, the database's lock folder and the single-instance socket, and the exit code. The
 // start-up test runs it as a separate process.
 //
-//   qvnfe_startup_driver [--answers=yes,no,pw:secret] [--stay] [--screenshot=name] [--update-key=file]
-//                        [--] [program arguments]
+//   qvnfe_startup_driver [--answers=yes,no,pw:secret] [--stay] [--query-status] [--screenshot=name]
+//                        [--update-key=file] [--] [program arguments]
 //
 // Without --stay the driver quits once the main window's first activation has run; with it, it
-// prints "ready" and waits until a second start asks it to come forward.
+// prints "ready" and waits until a second start asks it to come forward. --query-status clicks
+// "Testar Status" of the settings page for BA once the loop runs.
 #include "app/application.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
@@ -16,12 +17,14 @@
 #include "engine/database/schema.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
+#include "tests/support/window_forms.h"
 #include "ui/main_window.h"
 #include "ui/sel_win_cert_form.h"
 #include "ui_main_window.h"
 
 #include <QFile>
 #include <QLocale>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -61,6 +64,7 @@ int main(int argc, char **argv) {
     QStringList arguments = QApplication::arguments().mid(1);
     PrintingQuestions questions;
     bool stay = false;
+    bool queryStatus = false;
     QString screenshot;
     QByteArray updateKey;
     while (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("--"))) {
@@ -68,6 +72,8 @@ int main(int argc, char **argv) {
         if (option == QLatin1String("--")) break;
         if (option == QLatin1String("--stay")) {
             stay = true;
+        } else if (option == QLatin1String("--query-status")) {
+            queryStatus = true;
         } else if (option.startsWith(QLatin1String("--update-key="))) {
             QFile key(option.mid(13));
             if (key.open(QIODevice::ReadOnly)) updateKey = key.readAll();
@@ -113,6 +119,12 @@ int main(int argc, char **argv) {
         Print(QStringLiteral("firebird lock: ") + qEnvironmentVariable("FIREBIRD_LOCK"));
         Print(QStringLiteral("socket: ") + SingleInstance::socketPath(AppFolder::path()));
         if (!screenshot.isEmpty()) testsupport::SaveScreenshot(&form, screenshot);
+        if (queryStatus) {
+            form.sbtnConfigClick();
+            testsupport::WindowForms(form).sComboBox9->setCurrentText(QStringLiteral("BA"));
+            QTimer::singleShot(0, &form, [&form] { testsupport::WindowForms(form).sButton2->click(); });
+            Print(QStringLiteral("querying status"));
+        }
         if (stay) {
             Print(QStringLiteral("ready"));
         } else {

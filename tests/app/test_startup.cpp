@@ -4,12 +4,19 @@
 // failures, and the starts that cannot go on (a folder that takes no file, a configuration file
 // that cannot be read).
 #include "app/single_instance.h"
+#include "common/ini_file.h"
+#include "engine/database/database_settings.h"
+#include "engine/database/dm1.h"
 #include "engine/database/schema.h"
 #include "engine/database/sql_statement.h"
 #include "engine/text_helpers.h"
+#include "tests/support/sefaz_test_server.h"
+#include "tests/support/test_certificates.h"
 #include "tests/support/test_helpers.h"
+#include "transport/transport_settings.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QLocalServer>
@@ -173,6 +180,75 @@ private slots:
                  qPrintable(next.lines.join('\n')));
         QCOMPARE(Said(next), QStringList());
         QVERIFY(!next.startsWith(QStringLiteral("problem:")));
+    }
+
+    // SIGTERM while "Testar Status" waits on an authority that holds the request without an answer:
+    // the program ends within 5 s, as after "Sim" (the request is stopped, not waited for until its
+    // time-out), and the next start is normal.
+    void terminationSignalWhileARequestWaits() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const testsupport::TestCertificateAuthority ca;
+        const testsupport::TestCertificate company =
+            ca.issue(testsupport::CompanySpec(QStringLiteral("INDUSTRIA ACORIANA LTDA"), QStringLiteral("11222333000181")));
+        // Started before this process opens the database, so that it holds none of its files.
+        SefazTestServer authority;
+        QString error;
+        QVERIFY2(authority.start(ca.issue(testsupport::LocalServerSpec()), ca.certificate(), &error), qPrintable(error));
+        authority.setAnswer(SefazTestServer::statusPath(), SefazTestServer::Answer::Hanging());
+
+        QCOMPARE(Start(home.path(), {QStringLiteral("ns")}).exitCode, 0);
+        {
+            TDM1 dm(QStringLiteral("issuer-for-the-query"));
+            DatabaseSettings settings;
+            settings.databasePath = home.filePath(QStringLiteral("Banco/QvAutoIB.GDB"));
+            settings.password = QStringLiteral("masterkey");
+            QVERIFY_RUNS(dm.connect(settings));
+            QVERIFY_RUNS(executeSql(dm, QStringLiteral("insert into SINTEGRA_INFO (PATH_ARQUIVOS) values (:P)"),
+                                    {{QStringLiteral("P"), home.filePath(QStringLiteral("Documentos"))}}));
+            QVERIFY_RUNS(dm.IBTransaction1.commit());
+            dm.IBDatabase1.close();
+        }
+        const QString password = QStringLiteral("senha-do-certificado");
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("Certificados"))));
+        QCOMPARE(testsupport::WritePkcs12(home.filePath(QStringLiteral("Certificados/empresa.pfx")), company, password),
+                 QString());
+        testsupport::WriteAll(home.filePath(QStringLiteral("DefCertificado.res")),
+                              company.sha256().toHex().toUpper() + "\n");
+        QVERIFY(ca.certificate().writeCertificatePem(home.filePath(QStringLiteral("ca.pem"))));
+        testsupport::WriteAll(home.filePath(QStringLiteral("sefaz_hosts_3.10.csv")), authority.hostTable());
+        IniFile ini(home.filePath(QStringLiteral("QvNFeConfig.ini")));
+        ini.writeString(transmissionSection(), extraCaFileKey(), home.filePath(QStringLiteral("ca.pem")));
+        ini.writeString(transmissionSection(), totalTimeoutKey(), QStringLiteral("60"));
+        ini.writeString(QStringLiteral("NFe"), QStringLiteral("AmbieteDestino"), QStringLiteral("1"));
+        QVERIFY(ini.save());
+
+        QProcess program;
+        program.setProcessEnvironment(Environment(home.path()));
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(QVNFE_STARTUP_DRIVER),
+                      {QStringLiteral("--stay"), QStringLiteral("--query-status"),
+                       QStringLiteral("--answers=pw:") + password, QStringLiteral("ns")});
+        QVERIFY(program.waitForStarted());
+        QDeadlineTimer deadline(120000);
+        while (authority.held().isEmpty() && !deadline.hasExpired() && program.state() == QProcess::Running)
+            QThread::msleep(50);
+        const QByteArray said = program.readAllStandardOutput();
+        QVERIFY2(!authority.held().isEmpty(), said.constData());
+        ::kill(pid_t(program.processId()), SIGTERM);
+        const bool ended = program.waitForFinished(5000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        QVERIFY2(ended, "still running 5 s after the signal");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("qvnfe.lock"))));
+
+        const Run next = Start(home.path(), {QStringLiteral("ns")});
+        QCOMPARE(next.exitCode, 0);
+        QVERIFY2(next.has(QStringLiteral("mode: Browse")), qPrintable(next.lines.join('\n')));
     }
 
     // A database built by an earlier program, without the order list's search copy: the start

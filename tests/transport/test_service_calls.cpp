@@ -4,6 +4,7 @@
 // answers, faults, HTTP and TLS failures, a server that never answers, a request without
 // certificate, a certificate OpenSSL refuses, messages signed and saved by the signer, and the
 // endpoint table's errors.
+#include "common/network_wait.h"
 #include "messages/nfe_messages.h"
 #include "signing/certificate_choice.h"
 #include "signing/xml_signer.h"
@@ -22,11 +23,14 @@
 #include "transport/transport_error.h"
 #include "transport/transport_settings.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <openssl/evp.h>
@@ -36,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using testsupport::ReadAll;
 using testsupport::TestCertificate;
@@ -496,6 +501,56 @@ private slots:
         const QByteArray content = ReadAll(answerFile());
         QVERIFY2(content.startsWith(kErrorPrefix) && content.contains("timed out"), content.constData());
         QCOMPARE(server_.requests().size(), 1);
+    }
+
+    // The exchange runs where the wait in use puts it (here a thread of its own, as the window's
+    // wait does) and ends within a second or so of being asked to stop, whatever the time-outs: a
+    // request stopped before its connection was made provably never left; one the server holds may
+    // have reached it.
+    void stoppedExchange_data() {
+        QTest::addColumn<bool>("beforeConnecting");
+        QTest::newRow("before connecting") << true;
+        QTest::newRow("while the server holds it") << false;
+    }
+    void stoppedExchange() {
+        QFETCH(bool, beforeConnecting);
+        setTransmissionSettings(caFile(), 60);
+        server_.setAnswer(QLatin1String(Status().path), SefazTestServer::Answer::Hanging());
+        struct StoppingWait : NetworkWait {
+            void run(const NetworkExchange &exchange) override {
+                StopRequest stop{beforeConnecting};
+                std::thread worker([&] { exchange(stop); });
+                QDeadlineTimer deadline(30000);
+                while (!stop && !deadline.hasExpired()) {
+                    if (!server->held().isEmpty()) {
+                        stop = true;
+                        stopped.start();
+                    }
+                    QThread::msleep(20);
+                }
+                worker.join();
+                if (stopped.isValid()) stoppedForMs = stopped.elapsed();
+                otherThread = true;
+            }
+            SefazTestServer *server = nullptr;
+            bool beforeConnecting = false;
+            bool otherThread = false;
+            QElapsedTimer stopped;
+            qint64 stoppedForMs = -1;
+        } wait;
+        wait.server = &server_;
+        wait.beforeConnecting = beforeConnecting;
+        ScopedNetworkWait installed(wait);
+        WriteAll(messageFile(), Status().message);
+        FalhaWs falha;
+        QCOMPARE(Status().wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, false, false, &falha),
+                 int(kArquivoWsErroGravado));
+        QVERIFY(wait.otherThread);
+        QVERIFY2(falha.motivo.startsWith(QStringLiteral("A espera pela resposta do servidor foi interrompida")),
+                 qPrintable(falha.motivo));
+        QCOMPARE(falha.naoEnviada, beforeConnecting);
+        QCOMPARE(server_.requests().size(), beforeConnecting ? 0 : 1);
+        if (!beforeConnecting) QVERIFY2(wait.stoppedForMs < 3000, qPrintable(QString::number(wait.stoppedForMs)));
     }
 
     // A failure says what failed, and whether the request provably never reached the server: a

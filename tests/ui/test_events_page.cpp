@@ -2,8 +2,11 @@
 // an order authorised through the simulated authority on loopback, the event answered by it, clock
 // and zone pinned, questions scripted. The event button opens its page in an event mode,
 // "Transmitir" registers the event and ends the mode, and the page's list shows what was stored.
+#include "common/secret_store.h"
 #include "engine/configuration.h"
 #include "engine/database/sql_statement.h"
+#include "signing/certificate_choice.h"
+#include "signing/certificate_store.h"
 #include "tests/engine/issuing/road_fixture.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
@@ -19,13 +22,19 @@
 #include "ui_main_window.h"
 
 #include <QDir>
+#include <QHostAddress>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QScopeGuard>
 #include <QTableView>
+#include <QTcpServer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 using testsupport::RoadFixture;
 using testsupport::SaveScreenshot;
@@ -380,6 +389,92 @@ private slots:
         QCOMPARE(page().QryPedidos.index(page().currentRow(), OrderListModel::ColStatus).data().toString(),
                  letter ? QStringLiteral(" - Nota Autorizada - ") : QStringLiteral(" - Cancelada - "));
         SaveScreenshot(form_.get(), QStringLiteral("events_page_pending_%1_confirmed").arg(QTest::currentDataTag()));
+    }
+
+    // A letter or a cancellation whose request found nothing listening at the authority's address
+    // never left: the box says so, and the mode stays with the typed text, as for a pending one;
+    // "Transmitir" then sends that text once the authority is reached.
+    void refusedBeforeItLeft_data() {
+        QTest::addColumn<bool>("letter");
+        QTest::newRow("letter") << true;
+        QTest::newRow("cancellation") << false;
+    }
+    void refusedBeforeItLeft() {
+        QFETCH(bool, letter);
+        const QString hosts = fixture_.Generation().Home() + QStringLiteral("/sefaz_hosts_3.10.csv");
+        const auto reachable = qScopeGuard([&] { testsupport::WriteAll(hosts, fixture_.Server().hostTable()); });
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        const QByteArray closed = QByteArray::number(listener.serverPort());
+        listener.close();
+        testsupport::WriteAll(hosts, "autorizador;ambiente;host\nBA;homologacao;127.0.0.1:" + closed + "\n");
+        const QString text = letter ? QStringLiteral("Corrige o endereco de entrega: Rua das Flores, 10")
+                                    : QStringLiteral("Pedido cancelado pelo cliente antes da saida");
+        openWindow();
+        prepare(letter, text);
+        QTest::mouseClick(ui()->sBitBtn3, Qt::LeftButton);
+
+        QCOMPARE(events().ultimoResultado().desfecho, ResultadoEvento::Desfecho::SemConexao);
+        QVERIFY2(questions().texts().join(u'\n').contains(QStringLiteral("Conexão recusada")),
+                 qPrintable(questions().texts().join(u'\n')));
+        QPlainTextEdit *memo = letter ? ui()->sMemo3 : ui()->sMemo5;
+        QCOMPARE(form_->orders().transmission().ModoEvento, (letter ? ui()->sBitBtn5 : ui()->sBitBtn6)->text());
+        QCOMPARE(memo->toPlainText(), text);
+        QVERIFY(memo->isEnabled());
+        QVERIFY(ui()->sBitBtn3->isEnabled());
+        SaveScreenshot(form_.get(), QStringLiteral("events_page_refused_%1").arg(QTest::currentDataTag()));
+
+        testsupport::WriteAll(hosts, fixture_.Server().hostTable());
+        questions().clear();
+        answer(letter ? kCarta : kCancelamento, 1, QStringLiteral("135"), QStringLiteral("129150000000077"));
+        QTest::mouseClick(ui()->sBitBtn3, Qt::LeftButton);
+        QCOMPARE(posted(), 1);
+        QCOMPARE(stored(letter ? kCarta : kCancelamento), 1);
+        QCOMPARE(storedText(letter ? "XCORRECAO" : "XJUSTIFICATIVA"), text);
+        QVERIFY(form_->orders().transmission().ModoEvento.isEmpty());
+    }
+
+    // A double click on "Transmitir" for a letter: the second click reaches the window while the
+    // first one reads the certificate's password (the keyring's wait runs an event loop that takes
+    // the user's input). It does nothing: one request, one letter, its answer kept.
+    void doubleClickSendsOneLetter() {
+        openWindow();
+        const QString nProt = QStringLiteral("129150000000088");
+        answer(kCarta, 1, QStringLiteral("135"), nProt);
+        prepare(true, QStringLiteral("Corrige o endereco de entrega: Rua das Flores, 10"));
+        struct KeyringLikeChooser : CertificateChooser {
+            Answer selectCertificate(const std::vector<CertificateInfo> &) override { return {}; }
+            std::optional<QString> askCertificatePassword(const QString &, bool afterWrongPassword) override {
+                if (afterWrongPassword) return std::nullopt;
+                if (const std::function<void()> click = std::exchange(secondClick, {})) click();
+                QTest::qWait(300);
+                return RoadFixture::CertificatePassword();
+            }
+            std::function<void()> secondClick;
+        } keyring;
+        QWidget *button = ui()->sBitBtn3;
+        keyring.secondClick = [this, button] {
+            const QPointF at = button->mapTo(form_.get(), button->rect().center());
+            const QPointF global = button->mapToGlobal(button->rect().center());
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QCoreApplication::postEvent(
+                    form_->windowHandle(),
+                    new QMouseEvent(type, at, at, global, Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+            }
+        };
+        ScopedCertificateChooser installed(keyring);
+        SecretStore().remove(CertificateStore::passwordKey(QStringLiteral("empresa.pfx")));
+        QTest::mouseClick(ui()->sBitBtn3, Qt::LeftButton);
+
+        QVERIFY2(!keyring.secondClick, "the password was never asked");
+        QCOMPARE(posted(), 1);
+        QCOMPARE(stored(kCarta), 1);
+        QVERIFY2(QString::fromUtf8(testsupport::ReadAll(fixture_.IssuerFolder() + u'/' +
+                                                        storedText("XML_RETORNO").replace(u'\\', u'/')))
+                     .contains(nProt),
+                 qPrintable(storedText("XML_RETORNO")));
+        QVERIFY(questions().texts().isEmpty());
     }
 
     // The engine refuses a text shorter than 15 characters, and the memos take no more than the

@@ -7,6 +7,8 @@
 #include "engine/database/sql_statement.h"
 #include "engine/mail/email_settings.h"
 #include "reports/gerar_relatorios.h"
+#include "signing/certificate_choice.h"
+#include "signing/certificate_store.h"
 #include "tests/engine/issuing/road_fixture.h"
 #include "tests/reports/recording_output.h"
 #include "tests/support/main_window_fixture.h"
@@ -26,12 +28,15 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
 
 using testsupport::RoadFixture;
 using testsupport::SaveScreenshot;
@@ -228,6 +233,50 @@ private slots:
             QCOMPARE(cancelamentos, 1);
             QCOMPARE(fixture_.Server().requests().size(), requests);
         }
+    }
+
+    // A double click on "Transmitir": the second click reaches the window while the first one
+    // reads the certificate's password from the keyring, whose wait runs an event loop that takes
+    // the user's input. It does nothing: one batch sent, one DANFE, one mail question.
+    void doubleClickTransmitsOnce() {
+        const int order = fixture_.NewOrder({});
+        openWindow(order);
+        struct KeyringLikeChooser : CertificateChooser {
+            Answer selectCertificate(const std::vector<CertificateInfo> &) override { return {}; }
+            std::optional<QString> askCertificatePassword(const QString &, bool afterWrongPassword) override {
+                if (afterWrongPassword) return std::nullopt;
+                if (const std::function<void()> click = std::exchange(secondClick, {})) click();
+                QTest::qWait(300);
+                return RoadFixture::CertificatePassword();
+            }
+            std::function<void()> secondClick;
+        } keyring;
+        QWidget *button = ui()->sBitBtn3;
+        keyring.secondClick = [this, button] {
+            // As the window system queues it.
+            const QPointF at = button->mapTo(form_.get(), button->rect().center());
+            const QPointF global = button->mapToGlobal(button->rect().center());
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QCoreApplication::postEvent(
+                    form_->windowHandle(),
+                    new QMouseEvent(type, at, at, global, Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+            }
+        };
+        ScopedCertificateChooser installed(keyring);
+        // Asked again, as in a new run: the clicks before this one left it kept.
+        SecretStore().remove(CertificateStore::passwordKey(QStringLiteral("empresa.pfx")));
+        questions().answerYesNo(false);
+        QTest::mouseClick(ui()->sBitBtn3, Qt::LeftButton);
+
+        QVERIFY2(!keyring.secondClick, "the password was never asked");
+        QCOMPARE(fixture_.Column(order, QStringLiteral("STATUS")).toInt(), 1);
+        QCOMPARE(fixture_.Posted(SefazTestServer::autorizacaoPath()).size(), 1);
+        QCOMPARE(printed_.offers.size(), 1);
+        const QList<ScriptedQuestions::Asked> asked = questions().asked();
+        QCOMPARE(std::count_if(asked.begin(), asked.end(),
+                               [](const ScriptedQuestions::Asked &a) { return a.kind == ScriptedQuestions::Kind::YesNo; }),
+                 qsizetype(1));
     }
 
     // A click before the receipt may be queried again sends nothing and says how long to wait,

@@ -4,6 +4,7 @@
 // answer files that never replace one another, and the recovery of a registering answer that was
 // never stored.
 #include "common/ini_file.h"
+#include "common/network_wait.h"
 #include "engine/database/sql_statement.h"
 #include "engine/events/event_documents.h"
 #include "engine/events/event_steps.h"
@@ -19,6 +20,10 @@
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QtTest>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
 
 using testsupport::FilesUnder;
 using testsupport::ReadAll;
@@ -200,6 +205,51 @@ private slots:
         QCOMPARE(answers, QStringList({QStringLiteral("122015\\CartaCorrecao\\4. Retorno\\CCe_NF_5_10122015_.xml"),
                                        QStringLiteral("122015\\CartaCorrecao\\4. Retorno\\CCe_NF_5_10122015__2.xml")}));
         QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")), QStringLiteral("2"));
+    }
+
+    // A second run of the same letter while the first one's request is out (delivered by an event
+    // loop of the wait) registers the letter; the first request's own answer, the authority's
+    // duplicate, arrives afterwards under a name of its own: the registering answer stays on disk
+    // as the row names it.
+    void answerOnDiskIsNeverReplaced() {
+        SetSequence(-1);
+        const QString nProt = QStringLiteral("129150000055555");
+        const auto answer = [this](const QString &cStat, const QString &protocol) {
+            fixture_.Server().setAnswer(SefazTestServer::recepcaoEventoPath(),
+                                        SefazTestServer::recepcaoEventoAnswer(
+                                            QStringLiteral("128"), QStringLiteral("Lote de evento processado"),
+                                            {Result(kLetter, QStringLiteral("1"), cStat, protocol)}));
+        };
+        struct SecondRunMeanwhile : NetworkWait {
+            void run(const NetworkExchange &exchange) override {
+                if (const std::function<void()> second = std::exchange(meanwhile, {})) second();
+                const StopRequest stop{false};
+                exchange(stop);
+            }
+            std::function<void()> meanwhile;
+        } wait;
+        ResultadoEvento second;
+        wait.meanwhile = [&] {
+            answer(QStringLiteral("135"), nProt);
+            second = shown(CartaCorrecao(fixture_.Generation().Dm(), order_, kCorrection, Ambiente()));
+            answer(QStringLiteral("573"), QString());
+        };
+        ScopedNetworkWait installed(wait);
+        const ResultadoEvento first = Run(true);
+
+        QVERIFY2(second.ok, qPrintable(second.error));
+        QCOMPARE(first.desfecho, ResultadoEvento::Desfecho::Registrado);
+        QCOMPARE(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).size(), 2);
+        QCOMPARE(Rows(), 1);
+        const QByteArray registering = ReadAll(Stored(OneEvent().value("XML_RETORNO")));
+        QVERIFY2(registering.contains(nProt.toUtf8()) && registering.contains("<cStat>135</cStat>"),
+                 registering.constData());
+        const QStringList answers =
+            FilesUnder(fixture_.IssuerFolder() + QStringLiteral("/122015/CartaCorrecao/4. Retorno"));
+        QCOMPARE(answers.size(), 2);
+        QVERIFY2(std::any_of(answers.begin(), answers.end(),
+                             [](const QString &file) { return ReadAll(file).contains("<cStat>573</cStat>"); }),
+                 qPrintable(answers.join(u'\n')));
     }
 
     // A missing issuer gives no batch number 0: the event says why, and nothing is sent.
@@ -558,8 +608,8 @@ private slots:
     }
 
     // A request that provably never left (nothing listens at the authority's address) is no
-    // request: its batch goes, the failure says nothing of a registration, and another text is
-    // taken once the authority is reached.
+    // request: its batch goes, the failure says nothing of a registration (the window keeps the
+    // text to send again), and another text is taken once the authority is reached.
     void neverSentIsNotPending() {
         SetSequence(-1);
         const QString hosts = fixture_.Generation().Home() + QStringLiteral("/sefaz_hosts_3.10.csv");
@@ -571,7 +621,7 @@ private slots:
         WriteAll(hosts, "autorizador;ambiente;host\nBA;homologacao;127.0.0.1:" + closed + "\n");
 
         const ResultadoEvento refused = Run(true);
-        QCOMPARE(refused.desfecho, ResultadoEvento::Desfecho::NaoEnviado);
+        QCOMPARE(refused.desfecho, ResultadoEvento::Desfecho::SemConexao);
         QCOMPARE(refused.error, QStringLiteral("Erro Transmitir Carta de Correção...\nVerifique e tente novamente..."));
         QVERIFY(!Pending(true));
         QVERIFY(FilesUnder(fixture_.IssuerFolder() + QStringLiteral("/122015/CartaCorrecao/3. Lote_Transmitido"))

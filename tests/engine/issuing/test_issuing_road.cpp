@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
@@ -302,20 +303,32 @@ private slots:
     }
 
     // The program's own wait for tMed is a wait on the authority: the clerk sees the waiting window
-    // through it, as through the requests before and after.
+    // through it, as through the requests before and after, and a wait ended early (the clerk's
+    // "Cancelar", the program ending) stops the click instead of querying before the time.
     void tMedWaitIsAWaitOnTheNetwork() {
         struct CountedWait : NetworkWait {
-            void begin() override { ++begun; }
-            void end() override { ++ended; }
-            int begun = 0;
-            int ended = 0;
+            void run(const NetworkExchange &exchange) override {
+                ++runs;
+                const StopRequest stop{stopAt > 0};
+                QElapsedTimer timer;
+                timer.start();
+                exchange(stop);
+                elapsedMs = timer.elapsed();
+            }
+            int runs = 0;
+            int stopAt = 0;
+            qint64 elapsedMs = 0;
         } counted;
         ScopedNetworkWait installed(counted);
         esperaBloqueante(0);
-        QCOMPARE(counted.begun, 0);
+        QCOMPARE(counted.runs, 0);
         esperaBloqueante(1);
-        QCOMPARE(counted.begun, 1);
-        QCOMPARE(counted.ended, 1);
+        QCOMPARE(counted.runs, 1);
+        QVERIFY2(counted.elapsedMs >= 1000, qPrintable(QString::number(counted.elapsedMs)));
+        counted.stopAt = 1;
+        QVERIFY_THROWS_EXCEPTION(Parada, esperaBloqueante(15));
+        QCOMPARE(counted.runs, 2);
+        QVERIFY2(counted.elapsedMs < 1000, qPrintable(QString::number(counted.elapsedMs)));
     }
 
     // After a 105 the receipt is not queried again before the batch's tMed has passed since that
