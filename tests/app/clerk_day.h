@@ -150,6 +150,11 @@ protected:
         OpenTab(ui()->sPageControl4, QStringLiteral("Nota Fiscal"));
         Choose(ui()->sComboBox9, QStringLiteral("SP"));
         Choose(ui()->sComboBox15, QStringLiteral("2. Homologação"));
+        // A new configuration issues layout 4.00; the loopback authority of these days speaks 3.10,
+        // and the page says what that choice means.
+        CLERK_COMPARE(ui()->sEdit75->currentText(), QStringLiteral("4.00"));
+        Choose(ui()->sEdit75, QStringLiteral("3.10"));
+        CLERK_VERIFY(ui()->lblAvisoVersaoXML->isVisible());
         shot(QStringLiteral("01_settings"));
         // Yes, No and Cancel, Yes the default (Enter keeps what was typed).
         front_->expect(QStringLiteral("Deseja Salvar as Configurações?"), [](QWidget *window) {
@@ -310,6 +315,7 @@ protected:
         Choose(w<QComboBox>("sDBLookupComboBox1"), QStringLiteral("SP"));
         Choose(w<QComboBox>("sDBLookupComboBox12"), QStringLiteral("São Paulo"));
         Choose(w<QComboBox>("sComboBox2"), QStringLiteral("1"));
+        Choose(w<QComboBox>("cmbMeioPagamento"), QStringLiteral("01 - Dinheiro"));
         OpenTab(ui()->sPageControl3, QStringLiteral("Dados Emitente"));
         clerk::Search(w("sEdit35"), QStringLiteral("Comércio"), w<QTableView>("DBGrid3"));
         OpenTab(ui()->sPageControl3, QStringLiteral("Dados Cliente"));
