@@ -1,5 +1,5 @@
-// An answer of the authority's web services from any bytes: the result element taken out of the
-// SOAP answer as the transport takes it, written to a file as the transport writes it, loaded by
+// An answer of the authority's web services, of either layout, from any bytes: the result element
+// taken out of the SOAP answer as the transport takes it, written to a file as the transport writes it, loaded by
 // the message unit's loader and every member read.
 #include "fuzz/xml_members.h"
 #include "messages/nfe_messages.h"
@@ -26,6 +26,7 @@ const Answer kAnswers[] = {
     {"retConsReciNFe", [](const QString &f) { return retConsReciNFe_v310::LoadRetConsReciNFe(f); }},
     {"retEnvEvento", [](const QString &f) { return retEnvEvento_v100::LoadRetEnvEvento(f); }},
     {"retInutNFe", [](const QString &f) { return retInutNFe_v310::LoadRetInutNFe(f); }},
+    {"retConsSitNFe", [](const QString &f) { return retConsSitNFe_v400::LoadRetConsSitNFe(f); }},
 };
 
 const QString &AnswerFile() {

@@ -1,4 +1,5 @@
-// The receipt answer retConsReciNFe, with the protocol (protNFe) of each invoice of the batch.
+// The receipt answer retConsReciNFe, with the protocol (protNFe) of each invoice of the batch. One
+// binding for both layouts: infProt holds the members of 3.10 and those 4.00 adds (cMsg, xMsg).
 #pragma once
 
 #include "nfe_model/nfe_namespaces.h"
@@ -38,7 +39,9 @@ QVNFE_LIST(TProtNFe)
     T(nProt) \
     T(digVal) \
     T(cStat) \
-    T(xMotivo)
+    T(xMotivo) \
+    T(cMsg) \
+    T(xMsg)
 QVNFE_NODE(InfProt)
 // clang-format on
 

@@ -1,4 +1,6 @@
-// The answer to a submitted batch, retEnviNFe: a receipt (infRec) or the protocol of an invoice (protNFe).
+// The answer to a submitted batch, retEnviNFe: a receipt (infRec), or the protocol of its invoice
+// (protNFe) where the answer is synchronous (indSinc 1, which layout 4.00 has every authority offer).
+// One binding for both layouts: infProt holds the members of 3.10 and those 4.00 adds (cMsg, xMsg).
 #pragma once
 
 #include "nfe_model/nfe_namespaces.h"
@@ -40,7 +42,9 @@ QVNFE_NODE(TProtNFe)
     T(nProt) \
     T(digVal) \
     T(cStat) \
-    T(xMotivo)
+    T(xMotivo) \
+    T(cMsg) \
+    T(xMsg)
 QVNFE_NODE(InfProt)
 // clang-format on
 

@@ -1,5 +1,6 @@
 #include "nfe_model/layout_check.h"
 
+#include "nfe_model/nfe_namespaces.h"
 #include "nfe_model/xml_node.h"
 
 #include <libxml/tree.h>
@@ -80,6 +81,23 @@ QByteArrayView TextOf(const xmlNode *node, QByteArray &owned) {
     return owned;
 }
 
+// The version that the infNFe of the NFe element `root` names; a null text when it has none.
+QString VersaoDoDocumento(const xmlNode *root) {
+    if (!root || root->type != XML_ELEMENT_NODE || !root->ns || !SameText(root->ns->href, NFE_NAMESPACE)) return {};
+    for (const xmlNode *c = root->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || !SameText(c->name, "infNFe") || !c->ns ||
+            !SameText(c->ns->href, NFE_NAMESPACE))
+            continue;
+        const xmlAttr *versao = xmlHasProp(c, BAD_CAST "versao");
+        if (!versao) return {};
+        xmlChar *text = xmlNodeGetContent(reinterpret_cast<const xmlNode *>(versao));
+        const QString value = text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QStringLiteral("");
+        xmlFree(text);
+        return value;
+    }
+    return {};
+}
+
 LayoutFault Fault(LayoutFault::Kind kind, const Element *element, const QString &name = QString()) {
     LayoutFault f;
     f.kind = kind;
@@ -90,7 +108,8 @@ LayoutFault Fault(LayoutFault::Kind kind, const Element *element, const QString 
 
 class Checker {
 public:
-    explicit Checker(LayoutScope scope) : whole_(scope == LayoutScope::Whole) {}
+    Checker(const LayoutTypes &layout, LayoutScope scope)
+        : whole_(scope == LayoutScope::Whole), det_(layout.element(QStringLiteral("NFe/infNFe/det"))) {}
 
     std::optional<LayoutFault> fault;
 
@@ -307,17 +326,14 @@ private:
 
     // The det being looked into, for the messages that name the item.
     void itemEntered(const Element &e) {
-        if (&e == item()) item_ = ++items_;
+        if (&e == det_) item_ = ++items_;
     }
     void itemLeft(const Element &e) {
-        if (&e == item() && !fault) item_ = 0;
-    }
-    static const Element *item() {
-        static const Element *det = LayoutTypes::nfe().element(QStringLiteral("NFe/infNFe/det"));
-        return det;
+        if (&e == det_ && !fault) item_ = 0;
     }
 
     bool whole_;
+    const Element *det_;
     int depth_ = 0;       // of the group being looked into
     int faultDepth_ = 0;  // of the group where the fault was found
     std::vector<const xmlNode *> children_;  // the element children of the groups being looked into
@@ -327,15 +343,27 @@ private:
 
 }  // namespace
 
+std::optional<Leiaute> LeiauteDoDocumento(IXMLNode &nfe) {
+    const QString versao = VersaoDoDocumento(dynamic_cast<TXMLNode &>(nfe).DomNode());
+    return versao.isNull() ? std::nullopt : LeiauteDaVersao(versao);
+}
+
 std::optional<LayoutFault> CheckLayout(IXMLNode &nfe, LayoutScope scope) {
     known = {};
     const xmlNode *root = dynamic_cast<TXMLNode &>(nfe).DomNode();
-    const LayoutTypes &layout = LayoutTypes::nfe();
+    const QString versao = VersaoDoDocumento(root);
+    const std::optional<Leiaute> leiaute = versao.isNull() ? std::nullopt : LeiauteDaVersao(versao);
+    const LayoutTypes &layout = LayoutTypes::nfe(leiaute.value_or(Leiaute::V400));
     if (!Named(root, layout.root().name, layout.root().ns)) {
         if (scope == LayoutScope::Occurrences) return std::nullopt;
         return Fault(LayoutFault::Kind::Undeclared, &layout.root(), Text(root->name));
     }
-    Checker checker(scope);
+    if (!versao.isNull() && !leiaute && scope == LayoutScope::Whole) {
+        LayoutFault f = Fault(LayoutFault::Kind::Version, layout.element(QStringLiteral("NFe/infNFe/@versao")));
+        f.value = versao;
+        return f;
+    }
+    Checker checker(layout, scope);
     checker.element(root, layout.root());
     known = {};
     return checker.fault;

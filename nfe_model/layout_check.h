@@ -1,5 +1,6 @@
-// An NF-e checked against its layout (LayoutTypes): what the authority's schema validation would
-// refuse, found before the document leaves, with the element, the value and the rule it breaks.
+// An NF-e checked against its own layout (LayoutTypes of the version its infNFe/@versao names):
+// what the authority's schema validation would refuse, found before the document leaves, with the
+// element, the value and the rule it breaks.
 #pragma once
 
 #include "nfe_model/layout_types.h"
@@ -18,6 +19,7 @@ struct LayoutFault {
         Together,    // two branches of a choice present at once
         Undeclared,  // an element or attribute the layout does not declare there
         OutOfPlace,  // a declared element out of the layout's order
+        Version,     // infNFe/@versao names no layout the program knows (`value`: the version found)
     };
     Kind kind = Kind::Value;
     // The declaration at fault: the element or attribute; for Undeclared, the group that holds it.
@@ -38,8 +40,15 @@ enum class LayoutScope {
     Occurrences,  // only elements and choices that occur more often than the layout allows
 };
 
-// The first fault of the NFe element `nfe` (in document order); nothing when the layout takes it.
-// The signature is the signer's: it may be absent and its content is not looked at. With
-// LayoutScope::Occurrences the fault is always Excess or Together, and a root that is not the
-// layout's NFe has none.
+// The layout that the NFe element `nfe` names in its infNFe/@versao; nothing when it has no infNFe
+// with a version, or names one the program does not know. Reads without making anything.
+std::optional<Leiaute> LeiauteDoDocumento(IXMLNode &nfe);
+
+// The first fault of the NFe element `nfe` (in document order) against the layout its
+// infNFe/@versao names; nothing when that layout takes it. A document without infNFe or without a
+// version is checked against layout 4.00, which finds what is missing; a version the program does
+// not know is a Version fault (with the 4.00 declaration of the attribute). The signature is the
+// signer's: it may be absent and its content is not looked at. With LayoutScope::Occurrences the
+// fault is always Excess or Together (a version the program does not know is looked at as 4.00),
+// and a root that is not the layout's NFe has none.
 std::optional<LayoutFault> CheckLayout(IXMLNode &nfe, LayoutScope scope = LayoutScope::Whole);

@@ -202,7 +202,7 @@ void Derive(LayoutTypes::Particle &p) {
 
 }  // namespace
 
-// Reads the schema's declarations from the NFe down, resolving the named types of both files.
+// Reads the schema's declarations from the NFe down, resolving the named types of all its files.
 class LayoutReader {
 public:
     explicit LayoutReader(LayoutTypes &types) : types_(types) {}
@@ -378,11 +378,20 @@ LayoutTypes::LayoutTypes(const QStringList &resources, const QString &rootType, 
     LayoutReader(*this).read(resources, rootType, rootName);
 }
 
-const LayoutTypes &LayoutTypes::nfe() {
-    static const LayoutTypes types({QStringLiteral(":/qvnfe/leiaute/tiposBasico_v3.10.xsd"),
-                                    QStringLiteral(":/qvnfe/leiaute/leiauteNFe_v3.10.xsd")},
-                                   QStringLiteral("TNFe"), QStringLiteral("NFe"));
-    return types;
+const LayoutTypes &LayoutTypes::nfe(Leiaute leiaute) {
+    if (leiaute == Leiaute::V400) {
+        // The layout includes two files of types: its own basic types and those shared by the
+        // authority's documents (DFeTiposBasicos).
+        static const LayoutTypes v400({QStringLiteral(":/qvnfe/leiaute/tiposBasico_v4.00.xsd"),
+                                       QStringLiteral(":/qvnfe/leiaute/DFeTiposBasicos_v1.00.xsd"),
+                                       QStringLiteral(":/qvnfe/leiaute/leiauteNFe_v4.00.xsd")},
+                                      QStringLiteral("TNFe"), QStringLiteral("NFe"));
+        return v400;
+    }
+    static const LayoutTypes v310({QStringLiteral(":/qvnfe/leiaute/tiposBasico_v3.10.xsd"),
+                                   QStringLiteral(":/qvnfe/leiaute/leiauteNFe_v3.10.xsd")},
+                                  QStringLiteral("TNFe"), QStringLiteral("NFe"));
+    return v310;
 }
 
 const LayoutTypes::Element *LayoutTypes::element(const QString &path) const { return elements_.value(path); }

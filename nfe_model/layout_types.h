@@ -1,5 +1,6 @@
-// The value types of the NF-e layout 3.10 as the authority's schema declares them (leiauteNFe and
-// tiposBasico, built into the program): for each element of an NFe, by its path below the
+// The value types of the NF-e layouts 3.10 and 4.00 as the authority's schemas declare them
+// (leiauteNFe, tiposBasico and, for 4.00, DFeTiposBasicos, built into the program): for each element
+// of an NFe, by its path below the
 // document ("NFe/infNFe/det/prod/vProd", an attribute as "NFe/infNFe/det/@nItem"), the texts its
 // type accepts (patterns, lists of values, lengths) and how often it may occur. A reader of outside
 // documents checks each value it takes against its element's type here, so no list or range of the
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/layout_version.h"
 #include "nfe_model/layout_pattern.h"
 
 #include <deque>
@@ -62,8 +64,10 @@ public:
         bool optional = false;
     };
 
+    // The NF-e layout of `leiaute`, read from its schemas the first time it is asked for.
+    static const LayoutTypes &nfe(Leiaute leiaute);
     // The NF-e 3.10 layout.
-    static const LayoutTypes &nfe();
+    static const LayoutTypes &nfe() { return nfe(Leiaute::V310); }
 
     // The declaration at `path`; nothing when the layout declares no such element.
     const Element *element(const QString &path) const;

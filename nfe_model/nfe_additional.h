@@ -1,4 +1,5 @@
-// Additional information, export, purchase and sugar cane.
+// Additional information, export, purchase and sugar cane; the intermediary of the sale and the
+// technical responsible of the issuing program (layout 4.00).
 #pragma once
 
 #include "nfe_model/xml_binding.h"
@@ -25,7 +26,8 @@ QVNFE_NODE(ObsFisco)
 
 #define QVNFE_MEMBERS_ProcRef(A, T, E, L, S, N) \
     T(nProc) \
-    T(indProc)
+    T(indProc) \
+    T(tpAto)
 QVNFE_NODE(ProcRef)
 
 #define QVNFE_MEMBERS_Exporta(A, T, E, L, S, N) \
@@ -64,4 +66,17 @@ QVNFE_LIST(ForDia)
     T(xDed) \
     T(vDed)
 QVNFE_NODE(Deduc)
+#define QVNFE_MEMBERS_InfIntermed(A, T, E, L, S, N) \
+    T(CNPJ) \
+    T(idCadIntTran)
+QVNFE_NODE(InfIntermed)
+
+#define QVNFE_MEMBERS_TInfRespTec(A, T, E, L, S, N) \
+    T(CNPJ) \
+    T(xContato) \
+    T(email) \
+    T(fone) \
+    T(idCSRT) \
+    T(hashCSRT)
+QVNFE_NODE(TInfRespTec)
 // clang-format on

@@ -45,7 +45,9 @@ QVNFE_NODE(ICMS)
     T(modBC) \
     T(vBC) \
     T(pICMS) \
-    T(vICMS)
+    T(vICMS) \
+    T(pFCP) \
+    T(vFCP)
 QVNFE_NODE(ICMS00)
 
 #define QVNFE_MEMBERS_ICMS10(A, T, E, L, S, N) \
@@ -55,12 +57,20 @@ QVNFE_NODE(ICMS00)
     T(vBC) \
     T(pICMS) \
     T(vICMS) \
+    T(vBCFCP) \
+    T(pFCP) \
+    T(vFCP) \
     T(modBCST) \
     T(pMVAST) \
     T(pRedBCST) \
     T(vBCST) \
     T(pICMSST) \
-    T(vICMSST)
+    T(vICMSST) \
+    T(vBCFCPST) \
+    T(pFCPST) \
+    T(vFCPST) \
+    T(vICMSSTDeson) \
+    T(motDesICMSST)
 QVNFE_NODE(ICMS10)
 
 #define QVNFE_MEMBERS_ICMS20(A, T, E, L, S, N) \
@@ -71,8 +81,12 @@ QVNFE_NODE(ICMS10)
     T(vBC) \
     T(pICMS) \
     T(vICMS) \
+    T(vBCFCP) \
+    T(pFCP) \
+    T(vFCP) \
     T(vICMSDeson) \
-    T(motDesICMS)
+    T(motDesICMS) \
+    T(indDeduzDeson)
 QVNFE_NODE(ICMS20)
 
 #define QVNFE_MEMBERS_ICMS30(A, T, E, L, S, N) \
@@ -84,15 +98,20 @@ QVNFE_NODE(ICMS20)
     T(vBCST) \
     T(pICMSST) \
     T(vICMSST) \
+    T(vBCFCPST) \
+    T(pFCPST) \
+    T(vFCPST) \
     T(vICMSDeson) \
-    T(motDesICMS)
+    T(motDesICMS) \
+    T(indDeduzDeson)
 QVNFE_NODE(ICMS30)
 
 #define QVNFE_MEMBERS_ICMS40(A, T, E, L, S, N) \
     T(orig) \
     T(CST) \
     T(vICMSDeson) \
-    T(motDesICMS)
+    T(motDesICMS) \
+    T(indDeduzDeson)
 QVNFE_NODE(ICMS40)
 
 #define QVNFE_MEMBERS_ICMS51(A, T, E, L, S, N) \
@@ -100,19 +119,35 @@ QVNFE_NODE(ICMS40)
     T(CST) \
     T(modBC) \
     T(pRedBC) \
+    T(cBenefRBC) \
     T(vBC) \
     T(pICMS) \
     T(vICMSOp) \
     T(pDif) \
     T(vICMSDif) \
-    T(vICMS)
+    T(vICMS) \
+    T(vBCFCP) \
+    T(pFCP) \
+    T(vFCP) \
+    T(pFCPDif) \
+    T(vFCPDif) \
+    T(vFCPEfet)
 QVNFE_NODE(ICMS51)
 
 #define QVNFE_MEMBERS_ICMS60(A, T, E, L, S, N) \
     T(orig) \
     T(CST) \
     T(vBCSTRet) \
-    T(vICMSSTRet)
+    T(pST) \
+    T(vICMSSubstituto) \
+    T(vICMSSTRet) \
+    T(vBCFCPSTRet) \
+    T(pFCPSTRet) \
+    T(vFCPSTRet) \
+    T(pRedBCEfet) \
+    T(vBCEfet) \
+    T(pICMSEfet) \
+    T(vICMSEfet)
 QVNFE_NODE(ICMS60)
 
 #define QVNFE_MEMBERS_ICMS70(A, T, E, L, S, N) \
@@ -123,14 +158,23 @@ QVNFE_NODE(ICMS60)
     T(vBC) \
     T(pICMS) \
     T(vICMS) \
+    T(vBCFCP) \
+    T(pFCP) \
+    T(vFCP) \
     T(modBCST) \
     T(pMVAST) \
     T(pRedBCST) \
     T(vBCST) \
     T(pICMSST) \
     T(vICMSST) \
+    T(vBCFCPST) \
+    T(pFCPST) \
+    T(vFCPST) \
     T(vICMSDeson) \
-    T(motDesICMS)
+    T(motDesICMS) \
+    T(indDeduzDeson) \
+    T(vICMSSTDeson) \
+    T(motDesICMSST)
 QVNFE_NODE(ICMS70)
 
 #define QVNFE_MEMBERS_ICMS90(A, T, E, L, S, N) \
@@ -139,15 +183,31 @@ QVNFE_NODE(ICMS70)
     T(modBC) \
     T(vBC) \
     T(pRedBC) \
+    T(cBenefRBC) \
     T(pICMS) \
+    T(vICMSOp) \
+    T(pDif) \
+    T(vICMSDif) \
     T(vICMS) \
+    T(vBCFCP) \
+    T(pFCP) \
+    T(vFCP) \
+    T(pFCPDif) \
+    T(vFCPDif) \
+    T(vFCPEfet) \
     T(modBCST) \
     T(pMVAST) \
     T(pRedBCST) \
     T(vBCST) \
     T(pICMSST) \
     T(vICMSST) \
+    T(vBCFCPST) \
+    T(pFCPST) \
+    T(vFCPST) \
     T(vICMSDeson) \
-    T(motDesICMS)
+    T(motDesICMS) \
+    T(indDeduzDeson) \
+    T(vICMSSTDeson) \
+    T(motDesICMSST)
 QVNFE_NODE(ICMS90)
 // clang-format on

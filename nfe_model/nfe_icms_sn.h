@@ -18,17 +18,32 @@
     T(vBCST) \
     T(pICMSST) \
     T(vICMSST) \
+    T(vBCFCPST) \
+    T(pFCPST) \
+    T(vFCPST) \
     T(pBCOp) \
-    T(UFST)
+    T(UFST) \
+    T(vICMSDeson) \
+    T(motDesICMS) \
+    T(indDeduzDeson)
 QVNFE_NODE(ICMSPart)
 
 #define QVNFE_MEMBERS_ICMSST(A, T, E, L, S, N) \
     T(orig) \
     T(CST) \
     T(vBCSTRet) \
+    T(pST) \
+    T(vICMSSubstituto) \
     T(vICMSSTRet) \
+    T(vBCFCPSTRet) \
+    T(pFCPSTRet) \
+    T(vFCPSTRet) \
     T(vBCSTDest) \
-    T(vICMSSTDest)
+    T(vICMSSTDest) \
+    T(pRedBCEfet) \
+    T(vBCEfet) \
+    T(pICMSEfet) \
+    T(vICMSEfet)
 QVNFE_NODE(ICMSST)
 
 #define QVNFE_MEMBERS_ICMSSN101(A, T, E, L, S, N) \
@@ -52,6 +67,9 @@ QVNFE_NODE(ICMSSN102)
     T(vBCST) \
     T(pICMSST) \
     T(vICMSST) \
+    T(vBCFCPST) \
+    T(pFCPST) \
+    T(vFCPST) \
     T(pCredSN) \
     T(vCredICMSSN)
 QVNFE_NODE(ICMSSN201)
@@ -64,14 +82,26 @@ QVNFE_NODE(ICMSSN201)
     T(pRedBCST) \
     T(vBCST) \
     T(pICMSST) \
-    T(vICMSST)
+    T(vICMSST) \
+    T(vBCFCPST) \
+    T(pFCPST) \
+    T(vFCPST)
 QVNFE_NODE(ICMSSN202)
 
 #define QVNFE_MEMBERS_ICMSSN500(A, T, E, L, S, N) \
     T(orig) \
     T(CSOSN) \
     T(vBCSTRet) \
-    T(vICMSSTRet)
+    T(pST) \
+    T(vICMSSubstituto) \
+    T(vICMSSTRet) \
+    T(vBCFCPSTRet) \
+    T(pFCPSTRet) \
+    T(vFCPSTRet) \
+    T(pRedBCEfet) \
+    T(vBCEfet) \
+    T(pICMSEfet) \
+    T(vICMSEfet)
 QVNFE_NODE(ICMSSN500)
 
 #define QVNFE_MEMBERS_ICMSSN900(A, T, E, L, S, N) \
@@ -88,6 +118,9 @@ QVNFE_NODE(ICMSSN500)
     T(vBCST) \
     T(pICMSST) \
     T(vICMSST) \
+    T(vBCFCPST) \
+    T(pFCPST) \
+    T(vFCPST) \
     T(pCredSN) \
     T(vCredICMSSN)
 QVNFE_NODE(ICMSSN900)

@@ -24,6 +24,7 @@
     T(finNFe) \
     T(indFinal) \
     T(indPres) \
+    T(indIntermed) \
     T(procEmi) \
     T(verProc) \
     T(dhCont) \

@@ -19,10 +19,14 @@ QVNFE_LIST(Det)
 #define QVNFE_MEMBERS_Prod(A, T, E, L, S, N) \
     T(cProd) \
     T(cEAN) \
+    T(cBarra) \
     T(xProd) \
     T(NCM) \
     S(NVE, NVEList) \
     T(CEST) \
+    T(indEscala) \
+    T(CNPJFab) \
+    T(cBenef) \
     T(EXTIPI) \
     T(CFOP) \
     T(uCom) \
@@ -30,6 +34,7 @@ QVNFE_LIST(Det)
     T(vUnCom) \
     T(vProd) \
     T(cEANTrib) \
+    T(cBarraTrib) \
     T(uTrib) \
     T(qTrib) \
     T(vUnTrib) \
@@ -43,6 +48,7 @@ QVNFE_LIST(Det)
     T(xPed) \
     T(nItemPed) \
     T(nFCI) \
+    L(rastro, Rastro) \
     E(veicProd, VeicProd) \
     L(med, Med) \
     L(arma, Arma) \
@@ -62,6 +68,7 @@ QVNFE_TEXT_LIST(NVEList)
     T(vAFRMM) \
     T(tpIntermedio) \
     T(CNPJ) \
+    T(CPF) \
     T(UFTerceiro) \
     T(cExportador) \
     L(adi, Adi)

@@ -58,6 +58,7 @@ QVNFE_NODE(ISSQN)
 
 #define QVNFE_MEMBERS_ICMSUFDest(A, T, E, L, S, N) \
     T(vBCUFDest) \
+    T(vBCFCPUFDest) \
     T(pFCPUFDest) \
     T(pICMSUFDest) \
     T(pICMSInter) \

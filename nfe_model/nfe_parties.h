@@ -81,13 +81,20 @@ QVNFE_NODE(TEndereco)
 #define QVNFE_MEMBERS_TLocal(A, T, E, L, S, N) \
     T(CNPJ) \
     T(CPF) \
+    T(xNome) \
     T(xLgr) \
     T(nro) \
     T(xCpl) \
     T(xBairro) \
     T(cMun) \
     T(xMun) \
-    T(UF)
+    T(UF) \
+    T(CEP) \
+    T(cPais) \
+    T(xPais) \
+    T(fone) \
+    T(email) \
+    T(IE)
 QVNFE_NODE(TLocal)
 
 #define QVNFE_MEMBERS_AutXML(A, T, E, L, S, N) \

@@ -44,7 +44,8 @@ QVNFE_NODE(PISOutr)
     T(pPIS) \
     T(qBCProd) \
     T(vAliqProd) \
-    T(vPIS)
+    T(vPIS) \
+    T(indSomaPISST)
 QVNFE_NODE(PISST)
 
 #define QVNFE_MEMBERS_COFINS(A, T, E, L, S, N) \
@@ -86,6 +87,7 @@ QVNFE_NODE(COFINSOutr)
     T(pCOFINS) \
     T(qBCProd) \
     T(vAliqProd) \
-    T(vCOFINS)
+    T(vCOFINS) \
+    T(indSomaCOFINSST)
 QVNFE_NODE(COFINSST)
 // clang-format on

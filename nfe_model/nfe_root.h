@@ -26,14 +26,17 @@ QVNFE_NODE(TNFe)
     E(transp, Transp) \
     E(cobr, Cobr) \
     L(pag, Pag) \
+    E(infIntermed, InfIntermed) \
     E(infAdic, InfAdic) \
     E(exporta, Exporta) \
     E(compra, Compra) \
-    E(cana, Cana)
+    E(cana, Cana) \
+    E(infRespTec, TInfRespTec)
 QVNFE_NODE(InfNFe)
 
 #define QVNFE_MEMBERS_InfNFeSupl(A, T, E, L, S, N) \
-    T(qrCode)
+    T(qrCode) \
+    T(urlChave)
 QVNFE_NODE(InfNFeSupl)
 // clang-format on
 

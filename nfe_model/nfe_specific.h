@@ -1,4 +1,4 @@
-// Specific products: vehicles, medicines, arms and fuel.
+// Specific products: vehicles, medicines, arms and fuel, and the batches of a product (rastro).
 #pragma once
 
 #include "nfe_model/xml_binding.h"
@@ -31,15 +31,29 @@
     T(tpRest)
 QVNFE_NODE(VeicProd)
 
+// Layout 3.10 repeats med, each with its batch; 4.00 has one med (its ANVISA code and maximum
+// price) and puts the batches into rastro. The list serves both.
 #define QVNFE_MEMBERS_Med(A, T, E, L, S, N) \
     T(nLote) \
     T(qLote) \
     T(dFab) \
     T(dVal) \
+    T(cProdANVISA) \
+    T(xMotivoIsencao) \
     T(vPMC)
 QVNFE_NODE(Med)
 
 QVNFE_LIST(Med)
+
+#define QVNFE_MEMBERS_Rastro(A, T, E, L, S, N) \
+    T(nLote) \
+    T(qLote) \
+    T(dFab) \
+    T(dVal) \
+    T(cAgreg)
+QVNFE_NODE(Rastro)
+
+QVNFE_LIST(Rastro)
 
 #define QVNFE_MEMBERS_Arma(A, T, E, L, S, N) \
     T(tpArma) \
@@ -53,11 +67,17 @@ QVNFE_LIST(Arma)
 #define QVNFE_MEMBERS_Comb(A, T, E, L, S, N) \
     T(cProdANP) \
     T(pMixGN) \
+    T(descANP) \
+    T(pGLP) \
+    T(pGNn) \
+    T(pGNi) \
+    T(vPart) \
     T(CODIF) \
     T(qTemp) \
     T(UFCons) \
     E(CIDE, CIDE) \
-    E(encerrante, Encerrante)
+    E(encerrante, Encerrante) \
+    T(pBio)
 QVNFE_NODE(Comb)
 
 #define QVNFE_MEMBERS_CIDE(A, T, E, L, S, N) \

@@ -17,14 +17,24 @@ QVNFE_NODE(Total)
     T(vFCPUFDest) \
     T(vICMSUFDest) \
     T(vICMSUFRemet) \
+    T(vFCP) \
     T(vBCST) \
     T(vST) \
+    T(vFCPST) \
+    T(vFCPSTRet) \
+    T(qBCMono) \
+    T(vICMSMono) \
+    T(qBCMonoReten) \
+    T(vICMSMonoReten) \
+    T(qBCMonoRet) \
+    T(vICMSMonoRet) \
     T(vProd) \
     T(vFrete) \
     T(vSeg) \
     T(vDesc) \
     T(vII) \
     T(vIPI) \
+    T(vIPIDevol) \
     T(vPIS) \
     T(vCOFINS) \
     T(vOutro) \

@@ -1,4 +1,5 @@
-// The NF-e 3.10 document model: every binding class of the NF-e schema and the XML signature.
+// The NF-e document model of layouts 3.10 and 4.00: every binding class of the NF-e schemas and the
+// XML signature. One class binds an element in both layouts; the members of either are in its table.
 #pragma once
 
 #include "nfe_model/nfe_namespaces.h"

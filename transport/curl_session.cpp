@@ -180,6 +180,7 @@ void CurlSession::prepare(const CurlTransfer &transfer) {
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, tls_.get());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connectMs);
     if (transfer.totalTimeLimit) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeouts.totalMs);
+    if (transfer.tls12OrLater) curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
 }
 
 void CurlSession::presentCertificate(const ClientCertificate &certificate) { tls_->certificate = &certificate; }
@@ -204,8 +205,9 @@ QString CurlSession::libraryError() const {
 
 TransportError CurlSession::failure() const {
     if (certificateRefused()) return TransportError(tls_->error, true);
+    const bool noServer = !refusedByPeer() && (code_ == CURLE_COULDNT_RESOLVE_HOST || code_ == CURLE_COULDNT_CONNECT);
     return TransportError(failureWhat(code_, *tls_) + QStringLiteral(" (") + libraryError() + QLatin1Char(')'),
-                          !handshakeDone() || refusedByPeer());
+                          !handshakeDone() || refusedByPeer(), noServer);
 }
 
 long CurlSession::responseCode() const {

@@ -29,6 +29,7 @@ struct CurlTransfer {
     // [Transmissao] TempoLimiteTotal bounds the whole transfer; a download of unknown length sets
     // its own limit on silence instead.
     bool totalTimeLimit = true;
+    bool tls12OrLater = false;  // refuses older protocol versions whatever the system allows
 };
 
 class CurlSession {

@@ -154,7 +154,7 @@ bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha) {
     return true;
 }
 
-QByteArray postSoapRequest(const QString &url, const QString &soapAction, const QByteArray &body) {
+QByteArray postSoapRequest(const QString &url, const QString &soapAction, const QByteArray &body, Leiaute leiaute) {
     CurlSession session;
     // Until the transfer runs, nothing can have been written.
     if (!session.started()) throw TransportError(QStringLiteral("O cliente HTTP não pôde ser iniciado."), true);
@@ -162,6 +162,7 @@ QByteArray postSoapRequest(const QString &url, const QString &soapAction, const 
     transfer.url = url;
     transfer.protocol = "https";
     transfer.icpBrasilRoots = true;
+    transfer.tls12OrLater = leiaute == Leiaute::V400;
     session.prepare(transfer);
 
     QString proxy, user, password;
@@ -170,9 +171,13 @@ QByteArray postSoapRequest(const QString &url, const QString &soapAction, const 
     const ClientCertificate certificate = chooseCertificate();
     session.presentCertificate(certificate);
 
+    const QByteArray soapContentType = "Content-Type: application/soap+xml; charset=utf-8";
+    const QByteArray action = '"' + soapAction.toUtf8() + '"';
+    const QList<QByteArray> headerLines = leiaute == Leiaute::V400
+                                              ? QList<QByteArray>{soapContentType + "; action=" + action, "Expect:"}
+                                              : QList<QByteArray>{soapContentType, "SOAPAction: " + action, "Expect:"};
     curl_slist *headerList = nullptr;
-    for (const QByteArray &header : {QByteArray("Content-Type: application/soap+xml; charset=utf-8"),
-                                     QByteArray("SOAPAction: \"") + soapAction.toUtf8() + '"', QByteArray("Expect:")}) {
+    for (const QByteArray &header : headerLines) {
         curl_slist *longer = curl_slist_append(headerList, header.constData());
         if (longer == nullptr) {
             curl_slist_free_all(headerList);

@@ -4,6 +4,8 @@
 // bundle and the further CA file, time-outs, no redirects).
 #pragma once
 
+#include "common/layout_version.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -21,11 +23,14 @@ QString proxyPasswordKey();
 // password is in the keyring (asked of the user, once per run, where no keyring answers).
 bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha);
 
-// Posts `body` (the envelope, UTF-8) to `url` with the SOAP 1.2 content type and the action in a
-// "SOAPAction" header, presenting the client certificate of the installed provider, and returns the
-// answer's body as received: an answer to read (status below 300, or 500). Throws TransportError
-// when there is none, with what failed, then the library's own words, and whether the request
-// provably never reached the server. Nothing is sent when no certificate could be had, or the user
-// chose none; the failure's notice() tells the user why. When OpenSSL refuses the certificate or
-// its key while setting up the connection, its notice() tells that the transmission failed.
-QByteArray postSoapRequest(const QString &url, const QString &soapAction, const QByteArray &body);
+// Posts `body` (the envelope, UTF-8) to `url` with the SOAP 1.2 content type, presenting the client
+// certificate of the installed provider, and returns the answer's body as received: an answer to
+// read (status below 300, or 500). Throws TransportError when there is none, with what failed, then
+// the library's own words, and whether the request provably never reached the server. Nothing is
+// sent when no certificate could be had, or the user chose none; the failure's notice() tells the
+// user why. When OpenSSL refuses the certificate or its key while setting up the connection, its
+// notice() tells that the transmission failed. The 3.10 services take the action in a "SOAPAction"
+// header; the 4.00 services, as SOAP 1.2 has it, in the content type's "action" parameter, over
+// TLS 1.2 or later.
+QByteArray postSoapRequest(const QString &url, const QString &soapAction, const QByteArray &body,
+                           Leiaute leiaute = Leiaute::V310);

@@ -28,13 +28,15 @@ const QByteArray kQuebra = QByteArrayLiteral("\r\n");
 
 // An error line of a call that sent nothing (`naoEnviada`) or may have.
 ResultadoWs LinhaDeErro(const QString &line, const QString &motivo, bool naoEnviada) {
-    return {ResultadoWs::Tipo::LinhaDeErro, line.toUtf8(), {motivo, naoEnviada, {}}};
+    return {ResultadoWs::Tipo::LinhaDeErro, line.toUtf8(), {motivo, naoEnviada, false, {}}};
 }
 
-ResultadoWs ErroDeTransmissao(const QString &message, bool naoEnviada, const std::optional<Notice> &aviso = {}) {
+ResultadoWs ErroDeTransmissao(const QString &message, bool naoEnviada, const std::optional<Notice> &aviso = {},
+                              bool semServidor = false) {
     ResultadoWs linha = LinhaDeErro(
         QStringLiteral("-1 ERRO: Exception disparada durante transmissão. Mensagem: ") + message, message, naoEnviada);
     linha.falha.aviso = aviso;
+    linha.falha.semServidor = semServidor;
     return linha;
 }
 
@@ -45,8 +47,10 @@ struct Resultado {
     QString namespaceUri;
 };
 
-Resultado ResultadoDo(WebService servico, const EnderecoWs &endereco) {
+Resultado ResultadoDo(WebService servico, const EnderecoWs &endereco, Leiaute leiaute) {
     const QString nfe = QLatin1String(NFE_NAMESPACE);
+    if (leiaute == Leiaute::V400 && (servico == WebService::NfeAutorizacao || servico == WebService::NfeRetAutorizacao))
+        return {QStringLiteral("nfeResultMsg"), endereco.Namespace};
     switch (servico) {
         case WebService::NfeInutilizacao:
             return {QStringLiteral("retInutNFe"), nfe};
@@ -58,13 +62,15 @@ Resultado ResultadoDo(WebService servico, const EnderecoWs &endereco) {
             return {QStringLiteral("nfeAutorizacaoLoteResult"), endereco.Namespace};
         case WebService::NfeRetAutorizacao:
             return {QStringLiteral("nfeRetAutorizacaoLoteResult"), endereco.Namespace};
+        case WebService::NfeConsultaProtocolo:
+            return {QStringLiteral("retConsSitNFe"), nfe};
     }
     return {};
 }
 
 ResultadoWs ChamarServico(WebService servico, const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados,
-                          int iContingencia, bool bRetornoDetalhado) {
-    switch (DefinirWebServices(iUF, iTipo, iContingencia)) {
+                          int iContingencia, bool bRetornoDetalhado, Leiaute leiaute) {
+    switch (DefinirWebServices(iUF, iTipo, iContingencia, leiaute)) {
         case -3: {
             const QString linha = QStringLiteral("-3 ERRO: Valor do parâmetro iTipo desconhecido pela Morvane.dll");
             return LinhaDeErro(linha, linha, true);
@@ -82,23 +88,25 @@ ResultadoWs ChamarServico(WebService servico, const QString &sDados, int iUF, in
                                      ? endereco.HostAusente
                                      : QStringLiteral("O serviço %1 não é oferecido para este estado, ambiente e "
                                                       "modo de transmissão.")
-                                           .arg(webServiceName(servico)),
+                                           .arg(webServiceName(servico, leiaute)),
                                  true);
     }
 
     // The request as the exchange keeps it and as it is sent: the envelope's lines, each ending
     // with CR LF.
-    const QString envelope = MontarEnvelopeSoap(endereco.Namespace, sDados, iUF, sVersaoDados);
+    const QString envelope = leiaute == Leiaute::V400
+                                 ? MontarEnvelopeSoap400(endereco.Namespace, sDados)
+                                 : MontarEnvelopeSoap(endereco.Namespace, sDados, iUF, sVersaoDados);
     const QByteArray requisicao = joinLines(splitLines(envelope)).toUtf8();
 
     QByteArray resposta;
     try {
-        resposta = postSoapRequest(endereco.URL, endereco.SoapAction, requisicao);
+        resposta = postSoapRequest(endereco.URL, endereco.SoapAction, requisicao, leiaute);
     } catch (const TransportError &e) {
-        return ErroDeTransmissao(e.message(), e.notWritten(), e.notice());
+        return ErroDeTransmissao(e.message(), e.notWritten(), e.notice(), e.noServer());
     }
 
-    const Resultado resultado = ResultadoDo(servico, endereco);
+    const Resultado resultado = ResultadoDo(servico, endereco, leiaute);
     const QByteArray elemento = ExtrairElemento(resposta, resultado.nome, resultado.namespaceUri);
     if (!elemento.isEmpty() && !bRetornoDetalhado) return {ResultadoWs::Tipo::Elemento, kDeclaracaoXml + elemento, {}};
     // The exchange only where it is kept: an answer may be large.
@@ -110,6 +118,7 @@ ResultadoWs ChamarServico(WebService servico, const QString &sDados, int iUF, in
             troca,
             {QStringLiteral("A resposta do servidor não traz o resultado %1 (uma falha SOAP, por exemplo).")
                  .arg(resultado.nome),
+             false,
              false,
              {}}};
 }
@@ -142,9 +151,9 @@ bool GravarResposta(const QString &fileName, const QByteArray &content) {
 
 int ChamarServicoArquivo(WebService servico, const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF,
                          int iTipo, const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
-                         FalhaWs *falha) {
+                         FalhaWs *falha, Leiaute leiaute) {
     const auto falhou = [falha](int codigo, const QString &motivo, bool naoEnviada) {
-        if (falha) *falha = {motivo, naoEnviada, {}};
+        if (falha) *falha = {motivo, naoEnviada, false, {}};
         return codigo;
     };
     if (QFile::exists(sArquivoSaida) && !QFile::remove(sArquivoSaida)) {
@@ -162,7 +171,7 @@ int ChamarServicoArquivo(WebService servico, const QString &sArquivoEntrada, con
     }
 
     const ResultadoWs resultado = ChamarServico(servico, joinLines(splitLines(*mensagem)), iUF, iTipo, sVersaoDados,
-                                                iContingencia, bRetornoDetalhado);
+                                                iContingencia, bRetornoDetalhado, leiaute);
     if (falha) *falha = resultado.falha;
     QByteArray conteudo = resultado.resposta + kQuebra;
     int codigo = kArquivoWsRespostaGravada;
@@ -187,68 +196,85 @@ int ChamarServicoArquivo(WebService servico, const QString &sArquivoEntrada, con
 }  // namespace
 
 QByteArray WsStatusServico(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
-                           bool bRetornoDetalhado, bool) {
+                           bool bRetornoDetalhado, bool, Leiaute leiaute) {
     return ChamarServico(WebService::NfeStatusServico, sDados, iUF, iTipo, sVersaoDados, iContingencia,
-                         bRetornoDetalhado)
+                         bRetornoDetalhado, leiaute)
         .resposta;
 }
 
 QByteArray WsAutorizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
-                         bool bRetornoDetalhado, bool) {
-    return ChamarServico(WebService::NfeAutorizacao, sDados, iUF, iTipo, sVersaoDados, iContingencia, bRetornoDetalhado)
+                         bool bRetornoDetalhado, bool, Leiaute leiaute) {
+    return ChamarServico(WebService::NfeAutorizacao, sDados, iUF, iTipo, sVersaoDados, iContingencia, bRetornoDetalhado,
+                         leiaute)
         .resposta;
 }
 
 QByteArray WsRetAutorizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
-                            bool bRetornoDetalhado, bool) {
+                            bool bRetornoDetalhado, bool, Leiaute leiaute) {
     return ChamarServico(WebService::NfeRetAutorizacao, sDados, iUF, iTipo, sVersaoDados, iContingencia,
-                         bRetornoDetalhado)
+                         bRetornoDetalhado, leiaute)
         .resposta;
 }
 
 QByteArray WsInutilizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
-                          bool bRetornoDetalhado, bool) {
+                          bool bRetornoDetalhado, bool, Leiaute leiaute) {
     return ChamarServico(WebService::NfeInutilizacao, sDados, iUF, iTipo, sVersaoDados, iContingencia,
-                         bRetornoDetalhado)
+                         bRetornoDetalhado, leiaute)
         .resposta;
 }
 
 QByteArray WsRecepcaoEvento(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
-                            bool bRetornoDetalhado, bool) {
-    return ChamarServico(WebService::RecepcaoEvento, sDados, iUF, iTipo, sVersaoDados, iContingencia, bRetornoDetalhado)
+                            bool bRetornoDetalhado, bool, Leiaute leiaute) {
+    return ChamarServico(WebService::RecepcaoEvento, sDados, iUF, iTipo, sVersaoDados, iContingencia, bRetornoDetalhado,
+                         leiaute)
+        .resposta;
+}
+
+QByteArray WsConsultaProtocolo(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados,
+                               int iContingencia, bool bRetornoDetalhado, bool, Leiaute leiaute) {
+    return ChamarServico(WebService::NfeConsultaProtocolo, sDados, iUF, iTipo, sVersaoDados, iContingencia,
+                         bRetornoDetalhado, leiaute)
         .resposta;
 }
 
 int WsStatusServicoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
-                           const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool,
-                           FalhaWs *falha) {
+                           const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool, FalhaWs *falha,
+                           Leiaute leiaute) {
     return ChamarServicoArquivo(WebService::NfeStatusServico, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
-                                iContingencia, bRetornoDetalhado, falha);
+                                iContingencia, bRetornoDetalhado, falha, leiaute);
 }
 
 int WsAutorizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
-                         const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool, FalhaWs *falha) {
+                         const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool, FalhaWs *falha,
+                         Leiaute leiaute) {
     return ChamarServicoArquivo(WebService::NfeAutorizacao, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
-                                iContingencia, bRetornoDetalhado, falha);
+                                iContingencia, bRetornoDetalhado, falha, leiaute);
 }
 
 int WsRetAutorizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                             const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool,
-                            FalhaWs *falha) {
+                            FalhaWs *falha, Leiaute leiaute) {
     return ChamarServicoArquivo(WebService::NfeRetAutorizacao, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
-                                iContingencia, bRetornoDetalhado, falha);
+                                iContingencia, bRetornoDetalhado, falha, leiaute);
 }
 
 int WsInutilizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
-                          const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool,
-                          FalhaWs *falha) {
+                          const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool, FalhaWs *falha,
+                          Leiaute leiaute) {
     return ChamarServicoArquivo(WebService::NfeInutilizacao, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
-                                iContingencia, bRetornoDetalhado, falha);
+                                iContingencia, bRetornoDetalhado, falha, leiaute);
 }
 
 int WsRecepcaoEventoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                             const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool,
-                            FalhaWs *falha) {
+                            FalhaWs *falha, Leiaute leiaute) {
     return ChamarServicoArquivo(WebService::RecepcaoEvento, sArquivoEntrada, sArquivoSaida, iUF, iTipo, sVersaoDados,
-                                iContingencia, bRetornoDetalhado, falha);
+                                iContingencia, bRetornoDetalhado, falha, leiaute);
+}
+
+int WsConsultaProtocoloArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
+                               const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado, bool,
+                               FalhaWs *falha, Leiaute leiaute) {
+    return ChamarServicoArquivo(WebService::NfeConsultaProtocolo, sArquivoEntrada, sArquivoSaida, iUF, iTipo,
+                                sVersaoDados, iContingencia, bRetornoDetalhado, falha, leiaute);
 }

@@ -1,7 +1,7 @@
-// The five web-service calls of the authority and their file-to-file wrappers.
+// The web-service calls of the authority and their file-to-file wrappers.
 //
-// A call wraps its message in the SOAP envelope, sends it to the endpoint of the state, environment
-// and transmission mode, and returns, as UTF-8 bytes:
+// A call wraps its message in the SOAP envelope of its layout, sends it to the endpoint of the
+// state, environment, transmission mode and layout, and returns, as UTF-8 bytes:
 // - "<?xml version="1.0" encoding="utf-8"?>" followed by the result element of the answer;
 // - the whole exchange (the request as sent, then the answer's bytes as received) when the detailed
 //   answer is asked for, or when the answer holds no result element (a SOAP fault, for example);
@@ -9,8 +9,15 @@
 //   "-3 ERRO: ..." (unknown environment) or "-4 ERRO: ..." (unknown state).
 // `bIgnorarCertificadoInvalido` is kept for the callers' sake and ignored: the server's certificate
 // is always verified.
+//
+// The result element: for the batch services (NfeAutorizacao, NfeRetAutorizacao) the operation's
+// result around the answer (nfeAutorizacaoLoteResult, nfeRetAutorizacaoLoteResult; in 4.00
+// nfeResultMsg), for the others the answer itself (retConsStatServ, retInutNFe, retEnvEvento,
+// retConsSitNFe). In 4.00 `sVersaoDados` is not sent (the message carries its version) and the
+// protocol query (NfeConsultaProtocolo, consSitNFe) is offered; in 3.10 it has no address.
 #pragma once
 
+#include "common/layout_version.h"
 #include "common/user_questions.h"
 
 #include <QByteArray>
@@ -19,15 +26,18 @@
 #include <optional>
 
 QByteArray WsStatusServico(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
-                           bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido);
+                           bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido, Leiaute leiaute = Leiaute::V310);
 QByteArray WsAutorizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
-                         bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido);
+                         bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido, Leiaute leiaute = Leiaute::V310);
 QByteArray WsRetAutorizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
-                            bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido);
+                            bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido, Leiaute leiaute = Leiaute::V310);
 QByteArray WsInutilizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
-                          bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido);
+                          bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido, Leiaute leiaute = Leiaute::V310);
 QByteArray WsRecepcaoEvento(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
-                            bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido);
+                            bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido, Leiaute leiaute = Leiaute::V310);
+QByteArray WsConsultaProtocolo(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados,
+                               int iContingencia, bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido,
+                               Leiaute leiaute = Leiaute::V310);
 
 // Results of the file wrappers.
 enum CodigoArquivoWs : int {
@@ -51,6 +61,9 @@ enum CodigoArquivoWs : int {
 struct FalhaWs {
     QString motivo;
     bool naoEnviada = false;
+    // No server answered at the service's address: its name was not found or the connection was
+    // refused (see TransportError::noServer).
+    bool semServidor = false;
     // The box of its own that the transport's failure gets, ahead of the caller's message.
     std::optional<Notice> aviso;
 };
@@ -61,16 +74,22 @@ struct FalhaWs {
 // than kArquivoWsRespostaGravada, `falha` (when given) says why.
 int WsStatusServicoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                            const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
-                           bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr);
+                           bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr, Leiaute leiaute = Leiaute::V310);
 int WsAutorizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                          const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
-                         bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr);
+                         bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr, Leiaute leiaute = Leiaute::V310);
 int WsRetAutorizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                             const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
-                            bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr);
+                            bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr,
+                            Leiaute leiaute = Leiaute::V310);
 int WsInutilizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                           const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
-                          bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr);
+                          bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr, Leiaute leiaute = Leiaute::V310);
 int WsRecepcaoEventoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                             const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
-                            bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr);
+                            bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr,
+                            Leiaute leiaute = Leiaute::V310);
+int WsConsultaProtocoloArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
+                               const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
+                               bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr,
+                               Leiaute leiaute = Leiaute::V310);

@@ -395,6 +395,17 @@ QString MontarEnvelopeSoap(const QString &sNamespaceWsdl, const QString &sDados,
     return envelope;
 }
 
+QString MontarEnvelopeSoap400(const QString &sNamespaceWsdl, const QString &sDados) {
+    QString envelope;
+    envelope += QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+    envelope += QStringLiteral("<soap12:Envelope xmlns:xsi=\"%1\" xmlns:xsd=\"%2\" xmlns:soap12=\"%3\">")
+                    .arg(kXsi, kXsd, kSoap12);
+    envelope += QStringLiteral("<soap12:Body><nfeDadosMsg xmlns=\"") + sNamespaceWsdl + QStringLiteral("\">");
+    envelope += WithoutLeadingDeclaration(sDados);
+    envelope += QStringLiteral("</nfeDadosMsg></soap12:Body></soap12:Envelope>");
+    return envelope;
+}
+
 QByteArray TratarEntidades(const QByteArray &resposta) {
     if (!resposta.contains('&')) return resposta;
     QByteArray out;

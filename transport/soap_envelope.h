@@ -12,6 +12,9 @@
 // would make the envelope malformed), with the nfeCabecMsg header of state `iUF` and data version
 // `sVersaoDados`; header and body in the service's WSDL namespace. No blank or line break is added.
 QString MontarEnvelopeSoap(const QString &sNamespaceWsdl, const QString &sDados, int iUF, const QString &sVersaoDados);
+// The envelope of layout 4.00: the same without a header (the version travels in the message, the
+// state in the address), nfeDadosMsg in the service's own WSDL namespace.
+QString MontarEnvelopeSoap400(const QString &sNamespaceWsdl, const QString &sDados);
 
 // The authority's servers have been seen to write letters as HTML entities ("&ccedil;", "&nbsp;"),
 // which XML does not know and which make an answer unreadable. Every HTML named entity becomes a

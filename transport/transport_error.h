@@ -12,10 +12,14 @@ public:
     // (name not resolved, connection refused, time-out while connecting, the TLS handshake failed
     // or the server refused our certificate with a handshake alert, which it sends before it reads
     // any request). Any other failure may have let the request through.
-    explicit TransportError(const QString &message, bool notWritten = false)
-        : QvNFeError(message), notWritten_(notWritten) {}
+    // `noServer`: no server answered at the address: its name was not found, or no one took the
+    // connection (refused, or nothing reached on that port).
+    explicit TransportError(const QString &message, bool notWritten = false, bool noServer = false)
+        : QvNFeError(message), notWritten_(notWritten), noServer_(noServer) {}
     bool notWritten() const { return notWritten_; }
+    bool noServer() const { return noServer_; }
 
 private:
     bool notWritten_ = false;
+    bool noServer_ = false;
 };

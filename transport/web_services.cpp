@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <optional>
 
@@ -222,6 +223,7 @@ const Nomes kNomesPadrao[kQuantidadeServicosWs] = {
     {"RecepcaoEvento", "nfeRecepcaoEvento"},
     {"NfeAutorizacao", "nfeAutorizacaoLote"},
     {"NfeRetAutorizacao", "nfeRetAutorizacaoLote"},
+    {"NfeConsulta2", "nfeConsultaNF2"},
 };
 
 // Where a state's own services were published under other names (normal mode only).
@@ -335,12 +337,181 @@ const Contingencia *ContingenciaDoModo(int iContingencia) {
     }
 }
 
+// Layout 4.00.
+
+const QString kNomeTabelaEnderecos400 = QStringLiteral("sefaz_urls_4.00.csv");
+
+const char *const kNomes400[kQuantidadeServicosWs] = {"NFeInutilizacao4",   "NFeStatusServico4",
+                                                      "NFeRecepcaoEvento4", "NFeAutorizacao4",
+                                                      "NFeRetAutorizacao4", "NFeConsultaProtocolo4"};
+
+// The authority serving each state in normal mode.
+struct Autorizador400 {
+    int codigo;
+    const char *nome;
+};
+// clang-format off
+const Autorizador400 kAutorizadores400[] = {
+    {11, "SVRS"}, {12, "SVRS"}, {13, "AM"},   {14, "SVRS"}, {15, "SVRS"}, {16, "SVRS"}, {17, "SVRS"},
+    {21, "SVAN"}, {22, "SVRS"}, {23, "SVRS"}, {24, "SVRS"}, {25, "SVRS"}, {26, "PE"},   {27, "SVRS"},
+    {28, "SVRS"}, {29, "BA"},   {31, "MG"},   {32, "SVRS"}, {33, "SVRS"}, {35, "SP"},   {41, "PR"},
+    {42, "SVRS"}, {43, "RS"},   {50, "MS"},   {51, "MT"},   {52, "GO"},   {53, "SVRS"}, {91, "AN"},
+    {-1, "SVAN"}, {-2, "SVRS"},
+};
+// clang-format on
+
+using Oferecidos = std::array<bool, kQuantidadeServicosWs>;  // in the order of WebService
+constexpr Oferecidos kTodos = {true, true, true, true, true, true};
+// The national environment receives events only.
+constexpr Oferecidos kSomenteEventos = {false, false, true, false, false, false};
+// The contingency services void no numbers.
+constexpr Oferecidos kContingencia400 = {false, true, true, true, true, true};
+
+struct TabelaEnderecos400 {
+    struct Endereco {
+        QString url;
+        QString acao;
+    };
+    QHash<QString, Endereco> enderecos;  // "AUTHORITY|iTipo|SERVICE"
+    QString error;                       // the table could not be read
+
+    static QString chave(const QString &autoridade, int iTipo, const QString &servico) {
+        return autoridade.toUpper() + QLatin1Char('|') + QString::number(iTipo) + QLatin1Char('|') + servico.toUpper();
+    }
+};
+
+// An https address with a host, and nothing that could carry credentials or a second address.
+bool UrlValida(const QString &url) {
+    static const QRegularExpression blankOrControl(QStringLiteral("[\\s\\x00-\\x1f\\x7f]"));
+    if (url.isEmpty() || url.contains(blankOrControl)) return false;
+    const QUrl parsed(url, QUrl::StrictMode);
+    return parsed.isValid() && parsed.scheme() == QLatin1String("https") && !parsed.host().isEmpty() &&
+           parsed.userInfo().isEmpty() && !parsed.hasFragment();
+}
+
+// The action goes into a header: printable ASCII without blanks or quotes.
+bool AcaoValida(const QString &acao) {
+    static const QRegularExpression pattern(QStringLiteral("^[!#-~]+$"));
+    return pattern.match(acao).hasMatch();
+}
+
+TabelaEnderecos400 LerTabelaEnderecos400() {
+    TabelaEnderecos400 tabela;
+    installAddressTable400();
+    QFile file(addressTable400File());
+    if (!file.open(QIODevice::ReadOnly)) {
+        tabela.error = QStringLiteral("A tabela de endereços 4.00 dos web services não pôde ser lida (%1): %2")
+                           .arg(file.fileName(), file.errorString());
+        return tabela;
+    }
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r")));
+    QStringList cabecalho;
+    for (const QString &coluna : lines.value(0).split(QLatin1Char(';'))) cabecalho << coluna.trimmed().toLower();
+    qsizetype colunas[5] = {};
+    const char *const nomes[5] = {"autorizador", "ambiente", "servico", "url", "acao"};
+    for (int i = 0; i < 5; ++i) {
+        colunas[i] = cabecalho.indexOf(QLatin1String(nomes[i]));
+        if (colunas[i] < 0) {
+            tabela.error = QStringLiteral("A tabela de endereços 4.00 dos web services (%1) não tem a coluna %2.")
+                               .arg(file.fileName(), QLatin1String(nomes[i]));
+            return tabela;
+        }
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].trimmed().isEmpty()) continue;
+        const QStringList fields = lines[i].split(QLatin1Char(';'));
+        const auto campo = [&fields](qsizetype coluna) { return fields.value(coluna).trimmed(); };
+        const QString autoridade = campo(colunas[0]);
+        const std::optional<int> tipo = TipoDoAmbiente(campo(colunas[1]));
+        const QString servico = campo(colunas[2]);
+        const QString url = campo(colunas[3]);
+        const QString acao = campo(colunas[4]);
+        if (autoridade.isEmpty() || !tipo || servico.isEmpty()) continue;
+        if (!UrlValida(url) || !AcaoValida(acao)) {
+            qWarning().noquote() << "Address table" << file.fileName() << "line" << i + 1
+                                 << "ignored: not an https address and a SOAP action:" << url << acao;
+            continue;
+        }
+        tabela.enderecos.insert(TabelaEnderecos400::chave(autoridade, *tipo, servico), {url, acao});
+    }
+    return tabela;
+}
+
+// Fills the addresses of the services `oferecidos` names, from the rows of `autoridade`.
+void PreencherEnderecos400(const TabelaEnderecos400 &tabela, const QString &autoridade, int iTipo,
+                           const Oferecidos &oferecidos) {
+    for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) {
+        if (!oferecidos[i]) continue;
+        EnderecoWs &endereco = EnderecosWs.Servicos[i];
+        const QString servico = QLatin1String(kNomes400[i]);
+        const auto achado = tabela.enderecos.constFind(TabelaEnderecos400::chave(autoridade, iTipo, servico));
+        if (achado == tabela.enderecos.cend()) {
+            endereco.HostAusente =
+                !tabela.error.isEmpty()
+                    ? tabela.error
+                    : QStringLiteral(
+                          "A tabela de endereços 4.00 dos web services (%1) não tem o serviço %2 de %3 em %4.")
+                          .arg(addressTable400File(), servico, autoridade, Ambiente(iTipo));
+            continue;
+        }
+        endereco.URL = achado->url;
+        endereco.SoapAction = achado->acao;
+    }
+}
+
+int DefinirWebServices400(int iUF, int iTipo, int iContingencia) {
+    for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) {
+        EnderecoWs &endereco = EnderecosWs.Servicos[i];
+        endereco.Namespace = kNamespaceBase + QLatin1String(kNomes400[i]);
+        endereco.SoapAction.clear();  // the table's
+    }
+    if (iContingencia == 2 || iContingencia == 3) {
+        if (iTipo == 1 || iTipo == 2) {
+            PreencherEnderecos400(LerTabelaEnderecos400(),
+                                  iContingencia == 2 ? QStringLiteral("SVC-AN") : QStringLiteral("SVC-RS"), iTipo,
+                                  kContingencia400);
+        }
+        return 0;
+    }
+    // SCAN and modes the program does not know leave every URL empty.
+    if (iContingencia != 0) return 0;
+
+    if (iTipo != 1 && iTipo != 2) return -3;
+    const char *nomeAutoridade = nullptr;
+    for (const Autorizador400 &autorizador : kAutorizadores400) {
+        if (autorizador.codigo == iUF) nomeAutoridade = autorizador.nome;
+    }
+    if (nomeAutoridade == nullptr) return -4;
+    PreencherEnderecos400(LerTabelaEnderecos400(), QLatin1String(nomeAutoridade), iTipo,
+                          iUF == 91 ? kSomenteEventos : kTodos);
+    return 0;
+}
+
 }  // namespace
 
-QString webServiceName(WebService servico) {
-    static const char *const nomes[kQuantidadeServicosWs] = {"NfeInutilizacao", "NfeStatusServico", "RecepcaoEvento",
-                                                             "NfeAutorizacao", "NfeRetAutorizacao"};
-    return QLatin1String(nomes[std::size_t(servico)]);
+QString webServiceName(WebService servico, Leiaute leiaute) {
+    static const char *const nomes[kQuantidadeServicosWs] = {"NfeInutilizacao",   "NfeStatusServico",
+                                                             "RecepcaoEvento",    "NfeAutorizacao",
+                                                             "NfeRetAutorizacao", "NfeConsultaProtocolo"};
+    return QLatin1String(leiaute == Leiaute::V400 ? kNomes400[std::size_t(servico)] : nomes[std::size_t(servico)]);
+}
+
+QString addressTable400File() { return AppFolder::filePath(kNomeTabelaEnderecos400); }
+
+bool installAddressTable400() {
+    const QString target = addressTable400File();
+    if (QFile::exists(target)) return true;
+    QFile installed(QStringLiteral(":/qvnfe/data/") + kNomeTabelaEnderecos400);
+    if (!installed.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "Installed address table missing:" << installed.fileName();
+        return false;
+    }
+    QString error;
+    if (ranThrough<FileError>([&] { writeFileAtomically(target, installed.readAll()); }, &error)) return true;
+    qWarning().noquote() << "Address table not copied to" << target << ":" << error;
+    return false;
 }
 
 QString hostTableFile() { return AppFolder::filePath(kNomeTabelaHosts); }
@@ -360,8 +531,9 @@ bool installHostTable() {
     return false;
 }
 
-int DefinirWebServices(int iUF, int iTipo, int iContingencia) {
+int DefinirWebServices(int iUF, int iTipo, int iContingencia, Leiaute leiaute) {
     EnderecosWs = TEnderecosWs{};
+    if (leiaute == Leiaute::V400) return DefinirWebServices400(iUF, iTipo, iContingencia);
     for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) DefinirNomes(EnderecosWs.Servicos[i], kNomesPadrao[i]);
 
     if (iContingencia == 0) {

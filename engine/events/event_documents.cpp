@@ -156,13 +156,14 @@ QString GerarLoteCancelamento(int numeroLote, const QString &versao, const QStri
 
 QString TransmitirEvento(const QString &nomeLote, const QString &pastaLote, const QString &pastaResposta,
                          const QString &versao, int cUF, int tpAmb, int modoTransmissao, bool retornoDetalhado,
-                         const QString &numNF, const QDate &dia, const QString &nomeResposta, bool *naoEnviado) {
+                         const QString &numNF, const QDate &dia, const QString &nomeResposta, bool *naoEnviado,
+                         Leiaute leiaute) {
     const QString nome = nomeResposta.isEmpty() ? NomeRetornoEvento(numNF, dia) : nomeResposta;
     return EnviarArquivo(
         Unir(pastaLote, nomeLote), nome,
         [&](const QString &entrada, FalhaWs *falha) {
             return WsRecepcaoEventoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
-                                           retornoDetalhado, false, falha);
+                                           retornoDetalhado, false, falha, leiaute);
         },
         naoEnviado);
 }

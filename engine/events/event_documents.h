@@ -5,6 +5,7 @@
 // name of the file it wrote (without folder). Files are written whole or not at all.
 #pragma once
 
+#include "common/layout_version.h"
 #include "engine/database/pedido_records.h"
 
 #include <QByteArray>
@@ -52,10 +53,10 @@ QString GerarLoteCancelamento(int numeroLote, const QString &versao, const QStri
                               const QString &pastaLote, const QString &nomeEvento, const QString &numNF,
                               const QDate &dia);
 
-// Sends the batch file to the event service and keeps the answer in `pastaResposta` under
-// `nomeResposta` (NomeRetornoEvento of `numNF` and `dia` when empty). On a failure, `naoEnviado`
-// (when given) says whether the batch provably never reached the authority.
+// Sends the batch file to the event service of `leiaute` and keeps the answer in `pastaResposta`
+// under `nomeResposta` (NomeRetornoEvento of `numNF` and `dia` when empty). On a failure,
+// `naoEnviado` (when given) says whether the batch provably never reached the authority.
 QString TransmitirEvento(const QString &nomeLote, const QString &pastaLote, const QString &pastaResposta,
                          const QString &versao, int cUF, int tpAmb, int modoTransmissao, bool retornoDetalhado,
                          const QString &numNF, const QDate &dia, const QString &nomeResposta = QString(),
-                         bool *naoEnviado = nullptr);
+                         bool *naoEnviado = nullptr, Leiaute leiaute = Leiaute::V310);

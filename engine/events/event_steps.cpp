@@ -12,6 +12,7 @@
 #include "engine/issuing/issuing_steps.h"
 #include "engine/issuing/parada.h"
 #include "engine/issuing/road_files.h"
+#include "engine/issuing/road_layout.h"
 #include "engine/issuing/road_order.h"
 #include "engine/orders/order_rules.h"
 #include "engine/text_helpers.h"
@@ -354,6 +355,9 @@ private:
     QString codigo_, descricao_, versao_, texto_, condUso_;
     QStringList linhasCondUso_;
     int sequencia_ = 1;
+    // The event service's layout: the configuration's, whatever layout the invoice was issued in.
+    Leiaute leiaute_ = Leiaute::V310;
+    bool configuracao310_ = false;  // [NFe] VersaoXML says 3.10
     int modo_ = 0;
     bool detalhado_ = false;
     bool aCaminho_ = false;  // a request may have reached the authority and no answer of it was read
@@ -386,6 +390,9 @@ void Evento::carregar(bool paraEnviar) {
     const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
     modo_ = c.ModoTransmissao;
     detalhado_ = c.RetornoDetalhado;
+    const QString versaoNFe = c.VersaoXML.trimmed();
+    configuracao310_ = versaoNFe.isEmpty() || LeiauteDaVersao(versaoNFe) == Leiaute::V310;
+    leiaute_ = configuracao310_ ? Leiaute::V310 : LeiauteDaVersao(versaoNFe).value_or(Leiaute::V310);
     versao_ = c.VersaoXMLEvento.trimmed().isEmpty() ? QStringLiteral("1.00") : c.VersaoXMLEvento.trimmed();
     texto_ = TextoLimpo(digitado_);
     // Each event's pending request holds back the other event: once the invoice is cancelled a
@@ -571,11 +578,14 @@ void Evento::enviar(const Requisicao &requisicao) {
     try {
         TransmitirEvento(requisicao.nomeLote, pastaLote, pastaRetorno, requisicao.versao,
                          pedido_.COD_UF_EMITENTE.value_or(0), pedido_.TP_AMB.value_or(0), modo_, detalhado_,
-                         pedido_.NUM_NF, dia, nomeResposta, &naoEnviado);
+                         pedido_.NUM_NF, dia, nomeResposta, &naoEnviado, leiaute_);
     } catch (const Parada &naoTransmitido) {
         // A new request that never left is no request: its batch goes, and the text may change.
         if (naoEnviado && !requisicao.reenvio && QFile::remove(Unir(pastaLote, requisicao.nomeLote))) aCaminho_ = false;
-        throw Parada{tipo_.erroTransmitir, naoTransmitido.avisos() << Notice{tipo_.erroTransmitir}};
+        QList<Notice> avisos = naoTransmitido.avisos();
+        // Told on the transmission's own box, before the event's.
+        if (configuracao310_ && naoTransmitido.semServidor()) AcrescentarLeiaute310Recusado(avisos);
+        throw Parada{tipo_.erroTransmitir, avisos << Notice{tipo_.erroTransmitir}};
     }
     alcancado(QStringLiteral("arquivo"));
     lerResposta(requisicao, mes, nomeResposta);
@@ -595,6 +605,7 @@ void Evento::lerResposta(const Requisicao &requisicao, const QString &mes, const
         }
         aCaminho_ = false;
         rejeitar(tipo_.legendaRejeicao, {linha}, linha);
+        if (configuracao310_ && VersaoRecusada(lote->cStat)) AcrescentarLeiaute310Recusado(resultado_.avisos, linha);
         return;
     }
     aCaminho_ = false;

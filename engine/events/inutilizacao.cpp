@@ -15,6 +15,7 @@
 #include "messages/inutNFe_v310.h"
 #include "messages/retConsStatServ_v310.h"
 #include "messages/retInutNFe_v310.h"
+#include "nfe_model/nfe_namespaces.h"
 #include "transport/service_calls.h"
 
 #include <QDebug>
@@ -48,10 +49,11 @@ struct Faixa {
     QString cnpj, serie, modelo, ano, numIni, numFin, cUF, tpAmb, justificativa, servico, versao, id;
     qint64 ini = 0, fin = 0;
     int serieNum = 0;
+    Leiaute leiaute = Leiaute::V310;
 };
 
 struct RespostaInut {
-    QString cStat, xMotivo, dhRecbto, nProt, tpAmb, cUF, ano, CNPJ, mod, serie, nNFIni, nNFFin;
+    QString cStat, xMotivo, dhRecbto, nProt, tpAmb, cUF, ano, CNPJ, mod, serie, nNFIni, nNFFin, versao;
 };
 
 std::optional<RespostaInut> LerRespostaInut(const QString &caminho) {
@@ -60,11 +62,13 @@ std::optional<RespostaInut> LerRespostaInut(const QString &caminho) {
     const QByteArray elemento = answerElement(conteudo, QStringLiteral("retInutNFe"));
     if (elemento.isEmpty()) return std::nullopt;
     try {
-        const auto inf = retInutNFe_v310::LoadRetInutNFeData(elemento)->Get_infInut();
+        const auto ret = retInutNFe_v310::LoadRetInutNFeData(elemento);
+        const auto inf = ret->Get_infInut();
         return RespostaInut{inf->Get_cStat().trimmed(), inf->Get_xMotivo().trimmed(), inf->Get_dhRecbto().trimmed(),
                             inf->Get_nProt().trimmed(), inf->Get_tpAmb().trimmed(),   inf->Get_cUF().trimmed(),
                             inf->Get_ano().trimmed(),   inf->Get_CNPJ().trimmed(),    inf->Get_mod().trimmed(),
-                            inf->Get_serie().trimmed(), inf->Get_nNFIni().trimmed(),  inf->Get_nNFFin().trimmed()};
+                            inf->Get_serie().trimmed(), inf->Get_nNFIni().trimmed(),  inf->Get_nNFFin().trimmed(),
+                            ret->Get_versao().trimmed()};
     } catch (const std::exception &e) {
         qWarning().noquote() << "Inutilização answer not read:" << caminho << e.what();
         return std::nullopt;
@@ -84,6 +88,30 @@ bool RegistraFaixa(const RespostaInut &r, const Faixa &f, bool exigirEco) {
            igual(r.CNPJ, SomenteDigitos(r.CNPJ) == f.cnpj) && igual(r.mod, r.mod == f.modelo) &&
            igual(r.serie, num(r.serie) == f.serieNum) && igual(r.nNFIni, num(r.nNFIni) == f.ini) &&
            igual(r.nNFFin, num(r.nNFFin) == f.fin);
+}
+
+// The element `nome` of a file as the transport writes it (or of a kept exchange), from its start tag.
+QByteArray ElementoDoArquivo(const QString &caminho, const QString &nome) {
+    const QByteArray elemento = answerElement(lerArquivo(caminho), nome);
+    const qsizetype inicio = elemento.indexOf("<" + nome.toUtf8());
+    return inicio < 0 ? QByteArray() : elemento.mid(inicio).trimmed();
+}
+
+// The procInutNFe of an accepted 4.00 inutilização, from the request as it was sent and the answer,
+// written whole before the row that records the range.
+void GravarProcInut(const QString &transmitido, const QString &resposta, const QString &destino) {
+    QByteArray inut, ret;
+    OuPara<FileError>([&] {
+        inut = ElementoDoArquivo(transmitido, QStringLiteral("inutNFe"));
+        ret = ElementoDoArquivo(resposta, QStringLiteral("retInutNFe"));
+    });
+    if (inut.isEmpty() || ret.isEmpty())
+        throw Parada{QStringLiteral("O procInutNFe não pôde ser montado: ") + QFileInfo(destino).fileName()};
+    OuPara<FileError>([&] {
+        writeFileAtomically(destino, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcInutNFe xmlns=\"" +
+                                         QByteArray(NFE_NAMESPACE) + "\" versao=\"4.00\">" + inut + ret +
+                                         "</ProcInutNFe>");
+    });
 }
 
 struct Emitente {
@@ -139,6 +167,8 @@ void Inutilizacao::conferir() {
     f.tpAmb = QString::number(c.AmbieteDestino + 1);
     f.versao = dados_.VERSAO.trimmed().isEmpty() ? c.VersaoXMLInut.trimmed() : dados_.VERSAO.trimmed();
     if (f.versao.isEmpty()) f.versao = QStringLiteral("3.10");
+    f.leiaute = LeiauteDaVersao(c.VersaoXML).value_or(Leiaute::V310);
+    if (f.leiaute == Leiaute::V400) f.versao = VersaoDoLeiaute(Leiaute::V400);
     f.servico = dados_.SERVICO.trimmed().isEmpty() ? c.xServico.trimmed() : dados_.SERVICO.trimmed();
     if (f.servico.isEmpty()) f.servico = QStringLiteral("INUTILIZAR");
 
@@ -247,6 +277,10 @@ bool Inutilizacao::recuperar() {
             !requisicao.isEmpty() && QFileInfo::exists(Unir(pasta(mes, PastaInutAssinar()), requisicao));
         const bool temTransmitido =
             !transmitido.isEmpty() && QFileInfo::exists(Unir(pasta(mes, PastaInutAssinadas()), transmitido));
+        if (resposta->versao == VersaoDoLeiaute(Leiaute::V400) && temTransmitido) {
+            GravarProcInut(Unir(pasta(mes, PastaInutAssinadas()), transmitido), arquivo.caminho,
+                           Unir(pasta(mes, PastaInutRetorno()), NomeProcInutilizacao(nome)));
+        }
         registrar(*resposta, mes, temRequisicao ? requisicao : QString(), temTransmitido ? transmitido : QString(),
                   nome);
         return true;
@@ -329,7 +363,8 @@ ResultadoInutilizacao Inutilizacao::executar() {
             nomeResposta = QStringLiteral("Retorno_") + nomeRequisicao;
             if (!QFileInfo::exists(Unir(pastaAssinar, nomeRequisicao)) &&
                 !QFileInfo::exists(Unir(pastaAssinadas, nomeTransmitido)) &&
-                !QFileInfo::exists(Unir(pastaRetorno, nomeResposta)))
+                !QFileInfo::exists(Unir(pastaRetorno, nomeResposta)) &&
+                !QFileInfo::exists(Unir(pastaRetorno, NomeProcInutilizacao(nomeResposta))))
                 break;
         }
 
@@ -349,7 +384,8 @@ ResultadoInutilizacao Inutilizacao::executar() {
 
         ParaComo(QStringLiteral("Erro Transmitir a inutilização...\nVerifique e tente novamente..."), true, [&] {
             TransmitirInutilizacao(nomeTransmitido, pastaAssinadas, pastaRetorno + QLatin1Char('/'), f.versao, f.numIni,
-                                   f.numFin, f.cUF.toInt(), f.tpAmb.toInt(), modo_, detalhado_, dia, nomeResposta);
+                                   f.numFin, f.cUF.toInt(), f.tpAmb.toInt(), modo_, detalhado_, dia, nomeResposta,
+                                   f.leiaute);
         });
 
         const auto resposta = LerRespostaInut(Unir(pastaRetorno, nomeResposta));
@@ -380,6 +416,10 @@ ResultadoInutilizacao Inutilizacao::executar() {
         }
         if (!RegistraFaixa(*resposta, faixa_, false))
             throw Parada{QStringLiteral("O retorno da inutilização não corresponde à faixa enviada: ") + nomeResposta};
+        if (f.leiaute == Leiaute::V400) {
+            GravarProcInut(Unir(pastaAssinadas, nomeTransmitido), Unir(pastaRetorno, nomeResposta),
+                           Unir(pastaRetorno, NomeProcInutilizacao(nomeResposta)));
+        }
         registrar(*resposta, mes, nomeRequisicao, nomeTransmitido, nomeResposta);
     } catch (const Parada &p) {
         resultado_.avisos.append(p.avisos());
@@ -432,24 +472,35 @@ QString GerarInutilizacao(const QString &id, const QString &versao, const QStrin
 QString TransmitirInutilizacao(const QString &nomeRequisicao, const QString &pastaRequisicao,
                                const QString &pastaResposta, const QString &versao, const QString &numIni,
                                const QString &numFin, int cUF, int tpAmb, int modoTransmissao, bool retornoDetalhado,
-                               const QDate &dia, const QString &nomeResposta) {
+                               const QDate &dia, const QString &nomeResposta, Leiaute leiaute) {
     const QString nome = nomeResposta.isEmpty() ? QStringLiteral("Retorno_Inut_NF_") + numIni + QLatin1Char('_') +
                                                       numFin + QLatin1Char('_') + Dia(dia) + QStringLiteral("_.xml")
                                                 : nomeResposta;
     return EnviarArquivo(Unir(pastaRequisicao, nomeRequisicao), nome, [&](const QString &entrada, FalhaWs *falha) {
         return WsInutilizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
-                                     retornoDetalhado, false, falha);
+                                     retornoDetalhado, false, falha, leiaute);
     });
 }
 
 QString ConsultarStatusServico(const QString &nomeRequisicao, const QString &pastaRequisicao,
                                const QString &pastaResposta, const QString &versao, int cUF, int tpAmb,
-                               int modoTransmissao, bool retornoDetalhado) {
+                               int modoTransmissao, bool retornoDetalhado, Leiaute leiaute) {
     const QString nome = QStringLiteral("Retorno_") + nomeRequisicao;
     return EnviarArquivo(Unir(pastaRequisicao, nomeRequisicao), nome, [&](const QString &entrada, FalhaWs *falha) {
         return WsStatusServicoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
-                                      retornoDetalhado, false, falha);
+                                      retornoDetalhado, false, falha, leiaute);
     });
+}
+
+QString NomeProcInutilizacao(const QString &nomeResposta) {
+    QString nome = nomeResposta;
+    if (nome.startsWith(QStringLiteral("Retorno_Inut_"))) nome.remove(0, 13);
+    if (nome.endsWith(QStringLiteral("_.xml"))) {
+        nome.chop(5);
+    } else if (nome.endsWith(QStringLiteral(".xml"))) {
+        nome.chop(4);
+    }
+    return QStringLiteral("ProcInut_") + nome + QStringLiteral(".xml");
 }
 
 ResultadoInutilizacao InutilizacaoNFE(TDM1 &dm, const DadosInutilizacao &dados, const AmbienteInutilizacao &ambiente) {
@@ -481,6 +532,7 @@ ResultadoStatus ConsStatusServicoNFe(TDM1 &dm, const ConsultaStatus &consulta) {
     if (cUF <= 0) return falha(QStringLiteral("UF de destino inválida"));
     const QString versao =
         consulta.VersaoXML.trimmed().isEmpty() ? QStringLiteral("3.10") : consulta.VersaoXML.trimmed();
+    const Leiaute leiaute = LeiauteDaVersao(versao).value_or(Leiaute::V310);
     if (consulta.AmbieteDestino != 0 && consulta.AmbieteDestino != 1)
         return falha(QStringLiteral("ambiente de destino inválido"));
     const int tpAmb = consulta.AmbieteDestino + 1;
@@ -506,7 +558,7 @@ ResultadoStatus ConsStatusServicoNFe(TDM1 &dm, const ConsultaStatus &consulta) {
     QString resposta;
     try {
         resposta = ConsultarStatusServico(nome, pasta, pasta + QLatin1Char('/'), versao, cUF, tpAmb,
-                                          consulta.ModoTransmissao, consulta.RetornoDetalhado);
+                                          consulta.ModoTransmissao, consulta.RetornoDetalhado, leiaute);
     } catch (const Parada &naoConsultado) {
         resultado.error = QStringLiteral("O status do serviço não foi consultado.");
         resultado.avisos = naoConsultado.avisos();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "common/clock.h"
+#include "common/layout_version.h"
 #include "engine/configuration.h"
 #include "engine/database/dm1.h"
 #include "engine/issuing/issuing_road.h"
@@ -28,18 +29,26 @@ QString GerarInutilizacao(const QString &id, const QString &versao, const QStrin
                           const QString &numFin, const QString &justificativa, const QString &pasta, const QString &cUF,
                           const QString &tpAmb, const QDate &dia, const QString &nomeRequisicao = QString());
 
-// Sends the signed request file to the inutilização service and keeps the answer in `pastaResposta`
-// under `nomeResposta` ("Retorno_Inut_NF_" first "_" last "_" ddmmyyyy "_.xml" of `dia` when empty).
+// Sends the signed request file to the inutilização service of the layout and keeps the answer in
+// `pastaResposta` under `nomeResposta` ("Retorno_Inut_NF_" first "_" last "_" ddmmyyyy "_.xml" of
+// `dia` when empty).
 QString TransmitirInutilizacao(const QString &nomeRequisicao, const QString &pastaRequisicao,
                                const QString &pastaResposta, const QString &versao, const QString &numIni,
                                const QString &numFin, int cUF, int tpAmb, int modoTransmissao, bool retornoDetalhado,
-                               const QDate &dia, const QString &nomeResposta = QString());
+                               const QDate &dia, const QString &nomeResposta = QString(),
+                               Leiaute leiaute = Leiaute::V310);
 
-// Sends the status request file to the status service; the answer is "Retorno_" + the request name
-// in `pastaResposta`, replacing the previous one.
+// Sends the status request file to the status service of the layout; the answer is "Retorno_" + the
+// request name in `pastaResposta`, replacing the previous one.
 QString ConsultarStatusServico(const QString &nomeRequisicao, const QString &pastaRequisicao,
                                const QString &pastaResposta, const QString &versao, int cUF, int tpAmb,
-                               int modoTransmissao, bool retornoDetalhado);
+                               int modoTransmissao, bool retornoDetalhado, Leiaute leiaute = Leiaute::V310);
+
+// The procInutNFe of layout 4.00 that an accepted inutilização leaves beside its answer: the signed
+// request and the authority's retInutNFe in one document. Its name follows the answer's:
+// "Retorno_Inut_NF_<first>_<last>_<ddmmyyyy>[_n]_.xml" gives
+// "ProcInut_NF_<first>_<last>_<ddmmyyyy>[_n].xml".
+QString NomeProcInutilizacao(const QString &nomeResposta);
 
 // The identifier of an inutilização: "ID", state, year, CNPJ, model, the series with zeros to 3
 // and the numbers with zeros to 9.
@@ -55,8 +64,10 @@ struct DadosInutilizacao {
     QString NUM_INI;
     QString NUM_FIN;
     QString SERVICO;  // "Serviço Solicitado"; xServico of the configuration when empty
-    QString VERSAO;   // "Versão XML"; VersaoXMLInut of the configuration ("3.10") when empty
-    int COD_UF = 0;   // the state's IBGE code
+    // "Versão XML"; VersaoXMLInut of the configuration ("3.10") when empty. In layout 4.00 (VersaoXML
+    // of the configuration "4.00") the request is "4.00", the only version its service takes.
+    QString VERSAO;
+    int COD_UF = 0;  // the state's IBGE code
     QString JUSTIFICATIVA;
     // The document folder; the voided issuer's PATH_ARQUIVOS when empty.
     QString PastaArquivos;
@@ -70,10 +81,11 @@ struct ResultadoInutilizacao {
     QList<Notice> avisos;  // what the window tells of it
 };
 
-// Checks the values, voids the range at the authority (environment, mode and detailed answer from
-// the configuration) and, when accepted, stores the INUTILIZACAO_NF row and marks the issuer's
+// Checks the values, voids the range at the authority (layout, environment, mode and detailed answer
+// from the configuration) and, when accepted, stores the INUTILIZACAO_NF row and marks the issuer's
 // unauthorised orders of that series, model, environment and range with STATUS 2, together. An
-// accepted answer already on disk but not stored is stored without sending again.
+// accepted answer already on disk but not stored is stored without sending again. In 4.00 the
+// procInutNFe (NomeProcInutilizacao) is written before the row.
 ResultadoInutilizacao InutilizacaoNFE(TDM1 &dm, const DadosInutilizacao &dados,
                                       const AmbienteInutilizacao &ambiente = {});
 
@@ -82,7 +94,7 @@ ResultadoInutilizacao InutilizacaoNFE(TDM1 &dm, const DadosInutilizacao &dados,
 struct ConsultaStatus {
     QString UF;  // sComboBox9's text
     QString PastaArquivos;
-    QString VersaoXML;                             // sEdit75; "3.10" when empty
+    QString VersaoXML;                             // sEdit75; "3.10" when empty; "4.00": layout 4.00
     int AmbieteDestino = kAmbieteDestinoPadrao;    // sComboBox15's index: 0 production, 1 homologação
     int ModoTransmissao = kModoTransmissaoPadrao;  // sComboBox10's index
     bool RetornoDetalhado = false;                 // sCheckBox1

@@ -33,6 +33,15 @@ const QHash<QString, Legenda> &Legendas() {
         {QStringLiteral("ide/finNFe"), {"Finalidade de Emissão", "Dados NFe"}},
         {QStringLiteral("ide/indFinal"), {"Consumidor Final", "Dados NFe"}},
         {QStringLiteral("ide/indPres"), {"Tipo Atendimento", "Dados NFe"}},
+        {QStringLiteral("ide/indIntermed"), {"Tipo Atendimento", "Dados NFe"}},
+        {QStringLiteral("pag/detPag/indPag"), {"Forma de Pagamento", "Dados NFe"}},
+        {QStringLiteral("pag/detPag/tPag"), {"Meio de Pagamento", "Dados NFe"}},
+        {QStringLiteral("pag/detPag/xPag"), {"Meio de Pagamento", "Dados NFe"}},
+        {QStringLiteral("pag/detPag/vPag"), {"Valor Total Nota", "Cálculo do Imposto"}},
+        {QStringLiteral("total/ICMSTot/vFCP"), {"Valor FCP", "Cálculo do Imposto"}},
+        {QStringLiteral("total/ICMSTot/vFCPST"), {"Valor FCP ST", "Cálculo do Imposto"}},
+        {QStringLiteral("total/ICMSTot/vFCPSTRet"), {"Valor FCP ST Retido", "Cálculo do Imposto"}},
+        {QStringLiteral("total/ICMSTot/vIPIDevol"), {"Valor IPI Devolvido", "Cálculo do Imposto"}},
         {QStringLiteral("autXML/CNPJ"), {"Autorização Download", "Dados NFe"}},
         {QStringLiteral("autXML/CPF"), {"Autorização Download", "Dados NFe"}},
         {QStringLiteral("emit/CNPJ"), {"CNPJ", "Dados Emitente"}},
@@ -165,6 +174,8 @@ QString Descricao(const LayoutFault &f) {
             return QStringLiteral("%1: o leiaute não declara o elemento %2.").arg(campo, f.name);
         case Kind::OutOfPlace:
             return QStringLiteral("%1: fora da ordem do leiaute.").arg(campo);
+        case Kind::Version:
+            return QStringLiteral("A versão do leiaute \"%1\" (infNFe/@versao) não é 3.10 nem 4.00.").arg(f.value);
     }
     return campo;
 }

@@ -5,18 +5,28 @@
 
 namespace {
 
-void EscreverTotais(IXMLICMSTot &t, const LinhaPedido &p) {
+// Layout 4.00 adds the totals of the FCP and of the IPI returned, which no item of the order carries:
+// they are written as nothing, and vNF stays the order's total.
+void EscreverTotais(IXMLICMSTot &t, const LinhaPedido &p, Leiaute leiaute) {
+    const bool v400 = leiaute == Leiaute::V400;
+    const QString nada = QStringLiteral("0.00");
     t.Set_vBC(p.NumeroOuZero(&Pedido::BASE_ICMS, "vBC"));
     t.Set_vICMS(p.NumeroOuZero(&Pedido::VALOR_ICMS, "vICMS"));
     t.Set_vICMSDeson(p.NumeroOuZero(&Pedido::VALOR_ICMS_DESONERADO, "vICMSDeson"));
+    if (v400) t.Set_vFCP(nada);
     t.Set_vBCST(p.NumeroOuZero(&Pedido::BASE_ICMS_SUBST, "vBCST"));
     t.Set_vST(p.NumeroOuZero(&Pedido::VALOR_ICMS_SUBST, "vST"));
+    if (v400) {
+        t.Set_vFCPST(nada);
+        t.Set_vFCPSTRet(nada);
+    }
     t.Set_vProd(p.NumeroOuZero(&Pedido::VALOR_TOTALPRODUTO, "vProd"));
     t.Set_vFrete(p.NumeroOuZero(&Pedido::VALOR_FRETE, "vFrete"));
     t.Set_vSeg(p.NumeroOuZero(&Pedido::VALOR_SEGURO, "vSeg"));
     t.Set_vDesc(p.NumeroOuZero(&Pedido::DESCONTO, "vDesc"));
     t.Set_vII(p.NumeroOuZero(&Pedido::VALOR_TOTAL_II, "vII"));
     t.Set_vIPI(p.NumeroOuZero(&Pedido::VALOR_IPI, "vIPI"));
+    if (v400) t.Set_vIPIDevol(nada);
     t.Set_vPIS(p.NumeroOuZero(&Pedido::VALOR_PIS, "vPIS"));
     t.Set_vCOFINS(p.NumeroOuZero(&Pedido::VALOR_COFINS, "vCOFINS"));
     t.Set_vOutro(p.NumeroOuZero(&Pedido::VALOR_TOTAL_OUTROS, "vOutro"));
@@ -103,6 +113,27 @@ void EscreverCobranca(TDM1 &dm, IXMLInfNFe &inf, const LinhaPedido &p, int codPe
     }
 }
 
+// The payment of layout 4.00: one means for the whole invoice. An adjustment or a return (finNFe 3,
+// 4) moves no money: "90" (sem pagamento) with nothing paid, whatever the order says. A means left
+// empty, or "99" without its description, is written as it is, so that the layout check names the
+// field before the order takes a number.
+void EscreverPagamento(IXMLInfNFe &inf, const LinhaPedido &p) {
+    IXMLDetPag &det = *inf.Get_pag()->Add()->Get_detPag()->Add();
+    const QString finalidade = p.Texto(&Pedido::FIN_NFE);
+    if (finalidade == QLatin1String("3") || finalidade == QLatin1String("4")) {
+        det.Set_tPag(QStringLiteral("90"));
+        det.Set_vPag(QStringLiteral("0.00"));
+        return;
+    }
+    // "Outros" (2) has no indicator in 4.00: left out, as for an order without one.
+    const QString forma = p.Limpo(&Pedido::FORMA_PGT, u'N', 1);
+    if (!forma.isEmpty() && forma != QLatin1String("2")) det.Set_indPag(forma);
+    const QString meio = p.Limpo(&Pedido::MEIO_PAGAMENTO, u'N', 2);
+    det.Set_tPag(meio);
+    if (meio == QLatin1String("99")) det.Set_xPag(p.Limpo(&Pedido::DESCRICAO_MEIO_PAGAMENTO, u'C', 60));
+    det.Set_vPag(p.NumeroOuZero(&Pedido::VALOR_TOTALNF, "vPag"));
+}
+
 void EscreverInformacoes(IXMLInfNFe &inf, const LinhaPedido &p) {
     if (!p.Texto(&Pedido::INFADFISCO).isEmpty())
         inf.Get_infAdic()->Set_infAdFisco(p.Limpo(&Pedido::INFADFISCO, u'C', 2000));
@@ -113,9 +144,10 @@ void EscreverInformacoes(IXMLInfNFe &inf, const LinhaPedido &p) {
 
 }  // namespace
 
-void EscreverFechamento(TDM1 &dm, IXMLInfNFe &inf, const LinhaPedido &pedido, int codPedidos) {
-    EscreverTotais(*inf.Get_total()->Get_ICMSTot(), pedido);
+void EscreverFechamento(TDM1 &dm, IXMLInfNFe &inf, const LinhaPedido &pedido, int codPedidos, Leiaute leiaute) {
+    EscreverTotais(*inf.Get_total()->Get_ICMSTot(), pedido, leiaute);
     EscreverTransporte(*inf.Get_transp(), pedido);
     EscreverCobranca(dm, inf, pedido, codPedidos);
+    if (leiaute == Leiaute::V400) EscreverPagamento(inf, pedido);
     EscreverInformacoes(inf, pedido);
 }

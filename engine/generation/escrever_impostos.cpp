@@ -138,7 +138,7 @@ void EscreverICMS(IXMLICMS &icms, const LinhaItem &item) {
     }
 }
 
-void EscreverIPI(IXMLImposto &imposto, const LinhaItem &item) {
+void EscreverIPI(IXMLImposto &imposto, const LinhaItem &item, Leiaute leiaute) {
     const QString situacao = item.Texto(&ItemPedido::CST_IPI).trimmed();
     const std::optional<GrupoIPI> grupo = GrupoDoIPI(situacao);
     if (!grupo) {
@@ -149,7 +149,8 @@ void EscreverIPI(IXMLImposto &imposto, const LinhaItem &item) {
     }
     if (*grupo == GrupoIPI::Nenhum) return;
     IXMLTIpi &ipi = *imposto.Get_IPI();
-    if (!item.Texto(&ItemPedido::CLASSE_ENQ_IPI).isEmpty())
+    // Layout 4.00 has no class of the framework (clEnq) any more.
+    if (leiaute == Leiaute::V310 && !item.Texto(&ItemPedido::CLASSE_ENQ_IPI).isEmpty())
         ipi.Set_clEnq(item.Limpo(&ItemPedido::CLASSE_ENQ_IPI, u'C', 5));
     if (!item.Texto(&ItemPedido::COD_ENQ_IPI).isEmpty()) ipi.Set_cEnq(item.Limpo(&ItemPedido::COD_ENQ_IPI, u'C', 3));
     if (*grupo == GrupoIPI::Tributado) {
@@ -215,10 +216,10 @@ void EscreverCOFINS(IXMLImposto &imposto, const LinhaItem &item) {
 
 }  // namespace
 
-void EscreverImpostos(IXMLImposto &imposto, const LinhaItem &item, bool temImportacao) {
+void EscreverImpostos(IXMLImposto &imposto, const LinhaItem &item, bool temImportacao, Leiaute leiaute) {
     imposto.Set_vTotTrib(item.Numero(&ItemPedido::VTOTTRIB, "vTotTrib"));
     EscreverICMS(*imposto.Get_ICMS(), item);
-    EscreverIPI(imposto, item);
+    EscreverIPI(imposto, item, leiaute);
     if (temImportacao) EscreverII(*imposto.Get_II(), item);
     EscreverPIS(imposto, item);
     EscreverCOFINS(imposto, item);

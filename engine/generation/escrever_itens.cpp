@@ -140,9 +140,15 @@ QHash<int, QList<R>> AgruparPor(const QList<R> &linhas, Chave chave) {
     return grupos;
 }
 
-void EscreverProduto(IXMLProd &prod, const LinhaItem &item, const Decimal &frete) {
+// A product without a barcode: an empty element in 3.10; layout 4.00 asks it to say so.
+QString CodigoDeBarras(const LinhaItem &item, QString ItemPedido::*coluna, int tamanho, Leiaute leiaute) {
+    const QString codigo = item.Limpo(coluna, u'N', tamanho);
+    return codigo.isEmpty() && leiaute == Leiaute::V400 ? QStringLiteral("SEM GTIN") : codigo;
+}
+
+void EscreverProduto(IXMLProd &prod, const LinhaItem &item, const Decimal &frete, Leiaute leiaute) {
     prod.Set_cProd(item.Limpo(&ItemPedido::REF_PRODUTOS, u'C', 60));
-    prod.Set_cEAN(item.Limpo(&ItemPedido::CEAN, u'N', 14));
+    prod.Set_cEAN(CodigoDeBarras(item, &ItemPedido::CEAN, 14, leiaute));
     prod.Set_xProd(item.Limpo(&ItemPedido::PRODUTO, u'C', 120));
     prod.Set_NCM(item.Limpo(&ItemPedido::NCM, u'N', 8));
     prod.Set_CFOP(item.Limpo(&ItemPedido::CFOP, u'N', 4));
@@ -150,7 +156,7 @@ void EscreverProduto(IXMLProd &prod, const LinhaItem &item, const Decimal &frete
     prod.Set_qCom(item.Numero(&ItemPedido::QUANTIDADE, "qCom", 4));
     prod.Set_vUnCom(item.Numero(&ItemPedido::PRC_VENDA, "vUnCom"));
     prod.Set_vProd(item.Numero(&ItemPedido::SUBTOTAL, "vProd"));
-    prod.Set_cEANTrib(item.Limpo(&ItemPedido::CEANTRIB, u'N', 15));
+    prod.Set_cEANTrib(CodigoDeBarras(item, &ItemPedido::CEANTRIB, 15, leiaute));
     prod.Set_uTrib(item.Limpo(&ItemPedido::UN_TRIB, u'C', 6));
     prod.Set_qTrib(item.Numero(&ItemPedido::QTD_TRIB, "qTrib", 4));
     prod.Set_vUnTrib(item.Numero(&ItemPedido::VALOR_UNTRIB, "vUnTrib"));
@@ -311,7 +317,7 @@ ItensPedido LerItens(TDM1 &dm, int codPedidos) {
     return lidos;
 }
 
-void EscreverItens(IXMLInfNFe &inf, ItensPedido &lidos, const std::optional<Decimal> &frete) {
+void EscreverItens(IXMLInfNFe &inf, ItensPedido &lidos, const std::optional<Decimal> &frete, Leiaute leiaute) {
     QList<ItemPedido> &itens = lidos.itens;
     // The total vFrete must be the sum of the items' vFrete: the order's freight is shared out by
     // the items' values. A missing value counts as nothing here; writing the item stops on it.
@@ -327,9 +333,9 @@ void EscreverItens(IXMLInfNFe &inf, ItensPedido &lidos, const std::optional<Deci
             IXMLDet &det = *inf.Get_det()->Add();
             det.Set_nItem(QString::number(m + 1));
             IXMLProd &prod = *det.Get_prod();
-            EscreverProduto(prod, item, fretes[m]);
+            EscreverProduto(prod, item, fretes[m], leiaute);
             EscreverImportacoes(prod, item, lidos);
-            EscreverImpostos(*det.Get_imposto(), item, TemDeclaracaoNumerada(lidos, itens[m]));
+            EscreverImpostos(*det.Get_imposto(), item, TemDeclaracaoNumerada(lidos, itens[m]), leiaute);
         }
         // The document grows by what the rows held: each row goes once it is written.
         itens[m] = ItemPedido();

@@ -2,6 +2,7 @@
 // the schema's order (the binding appends every element when it is first set).
 #pragma once
 
+#include "common/layout_version.h"
 #include "engine/database/cobranca_records.h"
 #include "engine/database/dm1.h"
 #include "engine/database/importacao_records.h"
@@ -63,9 +64,9 @@ struct ItensPedido {
 // totals count it).
 ItensPedido LerItens(TDM1 &dm, int codPedidos);
 
-// One det per item row of the order, with its product, import declarations and taxes. The order's
-// `frete` (its vFrete total) is shared out over the items (RateioFrete).
-void EscreverItens(IXMLInfNFe &inf, ItensPedido &itens, const std::optional<Decimal> &frete);
+// One det per item row of the order, with its product, import declarations and taxes, in the form
+// of `leiaute`. The order's `frete` (its vFrete total) is shared out over the items (RateioFrete).
+void EscreverItens(IXMLInfNFe &inf, ItensPedido &itens, const std::optional<Decimal> &frete, Leiaute leiaute);
 // The freight `frete` shared out by `valores` (the items' vProd) in whole cents: each share is
 // rounded to the cent and the last item takes the remainder, so that the shares add up to `frete`
 // rounded to the cent; no share is negative. With values that add up to nothing the last item
@@ -74,12 +75,13 @@ QList<Decimal> RateioFrete(const Decimal &frete, const QList<Decimal> &valores);
 // Whether `item` carries the import tax group: the last of its import declarations has a number.
 bool TemDeclaracaoNumerada(const ItensPedido &itens, const ItemPedido &item);
 // The taxes of one item; `temImportacao` when the last import declaration of the item has a number.
-void EscreverImpostos(IXMLImposto &imposto, const LinhaItem &item, bool temImportacao);
+void EscreverImpostos(IXMLImposto &imposto, const LinhaItem &item, bool temImportacao, Leiaute leiaute);
 
 // The document as written against the layout (types, required elements, occurrences, order): the
 // first fault stops the generation, naming the field by its caption and page where the order's
 // window shows it (else by its element), the value and what the layout asks of it.
 void ConferirLeiaute(IXMLTNFe &nfe);
 
-// Totals, transport, billing (with the instalments of the order) and additional information.
-void EscreverFechamento(TDM1 &dm, IXMLInfNFe &inf, const LinhaPedido &pedido, int codPedidos);
+// Totals, transport, billing (with the instalments of the order), the payment (4.00) and additional
+// information.
+void EscreverFechamento(TDM1 &dm, IXMLInfNFe &inf, const LinhaPedido &pedido, int codPedidos, Leiaute leiaute);

@@ -29,11 +29,15 @@ Pedido PedidoGravado(TDM1 &dm, int codPedidos, const records::ColumnTable<Pedido
     return pedido;
 }
 
-void GravarChave(TDM1 &dm, int codPedidos, const QString &digito, const QString &chave) {
+// The key and the layout of the document it names go together: a reader of the order's document
+// takes its rules from VERSAO_LEIAUTE.
+void GravarChave(TDM1 &dm, int codPedidos, const QString &digito, const QString &chave, Leiaute leiaute) {
     const records::ColumnTable<Pedido> &pedidos = PedidoColumns();
     StatementHolder gravar;
     records::ComposeUpdate(gravar, pedidos.table(),
-                           pedidos.values({{&Pedido::COD_DV, digito.toInt()}, {&Pedido::CHAVE_NFE, chave}}),
+                           pedidos.values({{&Pedido::COD_DV, digito.toInt()},
+                                           {&Pedido::CHAVE_NFE, chave},
+                                           {&Pedido::VERSAO_LEIAUTE, VersaoDoLeiaute(leiaute)}}),
                            pedidos.keyColumn(), codPedidos);
     try {
         executeSql(dm, gravar.sql(), gravar.params());
@@ -70,13 +74,20 @@ QString FormaDeEmissao(const LinhaPedido &pedido) {
     return codigo;
 }
 
+// A sale not made in person (2 internet, 3 telephone, 9 others) says in 4.00 whether an intermediary's
+// platform took part; the order knows none, so the sale is the issuer's own (0).
+bool IndicaIntermediador(const QString &indPres) {
+    return indPres == QLatin1String("2") || indPres == QLatin1String("3") || indPres == QLatin1String("9");
+}
+
 void EscreverIdentificacao(IXMLIde &ide, const LinhaPedido &pedido, const QString &codigoNumerico, const QString &serie,
                            const QString &numero, const QString &formaEmissao, const QString &digito,
-                           const QTimeZone &fuso) {
+                           const QTimeZone &fuso, Leiaute leiaute) {
     ide.Set_cUF(pedido.Limpo(&Pedido::COD_UF_EMITENTE, u'N', 2));
     ide.Set_cNF(codigoNumerico);
     ide.Set_natOp(pedido.Limpo(&Pedido::NATUREZA_OP, u'C', 60));
-    ide.Set_indPag(pedido.Limpo(&Pedido::FORMA_PGT, u'N', 1));
+    // In 4.00 the payment's form goes with its means (pag/detPag/indPag).
+    if (leiaute == Leiaute::V310) ide.Set_indPag(pedido.Limpo(&Pedido::FORMA_PGT, u'N', 1));
     ide.Set_mod(pedido.Limpo(&Pedido::MODELO_NF, u'N', 2));
     ide.Set_serie(LimparCampo(serie, u'N', 3));
     ide.Set_nNF(LimparCampo(numero, u'N', 9));
@@ -91,7 +102,9 @@ void EscreverIdentificacao(IXMLIde &ide, const LinhaPedido &pedido, const QStrin
     ide.Set_tpAmb(pedido.Limpo(&Pedido::TP_AMB, u'N', 1));
     ide.Set_finNFe(pedido.Limpo(&Pedido::FIN_NFE, u'N', 1));
     ide.Set_indFinal(pedido.Limpo(&Pedido::INDFINAL, u'N', 1));
-    ide.Set_indPres(pedido.Limpo(&Pedido::INDPRESS, u'N', 1));
+    const QString presenca = pedido.Limpo(&Pedido::INDPRESS, u'N', 1);
+    ide.Set_indPres(presenca);
+    if (leiaute == Leiaute::V400 && IndicaIntermediador(presenca)) ide.Set_indIntermed(QStringLiteral("0"));
     ide.Set_procEmi(QStringLiteral("0"));
     ide.Set_verProc(QStringLiteral("1.00"));
 }
@@ -106,6 +119,8 @@ const records::ColumnTable<Pedido> &ColunasDoDocumento() {
         &Pedido::SERIE_NF,
         &Pedido::NATUREZA_OP,
         &Pedido::FORMA_PGT,
+        &Pedido::MEIO_PAGAMENTO,
+        &Pedido::DESCRICAO_MEIO_PAGAMENTO,
         &Pedido::DATAHORA_EMISSAO,
         &Pedido::DATAHORA_SAIDAENTRADA,
         &Pedido::TP_NF,
@@ -244,6 +259,14 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
 
     std::shared_ptr<IXMLTNFe> nfe;
     try {
+        const std::optional<Leiaute> lido = LeiauteDaVersao(geracao.Versao);
+        if (!lido) {
+            throw ErroGeracao(
+                QStringLiteral("A versão do leiaute \"%1\" (VersaoXML da seção [NFe] da configuração) não é 3.10 nem "
+                               "4.00.")
+                    .arg(geracao.Versao));
+        }
+        const Leiaute leiaute = *lido;
         nfe = NewNFe();
         nfe->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
 
@@ -280,18 +303,18 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         const QString numeroEscrito = semNumero ? QStringLiteral("1") : resultado.NumNFAtual;
         QString chave = chaveDoNumero(numeroEscrito);
         if (!semNumero) {
-            GravarChave(dm, geracao.COD_PEDIDOS, chave.right(1), chave);
+            GravarChave(dm, geracao.COD_PEDIDOS, chave.right(1), chave, leiaute);
             resultado.ChaveNFe = chave;
         }
         const std::shared_ptr<IXMLInfNFe> inf = nfe->Get_infNFe();
-        inf->Set_versao(geracao.Versao);
+        inf->Set_versao(VersaoDoLeiaute(leiaute));
         inf->Set_Id(QStringLiteral("NFe") + chave);
         EscreverIdentificacao(*inf->Get_ide(), pedido, codigoNumerico, serie, numeroEscrito, formaEmissao,
-                              chave.right(1), ambiente.FusoHorario);
+                              chave.right(1), ambiente.FusoHorario, leiaute);
         EscreverReferencias(*inf->Get_ide(), referencias);
         EscreverPartes(*inf, pedido, tpAmb);
-        EscreverItens(*inf, itens, pedido.Valor(&Pedido::VALOR_FRETE, "vFrete"));
-        EscreverFechamento(dm, *inf, pedido, geracao.COD_PEDIDOS);
+        EscreverItens(*inf, itens, pedido.Valor(&Pedido::VALOR_FRETE, "vFrete"), leiaute);
+        EscreverFechamento(dm, *inf, pedido, geracao.COD_PEDIDOS, leiaute);
         ConferirLeiaute(*nfe);
 
         if (semNumero) {
@@ -305,7 +328,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
             inf->Set_Id(QStringLiteral("NFe") + chave);
             inf->Get_ide()->Set_nNF(LimparCampo(resultado.NumNFAtual, u'N', 9));
             inf->Get_ide()->Set_cDV(LimparCampo(chave.right(1), u'N', 1));
-            GravarChave(dm, geracao.COD_PEDIDOS, chave.right(1), chave);
+            GravarChave(dm, geracao.COD_PEDIDOS, chave.right(1), chave, leiaute);
             resultado.ChaveNFe = chave;
         }
     } catch (const std::exception &e) {

@@ -1,5 +1,5 @@
-// NF-e generation: the NF-e 3.10 document of a saved order, its access key, and the file that starts
-// the issuing chain ("1. Assinar" of the month folder), or the file of an XML export.
+// NF-e generation: the NF-e document of a saved order in layout 3.10 or 4.00, its access key, and the
+// file that starts the issuing chain ("1. Assinar" of the month folder), or the file of an XML export.
 #pragma once
 
 #include "common/clock.h"
@@ -20,7 +20,7 @@ class IXMLDocument;
 // What the window's generate step hands over.
 struct GeracaoNFe {
     int COD_PEDIDOS = 0;         // the order list's current row
-    QString Versao;              // the layout version, [NFe] VersaoXML
+    QString Versao;              // the layout version, [NFe] VersaoXML: "3.10" or "4.00"
     QString Pasta;               // the month folder under the issuer's folder; the export folder when exporting
     bool ExportandoXML = false;  // the window's XML export is running: save in Pasta itself
 };
@@ -48,11 +48,12 @@ struct ResultadoGeracao {
     QByteArray Gravado;
 };
 
-// Builds the NF-e of the order `geracao.COD_PEDIDOS` from its row, its items (with their import
-// declarations and additions) and its instalments, stores the access key and check digit in that
-// order's row, and saves the document as "NFe_" + number + "_" + ddmmyyyy + ".xml". An order without
+// Builds the NF-e of the order `geracao.COD_PEDIDOS` in the layout that `geracao.Versao` names from
+// its row, its items (with their import declarations and additions) and its instalments, stores the
+// access key, check digit and layout (VERSAO_LEIAUTE) in that order's row, and saves the document as "NFe_" + number + "_" + ddmmyyyy + ".xml". An order without
 // a number receives the next one (ProximoNumeroNF) once its document is written whole, so that an
-// order refused for its own data never takes one.
+// order refused for its own data never takes one. A version other than "3.10" or "4.00" is refused
+// before anything is read or numbered.
 //
 // Every failure is told as `error` and a box of `avisos` (error icon): the date and time followed by
 // " - Erro ao Gerar Nota Fiscal Eletrônica!" or " - Erro ao Salvar Nota Fiscal Eletrônica!" and the

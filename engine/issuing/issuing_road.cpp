@@ -10,6 +10,7 @@
 #include "engine/issuing/parada.h"
 #include "engine/issuing/proc_nfe.h"
 #include "engine/issuing/road_files.h"
+#include "engine/issuing/road_layout.h"
 #include "engine/issuing/road_order.h"
 #include "engine/text_helpers.h"
 #include "messages/nfe_messages.h"
@@ -68,6 +69,31 @@ struct Protocolo {
     QString cStat, xMotivo, nProt, dhRecbto;
 };
 
+// The protocol of `chave` in an answer's infProt; none when the answer has no protocol of that key.
+template <class InfProt>
+Protocolo ProtocoloDe(InfProt &inf, const QString &chave) {
+    if (chave.isEmpty() || inf.Get_chNFe().trimmed() != chave) return {};
+    return {true, inf.Get_cStat().trimmed(), inf.Get_xMotivo(), inf.Get_nProt().trimmed(), inf.Get_dhRecbto()};
+}
+
+// An answer that carries (or should carry) this order's protocol, as the road keeps it: the answer
+// element, whose protNFe the nfeProc takes; its file, as the row stores it and by its name; the
+// LOGNFE function that records it and that row's input; and the answer's own status and time.
+struct RespostaDaAutoridade {
+    QByteArray elemento;
+    QString relativo;
+    QString nome;
+    QString fnc;
+    QString entradaLog;
+    QString cStat, xMotivo, dhRecbto;
+};
+
+// Why the road asks the authority for the invoice by its key.
+enum class MotivoConsulta {
+    LotePerdido,  // a batch that may be at the authority, its answer never kept: before sending it again
+    SemProtocolo,  // an answer that names the key as received (204) or omits its protocol
+};
+
 class Emissao {
 public:
     Emissao(TDM1 &dm, int codPedidos, const AmbienteEmissao &ambiente)
@@ -85,11 +111,15 @@ private:
     }
     // Once per click: the steps share what the configuration said when the click began. The road
     // needs no database password, so the keyring is read only where the settings name a remote one.
+    // The road's layout is the order's own (LeiauteDoPedido).
     void lerConfiguracao() {
         const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
-        versao_ = c.VersaoXML.trimmed().isEmpty() ? QStringLiteral("3.10") : c.VersaoXML.trimmed();
+        const QString configurada = c.VersaoXML.trimmed();
+        configuracao310_ = configurada.isEmpty() || LeiauteDaVersao(configurada) == Leiaute::V310;
         modo_ = c.ModoTransmissao;
         detalhado_ = c.RetornoDetalhado;
+        leiaute_ = LeiauteDoPedido(pedido_, configurada);
+        versao_ = VersaoDoLeiaute(leiaute_);
     }
     QDateTime agora() const { return ambiente_.Relogio(); }
     QString mes() const { return monthText(agora().date()); }
@@ -142,6 +172,13 @@ private:
     }
     int tMedDoLote();
     bool consultaBloqueada();
+    void concluir(const Protocolo &prot, const RespostaDaAutoridade &resposta);
+    bool consultarSituacao(MotivoConsulta motivo);
+    // The authority answered that it does not take this version: while the configuration says 3.10,
+    // the clerk is told what to do.
+    void versaoRecusada(const QString &cStat, const QString &linha) {
+        if (configuracao310_ && VersaoRecusada(cStat)) AcrescentarLeiaute310Recusado(resultado_.avisos, linha);
+    }
 
     void GerarNota();
     void Assinar();
@@ -157,6 +194,8 @@ private:
     Pedido pedido_;
     QString pastaArquivos_;
     QString versao_ = QStringLiteral("3.10");
+    Leiaute leiaute_ = Leiaute::V310;
+    bool configuracao310_ = false;  // [NFe] VersaoXML says 3.10
     int modo_ = 0;
     bool detalhado_ = false;
     bool encadeado_ = false;      // a step of this click handed its file to the next one
@@ -177,6 +216,10 @@ private:
 };
 
 void Emissao::GerarNota() {
+    if (leiaute_ == Leiaute::V400) {
+        const QString recusa = MotivoEmissaoRecusada400(pedido_.TIPO_EMIS_NFE, modo_);
+        if (!recusa.isEmpty()) throw Parada{recusa};
+    }
     // The generation writes under its own name; the document is moved to a free name once whole,
     // so it never replaces another order's file of the same number and day.
     const QString rascunho = caminho(mes() + QStringLiteral("/.gerando-%1").arg(cod_));
@@ -273,6 +316,9 @@ void Emissao::Transmitir() {
     // The batch is on its way before a byte is posted: until its answer is kept, the order may be
     // at the authority and must not be edited or rebuilt.
     const bool marcadoAgora = pedido_.NUM_LOTE_NFE != numeroLote;
+    // Marked by an earlier click whose answer was never kept: in 4.00 the key tells what became of
+    // the batch before a byte is sent again; only an invoice the authority does not know goes again.
+    if (!marcadoAgora && leiaute_ == Leiaute::V400 && !consultarSituacao(MotivoConsulta::LotePerdido)) return;
     if (marcadoAgora) {
         TransactionScope marca = escopo();
         registrar(marca, {{&Pedido::NUM_LOTE_NFE, numeroLote}, {&Pedido::STATUS, 0}}, QString(), QString(), QString(),
@@ -303,7 +349,7 @@ void Emissao::Transmitir() {
                 qWarning().noquote() << "Batch mark not removed:" << e.message();
             }
         }
-        throw Parada{QStringLiteral("O lote não foi transmitido."), naoTransmitido.avisos()};
+        throw Parada{QStringLiteral("O lote não foi transmitido."), naoTransmitido.avisos(), naoTransmitido.semServidor()};
     }
     ponto(QStringLiteral("arquivo:fncNFeAutorizacaoPath"));
     TransactionScope t = escopo();
@@ -352,10 +398,31 @@ void Emissao::ConsReciNFe() {
     const QString dh = ret->Get_dhRecbto();
     const QString protCStat = ret->Get_protNFe()->Get_infProt()->Get_cStat();
     const QString statusRetorno = protCStat.isEmpty() ? cStat : protCStat;
+    if (leiaute_ == Leiaute::V400 && cStat.trimmed() == QLatin1String("104")) {
+        // The synchronous answer: the batch processed, its invoice's protocol in the answer itself.
+        const RespostaDaAutoridade resposta{elemento,
+                                            pedido_.XML_TRANSMISSAO,
+                                            QFileInfo(origem).fileName(),
+                                            QStringLiteral("fncNfeRetAutorizacaoPath"),
+                                            entrada(pedido_.XML_TRANSMISSAO),
+                                            cStat,
+                                            ret->Get_xMotivo(),
+                                            dh};
+        const Protocolo prot = ProtocoloDe(*ret->Get_protNFe()->Get_infProt(), pedido_.CHAVE_NFE);
+        if (prot.presente) {
+            concluir(prot, resposta);
+        } else {
+            TransactionScope t = escopo();
+            registrar(t, {}, resposta.fnc, QString(), cStat, resposta.entradaLog, resposta.nome);
+            consultarSituacao(MotivoConsulta::SemProtocolo);
+        }
+        return;
+    }
     if (nRec.isEmpty()) {
         painel(DesfechoEmissao::LoteRejeitado, PainelRetorno::Cor::Vermelho, QStringLiteral("Lote Rejeitado!"),
                {QStringLiteral("--  ") + dh + QStringLiteral("  --"), QStringLiteral("cStat: ") + cStat,
                 QStringLiteral("xMotivo: ") + ret->Get_xMotivo()});
+        versaoRecusada(cStat, cStat + QStringLiteral(": ") + ret->Get_xMotivo());
         // Refused at reception: the batch never reached processing. Back to sending it, so the
         // order is neither stuck nor taken for one at the authority.
         TransactionScope t = escopo();
@@ -447,22 +514,14 @@ void Emissao::Retorno() {
     // Only the protocol of this order's own key tells what became of it.
     Protocolo prot;
     const auto lista = ret->Get_protNFe();
-    for (int i = 0; i < lista->Count(); ++i) {
-        const auto inf = lista->Get_Item(i)->Get_infProt();
-        if (inf->Get_chNFe().trimmed() != pedido_.CHAVE_NFE || pedido_.CHAVE_NFE.isEmpty()) continue;
-        prot.presente = true;
-        prot.cStat = inf->Get_cStat().trimmed();
-        prot.xMotivo = inf->Get_xMotivo();
-        prot.nProt = inf->Get_nProt().trimmed();
-        prot.dhRecbto = inf->Get_dhRecbto();
-        break;
-    }
+    for (int i = 0; i < lista->Count() && !prot.presente; ++i)
+        prot = ProtocoloDe(*lista->Get_Item(i)->Get_infProt(), pedido_.CHAVE_NFE);
     const QString entradaLog = entrada(pedido_.XML_CONSULTA);
-    const QString linhaData = QStringLiteral("--  ") + dh + QStringLiteral("  --");
 
     if (!prot.presente) {
         const QString codigo = cStat.trimmed();
-        const QStringList linhas{linhaData, cStat + QStringLiteral(": ") + xMotivo};
+        const QStringList linhas{QStringLiteral("--  ") + dh + QStringLiteral("  --"),
+                                 cStat + QStringLiteral(": ") + xMotivo};
         if (codigo == QLatin1String("656")) {
             // The batch stays on its way: only the queries of its receipt wait.
             painel(DesfechoEmissao::ConsumoIndevido, PainelRetorno::Cor::Vermelho, QString(), linhas);
@@ -471,6 +530,7 @@ void Emissao::Retorno() {
             painel(DesfechoEmissao::EmProcessamento, PainelRetorno::Cor::Padrao,
                    QStringLiteral("Lote em processamento!"), linhas);
             if (codigo == QLatin1String("105")) resultado_.consultarApos = agora().addSecs(tMedDoLote());
+            versaoRecusada(cStat, linhas.last());
         }
         TransactionScope t = escopo();
         if (codigo == QLatin1String("106") && !reenviado_) {
@@ -485,28 +545,36 @@ void Emissao::Retorno() {
         registrar(t, {}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), cStat, entradaLog, nome);
         return;
     }
+    concluir(prot, {elemento, relativo, nome, QStringLiteral("fncNfeRetAutorizacaoPath"), entradaLog, cStat, xMotivo,
+                    dh});
+}
 
+// What the protocol of this order's key says, in the answer that carried it: authorised or denied
+// (the nfeProc, then the row), a duplicate of a key received before, or a rejection.
+void Emissao::concluir(const Protocolo &prot, const RespostaDaAutoridade &resposta) {
+    const QString linhaData = QStringLiteral("--  ") + resposta.dhRecbto + QStringLiteral("  --");
     const QString linhaProtocolo = prot.cStat + QStringLiteral(": ") + prot.xMotivo;
+    const auto registrarResposta = [&](TransactionScope &t, const ColunasPedido &colunas) {
+        registrar(t, colunas, resposta.fnc, QString(), prot.cStat, resposta.entradaLog, resposta.nome);
+    };
     if (prot.cStat == QLatin1String("100") || usoDenegado(prot.cStat)) {
         const bool autorizada = prot.cStat == QLatin1String("100");
         OuPara<Parada, FileError>(
-            [&] { EscreverProcNFe(pastaArquivos_, pedido_.XML, pedido_.CHAVE_NFE, elemento, versao_); },
+            [&] { EscreverProcNFe(pastaArquivos_, pedido_.XML, pedido_.CHAVE_NFE, resposta.elemento, versao_); },
             QStringLiteral("Erro na geração do arquivo!\n"));
         ponto(QStringLiteral("nfeProc"));
         TransactionScope t = escopo();
-        registrar(t,
-                  {{&Pedido::NUM_PROT, prot.nProt},
-                   {&Pedido::DHRECBTO_ENVNFE, Momento(dh)},
-                   {&Pedido::CSTAT, prot.cStat},
-                   {&Pedido::PATH, relativo},
-                   {&Pedido::STATUS, autorizada ? 1 : -1},
-                   {&Pedido::DATAHORA_AUTORIZACAO, Momento(prot.dhRecbto)},
-                   {&Pedido::XML_RETORNO, relativo},
-                   {&Pedido::SITNFE, 6},
-                   {&Pedido::NUM_LOTE_NFE, QVariant()}},
-                  QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
+        registrarResposta(t, {{&Pedido::NUM_PROT, prot.nProt},
+                              {&Pedido::DHRECBTO_ENVNFE, Momento(resposta.dhRecbto)},
+                              {&Pedido::CSTAT, prot.cStat},
+                              {&Pedido::PATH, resposta.relativo},
+                              {&Pedido::STATUS, autorizada ? 1 : -1},
+                              {&Pedido::DATAHORA_AUTORIZACAO, Momento(prot.dhRecbto)},
+                              {&Pedido::XML_RETORNO, resposta.relativo},
+                              {&Pedido::SITNFE, 6},
+                              {&Pedido::NUM_LOTE_NFE, QVariant()}});
         if (autorizada) {
-            resultado_.avisos.append({cStat + QStringLiteral(": ") + xMotivo});
+            resultado_.avisos.append({resposta.cStat + QStringLiteral(": ") + resposta.xMotivo});
             painel(DesfechoEmissao::Autorizada, PainelRetorno::Cor::Verde, QStringLiteral("NFe Autorizada!"),
                    {linhaData, linhaProtocolo, QStringLiteral("Nº Protocolo: ") + prot.nProt});
         } else {
@@ -517,19 +585,26 @@ void Emissao::Retorno() {
     }
 
     if (prot.cStat == QLatin1String("204")) {
-        // A duplicate: the same key was received before, in the batch whose receipt the text names.
+        // A duplicate: the same key was received before.
+        TransactionScope t = escopo();
+        if (leiaute_ == Leiaute::V400) {
+            // Its key says what became of it.
+            registrarResposta(t, {});
+            consultarSituacao(MotivoConsulta::SemProtocolo);
+            return;
+        }
+        // 3.10: the receipt it was received in, which the text names.
         static const QRegularExpression recibo(QStringLiteral("\\[nRec:\\s*(\\d+)\\s*\\]"));
         const QRegularExpressionMatch nomeado = recibo.match(prot.xMotivo);
-        TransactionScope t = escopo();
         if (nomeado.hasMatch() && nomeado.captured(1) != pedido_.NUM_REC && !reciboNomeado_) {
-            registrar(t, {}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
+            registrarResposta(t, {});
             reciboNomeado_ = true;
-            gravarConsulta(nomeado.captured(1), prot.cStat, nome);
+            gravarConsulta(nomeado.captured(1), prot.cStat, resposta.nome);
             encadeado_ = true;
             Retorno();
             return;
         }
-        registrar(t, {}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
+        registrarResposta(t, {});
         painel(DesfechoEmissao::Rejeitada, PainelRetorno::Cor::Vermelho, QStringLiteral("Rejeição:"),
                {linhaData, linhaProtocolo});
         throw Parada{QStringLiteral("A NF-e já está na SEFAZ (duplicidade) e o retorno não indica o recibo em que "
@@ -539,18 +614,71 @@ void Emissao::Retorno() {
 
     // Refused: the number may be used again once the order is corrected.
     TransactionScope t = escopo();
-    registrar(t,
-              {{&Pedido::NUM_PROT, TextoOuNulo(prot.nProt)},
-               {&Pedido::DHRECBTO_ENVNFE, Momento(dh)},
-               {&Pedido::CSTAT, prot.cStat},
-               {&Pedido::PATH, relativo},
-               {&Pedido::STATUS, -1},
-               {&Pedido::DATAHORA_AUTORIZACAO, Momento(prot.dhRecbto)}},
-              QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
+    registrarResposta(t, {{&Pedido::NUM_PROT, TextoOuNulo(prot.nProt)},
+                          {&Pedido::DHRECBTO_ENVNFE, Momento(resposta.dhRecbto)},
+                          {&Pedido::CSTAT, prot.cStat},
+                          {&Pedido::PATH, resposta.relativo},
+                          {&Pedido::STATUS, -1},
+                          {&Pedido::DATAHORA_AUTORIZACAO, Momento(prot.dhRecbto)}});
     painel(DesfechoEmissao::Rejeitada, PainelRetorno::Cor::Vermelho, QStringLiteral("Rejeição:"),
            {linhaData, linhaProtocolo});
-    resultado_.avisos.append({cStat + QStringLiteral(": ") + xMotivo +
+    resultado_.avisos.append({resposta.cStat + QStringLiteral(": ") + resposta.xMotivo +
                               QStringLiteral("\n\nArquivo de NFe retornado com erros.\n\n") + linhaProtocolo});
+}
+
+// Layout 4.00: asks the authority by the order's key (consSitNFe) what became of its invoice, and
+// settles the order by the answer: authorised or denied by the protocol it carries, as by the
+// receipt's. True when the authority does not know the key (217) of a batch that may be lost: the
+// caller sends the same batch again. Anything else stops the click, the batch still on its way.
+bool Emissao::consultarSituacao(MotivoConsulta motivo) {
+    auto consulta = consSitNFe_v400::NewConsSitNFe();
+    consulta->Set_versao(versao_);
+    consulta->Set_tpAmb(QString::number(pedido_.TP_AMB.value_or(0)));
+    consulta->Set_xServ(QStringLiteral("CONSULTAR"));
+    consulta->Set_chNFe(pedido_.CHAVE_NFE);
+    QByteArray texto = consulta->OwnerDocument()->SaveToXML();
+    texto = texto.mid(texto.indexOf("<consSitNFe"));
+    const QString dia = agora().date().toString(QStringLiteral("ddMMyyyy"));
+    // Neither the query nor its answer replaces an earlier one's file.
+    const QString pastaConsulta = pastaDoMes(PastaConsulta());
+    const QString nomeConsulta = livre(
+        PastaConsulta(), QStringLiteral("ConsSitNFe_") + pedido_.CHAVE_NFE + u'_' + dia + QStringLiteral(".xml"), true);
+    OuPara<FileError>([&] { writeFileAtomically(pastaConsulta + QLatin1Char('/') + nomeConsulta, texto); });
+    const QString pasta = pastaDoMes(PastaRetorno());
+    const QString nome = livre(
+        PastaRetorno(), QStringLiteral("RetornoConsSitNFe_") + pedido_.NUM_NF + u'_' + dia + QStringLiteral(".xml"),
+        true);
+    ParaComo(QStringLiteral("A situação da NF-e não foi consultada na SEFAZ."), false, [&] {
+        ConsultarSituacao(nomeConsulta, pastaConsulta, pasta, nome, pedido_.COD_UF_EMITENTE.value_or(0),
+                          pedido_.TP_AMB.value_or(0), modo_, true);
+    });
+    const QString relativo = relativoDoPasso(mes(), PastaRetorno(), nome);
+    const QString arquivo = pasta + QLatin1Char('/') + nome;
+    const QByteArray elemento =
+        elementoDaResposta(OuPara<FileError>([&] { return lerArquivo(arquivo); }), QStringLiteral("retConsSitNFe"));
+    if (elemento.isEmpty()) throw Parada{QStringLiteral("O retorno da consulta não traz retConsSitNFe: ") + relativo};
+    OuPara<FileError>([&] { writeFileAtomically(arquivo, elemento); });
+    const QString fnc = QStringLiteral("fncNfeConsultaProtocoloPath");
+    ponto(QStringLiteral("arquivo:") + fnc);
+    const auto ret = retConsSitNFe_v400::LoadRetConsSitNFeData(elemento);
+    const QString cStat = ret->Get_cStat().trimmed();
+    const QString linha = cStat + QStringLiteral(": ") + ret->Get_xMotivo();
+    const Protocolo prot = ProtocoloDe(*ret->Get_protNFe()->Get_infProt(), pedido_.CHAVE_NFE);
+    if (prot.presente && (prot.cStat == QLatin1String("100") || usoDenegado(prot.cStat))) {
+        concluir(prot, {elemento, relativo, nome, fnc, nomeConsulta, cStat, ret->Get_xMotivo(), ret->Get_dhRecbto()});
+        return false;
+    }
+    TransactionScope t = escopo();
+    registrar(t, {}, fnc, QString(), cStat, nomeConsulta, nome);
+    if (cStat == QLatin1String("217") && motivo == MotivoConsulta::LotePerdido) return true;
+    if (motivo == MotivoConsulta::SemProtocolo) {
+        throw Parada{QStringLiteral("A NF-e já foi recebida pela SEFAZ, mas a consulta da chave não trouxe o seu "
+                                    "protocolo.\n") +
+                     linha};
+    }
+    throw Parada{QStringLiteral("O lote pode já estar na SEFAZ e a consulta da chave não disse o que houve com a "
+                                "NF-e: nada foi reenviado. Clique em \"Transmitir\" de novo.\n") +
+                 linha};
 }
 
 ResultadoTransmissao Emissao::executar() {
@@ -601,6 +729,7 @@ ResultadoTransmissao Emissao::executar() {
     } catch (const Parada &parada) {
         resultado_.error = parada.message();
         resultado_.avisos.append(parada.avisos());
+        if (configuracao310_ && parada.semServidor()) AcrescentarLeiaute310Recusado(resultado_.avisos);
     } catch (const std::exception &e) {
         resultado_.error = QStringLiteral("Erro na transmissão da NFE!\n") + QString::fromUtf8(e.what());
         resultado_.avisos.append({resultado_.error, UserQuestions::Icon::Error});

@@ -1,6 +1,7 @@
 #include "engine/issuing/issuing_steps.h"
 
 #include "common/atomic_file.h"
+#include "common/layout_version.h"
 #include "common/user_questions.h"
 #include "engine/issuing/parada.h"
 #include "engine/issuing/road_files.h"
@@ -29,6 +30,9 @@ QString Unir(const QString &pasta, const QString &nome) {
 }
 
 QString Dia(const QDate &dia) { return dia.toString(QStringLiteral("ddMMyyyy")); }
+
+// The layout of the services a message of version `versao` goes to: 4.00's for "4.00", else 3.10's.
+Leiaute LeiauteDe(const QString &versao) { return LeiauteDaVersao(versao).value_or(Leiaute::V310); }
 
 // A message of the program followed, on a line of its own, by the reason when there is one.
 QString ComMotivo(const QString &texto, const QString &motivo) {
@@ -130,8 +134,11 @@ PartesLote EnvelopeLote(const QByteArray &nfeAssinada, qsizetype inicio, int num
     while (fim > inicio &&
            (nfeAssinada[fim - 1] == '\n' || nfeAssinada[fim - 1] == '\r' || nfeAssinada[fim - 1] == ' '))
         --fim;
+    // Layout 4.00 asks the authority for the protocol in the batch's own answer (indSinc 1), which
+    // every authority gives a one-invoice batch; 3.10 waits for the receipt's.
+    const QByteArray indSinc = LeiauteDe(versao) == Leiaute::V400 ? "1" : "0";
     return {"<enviNFe xmlns=\"" + QByteArray(NFE_NAMESPACE) + "\" versao=\"" + versao.toUtf8() + "\"><idLote>" +
-                IdLote(numeroLote).toUtf8() + "</idLote><indSinc>0</indSinc>",
+                IdLote(numeroLote).toUtf8() + "</idLote><indSinc>" + indSinc + "</indSinc>",
             QByteArrayView(nfeAssinada).sliced(inicio, fim - inicio)};
 }
 
@@ -234,7 +241,7 @@ void reportTransmissionResult(int codigo, const FalhaWs &falha) {
         case kArquivoWsErroGravado:
             PararComCaixa(ComMotivo(QStringLiteral("-2 - Erro durante a transmissao\nVerifique e tente novamente..."),
                                     falha.motivo),
-                          falha.aviso);
+                          falha.aviso, falha.semServidor);
         default:
             PararComCaixa(
                 ComMotivo(QStringLiteral("-3 - Exceção dispara durante a transmissao.\nVerifique permissão no "
@@ -258,7 +265,7 @@ QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const 
     int codigo = kArquivoWsFalha;
     try {
         codigo = WsAutorizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
-                                      retornoDetalhado, ignorarCertificado, &falha);
+                                      retornoDetalhado, ignorarCertificado, &falha, LeiauteDe(versao));
     } catch (const std::exception &e) {
         if (naoEnviado) *naoEnviado = false;
         qWarning().noquote() << "Transmission failed:" << e.what();
@@ -269,35 +276,58 @@ QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const 
     return nome;
 }
 
-QString ConsultarRecibo(const QString &nomeConsulta, const QString &pastaConsulta, const QString &pastaResposta,
-                        const QString &numNF, const QString &versao, int cUF, int tpAmb, int modoTransmissao,
-                        bool retornoDetalhado, bool ignorarCertificado, const QDate &dia, const QString &nomeResposta) {
-    QDir().mkpath(pastaResposta);
-    const QString nome = nomeResposta.isEmpty() ? QStringLiteral("RetornoConsReciNFe_") + numNF + QLatin1Char('_') +
-                                                      Dia(dia) + QStringLiteral(".xml")
-                                                : nomeResposta;
-    const QString entrada = Unir(pastaConsulta, nomeConsulta);
+namespace {
+
+using ChamadaArquivoWs = int (*)(const QString &, const QString &, int, int, const QString &, int, bool, bool, FalhaWs *,
+                                 Leiaute);
+
+// A query of the authority (of a receipt, of an invoice's standing) from the file `entrada` to the
+// answer file `saida`, stopped with the query's messages when no answer was written.
+void Consultar(ChamadaArquivoWs chamada, const QString &entrada, const QString &saida, const QString &versao, int cUF,
+               int tpAmb, int modoTransmissao, bool retornoDetalhado, bool ignorarCertificado) {
+    QDir().mkpath(QFileInfo(saida).path());
     if (!QFileInfo::exists(entrada)) PararComMensagem(QStringLiteral("Arquivo xml inexistente!"));
     FalhaWs falha;
     int codigo = kArquivoWsFalha;
     try {
-        codigo = WsRetAutorizacaoArquivo(entrada, Unir(pastaResposta, nome), cUF, tpAmb, versao, modoTransmissao,
-                                         retornoDetalhado, ignorarCertificado, &falha);
+        codigo = chamada(entrada, saida, cUF, tpAmb, versao, modoTransmissao, retornoDetalhado, ignorarCertificado,
+                         &falha, LeiauteDe(versao));
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Receipt query failed:" << e.what();
+        qWarning().noquote() << "Query failed:" << e.what();
         PararComMensagem(QStringLiteral("Erro na consulta da NFE!"));
     }
     switch (codigo) {
         case kArquivoWsRespostaGravada:
-            return nome;
+            return;
         case kArquivoWsSemMensagem:
             PararComMensagem(QStringLiteral("Arquivo xml inexistente"), falha.aviso);
         case kArquivoWsErroGravado:
-            PararComMensagem(ComMotivo(QStringLiteral("Erro durante a transmissao"), falha.motivo), falha.aviso);
+            PararComMensagem(ComMotivo(QStringLiteral("Erro durante a transmissao"), falha.motivo), falha.aviso,
+                             falha.semServidor);
         default:
             PararComMensagem(ComMotivo(QStringLiteral("Exceção dispara durante a transmissao. Verifique permissão no "
                                                       "diretorio de arquivo de retorno."),
                                        falha.motivo),
                              falha.aviso);
     }
+}
+
+}  // namespace
+
+QString ConsultarRecibo(const QString &nomeConsulta, const QString &pastaConsulta, const QString &pastaResposta,
+                        const QString &numNF, const QString &versao, int cUF, int tpAmb, int modoTransmissao,
+                        bool retornoDetalhado, bool ignorarCertificado, const QDate &dia, const QString &nomeResposta) {
+    const QString nome = nomeResposta.isEmpty() ? QStringLiteral("RetornoConsReciNFe_") + numNF + QLatin1Char('_') +
+                                                      Dia(dia) + QStringLiteral(".xml")
+                                                : nomeResposta;
+    Consultar(WsRetAutorizacaoArquivo, Unir(pastaConsulta, nomeConsulta), Unir(pastaResposta, nome), versao, cUF, tpAmb,
+              modoTransmissao, retornoDetalhado, ignorarCertificado);
+    return nome;
+}
+
+QString ConsultarSituacao(const QString &nomeConsulta, const QString &pastaConsulta, const QString &pastaResposta,
+                          const QString &nomeResposta, int cUF, int tpAmb, int modoTransmissao, bool retornoDetalhado) {
+    Consultar(WsConsultaProtocoloArquivo, Unir(pastaConsulta, nomeConsulta), Unir(pastaResposta, nomeResposta),
+              VersaoDoLeiaute(Leiaute::V400), cUF, tpAmb, modoTransmissao, retornoDetalhado, false);
+    return nomeResposta;
 }

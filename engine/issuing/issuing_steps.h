@@ -56,6 +56,9 @@ QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const 
                        bool retornoDetalhado, bool ignorarCertificado, const QDate &dia,
                        const QString &nomeResposta = QString(), bool *naoEnviado = nullptr);
 
+// The calls below go to the services of the layout that `versao` names ("4.00": 4.00's, else
+// 3.10's); a batch of version "4.00" asks for the synchronous answer (indSinc 1).
+
 // Sends the receipt query file to the return-of-authorisation service and keeps the answer in
 // `pastaResposta` (created when missing) under `nomeResposta` ("RetornoConsReciNFe_" + invoice
 // number + "_" + ddmmyyyy + ".xml" when empty).
@@ -63,3 +66,8 @@ QString ConsultarRecibo(const QString &nomeConsulta, const QString &pastaConsult
                         const QString &numNF, const QString &versao, int cUF, int tpAmb, int modoTransmissao,
                         bool retornoDetalhado, bool ignorarCertificado, const QDate &dia,
                         const QString &nomeResposta = QString());
+
+// Sends the consSitNFe file (layout 4.00) to the protocol query service and keeps the answer in
+// `pastaResposta` (created when missing) under `nomeResposta`, which it returns.
+QString ConsultarSituacao(const QString &nomeConsulta, const QString &pastaConsulta, const QString &pastaResposta,
+                          const QString &nomeResposta, int cUF, int tpAmb, int modoTransmissao, bool retornoDetalhado);

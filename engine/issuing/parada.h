@@ -14,28 +14,33 @@
 class Parada : public QvNFeError {
 public:
     // `avisos`: the boxes that tell the user of the stop, in order, when the reason alone does not.
-    explicit Parada(const QString &motivo, QList<Notice> avisos = {})
-        : QvNFeError(motivo), avisos_(std::move(avisos)) {}
+    // `semServidor`: the stop is a request that found no server at its address (FalhaWs::semServidor).
+    explicit Parada(const QString &motivo, QList<Notice> avisos = {}, bool semServidor = false)
+        : QvNFeError(motivo), avisos_(std::move(avisos)), semServidor_(semServidor) {}
     // The boxes that tell the user of the stop: those given, else one of the reason.
     QList<Notice> avisos() const { return avisos_.isEmpty() ? QList<Notice>{{message()}} : avisos_; }
+    bool semServidor() const { return semServidor_; }
 
 private:
     QList<Notice> avisos_;
+    bool semServidor_ = false;
 };
 
 // Stops a step with its message, told as a plain message (no icon) or as a box of the information
 // icon, after the box that a lower layer's failure has of its own.
-[[noreturn]] inline void PararCom(const Notice &aviso, const std::optional<Notice> &antes) {
+[[noreturn]] inline void PararCom(const Notice &aviso, const std::optional<Notice> &antes, bool semServidor = false) {
     QList<Notice> avisos;
     if (antes) avisos.append(*antes);
     avisos.append(aviso);
-    throw Parada{aviso.text, avisos};
+    throw Parada{aviso.text, avisos, semServidor};
 }
-[[noreturn]] inline void PararComMensagem(const QString &texto, const std::optional<Notice> &antes = {}) {
-    PararCom({texto, UserQuestions::Icon::None}, antes);
+[[noreturn]] inline void PararComMensagem(const QString &texto, const std::optional<Notice> &antes = {},
+                                          bool semServidor = false) {
+    PararCom({texto, UserQuestions::Icon::None}, antes, semServidor);
 }
-[[noreturn]] inline void PararComCaixa(const QString &texto, const std::optional<Notice> &antes = {}) {
-    PararCom({texto}, antes);
+[[noreturn]] inline void PararComCaixa(const QString &texto, const std::optional<Notice> &antes = {},
+                                       bool semServidor = false) {
+    PararCom({texto}, antes, semServidor);
 }
 
 // Runs `work`, a routine of a lower layer, inside a step: a failure of one of the `Kinds` it throws
@@ -59,6 +64,6 @@ decltype(auto) ParaComo(const QString &motivo, bool informarMotivo, Work &&work)
     } catch (const Parada &e) {
         QList<Notice> avisos = e.avisos();
         if (informarMotivo) avisos.append({motivo});
-        throw Parada{motivo, avisos};
+        throw Parada{motivo, avisos, e.semServidor()};
     }
 }

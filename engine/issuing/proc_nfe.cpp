@@ -6,6 +6,7 @@
 #include "engine/database/pedido_records.h"
 #include "engine/issuing/parada.h"
 #include "engine/issuing/road_files.h"
+#include "engine/issuing/road_layout.h"
 #include "engine/issuing/road_order.h"
 #include "nfe_model/nfe_namespaces.h"
 
@@ -185,11 +186,16 @@ ResultadoProcNFe GerarProcNFe(TDM1 &dm, int codPedidos) {
         } else {
             try {
                 const QByteArray resposta = lerArquivo(caminhoArmazenado(pastaArquivos, pedido.XML_RETORNO));
-                QString versao = CarregarConfiguracao(PasswordScope::RemoteOnly).VersaoXML.trimmed();
-                if (versao.isEmpty()) versao = QStringLiteral("3.10");
+                // The answer that authorised it: the receipt's, or in 4.00 the batch's own or the
+                // key's query.
+                QByteArray elemento;
+                for (const char *answer : {"retConsReciNFe", "retEnviNFe", "retConsSitNFe"}) {
+                    if (elemento.isEmpty()) elemento = elementoDaResposta(resposta, QLatin1String(answer));
+                }
                 resultado.arquivo =
-                    EscreverProcNFe(pastaArquivos, pedido.XML, pedido.CHAVE_NFE,
-                                    elementoDaResposta(resposta, QStringLiteral("retConsReciNFe")), versao);
+                    EscreverProcNFe(pastaArquivos, pedido.XML, pedido.CHAVE_NFE, elemento,
+                                    VersaoDoLeiaute(LeiauteDoPedido(
+                                        pedido, CarregarConfiguracao(PasswordScope::RemoteOnly).VersaoXML)));
             } catch (const Parada &e) {
                 resultado.error = e.message();
             } catch (const FileError &e) {

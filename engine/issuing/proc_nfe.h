@@ -20,8 +20,9 @@ struct ResultadoProcNFe {
     }
 };
 
-// The protNFe of `retConsReciNFe` (an answer element) whose chNFe is `chave`, as an element of its own
-// with its namespace; empty when the answer holds none.
+// The protNFe of `retConsReciNFe` (an answer element: retConsReciNFe, or retEnviNFe and
+// retConsSitNFe of layout 4.00) whose chNFe is `chave`, as an element of its own with its namespace;
+// empty when the answer holds none.
 QByteArray ProtocoloDaChave(const QByteArray &retConsReciNFe, const QString &chave);
 
 // The nfeProc text of a signed NF-e and its protocol. Throws Parada, with the reason, when the NF-e
@@ -36,6 +37,6 @@ QByteArray MontarProcNFe(const QByteArray &nfeAssinada, const QByteArray &protNF
 QString EscreverProcNFe(const QString &pastaArquivos, const QString &xmlRelativo, const QString &chave,
                         const QByteArray &retConsReciNFe, const QString &versao);
 
-// The export of order `codPedidos` from its row (XML, XML_RETORNO, CHAVE_NFE). A failure leaves no
-// file behind.
+// The export of order `codPedidos` from its row (XML, XML_RETORNO, CHAVE_NFE), in its document's
+// layout. A failure leaves no file behind.
 ResultadoProcNFe GerarProcNFe(TDM1 &dm, int codPedidos);

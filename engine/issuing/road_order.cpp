@@ -18,8 +18,10 @@ const records::ColumnTable<Pedido> &ColunasDaEmissao() {
     static const records::ColumnTable<Pedido> tabela = PedidoColumns().only([] {
         QList<ColunaPedido> colunas = ColunasSituacao();
         colunas << kArquivosDosPassos;
-        colunas << QList<ColunaPedido>{&Pedido::CHAVE_NFE,    &Pedido::NUM_REC,         &Pedido::NUM_PROT,
-                                       &Pedido::COD_EMITENTE, &Pedido::COD_UF_EMITENTE, &Pedido::TP_AMB};
+        colunas << QList<ColunaPedido>{&Pedido::CHAVE_NFE,       &Pedido::NUM_REC, &Pedido::NUM_PROT,
+                                       &Pedido::COD_EMITENTE,    &Pedido::COD_UF_EMITENTE,
+                                       &Pedido::TP_AMB,          &Pedido::VERSAO_LEIAUTE,
+                                       &Pedido::TIPO_EMIS_NFE};
         return colunas;
     }());
     return tabela;

@@ -18,8 +18,8 @@
 // with the reason when the database refuses (an order that is missing too).
 Pedido lerPedidoEmissao(TDM1 &dm, int codPedidos);
 // The same with only the columns the issuing road itself works with: the situation, the codes, the
-// step files, the issuer, its state and the environment, once when the road starts; the other
-// columns of `pedido` are left empty.
+// step files, the issuer, its state, the environment, the layout and the emission type, once when
+// the road starts; the other columns of `pedido` are left empty.
 Pedido lerPedidoDaEmissao(TDM1 &dm, int codPedidos);
 
 // Reads again into `pedido` the columns of `colunas` alone, as lerPedidoDaEmissao reads them: what

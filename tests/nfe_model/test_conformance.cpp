@@ -1,8 +1,10 @@
-// The binding classes against the authority's schema, the one check of the model's members: from the
-// member descriptors of the classes, walked from NFe down along the bound classes, and from the schema
-// read as plain XML, every class must bind the element and attribute names of its schema type, with
-// their letter case, in schema order, single or repeated as the schema has them, text or group, in the
-// right namespace, and be named after its type (a list of text items after its element).
+// The binding classes against the authority's schemas, the one check of the model's members: from the
+// member descriptors of the classes, walked from NFe down along the bound classes, and from each
+// layout's schema (3.10 and 4.00) read as plain XML, every class must bind the element and attribute
+// names of its schema type, with their letter case, in schema order, single or repeated as the schema
+// has them, text or group, in the right namespace, and be named after its type (a list of text items
+// after its element). One class binds both layouts: a member that only the other layout's schema has
+// there is no fault, and every class is reached from NFe in one layout or the other.
 #include "nfe_model/nfe_v310.h"
 #include "tests/support/schema_validation.h"
 
@@ -202,8 +204,10 @@ private:
 // --- the places where the binding departs from the schema on purpose ------------------------------
 
 enum class Deviation {
-    BoundSingle,     // the schema repeats the element; the binding gives its first one only
-    OneMemberForAll  // the schema gives the element several places; one member serves them all
+    BoundSingle,      // the schema repeats the element; the binding gives its first one only
+    OneMemberForAll,  // the schema gives the element several places; one member serves them all
+    ListForSingle,    // the schema has the element once; the list that the other layout repeats serves it
+    NotBound,         // the schema has the element; the model does not bind it
 };
 
 struct KnownDeviation {
@@ -211,12 +215,13 @@ struct KnownDeviation {
     const char *member;
     Deviation kind;
     const char *reason;
+    const char *layout = nullptr;  // the layout whose schema it departs from ("4.00"); nullptr: both
 };
 
 // The alternatives of a choice are bound side by side, each with its own accessors, in schema order:
 // the check reads a choice like a sequence of its alternatives, so they need no entry here.
-const std::vector<KnownDeviation> &ModelDeviations() {
-    static const std::vector<KnownDeviation> deviations{
+std::vector<KnownDeviation> ModelDeviations() {
+    std::vector<KnownDeviation> deviations{
         {"InfNFe", "autXML", Deviation::BoundSingle,
          "authorised readers: one is bound, further ones are reached as plain nodes"},
         {"InfAdic", "obsCont", Deviation::BoundSingle, "taxpayer remarks: the first one is bound"},
@@ -225,7 +230,27 @@ const std::vector<KnownDeviation> &ModelDeviations() {
         {"Cana", "deduc", Deviation::BoundSingle, "sugar cane deductions: the first one is bound"},
         {"Imposto", "IPI", Deviation::OneMemberForAll,
          "IPI stands beside ICMS and II or beside ISSQN; one member of the same class serves both places"},
+        {"InfNFe", "pag", Deviation::ListForSingle, "4.00 has one pag, with its means as detPag items", "4.00"},
+        {"Prod", "med", Deviation::ListForSingle, "4.00 has one med; its batches are in rastro", "4.00"},
     };
+    // What layout 4.00 has that the program neither writes nor reads: the groups of the 2026 tax
+    // reform (IBS, CBS, IS) and those of other kinds of business than the program's.
+    const auto notBound = [&](const char *className, std::initializer_list<const char *> members, const char *reason) {
+        for (const char *member : members) deviations.push_back({className, member, Deviation::NotBound, reason, "4.00"});
+    };
+    const char *reform = "a group or field of the 2026 tax reform (IBS, CBS, IS)";
+    notBound("Ide", {"dPrevEntrega", "cMunFGIBS", "tpNFDebito", "tpNFCredito", "gCompraGov", "gPagAntecipado"}, reform);
+    notBound("NFref", {"refNFeSig"}, reform);
+    notBound("Prod", {"gCred", "tpCredPresIBSZFM", "indBemMovelUsado"}, reform);
+    notBound("Det", {"vItem", "DFeReferenciado"}, reform);
+    notBound("Imposto", {"IS", "IBSCBS"}, reform);
+    notBound("Total", {"ISTot", "IBSCBSTot", "vNFTot"}, reform);
+    notBound("Det", {"obsItem"}, "remarks of one item: the program has no field for them");
+    notBound("Prod", {"infProdNFF", "infProdEmb"}, "the invoice of the fisco's own issue and the packaging of agricultural products");
+    notBound("Comb", {"origComb"}, "the origin of fuel");
+    notBound("ICMS", {"ICMS02", "ICMS15", "ICMS53", "ICMS61"}, "the single-phase ICMS of fuels");
+    notBound("InfNFe", {"infSolicNFF", "agropecuario", "infPAA"},
+             "the invoice of the fisco's own issue, agricultural products and the food acquisition programme");
     return deviations;
 }
 
@@ -257,11 +282,18 @@ QString ClassNameFor(const Particle &p) {
     return p.name.left(1).toUpper() + p.name.mid(1);
 }
 
+// The names of the elements and attributes of each class's schema type, by class.
+using NamesByClass = QHash<QString, QSet<QString>>;
+
 struct CheckInput {
     std::vector<const XmlClassInfo *> classes;
     QString rootNamespace;
     QString rootElement;
     std::vector<KnownDeviation> deviations;
+    // The members of each class that the other layout's schema has: bound, they are no fault here.
+    NamesByClass otherLayout = {};
+    // Whether a class that this schema does not reach is a fault (it may be the other layout's).
+    bool everyClassReached = true;
 };
 
 class ConformanceCheck {
@@ -276,7 +308,7 @@ public:
         CheckClass(ClassNameFor(*root), *root, root->name);
         for (const XmlClassInfo *info : in_.classes) {
             const QString name = QString::fromLatin1(info->className).mid(4);
-            if (!reached_.contains(name))
+            if (in_.everyClassReached && !reached_.contains(name))
                 problems_ << QStringLiteral("TXML%1 is bound to no element reached from %2").arg(name, in_.rootElement);
         }
         for (const KnownDeviation &d : in_.deviations) {
@@ -287,6 +319,9 @@ public:
         }
         return problems_;
     }
+
+    const QSet<QString> &reached() const { return reached_; }
+    const NamesByClass &names() const { return names_; }
 
 private:
     void CheckClass(const QString &className, const Particle &p, const QString &path) {
@@ -314,14 +349,19 @@ private:
             return;
         }
         Content content = schema_.Describe(p.type, &problems_);
+        QSet<QString> &names = names_[className];
+        for (const QString &a : content.attributes) names.insert(a);
+        for (const Particle &e : content.elements) names.insert(e.name);
         ApplyDeviations(className, &content, path);
 
         QStringList attributes;
         QStringList elements;
         std::vector<const XmlMemberInfo *> elementMembers;
         bool elementSeen = false;
+        const QSet<QString> otherLayout = in_.otherLayout.value(className);
         for (const XmlMemberInfo &m : info->members) {
             const QString name = QString::fromLatin1(m.name);
+            if (otherLayout.contains(name) && !names.contains(name)) continue;
             if (m.form == XmlMemberForm::Attribute) {
                 if (elementSeen)
                     problems_ << QStringLiteral("%1: attribute %2 stands after an element member").arg(path, name);
@@ -376,6 +416,14 @@ private:
                 if (content->elements[i].name == member) places.push_back(i);
             if (d.kind == Deviation::BoundSingle && places.size() == 1 && content->elements[places[0]].repeated) {
                 content->elements[places[0]].repeated = false;
+                applied_.insert(&d);
+            } else if (d.kind == Deviation::ListForSingle && places.size() == 1 &&
+                       !content->elements[places[0]].repeated) {
+                content->elements[places[0]].repeated = true;
+                applied_.insert(&d);
+            } else if (d.kind == Deviation::NotBound && !places.empty()) {
+                for (size_t i = places.size(); i > 0; --i)
+                    content->elements.erase(content->elements.begin() + static_cast<std::ptrdiff_t>(places[i - 1]));
                 applied_.insert(&d);
             } else if (d.kind == Deviation::OneMemberForAll && places.size() > 1) {
                 for (size_t i = places.size() - 1; i > 0; --i) {
@@ -435,6 +483,7 @@ private:
     QSet<QString> reached_;
     QSet<const KnownDeviation *> applied_;
     QStringList problems_;
+    NamesByClass names_;
 };
 
 // --- descriptors written as text, for checking the check ----------------------------------------
@@ -486,6 +535,7 @@ private slots:
     void checkFindsEveryKindOfMismatch_data();
     void checkFindsEveryKindOfMismatch();
     void knownDeviationsAreAcceptedAndMustStillApply();
+    void membersOfTheOtherLayoutAreNoFault();
     void modelMatchesTheSchema();
 
 private:
@@ -570,23 +620,87 @@ void TestConformance::knownDeviationsAreAcceptedAndMustStillApply() {
     const Descriptors single(QString(ok).replace(QLatin1String("L:grupo"), QLatin1String("E:grupo")));
     QCOMPARE(ConformanceCheck(schema, {single.Classes(), "urn:qvnfe:check", "raiz", deviations}).run(), QStringList());
 
+    // An element the model leaves out, and a single element bound as the other layout's list.
+    const std::vector<KnownDeviation> layoutDeviations{{"TRaiz", "extra", Deviation::NotBound, "not bound"},
+                                                       {"TRaiz", "origem", Deviation::ListForSingle, "one list"}};
+    const Descriptors departing(QString(ok)
+                                    .replace(QLatin1String(" E:extra:Extra | Grupo"), QLatin1String(" | Grupo"))
+                                    .replace(QLatin1String(" | Extra = T:UF"), QString())
+                                    .replace(QLatin1String("E:origem:TLugar"), QLatin1String("L:origem:TLugar")));
+    QCOMPARE(ConformanceCheck(schema, {departing.Classes(), "urn:qvnfe:check", "raiz", layoutDeviations}).run(),
+             QStringList());
+
     const std::vector<KnownDeviation> stale{{"TRaiz", "nome", Deviation::BoundSingle, "not repeated at all"}};
     const Descriptors plain(ok);
     QCOMPARE(ConformanceCheck(schema, {plain.Classes(), "urn:qvnfe:check", "raiz", stale}).run(),
              QStringList{"known deviation TRaiz.nome (not repeated at all) no longer applies"});
 }
 
+namespace {
+
+// The deviations that apply to the schema of `layout`.
+std::vector<KnownDeviation> DeviationsOf(const QString &layout) {
+    std::vector<KnownDeviation> out;
+    for (const KnownDeviation &d : ModelDeviations()) {
+        if (!d.layout || layout == QLatin1String(d.layout)) out.push_back(d);
+    }
+    return out;
+}
+
+}  // namespace
+
+// A member that the other layout's schema has in the class is no fault; one that neither has is.
+void TestConformance::membersOfTheOtherLayoutAreNoFault() {
+    Schema schema;
+    QVERIFY2(schema.Load(checkSchema_), qPrintable(schema.error()));
+    const Descriptors classes(QString::fromLatin1(CONFORMING).replace(QLatin1String("T:valor"),
+                                                                      QLatin1String("T:outro T:valor")));
+    CheckInput input{classes.Classes(), QStringLiteral("urn:qvnfe:check"), QStringLiteral("raiz"), {}};
+    QCOMPARE(ConformanceCheck(schema, input).run(),
+             QStringList{"raiz/grupo: element outro is not in the schema"});
+    input.otherLayout = {{QStringLiteral("Grupo"), {QStringLiteral("outro")}}};
+    QCOMPARE(ConformanceCheck(schema, input).run(), QStringList());
+    input.otherLayout = {{QStringLiteral("TLugar"), {QStringLiteral("outro")}}};
+    QCOMPARE(ConformanceCheck(schema, input).run(),
+             QStringList{"raiz/grupo: element outro is not in the schema"});
+}
+
 void TestConformance::modelMatchesTheSchema() {
     NewNFe();  // links the model in, as the program has it
-    Schema schema;
-    QVERIFY2(schema.Load(testsupport::SchemasDir() + QStringLiteral("/PL_008i2/nfe_v3.10.xsd")),
-             qPrintable(schema.error()));
-    const CheckInput input{XmlClassRegistry(), QString::fromLatin1(NFE_NAMESPACE), QStringLiteral("NFe"),
-                           ModelDeviations()};
-    const QStringList mismatches = ConformanceCheck(schema, input).run();
+    struct Layout {
+        QString version;
+        QString file;
+        Schema schema;
+    };
+    Layout layouts[2] = {{QStringLiteral("3.10"), QStringLiteral("/PL_008i2/nfe_v3.10.xsd"), {}},
+                         {QStringLiteral("4.00"), QStringLiteral("/PL_010_V1.30/nfe_v4.00.xsd"), {}}};
+    NamesByClass names[2];
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY2(layouts[i].schema.Load(testsupport::SchemasDir() + layouts[i].file),
+                 qPrintable(layouts[i].schema.error()));
+        CheckInput input{XmlClassRegistry(), QString::fromLatin1(NFE_NAMESPACE), QStringLiteral("NFe"),
+                         DeviationsOf(layouts[i].version)};
+        input.everyClassReached = false;
+        ConformanceCheck names_of(layouts[i].schema, input);
+        names_of.run();
+        names[i] = names_of.names();
+    }
+    QStringList mismatches;
+    QSet<QString> reached;
+    for (int i = 0; i < 2; ++i) {
+        CheckInput input{XmlClassRegistry(), QString::fromLatin1(NFE_NAMESPACE), QStringLiteral("NFe"),
+                         DeviationsOf(layouts[i].version), names[1 - i], false};
+        ConformanceCheck check(layouts[i].schema, input);
+        for (const QString &problem : check.run()) mismatches << layouts[i].version + QStringLiteral(": ") + problem;
+        reached.unite(check.reached());
+    }
+    for (const XmlClassInfo *info : XmlClassRegistry()) {
+        const QString name = QString::fromLatin1(info->className).mid(4);
+        if (!reached.contains(name)) mismatches << QStringLiteral("TXML%1 is bound to no element of either layout").arg(name);
+    }
     if (!mismatches.isEmpty()) {
         qWarning().noquote() << mismatches.join(QLatin1Char('\n'));
-        QFAIL(qPrintable(QStringLiteral("%1 mismatches with the schema, listed above").arg(mismatches.size())));
+        QFAIL(qPrintable(QStringLiteral("%1 mismatches with the schemas, listed above").arg(mismatches.size())));
     }
 }
 

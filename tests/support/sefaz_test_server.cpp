@@ -41,7 +41,8 @@ bool SefazTestServer::start(const testsupport::TestCertificate &certificate,
     return script_.start(
         QStringLiteral("sefaz_test_server.py"),
         {"--cert", certificateFile, "--key", keyFile, "--client-ca", clientCaFile, "--script",
-         dir_->filePath(QStringLiteral("script.json")), "--record", dir_->filePath(QStringLiteral("record"))},
+         dir_->filePath(QStringLiteral("script.json")), "--record", dir_->filePath(QStringLiteral("record")),
+         "--schemas", QStringLiteral(QVNFE_SCHEMAS_DIR "/PL_010_V1.30")},
         {}, error);
 }
 
@@ -146,6 +147,70 @@ QString SefazTestServer::retAutorizacaoPath() {
     return QStringLiteral("/webservices/NfeRetAutorizacao/NfeRetAutorizacao.asmx");
 }
 
+namespace {
+
+// The 4.00 services: the name in the address table, the simulated authority's service, the
+// operation of its WSDL.
+struct Service400 {
+    const char *name;
+    const char *authority;
+    const char *operation;
+};
+const Service400 kServices400[] = {
+    {"NFeStatusServico4", "status", "nfeStatusServicoNF"},
+    {"NFeAutorizacao4", "autorizacao", "nfeAutorizacaoLote"},
+    {"NFeRetAutorizacao4", "retautorizacao", "nfeRetAutorizacaoLote"},
+    {"NFeInutilizacao4", "inutilizacao", "nfeInutilizacaoNF"},
+    {"NFeConsultaProtocolo4", "consulta", "nfeConsultaNF"},
+    {"NFeRecepcaoEvento4", "evento", "nfeRecepcaoEvento"},
+};
+
+}  // namespace
+
+QStringList SefazTestServer::services400() {
+    QStringList names;
+    for (const Service400 &service : kServices400) names << QLatin1String(service.name);
+    return names;
+}
+
+QString SefazTestServer::path400(const QString &servico, const QString &uf) {
+    // As the two states publish them.
+    if (uf == QLatin1String("SP")) return QStringLiteral("/ws/%1.asmx").arg(servico.toLower());
+    return QStringLiteral("/webservices/%1/%1.asmx").arg(servico);
+}
+
+QString SefazTestServer::action400(const QString &servico) {
+    for (const Service400 &service : kServices400) {
+        if (servico == QLatin1String(service.name))
+            return QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/%1/%2").arg(servico, service.operation);
+    }
+    return {};
+}
+
+QByteArray SefazTestServer::addressTable400(const QString &autorizador) const {
+    QByteArray table = "autorizador;ambiente;servico;versao;url;acao\n";
+    for (const Service400 &service : kServices400) {
+        const QString name = QLatin1String(service.name);
+        table += QStringLiteral("%1;homologacao;%2;%3;https://%4%5;%6\n")
+                     .arg(autorizador, name,
+                          name == QLatin1String("NFeRecepcaoEvento4") ? QStringLiteral("1.00") : QStringLiteral("4.00"),
+                          host(), path400(name, authorityUf_), action400(name))
+                     .toUtf8();
+    }
+    return table;
+}
+
+QStringList SefazTestServer::invalidRequests() const {
+    QStringList result;
+    const QString folder = dir_->filePath(QStringLiteral("record"));
+    for (const QString &name : Recorded(folder, QStringLiteral("invalid-*.json"))) {
+        const QJsonObject json = ReadJson(folder + QLatin1Char('/') + name);
+        result.append(json.value(QStringLiteral("path")).toString() + QStringLiteral(": ") +
+                      json.value(QStringLiteral("reason")).toString());
+    }
+    return result;
+}
+
 void SefazTestServer::setAuthority(const Authority &authority) {
     static int generation = 0;
     writeAuthority(authority, QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(++generation));
@@ -168,7 +233,8 @@ void SefazTestServer::writeAuthority(const Authority &authority, const QString &
                              {"other_key_first", authority.otherKeyFirst},
                              {"duplicate_names_receipt", authority.duplicateNamesReceipt},
                              {"sign_cert", authority.signCertificate},
-                             {"sign_key", authority.signKey}};
+                             {"sign_key", authority.signKey},
+                             {"refuse_310", authority.refuse310}};
     authority_ = QJsonDocument(config).toJson(QJsonDocument::Compact);
     authorityUf_ = authority.uf;
     writeScript();
@@ -201,6 +267,11 @@ void SefazTestServer::writeScript() {
                 paths.insert(retAutorizacaoPath(), QJsonObject{{"authority", "retautorizacao"}});
                 if (!answers_.contains(recepcaoEventoPath()))
                     paths.insert(recepcaoEventoPath(), QJsonObject{{"authority", "evento"}});
+            }
+            for (const Service400 &service : kServices400) {
+                const QString path = path400(QLatin1String(service.name), authorityUf_);
+                if (!answers_.contains(path))
+                    paths.insert(path, QJsonObject{{"authority", service.authority}, {"layout", "4.00"}});
             }
             script = QJsonObject{{"paths", paths}, {"authority", QJsonDocument::fromJson(authority_).object()}};
         }

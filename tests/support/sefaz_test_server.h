@@ -105,13 +105,13 @@ public:
     // before, 218 for a key cancelled already, 217 for an unknown key) unless the event path has a
     // scripted answer. Setting it starts a new state (no batches, receipts, used keys or events).
     struct Authority {
-        QStringList batchPlan;      // per batch: "accept", "215", "http500", "process_hang", "hang", "drop"
-        QStringList queryPlan;      // per query: "105", "106", "656", "http500", "hang"; then the answer
-        QStringList protocolPlan;   // per NF-e processed: its protocol's cStat ("100" when none left)
-        QStringList eventPlan;      // per event batch: "answer", "process_hang", "process_drop", "hang", "http500"
-        QStringList eventKeys;      // keys known as authorised besides those it authorised itself
-        QStringList cancelledKeys;  // keys cancelled already (by a way other than its event service)
-        int tMed = 1;               // the batch answer's tMed, in seconds
+        QStringList batchPlan;         // per batch: "accept", "215", "http500", "process_hang", "hang", "drop"
+        QStringList queryPlan;         // per query: "105", "106", "656", "http500", "hang"; then the answer
+        QStringList protocolPlan;      // per NF-e processed: its protocol's cStat ("100" when none left)
+        QStringList eventPlan;         // per event batch: "answer", "process_hang", "process_drop", "hang", "http500"
+        QStringList eventKeys;         // keys known as authorised besides those it authorised itself
+        QStringList cancelledKeys;     // keys cancelled already (by a way other than its event service)
+        int tMed = 1;                  // the batch answer's tMed, in seconds
         double processingSeconds = 0;  // a receipt queried sooner after its batch answers 105
         bool otherKeyFirst = false;
         bool duplicateNamesReceipt = true;
@@ -119,8 +119,12 @@ public:
         QString signKey;
         // BA: the batch, receipt and (unless scripted) event services at BA's paths, the others as
         // scripted. SP: every service at SP's paths, status and inutilização answered from the
-        // request.
+        // request. Either: the six services of layout 4.00 at the state's 4.00 paths (path400()),
+        // unless scripted.
         QString uf = QStringLiteral("BA");
+        // The authority of today: its 3.10 services answer every message 239 (version not taken).
+        // Its 4.00 services refuse a message of another version with 239 whatever this says.
+        bool refuse310 = false;
     };
     static QString autorizacaoPath();
     static QString retAutorizacaoPath();
@@ -128,6 +132,21 @@ public:
     // Changes how the authority behaves from the next request on, its plans read from their first
     // item again; what it registered (keys, events) stays.
     void changeAuthority(const Authority &authority);
+
+    // Layout 4.00. The services by the names of the address table ("NFeStatusServico4",
+    // "NFeAutorizacao4", "NFeRetAutorizacao4", "NFeInutilizacao4", "NFeConsultaProtocolo4",
+    // "NFeRecepcaoEvento4"): the path of each at the simulated authority of `uf` (BA or SP), and the
+    // SOAP action its WSDL names.
+    static QString path400(const QString &servico, const QString &uf = QStringLiteral("BA"));
+    static QString action400(const QString &servico);
+    static QStringList services400();
+    // An address table (sefaz_urls_4.00.csv) that sends the homologação services of `autorizador`
+    // here, at the 4.00 paths of the simulated authority's state, and has no other row.
+    QByteArray addressTable400(const QString &autorizador = QStringLiteral("BA")) const;
+    // The 4.00 requests the simulated authority refused with 225 because the request was not as the
+    // authority takes it (a SOAP header, the action, the message against its schema): "<path>:
+    // <reason>", in order. A test of the 4.00 services checks that it stays empty.
+    QStringList invalidRequests() const;
 
     // What arrived so far, in order, and the connections accepted (with their handshake outcome).
     QList<Request> requests() const;
@@ -151,5 +170,5 @@ private:
     QByteArray authority_;  // the "authority" object of the script, as JSON; empty for none
     QString authorityId_;
     int plans_ = 0;  // a new number: the plans start again
-    QString authorityUf_;
+    QString authorityUf_ = QStringLiteral("BA");
 };

@@ -39,6 +39,21 @@ cancellation registered before under another sequence). "event_plan" (one item p
 "process_hang" (registered, never answered), "process_drop" (registered, then the connection closed
 without an answer), "hang", "http500") says how each batch is taken.
 
+Layout 4.00: a path whose entry also holds "layout": "4.00" is the same simulated authority's 4.00
+service ("autorizacao", "retautorizacao", "status", "inutilizacao", "evento" or "consulta" for
+NFeConsultaProtocolo4). It takes a SOAP 1.2 envelope without header, nfeDadosMsg in the service's
+WSDL namespace ("http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4" ...) and the action in the
+content type; it validates the message against the 4.00 package (--schemas, xmllint) and the events
+against envCCe_v1.00.xsd or envEventoCancNFe_v1.00.xsd. A request that fails any of that is answered
+225 and recorded as invalid-<n>.json {"path", "reason"}; a message of another version than the
+service takes (4.00, events 1.00) is answered 239. The answers come in nfeResultMsg. NFeAutorizacao4
+answers a batch with indSinc 1 at once (104 with its protNFe; 452 for more than one NF-e) unless its
+"batch_plan" item is "async", and a batch with indSinc 0 with 103 and a receipt, queried then through
+NFeRetAutorizacao4 as above. NFeConsultaProtocolo4 answers a consSitNFe with 100 and the protNFe it
+issued (101 once cancelled; the denial for a denied key), each event it registered for the key as a
+procEventoNFe, and 217 for a key it never authorised or denied. With "refuse_310": true in the
+"authority" object, its 3.10 services answer every message 239, as the authorities do today.
+
 Prints "PORT <n>" once listening. Ends when its standard input closes (the test is gone) or after
 --max-seconds, whichever comes first.
 """
@@ -49,10 +64,12 @@ import http.server
 import itertools
 import json
 import os
+import re
 import select
 import socket
 import socketserver
 import ssl
+import subprocess
 import sys
 import threading
 import time
@@ -124,7 +141,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(404, "text/html; charset=utf-8", b"<html><body><h1>404 Not Found</h1></body></html>")
             return
         if entry.get("authority"):
-            self.server.authority.answer(self, entry["authority"], script.get("authority", {}), body)
+            self.server.authority.answer(self, entry["authority"], script.get("authority", {}), body,
+                                         entry.get("layout", "3.10"))
             return
         if entry.get("hang"):
             self.hang()
@@ -172,6 +190,75 @@ SOAP = "http://www.w3.org/2003/05/soap-envelope"
 WSDL = "http://www.portalfiscal.inf.br/nfe/wsdl/"
 
 
+# The 4.00 services: WSDL name, the operations their WSDLs name, the message's element, the version
+# it must carry and its schema (None: by the event's type).
+SERVICES_400 = {
+    "autorizacao": ("NFeAutorizacao4", ("nfeAutorizacaoLote",), "enviNFe", "4.00", "enviNFe_v4.00.xsd"),
+    "retautorizacao": ("NFeRetAutorizacao4", ("nfeRetAutorizacaoLote",), "consReciNFe", "4.00",
+                       "consReciNFe_v4.00.xsd"),
+    "status": ("NFeStatusServico4", ("nfeStatusServicoNF",), "consStatServ", "4.00", "consStatServ_v4.00.xsd"),
+    "inutilizacao": ("NFeInutilizacao4", ("nfeInutilizacaoNF",), "inutNFe", "4.00", "inutNFe_v4.00.xsd"),
+    "consulta": ("NFeConsultaProtocolo4", ("nfeConsultaNF",), "consSitNFe", "4.00", "consSitNFe_v4.00.xsd"),
+    "evento": ("NFeRecepcaoEvento4", ("nfeRecepcaoEvento", "nfeRecepcaoEventoNF"), "envEvento", "1.00", None),
+}
+EVENT_SCHEMAS = {"110110": "envCCe_v1.00.xsd", "110111": "envEventoCancNFe_v1.00.xsd"}
+# The 3.10 services' WSDL name and result element, as this stand-in answers them.
+WRAPPERS_310 = {
+    "autorizacao": ("NfeAutorizacao", "nfeAutorizacaoLoteResult"),
+    "retautorizacao": ("NfeRetAutorizacao", "nfeRetAutorizacaoLoteResult"),
+    "status": ("NfeStatusServico2", "nfeStatusServicoNF2Result"),
+    "inutilizacao": ("NfeInutilizacao2", "nfeInutilizacaoNF2Result"),
+    "evento": ("RecepcaoEvento", "nfeRecepcaoEventoResult"),
+}
+DADOS_MSG = re.compile(rb"<(?:[\w.-]+:)?nfeDadosMsg\b[^>]*>(.*)</(?:[\w.-]+:)?nfeDadosMsg\s*>", re.S)
+EVENTO = re.compile(rb"<(?:[\w.-]+:)?evento\b[^>]*>.*?</(?:[\w.-]+:)?evento\s*>", re.S)
+
+
+def validate(schema, document):
+    """None when `document` (bytes) is valid against `schema`, else xmllint's complaint."""
+    if not os.path.isfile(schema):
+        return "schema not found: %s" % schema
+    result = subprocess.run(["/usr/bin/xmllint", "--noout", "--nonet", "--schema", schema, "-"], input=document,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+    if result.returncode == 0:
+        return None
+    return result.stderr.decode("utf-8", "replace").strip() or "xmllint exit %d" % result.returncode
+
+
+def check_request_400(service, headers, body, schemas):
+    """The message of a 4.00 request and what is wrong with the request as the authority sees it: a
+    reason for 225 (envelope, action, schema), or "239" for a version the service does not take."""
+    name, operations, element, version, schema = SERVICES_400[service]
+    try:
+        root = ElementTree.fromstring(body)
+    except ElementTree.ParseError as error:
+        return None, "envelope not well-formed: %s" % error
+    if root.find("{%s}Header" % SOAP) is not None:
+        return None, "SOAP header present (4.00 takes none)"
+    content_type = headers.get("Content-Type", "")
+    actions = ['action="%s%s/%s"' % (WSDL, name, op) for op in operations]
+    if not any(action in content_type for action in actions):
+        return None, "content type without the action of %s: %s" % (name, content_type)
+    dados = root.find("{%s}Body/{%s%s}nfeDadosMsg" % (SOAP, WSDL, name))
+    found = DADOS_MSG.search(body)
+    if dados is None or found is None:
+        return None, "no nfeDadosMsg in %s%s" % (WSDL, name)
+    message = found.group(1).strip()
+    children = list(dados)
+    if len(children) != 1 or children[0].tag != "{%s}%s" % (NFE, element):
+        return None, "nfeDadosMsg does not hold one %s" % element
+    if (children[0].get("versao") or "") != version:
+        return message, "239"
+    if schema is None:
+        kinds = {(e.findtext("{%s}infEvento/{%s}tpEvento" % (NFE, NFE)) or "").strip()
+                 for e in children[0].findall("{%s}evento" % NFE)}
+        if len(kinds) != 1 or next(iter(kinds)) not in EVENT_SCHEMAS:
+            return message, "no schema for the event types %s" % sorted(kinds)
+        schema = EVENT_SCHEMAS[next(iter(kinds))]
+    complaint = validate(os.path.join(schemas, schema), message)
+    return message, complaint and "%s: %s" % (schema, complaint)
+
+
 class Authority:
     """The authority's batch and receipt services, with the state of the batches they received."""
 
@@ -187,6 +274,8 @@ class Authority:
         self.received = {}   # nRec -> time.monotonic() when its batch was received
         self.used = {}       # key -> first receipt that authorised (or denied) it
         self.events = {}     # (key, tpEvento, nSeqEvento) -> protocol of the registered event
+        self.protocols = {}  # key -> (tpAmb, cStat, xMotivo, nProt, digVal) of its authorisation or denial
+        self.registered = {}  # key -> [(evento as sent, its retEvento)] of the events registered
         self.cancelled = set()
         self.sequence = 0
 
@@ -208,7 +297,70 @@ class Authority:
         return ('<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="%s"><soap:Body><%s xmlns="%s%s">'
                 '%s</%s></soap:Body></soap:Envelope>' % (SOAP, result, WSDL, service, inner, result)).encode("utf-8")
 
-    def answer(self, handler, service, config, body):
+    def wrap(self, layout, service, inner):
+        if layout == "4.00":
+            return self.envelope(SERVICES_400[service][0], "nfeResultMsg", inner)
+        return self.envelope(WRAPPERS_310[service][0], WRAPPERS_310[service][1], inner)
+
+    def refusal(self, layout, service, status, motivo, message):
+        """The service's answer refusing the whole message with `status`."""
+        from xml.sax.saxutils import escape
+        root = None
+        try:
+            root = ElementTree.fromstring(message) if message else None
+        except ElementTree.ParseError:
+            pass
+
+        def field(path, default):
+            found = root.findtext(path) if root is not None else None
+            return (found or "").strip() or default
+
+        amb = field(".//{%s}tpAmb" % NFE, "2")
+        common = ('<tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic><cStat>%s</cStat><xMotivo>%s</xMotivo>'
+                  % (amb, status, escape(motivo[:255])))
+        place = "<cUF>29</cUF><dhRecbto>%s</dhRecbto>" % self.now()
+        version = "1.00" if service == "evento" else "4.00"
+        head = 'versao="%s" xmlns="%s"' % (version, NFE)
+        if service == "status":
+            inner = "<retConsStatServ %s>%s%s</retConsStatServ>" % (head, common, place)
+        elif service == "autorizacao":
+            inner = "<retEnviNFe %s>%s%s</retEnviNFe>" % (head, common, place)
+        elif service == "retautorizacao":
+            inner = ("<retConsReciNFe %s><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic><nRec>%s</nRec>"
+                     "<cStat>%s</cStat><xMotivo>%s</xMotivo>%s</retConsReciNFe>"
+                     % (head, amb, field(".//{%s}nRec" % NFE, "000000000000000"), status, escape(motivo[:255]),
+                        place))
+        elif service == "inutilizacao":
+            inner = "<retInutNFe %s><infInut>%s<cUF>29</cUF></infInut></retInutNFe>" % (head, common)
+        elif service == "consulta":
+            inner = ("<retConsSitNFe %s>%s%s<chNFe>%s</chNFe></retConsSitNFe>"
+                     % (head, common, place, field(".//{%s}chNFe" % NFE, "0" * 44)))
+        else:
+            inner = ("<retEnvEvento %s><idLote>%s</idLote><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>"
+                     "<cOrgao>29</cOrgao><cStat>%s</cStat><xMotivo>%s</xMotivo></retEnvEvento>"
+                     % (head, field(".//{%s}idLote" % NFE, "0"), amb, status, escape(motivo[:255])))
+        return self.wrap(layout, service, inner)
+
+    def answer(self, handler, service, config, body, layout="3.10"):
+        if layout == "4.00":
+            message, problem = check_request_400(service, handler.headers, body, handler.server.schemas)
+            if problem == "239":
+                reply = self.refusal(layout, service, "239",
+                                     "Rejeição: Cabeçalho - Versão do arquivo XML não suportada", message)
+                handler.reply(200, "application/soap+xml; charset=utf-8", reply)
+                return
+            if problem:
+                record(handler.server.record_dir, "invalid-%04d.json" % next_number(),
+                       {"path": handler.path, "reason": problem})
+                reply = self.refusal(layout, service, "225", "Rejeição: Falha no Schema XML", message)
+                handler.reply(200, "application/soap+xml; charset=utf-8", reply)
+                return
+        elif config.get("refuse_310"):
+            found = DADOS_MSG.search(body)
+            reply = self.refusal(layout, service, "239", "Rejeição: Cabeçalho - Versão do arquivo XML não suportada",
+                                 found.group(1) if found else b"")
+            handler.reply(200, "application/soap+xml; charset=utf-8", reply)
+            return
         with self.lock:
             if config.get("id") != self.config_id:
                 self.config_id = config.get("id")
@@ -218,15 +370,17 @@ class Authority:
                 self.plans = config.get("plans")
                 self.counters = {}
             if service == "autorizacao":
-                reply = self.batch(config, body)
+                reply = self.batch(config, body, layout)
             elif service == "retautorizacao":
-                reply = self.query(config, body)
+                reply = self.query(config, body, layout)
             elif service == "status":
-                reply = self.status(body)
+                reply = self.status(body, layout)
             elif service == "evento":
-                reply = self.event(config, body)
+                reply = self.event(config, body, layout)
+            elif service == "consulta":
+                reply = self.consulta(config, body)
             else:
-                reply = self.inutilizacao(body)
+                reply = self.inutilizacao(body, layout)
         if reply == "hang":
             handler.hang()
         elif reply == "drop":
@@ -236,7 +390,7 @@ class Authority:
         else:
             handler.reply(200, "application/soap+xml; charset=utf-8", reply)
 
-    def batch(self, config, body):
+    def batch(self, config, body, layout):
         import xml.etree.ElementTree as ET
         plan = self.take(config, "batch_plan", "accept")
         if plan in ("hang", "http500", "drop"):
@@ -244,14 +398,22 @@ class Authority:
         root = ET.fromstring(body)
         envi = root.find(".//{%s}enviNFe" % NFE)
         tp_amb = "2"
-        head = ('<retEnviNFe versao="3.10" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>' % (NFE, tp_amb))
-        if plan != "accept" and plan != "process_hang":
+        head = ('<retEnviNFe versao="%s" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
+                % (layout, NFE, tp_amb))
+        if plan not in ("accept", "process_hang", "async"):
             inner = (head + '<cStat>%s</cStat><xMotivo>Rejeição: Falha no Schema XML do lote de NFe</xMotivo><cUF>29</cUF>'
                      '<dhRecbto>%s</dhRecbto></retEnviNFe>' % (plan, self.now()))
-            return self.envelope("NfeAutorizacao", "nfeAutorizacaoLoteResult", inner)
+            return self.wrap(layout, "autorizacao", inner)
+        nfes = envi.findall("{%s}NFe" % NFE)
+        synchronous = (layout == "4.00" and (envi.findtext("{%s}indSinc" % NFE) or "").strip() == "1"
+                       and plan != "async")
+        if synchronous and len(nfes) != 1:
+            inner = (head + '<cStat>452</cStat><xMotivo>Rejeição: Solicitada resposta síncrona para Lote com mais de '
+                     'uma NF-e (indSinc=1)</xMotivo><cUF>29</cUF><dhRecbto>%s</dhRecbto></retEnviNFe>' % self.now())
+            return self.wrap(layout, "autorizacao", inner)
         receipt = self.next_number("291")
         protocols = []
-        for nfe in envi.findall("{%s}NFe" % NFE):
+        for nfe in nfes:
             inf = nfe.find("{%s}infNFe" % NFE)
             key = inf.get("Id", "")[3:]
             amb = inf.findtext("{%s}ide/{%s}tpAmb" % (NFE, NFE)) or "2"
@@ -271,25 +433,32 @@ class Authority:
             if status in ("100", "110", "301", "302"):
                 number = self.next_number("129")
                 self.used[key] = receipt
+                self.protocols[key] = (amb, status, texts[status], number, dig)
             protocols.append((key, amb, status, texts.get(status, "Rejeição"), number, dig))
         self.receipts[receipt] = protocols
         self.received[receipt] = time.monotonic()
         if plan == "process_hang":
             return "hang"
+        if synchronous:
+            inner = (head + '<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>29</cUF><dhRecbto>%s</dhRecbto>'
+                     '%s</retEnviNFe>' % (self.now(), self.protocol(config, *protocols[0], versao=layout)))
+            return self.wrap(layout, "autorizacao", inner)
         inner = (head + '<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>29</cUF>'
                  '<dhRecbto>%s</dhRecbto><infRec><nRec>%s</nRec><tMed>%d</tMed></infRec></retEnviNFe>'
                  % (self.now(), receipt, int(config.get("tMed", 1))))
-        return self.envelope("NfeAutorizacao", "nfeAutorizacaoLoteResult", inner)
+        return self.wrap(layout, "autorizacao", inner)
 
-    def event(self, config, body):
+    def event(self, config, body, layout):
         import xml.etree.ElementTree as ET
         from xml.sax.saxutils import escape
         plan = self.take(config, "event_plan", "answer")
         if plan in ("hang", "http500"):
             return plan
         env = ET.fromstring(body).find(".//{%s}envEvento" % NFE)
+        # Each evento as it was sent, for the protocol query's procEventoNFe.
+        sent = [raw.decode("utf-8") for raw in EVENTO.findall(body)]
         results = ""
-        for evento in env.findall("{%s}evento" % NFE):
+        for index, evento in enumerate(env.findall("{%s}evento" % NFE)):
             inf = evento.find("{%s}infEvento" % NFE)
             key = (inf.findtext("{%s}chNFe" % NFE) or "").strip()
             kind = (inf.findtext("{%s}tpEvento" % NFE) or "").strip()
@@ -308,11 +477,17 @@ class Authority:
                 self.events[(key, kind, seq)] = number
                 if kind == "110111":
                     self.cancelled.add(key)
-            results += ('<retEvento versao="1.00"><infEvento><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
-                        '<cOrgao>29</cOrgao><cStat>%s</cStat><xMotivo>%s</xMotivo><chNFe>%s</chNFe><tpEvento>%s'
-                        '</tpEvento><nSeqEvento>%s</nSeqEvento><dhRegEvento>%s</dhRegEvento>%s</infEvento>'
-                        '</retEvento>' % (amb, status, escape(motivo), key, kind, seq, self.now(),
-                                          "<nProt>%s</nProt>" % number if number else ""))
+            result = ('<retEvento versao="1.00"><infEvento><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
+                      '<cOrgao>29</cOrgao><cStat>%s</cStat><xMotivo>%s</xMotivo><chNFe>%s</chNFe><tpEvento>%s'
+                      '</tpEvento><nSeqEvento>%s</nSeqEvento><dhRegEvento>%s</dhRegEvento>%s</infEvento>'
+                      '</retEvento>' % (amb, status, escape(motivo), key, kind, seq, self.now(),
+                                        "<nProt>%s</nProt>" % number if number else ""))
+            results += result
+            if number and index < len(sent):
+                raw = sent[index]
+                if 'xmlns="%s"' % NFE not in raw[:raw.index(">")]:
+                    raw = re.sub(r"^<(\w+:)?evento\b", lambda m: m.group(0) + ' xmlns="%s"' % NFE, raw)
+                self.registered.setdefault(key, []).append((raw, result))
         if plan == "process_hang":
             return "hang"
         if plan == "process_drop":
@@ -320,9 +495,40 @@ class Authority:
         inner = ('<retEnvEvento versao="1.00" xmlns="%s"><idLote>%s</idLote><tpAmb>2</tpAmb><verAplic>SEFAZ-TESTE-1.0'
                  '</verAplic><cOrgao>29</cOrgao><cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>%s'
                  '</retEnvEvento>' % (NFE, (env.findtext("{%s}idLote" % NFE) or "").strip(), results))
-        return self.envelope("RecepcaoEvento", "nfeRecepcaoEventoResult", inner)
+        return self.wrap(layout, "evento", inner)
 
-    def protocol(self, config, key, amb, status, motivo, number, dig):
+    def consulta(self, config, body):
+        import xml.etree.ElementTree as ET
+        from xml.sax.saxutils import escape
+        cons = ET.fromstring(body).find(".//{%s}consSitNFe" % NFE)
+        key = (cons.findtext("{%s}chNFe" % NFE) or "").strip()
+        tp_amb = (cons.findtext("{%s}tpAmb" % NFE) or "2").strip()
+        head = ('<retConsSitNFe versao="4.00" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
+                % (NFE, tp_amb))
+        place = "<cUF>29</cUF><dhRecbto>%s</dhRecbto><chNFe>%s</chNFe>" % (self.now(), key)
+        events = "".join('<procEventoNFe versao="1.00">%s%s</procEventoNFe>' % pair
+                         for pair in self.registered.get(key, []))
+        protocol = ""
+        if key in self.protocols:
+            amb, status, motivo, number, dig = self.protocols[key]
+            protocol = self.protocol(config, key, amb, status, motivo, number, dig, versao="4.00")
+            if status != "100":
+                answer = (status, motivo)
+            elif key in self.cancelled:
+                answer = ("101", "Cancelamento de NF-e homologado")
+            else:
+                answer = ("100", "Autorizado o uso da NF-e")
+        elif key in config.get("event_keys", []):
+            answer = ("101", "Cancelamento de NF-e homologado") if key in self.cancelled else (
+                "100", "Autorizado o uso da NF-e")
+        else:
+            answer = ("217", "Rejeição: NF-e não consta na base de dados da SEFAZ")
+            events = ""
+        inner = (head + "<cStat>%s</cStat><xMotivo>%s</xMotivo>" % (answer[0], escape(answer[1])) + place + protocol
+                 + events + "</retConsSitNFe>")
+        return self.wrap("4.00", "consulta", inner)
+
+    def protocol(self, config, key, amb, status, motivo, number, dig, versao="3.10"):
         from xml.sax.saxutils import escape
         ident = ' Id="ID%s"' % number if number else ""
         inf = ('<infProt%s><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic><chNFe>%s</chNFe><dhRecbto>%s</dhRecbto>'
@@ -332,7 +538,7 @@ class Authority:
         if dig:
             inf += "<digVal>%s</digVal>" % dig
         inf += "<cStat>%s</cStat><xMotivo>%s</xMotivo></infProt>" % (status, escape(motivo))
-        prot = '<protNFe versao="3.10" xmlns="%s">%s</protNFe>' % (NFE, inf)
+        prot = '<protNFe versao="%s" xmlns="%s">%s</protNFe>' % (versao, NFE, inf)
         if number and config.get("sign_cert") and config.get("sign_key"):
             prot = self.sign(prot, number, config["sign_cert"], config["sign_key"])
         return prot
@@ -362,7 +568,7 @@ class Authority:
         # Base64 without line breaks, as the authority sends it.
         return signed.replace("&#13;", "").replace("\r", "").replace("\n", "")
 
-    def query(self, config, body):
+    def query(self, config, body, layout):
         import xml.etree.ElementTree as ET
         plan = self.take(config, "query_plan", "answer")
         if plan in ("hang", "http500"):
@@ -370,8 +576,8 @@ class Authority:
         root = ET.fromstring(body)
         receipt = (root.findtext(".//{%s}consReciNFe/{%s}nRec" % (NFE, NFE)) or "").strip()
         tp_amb = (root.findtext(".//{%s}consReciNFe/{%s}tpAmb" % (NFE, NFE)) or "2").strip()
-        head = ('<retConsReciNFe versao="3.10" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
-                '<nRec>%s</nRec>' % (NFE, tp_amb, receipt))
+        head = ('<retConsReciNFe versao="%s" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
+                '<nRec>%s</nRec>' % (layout, NFE, tp_amb, receipt))
         tail = "<cUF>29</cUF><dhRecbto>%s</dhRecbto>" % self.now()
         processing = float(config.get("processing_seconds", 0))
         in_processing = (receipt in self.received and time.monotonic() - self.received[receipt] < processing)
@@ -386,11 +592,12 @@ class Authority:
             protocols = ""
             if config.get("other_key_first"):
                 other = "29151211222333000181550010000099991000000019"
-                protocols += self.protocol(config, other, tp_amb, "100", "Autorizado o uso da NF-e", "", "")
+                protocols += self.protocol(config, other, tp_amb, "100", "Autorizado o uso da NF-e", "", "",
+                                           versao=layout)
             for entry in self.receipts[receipt]:
-                protocols += self.protocol(config, *entry)
+                protocols += self.protocol(config, *entry, versao=layout)
             inner = head + "<cStat>104</cStat><xMotivo>Lote processado</xMotivo>" + tail + protocols + "</retConsReciNFe>"
-        return self.envelope("NfeRetAutorizacao", "nfeRetAutorizacaoLoteResult", inner)
+        return self.wrap(layout, "retautorizacao", inner)
 
 
     @staticmethod
@@ -398,28 +605,29 @@ class Authority:
         from xml.sax.saxutils import escape
         return "<%s>%s</%s>" % (name, escape(value), name) if value else ""
 
-    def status(self, body):
+    def status(self, body, layout):
         import xml.etree.ElementTree as ET
         root = ET.fromstring(body)
         cons = root.find(".//{%s}consStatServ" % NFE)
         tp_amb = (cons.findtext("{%s}tpAmb" % NFE) or "2").strip()
         c_uf = (cons.findtext("{%s}cUF" % NFE) or "").strip()
-        inner = ('<retConsStatServ versao="3.10" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
+        inner = ('<retConsStatServ versao="%s" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
                  '<cStat>107</cStat><xMotivo>Serviço em Operação</xMotivo><cUF>%s</cUF><dhRecbto>%s</dhRecbto>'
-                 '<tMed>1</tMed></retConsStatServ>' % (NFE, tp_amb, c_uf, self.now()))
-        return self.envelope("NfeStatusServico2", "nfeStatusServicoNF2Result", inner)
+                 '<tMed>1</tMed></retConsStatServ>' % (layout, NFE, tp_amb, c_uf, self.now()))
+        return self.wrap(layout, "status", inner)
 
-    def inutilizacao(self, body):
+    def inutilizacao(self, body, layout):
         import xml.etree.ElementTree as ET
         root = ET.fromstring(body)
         inf = root.find(".//{%s}inutNFe/{%s}infInut" % (NFE, NFE))
         echoed = "".join(self.element(name, (inf.findtext("{%s}%s" % (NFE, name)) or "").strip())
                          for name in ("cUF", "ano", "CNPJ", "mod", "serie", "nNFIni", "nNFFin"))
         tp_amb = (inf.findtext("{%s}tpAmb" % NFE) or "2").strip()
-        inner = ('<retInutNFe versao="3.10" xmlns="%s"><infInut><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
+        inner = ('<retInutNFe versao="%s" xmlns="%s"><infInut><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
                  '<cStat>102</cStat><xMotivo>Inutilização de número homologado</xMotivo>%s<dhRecbto>%s</dhRecbto>'
-                 '<nProt>%s</nProt></infInut></retInutNFe>' % (NFE, tp_amb, echoed, self.now(), self.next_number("135")))
-        return self.envelope("NfeInutilizacao2", "nfeInutilizacaoNF2Result", inner)
+                 '<nProt>%s</nProt></infInut></retInutNFe>'
+                 % (layout, NFE, tp_amb, echoed, self.now(), self.next_number("135")))
+        return self.wrap(layout, "inutilizacao", inner)
 
 
 def close_after_failed_handshake(tls):
@@ -469,6 +677,9 @@ def main():
     parser.add_argument("--script", required=True)
     parser.add_argument("--record", required=True)
     parser.add_argument("--max-seconds", type=float, default=600)
+    parser.add_argument("--schemas", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                                          "shared", "nfe-schemas", "PL_010_V1.30"),
+                        help="the 4.00 schema package the 4.00 services validate against")
     args = parser.parse_args()
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -480,6 +691,7 @@ def main():
     server.tls_context = context
     server.script_file = args.script
     server.record_dir = args.record
+    server.schemas = args.schemas
     server.authority = Authority()
 
     def watch_stdin():

@@ -50,8 +50,9 @@ const QByteArray kNfe = "http://www.portalfiscal.inf.br/nfe";
 const QByteArray kSoapContentType = "application/soap+xml; charset=utf-8";
 const QByteArray kErrorPrefix = "-1 ERRO: Exception disparada durante transmissão. Mensagem: ";
 
-using Wrapper = int (*)(const QString &, const QString &, int, int, const QString &, int, bool, bool, FalhaWs *);
-using Call = QByteArray (*)(const QString &, int, int, const QString &, int, bool, bool);
+using Wrapper = int (*)(const QString &, const QString &, int, int, const QString &, int, bool, bool, FalhaWs *,
+                        Leiaute);
+using Call = QByteArray (*)(const QString &, int, int, const QString &, int, bool, bool, Leiaute);
 
 // The answer element as the batch services' callers cut it out of the answer file, from the answer
 // element's opening tag to the operation's closing tag.
@@ -383,7 +384,8 @@ private slots:
         QVERIFY(saved.contains("<Signature "));
 
         server_.setAnswer(QLatin1String(service.path), {200, kSoapContentType, SoapAnswer(service.answerBody)});
-        QCOMPARE(service.wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, false, false, nullptr),
+        QCOMPARE(service.wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, false, false, nullptr,
+                                 Leiaute::V310),
                  int(kArquivoWsRespostaGravada));
         const QList<SefazTestServer::Request> requests = server_.requests();
         QCOMPARE(requests.size(), 1);
@@ -556,7 +558,8 @@ private slots:
         }
         WriteAll(messageFile(), Status().message);
         FalhaWs falha;
-        QCOMPARE(Status().wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, false, false, &falha),
+        QCOMPARE(Status().wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, false, false, &falha,
+                                  Leiaute::V310),
                  int(kArquivoWsErroGravado));
         QVERIFY2(falha.motivo.contains(reason), qPrintable(falha.motivo));
         QCOMPARE(falha.naoEnviada, notWritten);
@@ -664,11 +667,12 @@ private slots:
         // Counted around the calls: on a loaded machine the server may still be taking in the
         // connection of an earlier case.
         const auto connectionsBefore = server_.connections().size();
-        QCOMPARE(
-            service.wrapper(messageFile(), answerFile(), uf, tipo, QStringLiteral("3.10"), modo, false, false, nullptr),
-            int(kArquivoWsErroGravado));
+        QCOMPARE(service.wrapper(messageFile(), answerFile(), uf, tipo, QStringLiteral("3.10"), modo, false, false,
+                                 nullptr, Leiaute::V310),
+                 int(kArquivoWsErroGravado));
         QCOMPARE(ReadAll(answerFile()), line.toUtf8() + "\r\n");
-        QCOMPARE(service.call(QString::fromUtf8(service.message), uf, tipo, QStringLiteral("3.10"), modo, false, false),
+        QCOMPARE(service.call(QString::fromUtf8(service.message), uf, tipo, QStringLiteral("3.10"), modo, false, false,
+                              Leiaute::V310),
                  line.toUtf8());
         QCOMPARE(server_.connections().size(), connectionsBefore);
     }
@@ -759,8 +763,8 @@ private:
     int callWrapper(const Service &service, const QByteArray &message = {}, bool detailed = false) {
         WriteAll(messageFile(), message.isEmpty() ? service.message : message);
         FalhaWs falha;
-        const int result =
-            service.wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, detailed, false, &falha);
+        const int result = service.wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, detailed,
+                                           false, &falha, Leiaute::V310);
         if (falha.aviso) showNotices({*falha.aviso});  // the transport's own box, as the window shows it
         return result;
     }

@@ -89,6 +89,43 @@ private slots:
         QCOMPARE(envelope.count(QStringLiteral("<?xml")), 1);
         QVERIFY(!envelope.contains(QChar(0xFEFF)));
         QVERIFY(WellFormed(envelope.toUtf8()));
+        const QString envelope400 = MontarEnvelopeSoap400(QString::fromLatin1(kWsdlStatus), message);
+        QVERIFY(envelope400.contains(QStringLiteral("\"><inutNFe xmlns=")));
+        QCOMPARE(envelope400.count(QStringLiteral("<?xml")), 1);
+        QVERIFY(WellFormed(envelope400.toUtf8()));
+    }
+
+    // Layout 4.00: no header, nfeDadosMsg in the service's own namespace.
+    void envelope400IsTheAuthoritysGoldenText() {
+        const QString message = QStringLiteral(
+            "<consSitNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
+            "<xServ>CONSULTAR</xServ><chNFe>29240311222333000181550010000001231123456780</chNFe></consSitNFe>");
+        const QString golden = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+            "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">"
+            "<soap12:Body><nfeDadosMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeConsultaProtocolo4\">"
+            "<consSitNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
+            "<xServ>CONSULTAR</xServ><chNFe>29240311222333000181550010000001231123456780</chNFe></consSitNFe>"
+            "</nfeDadosMsg></soap12:Body></soap12:Envelope>");
+        QCOMPARE(MontarEnvelopeSoap400(QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/NFeConsultaProtocolo4"),
+                                       message),
+                 golden);
+    }
+
+    // The 4.00 answers come in nfeResultMsg: the batch services keep it around the answer, the
+    // others take the answer out of it.
+    void answerOfLayout400() {
+        const QByteArray wsdl = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4";
+        const QByteArray content =
+            "><tpAmb>2</tpAmb><cStat>104</cStat><protNFe versao=\"4.00\"><infProt><cStat>100</cStat></infProt>"
+            "</protNFe></retEnviNFe>";
+        const QByteArray ret = "<retEnviNFe xmlns=\"" + kNfe + "\" versao=\"4.00\"" + content;
+        const QByteArray answer = Answer("<nfeResultMsg xmlns=\"" + wsdl + "\">" + ret + "</nfeResultMsg>");
+        QCOMPARE(ExtrairElemento(answer, QStringLiteral("nfeResultMsg"), QString::fromLatin1(wsdl)),
+                 "<nfeResultMsg xmlns=\"" + wsdl + "\" xmlns:soap=\"" + kSoap + "\">" + ret + "</nfeResultMsg>");
+        QCOMPARE(ExtrairElemento(answer, QStringLiteral("retEnviNFe"), QString::fromLatin1(kNfe)),
+                 "<retEnviNFe xmlns=\"" + kNfe + "\" xmlns:soap=\"" + kSoap + "\" versao=\"4.00\"" + content);
     }
 
     // HTML entities become character references, which the parser reads in any encoding; XML's own,

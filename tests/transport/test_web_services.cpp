@@ -1,6 +1,7 @@
 // The endpoint table: states, environments, transmission modes, the names some states published,
 // the codes -3 and -4; the host table the program installs and the user corrects; and no address of
-// an earlier call surviving a failed lookup.
+// an earlier call surviving a failed lookup. Layout 4.00: the address table, by state, authority,
+// environment and mode, with the action of each service; a missing row named.
 #include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_helpers.h"
 #include "transport/web_services.h"
@@ -18,9 +19,9 @@ namespace {
 
 const QString kWsdl = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/");
 
-WebService ServiceNamed(const QString &name) {
+WebService ServiceNamed(const QString &name, Leiaute leiaute = Leiaute::V310) {
     for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) {
-        if (webServiceName(WebService(i)) == name) return WebService(i);
+        if (webServiceName(WebService(i), leiaute) == name) return WebService(i);
     }
     QVNFE_FAIL_TEST(QStringLiteral("unknown service ") + name);
     return WebService(0);
@@ -57,9 +58,10 @@ private slots:
         // Services left without URL; every other one has one.
         QTest::addColumn<QStringList>("withoutUrl");
 
-        const QStringList none;
-        const QStringList all = {"NfeInutilizacao", "NfeStatusServico", "RecepcaoEvento", "NfeAutorizacao",
-                                 "NfeRetAutorizacao"};
+        // 3.10 has no protocol query.
+        const QStringList none = {"NfeConsultaProtocolo"};
+        const QStringList all = {"NfeInutilizacao", "NfeStatusServico",  "RecepcaoEvento",
+                                 "NfeAutorizacao",  "NfeRetAutorizacao", "NfeConsultaProtocolo"};
         QTest::newRow("BA production: BA's own names")
             << 29 << 1 << 0 << 0 << "NfeStatusServico"
             << "https://nfe.sefaz.ba.gov.br/webservices/NfeStatusServico/NfeStatusServico.asmx"
@@ -127,7 +129,8 @@ private slots:
             << "https://www.nfe.fazenda.gov.br/RecepcaoEvento/RecepcaoEvento.asmx"
             << "RecepcaoEvento"
             << "nfeRecepcaoEvento"
-            << QStringList{"NfeInutilizacao", "NfeStatusServico", "NfeAutorizacao", "NfeRetAutorizacao"};
+            << QStringList{"NfeInutilizacao", "NfeStatusServico", "NfeAutorizacao", "NfeRetAutorizacao",
+                           "NfeConsultaProtocolo"};
         QTest::newRow("-1 in production is SVAN")
             << -1 << 1 << 0 << 0 << "NfeInutilizacao"
             << "https://www.sefazvirtual.fazenda.gov.br/NFeInutilizacao2/NFeInutilizacao2.asmx"
@@ -156,20 +159,21 @@ private slots:
         QTest::newRow("environment 3 before the state: -3")
             << 99 << 3 << 0 << -3 << "NfeStatusServico" << QString() << "NfeStatusServico2"
             << "nfeStatusServicoNF2" << all;
-        QTest::newRow("99 under SVC-AN succeeds") << 99 << 1 << 2 << 0 << "NfeAutorizacao"
-                                                  << "https://www.svc.fazenda.gov.br/NfeAutorizacao/NfeAutorizacao.asmx"
-                                                  << "NfeAutorizacao"
-                                                  << "nfeAutorizacaoLote" << QStringList{"NfeInutilizacao"};
+        QTest::newRow("99 under SVC-AN succeeds")
+            << 99 << 1 << 2 << 0 << "NfeAutorizacao"
+            << "https://www.svc.fazenda.gov.br/NfeAutorizacao/NfeAutorizacao.asmx"
+            << "NfeAutorizacao"
+            << "nfeAutorizacaoLote" << QStringList{"NfeInutilizacao", "NfeConsultaProtocolo"};
         QTest::newRow("SVC-AN homologação: no inutilização")
             << 0 << 2 << 2 << 0 << "NfeStatusServico"
             << "https://hom.svc.fazenda.gov.br/NfeStatusServico2/NfeStatusServico2.asmx"
             << "NfeStatusServico2"
-            << "nfeStatusServicoNF2" << QStringList{"NfeInutilizacao"};
+            << "nfeStatusServicoNF2" << QStringList{"NfeInutilizacao", "NfeConsultaProtocolo"};
         QTest::newRow("SCAN homologação: national host, no batches")
             << 35 << 2 << 1 << 0 << "NfeStatusServico"
             << "https://hom.nfe.fazenda.gov.br/SCAN/NfeStatusServico2/NfeStatusServico2.asmx"
             << "NfeStatusServico2"
-            << "nfeStatusServicoNF2" << QStringList{"NfeAutorizacao", "NfeRetAutorizacao"};
+            << "nfeStatusServicoNF2" << QStringList{"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"};
         QTest::newRow("SVC-RS homologação")
             << 35 << 2 << 3 << 0 << "NfeAutorizacao"
             << "https://nfe-homologacao.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao.asmx"
@@ -274,10 +278,147 @@ private slots:
         if (rejected) QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Host table .* ignored")));
         QCOMPARE(DefinirWebServices(29, 2, 0), 0);
         QCOMPARE(UrlsOf(EnderecosWs), QStringList(kQuantidadeServicosWs, QString()));
-        for (const EnderecoWs &entry : EnderecosWs.Servicos) {
-            QVERIFY2(entry.HostAusente.contains(QStringLiteral("não tem o host de BA em homologacao")),
-                     qPrintable(entry.HostAusente));
+        for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) {
+            if (WebService(i) == WebService::NfeConsultaProtocolo) continue;  // not in 3.10
+            const QString &ausente = EnderecosWs.Servicos[i].HostAusente;
+            QVERIFY2(ausente.contains(QStringLiteral("não tem o host de BA em homologacao")), qPrintable(ausente));
         }
+    }
+
+    // Layout 4.00, with the address table installed with the program.
+    void addressTable400_data() {
+        QTest::addColumn<int>("uf");
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("withoutUrl");
+
+        const QStringList none;
+        const QStringList all = {"NFeInutilizacao4", "NFeStatusServico4",  "NFeRecepcaoEvento4",
+                                 "NFeAutorizacao4",  "NFeRetAutorizacao4", "NFeConsultaProtocolo4"};
+        QTest::newRow("SP: own authority") << 35 << 2 << 0 << 0 << "NFeAutorizacao4"
+                                           << "https://homologacao.nfe.fazenda.sp.gov.br/ws/nfeautorizacao4.asmx"
+                                           << "NFeAutorizacao4/nfeAutorizacaoLote" << none;
+        QTest::newRow("BA protocol query") << 29 << 1 << 0 << 0 << "NFeConsultaProtocolo4"
+                                           << "https://nfe.sefaz.ba.gov.br/webservices/NFeConsultaProtocolo4/"
+                                              "NFeConsultaProtocolo4.asmx"
+                                           << "NFeConsultaProtocolo4/nfeConsultaNF" << none;
+        QTest::newRow("RS events") << 43 << 1 << 0 << 0 << "NFeRecepcaoEvento4"
+                                   << "https://nfe.sefazrs.rs.gov.br/ws/recepcaoevento/recepcaoevento4.asmx"
+                                   << "NFeRecepcaoEvento4/nfeRecepcaoEvento" << none;
+        QTest::newRow("MA is served by SVAN, events by the national operation")
+            << 21 << 1 << 0 << 0 << "NFeRecepcaoEvento4"
+            << "https://www.sefazvirtual.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx"
+            << "NFeRecepcaoEvento4/nfeRecepcaoEventoNF" << none;
+        QTest::newRow("CE is served by SVRS")
+            << 23 << 2 << 0 << 0 << "NFeInutilizacao4"
+            << "https://nfe-homologacao.svrs.rs.gov.br/ws/nfeinutilizacao/nfeinutilizacao4.asmx"
+            << "NFeInutilizacao4/nfeInutilizacaoNF" << none;
+        QTest::newRow("PA is served by SVRS")
+            << 15 << 1 << 0 << 0 << "NFeRetAutorizacao4"
+            << "https://nfe.svrs.rs.gov.br/ws/NfeRetAutorizacao/NFeRetAutorizacao4.asmx"
+            << "NFeRetAutorizacao4/nfeRetAutorizacaoLote" << none;
+        QTest::newRow("-1 is SVAN, also in homologação")
+            << -1 << 2 << 0 << 0 << "NFeStatusServico4"
+            << "https://hom.sefazvirtual.fazenda.gov.br/NFeStatusServico4/NFeStatusServico4.asmx"
+            << "NFeStatusServico4/nfeStatusServicoNF" << none;
+        QTest::newRow("national environment: events only")
+            << 91 << 2 << 0 << 0 << "NFeRecepcaoEvento4"
+            << "https://hom1.nfe.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx"
+            << "NFeRecepcaoEvento4/nfeRecepcaoEventoNF"
+            << QStringList{"NFeInutilizacao4", "NFeStatusServico4", "NFeAutorizacao4", "NFeRetAutorizacao4",
+                           "NFeConsultaProtocolo4"};
+        QTest::newRow("SVC-AN: no inutilização")
+            << 35 << 1 << 2 << 0 << "NFeAutorizacao4"
+            << "https://www.sefazvirtual.fazenda.gov.br/NFeAutorizacao4/NFeAutorizacao4.asmx"
+            << "NFeAutorizacao4/nfeAutorizacaoLote" << QStringList{"NFeInutilizacao4"};
+        QTest::newRow("SVC-RS, whatever the state")
+            << 99 << 2 << 3 << 0 << "NFeConsultaProtocolo4"
+            << "https://nfe-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx"
+            << "NFeConsultaProtocolo4/nfeConsultaNF" << QStringList{"NFeInutilizacao4"};
+        QTest::newRow("SCAN is gone") << 35 << 1 << 1 << 0 << "NFeStatusServico4" << QString() << QString() << all;
+        QTest::newRow("99 in normal mode: -4")
+            << 99 << 1 << 0 << -4 << "NFeStatusServico4" << QString() << QString() << all;
+        QTest::newRow("environment 3: -3")
+            << 35 << 3 << 0 << -3 << "NFeStatusServico4" << QString() << QString() << all;
+    }
+    void addressTable400() {
+        QFETCH(int, uf);
+        QFETCH(int, tipo);
+        QFETCH(int, modo);
+        QFETCH(int, result);
+        QFETCH(QString, service);
+        QFETCH(QString, url);
+        QFETCH(QString, action);
+        QFETCH(QStringList, withoutUrl);
+
+        QCOMPARE(DefinirWebServices(uf, tipo, modo, Leiaute::V400), result);
+        const EnderecoWs &entry = EnderecosWs[ServiceNamed(service, Leiaute::V400)];
+        QCOMPARE(entry.URL, url);
+        QCOMPARE(entry.Namespace, kWsdl + service);
+        QCOMPARE(entry.SoapAction, action.isEmpty() ? QString() : kWsdl + action);
+        for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) {
+            const QString name = webServiceName(WebService(i), Leiaute::V400);
+            QVERIFY2(EnderecosWs.Servicos[i].URL.isEmpty() == withoutUrl.contains(name), qPrintable(name));
+            QVERIFY2(EnderecosWs.Servicos[i].HostAusente.isEmpty(), qPrintable(EnderecosWs.Servicos[i].HostAusente));
+        }
+    }
+
+    void addressTable400IsInstalledOnce() {
+        const QString table = addressTable400File();
+        QCOMPARE(table, dir_->filePath(QStringLiteral("sefaz_urls_4.00.csv")));
+        QVERIFY(!QFile::exists(table));
+        QCOMPARE(DefinirWebServices(35, 2, 0, Leiaute::V400), 0);
+        QCOMPARE(ReadAll(table), ReadAll(QStringLiteral(QVNFE_PROJECT_DATA_DIR "/sefaz_urls_4.00.csv")));
+        QVERIFY(QFileInfo(table).permissions() & QFileDevice::WriteOwner);
+        // The 3.10 host table is not made for it.
+        QVERIFY(!QFile::exists(hostTableFile()));
+
+        const QByteArray corrected =
+            "servico;url;autorizador;ambiente;acao\nNFeStatusServico4;https://sp.example:8443/status;SP;homologacao;"
+            "urn:status\n";
+        WriteAll(table, corrected);
+        QVERIFY(installAddressTable400());
+        QCOMPARE(ReadAll(table), corrected);
+        QCOMPARE(DefinirWebServices(35, 2, 0, Leiaute::V400), 0);
+        QCOMPARE(EnderecosWs[WebService::NfeStatusServico].URL, QStringLiteral("https://sp.example:8443/status"));
+        QCOMPARE(EnderecosWs[WebService::NfeStatusServico].SoapAction, QStringLiteral("urn:status"));
+    }
+
+    // A row the program cannot use is left out, and the call then names the row it lacks.
+    void addressTable400WithoutTheRow_data() {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<bool>("ignored");  // the row is there, its address or action refused
+        QTest::addColumn<QString>("reason");
+        const QByteArray header = "autorizador;ambiente;servico;versao;url;acao\n";
+        const QString missing = QStringLiteral(
+            "A tabela de endereços 4.00 dos web services (%1) não tem o serviço NFeAutorizacao4 de "
+            "SVRS em homologacao.");
+        QTest::newRow("row of production only")
+            << header + "SVRS;producao;NFeAutorizacao4;4.00;https://nfe.svrs.example/a4;urn:a" << false << missing;
+        QTest::newRow("plain http") << header + "SVRS;homologacao;NFeAutorizacao4;4.00;http://nfe.svrs.example/a4;urn:a"
+                                    << true << missing;
+        QTest::newRow("credentials in the address")
+            << header + "SVRS;homologacao;NFeAutorizacao4;4.00;https://me@nfe.svrs.example/a4;urn:a" << true << missing;
+        QTest::newRow("quote in the action")
+            << header + "SVRS;homologacao;NFeAutorizacao4;4.00;https://nfe.svrs.example/a4;urn:a\"" << true << missing;
+        QTest::newRow("no action column")
+            << QByteArray("autorizador;ambiente;servico;versao;url\n") << false
+            << QStringLiteral("A tabela de endereços 4.00 dos web services (%1) não tem a coluna acao.");
+    }
+    void addressTable400WithoutTheRow() {
+        QFETCH(QByteArray, rows);
+        QFETCH(bool, ignored);
+        QFETCH(QString, reason);
+        WriteAll(addressTable400File(), rows);
+        if (ignored)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Address table .* ignored")));
+        QCOMPARE(DefinirWebServices(42, 2, 0, Leiaute::V400), 0);
+        QCOMPARE(EnderecosWs[WebService::NfeAutorizacao].URL, QString());
+        QCOMPARE(EnderecosWs[WebService::NfeAutorizacao].HostAusente, reason.arg(addressTable400File()));
     }
 
 private:

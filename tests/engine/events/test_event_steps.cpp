@@ -871,6 +871,61 @@ private slots:
                                     QStringLiteral("Arquivo xml inexistente!")}));
     }
 
+    // Under the configuration of layout 4.00 the events (still of layout 1.00) go to the authority's
+    // 4.00 event service, also those of an invoice issued in 3.10, their requests valid against the
+    // 4.00 package's event schemas; a request whose answer was lost stays pending and goes again,
+    // byte for byte, as in 3.10.
+    void eventsInLayout400_data() {
+        QTest::addColumn<bool>("letter");
+        QTest::addColumn<bool>("answerLost");  // the first request registered, its answer never kept
+        QTest::newRow("letter") << true << false;
+        QTest::newRow("cancellation") << false << false;
+        QTest::newRow("letter, its answer lost, confirmed") << true << true;
+        QTest::newRow("cancellation, its answer lost, confirmed") << false << true;
+    }
+    void eventsInLayout400() {
+        QFETCH(bool, letter);
+        QFETCH(bool, answerLost);
+        SetSequence(-1);
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
+                                     {{QStringLiteral("VERSAO_LEIAUTE"), QStringLiteral("3.10")}});
+        fixture_.Generation().SetConfig(QStringLiteral("VersaoXML"), QStringLiteral("4.00"));
+        const auto restore =
+            qScopeGuard([this] { fixture_.Generation().SetConfig(QStringLiteral("VersaoXML"), QStringLiteral("3.10")); });
+        SefazTestServer::Authority authority;
+        authority.eventKeys = QStringList{kKey};
+        if (answerLost) authority.eventPlan = QStringList{QStringLiteral("process_drop")};
+        fixture_.Server().setAuthority(authority);
+        const QString path = SefazTestServer::path400(QStringLiteral("NFeRecepcaoEvento4"));
+
+        if (answerLost) {
+            const ResultadoEvento lost = Run(letter);
+            QCOMPARE(lost.desfecho, ResultadoEvento::Desfecho::Pendente);
+            QVERIFY(Pending(letter));
+            fixture_.Generation().Questions().clear();
+        }
+        const ResultadoEvento result = Run(letter);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.desfecho, ResultadoEvento::Desfecho::Registrado);
+        QVERIFY(!Pending(letter));
+        QCOMPARE(Rows(), 1);
+        const QMap<QString, QString> row = OneEvent();
+        QCOMPARE(row.value("NUM_PROT_RET_EVENTO").isEmpty(), answerLost);  // the duplicate names none
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("SITUACAO_NF")),
+                 letter ? QStringLiteral("N") : QStringLiteral("S"));
+
+        QVERIFY(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).isEmpty());
+        const QList<QByteArray> posted = fixture_.Posted(path);
+        QCOMPARE(posted.size(), answerLost ? 2 : 1);
+        QCOMPARE(posted.last(), posted.first());
+        QCOMPARE(fixture_.Server().invalidRequests(), QStringList());
+        const QByteArray sent = SentEvent(
+            QStringLiteral("PL_010_V1.30"),
+            letter ? QStringLiteral("envCCe_v1.00.xsd") : QStringLiteral("envEventoCancNFe_v1.00.xsd"), path,
+            answerLost ? 2 : 1);
+        QVERIFY2(sent.startsWith("<envEvento"), sent.constData());
+    }
+
 private:
     static QString CompletarZeros(const QString &text, int size) { return text.rightJustified(size, u'0'); }
 
@@ -905,10 +960,12 @@ private:
         fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
                                      {{QStringLiteral("NSEQEVENTO"), sequence < 0 ? QVariant() : QVariant(sequence)}});
     }
-    // The one envEvento received: valid against the package's schema, its evento's signature sound.
-    QByteArray SentEvent(const QString &package, const QString &schema) {
-        const QList<QByteArray> posted = fixture_.Posted(SefazTestServer::recepcaoEventoPath());
-        if (posted.size() != 1) return QByteArray("posted ") + QByteArray::number(posted.size());
+    // The first envEvento of the `posts` received at `path`: valid against the package's schema, its
+    // evento's signature sound.
+    QByteArray SentEvent(const QString &package, const QString &schema,
+                         const QString &path = SefazTestServer::recepcaoEventoPath(), int posts = 1) {
+        const QList<QByteArray> posted = fixture_.Posted(path);
+        if (posted.size() != posts) return QByteArray("posted ") + QByteArray::number(posted.size());
         const QByteArray env = ExtrairElemento(posted[0], QStringLiteral("envEvento"), kNfe);
         const QString errors = testsupport::ValidateAgainstSchema(env, SchemaFile(package, schema));
         if (!errors.isEmpty()) return "schema: " + errors.toUtf8();

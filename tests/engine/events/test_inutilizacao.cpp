@@ -1,13 +1,16 @@
 // The inutilização of a range of numbers and the service-status query against the simulated
 // authority on loopback, over a real embedded database: the request as the schema and xmlsec1 see
 // it, the stored row and files, which orders are marked, refusals before any file is written, the
-// recovery of an accepted answer that was never stored, and the status group's outcome.
+// recovery of an accepted answer that was never stored, and the status group's outcome; both in
+// layout 4.00 against the authority's 4.00 services, with the procInutNFe beside the answer.
 #include "engine/database/sql_statement.h"
 #include "engine/events/inutilizacao.h"
 #include "tests/engine/events/event_test_helpers.h"
 #include "tests/engine/issuing/road_fixture.h"
+#include "tests/support/schema_validation.h"
 #include "tests/support/test_helpers.h"
 #include "transport/soap_envelope.h"
+#include "transport/web_services.h"
 
 #include <QtTest>
 
@@ -21,6 +24,11 @@ const QString kNfe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 const QString kCnpj = QStringLiteral("44.555.666/0001-70");
 const QString kOtherCnpj = QStringLiteral("55.666.777/0001-88");
 const QDateTime kMoment(QDate(2015, 12, 10), QTime(9, 30));
+
+QString Schema400Errors(const QByteArray &xml, const QString &schema) {
+    return testsupport::ValidateAgainstSchema(xml,
+                                              testsupport::SchemasDir() + QStringLiteral("/PL_010_V1.30/") + schema);
+}
 
 }  // namespace
 
@@ -342,7 +350,53 @@ private slots:
         QVERIFY(fixture_.Posted(SefazTestServer::statusPath()).isEmpty());
     }
 
+    // [NFe] VersaoXML 4.00: the request in 4.00 to the service the address table names, whatever
+    // VersaoXMLInut says, and the procInutNFe beside the answer, before the row.
+    void voidsInLayout400() {
+        UseLayout400();
+        fixture_.Generation().SetConfig(QStringLiteral("VersaoXMLInut"), QStringLiteral("3.10"));
+        const ResultadoInutilizacao result = Run("1", "50", "52");
+        QVERIFY2(result.ok, qPrintable(result.error));
+        const QList<QByteArray> posted = fixture_.Posted(SefazTestServer::path400(QStringLiteral("NFeInutilizacao4")));
+        QCOMPARE(posted.size(), 1);
+        const QByteArray inut = ExtrairElemento(posted[0], QStringLiteral("inutNFe"), kNfe);
+        QVERIFY(inut.contains("versao=\"4.00\""));
+        QCOMPARE(Schema400Errors(inut, QStringLiteral("inutNFe_v4.00.xsd")), QString());
+        QCOMPARE(fixture_.Server().invalidRequests(), QStringList());
+
+        const QString nProt = result.painel.linhas.value(1).section(QStringLiteral(": "), 1);
+        const QMap<QString, QString> row = Row(nProt);
+        QCOMPARE(row.value("STATUS"), QStringLiteral("102"));
+        QCOMPARE(row.value("XML_RETORNO"),
+                 QStringLiteral("\\122015\\Inutilizacao\\3. Retorno\\Retorno_Inut_NF_50_52_10122015_.xml"));
+        const QByteArray proc = ReadAll(
+            fixture_.IssuerFolder() + QStringLiteral("/122015/Inutilizacao/3. Retorno/ProcInut_NF_50_52_10122015.xml"));
+        QCOMPARE(Schema400Errors(proc, QStringLiteral("procInutNFe_v4.00.xsd")), QString());
+        QVERIFY(proc.contains("<nProt>" + nProt.toUtf8() + "</nProt>"));
+        QCOMPARE(fixture_.VerifySignature(proc, QStringLiteral("infInut")), QString());
+    }
+
+    void statusInLayout400() {
+        UseLayout400();
+        ConsultaStatus consulta = Consulta(QStringLiteral("BA"));
+        QCOMPARE(consulta.VersaoXML, QStringLiteral("4.00"));
+        const ResultadoStatus result = shown(ConsStatusServicoNFe(fixture_.Generation().Dm(), consulta));
+        QVERIFY2(result.consultado, qPrintable(result.error));
+        QVERIFY(result.emOperacao);
+        const QByteArray request = ReadAll(fixture_.IssuerFolder() + QStringLiteral("/StatusServico/ConsStatServ.xml"));
+        QCOMPARE(Schema400Errors(request, QStringLiteral("consStatServ_v4.00.xsd")), QString());
+        QCOMPARE(fixture_.Posted(SefazTestServer::path400(QStringLiteral("NFeStatusServico4"))).size(), 1);
+        QCOMPARE(fixture_.Server().invalidRequests(), QStringList());
+    }
+
 private:
+    // The configuration in layout 4.00, the address table sending BA's 4.00 services to the
+    // simulated authority.
+    void UseLayout400() {
+        fixture_.Generation().SetConfig(QStringLiteral("VersaoXML"), QStringLiteral("4.00"));
+        testsupport::WriteAll(addressTable400File(), fixture_.Server().addressTable400());
+    }
+
     // The status query of `uf` with the saved transmission values, the folder left to the engine.
     static ConsultaStatus Consulta(const QString &uf) {
         const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);

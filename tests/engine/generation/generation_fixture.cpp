@@ -25,6 +25,8 @@ bool GenerationFixture::SetUp(QString *error) {
     UserQuestions::setCurrent(&questions_);
     schemaFile_ = CopySchemasWithOptionalSignature(QStringLiteral("PL_008i2"), schemas_.path()) +
                   QStringLiteral("/nfe_v3.10.xsd");
+    schemaFile400_ = CopySchemasWithOptionalSignature(QStringLiteral("PL_010_V1.30"), schemas_.path()) +
+                     QStringLiteral("/nfe_v4.00.xsd");
 
     database_ = std::make_unique<TestDatabase>();
     if (!database_->Create(error)) return false;
@@ -52,6 +54,7 @@ void GenerationFixture::Reset() {
     ini.writeString(QStringLiteral("NFe"), QStringLiteral("Prox_NF_Hom"), QStringLiteral("1"));
     ini.save();
     questions_.clear();
+    versao_ = QStringLiteral("3.10");
 }
 
 void GenerationFixture::SetConfig(const QString &key, const QString &value) {
@@ -283,7 +286,7 @@ int GenerationFixture::InsertSampleOrder(int codEmitente, int environmentSetting
 ResultadoGeracao GenerationFixture::Generate(int codPedidos, int sorteio, bool exportando, const QString &pasta) {
     GeracaoNFe geracao;
     geracao.COD_PEDIDOS = codPedidos;
-    geracao.Versao = QStringLiteral("3.10");
+    geracao.Versao = versao_;
     geracao.Pasta = (pasta.isEmpty() ? MonthFolder() : pasta) + QLatin1Char('/');
     geracao.ExportandoXML = exportando;
     AmbienteGeracao ambiente;
@@ -331,7 +334,9 @@ QMap<QString, QString> GenerationFixture::Elements(const QByteArray &xml) {
     return elements;
 }
 
-QString GenerationFixture::SchemaErrors(const QByteArray &xml) const { return ValidateAgainstSchema(xml, schemaFile_); }
+QString GenerationFixture::SchemaErrors(const QByteArray &xml) const {
+    return ValidateAgainstSchema(xml, xml.contains("<infNFe versao=\"4.00\"") ? schemaFile400_ : schemaFile_);
+}
 
 ResultadoGeracao GenerationFixture::GenerateOneItemOrder(int issuer, const Columns &order, const Columns &item) {
     const int codPedidos = InsertOrder(SampleOrder(issuer));

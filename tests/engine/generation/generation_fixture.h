@@ -31,8 +31,11 @@ public:
     // Once per test program: the folders, the database and the connection through the configuration.
     // Keyring calls go nowhere, so the database password is asked (and answered) once for the run.
     bool SetUp(QString *error);
-    // Before each case: a fresh configuration file (homologação, Prox_NF_Hom 1) and no questions.
+    // Before each case: a fresh configuration file (homologação, Prox_NF_Hom 1), no questions and
+    // layout 3.10.
     void Reset();
+    // The layout version that Generate hands over ("3.10", "4.00", or any text to be refused).
+    void UseLayout(const QString &versao) { versao_ = versao; }
 
     TDM1 &Dm() { return *dm_; }
     // A second connection to the same database, as another workstation holds one.
@@ -79,13 +82,16 @@ public:
     QString FailureMismatch(const ResultadoGeracao &r, const QString &error);
     // The schema-valid document `r` wrote, or empty with `problem` saying why not.
     QByteArray ValidDocument(const ResultadoGeracao &r, QString *problem) const;
-    // The schema's errors for `xml` (nfe_v3.10.xsd, Signature optional); empty when valid.
+    // The schema's errors for `xml` (nfe_v3.10.xsd, or nfe_v4.00.xsd for a document of version 4.00;
+    // Signature optional); empty when valid.
     QString SchemaErrors(const QByteArray &xml) const;
 
 private:
     TemporaryAppFolder home_;
     QTemporaryDir schemas_;
     QString schemaFile_;
+    QString schemaFile400_;
+    QString versao_ = QStringLiteral("3.10");
     std::unique_ptr<TestDatabase> database_;
     std::unique_ptr<TDM1> dm_;
     ScriptedQuestions questions_;

@@ -78,7 +78,22 @@ bool RoadFixture::SetUp(QString *error) {
     QFile hosts(home + QStringLiteral("/sefaz_hosts_3.10.csv"));
     if (!hosts.open(QIODevice::WriteOnly)) return false;
     hosts.write(server_.hostTable());
+    QFile addresses(home + QStringLiteral("/sefaz_urls_4.00.csv"));
+    if (!addresses.open(QIODevice::WriteOnly)) return false;
+    addresses.write(server_.addressTable400());
     return true;
+}
+
+void RoadFixture::SetLayout(Leiaute leiaute) {
+    leiaute_ = leiaute;
+    generation_.SetConfig(QStringLiteral("VersaoXML"), VersaoDoLeiaute(leiaute));
+}
+
+QString RoadFixture::PathOf(const QString &servico400) const {
+    if (leiaute_ == Leiaute::V400) return SefazTestServer::path400(servico400);
+    if (servico400 == QLatin1String("NFeAutorizacao4")) return SefazTestServer::autorizacaoPath();
+    if (servico400 == QLatin1String("NFeRetAutorizacao4")) return SefazTestServer::retAutorizacaoPath();
+    return {};  // no protocol query in 3.10
 }
 
 void RoadFixture::SetDetailed(bool detailed) {
@@ -112,6 +127,9 @@ int RoadFixture::NewOrder(const SefazTestServer::Authority &authority, const QSt
     if (!numNF.isEmpty())
         generation_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
                            {{QStringLiteral("NUM_NF"), numNF}});
+    if (leiaute_ == Leiaute::V400)
+        generation_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                           {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}});
     return order;
 }
 
@@ -162,6 +180,10 @@ QList<QByteArray> RoadFixture::Posted(const QString &path) const {
 
 QString RoadFixture::SchemaErrors(const QByteArray &xml, const QString &schema) {
     return ValidateAgainstSchema(xml, SchemasDir() + QStringLiteral("/PL_008i2/") + schema);
+}
+
+QString RoadFixture::SchemaErrors400(const QByteArray &xml, const QString &schema) {
+    return ValidateAgainstSchema(xml, SchemasDir() + QStringLiteral("/PL_010_V1.30/") + schema);
 }
 
 QString RoadFixture::VerifySignature(const QByteArray &xml, const QString &idElement) const {

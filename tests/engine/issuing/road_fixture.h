@@ -4,6 +4,7 @@
 // checks of files against the schemas and of signatures with xmlsec1's own verifier.
 #pragma once
 
+#include "common/layout_version.h"
 #include "engine/issuing/issuing_road.h"
 #include "signing/certificate_choice.h"
 #include "tests/engine/generation/generation_fixture.h"
@@ -45,6 +46,12 @@ public:
     // `keepAuthority`).
     int NewOrder(const SefazTestServer::Authority &authority, const QString &numNF = QString(),
                  bool keepAuthority = false);
+    // The orders that NewOrder makes from now on go in `leiaute`: [NFe] VersaoXML, and in 4.00 the
+    // payment means the document needs (the authority's 4.00 addresses are always in the table).
+    void SetLayout(Leiaute leiaute);
+    // The simulated authority's path of each service in the fixture's layout: "NFeAutorizacao4",
+    // "NFeRetAutorizacao4", "NFeConsultaProtocolo4" by the 4.00 names.
+    QString PathOf(const QString &servico400) const;
 
     // The click as the window makes it: the road, then the boxes it handed back.
     ResultadoTransmissao Click(int codPedidos, const QDateTime &moment = QDateTime(QDate(2015, 12, 10), QTime(9, 30)),
@@ -69,8 +76,10 @@ public:
     // The bodies of the requests posted to `path`.
     QList<QByteArray> Posted(const QString &path) const;
 
-    // Schema errors of `xml` against the package's `schema` file; empty when valid.
+    // Schema errors of `xml` against the package's `schema` file (PL_008i2, or PL_010_V1.30 for a
+    // schema of 4.00 and the events of today); empty when valid.
     static QString SchemaErrors(const QByteArray &xml, const QString &schema);
+    static QString SchemaErrors400(const QByteArray &xml, const QString &schema);
     // xmlsec1 --verify of the element `idElement` (by its Id) of `xml` against the test CA; empty when
     // the signature is valid, else xmlsec1's output.
     QString VerifySignature(const QByteArray &xml, const QString &idElement) const;
@@ -96,6 +105,7 @@ private:
     int codEmitente_ = 0;
     QList<int> waits_;
     bool interruptNextWait_ = false;
+    Leiaute leiaute_ = Leiaute::V310;
 };
 
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 // error), against real loopback servers.
 #include "common/ini_file.h"
 #include "engine/configuration.h"
+#include "engine/events/event_steps.h"
 #include "engine/events/inutilizacao.h"
 #include "engine/orders/order_rules.h"
 #include "signing/certificate_choice.h"
@@ -14,10 +15,12 @@
 
 #include <QFile>
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 
 using testsupport::ReadAll;
@@ -27,6 +30,8 @@ using testsupport::WriteAll;
 namespace {
 
 const QString kTransmissionBox = QStringLiteral("-2 - Erro durante a transmissao\nVerifique e tente novamente...\n");
+
+const QString kKey = QStringLiteral("29151211222333000181550010000000051000045679");
 
 QByteArray HostTable(const QString &host) {
     return "autorizador;ambiente;host\nBA;homologacao;" + host.toUtf8() + "\n";
@@ -201,6 +206,83 @@ private slots:
         WriteAll(hostsFile(), fixture_.Server().hostTable());
         fixture_.Generation().Questions().clear();
         QCOMPARE(fixture_.Click(order).STATUS, 1);
+    }
+
+    // While the configuration says 3.10, a transmission that the authority refuses for its version
+    // (239) or whose 3.10 address does not answer (its name not found, the connection refused) tells
+    // the clerk, on the failure's box, to choose 4.00; a failure of another kind, or of 4.00, does not.
+    void layout310NoLongerTaken_data() {
+        QTest::addColumn<bool>("letter");     // a correction letter of an authorised invoice; else the road
+        QTest::addColumn<QString>("layout");  // [NFe] VersaoXML
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("box");  // the start of the box that ends with the advice; empty: no advice
+        const QString refused = QStringLiteral("239: Rejeição: Cabeçalho - Versão do arquivo XML não suportada\n");
+        QTest::newRow("batch answered 239") << false << "3.10" << "refuse310" << refused;
+        QTest::newRow("connection refused") << false << "3.10" << "closed" << kTransmissionBox;
+        QTest::newRow("name not found") << false << "3.10" << "unknown" << kTransmissionBox;
+        QTest::newRow("HTTP error: no advice") << false << "3.10" << "http500" << QString();
+        QTest::newRow("letter answered 239") << true << "3.10" << "refuse310" << refused;
+        QTest::newRow("letter, connection refused") << true << "3.10" << "closed" << kTransmissionBox;
+        QTest::newRow("letter in 4.00, connection refused: no advice") << true << "4.00" << "closed" << QString();
+    }
+    void layout310NoLongerTaken() {
+        QFETCH(bool, letter);
+        QFETCH(QString, layout);
+        QFETCH(QString, server);
+        QFETCH(QString, box);
+        SefazTestServer::Authority authority;
+        authority.refuse310 = server == QLatin1String("refuse310");
+        if (server == QLatin1String("http500")) authority.batchPlan = {server};
+        const int order = fixture_.NewOrder(authority);
+        fixture_.Generation().SetConfig(QStringLiteral("VersaoXML"), layout);
+        const QString addresses = fixture_.Generation().Home() + QStringLiteral("/sefaz_urls_4.00.csv");
+        const auto restore = qScopeGuard([&] {
+            fixture_.Generation().SetConfig(QStringLiteral("VersaoXML"), QStringLiteral("3.10"));
+            WriteAll(addresses, fixture_.Server().addressTable400());
+        });
+        QString host;
+        if (server == QLatin1String("closed")) {
+            QTcpServer listener;
+            QVERIFY(listener.listen(QHostAddress::LocalHost));
+            host = QStringLiteral("127.0.0.1:%1").arg(listener.serverPort());
+        } else if (server == QLatin1String("unknown")) {
+            host = QStringLiteral("sefaz.nome-inexistente.invalid");
+        }
+        if (!host.isEmpty()) {
+            WriteAll(hostsFile(), HostTable(host));
+            WriteAll(addresses, fixture_.Server().addressTable400().replace(fixture_.Server().host().toUtf8(),
+                                                                            host.toUtf8()));
+        }
+        const QString advice =
+            QStringLiteral("A SEFAZ não aceita mais o leiaute 3.10: escolha 4.00 em Configurações → Nota Fiscal → "
+                           "Versão XML.");
+        if (letter) {
+            fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                                         {{QStringLiteral("STATUS"), 1},
+                                          {QStringLiteral("SITNFE"), 6},
+                                          {QStringLiteral("NUM_NF"), QStringLiteral("5")},
+                                          {QStringLiteral("CHAVE_NFE"), kKey},
+                                          {QStringLiteral("NUM_PROT"), QStringLiteral("129150000012345")},
+                                          {QStringLiteral("CSTAT"), QStringLiteral("100")}});
+            shown(CartaCorrecao(fixture_.Generation().Dm(), order,
+                                QStringLiteral("Correção do endereço de entrega: Rua das Flores, 10"), {}));
+        } else {
+            fixture_.Click(order);
+        }
+        const QStringList told = fixture_.Generation().Questions().texts();
+        fixture_.Generation().Questions().clear();
+        if (box.isEmpty()) {
+            for (const QString &text : told) QVERIFY2(!text.contains(advice), qPrintable(text));
+            QVERIFY(!told.isEmpty());
+            return;
+        }
+        // Once, at the end of the failure's box.
+        QCOMPARE(told.join(u'\n').count(advice), 1);
+        const auto withAdvice = std::find_if(told.cbegin(), told.cend(), [&](const QString &text) {
+            return text.endsWith(u'\n' + advice);
+        });
+        QVERIFY2(withAdvice != told.cend(), qPrintable(told.join(QStringLiteral("\n--\n"))));
+        QVERIFY2(withAdvice->startsWith(box), qPrintable(*withAdvice));
     }
 
 private:

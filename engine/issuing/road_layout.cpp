@@ -1,0 +1,101 @@
+#include "engine/issuing/road_layout.h"
+
+#include "engine/issuing/parada.h"
+
+namespace {
+
+// The captions of the order's list "Forma de Emissão", by position.
+QString FormaDeEmissao(int tipoEmissao) {
+    static const QStringList formas = {
+        QString(),
+        QStringLiteral("Normal"),
+        QStringLiteral("Contingência FS-IA"),
+        QStringLiteral("Contingência via EPEC"),
+        QStringLiteral("Contingência FS-DA"),
+        QStringLiteral("Contingência SVC-AN"),
+        QStringLiteral("Contingência SVC-RS"),
+    };
+    return formas.value(tipoEmissao);
+}
+
+// The transmission mode that carries each emission type in 4.00 (its position in the settings'
+// list "Modo de Transmissão"), and the mode's caption there.
+constexpr int kModoNormal = 0, kModoScan = 1, kModoSvcAn = 2, kModoSvcRs = 3;
+QString ModoDeTransmissao(int modo) {
+    switch (modo) {
+        case kModoNormal:
+            return QStringLiteral("Transmissão Normal");
+        case kModoScan:
+            return QStringLiteral("SCAN");
+        case kModoSvcAn:
+            return QStringLiteral("SVC-AN");
+        case kModoSvcRs:
+            return QStringLiteral("SVC-RS");
+        default:
+            return QString::number(modo);
+    }
+}
+
+}  // namespace
+
+Leiaute LeiauteDoPedido(const Pedido &pedido, const QString &versaoConfigurada) {
+    const bool gerada = pedido.SITNFE.value_or(0) > 0;
+    QString versao = gerada ? pedido.VERSAO_LEIAUTE.trimmed() : versaoConfigurada.trimmed();
+    if (versao.isEmpty()) versao = VersaoDoLeiaute(Leiaute::V310);
+    if (const std::optional<Leiaute> leiaute = LeiauteDaVersao(versao)) return *leiaute;
+    if (gerada) {
+        throw Parada{QStringLiteral("A nota foi gerada na versão de leiaute \"%1\", que o programa não transmite.")
+                         .arg(versao)};
+    }
+    throw Parada{QStringLiteral("A Versão XML da configuração (\"%1\") não é 3.10 nem 4.00: escolha 4.00 em "
+                                "Configurações → Nota Fiscal → Versão XML.")
+                     .arg(versao)};
+}
+
+QString MotivoEmissaoRecusada400(std::optional<int> tipoEmissao, int modoTransmissao) {
+    if (modoTransmissao == kModoScan) {
+        return QStringLiteral(
+            "O SCAN não existe no leiaute 4.00: escolha em Configurações → Nota Fiscal → Modo de Transmissão a "
+            "transmissão normal, SVC-AN ou SVC-RS.");
+    }
+    const int tipo = tipoEmissao.value_or(0);
+    const QString forma = FormaDeEmissao(tipo);
+    switch (tipo) {
+        case 2:
+        case 3:
+        case 4:
+            return QStringLiteral(
+                       "A forma de emissão \"%1\" não é transmitida por este programa no leiaute 4.00: escolha em "
+                       "Dados NFe → Forma de Emissão \"Normal\", ou a contingência SVC-AN ou SVC-RS do modo de "
+                       "transmissão.")
+                .arg(forma);
+        case 1:
+        case 5:
+        case 6: {
+            const int modo = tipo == 5 ? kModoSvcAn : tipo == 6 ? kModoSvcRs : kModoNormal;
+            if (modo == modoTransmissao) return {};
+            return QStringLiteral(
+                       "A forma de emissão \"%1\" não é recebida pelo modo de transmissão \"%2\" (Configurações → "
+                       "Nota Fiscal): uma SEFAZ de contingência recebe só as notas emitidas para ela, e a normal "
+                       "nenhuma delas. Escolha o modo \"%3\" ou outra forma de emissão.")
+                .arg(forma, ModoDeTransmissao(modoTransmissao), ModoDeTransmissao(modo));
+        }
+        default:
+            return {};  // the generation refuses what it cannot write
+    }
+}
+
+QString LinhaLeiaute310Recusado() {
+    return QStringLiteral(
+        "A SEFAZ não aceita mais o leiaute 3.10: escolha 4.00 em Configurações → Nota Fiscal → Versão XML.");
+}
+
+void AcrescentarLeiaute310Recusado(QList<Notice> &avisos, const QString &motivo) {
+    if (!motivo.isEmpty() || avisos.isEmpty()) {
+        avisos.append({motivo.isEmpty() ? LinhaLeiaute310Recusado() : motivo + u'\n' + LinhaLeiaute310Recusado()});
+    } else if (!avisos.last().text.endsWith(LinhaLeiaute310Recusado())) {
+        avisos.last().text += u'\n' + LinhaLeiaute310Recusado();
+    }
+}
+
+bool VersaoRecusada(const QString &cStat) { return cStat.trimmed() == QLatin1String("239"); }

@@ -1,0 +1,359 @@
+// The issuing road in layout 4.00 against the simulated authority of today, which checks every
+// message it receives against the 4.00 package: one click authorised by the synchronous answer, the
+// receipt when the authority answers later, denial and rejection; a batch whose answer was lost,
+// settled by the key before anything is sent again; the emission types 4.00 cannot carry, refused
+// before the order takes a number. The nfeProc of 4.00 checked against its schema and both of its
+// signatures by xmlsec1.
+#include "common/ini_file.h"
+#include "engine/issuing/issuing_road.h"
+#include "engine/issuing/proc_nfe.h"
+#include "engine/issuing/road_files.h"
+#include "engine/orders/order_rules.h"
+#include "tests/engine/issuing/road_fixture.h"
+#include "tests/support/test_helpers.h"
+#include "transport/soap_envelope.h"
+#include "transport/transport_settings.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(DesfechoEmissao)
+
+using testsupport::ReadAll;
+using testsupport::RoadFixture;
+
+namespace {
+
+const QString kNfe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+const QString kAutorizacao = QStringLiteral("NFeAutorizacao4");
+const QString kRetAutorizacao = QStringLiteral("NFeRetAutorizacao4");
+const QString kConsulta = QStringLiteral("NFeConsultaProtocolo4");
+// Up to the batch, as in 3.10.
+const QStringList kToBatch = {QStringLiteral("geraNota"), QStringLiteral("fncAssinarXMLPath"),
+                              QStringLiteral("geraLote")};
+// The batch sent and its protocol read from the batch's own answer.
+const QStringList kSynchronous = kToBatch + QStringList{QStringLiteral("fncNFeAutorizacaoPath"),
+                                                        QStringLiteral("fncNfeRetAutorizacaoPath")};
+const QString kKeyQuery = QStringLiteral("fncNfeConsultaProtocoloPath");
+
+// Every file under `folder` whose path holds `part`, with its content.
+QMap<QString, QByteArray> FilesUnder(const QString &folder, const QString &part) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (file.contains(part)) files.insert(file, ReadAll(file));
+    }
+    return files;
+}
+
+// Clears the scripted answers of the simulated authority once the road has stored the answer of its
+// first protocol query: the authority of the first query lags, the later ones do not.
+class LaggingKeyQuery : public IssuingObserver {
+public:
+    explicit LaggingKeyQuery(SefazTestServer &server) : server_(server) {}
+    void reached(const QString &point) override {
+        if (point == QStringLiteral("commit:") + kKeyQuery) server_.clearAnswers();
+    }
+
+private:
+    SefazTestServer &server_;
+};
+
+// A retConsSitNFe of a key the authority does not know, as its protocol query answers it.
+SefazTestServer::Answer UnknownKey() {
+    return {200, "application/soap+xml; charset=utf-8",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/"
+            "soap-envelope\"><soap:Body><nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/"
+            "NFeConsultaProtocolo4\"><retConsSitNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+            "<tpAmb>2</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic><cStat>217</cStat><xMotivo>Rejeição: NF-e não "
+            "consta na base de dados da SEFAZ</xMotivo><cUF>29</cUF><dhRecbto>2015-12-10T09:31:00-02:00</dhRecbto>"
+            "<chNFe>29151211222333000181550010000000011000045679</chNFe></retConsSitNFe></nfeResultMsg>"
+            "</soap:Body></soap:Envelope>"};
+}
+
+}  // namespace
+
+class TestIssuingRoad400 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY_OK(fixture_.SetUp(&error_));
+        fixture_.SetLayout(Leiaute::V400);
+    }
+    void cleanup() {
+        auto &questions = fixture_.Generation().Questions();
+        QVERIFY2(questions.problems().isEmpty(), qPrintable(questions.problems().join(u'\n')));
+        questions.clear();
+        // The authority took every message as layout 4.00 asks it.
+        QCOMPARE(fixture_.Server().invalidRequests(), QStringList());
+        fixture_.Server().clearAnswers();
+    }
+
+    void road_data() {
+        QTest::addColumn<QStringList>("batchPlan");
+        QTest::addColumn<QStringList>("protocolPlan");
+        QTest::addColumn<DesfechoEmissao>("outcome");
+        QTest::addColumn<int>("sit");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("receiptQueries");
+        QTest::addColumn<QStringList>("log");
+        const QStringList none;
+        QTest::newRow("one click, authorised by the batch's answer (104)")
+            << none << none << DesfechoEmissao::Autorizada << 6 << 1 << "NFe Autorizada!" << 0 << kSynchronous;
+        QTest::newRow("answered later (103), then the receipt")
+            << QStringList{"async"} << none << DesfechoEmissao::Autorizada << 6 << 1 << "NFe Autorizada!" << 1
+            << kToBatch + QStringList{"fncNFeAutorizacaoPath", "consReciNFe", "fncNfeRetAutorizacaoPath"};
+        QTest::newRow("denied (302)") << none << QStringList{"302"} << DesfechoEmissao::UsoDenegado << 6 << -1
+                                      << "Uso Denegado" << 0 << kSynchronous;
+        QTest::newRow("rejected (539)") << none << QStringList{"539"} << DesfechoEmissao::Rejeitada << 4 << -1
+                                        << "Rejeição:" << 0 << kSynchronous;
+    }
+    void road() {
+        QFETCH(QStringList, batchPlan);
+        QFETCH(QStringList, protocolPlan);
+        QFETCH(DesfechoEmissao, outcome);
+        QFETCH(int, sit);
+        QFETCH(int, status);
+        QFETCH(QString, caption);
+        QFETCH(int, receiptQueries);
+        QFETCH(QStringList, log);
+        SefazTestServer::Authority authority;
+        authority.batchPlan = batchPlan;
+        authority.protocolPlan = protocolPlan;
+        const int order = fixture_.NewOrder(authority);
+
+        const ResultadoTransmissao result = fixture_.Click(order);
+        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QCOMPARE(result.desfecho, outcome);
+        QCOMPARE(result.sitNFe, sit);
+        QCOMPARE(result.STATUS, status);
+        QCOMPARE(result.painel.legenda, caption);
+        QCOMPARE(fixture_.Column(order, QStringLiteral("VERSAO_LEIAUTE")), QStringLiteral("4.00"));
+        QCOMPARE(fixture_.Column(order, QStringLiteral("CSTAT")), protocolPlan.value(0, QStringLiteral("100")));
+        QVERIFY(fixture_.Column(order, QStringLiteral("NUM_LOTE_NFE")).isEmpty());
+        QCOMPARE(fixture_.LogFunctions(order), log);
+
+        // One batch of one invoice asking for the synchronous answer, as stored.
+        const QList<QByteArray> batches = fixture_.Posted(fixture_.PathOf(kAutorizacao));
+        QCOMPARE(batches.size(), 1);
+        const QByteArray stored =
+            ReadAll(fixture_.IssuerFolder() + u'/' + fixture_.Column(order, QStringLiteral("XML_LOTE")));
+        QVERIFY(stored.contains("<indSinc>1</indSinc>"));
+        QVERIFY(batches.first().contains(stored));
+        QCOMPARE(fixture_.SchemaErrors400(stored, QStringLiteral("enviNFe_v4.00.xsd")), QString());
+        const QList<QByteArray> queries = fixture_.Posted(fixture_.PathOf(kRetAutorizacao));
+        QCOMPARE(queries.size(), receiptQueries);
+        for (const QByteArray &query : queries) {
+            QCOMPARE(fixture_.SchemaErrors400(ExtrairElemento(query, QStringLiteral("consReciNFe"), kNfe),
+                                              QStringLiteral("consReciNFe_v4.00.xsd")),
+                     QString());
+        }
+        QVERIFY(fixture_.Posted(fixture_.PathOf(kConsulta)).isEmpty());
+        for (const QByteArray &answer : FilesUnder(fixture_.IssuerFolder(), QStringLiteral("/3. Transmitidas/"))) {
+            QCOMPARE(fixture_.SchemaErrors400(elementoDaResposta(answer, QStringLiteral("retEnviNFe")),
+                                              QStringLiteral("retEnviNFe_v4.00.xsd")),
+                     QString());
+        }
+
+        if (sit == 6) {
+            // The answer that carried the protocol is the one the row keeps.
+            QCOMPARE(fixture_.Column(order, QStringLiteral("XML_RETORNO")),
+                     fixture_.Column(order, QStringLiteral("PATH")));
+            if (receiptQueries == 0)
+                QCOMPARE(fixture_.Column(order, QStringLiteral("XML_RETORNO")),
+                         fixture_.Column(order, QStringLiteral("XML_TRANSMISSAO")));
+            const QByteArray proc = checkProc(order);
+            // The export from the list makes the same nfeProc of what the row keeps.
+            const QString key = fixture_.Column(order, QStringLiteral("CHAVE_NFE"));
+            QCOMPARE(GerarProcNFe(fixture_.Generation().Dm(), order).arquivo, procFile(key));
+            QCOMPARE(ReadAll(procFile(key)), proc);
+        } else {
+            // Refused: the order may be corrected and sent again.
+            QVERIFY(!orderMayBeAtAuthority(situation(order)));
+        }
+        if (outcome == DesfechoEmissao::Autorizada)
+            QVERIFY(fixture_.Generation().Questions().texts().contains(QStringLiteral("104: Lote processado")));
+    }
+
+    // A batch whose answer never arrived is settled at the next click by the invoice's key before
+    // anything is sent again: authorised once by the protocol the authority holds, or, when the
+    // authority does not know the key, the same batch sent again, byte for byte; a duplicate (204)
+    // to that resend is settled by the key too. Never a new number, never a second protocol.
+    void lostAnswerSettledByTheKey_data() {
+        QTest::addColumn<QString>("firstAnswer");  // the authority's way with the first batch
+        QTest::addColumn<bool>("keyQueryLags");    // the first protocol query answers 217 all the same
+        QTest::addColumn<int>("batchPosts");
+        QTest::addColumn<int>("keyQueries");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("authorised, its answer lost: the key's protocol")
+            << "process_hang" << false << 1 << 1 << kToBatch + QStringList{kKeyQuery};
+        QTest::newRow("never processed (217): the same batch again")
+            << "hang" << false << 2 << 1 << kToBatch + QStringList{kKeyQuery} + kSynchronous.mid(3);
+        QTest::newRow("the resend answered 204: settled by the key")
+            << "process_hang" << true << 2 << 2
+            << kToBatch + QStringList{kKeyQuery} + kSynchronous.mid(3) + QStringList{kKeyQuery};
+    }
+    void lostAnswerSettledByTheKey() {
+        QFETCH(QString, firstAnswer);
+        QFETCH(bool, keyQueryLags);
+        QFETCH(int, batchPosts);
+        QFETCH(int, keyQueries);
+        QFETCH(QStringList, log);
+        SefazTestServer::Authority authority;
+        authority.batchPlan = {firstAnswer};
+        const int order = fixture_.NewOrder(authority);
+        const QString number = fixture_.Generation().Config(QStringLiteral("Prox_NF_Hom"));
+
+        // The first click gives up waiting: the batch may be at the authority.
+        setTotalTimeout(3);
+        const ResultadoTransmissao lost = fixture_.Click(order);
+        setTotalTimeout(30);
+        QCOMPARE(lost.sitNFe, 3);
+        QCOMPARE(lost.STATUS, 0);
+        QCOMPARE(fixture_.Column(order, QStringLiteral("NUM_LOTE_NFE")), QStringLiteral("1"));
+        QVERIFY(orderMayBeAtAuthority(situation(order)));
+        fixture_.Generation().Questions().clear();
+
+        if (keyQueryLags) fixture_.Server().setAnswer(fixture_.PathOf(kConsulta), UnknownKey());
+        LaggingKeyQuery lag(fixture_.Server());
+        const ResultadoTransmissao settled =
+            fixture_.Click(order, QDateTime(QDate(2015, 12, 10), QTime(9, 45)), keyQueryLags ? &lag : nullptr);
+        QVERIFY2(settled.error.isEmpty(), qPrintable(settled.error));
+        QCOMPARE(settled.desfecho, DesfechoEmissao::Autorizada);
+        QCOMPARE(settled.sitNFe, 6);
+        QCOMPARE(settled.STATUS, 1);
+        QCOMPARE(fixture_.LogFunctions(order), log);
+        QVERIFY(fixture_.Column(order, QStringLiteral("NUM_LOTE_NFE")).isEmpty());
+
+        // No new number, one batch number, and every batch the authority saw the stored one.
+        QCOMPARE(fixture_.Column(order, QStringLiteral("NUM_NF")), number);
+        QCOMPARE(fixture_.Generation().Config(QStringLiteral("Prox_NF_Hom")), QString::number(number.toInt() + 1));
+        const QByteArray stored =
+            ReadAll(fixture_.IssuerFolder() + u'/' + fixture_.Column(order, QStringLiteral("XML_LOTE")));
+        const QList<QByteArray> batches = fixture_.Posted(fixture_.PathOf(kAutorizacao));
+        QCOMPARE(batches.size(), batchPosts);
+        for (const QByteArray &body : batches) QCOMPARE(body, batches.first());
+        QVERIFY(batches.first().contains(stored));
+        const QList<QByteArray> keyQueryBodies = fixture_.Posted(fixture_.PathOf(kConsulta));
+        QCOMPARE(keyQueryBodies.size(), keyQueries);
+        for (const QByteArray &body : keyQueryBodies) {
+            QCOMPARE(fixture_.SchemaErrors400(ExtrairElemento(body, QStringLiteral("consSitNFe"), kNfe),
+                                              QStringLiteral("consSitNFe_v4.00.xsd")),
+                     QString());
+        }
+
+        // One protocol: every answer that names one names the stored protocol.
+        const QString nProt = fixture_.Column(order, QStringLiteral("NUM_PROT"));
+        QVERIFY(!nProt.isEmpty());
+        static const QRegularExpression protocol(QStringLiteral("<nProt>(\\d+)</nProt>"));
+        for (const QString &folder : {QStringLiteral("/5. Retorno/"), QStringLiteral("/3. Transmitidas/")}) {
+            for (const QByteArray &answer : FilesUnder(fixture_.IssuerFolder(), folder)) {
+                for (const QRegularExpressionMatch &m : protocol.globalMatch(QString::fromUtf8(answer)))
+                    QCOMPARE(m.captured(1), nProt);
+            }
+        }
+        const QByteArray proc = checkProc(order);
+        QVERIFY(proc.contains("<nProt>" + nProt.toUtf8() + "</nProt>"));
+    }
+
+    // What the program cannot carry in 4.00 is refused before the order takes its number; an
+    // emission in contingency goes to its own service's address.
+    void emissionTypes_data() {
+        QTest::addColumn<int>("emissionType");  // the position in "Forma de Emissão"
+        QTest::addColumn<int>("mode");          // [NFe] ModoTransmissao
+        QTest::addColumn<QString>("refusal");   // empty: authorised
+        QTest::newRow("SCAN") << 1 << 1 << "O SCAN não existe no leiaute 4.00";
+        QTest::newRow("FS-DA") << 4 << 0 << "A forma de emissão \"Contingência FS-DA\" não é transmitida";
+        QTest::newRow("EPEC") << 3 << 0 << "A forma de emissão \"Contingência via EPEC\" não é transmitida";
+        QTest::newRow("SVC-AN sent to the normal service")
+            << 5 << 0 << "A forma de emissão \"Contingência SVC-AN\" não é recebida pelo modo de transmissão";
+        QTest::newRow("normal sent to SVC-RS")
+            << 1 << 3 << "A forma de emissão \"Normal\" não é recebida pelo modo de transmissão \"SVC-RS\"";
+        QTest::newRow("SVC-AN through its own addresses") << 5 << 2 << QString();
+    }
+    void emissionTypes() {
+        QFETCH(int, emissionType);
+        QFETCH(int, mode);
+        QFETCH(QString, refusal);
+        const int order = fixture_.NewOrder({});
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                                     {{QStringLiteral("TIPO_EMIS_NFE"), emissionType}});
+        fixture_.Generation().SetConfig(QStringLiteral("ModoTransmissao"), QString::number(mode));
+        const QString addresses = fixture_.Generation().Home() + QStringLiteral("/sefaz_urls_4.00.csv");
+        // Only the contingency's rows: the state's own addresses are not there to be used.
+        testsupport::WriteAll(addresses, fixture_.Server().addressTable400(QStringLiteral("SVC-AN")));
+        const auto restore = qScopeGuard([&] {
+            fixture_.Generation().SetConfig(QStringLiteral("ModoTransmissao"), QStringLiteral("0"));
+            testsupport::WriteAll(addresses, fixture_.Server().addressTable400());
+        });
+
+        const ResultadoTransmissao result = fixture_.Click(order);
+        if (refusal.isEmpty()) {
+            QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+            QCOMPARE(result.STATUS, 1);
+            QCOMPARE(fixture_.Posted(fixture_.PathOf(kAutorizacao)).size(), 1);
+            return;
+        }
+        QVERIFY2(result.error.startsWith(refusal), qPrintable(result.error));
+        QCOMPARE(fixture_.Generation().Questions().texts(), QStringList{result.error});
+        QCOMPARE(result.sitNFe, 0);
+        QCOMPARE(fixture_.Column(order, QStringLiteral("NUM_NF")), QString());
+        QCOMPARE(fixture_.Generation().Config(QStringLiteral("Prox_NF_Hom")), QStringLiteral("1"));
+        QVERIFY(fixture_.Server().requests().isEmpty());
+    }
+
+private:
+    void setTotalTimeout(int seconds) {
+        IniFile ini(fixture_.Generation().ConfigFile());
+        ini.writeString(transmissionSection(), totalTimeoutKey(), QString::number(seconds));
+        QVERIFY(ini.save());
+    }
+
+    SituacaoPedido situation(int order) {
+        return {fixture_.Column(order, QStringLiteral("STATUS")).toInt(),
+                fixture_.Column(order, QStringLiteral("SITNFE")).toInt(),
+                fixture_.Column(order, QStringLiteral("NUM_LOTE_NFE")),
+                fixture_.Column(order, QStringLiteral("CSTAT")),
+                {},
+                0,
+                fixture_.Column(order, QStringLiteral("NUM_NF"))};
+    }
+
+    QString procFile(const QString &key) const {
+        return fixture_.IssuerFolder() + QStringLiteral("/122015/6. XML_Export/") + key + QStringLiteral("-procNfe.xml");
+    }
+
+    // The nfeProc of the order: valid against the 4.00 package, one protocol of its key, the
+    // invoice's and the protocol's signatures verified by xmlsec1.
+    QByteArray checkProc(int order) {
+        const QString key = fixture_.Column(order, QStringLiteral("CHAVE_NFE"));
+        const QByteArray proc = ReadAll(procFile(key));
+        if (proc.isEmpty()) {
+            QVNFE_FAIL_TEST(QStringLiteral("no nfeProc"));
+            return {};
+        }
+        if (!proc.startsWith("<nfeProc versao=\"4.00\"")) QVNFE_FAIL_TEST(QString::fromUtf8(proc.left(60)));
+        const QString invalid = RoadFixture::SchemaErrors400(proc, QStringLiteral("procNFe_v4.00.xsd"));
+        if (!invalid.isEmpty()) QVNFE_FAIL_TEST(invalid);
+        if (proc.count("<protNFe") != 1 || !proc.contains(key.toUtf8())) QVNFE_FAIL_TEST(QStringLiteral("protocol"));
+        const qsizetype nfeStart = proc.indexOf("<NFe");
+        const qsizetype protStart = proc.indexOf("<protNFe");
+        const QString nfeSignature =
+            fixture_.VerifySignature(proc.mid(nfeStart, protStart - nfeStart), QStringLiteral("infNFe"));
+        if (!nfeSignature.isEmpty()) QVNFE_FAIL_TEST(nfeSignature);
+        const QString protSignature = fixture_.VerifySignature(
+            proc.mid(protStart, proc.lastIndexOf("</nfeProc>") - protStart), QStringLiteral("infProt"));
+        if (!protSignature.isEmpty()) QVNFE_FAIL_TEST(protSignature);
+        return proc;
+    }
+
+    RoadFixture fixture_;
+};
+
+QTEST_GUILESS_MAIN(TestIssuingRoad400)
+#include "test_issuing_road_400.moc"
