@@ -16,6 +16,8 @@
 #include "engine/issuing/road_order.h"
 #include "engine/orders/order_rules.h"
 #include "engine/text_helpers.h"
+#include "messages/consSitNFe_v400.h"
+#include "messages/retConsSitNFe_v400.h"
 #include "messages/retEnvEvento_v100.h"
 
 #include <QDebug>
@@ -324,7 +326,8 @@ private:
     void confirmarGuardado(const LinhaEvento &linha, const QString &resposta, const RetornoEvento &retorno);
     std::optional<Requisicao> requisicaoSemResposta(const QString &nomeLote) const;
     bool seguirAposSequenciaRegistrada();
-    void avancarSequencia(int ultima);
+    bool seguirPelaConsulta();
+    void avancarSequencia(int ultima, const QList<EventoNFe> &registradas = {});
     Requisicao requisicaoDoLote(const LoteEnviado &lote) const;
     QString nomeDocumentoLivre(const QString &mes, const QString &nome) const;
     void alcancado(const QString &ponto) const {
@@ -362,6 +365,7 @@ private:
     bool detalhado_ = false;
     bool aCaminho_ = false;  // a request may have reached the authority and no answer of it was read
     QStringList linhasPendente_;  // what the authority answered to a pending request, for the panel
+    bool leiaute310Recusado_ = false;  // that answer refused layout 3.10's message version
     ResultadoEvento resultado_;
 };
 
@@ -601,6 +605,7 @@ void Evento::lerResposta(const Requisicao &requisicao, const QString &mes, const
         // the same request may still be registered, and it stays pending.
         if (requisicao.reenvio) {
             linhasPendente_ = {linha};
+            leiaute310Recusado_ = configuracao310_ && VersaoRecusada(lote->cStat);
             throw Parada{linha};
         }
         aCaminho_ = false;
@@ -646,11 +651,14 @@ void Evento::lerResposta(const Requisicao &requisicao, const QString &mes, const
                requisicao.condUso, ret});
 }
 
-// The authority holds a letter of this sequence that this computer has no request of. Layout 3.10
-// cannot ask the authority which letters it holds: the clerk is offered the next sequence, which
-// the registered letter's existence makes the order's last one. Sends the letter with it, or
-// answers false when the clerk declines or the quota would be passed.
+// The authority holds a letter of this sequence that this computer has no request of. In layout
+// 4.00 the key's query lists the letters the authority registered, which are stored, and the letter
+// goes on after the last of them. Layout 3.10 cannot ask: the clerk is offered the next sequence,
+// which the registered letter's existence makes the order's last one. Sends the letter with it, or
+// answers false when the clerk declines, the query does not list the letter or the quota would be
+// passed.
 bool Evento::seguirAposSequenciaRegistrada() {
+    if (leiaute_ == Leiaute::V400) return seguirPelaConsulta();
     SituacaoPedido seguinte = situacaoDoPedido(pedido_);
     seguinte.NSEQEVENTO = sequencia_;
     if (!acoesDoPedido(seguinte).carta) return false;
@@ -666,17 +674,119 @@ bool Evento::seguirAposSequenciaRegistrada() {
     return true;
 }
 
-// The order's letters reach `ultima` at the authority: the order says so, and the typed letter goes
-// as the next one.
-void Evento::avancarSequencia(int ultima) {
+// The letters the key's query (consSitNFe, layout 4.00) lists as registered: each stored unless its
+// row exists, then the typed letter after the last one.
+bool Evento::seguirPelaConsulta() {
+    const QDate dia = ambiente_.Relogio().date();
+    const QString mes = monthText(dia);
+    auto consulta = consSitNFe_v400::NewConsSitNFe();
+    consulta->Set_versao(VersaoDoLeiaute(Leiaute::V400));
+    consulta->Set_tpAmb(QString::number(pedido_.TP_AMB.value_or(0)));
+    consulta->Set_xServ(QStringLiteral("CONSULTAR"));
+    consulta->Set_chNFe(pedido_.CHAVE_NFE);
+    QByteArray texto = consulta->OwnerDocument()->SaveToXML();
+    texto = texto.mid(texto.indexOf("<consSitNFe"));
+    // The query beside the batches (no batch's name), its answer beside theirs (no retEnvEvento):
+    // neither is taken for an event's request or answer.
+    const QString pastaConsulta = criar(mes, EstagioLote());
+    const QString pastaRetorno = criar(mes, EstagioRetorno());
+    const QString nomeConsulta = OuPara<FileError, DatabaseError>([&] {
+        return nomeLivre(dm_, cod_, pastaArquivos_, mes, tipo_.pasta + QLatin1Char('/') + EstagioLote(),
+                         QStringLiteral("ConsSitNFe_") + pedido_.CHAVE_NFE + u'_' + Dia(dia) + QStringLiteral(".xml"),
+                         true);
+    });
+    OuPara<FileError>([&] { writeFileAtomically(Unir(pastaConsulta, nomeConsulta), texto); });
+    const QString nomeResposta = OuPara<FileError, DatabaseError>([&] {
+        return nomeLivre(dm_, cod_, pastaArquivos_, mes, tipo_.pasta + QLatin1Char('/') + EstagioRetorno(),
+                         QStringLiteral("RetornoConsSitNFe_NF_") + pedido_.NUM_NF + u'_' + Dia(dia) +
+                             QStringLiteral(".xml"),
+                         true);
+    });
+    ParaComo(QStringLiteral("A SEFAZ já tem uma Carta de Correção desta sequência e a consulta da chave, que diria "
+                            "as cartas registradas, não foi feita."),
+             false, [&] {
+                 ConsultarSituacao(nomeConsulta, pastaConsulta, pastaRetorno, nomeResposta,
+                                   pedido_.COD_UF_EMITENTE.value_or(0), pedido_.TP_AMB.value_or(0), modo_, detalhado_);
+             });
+    const QByteArray elemento = answerElement(
+        OuPara<FileError>([&] { return lerArquivo(Unir(pastaRetorno, nomeResposta)); }), QStringLiteral("retConsSitNFe"));
+    if (elemento.isEmpty()) throw Parada{QStringLiteral("O retorno da consulta não traz retConsSitNFe: ") + nomeResposta};
+
+    // The registered letters of the key, by sequence.
+    QMap<int, EventoNFe> cartas;
+    try {
+        const auto ret = retConsSitNFe_v400::LoadRetConsSitNFeData(elemento);
+        const auto lista = ret->Get_procEventoNFe();
+        for (int i = 0; i < lista->Count(); ++i) {
+            const auto proc = lista->Get_Item(i);
+            const auto enviado = proc->Get_evento()->Get_infEvento();
+            const auto registro = proc->Get_retEvento()->Get_infEvento();
+            const auto sequencia = NumeroInteiro(enviado->Get_nSeqEvento().trimmed());
+            const QString cStat = registro->Get_cStat().trimmed();
+            if (enviado->Get_chNFe().trimmed() != pedido_.CHAVE_NFE || enviado->Get_tpEvento().trimmed() != codigo_ ||
+                !sequencia || (cStat != QLatin1String("135") && cStat != QLatin1String("136")))
+                continue;
+            const auto det = enviado->Get_detEvento();
+            EventoNFe carta;
+            carta.COD_PEDIDOS = cod_;
+            // As the rows of the letters this program sent name their event.
+            carta.ID = QStringLiteral("ID") + pedido_.CHAVE_NFE + codigo_ +
+                       CompletarZerosEsquerda(QString::number(*sequencia), 2);
+            carta.CORGAO_UF = NumeroInteiro(enviado->Get_cOrgao().trimmed());
+            carta.TP_AMB = NumeroInteiro(enviado->Get_tpAmb().trimmed());
+            carta.CPF_CNPJ = pedido_.CNPJ_EMITENTE;
+            carta.CHAVE_NFE = pedido_.CHAVE_NFE;
+            carta.DATAHORA_EVENTO = MomentoDoTexto(enviado->Get_dhEvento().trimmed(), ambiente_.FusoHorario);
+            carta.TP_EVENTO = codigo_;
+            carta.NSEQEVENTO = *sequencia;
+            carta.VERSAO_EVENTO = enviado->Get_verEvento().trimmed();
+            carta.DESC_EVENTO = det->Get_descEvento().trimmed();
+            carta.XCORRECAO = det->Get_xCorrecao().trimmed();
+            carta.XCOND_USO = det->Get_xCondUso().trimmed();
+            carta.XML_RETORNO = relativo(mes, EstagioRetorno(), nomeResposta);
+            carta.NUM_PROT_RET_EVENTO = registro->Get_nProt().trimmed();
+            carta.DATAHORA_REGEVENTO = MomentoDoTexto(registro->Get_dhRegEvento().trimmed(), ambiente_.FusoHorario);
+            cartas.insert(*sequencia, carta);
+        }
+    } catch (const std::exception &e) {
+        throw Parada{QStringLiteral("O retorno da consulta não foi lido: ") + nomeResposta + u'\n' +
+                     QString::fromUtf8(e.what())};
+    }
+    // The authority's duplicate of this very sequence, not listed: nothing says where letters end.
+    if (cartas.isEmpty() || cartas.lastKey() < sequencia_) return false;
+    const int ultima = cartas.lastKey();
+    QList<EventoNFe> novas;
+    for (const EventoNFe &carta : std::as_const(cartas)) {
+        if (!LinhaDoEvento(dm_, pedido_.CHAVE_NFE, codigo_, carta.NSEQEVENTO.value_or(0))) novas << carta;
+    }
+    avancarSequencia(ultima, novas);
+    return true;
+}
+
+// The order's letters reach `ultima` at the authority: the order says so, with the rows of
+// `registradas` (letters the authority listed), and the typed letter goes as the next one unless
+// that would pass the quota.
+void Evento::avancarSequencia(int ultima, const QList<EventoNFe> &registradas) {
     {
         TransactionScope t = OuPara<DatabaseError>([&] { return TransactionScope(dm_); });
+        for (const EventoNFe &carta : registradas)
+            OuPara<DatabaseError>([&] { InserirRegistro(dm_, EventoNFeColumns(), carta); });
         OuPara<DatabaseError>([&] { atualizarPedido(t, dm_, cod_, {{&Pedido::NSEQEVENTO, ultima}}); });
         OuPara<DatabaseError>([&] { t.commit(); });
     }
     pedido_.NSEQEVENTO = ultima;
+    SituacaoPedido seguinte = situacaoDoPedido(pedido_);
+    const QString recusa = MotivoRecusa(seguinte, AcaoPedido::CartaCorrecao);
+    if (!recusa.isEmpty()) throw Parada{recusa};
     sequencia_ = ultima + 1;
     transmitir();
+    if (!registradas.isEmpty() && resultado_.painel.visivel) {
+        QStringList sequencias;
+        for (const EventoNFe &carta : registradas) sequencias << QString::number(carta.NSEQEVENTO.value_or(0));
+        resultado_.painel.linhas << QStringLiteral("Cartas de Correção já registradas na SEFAZ, guardadas da "
+                                                   "consulta da chave: sequência %1.")
+                                        .arg(sequencias.join(QStringLiteral(", ")));
+    }
 }
 
 // An earlier request of this program for the event, other than the batch `nomeLote`, that no
@@ -815,6 +925,7 @@ ResultadoEvento Evento::executar() {
             motivo += QLatin1Char('\n') + LinhaPendente();
             resultado_.desfecho = ResultadoEvento::Desfecho::Pendente;
             resultado_.avisos.last() = {motivo};
+            if (leiaute310Recusado_) AcrescentarLeiaute310Recusado(resultado_.avisos);
         }
         resultado_.ok = false;
         resultado_.error = motivo;

@@ -15,8 +15,10 @@
 // cancellation also 218, already cancelled) then stores the event as registered, without a
 // protocol, with that answer as its file and the request's own signed document and texts. While
 // one event is pending the other is refused. A 573 to a request of an event this program holds no
-// unanswered request for is a rejection, but for a letter the clerk is offered the next sequence
-// and the letter goes with it; where a row of the event exists already, nothing is added.
+// unanswered request for is a rejection, but for a letter the sequence moves on: in layout 4.00
+// the key's query (consSitNFe) lists the letters the authority registered, which are stored, and
+// the letter goes after the last; in 3.10 the clerk is offered the next sequence. Where a row of
+// the event exists already, nothing is added.
 #pragma once
 
 #include "common/clock.h"

@@ -685,6 +685,56 @@ private slots:
         QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")), QString::number(registered + 1));
     }
 
+    // Layout 4.00 asks the authority which letters it holds (consSitNFe): the letters it lists that
+    // this computer lost are stored with their protocols and texts, and the typed letter goes on
+    // after the last of them, without a question.
+    void letterRegisteredElsewhereIn400() {
+        SetSequence(-1);
+        fixture_.Generation().SetConfig(QStringLiteral("VersaoXML"), QStringLiteral("4.00"));
+        const auto restore =
+            qScopeGuard([this] { fixture_.Generation().SetConfig(QStringLiteral("VersaoXML"), QStringLiteral("3.10")); });
+        SefazTestServer::Authority authority;
+        authority.eventKeys = QStringList{kKey};
+        fixture_.Server().setAuthority(authority);
+        const QString earlier[2] = {QStringLiteral("Primeira carta, registrada antes da restauracao"),
+                                    QStringLiteral("Segunda carta, registrada antes da restauracao")};
+        QMap<QString, QString> lost[2];
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(Run(true, earlier[i]).ok);
+            lost[i] = EventRow(kLetter, i + 1);
+        }
+        QVERIFY(QDir(fixture_.IssuerFolder()).removeRecursively());
+        QVERIFY_RUNS(executeSql(fixture_.Generation().Dm(), QStringLiteral("delete from EVENTO_NFE"), {}));
+        SetSequence(-1);
+        fixture_.Server().clearRecords();
+
+        const ResultadoEvento result = Run(true);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY2(fixture_.Generation().Questions().asked().isEmpty(),
+                 qPrintable(fixture_.Generation().Questions().texts().join(u'\n')));
+        const QList<QByteArray> posted = fixture_.Posted(SefazTestServer::path400(QStringLiteral("NFeRecepcaoEvento4")));
+        QCOMPARE(posted.size(), 2);
+        QVERIFY(posted.first().contains("<nSeqEvento>1</nSeqEvento>"));
+        QVERIFY(posted.last().contains("<nSeqEvento>3</nSeqEvento>"));
+        QCOMPARE(fixture_.Posted(SefazTestServer::path400(QStringLiteral("NFeConsultaProtocolo4"))).size(), 1);
+        QCOMPARE(fixture_.Server().invalidRequests(), QStringList());
+        QCOMPARE(Rows(), 3);
+        for (int i = 0; i < 2; ++i) {
+            const QMap<QString, QString> row = EventRow(kLetter, i + 1);
+            for (const char *column : {"ID", "XCORRECAO", "XCOND_USO", "NUM_PROT_RET_EVENTO", "DESC_EVENTO",
+                                       "VERSAO_EVENTO", "TP_AMB", "CORGAO_UF"})
+                QCOMPARE(row.value(column), lost[i].value(column));
+            QVERIFY(ReadAll(Stored(row.value("XML_RETORNO"))).contains("<retConsSitNFe"));
+        }
+        QCOMPARE(EventRow(kLetter, 3).value("XCORRECAO"), kSentCorrection);
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")), QStringLiteral("3"));
+        QVERIFY(result.painel.linhas.contains(QStringLiteral(
+            "Cartas de Correção já registradas na SEFAZ, guardadas da consulta da chave: sequência 1, 2.")));
+        // The next letter follows on.
+        QVERIFY(Run(true).ok);
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")), QStringLiteral("4"));
+    }
+
     // A request that provably never left (nothing listens at the authority's address) is no
     // request: its batch goes, the failure says nothing of a registration, and another text is
     // taken once the authority is reached.
