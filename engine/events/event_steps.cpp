@@ -570,6 +570,7 @@ void Evento::enviar(const Requisicao &requisicao) {
                          NomeRetornoEvento(pedido_.NUM_NF, dia), true);
     });
     const QString pastaLote = pasta(requisicao.mesLote, EstagioLote());
+    aCaminho_ = true;
     if (requisicao.reenvio) {
         const QString marca = MarcaDeReenvio(Unir(pastaLote, requisicao.nomeLote));
         QByteArray envios;
@@ -577,7 +578,6 @@ void Evento::enviar(const Requisicao &requisicao) {
         envios += ambiente_.Relogio().toString(Qt::ISODate).toUtf8() + '\n';
         OuPara<FileError>([&] { writeFileAtomically(marca, envios); });
     }
-    aCaminho_ = true;
     bool naoEnviado = false;
     try {
         TransmitirEvento(requisicao.nomeLote, pastaLote, pastaRetorno, requisicao.versao,
