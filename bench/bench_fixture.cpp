@@ -496,6 +496,7 @@ int RoadFixture::Insert(const QString &table, const QList<std::pair<QString, QVa
 int RoadFixture::InsertOrder(int items) {
     Pedido pedido = testsupport::SampleOrder(codEmitente_);
     pedido.COD_CLI_DESTINATARIO = codCliente_;
+    pedido.MEIO_PAGAMENTO = QStringLiteral("01");  // which layout 4.00 writes
     StatementHolder holder;
     QString error;
     if (!ranThrough([&] { InserirPedido(holder, pedido, 1); }, &error)) Fail(QStringLiteral("order: ") + error);
@@ -551,10 +552,17 @@ int RoadFixture::InsertOrder(int items) {
     return order;
 }
 
+void RoadFixture::UseLayout(Leiaute leiaute) {
+    leiaute_ = leiaute;
+    IniFile ini(CreateIniFile());
+    ini.writeString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), VersaoDoLeiaute(leiaute));
+    if (!ini.save()) Fail(ini.errorString());
+}
+
 QString RoadFixture::Generate(int codPedidos) {
     GeracaoNFe geracao;
     geracao.COD_PEDIDOS = codPedidos;
-    geracao.Versao = QStringLiteral("3.10");
+    geracao.Versao = VersaoDoLeiaute(leiaute_);
     geracao.Pasta = home_.filePath(QStringLiteral("emitente/122015/"));
     AmbienteGeracao ambiente;
     ambiente.Relogio = fixedClock(IssueMoment());

@@ -3,6 +3,7 @@
 // documents; timing, medians, peak memory and the programs run as child processes.
 #pragma once
 
+#include "common/layout_version.h"
 #include "engine/database/dm1.h"
 #include "engine/generation/gerar_xml_nfe.h"
 #include "tests/support/test_certificates.h"
@@ -113,7 +114,13 @@ public:
     // with one declaration of two additions.
     int InsertOrder(int items);
 
-    // GerarXMLNFe of the order, with a fixed clock and random code; the path of the saved file.
+    // The layout the documents are generated in from now on, here and by the road's programs
+    // ([NFe] VersaoXML); 3.10 until told otherwise.
+    void UseLayout(Leiaute leiaute);
+    Leiaute Layout() const { return leiaute_; }
+
+    // GerarXMLNFe of the order in the fixture's layout, with a fixed clock and random code; the path
+    // of the saved file.
     QString Generate(int codPedidos);
     // Loads `unsigned`, signs it with the test certificate and saves it at `signedPath`.
     void Sign(const QString &unsignedPath, const QString &signedPath);
@@ -142,6 +149,7 @@ private:
     testsupport::TestDatabase database_;
     int codEmitente_ = 0;
     int codCliente_ = 0;
+    Leiaute leiaute_ = Leiaute::V310;
     testsupport::TestCertificate company_;
     std::unique_ptr<CertificateWithKey> certificate_;
 };

@@ -90,7 +90,7 @@ struct RespostaDaAutoridade {
 
 // Why the road asks the authority for the invoice by its key.
 enum class MotivoConsulta {
-    LotePerdido,  // a batch that may be at the authority, its answer never kept: before sending it again
+    LotePerdido,   // a batch that may be at the authority, its answer never kept: before sending it again
     SemProtocolo,  // an answer that names the key as received (204) or omits its protocol
 };
 
@@ -349,7 +349,8 @@ void Emissao::Transmitir() {
                 qWarning().noquote() << "Batch mark not removed:" << e.message();
             }
         }
-        throw Parada{QStringLiteral("O lote não foi transmitido."), naoTransmitido.avisos(), naoTransmitido.semServidor()};
+        throw Parada{QStringLiteral("O lote não foi transmitido."), naoTransmitido.avisos(),
+                     naoTransmitido.semServidor()};
     }
     ponto(QStringLiteral("arquivo:fncNFeAutorizacaoPath"));
     TransactionScope t = escopo();

@@ -278,8 +278,8 @@ QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const 
 
 namespace {
 
-using ChamadaArquivoWs = int (*)(const QString &, const QString &, int, int, const QString &, int, bool, bool, FalhaWs *,
-                                 Leiaute);
+using ChamadaArquivoWs = int (*)(const QString &, const QString &, int, int, const QString &, int, bool, bool,
+                                 FalhaWs *, Leiaute);
 
 // A query of the authority (of a receipt, of an invoice's standing) from the file `entrada` to the
 // answer file `saida`, stopped with the query's messages when no answer was written.

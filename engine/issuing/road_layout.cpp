@@ -44,8 +44,8 @@ Leiaute LeiauteDoPedido(const Pedido &pedido, const QString &versaoConfigurada) 
     if (versao.isEmpty()) versao = VersaoDoLeiaute(Leiaute::V310);
     if (const std::optional<Leiaute> leiaute = LeiauteDaVersao(versao)) return *leiaute;
     if (gerada) {
-        throw Parada{QStringLiteral("A nota foi gerada na versão de leiaute \"%1\", que o programa não transmite.")
-                         .arg(versao)};
+        throw Parada{
+            QStringLiteral("A nota foi gerada na versão de leiaute \"%1\", que o programa não transmite.").arg(versao)};
     }
     throw Parada{QStringLiteral("A Versão XML da configuração (\"%1\") não é 3.10 nem 4.00: escolha 4.00 em "
                                 "Configurações → Nota Fiscal → Versão XML.")

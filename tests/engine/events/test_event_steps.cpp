@@ -940,8 +940,8 @@ private slots:
         fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
                                      {{QStringLiteral("VERSAO_LEIAUTE"), QStringLiteral("3.10")}});
         fixture_.Generation().SetConfig(QStringLiteral("VersaoXML"), QStringLiteral("4.00"));
-        const auto restore =
-            qScopeGuard([this] { fixture_.Generation().SetConfig(QStringLiteral("VersaoXML"), QStringLiteral("3.10")); });
+        const auto restore = qScopeGuard(
+            [this] { fixture_.Generation().SetConfig(QStringLiteral("VersaoXML"), QStringLiteral("3.10")); });
         SefazTestServer::Authority authority;
         authority.eventKeys = QStringList{kKey};
         if (answerLost) authority.eventPlan = QStringList{QStringLiteral("process_drop")};

@@ -34,8 +34,8 @@ const QString kConsulta = QStringLiteral("NFeConsultaProtocolo4");
 const QStringList kToBatch = {QStringLiteral("geraNota"), QStringLiteral("fncAssinarXMLPath"),
                               QStringLiteral("geraLote")};
 // The batch sent and its protocol read from the batch's own answer.
-const QStringList kSynchronous = kToBatch + QStringList{QStringLiteral("fncNFeAutorizacaoPath"),
-                                                        QStringLiteral("fncNfeRetAutorizacaoPath")};
+const QStringList kSynchronous =
+    kToBatch + QStringList{QStringLiteral("fncNFeAutorizacaoPath"), QStringLiteral("fncNfeRetAutorizacaoPath")};
 const QString kKeyQuery = QStringLiteral("fncNfeConsultaProtocoloPath");
 
 // Every file under `folder` whose path holds `part`, with its content.
@@ -325,7 +325,8 @@ private:
     }
 
     QString procFile(const QString &key) const {
-        return fixture_.IssuerFolder() + QStringLiteral("/122015/6. XML_Export/") + key + QStringLiteral("-procNfe.xml");
+        return fixture_.IssuerFolder() + QStringLiteral("/122015/6. XML_Export/") + key +
+               QStringLiteral("-procNfe.xml");
     }
 
     // The nfeProc of the order: valid against the 4.00 package, one protocol of its key, the

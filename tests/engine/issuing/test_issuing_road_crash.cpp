@@ -3,6 +3,7 @@
 // is killed by SIGKILL where it waits at a point, and a second driver runs it to the end. Each case
 // ends authorised with one protocol, the invoice and batch numbers given once, every batch that the
 // authority saw byte for byte the stored one, no answer file replaced, and LOGNFE as the steps ran.
+// In layout 4.00 a batch that may have reached the authority is settled by its key, not sent again.
 #include "tests/engine/issuing/road_fixture.h"
 #include "tests/support/test_helpers.h"
 
@@ -29,6 +30,13 @@ const QStringList kFullRoad = {QStringLiteral("geraNota"),    QStringLiteral("fn
 // which is queried.
 const QStringList kResent =
     kFullRoad + QStringList{QStringLiteral("consReciNFe"), QStringLiteral("fncNfeRetAutorizacaoPath")};
+// Layout 4.00: the protocol in the batch's own answer; or, for a batch that may have reached the
+// authority, the protocol its key's query gives.
+const QString kKeyQuery = QStringLiteral("fncNfeConsultaProtocoloPath");
+const QStringList kSynchronous = {QStringLiteral("geraNota"), QStringLiteral("fncAssinarXMLPath"),
+                                  QStringLiteral("geraLote"), QStringLiteral("fncNFeAutorizacaoPath"),
+                                  QStringLiteral("fncNfeRetAutorizacaoPath")};
+const QStringList kSettledByTheKey = kSynchronous.mid(0, 3) + QStringList{kKeyQuery};
 
 // Every file under `folder` whose path holds one of `parts`, with its content.
 QMap<QString, QByteArray> FilesUnder(const QString &folder, const QStringList &parts) {
@@ -62,6 +70,7 @@ private slots:
     }
 
     void killedAndRunAgain_data() {
+        QTest::addColumn<QString>("layout");
         QTest::addColumn<QString>("point");  // where the first run is killed; empty: at the held batch
         QTest::addColumn<QStringList>("batchPlan");
         QTest::addColumn<int>("batchPosts");
@@ -73,33 +82,50 @@ private slots:
              {"arquivo:geraNota", "commit:geraNota", "arquivo:fncAssinarXMLPath", "commit:fncAssinarXMLPath",
               "arquivo:geraLote", "commit:geraLote", "commit:lote_a_caminho", "arquivo:consReciNFe",
               "commit:consReciNFe", "arquivo:fncNfeRetAutorizacaoPath", "nfeProc", "commit:fncNfeRetAutorizacaoPath"}) {
-            QTest::newRow(point) << QString::fromLatin1(point) << none << 1 << kFullRoad << QString();
+            QTest::newRow(point) << "3.10" << QString::fromLatin1(point) << none << 1 << kFullRoad << QString();
         }
         // Killed while it waits for the batch answer's tMed: the run after waits the rest of it
         // before the first query (the clock stands still in the driver, so all of it).
-        QTest::newRow("espera:1") << QStringLiteral("espera:1") << none << 1 << kFullRoad
+        QTest::newRow("espera:1") << "3.10" << QStringLiteral("espera:1") << none << 1 << kFullRoad
                                   << QStringLiteral("espera:1");
         // Killed once the batch may be at the authority: it is sent again, byte for byte.
         QTest::newRow("arquivo:fncNFeAutorizacaoPath")
-            << QStringLiteral("arquivo:fncNFeAutorizacaoPath") << none << 2 << kResent << QString();
+            << "3.10" << QStringLiteral("arquivo:fncNFeAutorizacaoPath") << none << 2 << kResent << QString();
         QTest::newRow("commit:fncNFeAutorizacaoPath")
-            << QStringLiteral("commit:fncNFeAutorizacaoPath") << none << 2 << kResent << QString();
+            << "3.10" << QStringLiteral("commit:fncNFeAutorizacaoPath") << none << 2 << kResent << QString();
         QTest::newRow("batch processed, never answered")
-            << QString() << QStringList{QStringLiteral("process_hang")} << 2 << kResent << QString();
+            << "3.10" << QString() << QStringList{QStringLiteral("process_hang")} << 2 << kResent << QString();
+
+        for (const char *point : {"commit:lote_a_caminho", "nfeProc", "commit:fncNfeRetAutorizacaoPath"}) {
+            QTest::newRow(qPrintable(QStringLiteral("4.00 ") + QLatin1String(point)))
+                << "4.00" << QString::fromLatin1(point) << none << 1 << kSynchronous << QString();
+        }
+        // Killed once the batch may be at the authority: its key settles it, nothing is sent again.
+        for (const char *point : {"arquivo:fncNFeAutorizacaoPath", "commit:fncNFeAutorizacaoPath"}) {
+            QTest::newRow(qPrintable(QStringLiteral("4.00 ") + QLatin1String(point)))
+                << "4.00" << QString::fromLatin1(point) << none << 1 << kSettledByTheKey << QString();
+        }
+        QTest::newRow("4.00 batch processed, never answered")
+            << "4.00" << QString() << QStringList{QStringLiteral("process_hang")} << 1 << kSettledByTheKey
+            << QString();
     }
 
     void killedAndRunAgain() {
+        QFETCH(QString, layout);
         QFETCH(QString, point);
         QFETCH(QStringList, batchPlan);
         QFETCH(int, batchPosts);
         QFETCH(QStringList, log);
         QFETCH(QString, secondRunPasses);
+        const bool v400 = layout == QLatin1String("4.00");
 
         // Each case's files alone in the issuer's folder.
         QVERIFY(QDir(fixture_.IssuerFolder()).removeRecursively());
         SefazTestServer::Authority authority;
         authority.batchPlan = batchPlan;
+        fixture_.SetLayout(v400 ? Leiaute::V400 : Leiaute::V310);
         const int order = fixture_.NewOrder(authority);
+        const QString batchPath = fixture_.PathOf(QStringLiteral("NFeAutorizacao4"));
         const QString firstNumber = fixture_.Generation().Config(QStringLiteral("Prox_NF_Hom"));
         fixture_.CloseConnections();
 
@@ -111,7 +137,7 @@ private slots:
                    driver_.state() == QProcess::Running) {
                 QThread::msleep(20);
             }
-            QCOMPARE(fixture_.Server().held(), QStringList{SefazTestServer::autorizacaoPath()});
+            QCOMPARE(fixture_.Server().held(), QStringList{batchPath});
         } else {
             QByteArray output;
             const QByteArray waiting = "waiting: " + point.toUtf8() + '\n';
@@ -163,8 +189,10 @@ private slots:
         const QByteArray stored =
             ReadAll(fixture_.IssuerFolder() + u'/' + fixture_.Column(order, QStringLiteral("XML_LOTE")));
         QVERIFY(stored.contains("<idLote>000000000000001</idLote>"));
-        QCOMPARE(fixture_.SchemaErrors(stored, QStringLiteral("enviNFe_v3.10.xsd")), QString());
-        const QList<QByteArray> batches = fixture_.Posted(SefazTestServer::autorizacaoPath());
+        QCOMPARE(v400 ? fixture_.SchemaErrors400(stored, QStringLiteral("enviNFe_v4.00.xsd"))
+                      : fixture_.SchemaErrors(stored, QStringLiteral("enviNFe_v3.10.xsd")),
+                 QString());
+        const QList<QByteArray> batches = fixture_.Posted(batchPath);
         QCOMPARE(batches.size(), batchPosts);
         for (const QByteArray &body : batches) QVERIFY(body.contains(stored));
 
@@ -175,11 +203,17 @@ private slots:
             QVERIFY2(answersAfter.value(it.key()) == it.value(), qPrintable(it.key()));
         }
         const int answeredBatches = batchPosts - int(fixture_.Server().held().size());
-        const int queries = int(fixture_.Posted(SefazTestServer::retAutorizacaoPath()).size());
+        const int queries = int(fixture_.Posted(fixture_.PathOf(QStringLiteral("NFeRetAutorizacao4"))).size() +
+                                fixture_.Posted(fixture_.PathOf(QStringLiteral("NFeConsultaProtocolo4"))).size());
         QCOMPARE(int(answersAfter.size()), answeredBatches + queries);
-        for (const QString &column : {QStringLiteral("XML_TRANSMISSAO"), QStringLiteral("XML_RETORNO")}) {
-            QVERIFY(answersAfter.contains(fixture_.IssuerFolder() + u'/' + fixture_.Column(order, column)));
-        }
+        QVERIFY(answersAfter.contains(fixture_.IssuerFolder() + u'/' + fixture_.Column(order, "XML_RETORNO")));
+        // Settled by the key, the order keeps no answer of its batch.
+        const QString batchAnswer = fixture_.Column(order, QStringLiteral("XML_TRANSMISSAO"));
+        if (log.contains(kKeyQuery))
+            QVERIFY(batchAnswer.isEmpty());
+        else
+            QVERIFY(answersAfter.contains(fixture_.IssuerFolder() + u'/' + batchAnswer));
+        QCOMPARE(fixture_.Server().invalidRequests(), QStringList());
 
         // One protocol: every answer that authorised the key carries the stored protocol, and so
         // does the nfeProc, once.
@@ -196,7 +230,9 @@ private slots:
                                         QStringLiteral("-procNfe.xml"));
         QCOMPARE(proc.count("<protNFe"), 1);
         QVERIFY(proc.contains("<nProt>" + nProt.toUtf8() + "</nProt>"));
-        QCOMPARE(fixture_.SchemaErrors(proc, QStringLiteral("procNFe_v3.10.xsd")), QString());
+        QCOMPARE(v400 ? fixture_.SchemaErrors400(proc, QStringLiteral("procNFe_v4.00.xsd"))
+                      : fixture_.SchemaErrors(proc, QStringLiteral("procNFe_v3.10.xsd")),
+                 QString());
     }
 
 private:
