@@ -208,6 +208,10 @@ ResultadoEvento::Desfecho EventsPage::CartaCorrecao() {
     informAll(ultimo_.avisos);
     transmission_.painelEvento = ultimo_.painel;
     if (ultimo_.desfecho == ResultadoEvento::Desfecho::Registrado) MostrarEventos();
+    // A pending letter holds back the cancellation until it is confirmed.
+    if (ultimo_.desfecho == ResultadoEvento::Desfecho::Registrado ||
+        ultimo_.desfecho == ResultadoEvento::Desfecho::Pendente)
+        page_.refreshList(cod);
     return ultimo_.desfecho;
 }
 

@@ -91,11 +91,13 @@ bool OrderListModel::reopen(QString *error) {
     rows_.clear();
     atEnd_ = false;
     cancelamentosPendentes_.clear();
+    cartasPendentes_.clear();
     if (dm_) {
         try {
             cancelamentosPendentes_ = PedidosComCancelamentoPendente(*dm_);
+            cartasPendentes_ = PedidosComCartaPendente(*dm_);
         } catch (const DatabaseError &e) {
-            qWarning().noquote() << "Pending cancellations not read:" << e.message();
+            qWarning().noquote() << "Pending events not read:" << e.message();
         }
     }
     const bool ok = dm_ && readPage(error);
@@ -172,6 +174,7 @@ SituacaoPedido OrderListModel::situacao(int row) const {
     }
     SituacaoPedido s = situacaoDoPedido(p);
     s.cancelamentoPendente = cancelamentoPendente(codPedidos(row));
+    s.cartaPendente = cartaPendente(codPedidos(row));
     return s;
 }
 

@@ -84,6 +84,8 @@ public:
     SituacaoPedido situacao(int row) const;
     // The order's cancellation may be at the authority without its answer kept (as of the last read).
     bool cancelamentoPendente(int codPedidos) const { return cancelamentosPendentes_.contains(codPedidos); }
+    // Likewise its next correction letter.
+    bool cartaPendente(int codPedidos) const { return cartasPendentes_.contains(codPedidos); }
     // The row of the order `codPedidos`, reading further pages until it is found; -1 when absent.
     int rowOf(int codPedidos);
 
@@ -98,6 +100,7 @@ private:
     std::shared_ptr<const ColumnPositions> positions_;
     bool atEnd_ = true;
     QSet<int> cancelamentosPendentes_;
+    QSet<int> cartasPendentes_;
 };
 
 // Draws the list's cells with the row colours and status texts of the model's roles.

@@ -641,6 +641,7 @@ void OrderPage::MostrarNotas() {
     if (!form_.editing()) {
         SituacaoPedido situacao = situacaoDoPedido(p);
         situacao.cancelamentoPendente = QryPedidos.cancelamentoPendente(cod);
+        situacao.cartaPendente = QryPedidos.cartaPendente(cod);
         applyActions(acoesDoPedido(situacao));
     }
     if (naoLida_) avisarNaoLida(falhas);

@@ -1,6 +1,7 @@
 #include "engine/events/event_steps.h"
 
 #include "common/atomic_file.h"
+#include "common/user_questions.h"
 #include "engine/configuration.h"
 #include "engine/database/emitente_records.h"
 #include "engine/database/issuing_records.h"
@@ -15,6 +16,8 @@
 #include "engine/issuing/road_order.h"
 #include "engine/orders/order_rules.h"
 #include "engine/text_helpers.h"
+#include "messages/consSitNFe_v400.h"
+#include "messages/retConsSitNFe_v400.h"
 #include "messages/retEnvEvento_v100.h"
 
 #include <QDebug>
@@ -187,31 +190,52 @@ struct LoteEnviado {
     }
 };
 
-// The batch number an answer file names (its idLote); none when the file holds no readable answer.
-std::optional<int> LoteDaResposta(const QString &caminho) {
+// The batch an answer file names (its idLote), and whether the authority processed that batch
+// (cStat 128) or refused it whole; none when the file holds no readable answer.
+struct RespostaDoLote {
+    int numero = 0;
+    bool processado = false;
+};
+std::optional<RespostaDoLote> LoteDaResposta(const QString &caminho) {
     QByteArray conteudo;
     if (!ranThrough<FileError>([&] { conteudo = lerArquivo(caminho); })) return std::nullopt;
     QXmlStreamReader leitor(answerElement(conteudo, QStringLiteral("retEnvEvento")));
-    while (!leitor.atEnd()) {
-        if (leitor.readNext() == QXmlStreamReader::StartElement && leitor.name() == QLatin1String("idLote"))
-            return NumeroInteiro(leitor.readElementText().trimmed());
+    std::optional<int> numero;
+    QString cStat;
+    // The batch's own elements are the children of retEnvEvento; each retEvento has a cStat too.
+    while (!leitor.atEnd() && (!numero || cStat.isEmpty())) {
+        if (leitor.readNext() != QXmlStreamReader::StartElement) continue;
+        if (leitor.name() == QLatin1String("retEvento")) break;
+        if (leitor.name() == QLatin1String("idLote")) numero = NumeroInteiro(leitor.readElementText().trimmed());
+        else if (leitor.name() == QLatin1String("cStat")) cStat = leitor.readElementText().trimmed();
     }
-    return std::nullopt;
+    if (!numero) return std::nullopt;
+    return RespostaDoLote{*numero, cStat == QLatin1String("128")};
+}
+
+// Beside a batch file, the mark that its request was sent again: once a request may be at the
+// authority, a refusal of the whole batch to a later send says nothing of the earlier one.
+QString MarcaDeReenvio(const QString &caminhoLote) {
+    return caminhoLote.chopped(4) + QStringLiteral(".reenviado");
 }
 
 // The batches of the event folder `tipo` of every month, in the order of their numbers, that no
-// answer on disk names: requests that may be at the authority with their answer never kept.
+// answer on disk settles: requests that may be at the authority with their answer never kept. An
+// answer settles its batch when the authority processed it, or refused it whole before the batch
+// was ever sent again.
 QList<LoteEnviado> LotesSemResposta(const QString &pastaArquivos, const TipoEvento &tipo) {
-    QSet<int> respondidos;
+    QSet<int> processados, recusados;
     for (const ArquivoDeRetorno &arquivo :
          ArquivosDeRetorno(pastaArquivos, tipo.pasta + QLatin1Char('/') + EstagioRetorno())) {
-        if (const auto numero = LoteDaResposta(arquivo.caminho)) respondidos.insert(*numero);
+        if (const auto resposta = LoteDaResposta(arquivo.caminho))
+            (resposta->processado ? processados : recusados).insert(resposta->numero);
     }
     QList<LoteEnviado> lotes;
     for (const ArquivoDeRetorno &arquivo :
          ArquivosDeRetorno(pastaArquivos, tipo.pasta + QLatin1Char('/') + EstagioLote())) {
         const auto numero = NumeroDoLote(arquivo.nome, tipo.prefixoLote);
-        if (!numero || respondidos.contains(*numero)) continue;
+        if (!numero || processados.contains(*numero)) continue;
+        if (recusados.contains(*numero) && !QFileInfo::exists(MarcaDeReenvio(arquivo.caminho))) continue;
         if (const auto enviado = LerEventoDoLote(arquivo.caminho))
             lotes.append({arquivo.mes, *numero, arquivo.nome, *enviado});
     }
@@ -291,7 +315,7 @@ public:
     std::optional<QString> textoPendente();
 
 private:
-    void carregar();
+    void carregar(bool paraEnviar = true);
     void validarTexto() const;
     bool recuperar();
     void transmitir();
@@ -304,6 +328,9 @@ private:
     void registrarSemProtocolo(const Requisicao &requisicao, const QString &resposta, const RetornoEvento &retorno);
     void confirmarGuardado(const LinhaEvento &linha, const QString &resposta, const RetornoEvento &retorno);
     std::optional<Requisicao> requisicaoSemResposta(const QString &nomeLote) const;
+    bool seguirAposSequenciaRegistrada();
+    bool seguirPelaConsulta();
+    void avancarSequencia(int ultima, const QList<EventoNFe> &registradas = {});
     Requisicao requisicaoDoLote(const LoteEnviado &lote) const;
     QString nomeDocumentoLivre(const QString &mes, const QString &nome) const;
     void alcancado(const QString &ponto) const {
@@ -340,12 +367,15 @@ private:
     int modo_ = 0;
     bool detalhado_ = false;
     bool aCaminho_ = false;  // a request may have reached the authority and no answer of it was read
+    QStringList linhasPendente_;  // what the authority answered to a pending request, for the panel
+    bool leiaute310Recusado_ = false;  // that answer refused layout 3.10's message version
     ResultadoEvento resultado_;
 };
 
 // The order, its folder, the configuration and the event's sequence; refuses an order that takes
-// no such event.
-void Evento::carregar() {
+// no such event and, when the event is to be sent, one the rule refuses it to (its other event
+// pending, the letters' quota reached).
+void Evento::carregar(bool paraEnviar) {
     pedido_ = OuPara<DatabaseError>([&] { return lerPedidoEmissao(dm_, cod_); });
     SituacaoPedido situacao = situacaoDoPedido(pedido_);
     // An invoice without its key was never authorised, whatever its row says.
@@ -372,14 +402,16 @@ void Evento::carregar() {
     leiaute_ = configuracao310_ ? Leiaute::V310 : LeiauteDaVersao(versaoNFe).value_or(Leiaute::V310);
     versao_ = c.VersaoXMLEvento.trimmed().isEmpty() ? QStringLiteral("1.00") : c.VersaoXMLEvento.trimmed();
     texto_ = TextoLimpo(digitado_);
+    // Each event's pending request holds back the other event: once the invoice is cancelled a
+    // letter can no longer be confirmed, and the authority would hold one the program has no row of.
+    situacao.cancelamentoPendente =
+        LotePendente(dm_, pastaArquivos_, TipoCancelamento(), pedido_.CHAVE_NFE, c.CodigoEventoCanc.trimmed(), 1)
+            .has_value();
     if (tipo_.carta) {
         codigo_ = c.CodigoEventoCCe.trimmed();
         descricao_ = c.DescricaoEventoCCe.trimmed();
-        situacao.cancelamentoPendente =
-            LotePendente(dm_, pastaArquivos_, TipoCancelamento(), pedido_.CHAVE_NFE, c.CodigoEventoCanc.trimmed(), 1)
-                .has_value();
         const QString semCarta = MotivoRecusa(situacao, AcaoPedido::CartaCorrecao);
-        if (!semCarta.isEmpty()) throw Parada{semCarta};
+        if (!semCarta.isEmpty() && paraEnviar) throw Parada{semCarta};
         sequencia_ = pedido_.NSEQEVENTO.value_or(0) + 1;
         for (const QString &linha : c.CondUsoCCe) linhasCondUso_ << linha.trimmed();
         condUso_ = linhasCondUso_.join(QLatin1Char(' '));
@@ -387,6 +419,11 @@ void Evento::carregar() {
         codigo_ = c.CodigoEventoCanc.trimmed();
         descricao_ = c.DescricaoEventoCanc.trimmed();
         sequencia_ = 1;
+        situacao.cartaPendente = LotePendente(dm_, pastaArquivos_, TipoCarta(), pedido_.CHAVE_NFE,
+                                              c.CodigoEventoCCe.trimmed(), pedido_.NSEQEVENTO.value_or(0) + 1)
+                                     .has_value();
+        const QString semCancelamento = MotivoRecusa(situacao, AcaoPedido::Cancelamento);
+        if (!semCancelamento.isEmpty() && paraEnviar) throw Parada{semCancelamento};
     }
 }
 
@@ -418,18 +455,8 @@ bool Evento::recuperar() {
         if (!lote || lote->cStat != QStringLiteral("128") || !lote->evento ||
             lote->evento->cStat != QStringLiteral("135") || lote->evento->nProt.isEmpty())
             continue;
-        BufferedQuery q;
-        OuPara<DatabaseError>([&] {
-            q.open(dm_,
-                   QStringLiteral("select COD_EVENTO_NFE from EVENTO_NFE where NUM_PROT_RET_EVENTO = "
-                                  ":NUM_PROT_RET_EVENTO or (CHAVE_NFE = :CHAVE_NFE and TP_EVENTO = :TP_EVENTO and "
-                                  "NSEQEVENTO = :NSEQEVENTO)"),
-                   {{QStringLiteral("NUM_PROT_RET_EVENTO"), lote->evento->nProt},
-                    {QStringLiteral("CHAVE_NFE"), pedido_.CHAVE_NFE},
-                    {QStringLiteral("TP_EVENTO"), codigo_},
-                    {QStringLiteral("NSEQEVENTO"), sequencia_}});
-        });
-        if (!q.isEmpty()) continue;
+        // The event is its key, type and sequence: an authority may give two events one protocol.
+        if (LinhaDoEvento(dm_, pedido_.CHAVE_NFE, codigo_, sequencia_)) continue;
 
         // What was sent: the batch of the answer's idLote, and the signed document it copied.
         Registro registro{{}, relativo(mes, EstagioRetorno(), nome), descricao_, versao_, {}, {}, *lote->evento};
@@ -573,6 +600,13 @@ void Evento::enviar(const Requisicao &requisicao) {
     const QString chegada = arquivoDeChegada(pastaRetorno, nome);
     const QString pastaLote = pasta(requisicao.mesLote, EstagioLote());
     aCaminho_ = true;
+    if (requisicao.reenvio) {
+        const QString marca = MarcaDeReenvio(Unir(pastaLote, requisicao.nomeLote));
+        QByteArray envios;
+        if (QFileInfo::exists(marca)) envios = OuPara<FileError>([&] { return lerArquivo(marca); });
+        envios += ambiente_.Relogio().toString(Qt::ISODate).toUtf8() + '\n';
+        OuPara<FileError>([&] { writeFileAtomically(marca, envios); });
+    }
     bool naoEnviado = false;
     try {
         TransmitirEvento(requisicao.nomeLote, pastaLote, pastaRetorno, requisicao.versao,
@@ -605,13 +639,21 @@ void Evento::lerResposta(const Requisicao &requisicao, const QString &mes, const
     const auto lote =
         LerRetornoLote(Unir(pasta(mes, EstagioRetorno()), nomeResposta), pedido_.CHAVE_NFE, codigo_, sequencia_);
     if (!lote) throw Parada{QStringLiteral("O retorno do evento não traz retEnvEvento: ") + nomeResposta};
-    aCaminho_ = false;
     if (lote->cStat != QStringLiteral("128")) {
         const QString linha = lote->cStat + QStringLiteral(": ") + lote->xMotivo;
+        // The batch refused whole this time (656, consumo indevido, for one): an earlier send of
+        // the same request may still be registered, and it stays pending.
+        if (requisicao.reenvio) {
+            linhasPendente_ = {linha};
+            leiaute310Recusado_ = configuracao310_ && VersaoRecusada(lote->cStat);
+            throw Parada{linha};
+        }
+        aCaminho_ = false;
         rejeitar(tipo_.legendaRejeicao, {linha}, linha);
         if (configuracao310_ && VersaoRecusada(lote->cStat)) AcrescentarLeiaute310Recusado(resultado_.avisos, linha);
         return;
     }
+    aCaminho_ = false;
     const QString comRejeicao = QStringLiteral("Evento Processado com Rejeição!");
     if (!lote->evento) {
         const QString linha = QStringLiteral("O retorno não traz o resultado deste evento.");
@@ -634,6 +676,9 @@ void Evento::lerResposta(const Requisicao &requisicao, const QString &mes, const
             registrarSemProtocolo(*registrada, resposta, ret);
             return;
         }
+        // A letter of this sequence that no request on this disk made (a restored database or
+        // folder): unless the sequence moves on, every further letter gets the same duplicate.
+        if (tipo_.carta && ret.cStat == QLatin1String("573") && seguirAposSequenciaRegistrada()) return;
     }
     if (ret.cStat != QStringLiteral("135") || ret.nProt.isEmpty()) {
         rejeitar(comRejeicao,
@@ -644,6 +689,144 @@ void Evento::lerResposta(const Requisicao &requisicao, const QString &mes, const
     }
     registrar({requisicao.assinatura, resposta, requisicao.descricao, requisicao.versao, requisicao.texto,
                requisicao.condUso, ret});
+}
+
+// The authority holds a letter of this sequence that this computer has no request of. In layout
+// 4.00 the key's query lists the letters the authority registered, which are stored, and the letter
+// goes on after the last of them. Layout 3.10 cannot ask: the clerk is offered the next sequence,
+// which the registered letter's existence makes the order's last one. Sends the letter with it, or
+// answers false when the clerk declines, the query does not list the letter or the quota would be
+// passed.
+bool Evento::seguirAposSequenciaRegistrada() {
+    if (leiaute_ == Leiaute::V400) return seguirPelaConsulta();
+    SituacaoPedido seguinte = situacaoDoPedido(pedido_);
+    seguinte.NSEQEVENTO = sequencia_;
+    if (!acoesDoPedido(seguinte).carta) return false;
+    const QString pergunta =
+        QStringLiteral(
+            "A SEFAZ já tem registrada uma Carta de Correção de sequência %1 desta nota, que não está neste "
+            "computador (banco de dados ou pasta restaurados).\n"
+            "Enviar esta correção como a Carta de Correção de sequência %2?")
+            .arg(sequencia_)
+            .arg(sequencia_ + 1);
+    if (!UserQuestions::current().askYesNo(pergunta, false, QStringLiteral("Carta de Correção"))) return false;
+    avancarSequencia(sequencia_);
+    return true;
+}
+
+// The letters the key's query (consSitNFe, layout 4.00) lists as registered: each stored unless its
+// row exists, then the typed letter after the last one.
+bool Evento::seguirPelaConsulta() {
+    const QDate dia = ambiente_.Relogio().date();
+    const QString mes = monthText(dia);
+    auto consulta = consSitNFe_v400::NewConsSitNFe();
+    consulta->Set_versao(VersaoDoLeiaute(Leiaute::V400));
+    consulta->Set_tpAmb(QString::number(pedido_.TP_AMB.value_or(0)));
+    consulta->Set_xServ(QStringLiteral("CONSULTAR"));
+    consulta->Set_chNFe(pedido_.CHAVE_NFE);
+    QByteArray texto = consulta->OwnerDocument()->SaveToXML();
+    texto = texto.mid(texto.indexOf("<consSitNFe"));
+    // The query beside the batches (no batch's name), its answer beside theirs (no retEnvEvento):
+    // neither is taken for an event's request or answer.
+    const QString pastaConsulta = criar(mes, EstagioLote());
+    const QString pastaRetorno = criar(mes, EstagioRetorno());
+    const QString nomeConsulta = OuPara<FileError, DatabaseError>([&] {
+        return nomeLivre(dm_, cod_, pastaArquivos_, mes, tipo_.pasta + QLatin1Char('/') + EstagioLote(),
+                         QStringLiteral("ConsSitNFe_") + pedido_.CHAVE_NFE + u'_' + Dia(dia) + QStringLiteral(".xml"),
+                         true);
+    });
+    OuPara<FileError>([&] { writeFileAtomically(Unir(pastaConsulta, nomeConsulta), texto); });
+    const QString nomeResposta = OuPara<FileError, DatabaseError>([&] {
+        return nomeLivre(dm_, cod_, pastaArquivos_, mes, tipo_.pasta + QLatin1Char('/') + EstagioRetorno(),
+                         QStringLiteral("RetornoConsSitNFe_NF_") + pedido_.NUM_NF + u'_' + Dia(dia) +
+                             QStringLiteral(".xml"),
+                         true);
+    });
+    ParaComo(QStringLiteral("A SEFAZ já tem uma Carta de Correção desta sequência e a consulta da chave, que diria "
+                            "as cartas registradas, não foi feita."),
+             false, [&] {
+                 ConsultarSituacao(nomeConsulta, pastaConsulta, pastaRetorno, nomeResposta,
+                                   pedido_.COD_UF_EMITENTE.value_or(0), pedido_.TP_AMB.value_or(0), modo_, detalhado_);
+             });
+    const QByteArray elemento = answerElement(
+        OuPara<FileError>([&] { return lerArquivo(Unir(pastaRetorno, nomeResposta)); }), QStringLiteral("retConsSitNFe"));
+    if (elemento.isEmpty()) throw Parada{QStringLiteral("O retorno da consulta não traz retConsSitNFe: ") + nomeResposta};
+
+    // The registered letters of the key, by sequence.
+    QMap<int, EventoNFe> cartas;
+    try {
+        const auto ret = retConsSitNFe_v400::LoadRetConsSitNFeData(elemento);
+        const auto lista = ret->Get_procEventoNFe();
+        for (int i = 0; i < lista->Count(); ++i) {
+            const auto proc = lista->Get_Item(i);
+            const auto enviado = proc->Get_evento()->Get_infEvento();
+            const auto registro = proc->Get_retEvento()->Get_infEvento();
+            const auto sequencia = NumeroInteiro(enviado->Get_nSeqEvento().trimmed());
+            const QString cStat = registro->Get_cStat().trimmed();
+            if (enviado->Get_chNFe().trimmed() != pedido_.CHAVE_NFE || enviado->Get_tpEvento().trimmed() != codigo_ ||
+                !sequencia || (cStat != QLatin1String("135") && cStat != QLatin1String("136")))
+                continue;
+            const auto det = enviado->Get_detEvento();
+            EventoNFe carta;
+            carta.COD_PEDIDOS = cod_;
+            // As the rows of the letters this program sent name their event.
+            carta.ID = QStringLiteral("ID") + pedido_.CHAVE_NFE + codigo_ +
+                       CompletarZerosEsquerda(QString::number(*sequencia), 2);
+            carta.CORGAO_UF = NumeroInteiro(enviado->Get_cOrgao().trimmed());
+            carta.TP_AMB = NumeroInteiro(enviado->Get_tpAmb().trimmed());
+            carta.CPF_CNPJ = pedido_.CNPJ_EMITENTE;
+            carta.CHAVE_NFE = pedido_.CHAVE_NFE;
+            carta.DATAHORA_EVENTO = MomentoDoTexto(enviado->Get_dhEvento().trimmed(), ambiente_.FusoHorario);
+            carta.TP_EVENTO = codigo_;
+            carta.NSEQEVENTO = *sequencia;
+            carta.VERSAO_EVENTO = enviado->Get_verEvento().trimmed();
+            carta.DESC_EVENTO = det->Get_descEvento().trimmed();
+            carta.XCORRECAO = det->Get_xCorrecao().trimmed();
+            carta.XCOND_USO = det->Get_xCondUso().trimmed();
+            carta.XML_RETORNO = relativo(mes, EstagioRetorno(), nomeResposta);
+            carta.NUM_PROT_RET_EVENTO = registro->Get_nProt().trimmed();
+            carta.DATAHORA_REGEVENTO = MomentoDoTexto(registro->Get_dhRegEvento().trimmed(), ambiente_.FusoHorario);
+            cartas.insert(*sequencia, carta);
+        }
+    } catch (const std::exception &e) {
+        throw Parada{QStringLiteral("O retorno da consulta não foi lido: ") + nomeResposta + u'\n' +
+                     QString::fromUtf8(e.what())};
+    }
+    // The authority's duplicate of this very sequence, not listed: nothing says where letters end.
+    if (cartas.isEmpty() || cartas.lastKey() < sequencia_) return false;
+    const int ultima = cartas.lastKey();
+    QList<EventoNFe> novas;
+    for (const EventoNFe &carta : std::as_const(cartas)) {
+        if (!LinhaDoEvento(dm_, pedido_.CHAVE_NFE, codigo_, carta.NSEQEVENTO.value_or(0))) novas << carta;
+    }
+    avancarSequencia(ultima, novas);
+    return true;
+}
+
+// The order's letters reach `ultima` at the authority: the order says so, with the rows of
+// `registradas` (letters the authority listed), and the typed letter goes as the next one unless
+// that would pass the quota.
+void Evento::avancarSequencia(int ultima, const QList<EventoNFe> &registradas) {
+    {
+        TransactionScope t = OuPara<DatabaseError>([&] { return TransactionScope(dm_); });
+        for (const EventoNFe &carta : registradas)
+            OuPara<DatabaseError>([&] { InserirRegistro(dm_, EventoNFeColumns(), carta); });
+        OuPara<DatabaseError>([&] { atualizarPedido(t, dm_, cod_, {{&Pedido::NSEQEVENTO, ultima}}); });
+        OuPara<DatabaseError>([&] { t.commit(); });
+    }
+    pedido_.NSEQEVENTO = ultima;
+    SituacaoPedido seguinte = situacaoDoPedido(pedido_);
+    const QString recusa = MotivoRecusa(seguinte, AcaoPedido::CartaCorrecao);
+    if (!recusa.isEmpty()) throw Parada{recusa};
+    sequencia_ = ultima + 1;
+    transmitir();
+    if (!registradas.isEmpty() && resultado_.painel.visivel) {
+        QStringList sequencias;
+        for (const EventoNFe &carta : registradas) sequencias << QString::number(carta.NSEQEVENTO.value_or(0));
+        resultado_.painel.linhas << QStringLiteral("Cartas de Correção já registradas na SEFAZ, guardadas da "
+                                                   "consulta da chave: sequência %1.")
+                                        .arg(sequencias.join(QStringLiteral(", ")));
+    }
 }
 
 // An earlier request of this program for the event, other than the batch `nomeLote`, that no
@@ -782,18 +965,20 @@ ResultadoEvento Evento::executar() {
             motivo += QLatin1Char('\n') + LinhaPendente();
             resultado_.desfecho = ResultadoEvento::Desfecho::Pendente;
             resultado_.avisos.last() = {motivo};
+            if (leiaute310Recusado_) AcrescentarLeiaute310Recusado(resultado_.avisos);
         }
         resultado_.ok = false;
         resultado_.error = motivo;
         if (resultado_.desfecho == ResultadoEvento::Desfecho::Pendente)
-            resultado_.painel = {true, tipo_.legendaPendente, {LinhaPendente()}, PainelRetorno::Cor::Vermelho};
+            resultado_.painel = {true, tipo_.legendaPendente, linhasPendente_ << LinhaPendente(),
+                                 PainelRetorno::Cor::Vermelho};
     }
     return resultado_;
 }
 
 std::optional<QString> Evento::textoPendente() {
     try {
-        carregar();
+        carregar(false);
         if (const auto lote = LotePendente(dm_, pastaArquivos_, tipo_, pedido_.CHAVE_NFE, codigo_, sequencia_))
             return lote->enviado.textos.value(campoTexto());
     } catch (const Parada &p) {
@@ -820,31 +1005,53 @@ std::optional<QString> CancelamentoPendente(TDM1 &dm, int codPedidos) {
     return Evento(dm, codPedidos, {}, {}, TipoCancelamento()).textoPendente();
 }
 
-QSet<int> PedidosComCancelamentoPendente(TDM1 &dm) {
+namespace {
+
+// The authorised, not cancelled orders that an unanswered batch of `tipo` (event code `codigo`)
+// names by key and sequence, whose event is not stored: a letter's only while it is the order's
+// next sequence.
+QSet<int> PedidosComEventoPendente(TDM1 &dm, const TipoEvento &tipo, const QString &codigo) {
     const records::ColumnTable<Emitente> &emitentes = EmitenteColumns();
     BufferedQuery pastas;
     pastas.open(dm, QStringLiteral("select distinct %1 from %2 where %1 is not null")
                         .arg(emitentes.name(&Emitente::PATH_ARQUIVOS), emitentes.table()));
-    QSet<QString> chaves;
+    QSet<std::pair<QString, int>> eventos;  // key, sequence
     for (pastas.first(); !pastas.eof(); pastas.next()) {
         const QString pastaArquivos = pastas.record().value(0).toString().trimmed();
         if (pastaArquivos.isEmpty()) continue;
-        for (const LoteEnviado &lote : LotesSemResposta(pastaArquivos, TipoCancelamento()))
-            chaves.insert(lote.enviado.textos.value(QStringLiteral("chNFe")));
+        for (const LoteEnviado &lote : LotesSemResposta(pastaArquivos, tipo)) {
+            if (lote.enviado.textos.value(QStringLiteral("tpEvento")) != codigo) continue;
+            const auto sequencia = NumeroInteiro(lote.enviado.textos.value(QStringLiteral("nSeqEvento")));
+            if (sequencia) eventos.insert({lote.enviado.textos.value(QStringLiteral("chNFe")), *sequencia});
+        }
     }
     QSet<int> pedidos;
-    if (chaves.isEmpty()) return pedidos;
-    const QString codigo = CarregarConfiguracao(PasswordScope::RemoteOnly).CodigoEventoCanc.trimmed();
-    for (const QString &chave : chaves) {
+    for (const auto &[chave, sequencia] : eventos) {
         BufferedQuery q;
         q.open(dm,
                QStringLiteral("select p.COD_PEDIDOS from PEDIDOS p where p.CHAVE_NFE = :CHAVE_NFE and p.STATUS = 1 "
-                              "and coalesce(p.SITUACAO_NF, 'N') <> 'S' and not exists (select 1 from EVENTO_NFE e "
-                              "where e.CHAVE_NFE = p.CHAVE_NFE and e.NSEQEVENTO = 1 and e.TP_EVENTO = :TP_EVENTO)"),
-               {{QStringLiteral("CHAVE_NFE"), chave}, {QStringLiteral("TP_EVENTO"), codigo}});
+                              "and coalesce(p.SITUACAO_NF, 'N') <> 'S'%1 and not exists (select 1 from EVENTO_NFE e "
+                              "where e.CHAVE_NFE = p.CHAVE_NFE and e.NSEQEVENTO = :NSEQEVENTO and e.TP_EVENTO = "
+                              ":TP_EVENTO)")
+                   .arg(tipo.carta ? QStringLiteral(" and coalesce(p.NSEQEVENTO, 0) + 1 = :NSEQEVENTO") : QString()),
+               {{QStringLiteral("CHAVE_NFE"), chave},
+                {QStringLiteral("TP_EVENTO"), codigo},
+                {QStringLiteral("NSEQEVENTO"), sequencia}});
         for (q.first(); !q.eof(); q.next()) pedidos.insert(q.record().value(0).toInt());
     }
     return pedidos;
+}
+
+}  // namespace
+
+QSet<int> PedidosComCancelamentoPendente(TDM1 &dm) {
+    return PedidosComEventoPendente(dm, TipoCancelamento(),
+                                    CarregarConfiguracao(PasswordScope::RemoteOnly).CodigoEventoCanc.trimmed());
+}
+
+QSet<int> PedidosComCartaPendente(TDM1 &dm) {
+    return PedidosComEventoPendente(dm, TipoCarta(),
+                                    CarregarConfiguracao(PasswordScope::RemoteOnly).CodigoEventoCCe.trimmed());
 }
 
 QString LegendaCancelamentoPendente() { return TipoCancelamento().legendaPendente; }

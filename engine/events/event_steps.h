@@ -8,11 +8,16 @@
 // answer already on disk whose row was never stored is stored without sending again.
 //
 // A request that may have reached the authority without its answer reaching the disk (its batch on
-// disk, no answer naming the batch, no row of the event) leaves the event pending: the next run
-// sends that very batch again, byte for byte, and takes no other text. Its duplicate (573; for a
+// disk, no answer settling the batch, no row of the event) leaves the event pending: the next run
+// sends that very batch again, byte for byte, and takes no other text. An answer settles a batch
+// when the authority processed it; a refusal of the whole batch settles it only while the batch was
+// never sent again (a resend leaves a mark beside its batch file). The duplicate (573; for a
 // cancellation also 218, already cancelled) then stores the event as registered, without a
-// protocol, with that answer as its file and the request's own signed document and texts. A 573 to
-// a request of an event this program holds no unanswered request for is a rejection; where a row of
+// protocol, with that answer as its file and the request's own signed document and texts. While
+// one event is pending the other is refused. A 573 to a request of an event this program holds no
+// unanswered request for is a rejection, but for a letter the sequence moves on: in layout 4.00
+// the key's query (consSitNFe) lists the letters the authority registered, which are stored, and
+// the letter goes after the last; in 3.10 the clerk is offered the next sequence. Where a row of
 // the event exists already, nothing is added.
 #pragma once
 
@@ -64,8 +69,10 @@ ResultadoEvento Cancelamento(TDM1 &dm, int codPedidos, const QString &justificat
 std::optional<QString> CartaCorrecaoPendente(TDM1 &dm, int codPedidos);
 std::optional<QString> CancelamentoPendente(TDM1 &dm, int codPedidos);
 
-// The authorised, not cancelled orders whose cancellation is pending. Throws DatabaseError.
+// The authorised, not cancelled orders whose cancellation, or whose next correction letter, is
+// pending. Throw DatabaseError.
 QSet<int> PedidosComCancelamentoPendente(TDM1 &dm);
+QSet<int> PedidosComCartaPendente(TDM1 &dm);
 
 // What the order list and the answer panel say of a pending cancellation.
 QString LegendaCancelamentoPendente();

@@ -437,9 +437,6 @@ void Emissao::ConsReciNFe() {
             QStringLiteral("xMotivo: ") + ret->Get_xMotivo()});
     gravarConsulta(nRec, statusRetorno, entrada(pedido_.XML_TRANSMISSAO));
     encadeado_ = true;
-    // A query before the authority's mean time always gets 105, and each one counts toward the
-    // limit that ends in 656.
-    if (tMed_ > 0) ambiente_.Espera(tMed_);
     Retorno();
 }
 
@@ -460,10 +457,21 @@ int Emissao::tMedDoLote() {
 
 // Whether the receipt may not be queried yet: within the batch's tMed after a 105, or within the
 // program's wait after a 656. The time comes from the last query's LOGNFE row, so a restart keeps it.
+// The first query of a receipt waits, in the click, for the rest of the batch answer's tMed since
+// the answer was recorded: a query before the authority's mean time always gets 105, and each one
+// counts toward the limit that ends in 656.
 bool Emissao::consultaBloqueada() {
     const std::optional<UltimaConsulta> ultima =
         OuPara<DatabaseError>([&] { return ultimaConsultaDoRecibo(dm_, cod_); });
     if (!ultima || !ultima->DATAHORA.isValid()) return false;
+    if (!ultima->respondida) {
+        // A receipt that a duplicate named was processed long ago.
+        if (ultima->STATUS_RETORNO == QLatin1String("204")) return false;
+        const qint64 tMed = tMedDoLote();
+        const qint64 restante = (agora().msecsTo(ultima->DATAHORA.addSecs(tMed)) + 999) / 1000;
+        if (restante > 0) ambiente_.Espera(int(qMin(restante, tMed)));
+        return false;
+    }
     const bool consumoIndevido = ultima->STATUS_RETORNO == QLatin1String("656");
     if (!consumoIndevido && ultima->STATUS_RETORNO != QLatin1String("105")) return false;
     const QDateTime liberada =

@@ -113,6 +113,6 @@ std::optional<UltimaConsulta> ultimaConsultaDoRecibo(TDM1 &dm, int codPedidos) {
                {{QStringLiteral("COD_PEDIDOS"), codPedidos}});
     if (query.isEmpty()) return std::nullopt;
     RowReader linha = query.reader();
-    if (linha.text("FNC_NFE").trimmed() != QLatin1String("fncNfeRetAutorizacaoPath")) return std::nullopt;
-    return UltimaConsulta{linha.text("STATUS_RETORNO").trimmed(), linha.dateTime("DATAHORA")};
+    return UltimaConsulta{linha.text("STATUS_RETORNO").trimmed(), linha.dateTime("DATAHORA"),
+                          linha.text("FNC_NFE").trimmed() == QLatin1String("fncNfeRetAutorizacaoPath")};
 }

@@ -47,11 +47,13 @@ int reservarLote(TransactionScope &transaction, TDM1 &dm, int codEmitente);
 // Writes the LOGNFE row inside the step's transaction.
 void Log(TransactionScope &transaction, TDM1 &dm, const LinhaLog &linha);
 
-// The last answered query of the order's current receipt: the LOGNFE row "fncNfeRetAutorizacaoPath"
-// that came after the latest receipt query written ("consReciNFe"), with the code it kept and its
-// time. None when the receipt has not been answered yet.
+// The last query of the order's current receipt, with the code it kept and its time: the LOGNFE row
+// "fncNfeRetAutorizacaoPath" that answered it, or, while the latest receipt query written
+// ("consReciNFe") is unanswered, that row (`respondida` false; its code is the batch answer's, or
+// 204 for the receipt that a duplicate named). None when no receipt query was written.
 struct UltimaConsulta {
     QString STATUS_RETORNO;
     QDateTime DATAHORA;
+    bool respondida = true;
 };
 std::optional<UltimaConsulta> ultimaConsultaDoRecibo(TDM1 &dm, int codPedidos);

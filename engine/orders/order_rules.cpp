@@ -77,7 +77,7 @@ AcoesPedido acoesDoPedido(const SituacaoPedido &s) {
     a.editar = aberta && !fechada && !naAutoridade;
     a.transmitir = aberta && !fechada;
     a.imprimir = !aberta;
-    a.cancelamento = autorizada;
+    a.cancelamento = autorizada && (!s.cartaPendente || s.cancelamentoPendente);
     a.carta = autorizada && s.NSEQEVENTO < 20 && !s.cancelamentoPendente;
     a.excluir = aberta && semNumero && !fechada && !naAutoridade;
     a.inutilizar = aberta && !semNumero && !fechada && !naAutoridade;
@@ -117,10 +117,15 @@ QString MotivoRecusa(const SituacaoPedido &s, AcaoPedido acao) {
             }
             if (cancelada(s))
                 return QStringLiteral("Esta nota está cancelada: nenhum evento pode ser registrado para ela.");
-            if (s.cancelamentoPendente) {
+            if (acao == AcaoPedido::CartaCorrecao && s.cancelamentoPendente) {
                 return QStringLiteral(
                     "O cancelamento desta nota está pendente: confirme-o com \"Transmitir\" antes de uma Carta de "
                     "Correção.");
+            }
+            if (acao == AcaoPedido::Cancelamento && s.cartaPendente) {
+                return QStringLiteral(
+                    "A Carta de Correção desta nota está pendente: confirme-a com \"Transmitir\" antes do "
+                    "Cancelamento.");
             }
             return QStringLiteral(
                 "Não é possível emitir nova Carta Correção.\nO cota de emissão de CCe já foi atingida!");

@@ -17,8 +17,10 @@ struct SituacaoPedido {
     QString SITUACAO_NF;   // "S" once cancelled
     int NSEQEVENTO = 0;    // correction letters registered
     QString NUM_NF;        // empty until the generation gives the invoice its number
-    // Not a column: a cancellation request may be at the authority without its answer kept.
+    // Not columns: a cancellation request, or a correction letter's, may be at the authority
+    // without its answer kept.
     bool cancelamentoPendente = false;
+    bool cartaPendente = false;
 };
 
 // The columns the situation is read from, for a select of the order's row or of a list of orders.
@@ -44,7 +46,8 @@ enum class AcaoPedido {
 // Which commands an order allows. An order that may be at the authority keeps "Transmitir" only (it
 // resumes the road); a voided or denied one can be neither edited, transmitted nor voided; an order
 // is deleted only while it has no number and has not left for the authority; a letter of correction
-// is registered up to the twentieth.
+// is registered up to the twentieth. A pending cancellation holds back a new letter, and a pending
+// letter a new cancellation: the authority would hold an event the program could no longer confirm.
 struct AcoesPedido {
     bool editar = false;
     bool transmitir = false;

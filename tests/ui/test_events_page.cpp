@@ -76,7 +76,14 @@ class TestEventsPage : public testsupport::WindowTest<testsupport::OverFixture<R
         events().setAmbiente(ambiente);
         testsupport::ShowOnOrder(*form_, order_, true);
     }
+    // The answer to the next event batch, naming it (an answer that names another batch leaves the
+    // event pending).
     void answer(const QString &tpEvento, int sequence, const QString &cStat, const QString &nProt) {
+        const int batch = fixture_.Generation()
+                              .Value(QStringLiteral("SINTEGRA_INFO"), QStringLiteral("COD_SINTEGRA_INFO"),
+                                     fixture_.CodEmitente(), QStringLiteral("COD_ENVLOTE_EVENTO"))
+                              .toInt() +
+                          1;
         fixture_.Server().setAnswer(
             SefazTestServer::recepcaoEventoPath(),
             SefazTestServer::recepcaoEventoAnswer(
@@ -84,7 +91,8 @@ class TestEventsPage : public testsupport::WindowTest<testsupport::OverFixture<R
                 {{key_, tpEvento, QString::number(sequence), cStat,
                   cStat == QStringLiteral("135") ? QStringLiteral("Evento registrado e vinculado a NF-e")
                                                  : QStringLiteral("Rejeicao: evento recusado"),
-                  nProt, QStringLiteral("2015-12-10T10:15:40-02:00")}}));
+                  nProt, QStringLiteral("2015-12-10T10:15:40-02:00")}},
+                QString::number(batch).rightJustified(15, u'0')));
     }
     int posted() { return fixture_.Posted(SefazTestServer::recepcaoEventoPath()).size(); }
     int stored(const QString &tpEvento) {
@@ -318,8 +326,9 @@ private slots:
 
     // The authority registered the event and the connection closed before its answer: after the
     // transport's box, the second box says that it may be registered already; the mode stays with
-    // its text and "Transmitir", the panel says the event is pending, and a pending cancellation
-    // shows in the list and holds back a letter. The window opened again finds the event pending
+    // its text and "Transmitir", the panel says the event is pending, a pending cancellation shows
+    // in the list and holds back a letter, and a pending letter holds back a cancellation. The
+    // window opened again finds the event pending
     // with its text, and "Transmitir" confirms it with the same request.
     void pendingEvent_data() {
         QTest::addColumn<bool>("letter");
@@ -371,7 +380,7 @@ private slots:
         openWindow();
         QCOMPARE(page().QryPedidos.index(page().currentRow(), OrderListModel::ColStatus).data().toString(), situation);
         QCOMPARE(ui()->sBitBtn5->isEnabled(), letter);
-        QVERIFY(ui()->sBitBtn6->isEnabled());
+        QCOMPARE(ui()->sBitBtn6->isEnabled(), !letter);
         QTest::mouseClick(letter ? ui()->sBitBtn5 : ui()->sBitBtn6, Qt::LeftButton);
         QCOMPARE((letter ? ui()->sMemo3 : ui()->sMemo5)->toPlainText(), text);
         SaveScreenshot(form_.get(), QStringLiteral("events_page_pending_%1_again").arg(QTest::currentDataTag()));

@@ -159,6 +159,8 @@ private slots:
         QVERIFY(sent.contains("<xCorrecao>" + kSentCorrection.toUtf8() + "</xCorrecao>"));
         QCOMPARE(result.painel.legenda, caption);
         QCOMPARE(result.painel.cor, registered ? PainelRetorno::Cor::Verde : PainelRetorno::Cor::Vermelho);
+        // Answered, registered or not: nothing is pending.
+        QVERIFY(!Pending(true));
         if (!registered) return;
 
         QCOMPARE(result.painel.linhas, QStringList({QStringLiteral("--  2015-12-10T09:31:02-02:00  --"),
@@ -379,14 +381,19 @@ private slots:
     }
 
     // The program stopped between a registering answer and its row: the next click records the
-    // answer on disk and sends nothing.
+    // answer on disk and sends nothing, also when the authority gave an earlier event of the key
+    // the same protocol (the event is its key, type and sequence).
     void recordsARegisteringAnswerLeftOnDisk_data() {
         QTest::addColumn<bool>("letter");
-        QTest::newRow("letter") << true;
-        QTest::newRow("cancellation") << false;
+        QTest::addColumn<bool>("protocolRepeated");  // the stored letter 4 carries the same protocol
+        QTest::newRow("letter") << true << false;
+        QTest::newRow("cancellation") << false << false;
+        QTest::newRow("letter, protocol repeated") << true << true;
+        QTest::newRow("cancellation, protocol repeated") << false << true;
     }
     void recordsARegisteringAnswerLeftOnDisk() {
         QFETCH(bool, letter);
+        QFETCH(bool, protocolRepeated);
         SetSequence(4);
         const QString code = letter ? kLetter : kCancellation;
         const QString seq = letter ? QStringLiteral("5") : QStringLiteral("1");
@@ -401,6 +408,16 @@ private slots:
         QVERIFY2(first.ok, qPrintable(first.error));
         const QMap<QString, QString> lost = Row(nProt);
         QVERIFY_RUNS(executeSql(fixture_.Generation().Dm(), QStringLiteral("delete from EVENTO_NFE"), {}));
+        if (protocolRepeated) {
+            fixture_.Generation().Insert(QStringLiteral("EVENTO_NFE"),
+                                         {{QStringLiteral("COD_PEDIDOS"), order_},
+                                          {QStringLiteral("CHAVE_NFE"), kKey},
+                                          {QStringLiteral("TP_EVENTO"), kLetter},
+                                          {QStringLiteral("NSEQEVENTO"), 4},
+                                          {QStringLiteral("XCORRECAO"), QStringLiteral("Carta anterior, guardada")},
+                                          {QStringLiteral("NUM_PROT_RET_EVENTO"), nProt}},
+                                         QStringLiteral("COD_EVENTO_NFE"));
+        }
         fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
                                      {{QStringLiteral("NSEQEVENTO"), 4},
                                       {QStringLiteral("SITUACAO_NF"), QStringLiteral("N")},
@@ -414,7 +431,7 @@ private slots:
         const ResultadoEvento again = Run(letter);
         QVERIFY2(again.ok, qPrintable(again.error));
         QVERIFY(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).isEmpty());
-        QMap<QString, QString> row = Row(nProt);
+        QMap<QString, QString> row = EventRow(code, seq.toInt());
         for (const char *column : {"ID", "NSEQEVENTO", "XCORRECAO", "XCOND_USO", "XJUSTIFICATIVA", "XML_ASSINATURA",
                                    "XML_RETORNO", "DATAHORA_REGEVENTO", "DESC_EVENTO", "VERSAO_EVENTO"})
             QCOMPARE(row.value(column), lost.value(column));
@@ -431,7 +448,7 @@ private slots:
             QCOMPARE(third.error,
                      QStringLiteral("Esta nota está cancelada: nenhum evento pode ser registrado para ela."));
         }
-        QCOMPARE(Rows(), 1);
+        QCOMPARE(Rows(), protocolRepeated ? 2 : 1);
     }
 
     // The authority that holds the event already, its registering answer lost on the way (the
@@ -546,8 +563,9 @@ private slots:
 
     // The request reached the authority and the connection closed before its answer: the event is
     // pending (across runs: nothing but the files says so), the failure says that it may be
-    // registered already, a pending cancellation holds back a letter, and "Transmitir" with the
-    // pending text confirms it with the request the authority registered.
+    // registered already, a pending cancellation holds back a letter and a pending letter a
+    // cancellation, and "Transmitir" with the pending text confirms it with the request the
+    // authority registered.
     void pendingUntilConfirmed_data() {
         QTest::addColumn<bool>("letter");
         QTest::newRow("letter") << true;
@@ -580,15 +598,19 @@ private slots:
         QCOMPARE(Pending(!letter), std::optional<QString>());
         // (The earlier cases' orders carry the same key.)
         QCOMPARE(PedidosComCancelamentoPendente(fixture_.Generation().Dm()).contains(order_), !letter);
+        QCOMPARE(PedidosComCartaPendente(fixture_.Generation().Dm()).contains(order_), letter);
         fixture_.Generation().Questions().clear();
-        if (!letter) {
-            const ResultadoEvento held = Run(true);
-            QCOMPARE(held.desfecho, ResultadoEvento::Desfecho::NaoEnviado);
-            QCOMPARE(held.error, QStringLiteral("O cancelamento desta nota está pendente: confirme-o com "
-                                                "\"Transmitir\" antes de uma Carta de Correção."));
-            QCOMPARE(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).size(), 1);
-            fixture_.Generation().Questions().clear();
-        }
+        // Each pending event holds back the other one, before anything is written or sent.
+        const QStringList filesBefore = FilesUnder(fixture_.IssuerFolder());
+        const ResultadoEvento held = Run(!letter);
+        QCOMPARE(held.desfecho, ResultadoEvento::Desfecho::NaoEnviado);
+        QCOMPARE(held.error, letter ? QStringLiteral("A Carta de Correção desta nota está pendente: confirme-a com "
+                                                     "\"Transmitir\" antes do Cancelamento.")
+                                    : QStringLiteral("O cancelamento desta nota está pendente: confirme-o com "
+                                                     "\"Transmitir\" antes de uma Carta de Correção."));
+        QCOMPARE(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).size(), 1);
+        QCOMPARE(FilesUnder(fixture_.IssuerFolder()), filesBefore);
+        fixture_.Generation().Questions().clear();
 
         // The typed text as the window shows it again: with its accents, or as sent.
         const ResultadoEvento confirmed = Run(letter);
@@ -603,8 +625,164 @@ private slots:
         QVERIFY(posted.first().contains(signedDocument.mid(signedDocument.indexOf("<evento")).trimmed()));
         QVERIFY(!Pending(letter));
         QVERIFY(!PedidosComCancelamentoPendente(fixture_.Generation().Dm()).contains(order_));
+        QVERIFY(!PedidosComCartaPendente(fixture_.Generation().Dm()).contains(order_));
         QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")),
                  letter ? QStringLiteral("3") : QStringLiteral("2"));
+    }
+
+    // A send of a pending request that the authority refuses as a whole batch (656, consumo
+    // indevido) says nothing of the earlier send: the event stays pending, across runs, until an
+    // answer gives its result.
+    void resentBatchRefusedStaysPending_data() {
+        QTest::addColumn<bool>("letter");
+        QTest::newRow("letter") << true;
+        QTest::newRow("cancellation") << false;
+    }
+    void resentBatchRefusedStaysPending() {
+        QFETCH(bool, letter);
+        SetSequence(-1);
+        SefazTestServer::Authority authority;
+        authority.eventKeys = QStringList{kKey};
+        authority.eventPlan = QStringList{QStringLiteral("process_drop")};
+        fixture_.Server().setAuthority(authority);
+        QCOMPARE(Run(letter).desfecho, ResultadoEvento::Desfecho::Pendente);
+        const QString text = letter ? kSentCorrection : kSentJustification;
+        QCOMPARE(Pending(letter), std::optional<QString>(text));
+        fixture_.Generation().Questions().clear();
+
+        fixture_.Server().setAnswer(SefazTestServer::recepcaoEventoPath(),
+                                    SefazTestServer::recepcaoEventoAnswer(
+                                        QStringLiteral("656"), QStringLiteral("Rejeicao: Consumo Indevido"), {},
+                                        CompletarZeros(QString::number(Counter()), 15)));
+        const ResultadoEvento refused = Run(letter);
+        QCOMPARE(refused.desfecho, ResultadoEvento::Desfecho::Pendente);
+        QCOMPARE(refused.error, QStringLiteral("656: Rejeicao: Consumo Indevido\n") + kMayBeRegistered);
+        QCOMPARE(refused.painel.linhas,
+                 QStringList({QStringLiteral("656: Rejeicao: Consumo Indevido"), kMayBeRegistered}));
+        QCOMPARE(Pending(letter), std::optional<QString>(text));
+        QCOMPARE(PedidosComCancelamentoPendente(fixture_.Generation().Dm()).contains(order_), !letter);
+        QCOMPARE(PedidosComCartaPendente(fixture_.Generation().Dm()).contains(order_), letter);
+        QCOMPARE(Rows(), 0);
+        fixture_.Generation().Questions().clear();
+
+        // The authority's duplicate confirms the first send, with its request.
+        fixture_.Server().clearAnswers();
+        const ResultadoEvento confirmed = Run(letter);
+        QVERIFY2(confirmed.ok, qPrintable(confirmed.error));
+        const QList<QByteArray> posted = fixture_.Posted(SefazTestServer::recepcaoEventoPath());
+        QCOMPARE(posted.size(), 3);
+        QCOMPARE(posted.last(), posted.first());
+        QCOMPARE(OneEvent().value(letter ? "XCORRECAO" : "XJUSTIFICATIVA"), text);
+        QVERIFY(!Pending(letter));
+    }
+
+    // A letter of the next sequence that the authority holds from a request this computer has no
+    // trace of (a restored database or folder) gets the duplicate for ever unless the sequence moves
+    // on: in layout 3.10 the clerk is offered the next one, and the letter goes with it.
+    void letterRegisteredElsewhere_data() {
+        QTest::addColumn<int>("before");  // the order's nSeqEvento; -1 empty
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("next sequence accepted") << -1 << true << true;
+        QTest::newRow("next sequence declined") << -1 << false << true;
+        QTest::newRow("the twentieth registered elsewhere") << 19 << false << false;
+    }
+    void letterRegisteredElsewhere() {
+        QFETCH(int, before);
+        QFETCH(bool, accepted);
+        QFETCH(bool, asked);
+        SetSequence(before);
+        SefazTestServer::Authority authority;
+        authority.eventKeys = QStringList{kKey};
+        fixture_.Server().setAuthority(authority);
+        QVERIFY(Run(true, QStringLiteral("Carta registrada antes da restauracao")).ok);
+        // The database and the folder as they were before that letter.
+        QVERIFY(QDir(fixture_.IssuerFolder()).removeRecursively());
+        QVERIFY_RUNS(executeSql(fixture_.Generation().Dm(), QStringLiteral("delete from EVENTO_NFE"), {}));
+        SetSequence(before);
+        fixture_.Server().clearRecords();
+        const int registered = before < 0 ? 1 : before + 1;
+        if (asked) fixture_.Generation().Questions().answerYesNo(accepted);
+
+        const ResultadoEvento result = Run(true);
+        const QString question =
+            QStringLiteral(
+                "A SEFAZ já tem registrada uma Carta de Correção de sequência %1 desta nota, que não está neste "
+                "computador (banco de dados ou pasta restaurados).\n"
+                "Enviar esta correção como a Carta de Correção de sequência %2?")
+                .arg(registered)
+                .arg(registered + 1);
+        const QStringList texts = fixture_.Generation().Questions().texts();
+        QCOMPARE(texts.contains(question), asked);
+        const QList<QByteArray> posted = fixture_.Posted(SefazTestServer::recepcaoEventoPath());
+        if (!accepted) {
+            QCOMPARE(result.desfecho, ResultadoEvento::Desfecho::Rejeitado);
+            QVERIFY(result.painel.linhas.contains(QStringLiteral("Status: 573")));
+            QCOMPARE(posted.size(), 1);
+            QCOMPARE(Rows(), 0);
+            QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")),
+                     before < 0 ? QString() : QString::number(before));
+            return;
+        }
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(posted.size(), 2);
+        QVERIFY(posted.last().contains("<nSeqEvento>" + QByteArray::number(registered + 1) + "</nSeqEvento>"));
+        QVERIFY(posted.last().contains(kSentCorrection.toUtf8()));
+        const QMap<QString, QString> row = OneEvent();
+        QCOMPARE(row.value("NSEQEVENTO"), QString::number(registered + 1));
+        QCOMPARE(row.value("XCORRECAO"), kSentCorrection);
+        QVERIFY(!row.value("NUM_PROT_RET_EVENTO").isEmpty());
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")), QString::number(registered + 1));
+    }
+
+    // Layout 4.00 asks the authority which letters it holds (consSitNFe): the letters it lists that
+    // this computer lost are stored with their protocols and texts, and the typed letter goes on
+    // after the last of them, without a question.
+    void letterRegisteredElsewhereIn400() {
+        SetSequence(-1);
+        fixture_.Generation().SetConfig(QStringLiteral("VersaoXML"), QStringLiteral("4.00"));
+        const auto restore =
+            qScopeGuard([this] { fixture_.Generation().SetConfig(QStringLiteral("VersaoXML"), QStringLiteral("3.10")); });
+        SefazTestServer::Authority authority;
+        authority.eventKeys = QStringList{kKey};
+        fixture_.Server().setAuthority(authority);
+        const QString earlier[2] = {QStringLiteral("Primeira carta, registrada antes da restauracao"),
+                                    QStringLiteral("Segunda carta, registrada antes da restauracao")};
+        QMap<QString, QString> lost[2];
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(Run(true, earlier[i]).ok);
+            lost[i] = EventRow(kLetter, i + 1);
+        }
+        QVERIFY(QDir(fixture_.IssuerFolder()).removeRecursively());
+        QVERIFY_RUNS(executeSql(fixture_.Generation().Dm(), QStringLiteral("delete from EVENTO_NFE"), {}));
+        SetSequence(-1);
+        fixture_.Server().clearRecords();
+
+        const ResultadoEvento result = Run(true);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY2(fixture_.Generation().Questions().asked().isEmpty(),
+                 qPrintable(fixture_.Generation().Questions().texts().join(u'\n')));
+        const QList<QByteArray> posted = fixture_.Posted(SefazTestServer::path400(QStringLiteral("NFeRecepcaoEvento4")));
+        QCOMPARE(posted.size(), 2);
+        QVERIFY(posted.first().contains("<nSeqEvento>1</nSeqEvento>"));
+        QVERIFY(posted.last().contains("<nSeqEvento>3</nSeqEvento>"));
+        QCOMPARE(fixture_.Posted(SefazTestServer::path400(QStringLiteral("NFeConsultaProtocolo4"))).size(), 1);
+        QCOMPARE(fixture_.Server().invalidRequests(), QStringList());
+        QCOMPARE(Rows(), 3);
+        for (int i = 0; i < 2; ++i) {
+            const QMap<QString, QString> row = EventRow(kLetter, i + 1);
+            for (const char *column : {"ID", "XCORRECAO", "XCOND_USO", "NUM_PROT_RET_EVENTO", "DESC_EVENTO",
+                                       "VERSAO_EVENTO", "TP_AMB", "CORGAO_UF"})
+                QCOMPARE(row.value(column), lost[i].value(column));
+            QVERIFY(ReadAll(Stored(row.value("XML_RETORNO"))).contains("<retConsSitNFe"));
+        }
+        QCOMPARE(EventRow(kLetter, 3).value("XCORRECAO"), kSentCorrection);
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")), QStringLiteral("3"));
+        QVERIFY(result.painel.linhas.contains(QStringLiteral(
+            "Cartas de Correção já registradas na SEFAZ, guardadas da consulta da chave: sequência 1, 2.")));
+        // The next letter follows on.
+        QVERIFY(Run(true).ok);
+        QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")), QStringLiteral("4"));
     }
 
     // A request that provably never left (nothing listens at the authority's address) is no
@@ -666,7 +844,8 @@ private slots:
     }
 
     // A duplicate is the event's registration only for a request of this program left without an
-    // answer: to a request of an event this program holds nothing for it is a rejection, and where
+    // answer: to a request of an event this program holds nothing for it is a rejection (for a
+    // letter once the clerk declines the next sequence), and where
     // the event's row exists already (an older or restored row, matched by key, type and sequence
     // also without a protocol) nothing is added and the order takes the row's standing.
     void duplicateOfAnotherRequest_data() {
@@ -704,8 +883,11 @@ private slots:
             SefazTestServer::recepcaoEventoPath(),
             SefazTestServer::recepcaoEventoAnswer(QStringLiteral("128"), QStringLiteral("Lote de evento processado"),
                                                   {Result(code, seq, QStringLiteral("573"), QString())}));
+        const bool offered = letter && !stored;
+        if (offered) fixture_.Generation().Questions().answerYesNo(false);
 
         const ResultadoEvento result = Run(letter);
+        QCOMPARE(fixture_.Generation().Questions().asked().size(), offered ? 1 : 0);
         QCOMPARE(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).size(), 1);
         QCOMPARE(result.ok, stored);
         QCOMPARE(Rows(), stored ? 1 : 0);
@@ -906,6 +1088,12 @@ private:
         return testsupport::OneRow(fixture_.Generation().Dm(),
                                    QStringLiteral("select * from EVENTO_NFE where NUM_PROT_RET_EVENTO = :P"),
                                    {{QStringLiteral("P"), nProt}});
+    }
+    QMap<QString, QString> EventRow(const QString &tpEvento, int sequence) {
+        return testsupport::OneRow(
+            fixture_.Generation().Dm(),
+            QStringLiteral("select * from EVENTO_NFE where CHAVE_NFE = :K and TP_EVENTO = :T and NSEQEVENTO = :S"),
+            {{QStringLiteral("K"), kKey}, {QStringLiteral("T"), tpEvento}, {QStringLiteral("S"), sequence}});
     }
     // The one event row of the order.
     QMap<QString, QString> OneEvent() {

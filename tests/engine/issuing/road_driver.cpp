@@ -128,7 +128,8 @@ int main(int argc, char **argv) {
     ambiente.Relogio = fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30)));
     ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
     ambiente.Sorteio = [](int) { return 4567; };
-    ambiente.Espera = [](int) {};
+    // A wait is a point of its own ("espera:<seconds>"), so that a test may kill the road in it.
+    ambiente.Espera = [&observer](int segundos) { observer.reached(QStringLiteral("espera:%1").arg(segundos)); };
     ambiente.Observador = &observer;
     const ResultadoTransmissao result = shown(TransmitirPedido(dm, order, ambiente));
 

@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QProcess>
 
+#include <stdexcept>
+#include <utility>
+
 namespace testsupport {
 
 namespace {
@@ -140,7 +143,10 @@ ResultadoTransmissao RoadFixture::Road(int codPedidos, const QDateTime &moment, 
     ambiente.Relogio = fixedClock(moment);
     ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");
     ambiente.Sorteio = [](int) { return 4567; };
-    ambiente.Espera = [this](int segundos) { waits_ << segundos; };
+    ambiente.Espera = [this](int segundos) {
+        waits_ << segundos;
+        if (std::exchange(interruptNextWait_, false)) throw std::runtime_error("wait interrupted");
+    };
     return TransmitirPedido(generation_.Dm(), codPedidos, ambiente);
 }
 

@@ -62,6 +62,8 @@ public:
 
     // The waits before receipt queries that the clicks asked for, in seconds (none is slept).
     QList<int> &Waits() { return waits_; }
+    // The next wait ends its click by an exception, as a program stopped while it waits.
+    void InterruptNextWait() { interruptNextWait_ = true; }
 
     GenerationFixture &Generation() { return generation_; }
     SefazTestServer &Server() { return server_; }
@@ -102,6 +104,7 @@ private:
     std::unique_ptr<ScopedCertificateChooser> chooserInUse_;
     int codEmitente_ = 0;
     QList<int> waits_;
+    bool interruptNextWait_ = false;
     Leiaute leiaute_ = Leiaute::V310;
 };
 

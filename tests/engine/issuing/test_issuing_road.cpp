@@ -302,6 +302,40 @@ private slots:
         fixture_.Generation().Questions().clear();
     }
 
+    // A program stopped while it waits for tMed waits, once started again, for the rest of tMed
+    // since the batch answer was recorded before its first query (the clock set back: tMed at most).
+    void tMedWaitKeptAcrossARestart_data() {
+        QTest::addColumn<int>("restartAfter");  // seconds after the batch answer
+        QTest::addColumn<QList<int>>("waits");  // of the click after the restart
+        QTest::newRow("at once") << 0 << QList<int>{3};
+        QTest::newRow("2 s later") << 2 << QList<int>{1};
+        QTest::newRow("tMed later") << 3 << QList<int>{};
+        QTest::newRow("an hour later") << 3600 << QList<int>{};
+        QTest::newRow("clock set back") << -60 << QList<int>{3};
+    }
+    void tMedWaitKeptAcrossARestart() {
+        QFETCH(int, restartAfter);
+        QFETCH(QList<int>, waits);
+        SefazTestServer::Authority authority;
+        authority.tMed = 3;
+        const int order = fixture_.NewOrder(authority);
+        const QDateTime answered(QDate(2015, 12, 10), QTime(9, 30));
+        fixture_.Waits().clear();
+        fixture_.InterruptNextWait();
+        const ResultadoTransmissao stopped = fixture_.Click(order, answered);
+        QCOMPARE(fixture_.Waits(), QList<int>{3});
+        QCOMPARE(stopped.sitNFe, 5);
+        QVERIFY(fixture_.Posted(SefazTestServer::retAutorizacaoPath()).isEmpty());
+        fixture_.Generation().Questions().clear();
+
+        fixture_.Waits().clear();
+        const ResultadoTransmissao authorised = fixture_.Click(order, answered.addSecs(restartAfter));
+        QCOMPARE(fixture_.Waits(), waits);
+        QCOMPARE(authorised.desfecho, DesfechoEmissao::Autorizada);
+        QCOMPARE(fixture_.Posted(SefazTestServer::retAutorizacaoPath()).size(), 1);
+        fixture_.Generation().Questions().clear();
+    }
+
     // The program's own wait for tMed is a wait on the authority: the clerk sees the waiting window
     // through it, as through the requests before and after, and a wait ended early (the clerk's
     // "Cancelar", the program ending) stops the click instead of querying before the time.

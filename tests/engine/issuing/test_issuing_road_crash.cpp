@@ -75,33 +75,39 @@ private slots:
         QTest::addColumn<QStringList>("batchPlan");
         QTest::addColumn<int>("batchPosts");
         QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QString>("secondRunPasses");  // a point the second run reaches; empty: any
 
         const QStringList none;
         for (const char *point :
              {"arquivo:geraNota", "commit:geraNota", "arquivo:fncAssinarXMLPath", "commit:fncAssinarXMLPath",
               "arquivo:geraLote", "commit:geraLote", "commit:lote_a_caminho", "arquivo:consReciNFe",
               "commit:consReciNFe", "arquivo:fncNfeRetAutorizacaoPath", "nfeProc", "commit:fncNfeRetAutorizacaoPath"}) {
-            QTest::newRow(point) << "3.10" << QString::fromLatin1(point) << none << 1 << kFullRoad;
+            QTest::newRow(point) << "3.10" << QString::fromLatin1(point) << none << 1 << kFullRoad << QString();
         }
+        // Killed while it waits for the batch answer's tMed: the run after waits the rest of it
+        // before the first query (the clock stands still in the driver, so all of it).
+        QTest::newRow("espera:1") << "3.10" << QStringLiteral("espera:1") << none << 1 << kFullRoad
+                                  << QStringLiteral("espera:1");
         // Killed once the batch may be at the authority: it is sent again, byte for byte.
         QTest::newRow("arquivo:fncNFeAutorizacaoPath")
-            << "3.10" << QStringLiteral("arquivo:fncNFeAutorizacaoPath") << none << 2 << kResent;
+            << "3.10" << QStringLiteral("arquivo:fncNFeAutorizacaoPath") << none << 2 << kResent << QString();
         QTest::newRow("commit:fncNFeAutorizacaoPath")
-            << "3.10" << QStringLiteral("commit:fncNFeAutorizacaoPath") << none << 2 << kResent;
+            << "3.10" << QStringLiteral("commit:fncNFeAutorizacaoPath") << none << 2 << kResent << QString();
         QTest::newRow("batch processed, never answered")
-            << "3.10" << QString() << QStringList{QStringLiteral("process_hang")} << 2 << kResent;
+            << "3.10" << QString() << QStringList{QStringLiteral("process_hang")} << 2 << kResent << QString();
 
         for (const char *point : {"commit:lote_a_caminho", "nfeProc", "commit:fncNfeRetAutorizacaoPath"}) {
             QTest::newRow(qPrintable(QStringLiteral("4.00 ") + QLatin1String(point)))
-                << "4.00" << QString::fromLatin1(point) << none << 1 << kSynchronous;
+                << "4.00" << QString::fromLatin1(point) << none << 1 << kSynchronous << QString();
         }
         // Killed once the batch may be at the authority: its key settles it, nothing is sent again.
         for (const char *point : {"arquivo:fncNFeAutorizacaoPath", "commit:fncNFeAutorizacaoPath"}) {
             QTest::newRow(qPrintable(QStringLiteral("4.00 ") + QLatin1String(point)))
-                << "4.00" << QString::fromLatin1(point) << none << 1 << kSettledByTheKey;
+                << "4.00" << QString::fromLatin1(point) << none << 1 << kSettledByTheKey << QString();
         }
         QTest::newRow("4.00 batch processed, never answered")
-            << "4.00" << QString() << QStringList{QStringLiteral("process_hang")} << 1 << kSettledByTheKey;
+            << "4.00" << QString() << QStringList{QStringLiteral("process_hang")} << 1 << kSettledByTheKey
+            << QString();
     }
 
     void killedAndRunAgain() {
@@ -110,6 +116,7 @@ private slots:
         QFETCH(QStringList, batchPlan);
         QFETCH(int, batchPosts);
         QFETCH(QStringList, log);
+        QFETCH(QString, secondRunPasses);
         const bool v400 = layout == QLatin1String("4.00");
 
         // Each case's files alone in the issuer's folder.
@@ -155,6 +162,12 @@ private slots:
         QVERIFY2(output.contains(QStringLiteral("\nsitNFe: 6\nSTATUS: 1\ncaption: NFe Autorizada!\nerror: \n")),
                  qPrintable(output));
         QVERIFY2(!output.contains(QStringLiteral("problem: ")), qPrintable(output));
+        if (!secondRunPasses.isEmpty()) {
+            const qsizetype waited = output.indexOf(QStringLiteral("point: ") + secondRunPasses + u'\n');
+            QVERIFY2(waited >= 0, qPrintable(output));
+            QVERIFY2(waited < output.indexOf(QStringLiteral("point: arquivo:fncNfeRetAutorizacaoPath")),
+                     qPrintable(output));
+        }
 
         QVERIFY_OK(fixture_.ReopenConnections(&error_));
         QCOMPARE(fixture_.Column(order, QStringLiteral("SITNFE")), QStringLiteral("6"));

@@ -158,6 +158,28 @@ private slots:
         QTest::newRow("letter, the nineteenth registered")
             << Situacao(1, "N", 19, "12", 6, "100") << AcaoPedido::CartaCorrecao << "";
         QTest::newRow("void, denied") << denegada << AcaoPedido::Inutilizar << "A nota 12 não pode ser inutilizada.";
+
+        // A pending event holds back the other one, never its own confirmation.
+        const auto pendentes = [&autorizada](bool cancelamento, bool carta) {
+            SituacaoPedido s = autorizada;
+            s.cancelamentoPendente = cancelamento;
+            s.cartaPendente = carta;
+            return s;
+        };
+        const QString cancelamentoPendente = QStringLiteral(
+            "O cancelamento desta nota está pendente: confirme-o com \"Transmitir\" antes de uma Carta de Correção.");
+        const QString cartaPendente = QStringLiteral(
+            "A Carta de Correção desta nota está pendente: confirme-a com \"Transmitir\" antes do Cancelamento.");
+        QTest::newRow("letter, cancellation pending")
+            << pendentes(true, false) << AcaoPedido::CartaCorrecao << cancelamentoPendente;
+        QTest::newRow("cancellation, letter pending")
+            << pendentes(false, true) << AcaoPedido::Cancelamento << cartaPendente;
+        QTest::newRow("letter, letter pending") << pendentes(false, true) << AcaoPedido::CartaCorrecao << "";
+        QTest::newRow("cancellation, cancellation pending")
+            << pendentes(true, false) << AcaoPedido::Cancelamento << "";
+        QTest::newRow("cancellation, both pending") << pendentes(true, true) << AcaoPedido::Cancelamento << "";
+        QTest::newRow("letter, both pending")
+            << pendentes(true, true) << AcaoPedido::CartaCorrecao << cancelamentoPendente;
     }
     void reasons() {
         QFETCH(SituacaoPedido, situacao);
