@@ -543,7 +543,8 @@ private slots:
         ScopedNetworkWait installed(wait);
         WriteAll(messageFile(), Status().message);
         FalhaWs falha;
-        QCOMPARE(Status().wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, false, false, &falha),
+        QCOMPARE(Status().wrapper(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, false, false, &falha,
+                                  Leiaute::V310),
                  int(kArquivoWsErroGravado));
         QVERIFY(wait.otherThread);
         QVERIFY2(falha.motivo.startsWith(QStringLiteral("A espera pela resposta do servidor foi interrompida")),
