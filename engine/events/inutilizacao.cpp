@@ -169,7 +169,10 @@ void Inutilizacao::conferir() {
     f.versao = dados_.VERSAO.trimmed().isEmpty() ? c.VersaoXMLInut.trimmed() : dados_.VERSAO.trimmed();
     if (f.versao.isEmpty()) f.versao = QStringLiteral("3.10");
     f.leiaute = LeiauteDaVersao(c.VersaoXML).value_or(Leiaute::V310);
-    if (f.leiaute == Leiaute::V400) f.versao = VersaoDoLeiaute(Leiaute::V400);
+    // The request's version is the layout it travels in: a new configuration says 4.00 for the
+    // inutilização too, which a 3.10 service would refuse, and 4.00 services take nothing else.
+    const std::optional<Leiaute> versaoPedida = LeiauteDaVersao(f.versao);
+    if (f.leiaute == Leiaute::V400 || (versaoPedida && *versaoPedida != f.leiaute)) f.versao = VersaoDoLeiaute(f.leiaute);
     f.servico = dados_.SERVICO.trimmed().isEmpty() ? c.xServico.trimmed() : dados_.SERVICO.trimmed();
     if (f.servico.isEmpty()) f.servico = QStringLiteral("INUTILIZAR");
 
