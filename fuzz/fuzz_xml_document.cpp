@@ -2,8 +2,9 @@
 // through the getters' own access, saved (byte for byte as libxml2's own writer writes), loaded
 // again: every member reads the same. Loaded once more, it is read as "Importar XML" reads it:
 // refused with a reason, or every value within its layout type and the item count within the
-// layout's. The whole check of the layout, which the generation runs on its own documents, runs on
-// it too: it finds a fault or none, and never fails otherwise.
+// layout's. The whole check of the layout that the document's version names (3.10 or 4.00), which
+// the generation runs on its own documents, runs on it too: it finds a fault or none, and never fails
+// otherwise.
 #include "engine/importing/ler_documento_importacao.h"
 #include "fuzz/xml_members.h"
 #include "nfe_model/layout_check.h"

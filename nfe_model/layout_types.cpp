@@ -417,7 +417,14 @@ QString LayoutTypes::refusal(const QString &path, const QString &value) const {
 QString LayoutTypes::rule(const Element &e, const QString &value) {
     if (!e.type) return {};
     for (const Facets &step : e.type->steps) {
-        if (!Accepts(step, value)) return StepInWords(step, value, e);
+        if (Accepts(step, value)) continue;
+        // A value left empty: how long it must be says more than the pattern of the generic text.
+        if (value.isEmpty()) {
+            for (const Facets &lengths : e.type->steps) {
+                if (lengths.length.value_or(0) > 0 || lengths.minLength.value_or(0) > 0) return Lengths(lengths);
+            }
+        }
+        return StepInWords(step, value, e);
     }
     return {};
 }

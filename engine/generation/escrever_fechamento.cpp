@@ -87,7 +87,7 @@ void EscreverTransporte(IXMLTransp &transp, const LinhaPedido &p) {
     }
 }
 
-void EscreverCobranca(TDM1 &dm, IXMLInfNFe &inf, const LinhaPedido &p, int codPedidos) {
+void EscreverCobranca(TDM1 &dm, IXMLInfNFe &inf, const LinhaPedido &p, int codPedidos, Leiaute leiaute) {
     const auto fatura = [&inf] { return inf.Get_cobr()->Get_fat(); };
     if (!p.Texto(&Pedido::NUMERO_FATURA).isEmpty()) fatura()->Set_nFat(p.Texto(&Pedido::NUMERO_FATURA));
     if (const auto v = p.NumeroOpcional(&Pedido::VALOR_ORIGINAL_FATURA, "vOrig")) fatura()->Set_vOrig(*v);
@@ -107,7 +107,10 @@ void EscreverCobranca(TDM1 &dm, IXMLInfNFe &inf, const LinhaPedido &p, int codPe
     for (qsizetype posicao = 0; posicao < duplicatas.size(); ++posicao) {
         const LinhaGeracao linha(duplicatas[posicao], colunas, QStringLiteral("Duplicata %1").arg(posicao + 1));
         IXMLDup &dup = *inf.Get_cobr()->Get_dup()->Add();
-        dup.Set_nDup(linha.Texto(&Duplicata::NUM_DUPLICATA) + QLatin1Char('/') + QString::number(posicao + 1));
+        // The authorities take a 4.00 instalment only by its place, in three digits (001, 002 ...).
+        const QString lugar = QString::number(posicao + 1);
+        dup.Set_nDup(leiaute == Leiaute::V400 ? CompletarZerosEsquerda(lugar, 3)
+                                              : linha.Texto(&Duplicata::NUM_DUPLICATA) + QLatin1Char('/') + lugar);
         dup.Set_dVenc(TextoData(linha.Data(&Duplicata::DATA_VENC, "dVenc")));
         dup.Set_vDup(linha.Numero(&Duplicata::VALOR, "vDup"));
     }
@@ -147,7 +150,7 @@ void EscreverInformacoes(IXMLInfNFe &inf, const LinhaPedido &p) {
 void EscreverFechamento(TDM1 &dm, IXMLInfNFe &inf, const LinhaPedido &pedido, int codPedidos, Leiaute leiaute) {
     EscreverTotais(*inf.Get_total()->Get_ICMSTot(), pedido, leiaute);
     EscreverTransporte(*inf.Get_transp(), pedido);
-    EscreverCobranca(dm, inf, pedido, codPedidos);
+    EscreverCobranca(dm, inf, pedido, codPedidos, leiaute);
     if (leiaute == Leiaute::V400) EscreverPagamento(inf, pedido);
     EscreverInformacoes(inf, pedido);
 }

@@ -7,7 +7,9 @@
 #include "tests/support/schema_validation.h"
 #include "tests/support/test_helpers.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -356,6 +358,19 @@ QString GenerationFixture::FailureMismatch(const ResultadoGeracao &r, const QStr
     if (questions_.texts() != QStringList{r.error})
         return QStringLiteral("shown: ") + questions_.texts().join(QStringLiteral(" | "));
     return QString();
+}
+
+QString GenerationFixture::GoldenMismatch(const QByteArray &xml, const QString &golden) {
+    if (qEnvironmentVariableIsSet("QVNFE_WRITE_GOLDEN")) {
+        WriteAll(golden, xml);
+        return {};
+    }
+    const QByteArray expected = ReadAll(golden);
+    if (expected.isEmpty()) return QStringLiteral("no golden file ") + golden;
+    if (xml == expected) return {};
+    const QString actual = QDir::temp().filePath(QFileInfo(golden).completeBaseName() + QStringLiteral(".actual.xml"));
+    WriteAll(actual, xml);
+    return QStringLiteral("The generated document differs from %1; it was written to %2.").arg(golden, actual);
 }
 
 QByteArray GenerationFixture::ValidDocument(const ResultadoGeracao &r, QString *problem) const {

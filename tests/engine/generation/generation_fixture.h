@@ -80,6 +80,10 @@ public:
     // What is wrong with `r` when the generation should have failed with a message containing
     // `error`, shown once, nothing written and no number or key taken; empty when it did.
     QString FailureMismatch(const ResultadoGeracao &r, const QString &error);
+    // What differs between `xml` and the golden file `golden`; empty when they are byte for byte the
+    // same. The differing document is written beside the temporary folder's files for a look. With
+    // QVNFE_WRITE_GOLDEN set, `xml` becomes the golden file instead.
+    static QString GoldenMismatch(const QByteArray &xml, const QString &golden);
     // The schema-valid document `r` wrote, or empty with `problem` saying why not.
     QByteArray ValidDocument(const ResultadoGeracao &r, QString *problem) const;
     // The schema's errors for `xml` (nfe_v3.10.xsd, or nfe_v4.00.xsd for a document of version 4.00;

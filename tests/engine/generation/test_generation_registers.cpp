@@ -1,5 +1,5 @@
-// One table over the issuer and customer registers an order may carry: every document that comes out
-// is valid against the authority's schema, unsigned and, once signed with a test company
+// One table over the issuer and customer registers an order may carry: every document that comes out,
+// in either layout, is valid against the authority's schema, unsigned and, once signed with a test company
 // certificate, against the schema as published (signature required); a register the layout cannot
 // take stops the generation with a message that names the recipient and the field.
 #include "signing/xml_signer.h"
@@ -156,18 +156,32 @@ private slots:
         }
 
         // Signed as the issuing chain signs it: valid against the schema as published.
+        QVERIFY2(SignedIsValid(xml, QStringLiteral("/PL_008i2/nfe_v3.10.xsd"), &problem), qPrintable(problem));
+
+        // The same order in layout 4.00, paid in cash: valid against its own package, signed too.
+        fixture_.UseLayout(QStringLiteral("4.00"));
+        const ResultadoGeracao r400 = fixture_.GenerateOneItemOrder(
+            issuer_, GenerationFixture::With(order, {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}}), item);
+        const QByteArray xml400 = fixture_.ValidDocument(r400, &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY2(SignedIsValid(xml400, QStringLiteral("/PL_010_V1.30/nfe_v4.00.xsd"), &problem), qPrintable(problem));
+    }
+
+private:
+    // Whether `xml`, signed with the company certificate, is valid against the published `schema`
+    // (below the schemas' folder), which requires the signature.
+    bool SignedIsValid(const QByteArray &xml, const QString &schema, QString *problem) {
         const std::shared_ptr<IXMLDocument> document = LoadXMLData(xml);
         try {
             AssinarDocumentoXML(*document, SigningCertificate(certificate_));
         } catch (const ErroAssinatura &e) {
-            QFAIL(qPrintable(e.message()));
+            *problem = e.message();
+            return false;
         }
-        const QString signedErrors = testsupport::ValidateAgainstSchema(
-            document->SaveToXML(), testsupport::SchemasDir() + QStringLiteral("/PL_008i2/nfe_v3.10.xsd"));
-        QVERIFY2(signedErrors.isEmpty(), qPrintable(signedErrors));
+        *problem = testsupport::ValidateAgainstSchema(document->SaveToXML(), testsupport::SchemasDir() + schema);
+        return problem->isEmpty();
     }
 
-private:
     GenerationFixture fixture_;
     testsupport::TestCertificate certificate_;
     int issuer_ = 0;

@@ -1,5 +1,5 @@
 // One table over the tax situation codes of an item and the groups they select: every document that
-// comes out is valid against the authority's schema, and a code the layout cannot take stops the
+// comes out is valid against the authority's schema of either layout, and a code the layout cannot take stops the
 // generation with a message that names the item and the column.
 #include "tests/engine/generation/generation_fixture.h"
 #include "tests/support/test_helpers.h"
@@ -175,6 +175,15 @@ private slots:
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             QCOMPARE(elements.value(QStringLiteral("det/imposto/") + it.key(), QStringLiteral("<absent>")), it.value());
         }
+
+        // The same item in layout 4.00: the same groups, valid against its own package.
+        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                        {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}});
+        fixture_.UseLayout(QStringLiteral("4.00"));
+        QString problem;
+        const QByteArray xml400 = fixture_.ValidDocument(fixture_.Generate(order), &problem);
+        QVERIFY2(!xml400.isEmpty(), qPrintable(problem));
+        QCOMPARE(TaxGroups(GenerationFixture::Elements(xml400)), groups);
     }
 
 private:

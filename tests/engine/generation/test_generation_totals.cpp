@@ -1,6 +1,7 @@
 // What the document carries beside its items: the order's totals, computed from its stored items
 // the way the totals page computes them, equal the sums of the items' values and stay valid
-// against the schema; the referenced documents become NFref; import values that no numbered
+// against the schema of either layout (4.00's vNF formula, with its FCP and IPI returned as nothing,
+// gives the order's stored total, which the payment carries); the referenced documents become NFref; import values that no numbered
 // declaration carries stop the generation before the order takes a number.
 #include "engine/database/pedido_itens_records.h"
 #include "engine/invoice/invoice_totals.h"
@@ -44,13 +45,18 @@ private slots:
 
     void totalsEqualTheItems_data() {
         QTest::addColumn<bool>("simples");
+        QTest::addColumn<QString>("versao");
 
-        QTest::newRow("Simples Nacional: 101, 102, 202 with ST, 900") << true;
-        QTest::newRow("regime normal: 00, 10 with ST, IPI 50, PIS and COFINS 01, an import") << false;
+        QTest::newRow("Simples Nacional: 101, 102, 202 with ST, 900") << true << "3.10";
+        QTest::newRow("regime normal: 00, 10 with ST, IPI 50, PIS and COFINS 01, an import") << false << "3.10";
+        QTest::newRow("Simples Nacional in 4.00") << true << "4.00";
+        QTest::newRow("regime normal in 4.00") << false << "4.00";
     }
 
     void totalsEqualTheItems() {
         QFETCH(bool, simples);
+        QFETCH(QString, versao);
+        fixture_.UseLayout(versao);
 
         int order = 0;
         if (simples) {
@@ -86,7 +92,8 @@ private slots:
                                                                                          {"VALOR_DESCONTO", A("1.11")},
                                                                                          {"VALOR_OUTROS", A("4")}}));
         }
-        fixture_.Update("PEDIDOS", "COD_PEDIDOS", order, {{"VALOR_FRETE", A("7.777")}, {"VALOR_SEGURO", QVariant()}});
+        fixture_.Update("PEDIDOS", "COD_PEDIDOS", order,
+                        {{"VALOR_FRETE", A("7.777")}, {"VALOR_SEGURO", QVariant()}, {"MEIO_PAGAMENTO", "01"}});
 
         // The totals as the page computes them from the stored items, stored with the order.
         QList<ItemPedido> itens;
@@ -158,9 +165,16 @@ private slots:
                      it.key() + " " + GenerationFixture::Sum(e, it.value()).toString(2));
         }
         const auto v = [&total](const char *element) { return Decimal::parse(total(element)).value_or(Decimal()); };
-        const Decimal vNF = v("vProd") - v("vDesc") - v("vICMSDeson") + v("vST") + v("vFrete") + v("vSeg") +
-                            v("vOutro") + v("vII") + v("vIPI");
+        // vFCPST and vIPIDevol are 4.00's; absent from a 3.10 document, they count as nothing.
+        const Decimal vNF = v("vProd") - v("vDesc") - v("vICMSDeson") + v("vST") + v("vFCPST") + v("vFrete") +
+                            v("vSeg") + v("vOutro") + v("vII") + v("vIPI") + v("vIPIDevol");
         QCOMPARE(total("vNF"), vNF.toString(2));
+        if (versao == QLatin1String("4.00")) {
+            for (const char *nothing : {"vFCP", "vFCPST", "vFCPSTRet", "vIPIDevol"}) QCOMPARE(total(nothing), "0.00");
+            QCOMPARE(e.value(QStringLiteral("pag/detPag/vPag")), total("vNF"));
+        } else {
+            QVERIFY(!e.contains(QStringLiteral("total/ICMSTot/vFCP")));
+        }
         if (simples) {
             QCOMPARE(total("vICMS"), QStringLiteral("16.86"));  // 900 only: the 101 credit is no ICMS
             QCOMPARE(total("vST"), QStringLiteral("24.10"));    // 202 and 900
