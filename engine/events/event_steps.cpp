@@ -333,7 +333,6 @@ private:
     int sequencia_ = 1;
     // The event service's layout: the configuration's, whatever layout the invoice was issued in.
     Leiaute leiaute_ = Leiaute::V310;
-    bool configuracao310_ = false;  // [NFe] VersaoXML says 3.10
     int modo_ = 0;
     bool detalhado_ = false;
     bool aCaminho_ = false;  // a request may have reached the authority and no answer of it was read
@@ -364,9 +363,7 @@ void Evento::carregar() {
     const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
     modo_ = c.ModoTransmissao;
     detalhado_ = c.RetornoDetalhado;
-    const QString versaoNFe = c.VersaoXML.trimmed();
-    configuracao310_ = versaoNFe.isEmpty() || LeiauteDaVersao(versaoNFe) == Leiaute::V310;
-    leiaute_ = configuracao310_ ? Leiaute::V310 : LeiauteDaVersao(versaoNFe).value_or(Leiaute::V310);
+    leiaute_ = LeiauteDaVersao(c.VersaoXML).value_or(Leiaute::V310);
     versao_ = c.VersaoXMLEvento.trimmed().isEmpty() ? QStringLiteral("1.00") : c.VersaoXMLEvento.trimmed();
     texto_ = TextoLimpo(digitado_);
     if (tipo_.carta) {
@@ -554,7 +551,7 @@ void Evento::enviar(const Requisicao &requisicao) {
         if (naoEnviado && !requisicao.reenvio && QFile::remove(Unir(pastaLote, requisicao.nomeLote))) aCaminho_ = false;
         QList<Notice> avisos = naoTransmitido.avisos();
         // Told on the transmission's own box, before the event's.
-        if (configuracao310_ && naoTransmitido.semServidor()) AcrescentarLeiaute310Recusado(avisos);
+        if (leiaute_ == Leiaute::V310 && naoTransmitido.semServidor()) AcrescentarLeiaute310Recusado(avisos);
         throw Parada{tipo_.erroTransmitir, avisos << Notice{tipo_.erroTransmitir}};
     }
     alcancado(QStringLiteral("arquivo"));
@@ -569,7 +566,8 @@ void Evento::lerResposta(const Requisicao &requisicao, const QString &mes, const
     if (lote->cStat != QStringLiteral("128")) {
         const QString linha = lote->cStat + QStringLiteral(": ") + lote->xMotivo;
         rejeitar(tipo_.legendaRejeicao, {linha}, linha);
-        if (configuracao310_ && VersaoRecusada(lote->cStat)) AcrescentarLeiaute310Recusado(resultado_.avisos, linha);
+        if (leiaute_ == Leiaute::V310 && VersaoRecusada(lote->cStat))
+            AcrescentarLeiaute310Recusado(resultado_.avisos, linha);
         return;
     }
     const QString comRejeicao = QStringLiteral("Evento Processado com Rejeição!");
