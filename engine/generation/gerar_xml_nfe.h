@@ -50,10 +50,11 @@ struct ResultadoGeracao {
 
 // Builds the NF-e of the order `geracao.COD_PEDIDOS` in the layout that `geracao.Versao` names from
 // its row, its items (with their import declarations and additions) and its instalments, stores the
-// access key, check digit and layout (VERSAO_LEIAUTE) in that order's row, and saves the document as "NFe_" + number + "_" + ddmmyyyy + ".xml". An order without
-// a number receives the next one (ProximoNumeroNF) once its document is written whole, so that an
-// order refused for its own data never takes one. A version other than "3.10" or "4.00" is refused
-// before anything is read or numbered.
+// access key, check digit and layout (VERSAO_LEIAUTE) in that order's row, and saves the document as
+// "NFe_" + number + "_" + ddmmyyyy + ".xml". An order without a number receives the next one
+// (ProximoNumeroNF) once its document is written whole, so that an order refused for its own data
+// never takes one. A version other than "3.10" or "4.00" is refused before anything is read or
+// numbered.
 //
 // Every failure is told as `error` and a box of `avisos` (error icon): the date and time followed by
 // " - Erro ao Gerar Nota Fiscal Eletrônica!" or " - Erro ao Salvar Nota Fiscal Eletrônica!" and the

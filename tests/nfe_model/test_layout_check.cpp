@@ -129,6 +129,19 @@ private slots:
         QCOMPARE(both->others.value(0)->path, QStringLiteral("NFe/infNFe/dest/CPF"));
     }
 
+    // The layout a document names, for the readers that treat the two layouts apart.
+    void documentsNameTheirLayout() {
+        const auto layoutOf = [](const QByteArray &xml) { return LeiauteDoDocumento(*LoadXMLData(xml)->DocumentElement()); };
+        QCOMPARE(layoutOf(Fixture(Leiaute::V310)), std::optional<Leiaute>(Leiaute::V310));
+        QCOMPARE(layoutOf(Fixture(Leiaute::V400)), std::optional<Leiaute>(Leiaute::V400));
+        QCOMPARE(layoutOf(Changed(QStringLiteral("versao=\"4.00\""), QStringLiteral("versao=\"2.00\""), Leiaute::V400)),
+                 std::nullopt);
+        const QByteArray bare = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe/></NFe>";
+        const std::shared_ptr<IXMLDocument> document = LoadXMLData(bare);
+        QCOMPARE(LeiauteDoDocumento(*document->DocumentElement()), std::nullopt);
+        QCOMPARE(document->SaveToXML(), LoadXMLData(bare)->SaveToXML());  // nothing made by the reading
+    }
+
     // A root in another namespace is not the layout's NFe: refused whole, and the import's reading,
     // which refuses it with its own words, is not told of an occurrence that is no fault.
     void rootOfAnotherNamespace() {

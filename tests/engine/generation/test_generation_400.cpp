@@ -65,8 +65,9 @@ private slots:
         QCOMPARE(e.value(QStringLiteral("pag/detPag/indPag")), QStringLiteral("1"));
         QCOMPARE(e.value(QStringLiteral("pag/detPag/tPag")), QStringLiteral("15"));
         QCOMPARE(e.value(QStringLiteral("pag/detPag/vPag")), e.value(QStringLiteral("total/ICMSTot/vNF")));
-        QCOMPARE(fixture_.Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
-                                QStringLiteral("VERSAO_LEIAUTE"))
+        QCOMPARE(fixture_
+                     .Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                            QStringLiteral("VERSAO_LEIAUTE"))
                      .toString(),
                  QStringLiteral("4.00"));
 
@@ -85,8 +86,9 @@ private slots:
         QCOMPARE(e310.value(QStringLiteral("cobr/dup[2]/nDup")), QStringLiteral("555/2"));
         QVERIFY(!e310.contains(QStringLiteral("pag")));
         QVERIFY(!e310.contains(QStringLiteral("total/ICMSTot/vFCP")));
-        QCOMPARE(fixture_.Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
-                                QStringLiteral("VERSAO_LEIAUTE"))
+        QCOMPARE(fixture_
+                     .Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                            QStringLiteral("VERSAO_LEIAUTE"))
                      .toString(),
                  QStringLiteral("3.10"));
     }
@@ -145,8 +147,8 @@ private slots:
         QVERIFY(!e.contains(QStringLiteral("pag/detPag[2]")));
         for (auto it = payment.cbegin(); it != payment.cend(); ++it) {
             const QString path = QStringLiteral("pag/detPag/") + it.key();
-            const QString expected = it.value() == QLatin1String("vNF") ? e.value(QStringLiteral("total/ICMSTot/vNF"))
-                                                                        : it.value();
+            const QString expected =
+                it.value() == QLatin1String("vNF") ? e.value(QStringLiteral("total/ICMSTot/vNF")) : it.value();
             if (expected == QLatin1String("-")) {
                 QVERIFY2(!e.contains(path), qPrintable(path));
             } else {
@@ -190,8 +192,8 @@ private slots:
     void unknownVersionIsRefused() {
         QFETCH(QString, versao);
         fixture_.UseLayout(versao);
-        const ResultadoGeracao r = fixture_.GenerateOneItemOrder(
-            issuer_, {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}}, {});
+        const ResultadoGeracao r =
+            fixture_.GenerateOneItemOrder(issuer_, {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}}, {});
         const QString reason =
             QStringLiteral("A versão do leiaute \"%1\" (VersaoXML da seção [NFe] da configuração) não é 3.10 nem 4.00.")
                 .arg(versao);
