@@ -8,7 +8,8 @@
 // The order list, which a running window answers, is measured in one process by bench_order_list.
 //
 // The documents: the benchmarks' mixed order of 100, 500 and 990 items (bench_fixture.cpp), issued
-// with a fixed clock and random code, so that every run makes the same document byte for byte.
+// with a fixed clock and random code, so that every run makes the same document byte for byte, in
+// layout 4.00; the road runs in 3.10 too, and its instructions in 4.00 are set against 3.10's.
 // With three sizes or more, growth rows compare what an item added costs between the two largest
 // against what it costs between the two smallest, counted in instructions by callgrind (one more
 // run of each program), which the machine's load does not move as it moves times: linear cost keeps
@@ -156,7 +157,9 @@ public:
 
     void Measure(int n) {
         std::fprintf(stderr, "bench_whole_process: %d items\n", n);
-        Road(n);
+        // 3.10 first: the documents that the other operations take are those of 4.00.
+        Road(n, Leiaute::V310);
+        Road(n, Leiaute::V400);
         Danfe(n);
         Sign(n);
         Model(n);
@@ -231,7 +234,7 @@ public:
         std::printf(
             "\nGrowth, counted: instructions of one run of each program (callgrind), which the load does not "
             "move\n");
-        const char *format = "%-24s %-36s %-22s %-22s %6s  %-16s %s\n";
+        const char *format = "%-30s %-36s %-22s %-22s %6s  %-16s %s\n";
         std::printf(format, "operation", "M instructions at each size", "per item added", "per item added", "ratio",
                     "goal", "met");
         for (auto op = instructions_.begin(); op != instructions_.end(); ++op) {
@@ -250,10 +253,35 @@ public:
                 qPrintable(QStringLiteral("%1 to %2: %3 K").arg(middle).arg(large).arg(after / 1e3, 0, 'f', 0)),
                 qPrintable(QString::number(ratio, 'f', 2)), "<= 1.2 (linear)", ratio <= 1.2 ? "yes" : "NO");
         }
+        PrintLayouts();
         std::fflush(stdout);
     }
 
 private:
+    // The road's instructions in layout 4.00 against 3.10 at each size: the document of 4.00 carries
+    // a little more, and its road must cost no more than a tenth more.
+    void PrintLayouts() const {
+        const QMap<int, double> v400 = instructions_.value(RoadOperation(Leiaute::V400));
+        const QMap<int, double> v310 = instructions_.value(RoadOperation(Leiaute::V310));
+        if (v400.isEmpty() || v310.isEmpty()) return;
+        std::printf("\nThe road in 4.00 against 3.10, counted: M instructions of one run of bench_run_road\n");
+        const char *format = "%-8s %-12s %-12s %6s  %-8s %s\n";
+        std::printf(format, "items", "4.00", "3.10", "ratio", "goal", "met");
+        for (auto it = v400.cbegin(); it != v400.cend(); ++it) {
+            if (!v310.contains(it.key())) continue;
+            const double ratio = it.value() / v310[it.key()];
+            std::printf(format, qPrintable(QString::number(it.key())),
+                        qPrintable(QString::number(it.value() / 1e6, 'f', 1)),
+                        qPrintable(QString::number(v310[it.key()] / 1e6, 'f', 1)),
+                        qPrintable(QString::number(ratio, 'f', 3)), "<= 1.1", ratio <= 1.1 ? "yes" : "NO");
+        }
+    }
+
+    static QString RoadOperation(Leiaute leiaute) {
+        return leiaute == Leiaute::V400 ? QStringLiteral("generate + sign + batch")
+                                        : QStringLiteral("generate + sign + batch (3.10)");
+    }
+
     void Goal(Row &row, bool met, const QString &goal) const {
         if (!goals_) return;
         row.goal = goal;
@@ -282,9 +310,14 @@ private:
         QDir(fixture_.IssuerFolder()).removeRecursively();
     }
 
-    // Generation, signature and batch of the order by the road, from the same database each run.
-    void Road(int n) {
+    // Generation, signature and batch of the order by the road in `leiaute`, from the same database
+    // each run.
+    void Road(int n, Leiaute leiaute) {
         const QString month = fixture_.IssuerFolder() + QStringLiteral("/122015/");
+        const auto restore = [this, leiaute] {
+            Restore();
+            fixture_.UseLayout(leiaute);
+        };
         QByteArray firstSigned, firstBatch;
         const Command program{Worker("bench_run_road"), {QString::number(orders_[n])}};
         const Command xmlsec{
@@ -306,20 +339,19 @@ private:
             bench::WriteAll(File(QStringLiteral("template"), n),
                             bench::SignatureTemplate(bench::WithoutSignature(signedNFe)));
         };
-        Row row{QStringLiteral("generate + sign + batch"),
+        Row row{RoadOperation(leiaute),
                 n,
-                Alternate(
-                    program, xmlsec, runs_, [this] { Restore(); }, check),
+                Alternate(program, xmlsec, runs_, restore, check),
                 QStringLiteral("xmlsec1 --sign"),
                 {},
                 {},
                 Items(n)};
-        CountInstructions(row.operation, n, program, [this] { Restore(); });
+        CountInstructions(row.operation, n, program, restore);
         // RSA PKCS#1 v1.5 signatures are deterministic: the same value means the same work was done.
         if (bench::ElementText(firstSigned, "SignatureValue") !=
             bench::ElementText(bench::ReadAll(File(QStringLiteral("xmlsec1"), n)), "SignatureValue"))
             bench::Fail(QStringLiteral("xmlsec1 signed the document otherwise than the program"));
-        if (n >= 990) {
+        if (n >= 990 && leiaute == Leiaute::V400) {
             const double ratio = row.measured.program.cpu / row.measured.reference->cpu;
             Goal(row, ratio <= 2.1 && row.measured.programPeak < 60, QStringLiteral("ratio <= 2.1, peak < 60 MiB"));
             rows_ << row;
@@ -392,7 +424,7 @@ private:
             if (run == 0) {
                 first = bench::ReadAll(saved);
                 const QString refused = testsupport::ValidateAgainstSchema(
-                    first, testsupport::SchemasDir() + QStringLiteral("/PL_008i2/nfe_v3.10.xsd"));
+                    first, testsupport::SchemasDir() + QStringLiteral("/PL_010_V1.30/nfe_v4.00.xsd"));
                 if (!refused.isEmpty())
                     bench::Fail(QStringLiteral("the saved document of %1 items is refused: %2").arg(n).arg(refused));
             }

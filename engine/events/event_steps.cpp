@@ -363,7 +363,6 @@ private:
     int sequencia_ = 1;
     // The event service's layout: the configuration's, whatever layout the invoice was issued in.
     Leiaute leiaute_ = Leiaute::V310;
-    bool configuracao310_ = false;  // [NFe] VersaoXML says 3.10
     int modo_ = 0;
     bool detalhado_ = false;
     bool aCaminho_ = false;  // a request may have reached the authority and no answer of it was read
@@ -397,9 +396,7 @@ void Evento::carregar(bool paraEnviar) {
     const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
     modo_ = c.ModoTransmissao;
     detalhado_ = c.RetornoDetalhado;
-    const QString versaoNFe = c.VersaoXML.trimmed();
-    configuracao310_ = versaoNFe.isEmpty() || LeiauteDaVersao(versaoNFe) == Leiaute::V310;
-    leiaute_ = configuracao310_ ? Leiaute::V310 : LeiauteDaVersao(versaoNFe).value_or(Leiaute::V310);
+    leiaute_ = LeiauteDaVersao(c.VersaoXML).value_or(Leiaute::V310);
     versao_ = c.VersaoXMLEvento.trimmed().isEmpty() ? QStringLiteral("1.00") : c.VersaoXMLEvento.trimmed();
     texto_ = TextoLimpo(digitado_);
     // Each event's pending request holds back the other event: once the invoice is cancelled a
@@ -626,7 +623,7 @@ void Evento::enviar(const Requisicao &requisicao) {
         }
         QList<Notice> avisos = naoTransmitido.avisos();
         // Told on the transmission's own box, before the event's.
-        if (configuracao310_ && naoTransmitido.semServidor()) AcrescentarLeiaute310Recusado(avisos);
+        if (leiaute_ == Leiaute::V310 && naoTransmitido.semServidor()) AcrescentarLeiaute310Recusado(avisos);
         throw Parada{tipo_.erroTransmitir, avisos << Notice{tipo_.erroTransmitir}};
     }
     const QString nomeResposta = guardarResposta(mes, chegada, nome);
@@ -650,7 +647,8 @@ void Evento::lerResposta(const Requisicao &requisicao, const QString &mes, const
         }
         aCaminho_ = false;
         rejeitar(tipo_.legendaRejeicao, {linha}, linha);
-        if (configuracao310_ && VersaoRecusada(lote->cStat)) AcrescentarLeiaute310Recusado(resultado_.avisos, linha);
+        if (leiaute_ == Leiaute::V310 && VersaoRecusada(lote->cStat))
+            AcrescentarLeiaute310Recusado(resultado_.avisos, linha);
         return;
     }
     aCaminho_ = false;

@@ -114,12 +114,12 @@ private:
     // The road's layout is the order's own (LeiauteDoPedido).
     void lerConfiguracao() {
         const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
-        const QString configurada = c.VersaoXML.trimmed();
-        configuracao310_ = configurada.isEmpty() || LeiauteDaVersao(configurada) == Leiaute::V310;
         modo_ = c.ModoTransmissao;
         detalhado_ = c.RetornoDetalhado;
-        leiaute_ = LeiauteDoPedido(pedido_, configurada);
+        leiaute_ = LeiauteDoPedido(pedido_, c.VersaoXML);
         versao_ = VersaoDoLeiaute(leiaute_);
+        aconselhar400_ =
+            leiaute_ == Leiaute::V310 && LeiauteDaVersao(c.VersaoXML).value_or(Leiaute::V310) == Leiaute::V310;
     }
     QDateTime agora() const { return ambiente_.Relogio(); }
     QString mes() const { return monthText(agora().date()); }
@@ -177,7 +177,7 @@ private:
     // The authority answered that it does not take this version: while the configuration says 3.10,
     // the clerk is told what to do.
     void versaoRecusada(const QString &cStat, const QString &linha) {
-        if (configuracao310_ && VersaoRecusada(cStat)) AcrescentarLeiaute310Recusado(resultado_.avisos, linha);
+        if (aconselhar400_ && VersaoRecusada(cStat)) AcrescentarLeiaute310Recusado(resultado_.avisos, linha);
     }
 
     void GerarNota();
@@ -195,7 +195,9 @@ private:
     QString pastaArquivos_;
     QString versao_ = QStringLiteral("3.10");
     Leiaute leiaute_ = Leiaute::V310;
-    bool configuracao310_ = false;  // [NFe] VersaoXML says 3.10
+    // The road goes in 3.10 because the configuration says so: a refusal of 3.10 tells the clerk to
+    // choose 4.00 there.
+    bool aconselhar400_ = false;
     int modo_ = 0;
     bool detalhado_ = false;
     bool encadeado_ = false;      // a step of this click handed its file to the next one
@@ -730,7 +732,7 @@ ResultadoTransmissao Emissao::executar() {
     } catch (const Parada &parada) {
         resultado_.error = parada.message();
         resultado_.avisos.append(parada.avisos());
-        if (configuracao310_ && parada.semServidor()) AcrescentarLeiaute310Recusado(resultado_.avisos);
+        if (aconselhar400_ && parada.semServidor()) AcrescentarLeiaute310Recusado(resultado_.avisos);
     } catch (const std::exception &e) {
         resultado_.error = QStringLiteral("Erro na transmissão da NFE!\n") + QString::fromUtf8(e.what());
         resultado_.avisos.append({resultado_.error, UserQuestions::Icon::Error});

@@ -25,8 +25,9 @@ Leiaute LeiauteDoPedido(const Pedido &pedido, const QString &versaoConfigurada);
 // them.
 QString MotivoEmissaoRecusada400(std::optional<int> tipoEmissao, int modoTransmissao);
 
-// The line added to the box of a failed transmission while the configuration says 3.10 and the
-// authority answered 239 (version not taken) or no server answered at the 3.10 address.
+// The line added to the box of a failed transmission of layout 3.10 while the configuration says 3.10
+// (or names no layout), when the authority answered 239 (version not taken) or no server answered at
+// the 3.10 address.
 QString LinhaLeiaute310Recusado();
 // Adds that line to the last of `avisos`, the failure's box; with `motivo` (an answer that the
 // window shows in its panel alone), a box of its own after them: `motivo`, then the line.
