@@ -498,7 +498,9 @@ void Emissao::Retorno() {
                    {&Pedido::NUM_LOTE_NFE, QVariant()}},
                   QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), prot.cStat, entradaLog, nome);
         if (autorizada) {
-            resultado_.avisos.append({cStat + QStringLiteral(": ") + xMotivo});
+            // The protocol tells the clerk what became of the invoice; the batch's own status only
+            // that it was processed.
+            resultado_.avisos.append({linhaProtocolo});
             painel(DesfechoEmissao::Autorizada, PainelRetorno::Cor::Verde, QStringLiteral("NFe Autorizada!"),
                    {linhaData, linhaProtocolo, QStringLiteral("Nº Protocolo: ") + prot.nProt});
         } else {
