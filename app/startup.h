@@ -62,7 +62,8 @@ public:
     // made. With `termination`, SIGTERM and SIGINT are held back while the database client attaches
     // (it puts handlers of its own in place) and taken over again after it; one that comes during
     // the upgrade stops it. `progress` is told how the upgrade goes.
-    static bool ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error, TerminationSignals *termination = nullptr,
+    static bool ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error,
+                                    TerminationSignals *termination = nullptr,
                                     const std::function<void(const UpgradeProgress &)> &progress = {});
 
 signals:

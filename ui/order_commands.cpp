@@ -87,10 +87,9 @@ bool OrderCommands::importarArquivo(const QString &arquivo) {
     const NFeImportada nota = LerNFeImportacao(arquivo, form_.dm());
     if (!nota.error.isEmpty()) {
         // A file the program cannot take is the clerk's to correct, no failure of the program.
-        UserQuestions::current().inform(
-            QStringLiteral("O arquivo não foi importado:\n") + QDir::toNativeSeparators(arquivo) +
-                QStringLiteral("\n\n") + nota.error,
-            UserQuestions::Icon::Warning);
+        UserQuestions::current().inform(QStringLiteral("O arquivo não foi importado:\n") +
+                                            QDir::toNativeSeparators(arquivo) + QStringLiteral("\n\n") + nota.error,
+                                        UserQuestions::Icon::Warning);
         return false;
     }
     form_.showPage(3);

@@ -217,12 +217,11 @@ QList<int> OrderKeys(const QSqlDatabase &db) {
 
 void SetStretch(const QSqlDatabase &db, qint64 first, qint64 last) {
     QSqlQuery query(db);
-    const bool set = query.prepare(QStringLiteral(
-                         "select rdb$set_context('USER_TRANSACTION', 'PRIMEIRO_PEDIDO', ?), "
-                         "rdb$set_context('USER_TRANSACTION', 'ULTIMO_PEDIDO', ?) from rdb$database")) &&
-                     (query.addBindValue(QString::number(first)), query.addBindValue(QString::number(last)),
-                      query.exec()) &&
-                     query.next();
+    const bool set =
+        query.prepare(QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'PRIMEIRO_PEDIDO', ?), "
+                                     "rdb$set_context('USER_TRANSACTION', 'ULTIMO_PEDIDO', ?) from rdb$database")) &&
+        (query.addBindValue(QString::number(first)), query.addBindValue(QString::number(last)), query.exec()) &&
+        query.next();
     const QString refused = query.lastError().text().trimmed();
     query.finish();
     if (!set) throw DatabaseError(refused);
@@ -232,8 +231,7 @@ void SetStretch(const QSqlDatabase &db, qint64 first, qint64 last) {
 // every key, so that a row of another table without its order is in one too), all in the scope's
 // transaction. A stretch is sized to take about a fifth of a second, so that progress is told and
 // a stop is seen that often.
-void RunOverOrders(const QSqlDatabase &db, const QString &statement, Andamento &andamento,
-                   UpgradeProgress progress) {
+void RunOverOrders(const QSqlDatabase &db, const QString &statement, Andamento &andamento, UpgradeProgress progress) {
     const QList<int> keys = OrderKeys(db);
     progress.pedidos = int(keys.size());
     andamento.tell(progress);

@@ -63,7 +63,7 @@ bool createDatabaseIfMissing(const DatabaseSettings &settings, const SchemaSourc
 // PEDIDOS, and works on the orders of that stretch only) is run stretch by stretch, all of them in
 // one transaction that commits when the last is done, and tells how many orders it has done.
 struct UpgradeProgress {
-    QString script;        // the update script being applied
+    QString script;         // the update script being applied
     int pedidosFeitos = 0;  // orders that the running statement has done
     int pedidos = 0;        // the orders it goes over; 0 for a statement that goes over none
 };

@@ -166,7 +166,8 @@ int main(int argc, char **argv) {
         } else {
             Print(QStringLiteral("schema: none"));
         }
-        if (!search.isEmpty()) Print(QStringLiteral("search reads: ") + QString::number(SearchReads(form.dm(), search)));
+        if (!search.isEmpty())
+            Print(QStringLiteral("search reads: ") + QString::number(SearchReads(form.dm(), search)));
         Print(QStringLiteral("firebird lock: ") + qEnvironmentVariable("FIREBIRD_LOCK"));
         Print(QStringLiteral("socket: ") + SingleInstance::socketPath(AppFolder::path()));
         if (!screenshot.isEmpty()) testsupport::SaveScreenshot(&form, screenshot);

@@ -211,8 +211,9 @@ private slots:
     void upgradeShowsItsProgress() {
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        MakeDatabase(home.filePath(QStringLiteral("Banco/QvAutoIB.GDB")),
-                     InsertOrders(300) + kWithoutPartsEmission + QStringLiteral("UPDATE VERSAO_SCHEMA SET VERSAO = 5;"));
+        MakeDatabase(
+            home.filePath(QStringLiteral("Banco/QvAutoIB.GDB")),
+            InsertOrders(300) + kWithoutPartsEmission + QStringLiteral("UPDATE VERSAO_SCHEMA SET VERSAO = 5;"));
         const Run run = Start(home.path(), {QStringLiteral("--search=LTD")});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.has(QStringLiteral("splash progress: Atualizando a base de dados: 0 de 300 pedidos")) &&
@@ -239,8 +240,8 @@ private slots:
         DatabaseSettings settings;
         settings.databasePath = home.filePath(QStringLiteral("Banco/QvAutoIB.GDB"));
         settings.password = QStringLiteral("masterkey");
-        MakeDatabase(settings.databasePath,
-                     InsertOrders(1500) + kWithoutPartsEmission + QStringLiteral("UPDATE VERSAO_SCHEMA SET VERSAO = 5;"));
+        MakeDatabase(settings.databasePath, InsertOrders(1500) + kWithoutPartsEmission +
+                                                QStringLiteral("UPDATE VERSAO_SCHEMA SET VERSAO = 5;"));
         QProcess program;
         program.setProcessEnvironment(Environment(home.path()));
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -229,7 +229,8 @@ private slots:
             QCOMPARE(isMarked(name), field == QLatin1String(name));
         }
         QCOMPARE(list()->topLevelItemCount(), 0);
-        SaveScreenshot(form_.get(), QStringLiteral("items_page_value_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        SaveScreenshot(form_.get(),
+                       QStringLiteral("items_page_value_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
     }
 
     // A product already in the list is refused and nothing changes.

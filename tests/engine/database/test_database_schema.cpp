@@ -159,12 +159,12 @@ constexpr int kOrders = 400;
 
 void InsertOrders(TDM1 &dm, int count) {
     try {
-        applySqlScript(dm, QStringLiteral(
-                               "SET TERM ^ ; EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+        applySqlScript(
+            dm, QStringLiteral("SET TERM ^ ; EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
                                "INSERT INTO PEDIDOS (NUM_NF, NOME_DESTINATARIO, DATAHORA_EMISSAO) VALUES (:I, "
                                "'CLIENTE ' || :I || ' COMERCIO LTDA', DATEADD(:I MINUTE TO TIMESTAMP '2024-01-01 "
                                "08:00')); I = I + 1; END END^ SET TERM ; ^")
-                               .arg(count));
+                    .arg(count));
     } catch (const DatabaseError &e) {
         QVNFE_FAIL_TEST(e.message());
     }
@@ -768,7 +768,8 @@ private slots:
         InsertOrders(dm, kOrders);
         const QStringList parts = SearchParts(dm);
         QVERIFY(parts.size() > kOrders);
-        QVERIFY_RUNS(applySqlScript(dm, kWithoutPartsEmission + QStringLiteral("UPDATE VERSAO_SCHEMA SET VERSAO = 5;")));
+        QVERIFY_RUNS(
+            applySqlScript(dm, kWithoutPartsEmission + QStringLiteral("UPDATE VERSAO_SCHEMA SET VERSAO = 5;")));
 
         QList<UpgradeProgress> told;
         UpgradeControl control;

@@ -228,8 +228,8 @@ private slots:
         QTest::newRow("both negative") << Fields{{"Quantidade", "-2"}, {"Valor_Produto", "-10"}}
                                        << QList<CampoItemRecusado>{{CampoItem::Quantidade, reason},
                                                                    {CampoItem::Valor_Produto, reason}};
-        QTest::newRow("negative discount") << Fields{{"Quantidade", "2"}, {"Valor_Produto", "10"}, {"Valor_Desc", "-1"}}
-                                           << QList<CampoItemRecusado>();
+        QTest::newRow("negative discount")
+            << Fields{{"Quantidade", "2"}, {"Valor_Produto", "10"}, {"Valor_Desc", "-1"}} << QList<CampoItemRecusado>();
     }
     void refusedValues() {
         QFETCH(Fields, editor);
