@@ -22,7 +22,9 @@
 #include "ui/waiting_window.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QLocale>
 #include <QFileInfo>
 #include <QDebug>
 #include <QRegularExpression>
@@ -119,6 +121,34 @@ private:
     TFSplash &splash_;
 };
 
+// SIGTERM and SIGINT held back for the life of the object, then taken over again from the
+// handlers the database client put in place meanwhile.
+class HeldBack {
+public:
+    explicit HeldBack(TerminationSignals *termination) : termination_(termination) {
+        if (termination_) TerminationSignals::holdBack();
+    }
+    ~HeldBack() {
+        if (termination_) termination_->takeOver();
+    }
+    HeldBack(const HeldBack &) = delete;
+    HeldBack &operator=(const HeldBack &) = delete;
+
+private:
+    TerminationSignals *termination_;
+};
+
+// What the splash tells while the database is brought up to date.
+QString TextoAtualizacao(const UpgradeProgress &progress) {
+    if (progress.pedidos == 0) return QStringLiteral("Atualizando a base de dados...");
+    const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    return QStringLiteral("Atualizando a base de dados: %1 de %2 pedidos")
+        .arg(brasil.toString(progress.pedidosFeitos), brasil.toString(progress.pedidos));
+}
+
+// Whether a termination signal came: the start goes no further.
+bool Terminating() { return TerminationSignals::received().load(); }
+
 }  // namespace
 
 Startup::Startup(StartupOptions options) : options_(std::move(options)) {}
@@ -132,7 +162,8 @@ QByteArray Startup::updatePublicKey() const {
     return options_.updatePublicKey.isEmpty() ? chavePublicaAtualizacao() : options_.updatePublicKey;
 }
 
-bool Startup::ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error) {
+bool Startup::ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error, TerminationSignals *termination,
+                                  const std::function<void(const UpgradeProgress &)> &progress) {
     const IniFile ini(AppFolder::configFilePath());
     if (const QString missing = MissingDatabasePath(ini); !missing.isEmpty()) {
         if (error) *error = missing;
@@ -165,6 +196,7 @@ bool Startup::ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error) {
         QDir().mkpath(QFileInfo(settings->databasePath).absolutePath());
     }
     try {
+        const HeldBack attaching(termination);
         if (!settings->remote) createDatabaseIfMissing(*settings);
         dm.connect(*settings);
     } catch (const DatabaseError &e) {
@@ -174,7 +206,17 @@ bool Startup::ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error) {
     // A database built by an earlier program gets what this one's schema adds; one that cannot get
     // it is not used, so the window opens on the settings as for a failed connection.
     try {
-        upgradeSchema(dm);
+        UpgradeControl control;
+        control.progress = progress;
+        if (termination) control.stop = &TerminationSignals::received();
+        if (upgradeSchema(dm, control)) {
+            // The connection compiled the search procedures before the indexes they read existed,
+            // and would keep their plans for the session: a new one plans them with the indexes.
+            dm.IBTransaction1.commit();
+            dm.IBDatabase1.close();
+            const HeldBack attaching(termination);
+            dm.connect(*settings);
+        }
         return true;
     } catch (const DatabaseError &e) {
         if (error) *error = e.message();
@@ -278,22 +320,32 @@ int Startup::run() {
     }
 
     // 6 to 9. The database. The splash neither covers a question nor closes anything while one
-    // waits.
+    // waits. From here on the program, not the database client, answers SIGTERM and SIGINT: the
+    // window closes as after "Sim" and every loop ends, a question's included; during the start,
+    // before the window's loop runs, a question that waits is closed unanswered and the start
+    // ends with 0, as would the window.
+    TerminationSignals terminationSignals([this] {
+        if (!looping_) {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible()) dialog->reject();
+            }
+        }
+        if (form_) form_->closeWithoutQuestion();
+        QCoreApplication::quit();
+    });
     bool connected = false;
     bool verificar = false;
-    std::optional<TerminationSignals> terminationSignals;
     {
         SplashAwareQuestions splashAware(UserQuestions::current(), *splash);
         ScopedUserQuestions connecting(splashAware);
         QString error;
-        TerminationSignals::holdBack();
-        connected = ConectarBaseDeDados(*dm_, firstStart, &error);
-        // From here on the program, not the database client, answers SIGTERM and SIGINT: the
-        // window closes as after "Sim" and every loop ends, a question's included.
-        terminationSignals.emplace([this] {
-            if (form_) form_->closeWithoutQuestion();
-            QCoreApplication::quit();
-        });
+        const auto progress = [this, &splash](const UpgradeProgress &andamento) {
+            if (splashShown_ && !splash->isVisible()) splash->show();
+            splash->showProgress(TextoAtualizacao(andamento));
+            QCoreApplication::processEvents();
+        };
+        connected = ConectarBaseDeDados(*dm_, firstStart, &error, &terminationSignals, progress);
+        if (Terminating()) return 0;
         if (!connected) {
             qWarning().noquote() << "Database not reached:" << error;
             GravarLog(QStringLiteral("Erro :: Problemas ao tentar acessar Base de Dados do Interbase"), true);
@@ -303,6 +355,7 @@ int Startup::run() {
                 QStringLiteral("Erro ao tentar acessar Base de Dados.\r") + error +
                 QStringLiteral("\rEste programa não funcionará corretamente e por isso será fechado.\r\rDeseja "
                                "Verificar as Configurações?"));
+            if (Terminating()) return 0;
         }
     }
     if (!connected) {
@@ -316,5 +369,6 @@ int Startup::run() {
 
     // 11. The loop until the main window closes.
     form_->showMaximized();
+    looping_ = true;
     return QApplication::exec();
 }

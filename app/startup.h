@@ -5,6 +5,7 @@
 
 #include "engine/database/database_settings.h"
 #include "engine/database/dm1.h"
+#include "engine/database/schema.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -14,6 +15,7 @@
 #include <memory>
 
 class SingleInstance;
+class TerminationSignals;
 class TForm2;
 class TFSplash;
 class UserQuestions;
@@ -55,8 +57,14 @@ public:
     // exist is created first, but only on the first start (no configuration file before it) or
     // at the default path that the configuration names; a relative path is taken in the
     // application folder; a Windows drive path cannot be opened here and is refused. A database
-    // whose schema cannot be brought up to date is closed again.
-    static bool ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error);
+    // whose schema cannot be brought up to date is closed again; one that was brought up to date
+    // is connected to again, so that the session plans its searches with the indexes the upgrade
+    // made. With `termination`, SIGTERM and SIGINT are held back while the database client attaches
+    // (it puts handlers of its own in place) and taken over again after it; one that comes during
+    // the upgrade stops it. `progress` is told how the upgrade goes.
+    static bool ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error,
+                                    TerminationSignals *termination = nullptr,
+                                    const std::function<void(const UpgradeProgress &)> &progress = {});
 
 signals:
     // A second start asked this one to come forward.
@@ -68,4 +76,6 @@ private:
     std::unique_ptr<SingleInstance> guard_;
     std::unique_ptr<TForm2> form_;
     bool splashShown_ = false;
+    // The main window's loop runs: a termination signal ends it, not the start's questions.
+    bool looping_ = false;
 };

@@ -17,7 +17,11 @@ namespace {
 // (its byte is never read) rather than a descriptor reused by another file.
 int gPipe[2] = {-1, -1};
 
+std::atomic<bool> gReceived{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
+
 void WriteToPipe(int signal) {
+    gReceived.store(true);
     const int saved = errno;
     const char byte = char(signal);
     [[maybe_unused]] const ssize_t written = ::write(gPipe[1], &byte, 1);
@@ -46,22 +50,30 @@ TerminationSignals::TerminationSignals(std::function<void()> end, QObject *paren
         gPipe[0] = gPipe[1] = -1;
     }
     if (gPipe[0] >= 0) {
+        notifier_ = std::make_unique<QSocketNotifier>(gPipe[0], QSocketNotifier::Read);
+        connect(notifier_.get(), &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
+    }
+    takeOver();
+}
+
+TerminationSignals::~TerminationSignals() = default;
+
+void TerminationSignals::takeOver() {
+    if (notifier_) {
         struct sigaction action {};
         action.sa_handler = WriteToPipe;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         sigaction(SIGTERM, &action, nullptr);
         sigaction(SIGINT, &action, nullptr);
-        notifier_ = std::make_unique<QSocketNotifier>(gPipe[0], QSocketNotifier::Read);
-        connect(notifier_.get(), &QSocketNotifier::activated, this, &TerminationSignals::received);
     }
     const sigset_t set = TerminationSet();
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-TerminationSignals::~TerminationSignals() = default;
+const std::atomic<bool> &TerminationSignals::received() { return gReceived; }
 
-void TerminationSignals::received() {
+void TerminationSignals::readPipe() {
     char bytes[16];
     while (::read(gPipe[0], bytes, sizeof bytes) > 0) {
     }

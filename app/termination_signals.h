@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -18,7 +19,7 @@ class TerminationSignals : public QObject {
 
 public:
     // Holds SIGTERM and SIGINT back in the calling thread (and the threads it starts) until a
-    // TerminationSignals is made.
+    // TerminationSignals is made or takes over again.
     static void holdBack();
 
     // Installs the handlers and lets the held-back signals through; `end` runs in the event loop,
@@ -26,12 +27,20 @@ public:
     explicit TerminationSignals(std::function<void()> end, QObject *parent = nullptr);
     ~TerminationSignals() override;
 
+    // Installs the handlers again over those the database client put in place at its first
+    // attach, and lets the held-back signals through.
+    void takeOver();
+
+    // Set by the handler itself as a signal comes: work that keeps the event loop waiting (a
+    // database upgrade) looks at it to stop.
+    static const std::atomic<bool> &received();
+
     // False when the handlers could not be installed (no pipe): the signals then keep their
     // default action, which ends the program at once.
     bool installed() const { return notifier_ != nullptr; }
 
 private:
-    void received();
+    void readPipe();
 
     std::function<void()> end_;
     std::unique_ptr<QSocketNotifier> notifier_;

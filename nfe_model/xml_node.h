@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "common/qvnfe_error.h"
+#include "nfe_model/xml_error.h"
 
 #include <deque>
 #include <initializer_list>
@@ -26,12 +26,6 @@ class TXMLDocument;
 class TXMLNode;
 class TXMLBoundNode;
 class TXMLNodeCollection;
-
-// The one error type of the node layer; its message is the text the user sees.
-class XmlError : public QvNFeError {
-public:
-    explicit XmlError(const QString &message) : QvNFeError(message) {}
-};
 
 class IXMLNode {
 public:

@@ -1,6 +1,6 @@
 #include "nfe_model/xml_writer.h"
 
-#include "nfe_model/xml_node.h"
+#include "nfe_model/xml_error.h"
 
 #include <algorithm>
 #include <array>

@@ -3,6 +3,8 @@
 # chosen in tests/CMakeLists.txt) with AddressSanitizer and UndefinedBehaviorSanitizer in a build
 # folder of their own, runs them, and fails on a failed test or on any sanitizer report, also one of
 # a program that a test started (each report goes to a file of the run's report folder).
+# Each test's limit there is ten times the plain build's (tests/CMakeLists.txt), as a sanitized test
+# runs several times slower.
 # Environment: SANITIZE_BUILD_DIR (default build-sanitize), JOBS (default: the processors).
 # Warnings are errors when CI is set.
 set -euo pipefail

@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
-"""No file of a layer includes a header of a layer it does not link, and no two units of ui/ include
-each other, directly or through a chain of units.
+"""No file of a layer includes a header of a layer it does not link, and no two units of one layer
+include each other, directly or through a chain of units of that layer.
 
 A layer is a top-level folder whose CMakeLists.txt makes a static library (tests/ and bench/ may
 include anything); what it may include is its own headers and those of the layers its targets link,
-directly or through them, as its CMakeLists.txt says. A unit of ui/ is x.h with x.cpp and the form
-x.ui (the form's generated ui_x.h, and the headers of the widgets it promotes).
+directly or through them, as its CMakeLists.txt says. A unit is x.h with x.cpp in one folder, named
+by that path without its ending ("engine/database/pedido_records"); in ui/ the form x.ui belongs to
+it too (the form's generated ui_x.h, and the headers of the widgets it promotes).
 
 usage: check_includes.py <source folder> [<allowed loops file>]
-The allowed loops file holds the loops of ui/ that are known, one a line: the units of the loop,
-separated by blanks; a loop found within one of them passes. `#` starts a comment.
+The allowed loops file holds the loops that are known, one a line: the units of the loop, separated
+by blanks, each a name or a pattern ("nfe_model/nfe_*"); a loop whose every unit one of them names
+passes. `#` starts a comment.
 """
 
+import fnmatch
 import os
 import re
 import sys
@@ -94,20 +97,25 @@ def upward_includes(root, uses):
     return wrong
 
 
-def unit_of(path):
-    """ui/x.h, ui/x.cpp, ui/x.ui and ui/ui_x.h are unit x."""
-    name = os.path.splitext(os.path.basename(path))[0]
-    return name[3:] if name.startswith("ui_") else name
+def unit_of(root, path):
+    """a/x.h and a/x.cpp are unit a/x; so are the form a/x.ui and its generated header a/ui_x.h,
+    which is no file of the source folder."""
+    folder, name = os.path.split(os.path.splitext(path)[0])
+    if name.startswith("ui_") and not os.path.isfile(os.path.join(root, path)):
+        name = name[3:]
+    return f"{folder}/{name}" if folder else name
 
 
-def unit_graph(root, folder):
+def unit_graph(root, layer):
+    """The units of `layer` (in any of its folders) with the units of the same layer they include."""
     edges = {}  # unit -> {unit it includes: [the includes]}
-    for path in files_of(root, folder, SOURCES + (".ui",)):
-        unit = unit_of(path)
+    for path in files_of(root, layer, SOURCES + (".ui",)):
+        unit = unit_of(root, path)
         edges.setdefault(unit, {})
         for name, line in included(root, path):
-            if os.path.dirname(name) == folder and unit_of(name) != unit:
-                edges[unit].setdefault(unit_of(name), []).append(line)
+            other = unit_of(root, name)
+            if name.split("/")[0] == layer and other != unit:
+                edges[unit].setdefault(other, []).append(line)
     return edges
 
 
@@ -150,8 +158,12 @@ def allowed_loops(path):
     for line in read(path).splitlines():
         units = line.split("#", 1)[0].split()
         if units:
-            entries.append(set(units))
+            entries.append(units)
     return entries
+
+
+def within(group, entry):
+    return all(any(fnmatch.fnmatchcase(unit, pattern) for pattern in entry) for unit in group)
 
 
 def main(argv):
@@ -168,20 +180,21 @@ def main(argv):
     for line in upward_includes(root, uses):
         print(line)
         failed = True
-    edges = unit_graph(root, "ui")
     used = set()
-    for group in loops(edges):
-        known = next((i for i, entry in enumerate(allowed) if set(group) <= entry), None)
-        if known is not None:
-            used.add(known)
-            print(f"allowed loop of {len(group)} units in ui/: {' '.join(group)}")
-            continue
-        failed = True
-        print(f"loop of {len(group)} units in ui/: {' '.join(group)}")
-        for unit in group:
-            for other in group:
-                for include in edges[unit].get(other, []):
-                    print(f"  {include}")
+    for layer in sorted(uses):
+        edges = unit_graph(root, layer)
+        for group in loops(edges):
+            known = next((i for i, entry in enumerate(allowed) if within(group, entry)), None)
+            if known is not None:
+                used.add(known)
+                print(f"allowed loop of {len(group)} units in {layer}/: {' '.join(group)}")
+                continue
+            failed = True
+            print(f"loop of {len(group)} units in {layer}/: {' '.join(group)}")
+            for unit in group:
+                for other in group:
+                    for include in edges[unit].get(other, []):
+                        print(f"  {include}")
     for i, entry in enumerate(allowed):
         if i not in used:
             failed = True

@@ -47,6 +47,14 @@ TFSplash::TFSplash(QWidget *parent)
 
 TFSplash::~TFSplash() = default;
 
+void TFSplash::showProgress(const QString &text) {
+    Timer1.stop();
+    ui_->progressLabel->setText(text);
+    if (isVisible()) repaint();
+}
+
+QString TFSplash::progress() const { return ui_->progressLabel->text(); }
+
 void TFSplash::Timer1Timer() {
     Timer1.stop();
     close();

@@ -5,6 +5,7 @@
 #include "engine/database/pedido_records.h"
 #include "engine/database/produto_records.h"
 #include "engine/database/sql_statement.h"
+#include "engine/invoice/item_field_rules.h"
 #include "engine/invoice/tax_situations.h"
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
@@ -180,6 +181,17 @@ void Marcar(QLabel *label, MarcaRotulo marca) {
     QFont font = label->font();
     font.setBold(false);
     label->setFont(font);
+}
+
+// The editor's field of each value that the arithmetic and the item's rules name.
+QList<std::pair<QWidget *, CampoItem>> CamposDoEditor(const Ui::ItemsPage &ui) {
+    return {
+        {ui.Quantidade, CampoItem::Quantidade},     {ui.Valor_Produto, CampoItem::Valor_Produto},
+        {ui.Perc_Desc, CampoItem::Perc_Desc},       {ui.Valor_Desc, CampoItem::Valor_Desc},
+        {ui.Valor_ICMS, CampoItem::Valor_ICMS},     {ui.Aliquota_ICMS, CampoItem::Aliquota_ICMS},
+        {ui.Valor_PIS, CampoItem::Valor_PIS},       {ui.Aliquota_PIS, CampoItem::Aliquota_PIS},
+        {ui.Valor_COFINS, CampoItem::Valor_COFINS}, {ui.Aliquota_COFINS, CampoItem::Aliquota_COFINS},
+    };
 }
 
 }  // namespace
@@ -598,11 +610,14 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
     for (QLineEdit *field : {ui->sEdit22, ui->sEdit31, ui->sEdit30, ui->sEdit33, ui->sEdit70}) {
         check(field, field->text().isEmpty());
     }
-    const Decimal quantidade = ui->Quantidade->value();
-    check(ui->Quantidade, quantidade.isZero());
+    check(ui->Quantidade, ui->Quantidade->value().isZero());
     check(ui->Valor_Produto, ui->Valor_Produto->value().isZero());
     QList<std::pair<QWidget *, QString>> refused;
-    if (quantidade < Decimal()) refused.append({ui->Quantidade, QStringLiteral("o valor deve ser maior que zero.")});
+    for (const CampoItemRecusado &recusado : CamposRecusadosDoItem(valoresDoEditor())) {
+        for (const auto &[field, which] : CamposDoEditor(*ui)) {
+            if (which == recusado.campo) refused.append({field, recusado.motivo});
+        }
+    }
     check(ui->sComboBox5, ui->sComboBox5->currentIndex() < 0);
     check(ui->sComboBox19, TemICMSProprio(situacao) && ui->sComboBox19->currentIndex() < 0);
     // The ST group's modality while the group is shown.
@@ -889,19 +904,8 @@ void ItemsPage::DBGrid8DblClick() {
 
 // ---- arithmetic ----
 
-void ItemsPage::Calcula_TotalItem(QWidget *Sender, bool SenderAlterado) {
-    Ui::ItemsPage *ui = ui_.get();
-    const std::pair<const QWidget *, CampoItem> campos[] = {
-        {ui->Quantidade, CampoItem::Quantidade},     {ui->Valor_Produto, CampoItem::Valor_Produto},
-        {ui->Perc_Desc, CampoItem::Perc_Desc},       {ui->Valor_Desc, CampoItem::Valor_Desc},
-        {ui->Valor_ICMS, CampoItem::Valor_ICMS},     {ui->Aliquota_ICMS, CampoItem::Aliquota_ICMS},
-        {ui->Valor_PIS, CampoItem::Valor_PIS},       {ui->Aliquota_PIS, CampoItem::Aliquota_PIS},
-        {ui->Valor_COFINS, CampoItem::Valor_COFINS}, {ui->Aliquota_COFINS, CampoItem::Aliquota_COFINS},
-    };
-    CampoItem campo = CampoItem::Outro;
-    for (const auto &[field, which] : campos) {
-        if (Sender && Sender == field) campo = which;
-    }
+ValoresItem ItemsPage::valoresDoEditor() const {
+    const Ui::ItemsPage *ui = ui_.get();
     ValoresItem v;
     v.Quantidade = ui->Quantidade->value();
     v.Valor_Produto = ui->Valor_Produto->value();
@@ -919,6 +923,16 @@ void ItemsPage::Calcula_TotalItem(QWidget *Sender, bool SenderAlterado) {
     v.Aliquota_COFINS = ui->Aliquota_COFINS->value();
     v.Valor_COFINS = ui->Valor_COFINS->value();
     v.SituacaoICMS = ui->sDBLookupComboBox14->keyValue().toString();
+    return v;
+}
+
+void ItemsPage::Calcula_TotalItem(QWidget *Sender, bool SenderAlterado) {
+    Ui::ItemsPage *ui = ui_.get();
+    CampoItem campo = CampoItem::Outro;
+    for (const auto &[field, which] : CamposDoEditor(*ui)) {
+        if (Sender && Sender == field) campo = which;
+    }
+    ValoresItem v = valoresDoEditor();
     const ValoresItem antes = v;
     const MarcasItem marcas = ::Calcula_TotalItem(campo, v, SenderAlterado);
     // Only what changed is written back, so a value being typed elsewhere is not normalised.

@@ -136,6 +136,8 @@ private:
     // The item the editor holds: the taken-back row with what was changed in the editor, or a new
     // row from every field.
     ItemPedido itemDoEditor() const;
+    // The values of the editor's fields that the arithmetic and the item's rules read.
+    ValoresItem valoresDoEditor() const;
     void mostrarNoEditor(const ItemPedido &item);
     Snapshot estadoDoEditor() const;
     void editorReset();

@@ -2,7 +2,6 @@
 
 #include "common/user_questions.h"
 #include "engine/database/copiar_pedido.h"
-#include "ui/exception_log.h"
 #include "ui/items_page.h"
 #include "ui/notices.h"
 #include "ui/order_list.h"
@@ -87,7 +86,10 @@ bool OrderCommands::importarArquivo(const QString &arquivo) {
     // The whole file is read before the window changes, so a bad one leaves it as it was.
     const NFeImportada nota = LerNFeImportacao(arquivo, form_.dm());
     if (!nota.error.isEmpty()) {
-        ApplicationEvents1Exception(this, QStringLiteral("EImportacaoXML"), nota.error);
+        // A file the program cannot take is the clerk's to correct, no failure of the program.
+        UserQuestions::current().inform(QStringLiteral("O arquivo não foi importado:\n") +
+                                            QDir::toNativeSeparators(arquivo) + QStringLiteral("\n\n") + nota.error,
+                                        UserQuestions::Icon::Warning);
         return false;
     }
     form_.showPage(3);

@@ -5,16 +5,23 @@
 #include "engine/database/sql_statement.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <ibase.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -128,12 +135,161 @@ QString TemporaryNameBeside(const QString &target) {
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".creating-") + suffix;
 }
 
-void ApplyUpdate(Database &database, Transaction &transaction, const QString &folder, const SchemaUpdate &update) {
+const QString kInterrompida = QStringLiteral("A atualização da base de dados foi interrompida.");
+
+// An upgrade's control, and whether one of its statements is running in the database engine.
+struct Andamento {
+    const UpgradeControl &control;
+    std::atomic<bool> running{false};
+
+    bool stopped() const { return control.stop && control.stop->load(); }
+    void tell(const UpgradeProgress &progress) const {
+        if (control.progress) control.progress(progress);
+    }
+};
+
+// Cancels the statement that a connection runs once the upgrade is to stop, from a thread of its
+// own: the thread that runs the statement waits inside the database engine. Between statements the
+// upgrade sees the stop itself, and nothing is cancelled (a cancel would fail the next call, the
+// rollback).
+class CancelOnStop {
+public:
+    CancelOnStop(Database &database, const Andamento &andamento) {
+        if (!andamento.control.stop) return;
+        const QVariant handle = database.handle().driver()->handle();
+        if (handle.metaType() != QMetaType::fromType<isc_db_handle>()) return;
+        handle_ = *static_cast<const isc_db_handle *>(handle.constData());
+        thread_ = std::thread([this, &andamento] { watch(andamento); });
+    }
+    ~CancelOnStop() {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    CancelOnStop(const CancelOnStop &) = delete;
+    CancelOnStop &operator=(const CancelOnStop &) = delete;
+
+private:
+    void watch(const Andamento &andamento) {
+        std::unique_lock lock(mutex_);
+        while (!ended_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; })) {
+            if (!andamento.stopped() || !andamento.running.load()) continue;
+            ISC_STATUS_ARRAY status{};
+            if (fb_cancel_operation(status, &handle_, fb_cancel_raise) == 0) return;
+        }
+    }
+
+    isc_db_handle handle_ = 0;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// A statement that goes over the orders stretch by stretch: it names the stretch's last key.
+bool GoesOverOrders(const QString &statement) {
+    return statement.contains(QLatin1String("'ULTIMO_PEDIDO'"), Qt::CaseInsensitive);
+}
+
+void Run(QSqlQuery &query, const QString &statement, Andamento &andamento) {
+    andamento.running.store(true);
+    const bool ran = query.exec(statement);
+    andamento.running.store(false);
+    const QString refused = query.lastError().text().trimmed();
+    query.finish();
+    if (!ran) throw DatabaseError(refused);
+}
+
+// The keys of PEDIDOS in order, as the transaction sees them.
+QList<int> OrderKeys(const QSqlDatabase &db) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select COD_PEDIDOS from PEDIDOS order by COD_PEDIDOS")))
+        throw DatabaseError(query.lastError().text().trimmed());
+    QList<int> keys;
+    while (query.next()) keys << query.value(0).toInt();
+    query.finish();
+    return keys;
+}
+
+void SetStretch(const QSqlDatabase &db, qint64 first, qint64 last) {
+    QSqlQuery query(db);
+    const bool set =
+        query.prepare(QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'PRIMEIRO_PEDIDO', ?), "
+                                     "rdb$set_context('USER_TRANSACTION', 'ULTIMO_PEDIDO', ?) from rdb$database")) &&
+        (query.addBindValue(QString::number(first)), query.addBindValue(QString::number(last)), query.exec()) &&
+        query.next();
+    const QString refused = query.lastError().text().trimmed();
+    query.finish();
+    if (!set) throw DatabaseError(refused);
+}
+
+// Runs a statement that goes over the orders, a stretch of keys at a time (together they cover
+// every key, so that a row of another table without its order is in one too), all in the scope's
+// transaction. A stretch is sized to take about a fifth of a second, so that progress is told and
+// a stop is seen that often.
+void RunOverOrders(const QSqlDatabase &db, const QString &statement, Andamento &andamento, UpgradeProgress progress) {
+    const QList<int> keys = OrderKeys(db);
+    progress.pedidos = int(keys.size());
+    andamento.tell(progress);
+    qsizetype done = 0;
+    qsizetype stretch = 64;
+    QSqlQuery query(db);
+    do {
+        const qsizetype end = std::min(keys.size(), done + stretch);
+        SetStretch(db, done == 0 ? qint64(INT_MIN) : qint64(keys.at(done - 1)) + 1,
+                   end == keys.size() ? qint64(INT_MAX) : keys.at(end - 1));
+        QElapsedTimer took;
+        took.start();
+        Run(query, statement, andamento);
+        const qint64 elapsed = std::max<qint64>(took.elapsed(), 1);
+        done = end;
+        progress.pedidosFeitos = int(done);
+        andamento.tell(progress);
+        if (andamento.stopped()) throw DatabaseError(kInterrompida);
+        stretch = std::clamp<qsizetype>(stretch * 200 / elapsed, stretch / 2, stretch * 2);
+        stretch = std::max<qsizetype>(stretch, 16);
+    } while (done < keys.size());
+}
+
+// applySqlScript's work, telling of each statement and stopping when the control says so.
+void ApplyScript(Database &database, Transaction &transaction, const QString &script, Andamento &andamento,
+                 const QString &name) {
+    const QList<SqlScriptStatement> statements = splitSqlScript(script);
+    TransactionPause pause(transaction);
+    for (const SqlScriptStatement &statement : statements) {
+        if (andamento.stopped()) throw DatabaseError(kInterrompida);
+        const UpgradeProgress progress{name, 0, 0};
+        andamento.tell(progress);
+        try {
+            TransactionScope scope(transaction);
+            if (GoesOverOrders(statement.text)) {
+                RunOverOrders(database.handle(), statement.text, andamento, progress);
+            } else {
+                QSqlQuery query(database.handle());
+                Run(query, statement.text, andamento);
+            }
+            scope.commit();
+        } catch (const DatabaseError &e) {
+            if (andamento.stopped()) throw DatabaseError(kInterrompida);
+            throw DatabaseError(
+                QStringLiteral("Erro no comando da linha %1 do script: %2").arg(statement.line).arg(e.message()));
+        }
+    }
+    pause.resume();
+}
+
+void ApplyUpdate(Database &database, Transaction &transaction, const QString &folder, const SchemaUpdate &update,
+                 Andamento &andamento) {
     const QString name = QString::fromLatin1(update.script);
     const QString script = ReadTextFile(folder + QLatin1Char('/') + name);
     try {
-        applySqlScript(database, transaction, script);
+        ApplyScript(database, transaction, script, andamento, name);
     } catch (const DatabaseError &e) {
+        if (andamento.stopped()) throw;
         throw DatabaseError(QStringLiteral("Erro ao atualizar a base de dados (%1): %2").arg(name, e.message()));
     }
 }
@@ -148,7 +304,10 @@ void FillNewDatabase(const DatabaseSettings &settings, const SchemaSources &sour
     Transaction transaction(database);
     database.open(settings);
     applySqlScript(database, transaction, script);
-    for (const SchemaUpdate &update : kSchemaUpdates) ApplyUpdate(database, transaction, sources.updateFolder, update);
+    const UpgradeControl control;
+    Andamento andamento{control};
+    for (const SchemaUpdate &update : kSchemaUpdates)
+        ApplyUpdate(database, transaction, sources.updateFolder, update, andamento);
     loadReferenceData(database, sources.dataFolder);
     database.close();
 }
@@ -202,23 +361,9 @@ const records::ColumnTable<VersaoSchema> &VersaoSchemaColumns() {
 }
 
 void applySqlScript(Database &database, Transaction &transaction, const QString &script) {
-    const QList<SqlScriptStatement> statements = splitSqlScript(script);
-    TransactionPause pause(transaction);
-    for (const SqlScriptStatement &statement : statements) {
-        try {
-            TransactionScope scope(transaction);
-            QSqlQuery query(database.handle());
-            const bool applied = query.exec(statement.text);
-            const QString refused = query.lastError().text().trimmed();
-            query.finish();
-            if (!applied) throw DatabaseError(refused);
-            scope.commit();
-        } catch (const DatabaseError &e) {
-            throw DatabaseError(
-                QStringLiteral("Erro no comando da linha %1 do script: %2").arg(statement.line).arg(e.message()));
-        }
-    }
-    pause.resume();
+    const UpgradeControl control;
+    Andamento andamento{control};
+    ApplyScript(database, transaction, script, andamento, QString());
 }
 
 void loadReferenceData(Database &database, const QString &folder) {
@@ -278,15 +423,18 @@ bool createDatabaseIfMissing(const DatabaseSettings &settings, const SchemaSourc
     return true;
 }
 
-void upgradeSchema(TDM1 &dm, const QString &scriptFolder) {
+bool upgradeSchema(TDM1 &dm, const UpgradeControl &control, const QString &scriptFolder) {
     // The scripts already applied, read once: a start with the schema current costs one statement.
     const QList<VersaoSchema> applied = ReadAppliedScripts(dm);
     const records::ColumnTable<VersaoSchema> &t = VersaoSchemaColumns();
     const QString nextVersion =
         QStringLiteral("select coalesce(max(%1), 0) + 1, ? from %2").arg(t.name(&VersaoSchema::VERSAO), t.table());
+    bool any = false;
+    Andamento andamento{control};
+    const CancelOnStop canceller(dm.IBDatabase1, andamento);
     for (const SchemaUpdate &update : kSchemaUpdates) {
         if (IsApplied(applied, update)) continue;
-        ApplyUpdate(dm.IBDatabase1, dm.IBTransaction1, scriptFolder, update);
+        ApplyUpdate(dm.IBDatabase1, dm.IBTransaction1, scriptFolder, update, andamento);
         const QString name = QString::fromLatin1(update.script);
         TransactionScope scope(dm);
         QSqlQuery record(dm.IBDatabase1.handle());
@@ -294,7 +442,9 @@ void upgradeSchema(TDM1 &dm, const QString &scriptFolder) {
         if (!recorded) throw DatabaseError::fromDriver(record.lastError().text(), record.lastQuery());
         record.finish();
         scope.commit();
+        any = true;
     }
+    return any;
 }
 
 int readSchemaVersion(TDM1 &dm) {

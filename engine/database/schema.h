@@ -8,6 +8,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
+#include <functional>
+
 // The schema version that the script and the program's update scripts build; each update script
 // applied later adds a row.
 constexpr int kSchemaVersion = 7;
@@ -29,7 +32,8 @@ struct SchemaSources {
 };
 
 // Runs the statements of `script` in order, each committed on its own: Firebird completes a DDL
-// statement only at commit, and the next one may depend on it. Stops at the first failure, naming
+// statement only at commit, and the next one may depend on it. A statement that goes over the
+// orders (below, UpgradeProgress) runs stretch by stretch. Stops at the first failure, naming
 // the statement's line. The transaction is active afterwards if it was before. The routines here
 // throw DatabaseError with the reason.
 void applySqlScript(Database &database, Transaction &transaction, const QString &script);
@@ -54,12 +58,36 @@ void createDatabase(const DatabaseSettings &settings, const SchemaSources &sourc
 // exist. True when it created it.
 bool createDatabaseIfMissing(const DatabaseSettings &settings, const SchemaSources &sources = {});
 
+// How far an upgrade is. A statement of an update script that rewrites every order (it reads the
+// context variables PRIMEIRO_PEDIDO and ULTIMO_PEDIDO of its transaction, the keys of a stretch of
+// PEDIDOS, and works on the orders of that stretch only) is run stretch by stretch, all of them in
+// one transaction that commits when the last is done, and tells how many orders it has done.
+struct UpgradeProgress {
+    QString script;         // the update script being applied
+    int pedidosFeitos = 0;  // orders that the running statement has done
+    int pedidos = 0;        // the orders it goes over; 0 for a statement that goes over none
+};
+
+struct UpgradeControl {
+    // Told as each statement begins, as one that goes over the orders has counted them, and
+    // after each of its stretches; on the calling thread.
+    std::function<void(const UpgradeProgress &)> progress;
+    // Once it is set (from any thread, or a signal handler) the upgrade ends within a fraction of a
+    // second: the statement running is cancelled and rolled back with its transaction, the script
+    // is not recorded, and upgradeSchema throws DatabaseError. Statements committed before stay:
+    // each is safe to run again, and the next start applies the script again.
+    const std::atomic<bool> *stop = nullptr;
+};
+
 // Brings a database built by an earlier program up to the schema version this one builds: each of
 // the program's own update scripts that VERSAO_SCHEMA does not record (and that the schema script
 // the database was built with already held) runs statement by statement, each statement committed
 // and safe to run again, and is then recorded. Start-up calls it after connecting; the
-// transaction is active afterwards.
-void upgradeSchema(TDM1 &dm, const QString &scriptFolder = QStringLiteral(":/qvnfe/database/sql"));
+// transaction is active afterwards. True when a script was applied: the connection compiled the
+// procedures of the scripts before the indexes they search by existed, so the caller connects
+// again before it searches.
+bool upgradeSchema(TDM1 &dm, const UpgradeControl &control = {},
+                   const QString &scriptFolder = QStringLiteral(":/qvnfe/database/sql"));
 
 // The highest schema version recorded in the database.
 int readSchemaVersion(TDM1 &dm);

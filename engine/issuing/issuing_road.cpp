@@ -577,7 +577,9 @@ void Emissao::concluir(const Protocolo &prot, const RespostaDaAutoridade &respos
                               {&Pedido::SITNFE, 6},
                               {&Pedido::NUM_LOTE_NFE, QVariant()}});
         if (autorizada) {
-            resultado_.avisos.append({resposta.cStat + QStringLiteral(": ") + resposta.xMotivo});
+            // The protocol tells the clerk what became of the invoice; the batch's own status only
+            // that it was processed.
+            resultado_.avisos.append({linhaProtocolo});
             painel(DesfechoEmissao::Autorizada, PainelRetorno::Cor::Verde, QStringLiteral("NFe Autorizada!"),
                    {linhaData, linhaProtocolo, QStringLiteral("Nº Protocolo: ") + prot.nProt});
         } else {

@@ -389,9 +389,9 @@ protected:
         front_->expect(title, FrontWindows::key(Qt::Key_Escape));
     }
 
-    // The batch processed, the DANFE printed at once, and no mail now.
+    // The protocol's authorisation, the DANFE printed at once, and no mail now.
     void expectAuthorisation() {
-        front_->expect(QStringLiteral("104: Lote processado"), FrontWindows::button(QStringLiteral("OK")));
+        front_->expect(QStringLiteral("100: Autorizado o uso da NF-e"), FrontWindows::button(QStringLiteral("OK")));
         expectPrint();
         front_->expect(QStringLiteral("Deseja enviar a Nota por E-Mail?"), FrontWindows::button(QStringLiteral("Não")));
     }

@@ -1,20 +1,23 @@
 // Runs the program's start-up with scripted answers and prints what happened, one fact a line:
-// the questions and messages, whether the splash was shown, the window's mode, the certificate
-// chooser in use, a text of Qt's own and the default locale, page and start panel, the schema
-// version, the database's lock folder and the single-instance socket, and the exit code. The
-// start-up test runs it as a separate process.
+// the questions and messages, each text the splash shows as it is painted, whether the splash was
+// shown, the window's mode, the certificate chooser in use, a text of Qt's own and the default
+// locale, page and start panel, the schema version, the database's lock folder and the
+// single-instance socket, and the exit code. The start-up test runs it as a separate process.
 //
 //   qvnfe_startup_driver [--answers=yes,no,pw:secret] [--stay] [--query-status] [--screenshot=name]
-//                        [--update-key=file] [--] [program arguments]
+//                        [--update-key=file] [--search=text] [--] [program arguments]
 //
 // Without --stay the driver quits once the main window's first activation has run; with it, it
 // prints "ready" and waits until a second start asks it to come forward. --query-status clicks
-// "Testar Status" of the settings page for BA once the loop runs.
+// "Testar Status" of the settings page for BA once the loop runs. With --search it runs the order
+// list's search for the text on the session's connection and prints how many rows the database
+// read for it ("search reads: n").
 #include "app/application.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "common/app_folder.h"
 #include "engine/database/schema.h"
+#include "engine/database/sql_statement.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/window_forms.h"
@@ -22,7 +25,9 @@
 #include "ui/sel_win_cert_form.h"
 #include "ui_main_window.h"
 
+#include <QEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
@@ -57,6 +62,54 @@ public:
     }
 };
 
+// Prints each text the splash shows, as it is painted.
+class SplashWatch : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("progressLabel")) {
+            const QString text = static_cast<QLabel *>(watched)->text();
+            if (text != shown_) Print(QStringLiteral("splash progress: ") + text);
+            shown_ = text;
+        }
+        return false;
+    }
+
+private:
+    QString shown_;
+};
+
+// The rows the session's connection has read so far, by index or not.
+qint64 RowsRead(TDM1 &dm) {
+    qint64 rows = -1;
+    ranThrough<DatabaseError>([&] {
+        dm.IBTransaction1.commitRetaining();
+        BufferedQuery stats;
+        stats.open(dm, QStringLiteral("select r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS from MON$ATTACHMENTS a "
+                                      "join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID "
+                                      "where a.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+        rows = stats.record().value(0).toLongLong();
+        stats.close();
+        dm.IBTransaction1.commitRetaining();
+    });
+    return rows;
+}
+
+// The rows the database reads for the first page of the order list's search for `text` by
+// recipient, as a keystroke after the first finds it (the first also reads the procedures).
+qint64 SearchReads(TDM1 &dm, const QString &text) {
+    const auto search = [&] {
+        return ranThrough<DatabaseError>([&] {
+            BufferedQuery found;
+            found.open(dm, QStringLiteral("select first 20 COD_PEDIDOS from PEDIDOS_BUSCA_ACHAR(2, :TEXTO)"),
+                       {{QStringLiteral("TEXTO"), text}});
+            found.close();
+        });
+    };
+    if (!search()) return -1;
+    const qint64 before = RowsRead(dm);
+    return search() && before >= 0 ? RowsRead(dm) - before : -1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -67,6 +120,7 @@ int main(int argc, char **argv) {
     bool queryStatus = false;
     QString screenshot;
     QByteArray updateKey;
+    QString search;
     while (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("--"))) {
         const QString option = arguments.takeFirst();
         if (option == QLatin1String("--")) break;
@@ -77,6 +131,8 @@ int main(int argc, char **argv) {
         } else if (option.startsWith(QLatin1String("--update-key="))) {
             QFile key(option.mid(13));
             if (key.open(QIODevice::ReadOnly)) updateKey = key.readAll();
+        } else if (option.startsWith(QLatin1String("--search="))) {
+            search = option.mid(9);
         } else if (option.startsWith(QLatin1String("--screenshot="))) {
             screenshot = option.mid(13);
         } else if (option.startsWith(QLatin1String("--answers="))) {
@@ -116,6 +172,8 @@ int main(int argc, char **argv) {
         } else {
             Print(QStringLiteral("schema: none"));
         }
+        if (!search.isEmpty())
+            Print(QStringLiteral("search reads: ") + QString::number(SearchReads(form.dm(), search)));
         Print(QStringLiteral("firebird lock: ") + qEnvironmentVariable("FIREBIRD_LOCK"));
         Print(QStringLiteral("socket: ") + SingleInstance::socketPath(AppFolder::path()));
         if (!screenshot.isEmpty()) testsupport::SaveScreenshot(&form, screenshot);
@@ -131,6 +189,8 @@ int main(int argc, char **argv) {
             QTimer::singleShot(0, &form, &QWidget::close);
         }
     };
+    SplashWatch splashWatch;
+    app.installEventFilter(&splashWatch);
     Startup run(options);
     startup = &run;
     QObject::connect(&run, &Startup::comeForwardRequested, &run, [&run] {

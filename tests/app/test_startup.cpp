@@ -22,6 +22,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QThread>
@@ -277,6 +278,130 @@ private slots:
         QVERIFY_RUNS(found.open(dm, QStringLiteral("select COD_PEDIDOS from PEDIDOS_BUSCA_ACHAR(2, 'antigo')")));
         QCOMPARE(found.recordCount(), 1);
         QVERIFY_RUNS(dm.IBTransaction1.commit());
+    }
+
+    // A start that rewrites every order's search parts tells on the splash how far it is, and
+    // leaves the session as fast as a fresh start: the search of a part that every order has reads
+    // a page of rows, not every order (the session's connection planned the search procedures
+    // before their index existed).
+    void upgradeShowsItsProgress() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        MakeDatabase(
+            home.filePath(QStringLiteral("Banco/QvAutoIB.GDB")),
+            InsertOrders(300) + kWithoutPartsEmission + QStringLiteral("UPDATE VERSAO_SCHEMA SET VERSAO = 5;"));
+        const Run run = Start(home.path(), {QStringLiteral("--search=LTD")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.has(QStringLiteral("splash progress: Atualizando a base de dados: 0 de 300 pedidos")) &&
+                     run.has(QStringLiteral("splash progress: Atualizando a base de dados: 300 de 300 pedidos")),
+                 qPrintable(run.lines.join('\n')));
+        QVERIFY(run.has(QStringLiteral("schema: %1").arg(kSchemaVersion)));
+        QCOMPARE(Said(run), QStringList());
+        const QString reads = run.lines.filter(QStringLiteral("search reads: ")).value(0).mid(14);
+        QVERIFY2(!reads.isEmpty() && reads.toInt() >= 0 && reads.toInt() < 100, qPrintable(run.lines.join('\n')));
+    }
+
+    // SIGTERM or SIGINT while the start rewrites the orders' search parts (a clerk who takes the
+    // splash for a hang, a logout) ends the program within 5 s, with no question: the update is
+    // not recorded and its work is rolled back, and the next start completes it.
+    void signalDuringUpgrade_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void signalDuringUpgrade() {
+        QFETCH(int, signal);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        DatabaseSettings settings;
+        settings.databasePath = home.filePath(QStringLiteral("Banco/QvAutoIB.GDB"));
+        settings.password = QStringLiteral("masterkey");
+        MakeDatabase(settings.databasePath, InsertOrders(1500) + kWithoutPartsEmission +
+                                                QStringLiteral("UPDATE VERSAO_SCHEMA SET VERSAO = 5;"));
+        QProcess program;
+        program.setProcessEnvironment(Environment(home.path()));
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(QVNFE_STARTUP_DRIVER), QStringList());
+        QVERIFY(program.waitForStarted());
+        // Under way: a stretch of the orders done, others to go.
+        static const QRegularExpression underWay(
+            QStringLiteral("splash progress: Atualizando a base de dados: ([1-9][0-9.]*) de 1.500 pedidos\n"));
+        QByteArray output;
+        QDeadlineTimer deadline(120000);
+        QRegularExpressionMatch seen;
+        while (!deadline.hasExpired() && program.state() == QProcess::Running) {
+            program.waitForReadyRead(100);
+            output += program.readAllStandardOutput();
+            seen = underWay.match(QString::fromUtf8(output));
+            if (seen.hasMatch() && seen.captured(1) != QLatin1String("1.500")) break;
+        }
+        QVERIFY2(seen.hasMatch(), output.constData());
+        ::kill(pid_t(program.processId()), signal);
+        const bool ended = program.waitForFinished(5000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        output += program.readAllStandardOutput();
+        QVERIFY2(ended, "still running 5 s after the signal");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(!output.contains("question:") && !output.contains("inform:") && !output.contains("mode:"),
+                 output.constData());
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("qvnfe.lock"))));
+        {
+            TDM1 dm(QStringLiteral("after-the-signal"));
+            QVERIFY_RUNS(dm.connect(settings));
+            int version = 0;
+            QVERIFY_RUNS(version = readSchemaVersion(dm));
+            QCOMPARE(version, 5);
+            QVERIFY_RUNS(dm.IBTransaction1.commit());
+            dm.IBDatabase1.close();
+        }
+
+        const Run next = Start(home.path(), {QStringLiteral("--search=LTD"), QStringLiteral("ns")});
+        QCOMPARE(next.exitCode, 0);
+        QVERIFY2(next.has(QStringLiteral("mode: Browse")) && next.has(QStringLiteral("schema: %1").arg(kSchemaVersion)),
+                 qPrintable(next.lines.join('\n')));
+        QCOMPARE(Said(next), QStringList());
+        QVERIFY(next.startsWith(QStringLiteral("search reads: ")));
+    }
+
+    // SIGTERM or SIGINT while the start's question about the database waits (a configuration
+    // without the database's path) ends the real program within 5 s, as the window's close would.
+    void signalWhileTheStartAsks_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void signalWhileTheStartAsks() {
+        QFETCH(int, signal);
+        QTemporaryDir home;
+        testsupport::WriteAll(home.filePath(QStringLiteral("QvNFeConfig.ini")), "[NFe]\r\nFisco=Observação\r\n");
+        QProcess program;
+        program.setProcessEnvironment(Environment(home.path()));
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(QVNFE_PROGRAM), {QStringLiteral("ns")});
+        QVERIFY(program.waitForStarted());
+        // The failure is logged just before the question; the loop that answers afterwards is the
+        // question's.
+        const QString log = home.filePath(QStringLiteral("VeltoLog%1.log").arg(monthText(QDate::currentDate())));
+        QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired() && program.state() == QProcess::Running &&
+               !testsupport::ReadAll(log).contains("Problemas ao tentar acessar Base de Dados")) {
+            QThread::msleep(50);
+        }
+        QVERIFY2(LoopAnswers(home.path(), program), "the question's event loop never answered");
+        ::kill(pid_t(program.processId()), signal);
+        const bool ended = program.waitForFinished(5000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        QVERIFY2(ended, "still running 5 s after the signal");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("qvnfe.lock"))));
     }
 
     // A server that does not answer: the question; Yes opens the settings, No ends with code 1.
@@ -643,6 +768,23 @@ private:
         "PEDIDOS_BUSCA_APAGAR_PARTES; DROP TABLE PEDIDOS_BUSCA_PARTES; "
         "DROP INDEX IX_PEDIDOS_AUTORIZACAO; DROP TRIGGER PEDIDOS_BUSCA_AIUD; DROP INDEX IX_PEDIDOS_LISTA; DROP TABLE "
         "PEDIDOS_BUSCA;");
+
+    // Takes a database back to before the search parts had their emission (schema version 5).
+    inline static const QString kWithoutPartsEmission = QStringLiteral(
+        "DROP TRIGGER PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE PEDIDOS_BUSCA_ACHAR; "
+        "DROP PROCEDURE PEDIDOS_BUSCA_SEGUINTES; DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; "
+        "DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; DROP INDEX IX_PEDIDOS_BUSCA_PARTES_LISTA; "
+        "ALTER TABLE PEDIDOS_BUSCA_PARTES DROP DATAHORA_EMISSAO; ");
+
+    // A script that stores `count` orders, each recipient with the part "LTD".
+    static QString InsertOrders(int count) {
+        return QStringLiteral(
+                   "SET TERM ^ ; EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                   "INSERT INTO PEDIDOS (NUM_NF, NOME_DESTINATARIO, DATAHORA_EMISSAO) VALUES (:I, "
+                   "'CLIENTE ' || :I || ' COMERCIO LTDA', DATEADD(:I MINUTE TO TIMESTAMP '2024-01-01 08:00')); "
+                   "I = I + 1; END END^ SET TERM ; ^ ")
+            .arg(count);
+    }
 
     // What the start told or asked the user.
     static QStringList Said(const Run &run) {

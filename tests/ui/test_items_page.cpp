@@ -185,34 +185,52 @@ private slots:
                        QStringLiteral("items_page_required_%1").arg(situacao.isEmpty() ? "all" : situacao));
     }
 
-    // A zero quantity is missing, as the Parts say; a negative one is refused at "Adicionar",
-    // naming "Quantidade"; either way the caption is marked and nothing is added.
-    void quantityRefused_data() {
+    // A zero quantity or unit price is missing, as the Parts say; a negative one is refused at
+    // "Adicionar", naming the field; either way its caption alone is marked and nothing is added.
+    void valueRefused_data() {
         QTest::addColumn<QString>("quantidade");
+        QTest::addColumn<QString>("preco");
+        QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("message");
-        QTest::newRow("negative") << "-2"
-                                  << "Quantidade: o valor deve ser maior que zero.";
-        QTest::newRow("zero") << "0"
-                              << "Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em "
-                                 "vermelho e os campos de Cliente, então tente novamente...\n"
-                                 "Dados do Produto: Quantidade";
+        const QString missing = QStringLiteral(
+            "Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em vermelho e os campos "
+            "de Cliente, então tente novamente...\nDados do Produto: ");
+        QTest::newRow("negative quantity") << "-2"
+                                           << "10,00"
+                                           << "Quantidade"
+                                           << "Quantidade: o valor deve ser maior que zero.";
+        QTest::newRow("zero quantity") << "0"
+                                       << "10,00"
+                                       << "Quantidade" << missing + "Quantidade";
+        QTest::newRow("negative unit price") << "2"
+                                             << "-10,00"
+                                             << "Valor_Produto"
+                                             << "Valor Un Produto: o valor deve ser maior que zero.";
+        QTest::newRow("zero unit price") << "2"
+                                         << "0,00"
+                                         << "Valor_Produto" << missing + "Valor Un Produto";
     }
-    void quantityRefused() {
+    void valueRefused() {
         QFETCH(QString, quantidade);
+        QFETCH(QString, preco);
+        QFETCH(QString, field);
         QFETCH(QString, message);
         auto d = driver();
         QVERIFY(newInvoice());
         ItemTyped item = Plain(QStringLiteral("porca"));
         item.quantidade = quantidade;
+        item.preco = preco;
         QVERIFY(d.startItem(item.produto));
         QVERIFY(d.fillItem(item));
         ui()->sButton1->click();
         QCOMPARE(questions_.texts(), QStringList{message});
         QCOMPARE(questions_.asked().first().caption, QStringLiteral("Atenção!"));
-        QVERIFY(isMarked("Quantidade"));
-        QVERIFY(!isMarked("Valor_Produto"));
+        for (const char *name : {"Quantidade", "Valor_Produto"}) {
+            QCOMPARE(isMarked(name), field == QLatin1String(name));
+        }
         QCOMPARE(list()->topLevelItemCount(), 0);
-        SaveScreenshot(form_.get(), QStringLiteral("items_page_quantity_%1").arg(QTest::currentDataTag()));
+        SaveScreenshot(form_.get(),
+                       QStringLiteral("items_page_value_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
     }
 
     // A product already in the list is refused and nothing changes.

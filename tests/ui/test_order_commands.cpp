@@ -388,8 +388,9 @@ private slots:
         questions().clear();
     }
 
-    // A file that is no NF-e the program can take changes nothing in the window and no row; its
-    // error goes to the exception log.
+    // A file that is no NF-e the program can take changes nothing in the window and no row. It is
+    // the clerk's to correct, no failure of the program: one box names the file and the reason
+    // (the field, for a value or group the layout refuses), and nothing goes to the exception log.
     void importarXmlInvalido_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("error");
@@ -397,10 +398,14 @@ private slots:
                                  << "O arquivo não é uma NF-e";
         QTest::newRow("an nfeProc without its NFe") << "nfeProc"
                                                     << "O arquivo não é uma NF-e";
+        QTest::newRow("truncated") << "truncated"
+                                   << "O arquivo não é uma NF-e";
         QTest::newRow("a quantity not a number") << "qCom"
                                                  << "o campo prod/qCom não aceita \"x100.0000\"";
         QTest::newRow("an amount past 64 bits") << "vProd"
                                                 << "o campo prod/vProd não aceita \"922337203685477.5807\"";
+        QTest::newRow("a repeated group") << "ICMS"
+                                          << "o item tem 2 elementos imposto/ICMS; o leiaute aceita no máximo 1.";
         QTest::newRow("a name that forges log lines")
             << "xNome"
             << "o campo emit/xNome não aceita \"Padaria\\r\\nData/Hora.......: 01/01/2000 00:00:00\"";
@@ -415,10 +420,17 @@ private slots:
         } else if (kind == QLatin1String("nfeProc")) {
             xml = "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\"><protNFe versao=\"3.10\"/>"
                   "</nfeProc>";
+        } else if (kind == QLatin1String("truncated")) {
+            xml.truncate(xml.indexOf("<det "));
         } else if (kind == QLatin1String("vProd")) {
             const qsizetype at = xml.indexOf("<vProd>");
             QVERIFY(at > 0);
             xml.replace(at, xml.indexOf("</vProd>", at) - at, "<vProd>922337203685477.5807");
+        } else if (kind == QLatin1String("ICMS")) {
+            const qsizetype at = xml.indexOf("<ICMS>");
+            const qsizetype end = xml.indexOf("</ICMS>", at) + 7;
+            QVERIFY(at > 0 && end > at);
+            xml.insert(end, xml.mid(at, end - at));
         } else if (kind == QLatin1String("xNome")) {
             const qsizetype at = xml.indexOf("<xNome>");
             QVERIFY(at > 0);
@@ -438,7 +450,7 @@ private slots:
         const int pedidos = count(QStringLiteral("PEDIDOS"));
         const int itens = count(QStringLiteral("PEDIDOS_ITENS"));
         const QString logFile = AppFolder::path() + QStringLiteral("/logs/LogExcecoes.txt");
-        const qsizetype logged = testsupport::ReadAll(logFile).size();
+        const QByteArray logged = testsupport::ReadAll(logFile);
         questions().answerFile(path);
         QTest::mouseClick(ui()->btnAbrir, Qt::LeftButton);
         QCOMPARE(modeName(form_->mode()), modo);
@@ -449,11 +461,16 @@ private slots:
         QCOMPARE(currentOrder(), order);
         QCOMPARE(count(QStringLiteral("PEDIDOS")), pedidos);
         QCOMPARE(count(QStringLiteral("PEDIDOS_ITENS")), itens);
-        const QString record = QString::fromUtf8(testsupport::ReadAll(logFile).mid(logged));
-        QVERIFY2(record.contains(QStringLiteral("EImportacaoXML")), qPrintable(record));
-        QVERIFY2(record.contains(error), qPrintable(record));
-        // The record keeps its nine lines whatever the file holds.
-        QCOMPARE(record.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), 9);
+        QList<ScriptedQuestions::Asked> boxes = questions().asked();
+        boxes.removeIf([](const ScriptedQuestions::Asked &a) { return a.kind != ScriptedQuestions::Kind::Inform; });
+        QCOMPARE(boxes.size(), 1);
+        const QString said = boxes.first().text;
+        QVERIFY2(said.startsWith(QStringLiteral("O arquivo não foi importado:\n") + path + QStringLiteral("\n\n")),
+                 qPrintable(said));
+        QVERIFY2(said.contains(error), qPrintable(said));
+        QVERIFY(!said.contains(QStringLiteral("Entre em contato")));
+        QCOMPARE(boxes.first().icon, UserQuestions::Icon::Warning);
+        QCOMPARE(testsupport::ReadAll(logFile), logged);
         SaveScreenshot(form_.get(), QStringLiteral("order_commands_import_refused_%1").arg(QTest::currentDataTag()));
         questions().clear();
     }

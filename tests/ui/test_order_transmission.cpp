@@ -122,7 +122,7 @@ private slots:
         QTest::newRow("authorised") << QStringList() << QStringList() << 6 << 1 << "NFe Autorizada!"
                                     << QColor(0, 128, 0) << "Nº Protocolo: "
                                     << " - Nota Autorizada - "
-                                    << "104: Lote processado"
+                                    << "100: Autorizado o uso da NF-e"
                                     << "Deseja enviar a Nota por E-Mail?";
         QTest::newRow("in process (105)") << QStringList{"105"} << QStringList() << 5 << 0 << "Lote em processamento!"
                                           << QColor() << "105: Lote em processamento"

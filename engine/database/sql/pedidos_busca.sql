@@ -41,9 +41,15 @@ END^
 SET TERM ; ^
 
 /* The trigger keeps every order written from here on; these two bring the copy level with the
-   orders written before it existed (or while an earlier run was interrupted). */
+   orders written before it existed (or while an earlier run was interrupted). The program runs the
+   first a stretch of orders at a time, naming the stretch's keys in context variables. */
 MERGE INTO PEDIDOS_BUSCA B
-USING PEDIDOS P ON B.COD_PEDIDOS = P.COD_PEDIDOS
+USING (SELECT COD_PEDIDOS, NUM_NF, NOME_DESTINATARIO, DATAHORA_EMISSAO FROM PEDIDOS
+        WHERE COD_PEDIDOS BETWEEN COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'PRIMEIRO_PEDIDO') AS INTEGER),
+                                           -2147483648)
+                              AND COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'ULTIMO_PEDIDO') AS INTEGER),
+                                           2147483647)) P
+ON B.COD_PEDIDOS = P.COD_PEDIDOS
 WHEN MATCHED THEN
     UPDATE SET NUM_NF = P.NUM_NF, NOME_DESTINATARIO = P.NOME_DESTINATARIO, DATAHORA_EMISSAO = P.DATAHORA_EMISSAO
 WHEN NOT MATCHED THEN

@@ -249,14 +249,23 @@ BEGIN
     END
 END^
 
-/* The parts of the orders stored before, written again with their emission and shorter pieces. */
+/* The parts of the orders stored before, written again with their emission and shorter pieces.
+   The program runs it a stretch of orders at a time, naming the stretch's keys in context
+   variables, every stretch in one transaction: the first (open below) clears the parts, and they
+   are never left half written. */
 EXECUTE BLOCK AS
+DECLARE VARIABLE PRIMEIRO INTEGER;
+DECLARE VARIABLE ULTIMO INTEGER;
 DECLARE VARIABLE COD_PEDIDOS INTEGER;
 DECLARE VARIABLE NUM_NF VARCHAR(30);
 DECLARE VARIABLE NOME_DESTINATARIO VARCHAR(65);
 BEGIN
-    DELETE FROM PEDIDOS_BUSCA_PARTES;
+    PRIMEIRO = COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'PRIMEIRO_PEDIDO') AS INTEGER), -2147483648);
+    ULTIMO = COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'ULTIMO_PEDIDO') AS INTEGER), 2147483647);
+    IF (PRIMEIRO = -2147483648) THEN
+        DELETE FROM PEDIDOS_BUSCA_PARTES;
     FOR SELECT COD_PEDIDOS, NUM_NF, NOME_DESTINATARIO FROM PEDIDOS_BUSCA
+         WHERE COD_PEDIDOS BETWEEN :PRIMEIRO AND :ULTIMO
          INTO :COD_PEDIDOS, :NUM_NF, :NOME_DESTINATARIO DO
     BEGIN
         EXECUTE PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES (:COD_PEDIDOS, 1, :NUM_NF);

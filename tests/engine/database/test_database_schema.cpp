@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <tuple>
 
 namespace {
@@ -151,6 +152,37 @@ QStringList SchemaMetadata(TDM1 &dm) {
                        user.arg("p.") + " order by 1, 2, 3");
     return lines;
 }
+
+// Orders enough for several stretches of an update that goes over them, each recipient with the
+// parts "CLI" and "LTD".
+constexpr int kOrders = 400;
+
+void InsertOrders(TDM1 &dm, int count) {
+    try {
+        applySqlScript(
+            dm, QStringLiteral("SET TERM ^ ; EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                               "INSERT INTO PEDIDOS (NUM_NF, NOME_DESTINATARIO, DATAHORA_EMISSAO) VALUES (:I, "
+                               "'CLIENTE ' || :I || ' COMERCIO LTDA', DATEADD(:I MINUTE TO TIMESTAMP '2024-01-01 "
+                               "08:00')); I = I + 1; END END^ SET TERM ; ^")
+                    .arg(count));
+    } catch (const DatabaseError &e) {
+        QVNFE_FAIL_TEST(e.message());
+    }
+}
+
+// Every row of the search parts, one a line.
+QStringList SearchParts(TDM1 &dm) {
+    return Column(dm, QStringLiteral("select CAMPO || '|' || PARTE || '|' || COD_PEDIDOS || '|' || "
+                                     "coalesce(cast(DATAHORA_EMISSAO as varchar(30)), '-') from PEDIDOS_BUSCA_PARTES "
+                                     "order by 1"));
+}
+
+// Takes a database back to before the parts had their emission (schema version 5).
+const QString kWithoutPartsEmission = QStringLiteral(
+    "DROP TRIGGER PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE PEDIDOS_BUSCA_ACHAR; "
+    "DROP PROCEDURE PEDIDOS_BUSCA_SEGUINTES; DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; "
+    "DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; DROP INDEX IX_PEDIDOS_BUSCA_PARTES_LISTA; "
+    "ALTER TABLE PEDIDOS_BUSCA_PARTES DROP DATAHORA_EMISSAO; ");
 
 }  // namespace
 
@@ -724,6 +756,98 @@ private slots:
         QCOMPARE(Scalar(dm, orderUpgrades), recordedOrder);
         QVERIFY(sameRows());
         QVERIFY(sameSearch());
+    }
+
+    // An update that rewrites every order's search parts goes over the orders a stretch at a time,
+    // telling how far it is, and writes the parts the trigger writes for a new order; once done,
+    // a second start applies nothing.
+    void upgradeGoesOverTheOrdersInStretches() {
+        testsupport::TestDatabase database;
+        QVERIFY_OK(database.Create(&error_));
+        TDM1 &dm = database.Dm();
+        InsertOrders(dm, kOrders);
+        const QStringList parts = SearchParts(dm);
+        QVERIFY(parts.size() > kOrders);
+        QVERIFY_RUNS(
+            applySqlScript(dm, kWithoutPartsEmission + QStringLiteral("UPDATE VERSAO_SCHEMA SET VERSAO = 5;")));
+
+        QList<UpgradeProgress> told;
+        UpgradeControl control;
+        control.progress = [&](const UpgradeProgress &p) { told << p; };
+        bool applied = false;
+        QVERIFY_RUNS(applied = upgradeSchema(dm, control));
+        QVERIFY(applied);
+        QCOMPARE(SearchParts(dm), parts);
+        QCOMPARE(readSchemaVersion(dm), kSchemaVersion);
+        QVERIFY(std::all_of(told.begin(), told.end(), [](const UpgradeProgress &p) {
+            return p.script == QLatin1String("pedidos_busca_ordem.sql") ||
+                   p.script == QLatin1String("pedidos_leiaute_400.sql");
+        }));
+        // The orders counted first, then several stretches, each further, up to the last order.
+        QList<int> done;
+        for (const UpgradeProgress &p : told) {
+            if (p.pedidos == 0) continue;
+            QCOMPARE(p.pedidos, kOrders);
+            done << p.pedidosFeitos;
+        }
+        QVERIFY2(done.size() > 3, qPrintable(QString::number(done.size())));
+        QCOMPARE(done.first(), 0);
+        QCOMPARE(done.last(), kOrders);
+        QVERIFY(std::is_sorted(done.begin(), done.end()) && std::adjacent_find(done.begin(), done.end()) == done.end());
+
+        told.clear();
+        QVERIFY_RUNS(applied = upgradeSchema(dm, control));
+        QVERIFY(!applied);
+        QVERIFY(told.isEmpty());
+    }
+
+    // A stop (a termination signal) ends the upgrade between two stretches, or cancels the
+    // statement that runs (here one that waits for a row another connection holds): the script
+    // is not recorded, the parts are as they were, and the next start completes the upgrade.
+    void stoppedUpgradeKeepsTheOldVersion_data() {
+        QTest::addColumn<bool>("waiting");
+        QTest::newRow("between stretches") << false;
+        QTest::newRow("while a statement waits") << true;
+    }
+    void stoppedUpgradeKeepsTheOldVersion() {
+        QFETCH(bool, waiting);
+        testsupport::TestDatabase database;
+        QVERIFY_OK(database.Create(&error_));
+        TDM1 &dm = database.Dm();
+        InsertOrders(dm, kOrders);
+        const QStringList parts = SearchParts(dm);
+        // Recorded at version 5, with what the later scripts make already there.
+        exec(dm, "UPDATE VERSAO_SCHEMA SET VERSAO = 5");
+        QVERIFY_RUNS(dm.IBTransaction1.commitRetaining());
+
+        DatabaseSettings settings;
+        settings.databasePath = database.Path();
+        settings.password = QStringLiteral("masterkey");
+        TDM1 holder(QStringLiteral("holder"));
+        if (waiting) {
+            QVERIFY_RUNS(holder.connect(settings));
+            QVERIFY_RUNS(executeSql(holder,
+                                    QStringLiteral("delete from PEDIDOS_BUSCA_PARTES where COD_PEDIDOS = (select "
+                                                   "max(COD_PEDIDOS) from PEDIDOS)"),
+                                    {}, SqlCommit::Later));
+        }
+        std::atomic<bool> stop{false};
+        UpgradeControl control;
+        control.stop = &stop;
+        // Waiting: as soon as the rewrite has counted the orders, before its first stretch runs into
+        // the held row; else after its first stretch.
+        control.progress = [&](const UpgradeProgress &p) {
+            if (p.pedidos > 0 && (waiting ? p.pedidosFeitos == 0 : p.pedidosFeitos > 0)) stop = true;
+        };
+        QCOMPARE(reasonOf<DatabaseError>([&] { upgradeSchema(dm, control); }),
+                 QStringLiteral("A atualização da base de dados foi interrompida."));
+        if (waiting) QVERIFY_RUNS(holder.IBTransaction1.rollback());
+        QCOMPARE(readSchemaVersion(dm), 5);
+        QCOMPARE(SearchParts(dm), parts);
+
+        QVERIFY_RUNS(upgradeSchema(dm));
+        QCOMPARE(readSchemaVersion(dm), kSchemaVersion);
+        QCOMPARE(SearchParts(dm), parts);
     }
 
     void missingLocalDatabaseIsCreated() {

@@ -1,6 +1,7 @@
 // The invoice arithmetic: the item editor's derived values as the user leaves a field, and the
 // order's totals from its items, each value what the document's items carry.
 #include "engine/invoice/invoice_totals.h"
+#include "engine/invoice/item_field_rules.h"
 
 #include <QtTest>
 
@@ -12,6 +13,7 @@ using Items = QList<Fields>;
 
 Q_DECLARE_METATYPE(CampoItem)
 Q_DECLARE_METATYPE(MarcasItem)
+Q_DECLARE_METATYPE(QList<CampoItemRecusado>)
 
 namespace {
 
@@ -211,6 +213,30 @@ private slots:
 
     // A value the user left as it was derives no rate: the rate it was computed from stays, and only
     // the subtotal is computed again.
+    // A negative quantity or unit price is refused, naming each; zero and a negative value of any
+    // other field are not this rule's (the required fields, the arithmetic).
+    void refusedValues_data() {
+        QTest::addColumn<Fields>("editor");
+        QTest::addColumn<QList<CampoItemRecusado>>("refused");
+        const QString reason = QStringLiteral("o valor deve ser maior que zero.");
+        QTest::newRow("positive") << Fields{{"Quantidade", "2"}, {"Valor_Produto", "10"}} << QList<CampoItemRecusado>();
+        QTest::newRow("zeros") << Fields{{"Quantidade", "0"}, {"Valor_Produto", "0"}} << QList<CampoItemRecusado>();
+        QTest::newRow("negative quantity") << Fields{{"Quantidade", "-0.001"}, {"Valor_Produto", "10"}}
+                                           << QList<CampoItemRecusado>{{CampoItem::Quantidade, reason}};
+        QTest::newRow("negative unit price") << Fields{{"Quantidade", "2"}, {"Valor_Produto", "-0.01"}}
+                                             << QList<CampoItemRecusado>{{CampoItem::Valor_Produto, reason}};
+        QTest::newRow("both negative") << Fields{{"Quantidade", "-2"}, {"Valor_Produto", "-10"}}
+                                       << QList<CampoItemRecusado>{{CampoItem::Quantidade, reason},
+                                                                   {CampoItem::Valor_Produto, reason}};
+        QTest::newRow("negative discount")
+            << Fields{{"Quantidade", "2"}, {"Valor_Produto", "10"}, {"Valor_Desc", "-1"}} << QList<CampoItemRecusado>();
+    }
+    void refusedValues() {
+        QFETCH(Fields, editor);
+        QFETCH(QList<CampoItemRecusado>, refused);
+        QCOMPARE(CamposRecusadosDoItem(Editor(editor)), refused);
+    }
+
     void valueLeftUnchangedKeepsItsRate_data() {
         QTest::addColumn<CampoItem>("sender");
         QTest::addColumn<Fields>("fields");

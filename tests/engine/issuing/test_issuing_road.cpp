@@ -276,7 +276,12 @@ private slots:
             checkProc(order);
             QVERIFY(editRefused(order));
         }
-        if (finalStatus == 1) QVERIFY(questions.texts().contains(QStringLiteral("104: Lote processado")));
+        // The box tells the protocol's status, not the batch's.
+        if (finalStatus == 1) {
+            QVERIFY2(questions.texts().contains(QStringLiteral("100: Autorizado o uso da NF-e em homologação")),
+                     qPrintable(questions.texts().join('\n')));
+            QVERIFY(!questions.texts().contains(QStringLiteral("104: Lote processado")));
+        }
         questions.clear();
     }
 
