@@ -9,6 +9,7 @@
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
 #include "ui/lookup_combo_box.h"
+#include "ui/notices.h"
 #include "ui/order_list.h"
 #include "ui/page_frame.h"
 #include "ui/search_family.h"
@@ -29,11 +30,11 @@
 #include <QTableView>
 #include <QTreeWidget>
 
-#include <QDebug>
 
 namespace {
 
 const QString kAtencao = QStringLiteral("Atenção!");
+const QString kPesquisaNaoFeita = QStringLiteral("A pesquisa não pôde ser feita");
 
 const char *const kTitulos[ItemsPage::ColumnCount] = {"Referência",
                                                       "Produto",
@@ -733,7 +734,7 @@ void ItemsPage::sDBLookupComboBox14DropDown() {
     const bool simples = regime == 1 || regime == 2;
     QString error;
     if (!qrySit_Trib_ICMS.open(form_->dm(), ListaSituacoesICMS(simples), &error)) {
-        qWarning().noquote() << "ICMS situations not read:" << error;
+        informNotRead(QStringLiteral("As situações tributárias não puderam ser lidas"), error);
     }
     lookup->setKeyValue(key);
 }
@@ -817,26 +818,22 @@ void ItemsPage::setUpSearches() {
 
 void ItemsPage::PesquisaProdutoNFE() {
     QString error;
-    if (!qryProdutos.open(form_->dm(), PesquisaProdutos(ui_->sEdit31->text(), CampoProduto::Nome, true), &error)) {
-        qWarning().noquote() << "Product search failed:" << error;
-    }
+    if (!qryProdutos.open(form_->dm(), PesquisaProdutos(ui_->sEdit31->text(), CampoProduto::Nome, true), &error))
+        informNotRead(kPesquisaNaoFeita, error);
     form_->searches().showFound(ui_->sEdit31);
 }
 
 void ItemsPage::PesquisaProdutoReferenciaNFE() {
     QString error;
     if (!qryProdutos.open(form_->dm(), PesquisaProdutos(ui_->sEdit22->text(), CampoProduto::Referencia, true),
-                          &error)) {
-        qWarning().noquote() << "Product search failed:" << error;
-    }
+                          &error))
+        informNotRead(kPesquisaNaoFeita, error);
     form_->searches().showFound(ui_->sEdit22);
 }
 
 void ItemsPage::PesquisaProdutoCFOP() {
     QString error;
-    if (!qryCFOP.open(form_->dm(), PesquisaCFOP(ui_->sEdit70->text()), &error)) {
-        qWarning().noquote() << "CFOP search failed:" << error;
-    }
+    if (!qryCFOP.open(form_->dm(), PesquisaCFOP(ui_->sEdit70->text()), &error)) informNotRead(kPesquisaNaoFeita, error);
     form_->searches().showFound(ui_->sEdit70);
 }
 
@@ -847,7 +844,7 @@ void ItemsPage::DBGrid6DblClick() {
     try {
         CarregarProduto(qryProdutos.record(row), p);
     } catch (const DatabaseError &e) {
-        qWarning().noquote() << "Product pick not loaded:" << e.message();
+        informNotRead(QStringLiteral("O produto escolhido não pôde ser lido"), e.message());
         return;
     }
     SearchFamily &searches = form_->searches();
