@@ -19,6 +19,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QSqlRecord>
 #include <QXmlStreamReader>
@@ -769,6 +771,48 @@ std::optional<QString> CancelamentoPendente(TDM1 &dm, int codPedidos) {
     return Evento(dm, codPedidos, {}, {}, TipoCancelamento()).textoPendente();
 }
 
+namespace {
+
+// The access keys of the cancellations of the files folder `pastaArquivos` whose batch no answer on
+// disk names, as LotesSemResposta finds them. The files of the event folders are never written
+// again once there (an answer's name is never taken twice, a batch keeps its own), so what was read
+// of a file is kept for the program's life: a list that is read again over years of files lists
+// their folders and reads only the files that came since.
+QSet<QString> CancelamentosSemResposta(const QString &pastaArquivos) {
+    static QMutex guarda;
+    static QHash<QString, int> respostas;  // answer file -> the batch it answers
+    static QHash<QString, QString> lotes;  // batch file -> the access key it cancels
+    const QMutexLocker travado(&guarda);
+    const TipoEvento &tipo = TipoCancelamento();
+    QSet<int> respondidos;
+    for (const ArquivoDeRetorno &arquivo :
+         ArquivosDeRetorno(pastaArquivos, tipo.pasta + QLatin1Char('/') + EstagioRetorno())) {
+        auto lido = respostas.constFind(arquivo.caminho);
+        if (lido == respostas.constEnd()) {
+            const std::optional<int> numero = LoteDaResposta(arquivo.caminho);
+            if (!numero) continue;
+            lido = respostas.insert(arquivo.caminho, *numero);
+        }
+        respondidos.insert(*lido);
+    }
+    QSet<QString> chaves;
+    for (const ArquivoDeRetorno &arquivo :
+         ArquivosDeRetorno(pastaArquivos, tipo.pasta + QLatin1Char('/') + EstagioLote())) {
+        const auto numero = NumeroDoLote(arquivo.nome, tipo.prefixoLote);
+        if (!numero || respondidos.contains(*numero)) continue;
+        auto lido = lotes.constFind(arquivo.caminho);
+        if (lido == lotes.constEnd()) {
+            const std::optional<EventoEnviado> enviado = LerEventoDoLote(arquivo.caminho);
+            if (!enviado) continue;
+            lido = lotes.insert(arquivo.caminho, enviado->textos.value(QStringLiteral("chNFe")));
+        }
+        chaves.insert(*lido);
+    }
+    return chaves;
+}
+
+}  // namespace
+
 QSet<int> PedidosComCancelamentoPendente(TDM1 &dm) {
     const records::ColumnTable<Emitente> &emitentes = EmitenteColumns();
     BufferedQuery pastas;
@@ -777,9 +821,7 @@ QSet<int> PedidosComCancelamentoPendente(TDM1 &dm) {
     QSet<QString> chaves;
     for (pastas.first(); !pastas.eof(); pastas.next()) {
         const QString pastaArquivos = pastas.record().value(0).toString().trimmed();
-        if (pastaArquivos.isEmpty()) continue;
-        for (const LoteEnviado &lote : LotesSemResposta(pastaArquivos, TipoCancelamento()))
-            chaves.insert(lote.enviado.textos.value(QStringLiteral("chNFe")));
+        if (!pastaArquivos.isEmpty()) chaves.unite(CancelamentosSemResposta(pastaArquivos));
     }
     QSet<int> pedidos;
     if (chaves.isEmpty()) return pedidos;
