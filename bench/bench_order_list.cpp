@@ -134,8 +134,9 @@ private:
         QString error;
         if (!testsupport::WriteCancellationFiles(files, &error)) bench::Fail(error);
         try {
-            executeSql(dm, QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, PATH_ARQUIVOS) values "
-                                          "('EMITENTE', :P)"),
+            executeSql(dm,
+                       QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, PATH_ARQUIVOS) values "
+                                      "('EMITENTE', :P)"),
                        {{QStringLiteral("P"), folder}});
         } catch (const DatabaseError &e) {
             bench::Fail(e.message());

@@ -30,7 +30,6 @@
 #include <QTableView>
 #include <QTreeWidget>
 
-
 namespace {
 
 const QString kAtencao = QStringLiteral("Atenção!");
@@ -825,8 +824,7 @@ void ItemsPage::PesquisaProdutoNFE() {
 
 void ItemsPage::PesquisaProdutoReferenciaNFE() {
     QString error;
-    if (!qryProdutos.open(form_->dm(), PesquisaProdutos(ui_->sEdit22->text(), CampoProduto::Referencia, true),
-                          &error))
+    if (!qryProdutos.open(form_->dm(), PesquisaProdutos(ui_->sEdit22->text(), CampoProduto::Referencia, true), &error))
         informNotRead(kPesquisaNaoFeita, error);
     form_->searches().showFound(ui_->sEdit22);
 }

@@ -1,9 +1,10 @@
 #include "ui/notices.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QSet>
 #include <QTimer>
+
+#include <algorithm>
 
 void informAll(const QList<Notice> &notices) {
     for (const Notice &notice : notices) UserQuestions::current().inform(notice.text, notice.icon);
@@ -21,7 +22,8 @@ QSet<QString> &reasonsTold() {
 
 void informFailure(const QString &text, const QStringList &reasons, UserQuestions::Icon icon, const QString &caption) {
     QSet<QString> &told = reasonsTold();
-    if (!reasons.isEmpty() && std::all_of(reasons.begin(), reasons.end(), [&](const QString &r) { return told.contains(r); }))
+    if (!reasons.isEmpty() &&
+        std::all_of(reasons.begin(), reasons.end(), [&](const QString &r) { return told.contains(r); }))
         return;
     const bool first = told.isEmpty();
     for (const QString &reason : reasons) told.insert(reason);

@@ -59,7 +59,6 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 
-
 namespace {
 
 const QString kAtencao = QStringLiteral("Atenção!");

@@ -20,7 +20,9 @@ constexpr qsizetype kLongestPattern = 8191;
 ListQuery Contem(const QString &column, const QString &texto) {
     const QString padrao = QLatin1Char('%') + escapeLikeText(texto) + QLatin1Char('%');
     if (padrao.size() > kLongestPattern) return {QStringLiteral("1 = 0"), {}};
-    return {QStringLiteral("UPPER(%1) LIKE UPPER(CAST(:TEXTO AS VARCHAR(%2))) ESCAPE '\\'").arg(column).arg(kLongestPattern),
+    return {QStringLiteral("UPPER(%1) LIKE UPPER(CAST(:TEXTO AS VARCHAR(%2))) ESCAPE '\\'")
+                .arg(column)
+                .arg(kLongestPattern),
             {{QStringLiteral("TEXTO"), padrao}}};
 }
 

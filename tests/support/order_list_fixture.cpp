@@ -114,7 +114,8 @@ bool WriteCancellationFiles(const CancellationFiles &files, QString *error) {
                                      QStringLiteral("/Cancelamento/");
         const auto batch = [&](const QString &chave, bool answered) {
             ++numero;
-            const QString nome = QStringLiteral("%1_NF_%2_%3.xml").arg(numero).arg(numero).arg(month.toString("ddMMyyyy"));
+            const QString nome =
+                QStringLiteral("%1_NF_%2_%3.xml").arg(numero).arg(numero).arg(month.toString("ddMMyyyy"));
             return Write(cancelamento + QStringLiteral("3. Lote_Transmitido/CancelamentoLote_") + nome,
                          Lote(numero, chave), error) &&
                    (!answered || Write(cancelamento + QStringLiteral("4. Retorno/CancelamentoRetorno_") + nome,

@@ -56,7 +56,8 @@ bool TestDatabase::DropConnection(QString *error) {
         [&] {
             TDM1 other(QStringLiteral("drop-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
             other.connect(Settings(Path()));
-            executeSql(other, QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+            executeSql(other,
+                       QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
             other.IBTransaction1.commit();
             other.IBDatabase1.close();
         },

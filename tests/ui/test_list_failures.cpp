@@ -34,7 +34,8 @@ class TestListFailures : public testsupport::WindowTest<> {
 
     // What the database says of a statement on the dropped connection.
     QString droppedReason() {
-        return reasonOf<DatabaseError>([this] { BufferedQuery().open(dm(), QStringLiteral("select 1 from RDB$DATABASE")); });
+        return reasonOf<DatabaseError>(
+            [this] { BufferedQuery().open(dm(), QStringLiteral("select 1 from RDB$DATABASE")); });
     }
 
 private slots:
@@ -45,10 +46,11 @@ private slots:
         insert(QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE) values ('EMPRESA DAS FALHAS')"));
         // Pages of orders for more than the grid asks for at once; the newest has a correction letter.
         for (int i = 0; i <= 3 * OrderListModel::kPageSize; ++i) {
-            orders_.prepend(insert(QStringLiteral("insert into PEDIDOS (NOME_DESTINATARIO, NUM_NF, STATUS, "
-                                                  "DATAHORA_EMISSAO) values ('CLIENTE', :N, 0, :E) returning COD_PEDIDOS"),
-                                   {{QStringLiteral("N"), QString::number(i + 1)},
-                                    {QStringLiteral("E"), QDateTime(QDate(2025, 1, 1), QTime(8, 0)).addSecs(i * 60)}}));
+            orders_.prepend(
+                insert(QStringLiteral("insert into PEDIDOS (NOME_DESTINATARIO, NUM_NF, STATUS, "
+                                      "DATAHORA_EMISSAO) values ('CLIENTE', :N, 0, :E) returning COD_PEDIDOS"),
+                       {{QStringLiteral("N"), QString::number(i + 1)},
+                        {QStringLiteral("E"), QDateTime(QDate(2025, 1, 1), QTime(8, 0)).addSecs(i * 60)}}));
         }
         insert(QStringLiteral("insert into EVENTO_NFE (COD_PEDIDOS, TP_EVENTO, NSEQEVENTO, XCORRECAO) "
                               "values (:P, '110110', 1, 'Correcao do endereco')"),
@@ -102,7 +104,8 @@ private slots:
             case Lista::OutroPedido:
                 rows = [this] { return page().QryPedidos.rowCount(); };
                 readAgain = [this] {
-                    page().invoiceForm()->sDBGrid1->setCurrentIndex(page().QryPedidos.index(1, OrderListModel::ColNumNf));
+                    page().invoiceForm()->sDBGrid1->setCurrentIndex(
+                        page().QryPedidos.index(1, OrderListModel::ColNumNf));
                 };
                 break;
             case Lista::PesquisaEmitente:

@@ -56,8 +56,9 @@ private slots:
         pending_ = authorised(pendingKey_, 1);
         settled_ = authorised(settledKey_, 2);
         folder_ = home_.filePath(QStringLiteral("NFe"));
-        QVERIFY_RUNS(executeSql(dm(), QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, PATH_ARQUIVOS) "
-                                                     "values ('EMITENTE', :P)"),
+        QVERIFY_RUNS(executeSql(dm(),
+                                QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, PATH_ARQUIVOS) "
+                                               "values ('EMITENTE', :P)"),
                                 {{QStringLiteral("P"), folder_}}));
         // Three years of answered cancellations, and this month's request of the first order.
         testsupport::CancellationFiles files;

@@ -70,7 +70,8 @@ private slots:
         exec(QStringLiteral("update PEDIDOS set DATAHORA_EMISSAO = null where mod(COD_PEDIDOS, 41) = 0"));
         // A name with two blanks in a row.
         exec(QStringLiteral("insert into PEDIDOS (NOME_DESTINATARIO, NUM_NF, DATAHORA_EMISSAO) values (:N, '1', :E)"),
-             {{QStringLiteral("N"), QStringLiteral("CASA  DOIS")}, {QStringLiteral("E"), QDateTime(QDate(2021, 6, 1), QTime(9, 0))}});
+             {{QStringLiteral("N"), QStringLiteral("CASA  DOIS")},
+              {QStringLiteral("E"), QDateTime(QDate(2021, 6, 1), QTime(9, 0))}});
         // A name and a number as long as their columns.
         exec(QStringLiteral("insert into PEDIDOS (NOME_DESTINATARIO, NUM_NF, DATAHORA_EMISSAO) values (:N, :F, :E)"),
              {{QStringLiteral("N"), QStringLiteral("LOJA ").repeated(13)},

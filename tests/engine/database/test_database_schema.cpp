@@ -668,11 +668,14 @@ private slots:
         };
         // The parts find the orders a filter over PEDIDOS finds.
         const auto sameSearch = [&dm] {
-            for (const auto &[campo, coluna, texto] :
-                 {std::tuple{1, "NUM_NF", "1"}, {1, "NUM_NF", "12"}, {2, "NOME_DESTINATARIO", "a"},
-                  {2, "NOME_DESTINATARIO", "LOJ"}, {2, "NOME_DESTINATARIO", "outra"},
-                  {2, "NOME_DESTINATARIO", "a "}, {2, "NOME_DESTINATARIO", "ia a"},
-                  {2, "NOME_DESTINATARIO", "  "}}) {
+            for (const auto &[campo, coluna, texto] : {std::tuple{1, "NUM_NF", "1"},
+                                                       {1, "NUM_NF", "12"},
+                                                       {2, "NOME_DESTINATARIO", "a"},
+                                                       {2, "NOME_DESTINATARIO", "LOJ"},
+                                                       {2, "NOME_DESTINATARIO", "outra"},
+                                                       {2, "NOME_DESTINATARIO", "a "},
+                                                       {2, "NOME_DESTINATARIO", "ia a"},
+                                                       {2, "NOME_DESTINATARIO", "  "}}) {
                 const QStringList found = Column(
                     dm, QStringLiteral("select COD_PEDIDOS from PEDIDOS_BUSCA_ACHAR(%1, '%2') order by 1").arg(campo).arg(texto));
                 const QStringList expected = Column(

@@ -24,11 +24,13 @@ private slots:
     void initTestCase() {
         QVERIFY_OK(db_.Create(&error_));
         TDM1 &dm = db_.Dm();
-        QVERIFY_RUNS(executeSql(dm, QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, CGC) values (:N, :C)"),
+        QVERIFY_RUNS(executeSql(dm,
+                                QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, CGC) values (:N, :C)"),
                                 {{QStringLiteral("N"), full(u'E', 65)}, {QStringLiteral("C"), full(u'1', 30)}}));
         for (const auto &[tipo, letra] : {std::pair{"C", u'C'}, std::pair{"T", u'T'}}) {
-            QVERIFY_RUNS(executeSql(dm, QStringLiteral("insert into CADASTRO (NOME, TIPO) values (:N, :T)"),
-                                    {{QStringLiteral("N"), full(letra, 65)}, {QStringLiteral("T"), QString::fromLatin1(tipo)}}));
+            QVERIFY_RUNS(
+                executeSql(dm, QStringLiteral("insert into CADASTRO (NOME, TIPO) values (:N, :T)"),
+                           {{QStringLiteral("N"), full(letra, 65)}, {QStringLiteral("T"), QString::fromLatin1(tipo)}}));
         }
         QVERIFY_RUNS(executeSql(dm, QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values (:N, :R)"),
                                 {{QStringLiteral("N"), full(u'P', 120)}, {QStringLiteral("R"), full(u'R', 60)}}));
@@ -47,19 +49,20 @@ private slots:
             QTest::addRow("%s, one letter less", name) << search << stored.left(length - 1) << 1;
             QTest::addRow("%s, one letter more", name) << search << stored + letra << 0;
         };
+        const Search clientes = [](const QString &t) { return PesquisaCadastros(t, QStringLiteral("C")); };
+        const Search transportadoras = [](const QString &t) { return PesquisaCadastrosDaNota(t, QStringLiteral("T")); };
+        const Search produtos = [](const QString &t) { return PesquisaProdutos(t, CampoProduto::Nome, false); };
+        const Search referencias = [](const QString &t) { return PesquisaProdutos(t, CampoProduto::Referencia, true); };
         add("issuer by name", PesquisaEmitentesPorNome, u'E', 65);
         add("issuer by CNPJ", PesquisaEmitentesPorCnpj, u'1', 30);
         add("issuer of the invoice", PesquisaEmitentesDaNota, u'E', 65);
-        add("customer", [](const QString &t) { return PesquisaCadastros(t, QStringLiteral("C")); }, u'C', 65);
-        add("carrier of the invoice", [](const QString &t) { return PesquisaCadastrosDaNota(t, QStringLiteral("T")); },
-            u'T', 65);
-        add("product by name", [](const QString &t) { return PesquisaProdutos(t, CampoProduto::Nome, false); }, u'P',
-            120);
-        add("product of the invoice by reference",
-            [](const QString &t) { return PesquisaProdutos(t, CampoProduto::Referencia, true); }, u'R', 60);
+        add("customer", clientes, u'C', 65);
+        add("carrier of the invoice", transportadoras, u'T', 65);
+        add("product by name", produtos, u'P', 120);
+        add("product of the invoice by reference", referencias, u'R', 60);
+        QTest::newRow("issuer by name, longer than any column")
+            << Search(PesquisaEmitentesPorNome) << full(u'E', 9000) << 0;
         // The longest code a CFOP column holds has ten digits.
-        QTest::newRow("issuer by name, longer than any column") << Search(PesquisaEmitentesPorNome) << full(u'E', 9000)
-                                                                << 0;
         QTest::newRow("CFOP, the whole code") << Search(PesquisaCFOP) << QStringLiteral("5102") << 1;
         QTest::newRow("CFOP, longer than any code") << Search(PesquisaCFOP) << full(u'5', 11) << 0;
     }
