@@ -731,6 +731,8 @@ void ItemsPage::sDBLookupComboBox14DropDown() {
     const QVariant key = lookup->keyValue();
     const int regime = issuerForm_->sComboBox6->currentIndex();
     const bool simples = regime == 1 || regime == 2;
+    // With no database open (start-up could not reach it, and said so) there is nothing to read.
+    if (!form_->dm().IBDatabase1.handle().isOpen()) return;
     QString error;
     if (!qrySit_Trib_ICMS.open(form_->dm(), ListaSituacoesICMS(simples), &error)) {
         informNotRead(QStringLiteral("As situações tributárias não puderam ser lidas"), error);

@@ -4,8 +4,6 @@
 #include <QSet>
 #include <QTimer>
 
-#include <algorithm>
-
 void informAll(const QList<Notice> &notices) {
     for (const Notice &notice : notices) UserQuestions::current().inform(notice.text, notice.icon);
 }
@@ -18,13 +16,8 @@ QSet<QString> &reasonsTold() {
     return told;
 }
 
-}  // namespace
-
-void informFailure(const QString &text, const QStringList &reasons, UserQuestions::Icon icon, const QString &caption) {
+void Tell(const QString &text, const QStringList &reasons, UserQuestions::Icon icon, const QString &caption) {
     QSet<QString> &told = reasonsTold();
-    if (!reasons.isEmpty() &&
-        std::all_of(reasons.begin(), reasons.end(), [&](const QString &r) { return told.contains(r); }))
-        return;
     const bool first = told.isEmpty();
     for (const QString &reason : reasons) told.insert(reason);
     UserQuestions::current().inform(text, icon, caption);
@@ -36,7 +29,13 @@ void informFailure(const QString &text, const QStringList &reasons, UserQuestion
         told.clear();
 }
 
+}  // namespace
+
+void informFailure(const QString &text, const QStringList &reasons, UserQuestions::Icon icon, const QString &caption) {
+    Tell(text, reasons, icon, caption);
+}
+
 void informNotRead(const QString &what, const QString &reason) {
-    informFailure(what + QStringLiteral(":\n") + reason, {reason}, UserQuestions::Icon::Warning,
-                  QStringLiteral("Atenção!"));
+    if (reasonsTold().contains(reason)) return;
+    Tell(what + QStringLiteral(":\n") + reason, {reason}, UserQuestions::Icon::Warning, QStringLiteral("Atenção!"));
 }

@@ -597,7 +597,7 @@ private slots:
         const QString withoutPartsOrder = QStringLiteral(
             "DROP TRIGGER PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE PEDIDOS_BUSCA_ACHAR; "
             "DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; "
-            "DROP INDEX IX_PEDIDOS_BUSCA_PARTES_LISTA; "
+            "DROP INDEX IX_PEDIDOS_BUSCA_PARTES_LISTA; DROP INDEX IX_PEDIDOS_CHAVE_NFE; "
             "ALTER TABLE PEDIDOS_BUSCA_PARTES DROP DATAHORA_EMISSAO; ");
         const QString withoutItemOrder = withoutPartsOrder + QStringLiteral("DROP INDEX IX_PEDIDOS_ITENS_ORDEM; ");
         const QString withoutFileIndexes = withoutItemOrder + QStringLiteral(
@@ -631,11 +631,13 @@ private slots:
             << withoutItemOrder + "UPDATE VERSAO_SCHEMA SET VERSAO = 4;" << 0 << 0 << 1;
         QTest::newRow("parts without their emission")
             << withoutPartsOrder + "UPDATE VERSAO_SCHEMA SET VERSAO = 5;" << 0 << 0 << 1;
-        // The search as version 7 left it, whose parts keep no piece that ends in a blank.
+        // The search as version 7 left it, whose parts keep no piece that ends in a blank, and no
+        // index of the access keys.
         QFile ordem(QStringLiteral(":/qvnfe/database/sql/pedidos_busca_ordem.sql"));
         QVERIFY(ordem.open(QIODevice::ReadOnly));
         QTest::newRow("parts without their blank ends")
-            << QString::fromUtf8(ordem.readAll()) + "UPDATE VERSAO_SCHEMA SET VERSAO = 7;" << 0 << 0 << 0;
+            << QString::fromUtf8(ordem.readAll()) + "DROP INDEX IX_PEDIDOS_CHAVE_NFE; UPDATE VERSAO_SCHEMA SET VERSAO = 7;"
+            << 0 << 0 << 0;
         QTest::newRow("this schema") << "" << 0 << 0 << 0;
     }
     void olderDatabaseIsUpgraded() {

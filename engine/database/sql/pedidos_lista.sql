@@ -1,12 +1,13 @@
 /*
-  Schema version 8: the order list's text filters find blanks and weigh every part of the text.
+  Schema version 8: the order list's text filters find blanks and weigh every part of the text, and
+  its marks of pending cancellations find their orders by access key.
   A piece of a text that ends in blanks is kept too, its end blanks written as ASCII 1 (texts compare
   as if padded with blanks, so "TE " would be "TE" and two blanks nothing); the search weighs every
   part of three characters of the typed text, the overlapping ones too, so that a text whose rare
   part lies across two others is not read along a common one; the search reads the parts' index
   itself instead of through PEDIDOS_BUSCA_SEGUINTES, which goes. The pieces ending in blanks of the
-  orders already stored are added. Each statement is committed on its own and may run again: an
-  interrupted run is simply repeated.
+  orders already stored are added. An index of the orders' access keys. Each statement is committed
+  on its own and may run again: an interrupted run is simply repeated.
 */
 
 SET TERM ^ ;
@@ -293,6 +294,12 @@ BEGIN
             B = POSITION(' ', U, B + 1);
         END
     END
+END^
+
+EXECUTE BLOCK AS
+BEGIN
+    IF (NOT EXISTS (SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_PEDIDOS_CHAVE_NFE')) THEN
+        EXECUTE STATEMENT 'CREATE INDEX IX_PEDIDOS_CHAVE_NFE ON PEDIDOS (CHAVE_NFE)';
 END^
 
 SET TERM ; ^
