@@ -4,16 +4,20 @@
 //
 // Two databases of 100,000 orders over 10,000 customers "CLIENTE nnnnn LTDA", one order every ten
 // minutes: in the second the 50,000 oldest orders are one old customer's, so that the list's newest
-// stretch holds none of a text that half the orders have. Typed: a customer's name, the old
-// customer's name, the middle of a name, an order's number, and texts that no order holds. The
-// list reads pages by key, so no keystroke should cost more as orders are stored: each must stay
-// under 50 ms of processor time.
+// stretch holds none of a text that half the orders have. Beside each, the issuer's files folder
+// holds five years of cancellations, 42 a month, two of them pending: the list's opening reads
+// them to mark the pending ones, a keystroke reads none. Typed: a customer's name, the old
+// customer's name, the middle of a name, an order's number, texts that no order holds (among them
+// texts whose every part of three characters but one is common, and blanks alone). The list reads
+// pages by key, so no keystroke should cost more as orders are stored or years of files are kept:
+// each must stay under 50 ms of processor time.
 //
 //   bench_order_list [--runs=N] [orders] [--summary=<file>]
 // --summary writes the opening's and the slowest keystroke's medians to the file, one a line
 // ("open <processor ms> <wall ms>", "keystroke <processor ms> <wall ms> <keystroke>"), for the
 // whole-process table.
 #include "bench/bench_fixture.h"
+#include "engine/database/sql_statement.h"
 #include "tests/support/order_list_fixture.h"
 #include "tests/support/test_database.h"
 #include "ui/order_list_model.h"
@@ -65,13 +69,15 @@ public:
         if (!database.Create(&error)) bench::Fail(error);
         const bench::Timing fill = bench::Measure([&] {
             if (!testsupport::FillOrderList(database.Dm(), fixture, &error)) bench::Fail(error);
+            WriteCancellations(database.Dm(), database.Folder() + QStringLiteral("/NFe"));
         });
         std::printf("%s (filled in %.1f s)\n", qPrintable(title), fill.wall);
         OrderListModel list;
         const bench::Timing open = bench::MedianOf([&] {
             if (!list.open(database.Dm(), {}, &error)) bench::Fail(error);
         });
-        Print(QStringLiteral("open (first page)"), open, list.rowCount());
+        Print(QStringLiteral("open (first page, marks of %1 cancellation files)").arg(kCancellationFiles), open,
+              list.rowCount());
         if (open.cpu > open_.cpu) open_ = open;
         for (const Typed &t : typed) {
             Keystroke slowest;
@@ -112,6 +118,31 @@ public:
     }
 
 private:
+    // Five years of cancellations in the issuer's files folder `folder`, each a batch and its
+    // answer, and two requests of this month without their answer.
+    static constexpr int kMonths = 60;
+    static constexpr int kPerMonth = 42;
+    static constexpr int kCancellationFiles = kMonths * kPerMonth * 2 + 2;
+    static void WriteCancellations(TDM1 &dm, const QString &folder) {
+        testsupport::CancellationFiles files;
+        files.folder = folder;
+        files.last = QDate::currentDate();
+        files.months = kMonths;
+        files.perMonth = kPerMonth;
+        files.pending = {QStringLiteral("35200111222333000181550010000000011000000011"),
+                         QStringLiteral("35200111222333000181550010000000021000000021")};
+        QString error;
+        if (!testsupport::WriteCancellationFiles(files, &error)) bench::Fail(error);
+        try {
+            executeSql(dm,
+                       QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, PATH_ARQUIVOS) values "
+                                      "('EMITENTE', :P)"),
+                       {{QStringLiteral("P"), folder}});
+        } catch (const DatabaseError &e) {
+            bench::Fail(e.message());
+        }
+    }
+
     // What the field holds after each keystroke; a date is picked at once.
     static QStringList Prefixes(const Typed &t) {
         if (t.kind == Kind::Data) return {t.text};
@@ -130,7 +161,7 @@ private:
         QString error;
         Keystroke k;
         k.time = bench::MedianOf([&] {
-            if (!list.open(dm, filter, &error)) bench::Fail(error);
+            if (!list.setFilter(dm, filter, &error)) bench::Fail(error);
         });
         k.rows = list.rowCount();
         k.what = QStringLiteral("%1 \"%2\"").arg(QLatin1String(KindName(kind)), text);
@@ -180,6 +211,10 @@ int main(int argc, char **argv) {
                {Kind::Numero, QStringLiteral("%1").arg(orders / 2 + 4321)},
                {Kind::Destinatario, QStringLiteral("nobody")},
                {Kind::Destinatario, QStringLiteral("cliente 10000")},
+               {Kind::Destinatario, QStringLiteral("e ltda")},
+               {Kind::Destinatario, QStringLiteral("ENTE 0LIE")},
+               {Kind::Destinatario, QStringLiteral("  ")},
+               {Kind::Numero, QStringLiteral("  ")},
                {Kind::Data, QStringLiteral("2020-06-15")},
                {Kind::Data, QStringLiteral("2031-01-01")}});
     bench.Run(QStringLiteral("The %1 oldest orders one old customer's").arg(old.oldOrders), old,

@@ -4,12 +4,12 @@
 #include "engine/orders/partes_do_pedido.h"
 #include "engine/text_helpers.h"
 #include "ui/field_behaviours.h"
+#include "ui/notices.h"
 #include "ui/page_frame.h"
 #include "ui/register_common.h"
 #include "ui/search_family.h"
 #include "ui_customer_page.h"
 
-#include <QDebug>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -208,7 +208,7 @@ void CustomerPage::DBGrid2DblClick() {
     try {
         CarregarCliente(qryCliente.record(row), c);
     } catch (const DatabaseError &e) {
-        qWarning().noquote() << "Customer not loaded:" << e.message();
+        informNotRead(QStringLiteral("O cadastro escolhido não pôde ser lido"), e.message());
         return;
     }
     ui_->sPanel6->hide();

@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDebug>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -113,11 +112,19 @@ int EventsPage::currentOrder() const {
 
 void EventsPage::MostrarEventos() {
     const int cod = currentOrder();
+    // An order the page could not read (it said so) shows no events.
+    if (cod > 0 && page_.pedidoMostrado().COD_PEDIDOS == 0) {
+        qryCarta_Cor.close();
+        QryCancel.close();
+        return;
+    }
     QString error;
-    if (!qryCarta_Cor.open(form_.dm(), EventosDoPedido(cod, kCarta), &error))
-        qWarning().noquote() << "Correction letters not read:" << error;
+    if (!qryCarta_Cor.open(form_.dm(), EventosDoPedido(cod, kCarta), &error)) {
+        informNotRead(QStringLiteral("As cartas de correção não puderam ser lidas"), error);
+        return;
+    }
     if (!QryCancel.open(form_.dm(), EventosDoPedido(cod, kCancelamento), &error))
-        qWarning().noquote() << "Cancellation not read:" << error;
+        informNotRead(QStringLiteral("O cancelamento não pôde ser lido"), error);
 }
 
 void EventsPage::LerCondicoesUso() {
@@ -194,7 +201,7 @@ void EventsPage::sDBGrid2CellClick(const QModelIndex &index) {
     const int cod = qryCarta_Cor.value(index.row(), QStringLiteral("COD_EVENTO_NFE")).toInt();
     QString error;
     if (!qryCompara_Carta.open(form_.dm(), EventoPorChave(cod), &error))
-        qWarning().noquote() << "Correction letter not read:" << error;
+        informNotRead(QStringLiteral("A carta de correção não pôde ser lida"), error);
     printing_.CartaSelecionada = cod;
 }
 

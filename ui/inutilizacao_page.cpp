@@ -20,7 +20,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
-#include <QDebug>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -223,7 +222,8 @@ bool InutilizacaoPage::InutilizacaoNFE() {
     MostrarRetorno(ultimaInutilizacao_.painel);
     if (!ultimaInutilizacao_.ok) return false;
     QString error;
-    if (!QryInutilizacao.refresh(frame_->dm(), &error)) qWarning().noquote() << "Inutilizações not read:" << error;
+    if (!QryInutilizacao.refresh(frame_->dm(), &error))
+        informNotRead(QStringLiteral("A lista de inutilizações não pôde ser lida"), error);
     ui_->sDBLookupComboBox5->setKeyValue(QVariant());
     return true;
 }
@@ -245,7 +245,7 @@ void InutilizacaoPage::MostrarRetorno(const PainelRetorno &painel) {
 void InutilizacaoPage::PesquisaEmitenteInut() {
     QString error;
     if (!qryEmitente_Inut.open(frame_->dm(), PesquisaEmitentesPorCnpj(ui_->sEdit83->text()), &error))
-        qWarning().noquote() << "Issuer search failed:" << error;
+        informNotRead(QStringLiteral("A pesquisa não pôde ser feita"), error);
     frame_->searches().showFound(ui_->sEdit83);
 }
 
@@ -257,7 +257,7 @@ void InutilizacaoPage::DBGrid9DblClick() {
     try {
         CarregarEmitenteInutilizacao(registro, e);
     } catch (const DatabaseError &failure) {
-        qWarning().noquote() << "Issuer not loaded:" << failure.message();
+        informNotRead(QStringLiteral("O emitente escolhido não pôde ser lido"), failure.message());
         return;
     }
     ui_->sPanel25->hide();

@@ -6,12 +6,12 @@
 #include "engine/orders/partes_do_pedido.h"
 #include "engine/text_helpers.h"
 #include "ui/field_behaviours.h"
+#include "ui/notices.h"
 #include "ui/page_frame.h"
 #include "ui/register_common.h"
 #include "ui/search_family.h"
 #include "ui_issuer_page.h"
 
-#include <QDebug>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QDir>
@@ -253,7 +253,7 @@ void IssuerPage::DBGrid1DblClick() {
     try {
         CarregarEmitente(qryEmitente.record(row), e);
     } catch (const DatabaseError &failure) {
-        qWarning().noquote() << "Issuer not loaded:" << failure.message();
+        informNotRead(QStringLiteral("O emitente escolhido não pôde ser lido"), failure.message());
         return;
     }
     ui_->sPanel4->hide();

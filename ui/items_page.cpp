@@ -10,6 +10,7 @@
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
 #include "ui/lookup_combo_box.h"
+#include "ui/notices.h"
 #include "ui/order_list.h"
 #include "ui/page_frame.h"
 #include "ui/search_family.h"
@@ -30,11 +31,10 @@
 #include <QTableView>
 #include <QTreeWidget>
 
-#include <QDebug>
-
 namespace {
 
 const QString kAtencao = QStringLiteral("Atenção!");
+const QString kPesquisaNaoFeita = QStringLiteral("A pesquisa não pôde ser feita");
 
 const char *const kTitulos[ItemsPage::ColumnCount] = {"Referência",
                                                       "Produto",
@@ -746,9 +746,11 @@ void ItemsPage::sDBLookupComboBox14DropDown() {
     const QVariant key = lookup->keyValue();
     const int regime = issuerForm_->sComboBox6->currentIndex();
     const bool simples = regime == 1 || regime == 2;
+    // With no database open (start-up could not reach it, and said so) there is nothing to read.
+    if (!form_->dm().IBDatabase1.handle().isOpen()) return;
     QString error;
     if (!qrySit_Trib_ICMS.open(form_->dm(), ListaSituacoesICMS(simples), &error)) {
-        qWarning().noquote() << "ICMS situations not read:" << error;
+        informNotRead(QStringLiteral("As situações tributárias não puderam ser lidas"), error);
     }
     lookup->setKeyValue(key);
 }
@@ -832,26 +834,21 @@ void ItemsPage::setUpSearches() {
 
 void ItemsPage::PesquisaProdutoNFE() {
     QString error;
-    if (!qryProdutos.open(form_->dm(), PesquisaProdutos(ui_->sEdit31->text(), CampoProduto::Nome, true), &error)) {
-        qWarning().noquote() << "Product search failed:" << error;
-    }
+    if (!qryProdutos.open(form_->dm(), PesquisaProdutos(ui_->sEdit31->text(), CampoProduto::Nome, true), &error))
+        informNotRead(kPesquisaNaoFeita, error);
     form_->searches().showFound(ui_->sEdit31);
 }
 
 void ItemsPage::PesquisaProdutoReferenciaNFE() {
     QString error;
-    if (!qryProdutos.open(form_->dm(), PesquisaProdutos(ui_->sEdit22->text(), CampoProduto::Referencia, true),
-                          &error)) {
-        qWarning().noquote() << "Product search failed:" << error;
-    }
+    if (!qryProdutos.open(form_->dm(), PesquisaProdutos(ui_->sEdit22->text(), CampoProduto::Referencia, true), &error))
+        informNotRead(kPesquisaNaoFeita, error);
     form_->searches().showFound(ui_->sEdit22);
 }
 
 void ItemsPage::PesquisaProdutoCFOP() {
     QString error;
-    if (!qryCFOP.open(form_->dm(), PesquisaCFOP(ui_->sEdit70->text()), &error)) {
-        qWarning().noquote() << "CFOP search failed:" << error;
-    }
+    if (!qryCFOP.open(form_->dm(), PesquisaCFOP(ui_->sEdit70->text()), &error)) informNotRead(kPesquisaNaoFeita, error);
     form_->searches().showFound(ui_->sEdit70);
 }
 
@@ -862,7 +859,7 @@ void ItemsPage::DBGrid6DblClick() {
     try {
         CarregarProduto(qryProdutos.record(row), p);
     } catch (const DatabaseError &e) {
-        qWarning().noquote() << "Product pick not loaded:" << e.message();
+        informNotRead(QStringLiteral("O produto escolhido não pôde ser lido"), e.message());
         return;
     }
     SearchFamily &searches = form_->searches();

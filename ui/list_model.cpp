@@ -3,9 +3,13 @@
 ListModel::ListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 bool ListModel::open(TDM1 &dm, const QString &sql, const SqlParams &params, QString *error) {
+    if (open_ && sql == sql_ && params == params_) return refresh(dm, error);
     sql_ = sql;
     params_ = params;
-    return refresh(dm, error);
+    if (refresh(dm, error)) return true;
+    // The rows of another statement (another order's, another state's) would pass for this one's.
+    close();
+    return false;
 }
 
 bool ListModel::open(TDM1 &dm, const ListQuery &query, QString *error) {
@@ -14,18 +18,16 @@ bool ListModel::open(TDM1 &dm, const ListQuery &query, QString *error) {
 
 bool ListModel::refresh(TDM1 &dm, QString *error) {
     BufferedQuery query;
-    const bool ok = ranThrough<DatabaseError>([&] { query.open(dm, sql_, params_); }, error);
+    if (!ranThrough<DatabaseError>([&] { query.open(dm, sql_, params_); }, error)) return false;
     beginResetModel();
     rows_.clear();
     columns_.clear();
-    if (ok) {
-        for (query.first(); !query.eof(); query.next()) rows_.append(query.record());
-        const QSqlRecord shape = rows_.isEmpty() ? QSqlRecord() : rows_.first();
-        for (int i = 0; i < shape.count(); ++i) columns_ << shape.fieldName(i);
-    }
-    open_ = ok;
+    for (query.first(); !query.eof(); query.next()) rows_.append(query.record());
+    const QSqlRecord shape = rows_.isEmpty() ? QSqlRecord() : rows_.first();
+    for (int i = 0; i < shape.count(); ++i) columns_ << shape.fieldName(i);
+    open_ = true;
     endResetModel();
-    return ok;
+    return true;
 }
 
 void ListModel::close() {

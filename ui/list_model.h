@@ -17,10 +17,11 @@ class ListModel : public QAbstractTableModel {
 public:
     explicit ListModel(QObject *parent = nullptr);
 
-    // Runs `sql` with `params` on `dm` and reads every row; on failure the list is empty.
+    // Runs `sql` with `params` on `dm` and reads every row. On failure `error` says why, and the list
+    // keeps its rows when it was open on this very statement, else it is empty.
     bool open(TDM1 &dm, const QString &sql, const SqlParams &params = {}, QString *error = nullptr);
     bool open(TDM1 &dm, const ListQuery &query, QString *error = nullptr);
-    // Runs the last statement again with its parameters.
+    // Runs the last statement again with its parameters; on failure the list keeps its rows.
     bool refresh(TDM1 &dm, QString *error = nullptr);
     void close();
     bool isOpen() const { return open_; }

@@ -264,7 +264,8 @@ void TForm2::setPageHooks(int page, PageHooks hooks) {
 void TForm2::openLists() {
     for (const auto &[model, query] : lists_) {
         QString error;
-        if (!model->open(dm_, query, &error)) qWarning().noquote() << "List not opened:" << error;
+        if (!model->open(dm_, query, &error))
+            informNotRead(QStringLiteral("Uma lista de referência não pôde ser lida"), error);
     }
 }
 

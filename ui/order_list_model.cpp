@@ -80,30 +80,40 @@ OrderListModel::OrderListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 int OrderListModel::columnWidth(int column) { return column >= 0 && column < ColumnCount ? kColumns[column].width : 0; }
 
-bool OrderListModel::open(TDM1 &dm, const Filter &filter, QString *error) {
-    dm_ = &dm;
-    filter_ = filter;
-    return reopen(error);
+bool OrderListModel::open(TDM1 &dm, const Filter &filter, QString *error) { return read(dm, filter, true, error); }
+
+bool OrderListModel::setFilter(TDM1 &dm, const Filter &filter, QString *error) {
+    return read(dm, filter, false, error);
 }
 
-bool OrderListModel::reopen(QString *error) {
+bool OrderListModel::reopen(QString *error) { return !dm_ || read(*dm_, filter_, true, error); }
+
+bool OrderListModel::read(TDM1 &dm, const Filter &filter, bool marks, QString *error) {
+    QSet<int> cancelamentos = cancelamentosPendentes_;
+    QSet<int> cartas = cartasPendentes_;
+    Page page;
+    const bool ok = ranThrough<DatabaseError>(
+        [&] {
+            if (marks || !marksRead_ || dm_ != &dm) {
+                cancelamentos = PedidosComCancelamentoPendente(dm);
+                cartas = PedidosComCartaPendente(dm);
+            }
+            page = readPage(dm, filter, std::nullopt);
+        },
+        error);
+    if (!ok) return false;
     beginResetModel();
-    rows_.clear();
-    atEnd_ = false;
-    cancelamentosPendentes_.clear();
-    cartasPendentes_.clear();
-    if (dm_) {
-        try {
-            cancelamentosPendentes_ = PedidosComCancelamentoPendente(*dm_);
-            cartasPendentes_ = PedidosComCartaPendente(*dm_);
-        } catch (const DatabaseError &e) {
-            qWarning().noquote() << "Pending events not read:" << e.message();
-        }
-    }
-    const bool ok = dm_ && readPage(error);
-    if (!ok) atEnd_ = true;
+    dm_ = &dm;
+    filter_ = filter;
+    cancelamentosPendentes_ = std::move(cancelamentos);
+    cartasPendentes_ = std::move(cartas);
+    marksRead_ = true;
+    rows_ = std::move(page.rows);
+    situacoes_ = std::move(page.situacoes);
+    if (page.positions) positions_ = page.positions;
+    atEnd_ = page.atEnd;
     endResetModel();
-    return ok;
+    return true;
 }
 
 std::optional<UltimoDaLista> OrderListModel::lastRead() const {
@@ -113,32 +123,30 @@ std::optional<UltimoDaLista> OrderListModel::lastRead() const {
                          last.integer(PedidoColumns().keyColumn())};
 }
 
-bool OrderListModel::readPage(QString *error) {
+OrderListModel::Page OrderListModel::readPage(TDM1 &dm, const Filter &filter,
+                                              const std::optional<UltimoDaLista> &after) {
+    Page read;
     const bool searched =
-        (filter_.kind == Filter::Numero || filter_.kind == Filter::Destinatario) && !filter_.text.isEmpty();
-    BufferedQuery page;
+        (filter.kind == Filter::Numero || filter.kind == Filter::Destinatario) && !filter.text.isEmpty();
     // A text longer than the column is in no order; cut, it would find others.
-    if (searched && filter_.text.toUcs4().size() > kLongestSearchText) {
-        atEnd_ = true;
-        return true;
-    }
+    if (searched && filter.text.toUcs4().size() > kLongestSearchText) return read;
     const CampoBuscaPedido campo =
-        filter_.kind == Filter::Numero ? CampoBuscaPedido::Numero : CampoBuscaPedido::Destinatario;
-    const ListQuery query = searched ? BuscaDePedidos(ListMembers(), kPageSize, campo, filter_.text, lastRead())
-                                     : PaginaDePedidos(ListMembers(), kPageSize, lastRead(),
-                                                       filter_.kind == Filter::Data ? filter_.date : QDate());
-    if (!ranThrough<DatabaseError>([&] { page.open(*dm_, query.sql, query.params); }, error)) return false;
-    if (!positions_) positions_ = page.positions();
-    QList<QSqlRecord> read;
-    for (page.first(); !page.eof(); page.next()) read.append(page.record());
-    atEnd_ = read.size() < kPageSize;
-    if (!read.isEmpty()) {
-        const bool reset = rows_.isEmpty();
-        if (!reset) beginInsertRows(QModelIndex(), int(rows_.size()), int(rows_.size() + read.size() - 1));
-        rows_.append(read);
-        if (!reset) endInsertRows();
+        filter.kind == Filter::Numero ? CampoBuscaPedido::Numero : CampoBuscaPedido::Destinatario;
+    const ListQuery query = searched ? BuscaDePedidos(ListMembers(), kPageSize, campo, filter.text, after)
+                                     : PaginaDePedidos(ListMembers(), kPageSize, after,
+                                                       filter.kind == Filter::Data ? filter.date : QDate());
+    BufferedQuery page;
+    page.open(dm, query.sql, query.params);
+    read.positions = page.positions();
+    for (page.first(); !page.eof(); page.next()) {
+        read.rows.append(page.record());
+        // A row whose situation cannot be read fails the page, before any command is offered on it.
+        Pedido p;
+        SituationColumns().load(read.rows.last(), p);
+        read.situacoes.append(situacaoDoPedido(p));
     }
-    return true;
+    read.atEnd = read.rows.size() < kPageSize;
+    return read;
 }
 
 int OrderListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
@@ -149,11 +157,22 @@ bool OrderListModel::canFetchMore(const QModelIndex &parent) const { return !par
 
 void OrderListModel::fetchMore(const QModelIndex &parent) {
     if (!canFetchMore(parent)) return;
-    QString error;
-    if (!readPage(&error)) {
+    Page page;
+    const std::optional<QString> failure =
+        failureOf<DatabaseError>([&] { page = readPage(*dm_, filter_, lastRead()); });
+    if (failure) {
+        // Not asked again until the list is read anew: the view asks on every scroll to its end.
         atEnd_ = true;
-        qWarning().noquote() << "Order list page not read:" << error;
+        emit pageNotRead(*failure);
+        return;
     }
+    atEnd_ = page.atEnd;
+    if (page.rows.isEmpty()) return;
+    if (!positions_) positions_ = page.positions;
+    beginInsertRows(QModelIndex(), int(rows_.size()), int(rows_.size() + page.rows.size() - 1));
+    rows_.append(page.rows);
+    situacoes_.append(page.situacoes);
+    endInsertRows();
 }
 
 QVariant OrderListModel::value(int row, const QString &column) const {
@@ -164,15 +183,7 @@ QVariant OrderListModel::value(int row, const QString &column) const {
 int OrderListModel::codPedidos(int row) const { return value(row, PedidoColumns().keyColumn()).toInt(); }
 
 SituacaoPedido OrderListModel::situacao(int row) const {
-    Pedido p;
-    if (row >= 0 && row < rows_.size()) {
-        try {
-            SituationColumns().load(rows_[row], p);
-        } catch (const DatabaseError &e) {
-            qWarning().noquote() << "Order situation not read:" << e.message();
-        }
-    }
-    SituacaoPedido s = situacaoDoPedido(p);
+    SituacaoPedido s = row >= 0 && row < situacoes_.size() ? situacoes_[row] : situacaoDoPedido(Pedido());
     s.cancelamentoPendente = cancelamentoPendente(codPedidos(row));
     s.cartaPendente = cartaPendente(codPedidos(row));
     return s;

@@ -63,9 +63,14 @@ public:
     // The columns' widths in the grid (0: hidden).
     static int columnWidth(int column);
 
-    // Reads the first page under `filter`; on failure the list is empty and `error` says why.
+    // Each read below, when it fails, says why in `error` and leaves the list as it was: its rows,
+    // its filter, its marks.
+    // Reads the orders whose cancellation is pending and the first page under `filter`.
     bool open(TDM1 &dm, const Filter &filter, QString *error = nullptr);
-    // Reads the first page again under the filter in force.
+    // Reads the first page under `filter`, the pending cancellations as last read (a keystroke in
+    // the filter reads no event file); read only when the list never read them.
+    bool setFilter(TDM1 &dm, const Filter &filter, QString *error = nullptr);
+    // Reads the pending cancellations and the first page again under the filter in force.
     bool reopen(QString *error = nullptr);
     const Filter &filter() const { return filter_; }
     bool isOpen() const { return dm_ != nullptr; }
@@ -82,23 +87,40 @@ public:
     int codPedidos(int row) const;
     // Where the row's order stands, as the list read it.
     SituacaoPedido situacao(int row) const;
-    // The order's cancellation may be at the authority without its answer kept (as of the last read).
+    // The order's cancellation may be at the authority without its answer kept (as of the last
+    // open or reopen).
     bool cancelamentoPendente(int codPedidos) const { return cancelamentosPendentes_.contains(codPedidos); }
     // Likewise its next correction letter.
     bool cartaPendente(int codPedidos) const { return cartasPendentes_.contains(codPedidos); }
     // The row of the order `codPedidos`, reading further pages until it is found; -1 when absent.
     int rowOf(int codPedidos);
 
+signals:
+    // A further page could not be read, for `reason`: the list ends where it was.
+    void pageNotRead(const QString &reason);
+
 private:
-    bool readPage(QString *error);
+    struct Page {
+        QList<QSqlRecord> rows;
+        QList<SituacaoPedido> situacoes;  // each row's, without its pending cancellation
+        std::shared_ptr<const ColumnPositions> positions;
+        bool atEnd = true;
+    };
+    // The first page under `filter`, with the pending cancellations read again when `marks` or never
+    // read, in place of what the list held; false, with `error`, when a read fails.
+    bool read(TDM1 &dm, const Filter &filter, bool marks, QString *error);
+    // The page of `filter` after `after` (none: the first). Throws DatabaseError.
+    static Page readPage(TDM1 &dm, const Filter &filter, const std::optional<UltimoDaLista> &after);
     // The last row read, after which the next page starts; none before the first page.
     std::optional<UltimoDaLista> lastRead() const;
 
     TDM1 *dm_ = nullptr;
     Filter filter_;
     QList<QSqlRecord> rows_;
+    QList<SituacaoPedido> situacoes_;
     std::shared_ptr<const ColumnPositions> positions_;
     bool atEnd_ = true;
+    bool marksRead_ = false;
     QSet<int> cancelamentosPendentes_;
     QSet<int> cartasPendentes_;
 };

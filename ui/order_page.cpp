@@ -26,6 +26,7 @@
 #include "ui/issuer_page.h"
 #include "ui/items_page.h"
 #include "ui/lookup_combo_box.h"
+#include "ui/notices.h"
 #include "ui/page_frame.h"
 #include "ui/optional_date_edit.h"
 #include "ui/order_commands.h"
@@ -59,12 +60,12 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 
-#include <QDebug>
-
 namespace {
 
 const QString kAtencao = QStringLiteral("Atenção!");
 const QString kNaoLida = QStringLiteral("A nota não pôde ser lida por inteiro e não pode ser editada.");
+const QString kListaNaoLida = QStringLiteral("A lista de notas não pôde ser lida");
+const QString kPesquisaNaoFeita = QStringLiteral("A pesquisa não pôde ser feita");
 
 // The place an address block of the invoice stands for, and the order's columns of that place.
 struct AddressBlock {
@@ -294,7 +295,9 @@ void OrderPage::setUpList() {
 
     formPesquisa_ = new TFormPesquisa(&form_.frameWidget());
     formPesquisa_->hide();
-    formPesquisa_->filtrar = [this](const OrderListModel::Filter &filter) { openList(filter); };
+    formPesquisa_->filtrar = [this](const OrderListModel::Filter &filter) { filterList(filter); };
+    connect(&QryPedidos, &OrderListModel::pageNotRead, this,
+            [](const QString &reason) { informNotRead(kListaNaoLida, reason); });
     ui->sBitBtn11->setIcon(grid->style()->standardIcon(QStyle::SP_FileDialogContentsView));
     ui->sBitBtn9->setIcon(grid->style()->standardIcon(QStyle::SP_DialogResetButton));
     connect(ui->sBitBtn11, &QAbstractButton::clicked, this, &OrderPage::sBitBtn11Click);
@@ -365,9 +368,7 @@ void OrderPage::PesquisaEmitenteNFE() {
     QLineEdit *field = issuerForm()->sEdit35;
     const QString typed = field->text();
     QString error;
-    if (!qryEmitente.open(form_.dm(), PesquisaEmitentesDaNota(typed), &error)) {
-        qWarning().noquote() << "Issuer search failed:" << error;
-    }
+    if (!qryEmitente.open(form_.dm(), PesquisaEmitentesDaNota(typed), &error)) informNotRead(kPesquisaNaoFeita, error);
     form_.searches().showFound(field);
 }
 
@@ -375,9 +376,8 @@ void OrderPage::PesquisaClienteNFE() {
     QLineEdit *field = customerForm()->sEdit49;
     const QString typed = field->text();
     QString error;
-    if (!qryCliente.open(form_.dm(), PesquisaCadastrosDaNota(typed, QStringLiteral("C")), &error)) {
-        qWarning().noquote() << "Customer search failed:" << error;
-    }
+    if (!qryCliente.open(form_.dm(), PesquisaCadastrosDaNota(typed, QStringLiteral("C")), &error))
+        informNotRead(kPesquisaNaoFeita, error);
     form_.searches().showFound(field);
 }
 
@@ -385,9 +385,8 @@ void OrderPage::PesquisaTransportadoraNFE() {
     QLineEdit *field = carrierForm()->sEdit89;
     const QString typed = field->text();
     QString error;
-    if (!qryTransportadoraNFE.open(form_.dm(), PesquisaCadastrosDaNota(typed, QStringLiteral("T")), &error)) {
-        qWarning().noquote() << "Carrier search failed:" << error;
-    }
+    if (!qryTransportadoraNFE.open(form_.dm(), PesquisaCadastrosDaNota(typed, QStringLiteral("T")), &error))
+        informNotRead(kPesquisaNaoFeita, error);
     form_.searches().showFound(field);
 }
 
@@ -400,7 +399,7 @@ void OrderPage::pickRow(QTableView *grid, ListModel &query, void (*load)(const Q
     try {
         load(query.record(row), record);
     } catch (const DatabaseError &e) {
-        qWarning().noquote() << "Pick from" << grid->objectName() << "not loaded:" << e.message();
+        informNotRead(QStringLiteral("O cadastro escolhido não pôde ser lido"), e.message());
         return;
     }
     const bool attached = form_.searches().isAttached(field);
@@ -506,7 +505,23 @@ int OrderPage::currentRow() const {
 
 void OrderPage::openList(const OrderListModel::Filter &filter) {
     QString error;
-    if (!QryPedidos.open(form_.dm(), filter, &error)) qWarning().noquote() << "Order list not read:" << error;
+    if (!QryPedidos.open(form_.dm(), filter, &error)) {
+        informNotRead(kListaNaoLida, error);
+        return;
+    }
+    showFirstOrder();
+}
+
+void OrderPage::filterList(const OrderListModel::Filter &filter) {
+    QString error;
+    if (!QryPedidos.setFilter(form_.dm(), filter, &error)) {
+        informNotRead(kListaNaoLida, error);
+        return;
+    }
+    showFirstOrder();
+}
+
+void OrderPage::showFirstOrder() {
     if (QryPedidos.rowCount() > 0) {
         invoiceForm()->sDBGrid1->setCurrentIndex(QryPedidos.index(0, OrderListModel::ColNumNf));
     } else if (browsing()) {
@@ -516,7 +531,11 @@ void OrderPage::openList(const OrderListModel::Filter &filter) {
 
 void OrderPage::refreshList(int codPedidos) {
     QString error;
-    if (!QryPedidos.reopen(&error)) qWarning().noquote() << "Order list not read:" << error;
+    // A list that cannot be read keeps its rows and its current one.
+    if (!QryPedidos.reopen(&error)) {
+        informNotRead(kListaNaoLida, error);
+        return;
+    }
     int row = codPedidos > 0 ? QryPedidos.rowOf(codPedidos) : -1;
     if (row < 0 && QryPedidos.rowCount() > 0) row = 0;
     if (row >= 0) {
@@ -546,11 +565,15 @@ void OrderPage::sDBGrid1ScrollData() {
     items_->clearImportLists();
     MostrarNotas();
     const int cod = SqlPesqPedidos.COD_PEDIDOS;
-    try {
-        const ListQuery cartas = EventosDoPedido(cod, QStringLiteral("110110"));
-        qryCarta_Pesquisa.open(form_.dm(), cartas.sql, cartas.params);
-    } catch (const DatabaseError &e) {
-        qWarning().noquote() << "Correction letters not read:" << e.message();
+    // No order shown (none listed, or one that could not be read, which was told): no letters.
+    qryCarta_Pesquisa.close();
+    if (cod > 0) {
+        try {
+            const ListQuery cartas = EventosDoPedido(cod, QStringLiteral("110110"));
+            qryCarta_Pesquisa.open(form_.dm(), cartas.sql, cartas.params);
+        } catch (const DatabaseError &e) {
+            informNotRead(QStringLiteral("As cartas de correção da nota não puderam ser lidas"), e.message());
+        }
     }
     const bool cancelada = SqlPesqPedidos.SITUACAO_NF.trimmed() == QLatin1String("S");
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), cod > 0 && cancelada);
@@ -598,9 +621,8 @@ void OrderPage::sbtnNFeClick() {
 
 void OrderPage::fillMunNota(const QVariant &codUf) {
     QString error;
-    if (!qryMun_Nota.open(form_.dm(), ListaMunicipiosDaUF(codUf.toInt()), &error)) {
-        qWarning().noquote() << "Municipalities not read:" << error;
-    }
+    if (!qryMun_Nota.open(form_.dm(), ListaMunicipiosDaUF(codUf.toInt()), &error))
+        informNotRead(QStringLiteral("Os municípios não puderam ser lidos"), error);
 }
 
 void OrderPage::sDBLookupComboBox1Click() { fillMunNota(invoiceDataForm()->sDBLookupComboBox1->keyValue()); }
@@ -615,10 +637,11 @@ void OrderPage::MostrarNotas() {
     try {
         CarregarPedido(form_.dm(), cod, p, pasta);
     } catch (const DatabaseError &e) {
-        // Not the order shown before while the list shows this one.
+        // Told before the page empties, whose lists would fail for the same reason. Not the order
+        // shown before while the list shows this one.
+        avisarNaoLida({e.message()});
         mostrarSemPedido();
         naoLida_ = true;
-        avisarNaoLida({e.message()});
         return;
     }
     naoLida_ = false;
@@ -672,8 +695,8 @@ void OrderPage::mostrarSemPedido() {
 }
 
 void OrderPage::avisarNaoLida(const QStringList &motivos) {
-    UserQuestions::current().inform(kNaoLida + QLatin1Char('\n') + motivos.join(QLatin1Char('\n')),
-                                    UserQuestions::Icon::Warning, kAtencao);
+    informFailure(kNaoLida + QLatin1Char('\n') + motivos.join(QLatin1Char('\n')), motivos, UserQuestions::Icon::Warning,
+                  kAtencao);
 }
 
 bool OrderPage::browsing() const { return form_.mode() == Mode::Browse || form_.mode() == Mode::None; }

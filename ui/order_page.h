@@ -169,7 +169,11 @@ private:
     void setUpSearches();
     // Places a result panel under its field and sets the grid's shown columns and widths.
     void placePanel(QLineEdit *field, QFrame *panel, QTableView *grid, const QList<int> &widths, int panelWidth);
+    // The list read anew under `filter` (pending cancellations included), or only filtered as a
+    // keystroke does, its first order made current; a list that cannot be read is told and kept.
     void openList(const OrderListModel::Filter &filter);
+    void filterList(const OrderListModel::Filter &filter);
+    void showFirstOrder();
     void fillMunNota(const QVariant &codUf);
     void mostrarPedido(const Pedido &p);
     bool pedidoDaTela(bool novo, Pedido &p, QString *error);

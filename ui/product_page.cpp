@@ -1,12 +1,12 @@
 #include "ui/product_page.h"
 
 #include "ui/field_behaviours.h"
+#include "ui/notices.h"
 #include "ui/page_frame.h"
 #include "ui/register_common.h"
 #include "ui/search_family.h"
 #include "ui_product_page.h"
 
-#include <QDebug>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QEvent>
@@ -173,7 +173,7 @@ void ProductPage::DBGrid5DblClick() {
     try {
         CarregarProduto(qryProdutos.record(row), p);
     } catch (const DatabaseError &e) {
-        qWarning().noquote() << "Product not loaded:" << e.message();
+        informNotRead(QStringLiteral("O produto escolhido não pôde ser lido"), e.message());
         return;
     }
     ui_->sPanel12->hide();

@@ -3,11 +3,11 @@
 #include "common/user_questions.h"
 #include "engine/text_helpers.h"
 #include "ui/list_model.h"
+#include "ui/notices.h"
 #include "ui/page_frame.h"
 #include "ui/search_family.h"
 #include "ui/titled_columns.h"
 
-#include <QDebug>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -60,15 +60,14 @@ QValidator *digits(QObject *parent, const QString &pattern) {
 
 void search(PageFrame &frame, ListModel &query, const ListQuery &search, QLineEdit *field) {
     QString error;
-    if (!query.open(frame.dm(), search, &error)) qWarning().noquote() << "Search failed:" << error;
+    if (!query.open(frame.dm(), search, &error)) informNotRead(QStringLiteral("A pesquisa não pôde ser feita"), error);
     frame.searches().showFound(field);
 }
 
 void fillMunicipios(PageFrame &frame, const QVariant &codUf) {
     QString error;
-    if (!frame.referenceLists().qryMunicipio.open(frame.dm(), ListaMunicipiosDaUF(codUf.toInt()), &error)) {
-        qWarning().noquote() << "Municipalities not read:" << error;
-    }
+    if (!frame.referenceLists().qryMunicipio.open(frame.dm(), ListaMunicipiosDaUF(codUf.toInt()), &error))
+        informNotRead(QStringLiteral("Os municípios não puderam ser lidos"), error);
 }
 
 void openRegisterPage(PageFrame &frame, int page) {
@@ -114,7 +113,9 @@ bool saveComposed(PageFrame &frame, bool composed, const QString &error, Stateme
         frame.setMode(novo ? Mode::Novo : Mode::Editar);
         return false;
     }
-    if (results.isOpen()) results.refresh(frame.dm());
+    QString notRead;
+    if (results.isOpen() && !results.refresh(frame.dm(), &notRead))
+        informNotRead(QStringLiteral("A lista do cadastro não pôde ser lida"), notRead);
     frame.Habilita();
     frame.ControlarComponentesDeUmTab(frame.shownPageWidget(), false);
     return true;

@@ -10,16 +10,32 @@
 
 namespace {
 
-// The typed text as a LIKE pattern matching it anywhere.
-SqlParams Texto(const QString &texto) {
-    return {{QStringLiteral("TEXTO"), QLatin1Char('%') + escapeLikeText(texto) + QLatin1Char('%')}};
+// The longest pattern a search binds, in characters: far longer than any column it is sought in.
+constexpr qsizetype kLongestPattern = 8191;
+
+// "`column` holds the typed text": the condition and its parameter. The pattern is bound as a text
+// of its own length, not of the column's, which a text as long as the column and its two "%" would
+// overflow; a text longer than the column is then in no row, as it is not (cut, it would find
+// others). One too long for any column holds for no row.
+ListQuery Contem(const QString &column, const QString &texto) {
+    const QString padrao = QLatin1Char('%') + escapeLikeText(texto) + QLatin1Char('%');
+    if (padrao.size() > kLongestPattern) return {QStringLiteral("1 = 0"), {}};
+    return {QStringLiteral("UPPER(%1) LIKE UPPER(CAST(:TEXTO AS VARCHAR(%2))) ESCAPE '\\'")
+                .arg(column)
+                .arg(kLongestPattern),
+            {{QStringLiteral("TEXTO"), padrao}}};
 }
 
+// The rows of `t` whose `column` holds `texto`, with `selectList`, ordered by `orderBy`; `extra`
+// adds its conditions and parameters.
 template <class R>
-QString PorTexto(const records::ColumnTable<R> &t, const QString &selectList, const QString &column,
-                 const QString &orderBy, const QString &extra = QString()) {
-    return QStringLiteral("select %1 from %2 where %3 <> 0 and UPPER(%4) LIKE UPPER(:TEXTO) ESCAPE '\\'%5 order by %6")
-        .arg(selectList, t.table(), t.keyColumn(), column, extra, orderBy);
+ListQuery PorTexto(const records::ColumnTable<R> &t, const QString &selectList, const QString &column,
+                   const QString &texto, const QString &orderBy, const ListQuery &extra = {}) {
+    ListQuery contem = Contem(column, texto);
+    contem.params.append(extra.params);
+    return {QStringLiteral("select %1 from %2 where %3 <> 0 and %4%5 order by %6")
+                .arg(selectList, t.table(), t.keyColumn(), contem.sql, extra.sql, orderBy),
+            contem.params};
 }
 
 }  // namespace
@@ -62,19 +78,18 @@ ListQuery ListaSituacoesICMS(bool simples) {
 ListQuery PesquisaEmitentesPorNome(const QString &texto) {
     const records::ColumnTable<Emitente> &t = EmitenteColumns();
     const QString nome = t.name(&Emitente::NOME_CONTRIBUINTE);
-    return {PorTexto(t, t.selectList({}), nome, nome), Texto(texto)};
+    return PorTexto(t, t.selectList({}), nome, texto, nome);
 }
 
 ListQuery PesquisaEmitentesPorCnpj(const QString &texto) {
     const records::ColumnTable<Emitente> &t = EmitenteColumns();
-    return {PorTexto(t, t.selectList({}), t.name(&Emitente::CGC), t.name(&Emitente::NOME_CONTRIBUINTE)), Texto(texto)};
+    return PorTexto(t, t.selectList({}), t.name(&Emitente::CGC), texto, t.name(&Emitente::NOME_CONTRIBUINTE));
 }
 
 ListQuery PesquisaEmitentesDaNota(const QString &texto) {
     const records::ColumnTable<Emitente> &t = EmitenteColumns();
     const QString nome = t.name(&Emitente::NOME_CONTRIBUINTE);
-    return {PorTexto(t, t.selectList({&Emitente::NOME_CONTRIBUINTE, &Emitente::UF, &Emitente::CGC}), nome, nome),
-            Texto(texto)};
+    return PorTexto(t, t.selectList({&Emitente::NOME_CONTRIBUINTE, &Emitente::UF, &Emitente::CGC}), nome, texto, nome);
 }
 
 namespace {
@@ -82,9 +97,8 @@ namespace {
 ListQuery Cadastros(const QString &selectList, const QString &texto, const QString &tipo) {
     const records::ColumnTable<Cliente> &t = ClienteColumns();
     const QString nome = t.name(&Cliente::NOME);
-    SqlParams params = Texto(texto);
-    params.append({QStringLiteral("TIPO"), tipo});
-    return {PorTexto(t, selectList, nome, nome, QStringLiteral(" and %1 = :TIPO").arg(t.name(&Cliente::TIPO))), params};
+    return PorTexto(t, selectList, nome, texto, nome,
+                    {QStringLiteral(" and %1 = :TIPO").arg(t.name(&Cliente::TIPO)), {{QStringLiteral("TIPO"), tipo}}});
 }
 
 }  // namespace
@@ -101,13 +115,15 @@ ListQuery PesquisaProdutos(const QString &texto, CampoProduto campo, bool daNota
     const records::ColumnTable<Produto> &t = ProdutoColumns();
     const QString coluna = t.name(campo == CampoProduto::Nome ? &Produto::NOME : &Produto::REFERENCIA);
     const QString colunas = daNota ? t.selectList({&Produto::REFERENCIA, &Produto::NOME}) : t.selectList({});
-    return {PorTexto(t, colunas, coluna, t.keyColumn()), Texto(texto)};
+    return PorTexto(t, colunas, coluna, texto, t.keyColumn());
 }
 
 ListQuery PesquisaCFOP(const QString &texto) {
-    return {QStringLiteral("select COD_CFOP_CODIGO, DESC_OPERACAO from CFOP_CODIGO where COD_CFOP_CODIGO <> 0 and "
-                           "CAST(COD_CFOP_CODIGO AS VARCHAR(10)) LIKE :TEXTO ESCAPE '\\' order by COD_CFOP_CODIGO"),
-            Texto(texto)};
+    const ListQuery contem = Contem(QStringLiteral("CAST(COD_CFOP_CODIGO AS VARCHAR(10))"), texto);
+    return {QStringLiteral("select COD_CFOP_CODIGO, DESC_OPERACAO from CFOP_CODIGO where COD_CFOP_CODIGO <> 0 and %1 "
+                           "order by COD_CFOP_CODIGO")
+                .arg(contem.sql),
+            contem.params};
 }
 
 ListQuery EventosDoPedido(int codPedidos, const QString &tipoEvento) {

@@ -44,6 +44,7 @@ constexpr SchemaUpdate kSchemaUpdates[] = {
     {"pedidos_itens_ordem.sql", 5},
     {"pedidos_busca_ordem.sql", 6},
     {"pedidos_leiaute_400.sql", 7},
+    {"pedidos_lista.sql", 8},
 };
 // clang-format on
 static_assert(std::end(kSchemaUpdates)[-1].version == kSchemaVersion);

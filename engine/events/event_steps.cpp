@@ -23,6 +23,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QSqlRecord>
 #include <QTemporaryFile>
@@ -219,15 +221,43 @@ QString MarcaDeReenvio(const QString &caminhoLote) {
     return caminhoLote.chopped(4) + QStringLiteral(".reenviado");
 }
 
+// What was read of each file of the event folders, kept for the program's life: the order list
+// marks its pending events at every reading, over years of files. A file is read again only when
+// its size or time changed.
+template <typename Lido>
+class LeiturasGuardadas {
+public:
+    explicit LeiturasGuardadas(Lido (*leitura)(const QString &)) : leitura_(leitura) {}
+
+    Lido ler(const QString &caminho) {
+        const QFileInfo info(caminho);
+        const Marca marca{info.size(), info.lastModified()};
+        const QMutexLocker travado(&guarda_);
+        const auto guardado = lidos_.constFind(caminho);
+        if (guardado != lidos_.constEnd() && guardado->first == marca) return guardado->second;
+        Lido lido = leitura_(caminho);
+        lidos_.insert(caminho, {marca, lido});
+        return lido;
+    }
+
+private:
+    using Marca = std::pair<qint64, QDateTime>;
+    Lido (*leitura_)(const QString &);
+    QMutex guarda_;
+    QHash<QString, std::pair<Marca, Lido>> lidos_;
+};
+
 // The batches of the event folder `tipo` of every month, in the order of their numbers, that no
 // answer on disk settles: requests that may be at the authority with their answer never kept. An
 // answer settles its batch when the authority processed it, or refused it whole before the batch
 // was ever sent again.
 QList<LoteEnviado> LotesSemResposta(const QString &pastaArquivos, const TipoEvento &tipo) {
+    static LeiturasGuardadas<std::optional<RespostaDoLote>> respostas(LoteDaResposta);
+    static LeiturasGuardadas<std::optional<EventoEnviado>> enviados(LerEventoDoLote);
     QSet<int> processados, recusados;
     for (const ArquivoDeRetorno &arquivo :
          ArquivosDeRetorno(pastaArquivos, tipo.pasta + QLatin1Char('/') + EstagioRetorno())) {
-        if (const auto resposta = LoteDaResposta(arquivo.caminho))
+        if (const auto resposta = respostas.ler(arquivo.caminho))
             (resposta->processado ? processados : recusados).insert(resposta->numero);
     }
     QList<LoteEnviado> lotes;
@@ -236,7 +266,7 @@ QList<LoteEnviado> LotesSemResposta(const QString &pastaArquivos, const TipoEven
         const auto numero = NumeroDoLote(arquivo.nome, tipo.prefixoLote);
         if (!numero || processados.contains(*numero)) continue;
         if (recusados.contains(*numero) && !QFileInfo::exists(MarcaDeReenvio(arquivo.caminho))) continue;
-        if (const auto enviado = LerEventoDoLote(arquivo.caminho))
+        if (const auto enviado = enviados.ler(arquivo.caminho))
             lotes.append({arquivo.mes, *numero, arquivo.nome, *enviado});
     }
     std::sort(lotes.begin(), lotes.end(),

@@ -3,6 +3,9 @@
 #include "engine/database/database_error.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,6 +17,43 @@ namespace {
 bool Refused(const QSqlQuery &query, QString *error) {
     if (error) *error = query.lastError().text();
     return false;
+}
+
+bool Write(const QString &path, const QString &text, QString *error) {
+    QFile file(path);
+    if (QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) &&
+        file.write(text.toUtf8()) == text.toUtf8().size())
+        return true;
+    if (error) *error = path + QStringLiteral(": ") + file.errorString();
+    return false;
+}
+
+// The batch `numero` of the cancellation of `chave`, as sent.
+QString Lote(int numero, const QString &chave) {
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+               "versao=\"1.00\"><idLote>%1</idLote><evento versao=\"1.00\"><infEvento Id=\"ID110111%201\">"
+               "<cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chNFe>%2</chNFe>"
+               "<dhEvento>2015-12-10T10:15:00-02:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+               "<verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento>"
+               "<nProt>135150000000001</nProt><xJust>Pedido cancelado pelo cliente</xJust></detEvento>"
+               "</infEvento></evento></envEvento>")
+        .arg(numero)
+        .arg(chave);
+}
+
+// The authority's answer to the batch `numero`, which registered the cancellation of `chave`.
+QString Resposta(int numero, const QString &chave) {
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEnvEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+               "versao=\"1.00\"><idLote>%1</idLote><tpAmb>2</tpAmb><verAplic>SP</verAplic><cOrgao>35</cOrgao>"
+               "<cStat>128</cStat><xMotivo>Lote de evento processado</xMotivo><retEvento versao=\"1.00\"><infEvento>"
+               "<tpAmb>2</tpAmb><verAplic>SP</verAplic><cOrgao>35</cOrgao><cStat>135</cStat>"
+               "<xMotivo>Evento registrado e vinculado a NF-e</xMotivo><chNFe>%2</chNFe><tpEvento>110111</tpEvento>"
+               "<nSeqEvento>1</nSeqEvento><dhRegEvento>2015-12-10T10:15:40-02:00</dhRegEvento>"
+               "<nProt>135150000%1</nProt></infEvento></retEvento></retEnvEvento>")
+        .arg(numero)
+        .arg(chave);
 }
 
 }  // namespace
@@ -62,6 +102,34 @@ bool FillOrderList(TDM1 &dm, const OrderListFixture &fixture, QString *error) {
     } catch (const DatabaseError &e) {
         if (error) *error = e.message();
         return false;
+    }
+    return true;
+}
+
+bool WriteCancellationFiles(const CancellationFiles &files, QString *error) {
+    int numero = 0;
+    for (int m = files.months - 1; m >= 0; --m) {
+        const QDate month = files.last.addMonths(-m);
+        const QString cancelamento = files.folder + QLatin1Char('/') + month.toString(QStringLiteral("MMyyyy")) +
+                                     QStringLiteral("/Cancelamento/");
+        const auto batch = [&](const QString &chave, bool answered) {
+            ++numero;
+            const QString nome =
+                QStringLiteral("%1_NF_%2_%3.xml").arg(numero).arg(numero).arg(month.toString("ddMMyyyy"));
+            return Write(cancelamento + QStringLiteral("3. Lote_Transmitido/CancelamentoLote_") + nome,
+                         Lote(numero, chave), error) &&
+                   (!answered || Write(cancelamento + QStringLiteral("4. Retorno/CancelamentoRetorno_") + nome,
+                                       Resposta(numero, chave), error));
+        };
+        for (int i = 0; i < files.perMonth; ++i) {
+            // Keys of invoices that are no order of the list.
+            if (!batch(QStringLiteral("3515121122233300018155001%1").arg(numero + 1, 19, 10, QLatin1Char('0')), true))
+                return false;
+        }
+        if (m > 0) continue;
+        for (const QString &chave : files.pending) {
+            if (!batch(chave, false)) return false;
+        }
     }
     return true;
 }

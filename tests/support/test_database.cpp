@@ -31,16 +31,44 @@ QSqlRecord RowOf(TDM1 &dm, const QString &table, const QString &keyColumn, int k
 
 QString TestDatabase::Path() const { return dir_.path() + QStringLiteral("/QvAutoIB.GDB"); }
 
-bool TestDatabase::Create(QString *error) {
+namespace {
+
+DatabaseSettings Settings(const QString &path) {
     DatabaseSettings settings;
-    settings.databasePath = Path();
+    settings.databasePath = path;
     settings.password = QStringLiteral("masterkey");
+    return settings;
+}
+
+}  // namespace
+
+bool TestDatabase::Create(QString *error) {
     return ranThrough<DatabaseError>(
         [&] {
-            createDatabase(settings);
-            dm_->connect(settings);
+            createDatabase(Settings(Path()));
+            dm_->connect(Settings(Path()));
         },
         error);
+}
+
+bool TestDatabase::DropConnection(QString *error) {
+    return ranThrough<DatabaseError>(
+        [&] {
+            TDM1 other(QStringLiteral("drop-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+            other.connect(Settings(Path()));
+            executeSql(other,
+                       QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+            other.IBTransaction1.commit();
+            other.IBDatabase1.close();
+        },
+        error);
+}
+
+bool TestDatabase::Reconnect(QString *error) {
+    // The dropped connection's transaction is gone with it: forgotten, not rolled back.
+    ranThrough<DatabaseError>([&] { dm_->IBTransaction1.rollback(); });
+    dm_->IBDatabase1.close();
+    return ranThrough<DatabaseError>([&] { dm_->connect(Settings(Path())); }, error);
 }
 
 }  // namespace testsupport

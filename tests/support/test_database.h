@@ -42,6 +42,11 @@ public:
     bool Create(QString *error);
 
     TDM1 &Dm() { return *dm_; }
+    // Ends Dm()'s connection from another one, as a server that drops it does: Dm()'s next statement
+    // fails with the database's reason.
+    bool DropConnection(QString *error);
+    // Connects Dm() again, with its transaction started.
+    bool Reconnect(QString *error);
     QString Path() const;
     QString Folder() const { return dir_.path(); }
 

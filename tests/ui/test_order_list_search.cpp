@@ -42,10 +42,15 @@ class TestOrderListSearch : public QObject {
         return wanted;
     }
 
-    static void addTyped(OrderListModel::Filter::Kind kind, const char *kindName, const QString &text) {
+    // A row for each keystroke of `text` that no text before typed.
+    static void addTyped(QSet<QString> &typedBefore, OrderListModel::Filter::Kind kind, const char *kindName,
+                         const QString &text) {
         for (qsizetype n = 1; n <= text.size(); ++n) {
             const QString typed = text.left(n);
-            QTest::addRow("%s \"%s\"", kindName, qPrintable(typed)) << int(kind) << typed;
+            const QString tag = QStringLiteral("%1 \"%2\"").arg(QLatin1String(kindName), typed);
+            if (typedBefore.contains(tag)) continue;
+            typedBefore.insert(tag);
+            QTest::newRow(qPrintable(tag)) << int(kind) << typed;
         }
     }
 
@@ -63,6 +68,10 @@ private slots:
             QStringLiteral("update PEDIDOS set DATAHORA_EMISSAO = dateadd(-600 second to DATAHORA_EMISSAO) "
                            "where mod(COD_PEDIDOS, 3) = 1"));
         exec(QStringLiteral("update PEDIDOS set DATAHORA_EMISSAO = null where mod(COD_PEDIDOS, 41) = 0"));
+        // A name with two blanks in a row.
+        exec(QStringLiteral("insert into PEDIDOS (NOME_DESTINATARIO, NUM_NF, DATAHORA_EMISSAO) values (:N, '1', :E)"),
+             {{QStringLiteral("N"), QStringLiteral("CASA  DOIS")},
+              {QStringLiteral("E"), QDateTime(QDate(2021, 6, 1), QTime(9, 0))}});
         // A name and a number as long as their columns.
         exec(QStringLiteral("insert into PEDIDOS (NOME_DESTINATARIO, NUM_NF, DATAHORA_EMISSAO) values (:N, :F, :E)"),
              {{QStringLiteral("N"), QStringLiteral("LOJA ").repeated(13)},
@@ -74,16 +83,24 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
         const auto recipient = OrderListModel::Filter::Destinatario;
+        QSet<QString> typed;
         // A name typed letter by letter, the old customer's name, the middle of a name, an order's
         // number, and texts that no order holds: one whose parts no order has, and one whose every
         // part most orders have.
-        addTyped(recipient, "recipient", QStringLiteral("cliente 00421"));
-        addTyped(recipient, "recipient", QString::fromLatin1(OrderListFixture::kOldCustomer).toLower());
-        addTyped(recipient, "recipient", QStringLiteral("TE 00000 LTDA"));
-        addTyped(OrderListModel::Filter::Numero, "number", QStringLiteral("2999"));
-        addTyped(recipient, "recipient", QStringLiteral("nobody"));
-        addTyped(recipient, "recipient", QStringLiteral("ltda cliente"));
-        addTyped(recipient, "recipient", QStringLiteral(" "));
+        addTyped(typed, recipient, "recipient", QStringLiteral("cliente 00421"));
+        addTyped(typed, recipient, "recipient", QString::fromLatin1(OrderListFixture::kOldCustomer).toLower());
+        addTyped(typed, recipient, "recipient", QStringLiteral("TE 00000 LTDA"));
+        addTyped(typed, OrderListModel::Filter::Numero, "number", QStringLiteral("2999"));
+        addTyped(typed, recipient, "recipient", QStringLiteral("nobody"));
+        addTyped(typed, recipient, "recipient", QStringLiteral("ltda cliente"));
+        // Texts whose rare part lies across two common ones, blanks alone, and texts that end in
+        // blanks.
+        addTyped(typed, recipient, "recipient", QStringLiteral("e ltda"));
+        addTyped(typed, recipient, "recipient", QStringLiteral("ENTE 0LIE"));
+        addTyped(typed, recipient, "recipient", QStringLiteral("   "));  // the first blank too
+        addTyped(typed, recipient, "recipient", QStringLiteral("te 0 "));
+        addTyped(typed, recipient, "recipient", QStringLiteral("a  d"));
+        addTyped(typed, OrderListModel::Filter::Numero, "number", QStringLiteral("  "));
     }
     void keystrokesListWhatAFilterOverPedidosLists() {
         QFETCH(int, kind);

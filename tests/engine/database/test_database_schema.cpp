@@ -617,10 +617,10 @@ private slots:
     }
 
     // A database built before the order list's search copy, the parts of its texts, the indexes of
-    // the steps' files, the index of the items' order or the parts' emission existed, or whose
-    // upgrade stopped part way, gets the copy, the parts, their triggers and procedures and the
-    // indexes at start-up, filled from the orders already stored; a database of this schema is left
-    // as it is.
+    // the steps' files, the index of the items' order, the parts' emission or their pieces that end
+    // in blanks existed, or whose upgrade stopped part way, gets the copy, the parts, their triggers
+    // and procedures and the indexes at start-up, filled from the orders already stored; a database
+    // of this schema is left as it is.
     void olderDatabaseIsUpgraded_data() {
         QTest::addColumn<QString>("older");
         QTest::addColumn<int>("recorded");       // runs of pedidos_busca.sql
@@ -628,8 +628,8 @@ private slots:
         QTest::addColumn<int>("recordedOrder");  // runs of pedidos_busca_ordem.sql
         const QString withoutPartsOrder = QStringLiteral(
             "DROP TRIGGER PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE PEDIDOS_BUSCA_ACHAR; "
-            "DROP PROCEDURE PEDIDOS_BUSCA_SEGUINTES; DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; "
-            "DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; DROP INDEX IX_PEDIDOS_BUSCA_PARTES_LISTA; "
+            "DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; "
+            "DROP INDEX IX_PEDIDOS_BUSCA_PARTES_LISTA; DROP INDEX IX_PEDIDOS_CHAVE_NFE; "
             "ALTER TABLE PEDIDOS_BUSCA_PARTES DROP DATAHORA_EMISSAO; ");
         const QString withoutItemOrder = withoutPartsOrder + QStringLiteral("DROP INDEX IX_PEDIDOS_ITENS_ORDEM; ");
         const QString withoutFileIndexes = withoutItemOrder + QStringLiteral(
@@ -663,6 +663,13 @@ private slots:
             << withoutItemOrder + "UPDATE VERSAO_SCHEMA SET VERSAO = 4;" << 0 << 0 << 1;
         QTest::newRow("parts without their emission")
             << withoutPartsOrder + "UPDATE VERSAO_SCHEMA SET VERSAO = 5;" << 0 << 0 << 1;
+        // The search as version 7 left it, whose parts keep no piece that ends in a blank, and no
+        // index of the access keys.
+        QFile ordem(QStringLiteral(":/qvnfe/database/sql/pedidos_busca_ordem.sql"));
+        QVERIFY(ordem.open(QIODevice::ReadOnly));
+        QTest::newRow("parts without their blank ends")
+            << QString::fromUtf8(ordem.readAll()) + "DROP INDEX IX_PEDIDOS_CHAVE_NFE; UPDATE VERSAO_SCHEMA SET VERSAO = 7;"
+            << 0 << 0 << 0;
         QTest::newRow("this schema") << "" << 0 << 0 << 0;
     }
     void olderDatabaseIsUpgraded() {
@@ -679,6 +686,7 @@ private slots:
         const QDateTime emissao(QDate(2024, 3, 5), QTime(10, 0));
         Insert(dm, order, {{"N", "10"}, {"D", "Padaria Alfa"}, {"E", emissao}});
         Insert(dm, order, {{"N", QVariant()}, {"D", "Mercado"}, {"E", QVariant()}});
+        Insert(dm, order, {{"N", "13"}, {"D", "Casa  Dois"}, {"E", emissao.addSecs(60)}});
         if (!older.isEmpty()) {
             QVERIFY_RUNS(applySqlScript(dm, older));
             // Orders written by the earlier program, which kept no copy.
@@ -694,9 +702,14 @@ private slots:
         };
         // The parts find the orders a filter over PEDIDOS finds.
         const auto sameSearch = [&dm] {
-            for (const auto &[campo, coluna, texto] :
-                 {std::tuple{1, "NUM_NF", "1"}, {1, "NUM_NF", "12"}, {2, "NOME_DESTINATARIO", "a"},
-                  {2, "NOME_DESTINATARIO", "LOJ"}, {2, "NOME_DESTINATARIO", "outra"}}) {
+            for (const auto &[campo, coluna, texto] : {std::tuple{1, "NUM_NF", "1"},
+                                                       {1, "NUM_NF", "12"},
+                                                       {2, "NOME_DESTINATARIO", "a"},
+                                                       {2, "NOME_DESTINATARIO", "LOJ"},
+                                                       {2, "NOME_DESTINATARIO", "outra"},
+                                                       {2, "NOME_DESTINATARIO", "a "},
+                                                       {2, "NOME_DESTINATARIO", "ia a"},
+                                                       {2, "NOME_DESTINATARIO", "  "}}) {
                 const QStringList found = Column(
                     dm, QStringLiteral("select COD_PEDIDOS from PEDIDOS_BUSCA_ACHAR(%1, '%2') order by 1").arg(campo).arg(texto));
                 const QStringList expected = Column(
