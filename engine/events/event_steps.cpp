@@ -672,7 +672,7 @@ void Evento::lerResposta(const Requisicao &requisicao, const QString &mes, const
         // the same request may still be registered, and it stays pending.
         if (requisicao.reenvio) {
             linhasPendente_ = {linha};
-            leiaute310Recusado_ = configuracao310_ && VersaoRecusada(lote->cStat);
+            leiaute310Recusado_ = leiaute_ == Leiaute::V310 && VersaoRecusada(lote->cStat);
             throw Parada{linha};
         }
         aCaminho_ = false;

@@ -196,7 +196,8 @@ private slots:
         SefazTestServer authority;
         QString error;
         QVERIFY2(authority.start(ca.issue(testsupport::LocalServerSpec()), ca.certificate(), &error), qPrintable(error));
-        authority.setAnswer(SefazTestServer::statusPath(), SefazTestServer::Answer::Hanging());
+        authority.setAnswer(SefazTestServer::path400(QStringLiteral("NFeStatusServico4")),
+                            SefazTestServer::Answer::Hanging());
 
         QCOMPARE(Start(home.path(), {QStringLiteral("ns")}).exitCode, 0);
         {
@@ -217,7 +218,7 @@ private slots:
         testsupport::WriteAll(home.filePath(QStringLiteral("DefCertificado.res")),
                               company.sha256().toHex().toUpper() + "\n");
         QVERIFY(ca.certificate().writeCertificatePem(home.filePath(QStringLiteral("ca.pem"))));
-        testsupport::WriteAll(home.filePath(QStringLiteral("sefaz_hosts_3.10.csv")), authority.hostTable());
+        testsupport::WriteAll(home.filePath(QStringLiteral("sefaz_urls_4.00.csv")), authority.addressTable400());
         IniFile ini(home.filePath(QStringLiteral("QvNFeConfig.ini")));
         ini.writeString(transmissionSection(), extraCaFileKey(), home.filePath(QStringLiteral("ca.pem")));
         ini.writeString(transmissionSection(), totalTimeoutKey(), QStringLiteral("60"));
@@ -771,7 +772,7 @@ private:
     // Takes a database back to before the search parts had their emission (schema version 5).
     inline static const QString kWithoutPartsEmission = QStringLiteral(
         "DROP TRIGGER PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE PEDIDOS_BUSCA_ACHAR; "
-        "DROP PROCEDURE PEDIDOS_BUSCA_SEGUINTES; DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; "
+        "DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; "
         "DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; DROP INDEX IX_PEDIDOS_BUSCA_PARTES_LISTA; "
         "ALTER TABLE PEDIDOS_BUSCA_PARTES DROP DATAHORA_EMISSAO; ");
 

@@ -180,7 +180,7 @@ QStringList SearchParts(TDM1 &dm) {
 // Takes a database back to before the parts had their emission (schema version 5).
 const QString kWithoutPartsEmission = QStringLiteral(
     "DROP TRIGGER PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE PEDIDOS_BUSCA_ACHAR; "
-    "DROP PROCEDURE PEDIDOS_BUSCA_SEGUINTES; DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; "
+    "DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; "
     "DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; DROP INDEX IX_PEDIDOS_BUSCA_PARTES_LISTA; "
     "ALTER TABLE PEDIDOS_BUSCA_PARTES DROP DATAHORA_EMISSAO; ");
 
@@ -794,7 +794,7 @@ private slots:
         QCOMPARE(readSchemaVersion(dm), kSchemaVersion);
         QVERIFY(std::all_of(told.begin(), told.end(), [](const UpgradeProgress &p) {
             return p.script == QLatin1String("pedidos_busca_ordem.sql") ||
-                   p.script == QLatin1String("pedidos_leiaute_400.sql");
+                   p.script == QLatin1String("pedidos_leiaute_400.sql") || p.script == QLatin1String("pedidos_lista.sql");
         }));
         // The orders counted first, then several stretches, each further, up to the last order.
         QList<int> done;

@@ -40,6 +40,7 @@ bool GenerationFixture::SetUp(QString *error) {
     // The road these fixtures drive issues what the configuration names: layout 3.10, as
     // configurations written before 4.00 say, unless a test names another.
     ini.writeString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), QStringLiteral("3.10"));
+    ini.writeString(QStringLiteral("EventoNFe"), QStringLiteral("VersaoXMLInut"), QStringLiteral("3.10"));
     if (!ini.save()) {
         *error = ini.errorString();
         return false;

@@ -176,8 +176,13 @@ private slots:
             // Refused: the order may be corrected and sent again.
             QVERIFY(!orderMayBeAtAuthority(situation(order)));
         }
-        if (outcome == DesfechoEmissao::Autorizada)
-            QVERIFY(fixture_.Generation().Questions().texts().contains(QStringLiteral("104: Lote processado")));
+        // The box tells what became of the invoice, not of its batch.
+        if (outcome == DesfechoEmissao::Autorizada) {
+            const QStringList told = fixture_.Generation().Questions().texts();
+            QVERIFY2(std::any_of(told.begin(), told.end(),
+                                 [](const QString &t) { return t.startsWith(QLatin1String("100: Autorizado o uso")); }),
+                     qPrintable(told.join(QLatin1Char('|'))));
+        }
     }
 
     // A batch whose answer never arrived is settled at the next click by the invoice's key before
