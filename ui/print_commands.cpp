@@ -95,11 +95,9 @@ int PrintCommands::currentOrder() const {
 }
 
 QString PrintCommands::logoDoEmitente(int codEmitente) {
-    BufferedQuery q;
-    const ListQuery logo = LogoDoEmitente(codEmitente);
-    q.open(form_.dm(), logo.sql, logo.params);
-    if (q.isEmpty()) return QString();
-    return q.reader().text(QStringLiteral("LOGO_PATH")).trimmed();
+    const ListRows logo = readList(form_.dm(), LogoDoEmitente(codEmitente));
+    if (logo.rows.isEmpty()) return QString();
+    return RowReader(logo.rows.first(), logo.positions).text(QStringLiteral("LOGO_PATH")).trimmed();
 }
 
 QString PrintCommands::logoParaImprimir(int codEmitente) {

@@ -1,5 +1,6 @@
 #include "ui/product_page.h"
 
+#include "engine/registers/register_saves.h"
 #include "ui/field_behaviours.h"
 #include "ui/notices.h"
 #include "ui/page_frame.h"
@@ -150,19 +151,11 @@ void ProductPage::EditarProduto() { salvarProduto(false); }
 
 void ProductPage::salvarProduto(bool novo) {
     if (!TodosCamposPreenchidosPro()) return;
-    const Produto p = produtoDaTela();
-    QString error;
-    StatementHolder &statement = qryProdIns;
-    const bool composed = ranThrough<DatabaseError>(
-        [&] {
-            if (novo) {
-                InserirProduto(statement, p);
-            } else {
-                AlterarProduto(statement, p);
-            }
-        },
-        &error);
-    saveComposed(*frame_, composed, error, statement, false, qryProdutos, novo);
+    Produto p = produtoDaTela();
+    if (novo) p.COD_PRODUTOS = 0;
+    TDM1 &dm = frame_->dm();
+    saveRecord(*frame_, [&] { ConferirProduto(p, !novo); }, [&dm, p] { ::SalvarProduto(dm, p); }, false, qryProdutos,
+               novo);
 }
 
 void ProductPage::DBGrid5DblClick() {
