@@ -160,4 +160,3 @@ bool BillingPage::MostrarCobrancas(QString *error) {
     setDuplicatas(stored);
     return lidas;
 }
-

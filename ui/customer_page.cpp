@@ -188,7 +188,8 @@ void CustomerPage::salvarCliente(bool novo) {
     const auto save = [&dm, &chave, c] {
         chave = c.TIPO == QLatin1String("T") ? ::SalvarTransportadora(dm, c) : ::SalvarCliente(dm, c);
     };
-    if (!saveRecord(*frame_, [&] { ConferirCliente(c, !novo); }, save, false, qryCliente, novo)) return;
+    const auto check = [&c, novo] { ConferirCliente(c, !novo); };
+    if (!saveRecord(*frame_, check, save, false, qryCliente, novo)) return;
     // The page goes on showing the row as stored, its lookups included, and holds it as a pick does:
     // "Editar" edits that row.
     clienteCarregado = c;

@@ -234,10 +234,9 @@ void IssuerPage::salvarEmitente(bool novo) {
     Emitente e = emitenteDaTela();
     if (novo) e.COD_SINTEGRA_INFO = 0;
     TDM1 &dm = frame_->dm();
-    if (saveRecord(*frame_, [&] { ConferirEmitente(e, !novo); }, [&dm, e] { ::SalvarEmitente(dm, e); }, !novo,
-                   qryEmitente, novo)) {
-        ui_->sBitBtn12->setEnabled(false);
-    }
+    const auto check = [&e, novo] { ConferirEmitente(e, !novo); };
+    const auto save = [&dm, e] { ::SalvarEmitente(dm, e); };
+    if (saveRecord(*frame_, check, save, !novo, qryEmitente, novo)) ui_->sBitBtn12->setEnabled(false);
 }
 
 void IssuerPage::DBGrid1DblClick() {

@@ -575,8 +575,7 @@ void OrderPage::sDBGrid1ScrollData() {
     }
     const bool cancelada = SqlPesqPedidos.SITUACAO_NF.trimmed() == QLatin1String("S");
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), cod > 0 && cancelada);
-    ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18),
-                                     cod > 0 && temCartas);
+    ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), cod > 0 && temCartas);
 }
 
 void OrderPage::sDBGrid1MouseDown() {

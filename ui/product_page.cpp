@@ -154,8 +154,9 @@ void ProductPage::salvarProduto(bool novo) {
     Produto p = produtoDaTela();
     if (novo) p.COD_PRODUTOS = 0;
     TDM1 &dm = frame_->dm();
-    saveRecord(*frame_, [&] { ConferirProduto(p, !novo); }, [&dm, p] { ::SalvarProduto(dm, p); }, false, qryProdutos,
-               novo);
+    const auto check = [&p, novo] { ConferirProduto(p, !novo); };
+    const auto save = [&dm, p] { ::SalvarProduto(dm, p); };
+    saveRecord(*frame_, check, save, false, qryProdutos, novo);
 }
 
 void ProductPage::DBGrid5DblClick() {

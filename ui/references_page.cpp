@@ -181,4 +181,3 @@ bool ReferencesPage::MostrarReferenciadas(QString *error) {
     setNotas(stored);
     return lidas;
 }
-

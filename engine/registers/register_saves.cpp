@@ -12,14 +12,14 @@ namespace {
 
 QString NomeDoCampo(CampoCadastro campo) {
     switch (campo) {
-    case CampoCadastro::Telefone:
-        return QStringLiteral("Telefone");
-    case CampoCadastro::Cep:
-        return QStringLiteral("CEP");
-    case CampoCadastro::Email:
-        return QStringLiteral("E-mail");
-    case CampoCadastro::InscricaoEstadual:
-        return QStringLiteral("Inscrição Estadual");
+        case CampoCadastro::Telefone:
+            return QStringLiteral("Telefone");
+        case CampoCadastro::Cep:
+            return QStringLiteral("CEP");
+        case CampoCadastro::Email:
+            return QStringLiteral("E-mail");
+        case CampoCadastro::InscricaoEstadual:
+            return QStringLiteral("Inscrição Estadual");
     }
     return QString();
 }
@@ -39,7 +39,8 @@ int Gravar(TDM1 &dm, const StatementHolder &comando, int chave) {
         if (resultado.returned.isEmpty()) throw DatabaseError(QStringLiteral("A inclusão não devolveu a sua chave."));
         chave = resultado.returned.value(0).toInt();
     } else if (resultado.rowsAffected == 0) {
-        throw DatabaseError(QStringLiteral("Nenhuma alteração foi gravada: o cadastro %1 não foi encontrado.").arg(chave));
+        throw DatabaseError(
+            QStringLiteral("Nenhuma alteração foi gravada: o cadastro %1 não foi encontrado.").arg(chave));
     }
     escopo.commit();
     return chave;
@@ -71,8 +72,7 @@ void Compor(StatementHolder &comando, const Produto &produto, bool alteracao) {
 
 int SalvarCadastro(TDM1 &dm, const Cliente &cliente) {
     const bool exterior = cliente.UF == QLatin1String("EX");
-    if (!DocumentoValido(cliente.CGCCPF,
-                         exterior ? DocumentoAceito::CpfCnpjOuNenhum : DocumentoAceito::CpfOuCnpj)) {
+    if (!DocumentoValido(cliente.CGCCPF, exterior ? DocumentoAceito::CpfCnpjOuNenhum : DocumentoAceito::CpfOuCnpj)) {
         throw DatabaseError(QStringLiteral("Aviso: Número de CPF ou CNPJ ") + cliente.CGCCPF +
                             QStringLiteral(" inválido!\r"));
     }

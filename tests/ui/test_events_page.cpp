@@ -193,7 +193,8 @@ private slots:
                                     : QStringLiteral("Pedido cancelado pelo cliente antes da saida");
         prepare(letter, text);
         QWidget *eventPage = letter ? ui()->sTabSheet18 : ui()->sTabSheet19;
-        QCOMPARE(form_->orders().transmission().ModoEvento, letter ? EventMode::CartaCorrecao : EventMode::Cancelamento);
+        QCOMPARE(form_->orders().transmission().ModoEvento,
+                 letter ? EventMode::CartaCorrecao : EventMode::Cancelamento);
         QCOMPARE(ui()->sPageControl3->currentWidget(), eventPage);
         QCOMPARE(ui()->sPageControl3->currentIndex(), letter ? 8 : 9);
         QVERIFY(ui()->sPageControl3->isTabVisible(ui()->sPageControl3->currentIndex()));
@@ -358,7 +359,8 @@ private slots:
         QCOMPARE(events().ultimoResultado().desfecho, ResultadoEvento::Desfecho::Pendente);
         QCOMPARE(stored(letter ? kCarta : kCancelamento), 0);
         // The mode stays, with the text that may be at the authority.
-        QCOMPARE(form_->orders().transmission().ModoEvento, letter ? EventMode::CartaCorrecao : EventMode::Cancelamento);
+        QCOMPARE(form_->orders().transmission().ModoEvento,
+                 letter ? EventMode::CartaCorrecao : EventMode::Cancelamento);
         QPlainTextEdit *memo = letter ? ui()->sMemo3 : ui()->sMemo5;
         QCOMPARE(memo->toPlainText(), text);
         QVERIFY(memo->isEnabled());
@@ -426,7 +428,8 @@ private slots:
         QVERIFY2(questions().texts().join(u'\n').contains(QStringLiteral("Conexão recusada")),
                  qPrintable(questions().texts().join(u'\n')));
         QPlainTextEdit *memo = letter ? ui()->sMemo3 : ui()->sMemo5;
-        QCOMPARE(form_->orders().transmission().ModoEvento, letter ? EventMode::CartaCorrecao : EventMode::Cancelamento);
+        QCOMPARE(form_->orders().transmission().ModoEvento,
+                 letter ? EventMode::CartaCorrecao : EventMode::Cancelamento);
         QCOMPARE(memo->toPlainText(), text);
         QVERIFY(memo->isEnabled());
         QVERIFY(ui()->sBitBtn3->isEnabled());

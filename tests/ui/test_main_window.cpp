@@ -620,8 +620,9 @@ private:
         return [&dm, code, abbreviation, after] {
             TransactionScope scope(dm);
             const StatementResult stored = executeSql(
-                dm, QStringLiteral("insert into UF (COD_UF_IBGE, DESC_UF) values (:COD_UF_IBGE, :DESC_UF) "
-                                   "returning COD_UF_IBGE"),
+                dm,
+                QStringLiteral("insert into UF (COD_UF_IBGE, DESC_UF) values (:COD_UF_IBGE, :DESC_UF) "
+                               "returning COD_UF_IBGE"),
                 {{QStringLiteral("COD_UF_IBGE"), code}, {QStringLiteral("DESC_UF"), abbreviation}}, SqlCommit::Later);
             if (after) after(stored.returned.value(0).toInt());
             scope.commit();

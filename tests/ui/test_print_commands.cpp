@@ -330,8 +330,9 @@ private slots:
         openWindow(order);
         page().printing().CartaSelecionada = picked ? evento : 0;
         const auto renameColumn = [this](const char *from, const char *to) {
-            QVERIFY_RUNS(executeSql(dm(), QStringLiteral("alter table EVENTO_NFE alter column %1 to %2")
-                                              .arg(QLatin1String(from), QLatin1String(to)),
+            QVERIFY_RUNS(executeSql(dm(),
+                                    QStringLiteral("alter table EVENTO_NFE alter column %1 to %2")
+                                        .arg(QLatin1String(from), QLatin1String(to)),
                                     {}));
             QVERIFY_RUNS(dm().IBTransaction1.commitRetaining());
         };

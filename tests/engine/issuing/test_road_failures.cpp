@@ -316,7 +316,8 @@ private slots:
                 if (point == QLatin1String("nfeProc")) fixture.CloseConnections();
             }
         } closing(fixture_);
-        const ResultadoTransmissao result = fixture_.Road(order, QDateTime(QDate(2015, 12, 10), QTime(9, 30)), &closing);
+        const ResultadoTransmissao result =
+            fixture_.Road(order, QDateTime(QDate(2015, 12, 10), QTime(9, 30)), &closing);
         QVERIFY_OK(fixture_.ReopenConnections(&error_));
         QVERIFY(!result.error.isEmpty());
         QVERIFY(!result.avisos.isEmpty());

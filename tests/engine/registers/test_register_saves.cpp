@@ -74,10 +74,8 @@ class TestRegisterSaves : public QObject {
 
     int count(const QString &table) {
         int n = -1;
-        QVNFE_RUN_OR_FAIL(n = readList(dm(), {QStringLiteral("select count(*) from ") + table, {}})
-                                  .rows.first()
-                                  .value(0)
-                                  .toInt());
+        QVNFE_RUN_OR_FAIL(
+            n = readList(dm(), {QStringLiteral("select count(*) from ") + table, {}}).rows.first().value(0).toInt());
         return n;
     }
     QString column(const QString &table, const QString &key, int cod, const QString &name) {
