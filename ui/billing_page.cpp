@@ -160,10 +160,3 @@ bool BillingPage::MostrarCobrancas(QString *error) {
     setDuplicatas(stored);
     return lidas;
 }
-
-bool BillingPage::SalvarCobranca(TDM1 &dm, int codPedidos, QString *error) {
-    // The list keeps its rows as typed: should the order's save fail after this step, nothing
-    // written here survives and the rows must not carry its keys.
-    QList<Duplicata> rows = duplicatas();
-    return ranThrough<DatabaseError>([&] { ::SalvarCobranca(dm, codPedidos, rows); }, error);
-}

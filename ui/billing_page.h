@@ -59,10 +59,6 @@ public:
     void setDuplicatas(const QList<Duplicata> &duplicatas);
     QMenu *PopupCobranca() const { return popup_; }
 
-    // Replaces the stored duplicatas of the order `codPedidos` by the list, in the caller's
-    // transaction (the order save's).
-    bool SalvarCobranca(TDM1 &dm, int codPedidos, QString *error);
-
 public slots:
     void sBitBtn10Click();
     void sListView2DblClick();

@@ -3,6 +3,7 @@
 #include "common/user_questions.h"
 #include "engine/orders/partes_do_pedido.h"
 #include "engine/text_helpers.h"
+#include "engine/registers/register_saves.h"
 #include "ui/field_behaviours.h"
 #include "ui/notices.h"
 #include "ui/page_frame.h"
@@ -179,24 +180,20 @@ void CustomerPage::salvarCliente(bool novo) {
             UserQuestions::Icon::Information, kAtencao);
         return;
     }
-    const Cliente c = clienteDaTela();
-    QString error;
-    StatementHolder &statement = qryCliIns;
-    const bool composed = ranThrough<DatabaseError>(
-        [&] {
-            if (novo) {
-                InserirCliente(statement, c);
-            } else {
-                AlterarCliente(statement, c);
-            }
-        },
-        &error);
-    QSqlRecord returned;
-    if (!saveComposed(*frame_, composed, error, statement, false, qryCliente, novo, &returned)) return;
+    Cliente c = clienteDaTela();
+    // "Novo" stores a new row whatever was picked before.
+    if (novo) c.CODCLI = 0;
+    int chave = 0;
+    TDM1 &dm = frame_->dm();
+    const auto save = [&dm, &chave, c] {
+        chave = c.TIPO == QLatin1String("T") ? ::SalvarTransportadora(dm, c) : ::SalvarCliente(dm, c);
+    };
+    const auto check = [&c, novo] { ConferirCliente(c, !novo); };
+    if (!saveRecord(*frame_, check, save, false, qryCliente, novo)) return;
     // The page goes on showing the row as stored, its lookups included, and holds it as a pick does:
     // "Editar" edits that row.
     clienteCarregado = c;
-    if (novo) clienteCarregado.CODCLI = returned.value(QStringLiteral("CODCLI")).toInt();
+    clienteCarregado.CODCLI = chave;
     frame_->enableButton(FrameButton::Editar, clienteCarregado.CODCLI > 0);
 }
 

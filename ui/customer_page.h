@@ -4,7 +4,6 @@
 #pragma once
 
 #include "engine/database/cadastro_records.h"
-#include "engine/database/sql_statement.h"
 #include "ui/list_model.h"
 
 #include <QWidget>
@@ -31,8 +30,6 @@ public:
 
     // The result query of the name search, read to its end.
     ListModel qryCliente;
-    // The customer's save statement, run by the deferred save.
-    StatementHolder qryCliIns;
     // The row picked (or saved) last, the base of an edit-save (key included).
     Cliente clienteCarregado;
 

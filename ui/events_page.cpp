@@ -140,7 +140,7 @@ void EventsPage::sBitBtn5Click() {
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), true);
     ui->sPageControl3->setCurrentWidget(ui->sTabSheet18);
     ui->sPanel30->hide();
-    transmission_.ModoEvento = form_.buttonCaption(FrameButton::CartaCorrecao);
+    transmission_.ModoEvento = EventMode::CartaCorrecao;
     form_.enableButton(FrameButton::Cancelamento, false);
     ui->sDBGrid1->setEnabled(false);
     // A letter that may be at the authority is confirmed with its own text.
@@ -159,7 +159,7 @@ void EventsPage::sBitBtn6Click() {
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), true);
     ui->sPageControl3->setCurrentWidget(ui->sTabSheet19);
     ui->sPanel30->hide();
-    transmission_.ModoEvento = form_.buttonCaption(FrameButton::Cancelamento);
+    transmission_.ModoEvento = EventMode::Cancelamento;
     form_.enableButton(FrameButton::CartaCorrecao, false);
     ui->sDBGrid1->setEnabled(false);
     cancellation->sMemo5->setPlainText(CancelamentoPendente(form_.dm(), currentOrder()).value_or(QString()));

@@ -5,6 +5,7 @@
 #include "engine/configuration.h"
 #include "engine/orders/partes_do_pedido.h"
 #include "engine/text_helpers.h"
+#include "engine/registers/register_saves.h"
 #include "ui/field_behaviours.h"
 #include "ui/notices.h"
 #include "ui/page_frame.h"
@@ -230,19 +231,12 @@ void IssuerPage::salvarEmitente(bool novo) {
                                         UserQuestions::Icon::Information, kAtencao);
         return;
     }
-    const Emitente e = emitenteDaTela();
-    QString error;
-    StatementHolder &statement = qryEmiIns;
-    const bool composed = ranThrough<DatabaseError>(
-        [&] {
-            if (novo) {
-                InserirEmitente(statement, e);
-            } else {
-                AlterarEmitente(statement, e);
-            }
-        },
-        &error);
-    if (saveComposed(*frame_, composed, error, statement, !novo, qryEmitente, novo)) ui_->sBitBtn12->setEnabled(false);
+    Emitente e = emitenteDaTela();
+    if (novo) e.COD_SINTEGRA_INFO = 0;
+    TDM1 &dm = frame_->dm();
+    const auto check = [&e, novo] { ConferirEmitente(e, !novo); };
+    const auto save = [&dm, e] { ::SalvarEmitente(dm, e); };
+    if (saveRecord(*frame_, check, save, !novo, qryEmitente, novo)) ui_->sBitBtn12->setEnabled(false);
 }
 
 void IssuerPage::DBGrid1DblClick() {

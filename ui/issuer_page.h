@@ -4,7 +4,6 @@
 #pragma once
 
 #include "engine/database/emitente_records.h"
-#include "engine/database/sql_statement.h"
 #include "ui/list_model.h"
 
 #include <QWidget>
@@ -31,8 +30,6 @@ public:
 
     // The result query of the name search, read to its end.
     ListModel qryEmitente;
-    // The issuer's save statement, run by the deferred save.
-    StatementHolder qryEmiIns;
     // The row picked last, the base of an edit-save (key included): the save changes that row
     // whatever was searched since.
     Emitente emitenteCarregado;

@@ -364,11 +364,6 @@ bool ItemsPage::MostrarItensPedidos(QString *error) {
     return true;
 }
 
-bool ItemsPage::salvarItens(TDM1 &dm, int codPedidos, QString *error) {
-    QList<ItemPedido> rows = itens();
-    return ranThrough<DatabaseError>([&] { ::SalvarPedidosItens(dm, codPedidos, rows); }, error);
-}
-
 bool ItemsPage::orderTotals(Pedido &pedido, QString *error) const {
     // The rows the save stores, with the freight and insurance the header stores.
     const TotaisNota t = ::CalculodeImposto(itens(), {pedido.VALOR_FRETE, pedido.VALOR_SEGURO});

@@ -92,8 +92,7 @@ public:
     void closeEditing();
     // The import declarations and their additions emptied.
     void clearImportLists();
-    // The order's child save of its items, and its computed totals from them.
-    bool salvarItens(TDM1 &dm, int codPedidos, QString *error);
+    // The order's computed totals from its items.
     bool orderTotals(Pedido &pedido, QString *error) const;
 
 public slots:

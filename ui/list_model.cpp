@@ -17,12 +17,11 @@ bool ListModel::open(TDM1 &dm, const ListQuery &query, QString *error) {
 }
 
 bool ListModel::refresh(TDM1 &dm, QString *error) {
-    BufferedQuery query;
-    if (!ranThrough<DatabaseError>([&] { query.open(dm, sql_, params_); }, error)) return false;
+    ListRows read;
+    if (!ranThrough<DatabaseError>([&] { read = readList(dm, {sql_, params_}); }, error)) return false;
     beginResetModel();
-    rows_.clear();
+    rows_ = std::move(read.rows);
     columns_.clear();
-    for (query.first(); !query.eof(); query.next()) rows_.append(query.record());
     const QSqlRecord shape = rows_.isEmpty() ? QSqlRecord() : rows_.first();
     for (int i = 0; i < shape.count(); ++i) columns_ << shape.fieldName(i);
     open_ = true;

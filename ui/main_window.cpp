@@ -222,13 +222,8 @@ void TForm2::attachOrders() {
     page.setOrders(*orders_, orders_);
     BillingPage &billing = page.billing();
     orders_->MostrarCobrancas = [&billing](QString *error) { return billing.MostrarCobrancas(error); };
-    orders_->childSaves.push_back(
-        [&billing](TDM1 &dm, int codPedidos, QString *error) { return billing.SalvarCobranca(dm, codPedidos, error); });
     ReferencesPage &references = page.references();
     orders_->MostrarReferenciadas = [&references](QString *error) { return references.MostrarReferenciadas(error); };
-    orders_->childSaves.push_back([&references](TDM1 &dm, int codPedidos, QString *error) {
-        return references.SalvarReferenciada(dm, codPedidos, error);
-    });
     PageHooks hooks;
     hooks.novo = [this] { orders_->NovoNfe(); };
     hooks.salvarNovo = [this] { orders_->SalvarNFe(); };
@@ -401,8 +396,6 @@ void TForm2::onClicked(FrameButton which, QObject *receiver, std::function<void(
 }
 
 void TForm2::enableButton(FrameButton which, bool enabled) { button(which)->setEnabled(enabled); }
-
-QString TForm2::buttonCaption(FrameButton which) const { return button(which)->text(); }
 
 void TForm2::clickButton(FrameButton which) { button(which)->click(); }
 
@@ -713,18 +706,17 @@ QString TForm2::VersaoExe() {
 #endif
 }
 
-bool TForm2::SalvarAdiado(DeferredSave save, bool wholeDraw, QSqlRecord *returned) {
+bool TForm2::SalvarAdiado(DeferredSave save, bool wholeDraw) {
     if (!formSalvando_) formSalvando_ = std::make_unique<TFormSalvando>(this);
     pendingSave_ = std::move(save);
-    lastSave_ = {};
+    lastSaveCommitted_ = false;
     const int draw = random_(9999);
     TSalva_Nota.setInterval(wholeDraw ? draw : draw / 2);
     TSalva_Nota.start();
     formSalvando_->exec();
     // However the window ended, the prepared save runs exactly once.
     if (pendingSave_) TSalva_NotaTimer();
-    if (returned) *returned = lastSave_.returned;
-    return lastSave_.committed;
+    return lastSaveCommitted_;
 }
 
 void TForm2::TSalva_NotaTimer() {
@@ -736,17 +728,9 @@ void TForm2::TSalva_NotaTimer() {
     const DeferredSave save = std::move(*pendingSave_);
     pendingSave_.reset();
     QString error;
-    QSqlRecord row;
-    try {
-        TransactionScope scope(dm_);
-        lastSave_.committed = save.run(dm_, &row, &error) && ranThrough<DatabaseError>([&] { scope.commit(); }, &error);
-    } catch (const DatabaseError &e) {
-        error = e.message();
-        lastSave_.committed = false;
-    }
-    lastSave_.returned = lastSave_.committed ? row : QSqlRecord();
-    if (formSalvando_ && formSalvando_->isVisible()) formSalvando_->done(lastSave_.committed ? 1 : 0);
-    if (!lastSave_.committed) {
+    lastSaveCommitted_ = ranThrough<QvNFeError>(save, &error);
+    if (formSalvando_ && formSalvando_->isVisible()) formSalvando_->done(lastSaveCommitted_ ? 1 : 0);
+    if (!lastSaveCommitted_) {
         qWarning().noquote() << "Deferred save failed:" << error;
         UserQuestions::current().inform(
             QStringLiteral("Erro ao salvar os dados.\r") + error + QStringLiteral("\rVerifique e tente novamente..."),

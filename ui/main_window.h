@@ -61,7 +61,6 @@ public:
     ReferenceLists &referenceLists() override { return referenceLists_; }
     void onClicked(FrameButton button, QObject *receiver, std::function<void()> run) override;
     void enableButton(FrameButton button, bool enabled) override;
-    QString buttonCaption(FrameButton button) const override;
     void clickButton(FrameButton button) override;
     int shownPage() const override;
     QWidget *shownPageWidget() const override;
@@ -113,9 +112,9 @@ public:
 
     // The deferred save: arms TSalva_Nota with NumeroAleatorio(9999) / 2 ms (the whole draw with
     // `wholeDraw`, the issuer's edit-save), shows FormSalvando modally until the timer has run
-    // `save`, and tells whether it was committed; `returned` gets the first statement's RETURNING
-    // row. On a failure the user has seen the database's message and nothing was written.
-    bool SalvarAdiado(DeferredSave save, bool wholeDraw = false, QSqlRecord *returned = nullptr) override;
+    // `save`, and tells whether it ran through. On a failure the user has seen its reason and the
+    // operation has written nothing.
+    bool SalvarAdiado(DeferredSave save, bool wholeDraw = false) override;
     bool savePending() const { return pendingSave_.has_value(); }
 
     // The caption label whose buddy is `field`, or none.
@@ -197,10 +196,7 @@ private:
     ReferenceLists referenceLists_;
     QList<std::pair<ListModel *, ListQuery>> lists_;
     std::optional<DeferredSave> pendingSave_;
-    struct DeferredOutcome {
-        bool committed = false;
-        QSqlRecord returned;
-    } lastSave_;
+    bool lastSaveCommitted_ = false;
     bool activated_ = false;
     bool activationPosted_ = false;
     // The close button asks before typed work in "Novo" or "Editar" is dropped.

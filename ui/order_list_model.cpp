@@ -135,14 +135,13 @@ OrderListModel::Page OrderListModel::readPage(TDM1 &dm, const Filter &filter,
     const ListQuery query = searched ? BuscaDePedidos(ListMembers(), kPageSize, campo, filter.text, after)
                                      : PaginaDePedidos(ListMembers(), kPageSize, after,
                                                        filter.kind == Filter::Data ? filter.date : QDate());
-    BufferedQuery page;
-    page.open(dm, query.sql, query.params);
-    read.positions = page.positions();
-    for (page.first(); !page.eof(); page.next()) {
-        read.rows.append(page.record());
+    ListRows page = readList(dm, query);
+    read.positions = page.positions;
+    read.rows = std::move(page.rows);
+    for (const QSqlRecord &row : read.rows) {
         // A row whose situation cannot be read fails the page, before any command is offered on it.
         Pedido p;
-        SituationColumns().load(read.rows.last(), p);
+        SituationColumns().load(row, p);
         read.situacoes.append(situacaoDoPedido(p));
     }
     read.atEnd = read.rows.size() < kPageSize;

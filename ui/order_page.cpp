@@ -15,7 +15,6 @@
 #include "ui/billing_page.h"
 #include "ui/carrier_page.h"
 #include "ui/currency_edit.h"
-#include "ui/deferred_save.h"
 #include "ui/events_page.h"
 #include "ui/exception_log.h"
 #include "ui/field_behaviours.h"
@@ -32,6 +31,7 @@
 #include "ui/order_commands.h"
 #include "ui/order_transmission.h"
 #include "ui/print_commands.h"
+#include "ui/references_page.h"
 #include "ui/search_family.h"
 #include "ui/titled_columns.h"
 #include "ui_additional_info_page.h"
@@ -220,14 +220,13 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, IssuerPage &iss
     items_ = invoiceForm_.tabDadosProdutos;
     items_->attach(form_, *this, *issuerForm(), *invoiceForm_.sPageControl3);
     MostrarItensPedidos = [this](QString *error) { return items_->MostrarItensPedidos(error); };
-    childSaves.push_back(
-        [this](TDM1 &dm, int codPedidos, QString *error) { return items_->salvarItens(dm, codPedidos, error); });
     orderTotals = [this](Pedido &pedido, QString *error) { return items_->orderTotals(pedido, error); };
     printing_ = new PrintCommands(form_, *this, invoiceForm_, this);
     commands_ = new OrderCommands(form_, *this, invoiceForm_, *items_, this);
     transmission_ = new OrderTransmission(form_, *this, invoiceForm_, *commands_, *printing_, this);
     events_ = new EventsPage(form_, *this, invoiceForm_, *transmission_, *printing_, this);
     billing_ = invoiceForm_.tabCobranca;
+    references_ = invoiceForm_.tabReferenciada;
 
     form_.whenActivated([this] {
         if (form_.dm().IBDatabase1.connected()) openList({});
@@ -236,7 +235,7 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, IssuerPage &iss
 
 OrderPage::~OrderPage() = default;
 
-void OrderPage::leaveEventMode() { transmission_->ModoEvento.clear(); }
+void OrderPage::leaveEventMode() { transmission_->ModoEvento = EventMode::Nenhum; }
 
 Ui::InvoiceIssuerPage *OrderPage::issuerForm() const { return invoiceForm_.tabDadosEmitente->form(); }
 
@@ -566,19 +565,17 @@ void OrderPage::sDBGrid1ScrollData() {
     MostrarNotas();
     const int cod = SqlPesqPedidos.COD_PEDIDOS;
     // No order shown (none listed, or one that could not be read, which was told): no letters.
-    qryCarta_Pesquisa.close();
+    bool temCartas = false;
     if (cod > 0) {
         try {
-            const ListQuery cartas = EventosDoPedido(cod, QStringLiteral("110110"));
-            qryCarta_Pesquisa.open(form_.dm(), cartas.sql, cartas.params);
+            temCartas = !readList(form_.dm(), EventosDoPedido(cod, QStringLiteral("110110"))).rows.isEmpty();
         } catch (const DatabaseError &e) {
             informNotRead(QStringLiteral("As cartas de correção da nota não puderam ser lidas"), e.message());
         }
     }
     const bool cancelada = SqlPesqPedidos.SITUACAO_NF.trimmed() == QLatin1String("S");
     ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet19), cod > 0 && cancelada);
-    ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18),
-                                     cod > 0 && !qryCarta_Pesquisa.isEmpty());
+    ui->sPageControl3->setTabVisible(ui->sPageControl3->indexOf(ui->sTabSheet18), cod > 0 && temCartas);
 }
 
 void OrderPage::sDBGrid1MouseDown() {
@@ -1115,16 +1112,7 @@ void OrderPage::salvar(bool novo) {
         return;
     }
     const int ambiente = readSettingInteger(IniFile(CreateIniFile()), kNFeAmbieteDestino);
-    const bool composto = ranThrough<DatabaseError>(
-        [&] {
-            if (novo) {
-                InserirPedido(qryPedidosIns, p, ambiente);
-            } else {
-                AlterarPedido(form_.dm(), qryPedidosIns, p, ambiente);
-            }
-        },
-        &error);
-    if (!composto) {
+    if (!ranThrough<DatabaseError>([&] { ConferirNota(form_.dm(), p, ambiente, !novo); }, &error)) {
         // The order changed at the authority meanwhile: nothing runs, the page stays in its mode.
         UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
         return;
@@ -1132,25 +1120,20 @@ void OrderPage::salvar(bool novo) {
     ModoGravacao = form_.mode();
     form_.setMode(Mode::Browse);
     if (!novo) form_.CodPedidoAtual = SqlPesqPedidos.COD_PEDIDOS;
-    const int chave = novo ? 0 : SqlPesqPedidos.COD_PEDIDOS;
-    // Checked again inside the save's transaction: during the delay another workstation may have
-    // transmitted the order.
-    DeferredSave save =
-        DeferredSave::Starting([cabecalho = qryPedidosIns, chave](TDM1 &dm, QSqlRecord *returned, QString *e) {
-            return ranThrough<DatabaseError>([&] { GravarCabecalhoPedido(dm, cabecalho, chave, returned); }, e);
-        });
-    for (const ChildSave &child : childSaves) {
-        save.then([child, chave](TDM1 &dm, const QSqlRecord &first, QString *e) {
-            return child(dm, chave > 0 ? chave : first.value(0).toInt(), e);
-        });
-    }
-    QSqlRecord returned;
-    if (!form_.SalvarAdiado(std::move(save), false, &returned)) {
+    int chave = novo ? 0 : SqlPesqPedidos.COD_PEDIDOS;
+    // The pages keep their rows as typed: should the save fail, nothing written survives and the
+    // rows must not carry its keys.
+    ListasDaNota listas{items_->itens(), billing_->duplicatas(), references_->notas()};
+    TDM1 &dm = form_.dm();
+    // The order is checked again inside the save's transaction: during the delay another
+    // workstation may have transmitted it.
+    const auto save = [&dm, &p, ambiente, &chave, &listas] { SalvarNotaInteira(dm, p, ambiente, chave, listas); };
+    if (!form_.SalvarAdiado(save)) {
         // Nothing was stored; everything typed stays for another try.
         form_.setMode(ModoGravacao);
         return;
     }
-    if (novo) form_.CodPedidoAtual = returned.value(0).toInt();
+    if (novo) form_.CodPedidoAtual = chave;
     afterSave();
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 class BillingPage;
+class ReferencesPage;
 class EventsPage;
 class IssuerPage;
 class ItemsPage;
@@ -69,9 +70,6 @@ public:
     ListModel qryEmitente;      // the invoice's issuer search
     ListModel qryCliente;       // the invoice's customer search
     ListModel qryTransportadoraNFE;
-    BufferedQuery qryCarta_Pesquisa;
-    // The order's header statement, run by the deferred save.
-    StatementHolder qryPedidosIns;
 
     Ui::InvoicePage *invoiceForm() const { return &invoiceForm_; }
     // The forms of the inner pages "Dados NFe", "Dados Emitente", "Dados Cliente", "Transportadora"
@@ -94,10 +92,6 @@ public:
     // The item list, the item editor and the totals page.
     ItemsPage &items() const { return *items_; }
 
-    // The child rows of an order, saved after its header in the same transaction (items, billing,
-    // referenced documents); each gets the order's key.
-    using ChildSave = std::function<bool(TDM1 &dm, int codPedidos, QString *error)>;
-    std::vector<ChildSave> childSaves;
     // Sets the order's computed totals from the item rows the save stores, before its header is
     // written; unset, the header keeps the totals page's values.
     std::function<bool(Pedido &, QString *error)> orderTotals;
@@ -208,6 +202,7 @@ private:
     EventsPage *events_ = nullptr;
     ItemsPage *items_ = nullptr;
     BillingPage *billing_ = nullptr;
+    ReferencesPage *references_ = nullptr;
     QString emitenteEscolhido_;  // the issuer name as picked (or shown)
     QString clienteEscolhido_;   // the customer name as picked (or shown)
     bool showing_ = false;

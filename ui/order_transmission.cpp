@@ -45,7 +45,7 @@ void OrderTransmission::sBitBtn3Click() {
         using Desfecho = ResultadoEvento::Desfecho;
         Desfecho desfecho = Desfecho::NaoEnviado;
         std::optional<FrameButton> modo;  // the event button that opened the mode
-        if (ModoEvento == QStringLiteral("Carta de Correção")) {
+        if (ModoEvento == EventMode::CartaCorrecao) {
             modo = FrameButton::CartaCorrecao;
             if (CartaCorrecao) desfecho = CartaCorrecao();
             // A request that found no connection keeps the mode with its text, to be sent again.
@@ -57,7 +57,7 @@ void OrderTransmission::sBitBtn3Click() {
             form_.enableButton(FrameButton::Cancelamento, true);
             page_.refreshList(cod);
             form_.btnCancelarClick();
-        } else if (ModoEvento == QLatin1String("Cancelamento")) {
+        } else if (ModoEvento == EventMode::Cancelamento) {
             modo = FrameButton::Cancelamento;
             if (Cancelamento) desfecho = Cancelamento();
             if (desfecho == Desfecho::SemConexao) {

@@ -19,6 +19,9 @@ namespace Ui {
 class InvoicePage;
 }
 
+// The event mode of the invoice page: which of the frame's event buttons opened it.
+enum class EventMode { Nenhum, CartaCorrecao, Cancelamento };
+
 class OrderTransmission : public QObject {
     Q_OBJECT
 
@@ -35,9 +38,8 @@ public:
     std::function<ResultadoEvento::Desfecho()> Cancelamento;
     // The answer of the event just run, shown once the click has ended the event mode.
     PainelRetorno painelEvento;
-    // The event the window is entering: the caption of its button ("Carta de Correção",
-    // "Cancelamento"), empty when none.
-    QString ModoEvento;
+    // The event the window is entering, by the frame's button that opened it.
+    EventMode ModoEvento = EventMode::Nenhum;
 
     // What the last click of "Transmitir" ended with.
     const ResultadoTransmissao &ultimoResultado() const { return ultimo_; }

@@ -85,11 +85,10 @@ public:
     virtual QWidget &frameWidget() = 0;
     // The states, municipalities and countries the pages look up.
     virtual ReferenceLists &referenceLists() = 0;
-    // The frame's buttons: `run` (in `receiver`'s life) when one is clicked; enabled or not; its
-    // caption; a click as the user's.
+    // The frame's buttons: `run` (in `receiver`'s life) when one is clicked; enabled or not; a
+    // click as the user's.
     virtual void onClicked(FrameButton button, QObject *receiver, std::function<void()> run) = 0;
     virtual void enableButton(FrameButton button, bool enabled) = 0;
-    virtual QString buttonCaption(FrameButton button) const = 0;
     virtual void clickButton(FrameButton button) = 0;
     // The page control's page shown: 0 issuer, 1 customer and carrier, 2 product, 3 invoice,
     // 4 settings.
@@ -110,10 +109,10 @@ public:
     // The search-as-you-type family of every page; the pages add their members.
     virtual SearchFamily &searches() const = 0;
 
-    // The deferred save: shows "Salvando..." until the save timer has run `save` in one
-    // transaction; whether it was committed. `returned` gets the first statement's RETURNING row;
-    // `wholeDraw` waits the whole random draw (the issuer's edit-save) instead of its half.
-    virtual bool SalvarAdiado(DeferredSave save, bool wholeDraw = false, QSqlRecord *returned = nullptr) = 0;
+    // The deferred save: shows "Salvando..." until the save timer has run `save`, an engine
+    // operation that owns its transaction; whether it ran through. `wholeDraw` waits the whole
+    // random draw (the issuer's edit-save) instead of its half.
+    virtual bool SalvarAdiado(DeferredSave save, bool wholeDraw = false) = 0;
 
     // The mode's buttons; the invoice controls enabled for editing.
     virtual void Habilita() = 0;

@@ -56,14 +56,10 @@ private:
 
 bool ArquivoExiste(const QString &path) { return QFileInfo(path).isFile(); }
 
-// Whether the letter `codEvento` is a correction letter of the order `codPedidos`, read into `row`;
-// a letter that cannot be read is not.
+// Whether the letter `codEvento` is a correction letter of the order `codPedidos`, read into `row`.
+// Throws DatabaseError when it cannot be read.
 bool cartaDoPedido(TDM1 &dm, int codEvento, int codPedidos, EventoNfeRow &row) {
-    try {
-        row = LerEventoNfe(dm, codEvento);
-    } catch (const DatabaseError &) {
-        return false;
-    }
+    row = LerEventoNfe(dm, codEvento);
     return row.COD_PEDIDOS == codPedidos && row.TP_EVENTO == QLatin1String("110110");
 }
 
@@ -95,11 +91,9 @@ int PrintCommands::currentOrder() const {
 }
 
 QString PrintCommands::logoDoEmitente(int codEmitente) {
-    BufferedQuery q;
-    const ListQuery logo = LogoDoEmitente(codEmitente);
-    q.open(form_.dm(), logo.sql, logo.params);
-    if (q.isEmpty()) return QString();
-    return q.reader().text(QStringLiteral("LOGO_PATH")).trimmed();
+    const ListRows logo = readList(form_.dm(), LogoDoEmitente(codEmitente));
+    if (logo.rows.isEmpty()) return QString();
+    return RowReader(logo.rows.first(), logo.positions).text(QStringLiteral("LOGO_PATH")).trimmed();
 }
 
 QString PrintCommands::logoParaImprimir(int codEmitente) {
@@ -169,22 +163,16 @@ void PrintCommands::imprimirEvento(Evento evento) {
     // this order's, else its latest.
     EventoNfeRow row;
     int codEvento = 0;
-    if (carta && CartaSelecionada > 0 && cartaDoPedido(dm, CartaSelecionada, cod, row)) {
-        codEvento = CartaSelecionada;
-    } else {
-        // An event that cannot be looked for is one not found: the file check below tells it.
-        try {
+    try {
+        if (carta && CartaSelecionada > 0 && cartaDoPedido(dm, CartaSelecionada, cod, row)) {
+            codEvento = CartaSelecionada;
+        } else {
             codEvento = UltimoEventoNfe(dm, cod, carta ? QStringLiteral("110110") : QStringLiteral("110111"));
-        } catch (const DatabaseError &) {
-            codEvento = 0;
+            row = codEvento > 0 ? LerEventoNfe(dm, codEvento) : EventoNfeRow();
         }
-        row = EventoNfeRow();
-        try {
-            if (codEvento > 0) row = LerEventoNfe(dm, codEvento);
-        } catch (const DatabaseError &e) {
-            questions.inform(e.message(), UserQuestions::Icon::Error);
-            return;
-        }
+    } catch (const DatabaseError &e) {
+        questions.inform(e.message(), UserQuestions::Icon::Error);
+        return;
     }
     const QString arquivo = caminhoArmazenado(pasta, row.XML_RETORNO);
     if (codEvento <= 0 || !ArquivoExiste(arquivo)) {

@@ -1,5 +1,6 @@
 #include "ui/product_page.h"
 
+#include "engine/registers/register_saves.h"
 #include "ui/field_behaviours.h"
 #include "ui/notices.h"
 #include "ui/page_frame.h"
@@ -150,19 +151,12 @@ void ProductPage::EditarProduto() { salvarProduto(false); }
 
 void ProductPage::salvarProduto(bool novo) {
     if (!TodosCamposPreenchidosPro()) return;
-    const Produto p = produtoDaTela();
-    QString error;
-    StatementHolder &statement = qryProdIns;
-    const bool composed = ranThrough<DatabaseError>(
-        [&] {
-            if (novo) {
-                InserirProduto(statement, p);
-            } else {
-                AlterarProduto(statement, p);
-            }
-        },
-        &error);
-    saveComposed(*frame_, composed, error, statement, false, qryProdutos, novo);
+    Produto p = produtoDaTela();
+    if (novo) p.COD_PRODUTOS = 0;
+    TDM1 &dm = frame_->dm();
+    const auto check = [&p, novo] { ConferirProduto(p, !novo); };
+    const auto save = [&dm, p] { ::SalvarProduto(dm, p); };
+    saveRecord(*frame_, check, save, false, qryProdutos, novo);
 }
 
 void ProductPage::DBGrid5DblClick() {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "engine/database/produto_records.h"
-#include "engine/database/sql_statement.h"
 #include "ui/list_model.h"
 
 #include <QWidget>
@@ -31,8 +30,6 @@ public:
 
     // The result query of the searches, read to its end.
     ListModel qryProdutos;
-    // The product's save statement, run by the deferred save.
-    StatementHolder qryProdIns;
     // The row picked last, the base of an edit-save (key included).
     Produto produtoCarregado;
 

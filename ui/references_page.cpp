@@ -181,10 +181,3 @@ bool ReferencesPage::MostrarReferenciadas(QString *error) {
     setNotas(stored);
     return lidas;
 }
-
-bool ReferencesPage::SalvarReferenciada(TDM1 &dm, int codPedidos, QString *error) {
-    // The list keeps its rows as typed: should the order's save fail after this step, nothing
-    // written here survives and the rows must not carry its keys.
-    QList<NotaReferenciada> rows = notas();
-    return ranThrough<DatabaseError>([&] { ::SalvarReferenciada(dm, codPedidos, rows); }, error);
-}

@@ -39,10 +39,6 @@ public:
     void setNotas(const QList<NotaReferenciada> &notas);
     QMenu *PopupReferenciada() const { return popup_; }
 
-    // Replaces the stored documents of the order `codPedidos` by the list, every row under that
-    // order, in the caller's transaction (the order save's).
-    bool SalvarReferenciada(TDM1 &dm, int codPedidos, QString *error);
-
 public slots:
     void sButton7Click();
     void sListView10DblClick();

@@ -102,14 +102,15 @@ bool layoutAccepts(PageFrame &frame, const QList<CampoRecusado> &refused,
     return frame.CamposObrigatorios(checked, {}, QString(), marked);
 }
 
-bool saveComposed(PageFrame &frame, bool composed, const QString &error, StatementHolder &holder, bool wholeDraw,
-                  ListModel &results, bool novo, QSqlRecord *returned) {
-    if (!composed) {
+bool saveRecord(PageFrame &frame, const std::function<void()> &check, DeferredSave save, bool wholeDraw,
+                ListModel &results, bool novo) {
+    QString error;
+    if (!ranThrough<DatabaseError>(check, &error)) {
         UserQuestions::current().inform(error, UserQuestions::Icon::Information, kAtencao);
         return false;
     }
     frame.setMode(Mode::Browse);
-    if (!frame.SalvarAdiado(DeferredSave::Statement(holder), wholeDraw, returned)) {
+    if (!frame.SalvarAdiado(std::move(save), wholeDraw)) {
         frame.setMode(novo ? Mode::Novo : Mode::Editar);
         return false;
     }

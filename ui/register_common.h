@@ -5,7 +5,7 @@
 
 #include "engine/database/list_queries.h"
 #include "engine/database/register_field_rules.h"
-#include "engine/database/sql_statement.h"
+#include "ui/deferred_save.h"
 
 #include <QList>
 #include <QString>
@@ -62,9 +62,10 @@ bool requiredFilled(PageFrame &frame, const QList<std::pair<QWidget *, bool>> &f
 bool layoutAccepts(PageFrame &frame, const QList<CampoRecusado> &refused,
                    const QList<std::pair<CampoCadastro, QWidget *>> &fields);
 
-// Runs the composed save behind "Salvando..." in mode "Browse"; on a failure the page stays in its
-// mode (`novo`: "Novo", else "Editar"). `returned` gets an insert's RETURNING row.
-bool saveComposed(PageFrame &frame, bool composed, const QString &error, StatementHolder &holder, bool wholeDraw,
-                  ListModel &results, bool novo, QSqlRecord *returned = nullptr);
+// Asks `check` what the save would refuse of the values (Conferir*) and tells it; then runs the
+// register's `save` behind "Salvando..." in mode "Browse"; on a failure the page stays in its mode
+// (`novo`: "Novo", else "Editar").
+bool saveRecord(PageFrame &frame, const std::function<void()> &check, DeferredSave save, bool wholeDraw,
+                ListModel &results, bool novo);
 
 }  // namespace registers

@@ -77,7 +77,7 @@ void CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int environmen
          {QStringLiteral("TP_AMB"), environmentSetting + 1},
          {pedidos.keyColumn(), codPedidos}});
     if (cabecalho.returned.isEmpty() || cabecalho.returned.value(0).isNull()) {
-        records::Fail(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+        throw PedidoNaoEncontrado(codPedidos);
     }
     const int novo = cabecalho.returned.value(0).toInt();
 

@@ -272,3 +272,12 @@ ListQuery BuscaDePedidos(const QList<ColunaPedido> &colunas, int tamanho, CampoB
           depoisDe ? QVariant(depoisDe->emissao) : QVariant(QMetaType::fromType<QDateTime>())},
          {QStringLiteral("ULTIMO"), depoisDe ? QVariant(depoisDe->codPedidos) : QVariant(QMetaType::fromType<int>())}}};
 }
+
+ListRows readList(TDM1 &dm, const ListQuery &query) {
+    BufferedQuery result;
+    result.open(dm, query.sql, query.params);
+    ListRows read;
+    read.positions = result.positions();
+    for (result.first(); !result.eof(); result.next()) read.rows.append(result.record());
+    return read;
+}

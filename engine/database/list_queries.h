@@ -11,12 +11,22 @@
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 struct ListQuery {
     QString sql;
     SqlParams params;
 };
+
+// The rows of a list's query read to its end, so that no cursor stays open in the shared
+// transaction, and the column positions they share (null when the query gave no result).
+struct ListRows {
+    QList<QSqlRecord> rows;
+    std::shared_ptr<const ColumnPositions> positions;
+};
+// Throws DatabaseError with the database's reason.
+ListRows readList(TDM1 &dm, const ListQuery &query);
 
 // ---- reference lists ----
 

@@ -328,9 +328,16 @@ int ItemDeCodigo(int codigo, int itemDoNove) { return codigo == 9 ? itemDoNove :
 
 int CodigoDeItem(int item, int itemDoNove) { return item == itemDoNove ? 9 : item; }
 
-void LerPedido(TDM1 &dm, int codPedidos, Pedido &pedido) {
-    if (!PedidoColumns().loadByKey(dm, codPedidos, pedido)) Fail(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+PedidoNaoEncontrado::PedidoNaoEncontrado(int codPedidos)
+    : DatabaseError(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos)) {}
+
+void LerPedido(TDM1 &dm, int codPedidos, const records::ColumnTable<Pedido> &colunas, Pedido &pedido) {
+    Pedido lido = pedido;
+    if (!colunas.loadByKey(dm, codPedidos, lido)) throw PedidoNaoEncontrado(codPedidos);
+    pedido = std::move(lido);
 }
+
+void LerPedido(TDM1 &dm, int codPedidos, Pedido &pedido) { LerPedido(dm, codPedidos, PedidoColumns(), pedido); }
 
 void CarregarPedido(TDM1 &dm, int codPedidos, Pedido &pedido, QString &pastaArquivos) {
     Pedido p;
@@ -346,7 +353,7 @@ QString PastaArquivosDoPedido(TDM1 &dm, int codPedidos) {
     static const records::ColumnTable<Pedido> emitente =
         PedidoColumns().only({&Pedido::CNPJ_EMITENTE, &Pedido::COD_EMITENTE});
     Pedido p;
-    if (!emitente.loadByKey(dm, codPedidos, p)) Fail(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    LerPedido(dm, codPedidos, emitente, p);
     return PastaDoEmitente(dm, p.CNPJ_EMITENTE, p.COD_EMITENTE.value_or(0));
 }
 
@@ -372,7 +379,7 @@ Pedido LerPedidoTravado(TDM1 &dm, int codPedidos, const records::ColumnTable<Ped
             Fail(QStringLiteral("O pedido %1 está sendo alterado em outra estação neste momento. Tente novamente.")
                      .arg(codPedidos));
         }
-        if (linha.isEmpty()) Fail(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+        if (linha.isEmpty()) throw PedidoNaoEncontrado(codPedidos);
         Pedido p;
         colunas.load(linha.row(), p);
         return p;

@@ -202,7 +202,17 @@ using ColunaPedido = records::ColumnTable<Pedido>::Member;
 int ItemDeCodigo(int codigo, int itemDoNove);
 int CodigoDeItem(int item, int itemDoNove);
 
-// The order COD_PEDIDOS = `codPedidos` as stored.
+// No order has the key asked for: "Pedido <key> não encontrado.", whoever looked.
+class PedidoNaoEncontrado : public DatabaseError {
+public:
+    explicit PedidoNaoEncontrado(int codPedidos);
+};
+
+// The one read of an order by key: the columns of `colunas` of the order COD_PEDIDOS = `codPedidos`
+// as stored, into `pedido`, whose other members stay as they were. Throws PedidoNaoEncontrado when
+// no order has that key, DatabaseError with the database's reason when it cannot be read.
+void LerPedido(TDM1 &dm, int codPedidos, const records::ColumnTable<Pedido> &colunas, Pedido &pedido);
+// Every column of the order.
 void LerPedido(TDM1 &dm, int codPedidos, Pedido &pedido);
 
 // Loads the order COD_PEDIDOS = `codPedidos` with its fields as the invoice pages show them (the

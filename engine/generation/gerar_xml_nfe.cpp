@@ -16,19 +16,6 @@ namespace {
 
 const QString kPastaAssinar = QStringLiteral("1. Assinar");
 
-// The columns of `colunas` of the order row as stored.
-Pedido PedidoGravado(TDM1 &dm, int codPedidos, const records::ColumnTable<Pedido> &colunas) {
-    Pedido pedido;
-    bool encontrado = false;
-    try {
-        encontrado = colunas.loadByKey(dm, codPedidos, pedido);
-    } catch (const DatabaseError &e) {
-        throw ErroGeracao(QStringLiteral("Erro ao ler o pedido %1: %2").arg(codPedidos).arg(e.message()));
-    }
-    if (!encontrado) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
-    return pedido;
-}
-
 // The key and the layout of the document it names go together: a reader of the order's document
 // takes its rules from VERSAO_LEIAUTE.
 void GravarChave(TDM1 &dm, int codPedidos, const QString &digito, const QString &chave, Leiaute leiaute) {
@@ -237,7 +224,7 @@ const records::ColumnTable<Pedido> &ColunasDoDocumento() {
     return colunas;
 }
 
-Pedido LerPedidoDoDocumento(TDM1 &dm, int codPedidos) { return PedidoGravado(dm, codPedidos, ColunasDoDocumento()); }
+Pedido LerPedidoDoDocumento(TDM1 &dm, int codPedidos) { return PedidoDaGeracao(dm, codPedidos, ColunasDoDocumento()); }
 
 ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const AmbienteGeracao &ambiente) {
     ResultadoGeracao resultado;
@@ -320,7 +307,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         if (semNumero) {
             resultado.Numeracao = ProximoNumeroNF(dm, geracao.COD_PEDIDOS);
             static const records::ColumnTable<Pedido> numero = PedidoColumns().only({&Pedido::NUM_NF});
-            resultado.NumNFAtual = PedidoGravado(dm, geracao.COD_PEDIDOS, numero).NUM_NF.trimmed();
+            resultado.NumNFAtual = PedidoDaGeracao(dm, geracao.COD_PEDIDOS, numero).NUM_NF.trimmed();
             if (resultado.NumNFAtual.isEmpty()) {
                 throw ErroGeracao(QStringLiteral("A nota não recebeu número."));
             }

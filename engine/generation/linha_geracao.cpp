@@ -14,6 +14,18 @@ QString TextoDataHora(const QDateTime &momento, const QTimeZone &fuso) {
 
 QString TextoData(const QDate &data) { return data.toString(QStringLiteral("yyyy-MM-dd")); }
 
+Pedido PedidoDaGeracao(TDM1 &dm, int codPedidos, const records::ColumnTable<Pedido> &colunas) {
+    Pedido pedido;
+    try {
+        LerPedido(dm, codPedidos, colunas, pedido);
+    } catch (const PedidoNaoEncontrado &e) {
+        throw ErroGeracao(e.message());
+    } catch (const DatabaseError &e) {
+        throw ErroGeracao(QStringLiteral("Erro ao ler o pedido %1: %2").arg(codPedidos).arg(e.message()));
+    }
+    return pedido;
+}
+
 void FalharGeracao(const QString &onde, const QString &mensagem) {
     throw ErroGeracao(onde + QStringLiteral(": ") + mensagem);
 }

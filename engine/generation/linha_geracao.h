@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/database/decimal.h"
+#include "engine/database/pedido_records.h"
 #include "engine/database/record_columns.h"
 #include "engine/text_helpers.h"
 
@@ -28,6 +29,10 @@ QString TextoData(const QDate &data);
 
 // Stops the generation with an ErroGeracao "<onde>: <mensagem>".
 [[noreturn]] void FalharGeracao(const QString &onde, const QString &mensagem);
+
+// The columns of `colunas` of the order as stored (LerPedido), its failure as the generation's:
+// "Pedido <key> não encontrado." or "Erro ao ler o pedido <key>: <the database's reason>".
+Pedido PedidoDaGeracao(TDM1 &dm, int codPedidos, const records::ColumnTable<Pedido> &colunas);
 
 // One stored row as the document reads it, by the members of its record. A value that the document
 // cannot take stops the generation with an ErroGeracao that names `onde` ("Nota", "Item 2 (código

@@ -8,6 +8,7 @@
 #include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
 #include "engine/generation/erro_geracao.h"
+#include "engine/generation/linha_geracao.h"
 #include "engine/text_helpers.h"
 
 #include <QList>
@@ -16,28 +17,15 @@
 
 namespace {
 
-// The columns of `colunas` of the order.
-Pedido LerDoPedido(TDM1 &dm, int codPedidos, const records::ColumnTable<Pedido> &colunas) {
-    Pedido pedido;
-    bool encontrado = false;
-    try {
-        encontrado = colunas.loadByKey(dm, codPedidos, pedido);
-    } catch (const DatabaseError &e) {
-        throw ErroGeracao(QStringLiteral("Erro ao ler o pedido %1: %2").arg(codPedidos).arg(e.message()));
-    }
-    if (!encontrado) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
-    return pedido;
-}
-
 int EmitenteDoPedido(TDM1 &dm, int codPedidos) {
     static const records::ColumnTable<Pedido> emitente = PedidoColumns().only({&Pedido::COD_EMITENTE});
-    return LerDoPedido(dm, codPedidos, emitente).COD_EMITENTE.value_or(0);
+    return PedidoDaGeracao(dm, codPedidos, emitente).COD_EMITENTE.value_or(0);
 }
 
 // The environment stored with the order (TP_AMB): 1 production, 2 homologação.
 int AmbienteDoPedido(TDM1 &dm, int codPedidos) {
     static const records::ColumnTable<Pedido> ambienteDoPedido = PedidoColumns().only({&Pedido::TP_AMB});
-    const std::optional<int> tpAmb = LerDoPedido(dm, codPedidos, ambienteDoPedido).TP_AMB;
+    const std::optional<int> tpAmb = PedidoDaGeracao(dm, codPedidos, ambienteDoPedido).TP_AMB;
     const QString ambiente = tpAmb ? QString::number(*tpAmb) : QString();
     if (ambiente != QLatin1String("1") && ambiente != QLatin1String("2")) {
         throw ErroGeracao(
@@ -73,17 +61,17 @@ QList<Faixa> FaixasInutilizadas(TDM1 &dm, int codPedidos, int tpAmb) {
         InutilizacaoNFColumns().only({&InutilizacaoNF::CNPJ, &InutilizacaoNF::MOD_DOC, &InutilizacaoNF::SERIE_NF,
                                       &InutilizacaoNF::TP_AMB, &InutilizacaoNF::NUM_INI, &InutilizacaoNF::NUM_FIN});
     Pedido nota;
-    bool encontrado = false;
     BufferedQuery inutilizadas;
     try {
-        encontrado = colunasDoPedido.loadByKey(dm, codPedidos, nota);
+        LerPedido(dm, codPedidos, colunasDoPedido, nota);
         inutilizadas.open(dm, QStringLiteral("select %1 from %2 where trim(%3) = '102'")
                                   .arg(colunasDaFaixa.selectList(), colunasDaFaixa.table(),
                                        InutilizacaoNFColumns().name(&InutilizacaoNF::STATUS)));
+    } catch (const PedidoNaoEncontrado &e) {
+        throw ErroGeracao(e.message());
     } catch (const DatabaseError &e) {
         throw falha(e);
     }
-    if (!encontrado) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
     const QString cnpj = SomenteDigitos(nota.CNPJ_EMITENTE);
     const qint64 modelo = Inteiro(nota.MODELO_NF);
     const qint64 serie = Inteiro(nota.SERIE_NF);
@@ -142,7 +130,7 @@ void GravarNumeroNoPedido(TDM1 &dm, int codPedidos, const QString &numero) {
     } catch (const DatabaseError &e) {
         throw ErroGeracao(QStringLiteral("Erro ao gravar o número da nota: %1").arg(e.message()));
     }
-    if (resultado.rowsAffected == 0) throw ErroGeracao(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    if (resultado.rowsAffected == 0) throw ErroGeracao(PedidoNaoEncontrado(codPedidos).message());
 }
 
 // The scope goes on in a fresh snapshot of the database.

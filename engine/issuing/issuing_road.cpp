@@ -744,7 +744,10 @@ ResultadoTransmissao Emissao::executar() {
         relerDoPedido(dm_, cod_, {&Pedido::SITNFE, &Pedido::STATUS}, final);
         resultado_.sitNFe = final.SITNFE.value_or(0);
         resultado_.STATUS = final.STATUS.value_or(0);
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &e) {
+        // The clerk must know that what the window shows next (the list, the DANFE) may not be
+        // where the order stands.
+        resultado_.avisos.append({kSituacaoNaoRelida + e.message(), UserQuestions::Icon::Warning});
     }
     return resultado_;
 }

@@ -46,6 +46,9 @@ enum class DesfechoEmissao {
 inline constexpr int kEsperaConsumoIndevidoSegundos = 60 * 60;
 // The longest wait for the batch's tMed before the first query of its receipt.
 inline constexpr int kEsperaMaximaTMedSegundos = 15;
+// The box of a click whose last reading of the order failed, before the database's reason.
+inline const QString kSituacaoNaoRelida =
+    QStringLiteral("A situação da nota depois da transmissão não pôde ser lida no banco de dados: ");
 
 struct ResultadoTransmissao {
     int sitNFe = 0;  // the order's step after the click

@@ -44,16 +44,14 @@ Pedido lerPedidoEmissao(TDM1 &dm, int codPedidos) {
 
 Pedido lerPedidoDaEmissao(TDM1 &dm, int codPedidos) {
     Pedido p;
-    if (!ColunasDaEmissao().loadByKey(dm, codPedidos, p))
-        throw DatabaseError(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    LerPedido(dm, codPedidos, ColunasDaEmissao(), p);
     AparaCodigos(p);
     return p;
 }
 
 void relerDoPedido(TDM1 &dm, int codPedidos, const QList<ColunaPedido> &colunas, Pedido &pedido) {
     Pedido lido = pedido;
-    if (!PedidoColumns().only(colunas).loadByKey(dm, codPedidos, lido))
-        throw DatabaseError(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    LerPedido(dm, codPedidos, PedidoColumns().only(colunas), lido);
     AparaCodigos(lido);
     pedido = std::move(lido);
 }
@@ -85,7 +83,7 @@ void atualizarPedido(TransactionScope &, TDM1 &dm, int codPedidos, const records
     records::ComposeUpdate(update, PedidoColumns().table(), PedidoColumns().values(values), PedidoColumns().keyColumn(),
                            codPedidos);
     const StatementResult result = executeSql(dm, update.sql(), update.params(), SqlCommit::Later);
-    if (result.rowsAffected == 0) throw DatabaseError(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
+    if (result.rowsAffected == 0) throw PedidoNaoEncontrado(codPedidos);
 }
 
 int reservarLote(TransactionScope &, TDM1 &dm, int codEmitente) {

@@ -161,10 +161,9 @@ void Recusar(const SituacaoPedido &situacao, AcaoPedido acao) {
 }  // namespace
 
 void PedidoAlteravel(TDM1 &dm, int codPedidos) {
+    static const records::ColumnTable<Pedido> situacao = PedidoColumns().only(ColunasSituacao());
     Pedido p;
-    if (!PedidoColumns().only(ColunasSituacao()).loadByKey(dm, codPedidos, p)) {
-        throw DatabaseError(QStringLiteral("Pedido %1 não encontrado.").arg(codPedidos));
-    }
+    LerPedido(dm, codPedidos, situacao, p);
     Recusar(situacaoDoPedido(p), AcaoPedido::Editar);
 }
 

@@ -1,29 +1,49 @@
 #include "engine/orders/salvar_nota.h"
 
-#include "engine/database/pedido_records.h"
 #include "engine/database/record_columns.h"
 #include "engine/database/record_statements.h"
+#include "engine/database/sql_statement.h"
 #include "engine/orders/order_rules.h"
 
-void GravarCabecalhoPedido(TDM1 &dm, const StatementHolder &cabecalho, int codPedidos, QSqlRecord *returned) {
-    if (!cabecalho.isComposed()) records::Fail(QStringLiteral("Nenhum comando preparado para gravar."));
-    if (codPedidos > 0) PedidoAindaPermite(dm, codPedidos, AcaoPedido::Editar);
+namespace {
+
+// The header as the first work of the save's scope; the order's key.
+int GravarCabecalho(TDM1 &dm, const Pedido &pedido, int environmentSetting, int codPedidos) {
+    StatementHolder cabecalho;
+    if (codPedidos > 0) {
+        PedidoAindaPermite(dm, codPedidos, AcaoPedido::Editar);
+        Pedido alterado = pedido;
+        alterado.COD_PEDIDOS = codPedidos;
+        ComporAlteracaoPedido(cabecalho, alterado, environmentSetting);
+    } else {
+        InserirPedido(cabecalho, pedido, environmentSetting);
+    }
     const StatementResult resultado = records::Execute(dm, cabecalho.sql(), cabecalho.params());
-    if (codPedidos <= 0 && resultado.returned.isEmpty()) {
-        records::Fail(QStringLiteral("A inclusão da nota não devolveu a sua chave."));
+    if (codPedidos > 0) {
+        if (resultado.rowsAffected == 0) {
+            records::Fail(
+                QStringLiteral("Nenhuma alteração foi gravada: o pedido %1 não foi encontrado.").arg(codPedidos));
+        }
+        return codPedidos;
     }
-    if (codPedidos > 0 && resultado.rowsAffected == 0) {
-        records::Fail(QStringLiteral("Nenhuma alteração foi gravada: o pedido %1 não foi encontrado.").arg(codPedidos));
-    }
-    if (returned) *returned = resultado.returned;
+    if (resultado.returned.isEmpty()) records::Fail(QStringLiteral("A inclusão da nota não devolveu a sua chave."));
+    return resultado.returned.value(0).toInt();
 }
 
-void SalvarNotaInteira(TDM1 &dm, const StatementHolder &cabecalho, int &codPedidos, ListasDaNota &listas) {
-    if (!cabecalho.isComposed()) records::Fail(QStringLiteral("Nenhum comando preparado para gravar."));
+}  // namespace
+
+void ConferirNota(TDM1 &dm, const Pedido &pedido, int environmentSetting, bool alteracao) {
+    StatementHolder cabecalho;
+    if (alteracao) {
+        AlterarPedido(dm, cabecalho, pedido, environmentSetting);
+    } else {
+        InserirPedido(cabecalho, pedido, environmentSetting);
+    }
+}
+
+void SalvarNotaInteira(TDM1 &dm, const Pedido &pedido, int environmentSetting, int &codPedidos, ListasDaNota &listas) {
     TransactionScope escopo(dm);
-    QSqlRecord devolvido;
-    GravarCabecalhoPedido(dm, cabecalho, codPedidos, &devolvido);
-    const int chave = codPedidos > 0 ? codPedidos : devolvido.value(0).toInt();
+    const int chave = GravarCabecalho(dm, pedido, environmentSetting, codPedidos);
     ListasDaNota gravadas = listas;
     SalvarPedidosItens(dm, chave, gravadas.itens);
     SalvarCobranca(dm, chave, gravadas.duplicatas);

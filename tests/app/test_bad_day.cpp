@@ -319,7 +319,7 @@ private:
             expectAnyBox(QStringLiteral("Cancelamento"));
             clickThrough(ui()->sBitBtn5, "no letter while the cancellation is pending");
         }
-        CLERK_VERIFY(form_->orders().transmission().ModoEvento != QStringLiteral("Carta de Correção"));
+        CLERK_VERIFY(form_->orders().transmission().ModoEvento != EventMode::CartaCorrecao);
         shot(QStringLiteral("06_no_letter_while_cancellation_pending"));
     }
 

@@ -193,8 +193,8 @@ private slots:
                                     : QStringLiteral("Pedido cancelado pelo cliente antes da saida");
         prepare(letter, text);
         QWidget *eventPage = letter ? ui()->sTabSheet18 : ui()->sTabSheet19;
-        QPushButton *button = letter ? ui()->sBitBtn5 : ui()->sBitBtn6;
-        QCOMPARE(form_->orders().transmission().ModoEvento, button->text());
+        QCOMPARE(form_->orders().transmission().ModoEvento,
+                 letter ? EventMode::CartaCorrecao : EventMode::Cancelamento);
         QCOMPARE(ui()->sPageControl3->currentWidget(), eventPage);
         QCOMPARE(ui()->sPageControl3->currentIndex(), letter ? 8 : 9);
         QVERIFY(ui()->sPageControl3->isTabVisible(ui()->sPageControl3->currentIndex()));
@@ -228,7 +228,7 @@ private slots:
                  !letter && registered ? QStringLiteral("S") : QStringLiteral("N"));
 
         // The mode has ended, its text with it.
-        QVERIFY(form_->orders().transmission().ModoEvento.isEmpty());
+        QCOMPARE(form_->orders().transmission().ModoEvento, EventMode::Nenhum);
         for (QPlainTextEdit *memo : {ui()->sMemo3, ui()->sMemo5}) {
             QVERIFY(!memo->isEnabled());
             QVERIFY(memo->toPlainText().isEmpty());
@@ -359,7 +359,8 @@ private slots:
         QCOMPARE(events().ultimoResultado().desfecho, ResultadoEvento::Desfecho::Pendente);
         QCOMPARE(stored(letter ? kCarta : kCancelamento), 0);
         // The mode stays, with the text that may be at the authority.
-        QCOMPARE(form_->orders().transmission().ModoEvento, (letter ? ui()->sBitBtn5 : ui()->sBitBtn6)->text());
+        QCOMPARE(form_->orders().transmission().ModoEvento,
+                 letter ? EventMode::CartaCorrecao : EventMode::Cancelamento);
         QPlainTextEdit *memo = letter ? ui()->sMemo3 : ui()->sMemo5;
         QCOMPARE(memo->toPlainText(), text);
         QVERIFY(memo->isEnabled());
@@ -392,7 +393,7 @@ private slots:
         QVERIFY2(questions().texts().isEmpty(), qPrintable(questions().texts().join(u'\n')));
         QCOMPARE(stored(letter ? kCarta : kCancelamento), 1);
         QCOMPARE(storedText(letter ? "XCORRECAO" : "XJUSTIFICATIVA"), text);
-        QVERIFY(form_->orders().transmission().ModoEvento.isEmpty());
+        QCOMPARE(form_->orders().transmission().ModoEvento, EventMode::Nenhum);
         QCOMPARE(ui()->Label182->text(),
                  letter ? QStringLiteral("Evento Processado") : QStringLiteral("Evento Processado!"));
         QCOMPARE(page().QryPedidos.index(page().currentRow(), OrderListModel::ColStatus).data().toString(),
@@ -427,7 +428,8 @@ private slots:
         QVERIFY2(questions().texts().join(u'\n').contains(QStringLiteral("Conexão recusada")),
                  qPrintable(questions().texts().join(u'\n')));
         QPlainTextEdit *memo = letter ? ui()->sMemo3 : ui()->sMemo5;
-        QCOMPARE(form_->orders().transmission().ModoEvento, (letter ? ui()->sBitBtn5 : ui()->sBitBtn6)->text());
+        QCOMPARE(form_->orders().transmission().ModoEvento,
+                 letter ? EventMode::CartaCorrecao : EventMode::Cancelamento);
         QCOMPARE(memo->toPlainText(), text);
         QVERIFY(memo->isEnabled());
         QVERIFY(ui()->sBitBtn3->isEnabled());
@@ -440,7 +442,7 @@ private slots:
         QCOMPARE(posted(), 1);
         QCOMPARE(stored(letter ? kCarta : kCancelamento), 1);
         QCOMPARE(storedText(letter ? "XCORRECAO" : "XJUSTIFICATIVA"), text);
-        QVERIFY(form_->orders().transmission().ModoEvento.isEmpty());
+        QCOMPARE(form_->orders().transmission().ModoEvento, EventMode::Nenhum);
     }
 
     // A double click on "Transmitir" for a letter: the second click reaches the window while the
@@ -522,7 +524,7 @@ private slots:
         QCOMPARE(posted(), registered ? 1 : 0);
         QCOMPARE(stored(letter ? kCarta : kCancelamento), registered ? 1 : 0);
         if (registered) QCOMPARE(storedText(letter ? "XCORRECAO" : "XJUSTIFICATIVA"), Texto(kept));
-        QVERIFY(form_->orders().transmission().ModoEvento.isEmpty());
+        QCOMPARE(form_->orders().transmission().ModoEvento, EventMode::Nenhum);
         QCOMPARE(ui()->sPanel30->isVisible(), registered);
     }
 
@@ -603,7 +605,7 @@ private slots:
         openWindow();
         prepare(false, QStringLiteral("Pedido cancelado pelo cliente"));
         QTest::mouseClick(ui()->btnCancelar, Qt::LeftButton);
-        QVERIFY(form_->orders().transmission().ModoEvento.isEmpty());
+        QCOMPARE(form_->orders().transmission().ModoEvento, EventMode::Nenhum);
         QVERIFY(!ui()->sMemo5->isEnabled());
         QVERIFY(ui()->sMemo5->toPlainText().isEmpty());
         QVERIFY(ui()->sDBGrid1->isEnabled());

@@ -401,14 +401,6 @@ private slots:
         QVERIFY(pedido > 0);
         const int item = itens.at(1).COD_PEDIDOS_ITENS;
         const int chave = storedDeclaration(pedido, item);
-        // The item list's save, as the order's save runs it: the stored rows saved again.
-        page().childSaves.push_back([](TDM1 &db, int codPedidos, QString *error) {
-            QList<ItemPedido> stored;
-            return ranThrough([&] {
-                MostrarItensPedidos(db, codPedidos, stored);
-                SalvarPedidosItens(db, codPedidos, stored);
-            }, error);
-        });
         for (int save = 0; save < 2; ++save) {
             form_->btnEditarClick();
             QCOMPARE(modeName(form_->mode()), QStringLiteral("Editar"));

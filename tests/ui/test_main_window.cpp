@@ -41,6 +41,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -186,21 +187,18 @@ private slots:
         QVERIFY(!field->isEnabled());  // the register's controls are disabled again
     }
 
-    // The deferred save: the statement runs when the timer fires, inside one transaction, and
-    // its RETURNING row comes back; the window closes and the timer stops.
+    // The deferred save: the engine's operation runs once when the timer fires; the window closes
+    // and the timer stops.
     void deferredSave() {
         form_->sbtnEmitenteClick();
         form_->btnNovoClick();
-        ComposeState(form_->issuer().qryEmiIns, 91, QStringLiteral("ZY"));
         int pieces = 0;
-        QSqlRecord returned;
-        DeferredSave save =
-            DeferredSave::Statement(form_->issuer().qryEmiIns).then([&](TDM1 &, const QSqlRecord &first, QString *) {
-                ++pieces;
-                return first.value(0).toInt() == 91;
-            });
-        QVERIFY(form_->SalvarAdiado(save, false, &returned));
-        QCOMPARE(returned.value(0).toInt(), 91);
+        int returned = 0;
+        QVERIFY(form_->SalvarAdiado(StoreState(91, QStringLiteral("ZY"), [&](int stored) {
+            ++pieces;
+            returned = stored;
+        })));
+        QCOMPARE(returned, 91);
         QCOMPARE(pieces, 1);
         QVERIFY(!form_->FormSalvando()->isVisible());
         QVERIFY(!form_->TSalva_Nota.isActive());
@@ -219,14 +217,9 @@ private slots:
         form_->sbtnEmitenteClick();
         form_->btnNovoClick();
         typed->setText(QStringLiteral("Loja 1"));
-        ComposeState(form_->issuer().qryEmiIns, 92, QStringLiteral("BA"));  // BA exists: unique key violated
         bool later = false;
-        DeferredSave save =
-            DeferredSave::Statement(form_->issuer().qryEmiIns).then([&](TDM1 &, const QSqlRecord &, QString *) {
-                later = true;
-                return true;
-            });
-        QVERIFY(!form_->SalvarAdiado(save));
+        // BA exists: unique key violated.
+        QVERIFY(!form_->SalvarAdiado(StoreState(92, QStringLiteral("BA"), [&](int) { later = true; })));
         QVERIFY(!later);
         QVERIFY(!form_->FormSalvando()->isVisible());
         QVERIFY(!form_->TSalva_Nota.isActive());
@@ -240,17 +233,10 @@ private slots:
 
     // A later piece that fails takes the first statement back with it: all or nothing.
     void failingLaterPieceRollsBackTheHeader() {
-        ComposeState(form_->orders().qryPedidosIns, 93, QStringLiteral("ZX"));
-        DeferredSave save = DeferredSave::Statement(form_->orders().qryPedidosIns)
-                                .then([](TDM1 &dm, const QSqlRecord &, QString *error) {
-                                    return ranThrough<DatabaseError>(
-                                        [&] {
-                                            executeSql(dm, QStringLiteral("insert into NO_SUCH_TABLE (A) values (1)"),
-                                                       {}, SqlCommit::Later);
-                                        },
-                                        error);
-                                });
-        QVERIFY(!form_->SalvarAdiado(save));
+        TDM1 &dm = database_.Dm();
+        QVERIFY(!form_->SalvarAdiado(StoreState(93, QStringLiteral("ZX"), [&dm](int) {
+            executeSql(dm, QStringLiteral("insert into NO_SUCH_TABLE (A) values (1)"), {}, SqlCommit::Later);
+        })));
         QCOMPARE(questions_.asked().size(), 1);
         QVERIFY(testsupport::RowOf(database_.Dm(), QStringLiteral("UF"), QStringLiteral("COD_UF_IBGE"), 93).isEmpty());
     }
@@ -258,7 +244,6 @@ private slots:
     // Closing the window while a save waits for its timer runs the save first.
     void closeWhileASaveIsPending() {
         draw_ = 9998;  // 4999 ms
-        ComposeState(form_->customers().qryCliIns, 94, QStringLiteral("ZW"));
         QTimer::singleShot(50, form_.get(), [this] {
             QVERIFY(form_->savePending());
             QVERIFY(form_->TSalva_Nota.isActive());
@@ -267,7 +252,7 @@ private slots:
         });
         QElapsedTimer elapsed;
         elapsed.start();
-        QVERIFY(form_->SalvarAdiado(DeferredSave::Statement(form_->customers().qryCliIns)));
+        QVERIFY(form_->SalvarAdiado(StoreState(94, QStringLiteral("ZW"))));
         QVERIFY(elapsed.elapsed() < 4000);
         QVERIFY(!form_->isVisible());
         QVERIFY(!testsupport::RowOf(database_.Dm(), QStringLiteral("UF"), QStringLiteral("COD_UF_IBGE"), 94).isEmpty());
@@ -308,12 +293,10 @@ private slots:
     // The issuer's edit-save uses the whole draw; the others half of it.
     void delayFromTheRandomSource() {
         draw_ = 9;
-        ComposeState(form_->products().qryProdIns, 95, QStringLiteral("ZV"));
         QTimer::singleShot(0, form_.get(), [this] { QCOMPARE(form_->TSalva_Nota.interval(), 4); });
-        QVERIFY(form_->SalvarAdiado(DeferredSave::Statement(form_->products().qryProdIns)));
-        ComposeState(form_->products().qryProdIns, 96, QStringLiteral("ZU"));
+        QVERIFY(form_->SalvarAdiado(StoreState(95, QStringLiteral("ZV"))));
         QTimer::singleShot(0, form_.get(), [this] { QCOMPARE(form_->TSalva_Nota.interval(), 9); });
-        QVERIFY(form_->SalvarAdiado(DeferredSave::Statement(form_->products().qryProdIns), true));
+        QVERIFY(form_->SalvarAdiado(StoreState(96, QStringLiteral("ZU")), true));
     }
 
     // Focus colour and Enter/Esc on the settings notes.
@@ -630,12 +613,20 @@ private:
         return {ui_->btnNovo,     ui_->btnEditar,     ui_->btnSalvar,   ui_->btnCancelar, ui_->sbtnEmitente,
                 ui_->sbtnCliente, ui_->sSpeedButton1, ui_->sbtnProduto, ui_->sbtnNFe,     ui_->sbtnConfig};
     }
-    static void ComposeState(StatementHolder &holder, int code, const QString &abbreviation) {
-        holder.close();
-        holder.setSql({QStringLiteral("insert into UF (COD_UF_IBGE, DESC_UF) values (:COD_UF_IBGE, :DESC_UF)"),
-                       QStringLiteral("returning COD_UF_IBGE")});
-        holder.bind(QStringLiteral("COD_UF_IBGE"), code);
-        holder.bind(QStringLiteral("DESC_UF"), abbreviation);
+    // A save as the engine's operations are: the state `code` stored in a transaction of its own,
+    // then `after` (given the stored key) in the same one, committed together or not at all.
+    DeferredSave StoreState(int code, const QString &abbreviation, std::function<void(int)> after = {}) {
+        TDM1 &dm = database_.Dm();
+        return [&dm, code, abbreviation, after] {
+            TransactionScope scope(dm);
+            const StatementResult stored = executeSql(
+                dm,
+                QStringLiteral("insert into UF (COD_UF_IBGE, DESC_UF) values (:COD_UF_IBGE, :DESC_UF) "
+                               "returning COD_UF_IBGE"),
+                {{QStringLiteral("COD_UF_IBGE"), code}, {QStringLiteral("DESC_UF"), abbreviation}}, SqlCommit::Later);
+            if (after) after(stored.returned.value(0).toInt());
+            scope.commit();
+        };
     }
 
     std::optional<testsupport::WindowForms> ui_;

@@ -228,7 +228,7 @@ private slots:
                 ++cancelamentos;
                 return ResultadoEvento::Desfecho::Registrado;
             };
-            form_->orders().transmission().ModoEvento = QStringLiteral("Cancelamento");
+            form_->orders().transmission().ModoEvento = EventMode::Cancelamento;
             page().transmission().sBitBtn3Click();
             QCOMPARE(cancelamentos, 1);
             QCOMPARE(fixture_.Server().requests().size(), requests);

@@ -310,6 +310,49 @@ private slots:
                                   QStringLiteral("/052016/Cancelamento/Cancelamento_PDF/Canc_NF_%1_.pdf").arg(order)));
     }
 
+    // The order's events cannot be read (a column gone for the moment): the print tells the
+    // database's reason, not that the file is missing, and prints nothing.
+    void eventsNotRead_data() {
+        QTest::addColumn<bool>("letter");
+        QTest::addColumn<bool>("picked");  // a letter clicked in the events window
+        QTest::newRow("latest letter") << true << false;
+        QTest::newRow("picked letter") << true << true;
+        QTest::newRow("cancellation") << false << false;
+    }
+    void eventsNotRead() {
+        QFETCH(bool, letter);
+        QFETCH(bool, picked);
+        const int order = authorisedOrder(true);
+        QVERIFY(order > 0);
+        const int evento = insertEvent(order, letter ? QStringLiteral("110110") : QStringLiteral("110111"), 1,
+                                       letter ? QStringLiteral("CCe_X1.xml") : QStringLiteral("Canc_X.xml"));
+        QVERIFY(evento > 0);
+        openWindow(order);
+        page().printing().CartaSelecionada = picked ? evento : 0;
+        const auto renameColumn = [this](const char *from, const char *to) {
+            QVERIFY_RUNS(executeSql(dm(),
+                                    QStringLiteral("alter table EVENTO_NFE alter column %1 to %2")
+                                        .arg(QLatin1String(from), QLatin1String(to)),
+                                    {}));
+            QVERIFY_RUNS(dm().IBTransaction1.commitRetaining());
+        };
+        renameColumn("NSEQEVENTO", "NSEQ_FORA");
+        questions().setWhileShown([&](const QString &) { renameColumn("NSEQ_FORA", "NSEQEVENTO"); });
+        if (letter) {
+            page().printing().sButton11Click();
+        } else {
+            page().printing().sButton12Click();
+        }
+        questions().setWhileShown({});
+
+        const QStringList told = questions().texts();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first() != kArquivoInvalido && told.first().contains(QStringLiteral("NSEQEVENTO")),
+                 qPrintable(told.first()));
+        QCOMPARE(questions().asked().first().icon, UserQuestions::Icon::Error);
+        QCOMPARE(output_.offers.size(), 0);
+    }
+
     // The letter printed is the current order's latest, never another order's; the one clicked in
     // the events window when it is this order's. The cancellation likewise.
     void imprimirEventos() {

@@ -78,7 +78,6 @@ class TestCopiarPedido : public QObject {
         listas.itens = itens;
         listas.duplicatas = {SampleDuplicata("1", QDate(2016, 3, 1), "10")};
         listas.referencias = {ReferencedPaperInvoice()};
-        StatementHolder cabecalho;
         Pedido p = SampleOrder(1);
         p.COD_CLI_DESTINATARIO = 42;
         p.END_RETIRADA_DIF = true;
@@ -86,10 +85,7 @@ class TestCopiarPedido : public QObject {
         p.MEIO_PAGAMENTO = QStringLiteral("99");
         p.DESCRICAO_MEIO_PAGAMENTO = QStringLiteral("Permuta de mercadorias");
         int cod = 0;
-        QVNFE_RUN_OR_FAIL({
-            InserirPedido(cabecalho, p, 1);
-            SalvarNotaInteira(dm(), cabecalho, cod, listas);
-        });
+        QVNFE_RUN_OR_FAIL(SalvarNotaInteira(dm(), p, 1, cod, listas));
         if (!listas.itens.isEmpty()) {
             ImportacaoNFe di;
             di.COD_PEDIDOS_ITENS = listas.itens[0].COD_PEDIDOS_ITENS;

@@ -99,12 +99,8 @@ class TestOrderLines : public QObject {
 
     // A new order saved whole with `listas`; its key.
     int SalvarNova(ListasDaNota &listas, Pedido p = SampleOrder(1)) {
-        StatementHolder cabecalho;
         int cod = 0;
-        QVNFE_RUN_OR_FAIL({
-            InserirPedido(cabecalho, p, 1);
-            SalvarNotaInteira(dm(), cabecalho, cod, listas);
-        });
+        QVNFE_RUN_OR_FAIL(SalvarNotaInteira(dm(), p, 1, cod, listas));
         return cod;
     }
     // The order `cod` saved again with `listas`; false with `error` when the save failed.
@@ -114,9 +110,7 @@ class TestOrderLines : public QObject {
                 Pedido p;
                 LerPedido(dm(), cod, p);
                 if (!natureza.isEmpty()) p.NATUREZA_OP = natureza;
-                StatementHolder cabecalho;
-                AlterarPedido(dm(), cabecalho, p, 1);
-                SalvarNotaInteira(dm(), cabecalho, cod, listas);
+                SalvarNotaInteira(dm(), p, 1, cod, listas);
             },
             error);
     }
@@ -282,12 +276,10 @@ private slots:
         QCOMPARE(Stored(previous), antesAnterior);
 
         // The same lists as a new order: no new rows anywhere, the key left alone.
-        StatementHolder cabecalho;
         Pedido p = SampleOrder(1);
         if (where == "header") p.NATUREZA_OP = "FALHA";
-        QVERIFY_RUNS(InserirPedido(cabecalho, p, 1));
         int novo = 0;
-        QVERIFY_REFUSED(DatabaseError, error, SalvarNotaInteira(dm(), cabecalho, novo, mudadas));
+        QVERIFY_REFUSED(DatabaseError, error, SalvarNotaInteira(dm(), p, 1, novo, mudadas));
         QCOMPARE(novo, 0);
         for (qsizetype i = 0; i < tabelas.size(); ++i) QCOMPARE(Count(dm(), tabelas[i]), contagens[i]);
         QCOMPARE(Stored(previous), antesAnterior);
@@ -370,13 +362,13 @@ private slots:
         QVERIFY_RUNS(executeSql(dm(), "update PEDIDOS set STATUS = 1 where COD_PEDIDOS = :C", {{"C", cod}}));
         const QStringList antes = Stored(cod);
 
-        StatementHolder cabecalho;
-        cabecalho.setSql({QStringLiteral("update PEDIDOS set NATUREZA_OP = 'x' where COD_PEDIDOS = :C")});
-        cabecalho.bind(QStringLiteral("C"), cod);
+        Pedido p;
+        QVERIFY_RUNS(LerPedido(dm(), cod, p));
+        p.NATUREZA_OP = QStringLiteral("x");
         ListasDaNota vazias;
         int chave = cod;
         QString error;
-        QVERIFY_REFUSED(DatabaseError, error, SalvarNotaInteira(dm(), cabecalho, chave, vazias));
+        QVERIFY_REFUSED(DatabaseError, error, SalvarNotaInteira(dm(), p, 1, chave, vazias));
         QCOMPARE(error, QStringLiteral("A nota já foi autorizada e não pode ser alterada."));
         ImportacaoNFe outra = di;
         outra.COD_IMPORTACAO = 0;

@@ -179,13 +179,12 @@ private slots:
 
         // Stored under a copy of the same header, the items generate the same det elements.
         const int copy = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
-        StatementHolder semCabecalho;
-        semCabecalho.setSql({QStringLiteral("update PEDIDOS set NATUREZA_OP = NATUREZA_OP where COD_PEDIDOS = :C")});
-        semCabecalho.bind(QStringLiteral("C"), copy);
+        Pedido cabecalho;
+        QVERIFY_RUNS(LerPedido(fixture_.Dm(), copy, cabecalho));
         ListasDaNota listas;
         listas.itens = lida.itens;
         int cod = copy;
-        QVERIFY_RUNS(SalvarNotaInteira(fixture_.Dm(), semCabecalho, cod, listas));
+        QVERIFY_RUNS(SalvarNotaInteira(fixture_.Dm(), cabecalho, 1, cod, listas));
         const QByteArray again = Read(Generated(copy));
         QCOMPARE(Items(again), Items(original));
     }
@@ -425,11 +424,10 @@ private slots:
         listas.itens = {testsupport::SampleItem(QStringLiteral("A"), 4), st};
         listas.duplicatas = {testsupport::SampleDuplicata("001", QDate(2016, 1, 10), "10.5"),
                              testsupport::SampleDuplicata("002", QDate(2016, 2, 10), "5.25")};
-        StatementHolder cabecalho;
-        cabecalho.setSql({QStringLiteral("update PEDIDOS set NATUREZA_OP = NATUREZA_OP where COD_PEDIDOS = :C")});
-        cabecalho.bind(QStringLiteral("C"), order);
+        Pedido cabecalho;
+        QVERIFY_RUNS(LerPedido(fixture_.Dm(), order, cabecalho));
         int cod = order;
-        QVERIFY_RUNS(SalvarNotaInteira(fixture_.Dm(), cabecalho, cod, listas));
+        QVERIFY_RUNS(SalvarNotaInteira(fixture_.Dm(), cabecalho, 1, cod, listas));
         ImportacaoNFe di;
         di.COD_PEDIDOS_ITENS = listas.itens[1].COD_PEDIDOS_ITENS;
         di.NUMERO = QStringLiteral("DI-2015-1");
@@ -449,7 +447,7 @@ private slots:
             QVERIFY_RUNS(IncluirAdicao(fixture_.Dm(), adi));
         }
         // Saved again: the declaration stays with its item.
-        QVERIFY_RUNS(SalvarNotaInteira(fixture_.Dm(), cabecalho, cod, listas));
+        QVERIFY_RUNS(SalvarNotaInteira(fixture_.Dm(), cabecalho, 1, cod, listas));
 
         const QByteArray xml = Read(Generated(order));
         QCOMPARE(fixture_.SchemaErrors(xml), QString());

@@ -304,6 +304,29 @@ private slots:
         QVERIFY2(withAdvice->startsWith(box), qPrintable(*withAdvice));
     }
 
+    // The database lost while the click runs: the protocol's step fails, and the click's last
+    // reading of the order, which tells the window where the order stands, fails too; the clerk
+    // hears that one as well, with the database's reason.
+    void lastReadingOfAClosedDatabaseIsTold() {
+        const int order = fixture_.NewOrder({});
+        struct Closing : IssuingObserver {
+            testsupport::RoadFixture &fixture;
+            explicit Closing(testsupport::RoadFixture &f) : fixture(f) {}
+            void reached(const QString &point) override {
+                if (point == QLatin1String("nfeProc")) fixture.CloseConnections();
+            }
+        } closing(fixture_);
+        const ResultadoTransmissao result =
+            fixture_.Road(order, QDateTime(QDate(2015, 12, 10), QTime(9, 30)), &closing);
+        QVERIFY_OK(fixture_.ReopenConnections(&error_));
+        QVERIFY(!result.error.isEmpty());
+        QVERIFY(!result.avisos.isEmpty());
+        const Notice &last = result.avisos.last();
+        QVERIFY2(last.text.startsWith(kSituacaoNaoRelida), qPrintable(last.text));
+        QVERIFY2(last.text.size() > kSituacaoNaoRelida.size(), "the database's reason is missing");
+        QCOMPARE(last.icon, UserQuestions::Icon::Warning);
+    }
+
 private:
     QString hostsFile() { return fixture_.Generation().Home() + QStringLiteral("/sefaz_hosts_3.10.csv"); }
 

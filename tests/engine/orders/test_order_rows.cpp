@@ -2,8 +2,10 @@
 // rule as the row stands, also when another workstation changed it, and the register rows that an
 // order takes its issuer's and recipient's address from.
 #include "engine/database/cadastro_records.h"
+#include "engine/database/copiar_pedido.h"
 #include "engine/database/emitente_records.h"
 #include "engine/database/pedido_records.h"
+#include "engine/issuing/road_order.h"
 #include "engine/orders/excluir_pedido.h"
 #include "engine/orders/order_rules.h"
 #include "engine/orders/partes_do_pedido.h"
@@ -12,6 +14,11 @@
 #include "tests/support/test_database.h"
 
 #include <QtTest>
+
+#include <functional>
+
+using OrderCommand = std::function<void(TDM1 &, int)>;
+Q_DECLARE_METATYPE(OrderCommand)
 
 class TestOrderRows : public QObject {
     Q_OBJECT
@@ -113,8 +120,7 @@ private slots:
         Pedido p;
         QVERIFY_RUNS(LerPedido(dm(), cod, p));
         p.INFO_COMPLEMENTAR = QStringLiteral("Digitado nesta estação");
-        StatementHolder cabecalho;
-        QVERIFY_RUNS(AlterarPedido(dm(), cabecalho, p, 1));
+        QVERIFY_RUNS(ConferirNota(dm(), p, 1, true));
 
         QVERIFY_RUNS(other_.IBTransaction1.commitRetaining());  // it sees the new order
         QVERIFY_RUNS(executeSql(other_, QStringLiteral("update PEDIDOS set %1 where COD_PEDIDOS = :C").arg(change),
@@ -125,7 +131,7 @@ private slots:
             if (deleting) {
                 ExcluirPedido(dm(), cod);
             } else {
-                SalvarNotaInteira(dm(), cabecalho, cod, listas);
+                SalvarNotaInteira(dm(), p, 1, cod, listas);
             }
         });
         QCOMPARE(error, reason);
@@ -140,9 +146,37 @@ private slots:
         }
     }
 
-    void deleteOfAMissingOrder() {
+    // Every command that reads or changes an order by its key tells a missing one alike, as the
+    // one kind its callers tell apart from a database that cannot be read.
+    void missingOrder_data() {
+        QTest::addColumn<OrderCommand>("command");
+        using Command = OrderCommand;
+        QTest::newRow("delete") << Command([](TDM1 &dm, int cod) { ExcluirPedido(dm, cod); });
+        QTest::newRow("read") << Command([](TDM1 &dm, int cod) {
+            Pedido p;
+            LerPedido(dm, cod, p);
+        });
+        QTest::newRow("load for the pages") << Command([](TDM1 &dm, int cod) {
+            Pedido p;
+            QString pasta;
+            CarregarPedido(dm, cod, p, pasta);
+        });
+        QTest::newRow("files folder") << Command([](TDM1 &dm, int cod) { PastaArquivosDoPedido(dm, cod); });
+        QTest::newRow("may change") << Command([](TDM1 &dm, int cod) { PedidoAlteravel(dm, cod); });
+        QTest::newRow("road") << Command([](TDM1 &dm, int cod) { lerPedidoDaEmissao(dm, cod); });
+        QTest::newRow("road re-read") << Command([](TDM1 &dm, int cod) {
+            Pedido p;
+            relerDoPedido(dm, cod, {&Pedido::SITNFE}, p);
+        });
+        QTest::newRow("copy") << Command([](TDM1 &dm, int cod) {
+            int novo = 0;
+            CopiarPedido(dm, cod, fixedClock(QDateTime(QDate(2026, 1, 5), QTime(9, 0))), 1, novo);
+        });
+    }
+    void missingOrder() {
+        QFETCH(OrderCommand, command);
         QString error;
-        QVERIFY_REFUSED(DatabaseError, error, ExcluirPedido(dm(), 987654));
+        QVERIFY_REFUSED(PedidoNaoEncontrado, error, command(dm(), 987654));
         QCOMPARE(error, QStringLiteral("Pedido 987654 não encontrado."));
     }
 
