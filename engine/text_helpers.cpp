@@ -3,6 +3,7 @@
 #include "engine/conversion_error.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <array>
 
@@ -230,13 +231,22 @@ QString CalcularDigitoModulo11(const QString &digitos) {
     int peso = 2;
     for (qsizetype i = digitos.size() - 1; i >= 0; --i) {
         const QChar c = digitos.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+        // An alphanumeric CNPJ brings upper-case letters into the key; each counts as its code minus
+        // that of '0', so a key of digits keeps its digit.
+        const bool digito = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const bool letra = c >= QLatin1Char('A') && c <= QLatin1Char('Z');
+        if (!digito && !letra) {
             throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(c));
         }
         soma = (soma + (c.unicode() - '0') * peso) % 11;
         peso = peso == 9 ? 2 : peso + 1;
     }
     return soma < 2 ? QStringLiteral("0") : QString::number(11 - soma);
+}
+
+bool ChaveAcessoBemFormada(const QString &chave) {
+    static const QRegularExpression forma(QStringLiteral("^[0-9]{6}[0-9A-Z]{12}[0-9]{26}$"));
+    return forma.match(chave).hasMatch();
 }
 
 int NumeroAleatorio(int limite, QRandomGenerator *fonte) {
@@ -284,21 +294,54 @@ bool ValidarCPF(const QString &s) {
     return DigitoVerificador(soma) == (*d)[10];
 }
 
-bool ValidarCNPJ(const QString &s) {
-    if (SomenteNumeros(s).isEmpty()) return true;
-    const auto d = DigitosDocumento(s, 14);
-    if (!d) return false;
+QString DocumentoLimpo(const QString &texto) {
+    QString limpo;
+    for (const QChar c : texto) {
+        const QChar maiuscula = c.toUpper();
+        if ((maiuscula >= u'0' && maiuscula <= u'9') || (maiuscula >= u'A' && maiuscula <= u'Z')) limpo += maiuscula;
+    }
+    return limpo;
+}
+
+bool CnpjAlfanumerico(const QString &s) {
+    for (const QChar c : DocumentoLimpo(s)) {
+        if (c >= u'A' && c <= u'Z') return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The check digits of a CNPJ over its first 12 characters' values.
+bool DigitosCnpjConferem(const std::array<int, 14> &d) {
     constexpr int pesos1[12] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
     constexpr int pesos2[12] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3};
     int soma1 = 0;
     int soma2 = 0;
     for (std::size_t i = 0; i < 12; ++i) {
-        soma1 += (*d)[i] * pesos1[i];
-        soma2 += (*d)[i] * pesos2[i];
+        soma1 += d[i] * pesos1[i];
+        soma2 += d[i] * pesos2[i];
     }
     const int dv1 = DigitoVerificador(soma1);
     const int dv2 = DigitoVerificador(soma2 + dv1 * 2);
-    return dv1 == (*d)[12] && dv2 == (*d)[13];
+    return dv1 == d[12] && dv2 == d[13];
+}
+
+}  // namespace
+
+bool ValidarCNPJ(const QString &s) {
+    if (SomenteNumeros(s).isEmpty()) return true;
+    if (CnpjAlfanumerico(s)) {
+        // The Receita's alphanumeric form is exact: 12 letters or digits, then two digits, each
+        // character worth its code minus that of '0'.
+        const QString limpo = DocumentoLimpo(s);
+        if (limpo.size() != 14 || !limpo.at(12).isDigit() || !limpo.at(13).isDigit()) return false;
+        std::array<int, 14> valores{};
+        for (int i = 0; i < 14; ++i) valores[static_cast<std::size_t>(i)] = limpo.at(i).unicode() - '0';
+        return DigitosCnpjConferem(valores);
+    }
+    const auto d = DigitosDocumento(s, 14);
+    return d && DigitosCnpjConferem(*d);
 }
 
 QString RemoverCaracter(const QString &c, const QString &s) {

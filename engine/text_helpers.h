@@ -37,15 +37,21 @@ QString SemPontuacao(QString texto);
 QString RemoverAcentos(const QString &texto);
 
 // The parts joined as given; with `comDigito` the modulo-11 check digit follows. Throws
-// ConversionError when the digit is asked for and the parts hold something other than digits.
+// ConversionError when the digit is asked for and the parts hold something other than digits and
+// upper-case letters.
 QString MontarChaveAcesso(const QString &cUF, const QString &anoMes, const QString &documento, const QString &modelo,
                           const QString &serie, const QString &numero, const QString &tipoEmissao,
                           const QString &codigoNumerico, bool comDigito);
 
-// The check digit of the NF-e access key over `digitos`: weights 2 to 9 from the right, repeating;
-// a remainder of 0 or 1 gives "0", else 11 minus the remainder. Throws ConversionError on a
-// character other than 0-9.
+// The check digit of the NF-e access key over `digitos`: weights 2 to 9 from the right, repeating,
+// each character worth its code minus that of '0' (the issuer's CNPJ may bring letters A-Z); a
+// remainder of 0 or 1 gives "0", else 11 minus the remainder. Throws ConversionError on a
+// character other than 0-9 and A-Z.
 QString CalcularDigitoModulo11(const QString &digitos);
+
+// Whether `chave` has the form of an access key: 44 characters, the issuer's CNPJ (places 7 to 18)
+// digits or upper-case letters, every other place a digit.
+bool ChaveAcessoBemFormada(const QString &chave);
 
 // A uniformly drawn integer from 0 to `limite` - 1 (0 when `limite` is below 2). Draws from the
 // system's secure source unless a test hands in its own generator.
@@ -64,8 +70,13 @@ QString SomenteNumeros(const QString &s);
 // An empty CPF is invalid.
 bool ValidarCPF(const QString &s);
 // Check digits of a CNPJ, judged on its first 14 digits (fewer are padded with zeros on the right).
-// An empty CNPJ passes: the register pages check required fields themselves.
+// A CNPJ with letters (taken in upper case) is the alphanumeric form: exactly 12 letters or digits
+// and 2 digits. An empty CNPJ passes: the register pages check required fields themselves.
 bool ValidarCNPJ(const QString &s);
+// A CPF or CNPJ as the documents carry it: its digits and letters, the letters in upper case.
+QString DocumentoLimpo(const QString &texto);
+// Whether a CNPJ, punctuated or not, carries a letter (the form that only layout 4.00 takes).
+bool CnpjAlfanumerico(const QString &s);
 // `s` without the character `c`; a `c` of other than one character removes nothing.
 QString RemoverCaracter(const QString &c, const QString &s);
 // `s` without the occurrences of `sub`, found left to right without overlapping.

@@ -21,30 +21,67 @@ const char *const kPatterns[107] = {
     "113141", "114131", "311141", "411131", "211412", "211214", "211232", "2331112",
 };
 
+constexpr int kCodeC = 99;    // in set B: go on in set C
+constexpr int kCodeB = 100;   // in set C: go on in set B
+constexpr int kStartB = 104;
 constexpr int kStartC = 105;
 constexpr int kStop = 106;
+
+bool Digit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// How many digits follow from `from` on.
+qsizetype DigitRun(const QString &text, qsizetype from) {
+    qsizetype end = from;
+    while (end < text.size() && Digit(text[end])) ++end;
+    return end - from;
+}
+
+// Set C pays only for a run of at least four digits, or two that end the text.
+bool WorthSetC(const QString &text, qsizetype from) {
+    const qsizetype run = DigitRun(text, from);
+    return run >= 4 || (run >= 2 && from + run == text.size());
+}
 
 }  // namespace
 
 QString Code128C::refusal(const QString &digits) {
     if (digits.isEmpty() || digits.size() % 2 != 0)
-        return QStringLiteral("Código 128 C: número par de dígitos esperado, recebido \"%1\"").arg(digits);
+        return QStringLiteral("Código 128: número par de caracteres esperado, recebido \"%1\"").arg(digits);
     for (const QChar c : digits) {
-        if (c < u'0' || c > u'9')
-            return QStringLiteral("Código 128 C: só dígitos são aceitos, recebido \"%1\"").arg(digits);
+        if (!Digit(c) && (c < u'A' || c > u'Z'))
+            return QStringLiteral("Código 128: só dígitos e letras maiúsculas são aceitos, recebido \"%1\"")
+                .arg(digits);
     }
     return {};
 }
 
 QList<int> Code128C::symbols(const QString &digits) {
     if (const QString why = refusal(digits); !why.isEmpty()) throw ErroRelatorio(why);
-    QList<int> out{kStartC};
-    int sum = kStartC;
-    for (int i = 0; i < digits.size(); i += 2) {
-        const int value = (digits[i].unicode() - u'0') * 10 + (digits[i + 1].unicode() - u'0');
-        out.append(value);
-        sum += value * (i / 2 + 1);
+    bool setC = WorthSetC(digits, 0);
+    QList<int> out{setC ? kStartC : kStartB};
+    qsizetype i = 0;
+    while (i < digits.size()) {
+        if (setC) {
+            if (DigitRun(digits, i) >= 2) {
+                out.append((digits[i].unicode() - u'0') * 10 + (digits[i + 1].unicode() - u'0'));
+                i += 2;
+                continue;
+            }
+            out.append(kCodeB);
+            setC = false;
+        }
+        // An odd run of digits gives its first digit to set B, so that the rest go in pairs.
+        const qsizetype run = DigitRun(digits, i);
+        if (WorthSetC(digits, i) && run % 2 == 0) {
+            out.append(kCodeC);
+            setC = true;
+            continue;
+        }
+        out.append(digits[i].unicode() - 32);
+        ++i;
     }
+    int sum = out.first();
+    for (qsizetype k = 1; k < out.size(); ++k) sum += out[k] * int(k);
     out.append(sum % 103);
     out.append(kStop);
     return out;

@@ -1,5 +1,7 @@
-// Code 128, code set C: the access key's bar code. Start C, one symbol per pair of digits, the
-// modulo-103 check symbol and the stop; drawn as filled rectangles between quiet zones.
+// Code 128 of the access key: pairs of digits in code set C; the upper-case letters of an
+// alphanumeric CNPJ (and a digit that would break a pair) in code set B, switching back to C for
+// the digits that follow. Start, data, the modulo-103 check symbol and the stop; drawn as filled
+// rectangles between quiet zones.
 #pragma once
 
 #include <QList>
@@ -13,7 +15,8 @@ public:
     // Quiet zone on each side, in modules.
     static constexpr int kQuietZone = 10;
 
-    // Why `digits` cannot be drawn (it must be a non-empty, even count of digits 0-9); empty when it can.
+    // Why `digits` cannot be drawn (it must be a non-empty, even count of digits 0-9 and upper-case
+    // letters A-Z); empty when it can.
     static QString refusal(const QString &digits);
     // The symbol values (start, data, check, stop) of `digits`. Throws ErroRelatorio with the
     // refusal when it is refused, as do widths() and draw().

@@ -26,7 +26,8 @@ CustomerPage::~CustomerPage() = default;
 void CustomerPage::attach(PageFrame &frame) {
     frame_ = &frame;
     addFieldBehaviours(frame.fieldBehaviours());
-    for (QLineEdit *edit : {ui_->sEdit10, ui_->sEdit16, ui_->sEdit24, ui_->sEdit21}) edit->setValidator(digits(edit));
+    for (QLineEdit *edit : {ui_->sEdit16, ui_->sEdit24, ui_->sEdit21}) edit->setValidator(digits(edit));
+    ui_->sEdit10->setValidator(documentChars(ui_->sEdit10));
     ui_->sDBLookupComboBox3->setLookup(&frame.referenceLists().qryPais, 0, 1);
     ui_->sDBLookupComboBox4->setLookup(&frame.referenceLists().qryUF, 0, 1);
     ui_->sDBLookupComboBox2->setLookup(&frame.referenceLists().qryMunicipio, 1, 2);

@@ -31,7 +31,8 @@ void IssuerPage::attach(PageFrame &frame) {
     frame_ = &frame;
     addFieldBehaviours(frame.fieldBehaviours());
     // Key filters as validators, so pasted text is filtered too.
-    for (QLineEdit *edit : {ui_->sEdit25, ui_->sEdit3, ui_->sEdit12, ui_->sEdit13, ui_->sEdit9, ui_->sEdit78,
+    ui_->sEdit25->setValidator(documentChars(ui_->sEdit25));
+    for (QLineEdit *edit : {ui_->sEdit3, ui_->sEdit12, ui_->sEdit13, ui_->sEdit9, ui_->sEdit78,
                             ui_->sEdit79, ui_->sEdit80}) {
         edit->setValidator(digits(edit));
     }

@@ -990,7 +990,7 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     p.COD_MUNFG = Key(data->sDBLookupComboBox12);
     p.TRANSP_FRETE_CONTA = code(Index(data->sComboBox2), 3);
     // The column holds the document's 14 or 11 digits; the default comes punctuated.
-    p.AUTXML_CNPJCPF = SomenteNumeros(data->sEdit66->text());
+    p.AUTXML_CNPJCPF = DocumentoLimpo(data->sEdit66->text());
 
     Ui::InvoiceIssuerPage *issuer = issuerForm();
     p.NOME_EMITENTE = issuer->sEdit35->text();

@@ -58,6 +58,24 @@ QValidator *digits(QObject *parent, const QString &pattern) {
     return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
 }
 
+namespace {
+
+class DocumentValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override {
+        input = input.toUpper();
+        for (const QChar c : input) {
+            if (!(c >= u'0' && c <= u'9') && !(c >= u'A' && c <= u'Z')) return Invalid;
+        }
+        return Acceptable;
+    }
+};
+
+}  // namespace
+
+QValidator *documentChars(QObject *parent) { return new DocumentValidator(parent); }
+
 void search(PageFrame &frame, ListModel &query, const ListQuery &search, QLineEdit *field) {
     QString error;
     if (!query.open(frame.dm(), search, &error)) informNotRead(QStringLiteral("A pesquisa não pôde ser feita"), error);

@@ -42,6 +42,10 @@ std::function<void()> panelPlacer(QWidget *panel, QWidget *field, QWidget *leftO
 // A key filter as a validator, so that pasted text is filtered too.
 QValidator *digits(QObject *parent, const QString &pattern = QStringLiteral("[0-9]*"));
 
+// A CPF or CNPJ field's filter: digits and letters (an alphanumeric CNPJ), letters turned to upper
+// case as they are typed or pasted.
+QValidator *documentChars(QObject *parent);
+
 // Runs a register search of the field's text; then the search family shows the result panel.
 void search(PageFrame &frame, ListModel &query, const ListQuery &search, QLineEdit *field);
 

@@ -304,7 +304,7 @@ ColumnValues ColunasGravadas(const Pedido &p, bool inserindo, int environmentSet
 }
 
 QString PastaDoEmitente(TDM1 &dm, const QString &cnpjEmitente, int codEmitente) {
-    const QString digitos = SomenteDigitos(cnpjEmitente);
+    const QString digitos = DocumentoLimpo(cnpjEmitente);
     if (digitos.isEmpty()) return {};
     BufferedQuery emitentes;
     emitentes.open(dm, QStringLiteral("select COD_SINTEGRA_INFO, CGC, PATH_ARQUIVOS from SINTEGRA_INFO"), {});
@@ -312,7 +312,7 @@ QString PastaDoEmitente(TDM1 &dm, const QString &cnpjEmitente, int codEmitente) 
     bool achou = false;
     for (emitentes.first(); !emitentes.eof(); emitentes.next()) {
         RowReader r = emitentes.reader();
-        if (SomenteDigitos(r.text(QStringLiteral("CGC"))) != digitos) continue;
+        if (DocumentoLimpo(r.text(QStringLiteral("CGC"))) != digitos) continue;
         // Two issuers with one CNPJ: the order's own issuer row wins.
         if (!achou || r.integer(QStringLiteral("COD_SINTEGRA_INFO")) == codEmitente) {
             encontrada = r.text(QStringLiteral("PATH_ARQUIVOS"));

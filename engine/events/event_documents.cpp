@@ -26,7 +26,7 @@ void PreencherInfEvento(InfEvento &inf, const Pedido &pedido, const QString &cod
     inf.Set_Id(IdEvento(codigoEvento, pedido.CHAVE_NFE.trimmed(), sequencia));
     inf.Set_cOrgao(pedido.COD_UF_EMITENTE ? QString::number(*pedido.COD_UF_EMITENTE) : QString());
     inf.Set_tpAmb(pedido.TP_AMB ? QString::number(*pedido.TP_AMB) : QString());
-    inf.Set_CNPJ(SomenteDigitos(pedido.CNPJ_EMITENTE));
+    inf.Set_CNPJ(DocumentoLimpo(pedido.CNPJ_EMITENTE));
     inf.Set_chNFe(pedido.CHAVE_NFE.trimmed());
     inf.Set_dhEvento(TextoDataHora(agora, fuso));
     inf.Set_tpEvento(codigoEvento);

@@ -86,7 +86,7 @@ bool RegistraFaixa(const RespostaInut &r, const Faixa &f, bool exigirEco) {
     };
     return r.cStat == QStringLiteral("102") && !r.nProt.isEmpty() && igual(r.tpAmb, r.tpAmb == f.tpAmb) &&
            igual(r.cUF, r.cUF == f.cUF) && igual(r.ano, r.ano == f.ano) &&
-           igual(r.CNPJ, SomenteDigitos(r.CNPJ) == f.cnpj) && igual(r.mod, r.mod == f.modelo) &&
+           igual(r.CNPJ, DocumentoLimpo(r.CNPJ) == f.cnpj) && igual(r.mod, r.mod == f.modelo) &&
            igual(r.serie, num(r.serie) == f.serieNum) && igual(r.nNFIni, num(r.nNFIni) == f.ini) &&
            igual(r.nNFFin, num(r.nNFFin) == f.fin);
 }
@@ -182,7 +182,7 @@ void Inutilizacao::conferir() {
     f.ano = dados_.ANO.trimmed();
     if (!QRegularExpression(QStringLiteral("^[0-9]{2}$")).match(f.ano).hasMatch())
         throw Parada{QStringLiteral("O campo Ano deve conter 2 dígitos.(Ex.: 2016 = 16).")};
-    f.cnpj = SomenteDigitos(dados_.CNPJ);
+    f.cnpj = DocumentoLimpo(dados_.CNPJ);
     if (f.cnpj.size() != 14) throw Parada{QStringLiteral("O CNPJ do emitente deve ter 14 dígitos.")};
     f.modelo = dados_.MODELO.trimmed();
     if (!QRegularExpression(QStringLiteral("^[0-9]{2}$")).match(f.modelo).hasMatch())
@@ -214,7 +214,7 @@ void Inutilizacao::buscarEmitente() {
     });
     for (q.first(); !q.eof(); q.next()) {
         RowReader r = q.reader();
-        if (SomenteDigitos(r.text(QStringLiteral("CGC"))) != faixa_.cnpj) continue;
+        if (DocumentoLimpo(r.text(QStringLiteral("CGC"))) != faixa_.cnpj) continue;
         emitente_ = {r.integer(QStringLiteral("COD_SINTEGRA_INFO")), r.text(QStringLiteral("PATH_ARQUIVOS")).trimmed()};
         break;
     }
@@ -247,7 +247,7 @@ void Inutilizacao::buscarPedidos() {
         if (!numero || *numero < faixa_.ini || *numero > faixa_.fin) continue;
         if (num(p.SERIE_NF) != faixa_.serieNum) continue;
         if (p.MODELO_NF.trimmed() != faixa_.modelo) continue;
-        if (SomenteDigitos(p.CNPJ_EMITENTE) != faixa_.cnpj) continue;
+        if (DocumentoLimpo(p.CNPJ_EMITENTE) != faixa_.cnpj) continue;
         SituacaoPedido s = situacaoDoPedido(p);
         s.NUM_NF = QString::number(*numero);  // as the range counts it
         // Voiding a number whose invoice may already be at the authority could issue it twice.

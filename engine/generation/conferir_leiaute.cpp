@@ -3,9 +3,14 @@
 // as the order's window shows it.
 #include "engine/generation/erro_geracao.h"
 #include "engine/generation/generation_stages.h"
+#include "engine/text_helpers.h"
 #include "nfe_model/layout_check.h"
 
 #include <QHash>
+#include <QRegularExpression>
+
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -135,8 +140,7 @@ QString Caminho(const LayoutTypes::Element *e) {
 }
 
 // A field as the clerk finds it: its caption and page where the window shows it, and its element.
-QString Campo(const LayoutTypes::Element *e) {
-    const QString caminho = Caminho(e);
+QString CampoDoCaminho(const QString &caminho) {
     auto legenda = Legendas().constFind(caminho);
     if (legenda == Legendas().cend()) {
         QStringList partes = caminho.split(QLatin1Char('/'));
@@ -148,11 +152,37 @@ QString Campo(const LayoutTypes::Element *e) {
         .arg(QString::fromUtf8(legenda->campo), QString::fromUtf8(legenda->pagina), caminho);
 }
 
+QString Campo(const LayoutTypes::Element *e) { return CampoDoCaminho(Caminho(e)); }
+
+// The field and the CNPJ of a value refused only because the CNPJ is in the Receita's alphanumeric
+// form, which only layout 4.00 takes; the key (infNFe's Id), checked before the fields, carries
+// the issuer's.
+std::optional<std::pair<QString, QString>> CnpjSoDo400(const LayoutFault &f) {
+    static const QRegularExpression forma(QStringLiteral("^[0-9A-Z]{12}[0-9]{2}$"));
+    if (!f.element) return std::nullopt;
+    std::pair<QString, QString> achado;
+    if (f.element->path.endsWith(QLatin1String("/CNPJ"))) {
+        achado = {Campo(f.element), f.value};
+    } else if (f.element->path.endsWith(QLatin1String("@Id")) && f.value.startsWith(QLatin1String("NFe")) &&
+               ChaveAcessoBemFormada(f.value.mid(3))) {
+        achado = {CampoDoCaminho(QStringLiteral("emit/CNPJ")), f.value.mid(9, 14)};
+    } else {
+        return std::nullopt;
+    }
+    if (!CnpjAlfanumerico(achado.second) || !forma.match(achado.second).hasMatch()) return std::nullopt;
+    return achado;
+}
+
 QString Descricao(const LayoutFault &f) {
     using Kind = LayoutFault::Kind;
     const QString campo = Campo(f.element);
     switch (f.kind) {
         case Kind::Value:
+            if (const auto cnpj = CnpjSoDo400(f)) {
+                return QStringLiteral("%1: o CNPJ alfanumérico \"%2\" só é aceito no leiaute 4.00 (VersaoXML da seção "
+                                      "[NFe] da configuração).")
+                    .arg(cnpj->first, cnpj->second);
+            }
             return f.value.isEmpty()
                        ? QStringLiteral("%1 não preenchido (o leiaute exige %2).").arg(campo, f.rule)
                        : QStringLiteral("%1: o leiaute não aceita \"%2\" (%3).").arg(campo, f.value, f.rule);

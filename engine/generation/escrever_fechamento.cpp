@@ -40,11 +40,10 @@ void EscreverTransporte(IXMLTransp &transp, const LinhaPedido &p) {
     transp.Set_modFrete(p.Limpo(&Pedido::TRANSP_FRETE_CONTA, u'N', 1));
     if (p.Texto(&Pedido::TRANSP_FRETE_CONTA) == QLatin1String("9")) return;  // no freight
 
-    QString documento = p.Texto(&Pedido::TRANSP_CNPJ_CPF);
-    RemoverPontuacao(documento);
+    const QString documento = DocumentoLimpo(p.Texto(&Pedido::TRANSP_CNPJ_CPF));
     const auto transportadora = [&transp] { return transp.Get_transporta(); };
     if (documento.size() == 14) {
-        transportadora()->Set_CNPJ(LimparCampo(documento, u'C', 14));
+        transportadora()->Set_CNPJ(documento);
     } else if (!documento.isEmpty()) {
         transportadora()->Set_CPF(LimparCampo(documento, u'C', 11));
     }

@@ -21,9 +21,9 @@ QString Cep(const QString &texto) {
 }
 
 void EscreverEmitente(IXMLEmit &emitente, const LinhaPedido &p, bool homologacao) {
-    const QString documento = SemPontuacao(p.Texto(&Pedido::CNPJ_EMITENTE));
+    const QString documento = DocumentoLimpo(p.Texto(&Pedido::CNPJ_EMITENTE));
     if (documento.size() == 14) {
-        emitente.Set_CNPJ(LimparCampo(documento, u'N', 14));
+        emitente.Set_CNPJ(documento);
     } else if (!documento.isEmpty()) {
         emitente.Set_CPF(LimparCampo(documento, u'N', 11));
     }
@@ -72,12 +72,12 @@ QString IndicadorIE(const LinhaPedido &p, bool estrangeiro) {
 
 void EscreverDestinatario(IXMLDest &dest, const LinhaPedido &p, bool homologacao) {
     const bool estrangeiro = p.Texto(&Pedido::UF_DESTINATARIO) == QLatin1String("EX");
-    const QString documento = SemPontuacao(p.Texto(&Pedido::CNPJ_DESTINATARIO));
+    const QString documento = DocumentoLimpo(p.Texto(&Pedido::CNPJ_DESTINATARIO));
     if (estrangeiro) {
         // A foreign buyer is named by the empty idEstrangeiro; reading it creates it.
         dest.Get_idEstrangeiro();
     } else if (documento.size() == 14) {
-        dest.Set_CNPJ(LimparCampo(documento, u'C', 14));
+        dest.Set_CNPJ(documento);
     } else if (!documento.isEmpty()) {
         dest.Set_CPF(LimparCampo(documento, u'C', 11));
     }
@@ -129,8 +129,8 @@ const ColunasLocal kEntrega{&Pedido::END_ENTREGA_DIF, &Pedido::CPFCNPJ_ENTREGA, 
                             &Pedido::COD_MUN_ENTREGA, &Pedido::MUN_ENTREGA,         &Pedido::UF_ENTREGA};
 
 void EscreverLocal(IXMLTLocal &local, const LinhaPedido &p, const ColunasLocal &c) {
-    const QString documento = SemPontuacao(p.Texto(c.cpfCnpj).trimmed());
-    if (documento.size() == 14) local.Set_CNPJ(LimparCampo(documento, u'C', 14));
+    const QString documento = DocumentoLimpo(p.Texto(c.cpfCnpj));
+    if (documento.size() == 14) local.Set_CNPJ(documento);
     if (documento.size() == 11) local.Set_CPF(LimparCampo(documento, u'C', 11));
     local.Set_xLgr(p.Limpo(c.logradouro, u'C', 60));
     local.Set_nro(p.Limpo(c.numero, u'C', 60));
@@ -152,7 +152,7 @@ void EscreverPartes(IXMLInfNFe &inf, const LinhaPedido &pedido, int tpAmb) {
 
     // Only a reader whose CPF or CNPJ has right check digits is authorised: a wrong one (such as the
     // placeholder 99.999.999/0001-99 of older configurations) would authorise nobody, or a stranger.
-    const QString leitor = SomenteDigitos(pedido.Texto(&Pedido::AUTXML_CNPJCPF));
+    const QString leitor = DocumentoLimpo(pedido.Texto(&Pedido::AUTXML_CNPJCPF));
     if (DocumentoValido(leitor, DocumentoAceito::CpfOuCnpj)) {
         IXMLAutXML &autXML = *inf.Get_autXML();
         if (leitor.size() == 14) {

@@ -33,7 +33,7 @@ ReferenciaNFe Compor(const NotaReferenciada &nota, int posicao) {
     if (r.TIPO_DOC == 0 || r.TIPO_DOC == 1) {
         const QString documento = r.TIPO_DOC == 0 ? QStringLiteral("NF-e") : QStringLiteral("CT-e");
         r.chave = nota.CHAVE_ACESSO.trimmed();
-        if (!Digitos(r.chave, 44, 44)) {
+        if (!ChaveAcessoBemFormada(r.chave)) {
             Falhar(posicao, QStringLiteral("a chave de acesso da %1 referenciada \"%2\" não tem 44 dígitos.")
                                 .arg(documento, nota.CHAVE_ACESSO));
         }

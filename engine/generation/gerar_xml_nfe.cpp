@@ -264,8 +264,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         const QString formaEmissao = FormaDeEmissao(pedido);
         ItensPedido itens = LerItens(dm, geracao.COD_PEDIDOS);
         const QList<ReferenciaNFe> referencias = LerReferencias(dm, geracao.COD_PEDIDOS);
-        QString documento = pedido.Texto(&Pedido::CNPJ_EMITENTE);
-        RemoverPontuacao(documento);
+        const QString documento = DocumentoLimpo(pedido.Texto(&Pedido::CNPJ_EMITENTE));
         QString serie = pedido.Limpo(&Pedido::SERIE_NF, u'N', 3);
         if (serie.isEmpty()) serie = QStringLiteral("0");
 

@@ -72,7 +72,7 @@ QList<Faixa> FaixasInutilizadas(TDM1 &dm, int codPedidos, int tpAmb) {
     } catch (const DatabaseError &e) {
         throw falha(e);
     }
-    const QString cnpj = SomenteDigitos(nota.CNPJ_EMITENTE);
+    const QString cnpj = DocumentoLimpo(nota.CNPJ_EMITENTE);
     const qint64 modelo = Inteiro(nota.MODELO_NF);
     const qint64 serie = Inteiro(nota.SERIE_NF);
     QList<Faixa> faixas;
@@ -83,7 +83,7 @@ QList<Faixa> FaixasInutilizadas(TDM1 &dm, int codPedidos, int tpAmb) {
         } catch (const DatabaseError &e) {
             throw falha(e);
         }
-        if (SomenteDigitos(r.CNPJ) != cnpj) continue;
+        if (DocumentoLimpo(r.CNPJ) != cnpj) continue;
         if (Inteiro(r.MOD_DOC) != modelo) continue;
         if (Inteiro(r.SERIE_NF) != serie) continue;
         if (Inteiro(r.TP_AMB) != tpAmb) continue;

@@ -18,7 +18,7 @@ struct EmitenteDoCadastro {
 };
 
 EmitenteDoCadastro EmitenteCadastrado(TDM1 &dm, const QString &documento) {
-    const QString digitos = SomenteDigitos(documento);
+    const QString digitos = DocumentoLimpo(documento);
     BufferedQuery emitentes;
     try {
         emitentes.open(
@@ -29,7 +29,7 @@ EmitenteDoCadastro EmitenteCadastrado(TDM1 &dm, const QString &documento) {
     if (!digitos.isEmpty()) {
         for (emitentes.first(); !emitentes.eof(); emitentes.next()) {
             RowReader r = emitentes.reader();
-            if (SomenteDigitos(r.text(QStringLiteral("CGC"))) == digitos) {
+            if (DocumentoLimpo(r.text(QStringLiteral("CGC"))) == digitos) {
                 return {r.integer(QStringLiteral("COD_SINTEGRA_INFO")), r.text(QStringLiteral("EMAIL"))};
             }
         }

@@ -5,11 +5,16 @@
 #include "engine/text_helpers.h"
 
 bool DocumentoValido(const QString &documento, DocumentoAceito aceito) {
-    const QString digitos = SomenteNumeros(documento);
+    if (documento.contains(QLatin1Char(','))) return false;
+    const QString limpo = DocumentoLimpo(documento);
     // A number of other length would pass the check digits cut or padded with zeros.
-    if (digitos.isEmpty()) return aceito == DocumentoAceito::CpfCnpjOuNenhum;
-    if (digitos.size() == 14) return ValidarCNPJ(digitos);
-    if (digitos.size() == 11) return aceito != DocumentoAceito::Cnpj && ValidarCPF(digitos);
+    if (limpo.isEmpty()) return aceito == DocumentoAceito::CpfCnpjOuNenhum;
+    if (limpo.size() == 14) return ValidarCNPJ(limpo);
+    if (limpo.size() == 11 && !CnpjAlfanumerico(limpo)) {
+        // Eleven equal digits pass the check digits, and the Receita gives none such.
+        if (limpo == QString(11, limpo.at(0))) return false;
+        return aceito != DocumentoAceito::Cnpj && ValidarCPF(limpo);
+    }
     return false;
 }
 

@@ -7,8 +7,8 @@
 
 #include <QString>
 
-// The document numbers a party may carry: 11 digits are a CPF and 14 a CNPJ, each with its check
-// digits. The issuer is a company (a CNPJ); a party in Brazil has a CPF or a CNPJ; a foreign party
+// The document numbers a party may carry: 11 digits are a CPF (not all of one digit) and 14 digits
+// or letters a CNPJ (letters taken in upper case), each with its check digits. The issuer is a company (a CNPJ); a party in Brazil has a CPF or a CNPJ; a foreign party
 // and a carrier may have none.
 enum class DocumentoAceito { Cnpj, CpfOuCnpj, CpfCnpjOuNenhum };
 

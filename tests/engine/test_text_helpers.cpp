@@ -181,6 +181,11 @@ private slots:
                                                      << "9";
         QTest::newRow("empty") << ""
                                << "0";
+        // The issuer 12.ABC.345/01DE-35: each letter counts its code minus 48 ("A" is 17).
+        QTest::newRow("access key with an alphanumeric CNPJ") << "35261212ABC34501DE3555001000000001112345678"
+                                                               << "9";
+        QTest::newRow("a letter alone, Z counting 42") << "Z"
+                                        << "4";
     }
     void modulo11() {
         QFETCH(QString, digits);
@@ -211,7 +216,9 @@ private slots:
             joined);
         // Joined as given: no zeros added, nothing checked without the digit.
         QCOMPARE(MontarChaveAcesso("2", "", "X", "", "", "", "", "", false), QStringLiteral("2X"));
-        QVERIFY_THROWS_EXCEPTION(ConversionError, MontarChaveAcesso("2", "", "X", "", "", "", "", "", true));
+        // Upper-case letters count (an alphanumeric CNPJ); anything else cannot make a key.
+        QCOMPARE(MontarChaveAcesso("2", "", "X", "", "", "", "", "", true), QStringLiteral("2X2"));
+        QVERIFY_THROWS_EXCEPTION(ConversionError, MontarChaveAcesso("2", "", "x", "", "", "", "", "", true));
     }
 
     void randomNumbers() {

@@ -58,6 +58,11 @@ private slots:
         QTest::newRow("placeholder") << "99.999.999/0001-99" << false;
         QTest::newRow("comma") << "11,222" << false;
         QTest::newRow("judged on the first 14 digits") << "112223330001819" << true;
+        QTest::newRow("alphanumeric, Receita's example") << "12.ABC.345/01DE-35" << true;
+        QTest::newRow("alphanumeric, lower case") << "12.abc.345/01de-35" << true;
+        QTest::newRow("alphanumeric, wrong second digit") << "12.ABC.345/01DE-36" << false;
+        QTest::newRow("alphanumeric, wrong first digit") << "12.ABC.345/01DE-45" << false;
+        QTest::newRow("alphanumeric, not cut to 14") << "12ABC34501DE350" << false;
     }
     void cnpj() {
         QFETCH(QString, text);

@@ -24,7 +24,8 @@ the "tMed" of the script (seconds, default 1) (or by "batch_plan", one item per 
 connection closed)); receipt queries follow "query_plan" (one item per query: "105", "106", "656"
 (consumo indevido), "http500", "hang"), then answer 105 while fewer than "processing_seconds"
 (default 0) have passed since the receipt's batch was received, then 104 with one protNFe per NF-e
-of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100"), 204
+of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100"), 253 for a key
+whose check digit is wrong (modulo 11, each character worth its code minus 48), 204
 "[nRec:<first receipt>]" for a key already authorised (without the receipt when
 "duplicate_names_receipt" is false), a protocol of another key first when "other_key_first", each
 protocol signed by the xmlsec1 command with "sign_cert"/"sign_key" when given. The same simulated
@@ -212,6 +213,16 @@ WRAPPERS_310 = {
 }
 DADOS_MSG = re.compile(rb"<(?:[\w.-]+:)?nfeDadosMsg\b[^>]*>(.*)</(?:[\w.-]+:)?nfeDadosMsg\s*>", re.S)
 EVENTO = re.compile(rb"<(?:[\w.-]+:)?evento\b[^>]*>.*?</(?:[\w.-]+:)?evento\s*>", re.S)
+
+
+def key_digit_right(key):
+    """Whether the last of the 44 characters of `key` is its modulo-11 check digit: weights 2 to 9 from
+    the right, each character worth its code minus 48 (the alphanumeric CNPJ's letters too)."""
+    if len(key) != 44:
+        return False
+    total = sum((ord(c) - 48) * (2 + i % 8) for i, c in enumerate(reversed(key[:43])))
+    rest = total % 11
+    return key[43] == str(0 if rest < 2 else 11 - rest)
 
 
 def validate(schema, document):
@@ -418,6 +429,10 @@ class Authority:
             key = inf.get("Id", "")[3:]
             amb = inf.findtext("{%s}ide/{%s}tpAmb" % (NFE, NFE)) or "2"
             dig = nfe.findtext("{%s}Signature/{%s}SignedInfo/{%s}Reference/{%s}DigestValue" % (DSIG, DSIG, DSIG, DSIG)) or ""
+            if not key_digit_right(key):
+                protocols.append((key, amb, "253", "Rejeição: Digito Verificador da chave de acesso composta invalido",
+                                  "", dig))
+                continue
             if key in self.used:
                 named = config.get("duplicate_names_receipt", True)
                 motivo = "Rejeição: Duplicidade de NF-e" + (" [nRec:%s]" % self.used[key] if named else "")

@@ -236,6 +236,34 @@ private slots:
     }
 
     // A batch the authority takes asynchronously: the receipt, then its query in 4.00.
+    // The authority recomputes the key's check digit, each character worth its code minus 48, and
+    // refuses a wrong one with 253; the digits are the Receita's rule worked by hand, not the program's.
+    void keyCheckDigit_data() {
+        QTest::addColumn<QString>("chave");
+        QTest::addColumn<QString>("cStat");
+        QTest::newRow("numeric, right") << kKey << "100";
+        QTest::newRow("numeric, wrong") << QStringLiteral("29240311222333000181550010000001231123456781") << "253";
+        QTest::newRow("alphanumeric CNPJ, right") << QStringLiteral("29240312ABC34501DE35550010000001231123456781")
+                                                  << "100";
+        QTest::newRow("alphanumeric CNPJ, wrong") << QStringLiteral("29240312ABC34501DE35550010000001231123456780")
+                                                  << "253";
+    }
+    void keyCheckDigit() {
+        QFETCH(QString, chave);
+        QFETCH(QString, cStat);
+        const QByteArray nfe = signedDocument(
+            WithKey(ReadAll(QStringLiteral(QVNFE_TRANSPORT_FIXTURES "/nfe_v400.xml")), chave));
+        const QByteArray batch = "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>1</idLote>"
+                                 "<indSinc>1</indSinc>" +
+                                 nfe.mid(nfe.indexOf("<NFe")) + "</enviNFe>";
+        QCOMPARE(call(WsAutorizacaoArquivo, batch), int(kArquivoWsRespostaGravada));
+        auto ret = retEnviNFe_v310::LoadRetEnviNFeData(Cut(ReadAll(answerFile()), "retEnviNFe", "nfeResultMsg"));
+        QCOMPARE(ret->Get_cStat(), QStringLiteral("104"));
+        QCOMPARE(ret->Get_protNFe()->Get_infProt()->Get_chNFe(), chave);
+        QCOMPARE(ret->Get_protNFe()->Get_infProt()->Get_cStat(), cStat);
+        QVERIFY(server_.invalidRequests().isEmpty());
+    }
+
     void asynchronousBatch() {
         SefazTestServer::Authority authority;
         authority.batchPlan = {QStringLiteral("async")};
@@ -296,6 +324,11 @@ private:
         return "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>1</idLote><indSinc>1"
                "</indSinc>" +
                nfe.mid(nfe.indexOf("<NFe")) + "</enviNFe>";
+    }
+
+    // `document` with the key `chave` in infNFe's Id.
+    static QByteArray WithKey(QByteArray document, const QString &chave) {
+        return document.replace("NFe" + kKey.toLatin1(), "NFe" + chave.toLatin1());
     }
 
     // The protocol query's answer, checked against its schema.

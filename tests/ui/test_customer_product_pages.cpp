@@ -166,6 +166,8 @@ private slots:
         QTest::newRow("CPF check digit") << "52998224726";
         QTest::newRow("13 digits") << "1122233300018";
         QTest::newRow("12 digits, a valid CPF first") << "529982247251";
+        QTest::newRow("alphanumeric CNPJ check digit") << "12ABC34501DE36";
+        QTest::newRow("CPF of eleven equal digits") << "11111111111";
     }
     // Refused with the message, new and edited.
     void invalidDocument() {

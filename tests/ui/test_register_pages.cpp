@@ -110,6 +110,7 @@ private slots:
         QTest::addColumn<QString>("cnpj");
         QTest::newRow("check digit") << "11222333000182";
         QTest::newRow("short, zero padded") << "1122233300018";
+        QTest::newRow("alphanumeric, check digit") << "12ABC34501DE36";
     }
     // Refused with the message, new and edited; the page keeps its mode.
     void invalidCnpj() {

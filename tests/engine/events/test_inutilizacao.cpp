@@ -376,6 +376,28 @@ private slots:
         QCOMPARE(fixture_.VerifySignature(proc, QStringLiteral("infInut")), QString());
     }
 
+    // An issuer of alphanumeric CNPJ, typed in lower case: its CNPJ in upper case in the request's
+    // Id and CNPJ, as the 4.00 package takes them, and in the row.
+    void voidsForAnAlphanumericCnpj() {
+        UseLayout400();
+        fixture_.Generation().InsertIssuer(1, QStringLiteral("12.ABC.345/01DE-35"));
+        DadosInutilizacao dados = Dados("7", "901", "902", QStringLiteral("Numeracao pulada por falha"));
+        dados.CNPJ = QStringLiteral("12.abc.345/01de-35");
+        const ResultadoInutilizacao result = shown(InutilizacaoNFE(fixture_.Generation().Dm(), dados, Ambiente()));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        const QList<QByteArray> posted = fixture_.Posted(SefazTestServer::path400(QStringLiteral("NFeInutilizacao4")));
+        QVERIFY(!posted.isEmpty());
+        const QByteArray inut = ExtrairElemento(posted.last(), QStringLiteral("inutNFe"), kNfe);
+        QVERIFY(inut.contains("Id=\"ID291512ABC34501DE3555007000000901000000902\""));
+        QVERIFY(inut.contains("<CNPJ>12ABC34501DE35</CNPJ>"));
+        QCOMPARE(Schema400Errors(inut, QStringLiteral("inutNFe_v4.00.xsd")), QString());
+        QCOMPARE(fixture_.Server().invalidRequests(), QStringList());
+        const QMap<QString, QString> row = testsupport::OneRow(
+            fixture_.Generation().Dm(), QStringLiteral("select CNPJ, STATUS from INUTILIZACAO_NF where NUM_INI = 901"), {});
+        QCOMPARE(row.value("CNPJ"), QStringLiteral("12ABC34501DE35"));
+        QCOMPARE(row.value("STATUS"), QStringLiteral("102"));
+    }
+
     void statusInLayout400() {
         UseLayout400();
         ConsultaStatus consulta = Consulta(QStringLiteral("BA"));

@@ -202,6 +202,41 @@ private slots:
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
+    // The Receita's alphanumeric example as the issuer and another as the customer: 4.00 carries both,
+    // the issuer's in the key; 3.10 cannot, and says so before a number is taken.
+    void alphanumericCnpj_data() {
+        QTest::addColumn<QString>("versao");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("4.00") << "4.00" << QString();
+        QTest::newRow("3.10") << "3.10"
+                              << "\"CNPJ\" (Dados Emitente, emit/CNPJ): o CNPJ alfanumérico \"12ABC34501DE35\" só é "
+                                 "aceito no leiaute 4.00 (VersaoXML da seção [NFe] da configuração).";
+    }
+    void alphanumericCnpj() {
+        QFETCH(QString, versao);
+        QFETCH(QString, reason);
+        fixture_.UseLayout(versao);
+        const int issuer = fixture_.InsertIssuer(300, QStringLiteral("12.ABC.345/01DE-35"));
+        const Columns order{{QStringLiteral("CNPJ_EMITENTE"), QStringLiteral("12.abc.345/01de-35")},
+                            {QStringLiteral("CNPJ_DESTINATARIO"), QStringLiteral("AB.CDE.FGH/0001-95")},
+                            {QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}};
+        const ResultadoGeracao r = fixture_.GenerateOneItemOrder(issuer, order, {});
+        if (!reason.isEmpty()) {
+            const QString mismatch = fixture_.FailureMismatch(r, reason);
+            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+            return;
+        }
+        QString problem;
+        const QByteArray xml = fixture_.ValidDocument(r, &problem);
+        QVERIFY2(!xml.isEmpty(), qPrintable(problem));
+        const QMap<QString, QString> e = GenerationFixture::Elements(xml);
+        QCOMPARE(e.value(QStringLiteral("emit/CNPJ")), QStringLiteral("12ABC34501DE35"));
+        QCOMPARE(e.value(QStringLiteral("dest/CNPJ")), QStringLiteral("ABCDEFGH000195"));
+        QCOMPARE(r.ChaveNFe.mid(6, 14), QStringLiteral("12ABC34501DE35"));
+        QCOMPARE(e.value(QStringLiteral("infNFe@Id")), QStringLiteral("NFe") + r.ChaveNFe);
+        QCOMPARE(e.value(QStringLiteral("ide/cDV")), r.ChaveNFe.right(1));
+    }
+
 private:
     GenerationFixture fixture_;
     int issuer_ = 0;

@@ -198,6 +198,21 @@ private slots:
                                            << "+++";
         QTest::newRow("CPF") << "529.982.247-25"
                              << "-++";
+        // The Receita's published alphanumeric example, and the same with its last digit wrong.
+        QTest::newRow("alphanumeric CNPJ") << "12.ABC.345/01DE-35"
+                                           << "+++";
+        QTest::newRow("alphanumeric CNPJ typed in lower case") << "12abc34501de35"
+                                                               << "+++";
+        QTest::newRow("alphanumeric CNPJ, wrong check digit") << "12.ABC.345/01DE-36"
+                                                              << "---";
+        QTest::newRow("alphanumeric CNPJ, letter for a check digit") << "12ABC34501DE3A"
+                                                                     << "---";
+        QTest::newRow("alphanumeric CNPJ, 13 characters") << "12ABC34501D35"
+                                                          << "---";
+        QTest::newRow("CPF of eleven equal digits") << "111.111.111-11"
+                                                    << "---";
+        QTest::newRow("CPF with a letter") << "529.982.247-2A"
+                                           << "---";
         QTest::newRow("none") << ""
                               << "--+";
         QTest::newRow("punctuation only") << "./-"

@@ -177,6 +177,9 @@ private slots:
         QTest::newRow("date") << "date"
                               << "2015-04-20T10:00:00-03:00"
                               << "20/04/2015";
+        QTest::newRow("alphanumeric CNPJ mask") << "mask"
+                                                << "12ABC34501DE35"
+                                                << "12.ABC.345/01DE-35";
         QTest::newRow("empty date") << "date"
                                     << ""
                                     << "//";
