@@ -422,8 +422,8 @@ private slots:
         // The orders: the first authorised and cancelled, the imported one authorised with the
         // next number, the copy waiting.
         const QList<QSqlRecord> orders = rows(QStringLiteral(
-            "select COD_PEDIDOS, NUM_NF, STATUS, SITUACAO_NF, CHAVE_NFE, NOME_DESTINATARIO, PDF_PATH from PEDIDOS "
-            "order by COD_PEDIDOS"));
+            "select COD_PEDIDOS, NUM_NF, STATUS, SITUACAO_NF, CHAVE_NFE, NOME_DESTINATARIO, PDF_PATH, VERSAO_LEIAUTE "
+            "from PEDIDOS order by COD_PEDIDOS"));
         QCOMPARE(orders.size(), 3);
         QCOMPARE(text(orders[0], "NUM_NF"), QStringLiteral("1"));
         QCOMPARE(text(orders[0], "STATUS"), QStringLiteral("1"));
@@ -431,20 +431,27 @@ private slots:
         QCOMPARE(text(orders[1], "NUM_NF"), QStringLiteral("2"));
         QCOMPARE(text(orders[1], "STATUS"), QStringLiteral("1"));
         QCOMPARE(text(orders[2], "STATUS"), QStringLiteral("0"));
+        QCOMPARE(text(orders[0], "VERSAO_LEIAUTE"), QStringLiteral("4.00"));
+        QCOMPARE(text(orders[1], "VERSAO_LEIAUTE"), QStringLiteral("4.00"));
         for (const QSqlRecord &order : orders) QCOMPARE(text(order, "NOME_DESTINATARIO"), kCustomer);
         const QString key = text(orders[0], "CHAVE_NFE");
         QVERIFY2(QRegularExpression(QStringLiteral("^35\\d{42}$")).match(key).hasMatch(), qPrintable(key));
 
         // The correction letter and the cancellation, registered with their protocols.
-        const QList<QSqlRecord> events =
-            rows(QStringLiteral("select TP_EVENTO, NUM_PROT_RET_EVENTO from EVENTO_NFE order by COD_EVENTO_NFE"));
+        const QList<QSqlRecord> events = rows(
+            QStringLiteral("select TP_EVENTO, NUM_PROT_RET_EVENTO, XML_RETORNO from EVENTO_NFE order by COD_EVENTO_NFE"));
         QCOMPARE(events.size(), 2);
         QCOMPARE(text(events[0], "TP_EVENTO"), QStringLiteral("110110"));
         QCOMPARE(text(events[1], "TP_EVENTO"), QStringLiteral("110111"));
-        for (const QSqlRecord &event : events) QVERIFY(!text(event, "NUM_PROT_RET_EVENTO").isEmpty());
+        for (const QSqlRecord &event : events) {
+            QVERIFY(!text(event, "NUM_PROT_RET_EVENTO").isEmpty());
+            const QString answer = issuerFolder_ + u'/' + text(event, "XML_RETORNO").replace(u'\\', u'/');
+            QVERIFY2(testsupport::ReadAll(answer).contains("<cStat>135</cStat>"), qPrintable(answer));
+        }
         const QList<QSqlRecord> voided =
-            rows(QStringLiteral("select NUM_INI, NUM_FIN, NUM_PROT_NF from INUTILIZACAO_NF"));
+            rows(QStringLiteral("select NUM_INI, NUM_FIN, NUM_PROT_NF, STATUS from INUTILIZACAO_NF"));
         QCOMPARE(voided.size(), 1);
+        QCOMPARE(text(voided[0], "STATUS"), QStringLiteral("102"));
         QCOMPARE(text(voided[0], "NUM_INI"), QStringLiteral("50"));
         QCOMPARE(text(voided[0], "NUM_FIN"), QStringLiteral("52"));
         QVERIFY(!text(voided[0], "NUM_PROT_NF").isEmpty());
