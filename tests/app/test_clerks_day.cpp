@@ -270,10 +270,10 @@ private:
         testsupport::WriteAll(file, xml);
         QProcess xmlsec;
         xmlsec.setProcessChannelMode(QProcess::MergedChannels);
-        xmlsec.start(QStringLiteral("xmlsec1"),
-                     {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), scratch_.filePath(QStringLiteral("ca.pem")),
-                      QStringLiteral("--id-attr:Id"), QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + idElement,
-                      file});
+        xmlsec.start(
+            QStringLiteral("xmlsec1"),
+            {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), scratch_.filePath(QStringLiteral("ca.pem")),
+             QStringLiteral("--id-attr:Id"), QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + idElement, file});
         if (!xmlsec.waitForFinished(30000)) return QStringLiteral("xmlsec1 did not finish");
         return xmlsec.exitCode() == 0 ? QString() : QString::fromUtf8(xmlsec.readAll());
     }
@@ -438,8 +438,8 @@ private slots:
         QVERIFY2(QRegularExpression(QStringLiteral("^35\\d{42}$")).match(key).hasMatch(), qPrintable(key));
 
         // The correction letter and the cancellation, registered with their protocols.
-        const QList<QSqlRecord> events = rows(
-            QStringLiteral("select TP_EVENTO, NUM_PROT_RET_EVENTO, XML_RETORNO from EVENTO_NFE order by COD_EVENTO_NFE"));
+        const QList<QSqlRecord> events = rows(QStringLiteral(
+            "select TP_EVENTO, NUM_PROT_RET_EVENTO, XML_RETORNO from EVENTO_NFE order by COD_EVENTO_NFE"));
         QCOMPARE(events.size(), 2);
         QCOMPARE(text(events[0], "TP_EVENTO"), QStringLiteral("110110"));
         QCOMPARE(text(events[1], "TP_EVENTO"), QStringLiteral("110111"));
