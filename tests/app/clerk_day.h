@@ -150,11 +150,10 @@ protected:
         OpenTab(ui()->sPageControl4, QStringLiteral("Nota Fiscal"));
         Choose(ui()->sComboBox9, QStringLiteral("SP"));
         Choose(ui()->sComboBox15, QStringLiteral("2. Homologação"));
-        // A new configuration issues layout 4.00; the loopback authority of these days speaks 3.10,
-        // and the page says what that choice means.
+        // A new configuration issues layout 4.00, the one the authority takes; the 3.10 note is for
+        // an older configuration.
         CLERK_COMPARE(ui()->sEdit75->currentText(), QStringLiteral("4.00"));
-        Choose(ui()->sEdit75, QStringLiteral("3.10"));
-        CLERK_VERIFY(ui()->lblAvisoVersaoXML->isVisible());
+        CLERK_VERIFY(!ui()->lblAvisoVersaoXML->isVisible());
         shot(QStringLiteral("01_settings"));
         // Yes, No and Cancel, Yes the default (Enter keeps what was typed).
         front_->expect(QStringLiteral("Deseja Salvar as Configurações?"), [](QWidget *window) {

@@ -2,9 +2,10 @@
 // production dialogs, the certificate window), in an empty application folder, offscreen, over
 // the embedded database it creates; driven only through its widgets. The test sets what a user sets
 // by hand (the application folder, the extra CA, the time-outs and the mail keys of the INI file,
-// the host table pointing at the loopback authority, the company certificate file) and nothing
+// the 4.00 address table pointing at the loopback authority, the company certificate file) and nothing
 // else; every window in front is answered by clicking and typing. Results are read from outside
-// once the program has closed: the database, the files, what the loopback servers received.
+// once the program has closed: the database, the files, what the loopback servers received. The
+// authority is today's: it takes layout 4.00 only and checks every message against the package.
 #include "app/application.h"
 #include "app/startup.h"
 #include "common/ini_file.h"
@@ -16,6 +17,7 @@
 #include "tests/reports/pdf_tools.h"
 #include "tests/support/fixed_screen.h"
 #include "tests/support/private_keyring.h"
+#include "tests/support/schema_validation.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/sefaz_test_server.h"
 #include "tests/support/smtp_test_server.h"
@@ -77,8 +79,8 @@ public:
     TestClerksDay() : clerk::Day(QStringLiteral("clerks_day_")) {}
 
 private:
-    // Step 5: "Transmitir": the certificate's password, the certificate window, the authority's
-    // answer; the DANFE printed; no mail now.
+    // Step 5: one click of "Transmitir": the certificate's password, the certificate window, the
+    // authority's synchronous answer; the DANFE printed; no mail now.
     void transmit() {
         Click(ui()->sbtnNFe);
         selectOrder(QStringLiteral("Nota a Transmitir"));
@@ -152,8 +154,9 @@ private:
         shot(QStringLiteral("08_mail"));
     }
 
-    // Step 9: the nfeProc exported; the first invoice's signed file imported into a new order, saved
-    // and transmitted with the next number; the first order duplicated.
+    // Step 9: the nfeProc exported, then imported into a new order that carries the document's
+    // totals and payment means, saved and transmitted with the next number; the first order
+    // duplicated.
     void exportXml() {
         Click(ui()->sbtnNFe);
         Click(ui()->sBitBtn9);
@@ -163,12 +166,30 @@ private:
     }
     void importXml() {
         Click(ui()->sbtnNFe);
-        const QString firstSigned = signedFile(1);
-        CLERK_VERIFY2(!firstSigned.isEmpty(), "the first invoice's signed file is not there");
-        front_->expect(QStringLiteral("Importar XML"), FrontWindows::file(firstSigned));
+        QStringList procs;
+        QDirIterator found(issuerFolder_, {QStringLiteral("*-procNfe.xml")}, QDir::Files, QDirIterator::Subdirectories);
+        while (found.hasNext()) procs << found.next();
+        CLERK_COMPARE(procs.size(), 1);
+        const QByteArray proc = testsupport::ReadAll(procs.first());
+        front_->expect(QStringLiteral("Importar XML"), FrontWindows::file(procs.first()));
         clickThrough(ui()->btnAbrir, "import");
         shot(QStringLiteral("09_imported"));
         CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
+        // The window shows the document's totals with a decimal comma.
+        const QString totals = QString::fromUtf8(proc.mid(proc.indexOf("<ICMSTot>")));
+        const auto amount = [&totals](const char *tag) {
+            const QRegularExpression pattern(QStringLiteral("<%1>([0-9.]+)</%1>").arg(QLatin1String(tag)));
+            return pattern.match(totals).captured(1).replace(u'.', u',');
+        };
+        OpenTab(ui()->sPageControl3, QStringLiteral("Dados Produtos"));
+        OpenTab(ui()->sPageControl5, QStringLiteral("Cálculo do Imposto"));
+        CLERK_COMPARE(amount("vProd"), QStringLiteral("56,80"));
+        CLERK_COMPARE(w("sCurrencyEdit11")->text(), amount("vProd"));
+        CLERK_COMPARE(w("sCurrencyEdit12")->text(), amount("vNF"));
+        OpenTab(ui()->sPageControl3, QStringLiteral("Dados NFe"));
+        CLERK_VERIFY(proc.contains("<tPag>01</tPag>"));
+        CLERK_COMPARE(ui()->cmbMeioPagamento->currentText(), QStringLiteral("01 - Dinheiro"));
+        shot(QStringLiteral("09_imported_totals"));
         // What the document does not carry (the freight's payer, the issuer's e-mail, the customer's
         // IE indicator) comes from the registers, picked as for a new order.
         Choose(w<QComboBox>("sComboBox2"), QStringLiteral("1"));
@@ -242,6 +263,21 @@ private:
         shot(QStringLiteral("10_next_start"));
     }
 
+    // xmlsec1's verdict on the signature of the element `idElement` (by its Id) of `xml`, against the
+    // test CA: empty when it verifies.
+    QString verifySignature(const QByteArray &xml, const QString &idElement) const {
+        const QString file = scratch_.filePath(QStringLiteral("verify.xml"));
+        testsupport::WriteAll(file, xml);
+        QProcess xmlsec;
+        xmlsec.setProcessChannelMode(QProcess::MergedChannels);
+        xmlsec.start(
+            QStringLiteral("xmlsec1"),
+            {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), scratch_.filePath(QStringLiteral("ca.pem")),
+             QStringLiteral("--id-attr:Id"), QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + idElement, file});
+        if (!xmlsec.waitForFinished(30000)) return QStringLiteral("xmlsec1 did not finish");
+        return xmlsec.exitCode() == 0 ? QString() : QString::fromUtf8(xmlsec.readAll());
+    }
+
     // The PDF under the issuer's folder, in a folder named `folder`, whose name starts with `prefix`.
     QString pdfOf(const QString &folder, const QString &prefix) const {
         QDirIterator files(issuerFolder_, {prefix + QStringLiteral("*.pdf")}, QDir::Files,
@@ -272,6 +308,7 @@ private slots:
         authority.uf = QStringLiteral("SP");
         authority.signCertificate = scratch_.filePath(QStringLiteral("sign.pem"));
         authority.signKey = scratch_.filePath(QStringLiteral("sign.key"));
+        authority.refuse310 = true;
         authority_.setAuthority(authority);
         QVERIFY2(mail_.start(server_, kMailUser, kMailPassword, SmtpTestServer::Mode::StartTls, &error),
                  qPrintable(error));
@@ -293,16 +330,16 @@ private slots:
         if (QTest::currentTestFailed()) stepsDone_ = false;
     }
 
-    // Step 2, by hand between two starts: the company certificate in "Certificados", the host table
-    // pointing at the loopback authority, the extra CA, the time-outs and the mail account.
+    // Step 2, by hand between two starts: the company certificate in "Certificados", the address
+    // table pointing at the loopback authority, the extra CA, the time-outs and the mail account.
     void userSetUp() {
         if (!stepsDone_) QSKIP("an earlier step failed");
         QVERIFY(QDir().mkpath(home_.filePath(QStringLiteral("Certificados"))));
         QCOMPARE(testsupport::WritePkcs12(home_.filePath(QStringLiteral("Certificados/comercio.pfx")), company_,
                                           kCertificatePassword),
                  QString());
-        testsupport::WriteAll(home_.filePath(QStringLiteral("sefaz_hosts_3.10.csv")),
-                              authority_.hostTable(QStringLiteral("SP")));
+        testsupport::WriteAll(home_.filePath(QStringLiteral("sefaz_urls_4.00.csv")),
+                              authority_.addressTable400(QStringLiteral("SP")));
         IniFile ini(home_.filePath(QStringLiteral("QvNFeConfig.ini")));
         ini.writeString(transmissionSection(), extraCaFileKey(), scratch_.filePath(QStringLiteral("ca.pem")));
         ini.writeString(transmissionSection(), connectTimeoutKey(), QStringLiteral("10"));
@@ -385,8 +422,8 @@ private slots:
         // The orders: the first authorised and cancelled, the imported one authorised with the
         // next number, the copy waiting.
         const QList<QSqlRecord> orders = rows(QStringLiteral(
-            "select COD_PEDIDOS, NUM_NF, STATUS, SITUACAO_NF, CHAVE_NFE, NOME_DESTINATARIO, PDF_PATH from PEDIDOS "
-            "order by COD_PEDIDOS"));
+            "select COD_PEDIDOS, NUM_NF, STATUS, SITUACAO_NF, CHAVE_NFE, NOME_DESTINATARIO, PDF_PATH, VERSAO_LEIAUTE "
+            "from PEDIDOS order by COD_PEDIDOS"));
         QCOMPARE(orders.size(), 3);
         QCOMPARE(text(orders[0], "NUM_NF"), QStringLiteral("1"));
         QCOMPARE(text(orders[0], "STATUS"), QStringLiteral("1"));
@@ -394,20 +431,27 @@ private slots:
         QCOMPARE(text(orders[1], "NUM_NF"), QStringLiteral("2"));
         QCOMPARE(text(orders[1], "STATUS"), QStringLiteral("1"));
         QCOMPARE(text(orders[2], "STATUS"), QStringLiteral("0"));
+        QCOMPARE(text(orders[0], "VERSAO_LEIAUTE"), QStringLiteral("4.00"));
+        QCOMPARE(text(orders[1], "VERSAO_LEIAUTE"), QStringLiteral("4.00"));
         for (const QSqlRecord &order : orders) QCOMPARE(text(order, "NOME_DESTINATARIO"), kCustomer);
         const QString key = text(orders[0], "CHAVE_NFE");
         QVERIFY2(QRegularExpression(QStringLiteral("^35\\d{42}$")).match(key).hasMatch(), qPrintable(key));
 
         // The correction letter and the cancellation, registered with their protocols.
-        const QList<QSqlRecord> events =
-            rows(QStringLiteral("select TP_EVENTO, NUM_PROT_RET_EVENTO from EVENTO_NFE order by COD_EVENTO_NFE"));
+        const QList<QSqlRecord> events = rows(QStringLiteral(
+            "select TP_EVENTO, NUM_PROT_RET_EVENTO, XML_RETORNO from EVENTO_NFE order by COD_EVENTO_NFE"));
         QCOMPARE(events.size(), 2);
         QCOMPARE(text(events[0], "TP_EVENTO"), QStringLiteral("110110"));
         QCOMPARE(text(events[1], "TP_EVENTO"), QStringLiteral("110111"));
-        for (const QSqlRecord &event : events) QVERIFY(!text(event, "NUM_PROT_RET_EVENTO").isEmpty());
+        for (const QSqlRecord &event : events) {
+            QVERIFY(!text(event, "NUM_PROT_RET_EVENTO").isEmpty());
+            const QString answer = issuerFolder_ + u'/' + text(event, "XML_RETORNO").replace(u'\\', u'/');
+            QVERIFY2(testsupport::ReadAll(answer).contains("<cStat>135</cStat>"), qPrintable(answer));
+        }
         const QList<QSqlRecord> voided =
-            rows(QStringLiteral("select NUM_INI, NUM_FIN, NUM_PROT_NF from INUTILIZACAO_NF"));
+            rows(QStringLiteral("select NUM_INI, NUM_FIN, NUM_PROT_NF, STATUS from INUTILIZACAO_NF"));
         QCOMPARE(voided.size(), 1);
+        QCOMPARE(text(voided[0], "STATUS"), QStringLiteral("102"));
         QCOMPARE(text(voided[0], "NUM_INI"), QStringLiteral("50"));
         QCOMPARE(text(voided[0], "NUM_FIN"), QStringLiteral("52"));
         QVERIFY(!text(voided[0], "NUM_PROT_NF").isEmpty());
@@ -425,18 +469,33 @@ private slots:
         QVERIFY_RUNS(dm.IBTransaction1.commit());
         dm.IBDatabase1.close();
 
-        // The nfeProc as exported: both items at 18 %, the totals as the window showed them.
+        // The nfeProc as exported: layout 4.00, as the package takes it, the invoice's and the
+        // protocol's signatures good; both items at 18 %, the totals as the window showed them, the
+        // means of payment as chosen.
         QStringList exported;
         QDirIterator procs(issuerFolder_, {key + QStringLiteral("-procNfe.xml")}, QDir::Files,
                            QDirIterator::Subdirectories);
         while (procs.hasNext()) exported << procs.next();
         QCOMPARE(exported.size(), 1);
         const QByteArray proc = testsupport::ReadAll(exported.first());
+        QVERIFY2(proc.startsWith("<nfeProc versao=\"4.00\""), proc.left(80).constData());
+        const QString invalid = testsupport::ValidateAgainstSchema(
+            proc, testsupport::SchemasDir() + QStringLiteral("/PL_010_V1.30/procNFe_v4.00.xsd"));
+        QVERIFY2(invalid.isEmpty(), qPrintable(invalid));
+        const qsizetype nfeAt = proc.indexOf("<NFe");
+        const qsizetype protAt = proc.indexOf("<protNFe");
+        const QString nfeSignature = verifySignature(proc.mid(nfeAt, protAt - nfeAt), QStringLiteral("infNFe"));
+        QVERIFY2(nfeSignature.isEmpty(), qPrintable(nfeSignature));
+        const QString protSignature =
+            verifySignature(proc.mid(protAt, proc.lastIndexOf("</nfeProc>") - protAt), QStringLiteral("infProt"));
+        QVERIFY2(protSignature.isEmpty(), qPrintable(protSignature));
+        QVERIFY(proc.contains("<tPag>01</tPag><vPag>54.30</vPag>"));
         QCOMPARE(proc.count("<pICMS>18.00</pICMS>"), 2);
         QVERIFY(proc.contains("<vNF>54.30</vNF>"));
         QVERIFY(proc.contains("<vICMS>5.72</vICMS>"));
         QVERIFY(proc.contains("<vDesc>2.50</vDesc>"));
-        QVERIFY(proc.contains("<nDup>001/1</nDup>"));
+        // 4.00 numbers the duplicatas in order, as the authority checks them.
+        QVERIFY(proc.contains("<nDup>001</nDup>"));
         QVERIFY(proc.contains("<infAdic>") && proc.contains("Pedido 4512 do cliente."));
 
         // The DANFE: its text and its bar code carry the access key.
@@ -454,17 +513,23 @@ private slots:
         QVERIFY(testsupport::ReadAll(issuerFolder_ + QStringLiteral("/StatusServico/Retorno_ConsStatServ.xml"))
                     .contains("<cStat>107</cStat>"));
 
-        // What the authority received: two batches, two events, one inutilização, one status
-        // query, each over the company's certificate.
+        // What the authority received, each message as the package takes it and over the company's
+        // certificate: two batches of one invoice answered at once (no receipt queried), two
+        // events, one inutilização, one status query.
+        QCOMPARE(authority_.invalidRequests(), QStringList());
         QMap<QString, int> posted;
         for (const SefazTestServer::Request &request : authority_.requests()) {
             posted[request.path] += 1;
             QCOMPARE(request.clientSha256, company_.sha256().toHex());
+            if (request.path == SefazTestServer::path400(QStringLiteral("NFeAutorizacao4"), QStringLiteral("SP")))
+                QVERIFY2(request.body.contains("<indSinc>1</indSinc>"), request.body.constData());
         }
-        QCOMPARE(posted.value(QStringLiteral("/ws/nfeautorizacao.asmx")), 2);
-        QCOMPARE(posted.value(QStringLiteral("/ws/recepcaoevento.asmx")), 2);
-        QCOMPARE(posted.value(QStringLiteral("/ws/nfeinutilizacao2.asmx")), 1);
-        QCOMPARE(posted.value(QStringLiteral("/ws/nfestatusservico2.asmx")), 1);
+        QMap<QString, int> expected;
+        expected[SefazTestServer::path400(QStringLiteral("NFeAutorizacao4"), QStringLiteral("SP"))] = 2;
+        expected[SefazTestServer::path400(QStringLiteral("NFeRecepcaoEvento4"), QStringLiteral("SP"))] = 2;
+        expected[SefazTestServer::path400(QStringLiteral("NFeInutilizacao4"), QStringLiteral("SP"))] = 1;
+        expected[SefazTestServer::path400(QStringLiteral("NFeStatusServico4"), QStringLiteral("SP"))] = 1;
+        QCOMPARE(posted, expected);
 
         // The mail: to the customer, with the invoice's XML and DANFE.
         const QList<SmtpTestServer::Message> messages = mail_.messages();
