@@ -5,13 +5,16 @@
 // single-instance socket, and the exit code. The start-up test runs it as a separate process.
 //
 //   qvnfe_startup_driver [--answers=yes,no,pw:secret] [--stay] [--query-status] [--screenshot=name]
-//                        [--update-key=file] [--search=text] [--] [program arguments]
+//                        [--update-key=file] [--search=text] [--dialogs] [--edit-order=text]
+//                        [--] [program arguments]
 //
 // Without --stay the driver quits once the main window's first activation has run; with it, it
 // prints "ready" and waits until a second start asks it to come forward. --query-status clicks
 // "Testar Status" of the settings page for BA once the loop runs. With --search it runs the order
 // list's search for the text on the session's connection and prints how many rows the database
-// read for it ("search reads: n").
+// read for it ("search reads: n"). --dialogs leaves the questions to the program's own dialogs, as
+// main() does. --edit-order puts the first order of the list in "Editar" with `text` typed into its
+// additional information, unsaved.
 #include "app/application.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
@@ -29,8 +32,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -121,6 +127,8 @@ int main(int argc, char **argv) {
     QString screenshot;
     QByteArray updateKey;
     QString search;
+    bool dialogs = false;
+    QString edit;
     while (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("--"))) {
         const QString option = arguments.takeFirst();
         if (option == QLatin1String("--")) break;
@@ -133,6 +141,10 @@ int main(int argc, char **argv) {
             if (key.open(QIODevice::ReadOnly)) updateKey = key.readAll();
         } else if (option.startsWith(QLatin1String("--search="))) {
             search = option.mid(9);
+        } else if (option == QLatin1String("--dialogs")) {
+            dialogs = true;
+        } else if (option.startsWith(QLatin1String("--edit-order="))) {
+            edit = option.mid(13);
         } else if (option.startsWith(QLatin1String("--screenshot="))) {
             screenshot = option.mid(13);
         } else if (option.startsWith(QLatin1String("--answers="))) {
@@ -148,7 +160,7 @@ int main(int argc, char **argv) {
 
     StartupOptions options;
     options.arguments = arguments;
-    options.questions = &questions;
+    options.questions = dialogs ? nullptr : &questions;
     options.random = [](int) { return 0; };
     options.updatePublicKey = updateKey;
     Startup *startup = nullptr;
@@ -182,6 +194,20 @@ int main(int argc, char **argv) {
             testsupport::WindowForms(form).sComboBox9->setCurrentText(QStringLiteral("BA"));
             QTimer::singleShot(0, &form, [&form] { testsupport::WindowForms(form).sButton2->click(); });
             Print(QStringLiteral("querying status"));
+        }
+        if (!edit.isEmpty()) {
+            const testsupport::WindowForms ui(form);
+            QTest::mouseClick(ui->sbtnNFe, Qt::LeftButton);
+            QTableView *list = ui->sDBGrid1;
+            const QModelIndex first = list->model()->index(0, 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(first).center());
+            QTest::mouseClick(ui->btnEditar, Qt::LeftButton);
+            auto *notes = form.findChild<QPlainTextEdit *>(QStringLiteral("sMemo2"));
+            if (notes) {
+                notes->setFocus();
+                QTest::keyClicks(notes, edit);
+            }
+            Print(QStringLiteral("mode: ") + modeName(form.mode()));
         }
         if (stay) {
             Print(QStringLiteral("ready"));
