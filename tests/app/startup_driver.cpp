@@ -13,8 +13,9 @@
 // "Testar Status" of the settings page for BA once the loop runs. With --search it runs the order
 // list's search for the text on the session's connection and prints how many rows the database
 // read for it ("search reads: n"). --dialogs leaves the questions to the program's own dialogs, as
-// main() does. --edit-order puts the first order of the list in "Editar" with `text` typed into its
-// additional information, unsaved.
+// main() does. --edit-order puts the first order of the list that may be edited in "Editar" with
+// `text` typed over its additional information, unsaved, and prints what the field then holds
+// ("typed: ...").
 #include "app/application.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
@@ -25,9 +26,11 @@
 #include "tests/support/scripted_questions.h"
 #include "tests/support/window_forms.h"
 #include "ui/main_window.h"
+#include "ui/order_list_model.h"
 #include "ui/sel_win_cert_form.h"
 #include "ui_main_window.h"
 
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
@@ -36,7 +39,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -197,15 +199,32 @@ int main(int argc, char **argv) {
         }
         if (!edit.isEmpty()) {
             const testsupport::WindowForms ui(form);
-            QTest::mouseClick(ui->sbtnNFe, Qt::LeftButton);
+            ui->sbtnNFe->click();
             QTableView *list = ui->sDBGrid1;
-            const QModelIndex first = list->model()->index(0, 0);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(first).center());
-            QTest::mouseClick(ui->btnEditar, Qt::LeftButton);
+            const QAbstractItemModel *orders = list->model();
+            // The page and its list come as the loop runs.
+            const auto runLoop = [](int ms) {
+                QDeadlineTimer turn(ms);
+                while (!turn.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            };
+            QDeadlineTimer listed(20000);
+            while ((orders->rowCount() == 0 || ui->sPageControl2->currentIndex() != 3) && !listed.hasExpired())
+                runLoop(100);
+            runLoop(500);
+            for (int row = 0; row < orders->rowCount() && !ui->btnEditar->isEnabled(); ++row) {
+                list->setCurrentIndex(orders->index(row, OrderListModel::ColNumNf));
+                runLoop(200);
+            }
+            Print(QStringLiteral("orders listed: %1, page %2, Editar %3")
+                      .arg(orders->rowCount())
+                      .arg(ui->sPageControl2->currentIndex())
+                      .arg(ui->btnEditar->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+            ui->btnEditar->click();
             auto *notes = form.findChild<QPlainTextEdit *>(QStringLiteral("sMemo2"));
             if (notes) {
-                notes->setFocus();
-                QTest::keyClicks(notes, edit);
+                notes->selectAll();
+                notes->insertPlainText(edit);
+                Print(QStringLiteral("typed: ") + notes->toPlainText());
             }
             Print(QStringLiteral("mode: ") + modeName(form.mode()));
         }

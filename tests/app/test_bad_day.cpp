@@ -1,13 +1,15 @@
 // A clerk's bad day on the whole program, started as main() starts it and driven only through its
-// widgets, as the clerk's day is: between the program and the loopback authority stands a relay
-// that, on the test's command, refuses connections, swallows an answer after the authority has
-// processed its request, or holds a connection unanswered; the authority keeps what it registered
-// for the whole test and is told, step by step, how slow or strict to be. Every step must end with
-// nothing lost: the order authorised once, the event registered with its text and its signed
-// request. What the day left is read from outside once the program has closed.
+// widgets, as the clerk's day is, in layout 4.00: between the program and the loopback authority
+// (one of today, which refuses every message of layout 3.10) stands a relay that, on the test's
+// command, refuses connections, swallows an answer after the authority has processed its request,
+// or holds a connection unanswered; the authority keeps what it registered for the whole test and
+// is told, step by step, how slow or strict to be. Every step must end with nothing lost: the order
+// authorised once, the event registered with its text and its signed request. What the day left is
+// read from outside once the program has closed.
 #include "app/application.h"
 #include "app/single_instance.h"
 #include "common/ini_file.h"
+#include "engine/configuration.h"
 #include "engine/database/database_settings.h"
 #include "engine/database/dm1.h"
 #include "engine/database/sql_statement.h"
@@ -478,8 +480,9 @@ private:
         shot(QStringLiteral("07_keyring"));
     }
 
-    // A double click on "Transmitir", as the window system queues it: one transmission, one
-    // authorisation box, one DANFE preview, one mail question.
+    // A double click on "Transmitir", as the window system queues it, the first of this start: the
+    // second click reaches the window while the password is read from the keyring. One
+    // transmission, one authorisation box, one DANFE preview, one mail question.
     void doubleClickTransmit() {
         selectWaitingOrder();
         const int requests = int(authority_.requests().size());
@@ -832,15 +835,15 @@ private:
         }
         return false;
     }
-    // SIGTERM ends `program` within 5 s, normally and with 0.
-    static void EndsBySignal(QProcess &program) {
-        ::kill(pid_t(program.processId()), SIGTERM);
+    // `signal` ends `program` within 5 s, normally and with 0.
+    static void EndsBySignal(QProcess &program, int signal = SIGTERM) {
+        ::kill(pid_t(program.processId()), signal);
         const bool ended = program.waitForFinished(5000);
         if (!ended) {
             program.kill();
             program.waitForFinished();
         }
-        QVERIFY2(ended, "still running 5 s after SIGTERM");
+        QVERIFY2(ended, "still running 5 s after the signal");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
     }
@@ -946,8 +949,8 @@ private slots:
                     enabled({{"letter pending after a restart", &TestBadDay::letterPendingAfterRestart},
                              {"cancellation pending after a restart", &TestBadDay::cancellationPendingAfterRestart},
                              {"every button reachable at 1366 x 768", &TestBadDay::everyButtonReachable},
-                             {"no password, no certificate window", &TestBadDay::noPasswordNoCertificateWindow},
                              {"double click on Transmitir", &TestBadDay::doubleClickTransmit},
+                             {"no password, no certificate window", &TestBadDay::noPasswordNoCertificateWindow},
                              {"waiting window cancelled", &TestBadDay::waitingWindowCancelled},
                              {"telephone refused before it leaves", &TestBadDay::telephoneRefused},
                              {"import without a register", &TestBadDay::importWithoutRegister},
@@ -955,15 +958,22 @@ private slots:
                              {"close asks", &TestBadDay::closeAsks},
                              {"click while the network waits", &TestBadDay::clickWhileTheNetworkWaits},
                              {"656 consumo indevido", &TestBadDay::consumoIndevido},
+                             {"an order left to edit", &TestBadDay::duplicateAnAuthorisedOrder},
                              {"close", &TestBadDay::closeWindow}}));
             },
             kDayLimitMs);
         QCOMPARE(code, 0);
     }
 
-    // SIGTERM to the real program while the start's database question waits (a configuration that
-    // names no database): it ends within 5 s, as the window's close would.
+    // SIGTERM or SIGINT to the real program while the start's database question waits (a
+    // configuration that names no database): it ends within 5 s, as the window's close would.
+    void signalWhileTheStartAsks_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
     void signalWhileTheStartAsks() {
+        QFETCH(int, signal);
         QTemporaryDir home;
         QVERIFY(home.isValid());
         testsupport::WriteAll(home.filePath(QStringLiteral("QvNFeConfig.ini")), "[NFe]\r\nFisco=Observação\r\n");
@@ -981,7 +991,7 @@ private slots:
             QThread::msleep(50);
         }
         QVERIFY2(LoopAnswers(home.path(), program), "the question's event loop never answered");
-        EndsBySignal(program);
+        EndsBySignal(program, signal);
     }
 
     // What the day left, read once the program has closed.    // What the day left, read once the program has closed.
@@ -1095,8 +1105,19 @@ private slots:
     void signalWithAnUnsavedEdit() {
         if (!stepsDone_) QSKIP("an earlier step failed");
         const QString typed = QStringLiteral("Digitado e nao salvo");
+        // The day's configuration and database in a folder of their own: this process's database
+        // engine keeps the day's file for as long as it runs.
+        QTemporaryDir copy;
+        QVERIFY(copy.isValid());
+        const QString home = copy.filePath(QStringLiteral("QvNFe"));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Banco")));
+        for (const QString &file : {QStringLiteral("QvNFeConfig.ini"), QStringLiteral("Banco/QvAutoIB.GDB")})
+            QVERIFY(QFile::copy(home_.filePath(file), home + u'/' + file));
+        IniFile ini(home + QStringLiteral("/QvNFeConfig.ini"));
+        ini.writeString(kIBDBPath.section, kIBDBPath.key, home + QStringLiteral("/Banco/QvAutoIB.GDB"));
+        QVERIFY(ini.save());
         QProcess program;
-        program.setProcessEnvironment(programEnvironment(home_.path()));
+        program.setProcessEnvironment(programEnvironment(home));
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(QVNFE_STARTUP_DRIVER),
                       {QStringLiteral("--stay"), QStringLiteral("--dialogs"), QStringLiteral("--edit-order=") + typed,
@@ -1108,12 +1129,23 @@ private slots:
             program.waitForReadyRead(1000);
             output += program.readAllStandardOutput();
         }
-        QVERIFY2(output.contains("mode: Editar\nready\n"), output.constData());
+        QVERIFY2(output.contains("typed: " + typed.toUtf8() + "\nmode: Editar\nready\n"), output.constData());
         EndsBySignal(program);
         if (QTest::currentTestFailed()) return;
 
+        QProcess next;
+        next.setProcessEnvironment(programEnvironment(home));
+        next.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        next.start(QStringLiteral(QVNFE_STARTUP_DRIVER), {QStringLiteral("ns")});
+        QVERIFY(next.waitForFinished(60000));
+        const QByteArray again = next.readAllStandardOutput();
+        QVERIFY2(again.contains("mode: Browse") && again.contains("exit: 0") && !again.contains("question:"),
+                 again.constData());
+
         TDM1 dm(QStringLiteral("bad-day-unsaved-edit"));
-        QVERIFY_RUNS(dm.connect(dayDatabase()));
+        DatabaseSettings database = dayDatabase();
+        database.databasePath = home + QStringLiteral("/Banco/QvAutoIB.GDB");
+        QVERIFY_RUNS(dm.connect(database));
         BufferedQuery kept;
         QVERIFY_RUNS(kept.open(dm, QStringLiteral("select count(*) from PEDIDOS where INFO_COMPLEMENTAR like :TEXTO"),
                                {{QStringLiteral("TEXTO"), QLatin1Char('%') + typed + QLatin1Char('%')}}));
@@ -1121,15 +1153,6 @@ private slots:
         kept.close();
         QVERIFY_RUNS(dm.IBTransaction1.commit());
         dm.IBDatabase1.close();
-
-        QProcess next;
-        next.setProcessEnvironment(programEnvironment(home_.path()));
-        next.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        next.start(QStringLiteral(QVNFE_STARTUP_DRIVER), {QStringLiteral("ns")});
-        QVERIFY(next.waitForFinished(60000));
-        const QByteArray again = next.readAllStandardOutput();
-        QVERIFY2(again.contains("mode: Browse") && again.contains("exit: 0") && !again.contains("question:"),
-                 again.constData());
     }
 
     void cleanupTestCase() { qInfo("the bad day took %.1f s", clock_.elapsed() / 1000.0); }
