@@ -5,13 +5,17 @@
 // single-instance socket, and the exit code. The start-up test runs it as a separate process.
 //
 //   qvnfe_startup_driver [--answers=yes,no,pw:secret] [--stay] [--query-status] [--screenshot=name]
-//                        [--update-key=file] [--search=text] [--] [program arguments]
+//                        [--update-key=file] [--search=text] [--dialogs] [--edit-order=text]
+//                        [--] [program arguments]
 //
 // Without --stay the driver quits once the main window's first activation has run; with it, it
 // prints "ready" and waits until a second start asks it to come forward. --query-status clicks
 // "Testar Status" of the settings page for BA once the loop runs. With --search it runs the order
 // list's search for the text on the session's connection and prints how many rows the database
-// read for it ("search reads: n").
+// read for it ("search reads: n"). --dialogs leaves the questions to the program's own dialogs, as
+// main() does. --edit-order puts the first order of the list that may be edited in "Editar" with
+// `text` typed over its additional information, unsaved, and prints what the field then holds
+// ("typed: ...").
 #include "app/application.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
@@ -22,15 +26,19 @@
 #include "tests/support/scripted_questions.h"
 #include "tests/support/window_forms.h"
 #include "ui/main_window.h"
+#include "ui/order_list_model.h"
 #include "ui/sel_win_cert_form.h"
 #include "ui_main_window.h"
 
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
@@ -121,6 +129,8 @@ int main(int argc, char **argv) {
     QString screenshot;
     QByteArray updateKey;
     QString search;
+    bool dialogs = false;
+    QString edit;
     while (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("--"))) {
         const QString option = arguments.takeFirst();
         if (option == QLatin1String("--")) break;
@@ -133,6 +143,10 @@ int main(int argc, char **argv) {
             if (key.open(QIODevice::ReadOnly)) updateKey = key.readAll();
         } else if (option.startsWith(QLatin1String("--search="))) {
             search = option.mid(9);
+        } else if (option == QLatin1String("--dialogs")) {
+            dialogs = true;
+        } else if (option.startsWith(QLatin1String("--edit-order="))) {
+            edit = option.mid(13);
         } else if (option.startsWith(QLatin1String("--screenshot="))) {
             screenshot = option.mid(13);
         } else if (option.startsWith(QLatin1String("--answers="))) {
@@ -148,7 +162,7 @@ int main(int argc, char **argv) {
 
     StartupOptions options;
     options.arguments = arguments;
-    options.questions = &questions;
+    options.questions = dialogs ? nullptr : &questions;
     options.random = [](int) { return 0; };
     options.updatePublicKey = updateKey;
     Startup *startup = nullptr;
@@ -182,6 +196,37 @@ int main(int argc, char **argv) {
             testsupport::WindowForms(form).sComboBox9->setCurrentText(QStringLiteral("BA"));
             QTimer::singleShot(0, &form, [&form] { testsupport::WindowForms(form).sButton2->click(); });
             Print(QStringLiteral("querying status"));
+        }
+        if (!edit.isEmpty()) {
+            const testsupport::WindowForms ui(form);
+            ui->sbtnNFe->click();
+            QTableView *list = ui->sDBGrid1;
+            const QAbstractItemModel *orders = list->model();
+            // The page and its list come as the loop runs.
+            const auto runLoop = [](int ms) {
+                QDeadlineTimer turn(ms);
+                while (!turn.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            };
+            QDeadlineTimer listed(20000);
+            while ((orders->rowCount() == 0 || ui->sPageControl2->currentIndex() != 3) && !listed.hasExpired())
+                runLoop(100);
+            runLoop(500);
+            for (int row = 0; row < orders->rowCount() && !ui->btnEditar->isEnabled(); ++row) {
+                list->setCurrentIndex(orders->index(row, OrderListModel::ColNumNf));
+                runLoop(200);
+            }
+            Print(QStringLiteral("orders listed: %1, page %2, Editar %3")
+                      .arg(orders->rowCount())
+                      .arg(ui->sPageControl2->currentIndex())
+                      .arg(ui->btnEditar->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+            ui->btnEditar->click();
+            auto *notes = form.findChild<QPlainTextEdit *>(QStringLiteral("sMemo2"));
+            if (notes) {
+                notes->selectAll();
+                notes->insertPlainText(edit);
+                Print(QStringLiteral("typed: ") + notes->toPlainText());
+            }
+            Print(QStringLiteral("mode: ") + modeName(form.mode()));
         }
         if (stay) {
             Print(QStringLiteral("ready"));

@@ -1,15 +1,19 @@
 // A clerk's bad day on the whole program, started as main() starts it and driven only through its
-// widgets, as the clerk's day is: between the program and the loopback authority stands a relay
-// that, on the test's command, refuses connections, swallows an answer after the authority has
-// processed its request, or holds a connection unanswered; the authority keeps what it registered
-// for the whole test and is told, step by step, how slow or strict to be. Every step must end with
-// nothing lost: the order authorised once, the event registered with its text and its signed
-// request. What the day left is read from outside once the program has closed.
+// widgets, as the clerk's day is, in layout 4.00: between the program and the loopback authority
+// (one of today, which refuses every message of layout 3.10) stands a relay that, on the test's
+// command, refuses connections, swallows an answer after the authority has processed its request,
+// or holds a connection unanswered; the authority keeps what it registered for the whole test and
+// is told, step by step, how slow or strict to be. Every step must end with nothing lost: the order
+// authorised once, the event registered with its text and its signed request. What the day left is
+// read from outside once the program has closed.
 #include "app/application.h"
+#include "app/single_instance.h"
 #include "common/ini_file.h"
+#include "engine/configuration.h"
 #include "engine/database/database_settings.h"
 #include "engine/database/dm1.h"
 #include "engine/database/sql_statement.h"
+#include "engine/text_helpers.h"
 #include "signing/xml_signer.h"
 #include "tests/app/clerk_day.h"
 #include "tests/support/fixed_screen.h"
@@ -19,13 +23,18 @@
 #include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_certificates.h"
 #include "transport/transport_settings.h"
+#include "ui/form_salvando.h"
+#include "ui/order_list_model.h"
 #include "ui/order_page.h"
 #include "ui/order_transmission.h"
 
 #include <QDeadlineTimer>
+#include <QLocalSocket>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QThread>
 #include <QWindow>
 #include <QtTest>
 
@@ -56,8 +65,6 @@ namespace {
 // Steps written as the day is meant to go whose mends have not reached this branch yet: built,
 // but left out of the run (the log names each). A step leaves this list when its mend lands.
 constexpr std::array<std::string_view, 0> kAwaitingMends{};
-// The part run as a process of its own; it waits as the steps above when named there.
-constexpr std::string_view kSignalsPart = "SIGTERM and SIGINT";
 
 // A text as the events carry it to the authority: without accents.
 QString WithoutAccents(const QString &text) {
@@ -78,6 +85,9 @@ constexpr int kDayLimitMs = 10 * 60 * 1000;
 constexpr int kConnectTimeoutSeconds = 5;
 constexpr int kTotalTimeoutSeconds = 20;
 
+// The issuer's state, whose authority the day talks to.
+const QString kUf = QStringLiteral("SP");
+
 const QString kShortPhoneCustomer = QStringLiteral("Empório Fone Curto Ltda");
 const QString kShortPhoneCustomerCnpj = QStringLiteral("22333444000181");
 const QString kUnregistered = QStringLiteral("Distribuidora Sem Cadastro Ltda");
@@ -86,6 +96,17 @@ const QString kLetter = QStringLiteral("Entrega no depósito dos fundos, portão
 const QString kCancellation = QStringLiteral("Pedido cancelado pelo cliente antes da saída da mercadoria.");
 
 }  // namespace
+
+// Counts the paint events of a widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+    int count = 0;
+};
 
 class TestBadDay : public QObject, public clerk::Day {
     Q_OBJECT
@@ -102,6 +123,10 @@ class TestBadDay : public QObject, public clerk::Day {
     // What the clerk met on the way that a later step looks at.
     QStringList passwordButtons_;  // the password box's buttons
     QString swallowedNumber_;      // the order whose batch answer was lost
+    QString letterNumber_;         // the order whose letter's answer was lost
+    QString cancelledNumber_;      // the order whose cancellation's answer was lost
+    QByteArray letterSent_;        // the letter's and the cancellation's evento as first posted
+    QByteArray cancellationSent_;
     QStringList stepsRun_;         // the steps that ran
     int pagesSwept_ = 0;
 
@@ -125,13 +150,21 @@ private:
     }
     bool ran(const char *step) const { return stepsRun_.contains(QLatin1String(step)); }
 
-    int posted(const QString &path) const {
+    int posted(const QString &path) const { return posted(path, authority_.requests()); }
+    static int posted(const QString &path, const QList<SefazTestServer::Request> &requests) {
         int count = 0;
-        for (const SefazTestServer::Request &request : authority_.requests()) count += request.path == path;
+        for (const SefazTestServer::Request &request : requests) count += request.path == path;
         return count;
     }
-    static QString batchPath() { return QStringLiteral("/ws/nfeautorizacao.asmx"); }
-    static QString eventPath() { return QStringLiteral("/ws/recepcaoevento.asmx"); }
+    static QString pathsOf(const QList<SefazTestServer::Request> &requests) {
+        QStringList paths;
+        for (const SefazTestServer::Request &request : requests) paths << request.path;
+        return paths.join(QStringLiteral(", "));
+    }
+    static QString batchPath() { return SefazTestServer::path400(QStringLiteral("NFeAutorizacao4"), kUf); }
+    static QString eventPath() { return SefazTestServer::path400(QStringLiteral("NFeRecepcaoEvento4"), kUf); }
+    static QString receiptPath() { return SefazTestServer::path400(QStringLiteral("NFeRetAutorizacao4"), kUf); }
+    static QString keyQueryPath() { return SefazTestServer::path400(QStringLiteral("NFeConsultaProtocolo4"), kUf); }
 
     // Any window in front: its text is kept in the windows seen, and Enter answers it.
     void expectAnyBox(const QString &shows = QString()) { front_->expect(shows, FrontWindows::key(Qt::Key_Return)); }
@@ -160,10 +193,10 @@ private:
         clickThrough(ui()->sBitBtn3, what);
         CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("NFe Autorizada!"));
     }
-    // The number of the order selected in the list, as its first column shows it.
+    // The number of the order selected in the list, as its column "Número NF" shows it.
     QString selectedNumber() const {
         const QModelIndex current = ui()->sDBGrid1->currentIndex();
-        return ui()->sDBGrid1->model()->index(current.row(), 0).data().toString().trimmed();
+        return ui()->sDBGrid1->model()->index(current.row(), OrderListModel::ColNumNf).data().toString().trimmed();
     }
 
     // ---- the second start ----
@@ -215,22 +248,25 @@ private:
         shot(QStringLiteral("01_reachable_again"));
     }
 
-    // The batch answer says tMed 2 and the authority needs 2 s: one click. (Until the authority
-    // server knows tMed and processing_seconds it answers at once, and the step proves nothing.)
+    // The authority answers the batch with a receipt (103) whose tMed is 2 and needs 2 s: one
+    // click, the receipt queried once the wait is over.
     void tMedWait() {
         duplicateAnAuthorisedOrder();
         selectOrder(QStringLiteral("Nota a Transmitir"));
         SefazTestServer::Authority slow = normal_;
+        slow.batchPlan = {QStringLiteral("async")};
         slow.tMed = 2;
         slow.processingSeconds = 2;
         authority_.changeAuthority(slow);
+        const int queries = posted(receiptPath());
         transmitToAuthorisation("tMed");
         authority_.changeAuthority(normal_);
+        CLERK_COMPARE(posted(receiptPath()), queries + 1);
         shot(QStringLiteral("03_tmed_one_click"));
     }
 
-    // The batch's answer is lost after the authority took it: one more click ends authorised, and
-    // the authority authorised the key once.
+    // The batch's answer is lost after the authority took it: one more click asks the authority for
+    // the key first and ends authorised from its answer, nothing sent again.
     void batchAnswerLost() {
         duplicateAnAuthorisedOrder();
         selectOrder(QStringLiteral("Nota a Transmitir"));
@@ -242,20 +278,25 @@ private:
         CLERK_VERIFY(!panelShows(QStringLiteral("NFe Autorizada!")));
         Click(ui()->sBitBtn9);
         clerk::ClickRow(ui()->sDBGrid1, -1, QStringLiteral("Transmi"));
+        const int before = int(authority_.requests().size());
         transmitToAuthorisation("after the lost batch answer");
         swallowedNumber_ = selectedNumber();
         CLERK_VERIFY(!swallowedNumber_.isEmpty());
+        const QList<SefazTestServer::Request> after = authority_.requests().mid(before);
+        CLERK_VERIFY2(!after.isEmpty() && after.first().path == keyQueryPath(), qPrintable(pathsOf(after)));
+        CLERK_COMPARE(posted(batchPath(), after), 0);
         shot(QStringLiteral("05_authorised_once"));
     }
     bool panelShows(const QString &caption) const {
         return ui()->Label182->isVisible() && ui()->Label182->text() == caption;
     }
 
-    // A correction letter whose answer is lost stays pending with its text; "Transmitir" sends the
-    // same signed request again and it ends registered.
+    // A correction letter whose answer is lost stays pending with its text, and holds back the
+    // cancellation of its invoice.
     void correctionLetterAnswerLost() {
         Click(ui()->sbtnNFe);
         selectOrder(QStringLiteral("Nota Autorizada"));
+        letterNumber_ = selectedNumber();
         Click(ui()->sBitBtn5);
         Type(w<QPlainTextEdit>("sMemo3"), kLetter);
         CLERK_VERIFY(relay_.swallowNextAnswer());
@@ -266,24 +307,62 @@ private:
         shot(QStringLiteral("06_letter_pending"));
         mayBeRegisteredSaid();
         CLERK_COMPARE(posted(eventPath()), events + 1);
+        letterSent_ = lastPostedEvent();
+        CLERK_VERIFY(!letterSent_.isEmpty());
         CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("Carta de Correção pendente"));
         CLERK_COMPARE(WithoutAccents(w<QPlainTextEdit>("sMemo3")->toPlainText()), WithoutAccents(kLetter));
-        clickThrough(ui()->sBitBtn3, "letter confirmed");
-        shot(QStringLiteral("06_letter_registered"));
-        CLERK_COMPARE(posted(eventPath()), events + 2);
-        QList<QByteArray> sent;
-        for (const SefazTestServer::Request &request : authority_.requests()) {
-            if (request.path == eventPath()) sent << signatureOf(request.body);
-        }
-        CLERK_VERIFY(sent.size() >= 2 && !sent.last().isEmpty());
-        CLERK_COMPARE(sent.at(sent.size() - 1), sent.at(sent.size() - 2));
+        // The clerk leaves it for now.
+        Click(ui()->btnCancelar);
+        selectNumbered(letterNumber_);
+        noCancellationWhileLetterPending();
     }
-    // The signature value of the (first) evento a request or a signed file holds: the same
-    // signed request, however it is wrapped.
-    static QByteArray signatureOf(const QByteArray &xml) {
-        const qsizetype from = xml.indexOf("<SignatureValue>");
-        const qsizetype to = xml.indexOf("</SignatureValue>");
-        return from < 0 || to < 0 ? QByteArray() : xml.mid(from + 16, to - from - 16);
+    // The invoice whose letter is pending is not cancelled: "Cancelamento" is not offered, or says why.
+    void noCancellationWhileLetterPending() {
+        if (ui()->sBitBtn6->isEnabled()) {
+            expectAnyBox(QStringLiteral("A Carta de Correção desta nota está pendente: confirme-a com \"Transmitir\" "
+                                        "antes do Cancelamento."));
+            clickThrough(ui()->sBitBtn6, "no cancellation while the letter is pending");
+        }
+        CLERK_VERIFY(form_->orders().transmission().ModoEvento != QStringLiteral("Cancelamento"));
+        shot(QStringLiteral("06_no_cancellation_while_letter_pending"));
+    }
+    // The evento element a request or a signed file holds, whole: the same signed request however
+    // it is wrapped.
+    static QByteArray eventoOf(const QByteArray &xml) {
+        const qsizetype from = xml.indexOf("<evento ");
+        const qsizetype to = from < 0 ? -1 : xml.indexOf("</evento>", from);
+        return to < 0 ? QByteArray() : xml.mid(from, to + 9 - from);
+    }
+    QByteArray lastPostedEvent() const {
+        const QList<SefazTestServer::Request> requests = authority_.requests();
+        for (auto request = requests.crbegin(); request != requests.crend(); ++request) {
+            if (request->path == eventPath()) return eventoOf(request->body);
+        }
+        return {};
+    }
+    // The order numbered `number` clicked in the whole list.
+    void selectNumbered(const QString &number) {
+        Click(ui()->sBitBtn9);
+        QTest::qWait(200);
+        // The list read again may still put its first row forward after the click: click again.
+        for (int attempt = 0; attempt < 5 && selectedNumber() != number; ++attempt) {
+            clerk::ClickRow(ui()->sDBGrid1, OrderListModel::ColNumNf, number);
+            QTest::qWait(200);
+        }
+        CLERK_COMPARE(selectedNumber(), number);
+    }
+    // The number of an authorised order other than `other`.
+    QString anotherAuthorised(const QString &other) {
+        Click(ui()->sBitBtn9);
+        const QAbstractItemModel *model = ui()->sDBGrid1->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString number = model->index(row, OrderListModel::ColNumNf).data().toString().trimmed();
+            for (int column = 0; column < model->columnCount() && number != other; ++column) {
+                if (model->index(row, column).data().toString().contains(QStringLiteral("Nota Autorizada")))
+                    return number;
+            }
+        }
+        return {};
     }
 
     // The second box of an event's failure says that it may be registered already and that
@@ -294,10 +373,13 @@ private:
             qPrintable(lastSeen()));
     }
 
-    // A cancellation whose answer is lost: the order shows it pending and no letter can start.
+    // A cancellation whose answer is lost, of another invoice: the order shows it pending and no
+    // letter can start.
     void cancellationAnswerLost() {
         Click(ui()->sbtnNFe);
-        selectOrder(QStringLiteral("Nota Autorizada"));
+        cancelledNumber_ = anotherAuthorised(letterNumber_);
+        CLERK_VERIFY(!cancelledNumber_.isEmpty());
+        selectNumbered(cancelledNumber_);
         Click(ui()->sBitBtn6);
         Type(w<QPlainTextEdit>("sMemo5"), kCancellation);
         CLERK_VERIFY(relay_.swallowNextAnswer());
@@ -306,6 +388,8 @@ private:
         clickThrough(ui()->sBitBtn3, "cancellation answer lost");
         shot(QStringLiteral("06_cancellation_pending"));
         mayBeRegisteredSaid();
+        cancellationSent_ = lastPostedEvent();
+        CLERK_VERIFY(!cancellationSent_.isEmpty());
         CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("Cancelamento pendente"));
         CLERK_COMPARE(WithoutAccents(w<QPlainTextEdit>("sMemo5")->toPlainText()), WithoutAccents(kCancellation));
         // The clerk leaves it for now.
@@ -313,8 +397,9 @@ private:
         noLetterWhileCancellationPending();
     }
     void noLetterWhileCancellationPending() {
-        Click(ui()->sBitBtn9);
-        clerk::ClickRow(ui()->sDBGrid1, -1, QStringLiteral("Cancelamento pendente"));
+        selectNumbered(cancelledNumber_);
+        CLERK_VERIFY(clerk::RowShowing(ui()->sDBGrid1->model(), -1, QStringLiteral("Cancelamento pendente")) ==
+                     ui()->sDBGrid1->currentIndex().row());
         if (ui()->sBitBtn5->isEnabled()) {
             expectAnyBox(QStringLiteral("Cancelamento"));
             clickThrough(ui()->sBitBtn5, "no letter while the cancellation is pending");
@@ -357,9 +442,26 @@ private:
 
     // ---- the third start ----
 
-    // After a restart the cancellation is still pending, with its text; "Transmitir" confirms it.
+    // After a restart the letter is still pending, with its text, and still holds back the
+    // cancellation; "Transmitir" sends the very request that was sent before.
+    void letterPendingAfterRestart() {
+        Click(ui()->sbtnNFe);
+        selectNumbered(letterNumber_);
+        noCancellationWhileLetterPending();
+        Click(ui()->sBitBtn5);
+        CLERK_COMPARE(WithoutAccents(w<QPlainTextEdit>("sMemo3")->toPlainText()), WithoutAccents(kLetter));
+        const int events = posted(eventPath());
+        clickThrough(ui()->sBitBtn3, "letter confirmed");
+        shot(QStringLiteral("07_letter_confirmed"));
+        CLERK_COMPARE(posted(eventPath()), events + 1);
+        CLERK_COMPARE(lastPostedEvent(), letterSent_);
+    }
+
+    // After a restart the cancellation is still pending, with its text; "Transmitir" sends the very
+    // request that was sent before.
     void cancellationPendingAfterRestart() {
         Click(ui()->sbtnNFe);
+        selectNumbered(cancelledNumber_);
         noLetterWhileCancellationPending();
         Click(ui()->sBitBtn6);
         CLERK_COMPARE(WithoutAccents(w<QPlainTextEdit>("sMemo5")->toPlainText()), WithoutAccents(kCancellation));
@@ -367,6 +469,7 @@ private:
         clickThrough(ui()->sBitBtn3, "cancellation confirmed");
         shot(QStringLiteral("07_cancellation_confirmed"));
         CLERK_COMPARE(posted(eventPath()), events + 1);
+        CLERK_COMPARE(lastPostedEvent(), cancellationSent_);
         selectOrder(QStringLiteral("Cancelada"));
     }
 
@@ -375,6 +478,99 @@ private:
         selectWaitingOrder();
         transmitToAuthorisation("keyring");
         shot(QStringLiteral("07_keyring"));
+    }
+
+    // A double click on "Transmitir", as the window system queues it, the first of this start: the
+    // second click reaches the window while the password is read from the keyring. One
+    // transmission, one authorisation box, one DANFE preview, one mail question.
+    void doubleClickTransmit() {
+        selectWaitingOrder();
+        const int requests = int(authority_.requests().size());
+        const auto mailQuestions = [this] {
+            return int(front_->seen().filter(QStringLiteral("Deseja enviar a Nota por E-Mail?")).size());
+        };
+        const int mails = mailQuestions();
+        expectAuthorisation();
+        postClicks(ui()->sBitBtn3, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease});
+        settle("double click");
+        // A second transmission would have shown its first window by now.
+        QTest::qWait(1000);
+        settle("after the double click");
+        shot(QStringLiteral("07_double_click"));
+        CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("NFe Autorizada!"));
+        const QList<SefazTestServer::Request> sent = authority_.requests().mid(requests);
+        CLERK_VERIFY2(sent.size() == 1 && sent.first().path == batchPath(), qPrintable(pathsOf(sent)));
+        CLERK_COMPARE(mailQuestions(), mails + 1);
+    }
+    // Mouse events at the centre of `target` posted to its window, as the window system delivers
+    // them while the program is busy.
+    void postClicks(QWidget *target, const QList<QEvent::Type> &types) {
+        QWindow *window = form_->windowHandle();
+        const QPoint at = target->mapTo(form_, target->rect().center());
+        const QPoint global = target->mapToGlobal(target->rect().center());
+        for (const QEvent::Type type : types) {
+            const bool down = type != QEvent::MouseButtonRelease;
+            QCoreApplication::postEvent(window, new QMouseEvent(type, QPointF(at), QPointF(at), QPointF(global),
+                                                                Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                                                                Qt::NoModifier));
+        }
+    }
+
+    // While the authority's connection is held, "Transmitir" shows "Transmitindo..." over a main
+    // window that goes on painting; its "Cancelar" ends the wait at once, and the next click
+    // settles the order with one batch at the authority.
+    void waitingWindowCancelled() {
+        selectWaitingOrder();
+        const int batches = posted(batchPath());
+        CLERK_VERIFY(relay_.hold());
+        const int heldBefore = relay_.held();
+        PaintCount painted(ui()->sDBGrid1->viewport());
+        QString shown;
+        int paintsWhileWaiting = 0;
+        QElapsedTimer waited;
+        QTimer watch;
+        watch.setInterval(50);
+        connect(&watch, &QTimer::timeout, &watch, [&] {
+            TFormSalvando *waiting = nullptr;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *candidate = qobject_cast<TFormSalvando *>(top); candidate && candidate->isVisible())
+                    waiting = candidate;
+            }
+            if (!waiting || relay_.held() == heldBefore) return;
+            if (shown.isEmpty()) {
+                shown = waiting->sLabel1()->text();
+                painted.count = 0;
+                testsupport::SaveScreenshot(waiting, QStringLiteral("bad_day_43e_transmitting"));
+                shot(QStringLiteral("43e_main_window_while_transmitting"));
+                ui()->sDBGrid1->viewport()->update();
+                return;
+            }
+            if (painted.count == 0) {
+                ui()->sDBGrid1->viewport()->update();
+                return;
+            }
+            paintsWhileWaiting = painted.count;
+            watch.stop();
+            waited.start();
+            QTest::mouseClick(waiting->btnCancelar(), Qt::LeftButton);
+        });
+        watch.start();
+        expectAnyBox(QStringLiteral("interrompida"));
+        clickThrough(ui()->sBitBtn3, "transmission cancelled");
+        const qint64 cancelTook = waited.isValid() ? waited.elapsed() : -1;
+        watch.stop();
+        CLERK_VERIFY(relay_.pass());
+        shot(QStringLiteral("43e_cancelled"));
+        CLERK_COMPARE(shown, QStringLiteral("Transmitindo..."));
+        CLERK_VERIFY2(paintsWhileWaiting > 0, "the main window did not paint while the request was held");
+        // Well before the connection's time-out.
+        CLERK_VERIFY2(cancelTook >= 0 && cancelTook < kConnectTimeoutSeconds * 1000, qPrintable(QString::number(cancelTook)));
+        CLERK_COMPARE(posted(batchPath()), batches);
+        Click(ui()->sBitBtn9);
+        clerk::ClickRow(ui()->sDBGrid1, -1, QStringLiteral("Transmi"));
+        transmitToAuthorisation("after the cancelled wait");
+        CLERK_COMPARE(posted(batchPath()), batches + 1);
     }
 
     // "Importar XML" of a signed NF-e whose recipient has no register: saved and transmitted as
@@ -578,15 +774,21 @@ private:
     void consumoIndevido() {
         selectWaitingOrder();
         SefazTestServer::Authority blocking = normal_;
+        blocking.batchPlan = {QStringLiteral("async")};
         blocking.queryPlan = {QStringLiteral("656")};
         authority_.changeAuthority(blocking);
         expectAnyBox(QStringLiteral("Consumo indevido"));
+        const QDateTime sent = QDateTime::currentDateTime();
         clickThrough(ui()->sBitBtn3, "656");
+        const QDateTime answered = QDateTime::currentDateTime();
         shot(QStringLiteral("04_consumo_indevido"));
-        static const QRegularExpression time(QStringLiteral("\\d"));
         CLERK_VERIFY2(ui()->Label182->text().contains(QStringLiteral("Consumo indevido")),
                       qPrintable(ui()->Label182->text()));
-        CLERK_VERIFY2(lastSeen().contains(time), qPrintable(lastSeen()));
+        // The hour's wait counted from the 656.
+        const QString after = timeSaid(lastSeen());
+        const QDateTime from = QDateTime::fromString(after, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        CLERK_VERIFY2(from.isValid() && from >= sent.addSecs(3600 - 1) && from <= answered.addSecs(3600 + 1),
+                      qPrintable(lastSeen()));
         const int requests = int(authority_.requests().size());
         Click(ui()->sBitBtn9);
         clerk::ClickRow(ui()->sDBGrid1, -1, QStringLiteral("Transmi"));
@@ -599,8 +801,51 @@ private:
         shot(QStringLiteral("04_wait_before_querying"));
         CLERK_COMPARE(int(authority_.requests().size()), requests);
         const QString said = boxed ? lastSeen() : ui()->Label182->text() + u' ' + ui()->sMemo4->toPlainText();
-        CLERK_VERIFY2(said.contains(time), qPrintable(said));
+        CLERK_COMPARE(timeSaid(said), after);
+        static const QRegularExpression minutesLeft(QStringLiteral("aguarde (59|60) minutos"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+        CLERK_VERIFY2(said.contains(minutesLeft), qPrintable(said));
         authority_.changeAuthority(normal_);
+    }
+    // The moment a text names ("... a partir de 15/12/2026 10:31:02"), as it says it.
+    static QString timeSaid(const QString &text) {
+        static const QRegularExpression moment(QStringLiteral("a partir de (\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d)"));
+        return moment.match(text).captured(1);
+    }
+
+    // The environment of the program started in `home`.
+    static QProcessEnvironment programEnvironment(const QString &home) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QVNFE_HOME"), home);
+        return environment;
+    }
+    // Whether the program started in `home` runs an event loop: its single-instance socket takes a
+    // "come forward" and closes the connection once the loop has read it.
+    static bool LoopAnswers(const QString &home, const QProcess &program) {
+        QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired() && program.state() == QProcess::Running) {
+            QLocalSocket socket;
+            socket.connectToServer(SingleInstance::socketPath(home));
+            if (!socket.waitForConnected(1000)) {
+                QThread::msleep(100);
+                continue;
+            }
+            socket.write(SingleInstance::comeForwardMessage());
+            if (socket.waitForBytesWritten(5000) && socket.waitForDisconnected(60000)) return true;
+        }
+        return false;
+    }
+    // `signal` ends `program` within 5 s, normally and with 0.
+    static void EndsBySignal(QProcess &program, int signal = SIGTERM) {
+        ::kill(pid_t(program.processId()), signal);
+        const bool ended = program.waitForFinished(5000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        QVERIFY2(ended, "still running 5 s after the signal");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
     }
 
 private slots:
@@ -616,7 +861,9 @@ private slots:
         QVERIFY(server_.writePrivateKeyPem(scratch_.filePath(QStringLiteral("sign.key"))));
         QString error;
         QVERIFY2(authority_.start(server_, ca_.certificate(), &error), qPrintable(error));
-        normal_.uf = QStringLiteral("SP");
+        normal_.uf = kUf;
+        // The authority of today: a message of layout 3.10 is refused.
+        normal_.refuse310 = true;
         normal_.signCertificate = scratch_.filePath(QStringLiteral("sign.pem"));
         normal_.signKey = scratch_.filePath(QStringLiteral("sign.key"));
         authority_.setAuthority(normal_);
@@ -635,16 +882,17 @@ private slots:
         if (QTest::currentTestFailed()) stepsDone_ = false;
     }
 
-    // By hand between two starts: the certificate, the host table pointing at the relay, the
-    // extra CA and the time-outs.
+    // By hand between two starts: the certificate, the 4.00 address table pointing at the relay,
+    // the extra CA and the time-outs.
     void userSetUp() {
         if (!stepsDone_) QSKIP("an earlier step failed");
         QVERIFY(QDir().mkpath(home_.filePath(QStringLiteral("Certificados"))));
         QCOMPARE(testsupport::WritePkcs12(home_.filePath(QStringLiteral("Certificados/comercio.pfx")), company_,
                                           kCertificatePassword),
                  QString());
-        testsupport::WriteAll(home_.filePath(QStringLiteral("sefaz_hosts_3.10.csv")),
-                              "autorizador;ambiente;host\nSP;homologacao;" + relay_.host().toUtf8() + "\n");
+        testsupport::WriteAll(home_.filePath(QStringLiteral("sefaz_urls_4.00.csv")),
+                              authority_.addressTable400(kUf).replace(authority_.host().toUtf8(),
+                                                                      relay_.host().toUtf8()));
         IniFile ini(home_.filePath(QStringLiteral("QvNFeConfig.ini")));
         ini.writeString(transmissionSection(), extraCaFileKey(), scratch_.filePath(QStringLiteral("ca.pem")));
         ini.writeString(transmissionSection(), connectTimeoutKey(), QString::number(kConnectTimeoutSeconds));
@@ -698,65 +946,67 @@ private slots:
                 form.showMaximized();
                 runSteps<TestBadDay>(
                     form,
-                    enabled({{"cancellation pending after a restart", &TestBadDay::cancellationPendingAfterRestart},
+                    enabled({{"letter pending after a restart", &TestBadDay::letterPendingAfterRestart},
+                             {"cancellation pending after a restart", &TestBadDay::cancellationPendingAfterRestart},
                              {"every button reachable at 1366 x 768", &TestBadDay::everyButtonReachable},
+                             {"double click on Transmitir", &TestBadDay::doubleClickTransmit},
                              {"no password, no certificate window", &TestBadDay::noPasswordNoCertificateWindow},
+                             {"waiting window cancelled", &TestBadDay::waitingWindowCancelled},
                              {"telephone refused before it leaves", &TestBadDay::telephoneRefused},
                              {"import without a register", &TestBadDay::importWithoutRegister},
                              {"Portuguese dialogs", &TestBadDay::portugueseDialogs},
                              {"close asks", &TestBadDay::closeAsks},
                              {"click while the network waits", &TestBadDay::clickWhileTheNetworkWaits},
                              {"656 consumo indevido", &TestBadDay::consumoIndevido},
+                             {"an order left to edit", &TestBadDay::duplicateAnAuthorisedOrder},
                              {"close", &TestBadDay::closeWindow}}));
             },
             kDayLimitMs);
         QCOMPARE(code, 0);
     }
 
-    // SIGTERM and SIGINT end the program (a process of its own, in a folder of its own: this
-    // process's database engine keeps the day's file) as its close button does; the next start is
-    // normal.
-    void signalsEndTheProgram() {
-        if (AwaitsMend(kSignalsPart)) {
-            qInfo("part %s waits for its mend", kSignalsPart.data());
-            return;
-        }
+    // SIGTERM or SIGINT to the real program while the start's database question waits (a
+    // configuration that names no database): it ends within 5 s, as the window's close would.
+    void signalWhileTheStartAsks_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void signalWhileTheStartAsks() {
+        QFETCH(int, signal);
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QVNFE_HOME"), home.filePath(QStringLiteral("QvNFe")));
-        for (const int signal : {SIGTERM, SIGINT}) {
-            QProcess program;
-            program.setProcessEnvironment(environment);
-            program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            program.start(QStringLiteral(QVNFE_STARTUP_DRIVER), {QStringLiteral("--stay")});
-            QVERIFY(program.waitForStarted(10000));
-            QByteArray output;
-            QDeadlineTimer deadline(60000);
-            while (!output.contains("ready\n") && !deadline.hasExpired() && program.state() == QProcess::Running) {
-                program.waitForReadyRead(1000);
-                output += program.readAllStandardOutput();
-            }
-            QVERIFY2(output.contains("ready\n"), output.constData());
-            ::kill(pid_t(program.processId()), signal);
-            QVERIFY2(program.waitForFinished(5000),
-                     qPrintable(QStringLiteral("still running after signal %1").arg(signal)));
-            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        testsupport::WriteAll(home.filePath(QStringLiteral("QvNFeConfig.ini")), "[NFe]\r\nFisco=Observação\r\n");
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment(home.path()));
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(QVNFE_PROGRAM), {QStringLiteral("ns")});
+        QVERIFY(program.waitForStarted(10000));
+        // The failure is logged just before the question; the loop that answers afterwards is the
+        // question's.
+        const QString log = home.filePath(QStringLiteral("VeltoLog%1.log").arg(monthText(QDate::currentDate())));
+        QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired() && program.state() == QProcess::Running &&
+               !testsupport::ReadAll(log).contains("Problemas ao tentar acessar Base de Dados")) {
+            QThread::msleep(50);
         }
-        QProcess next;
-        next.setProcessEnvironment(environment);
-        next.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        next.start(QStringLiteral(QVNFE_STARTUP_DRIVER), QStringList());
-        QVERIFY(next.waitForFinished(60000));
-        const QByteArray output = next.readAllStandardOutput();
-        QVERIFY2(output.contains("mode: Browse") && output.contains("exit: 0"), output.constData());
+        QVERIFY2(LoopAnswers(home.path(), program), "the question's event loop never answered");
+        EndsBySignal(program, signal);
     }
 
-    // What the day left, read once the program has closed.
+    // What the day left, read once the program has closed.    // What the day left, read once the program has closed.
     void fromOutside() {
         if (!stepsDone_) QSKIP("an earlier step failed");
         TDM1 dm(QStringLiteral("bad-day-outside"));
         QVERIFY_RUNS(dm.connect(dayDatabase()));
+        // Closed also when a check fails: the program started afterwards opens the same file.
+        const auto closed = qScopeGuard([&dm] {
+            try {
+                if (dm.IBTransaction1.inTransaction()) dm.IBTransaction1.rollback();
+            } catch (const DatabaseError &) {
+            }
+            dm.IBDatabase1.close();
+        });
         const auto rows = [&dm](const QString &sql) {
             QList<QSqlRecord> found;
             BufferedQuery query;
@@ -775,8 +1025,8 @@ private slots:
         // Each order authorised once, with its protocol; the batch whose answer was lost sent again
         // as it stood.
         const QList<QSqlRecord> orders = rows(QStringLiteral(
-            "select STATUS, SITUACAO_NF, NUM_NF, CHAVE_NFE, NUM_PROT, NOME_DESTINATARIO, CNPJ_DESTINATARIO from "
-            "PEDIDOS"));
+            "select STATUS, SITUACAO_NF, NUM_NF, CHAVE_NFE, NUM_PROT, NOME_DESTINATARIO, CNPJ_DESTINATARIO, "
+            "COD_CLI_DESTINATARIO from PEDIDOS"));
         QStringList keys;
         QString swallowedKey;
         for (const QSqlRecord &order : orders) {
@@ -787,14 +1037,13 @@ private slots:
         }
         QCOMPARE(keys.size(), QSet<QString>(keys.begin(), keys.end()).size());
         QVERIFY2(!swallowedKey.isEmpty(), qPrintable(swallowedNumber_));
-        QList<QByteArray> swallowedBatches;
+        // The batch whose answer was lost went once; the key was asked for after it.
+        QStringList swallowedTrail;
         for (const SefazTestServer::Request &request : authority_.requests()) {
-            if (request.path == batchPath() && request.body.contains(swallowedKey.toUtf8()))
-                swallowedBatches << request.body.mid(request.body.indexOf("<NFe"));
+            const bool order = request.path == batchPath() || request.path == keyQueryPath();
+            if (order && request.body.contains(swallowedKey.toUtf8())) swallowedTrail << request.path;
         }
-        QCOMPARE(swallowedBatches.size(), 2);
-        QCOMPARE(swallowedBatches.first().left(swallowedBatches.first().indexOf("</NFe>")),
-                 swallowedBatches.last().left(swallowedBatches.last().indexOf("</NFe>")));
+        QCOMPARE(swallowedTrail, (QStringList{batchPath(), keyQueryPath()}));
         if (ran("import without a register")) {
             QCOMPARE(rows(QStringLiteral("select CODCLI from CADASTRO where NOME = '%1'").arg(kUnregistered)).size(),
                      0);
@@ -803,7 +1052,8 @@ private slots:
             });
             QVERIFY(imported != orders.end());
             QCOMPARE(text(*imported, "STATUS"), QStringLiteral("1"));
-            QCOMPARE(text(*imported, "COD_CLI_DESTINATARIO"), QString());
+            // Tied to no register (0).
+            QCOMPARE(text(*imported, "COD_CLI_DESTINATARIO"), QStringLiteral("0"));
         }
 
         // The events: registered with the text typed and the signed request the authority holds.
@@ -823,12 +1073,11 @@ private slots:
                                    {signedRequest.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1)},
                                    QDir::Files, QDirIterator::Subdirectories);
                 QVERIFY2(found.hasNext(), qPrintable(signedRequest));
-                const QByteArray stored = signatureOf(testsupport::ReadAll(found.next()));
+                const QByteArray stored = eventoOf(testsupport::ReadAll(found.next()));
                 QVERIFY(!stored.isEmpty());
                 bool atTheAuthority = false;
                 for (const SefazTestServer::Request &request : authority_.requests())
-                    atTheAuthority =
-                        atTheAuthority || (request.path == eventPath() && signatureOf(request.body) == stored);
+                    atTheAuthority = atTheAuthority || (request.path == eventPath() && eventoOf(request.body) == stored);
                 QVERIFY2(atTheAuthority, qPrintable(signedRequest));
             }
             QCOMPARE(types, (QStringList{QStringLiteral("110110"), QStringLiteral("110111")}));
@@ -851,6 +1100,61 @@ private slots:
         for (const SefazTestServer::Request &request : authority_.requests())
             QCOMPARE(request.clientSha256, company_.sha256().toHex());
     }
+    // SIGTERM to the program with an order in "Editar" and an edit not saved: it ends within 5 s
+    // as its close button does after "Sim", the edit dropped; the next start is normal.
+    void signalWithAnUnsavedEdit() {
+        if (!stepsDone_) QSKIP("an earlier step failed");
+        const QString typed = QStringLiteral("Digitado e nao salvo");
+        // The day's configuration and database in a folder of their own: this process's database
+        // engine keeps the day's file for as long as it runs.
+        QTemporaryDir copy;
+        QVERIFY(copy.isValid());
+        const QString home = copy.filePath(QStringLiteral("QvNFe"));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Banco")));
+        for (const QString &file : {QStringLiteral("QvNFeConfig.ini"), QStringLiteral("Banco/QvAutoIB.GDB")})
+            QVERIFY(QFile::copy(home_.filePath(file), home + u'/' + file));
+        IniFile ini(home + QStringLiteral("/QvNFeConfig.ini"));
+        ini.writeString(kIBDBPath.section, kIBDBPath.key, home + QStringLiteral("/Banco/QvAutoIB.GDB"));
+        QVERIFY(ini.save());
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment(home));
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(QVNFE_STARTUP_DRIVER),
+                      {QStringLiteral("--stay"), QStringLiteral("--dialogs"), QStringLiteral("--edit-order=") + typed,
+                       QStringLiteral("ns")});
+        QVERIFY(program.waitForStarted(10000));
+        QByteArray output;
+        QDeadlineTimer deadline(120000);
+        while (!output.contains("ready\n") && !deadline.hasExpired() && program.state() == QProcess::Running) {
+            program.waitForReadyRead(1000);
+            output += program.readAllStandardOutput();
+        }
+        QVERIFY2(output.contains("typed: " + typed.toUtf8() + "\nmode: Editar\nready\n"), output.constData());
+        EndsBySignal(program);
+        if (QTest::currentTestFailed()) return;
+
+        QProcess next;
+        next.setProcessEnvironment(programEnvironment(home));
+        next.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        next.start(QStringLiteral(QVNFE_STARTUP_DRIVER), {QStringLiteral("ns")});
+        QVERIFY(next.waitForFinished(60000));
+        const QByteArray again = next.readAllStandardOutput();
+        QVERIFY2(again.contains("mode: Browse") && again.contains("exit: 0") && !again.contains("question:"),
+                 again.constData());
+
+        TDM1 dm(QStringLiteral("bad-day-unsaved-edit"));
+        DatabaseSettings database = dayDatabase();
+        database.databasePath = home + QStringLiteral("/Banco/QvAutoIB.GDB");
+        QVERIFY_RUNS(dm.connect(database));
+        BufferedQuery kept;
+        QVERIFY_RUNS(kept.open(dm, QStringLiteral("select count(*) from PEDIDOS where INFO_COMPLEMENTAR like :TEXTO"),
+                               {{QStringLiteral("TEXTO"), QLatin1Char('%') + typed + QLatin1Char('%')}}));
+        QCOMPARE(kept.record().value(0).toInt(), 0);
+        kept.close();
+        QVERIFY_RUNS(dm.IBTransaction1.commit());
+        dm.IBDatabase1.close();
+    }
+
     void cleanupTestCase() { qInfo("the bad day took %.1f s", clock_.elapsed() / 1000.0); }
 };
 
