@@ -323,7 +323,7 @@ private:
                                         "antes do Cancelamento."));
             clickThrough(ui()->sBitBtn6, "no cancellation while the letter is pending");
         }
-        CLERK_VERIFY(form_->orders().transmission().ModoEvento != QStringLiteral("Cancelamento"));
+        CLERK_VERIFY(form_->orders().transmission().ModoEvento != EventMode::Cancelamento);
         shot(QStringLiteral("06_no_cancellation_while_letter_pending"));
     }
     // The evento element a request or a signed file holds, whole: the same signed request however
