@@ -1,6 +1,7 @@
 #include "engine/database/register_field_rules.h"
 
 #include "engine/mail/smtp_client.h"
+#include "engine/registers/inscricao_estadual.h"
 #include "engine/text_helpers.h"
 
 #include <QRegularExpression>
@@ -55,10 +56,12 @@ QString InscricaoDoDocumento(const QString &inscricao) {
 
 // The issuer's and a carrier's registration may be ISENTO; a recipient's may not: an exempt
 // recipient is told by its indicator and has no registration in the document.
-std::optional<QString> MotivoInscricao(const QString &inscricao, bool aceitaIsento) {
+// Past the layout, the number must be one the register's state gives.
+std::optional<QString> MotivoInscricao(const QString &inscricao, const QString &uf, bool aceitaIsento) {
     const QString i = InscricaoDoDocumento(inscricao);
-    if (i.isEmpty() || Casa(aceitaIsento ? QStringLiteral("[0-9]{2,14}|ISENTO") : QStringLiteral("[0-9]{2,14}"), i)) {
-        return std::nullopt;
+    if (i.isEmpty()) return std::nullopt;
+    if (Casa(aceitaIsento ? QStringLiteral("[0-9]{2,14}|ISENTO") : QStringLiteral("[0-9]{2,14}"), i)) {
+        return MotivoInscricaoNaUF(i, uf.trimmed());
     }
     if (aceitaIsento) return QStringLiteral("deve ter de 2 a 14 dígitos, ou ISENTO: \"%1\".").arg(inscricao.trimmed());
     if (i.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0) {
@@ -80,7 +83,7 @@ QList<CampoRecusado> CamposRecusadosDoEmitente(const Emitente &emitente) {
     Anotar(recusados, CampoCadastro::Telefone, MotivoTelefone(emitente.TELEFONE));
     Anotar(recusados, CampoCadastro::Cep, MotivoCep(emitente.CEP));
     Anotar(recusados, CampoCadastro::Email, MotivoEmail(emitente.EMAIL));
-    Anotar(recusados, CampoCadastro::InscricaoEstadual, MotivoInscricao(emitente.INSC_EST, true));
+    Anotar(recusados, CampoCadastro::InscricaoEstadual, MotivoInscricao(emitente.INSC_EST, emitente.UF, true));
     return recusados;
 }
 
@@ -93,7 +96,7 @@ QList<CampoRecusado> CamposRecusadosDoCliente(const Cliente &cliente) {
     // carrier's always carries it.
     const bool transportadora = cliente.TIPO == QLatin1String("T");
     if (transportadora || cliente.INDIE_CLIENTE == 1) {
-        Anotar(recusados, CampoCadastro::InscricaoEstadual, MotivoInscricao(cliente.INSCEST, transportadora));
+        Anotar(recusados, CampoCadastro::InscricaoEstadual, MotivoInscricao(cliente.INSCEST, cliente.UF, transportadora));
     }
     return recusados;
 }

@@ -1,6 +1,7 @@
 // The register values that the NF-e layout would refuse in a document (telephone, CEP, e-mail,
-// state registration): a register refuses them at "Salvar", naming the field, so that no invoice
-// takes them to the authority. An empty field passes here; whether it is required is the page's
+// state registration, which must also be one its register's state gives: MotivoInscricaoNaUF): a
+// register refuses them at "Salvar", naming the field, so that no invoice takes them to the
+// authority. An empty field passes here; whether it is required is the page's
 // required-field check.
 #pragma once
 

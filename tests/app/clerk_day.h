@@ -185,7 +185,7 @@ protected:
         Type(w("sEdit1"), kIssuer);
         Type(w("sEdit2"), QStringLiteral("Ferragens Paulista"));
         Type(w("sEdit25"), kIssuerCnpj);
-        Type(w("sEdit4"), QStringLiteral("111222333444"));
+        Type(w("sEdit4"), QStringLiteral("110042490114"));
         Type(w("sEdit12"), QStringLiteral("1133334444"));
         Choose(w<QComboBox>("sComboBox1"), QStringLiteral("Regime Normal"));
         Type(w("sEdit71"), kMailUser);

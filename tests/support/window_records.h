@@ -42,7 +42,7 @@ inline int InsertWindowIssuer(TDM1 &dm, const QString &name, const QString &stre
                          QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, NOME_FANTASIA, CGC, INSC_EST, "
                                         "LOGRADOURO, NRO, BAIRRO, CEP, PAIS, UF, MUNICIPIO, COD_PAIS, COD_UF, "
                                         "COD_MUNICIPIO, CRT, SERIE_NF, MODELO_NF, EMAIL, PATH_ARQUIVOS) values (:N, "
-                                        ":N2, :CGC, '123456789', :RUA, 10, 'Centro', '01010000', 'Brasil', 'SP', "
+                                        ":N2, :CGC, '110042490114', :RUA, 10, 'Centro', '01010000', 'Brasil', 'SP', "
                                         "'São Paulo', 1058, 35, 3550308, :CRT, 1, 55, 'nfe@loja.com.br', '/tmp') "
                                         "returning COD_SINTEGRA_INFO"),
                          {{QStringLiteral("N"), name},

@@ -322,6 +322,13 @@ private slots:
             << true << "sEdit15" << "frete@" << "E-Mail: \"frete@\" não é um endereço de e-mail válido.";
         QTest::newRow("contributor's registration")
             << false << "sEdit16" << "1" << "Insc. Est.: deve ter de 2 a 14 dígitos: \"1\".";
+        // The customer is of Bahia: São Paulo's published example is no registration there.
+        QTest::newRow("contributor's registration of another state")
+            << false << "sEdit16" << "110.042.490.114"
+            << "Insc. Est.: \"110042490114\" não é uma inscrição válida em BA (8 ou 9 dígitos).";
+        QTest::newRow("carrier's registration with a wrong digit")
+            << true << "sEdit16" << "1234567-84"
+            << "Insc. Est.: \"123456784\" não é uma inscrição válida em BA: o dígito verificador não confere.";
     }
     void layoutRefusesAValue() {
         QFETCH(bool, carrier);
@@ -342,6 +349,20 @@ private slots:
         QVERIFY(!marked("sEdit14"));
         QCOMPARE(count("CADASTRO", QStringLiteral("1 = 1")), before);
         SaveScreenshot(form_.get(), QStringLiteral("register_cliente_layout_%1").arg(QTest::currentDataTag()));
+    }
+
+    // Bahia's published example (sefaz.ba.gov.br) is saved for a contributor of Bahia, as typed.
+    void stateRegistrationAccepted() {
+        form_->customers().sbtnClienteClick();
+        form_->btnNovoClick();
+        fillCustomer(QStringLiteral("Contribuinte Baiano"));
+        w<QComboBox>("sComboBox20")->setCurrentIndex(1);  // contributor
+        type("sEdit16", QStringLiteral("1234567-48"));
+        form_->btnSalvarClick();
+        QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
+        RowReader stored(testsupport::RowOf(database_.Dm(), "CADASTRO", "CODCLI", maxKey("CADASTRO", "CODCLI")));
+        QCOMPARE(stored.text("INSCEST"), QStringLiteral("1234567-48"));
     }
 
     // A stored row that the layout would refuse opens without a word; its edit is refused, naming

@@ -43,7 +43,7 @@ class TestRegisterPages : public testsupport::WindowTest<> {
     void fillIssuer(const QString &name, const QString &folder) {
         type("sEdit1", name);
         type("sEdit25", QStringLiteral("11222333000181"));
-        type("sEdit4", QStringLiteral("123456789"));
+        type("sEdit4", QStringLiteral("110042490114"));
         type("sEdit7", QStringLiteral("Avenida São João"));
         type("sEdit9", QStringLiteral("100"));
         type("sEdit11", QStringLiteral("Centro"));
@@ -152,6 +152,10 @@ private slots:
                                 << "E-Mail: \"nfe empresa.com.br\" não é um endereço de e-mail válido.";
         QTest::newRow("state registration")
             << "sEdit4" << "isento" << "Insc. Est.: deve ter de 2 a 14 dígitos, ou ISENTO: \"isento\".";
+        // São Paulo's published example with its last digit changed; the issuer is of SP.
+        QTest::newRow("state registration, wrong digit")
+            << "sEdit4" << "110.042.490.115"
+            << "Insc. Est.: \"110042490115\" não é uma inscrição válida em SP: o dígito verificador não confere.";
     }
     void layoutRefusesAValue() {
         QFETCH(QString, field);

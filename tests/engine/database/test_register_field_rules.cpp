@@ -2,6 +2,7 @@
 // of the issuer, a customer (the recipient) and a carrier, each refused with its reason; an empty
 // field passes (whether it is required is the page's check).
 #include "engine/database/register_field_rules.h"
+#include "engine/registers/inscricao_estadual.h"
 
 #include <QtTest>
 
@@ -106,6 +107,117 @@ private slots:
         QCOMPARE(refused.size(), 2);
         QCOMPARE(refused.at(0).campo, CampoCadastro::Telefone);
         QCOMPARE(refused.at(1).campo, CampoCadastro::InscricaoEstadual);
+    }
+
+    // Each state's published examples (SINTEGRA, "Conferência de Inscrições Estaduais", the
+    // state's "roteiro de crítica", sintegra.gov.br/Cad_Estados/cad_<UF>.html; Bahia's also at
+    // sefaz.ba.gov.br, "cálculo dos dígitos verificadores"). The refused ones are a published
+    // example with one figure changed, or of a length the state does not give.
+    void stateRegistrations_data() {
+        QTest::addColumn<QString>("uf");
+        QTest::addColumn<QString>("ie");
+        QTest::addColumn<bool>("accepted");
+        const struct {
+            const char *uf;
+            const char *ie;
+            bool accepted;
+        } casos[] = {
+            {"AC", "01.004.823/001-12", true},   {"AC", "01.004.823/001-13", false},
+            {"AL", "24000004-8", true},          {"AL", "24000004-9", false},
+            {"AP", "03.012.345-9", true},        {"AP", "03.012.345-8", false},
+            {"AM", "99.999.999-0", true},        {"AM", "99.999.999-1", false},
+            {"BA", "123456-63", true},           {"BA", "612345-57", true},
+            {"BA", "1234567-48", true},          {"BA", "1234567-84", false},
+            {"BA", "612345-75", false},          {"CE", "06000001-5", true},
+            {"CE", "06000001-6", false},         {"DF", "07.300001.001-09", true},
+            {"DF", "07.300001.001-08", false},   {"ES", "99999999-0", true},
+            {"ES", "99999999-1", false},         {"GO", "10.987.654-7", true},
+            {"GO", "10.987.654-8", false},       {"MA", "12000038-5", true},
+            {"MA", "12000038-6", false},         {"MG", "062.307.904/0081", true},
+            {"MG", "062.307.904/0082", false},   {"MG", "062.307.904/0091", false},
+            {"MT", "0013000001-9", true},        {"MT", "0013000001-8", false},
+            {"PA", "15-999999-5", true},         {"PA", "15-999999-4", false},
+            {"PB", "06000001-5", true},          {"PB", "06000001-4", false},
+            {"PE", "0321418-40", true},          {"PE", "18.1.001.0000004-9", true},
+            {"PE", "0321418-41", false},         {"PE", "18.1.001.0000004-8", false},
+            {"PI", "19.301.656-7", true},        {"PI", "19.301.656-8", false},
+            {"PR", "123.45678-50", true},        {"PR", "123.45678-51", false},
+            {"RJ", "99.999.99-3", true},         {"RJ", "99.999.99-4", false},
+            {"RN", "20.040.040-1", true},        {"RN", "20.0.040.040-0", true},
+            {"RN", "20.040.040-2", false},       {"RS", "224/3658792", true},
+            {"RS", "224/3658793", false},        {"RO", "0000000062521-3", true},
+            {"RO", "0000000062521-4", false},    {"RO", "101.62521-3", false},
+            {"RR", "24006628-1", true},          {"RR", "24006628-2", false},
+            {"SC", "251.040.852", true},         {"SC", "251.040.853", false},
+            {"SP", "110.042.490.114", true},     {"SP", "110.042.490.115", false},
+            {"SP", "110.042.491.114", false},    {"SP", "12", false},
+            {"SE", "27123456-3", true},          {"SE", "27123456-4", false},
+            {"TO", "29.01.022783-6", true},      {"TO", "29.022783-6", true},
+            {"TO", "29.01.022783-7", false},     {"TO", "29.04.022783-6", false},
+        };
+        for (const auto &caso : casos) {
+            QTest::addRow("%s %s", caso.uf, caso.ie) << caso.uf << caso.ie << caso.accepted;
+        }
+    }
+    // The issuer's, a contributor recipient's and a carrier's registration alike, each judged
+    // against its own register's state; the refusal names the number and the state.
+    void stateRegistrations() {
+        QFETCH(QString, uf);
+        QFETCH(QString, ie);
+        QFETCH(bool, accepted);
+        Emitente e;
+        e.UF = uf;
+        e.INSC_EST = ie;
+        Cliente c;
+        c.UF = uf;
+        c.INSCEST = ie;
+        c.TIPO = QStringLiteral("C");
+        c.INDIE_CLIENTE = 1;
+        Cliente t = c;
+        t.TIPO = QStringLiteral("T");
+        for (const QList<CampoRecusado> &refused :
+             {CamposRecusadosDoEmitente(e), CamposRecusadosDoCliente(c), CamposRecusadosDoCliente(t)}) {
+            if (accepted) {
+                QCOMPARE(Refusals(refused), QString());
+            } else {
+                QCOMPARE(refused.size(), 1);
+                QCOMPARE(refused.at(0).campo, CampoCadastro::InscricaoEstadual);
+                QVERIFY2(refused.at(0).motivo.contains(QStringLiteral(" em ") + uf), qPrintable(refused.at(0).motivo));
+            }
+        }
+    }
+
+    // The wording the clerk reads, for a length the state does not give and for a wrong digit; a
+    // state whose rule is not known here, or no state, refuses nothing; ISENTO stays the issuer's.
+    void stateRegistrationWording_data() {
+        QTest::addColumn<QString>("uf");
+        QTest::addColumn<QString>("ie");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("SP, too short") << "SP" << "12" << "\"12\" não é uma inscrição válida em SP (12 dígitos).";
+        QTest::newRow("BA, two lengths") << "BA" << "1234" << "\"1234\" não é uma inscrição válida em BA (8 ou 9 dígitos).";
+        QTest::newRow("SP, wrong digit")
+            << "SP" << "110.042.490.115"
+            << "\"110042490115\" não é uma inscrição válida em SP: o dígito verificador não confere.";
+        QTest::newRow("SP, ISENTO") << "SP" << "ISENTO" << "";
+        QTest::newRow("no state") << "" << "12" << "";
+        QTest::newRow("abroad") << "EX" << "12" << "";
+    }
+    void stateRegistrationWording() {
+        QFETCH(QString, uf);
+        QFETCH(QString, ie);
+        QFETCH(QString, refused);
+        Emitente e;
+        e.UF = uf;
+        e.INSC_EST = ie;
+        QCOMPARE(Refusals(CamposRecusadosDoEmitente(e)), refused);
+    }
+
+    // São Paulo's rural producer, "P" and 12 figures, checked by its own digit (the layout's
+    // digits-only rule keeps it out of an invoice, so only the state's rule judges it).
+    void ruralProducerOfSaoPaulo() {
+        QCOMPARE(MotivoInscricaoNaUF(QStringLiteral("P011004243002"), QStringLiteral("SP")), std::nullopt);
+        QVERIFY(MotivoInscricaoNaUF(QStringLiteral("P011004244002"), QStringLiteral("SP")).has_value());
+        QVERIFY(MotivoInscricaoNaUF(QStringLiteral("P011004243002"), QStringLiteral("MG")).has_value());
     }
 };
 

@@ -37,7 +37,7 @@ Emitente NovoEmitente() {
     Emitente e;
     e.NOME_CONTRIBUINTE = QStringLiteral("Indústria Açoriana Ltda");
     e.CGC = QStringLiteral("11.222.333/0001-81");
-    e.INSC_EST = QStringLiteral("123456789");
+    e.INSC_EST = QStringLiteral("110042490114");
     e.LOGRADOURO = QStringLiteral("Avenida Paulista");
     e.NRO = QStringLiteral("1000");
     e.BAIRRO = QStringLiteral("Bela Vista");
