@@ -16,6 +16,7 @@
 #include "engine/text_helpers.h"
 #include "signing/xml_signer.h"
 #include "tests/app/clerk_day.h"
+#include "tests/app/process_signal.h"
 #include "tests/support/fixed_screen.h"
 #include "tests/support/loopback_relay.h"
 #include "tests/support/private_keyring.h"
@@ -835,19 +836,6 @@ private:
         }
         return false;
     }
-    // `signal` ends `program` within 5 s, normally and with 0.
-    static void EndsBySignal(QProcess &program, int signal = SIGTERM) {
-        ::kill(pid_t(program.processId()), signal);
-        const bool ended = program.waitForFinished(5000);
-        if (!ended) {
-            program.kill();
-            program.waitForFinished();
-        }
-        QVERIFY2(ended, "still running 5 s after the signal");
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
-    }
-
 private slots:
     void initTestCase() {
         clock_.start();
@@ -991,7 +979,7 @@ private slots:
             QThread::msleep(50);
         }
         QVERIFY2(LoopAnswers(home.path(), program), "the question's event loop never answered");
-        EndsBySignal(program, signal);
+        clerk::EndsBySignal(program, signal);
     }
 
     // What the day left, read once the program has closed.    // What the day left, read once the program has closed.
@@ -1130,7 +1118,7 @@ private slots:
             output += program.readAllStandardOutput();
         }
         QVERIFY2(output.contains("typed: " + typed.toUtf8() + "\nmode: Editar\nready\n"), output.constData());
-        EndsBySignal(program);
+        clerk::EndsBySignal(program);
         if (QTest::currentTestFailed()) return;
 
         QProcess next;

@@ -10,6 +10,7 @@
 #include "engine/database/schema.h"
 #include "engine/database/sql_statement.h"
 #include "engine/text_helpers.h"
+#include "tests/app/process_signal.h"
 #include "tests/support/sefaz_test_server.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_helpers.h"
@@ -164,15 +165,8 @@ private slots:
         program.start(QStringLiteral(QVNFE_PROGRAM), {QStringLiteral("ns")});
         QVERIFY(program.waitForStarted());
         QVERIFY2(LoopAnswers(home.path(), program), "the program's event loop never answered");
-        ::kill(pid_t(program.processId()), signal);
-        const bool ended = program.waitForFinished(5000);
-        if (!ended) {
-            program.kill();
-            program.waitForFinished();
-        }
-        QVERIFY2(ended, "still running 5 s after the signal");
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        clerk::EndsBySignal(program, signal);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("qvnfe.lock"))));
 
         const Run next = Start(home.path(), {QStringLiteral("ns")});
@@ -237,15 +231,8 @@ private slots:
             QThread::msleep(50);
         const QByteArray said = program.readAllStandardOutput();
         QVERIFY2(!authority.held().isEmpty(), said.constData());
-        ::kill(pid_t(program.processId()), SIGTERM);
-        const bool ended = program.waitForFinished(5000);
-        if (!ended) {
-            program.kill();
-            program.waitForFinished();
-        }
-        QVERIFY2(ended, "still running 5 s after the signal");
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        clerk::EndsBySignal(program);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("qvnfe.lock"))));
 
         const Run next = Start(home.path(), {QStringLiteral("ns")});
@@ -337,16 +324,9 @@ private slots:
             if (seen.hasMatch() && seen.captured(1) != QLatin1String("1.500")) break;
         }
         QVERIFY2(seen.hasMatch(), output.constData());
-        ::kill(pid_t(program.processId()), signal);
-        const bool ended = program.waitForFinished(5000);
-        if (!ended) {
-            program.kill();
-            program.waitForFinished();
-        }
+        clerk::EndsBySignal(program, signal);
         output += program.readAllStandardOutput();
-        QVERIFY2(ended, "still running 5 s after the signal");
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        if (QTest::currentTestFailed()) return;
         QVERIFY2(!output.contains("question:") && !output.contains("inform:") && !output.contains("mode:"),
                  output.constData());
         QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("qvnfe.lock"))));
@@ -393,15 +373,8 @@ private slots:
             QThread::msleep(50);
         }
         QVERIFY2(LoopAnswers(home.path(), program), "the question's event loop never answered");
-        ::kill(pid_t(program.processId()), signal);
-        const bool ended = program.waitForFinished(5000);
-        if (!ended) {
-            program.kill();
-            program.waitForFinished();
-        }
-        QVERIFY2(ended, "still running 5 s after the signal");
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        clerk::EndsBySignal(program, signal);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("qvnfe.lock"))));
     }
 
