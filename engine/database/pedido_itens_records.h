@@ -81,6 +81,40 @@ struct ItemPedido {
     std::optional<Decimal> VALOR_BCST;
     std::optional<Decimal> ALIQ_ICMSST;
     std::optional<Decimal> VALOR_ICMSST;
+    std::optional<Decimal> PERC_REDBC;  // pRedBC of 20, 51, 70, 90
+    std::optional<Decimal> VALOR_ICMS_DESON;  // vICMSDeson
+    QString MOT_DES_ICMS;  // motDesICMS
+    std::optional<Decimal> VALOR_ICMS_OP;  // vICMSOp (51, 90)
+    std::optional<Decimal> PERC_DIF;  // pDif
+    std::optional<Decimal> VALOR_ICMS_DIF;  // vICMSDif
+    std::optional<Decimal> VALOR_BCST_RET;  // vBCSTRet (60, 500)
+    std::optional<Decimal> PERC_ST_RET;  // pST
+    std::optional<Decimal> VALOR_ICMS_SUBSTITUTO;  // vICMSSubstituto
+    std::optional<Decimal> VALOR_ICMSST_RET;  // vICMSSTRet
+    std::optional<Decimal> BASE_FCP;  // vBCFCP
+    std::optional<Decimal> PERC_FCP;  // pFCP
+    std::optional<Decimal> VALOR_FCP;  // vFCP
+    std::optional<Decimal> BASE_FCPST;  // vBCFCPST
+    std::optional<Decimal> PERC_FCPST;  // pFCPST
+    std::optional<Decimal> VALOR_FCPST;  // vFCPST
+    std::optional<Decimal> BASE_FCPST_RET;  // vBCFCPSTRet
+    std::optional<Decimal> PERC_FCPST_RET;  // pFCPSTRet
+    std::optional<Decimal> VALOR_FCPST_RET;  // vFCPSTRet
+    std::optional<Decimal> PAUTA_ST;  // unit list price of the ST base modes 0 and 5; the editor's only
+    std::optional<Decimal> QTD_BC_PIS;  // qBCProd of PISQtde/PISOutr
+    std::optional<Decimal> VALOR_ALIQ_PIS;  // vAliqProd
+    std::optional<Decimal> QTD_BC_COFINS;  // qBCProd of COFINSQtde/COFINSOutr
+    std::optional<Decimal> VALOR_ALIQ_COFINS;  // vAliqProd
+    std::optional<Decimal> BASE_ICMS_UFDEST;  // vBCUFDest
+    std::optional<Decimal> BASE_FCP_UFDEST;  // vBCFCPUFDest
+    std::optional<Decimal> PERC_FCP_UFDEST;  // pFCPUFDest
+    std::optional<Decimal> PERC_ICMS_UFDEST;  // pICMSUFDest
+    std::optional<Decimal> PERC_ICMS_INTER;  // pICMSInter (4, 7 or 12)
+    std::optional<Decimal> PERC_ICMS_INTER_PART;  // pICMSInterPart
+    std::optional<Decimal> VALOR_FCP_UFDEST;  // vFCPUFDest
+    std::optional<Decimal> VALOR_ICMS_UFDEST;  // vICMSUFDest
+    std::optional<Decimal> VALOR_ICMS_UFREMET;  // vICMSUFRemet
+    QString CBENEF;  // cBenef
 
     bool operator==(const ItemPedido &) const = default;
 };

@@ -133,6 +133,12 @@ const records::ColumnTable<Pedido> &PedidoColumns() {
         SAVED(VALOR_TOTAL_OUTROS, Decimal),
         SAVED(VALOR_TOTALNF, Decimal),
         SAVED(VTOTTRIB, Decimal),
+        SAVED(VALOR_FCP, Decimal),
+        SAVED(VALOR_FCPST, Decimal),
+        SAVED(VALOR_FCPST_RET, Decimal),
+        SAVED(VALOR_FCP_UFDEST, Decimal),
+        SAVED(VALOR_ICMS_UFDEST, Decimal),
+        SAVED(VALOR_ICMS_UFREMET, Decimal),
 
         SAVED(TRANSP_FRETE_CONTA, Integer),
         SAVED(TRANSP_NOME, Text),

@@ -137,6 +137,12 @@ struct Pedido {
     std::optional<Decimal> VALOR_TOTAL_OUTROS;
     std::optional<Decimal> VALOR_TOTALNF;
     std::optional<Decimal> VTOTTRIB;
+    std::optional<Decimal> VALOR_FCP;           // vFCP
+    std::optional<Decimal> VALOR_FCPST;         // vFCPST
+    std::optional<Decimal> VALOR_FCPST_RET;     // vFCPSTRet
+    std::optional<Decimal> VALOR_FCP_UFDEST;    // vFCPUFDest
+    std::optional<Decimal> VALOR_ICMS_UFDEST;   // vICMSUFDest
+    std::optional<Decimal> VALOR_ICMS_UFREMET;  // vICMSUFRemet
 
     // Transport.
     std::optional<int> TRANSP_FRETE_CONTA;

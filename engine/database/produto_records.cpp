@@ -20,6 +20,7 @@ const records::ColumnTable<Produto> &ProdutoColumns() {
         SAVED(ALIQUOTA_IPI, Decimal),
         SAVED(ALIQUOTA_ICMS, Decimal),
         SAVED(ALIQUOTA_COFINS, Decimal),
+        SAVED(CBENEF, Text),
     });
     // clang-format on
     return table;

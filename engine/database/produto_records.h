@@ -23,6 +23,7 @@ struct Produto {
     std::optional<Decimal> ALIQUOTA_IPI;
     std::optional<Decimal> ALIQUOTA_ICMS;
     std::optional<Decimal> ALIQUOTA_COFINS;
+    QString CBENEF;  // the state's benefit code the item editor copies when the product is picked
 };
 
 // The columns of PRODUTOS.

@@ -45,6 +45,7 @@ constexpr SchemaUpdate kSchemaUpdates[] = {
     {"pedidos_busca_ordem.sql", 6},
     {"pedidos_leiaute_400.sql", 7},
     {"pedidos_lista.sql", 8},
+    {"pedidos_itens_impostos.sql", 9},
 };
 // clang-format on
 static_assert(std::end(kSchemaUpdates)[-1].version == kSchemaVersion);

@@ -285,13 +285,15 @@ private slots:
                  QStringList{"Venda de mercadoria adquirida ou recebida de terceiros"});
     }
 
-    void onlyWritableIcmsSituationsAreOffered() {
-        QCOMPARE(Column(dm(), "select COD_ST from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1 order by COD_ST"),
-                 (QStringList{"00", "10", "101", "102", "202", "400", "900"}));
+    void everyIcmsSituationIsOffered() {
+        QCOMPARE(Column(dm(),
+                        "select COD_ST from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1 and "
+                        "SIMPLES_NACIONAL = 1 order by COD_ST"),
+                 (QStringList{"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"}));
         QCOMPARE(Column(dm(),
                         "select COD_ST from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1 and "
                         "SIMPLES_NACIONAL = 0 order by COD_ST"),
-                 (QStringList{"00", "10"}));
+                 (QStringList{"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"}));
         // One code, two taxes: each has its own row.
         QCOMPARE(Scalar(dm(), "select count(*) from SITUACAO_TRIBUTARIA where COD_ST = '00'"), 2);
     }
@@ -514,7 +516,7 @@ private slots:
             << SqlParams{{"COD_PEDIDOS", pedido}} << 1;
         QTest::newRow("ICMS situations of the normal regime")
             << "Select * from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1\nand SIMPLES_NACIONAL = 0"
-            << SqlParams{} << 2;
+            << SqlParams{} << 11;
         QTest::newRow("state by abbreviation")
             << "SELECT * FROM UF\nWHERE DESC_UF = :DESC_UF \nORDER BY DESC_UF" << SqlParams{{"DESC_UF", "EX"}} << 1;
         QTest::newRow("status stored as text")
@@ -792,10 +794,11 @@ private slots:
         QVERIFY(applied);
         QCOMPARE(SearchParts(dm), parts);
         QCOMPARE(readSchemaVersion(dm), kSchemaVersion);
-        QVERIFY(std::all_of(told.begin(), told.end(), [](const UpgradeProgress &p) {
-            return p.script == QLatin1String("pedidos_busca_ordem.sql") ||
-                   p.script == QLatin1String("pedidos_leiaute_400.sql") || p.script == QLatin1String("pedidos_lista.sql");
-        }));
+        // Only the scripts after version 5 run.
+        const QStringList applied5 = {"pedidos_busca.sql", "pedidos_busca_partes.sql", "pedidos_arquivos.sql",
+                                      "pedidos_itens_ordem.sql"};
+        QVERIFY(std::none_of(told.begin(), told.end(),
+                             [&](const UpgradeProgress &p) { return applied5.contains(p.script); }));
         // The orders counted first, then several stretches, each further, up to the last order.
         QList<int> done;
         for (const UpgradeProgress &p : told) {

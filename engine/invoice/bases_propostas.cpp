@@ -1,0 +1,3 @@
+#include "engine/invoice/bases_propostas.h"
+
+BasesPropostas ProporBases(const EntradaBases &) { return {}; }
