@@ -435,10 +435,10 @@ private slots:
     void icmsLookupByRegime_data() {
         QTest::addColumn<int>("regime");
         QTest::addColumn<QStringList>("codes");
-        QTest::newRow("none") << -1 << QStringList{"00", "10"};
-        QTest::newRow("Simples Nacional") << 1 << QStringList{"101", "102", "202", "400", "900"};
-        QTest::newRow("excesso de sublimite") << 2 << QStringList{"101", "102", "202", "400", "900"};
-        QTest::newRow("Regime Normal") << 3 << QStringList{"00", "10"};
+        QTest::newRow("none") << -1 << QStringList{"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"};
+        QTest::newRow("Simples Nacional") << 1 << QStringList{"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
+        QTest::newRow("excesso de sublimite") << 2 << QStringList{"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
+        QTest::newRow("Regime Normal") << 3 << QStringList{"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"};
     }
     void icmsLookupByRegime() {
         QFETCH(int, regime);
