@@ -32,6 +32,7 @@
 #include "ui/order_transmission.h"
 #include "ui/print_commands.h"
 #include "ui/references_page.h"
+#include "ui/register_common.h"
 #include "ui/search_family.h"
 #include "ui/titled_columns.h"
 #include "ui_additional_info_page.h"
@@ -212,6 +213,11 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, IssuerPage &iss
     data->sTimePicker1->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     data->sTimePicker2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     for (QWidget *field : digitFields()) field->installEventFilter(this);
+    // A CPF or CNPJ (alphanumeric too), typed or pasted, letters in upper case.
+    for (QLineEdit *field : documentFields()) {
+        field->setValidator(registers::punctuatedDocumentChars(field));
+        field->installEventFilter(this);
+    }
     for (auto *grid : {issuer->DBGrid3, customer->DBGrid4, carrierForm()->DBGrid7}) grid->verticalHeader()->hide();
 
     setUpList();
@@ -249,9 +255,11 @@ Ui::AdditionalInfoPage *OrderPage::additionalInfoForm() const { return invoiceFo
 
 QWidget *OrderPage::invoiceDataPage() const { return invoiceForm()->tabDadosNFe; }
 
-QList<QWidget *> OrderPage::digitFields() const {
-    return {customerForm()->sEdit48,    issuerForm()->sEdit23,  customerForm()->sEdit121,
-            invoiceDataForm()->sEdit66, carrierForm()->sEdit99, carrierForm()->sEdit94};
+QList<QWidget *> OrderPage::digitFields() const { return {carrierForm()->sEdit99, carrierForm()->sEdit94}; }
+
+QList<QLineEdit *> OrderPage::documentFields() const {
+    return {customerForm()->sEdit48, issuerForm()->sEdit23, customerForm()->sEdit121, invoiceDataForm()->sEdit66,
+            carrierForm()->sEdit102};
 }
 
 QList<QLineEdit *> OrderPage::searchFields() const {

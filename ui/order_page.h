@@ -185,8 +185,10 @@ private:
     void setPickupEnabled(bool enabled);
     void setDeliveryEnabled(bool enabled);
     QWidget *invoiceDataPage() const;
-    // The fields that take digits only (documents, numbers).
+    // The fields that take digits only (the carrier's numbers).
     QList<QWidget *> digitFields() const;
+    // The CPF and CNPJ fields: digits, letters and the punctuation of the documents.
+    QList<QLineEdit *> documentFields() const;
     // The name searches of the issuer, the customer and the carrier.
     QList<QLineEdit *> searchFields() const;
 

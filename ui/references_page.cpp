@@ -7,6 +7,7 @@
 #include "ui/page_frame.h"
 #include "ui/order_list.h"
 #include "ui/radio_group.h"
+#include "ui/register_common.h"
 
 #include <QAction>
 #include <QEvent>
@@ -30,6 +31,8 @@ QString Number(const std::optional<int> &n) { return n ? QString::number(*n) : Q
 
 ReferencesPage::ReferencesPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::ReferencesPage>()) {
     ui_->setupUi(this);
+    // The paper invoice's issuer: a CNPJ of digits or the alphanumeric form, letters in upper case.
+    ui_->sEdit117->setValidator(registers::documentChars(ui_->sEdit117));
     QTreeWidget *list = ui_->sListView10;
     const int widths[] = {70, 390, 60, 90, 60, 130, 40, 60};
     for (int c = 0; c < int(std::size(widths)); ++c) list->setColumnWidth(c, widths[c]);

@@ -62,19 +62,26 @@ namespace {
 
 class DocumentValidator : public QValidator {
 public:
-    using QValidator::QValidator;
+    DocumentValidator(QObject *parent, bool punctuation) : QValidator(parent), punctuation_(punctuation) {}
     State validate(QString &input, int &) const override {
         input = input.toUpper();
         for (const QChar c : input) {
-            if (!(c >= u'0' && c <= u'9') && !(c >= u'A' && c <= u'Z')) return Invalid;
+            const bool allowed = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
+                                 (punctuation_ && (c == u'.' || c == u'/' || c == u'-'));
+            if (!allowed) return Invalid;
         }
         return Acceptable;
     }
+
+private:
+    bool punctuation_;
 };
 
 }  // namespace
 
-QValidator *documentChars(QObject *parent) { return new DocumentValidator(parent); }
+QValidator *documentChars(QObject *parent) { return new DocumentValidator(parent, false); }
+
+QValidator *punctuatedDocumentChars(QObject *parent) { return new DocumentValidator(parent, true); }
 
 void search(PageFrame &frame, ListModel &query, const ListQuery &search, QLineEdit *field) {
     QString error;

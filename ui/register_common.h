@@ -45,6 +45,9 @@ QValidator *digits(QObject *parent, const QString &pattern = QStringLiteral("[0-
 // A CPF or CNPJ field's filter: digits and letters (an alphanumeric CNPJ), letters turned to upper
 // case as they are typed or pasted.
 QValidator *documentChars(QObject *parent);
+// The same, also taking the punctuation of "NN.NNN.NNN/NNNN-NN": the order's fields show the
+// documents as the registers and the configuration hand them over.
+QValidator *punctuatedDocumentChars(QObject *parent);
 
 // Runs a register search of the field's text; then the search family shows the result panel.
 void search(PageFrame &frame, ListModel &query, const ListQuery &search, QLineEdit *field);

@@ -49,6 +49,7 @@ const QHash<QString, Legenda> &Legendas() {
         {QStringLiteral("total/ICMSTot/vIPIDevol"), {"Valor IPI Devolvido", "Cálculo do Imposto"}},
         {QStringLiteral("autXML/CNPJ"), {"Autorização Download", "Dados NFe"}},
         {QStringLiteral("autXML/CPF"), {"Autorização Download", "Dados NFe"}},
+        {QStringLiteral("ide/NFref/refNF/CNPJ"), {"CNPJ (Somente Números)", "NF-e/CT-e/Nota Fiscal Referenciada"}},
         {QStringLiteral("emit/CNPJ"), {"CNPJ", "Dados Emitente"}},
         {QStringLiteral("emit/CPF"), {"CNPJ", "Dados Emitente"}},
         {QStringLiteral("emit/xNome"), {"Nome/Razão Social", "Dados Emitente"}},

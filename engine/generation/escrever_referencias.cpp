@@ -54,9 +54,15 @@ ReferenciaNFe Compor(const NotaReferenciada &nota, int posicao) {
                QStringLiteral("o mês e ano da emissão \"%1\" não é um mês válido no formato mmaa.").arg(nota.ANO_MES));
     }
     r.AAMM = mesAno.mid(2, 2) + mesAno.left(2);
-    r.CNPJ = SomenteDigitos(nota.CNPJ);
+    // The issuer of a paper invoice may have an alphanumeric CNPJ too; the layout check refuses it
+    // under 3.10, naming the field.
+    r.CNPJ = DocumentoLimpo(nota.CNPJ);
     if (r.CNPJ.size() != 14) {
-        Falhar(posicao, QStringLiteral("o CNPJ \"%1\" da Nota Fiscal referenciada não tem 14 dígitos.").arg(nota.CNPJ));
+        Falhar(posicao, QStringLiteral("o CNPJ \"%1\" da Nota Fiscal referenciada não tem 14 caracteres.").arg(nota.CNPJ));
+    }
+    if (!ValidarCNPJ(r.CNPJ)) {
+        Falhar(posicao, QStringLiteral("o CNPJ \"%1\" da Nota Fiscal referenciada não é válido (dígitos verificadores).")
+                            .arg(nota.CNPJ));
     }
     r.mod = CompletarZerosEsquerda(nota.MODELO_DOC.trimmed(), 2);
     if (r.mod != QLatin1String("01")) {

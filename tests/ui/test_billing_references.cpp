@@ -5,6 +5,7 @@
 // they were.
 #include "engine/database/cobranca_records.h"
 #include "engine/database/referenciada_records.h"
+#include "engine/text_helpers.h"
 #include "tests/support/main_window_driver.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
@@ -104,7 +105,8 @@ class TestBillingReferences : public testsupport::WindowTest<> {
         w("sEdit114")->setText(r.serie);
         w("sEdit115")->setText(r.numero);
         w("sEdit116")->setText(r.modelo);
-        w("sEdit117")->setText(r.cnpj);
+        w("sEdit117")->clear();
+        QTest::keyClicks(w("sEdit117"), r.cnpj);
         w<LookupComboBox>("sDBLookupComboBox20")->setKeyValue(r.uf);
         w("sMaskEdit1")->setText(r.mes);
         w<QAbstractButton>("sButton7")->click();
@@ -265,16 +267,22 @@ private slots:
         QTest::addColumn<int>("tipo");
         QTest::addColumn<bool>("paper");
         QTest::addColumn<QString>("row");
-        QTest::newRow("NF-e key") << 0 << false << "0|" + kChaveNFe + "||||||||";
-        QTest::newRow("CT-e key") << 1 << false << "1|" + kChaveCTe + "||||||||";
-        QTest::newRow("paper invoice") << 2 << true << QStringLiteral("2||2|998877|1A|11444777000161|SP|1225|35|");
-        QTest::newRow("paper invoice without state") << 2 << false << QStringLiteral("2|||||||||");
-        QTest::newRow("no type") << -1 << false << "-1|" + kChaveNFe + "||||||||";
+        QTest::addColumn<QString>("cnpj");  // typed in the paper invoice's CNPJ field
+        const QString numeric = QStringLiteral("11444777000161");
+        QTest::newRow("NF-e key") << 0 << false << "0|" + kChaveNFe + "||||||||" << numeric;
+        QTest::newRow("CT-e key") << 1 << false << "1|" + kChaveCTe + "||||||||" << numeric;
+        QTest::newRow("paper invoice") << 2 << true << QStringLiteral("2||2|998877|1A|11444777000161|SP|1225|35|")
+                                       << numeric;
+        QTest::newRow("paper invoice of an alphanumeric CNPJ")
+            << 2 << true << QStringLiteral("2||2|998877|1A|12ABC34501DE35|SP|1225|35|") << "12abc.345/01de-35";
+        QTest::newRow("paper invoice without state") << 2 << false << QStringLiteral("2|||||||||") << numeric;
+        QTest::newRow("no type") << -1 << false << "-1|" + kChaveNFe + "||||||||" << numeric;
     }
     void referenceKinds() {
         QFETCH(int, tipo);
         QFETCH(bool, paper);
         QFETCH(QString, row);
+        QFETCH(QString, cnpj);
         newOrder();
         Referencia r;
         r.tipo = tipo;
@@ -283,7 +291,7 @@ private slots:
         } else if (tipo != 2) {
             r.chave = kChaveNFe;
         }
-        if (paper) r = {2, {}, "2", "998877", "1A", "11444777000161", "1225", 35};
+        if (paper) r = {2, {}, "2", "998877", "1A", cnpj, "1225", 35};
         addReference(r);
         QCOMPARE(cells(referencesList()), QStringList{row});
         // The type stays chosen; the other fields are emptied.
@@ -303,7 +311,8 @@ private slots:
         QCOMPARE(n.COD_UF, paper ? 35 : 0);
         QCOMPARE(n.UF, paper ? QStringLiteral("SP") : QString());
         QCOMPARE(n.ANO_MES, paper ? QStringLiteral("1225") : QString());
-        QCOMPARE(n.CNPJ, r.cnpj);
+        // Punctuation stays out and letters go in upper case as they are typed.
+        QCOMPARE(n.CNPJ, paper ? DocumentoLimpo(cnpj) : QString());
         QCOMPARE(n.MODELO_DOC, r.modelo);
         QCOMPARE(n.SERIE, r.serie);
         QCOMPARE(n.NUM_NF, r.numero);

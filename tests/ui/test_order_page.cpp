@@ -512,6 +512,8 @@ private slots:
         QTest::newRow("a CPF with three more digits") << "52998224725000" << false;
         QTest::newRow("one digit") << "0" << false;
         QTest::newRow("12 digits") << "112223330001" << false;
+        QTest::newRow("alphanumeric CNPJ") << "12.ABC.345/01DE-35" << true;
+        QTest::newRow("alphanumeric CNPJ, wrong check digit") << "12.ABC.345/01DE-36" << false;
     }
     void editCarrierDocument() {
         QFETCH(QString, document);
@@ -526,6 +528,29 @@ private slots:
         QCOMPARE(questions_.texts().isEmpty(), saved);
         if (!saved)
             QCOMPARE(questions_.texts().first(), QStringLiteral("Aviso: Número de CNPJ ") + document + " inválido!\r");
+    }
+
+    // The CPF and CNPJ fields take the alphanumeric CNPJ as typed, letters in upper case, with its
+    // punctuation; other keys stay out, and the carrier's numbers still take digits only.
+    void documentFieldsTakeLetters() {
+        clearOrders();
+        fillOrder();
+        w<QCheckBox>("sCheckBox3")->setChecked(true);
+        w<QCheckBox>("sCheckBox4")->setChecked(true);
+        // The customer's own CPF/CNPJ comes from the register only.
+        QVERIFY(!w("sEdit48")->isEnabled());
+        for (const char *name : {"sEdit23", "sEdit121", "sEdit66", "sEdit102"}) {
+            QLineEdit *field = w(name);
+            QVERIFY2(field->isEnabled(), name);
+            field->clear();
+            QTest::keyClicks(field, QStringLiteral("12abc.345/01de-35 !x"));
+            QCOMPARE(field->text(), QStringLiteral("12ABC.345/01DE-35X"));
+        }
+        w("sEdit99")->clear();
+        QTest::keyClicks(w("sEdit99"), QStringLiteral("7b"));
+        QCOMPARE(w("sEdit99")->text(), QStringLiteral("7"));
+        form_->btnCancelarClick();
+        questions_.clear();
     }
 
     void editRefused_data() {

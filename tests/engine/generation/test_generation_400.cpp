@@ -3,6 +3,7 @@
 // become pag/detPag; a sale not made in person says it had no intermediary; the order keeps the
 // layout its document was written in; and a version the program does not know, or a payment the
 // layout refuses, stops the generation before the order takes a number.
+#include "engine/text_helpers.h"
 #include "tests/engine/generation/generation_fixture.h"
 #include "tests/support/test_helpers.h"
 
@@ -235,6 +236,56 @@ private slots:
         QCOMPARE(r.ChaveNFe.mid(6, 14), QStringLiteral("12ABC34501DE35"));
         QCOMPARE(e.value(QStringLiteral("infNFe@Id")), QStringLiteral("NFe") + r.ChaveNFe);
         QCOMPARE(e.value(QStringLiteral("ide/cDV")), r.ChaveNFe.right(1));
+    }
+
+    // A paper invoice's issuer (refNF) may have an alphanumeric CNPJ: 4.00 carries it cleaned, a
+    // wrong check digit is refused before numbering, and 3.10 names the field it cannot carry.
+    void paperReferenceCnpj_data() {
+        QTest::addColumn<QString>("versao");
+        QTest::addColumn<QString>("cnpj");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("alphanumeric, 4.00") << "4.00" << "12.abc.345/01de-35" << QString();
+        QTest::newRow("numeric, 4.00") << "4.00" << "11.222.333/0001-81" << QString();
+        QTest::newRow("wrong check digit")
+            << "4.00" << "12.ABC.345/01DE-36"
+            << "Documento referenciado 1: o CNPJ \"12.ABC.345/01DE-36\" da Nota Fiscal referenciada não é válido";
+        QTest::newRow("too short") << "4.00" << "12ABC34501DE3"
+                                   << "Documento referenciado 1: o CNPJ \"12ABC34501DE3\" da Nota Fiscal "
+                                      "referenciada não tem 14 caracteres.";
+        QTest::newRow("alphanumeric, 3.10") << "3.10" << "12.ABC.345/01DE-35"
+                                            << "\"CNPJ (Somente Números)\" (NF-e/CT-e/Nota Fiscal Referenciada, "
+                                               "ide/NFref/refNF/CNPJ): o CNPJ alfanumérico \"12ABC34501DE35\" só é "
+                                               "aceito no leiaute 4.00";
+    }
+    void paperReferenceCnpj() {
+        QFETCH(QString, versao);
+        QFETCH(QString, cnpj);
+        QFETCH(QString, reason);
+        fixture_.UseLayout(versao);
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.Update("PEDIDOS", "COD_PEDIDOS", order, {{"FIN_NFE", 4}, {"MEIO_PAGAMENTO", "01"}});
+        fixture_.InsertItem(order, GenerationFixture::PlainItem());
+        fixture_.Insert("NOTA_REFERENCIADA",
+                        {{"COD_PEDIDOS", order},
+                         {"TIPO_DOC", 2},
+                         {"UF", "SP"},
+                         {"COD_UF", 35},
+                         {"ANO_MES", "0315"},
+                         {"CNPJ", cnpj},
+                         {"MODELO_DOC", "1"},
+                         {"SERIE", "1"},
+                         {"NUM_NF", "123"}},
+                        "COD_NOTA_REFERENCIADA");
+        const ResultadoGeracao r = fixture_.Generate(order);
+        if (!reason.isEmpty()) {
+            const QString mismatch = fixture_.FailureMismatch(r, reason);
+            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+            return;
+        }
+        QString problem;
+        const QByteArray xml = fixture_.ValidDocument(r, &problem);
+        QVERIFY2(!xml.isEmpty(), qPrintable(problem));
+        QCOMPARE(GenerationFixture::Elements(xml).value(QStringLiteral("ide/NFref/refNF/CNPJ")), DocumentoLimpo(cnpj));
     }
 
 private:
