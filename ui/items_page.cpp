@@ -1,6 +1,7 @@
 #include "ui/items_page.h"
 
 #include "common/user_questions.h"
+#include "engine/configuration.h"
 #include "engine/database/list_queries.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/produto_records.h"
@@ -32,6 +33,11 @@
 #include <QTreeWidget>
 
 namespace {
+
+// The layout the orders are issued in, as the totals count the FCP only where it has one.
+Leiaute LeiauteDasNotas() {
+    return LeiauteDaVersao(CarregarConfiguracao(&Configuracoes::VersaoXML)).value_or(Leiaute::V400);
+}
 
 const QString kAtencao = QStringLiteral("Atenção!");
 const QString kPesquisaNaoFeita = QStringLiteral("A pesquisa não pôde ser feita");
@@ -366,7 +372,8 @@ bool ItemsPage::MostrarItensPedidos(QString *error) {
 
 bool ItemsPage::orderTotals(Pedido &pedido, QString *error) const {
     // The rows the save stores, with the freight and insurance the header stores.
-    const TotaisNota t = ::CalculodeImposto(itens(), {pedido.VALOR_FRETE, pedido.VALOR_SEGURO});
+    const TotaisNota t =
+        ::CalculodeImposto(itens(), {pedido.VALOR_FRETE, pedido.VALOR_SEGURO, LeiauteDasNotas()});
     if (!t.error.isEmpty()) {
         if (error) *error = t.error;
         return false;
@@ -1085,6 +1092,7 @@ void ItemsPage::clearImportLists() {
 CabecalhoTotais ItemsPage::cabecalhoTotais() const {
     CabecalhoTotais c;
     c.VALOR_FRETE = frete();
+    c.leiaute = LeiauteDasNotas();
     // The insurance has no field of its own: a saved order keeps what it stores.
     if (form_->mode() != Mode::Novo) c.VALOR_SEGURO = page_->pedidoMostrado().VALOR_SEGURO;
     return c;

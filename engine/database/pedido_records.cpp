@@ -116,7 +116,7 @@ const records::ColumnTable<Pedido> &PedidoColumns() {
 
         SAVED(BASE_ICMS, Decimal),
         SAVED(VALOR_ICMS, Decimal),
-        READ_ONLY(VALOR_ICMS_DESONERADO, Decimal),
+        SAVED(VALOR_ICMS_DESONERADO, Decimal),
         SAVED(BASE_ICMS_SUBST, Decimal),
         SAVED(VALOR_ICMS_SUBST, Decimal),
         SAVED(VALOR_ISENTO_ICMS, Decimal),

@@ -3,22 +3,32 @@
 #include "engine/generation/generation_stages.h"
 #include "engine/text_helpers.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
-// Layout 4.00 adds the totals of the FCP and of the IPI returned, which no item of the order carries:
-// they are written as nothing, and vNF stays the order's total.
+// The order's stored totals (AplicarTotais). The shares of the destination state are written where
+// the order has any; layout 4.00 adds the FCP sums and the IPI returned, which no item carries.
 void EscreverTotais(IXMLICMSTot &t, const LinhaPedido &p, Leiaute leiaute) {
     const bool v400 = leiaute == Leiaute::V400;
-    const QString nada = QStringLiteral("0.00");
     t.Set_vBC(p.NumeroOuZero(&Pedido::BASE_ICMS, "vBC"));
     t.Set_vICMS(p.NumeroOuZero(&Pedido::VALOR_ICMS, "vICMS"));
     t.Set_vICMSDeson(p.NumeroOuZero(&Pedido::VALOR_ICMS_DESONERADO, "vICMSDeson"));
-    if (v400) t.Set_vFCP(nada);
+    const LinhaPedido::MembroValor partilha[] = {&Pedido::VALOR_FCP_UFDEST, &Pedido::VALOR_ICMS_UFDEST,
+                                                 &Pedido::VALOR_ICMS_UFREMET};
+    if (std::any_of(std::begin(partilha), std::end(partilha),
+                    [&p](LinhaPedido::MembroValor m) { return p.NumeroOpcional(m, "vICMSUFDest").has_value(); })) {
+        t.Set_vFCPUFDest(p.NumeroOuZero(&Pedido::VALOR_FCP_UFDEST, "vFCPUFDest"));
+        t.Set_vICMSUFDest(p.NumeroOuZero(&Pedido::VALOR_ICMS_UFDEST, "vICMSUFDest"));
+        t.Set_vICMSUFRemet(p.NumeroOuZero(&Pedido::VALOR_ICMS_UFREMET, "vICMSUFRemet"));
+    }
+    if (v400) t.Set_vFCP(p.NumeroOuZero(&Pedido::VALOR_FCP, "vFCP"));
     t.Set_vBCST(p.NumeroOuZero(&Pedido::BASE_ICMS_SUBST, "vBCST"));
     t.Set_vST(p.NumeroOuZero(&Pedido::VALOR_ICMS_SUBST, "vST"));
     if (v400) {
-        t.Set_vFCPST(nada);
-        t.Set_vFCPSTRet(nada);
+        t.Set_vFCPST(p.NumeroOuZero(&Pedido::VALOR_FCPST, "vFCPST"));
+        t.Set_vFCPSTRet(p.NumeroOuZero(&Pedido::VALOR_FCPST_RET, "vFCPSTRet"));
     }
     t.Set_vProd(p.NumeroOuZero(&Pedido::VALOR_TOTALPRODUTO, "vProd"));
     t.Set_vFrete(p.NumeroOuZero(&Pedido::VALOR_FRETE, "vFrete"));
@@ -26,7 +36,7 @@ void EscreverTotais(IXMLICMSTot &t, const LinhaPedido &p, Leiaute leiaute) {
     t.Set_vDesc(p.NumeroOuZero(&Pedido::DESCONTO, "vDesc"));
     t.Set_vII(p.NumeroOuZero(&Pedido::VALOR_TOTAL_II, "vII"));
     t.Set_vIPI(p.NumeroOuZero(&Pedido::VALOR_IPI, "vIPI"));
-    if (v400) t.Set_vIPIDevol(nada);
+    if (v400) t.Set_vIPIDevol(QStringLiteral("0.00"));
     t.Set_vPIS(p.NumeroOuZero(&Pedido::VALOR_PIS, "vPIS"));
     t.Set_vCOFINS(p.NumeroOuZero(&Pedido::VALOR_COFINS, "vCOFINS"));
     t.Set_vOutro(p.NumeroOuZero(&Pedido::VALOR_TOTAL_OUTROS, "vOutro"));

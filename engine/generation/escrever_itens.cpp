@@ -72,6 +72,39 @@ const records::ColumnTable<ItemPedido> &ColunasDoItem() {
         &ItemPedido::VALOR_BC_COFINS,
         &ItemPedido::ALIQ_COFINS,
         &ItemPedido::VALOR_COFINS,
+        &ItemPedido::PERC_REDBC,
+        &ItemPedido::VALOR_ICMS_DESON,
+        &ItemPedido::MOT_DES_ICMS,
+        &ItemPedido::VALOR_ICMS_OP,
+        &ItemPedido::PERC_DIF,
+        &ItemPedido::VALOR_ICMS_DIF,
+        &ItemPedido::VALOR_BCST_RET,
+        &ItemPedido::PERC_ST_RET,
+        &ItemPedido::VALOR_ICMS_SUBSTITUTO,
+        &ItemPedido::VALOR_ICMSST_RET,
+        &ItemPedido::BASE_FCP,
+        &ItemPedido::PERC_FCP,
+        &ItemPedido::VALOR_FCP,
+        &ItemPedido::BASE_FCPST,
+        &ItemPedido::PERC_FCPST,
+        &ItemPedido::VALOR_FCPST,
+        &ItemPedido::BASE_FCPST_RET,
+        &ItemPedido::PERC_FCPST_RET,
+        &ItemPedido::VALOR_FCPST_RET,
+        &ItemPedido::QTD_BC_PIS,
+        &ItemPedido::VALOR_ALIQ_PIS,
+        &ItemPedido::QTD_BC_COFINS,
+        &ItemPedido::VALOR_ALIQ_COFINS,
+        &ItemPedido::BASE_ICMS_UFDEST,
+        &ItemPedido::BASE_FCP_UFDEST,
+        &ItemPedido::PERC_FCP_UFDEST,
+        &ItemPedido::PERC_ICMS_UFDEST,
+        &ItemPedido::PERC_ICMS_INTER,
+        &ItemPedido::PERC_ICMS_INTER_PART,
+        &ItemPedido::VALOR_FCP_UFDEST,
+        &ItemPedido::VALOR_ICMS_UFDEST,
+        &ItemPedido::VALOR_ICMS_UFREMET,
+        &ItemPedido::CBENEF,
     });
     return colunas;
 }
@@ -151,6 +184,9 @@ void EscreverProduto(IXMLProd &prod, const LinhaItem &item, const Decimal &frete
     prod.Set_cEAN(CodigoDeBarras(item, &ItemPedido::CEAN, 14, leiaute));
     prod.Set_xProd(item.Limpo(&ItemPedido::PRODUTO, u'C', 120));
     prod.Set_NCM(item.Limpo(&ItemPedido::NCM, u'N', 8));
+    // The state's benefit code came with layout 4.00.
+    if (leiaute == Leiaute::V400 && !item.Texto(&ItemPedido::CBENEF).trimmed().isEmpty())
+        prod.Set_cBenef(item.Limpo(&ItemPedido::CBENEF, u'C', 10));
     prod.Set_CFOP(item.Limpo(&ItemPedido::CFOP, u'N', 4));
     prod.Set_uCom(item.Limpo(&ItemPedido::APR_UND, u'C', 6));
     prod.Set_qCom(item.Numero(&ItemPedido::QUANTIDADE, "qCom", 4));

@@ -80,6 +80,13 @@ Decimal Coluna(const ItemPedido &item, ColunasICMS::Coluna coluna) {
     return coluna ? Centavos(item.*coluna) : Decimal();
 }
 
+// The PIS or COFINS groups that carry a value (by rate, by quantity, other operations).
+bool ContribuicaoComValor(const QString &situacao) {
+    const GrupoContribuicao grupo = GrupoDaContribuicao(situacao);
+    return grupo == GrupoContribuicao::Aliquota || grupo == GrupoContribuicao::Quantidade ||
+           grupo == GrupoContribuicao::Outras;
+}
+
 // A sum that remembers when it no longer fits (in 64 bits, then in the widest column).
 class Soma {
 public:
@@ -153,21 +160,32 @@ MarcasItem Calcula_TotalItem(CampoItem Sender, ValoresItem &v, bool SenderAltera
 }
 
 TotaisNota CalculodeImposto(const QList<ItemPedido> &itens, const CabecalhoTotais &cabecalho) {
-    Soma baseICMS, valorICMS, baseST, valorST, pis, cofins, baseIPI, valorIPI, ii, desconto, produtos, outros, tributos;
+    Soma baseICMS, valorICMS, desonerado, baseST, valorST, fcp, fcpST, fcpSTRet, fcpUFDest, icmsUFDest, icmsUFRemet,
+        pis, cofins, baseIPI, valorIPI, ii, desconto, produtos, outros, tributos;
+    const Leiaute leiaute = cabecalho.leiaute;
     for (const ItemPedido &item : itens) {
         if (const auto grupo = GrupoDoICMS(item.S_TRIB)) {
             const ColunasICMS colunas = ColunasDoICMS(*grupo);
             baseICMS += Coluna(item, colunas.vBC);
             valorICMS += Coluna(item, colunas.vICMS);
+            desonerado += Coluna(item, colunas.vICMSDeson);
             baseST += Coluna(item, colunas.vBCST);
             valorST += Coluna(item, colunas.vICMSST);
+            if (FCPNoDocumento(item.PERC_FCP, leiaute)) fcp += Coluna(item, colunas.vFCP);
+            if (FCPNoDocumento(item.PERC_FCPST, leiaute)) fcpST += Coluna(item, colunas.vFCPST);
+            if (FCPNoDocumento(item.PERC_FCPST_RET, leiaute)) fcpSTRet += Coluna(item, colunas.vFCPSTRet);
+        }
+        if (TemICMSUFDest(item)) {
+            if (FCPUFDestNoDocumento(item, leiaute)) fcpUFDest += Centavos(item.VALOR_FCP_UFDEST);
+            icmsUFDest += Centavos(item.VALOR_ICMS_UFDEST);
+            icmsUFRemet += Centavos(item.VALOR_ICMS_UFREMET);
         }
         if (GrupoDoIPI(item.CST_IPI) == GrupoIPI::Tributado) {
             baseIPI += Centavos(item.BASE_IPI);
             valorIPI += Centavos(item.VALOR_IPI);
         }
-        if (GrupoDaContribuicao(item.CST_PIS) != GrupoContribuicao::Nenhum) pis += Centavos(item.VALOR_PIS);
-        if (GrupoDaContribuicao(item.CST_COFINS) != GrupoContribuicao::Nenhum) cofins += Centavos(item.VALOR_COFINS);
+        if (ContribuicaoComValor(item.CST_PIS)) pis += Centavos(item.VALOR_PIS);
+        if (ContribuicaoComValor(item.CST_COFINS)) cofins += Centavos(item.VALOR_COFINS);
         ii += Centavos(item.VALOR_II);
         desconto += Centavos(item.VALOR_DESCONTO);
         // An item marked out of the total (IND_TOT 0) is not among the products of the total.
@@ -176,10 +194,15 @@ TotaisNota CalculodeImposto(const QList<ItemPedido> &itens, const CabecalhoTotai
         tributos += Centavos(item.VTOTTRIB);
     }
 
+    // The authority's rule for vNF: the relieved ICMS is subtracted in both layouts (the items of 4.00
+    // say so with indDeduzDeson), the FCP of the ST added in 4.00 (3.10 has none); the FCP of the
+    // ICMS itself, the ST charged before and the destination state's share do not enter.
     Soma nota;
     nota += produtos.valor();
     nota -= desconto.valor();
+    nota -= desonerado.valor();
     nota += valorST.valor();
+    nota += fcpST.valor();
     nota += Centavos(cabecalho.VALOR_FRETE);
     nota += Centavos(cabecalho.VALOR_SEGURO);
     nota += outros.valor();
@@ -187,7 +210,8 @@ TotaisNota CalculodeImposto(const QList<ItemPedido> &itens, const CabecalhoTotai
     nota += valorIPI.valor();
 
     TotaisNota totais;
-    for (const Soma *soma : {&baseICMS, &valorICMS, &baseST, &valorST, &pis, &cofins, &baseIPI, &valorIPI, &ii,
+    for (const Soma *soma : {&baseICMS, &valorICMS, &desonerado, &baseST, &valorST, &fcp, &fcpST, &fcpSTRet,
+                             &fcpUFDest, &icmsUFDest, &icmsUFRemet, &pis, &cofins, &baseIPI, &valorIPI, &ii,
                              &desconto, &produtos, &outros, &tributos, &nota}) {
         if (!soma->cabe()) {
             totais.error = QStringLiteral("Os valores dos itens são grandes demais para os totais da nota.");
@@ -196,8 +220,15 @@ TotaisNota CalculodeImposto(const QList<ItemPedido> &itens, const CabecalhoTotai
     }
     totais.BASE_ICMS = baseICMS.valor();
     totais.VALOR_ICMS = valorICMS.valor();
+    totais.VALOR_ICMS_DESONERADO = desonerado.valor();
     totais.BASE_ICMS_SUBST = baseST.valor();
     totais.VALOR_ICMS_SUBST = valorST.valor();
+    totais.VALOR_FCP = fcp.valor();
+    totais.VALOR_FCPST = fcpST.valor();
+    totais.VALOR_FCPST_RET = fcpSTRet.valor();
+    totais.VALOR_FCP_UFDEST = fcpUFDest.valor();
+    totais.VALOR_ICMS_UFDEST = icmsUFDest.valor();
+    totais.VALOR_ICMS_UFREMET = icmsUFRemet.valor();
     totais.VALOR_PIS = pis.valor();
     totais.VALOR_COFINS = cofins.valor();
     totais.BASE_IPI = baseIPI.valor();
@@ -218,6 +249,13 @@ TotaisNota Resumo(const QList<ItemPedido> &itens, const CabecalhoTotais &cabecal
 void AplicarTotais(const TotaisNota &totais, Pedido &pedido) {
     pedido.BASE_ICMS = totais.BASE_ICMS;
     pedido.VALOR_ICMS = totais.VALOR_ICMS;
+    pedido.VALOR_ICMS_DESONERADO = totais.VALOR_ICMS_DESONERADO;
+    pedido.VALOR_FCP = totais.VALOR_FCP;
+    pedido.VALOR_FCPST = totais.VALOR_FCPST;
+    pedido.VALOR_FCPST_RET = totais.VALOR_FCPST_RET;
+    pedido.VALOR_FCP_UFDEST = totais.VALOR_FCP_UFDEST;
+    pedido.VALOR_ICMS_UFDEST = totais.VALOR_ICMS_UFDEST;
+    pedido.VALOR_ICMS_UFREMET = totais.VALOR_ICMS_UFREMET;
     pedido.BASE_ICMS_SUBST = totais.BASE_ICMS_SUBST;
     pedido.VALOR_ICMS_SUBST = totais.VALOR_ICMS_SUBST;
     pedido.VALOR_PIS = totais.VALOR_PIS;

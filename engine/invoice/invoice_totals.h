@@ -3,6 +3,7 @@
 // result rounded once, half away from zero.
 #pragma once
 
+#include "common/layout_version.h"
 #include "engine/database/decimal.h"
 #include "engine/database/pedido_itens_records.h"
 #include "engine/database/pedido_records.h"
@@ -76,6 +77,8 @@ MarcasItem Calcula_TotalItem(CampoItem Sender, ValoresItem &item, bool SenderAlt
 struct CabecalhoTotais {
     std::optional<Decimal> VALOR_FRETE;   // "Valor do Frete" (sCurrencyEdit29)
     std::optional<Decimal> VALOR_SEGURO;  // insurance; the document's vSeg
+    // The layout the order is issued in: 3.10 carries no FCP of the ICMS, its ST or retained before.
+    Leiaute leiaute = Leiaute::V400;
 
     bool operator==(const CabecalhoTotais &) const = default;
 };
@@ -84,21 +87,29 @@ struct CabecalhoTotais {
 // that store them; every value with two decimals, equal to the sum of what the document's items
 // carry (each item's value as the document writes it, rounded to the cent).
 struct TotaisNota {
-    Decimal BASE_ICMS;           // "Base Cálc. ICMS" (sCurrencyEdit20): vBC of 00, 10, 900
-    Decimal VALOR_ICMS;          // "Total ICMS" (sCurrencyEdit18): vICMS of 00, 10, 900
-    Decimal BASE_ICMS_SUBST;     // "Base ICMS Subst." (sCurrencyEdit24): vBCST of 10, 202, 900
-    Decimal VALOR_ICMS_SUBST;    // "ICMS Subst." (sCurrencyEdit19): vICMSST of 10, 202, 900
-    Decimal VALOR_PIS;           // "Total PIS" (sCurrencyEdit5): PIS of 01, 49, 98, 99
-    Decimal VALOR_COFINS;        // "Total COFINS" (sCurrencyEdit6): COFINS of 01, 49, 98, 99
-    Decimal BASE_IPI;            // "Base Cálc. IPI" (sCurrencyEdit31): vBC of IPITrib
-    Decimal VALOR_IPI;           // "Total do IPI" (sCurrencyEdit28): vIPI of IPITrib
-    Decimal VALOR_TOTAL_II;      // "Valor Total II" (sCurrencyEdit7)
-    Decimal DESCONTO;            // "Valor Total Desconto" (sCurrencyEdit8)
-    Decimal VALOR_TOTALPRODUTO;  // "Valor Total Produtos" (sCurrencyEdit11): items counted in the total
-    Decimal VALOR_TOTAL_OUTROS;  // "Valor Total Outros" (sCurrencyEdit38)
-    Decimal VTOTTRIB;            // "Total dos Tributos¹" (sCurrencyEdit23)
-    // "Valor Total Nota" (sCurrencyEdit12): products − discounts + ST + freight + insurance + other +
-    // II + IPI.
+    Decimal BASE_ICMS;              // "Base Cálc. ICMS" (sCurrencyEdit20): vBC of the item's own ICMS
+    Decimal VALOR_ICMS;             // "Total ICMS" (sCurrencyEdit18): vICMS of the item's own ICMS
+    Decimal VALOR_ICMS_DESONERADO;  // vICMSDeson of 20, 30, 40, 41, 50, 70, 90
+    Decimal BASE_ICMS_SUBST;        // "Base ICMS Subst." (sCurrencyEdit24): vBCST of the groups with ST
+    Decimal VALOR_ICMS_SUBST;       // "ICMS Subst." (sCurrencyEdit19): vICMSST of the groups with ST
+    Decimal VALOR_FCP;              // vFCP (layout 4.00, where the rate is typed)
+    Decimal VALOR_FCPST;            // vFCPST (likewise)
+    Decimal VALOR_FCPST_RET;        // vFCPSTRet of 60 and 500 (likewise)
+    Decimal VALOR_FCP_UFDEST;       // vFCPUFDest of the items with ICMSUFDest
+    Decimal VALOR_ICMS_UFDEST;      // vICMSUFDest
+    Decimal VALOR_ICMS_UFREMET;     // vICMSUFRemet
+    Decimal VALOR_PIS;              // "Total PIS" (sCurrencyEdit5): PIS of the groups with a value
+    Decimal VALOR_COFINS;           // "Total COFINS" (sCurrencyEdit6): COFINS likewise
+    Decimal BASE_IPI;               // "Base Cálc. IPI" (sCurrencyEdit31): vBC of IPITrib
+    Decimal VALOR_IPI;              // "Total do IPI" (sCurrencyEdit28): vIPI of IPITrib
+    Decimal VALOR_TOTAL_II;         // "Valor Total II" (sCurrencyEdit7)
+    Decimal DESCONTO;               // "Valor Total Desconto" (sCurrencyEdit8)
+    Decimal VALOR_TOTALPRODUTO;     // "Valor Total Produtos" (sCurrencyEdit11): items counted in the total
+    Decimal VALOR_TOTAL_OUTROS;     // "Valor Total Outros" (sCurrencyEdit38)
+    Decimal VTOTTRIB;               // "Total dos Tributos¹" (sCurrencyEdit23)
+    // "Valor Total Nota" (sCurrencyEdit12), as the authority's rule for the total has it: products −
+    // discounts − ICMS relieved + ST + FCP of the ST (layout 4.00) + freight + insurance + other + II
+    // + IPI.
     Decimal VALOR_TOTALNF;
 
     // Set when a sum does not fit; every value is then zero and none is to be shown or stored.

@@ -2,53 +2,130 @@
 
 #include <QStringList>
 
+namespace {
+
+struct SituacaoDoICMS {
+    const char *codigo;
+    GrupoICMS grupo;
+};
+
+// Every ICMS situation the document carries, with its group.
+constexpr SituacaoDoICMS kSituacoesICMS[] = {
+    {"00", GrupoICMS::ICMS00},     {"10", GrupoICMS::ICMS10},     {"20", GrupoICMS::ICMS20},
+    {"30", GrupoICMS::ICMS30},     {"40", GrupoICMS::ICMS40},     {"41", GrupoICMS::ICMS40},
+    {"50", GrupoICMS::ICMS40},     {"51", GrupoICMS::ICMS51},     {"60", GrupoICMS::ICMS60},
+    {"70", GrupoICMS::ICMS70},     {"90", GrupoICMS::ICMS90},     {"101", GrupoICMS::ICMSSN101},
+    {"102", GrupoICMS::ICMSSN102}, {"103", GrupoICMS::ICMSSN102}, {"300", GrupoICMS::ICMSSN102},
+    {"400", GrupoICMS::ICMSSN102}, {"201", GrupoICMS::ICMSSN201}, {"202", GrupoICMS::ICMSSN202},
+    {"203", GrupoICMS::ICMSSN202}, {"500", GrupoICMS::ICMSSN500}, {"900", GrupoICMS::ICMSSN900},
+};
+
+using I = ItemPedido;
+
+// The groups whose ST the document reads from MODBCST .. VALOR_ICMSST.
+bool STNasColunasDo10(std::optional<GrupoICMS> grupo) {
+    return grupo == GrupoICMS::ICMS10 || grupo == GrupoICMS::ICMS30 || grupo == GrupoICMS::ICMS70 ||
+           grupo == GrupoICMS::ICMS90 || grupo == GrupoICMS::ICMSSN201;
+}
+
+std::optional<Decimal> Primeiro(const std::optional<Decimal> &a, const std::optional<Decimal> &b) { return a ? a : b; }
+
+}  // namespace
+
 std::optional<GrupoICMS> GrupoDoICMS(const QString &situacao) {
     const QString codigo = situacao.trimmed();
-    if (codigo == QLatin1String("00")) return GrupoICMS::ICMS00;
-    if (codigo == QLatin1String("10")) return GrupoICMS::ICMS10;
-    if (codigo == QLatin1String("101")) return GrupoICMS::ICMSSN101;
-    if (codigo == QLatin1String("102") || codigo == QLatin1String("400")) return GrupoICMS::ICMSSN102;
-    if (codigo == QLatin1String("202")) return GrupoICMS::ICMSSN202;
-    if (codigo == QLatin1String("900")) return GrupoICMS::ICMSSN900;
+    for (const SituacaoDoICMS &s : kSituacoesICMS) {
+        if (codigo == QLatin1String(s.codigo)) return s.grupo;
+    }
     return std::nullopt;
 }
 
 ColunasICMS ColunasDoICMS(GrupoICMS grupo) {
     switch (grupo) {
         case GrupoICMS::ICMS00:
-            return {&ItemPedido::BASE_ICMS, &ItemPedido::VALOR_ICMS, nullptr, nullptr};
+        case GrupoICMS::ICMS51:
+            return {.vBC = &I::BASE_ICMS, .vICMS = &I::VALOR_ICMS, .vFCP = &I::VALOR_FCP};
         case GrupoICMS::ICMS10:
-            return {&ItemPedido::BASE_ICMS, &ItemPedido::VALOR_ICMS, &ItemPedido::VALOR_BCST,
-                    &ItemPedido::VALOR_ICMSST};
+            return {.vBC = &I::BASE_ICMS,
+                    .vICMS = &I::VALOR_ICMS,
+                    .vBCST = &I::VALOR_BCST,
+                    .vICMSST = &I::VALOR_ICMSST,
+                    .vFCP = &I::VALOR_FCP,
+                    .vFCPST = &I::VALOR_FCPST};
+        case GrupoICMS::ICMS20:
+            return {.vBC = &I::BASE_ICMS,
+                    .vICMS = &I::VALOR_ICMS,
+                    .vICMSDeson = &I::VALOR_ICMS_DESON,
+                    .vFCP = &I::VALOR_FCP};
+        case GrupoICMS::ICMS30:
+            return {.vBCST = &I::VALOR_BCST,
+                    .vICMSST = &I::VALOR_ICMSST,
+                    .vICMSDeson = &I::VALOR_ICMS_DESON,
+                    .vFCPST = &I::VALOR_FCPST};
+        case GrupoICMS::ICMS40:
+            return {.vICMSDeson = &I::VALOR_ICMS_DESON};
+        case GrupoICMS::ICMS60:
+        case GrupoICMS::ICMSSN500:
+            return {.vFCPSTRet = &I::VALOR_FCPST_RET};
+        case GrupoICMS::ICMS70:
+        case GrupoICMS::ICMS90:
+            return {.vBC = &I::BASE_ICMS,
+                    .vICMS = &I::VALOR_ICMS,
+                    .vBCST = &I::VALOR_BCST,
+                    .vICMSST = &I::VALOR_ICMSST,
+                    .vICMSDeson = &I::VALOR_ICMS_DESON,
+                    .vFCP = &I::VALOR_FCP,
+                    .vFCPST = &I::VALOR_FCPST};
         case GrupoICMS::ICMSSN101:
         case GrupoICMS::ICMSSN102:
             return {};
+        case GrupoICMS::ICMSSN201:
+            return {.vBCST = &I::VALOR_BCST, .vICMSST = &I::VALOR_ICMSST, .vFCPST = &I::VALOR_FCPST};
         case GrupoICMS::ICMSSN202:
             // The ordinary ICMS columns of a 202 item carry its ST values.
-            return {nullptr, nullptr, &ItemPedido::BASE_ICMS, &ItemPedido::VALOR_ICMS};
+            return {.vBCST = &I::BASE_ICMS, .vICMSST = &I::VALOR_ICMS, .vFCPST = &I::VALOR_FCPST};
         case GrupoICMS::ICMSSN900:
-            return {&ItemPedido::BASE_ICMS, &ItemPedido::VALOR_ICMS, &ItemPedido::ICMSSN_VBCST,
-                    &ItemPedido::ICMSSN_VICMSST};
+            return {.vBC = &I::BASE_ICMS,
+                    .vICMS = &I::VALOR_ICMS,
+                    .vBCST = &I::ICMSSN_VBCST,
+                    .vICMSST = &I::ICMSSN_VICMSST,
+                    .vFCPST = &I::VALOR_FCPST};
     }
     return {};
 }
 
-bool EditorMostraST(const QString &situacao) {
-    const std::optional<GrupoICMS> grupo = GrupoDoICMS(situacao);
-    return grupo == GrupoICMS::ICMS10 || grupo == GrupoICMS::ICMSSN202;
+bool FCPNoDocumento(const std::optional<Decimal> &taxa, Leiaute leiaute) {
+    return leiaute == Leiaute::V400 && taxa && taxa->scaled(2) != 0;
 }
 
-bool TemICMSProprio(const QString &situacao) { return GrupoDoICMS(situacao) != GrupoICMS::ICMSSN202; }
+bool TemICMSUFDest(const ItemPedido &item) { return item.BASE_ICMS_UFDEST.has_value(); }
 
-namespace {
+bool FCPUFDestNoDocumento(const ItemPedido &item, Leiaute leiaute) {
+    return TemICMSUFDest(item) && (leiaute == Leiaute::V310 || FCPNoDocumento(item.PERC_FCP_UFDEST, leiaute));
+}
 
-std::optional<Decimal> Primeiro(const std::optional<Decimal> &a, const std::optional<Decimal> &b) { return a ? a : b; }
+bool EditorMostraST(const QString &situacao) {
+    const std::optional<GrupoICMS> grupo = GrupoDoICMS(situacao);
+    return STNasColunasDo10(grupo) || grupo == GrupoICMS::ICMSSN202;
+}
 
-}  // namespace
+bool TemICMSProprio(const QString &situacao) {
+    switch (GrupoDoICMS(situacao).value_or(GrupoICMS::ICMS00)) {
+        case GrupoICMS::ICMS30:
+        case GrupoICMS::ICMS40:
+        case GrupoICMS::ICMS60:
+        case GrupoICMS::ICMSSN201:
+        case GrupoICMS::ICMSSN202:
+        case GrupoICMS::ICMSSN500:
+            return false;
+        default:
+            return true;
+    }
+}
 
 ValoresST ValoresSTDoItem(const ItemPedido &item) {
     const std::optional<GrupoICMS> grupo = GrupoDoICMS(item.S_TRIB);
-    if (grupo == GrupoICMS::ICMS10) {
+    if (STNasColunasDo10(grupo)) {
         return {.modalidade = item.MODBCST.value_or(item.ICMSSN_MODBCST.value_or(0)),
                 .reducao = Primeiro(item.PERC_REDBCST, item.ICMSSN_PREDBCST),
                 .margem = Primeiro(item.PERC_MVAST, item.ICMSSN_PMVAST),
@@ -81,13 +158,13 @@ void GuardarValoresST(ItemPedido &item, const ValoresST &st) {
     item.ICMSSN_PICMSST = st.aliquota;
     item.ICMSSN_VICMSST = st.valor;
     const std::optional<GrupoICMS> grupo = GrupoDoICMS(item.S_TRIB);
-    const bool icms10 = grupo == GrupoICMS::ICMS10;
-    item.MODBCST = icms10 && st.modalidade >= 0 ? std::optional<int>(st.modalidade) : std::nullopt;
-    item.PERC_REDBCST = icms10 ? st.reducao : std::nullopt;
-    item.PERC_MVAST = icms10 ? st.margem : std::nullopt;
-    item.VALOR_BCST = icms10 ? st.base : std::nullopt;
-    item.ALIQ_ICMSST = icms10 ? st.aliquota : std::nullopt;
-    item.VALOR_ICMSST = icms10 ? st.valor : std::nullopt;
+    const bool colunasDo10 = STNasColunasDo10(grupo);
+    item.MODBCST = colunasDo10 && st.modalidade >= 0 ? std::optional<int>(st.modalidade) : std::nullopt;
+    item.PERC_REDBCST = colunasDo10 ? st.reducao : std::nullopt;
+    item.PERC_MVAST = colunasDo10 ? st.margem : std::nullopt;
+    item.VALOR_BCST = colunasDo10 ? st.base : std::nullopt;
+    item.ALIQ_ICMSST = colunasDo10 ? st.aliquota : std::nullopt;
+    item.VALOR_ICMSST = colunasDo10 ? st.valor : std::nullopt;
     if (grupo == GrupoICMS::ICMSSN202) {
         item.MODBC_ICMS = QString::number(st.modalidade);
         item.BASE_ICMS = st.base;
@@ -99,9 +176,9 @@ void GuardarValoresST(ItemPedido &item, const ValoresST &st) {
 std::optional<GrupoIPI> GrupoDoIPI(const QString &situacao) {
     static const QStringList tributadas = {QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("50"),
                                            QStringLiteral("99")};
-    static const QStringList naoTributadas = {QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"),
-                                              QStringLiteral("04"), QStringLiteral("51"), QStringLiteral("54"),
-                                              QStringLiteral("55")};
+    static const QStringList naoTributadas = {
+        QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"), QStringLiteral("04"), QStringLiteral("05"),
+        QStringLiteral("51"), QStringLiteral("52"), QStringLiteral("53"), QStringLiteral("54"), QStringLiteral("55")};
     const QString codigo = situacao.trimmed();
     if (codigo.isEmpty()) return GrupoIPI::Nenhum;
     if (tributadas.contains(codigo)) return GrupoIPI::Tributado;
@@ -110,10 +187,16 @@ std::optional<GrupoIPI> GrupoDoIPI(const QString &situacao) {
 }
 
 GrupoContribuicao GrupoDaContribuicao(const QString &situacao) {
-    const QString codigo = situacao.trimmed();
-    if (codigo == QLatin1String("01") || codigo == QLatin1String("1")) return GrupoContribuicao::Aliquota;
-    if (codigo == QLatin1String("49") || codigo == QLatin1String("98") || codigo == QLatin1String("99")) {
+    QString codigo = situacao.trimmed();
+    if (codigo.isEmpty()) return GrupoContribuicao::Nenhum;
+    if (codigo.size() == 1) codigo.prepend(QLatin1Char('0'));
+    bool numero = false;
+    const int n = codigo.toInt(&numero);
+    if (!numero || codigo.size() != 2) return GrupoContribuicao::Recusada;
+    if (n == 1 || n == 2) return GrupoContribuicao::Aliquota;
+    if (n == 3) return GrupoContribuicao::Quantidade;
+    if (n >= 4 && n <= 9) return GrupoContribuicao::NaoTributada;
+    if (n == 49 || (n >= 50 && n <= 56) || (n >= 60 && n <= 67) || (n >= 70 && n <= 75) || n == 98 || n == 99)
         return GrupoContribuicao::Outras;
-    }
-    return GrupoContribuicao::Nenhum;
+    return GrupoContribuicao::Recusada;
 }

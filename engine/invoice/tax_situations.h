@@ -1,8 +1,9 @@
 // Which tax groups an item's stored situation codes put into the document, and which item columns
-// those groups carry. The generation writes the groups from these lists and the invoice totals sum
+// those groups carry. The generation writes the groups from these tables and the invoice totals sum
 // the same columns, so the totals always equal what the document's items carry.
 #pragma once
 
+#include "common/layout_version.h"
 #include "engine/database/decimal.h"
 #include "engine/database/pedido_itens_records.h"
 
@@ -10,30 +11,69 @@
 
 #include <optional>
 
-// The ICMS groups the document can carry ("400" is written in the group of "102").
-enum class GrupoICMS { ICMS00, ICMS10, ICMSSN101, ICMSSN102, ICMSSN202, ICMSSN900 };
+// The ICMS groups the document can carry. Several situations share a group: 40, 41 and 50 write
+// ICMS40; 102, 103, 300 and 400 ICMSSN102; 202 and 203 ICMSSN202.
+enum class GrupoICMS {
+    ICMS00,
+    ICMS10,
+    ICMS20,
+    ICMS30,
+    ICMS40,
+    ICMS51,
+    ICMS60,
+    ICMS70,
+    ICMS90,
+    ICMSSN101,
+    ICMSSN102,
+    ICMSSN201,
+    ICMSSN202,
+    ICMSSN500,
+    ICMSSN900
+};
 
 // The group of an ICMS situation (S_TRIB, blanks around it ignored); nothing for a situation the
 // document cannot carry.
 std::optional<GrupoICMS> GrupoDoICMS(const QString &situacao);
 
 // The PEDIDOS_ITENS columns whose values a group writes as the item's own ICMS base and value (vBC,
-// vICMS) and as its ICMS-ST base and value (vBCST, vICMSST); nullptr where the group has none. The
-// Simples Nacional credit of 101 (vCredICMSSN) is no ICMS of the document and is not among them.
+// vICMS), its relief (vICMSDeson), its ICMS-ST base and value (vBCST, vICMSST) and its FCP values
+// (vFCP, vFCPST, vFCPSTRet); nullptr where the group has none. The Simples Nacional credit
+// (vCredICMSSN) and the ST charged before (vICMSSTRet of 60 and 500) are no ICMS of this document
+// and are not among them.
+//
+// Where the values are kept: the item's own ICMS in MODBC_ICMS, PERC_REDBC (ICMSSN_PREDBC for 900),
+// BASE_ICMS, ALIQUOTA_ICMS, VALOR_ICMS; the ST of 10, 30, 70, 90 and 201 in MODBCST .. VALOR_ICMSST,
+// of 900 in the ICMSSN_ columns, of 202 and 203 in MODBC_ICMS, BASE_ICMS, ALIQUOTA_ICMS and
+// VALOR_ICMS (with ICMSSN_PMVAST and ICMSSN_PREDBCST); the credit of 101 in ALIQUOTA_ICMS and
+// VALOR_ICMS, of 201 and 900 in ICMSSN_PCREDSN and ICMSSN_VCREDICMSSN.
 struct ColunasICMS {
     using Coluna = std::optional<Decimal> ItemPedido::*;
     Coluna vBC = nullptr;
     Coluna vICMS = nullptr;
     Coluna vBCST = nullptr;
     Coluna vICMSST = nullptr;
+    Coluna vICMSDeson = nullptr;
+    Coluna vFCP = nullptr;
+    Coluna vFCPST = nullptr;
+    Coluna vFCPSTRet = nullptr;
 };
 ColunasICMS ColunasDoICMS(GrupoICMS grupo);
 
-// The item editor's ICMS-ST group is shown for the situations whose ST values the clerk types: 10
-// beside the item's own ICMS, 202 in its place.
+// Layout 4.00 writes an FCP (of the ICMS, of its ST, retained before) only where its rate is typed,
+// not zero to the cent of a percent; layout 3.10 has no FCP at all.
+bool FCPNoDocumento(const std::optional<Decimal> &taxa, Leiaute leiaute);
+
+// An item carries the destination state's share (ICMSUFDest) where its base (vBCUFDest) is typed.
+bool TemICMSUFDest(const ItemPedido &item);
+// Whether that group writes its FCP: always in layout 3.10 (zero when none), in 4.00 where the
+// rate is typed.
+bool FCPUFDestNoDocumento(const ItemPedido &item, Leiaute leiaute);
+
+// The item editor's ICMS-ST group is shown for the situations whose ST values the clerk types: 10,
+// 30, 70, 90 and 201 beside (or without) the item's own ICMS, 202 and 203 in its place.
 bool EditorMostraST(const QString &situacao);
 // Whether the item's own ICMS (base mode, base, rate, value) is typed for the situation; a 202 item's
-// ICMS columns carry its ST values.
+// ICMS columns carry its ST values, and 30, 40, 41, 50, 60, 201 and 500 have no ICMS of their own.
 bool TemICMSProprio(const QString &situacao);
 
 // The editor's ICMS-ST group: the base mode's index (-1 for none) and the values.
@@ -49,15 +89,17 @@ struct ValoresST {
 // ICMSSN_ columns where those are empty.
 ValoresST ValoresSTDoItem(const ItemPedido &item);
 // Keeps the group's values in the ICMSSN_ columns and, for the item's situation, where the document
-// reads them; a situation other than 10 clears the ICMS10 ST columns.
+// reads them; a situation without its ST in MODBCST .. VALOR_ICMSST clears those columns.
 void GuardarValoresST(ItemPedido &item, const ValoresST &st);
 
-// IPI: the taxed situations write IPITrib (with vBC and vIPI), the others IPINT; an empty code writes
-// no IPI at all. Nothing for a code the document cannot carry.
+// IPI: the taxed situations (00, 49, 50, 99) write IPITrib (with vBC and vIPI), the others (01-05,
+// 51-55) IPINT; an empty code writes no IPI at all. Nothing for a code the document cannot carry.
 enum class GrupoIPI { Nenhum, Tributado, NaoTributado };
 std::optional<GrupoIPI> GrupoDoIPI(const QString &situacao);
 
-// PIS and COFINS share their codes: "01" writes the rate group, "49", "98" and "99" the
-// other-operations group (both carry vBC and the value); any other code writes no group.
-enum class GrupoContribuicao { Nenhum, Aliquota, Outras };
+// PIS and COFINS share their codes (a single digit reads with a zero on the left): 01 and 02 write
+// the rate group, 03 the quantity group, 04-09 the not-taxed group, 49-99 the other-operations group
+// (by value, or by quantity where QTD_BC_PIS / QTD_BC_COFINS is filled); an empty code writes no
+// group, and `Recusada` is a code the document cannot carry.
+enum class GrupoContribuicao { Nenhum, Aliquota, Quantidade, NaoTributada, Outras, Recusada };
 GrupoContribuicao GrupoDaContribuicao(const QString &situacao);

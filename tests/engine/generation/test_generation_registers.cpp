@@ -83,14 +83,14 @@ private slots:
         QTest::newRow("exempt contributor")
             << Columns{{"INDIE_DESTINATARIO", 2}, {"IE_DESTINATARIO", "ISENTO"}} << Columns{}
             << Expected{{"dest/CNPJ", "12345678000195"}, {"dest/indIEDest", "2"}, {"dest/IE", kAbsent}} << QString();
-        QTest::newRow("Simples Nacional without IPI, PIS and COFINS")
+        QTest::newRow("Simples Nacional without IPI, PIS and COFINS exempt")
             << Columns{{"CRT_EMITENTE", 1}}
             << Columns{{"S_TRIB", "102"}, {"CST_IPI", QString()}, {"CST_PIS", "07"}, {"CST_COFINS", "07"}}
             << Expected{{"emit/CRT", "1"},
                         {"det/imposto/ICMS/ICMSSN102/CSOSN", "102"},
                         {"det/imposto/IPI", kAbsent},
-                        {"det/imposto/PIS", kAbsent},
-                        {"det/imposto/COFINS", kAbsent}}
+                        {"det/imposto/PIS/PISNT/CST", "07"},
+                        {"det/imposto/COFINS/COFINSNT/CST", "07"}}
             << QString();
 
         const Columns foreign = {{"UF_DESTINATARIO", "EX"},

@@ -32,6 +32,23 @@ QStringList TaxGroups(const QMap<QString, QString> &elements) {
     return groups;
 }
 
+// The members of the group at `path` (under det/), sorted.
+QStringList Members(const QMap<QString, QString> &elements, const QString &path) {
+    QStringList members;
+    const QString prefix = QStringLiteral("det/") + path + QLatin1Char('/');
+    for (auto it = elements.cbegin(); it != elements.cend(); ++it) {
+        if (it.key().startsWith(prefix) && !it.key().mid(prefix.size()).contains(QLatin1Char('/')))
+            members << it.key().mid(prefix.size());
+    }
+    members.sort();
+    return members;
+}
+
+QStringList Sorted(QStringList list) {
+    list.sort();
+    return list;
+}
+
 }  // namespace
 
 class TestGenerationTaxes : public QObject {
@@ -118,9 +135,9 @@ private slots:
                        {"ICMSSN_VCREDICMSSN", A("3.75")}}
             << with("ICMS/ICMSSN900") << Expected{{"ICMS/ICMSSN900/vBC", "140.50"}, {"ICMS/ICMSSN900/pCredSN", "2.50"}}
             << QString();
-        QTest::newRow("ICMS 20 cannot be written")
-            << Columns{{"S_TRIB", "20"}} << QStringList() << Expected{}
-            << "Item 1 (código 1001): a situação tributária do ICMS (S_TRIB) \"20\"";
+        QTest::newRow("ICMS 45 cannot be written")
+            << Columns{{"S_TRIB", "45"}} << QStringList() << Expected{}
+            << "Item 1 (código 1001): a situação tributária do ICMS (S_TRIB) \"45\"";
         QTest::newRow("ICMS situation missing") << Columns{{"S_TRIB", QVariant()}} << QStringList() << Expected{}
                                                 << "Item 1 (código 1001): a situação tributária do ICMS (S_TRIB) \"\"";
 
@@ -133,9 +150,12 @@ private slots:
         QTest::newRow("no IPI situation, framing filled")
             << Columns{{"CST_IPI", QString()}, {"CLASSE_ENQ_IPI", "A1"}}
             << QStringList{"COFINS/COFINSAliq", "ICMS/ICMS00", "PIS/PISAliq"} << Expected{} << QString();
-        QTest::newRow("IPI 53 cannot be written")
-            << Columns{{"CST_IPI", "53"}} << QStringList() << Expected{}
-            << "Item 1 (código 1001): a situação tributária do IPI (CST_IPI) \"53\"";
+        QTest::newRow("IPI 53 not taxed")
+            << Columns{{"CST_IPI", "53"}} << QStringList{"COFINS/COFINSAliq", "ICMS/ICMS00", "IPI/IPINT", "PIS/PISAliq"}
+            << Expected{{"IPI/IPINT/CST", "53"}} << QString();
+        QTest::newRow("IPI 06 cannot be written")
+            << Columns{{"CST_IPI", "06"}} << QStringList() << Expected{}
+            << "Item 1 (código 1001): a situação tributária do IPI (CST_IPI) \"06\"";
 
         QTest::newRow("PIS 1 and COFINS 1 written with two digits")
             << Columns{{"CST_PIS", "1"}, {"CST_COFINS", "1"}} << with("ICMS/ICMS00")
@@ -145,9 +165,16 @@ private slots:
             << QStringList{"COFINS/COFINSOutr", "ICMS/ICMS00", "IPI/IPITrib", "PIS/PISOutr"}
             << Expected{{"PIS/PISOutr/CST", "49"}, {"PIS/PISOutr/pPIS", "1.65"}, {"COFINS/COFINSOutr/CST", "99"}}
             << QString();
-        QTest::newRow("PIS and COFINS 07 write no group")
-            << Columns{{"CST_PIS", "07"}, {"CST_COFINS", "07"}} << QStringList{"ICMS/ICMS00", "IPI/IPITrib"}
+        QTest::newRow("PIS and COFINS 07 write the not-taxed groups")
+            << Columns{{"CST_PIS", "07"}, {"CST_COFINS", "7"}}
+            << QStringList{"COFINS/COFINSNT", "ICMS/ICMS00", "IPI/IPITrib", "PIS/PISNT"}
+            << Expected{{"PIS/PISNT/CST", "07"}, {"COFINS/COFINSNT/CST", "07"}} << QString();
+        QTest::newRow("PIS and COFINS left empty write no group")
+            << Columns{{"CST_PIS", QString()}, {"CST_COFINS", QVariant()}} << QStringList{"ICMS/ICMS00", "IPI/IPITrib"}
             << Expected{} << QString();
+        QTest::newRow("PIS 48 cannot be written")
+            << Columns{{"CST_PIS", "48"}} << QStringList() << Expected{}
+            << "Item 1 (código 1001): a situação tributária do PIS (CST_PIS) \"48\"";
     }
 
     void codesSelectTheirGroups() {
@@ -184,6 +211,291 @@ private slots:
         const QByteArray xml400 = fixture_.ValidDocument(fixture_.Generate(order), &problem);
         QVERIFY2(!xml400.isEmpty(), qPrintable(problem));
         QCOMPARE(TaxGroups(GenerationFixture::Elements(xml400)), groups);
+    }
+
+    // Every group with what its situation holds, in both layouts: 3.10 without the FCP, 4.00 with
+    // it where a rate is typed, each document valid against its own package.
+    void everyGroupInBothLayouts_data() {
+        QTest::addColumn<Columns>("changes");
+        QTest::addColumn<QString>("group");        // the group's path under det/
+        QTest::addColumn<QStringList>("members310");
+        QTest::addColumn<QStringList>("members400");
+        QTest::addColumn<Expected>("values400");  // member -> text in 4.00
+
+        const Columns fcp = {{"BASE_FCP", A("140.5")}, {"PERC_FCP", A("2")}, {"VALOR_FCP", A("2.81")}};
+        const Columns st = {{"MODBCST", 4},           {"PERC_MVAST", A("40")},  {"VALOR_BCST", A("196.7")},
+                            {"ALIQ_ICMSST", A("18")}, {"VALOR_ICMSST", A("18.55")}};
+        const Columns fcpST = {{"BASE_FCPST", A("196.7")}, {"PERC_FCPST", A("2")}, {"VALOR_FCPST", A("1.12")}};
+        const Columns reduced = {{"PERC_REDBC", A("20")}, {"BASE_ICMS", A("112.4")}, {"VALOR_ICMS", A("13.49")}};
+        const Columns relief = {{"VALOR_ICMS_DESON", A("3.37")}, {"MOT_DES_ICMS", "9"}};
+        const Columns retained = {{"VALOR_BCST_RET", A("120")},
+                                  {"PERC_ST_RET", A("18")},
+                                  {"VALOR_ICMS_SUBSTITUTO", A("9")},
+                                  {"VALOR_ICMSST_RET", A("12.6")},
+                                  {"BASE_FCPST_RET", A("120")},
+                                  {"PERC_FCPST_RET", A("2")},
+                                  {"VALOR_FCPST_RET", A("2.4")}};
+        const auto all = [](std::initializer_list<Columns> parts) {
+            Columns c;
+            for (const Columns &p : parts) c = GenerationFixture::With(c, p);
+            return c;
+        };
+        const QStringList own = {"orig", "CST", "modBC", "vBC", "pICMS", "vICMS"};
+        const QStringList stMembers = {"modBCST", "pMVAST", "vBCST", "pICMSST", "vICMSST"};
+        const QStringList fcpMembers = {"vBCFCP", "pFCP", "vFCP"};
+        const QStringList fcpSTMembers = {"vBCFCPST", "pFCPST", "vFCPST"};
+        const QStringList reliefMembers = {"vICMSDeson", "motDesICMS"};
+
+        QTest::newRow("00 with FCP 2 %") << all({{{"S_TRIB", "00"}}, fcp}) << "imposto/ICMS/ICMS00" << own
+                                         << own + QStringList{"pFCP", "vFCP"}
+                                         << Expected{{"pFCP", "2.00"}, {"vFCP", "2.81"}};
+        QTest::newRow("00 with an FCP rate of zero writes none")
+            << all({{{"S_TRIB", "00"}}, fcp, {{"PERC_FCP", A("0.001")}}}) << "imposto/ICMS/ICMS00" << own << own
+            << Expected{};
+        QTest::newRow("10 with FCP and FCP ST")
+            << all({{{"S_TRIB", "10"}}, fcp, st, fcpST}) << "imposto/ICMS/ICMS10" << own + stMembers
+            << own + stMembers + fcpMembers + fcpSTMembers
+            << Expected{{"vBCFCP", "140.50"}, {"vBCFCPST", "196.70"}, {"vFCPST", "1.12"}, {"vICMSST", "18.55"}};
+        QTest::newRow("20 reduced, relieved, with FCP")
+            << all({{{"S_TRIB", "20"}}, reduced, relief, fcp}) << "imposto/ICMS/ICMS20"
+            << own + QStringList{"pRedBC"} + reliefMembers
+            << own + QStringList{"pRedBC", "indDeduzDeson"} + reliefMembers + fcpMembers
+            << Expected{{"pRedBC", "20.00"}, {"vBC", "112.40"}, {"vICMSDeson", "3.37"}, {"indDeduzDeson", "1"}};
+        QTest::newRow("20 without relief nor FCP")
+            << all({{{"S_TRIB", "20"}}, reduced}) << "imposto/ICMS/ICMS20" << own + QStringList{"pRedBC"}
+            << own + QStringList{"pRedBC"} << Expected{{"vICMS", "13.49"}};
+        QTest::newRow("30 with ST, FCP ST and relief")
+            << all({{{"S_TRIB", "30"}}, st, fcpST, {{"VALOR_ICMS_DESON", A("3.37")}, {"MOT_DES_ICMS", "7"}}})
+            << "imposto/ICMS/ICMS30" << QStringList{"orig", "CST"} + stMembers + reliefMembers
+            << QStringList{"orig", "CST", "indDeduzDeson"} + stMembers + fcpSTMembers + reliefMembers
+            << Expected{{"motDesICMS", "7"}, {"vBCST", "196.70"}};
+        QTest::newRow("40 relieved") << all({{{"S_TRIB", "40"}}, relief}) << "imposto/ICMS/ICMS40"
+                                     << QStringList{"orig", "CST"} + reliefMembers
+                                     << QStringList{"orig", "CST", "indDeduzDeson"} + reliefMembers
+                                     << Expected{{"CST", "40"}, {"motDesICMS", "9"}};
+        QTest::newRow("41 in ICMS40, its ICMS columns left out")
+            << Columns{{"S_TRIB", "41"}} << "imposto/ICMS/ICMS40" << QStringList{"orig", "CST"}
+            << QStringList{"orig", "CST"} << Expected{{"CST", "41"}};
+        QTest::newRow("50 in ICMS40") << Columns{{"S_TRIB", "50"}} << "imposto/ICMS/ICMS40"
+                                      << QStringList{"orig", "CST"} << QStringList{"orig", "CST"}
+                                      << Expected{{"CST", "50"}};
+        QTest::newRow("51 deferred in part, with FCP")
+            << all({{{"S_TRIB", "51"},
+                     {"VALOR_ICMS_OP", A("16.86")},
+                     {"PERC_DIF", A("33.3333")},
+                     {"VALOR_ICMS_DIF", A("5.62")},
+                     {"VALOR_ICMS", A("11.24")}},
+                    fcp})
+            << "imposto/ICMS/ICMS51" << own + QStringList{"vICMSOp", "pDif", "vICMSDif"}
+            << own + QStringList{"vICMSOp", "pDif", "vICMSDif"} + fcpMembers
+            << Expected{{"pDif", "33.33"}, {"vICMS", "11.24"}, {"vICMSDif", "5.62"}};
+        QTest::newRow("51 deferred in full, nothing typed but the situation")
+            << Columns{{"S_TRIB", "51"}, {"MODBC_ICMS", QVariant()}, {"BASE_ICMS", QVariant()},
+                       {"ALIQUOTA_ICMS", A("0")}, {"VALOR_ICMS", QVariant()}}
+            << "imposto/ICMS/ICMS51" << QStringList{"orig", "CST"} << QStringList{"orig", "CST"} << Expected{};
+        QTest::newRow("60 charged before, with its FCP")
+            << all({{{"S_TRIB", "60"}}, retained}) << "imposto/ICMS/ICMS60"
+            << QStringList{"orig", "CST", "vBCSTRet", "vICMSSTRet"}
+            << QStringList{"orig",       "CST",         "vBCSTRet",    "pST",      "vICMSSubstituto",
+                           "vICMSSTRet", "vBCFCPSTRet", "pFCPSTRet", "vFCPSTRet"}
+            << Expected{{"pST", "18.00"}, {"vICMSSTRet", "12.60"}, {"vFCPSTRet", "2.40"}};
+        QTest::newRow("60 with nothing typed") << Columns{{"S_TRIB", "60"}} << "imposto/ICMS/ICMS60"
+                                               << QStringList{"orig", "CST"} << QStringList{"orig", "CST"}
+                                               << Expected{};
+        QTest::newRow("70 reduced with ST, both FCPs and relief")
+            << all({{{"S_TRIB", "70"}}, reduced, st, fcp, fcpST, relief}) << "imposto/ICMS/ICMS70"
+            << own + QStringList{"pRedBC"} + stMembers + reliefMembers
+            << own + QStringList{"pRedBC", "indDeduzDeson"} + stMembers + fcpMembers + fcpSTMembers + reliefMembers
+            << Expected{{"pRedBC", "20.00"}, {"pFCPST", "2.00"}};
+        QTest::newRow("90 with its own ICMS, ST and deferral")
+            << all({{{"S_TRIB", "90"},
+                     {"VALOR_ICMS_OP", A("16.86")},
+                     {"PERC_DIF", A("50")},
+                     {"VALOR_ICMS_DIF", A("8.43")},
+                     {"VALOR_ICMS", A("8.43")}},
+                    st, fcp})
+            << "imposto/ICMS/ICMS90" << own + stMembers
+            << own + stMembers + fcpMembers + QStringList{"vICMSOp", "pDif", "vICMSDif"}
+            << Expected{{"vICMS", "8.43"}, {"pDif", "50.00"}, {"modBCST", "4"}};
+        QTest::newRow("90 with nothing but the situation")
+            << Columns{{"S_TRIB", "90"}, {"MODBC_ICMS", QVariant()}, {"BASE_ICMS", QVariant()},
+                       {"VALOR_ICMS", QVariant()}}
+            << "imposto/ICMS/ICMS90" << QStringList{"orig", "CST"} << QStringList{"orig", "CST"} << Expected{};
+
+        const QStringList sn = {"orig", "CSOSN"};
+        QTest::newRow("103 in ICMSSN102") << Columns{{"S_TRIB", "103"}} << "imposto/ICMS/ICMSSN102" << sn << sn
+                                          << Expected{{"CSOSN", "103"}};
+        QTest::newRow("300 in ICMSSN102") << Columns{{"S_TRIB", "300"}} << "imposto/ICMS/ICMSSN102" << sn << sn
+                                          << Expected{{"CSOSN", "300"}};
+        QTest::newRow("201 with ST, FCP ST and credit")
+            << all({{{"S_TRIB", "201"}, {"ICMSSN_PCREDSN", A("2.5")}, {"ICMSSN_VCREDICMSSN", A("3.51")}}, st, fcpST})
+            << "imposto/ICMS/ICMSSN201" << sn + stMembers + QStringList{"pCredSN", "vCredICMSSN"}
+            << sn + stMembers + fcpSTMembers + QStringList{"pCredSN", "vCredICMSSN"}
+            << Expected{{"vBCST", "196.70"}, {"vCredICMSSN", "3.51"}, {"vFCPST", "1.12"}};
+        QTest::newRow("203 in ICMSSN202, its ST where 202 keeps it, with FCP ST")
+            << all({{{"S_TRIB", "203"}, {"MODBC_ICMS", "4"}, {"ICMSSN_PMVAST", A("30")}}, fcpST})
+            << "imposto/ICMS/ICMSSN202" << sn + stMembers << sn + stMembers + fcpSTMembers
+            << Expected{{"CSOSN", "203"}, {"modBCST", "4"}, {"vBCST", "140.50"}, {"vICMSST", "16.86"}};
+        QTest::newRow("500 charged before, with its FCP")
+            << all({{{"S_TRIB", "500"}}, retained}) << "imposto/ICMS/ICMSSN500"
+            << sn + QStringList{"vBCSTRet", "vICMSSTRet"}
+            << sn + QStringList{"vBCSTRet", "pST", "vICMSSubstituto", "vICMSSTRet", "vBCFCPSTRet", "pFCPSTRet",
+                                "vFCPSTRet"}
+            << Expected{{"vBCSTRet", "120.00"}, {"pFCPSTRet", "2.00"}};
+        QTest::newRow("900 with ST and FCP ST")
+            << all({{{"S_TRIB", "900"},
+                     {"ICMSSN_MODBCST", 4},
+                     {"ICMSSN_VBCST", A("182.6")},
+                     {"ICMSSN_PICMSST", A("18")},
+                     {"ICMSSN_VICMSST", A("16")}},
+                    fcpST})
+            << "imposto/ICMS/ICMSSN900" << sn + QStringList{"modBC", "vBC", "pICMS", "vICMS", "modBCST", "vBCST",
+                                                            "pICMSST", "vICMSST"}
+            << sn + QStringList{"modBC", "vBC", "pICMS", "vICMS", "modBCST", "vBCST", "pICMSST", "vICMSST"} +
+                   fcpSTMembers
+            << Expected{{"vBCFCPST", "196.70"}, {"vICMSST", "16.00"}};
+
+        QTest::newRow("PIS and COFINS 02 by rate")
+            << Columns{{"CST_PIS", "02"}, {"CST_COFINS", "02"}} << "imposto/PIS/PISAliq"
+            << QStringList{"CST", "vBC", "pPIS", "vPIS"} << QStringList{"CST", "vBC", "pPIS", "vPIS"}
+            << Expected{{"CST", "02"}};
+        const Columns quantity = {{"QTD_BC_PIS", A("100")},
+                                  {"VALOR_ALIQ_PIS", A("0.0248")},
+                                  {"QTD_BC_COFINS", A("100")},
+                                  {"VALOR_ALIQ_COFINS", A("0.114")}};
+        QTest::newRow("PIS 03 by quantity")
+            << all({{{"CST_PIS", "03"}, {"CST_COFINS", "03"}}, quantity}) << "imposto/PIS/PISQtde"
+            << QStringList{"CST", "qBCProd", "vAliqProd", "vPIS"} << QStringList{"CST", "qBCProd", "vAliqProd", "vPIS"}
+            << Expected{{"qBCProd", "100.0000"}, {"vAliqProd", "0.0248"}, {"vPIS", "2.48"}};
+        QTest::newRow("COFINS 03 by quantity")
+            << all({{{"CST_PIS", "03"}, {"CST_COFINS", "03"}}, quantity}) << "imposto/COFINS/COFINSQtde"
+            << QStringList{"CST", "qBCProd", "vAliqProd", "vCOFINS"}
+            << QStringList{"CST", "qBCProd", "vAliqProd", "vCOFINS"} << Expected{{"vAliqProd", "0.1140"}};
+        QTest::newRow("PIS 73 by quantity in PISOutr")
+            << all({{{"CST_PIS", "73"}, {"CST_COFINS", "73"}}, quantity}) << "imposto/PIS/PISOutr"
+            << QStringList{"CST", "qBCProd", "vAliqProd", "vPIS"} << QStringList{"CST", "qBCProd", "vAliqProd", "vPIS"}
+            << Expected{{"CST", "73"}};
+        QTest::newRow("COFINS 50 by value in COFINSOutr")
+            << Columns{{"CST_PIS", "50"}, {"CST_COFINS", "50"}} << "imposto/COFINS/COFINSOutr"
+            << QStringList{"CST", "vBC", "pCOFINS", "vCOFINS"} << QStringList{"CST", "vBC", "pCOFINS", "vCOFINS"}
+            << Expected{{"pCOFINS", "7.60"}};
+
+        const Columns partilha = {{"BASE_ICMS_UFDEST", A("140.5")}, {"PERC_ICMS_UFDEST", A("18")},
+                                  {"PERC_ICMS_INTER", A("12")},     {"PERC_ICMS_INTER_PART", A("100")},
+                                  {"VALOR_ICMS_UFDEST", A("8.43")}, {"VALOR_ICMS_UFREMET", A("0")}};
+        const QStringList partilhaMembers = {"vBCUFDest",   "pICMSUFDest", "pICMSInter",
+                                             "pICMSInterPart", "vICMSUFDest", "vICMSUFRemet"};
+        QTest::newRow("the destination state's share with its FCP")
+            << all({partilha,
+                    {{"BASE_FCP_UFDEST", A("140.5")}, {"PERC_FCP_UFDEST", A("2")}, {"VALOR_FCP_UFDEST", A("2.81")}}})
+            << "imposto/ICMSUFDest" << partilhaMembers + QStringList{"pFCPUFDest", "vFCPUFDest"}
+            << partilhaMembers + QStringList{"vBCFCPUFDest", "pFCPUFDest", "vFCPUFDest"}
+            << Expected{{"pICMSInter", "12.00"}, {"vFCPUFDest", "2.81"}, {"vICMSUFRemet", "0.00"}};
+        QTest::newRow("the destination state's share without FCP")
+            << partilha << "imposto/ICMSUFDest" << partilhaMembers + QStringList{"pFCPUFDest", "vFCPUFDest"}
+            << partilhaMembers << Expected{{"vICMSUFDest", "8.43"}};
+    }
+
+    void everyGroupInBothLayouts() {
+        QFETCH(Columns, changes);
+        QFETCH(QString, group);
+        QFETCH(QStringList, members310);
+        QFETCH(QStringList, members400);
+        QFETCH(Expected, values400);
+
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.InsertItem(order, GenerationFixture::With(GenerationFixture::PlainItem(), changes));
+        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                        {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}});
+        for (const QString &versao : {QStringLiteral("3.10"), QStringLiteral("4.00")}) {
+            fixture_.UseLayout(versao);
+            QString problem;
+            const QByteArray xml = fixture_.ValidDocument(fixture_.Generate(order), &problem);
+            QVERIFY2(!xml.isEmpty(), qPrintable(versao + QLatin1Char(' ') + problem));
+            const QMap<QString, QString> elements = GenerationFixture::Elements(xml);
+            const bool v400 = versao == QLatin1String("4.00");
+            QCOMPARE(Members(elements, group), Sorted(v400 ? members400 : members310));
+            if (!v400) continue;
+            for (auto it = values400.cbegin(); it != values400.cend(); ++it) {
+                QCOMPARE(it.key() + QLatin1Char(' ') +
+                             elements.value(QStringLiteral("det/") + group + QLatin1Char('/') + it.key()),
+                         it.key() + QLatin1Char(' ') + it.value());
+            }
+        }
+    }
+
+    // The state's benefit code is written in 4.00 only, after NCM as the layout orders it; left out
+    // when empty.
+    void benefitCode_data() {
+        QTest::addColumn<QVariant>("cbenef");
+        QTest::addColumn<QString>("written400");
+        QTest::newRow("a code") << QVariant("RJ802004") << "RJ802004";
+        QTest::newRow("none") << QVariant() << "<absent>";
+        QTest::newRow("blank") << QVariant("  ") << "<absent>";
+    }
+    void benefitCode() {
+        QFETCH(QVariant, cbenef);
+        QFETCH(QString, written400);
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.InsertItem(order, GenerationFixture::With(GenerationFixture::PlainItem(), {{"CBENEF", cbenef}}));
+        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                        {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}});
+        for (const QString &versao : {QStringLiteral("3.10"), QStringLiteral("4.00")}) {
+            fixture_.UseLayout(versao);
+            QString problem;
+            const QByteArray xml = fixture_.ValidDocument(fixture_.Generate(order), &problem);
+            QVERIFY2(!xml.isEmpty(), qPrintable(problem));
+            QCOMPARE(GenerationFixture::Elements(xml).value(QStringLiteral("det/prod/cBenef"), QStringLiteral("<absent>")),
+                     versao == QLatin1String("4.00") ? written400 : QStringLiteral("<absent>"));
+        }
+    }
+
+    // A field the layout refuses is named with its caption on the items' page.
+    void refusedFieldsNamed_data() {
+        QTest::addColumn<QString>("versao");
+        QTest::addColumn<Columns>("changes");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("reduction of a 20 left empty")
+            << "3.10" << Columns{{"S_TRIB", "20"}}
+            << "Item 1: \"% Red. BC\" (Dados Produtos, det/imposto/ICMS/ICMS20/pRedBC) não preenchido";
+        QTest::newRow("relief without its reason")
+            << "4.00" << Columns{{"S_TRIB", "40"}, {"VALOR_ICMS_DESON", A("1")}}
+            << "Item 1: \"Motivo Deson.\" (Dados Produtos, det/imposto/ICMS/ICMS40/motDesICMS)";
+        QTest::newRow("FCP rate without its base")
+            << "4.00" << Columns{{"S_TRIB", "10"}, {"MODBCST", 4}, {"VALOR_BCST", A("1")}, {"ALIQ_ICMSST", A("1")},
+                                 {"VALOR_ICMSST", A("1")}, {"PERC_FCP", A("2")}, {"VALOR_FCP", A("1")}}
+            << "Item 1: \"BC FCP\" (Dados Produtos, det/imposto/ICMS/ICMS10/vBCFCP) não preenchido";
+        QTest::newRow("FCP ST rate without its value")
+            << "4.00" << Columns{{"S_TRIB", "30"}, {"MODBCST", 4}, {"VALOR_BCST", A("1")}, {"ALIQ_ICMSST", A("1")},
+                                 {"VALOR_ICMSST", A("1")}, {"PERC_FCPST", A("2")}, {"BASE_FCPST", A("1")}}
+            << "Item 1: \"Valor FCP ST\" (Dados Produtos, det/imposto/ICMS/ICMS30/vFCPST) não preenchido";
+        QTest::newRow("retained base left empty")
+            << "4.00" << Columns{{"S_TRIB", "60"}, {"VALOR_ICMSST_RET", A("1")}, {"PERC_ST_RET", A("18")}}
+            << "Item 1: \"BC ST Retido\" (Dados Produtos, det/imposto/ICMS/ICMS60/vBCSTRet) não preenchido";
+        QTest::newRow("quantity of a PIS by quantity left empty")
+            << "4.00" << Columns{{"CST_PIS", "03"}, {"VALOR_ALIQ_PIS", A("0.1")}}
+            << "Item 1: \"Qtd. BC PIS\" (Dados Produtos, det/imposto/PIS/PISQtde/qBCProd) não preenchido";
+        QTest::newRow("interstate rate not one of the three")
+            << "4.00" << Columns{{"BASE_ICMS_UFDEST", A("1")}, {"PERC_ICMS_UFDEST", A("18")},
+                                 {"PERC_ICMS_INTER", A("10")}, {"PERC_ICMS_INTER_PART", A("100")},
+                                 {"VALOR_ICMS_UFDEST", A("1")}, {"VALOR_ICMS_UFREMET", A("0")}}
+            << "Item 1: \"% ICMS Interest.\" (Dados Produtos, det/imposto/ICMSUFDest/pICMSInter): o leiaute não "
+               "aceita \"10.00\"";
+        QTest::newRow("benefit code of the wrong size")
+            << "4.00" << Columns{{"CBENEF", "RJ8020"}}
+            << "Item 1: \"cBenef\" (Dados Produtos, det/prod/cBenef): o leiaute não aceita \"RJ8020\"";
+    }
+    void refusedFieldsNamed() {
+        QFETCH(QString, versao);
+        QFETCH(Columns, changes);
+        QFETCH(QString, error);
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.InsertItem(order, GenerationFixture::With(GenerationFixture::PlainItem(), changes));
+        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                        {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}});
+        fixture_.UseLayout(versao);
+        const QString mismatch = fixture_.FailureMismatch(fixture_.Generate(order), error);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
 private:

@@ -184,6 +184,114 @@ private slots:
         }
     }
 
+    // Every ICMS group with its relief, FCP and the destination state's share: the totals the page
+    // computes and stores are what ICMSTot carries, equal to the items' sums and to a hand
+    // calculation, in both layouts.
+    void everyGroupTotalled_data() {
+        QTest::addColumn<QString>("versao");
+        QTest::addColumn<Expected>("totals");
+        // Five items of 150 less 10 discount, 0.50 other expenses and 7.50 IPI each:
+        //   vBC = 140.50 (00) + 140.50 (10) + 112.40 (20) = 393.40; vICMS = 16.86 + 16.86 + 13.49 = 47.21
+        //   vICMSDeson = 3.37 (20) + 16.86 (40) = 20.23; vBCST 196.70, vST 18.55, vFCPST 3.93 (10)
+        //   vFCP 2.81 (00), vFCPSTRet 2.40 (60); the destination state: FCP 2.81, ICMS 8.43
+        //   vNF 4.00 = 750 − 50 − 20.23 + 18.55 + 3.93 + 2.50 + 37.50 = 742.25
+        //   vNF 3.10 = 750 − 50 − 20.23 + 18.55 + 2.50 + 37.50 = 738.32
+        const Expected common = {{"vBC", "393.40"},        {"vICMS", "47.21"},       {"vICMSDeson", "20.23"},
+                                 {"vBCST", "196.70"},      {"vST", "18.55"},         {"vFCPUFDest", "2.81"},
+                                 {"vICMSUFDest", "8.43"},  {"vICMSUFRemet", "0.00"}, {"vProd", "750.00"},
+                                 {"vDesc", "50.00"},       {"vOutro", "2.50"},       {"vIPI", "37.50"}};
+        Expected v400 = common;
+        v400.insert({{"vFCP", "2.81"}, {"vFCPST", "3.93"}, {"vFCPSTRet", "2.40"}, {"vNF", "742.25"}});
+        Expected v310 = common;
+        v310.insert({{"vFCP", "<absent>"}, {"vFCPST", "<absent>"}, {"vFCPSTRet", "<absent>"}, {"vNF", "738.32"}});
+        QTest::newRow("4.00") << "4.00" << v400;
+        QTest::newRow("3.10") << "3.10" << v310;
+    }
+
+    void everyGroupTotalled() {
+        QFETCH(QString, versao);
+        QFETCH(Expected, totals);
+        fixture_.UseLayout(versao);
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        const QList<Columns> items = {
+            {{"S_TRIB", "00"},
+             {"PERC_FCP", A("2")},
+             {"VALOR_FCP", A("2.81")},
+             {"BASE_ICMS_UFDEST", A("140.5")},
+             {"PERC_ICMS_UFDEST", A("18")},
+             {"PERC_ICMS_INTER", A("12")},
+             {"PERC_ICMS_INTER_PART", A("100")},
+             {"VALOR_ICMS_UFDEST", A("8.43")},
+             {"VALOR_ICMS_UFREMET", A("0")},
+             {"BASE_FCP_UFDEST", A("140.5")},
+             {"PERC_FCP_UFDEST", A("2")},
+             {"VALOR_FCP_UFDEST", A("2.81")}},
+            {{"S_TRIB", "10"},
+             {"MODBCST", 4},
+             {"PERC_MVAST", A("40")},
+             {"VALOR_BCST", A("196.7")},
+             {"ALIQ_ICMSST", A("18")},
+             {"VALOR_ICMSST", A("18.55")},
+             {"BASE_FCPST", A("196.7")},
+             {"PERC_FCPST", A("2")},
+             {"VALOR_FCPST", A("3.93")}},
+            {{"S_TRIB", "20"},
+             {"PERC_REDBC", A("20")},
+             {"BASE_ICMS", A("112.4")},
+             {"VALOR_ICMS", A("13.49")},
+             {"VALOR_ICMS_DESON", A("3.37")},
+             {"MOT_DES_ICMS", "9"}},
+            {{"S_TRIB", "40"}, {"VALOR_ICMS_DESON", A("16.86")}, {"MOT_DES_ICMS", "9"}},
+            {{"S_TRIB", "60"},
+             {"VALOR_BCST_RET", A("120")},
+             {"PERC_ST_RET", A("18")},
+             {"VALOR_ICMSST_RET", A("12.6")},
+             {"BASE_FCPST_RET", A("120")},
+             {"PERC_FCPST_RET", A("2")},
+             {"VALOR_FCPST_RET", A("2.4")}}};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            fixture_.InsertItem(order, GenerationFixture::With(GenerationFixture::PlainItem(),
+                                                               GenerationFixture::With(items[i], {{"NUM_ITEM", int(i + 1)}})));
+        }
+        fixture_.Update("PEDIDOS", "COD_PEDIDOS", order,
+                        {{"VALOR_FRETE", A("0")}, {"VALOR_SEGURO", QVariant()}, {"MEIO_PAGAMENTO", "01"}});
+
+        QList<ItemPedido> itens;
+        QVERIFY_RUNS(MostrarItensPedidos(fixture_.Dm(), order, itens));
+        Pedido pedido;
+        QVERIFY_RUNS(LerPedido(fixture_.Dm(), order, pedido));
+        CabecalhoTotais cabecalho{pedido.VALOR_FRETE, pedido.VALOR_SEGURO};
+        cabecalho.leiaute = versao == QLatin1String("3.10") ? Leiaute::V310 : Leiaute::V400;
+        const TotaisNota calculados = CalculodeImposto(itens, cabecalho);
+        QCOMPARE(calculados.error, QString());
+        AplicarTotais(calculados, pedido);
+        QVERIFY_RUNS(StoreTotals(pedido, order));
+
+        QString problem;
+        const QByteArray xml = fixture_.ValidDocument(fixture_.Generate(order), &problem);
+        QVERIFY2(!xml.isEmpty(), qPrintable(problem));
+        const QMap<QString, QString> e = GenerationFixture::Elements(xml);
+        for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
+            QCOMPARE(it.key() + " " + e.value(QStringLiteral("total/ICMSTot/") + it.key(), QStringLiteral("<absent>")),
+                     it.key() + " " + it.value());
+        }
+        // Each sum is what the items carry.
+        const Expected fromItems = {{"vICMSDeson", kDet + "imposto/ICMS/[^/]+/vICMSDeson"},
+                                    {"vFCP", kDet + "imposto/ICMS/[^/]+/vFCP"},
+                                    {"vFCPST", kDet + "imposto/ICMS/[^/]+/vFCPST"},
+                                    {"vFCPSTRet", kDet + "imposto/ICMS/[^/]+/vFCPSTRet"},
+                                    {"vFCPUFDest", kDet + "imposto/ICMSUFDest/vFCPUFDest"},
+                                    {"vICMSUFDest", kDet + "imposto/ICMSUFDest/vICMSUFDest"},
+                                    {"vBC", kDet + "imposto/ICMS/[^/]+/vBC"},
+                                    {"vICMS", kDet + "imposto/ICMS/[^/]+/vICMS"}};
+        for (auto it = fromItems.cbegin(); it != fromItems.cend(); ++it) {
+            const QString written = e.value(QStringLiteral("total/ICMSTot/") + it.key());
+            if (written.isEmpty()) continue;  // not in this layout
+            QCOMPARE(it.key() + " " + written, it.key() + " " + GenerationFixture::Sum(e, it.value()).toString(2));
+        }
+        if (versao == QLatin1String("4.00")) QCOMPARE(e.value(QStringLiteral("pag/detPag/vPag")), totals.value("vNF"));
+    }
+
     void references_data() {
         QTest::addColumn<References>("references");
         QTest::addColumn<Expected>("elements");  // path under ide -> text
@@ -316,6 +424,21 @@ private slots:
     }
 
 private:
+    // Stores the order's total columns as AplicarTotais left them.
+    void StoreTotals(const Pedido &pedido, int order) {
+        Columns stored;
+        for (const char *column :
+             {"BASE_ICMS", "VALOR_ICMS", "VALOR_ICMS_DESONERADO", "BASE_ICMS_SUBST", "VALOR_ICMS_SUBST", "VALOR_FCP",
+              "VALOR_FCPST", "VALOR_FCPST_RET", "VALOR_FCP_UFDEST", "VALOR_ICMS_UFDEST", "VALOR_ICMS_UFREMET",
+              "VALOR_PIS", "VALOR_COFINS", "BASE_IPI", "VALOR_IPI", "VALOR_TOTAL_II", "DESCONTO", "VALOR_TOTALPRODUTO",
+              "VALOR_TOTAL_OUTROS", "VTOTTRIB", "VALOR_TOTALNF"}) {
+            for (const auto &c : PedidoColumns().columns()) {
+                if (c.name() == QLatin1String(column)) stored.append({QString::fromLatin1(column), c.value(pedido).value()});
+            }
+        }
+        fixture_.Update("PEDIDOS", "COD_PEDIDOS", order, stored);
+    }
+
     GenerationFixture fixture_;
     int issuer_ = 0;
 };

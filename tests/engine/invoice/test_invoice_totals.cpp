@@ -86,6 +86,13 @@ QString Text(const TotaisNota &t, const QString &name) {
     const QList<std::pair<QString, Decimal TotaisNota::*>> campos = {
         {"BASE_ICMS", &TotaisNota::BASE_ICMS},
         {"VALOR_ICMS", &TotaisNota::VALOR_ICMS},
+        {"VALOR_ICMS_DESONERADO", &TotaisNota::VALOR_ICMS_DESONERADO},
+        {"VALOR_FCP", &TotaisNota::VALOR_FCP},
+        {"VALOR_FCPST", &TotaisNota::VALOR_FCPST},
+        {"VALOR_FCPST_RET", &TotaisNota::VALOR_FCPST_RET},
+        {"VALOR_FCP_UFDEST", &TotaisNota::VALOR_FCP_UFDEST},
+        {"VALOR_ICMS_UFDEST", &TotaisNota::VALOR_ICMS_UFDEST},
+        {"VALOR_ICMS_UFREMET", &TotaisNota::VALOR_ICMS_UFREMET},
         {"BASE_ICMS_SUBST", &TotaisNota::BASE_ICMS_SUBST},
         {"VALOR_ICMS_SUBST", &TotaisNota::VALOR_ICMS_SUBST},
         {"VALOR_PIS", &TotaisNota::VALOR_PIS},
@@ -104,10 +111,12 @@ QString Text(const TotaisNota &t, const QString &name) {
     return name == QLatin1String("error") ? t.error : QStringLiteral("<no total %1>").arg(name);
 }
 
-const QStringList kTotais = {"BASE_ICMS",      "VALOR_ICMS",   "BASE_ICMS_SUBST",    "VALOR_ICMS_SUBST",
-                             "VALOR_PIS",      "VALOR_COFINS", "BASE_IPI",           "VALOR_IPI",
-                             "VALOR_TOTAL_II", "DESCONTO",     "VALOR_TOTALPRODUTO", "VALOR_TOTAL_OUTROS",
-                             "VTOTTRIB",       "VALOR_TOTALNF"};
+const QStringList kTotais = {"BASE_ICMS",          "VALOR_ICMS",         "VALOR_ICMS_DESONERADO", "BASE_ICMS_SUBST",
+                             "VALOR_ICMS_SUBST",   "VALOR_FCP",          "VALOR_FCPST",           "VALOR_FCPST_RET",
+                             "VALOR_FCP_UFDEST",   "VALOR_ICMS_UFDEST",  "VALOR_ICMS_UFREMET",    "VALOR_PIS",
+                             "VALOR_COFINS",       "BASE_IPI",           "VALOR_IPI",             "VALOR_TOTAL_II",
+                             "DESCONTO",           "VALOR_TOTALPRODUTO", "VALOR_TOTAL_OUTROS",    "VTOTTRIB",
+                             "VALOR_TOTALNF"};
 
 MarcasItem Marcas(MarcaRotulo subtotal, MarcaRotulo icms = MarcaRotulo::Manter, MarcaRotulo pis = MarcaRotulo::Manter,
                   MarcaRotulo cofins = MarcaRotulo::Manter) {
@@ -272,7 +281,7 @@ private slots:
 
     void totals_data() {
         QTest::addColumn<Items>("items");
-        QTest::addColumn<Fields>("header");  // VALOR_FRETE, VALOR_SEGURO
+        QTest::addColumn<Fields>("header");  // VALOR_FRETE, VALOR_SEGURO, LEIAUTE (4.00 unless "3.10")
         QTest::addColumn<int>("removed");    // the row taken out before Resumo; -1: CalculodeImposto
         QTest::addColumn<Fields>("totals");  // the totals that are not zero, and "error"
 
@@ -406,6 +415,66 @@ private slots:
                       {"VALOR_TOTALNF", "15.00"}};
         QTest::newRow("Resumo after the last row left: zeros and the freight")
             << Items{plain} << Fields{{"VALOR_FRETE", "1"}} << 0 << Fields{{"VALOR_TOTALNF", "1.00"}};
+
+        // Every situation of the normal regime, worked out by hand:
+        //   vBC   = 100 (00) + 200 (10) + 80 (20) + 100 (51) = 480; 40 and 60 carry no ICMS of their own
+        //   vICMS = 18 + 36 + 14.40 + 12 = 80.40; vICMSDeson = 3.60 (20) + 9 (40) = 12.60
+        //   vBCST = 280, vST = 280 × 18 % − 36 = 14.40 (10); vFCPST = 280 × 2 % = 5.60
+        //   vFCP = 100 × 2 % = 2 (00); vFCPSTRet = 0.60 (60); the destination state: 2 FCP, 6 ICMS
+        //   vProd = 100 + 200 + 100 + 50 + 30 + 100 = 580
+        //   vNF 4.00 = 580 − 12.60 + 14.40 + 5.60 + freight 10 = 597.40
+        //   vNF 3.10 = 580 − 12.60 + 14.40 + freight 10 = 591.80 (no FCP in that layout)
+        const Items normal = {
+            {{"S_TRIB", "00"}, {"SUBTOTAL", "100"}, {"BASE_ICMS", "100"}, {"VALOR_ICMS", "18"}, {"PERC_FCP", "2"},
+             {"VALOR_FCP", "2"}, {"BASE_ICMS_UFDEST", "100"}, {"VALOR_ICMS_UFDEST", "6"},
+             {"VALOR_ICMS_UFREMET", "0"}, {"PERC_FCP_UFDEST", "2"}, {"VALOR_FCP_UFDEST", "2"}},
+            {{"S_TRIB", "10"}, {"SUBTOTAL", "200"}, {"BASE_ICMS", "200"}, {"VALOR_ICMS", "36"},
+             {"VALOR_BCST", "280"}, {"VALOR_ICMSST", "14.40"}, {"PERC_FCPST", "2"}, {"VALOR_FCPST", "5.60"},
+             // an FCP value without its rate: not in the document, not summed
+             {"VALOR_FCP", "4"}},
+            {{"S_TRIB", "20"}, {"SUBTOTAL", "100"}, {"BASE_ICMS", "80"}, {"VALOR_ICMS", "14.40"},
+             {"VALOR_ICMS_DESON", "3.60"}},
+            // what the editor left in the ICMS columns of a 40 and a 60 is not written, nor summed
+            {{"S_TRIB", "40"}, {"SUBTOTAL", "50"}, {"BASE_ICMS", "50"}, {"VALOR_ICMS", "9"},
+             {"VALOR_ICMS_DESON", "9"}},
+            {{"S_TRIB", "60"}, {"SUBTOTAL", "30"}, {"BASE_ICMS", "30"}, {"VALOR_ICMS", "5.40"},
+             {"VALOR_ICMSST_RET", "5.40"}, {"PERC_FCPST_RET", "2"}, {"VALOR_FCPST_RET", "0.60"}},
+            {{"S_TRIB", "51"}, {"SUBTOTAL", "100"}, {"BASE_ICMS", "100"}, {"VALOR_ICMS", "12"},
+             {"VALOR_ICMS_DIF", "6"}}};
+        const Fields normalTotals = {{"BASE_ICMS", "480.00"},          {"VALOR_ICMS", "80.40"},
+                                     {"VALOR_ICMS_DESONERADO", "12.60"}, {"BASE_ICMS_SUBST", "280.00"},
+                                     {"VALOR_ICMS_SUBST", "14.40"},    {"VALOR_FCP_UFDEST", "2.00"},
+                                     {"VALOR_ICMS_UFDEST", "6.00"},    {"VALOR_TOTALPRODUTO", "580.00"}};
+        QTest::newRow("normal regime in 4.00: relief subtracted, FCP of the ST added")
+            << normal << Fields{{"VALOR_FRETE", "10"}} << -1
+            << with(normalTotals, {{"VALOR_FCP", "2.00"},
+                                   {"VALOR_FCPST", "5.60"},
+                                   {"VALOR_FCPST_RET", "0.60"},
+                                   {"VALOR_TOTALNF", "597.40"}});
+        QTest::newRow("the same in 3.10: no FCP but the destination state's")
+            << normal << Fields{{"VALOR_FRETE", "10"}, {"LEIAUTE", "3.10"}} << -1
+            << with(normalTotals, {{"VALOR_TOTALNF", "591.80"}});
+        // Simples Nacional: vBC 10, vICMS 1.80 (900); vBCST = 140 (201) + 70 (203) + 14 (900) = 224,
+        // vST = 7.20 + 3.60 + 0.72 = 11.52; vFCPST = 2.80 (201); the 500's FCP has no rate typed;
+        // vProd = 280; vNF = 280 + 11.52 + 2.80 = 294.32.
+        QTest::newRow("Simples Nacional: 101, 201, 203, 500, 900")
+            << Items{{{"S_TRIB", "101"}, {"SUBTOTAL", "100"}, {"ALIQUOTA_ICMS", "2.56"}, {"VALOR_ICMS", "2.56"}},
+                     {{"S_TRIB", "201"}, {"SUBTOTAL", "100"}, {"VALOR_BCST", "140"}, {"VALOR_ICMSST", "7.20"},
+                      {"PERC_FCPST", "2"}, {"VALOR_FCPST", "2.80"}},
+                     {{"S_TRIB", "203"}, {"SUBTOTAL", "50"}, {"BASE_ICMS", "70"}, {"VALOR_ICMS", "3.60"}},
+                     {{"S_TRIB", "500"}, {"SUBTOTAL", "20"}, {"PERC_FCPST_RET", "0"}, {"VALOR_FCPST_RET", "0.40"}},
+                     {{"S_TRIB", "900"}, {"SUBTOTAL", "10"}, {"BASE_ICMS", "10"}, {"VALOR_ICMS", "1.80"},
+                      {"ICMSSN_VBCST", "14"}, {"ICMSSN_VICMSST", "0.72"}}}
+            << Fields{} << -1
+            << Fields{{"BASE_ICMS", "10.00"},        {"VALOR_ICMS", "1.80"},          {"BASE_ICMS_SUBST", "224.00"},
+                      {"VALOR_ICMS_SUBST", "11.52"}, {"VALOR_FCPST", "2.80"},         {"VALOR_TOTALPRODUTO", "280.00"},
+                      {"VALOR_TOTALNF", "294.32"}};
+        // PIS 1.00 (03) + 0.50 (73), not 5 (07); COFINS 4 (02) + 1 (99), not 9 (04).
+        QTest::newRow("PIS and COFINS by quantity, not taxed, other operations")
+            << Items{{{"CST_PIS", "03"}, {"VALOR_PIS", "1"}, {"CST_COFINS", "02"}, {"VALOR_COFINS", "4"}},
+                     {{"CST_PIS", "07"}, {"VALOR_PIS", "5"}, {"CST_COFINS", "04"}, {"VALOR_COFINS", "9"}},
+                     {{"CST_PIS", "73"}, {"VALOR_PIS", "0.50"}, {"CST_COFINS", "99"}, {"VALOR_COFINS", "1"}}}
+            << Fields{} << -1 << Fields{{"VALOR_PIS", "1.50"}, {"VALOR_COFINS", "5.00"}};
         QTest::newRow("sums that do not fit: an error and no value")
             << Items{{{"SUBTOTAL", "90000000000000"}}, {{"SUBTOTAL", "90000000000000"}}} << Fields{} << -1
             << Fields{{"error", "Os valores dos itens são grandes demais para os totais da nota."}};
@@ -422,6 +491,7 @@ private slots:
         CabecalhoTotais cabecalho;
         if (header.contains("VALOR_FRETE")) cabecalho.VALOR_FRETE = D(header.value("VALOR_FRETE"));
         if (header.contains("VALOR_SEGURO")) cabecalho.VALOR_SEGURO = D(header.value("VALOR_SEGURO"));
+        if (header.value("LEIAUTE") == QLatin1String("3.10")) cabecalho.leiaute = Leiaute::V310;
 
         TotaisNota got;
         if (removed >= 0) {
