@@ -48,6 +48,8 @@ LayoutElement element(const QJsonObject &o) {
     e.size = o.value(QLatin1String("size")).toDouble(8);
     e.bold = o.value(QLatin1String("bold")).toBool(false);
     e.continues = o.value(QLatin1String("overflow")).toString() == QLatin1String("continue");
+    e.when = o.value(QLatin1String("when")).toString();
+    e.unless = o.value(QLatin1String("unless")).toString();
     e.align = alignment(o.value(QLatin1String("align")).toString());
     if (e.type != LayoutElement::Type::Line && (e.w <= 0 || e.h <= 0))
         throw ErroRelatorio(QStringLiteral("elemento \"%1\" sem largura ou altura").arg(e.caption + e.param + e.text));

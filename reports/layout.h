@@ -7,6 +7,8 @@
 //   image    the image whose path is the parameter "param", kept in proportion
 //   barcode  Code 128 C of the parameter "param"
 //   list     the records of "records" ("duplicatas"), field "field", in "columns" columns
+// Any element may hold "when" (drawn only when that parameter is not empty) or "unless" (drawn only
+// when it is empty): one row of boxes in place of another.
 // A value too long for its box wraps, then shrinks down to 6 pt; with "overflow": "continue" what
 // still does not fit goes on after the items, on as many pages as it needs.
 #pragma once
@@ -29,6 +31,8 @@ struct LayoutElement {
     bool bold = false;
     bool border = true;
     bool continues = false;  // overflow "continue"
+    QString when;            // drawn only when this parameter is not empty
+    QString unless;          // drawn only when this parameter is empty
     Qt::Alignment align = Qt::AlignLeft;
 };
 

@@ -274,6 +274,8 @@ void LayoutRenderer::drawLines(QPainter &p, double scale, const QStringList &lin
 
 void LayoutRenderer::drawElement(QPainter &p, double scale, const LayoutElement &el, double top, int page,
                                  int index) const {
+    if (!el.when.isEmpty() && params_.values.value(el.when).isEmpty()) return;
+    if (!el.unless.isEmpty() && !params_.values.value(el.unless).isEmpty()) return;
     LayoutElement e = el;
     e.y += top;
     e.y2 += top;

@@ -13,7 +13,6 @@
 #include <QMap>
 
 #include <exception>
-#include <functional>
 
 namespace {
 
@@ -112,6 +111,12 @@ public:
                                          .arg(QLatin1String(campo))
                                          .arg(maximo));
         return quantidade;
+    }
+    // A decimal member that not every layout has (the FCP of 4.00): absent, or undeclared in the
+    // document's layout, gives nothing.
+    std::optional<Decimal> Opcional(const QString &texto, const char *campo) const {
+        if (!Declara(campo)) return std::nullopt;
+        return Valor(texto, campo, std::nullopt);
     }
     [[noreturn]] void Recusar(const QString &motivo) const { FalharImportacao(onde_ + QStringLiteral(": ") + motivo); }
     // Whether the document's layout has `campo` in this group (3.10 has fields 4.00 dropped).
@@ -298,43 +303,139 @@ void LerCabecalho(IXMLInfNFe &inf, NFeImportada &nota, Leiaute leiaute) {
     const Leitor totais = infNFe.Grupo(QStringLiteral("total/ICMSTot"));
     p.VALOR_FRETE = totais.Valor(inf.Get_total()->Get_ICMSTot()->Get_vFrete(), "vFrete");
     p.VALOR_SEGURO = totais.Valor(inf.Get_total()->Get_ICMSTot()->Get_vSeg(), "vSeg");
+    // The relief, the FCP and the destination state's share, as the document totals them.
+    IXMLICMSTot &tot = *inf.Get_total()->Get_ICMSTot();
+    p.VALOR_ICMS_DESONERADO = totais.Opcional(tot.Get_vICMSDeson(), "vICMSDeson");
+    p.VALOR_FCP = totais.Opcional(tot.Get_vFCP(), "vFCP");
+    p.VALOR_FCPST = totais.Opcional(tot.Get_vFCPST(), "vFCPST");
+    p.VALOR_FCPST_RET = totais.Opcional(tot.Get_vFCPSTRet(), "vFCPSTRet");
+    p.VALOR_FCP_UFDEST = totais.Opcional(tot.Get_vFCPUFDest(), "vFCPUFDest");
+    p.VALOR_ICMS_UFDEST = totais.Opcional(tot.Get_vICMSUFDest(), "vICMSUFDest");
+    p.VALOR_ICMS_UFREMET = totais.Opcional(tot.Get_vICMSUFRemet(), "vICMSUFRemet");
     LerCobranca(inf, nota, leiaute, infNFe);
     LerPagamento(inf, p, leiaute, infNFe);
 }
 
 void LerICMS(IXMLICMS &icms, ItemPedido &i, const Leitor &item) {
     const Leitor impostos = item.Grupo(QStringLiteral("imposto/ICMS"));
-    const auto comum = [&](auto &g, const Leitor &l) {
-        i.ORIGEM_MERCADORIA = l.CodigoInteiro(g.Get_orig(), "orig");
+    // The item's own ICMS.
+    const auto proprio = [&](auto &g, const Leitor &l) {
         i.MODBC_ICMS = l.Codigo(g.Get_modBC(), "modBC");
         i.BASE_ICMS = l.Valor(g.Get_vBC(), "vBC");
         i.ALIQUOTA_ICMS = l.Valor(g.Get_pICMS(), "pICMS");
         i.VALOR_ICMS = l.Valor(g.Get_vICMS(), "vICMS");
+        if constexpr (requires { g.Get_pRedBC(); }) i.PERC_REDBC = l.Opcional(g.Get_pRedBC(), "pRedBC");
+        if constexpr (requires { g.Get_vBCFCP(); }) i.BASE_FCP = l.Opcional(g.Get_vBCFCP(), "vBCFCP");
+        i.PERC_FCP = l.Opcional(g.Get_pFCP(), "pFCP");
+        i.VALOR_FCP = l.Opcional(g.Get_vFCP(), "vFCP");
     };
-    int grupos = 0;
-    if (const auto g = icms.Get_ICMS00(); Presente(g)) {
-        ++grupos;
-        comum(*g, impostos.Grupo(QStringLiteral("ICMS00")));
-        i.S_TRIB = QStringLiteral("00");
-    }
-    if (const auto g = icms.Get_ICMS10(); Presente(g)) {
-        const Leitor l = impostos.Grupo(QStringLiteral("ICMS10"));
-        ++grupos;
-        comum(*g, l);
-        i.S_TRIB = QStringLiteral("10");
-        i.MODBCST = l.CodigoInteiro(g->Get_modBCST(), "modBCST");
-        i.PERC_MVAST = l.Valor(g->Get_pMVAST(), "pMVAST", std::nullopt);
-        i.PERC_REDBCST = l.Valor(g->Get_pRedBCST(), "pRedBCST", std::nullopt);
-        i.VALOR_BCST = l.Valor(g->Get_vBCST(), "vBCST");
-        i.ALIQ_ICMSST = l.Valor(g->Get_pICMSST(), "pICMSST");
-        i.VALOR_ICMSST = l.Valor(g->Get_vICMSST(), "vICMSST");
-        // The item editor's ST group shows the ICMSSN_ columns, for situation 10 as well.
+    // A group without an ICMS of the item's own leaves those columns empty, as the generation writes
+    // nothing from them.
+    const auto semProprio = [&] {
+        i.BASE_ICMS = i.ALIQUOTA_ICMS = i.VALOR_ICMS = Decimal();
+        i.MODBC_ICMS = QStringLiteral("0");
+    };
+    // The substitution's base mode, base, rate and value in MODBCST .. VALOR_ICMSST, and in the
+    // ICMSSN_ columns the item editor's ST group shows; its FCP.
+    const auto substituicao = [&](auto &g, const Leitor &l) {
+        i.MODBCST = l.CodigoInteiro(g.Get_modBCST(), "modBCST");
+        i.PERC_MVAST = l.Valor(g.Get_pMVAST(), "pMVAST", std::nullopt);
+        i.PERC_REDBCST = l.Valor(g.Get_pRedBCST(), "pRedBCST", std::nullopt);
+        i.VALOR_BCST = l.Valor(g.Get_vBCST(), "vBCST");
+        i.ALIQ_ICMSST = l.Valor(g.Get_pICMSST(), "pICMSST");
+        i.VALOR_ICMSST = l.Valor(g.Get_vICMSST(), "vICMSST");
         i.ICMSSN_MODBCST = i.MODBCST;
         i.ICMSSN_PMVAST = i.PERC_MVAST;
         i.ICMSSN_PREDBCST = i.PERC_REDBCST;
         i.ICMSSN_VBCST = i.VALOR_BCST;
         i.ICMSSN_PICMSST = i.ALIQ_ICMSST;
         i.ICMSSN_VICMSST = i.VALOR_ICMSST;
+        i.BASE_FCPST = l.Opcional(g.Get_vBCFCPST(), "vBCFCPST");
+        i.PERC_FCPST = l.Opcional(g.Get_pFCPST(), "pFCPST");
+        i.VALOR_FCPST = l.Opcional(g.Get_vFCPST(), "vFCPST");
+    };
+    // The relief of the ICMS and its reason.
+    const auto desoneracao = [&](auto &g, const Leitor &l) {
+        i.VALOR_ICMS_DESON = l.Opcional(g.Get_vICMSDeson(), "vICMSDeson");
+        i.MOT_DES_ICMS = l.Declara("motDesICMS") ? l.Texto(g.Get_motDesICMS(), "motDesICMS") : QString();
+    };
+    // The ICMS charged before by substitution (60, 500).
+    const auto retido = [&](auto &g, const Leitor &l) {
+        semProprio();
+        i.VALOR_BCST_RET = l.Opcional(g.Get_vBCSTRet(), "vBCSTRet");
+        i.PERC_ST_RET = l.Opcional(g.Get_pST(), "pST");
+        i.VALOR_ICMS_SUBSTITUTO = l.Opcional(g.Get_vICMSSubstituto(), "vICMSSubstituto");
+        i.VALOR_ICMSST_RET = l.Opcional(g.Get_vICMSSTRet(), "vICMSSTRet");
+        i.BASE_FCPST_RET = l.Opcional(g.Get_vBCFCPSTRet(), "vBCFCPSTRet");
+        i.PERC_FCPST_RET = l.Opcional(g.Get_pFCPSTRet(), "pFCPSTRet");
+        i.VALOR_FCPST_RET = l.Opcional(g.Get_vFCPSTRet(), "vFCPSTRet");
+    };
+    int grupos = 0;
+    // A group of the normal regime: its CST among those the group holds.
+    const auto cst = [&](auto &g, const char *nome, const QStringList &aceitos) {
+        const Leitor l = impostos.Grupo(QLatin1String(nome));
+        ++grupos;
+        const QString c = l.Texto(g.Get_CST(), "CST");
+        if (!aceitos.contains(c)) {
+            l.Recusar(QStringLiteral("a situação tributária do ICMS (CST) %1 não é aceita no grupo %2.")
+                          .arg(c.isEmpty() ? QStringLiteral("vazia") : c, QLatin1String(nome)));
+        }
+        i.S_TRIB = c;
+        i.ORIGEM_MERCADORIA = l.CodigoInteiro(g.Get_orig(), "orig");
+        return l;
+    };
+    if (const auto g = icms.Get_ICMS00(); Presente(g)) {
+        proprio(*g, cst(*g, "ICMS00", {QStringLiteral("00")}));
+    }
+    if (const auto g = icms.Get_ICMS10(); Presente(g)) {
+        const Leitor l = cst(*g, "ICMS10", {QStringLiteral("10")});
+        proprio(*g, l);
+        substituicao(*g, l);
+    }
+    if (const auto g = icms.Get_ICMS20(); Presente(g)) {
+        const Leitor l = cst(*g, "ICMS20", {QStringLiteral("20")});
+        proprio(*g, l);
+        desoneracao(*g, l);
+    }
+    if (const auto g = icms.Get_ICMS30(); Presente(g)) {
+        const Leitor l = cst(*g, "ICMS30", {QStringLiteral("30")});
+        semProprio();
+        substituicao(*g, l);
+        desoneracao(*g, l);
+    }
+    if (const auto g = icms.Get_ICMS40(); Presente(g)) {
+        const Leitor l = cst(*g, "ICMS40", {QStringLiteral("40"), QStringLiteral("41"), QStringLiteral("50")});
+        semProprio();
+        desoneracao(*g, l);
+    }
+    if (const auto g = icms.Get_ICMS51(); Presente(g)) {
+        const Leitor l = cst(*g, "ICMS51", {QStringLiteral("51")});
+        proprio(*g, l);
+        // Everything but the CST is optional in 51: an absent base mode stays absent.
+        i.MODBC_ICMS = l.Texto(g->Get_modBC(), "modBC");
+        i.VALOR_ICMS_OP = l.Opcional(g->Get_vICMSOp(), "vICMSOp");
+        i.PERC_DIF = l.Opcional(g->Get_pDif(), "pDif");
+        i.VALOR_ICMS_DIF = l.Opcional(g->Get_vICMSDif(), "vICMSDif");
+    }
+    if (const auto g = icms.Get_ICMS60(); Presente(g)) {
+        retido(*g, cst(*g, "ICMS60", {QStringLiteral("60")}));
+    }
+    if (const auto g = icms.Get_ICMS70(); Presente(g)) {
+        const Leitor l = cst(*g, "ICMS70", {QStringLiteral("70")});
+        proprio(*g, l);
+        substituicao(*g, l);
+        desoneracao(*g, l);
+    }
+    if (const auto g = icms.Get_ICMS90(); Presente(g)) {
+        const Leitor l = cst(*g, "ICMS90", {QStringLiteral("90")});
+        // Each of 90's parts is optional: what the document leaves out stays empty.
+        proprio(*g, l);
+        i.MODBC_ICMS = l.Texto(g->Get_modBC(), "modBC");
+        if (l.Declara("vICMSOp")) i.VALOR_ICMS_OP = l.Opcional(g->Get_vICMSOp(), "vICMSOp");
+        if (l.Declara("pDif")) i.PERC_DIF = l.Opcional(g->Get_pDif(), "pDif");
+        if (l.Declara("vICMSDif")) i.VALOR_ICMS_DIF = l.Opcional(g->Get_vICMSDif(), "vICMSDif");
+        if (!g->Get_modBCST().isEmpty()) substituicao(*g, l);
+        desoneracao(*g, l);
     }
     const auto csosn = [&](const QString &codigo, const Leitor &l, const QStringList &aceitos) {
         const QString c = l.Texto(codigo, "CSOSN");
@@ -358,24 +459,49 @@ void LerICMS(IXMLICMS &icms, ItemPedido &i, const Leitor &item) {
     if (const auto g = icms.Get_ICMSSN102(); Presente(g)) {
         const Leitor l = impostos.Grupo(QStringLiteral("ICMSSN102"));
         ++grupos;
-        csosn(g->Get_CSOSN(), l, {QStringLiteral("102"), QStringLiteral("400")});
+        csosn(g->Get_CSOSN(), l,
+              {QStringLiteral("102"), QStringLiteral("103"), QStringLiteral("300"), QStringLiteral("400")});
         i.ORIGEM_MERCADORIA = l.CodigoInteiro(g->Get_orig(), "orig");
-        i.BASE_ICMS = i.ALIQUOTA_ICMS = i.VALOR_ICMS = Decimal();
-        i.MODBC_ICMS = QStringLiteral("0");
+        semProprio();
+    }
+    if (const auto g = icms.Get_ICMSSN201(); Presente(g)) {
+        const Leitor l = impostos.Grupo(QStringLiteral("ICMSSN201"));
+        ++grupos;
+        csosn(g->Get_CSOSN(), l, {QStringLiteral("201")});
+        i.ORIGEM_MERCADORIA = l.CodigoInteiro(g->Get_orig(), "orig");
+        semProprio();
+        substituicao(*g, l);
+        i.ICMSSN_PCREDSN = l.Valor(g->Get_pCredSN(), "pCredSN", std::nullopt);
+        i.ICMSSN_VCREDICMSSN = l.Valor(g->Get_vCredICMSSN(), "vCredICMSSN", std::nullopt);
     }
     if (const auto g = icms.Get_ICMSSN202(); Presente(g)) {
         const Leitor l = impostos.Grupo(QStringLiteral("ICMSSN202"));
         ++grupos;
-        csosn(g->Get_CSOSN(), l, {QStringLiteral("202")});
+        csosn(g->Get_CSOSN(), l, {QStringLiteral("202"), QStringLiteral("203")});
         i.ORIGEM_MERCADORIA = l.CodigoInteiro(g->Get_orig(), "orig");
-        // The ST base mode, base, rate and value in the ordinary ICMS columns.
-        i.ICMSSN_MODBCST = l.CodigoInteiro(g->Get_modBCST(), "modBCST");
-        i.MODBC_ICMS = QString::number(*i.ICMSSN_MODBCST);
-        i.ICMSSN_PMVAST = l.Valor(g->Get_pMVAST(), "pMVAST", std::nullopt);
-        i.ICMSSN_PREDBCST = l.Valor(g->Get_pRedBCST(), "pRedBCST", std::nullopt);
-        i.BASE_ICMS = l.Valor(g->Get_vBCST(), "vBCST");
-        i.ALIQUOTA_ICMS = l.Valor(g->Get_pICMSST(), "pICMSST");
-        i.VALOR_ICMS = l.Valor(g->Get_vICMSST(), "vICMSST");
+        if (i.S_TRIB == QLatin1String("203")) {
+            semProprio();
+            substituicao(*g, l);
+        } else {
+            // The ST base mode, base, rate and value in the ordinary ICMS columns.
+            i.ICMSSN_MODBCST = l.CodigoInteiro(g->Get_modBCST(), "modBCST");
+            i.MODBC_ICMS = QString::number(*i.ICMSSN_MODBCST);
+            i.ICMSSN_PMVAST = l.Valor(g->Get_pMVAST(), "pMVAST", std::nullopt);
+            i.ICMSSN_PREDBCST = l.Valor(g->Get_pRedBCST(), "pRedBCST", std::nullopt);
+            i.BASE_ICMS = l.Valor(g->Get_vBCST(), "vBCST");
+            i.ALIQUOTA_ICMS = l.Valor(g->Get_pICMSST(), "pICMSST");
+            i.VALOR_ICMS = l.Valor(g->Get_vICMSST(), "vICMSST");
+            i.BASE_FCPST = l.Opcional(g->Get_vBCFCPST(), "vBCFCPST");
+            i.PERC_FCPST = l.Opcional(g->Get_pFCPST(), "pFCPST");
+            i.VALOR_FCPST = l.Opcional(g->Get_vFCPST(), "vFCPST");
+        }
+    }
+    if (const auto g = icms.Get_ICMSSN500(); Presente(g)) {
+        const Leitor l = impostos.Grupo(QStringLiteral("ICMSSN500"));
+        ++grupos;
+        csosn(g->Get_CSOSN(), l, {QStringLiteral("500")});
+        i.ORIGEM_MERCADORIA = l.CodigoInteiro(g->Get_orig(), "orig");
+        retido(*g, l);
     }
     if (const auto g = icms.Get_ICMSSN900(); Presente(g)) {
         const Leitor l = impostos.Grupo(QStringLiteral("ICMSSN900"));
@@ -394,14 +520,33 @@ void LerICMS(IXMLICMS &icms, ItemPedido &i, const Leitor &item) {
         i.ICMSSN_VBCST = l.Valor(g->Get_vBCST(), "vBCST", std::nullopt);
         i.ICMSSN_PICMSST = l.Valor(g->Get_pICMSST(), "pICMSST", std::nullopt);
         i.ICMSSN_VICMSST = l.Valor(g->Get_vICMSST(), "vICMSST", std::nullopt);
+        i.BASE_FCPST = l.Opcional(g->Get_vBCFCPST(), "vBCFCPST");
+        i.PERC_FCPST = l.Opcional(g->Get_pFCPST(), "pFCPST");
+        i.VALOR_FCPST = l.Opcional(g->Get_vFCPST(), "vFCPST");
         i.ICMSSN_PCREDSN = l.Valor(g->Get_pCredSN(), "pCredSN", std::nullopt);
         i.ICMSSN_VCREDICMSSN = l.Valor(g->Get_vCredICMSSN(), "vCredICMSSN", std::nullopt);
     }
     if (grupos != 1) {
-        item.Recusar(grupos == 0 ? QStringLiteral("o grupo do ICMS não é aceito pelo sistema (aceitos: ICMS00, "
-                                                  "ICMS10, ICMSSN101, ICMSSN102, ICMSSN202 e ICMSSN900).")
+        item.Recusar(grupos == 0 ? QStringLiteral("o grupo do ICMS não é aceito pelo sistema (aceitos: ICMS00 a "
+                                                  "ICMS90 e ICMSSN101 a ICMSSN900).")
                                  : QStringLiteral("o item tem mais de um grupo de ICMS."));
     }
+}
+
+// The destination state's share of an interstate sale to a final consumer who pays no ICMS.
+void LerICMSUFDest(IXMLImposto &imposto, ItemPedido &i, const Leitor &item) {
+    const auto g = imposto.Get_ICMSUFDest();
+    if (!Presente(g)) return;
+    const Leitor l = item.Grupo(QStringLiteral("imposto/ICMSUFDest"));
+    i.BASE_ICMS_UFDEST = l.Valor(g->Get_vBCUFDest(), "vBCUFDest");
+    i.BASE_FCP_UFDEST = l.Opcional(g->Get_vBCFCPUFDest(), "vBCFCPUFDest");
+    i.PERC_FCP_UFDEST = l.Opcional(g->Get_pFCPUFDest(), "pFCPUFDest");
+    i.PERC_ICMS_UFDEST = l.Valor(g->Get_pICMSUFDest(), "pICMSUFDest");
+    i.PERC_ICMS_INTER = l.Valor(g->Get_pICMSInter(), "pICMSInter");
+    i.PERC_ICMS_INTER_PART = l.Valor(g->Get_pICMSInterPart(), "pICMSInterPart");
+    i.VALOR_FCP_UFDEST = l.Opcional(g->Get_vFCPUFDest(), "vFCPUFDest");
+    i.VALOR_ICMS_UFDEST = l.Valor(g->Get_vICMSUFDest(), "vICMSUFDest");
+    i.VALOR_ICMS_UFREMET = l.Valor(g->Get_vICMSUFRemet(), "vICMSUFRemet");
 }
 
 void LerIPI(IXMLImposto &imposto, ItemPedido &i, const Leitor &item) {
@@ -438,44 +583,55 @@ void LerIPI(IXMLImposto &imposto, ItemPedido &i, const Leitor &item) {
     }
 }
 
-// PISAliq, PISOutr (COFINSAliq, COFINSOutr) by rate: the groups the generation writes.
-template <class Aliq, class Outr, class NT, class Qtde>
-void LerContribuicao(const std::shared_ptr<Aliq> &aliq, const std::shared_ptr<Outr> &outr,
-                     const std::shared_ptr<NT> &nt, const std::shared_ptr<Qtde> &qtde, const char *tributo,
-                     const Leitor &item, QString &cst, std::optional<Decimal> &base, std::optional<Decimal> &aliquota,
-                     std::optional<Decimal> &valor, const std::function<QString(Aliq &)> &pAliq,
-                     const std::function<QString(Aliq &)> &vAliq, const std::function<QString(Outr &)> &pOutr,
-                     const std::function<QString(Outr &)> &vOutr) {
+// The order item's columns of PIS or COFINS.
+struct ColunasContribuicao {
+    QString &cst;
+    std::optional<Decimal> &base;
+    std::optional<Decimal> &aliquota;
+    std::optional<Decimal> &valor;
+    std::optional<Decimal> &quantidade;    // qBCProd
+    std::optional<Decimal> &valorUnidade;  // vAliqProd
+};
+
+// PIS or COFINS (`tributo`) from whichever of its groups the document has: by rate (Aliq), by
+// quantity (Qtde), not taxed (NT) or any other situation (Outr, by rate or by quantity). The
+// layout's own list of situations for each group is checked as the group is read.
+template <class Aliq, class Qtde, class NT, class Outr, class Percentual, class ValorDe>
+void LerContribuicao(const std::shared_ptr<Aliq> &aliq, const std::shared_ptr<Qtde> &qtde,
+                     const std::shared_ptr<NT> &nt, const std::shared_ptr<Outr> &outr, const char *tributo,
+                     const Leitor &item, ColunasContribuicao c, Percentual percentual, ValorDe valorDe) {
     const QString nome = QString::fromLatin1(tributo);
     const Leitor grupo = item.Grupo(QStringLiteral("imposto/") + nome);
     const QByteArray campoAliquota = "p" + nome.toLatin1();
     const QByteArray campoValor = "v" + nome.toLatin1();
-    if (Presente(nt) || Presente(qtde)) {
-        item.Recusar(
-            QStringLiteral("o grupo do %1 (%2) não é aceito pelo sistema (aceitos: %1Aliq e %1Outr por alíquota).")
-                .arg(nome, Presente(nt) ? nome + QStringLiteral("NT") : nome + QStringLiteral("Qtde")));
-    }
+    c.base = c.aliquota = c.valor = Decimal();
+    const auto porQuantidade = [&](auto &g, const Leitor &l) {
+        c.quantidade = l.Valor(g.Get_qBCProd(), "qBCProd", std::nullopt);
+        c.valorUnidade = l.Valor(g.Get_vAliqProd(), "vAliqProd", std::nullopt);
+    };
     if (Presente(aliq)) {
         const Leitor l = grupo.Grupo(nome + QStringLiteral("Aliq"));
-        cst = l.Codigo(aliq->Get_CST(), "CST");
-        base = l.Valor(aliq->Get_vBC(), "vBC");
-        aliquota = l.Valor(pAliq(*aliq), campoAliquota.constData());
-        valor = l.Valor(vAliq(*aliq), campoValor.constData());
-        if (cst != QLatin1String("01")) {
-            l.Recusar(QStringLiteral("a situação tributária do %1 %2 não é aceita pelo sistema.").arg(nome, cst));
-        }
+        c.cst = l.Codigo(aliq->Get_CST(), "CST");
+        c.base = l.Valor(aliq->Get_vBC(), "vBC");
+        c.aliquota = l.Valor(percentual(*aliq), campoAliquota.constData());
+        c.valor = l.Valor(valorDe(*aliq), campoValor.constData());
+    } else if (Presente(qtde)) {
+        const Leitor l = grupo.Grupo(nome + QStringLiteral("Qtde"));
+        c.cst = l.Codigo(qtde->Get_CST(), "CST");
+        porQuantidade(*qtde, l);
+        c.valor = l.Valor(valorDe(*qtde), campoValor.constData());
+    } else if (Presente(nt)) {
+        c.cst = grupo.Grupo(nome + QStringLiteral("NT")).Codigo(nt->Get_CST(), "CST");
     } else if (Presente(outr)) {
         const Leitor l = grupo.Grupo(nome + QStringLiteral("Outr"));
-        cst = l.Codigo(outr->Get_CST(), "CST");
-        if (outr->Get_vBC().isEmpty() && !l.Texto(outr->Get_qBCProd(), "qBCProd").isEmpty()) {
-            l.Recusar(QStringLiteral("o %1 por quantidade não é aceito pelo sistema.").arg(nome));
+        c.cst = l.Codigo(outr->Get_CST(), "CST");
+        if (outr->Get_vBC().isEmpty() && !outr->Get_qBCProd().isEmpty()) {
+            porQuantidade(*outr, l);
+        } else {
+            c.base = l.Valor(outr->Get_vBC(), "vBC");
+            c.aliquota = l.Valor(percentual(*outr), campoAliquota.constData());
         }
-        base = l.Valor(outr->Get_vBC(), "vBC");
-        aliquota = l.Valor(pOutr(*outr), campoAliquota.constData());
-        valor = l.Valor(vOutr(*outr), campoValor.constData());
-        if (cst != QLatin1String("49") && cst != QLatin1String("98") && cst != QLatin1String("99")) {
-            l.Recusar(QStringLiteral("a situação tributária do %1 %2 não é aceita pelo sistema.").arg(nome, cst));
-        }
+        c.valor = l.Valor(valorDe(*outr), campoValor.constData());
     }
 }
 
@@ -503,6 +659,7 @@ ItemPedido LerItem(IXMLDet &det, int posicao, Leiaute leiaute) {
     i.VALOR_DESCONTO = l.Valor(prod.Get_vDesc(), "vDesc");
     i.VALOR_OUTROS = l.Valor(prod.Get_vOutro(), "vOutro");
     i.IND_TOT = l.Inteiro(prod.Get_indTot(), "indTot");
+    if (l.Declara("cBenef")) i.CBENEF = l.Texto(prod.Get_cBenef(), "cBenef");
     // The discount rate of the line's value, as the item editor computes it; none for a line of 0.
     i.PERC_DESCONTO = Decimal();
     if (!i.SUBTOTAL->isZero()) {
@@ -516,6 +673,7 @@ ItemPedido LerItem(IXMLDet &det, int posicao, Leiaute leiaute) {
     IXMLImposto &imposto = *det.Get_imposto();
     i.VTOTTRIB = item.Grupo(QStringLiteral("imposto")).Valor(imposto.Get_vTotTrib(), "vTotTrib");
     LerICMS(*imposto.Get_ICMS(), i, item);
+    LerICMSUFDest(imposto, i, item);
     LerIPI(imposto, i, item);
     i.BASE_II = i.VALOR_II = i.VALOR_DESP_ADU = i.VALOR_IOF = Decimal();
     if (const auto ii = imposto.Get_II(); Presente(ii)) {
@@ -526,19 +684,15 @@ ItemPedido LerItem(IXMLDet &det, int posicao, Leiaute leiaute) {
         i.VALOR_IOF = g.Valor(ii->Get_vIOF(), "vIOF");
     }
     const auto pis = imposto.Get_PIS();
-    i.VALOR_BC_PIS = i.ALIQ_PIS = i.VALOR_PIS = Decimal();
-    LerContribuicao<IXMLPISAliq, IXMLPISOutr>(
-        pis->Get_PISAliq(), pis->Get_PISOutr(), pis->Get_PISNT(), pis->Get_PISQtde(), "PIS", item, i.CST_PIS,
-        i.VALOR_BC_PIS, i.ALIQ_PIS, i.VALOR_PIS, [](IXMLPISAliq &g) { return g.Get_pPIS(); },
-        [](IXMLPISAliq &g) { return g.Get_vPIS(); }, [](IXMLPISOutr &g) { return g.Get_pPIS(); },
-        [](IXMLPISOutr &g) { return g.Get_vPIS(); });
+    LerContribuicao(pis->Get_PISAliq(), pis->Get_PISQtde(), pis->Get_PISNT(), pis->Get_PISOutr(), "PIS", item,
+                    {i.CST_PIS, i.VALOR_BC_PIS, i.ALIQ_PIS, i.VALOR_PIS, i.QTD_BC_PIS, i.VALOR_ALIQ_PIS},
+                    [](auto &g) { return g.Get_pPIS(); }, [](auto &g) { return g.Get_vPIS(); });
     const auto cofins = imposto.Get_COFINS();
-    i.VALOR_BC_COFINS = i.ALIQ_COFINS = i.VALOR_COFINS = Decimal();
-    LerContribuicao<IXMLCOFINSAliq, IXMLCOFINSOutr>(
-        cofins->Get_COFINSAliq(), cofins->Get_COFINSOutr(), cofins->Get_COFINSNT(), cofins->Get_COFINSQtde(), "COFINS",
-        item, i.CST_COFINS, i.VALOR_BC_COFINS, i.ALIQ_COFINS, i.VALOR_COFINS,
-        [](IXMLCOFINSAliq &g) { return g.Get_pCOFINS(); }, [](IXMLCOFINSAliq &g) { return g.Get_vCOFINS(); },
-        [](IXMLCOFINSOutr &g) { return g.Get_pCOFINS(); }, [](IXMLCOFINSOutr &g) { return g.Get_vCOFINS(); });
+    LerContribuicao(cofins->Get_COFINSAliq(), cofins->Get_COFINSQtde(), cofins->Get_COFINSNT(),
+                    cofins->Get_COFINSOutr(), "COFINS", item,
+                    {i.CST_COFINS, i.VALOR_BC_COFINS, i.ALIQ_COFINS, i.VALOR_COFINS, i.QTD_BC_COFINS,
+                     i.VALOR_ALIQ_COFINS},
+                    [](auto &g) { return g.Get_pCOFINS(); }, [](auto &g) { return g.Get_vCOFINS(); });
     return i;
 }
 

@@ -181,6 +181,13 @@ ReportParameters danfeParameters(const QString &nfeFile, const Pedido &pedido, c
         {"vIPI_ICMSTot", tot->Get_vIPI()},
     };
     for (const auto &[name, text] : totais) v[QLatin1String(name)] = moeda(QLatin1String(name), text);
+    // The FCP of layout 4.00: its boxes take the place of the plain row only when there is some.
+    const QString vFCP = moedaOuZero(QStringLiteral("vFCP_ICMSTot"), tot->Get_vFCP());
+    const QString vFCPST = moedaOuZero(QStringLiteral("vFCPST_ICMSTot"), tot->Get_vFCPST());
+    v[QStringLiteral("vFCP_ICMSTot")] = vFCP;
+    v[QStringLiteral("vFCPST_ICMSTot")] = vFCPST;
+    const QString zero = QStringLiteral("0,00");
+    v[QStringLiteral("FCP_ICMSTot")] = vFCP != zero || vFCPST != zero ? QStringLiteral("1") : QString();
 
     const auto transp = inf->Get_transp();
     const auto transporta = transp->Get_transporta();

@@ -239,6 +239,61 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Pagto a Prazo / Num.: 555")));
     }
 
+    // The tax block of a 4.00 document: "V. FCP" and "V. FCP ST" take their place in the first row
+    // when either is not zero; without FCP the row is as it always was.
+    void fcpInTheTaxBlock_data() {
+        QTest::addColumn<QString>("vFCP");
+        QTest::addColumn<QString>("vFCPST");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no FCP") << "0.00" << "0.00" << false;
+        QTest::newRow("FCP") << "12.34" << "0.00" << true;
+        QTest::newRow("FCP ST") << "0.00" << "56.78" << true;
+        QTest::newRow("both") << "12.34" << "56.78" << true;
+    }
+    void fcpInTheTaxBlock() {
+        QFETCH(QString, vFCP);
+        QFETCH(QString, vFCPST);
+        QFETCH(bool, shown);
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.InsertItem(order,
+                            GenerationFixture::With(GenerationFixture::PlainItem(), {{QStringLiteral("NUM_ITEM"), 1}}));
+        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                        {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}});
+        fixture_.UseLayout(QStringLiteral("4.00"));
+        const ResultadoGeracao generated = fixture_.Generate(order);
+        QVERIFY2(generated.error.isEmpty(), qPrintable(generated.error));
+        QByteArray xml = ReadFile(generated.CaminhoArquivo);
+        QVERIFY(xml.contains("<vFCP>0.00</vFCP>") && xml.contains("<vFCPST>0.00</vFCPST>"));
+        xml.replace("<vFCP>0.00</vFCP>", "<vFCP>" + vFCP.toLatin1() + "</vFCP>");
+        xml.replace("<vFCPST>0.00</vFCPST>", "<vFCPST>" + vFCPST.toLatin1() + "</vFCPST>");
+        WriteFile(generated.CaminhoArquivo, xml);
+        RecordingOutput output;
+        QCOMPARE(reasonOf<ErroRelatorio>([&] {
+                     GerarDANFE(fixture_.Dm(), order, generated.CaminhoArquivo, QString(), QString(), output,
+                                fixedClock(kMaio2016));
+                 }),
+                 QString());
+        const QString pdf =
+            fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") +
+            QFileInfo(generated.CaminhoArquivo).fileName().replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
+        testsupport::KeepForReview(pdf, QStringLiteral("danfe_fcp_") + QString::fromLatin1(QTest::currentDataTag()));
+        const QString text = testsupport::PdfText(pdf).simplified();
+        const QString vBC = *formatoMoeda(GenerationFixture::Elements(xml).value(QStringLiteral("total/ICMSTot/vBC")));
+        // The first row's other totals stay, under the captions of the row drawn.
+        QVERIFY2(text.contains(vBC), qPrintable(text.left(3000)));
+        QCOMPARE(text.contains(QStringLiteral("V. FCP ST")), shown);
+        QCOMPARE(text.contains(QStringLiteral("V. FCP")), shown);
+        QCOMPARE(text.contains(QStringLiteral("BASE DE CÁLCULO DO ICMS")), !shown);
+        QCOMPARE(text.contains(QStringLiteral("VALOR TOTAL DOS PRODUTOS")), !shown);
+        QCOMPARE(text.contains(QStringLiteral("V. TOTAL PRODUTOS")), shown);
+        if (shown) {
+            QVERIFY2(text.contains(*formatoMoeda(vFCP)) && text.contains(*formatoMoeda(vFCPST)),
+                     qPrintable(text.left(3000)));
+        } else {
+            QVERIFY(!text.contains(QStringLiteral("12,34")) && !text.contains(QStringLiteral("56,78")));
+        }
+    }
+
     void failures_data() {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("expectedStart");

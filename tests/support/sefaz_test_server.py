@@ -50,7 +50,10 @@ against envCCe_v1.00.xsd or envEventoCancNFe_v1.00.xsd. A request that fails any
 service takes (4.00, events 1.00) is answered 239. The answers come in nfeResultMsg. NFeAutorizacao4
 answers a batch with indSinc 1 at once (104 with its protNFe; 452 for more than one NF-e) unless its
 "batch_plan" item is "async", and a batch with indSinc 0 with 103 and a receipt, queried then through
-NFeRetAutorizacao4 as above. NFeConsultaProtocolo4 answers a consSitNFe with 100 and the protNFe it
+NFeRetAutorizacao4 as above. Each NF-e of a 4.00 batch has its totals checked as the authority
+checks them (every ICMSTot member against the sum of its items' members, vNF against its formula):
+a difference is its rejection (531-538, 564, 602-604, 795, 798-800, 859, 861, 862, 610)
+in place of the protocol plan's item. NFeConsultaProtocolo4 answers a consSitNFe with 100 and the protNFe it
 issued (101 once cancelled; the denial for a denied key), each event it registered for the key as a
 procEventoNFe, and 217 for a key it never authorised or denied. With "refuse_310": true in the
 "authority" object, its 3.10 services answer every message 239, as the authorities do today.
@@ -213,6 +216,92 @@ WRAPPERS_310 = {
 }
 DADOS_MSG = re.compile(rb"<(?:[\w.-]+:)?nfeDadosMsg\b[^>]*>(.*)</(?:[\w.-]+:)?nfeDadosMsg\s*>", re.S)
 EVENTO = re.compile(rb"<(?:[\w.-]+:)?evento\b[^>]*>.*?</(?:[\w.-]+:)?evento\s*>", re.S)
+
+
+# The totals rules of layout 4.00: each ICMSTot member against the sum of the items' members it
+# totals (the code and text the authority answers for a difference), then vNF against its formula.
+TOTAL_RULES = (
+    ("vBC", ("ICMS", "vBC"), "531", "Rejeição: Total da BC ICMS difere do somatório dos itens"),
+    ("vICMS", ("ICMS", "vICMS"), "532", "Rejeição: Total do ICMS difere do somatório dos itens"),
+    ("vICMSDeson", ("ICMS", "vICMSDeson"), "795", "Rejeição: Total do ICMS desonerado difere do somatório dos itens"),
+    ("vFCPUFDest", ("ICMSUFDest", "vFCPUFDest"), "798",
+     "Rejeição: Valor total do FCP para UF de destino difere do somatório dos itens"),
+    ("vICMSUFDest", ("ICMSUFDest", "vICMSUFDest"), "799",
+     "Rejeição: Valor total do ICMS Interestadual da UF de destino difere do somatório dos itens"),
+    ("vICMSUFRemet", ("ICMSUFDest", "vICMSUFRemet"), "800",
+     "Rejeição: Valor total do ICMS Interestadual da UF do remetente difere do somatório dos itens"),
+    ("vFCP", ("ICMS", "vFCP"), "861", "Rejeição: Total do FCP difere do somatório dos itens"),
+    ("vBCST", ("ICMS", "vBCST"), "533", "Rejeição: Total da BC ICMS-ST difere do somatório dos itens"),
+    ("vST", ("ICMS", "vICMSST"), "534", "Rejeição: Total do ICMS-ST difere do somatório dos itens"),
+    ("vFCPST", ("ICMS", "vFCPST"), "862", "Rejeição: Total do FCP ST difere do somatório dos itens"),
+    ("vFCPSTRet", ("ICMS", "vFCPSTRet"), "859",
+     "Rejeição: Total do FCP retido anteriormente por Substituição Tributária difere do somatório dos itens"),
+    ("vFrete", ("prod", "vFrete"), "535", "Rejeição: Total do Frete difere do somatório dos itens"),
+    ("vSeg", ("prod", "vSeg"), "536", "Rejeição: Total do Seguro difere do somatório dos itens"),
+    ("vOutro", ("prod", "vOutro"), "604", "Rejeição: Total do vOutro difere do somatório dos itens"),
+    ("vProd", ("prod", "vProd"), "564", "Rejeição: Total do Produto / Serviço difere do somatório dos itens"),
+    ("vDesc", ("prod", "vDesc"), "537", "Rejeição: Total do Desconto difere do somatório dos itens"),
+    ("vIPI", ("IPI", "vIPI"), "538", "Rejeição: Total do IPI difere do somatório dos itens"),
+    ("vPIS", ("PIS", "vPIS"), "602", "Rejeição: Total do PIS difere do somatório dos itens sujeitos ao ICMS"),
+    ("vCOFINS", ("COFINS", "vCOFINS"), "603",
+     "Rejeição: Total da COFINS difere do somatório dos itens sujeitos ao ICMS"),
+)
+
+
+def money(text):
+    from decimal import Decimal, InvalidOperation
+    try:
+        return Decimal((text or "0").strip() or "0")
+    except InvalidOperation:
+        return Decimal("0")
+
+
+def totals_refusal(inf):
+    """The authority's (cStat, xMotivo) for the first total of an infNFe of layout 4.00 that differs
+    from its items, or None when every total agrees."""
+    from decimal import Decimal
+    n = "{%s}" % NFE
+    dets = inf.findall(n + "det")
+    tot = inf.find(n + "total/" + n + "ICMSTot")
+    if tot is None:
+        return None
+
+    def items_sum(place, member):
+        total = Decimal("0")
+        for det in dets:
+            prod = det.find(n + "prod")
+            if place == "prod":
+                # vProd counts the items that make up the invoice's total (indTot 1); the others all.
+                if member == "vProd" and (prod.findtext(n + "indTot") or "1").strip() != "1":
+                    continue
+                total += money(prod.findtext(n + member))
+                continue
+            group = det.find(n + "imposto/" + n + place)
+            if group is None:
+                continue
+            # ICMS, IPI, PIS and COFINS keep the member in the one group of the situation.
+            holders = [group] if place == "ICMSUFDest" else list(group)
+            for holder in holders:
+                for element in holder.findall(n + member):
+                    total += money(element.text)
+        return total
+
+    for name, (place, member), code, text in TOTAL_RULES:
+        if money(tot.findtext(n + name)) != items_sum(place, member):
+            return code, text
+    # vNF = vProd - vDesc - vICMSDeson + vST + vFCPST + vFrete + vSeg + vOutro + vII + vIPI + vIPIDevol
+    # (+ vServ): the relief of an item whose group says indDeduzDeson 0 is not deducted.
+    deducted = Decimal("0")
+    for det in dets:
+        for group in list(det.find(n + "imposto/" + n + "ICMS") or []):
+            if (group.findtext(n + "indDeduzDeson") or "1").strip() != "0":
+                deducted += money(group.findtext(n + "vICMSDeson"))
+    t = lambda member: money(tot.findtext(n + member))
+    expected = (t("vProd") - t("vDesc") - deducted + t("vST") + t("vFCPST") + t("vFrete") + t("vSeg") + t("vOutro")
+                + t("vII") + t("vIPI") + t("vIPIDevol") + money(inf.findtext(n + "total/" + n + "ISSQNtot/" + n + "vServ")))
+    if t("vNF") != expected:
+        return "610", "Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF."
+    return None
 
 
 def key_digit_right(key):
@@ -432,6 +521,10 @@ class Authority:
             if not key_digit_right(key):
                 protocols.append((key, amb, "253", "Rejeição: Digito Verificador da chave de acesso composta invalido",
                                   "", dig))
+                continue
+            refusal = totals_refusal(inf) if layout == "4.00" else None
+            if refusal:
+                protocols.append((key, amb, refusal[0], refusal[1], "", dig))
                 continue
             if key in self.used:
                 named = config.get("duplicate_names_receipt", True)

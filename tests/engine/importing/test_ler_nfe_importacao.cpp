@@ -4,6 +4,7 @@
 // the document, the issuer from the register; an nfeProc is read as its NFe, its totals kept; a
 // file that is not an importable NF-e gives its error and nothing else.
 #include "engine/database/importacao_records.h"
+#include "engine/database/pedido_itens_records.h"
 #include "engine/importing/ler_nfe_importacao.h"
 #include "engine/invoice/invoice_totals.h"
 #include "engine/orders/importacao_do_pedido.h"
@@ -25,6 +26,13 @@ using testsupport::GenerationFixture;
 namespace {
 
 QVariant A(const char *text) { return QVariant::fromValue(amount(text)); }
+
+// A column's value as text, a decimal without its trailing zeros: "NULL" for none.
+QString Shown(const QVariant &value) {
+    if (!value.isValid() || value.isNull()) return QStringLiteral("NULL");
+    if (value.canConvert<Decimal>() && value.userType() == qMetaTypeId<Decimal>()) return value.value<Decimal>().toString();
+    return value.toString();
+}
 
 QByteArray Read(const QString &path) {
     QFile f(path);
@@ -187,6 +195,320 @@ private slots:
         QVERIFY_RUNS(SalvarNotaInteira(fixture_.Dm(), cabecalho, 1, cod, listas));
         const QByteArray again = Read(Generated(copy));
         QCOMPARE(Items(again), Items(original));
+    }
+
+    // Every tax group of both layouts, written by hand into a document the schemas accept (the
+    // program's own item with its ICMS, PIS or COFINS group replaced, an ICMSUFDest or a cBenef
+    // put in), is read into the item's columns field by field: NULL where the document has no member.
+    void everyTaxGroupIntoItsColumns_data() {
+        QTest::addColumn<QString>("versao");
+        QTest::addColumn<QStringList>("groups");  // "ICMS|PIS|COFINS|ICMSUFDest|cBenef=<xml>"
+        QTest::addColumn<Columns>("expected");
+        const QVariant null;
+        QTest::newRow("00 with FCP")
+            << "4.00"
+            << QStringList{"ICMS=<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>100.00</vBC><pICMS>18.00</pICMS>"
+                           "<vICMS>18.00</vICMS><pFCP>2.0000</pFCP><vFCP>2.00</vFCP></ICMS00>"}
+            << Columns{{"S_TRIB", "00"},        {"MODBC_ICMS", "3"},       {"BASE_ICMS", A("100")},
+                       {"ALIQUOTA_ICMS", A("18")}, {"VALOR_ICMS", A("18")}, {"BASE_FCP", null},
+                       {"PERC_FCP", A("2")},    {"VALOR_FCP", A("2")},     {"VALOR_ICMS_DESON", null}};
+        QTest::newRow("10 with FCP and FCP ST")
+            << "4.00"
+            << QStringList{"ICMS=<ICMS10><orig>1</orig><CST>10</CST><modBC>0</modBC><vBC>100.00</vBC><pICMS>12.00</pICMS>"
+                           "<vICMS>12.00</vICMS><vBCFCP>100.00</vBCFCP><pFCP>1.00</pFCP><vFCP>1.00</vFCP>"
+                           "<modBCST>4</modBCST><pMVAST>40.00</pMVAST><vBCST>140.00</vBCST><pICMSST>18.00</pICMSST>"
+                           "<vICMSST>13.20</vICMSST><vBCFCPST>140.00</vBCFCPST><pFCPST>2.00</pFCPST>"
+                           "<vFCPST>2.80</vFCPST></ICMS10>"}
+            << Columns{{"S_TRIB", "10"},          {"ORIGEM_MERCADORIA", 1},    {"MODBC_ICMS", "0"},
+                       {"VALOR_ICMS", A("12")},   {"BASE_FCP", A("100")},      {"PERC_FCP", A("1")},
+                       {"VALOR_FCP", A("1")},     {"MODBCST", 4},              {"PERC_MVAST", A("40")},
+                       {"PERC_REDBCST", null},    {"VALOR_BCST", A("140")},    {"ALIQ_ICMSST", A("18")},
+                       {"VALOR_ICMSST", A("13.2")}, {"ICMSSN_VBCST", A("140")}, {"ICMSSN_VICMSST", A("13.2")},
+                       {"BASE_FCPST", A("140")},  {"PERC_FCPST", A("2")},      {"VALOR_FCPST", A("2.8")}};
+        QTest::newRow("20 reduced, with its relief")
+            << "4.00"
+            << QStringList{"ICMS=<ICMS20><orig>0</orig><CST>20</CST><modBC>3</modBC><pRedBC>33.33</pRedBC>"
+                           "<vBC>66.67</vBC><pICMS>18.00</pICMS><vICMS>12.00</vICMS><vBCFCP>66.67</vBCFCP>"
+                           "<pFCP>2.00</pFCP><vFCP>1.33</vFCP><vICMSDeson>6.00</vICMSDeson>"
+                           "<motDesICMS>9</motDesICMS></ICMS20>"}
+            << Columns{{"S_TRIB", "20"},          {"PERC_REDBC", A("33.33")}, {"BASE_ICMS", A("66.67")},
+                       {"VALOR_ICMS", A("12")},   {"BASE_FCP", A("66.67")},  {"VALOR_FCP", A("1.33")},
+                       {"VALOR_ICMS_DESON", A("6")}, {"MOT_DES_ICMS", "9"},   {"MODBCST", null}};
+        QTest::newRow("30 with FCP ST and relief")
+            << "4.00"
+            << QStringList{"ICMS=<ICMS30><orig>0</orig><CST>30</CST><modBCST>5</modBCST><pRedBCST>10.00</pRedBCST>"
+                           "<vBCST>90.00</vBCST><pICMSST>18.00</pICMSST><vICMSST>16.20</vICMSST>"
+                           "<vBCFCPST>90.00</vBCFCPST><pFCPST>2.00</pFCPST><vFCPST>1.80</vFCPST>"
+                           "<vICMSDeson>16.20</vICMSDeson><motDesICMS>7</motDesICMS></ICMS30>"}
+            << Columns{{"S_TRIB", "30"},          {"BASE_ICMS", A("0")},       {"VALOR_ICMS", A("0")},
+                       {"MODBCST", 5},            {"PERC_REDBCST", A("10")},   {"PERC_MVAST", null},
+                       {"VALOR_BCST", A("90")},   {"ALIQ_ICMSST", A("18")},    {"VALOR_ICMSST", A("16.2")},
+                       {"ICMSSN_MODBCST", 5},     {"BASE_FCPST", A("90")},     {"VALOR_FCPST", A("1.8")},
+                       {"PERC_FCP", null},        {"VALOR_ICMS_DESON", A("16.2")}, {"MOT_DES_ICMS", "7"}};
+        QTest::newRow("40 with relief")
+            << "4.00"
+            << QStringList{"ICMS=<ICMS40><orig>0</orig><CST>40</CST><vICMSDeson>18.00</vICMSDeson>"
+                           "<motDesICMS>1</motDesICMS></ICMS40>"}
+            << Columns{{"S_TRIB", "40"}, {"BASE_ICMS", A("0")}, {"VALOR_ICMS_DESON", A("18")}, {"MOT_DES_ICMS", "1"}};
+        QTest::newRow("41 in the group of 40")
+            << "4.00" << QStringList{"ICMS=<ICMS40><orig>2</orig><CST>41</CST></ICMS40>"}
+            << Columns{{"S_TRIB", "41"}, {"ORIGEM_MERCADORIA", 2}, {"VALOR_ICMS_DESON", null}, {"MOT_DES_ICMS", ""}};
+        QTest::newRow("50 in the group of 40")
+            << "4.00" << QStringList{"ICMS=<ICMS40><orig>0</orig><CST>50</CST></ICMS40>"} << Columns{{"S_TRIB", "50"}};
+        QTest::newRow("51 deferred, with FCP")
+            << "4.00"
+            << QStringList{"ICMS=<ICMS51><orig>0</orig><CST>51</CST><modBC>3</modBC><vBC>100.00</vBC><pICMS>18.00</pICMS>"
+                           "<vICMSOp>18.00</vICMSOp><pDif>33.3333</pDif><vICMSDif>6.00</vICMSDif><vICMS>12.00</vICMS>"
+                           "<vBCFCP>100.00</vBCFCP><pFCP>2.00</pFCP><vFCP>2.00</vFCP></ICMS51>"}
+            << Columns{{"S_TRIB", "51"},          {"MODBC_ICMS", "3"},        {"BASE_ICMS", A("100")},
+                       {"ALIQUOTA_ICMS", A("18")}, {"VALOR_ICMS_OP", A("18")}, {"PERC_DIF", A("33.3333")},
+                       {"VALOR_ICMS_DIF", A("6")}, {"VALOR_ICMS", A("12")},    {"PERC_REDBC", null},
+                       {"BASE_FCP", A("100")},    {"VALOR_FCP", A("2")}};
+        QTest::newRow("51 with its CST alone")
+            << "4.00" << QStringList{"ICMS=<ICMS51><orig>0</orig><CST>51</CST></ICMS51>"}
+            << Columns{{"S_TRIB", "51"}, {"MODBC_ICMS", ""}, {"BASE_ICMS", A("0")}, {"PERC_DIF", null}};
+        QTest::newRow("60 retained, with FCP")
+            << "4.00"
+            << QStringList{"ICMS=<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>100.00</vBCSTRet><pST>20.00</pST>"
+                           "<vICMSSubstituto>8.00</vICMSSubstituto><vICMSSTRet>10.00</vICMSSTRet>"
+                           "<vBCFCPSTRet>100.00</vBCFCPSTRet><pFCPSTRet>2.00</pFCPSTRet>"
+                           "<vFCPSTRet>2.00</vFCPSTRet></ICMS60>"}
+            << Columns{{"S_TRIB", "60"},                {"BASE_ICMS", A("0")},         {"VALOR_BCST_RET", A("100")},
+                       {"PERC_ST_RET", A("20")},        {"VALOR_ICMS_SUBSTITUTO", A("8")}, {"VALOR_ICMSST_RET", A("10")},
+                       {"BASE_FCPST_RET", A("100")},    {"PERC_FCPST_RET", A("2")},    {"VALOR_FCPST_RET", A("2")},
+                       {"VALOR_BCST", null}};
+        QTest::newRow("70 reduced with ST")
+            << "4.00"
+            << QStringList{"ICMS=<ICMS70><orig>0</orig><CST>70</CST><modBC>3</modBC><pRedBC>10.00</pRedBC>"
+                           "<vBC>90.00</vBC><pICMS>18.00</pICMS><vICMS>16.20</vICMS><modBCST>4</modBCST>"
+                           "<pMVAST>30.00</pMVAST><pRedBCST>10.00</pRedBCST><vBCST>105.30</vBCST>"
+                           "<pICMSST>18.00</pICMSST><vICMSST>2.75</vICMSST><vICMSDeson>1.80</vICMSDeson>"
+                           "<motDesICMS>3</motDesICMS></ICMS70>"}
+            << Columns{{"S_TRIB", "70"},           {"PERC_REDBC", A("10")},     {"BASE_ICMS", A("90")},
+                       {"VALOR_ICMS", A("16.2")},  {"MODBCST", 4},              {"PERC_MVAST", A("30")},
+                       {"PERC_REDBCST", A("10")},  {"VALOR_BCST", A("105.3")},  {"VALOR_ICMSST", A("2.75")},
+                       {"ICMSSN_PREDBCST", A("10")}, {"VALOR_ICMS_DESON", A("1.8")}, {"MOT_DES_ICMS", "3"},
+                       {"BASE_FCPST", null}};
+        QTest::newRow("90 with ICMS and ST")
+            << "4.00"
+            << QStringList{"ICMS=<ICMS90><orig>0</orig><CST>90</CST><modBC>3</modBC><vBC>100.00</vBC>"
+                           "<pICMS>18.00</pICMS><vICMS>18.00</vICMS><vBCFCP>100.00</vBCFCP><pFCP>2.00</pFCP>"
+                           "<vFCP>2.00</vFCP><modBCST>4</modBCST><vBCST>50.00</vBCST><pICMSST>18.00</pICMSST>"
+                           "<vICMSST>9.00</vICMSST></ICMS90>"}
+            << Columns{{"S_TRIB", "90"},        {"MODBC_ICMS", "3"},    {"BASE_ICMS", A("100")},
+                       {"VALOR_ICMS", A("18")}, {"VALOR_FCP", A("2")},  {"MODBCST", 4},
+                       {"VALOR_BCST", A("50")}, {"VALOR_ICMSST", A("9")}, {"PERC_REDBC", null}};
+        QTest::newRow("90 with its CST alone")
+            << "4.00" << QStringList{"ICMS=<ICMS90><orig>0</orig><CST>90</CST></ICMS90>"}
+            << Columns{{"S_TRIB", "90"}, {"MODBC_ICMS", ""}, {"BASE_ICMS", A("0")}, {"MODBCST", null},
+                       {"VALOR_BCST", null}};
+        QTest::newRow("CSOSN 103") << "4.00" << QStringList{"ICMS=<ICMSSN102><orig>0</orig><CSOSN>103</CSOSN></ICMSSN102>"}
+                                   << Columns{{"S_TRIB", "103"}, {"BASE_ICMS", A("0")}};
+        QTest::newRow("CSOSN 300") << "4.00" << QStringList{"ICMS=<ICMSSN102><orig>0</orig><CSOSN>300</CSOSN></ICMSSN102>"}
+                                   << Columns{{"S_TRIB", "300"}};
+        QTest::newRow("CSOSN 201 with credit and FCP ST")
+            << "4.00"
+            << QStringList{"ICMS=<ICMSSN201><orig>0</orig><CSOSN>201</CSOSN><modBCST>4</modBCST><pMVAST>40.00</pMVAST>"
+                           "<vBCST>140.00</vBCST><pICMSST>18.00</pICMSST><vICMSST>13.20</vICMSST>"
+                           "<vBCFCPST>140.00</vBCFCPST><pFCPST>2.00</pFCPST><vFCPST>2.80</vFCPST>"
+                           "<pCredSN>2.00</pCredSN><vCredICMSSN>2.00</vCredICMSSN></ICMSSN201>"}
+            << Columns{{"S_TRIB", "201"},         {"BASE_ICMS", A("0")},         {"VALOR_ICMS", A("0")},
+                       {"MODBCST", 4},            {"PERC_MVAST", A("40")},       {"VALOR_BCST", A("140")},
+                       {"ALIQ_ICMSST", A("18")},  {"VALOR_ICMSST", A("13.2")},   {"ICMSSN_VBCST", A("140")},
+                       {"VALOR_FCPST", A("2.8")}, {"ICMSSN_PCREDSN", A("2")},    {"ICMSSN_VCREDICMSSN", A("2")}};
+        QTest::newRow("CSOSN 202 with FCP ST")
+            << "4.00"
+            << QStringList{"ICMS=<ICMSSN202><orig>0</orig><CSOSN>202</CSOSN><modBCST>4</modBCST><pMVAST>40.00</pMVAST>"
+                           "<vBCST>140.00</vBCST><pICMSST>18.00</pICMSST><vICMSST>25.20</vICMSST>"
+                           "<vBCFCPST>140.00</vBCFCPST><pFCPST>2.00</pFCPST><vFCPST>2.80</vFCPST></ICMSSN202>"}
+            << Columns{{"S_TRIB", "202"},        {"MODBC_ICMS", "4"},       {"BASE_ICMS", A("140")},
+                       {"ALIQUOTA_ICMS", A("18")}, {"VALOR_ICMS", A("25.2")}, {"ICMSSN_MODBCST", 4},
+                       {"ICMSSN_PMVAST", A("40")}, {"MODBCST", null},       {"VALOR_BCST", null},
+                       {"BASE_FCPST", A("140")},  {"VALOR_FCPST", A("2.8")}};
+        QTest::newRow("CSOSN 203 in the group of 202")
+            << "4.00"
+            << QStringList{"ICMS=<ICMSSN202><orig>0</orig><CSOSN>203</CSOSN><modBCST>4</modBCST>"
+                           "<vBCST>140.00</vBCST><pICMSST>18.00</pICMSST><vICMSST>25.20</vICMSST></ICMSSN202>"}
+            << Columns{{"S_TRIB", "203"},       {"BASE_ICMS", A("0")},       {"VALOR_ICMS", A("0")},
+                       {"MODBCST", 4},          {"VALOR_BCST", A("140")},    {"ALIQ_ICMSST", A("18")},
+                       {"VALOR_ICMSST", A("25.2")}, {"PERC_MVAST", null},     {"VALOR_FCPST", null}};
+        QTest::newRow("CSOSN 500 retained")
+            << "4.00"
+            << QStringList{"ICMS=<ICMSSN500><orig>0</orig><CSOSN>500</CSOSN><vBCSTRet>100.00</vBCSTRet><pST>20.00</pST>"
+                           "<vICMSSubstituto>8.00</vICMSSubstituto><vICMSSTRet>10.00</vICMSSTRet>"
+                           "<vBCFCPSTRet>100.00</vBCFCPSTRet><pFCPSTRet>2.00</pFCPSTRet>"
+                           "<vFCPSTRet>2.00</vFCPSTRet></ICMSSN500>"}
+            << Columns{{"S_TRIB", "500"},             {"VALOR_BCST_RET", A("100")}, {"PERC_ST_RET", A("20")},
+                       {"VALOR_ICMS_SUBSTITUTO", A("8")}, {"VALOR_ICMSST_RET", A("10")}, {"VALOR_FCPST_RET", A("2")}};
+        QTest::newRow("CSOSN 900 with FCP ST")
+            << "4.00"
+            << QStringList{"ICMS=<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><modBCST>4</modBCST>"
+                           "<vBCST>140.00</vBCST><pICMSST>18.00</pICMSST><vICMSST>25.20</vICMSST>"
+                           "<vBCFCPST>140.00</vBCFCPST><pFCPST>2.00</pFCPST><vFCPST>2.80</vFCPST></ICMSSN900>"}
+            << Columns{{"S_TRIB", "900"},         {"MODBC_ICMS", "-1"},      {"ICMSSN_MODBCST", 4},
+                       {"ICMSSN_VBCST", A("140")}, {"ICMSSN_VICMSST", A("25.2")}, {"MODBCST", null},
+                       {"BASE_FCPST", A("140")},  {"PERC_FCPST", A("2")},    {"VALOR_FCPST", A("2.8")}};
+        QTest::newRow("PIS and COFINS 02 by rate")
+            << "4.00"
+            << QStringList{"PIS=<PISAliq><CST>02</CST><vBC>100.00</vBC><pPIS>2.0000</pPIS><vPIS>2.00</vPIS></PISAliq>",
+                           "COFINS=<COFINSAliq><CST>02</CST><vBC>100.00</vBC><pCOFINS>9.6000</pCOFINS>"
+                           "<vCOFINS>9.60</vCOFINS></COFINSAliq>"}
+            << Columns{{"CST_PIS", "02"},         {"VALOR_BC_PIS", A("100")},   {"ALIQ_PIS", A("2")},
+                       {"VALOR_PIS", A("2")},     {"CST_COFINS", "02"},         {"ALIQ_COFINS", A("9.6")},
+                       {"VALOR_COFINS", A("9.6")}, {"QTD_BC_PIS", null}};
+        QTest::newRow("PIS and COFINS 03 by quantity")
+            << "4.00"
+            << QStringList{"PIS=<PISQtde><CST>03</CST><qBCProd>100.0000</qBCProd><vAliqProd>0.1234</vAliqProd>"
+                           "<vPIS>12.34</vPIS></PISQtde>",
+                           "COFINS=<COFINSQtde><CST>03</CST><qBCProd>50.5000</qBCProd><vAliqProd>0.5000</vAliqProd>"
+                           "<vCOFINS>25.25</vCOFINS></COFINSQtde>"}
+            << Columns{{"CST_PIS", "03"},           {"QTD_BC_PIS", A("100")},      {"VALOR_ALIQ_PIS", A("0.1234")},
+                       {"VALOR_PIS", A("12.34")},   {"VALOR_BC_PIS", A("0")},      {"CST_COFINS", "03"},
+                       {"QTD_BC_COFINS", A("50.5")}, {"VALOR_ALIQ_COFINS", A("0.5")}, {"VALOR_COFINS", A("25.25")}};
+        QTest::newRow("PIS and COFINS 06 not taxed")
+            << "4.00" << QStringList{"PIS=<PISNT><CST>06</CST></PISNT>", "COFINS=<COFINSNT><CST>08</CST></COFINSNT>"}
+            << Columns{{"CST_PIS", "06"}, {"VALOR_PIS", A("0")}, {"CST_COFINS", "08"}, {"VALOR_COFINS", A("0")}};
+        QTest::newRow("PIS 50 by rate and COFINS 99 by quantity in Outr")
+            << "4.00"
+            << QStringList{"PIS=<PISOutr><CST>50</CST><vBC>100.00</vBC><pPIS>1.6500</pPIS><vPIS>1.65</vPIS></PISOutr>",
+                           "COFINS=<COFINSOutr><CST>99</CST><qBCProd>10.0000</qBCProd><vAliqProd>0.2500</vAliqProd>"
+                           "<vCOFINS>2.50</vCOFINS></COFINSOutr>"}
+            << Columns{{"CST_PIS", "50"},          {"VALOR_BC_PIS", A("100")},   {"ALIQ_PIS", A("1.65")},
+                       {"VALOR_PIS", A("1.65")},   {"QTD_BC_PIS", null},         {"CST_COFINS", "99"},
+                       {"QTD_BC_COFINS", A("10")}, {"VALOR_ALIQ_COFINS", A("0.25")}, {"VALOR_COFINS", A("2.5")}};
+        QTest::newRow("interstate sale to a final consumer, with the benefit code")
+            << "4.00"
+            << QStringList{"ICMSUFDest=<ICMSUFDest><vBCUFDest>100.00</vBCUFDest><vBCFCPUFDest>100.00</vBCFCPUFDest>"
+                           "<pFCPUFDest>2.0000</pFCPUFDest><pICMSUFDest>18.0000</pICMSUFDest><pICMSInter>12.00</pICMSInter>"
+                           "<pICMSInterPart>100.0000</pICMSInterPart><vFCPUFDest>2.00</vFCPUFDest>"
+                           "<vICMSUFDest>6.00</vICMSUFDest><vICMSUFRemet>0.00</vICMSUFRemet></ICMSUFDest>",
+                           "cBenef=<cBenef>RJ850001</cBenef>"}
+            << Columns{{"BASE_ICMS_UFDEST", A("100")},  {"BASE_FCP_UFDEST", A("100")},  {"PERC_FCP_UFDEST", A("2")},
+                       {"PERC_ICMS_UFDEST", A("18")},   {"PERC_ICMS_INTER", A("12")},   {"PERC_ICMS_INTER_PART", A("100")},
+                       {"VALOR_FCP_UFDEST", A("2")},    {"VALOR_ICMS_UFDEST", A("6")},  {"VALOR_ICMS_UFREMET", A("0")},
+                       {"CBENEF", "RJ850001"}};
+        QTest::newRow("without ICMSUFDest nor cBenef")
+            << "4.00" << QStringList{} << Columns{{"BASE_ICMS_UFDEST", null}, {"VALOR_ICMS_UFDEST", null}, {"CBENEF", ""}};
+        // Layout 3.10 has no FCP: the same groups leave those columns empty.
+        QTest::newRow("3.10: 20 with its relief")
+            << "3.10"
+            << QStringList{"ICMS=<ICMS20><orig>0</orig><CST>20</CST><modBC>3</modBC><pRedBC>33.33</pRedBC>"
+                           "<vBC>66.67</vBC><pICMS>18.00</pICMS><vICMS>12.00</vICMS><vICMSDeson>6.00</vICMSDeson>"
+                           "<motDesICMS>9</motDesICMS></ICMS20>"}
+            << Columns{{"S_TRIB", "20"},  {"PERC_REDBC", A("33.33")}, {"VALOR_ICMS", A("12")}, {"VALOR_ICMS_DESON", A("6")},
+                       {"MOT_DES_ICMS", "9"}, {"PERC_FCP", null},    {"VALOR_FCP", null}};
+        QTest::newRow("3.10: 60 retained")
+            << "3.10"
+            << QStringList{"ICMS=<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>100.00</vBCSTRet>"
+                           "<vICMSSTRet>10.00</vICMSSTRet></ICMS60>"}
+            << Columns{{"S_TRIB", "60"}, {"VALOR_BCST_RET", A("100")}, {"VALOR_ICMSST_RET", A("10")},
+                       {"PERC_ST_RET", null}, {"VALOR_FCPST_RET", null}};
+        QTest::newRow("3.10: 70 with ST")
+            << "3.10"
+            << QStringList{"ICMS=<ICMS70><orig>0</orig><CST>70</CST><modBC>3</modBC><pRedBC>10.00</pRedBC>"
+                           "<vBC>90.00</vBC><pICMS>18.00</pICMS><vICMS>16.20</vICMS><modBCST>4</modBCST>"
+                           "<vBCST>105.30</vBCST><pICMSST>18.00</pICMSST><vICMSST>2.75</vICMSST></ICMS70>"}
+            << Columns{{"S_TRIB", "70"}, {"PERC_REDBC", A("10")}, {"MODBCST", 4}, {"VALOR_BCST", A("105.3")},
+                       {"VALOR_ICMSST", A("2.75")}, {"VALOR_FCP", null}, {"VALOR_FCPST", null}};
+        QTest::newRow("3.10: CSOSN 203 and PIS 04 not taxed")
+            << "3.10"
+            << QStringList{"ICMS=<ICMSSN202><orig>0</orig><CSOSN>203</CSOSN><modBCST>4</modBCST>"
+                           "<vBCST>140.00</vBCST><pICMSST>18.00</pICMSST><vICMSST>25.20</vICMSST></ICMSSN202>",
+                           "PIS=<PISNT><CST>04</CST></PISNT>"}
+            << Columns{{"S_TRIB", "203"}, {"MODBCST", 4}, {"VALOR_ICMSST", A("25.2")}, {"VALOR_FCPST", null},
+                       {"CST_PIS", "04"}};
+        QTest::newRow("3.10: ICMSUFDest")
+            << "3.10"
+            << QStringList{"ICMSUFDest=<ICMSUFDest><vBCUFDest>100.00</vBCUFDest><pFCPUFDest>2.0000</pFCPUFDest>"
+                           "<pICMSUFDest>18.0000</pICMSUFDest><pICMSInter>12.00</pICMSInter>"
+                           "<pICMSInterPart>40.0000</pICMSInterPart><vFCPUFDest>2.00</vFCPUFDest>"
+                           "<vICMSUFDest>2.40</vICMSUFDest><vICMSUFRemet>3.60</vICMSUFRemet></ICMSUFDest>"}
+            << Columns{{"BASE_ICMS_UFDEST", A("100")}, {"BASE_FCP_UFDEST", null}, {"PERC_ICMS_INTER_PART", A("40")},
+                       {"VALOR_FCP_UFDEST", A("2")},   {"VALOR_ICMS_UFDEST", A("2.4")}, {"VALOR_ICMS_UFREMET", A("3.6")}};
+    }
+    void everyTaxGroupIntoItsColumns() {
+        QFETCH(QString, versao);
+        QFETCH(QStringList, groups);
+        QFETCH(Columns, expected);
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.InsertItem(order, GenerationFixture::PlainItem());
+        fixture_.Update("PEDIDOS", "COD_PEDIDOS", order, {{"MEIO_PAGAMENTO", "01"}});
+        fixture_.UseLayout(versao);
+        QString xml = QString::fromUtf8(Read(Generated(order)));
+        for (const QString &group : groups) {
+            const QString name = group.section(u'=', 0, 0);
+            const QString element = group.section(u'=', 1);
+            if (name == QLatin1String("ICMSUFDest")) {
+                xml.replace(QStringLiteral("</imposto>"), element + QStringLiteral("</imposto>"));
+            } else if (name == QLatin1String("cBenef")) {
+                xml.replace(QStringLiteral("<CFOP>"), element + QStringLiteral("<CFOP>"));
+            } else {
+                const QRegularExpression whole(QStringLiteral("<%1>.*</%1>").arg(name),
+                                               QRegularExpression::DotMatchesEverythingOption |
+                                                   QRegularExpression::InvertedGreedinessOption);
+                QVERIFY2(whole.match(xml).hasMatch(), qPrintable(name));
+                xml.replace(whole, QStringLiteral("<%1>%2</%1>").arg(name, element));
+            }
+        }
+        const QByteArray document = xml.toUtf8();
+        QCOMPARE(fixture_.SchemaErrors(document), QString());
+
+        const NFeImportada lida = Import(Written(document, QStringLiteral("grupo.xml")));
+        QVERIFY2(lida.error.isEmpty(), qPrintable(lida.error));
+        QCOMPARE(lida.itens.size(), 1);
+        const auto &columns = ItemPedidoColumns().columns();
+        for (const auto &[name, value] : expected) {
+            const auto column = std::find_if(columns.cbegin(), columns.cend(),
+                                             [&name](const auto &c) { return c.name() == name; });
+            QVERIFY2(column != columns.cend(), qPrintable(name));
+            QCOMPARE(name + u'=' + Shown(*column->value(lida.itens[0])), name + u'=' + Shown(value));
+        }
+    }
+
+    // The document's totals of the relief, the FCP and the destination state's share come into the
+    // order's columns; layout 3.10 has no FCP totals.
+    void documentTotalsOfTheNewMembers_data() {
+        QTest::addColumn<QString>("versao");
+        QTest::newRow("3.10") << "3.10";
+        QTest::newRow("4.00") << "4.00";
+    }
+    void documentTotalsOfTheNewMembers() {
+        QFETCH(QString, versao);
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.InsertItem(order, GenerationFixture::PlainItem());
+        fixture_.Update("PEDIDOS", "COD_PEDIDOS", order, {{"MEIO_PAGAMENTO", "01"}});
+        fixture_.UseLayout(versao);
+        QString xml = QString::fromUtf8(Read(Generated(order)));
+        const bool v400 = versao == QLatin1String("4.00");
+        const QList<std::pair<QString, QString>> members = {
+            {"vICMSDeson", "1.11"}, {"vFCPUFDest", "2.22"}, {"vICMSUFDest", "3.33"}, {"vICMSUFRemet", "4.44"},
+            {"vFCP", "5.55"},       {"vFCPST", "6.66"},     {"vFCPSTRet", "7.77"}};
+        // The destination state's share is left out when there is none: put it in after the relief.
+        if (!xml.contains(QStringLiteral("<vICMSUFDest>")))
+            xml.replace(QStringLiteral("</vICMSDeson>"), QStringLiteral("</vICMSDeson><vFCPUFDest>0.00</vFCPUFDest>"
+                                                                          "<vICMSUFDest>0.00</vICMSUFDest>"
+                                                                          "<vICMSUFRemet>0.00</vICMSUFRemet>"));
+        for (const auto &[member, value] : members) {
+            const QRegularExpression element(QStringLiteral("<%1>[^<]*</%1>").arg(member));
+            const QRegularExpressionMatch m = element.match(xml, xml.indexOf(QStringLiteral("<ICMSTot>")));
+            if (!m.hasMatch()) {
+                QVERIFY2(!v400 && member.startsWith(QLatin1String("vFCP")), qPrintable(member));
+                continue;
+            }
+            xml.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("<%1>%2</%1>").arg(member, value));
+        }
+        const QByteArray document = xml.toUtf8();
+        QCOMPARE(fixture_.SchemaErrors(document), QString());
+        const NFeImportada lida = Import(Written(document, QStringLiteral("totais.xml")));
+        QVERIFY2(lida.error.isEmpty(), qPrintable(lida.error));
+        const Pedido &p = lida.cabecalho;
+        QCOMPARE(p.VALOR_ICMS_DESONERADO, amount("1.11"));
+        QCOMPARE(p.VALOR_FCP_UFDEST, amount("2.22"));
+        QCOMPARE(p.VALOR_ICMS_UFDEST, amount("3.33"));
+        QCOMPARE(p.VALOR_ICMS_UFREMET, amount("4.44"));
+        QCOMPARE(p.VALOR_FCP, v400 ? std::optional(amount("5.55")) : std::nullopt);
+        QCOMPARE(p.VALOR_FCPST, v400 ? std::optional(amount("6.66")) : std::nullopt);
+        QCOMPARE(p.VALOR_FCPST_RET, v400 ? std::optional(amount("7.77")) : std::nullopt);
     }
 
     // Every mapped value of a document with accents, several items, an import declaration with two
@@ -557,18 +879,24 @@ private slots:
         QTest::newRow("issuer not registered") << "<CNPJ>11222333000181</CNPJ>"
                                                << "<CNPJ>99888777000161</CNPJ>"
                                                << "O emitente da nota (CNPJ 99888777000161) não está cadastrado.";
-        QTest::newRow("CSOSN 103 in the group of 102")
+        QTest::newRow("CSOSN 101 in the group of 102")
             << "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>140.50</vBC><pICMS>12.00</pICMS><vICMS>16.86</"
                "vICMS></ICMS00>"
-            << "<ICMSSN102><orig>0</orig><CSOSN>103</CSOSN></ICMSSN102>"
-            << "Item 1 (código 1001): a situação tributária do ICMS (CSOSN) 103 não é aceita";
-        QTest::newRow("ICMS 40") << "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>140.50</vBC><pICMS>12.00</"
+            << "<ICMSSN102><orig>0</orig><CSOSN>101</CSOSN></ICMSSN102>"
+            << "Item 1 (código 1001): o campo ICMSSN102/CSOSN não aceita \"101\"";
+        QTest::newRow("CST 41 in the group of 20")
+            << "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>140.50</vBC><pICMS>12.00</pICMS><vICMS>16.86</"
+               "vICMS></ICMS00>"
+            << "<ICMS20><orig>0</orig><CST>41</CST></ICMS20>"
+            << "Item 1 (código 1001): o campo ICMS20/CST não aceita \"41\"";
+        QTest::newRow("ICMS sharing between states") << "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>140.50</vBC><pICMS>12.00</"
                                     "pICMS><vICMS>16.86</vICMS></ICMS00>"
-                                 << "<ICMS40><orig>0</orig><CST>40</CST></ICMS40>"
+                                 << "<ICMSPart><orig>0</orig><CST>10</CST></ICMSPart>"
                                  << "Item 1 (código 1001): o grupo do ICMS não é aceito";
-        QTest::newRow("PIS not taxed") << "<PISAliq>.*</PISAliq>"
-                                       << "<PISNT><CST>07</CST></PISNT>"
-                                       << "o grupo do PIS (PISNT) não é aceito";
+        QTest::newRow("PIS by a negative quantity") << "<PISAliq>.*</PISAliq>"
+                                       << "<PISQtde><CST>03</CST><qBCProd>-1.0000</qBCProd><vAliqProd>0.1000</vAliqProd>"
+                                          "<vPIS>0.10</vPIS></PISQtde>"
+                                       << "o campo PISQtde/qBCProd não aceita \"-1.0000\"";
         QTest::newRow("tpEmis 3") << "<tpEmis>1</tpEmis>"
                                   << "<tpEmis>3</tpEmis>"
                                   << "a forma de emissão (tpEmis) 3 não é aceita";

@@ -2,6 +2,9 @@
 
 #include "common/ini_file.h"
 #include "engine/database/database_settings.h"
+#include "engine/database/pedido_itens_records.h"
+#include "engine/database/pedido_records.h"
+#include "engine/invoice/invoice_totals.h"
 #include "engine/database/sql_statement.h"
 #include "tests/support/sample_records.h"
 #include "tests/support/schema_validation.h"
@@ -127,9 +130,34 @@ int RoadFixture::NewOrder(const SefazTestServer::Authority &authority, const QSt
     if (!numNF.isEmpty())
         generation_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
                            {{QStringLiteral("NUM_NF"), numNF}});
-    if (leiaute_ == Leiaute::V400)
+    if (leiaute_ == Leiaute::V400) {
+        // The 4.00 authority adds up the items: the order's totals are its item's, as the invoice
+        // page computes and stores them.
+        QList<ItemPedido> itens;
+        MostrarItensPedidos(generation_.Dm(), order, itens);
+        Pedido lido;
+        LerPedido(generation_.Dm(), order, lido);
+        const TotaisNota t = CalculodeImposto(itens, {lido.VALOR_FRETE, lido.VALOR_SEGURO});
+        if (!t.error.isEmpty()) throw std::runtime_error(t.error.toStdString());
+        const auto v = [](const Decimal &d) { return QVariant::fromValue(d); };
         generation_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
-                           {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}});
+                           {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")},
+                            {QStringLiteral("BASE_ICMS"), v(t.BASE_ICMS)},
+                            {QStringLiteral("VALOR_ICMS"), v(t.VALOR_ICMS)},
+                            {QStringLiteral("BASE_ICMS_SUBST"), v(t.BASE_ICMS_SUBST)},
+                            {QStringLiteral("VALOR_ICMS_SUBST"), v(t.VALOR_ICMS_SUBST)},
+                            {QStringLiteral("VALOR_PIS"), v(t.VALOR_PIS)},
+                            {QStringLiteral("VALOR_COFINS"), v(t.VALOR_COFINS)},
+                            {QStringLiteral("BASE_IPI"), v(t.BASE_IPI)},
+                            {QStringLiteral("VALOR_IPI"), v(t.VALOR_IPI)},
+                            {QStringLiteral("VALOR_TOTAL_II"), v(t.VALOR_TOTAL_II)},
+                            {QStringLiteral("DESCONTO"), v(t.DESCONTO)},
+                            {QStringLiteral("VALOR_TOTALPRODUTO"), v(t.VALOR_TOTALPRODUTO)},
+                            {QStringLiteral("VALOR_TOTAL_OUTROS"), v(t.VALOR_TOTAL_OUTROS)},
+                            {QStringLiteral("VTOTTRIB"), v(t.VTOTTRIB)},
+                            {QStringLiteral("VALOR_TOTALNF"), v(t.VALOR_TOTALNF)},
+                            {QStringLiteral("VALOR_ICMS_DESONERADO"), v(Decimal())}});
+    }
     return order;
 }
 

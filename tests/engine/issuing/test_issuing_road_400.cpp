@@ -185,6 +185,40 @@ private slots:
         }
     }
 
+    // The authority adds up the items as it receives the invoice: an order whose total differs from
+    // its items is rejected with the rule's own code and text, and may be corrected and sent again.
+    void totalsThatDifferFromTheItems_data() {
+        QTest::addColumn<QString>("column");  // of PEDIDOS, set to 987.65
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("vBC") << "BASE_ICMS" << "531" << "Total da BC ICMS difere do somatório dos itens";
+        QTest::newRow("vICMS") << "VALOR_ICMS" << "532" << "Total do ICMS difere do somatório dos itens";
+        QTest::newRow("vICMSDeson") << "VALOR_ICMS_DESONERADO" << "795"
+                                    << "Total do ICMS desonerado difere do somatório dos itens";
+        QTest::newRow("vProd") << "VALOR_TOTALPRODUTO" << "564"
+                               << "Total do Produto / Serviço difere do somatório dos itens";
+        QTest::newRow("vPIS") << "VALOR_PIS" << "602" << "Total do PIS difere do somatório dos itens";
+        QTest::newRow("vNF") << "VALOR_TOTALNF" << "610" << "Total da NF difere do somatório dos Valores";
+    }
+    void totalsThatDifferFromTheItems() {
+        QFETCH(QString, column);
+        QFETCH(QString, code);
+        QFETCH(QString, reason);
+        const int order = fixture_.NewOrder(SefazTestServer::Authority());
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                                     {{column, QVariant::fromValue(testsupport::amount("987.65"))}});
+        const ResultadoTransmissao result = fixture_.Click(order);
+        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QCOMPARE(result.desfecho, DesfechoEmissao::Rejeitada);
+        QCOMPARE(fixture_.Column(order, QStringLiteral("CSTAT")), code);
+        const QStringList told = fixture_.Generation().Questions().texts();
+        QVERIFY2(std::any_of(told.begin(), told.end(),
+                             [&](const QString &t) { return t.contains(code + QStringLiteral(": Rejeição: ") + reason); }),
+                 qPrintable(told.join(QLatin1Char('|'))));
+        QVERIFY(!orderMayBeAtAuthority(situation(order)));
+        fixture_.Generation().Questions().clear();
+    }
+
     // A batch whose answer never arrived is settled at the next click by the invoice's key before
     // anything is sent again: authorised once by the protocol the authority holds, or, when the
     // authority does not know the key, the same batch sent again, byte for byte; a duplicate (204)
