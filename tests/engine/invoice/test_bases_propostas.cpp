@@ -312,6 +312,15 @@ void TestBasesPropostas::proposals_data() {
                         .aliquotaST = D("17"),
                         .aliquotaFCPST = D("2")}
         << BasesPropostas{.baseST = D("50.00"), .valorST = D("5.00"), .baseFCPST = D("50.00"), .valorFCPST = D("1.00")};
+    // ST 1.5 × 40.00 = 60.00 × 18 % = 10.80 − 60.00 × 12 % = 7.20 -> 3.60
+    QTest::newRow("203 list price") << EntradaBases{.situacaoICMS = "203",
+                                                    .quantidade = D("1.5"),
+                                                    .valorProduto = D("60.00"),
+                                                    .aliquotaICMS = D("12"),
+                                                    .modalidadeST = 1,
+                                                    .aliquotaST = D("18"),
+                                                    .pautaST = D("40.00")}
+                                    << BasesPropostas{.baseST = D("60.00"), .valorST = D("3.60")};
     // Own 100.00 × 90 % = 90.00 × 18 % = 16.20 (ICMSSN900 has no own FCP);
     // ST 100.00 × 120 % = 120.00 × 18 % = 21.60 − 16.20 = 5.40; FCP ST 120.00 × 2 % = 2.40
     QTest::newRow("900 reduction, ST, FCP ST") << EntradaBases{.situacaoICMS = "900",
