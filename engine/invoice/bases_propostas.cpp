@@ -77,8 +77,8 @@ BasesPropostas ProporBases(const EntradaBases &e) {
 
     ICMSProprio proprio;
     if (temICMSProprio) {
-        proprio.base = basePropria;
-        proprio.valor = Aplicar(basePropria, e.aliquotaICMS);
+        proprio.base = e.baseICMSDigitada.value_or(basePropria);
+        proprio.valor = Aplicar(proprio.base, e.aliquotaICMS);
         p.baseICMS = proprio.base;
         // The deferral (51, and 90 when a deferral is typed) shows the operation's ICMS, the
         // deferred part (pDif of it) and the rest, which is what is charged now (Manual de
@@ -96,10 +96,12 @@ BasesPropostas ProporBases(const EntradaBases &e) {
         proprio.valor = Aplicar(baseBruta, e.aliquotaICMS);
     }
 
-    // FCP (NT 2016.002): over the ICMS base, at its own rate, left out when no rate is typed.
+    // FCP (NT 2016.002): over the ICMS base unless one of its own is typed, at its own rate; left
+    // out when no rate is typed.
     if (temFCPProprio && !e.aliquotaFCP.isZero()) {
-        if (temBaseFCP) p.baseFCP = proprio.base;
-        proprio.fcp = Aplicar(proprio.base, e.aliquotaFCP);
+        const Decimal baseFCP = temBaseFCP ? e.baseFCPDigitada.value_or(proprio.base) : proprio.base;
+        if (temBaseFCP) p.baseFCP = baseFCP;
+        proprio.fcp = Aplicar(baseFCP, e.aliquotaFCP);
         p.valorFCP = proprio.fcp;
     }
 
@@ -122,13 +124,15 @@ BasesPropostas ProporBases(const EntradaBases &e) {
             baseST = EmCentavos(Largo(e.quantidade.units()) * e.pautaST.units() * (kCemPorCento - e.reducaoST.units()),
                                 Largo(10000) * kCemPorCento);
         }
+        if (e.baseSTDigitada) baseST = *e.baseSTDigitada;
         p.baseST = baseST;
         p.valorST = NaoNegativo(Aplicar(baseST, e.aliquotaST) - proprio.valor);
         // FCP ST: over the ST base, less the FCP the own operation already shows, the same way the
         // ST deducts the own ICMS (NT 2016.002, groups ICMS10, ICMS70 and ICMS90 hold both).
         if (!e.aliquotaFCPST.isZero()) {
-            p.baseFCPST = baseST;
-            p.valorFCPST = NaoNegativo(Aplicar(baseST, e.aliquotaFCPST) - proprio.fcp);
+            const Decimal baseFCPST = e.baseFCPSTDigitada.value_or(baseST);
+            p.baseFCPST = baseFCPST;
+            p.valorFCPST = NaoNegativo(Aplicar(baseFCPST, e.aliquotaFCPST) - proprio.fcp);
         }
     }
 

@@ -49,6 +49,13 @@ struct EntradaBases {
     Decimal aliquotaInterna{};        // pICMSUFDest
     Decimal aliquotaInterestadual{};  // pICMSInter
     Decimal aliquotaFCPDestino{};     // pFCPUFDest
+
+    // Bases the clerk typed over a proposal: the values and the bases that follow from them (the
+    // FCP's from the ICMS's, the FCP ST's from the ST's) are worked out from these.
+    std::optional<Decimal> baseICMSDigitada{};
+    std::optional<Decimal> baseFCPDigitada{};
+    std::optional<Decimal> baseSTDigitada{};
+    std::optional<Decimal> baseFCPSTDigitada{};
 };
 
 // What is proposed; nothing where the situation has no such field.

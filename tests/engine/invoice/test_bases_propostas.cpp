@@ -246,6 +246,45 @@ void TestBasesPropostas::proposals_data() {
                         .aliquotaST = D("18"),
                         .pautaST = D("50.00")}
         << BasesPropostas{.baseICMS = D("100.00"), .valorICMS = D("18.00"), .baseST = D("50.00"), .valorST = D("0.00")};
+    // Typed bases rule what follows from them: ICMS 90.00 × 12 % = 10.80; FCP 80.00 × 1 % = 0.80;
+    // ST 100.00 × 140 % = 140.00 × 18 % = 25.20 − 10.80 = 14.40; FCP ST 150.00 × 2 % = 3.00 − 0.80 = 2.20
+    QTest::newRow("10 typed ICMS, FCP and FCP ST bases") << EntradaBases{.situacaoICMS = "10",
+                                                                         .quantidade = D("1"),
+                                                                         .valorProduto = D("100.00"),
+                                                                         .aliquotaICMS = D("12"),
+                                                                         .modalidadeST = 4,
+                                                                         .margemST = D("40"),
+                                                                         .aliquotaST = D("18"),
+                                                                         .aliquotaFCP = D("1"),
+                                                                         .aliquotaFCPST = D("2"),
+                                                                         .baseICMSDigitada = D("90.00"),
+                                                                         .baseFCPDigitada = D("80.00"),
+                                                                         .baseFCPSTDigitada = D("150.00")}
+                                                         << BasesPropostas{.baseICMS = D("90.00"),
+                                                                           .valorICMS = D("10.80"),
+                                                                           .baseST = D("140.00"),
+                                                                           .valorST = D("14.40"),
+                                                                           .baseFCP = D("80.00"),
+                                                                           .valorFCP = D("0.80"),
+                                                                           .baseFCPST = D("150.00"),
+                                                                           .valorFCPST = D("2.20")};
+    // A typed ST base carries the FCP ST: 200.00 × 18 % = 36.00 − 100.00 × 12 % = 12.00 -> 24.00;
+    // FCP ST 200.00 × 2 % = 4.00
+    QTest::newRow("10 typed ST base") << EntradaBases{.situacaoICMS = "10",
+                                                      .quantidade = D("1"),
+                                                      .valorProduto = D("100.00"),
+                                                      .aliquotaICMS = D("12"),
+                                                      .modalidadeST = 4,
+                                                      .margemST = D("40"),
+                                                      .aliquotaST = D("18"),
+                                                      .aliquotaFCPST = D("2"),
+                                                      .baseSTDigitada = D("200.00")}
+                                      << BasesPropostas{.baseICMS = D("100.00"),
+                                                        .valorICMS = D("12.00"),
+                                                        .baseST = D("200.00"),
+                                                        .valorST = D("24.00"),
+                                                        .baseFCPST = D("200.00"),
+                                                        .valorFCPST = D("4.00")};
     // Exempt own operation, nothing to deduct: ST 100.00 × 150 % = 150.00 × 18 % = 27.00
     QTest::newRow("30 margin") << EntradaBases{.situacaoICMS = "30",
                                                .quantidade = D("1"),
