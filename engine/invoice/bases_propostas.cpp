@@ -51,13 +51,14 @@ BasesPropostas ProporBases(const EntradaBases &e) {
     const QString &cst = e.situacaoICMS;
 
     // The value of the operation: the goods less the unconditional discount, plus what the buyer
-    // pays besides them (freight, insurance, other expenses). Manual de Orientação do Contribuinte,
-    // vBC of the ICMS groups; the same sum is the IPI's "valor da operação".
+    // pays besides them (freight, insurance, other expenses): the ICMS base of LC 87/96 art. 13
+    // § 1º, and the same sum the Manual de Orientação do Contribuinte adds up into vNF.
     const Decimal operacao = NaoNegativo(e.valorProduto - e.desconto + e.frete + e.seguro + e.outras);
 
-    // IPI: over the value of the operation, freight, insurance and other expenses included and the
-    // unconditional discount left out (IPI regulations, "valor tributável"); only the situations
-    // of the IPITrib group (00, 49, 50, 99) are taxed, the others carry no base.
+    // IPI: over the value of the operation, freight and the other charges to the buyer included
+    // (RIPI, Decreto 7.212/2010 art. 190 § 1º) and the unconditional discount left out (STF, RE
+    // 567.935); only the situations of the IPITrib group (00, 49, 50, 99) are taxed, the others
+    // carry no base.
     Decimal ipi;
     if (Em(e.situacaoIPI, {"00", "49", "50", "99"})) {
         p.baseIPI = operacao;
@@ -108,8 +109,9 @@ BasesPropostas ProporBases(const EntradaBases &e) {
     // ICMS ST, by the base mode (modBCST): 4 the value of the operation with the IPI, raised by the
     // added-value margin (MVA); 0 to 3 and 5 the price the list or the state fixes per unit
     // (preço tabelado, listas negativa/positiva/neutra, pauta) times the quantity; 6 the value of
-    // the operation (NT 2019.001). Then the ST reduction (pRedBCST). The tax withheld is the ST
-    // rate over that base less the ICMS of the own operation, never below zero.
+    // the operation, as the layout's modBCST lists them. Then the ST reduction (pRedBCST). The tax
+    // withheld is the ST rate over that base less the ICMS of the own operation (none for 30, whose
+    // own operation is exempt), never below zero.
     if (Em(cst, {"10", "30", "70", "90", "201", "202", "203", "900"}) && e.modalidadeST >= 0 && e.modalidadeST <= 6) {
         const Decimal operacaoComIPI = operacao + ipi;
         Decimal baseST;
