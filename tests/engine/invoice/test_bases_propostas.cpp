@@ -101,6 +101,17 @@ void TestBasesPropostas::proposals_data() {
                         .aliquotaIPI = D("10")}
         << BasesPropostas{
                .baseICMS = D("200.00"), .valorICMS = D("36.00"), .baseIPI = D("200.00"), .valorIPI = D("20.00")};
+    // A discount beyond the value leaves nothing to tax, never a negative base:
+    // 10.00 − 15.00 -> 0.00; ICMS, PIS 0.00
+    QTest::newRow("00 discount beyond the value")
+        << EntradaBases{.situacaoICMS = "00",
+                        .quantidade = D("1"),
+                        .valorProduto = D("10.00"),
+                        .desconto = D("15.00"),
+                        .aliquotaICMS = D("18"),
+                        .situacaoPIS = "01",
+                        .aliquotaPIS = D("1.65")}
+        << BasesPropostas{.baseICMS = D("0"), .valorICMS = D("0"), .basePIS = D("0"), .valorPIS = D("0")};
     // 12.50 × 1 % = 0.125 -> 0.13 (half away from zero)
     QTest::newRow("00 rounds half up") << EntradaBases{.situacaoICMS = "00",
                                                        .quantidade = D("1"),
