@@ -10,6 +10,7 @@
 #include "engine/database/pedido_records.h"
 #include "engine/database/referenciada_records.h"
 #include "engine/generation/linha_geracao.h"
+#include "engine/invoice/rateio_frete.h"
 #include "nfe_model/nfe_v310.h"
 
 #include <QHash>
@@ -67,11 +68,6 @@ ItensPedido LerItens(TDM1 &dm, int codPedidos);
 // One det per item row of the order, with its product, import declarations and taxes, in the form
 // of `leiaute`. The order's `frete` (its vFrete total) is shared out over the items (RateioFrete).
 void EscreverItens(IXMLInfNFe &inf, ItensPedido &itens, const std::optional<Decimal> &frete, Leiaute leiaute);
-// The freight `frete` shared out by `valores` (the items' vProd) in whole cents: each share is
-// rounded to the cent and the last item takes the remainder, so that the shares add up to `frete`
-// rounded to the cent; no share is negative. With values that add up to nothing the last item
-// carries it all.
-QList<Decimal> RateioFrete(const Decimal &frete, const QList<Decimal> &valores);
 // Whether `item` carries the import tax group: the last of its import declarations has a number.
 bool TemDeclaracaoNumerada(const ItensPedido &itens, const ItemPedido &item);
 // The taxes of one item; `temImportacao` when the last import declaration of the item has a number.

@@ -1,3 +1,176 @@
 #include "engine/invoice/bases_propostas.h"
 
-BasesPropostas ProporBases(const EntradaBases &) { return {}; }
+#include <algorithm>
+
+// Every amount is worked out exactly from the item's values and rounded to the cent once, half away
+// from zero as every value of the document is; a value is worked out from its rounded base, as the
+// document shows both and the authority checks one against the other.
+
+namespace {
+
+__extension__ using Largo = __int128;
+
+// Units of Decimal in 100 %: a rate of 18 is 180 000 units.
+constexpr Largo kCemPorCento = 100 * 10000;
+// Units of Decimal in a cent.
+constexpr Largo kCentavo = 100;
+
+// numerador ÷ denominador (denominador > 0) as a Decimal of whole cents, where the fraction gives
+// Decimal units.
+Decimal EmCentavos(Largo numerador, Largo denominador) {
+    const Largo d = denominador * kCentavo;
+    const Largo metade = d / 2;
+    const Largo centavos = numerador >= 0 ? (numerador + metade) / d : -((-numerador + metade) / d);
+    return Decimal::fromUnits(qint64(centavos * kCentavo));
+}
+
+Decimal NaoNegativo(Decimal valor) { return std::max(valor, Decimal()); }
+
+// base × taxa %, in cents.
+Decimal Aplicar(Decimal base, Decimal taxa) { return EmCentavos(Largo(base.units()) * taxa.units(), kCemPorCento); }
+
+// The base less `reducao` % of it, in cents.
+Decimal Reduzir(Decimal base, Decimal reducao) {
+    return EmCentavos(Largo(base.units()) * (kCemPorCento - reducao.units()), kCemPorCento);
+}
+
+bool Em(const QString &situacao, std::initializer_list<const char *> situacoes) {
+    for (const char *s : situacoes)
+        if (situacao == QLatin1String(s)) return true;
+    return false;
+}
+
+struct ICMSProprio {
+    Decimal base, valor, fcp;
+};
+
+}  // namespace
+
+BasesPropostas ProporBases(const EntradaBases &e) {
+    BasesPropostas p;
+    const QString &cst = e.situacaoICMS;
+
+    // The value of the operation: the goods less the unconditional discount, plus what the buyer
+    // pays besides them (freight, insurance, other expenses): the ICMS base of LC 87/96 art. 13
+    // § 1º, and the same sum the Manual de Orientação do Contribuinte adds up into vNF.
+    const Decimal operacao = NaoNegativo(e.valorProduto - e.desconto + e.frete + e.seguro + e.outras);
+
+    // IPI: over the value of the operation, freight and the other charges to the buyer included
+    // (RIPI, Decreto 7.212/2010 art. 190 § 1º) and the unconditional discount left out (STF, RE
+    // 567.935); only the situations of the IPITrib group (00, 49, 50, 99) are taxed, the others
+    // carry no base.
+    Decimal ipi;
+    if (Em(e.situacaoIPI, {"00", "49", "50", "99"})) {
+        p.baseIPI = operacao;
+        ipi = Aplicar(operacao, e.aliquotaIPI);
+        p.valorIPI = ipi;
+    }
+
+    // ICMS: the value of the operation, plus the IPI when the buyer is a final consumer (the IPI
+    // stays out only between contributors, for resale or industrialisation: LC 87/96 art. 13 § 2),
+    // less the reduction of the situations that have one (pRedBC of 20, 51, 70, 90, 900).
+    const Decimal baseBruta = operacao + (e.consumidorFinal ? ipi : Decimal());
+    const bool temReducao = Em(cst, {"20", "51", "70", "90", "900"});
+    const Decimal basePropria = temReducao ? Reduzir(baseBruta, e.reducaoICMS) : baseBruta;
+    const bool temICMSProprio = Em(cst, {"00", "10", "20", "51", "70", "90", "900"});
+    const bool temFCPProprio = Em(cst, {"00", "10", "20", "51", "70", "90"});
+    const bool temBaseFCP = temFCPProprio && cst != QLatin1String("00");  // ICMS00 holds no vBCFCP
+
+    ICMSProprio proprio;
+    if (temICMSProprio) {
+        proprio.base = e.baseICMSDigitada.value_or(basePropria);
+        proprio.valor = Aplicar(proprio.base, e.aliquotaICMS);
+        p.baseICMS = proprio.base;
+        // The deferral (51, and 90 when a deferral is typed) shows the operation's ICMS, the
+        // deferred part (pDif of it) and the rest, which is what is charged now (Manual de
+        // Orientação do Contribuinte, groups ICMS51 and ICMS90: vICMS = vICMSOp − vICMSDif).
+        if (cst == QLatin1String("51") || (cst == QLatin1String("90") && !e.diferimento.isZero())) {
+            const Decimal diferido = Aplicar(proprio.valor, e.diferimento);
+            p.valorICMSOperacao = proprio.valor;
+            p.valorICMSDiferido = diferido;
+            proprio.valor = proprio.valor - diferido;
+        }
+        p.valorICMS = proprio.valor;
+    } else if (Em(cst, {"201", "202", "203"})) {
+        // The Simples Nacional shows no own ICMS, but the substitution deducts what the own
+        // operation would pay at the interstate or internal rate.
+        proprio.valor = Aplicar(baseBruta, e.aliquotaICMS);
+    }
+
+    // FCP (NT 2016.002): over the ICMS base unless one of its own is typed, at its own rate; left
+    // out when no rate is typed.
+    if (temFCPProprio && !e.aliquotaFCP.isZero()) {
+        const Decimal baseFCP = temBaseFCP ? e.baseFCPDigitada.value_or(proprio.base) : proprio.base;
+        if (temBaseFCP) p.baseFCP = baseFCP;
+        proprio.fcp = Aplicar(baseFCP, e.aliquotaFCP);
+        p.valorFCP = proprio.fcp;
+    }
+
+    // ICMS ST, by the base mode (modBCST): 4 the value of the operation with the IPI, raised by the
+    // added-value margin (MVA); 0 to 3 and 5 the price the list or the state fixes per unit
+    // (preço tabelado, listas negativa/positiva/neutra, pauta) times the quantity; 6 the value of
+    // the operation, as the layout's modBCST lists them. Then the ST reduction (pRedBCST). The tax
+    // withheld is the ST rate over that base less the ICMS of the own operation (none for 30, whose
+    // own operation is exempt), never below zero.
+    if (Em(cst, {"10", "30", "70", "90", "201", "202", "203", "900"}) && e.modalidadeST >= 0 && e.modalidadeST <= 6) {
+        const Decimal operacaoComIPI = operacao + ipi;
+        Decimal baseST;
+        if (e.modalidadeST == 4) {
+            baseST = EmCentavos(Largo(operacaoComIPI.units()) * (kCemPorCento + e.margemST.units()) *
+                                    (kCemPorCento - e.reducaoST.units()),
+                                kCemPorCento * kCemPorCento);
+        } else if (e.modalidadeST == 6) {
+            baseST = Reduzir(operacaoComIPI, e.reducaoST);
+        } else {
+            // quantity × unit price, both in Decimal units, then the reduction.
+            baseST = EmCentavos(Largo(e.quantidade.units()) * e.pautaST.units() * (kCemPorCento - e.reducaoST.units()),
+                                Largo(10000) * kCemPorCento);
+        }
+        if (e.baseSTDigitada) baseST = *e.baseSTDigitada;
+        p.baseST = baseST;
+        p.valorST = NaoNegativo(Aplicar(baseST, e.aliquotaST) - proprio.valor);
+        // FCP ST: over the ST base, less the FCP the own operation already shows, the same way the
+        // ST deducts the own ICMS (NT 2016.002, groups ICMS10, ICMS70 and ICMS90 hold both).
+        if (!e.aliquotaFCPST.isZero()) {
+            const Decimal baseFCPST = e.baseFCPSTDigitada.value_or(baseST);
+            p.baseFCPST = baseFCPST;
+            p.valorFCPST = NaoNegativo(Aplicar(baseFCPST, e.aliquotaFCPST) - proprio.fcp);
+        }
+    }
+
+    // PIS and COFINS. The document's vBC is the contribution's base for the item's revenue: the
+    // goods less the unconditional discount, without the ICMS the invoice shows (its FCP share
+    // included, the FCP being an addition to the ICMS rate): since the STF's judgment of RE 574.706
+    // (final in 2021, PGFN Parecer SEI 7698/2021) that ICMS is no revenue of the seller. Freight
+    // and expenses charged apart stay out. 01/02 by rate, 03 by quantity (vAliqProd per unit),
+    // 04 to 09 carry no value, 49 to 99 by rate.
+    const Decimal baseContribuicao = NaoNegativo(e.valorProduto - e.desconto - proprio.valor - proprio.fcp);
+    const auto contribuicao = [&](const QString &situacao, Decimal aliquota, Decimal aliquotaReais,
+                                  std::optional<Decimal> &base, std::optional<Decimal> &quantidade,
+                                  std::optional<Decimal> &valor) {
+        if (situacao == QLatin1String("03")) {
+            quantidade = e.quantidade;
+            valor = EmCentavos(Largo(e.quantidade.units()) * aliquotaReais.units(), 10000);
+        } else if (Em(situacao, {"01", "02"}) ||
+                   (situacao.size() == 2 && situacao >= QLatin1String("49") && situacao <= QLatin1String("99"))) {
+            base = baseContribuicao;
+            valor = Aplicar(baseContribuicao, aliquota);
+        }
+    };
+    contribuicao(e.situacaoPIS, e.aliquotaPIS, e.aliquotaPISReais, p.basePIS, p.quantidadePIS, p.valorPIS);
+    contribuicao(e.situacaoCOFINS, e.aliquotaCOFINS, e.aliquotaCOFINSReais, p.baseCOFINS, p.quantidadeCOFINS,
+                 p.valorCOFINS);
+
+    // ICMSUFDest (NT 2015.003, EC 87/2015): an interstate sale to a final consumer who pays no
+    // ICMS. The base is the operation's ICMS base; the destination's share is its internal rate
+    // less the interstate one over that base, all of it to the destination since 2019
+    // (pICMSInterPart 100), none left to the sender; the destination's FCP at its own rate.
+    if (e.partilhaDestino) {
+        const Decimal base = p.baseICMS.value_or(baseBruta);
+        p.baseUFDestino = base;
+        p.valorUFDestino = NaoNegativo(Aplicar(base, e.aliquotaInterna - e.aliquotaInterestadual));
+        p.valorFCPUFDestino = Aplicar(base, e.aliquotaFCPDestino);
+        p.valorUFRemetente = Decimal();
+    }
+    return p;
+}

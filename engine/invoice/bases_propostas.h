@@ -12,56 +12,63 @@
 // What the proposals are worked out from: the item's values as the editor holds them. Rates are
 // percentages (18 for 18 %); an empty situation proposes nothing for its tax.
 struct EntradaBases {
-    QString situacaoICMS;  // S_TRIB: "00" .. "90", "101" .. "900"
-    Decimal quantidade;
-    Decimal valorProduto;  // vProd: quantity × unit price, rounded to the cent
-    Decimal desconto;      // vDesc
-    Decimal frete;         // the item's share of the order's freight
-    Decimal seguro;        // the item's share of the insurance
-    Decimal outras;        // vOutro
+    QString situacaoICMS{};  // S_TRIB: "00" .. "90", "101" .. "900"
+    Decimal quantidade{};
+    Decimal valorProduto{};        // vProd: quantity × unit price, rounded to the cent
+    Decimal desconto{};            // vDesc
+    Decimal frete{};               // the item's share of the order's freight
+    Decimal seguro{};              // the item's share of the insurance
+    Decimal outras{};              // vOutro
     bool consumidorFinal = false;  // the IPI enters the ICMS base of a sale to a final consumer
 
-    Decimal reducaoICMS;   // pRedBC
-    Decimal aliquotaICMS;  // pICMS (for 201, 202, 203: the own operation's rate the ST deducts)
-    Decimal diferimento;   // pDif of 51 and 90
+    Decimal reducaoICMS{};   // pRedBC
+    Decimal aliquotaICMS{};  // pICMS (for 201, 202, 203: the own operation's rate the ST deducts)
+    Decimal diferimento{};   // pDif of 51 and 90
 
     int modalidadeST = -1;  // modBCST: 0 list price, 1-3 lists, 4 margin, 5 pauta, 6 operation value
-    Decimal margemST;       // pMVAST
-    Decimal reducaoST;      // pRedBCST
-    Decimal aliquotaST;     // pICMSST
-    Decimal pautaST;        // the unit price of the list for modes 0 and 5
+    Decimal margemST{};     // pMVAST
+    Decimal reducaoST{};    // pRedBCST
+    Decimal aliquotaST{};   // pICMSST
+    Decimal pautaST{};      // the unit price of the list for modes 0 and 5
 
-    Decimal aliquotaFCP;    // pFCP
-    Decimal aliquotaFCPST;  // pFCPST
+    Decimal aliquotaFCP{};    // pFCP
+    Decimal aliquotaFCPST{};  // pFCPST
 
-    QString situacaoIPI;
-    Decimal aliquotaIPI;
+    QString situacaoIPI{};
+    Decimal aliquotaIPI{};
 
-    QString situacaoPIS;
-    Decimal aliquotaPIS;       // pPIS
-    Decimal aliquotaPISReais;  // vAliqProd of PISQtde
-    QString situacaoCOFINS;
-    Decimal aliquotaCOFINS;
-    Decimal aliquotaCOFINSReais;
+    QString situacaoPIS{};
+    Decimal aliquotaPIS{};       // pPIS
+    Decimal aliquotaPISReais{};  // vAliqProd of PISQtde
+    QString situacaoCOFINS{};
+    Decimal aliquotaCOFINS{};
+    Decimal aliquotaCOFINSReais{};
 
     // ICMSUFDest: an interstate sale to a final consumer who pays no ICMS.
     bool partilhaDestino = false;
-    Decimal aliquotaInterna;      // pICMSUFDest
-    Decimal aliquotaInterestadual;  // pICMSInter
-    Decimal aliquotaFCPDestino;   // pFCPUFDest
+    Decimal aliquotaInterna{};        // pICMSUFDest
+    Decimal aliquotaInterestadual{};  // pICMSInter
+    Decimal aliquotaFCPDestino{};     // pFCPUFDest
+
+    // Bases the clerk typed over a proposal: the values and the bases that follow from them (the
+    // FCP's from the ICMS's, the FCP ST's from the ST's) are worked out from these.
+    std::optional<Decimal> baseICMSDigitada{};
+    std::optional<Decimal> baseFCPDigitada{};
+    std::optional<Decimal> baseSTDigitada{};
+    std::optional<Decimal> baseFCPSTDigitada{};
 };
 
 // What is proposed; nothing where the situation has no such field.
 struct BasesPropostas {
-    std::optional<Decimal> baseICMS, valorICMS;
-    std::optional<Decimal> valorICMSOperacao, valorICMSDiferido;  // vICMSOp, vICMSDif
-    std::optional<Decimal> baseST, valorST;
-    std::optional<Decimal> baseFCP, valorFCP;
-    std::optional<Decimal> baseFCPST, valorFCPST;
-    std::optional<Decimal> baseIPI, valorIPI;
-    std::optional<Decimal> basePIS, quantidadePIS, valorPIS;
-    std::optional<Decimal> baseCOFINS, quantidadeCOFINS, valorCOFINS;
-    std::optional<Decimal> baseUFDestino, valorUFDestino, valorFCPUFDestino, valorUFRemetente;
+    std::optional<Decimal> baseICMS{}, valorICMS{};
+    std::optional<Decimal> valorICMSOperacao{}, valorICMSDiferido{};  // vICMSOp, vICMSDif
+    std::optional<Decimal> baseST{}, valorST{};
+    std::optional<Decimal> baseFCP{}, valorFCP{};
+    std::optional<Decimal> baseFCPST{}, valorFCPST{};
+    std::optional<Decimal> baseIPI{}, valorIPI{};
+    std::optional<Decimal> basePIS{}, quantidadePIS{}, valorPIS{};
+    std::optional<Decimal> baseCOFINS{}, quantidadeCOFINS{}, valorCOFINS{};
+    std::optional<Decimal> baseUFDestino{}, valorUFDestino{}, valorFCPUFDestino{}, valorUFRemetente{};
 
     bool operator==(const BasesPropostas &) const = default;
 };
