@@ -438,7 +438,7 @@ void LerIPI(IXMLImposto &imposto, ItemPedido &i, const Leitor &item) {
     }
 }
 
-// PISAliq, PISOutr (COFINSAliq, COFINSOutr) by rate: the groups the generation writes.
+// PISAliq, PISOutr (COFINSAliq, COFINSOutr) by rate and PISNT (COFINSNT).
 template <class Aliq, class Outr, class NT, class Qtde>
 void LerContribuicao(const std::shared_ptr<Aliq> &aliq, const std::shared_ptr<Outr> &outr,
                      const std::shared_ptr<NT> &nt, const std::shared_ptr<Qtde> &qtde, const char *tributo,
@@ -450,10 +450,15 @@ void LerContribuicao(const std::shared_ptr<Aliq> &aliq, const std::shared_ptr<Ou
     const Leitor grupo = item.Grupo(QStringLiteral("imposto/") + nome);
     const QByteArray campoAliquota = "p" + nome.toLatin1();
     const QByteArray campoValor = "v" + nome.toLatin1();
-    if (Presente(nt) || Presente(qtde)) {
-        item.Recusar(
-            QStringLiteral("o grupo do %1 (%2) não é aceito pelo sistema (aceitos: %1Aliq e %1Outr por alíquota).")
-                .arg(nome, Presente(nt) ? nome + QStringLiteral("NT") : nome + QStringLiteral("Qtde")));
+    if (Presente(qtde)) {
+        item.Recusar(QStringLiteral(
+                         "o grupo do %1 (%2) não é aceito pelo sistema (aceitos: %1Aliq, %1NT e %1Outr por alíquota).")
+                         .arg(nome, nome + QStringLiteral("Qtde")));
+    }
+    // The not-taxed group (04 to 09) carries its code alone.
+    if (Presente(nt)) {
+        cst = grupo.Grupo(nome + QStringLiteral("NT")).Codigo(nt->Get_CST(), "CST");
+        return;
     }
     if (Presente(aliq)) {
         const Leitor l = grupo.Grupo(nome + QStringLiteral("Aliq"));

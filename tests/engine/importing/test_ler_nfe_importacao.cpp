@@ -566,9 +566,10 @@ private slots:
                                     "pICMS><vICMS>16.86</vICMS></ICMS00>"
                                  << "<ICMS40><orig>0</orig><CST>40</CST></ICMS40>"
                                  << "Item 1 (código 1001): o grupo do ICMS não é aceito";
-        QTest::newRow("PIS not taxed") << "<PISAliq>.*</PISAliq>"
-                                       << "<PISNT><CST>07</CST></PISNT>"
-                                       << "o grupo do PIS (PISNT) não é aceito";
+        QTest::newRow("PIS by quantity") << "<PISAliq>.*</PISAliq>"
+                                         << "<PISQtde><CST>03</CST><qBCProd>100.0000</qBCProd><vAliqProd>0.0248"
+                                            "</vAliqProd><vPIS>2.48</vPIS></PISQtde>"
+                                         << "o grupo do PIS (PISQtde) não é aceito";
         QTest::newRow("tpEmis 3") << "<tpEmis>1</tpEmis>"
                                   << "<tpEmis>3</tpEmis>"
                                   << "a forma de emissão (tpEmis) 3 não é aceita";
