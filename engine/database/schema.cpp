@@ -46,6 +46,7 @@ constexpr SchemaUpdate kSchemaUpdates[] = {
     {"pedidos_leiaute_400.sql", 7},
     {"pedidos_lista.sql", 8},
     {"pedidos_itens_impostos.sql", 9},
+    {"pedidos_busca_achar.sql", 10},
 };
 // clang-format on
 static_assert(std::end(kSchemaUpdates)[-1].version == kSchemaVersion);

@@ -101,6 +101,8 @@ private slots:
         addTyped(typed, recipient, "recipient", QStringLiteral("te 0 "));
         addTyped(typed, recipient, "recipient", QStringLiteral("a  d"));
         addTyped(typed, OrderListModel::Filter::Numero, "number", QStringLiteral("  "));
+        // A rare part whose orders, spread down the list, are checked for a part that ends in a blank.
+        addTyped(typed, recipient, "recipient", QStringLiteral("421 l"));
     }
     void keystrokesListWhatAFilterOverPedidosLists() {
         QFETCH(int, kind);
