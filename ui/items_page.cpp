@@ -1,11 +1,15 @@
 #include "ui/items_page.h"
 
+#include "common/layout_version.h"
 #include "common/user_questions.h"
 #include "engine/configuration.h"
 #include "engine/database/list_queries.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/produto_records.h"
 #include "engine/database/sql_statement.h"
+#include "engine/generation/generation_stages.h"
+#include "engine/invoice/bases_propostas.h"
+#include "engine/invoice/campos_icms.h"
 #include "engine/invoice/item_field_rules.h"
 #include "engine/invoice/tax_situations.h"
 #include "ui/currency_edit.h"
@@ -29,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -105,6 +110,7 @@ const TextoCampo kTextos[] = {
     {&Form::sEdit70, &ItemPedido::CFOP, nullptr},         {&Form::sEdit34, &ItemPedido::CEAN, &ItemPedido::CEANTRIB},
     {&Form::sEdit33, &ItemPedido::NCM, nullptr},          {&Form::sEdit30, &ItemPedido::APR_UND, &ItemPedido::UN_TRIB},
     {&Form::sEdit6, &ItemPedido::COD_ENQ_IPI, nullptr},   {&Form::sEdit120, &ItemPedido::CLASSE_ENQ_IPI, nullptr},
+    {&Form::cBenef, &ItemPedido::CBENEF, nullptr},
 };
 
 struct ValorCampo {
@@ -137,7 +143,121 @@ const ValorCampo kValores[] = {
     {&Form::sCurrencyEdit32, &ItemPedido::VALOR_DESP_ADU, nullptr},
     {&Form::sCurrencyEdit33, &ItemPedido::VALOR_IOF, nullptr},
     {&Form::Valor_Outros, &ItemPedido::VALOR_OUTROS, nullptr},
+    {&Form::Perc_RedBC, &ItemPedido::PERC_REDBC, nullptr},
+    {&Form::Valor_ICMS_Deson, &ItemPedido::VALOR_ICMS_DESON, nullptr},
+    {&Form::Perc_Dif, &ItemPedido::PERC_DIF, nullptr},
+    {&Form::Valor_ICMS_Op, &ItemPedido::VALOR_ICMS_OP, nullptr},
+    {&Form::Valor_ICMS_Dif, &ItemPedido::VALOR_ICMS_DIF, nullptr},
+    {&Form::Base_ST_Ret, &ItemPedido::VALOR_BCST_RET, nullptr},
+    {&Form::Perc_ST_Ret, &ItemPedido::PERC_ST_RET, nullptr},
+    {&Form::Valor_ICMS_Substituto, &ItemPedido::VALOR_ICMS_SUBSTITUTO, nullptr},
+    {&Form::Valor_ICMSST_Ret, &ItemPedido::VALOR_ICMSST_RET, nullptr},
+    {&Form::Pauta_ST, &ItemPedido::PAUTA_ST, nullptr},
+    {&Form::Base_FCP, &ItemPedido::BASE_FCP, nullptr},
+    {&Form::Perc_FCP, &ItemPedido::PERC_FCP, nullptr},
+    {&Form::Valor_FCP, &ItemPedido::VALOR_FCP, nullptr},
+    {&Form::Base_FCPST, &ItemPedido::BASE_FCPST, nullptr},
+    {&Form::Perc_FCPST, &ItemPedido::PERC_FCPST, nullptr},
+    {&Form::Valor_FCPST, &ItemPedido::VALOR_FCPST, nullptr},
+    {&Form::Base_FCPST_Ret, &ItemPedido::BASE_FCPST_RET, nullptr},
+    {&Form::Perc_FCPST_Ret, &ItemPedido::PERC_FCPST_RET, nullptr},
+    {&Form::Valor_FCPST_Ret, &ItemPedido::VALOR_FCPST_RET, nullptr},
+    {&Form::Qtd_BC_PIS, &ItemPedido::QTD_BC_PIS, nullptr},
+    {&Form::Valor_Aliq_PIS, &ItemPedido::VALOR_ALIQ_PIS, nullptr},
+    {&Form::Qtd_BC_COFINS, &ItemPedido::QTD_BC_COFINS, nullptr},
+    {&Form::Valor_Aliq_COFINS, &ItemPedido::VALOR_ALIQ_COFINS, nullptr},
+    {&Form::Base_ICMS_UFDest, &ItemPedido::BASE_ICMS_UFDEST, nullptr},
+    {&Form::Perc_ICMS_UFDest, &ItemPedido::PERC_ICMS_UFDEST, nullptr},
+    {&Form::Perc_ICMS_Inter, &ItemPedido::PERC_ICMS_INTER, nullptr},
+    {&Form::Perc_FCP_UFDest, &ItemPedido::PERC_FCP_UFDEST, nullptr},
+    {&Form::Valor_ICMS_UFDest, &ItemPedido::VALOR_ICMS_UFDEST, nullptr},
+    {&Form::Valor_ICMS_UFRemet, &ItemPedido::VALOR_ICMS_UFREMET, nullptr},
+    {&Form::Valor_FCP_UFDest, &ItemPedido::VALOR_FCP_UFDEST, nullptr},
 };
+
+// The editor's field of each ICMS field a situation may hold. The item's own ICMS is disabled where
+// the situation has none (a 202 item keeps its ST values there); every other field is hidden.
+struct CampoDaSituacao {
+    CampoICMS campo;
+    CurrencyEdit *Form::*widget;  // nullptr: the relief's reason, Mot_Des_ICMS
+};
+const CampoDaSituacao kCamposICMS[] = {
+    {CampoICMS::ReducaoBC, &Form::Perc_RedBC},
+    {CampoICMS::ValorDesonerado, &Form::Valor_ICMS_Deson},
+    {CampoICMS::MotivoDesoneracao, nullptr},
+    {CampoICMS::ValorOperacao, &Form::Valor_ICMS_Op},
+    {CampoICMS::Diferimento, &Form::Perc_Dif},
+    {CampoICMS::ValorDiferido, &Form::Valor_ICMS_Dif},
+    {CampoICMS::BaseSTRetido, &Form::Base_ST_Ret},
+    {CampoICMS::AliquotaSTRetido, &Form::Perc_ST_Ret},
+    {CampoICMS::ICMSSubstituto, &Form::Valor_ICMS_Substituto},
+    {CampoICMS::ICMSSTRetido, &Form::Valor_ICMSST_Ret},
+    {CampoICMS::BaseFCP, &Form::Base_FCP},
+    {CampoICMS::AliquotaFCP, &Form::Perc_FCP},
+    {CampoICMS::ValorFCP, &Form::Valor_FCP},
+    {CampoICMS::BaseFCPST, &Form::Base_FCPST},
+    {CampoICMS::AliquotaFCPST, &Form::Perc_FCPST},
+    {CampoICMS::ValorFCPST, &Form::Valor_FCPST},
+    {CampoICMS::BaseFCPSTRetido, &Form::Base_FCPST_Ret},
+    {CampoICMS::AliquotaFCPSTRetido, &Form::Perc_FCPST_Ret},
+    {CampoICMS::ValorFCPSTRetido, &Form::Valor_FCPST_Ret},
+};
+
+// The caption of a field on the page.
+QLabel *Rotulo(const QWidget *page, const QWidget *field) {
+    for (QLabel *label : page->findChildren<QLabel *>()) {
+        if (label->buddy() == field) return label;
+    }
+    return nullptr;
+}
+
+// The layout the invoices are issued in; 4.00 where the settings name none.
+Leiaute LeiauteAtual() {
+    return LeiauteDaVersao(CarregarConfiguracao(&Configuracoes::VersaoXML)).value_or(Leiaute::V400);
+}
+
+// The editor's field of each proposal, and for a value the base it is worked out from: a base the
+// clerk typed and kept leaves its values to the editor's arithmetic over that base.
+using Proposta = std::optional<Decimal> BasesPropostas::*;
+struct CampoProposto {
+    Proposta proposta;
+    CurrencyEdit *Form::*campo;
+    CurrencyEdit *Form::*base;
+};
+const CampoProposto kPropostas[] = {
+    {&BasesPropostas::baseICMS, &Form::Base_ICMS, nullptr},
+    {&BasesPropostas::baseST, &Form::Base_ICMSST, nullptr},
+    {&BasesPropostas::baseFCP, &Form::Base_FCP, nullptr},
+    {&BasesPropostas::baseFCPST, &Form::Base_FCPST, nullptr},
+    {&BasesPropostas::baseIPI, &Form::Base_IPI, nullptr},
+    {&BasesPropostas::basePIS, &Form::Base_PIS, nullptr},
+    {&BasesPropostas::quantidadePIS, &Form::Qtd_BC_PIS, nullptr},
+    {&BasesPropostas::baseCOFINS, &Form::Base_COFINS, nullptr},
+    {&BasesPropostas::quantidadeCOFINS, &Form::Qtd_BC_COFINS, nullptr},
+    {&BasesPropostas::baseUFDestino, &Form::Base_ICMS_UFDest, nullptr},
+    {&BasesPropostas::valorICMS, &Form::Valor_ICMS, &Form::Base_ICMS},
+    {&BasesPropostas::valorICMSOperacao, &Form::Valor_ICMS_Op, &Form::Base_ICMS},
+    {&BasesPropostas::valorICMSDiferido, &Form::Valor_ICMS_Dif, &Form::Base_ICMS},
+    {&BasesPropostas::valorST, &Form::Valor_ICMSST, &Form::Base_ICMSST},
+    {&BasesPropostas::valorFCP, &Form::Valor_FCP, &Form::Base_FCP},
+    {&BasesPropostas::valorFCPST, &Form::Valor_FCPST, &Form::Base_FCPST},
+    {&BasesPropostas::valorIPI, &Form::Valor_IPI, &Form::Base_IPI},
+    {&BasesPropostas::valorPIS, &Form::Valor_PIS, &Form::Base_PIS},
+    {&BasesPropostas::valorCOFINS, &Form::Valor_COFINS, &Form::Base_COFINS},
+    {&BasesPropostas::valorUFDestino, &Form::Valor_ICMS_UFDest, &Form::Base_ICMS_UFDest},
+    {&BasesPropostas::valorFCPUFDestino, &Form::Valor_FCP_UFDest, &Form::Base_ICMS_UFDest},
+    {&BasesPropostas::valorUFRemetente, &Form::Valor_ICMS_UFRemet, &Form::Base_ICMS_UFDest},
+};
+
+// The fields whose change makes the editor propose the bases again: what the item's values, the
+// rates and the base modes are worked out from.
+QList<QWidget *> CamposDasPropostas(const Form &ui) {
+    return {ui.Quantidade,       ui.Valor_Produto,    ui.Perc_Desc,      ui.Valor_Desc,      ui.Valor_Outros,
+            ui.Aliquota_ICMS,    ui.Perc_RedBC,       ui.Perc_Dif,       ui.sCurrencyEdit36, ui.sCurrencyEdit37,
+            ui.Aliquota_ICMSST,  ui.Pauta_ST,         ui.Perc_FCP,       ui.Perc_FCPST,      ui.Aliquota_IPI,
+            ui.Aliquota_PIS,     ui.Valor_Aliq_PIS,   ui.Aliquota_COFINS, ui.Valor_Aliq_COFINS, ui.Perc_ICMS_UFDest,
+            ui.Perc_ICMS_Inter,  ui.Perc_FCP_UFDest};
+}
 
 struct SituacaoCampo {
     LookupComboBox *Form::*campo;
@@ -160,8 +280,6 @@ QList<QWidget *> GrupoST(const Form &ui) {
     for (CurrencyEdit *Form::*valor : kValoresST) grupo << ui.*valor;
     return grupo;
 }
-// ICMS fields that a 202 item does not use: its ICMS columns carry the ST values.
-QList<QWidget *> ICMSProprio(const Form &ui) { return {ui.sComboBox19, ui.Base_ICMS, ui.Aliquota_ICMS, ui.Valor_ICMS}; }
 // Fields that wait for a product (picked, or a row taken back).
 QList<QWidget *> CamposProduto(const Form &ui) {
     return {ui.sEdit34,       ui.sEdit33,    ui.sEdit30,   ui.Quantidade,
@@ -240,6 +358,14 @@ void ItemsPage::addFieldBehaviours(FieldBehaviours &behaviours) {
          ui->sCurrencyEdit37, ui->Base_PIS,     ui->Aliquota_PIS,    ui->Valor_PIS,       ui->Base_COFINS,
          ui->Aliquota_COFINS, ui->Valor_COFINS, ui->Valor_IPI,       ui->sCurrencyEdit32, ui->sCurrencyEdit33},
         whileQuantity);
+    behaviours.add({ui->Perc_RedBC,     ui->Valor_ICMS_Deson, ui->Perc_Dif,          ui->Valor_ICMS_Op,
+                    ui->Valor_ICMS_Dif, ui->Base_ST_Ret,      ui->Perc_ST_Ret,       ui->Valor_ICMS_Substituto,
+                    ui->Valor_ICMSST_Ret, ui->Pauta_ST,       ui->Base_FCP,          ui->Perc_FCP,
+                    ui->Valor_FCP,      ui->Base_FCPST,       ui->Perc_FCPST,        ui->Valor_FCPST,
+                    ui->Base_FCPST_Ret, ui->Perc_FCPST_Ret,   ui->Valor_FCPST_Ret,   ui->Qtd_BC_PIS,
+                    ui->Valor_Aliq_PIS, ui->Qtd_BC_COFINS,    ui->Valor_Aliq_COFINS, ui->Base_ICMS_UFDest,
+                    ui->Perc_ICMS_UFDest, ui->Perc_ICMS_Inter, ui->Perc_FCP_UFDest},
+                   whileQuantity);
     behaviours.add(ui->Aliquota_IPI, whileQuantity.withWindowColourOnChange());
     behaviours.add(ui->Base_IPI, Behaviour::coloured().withKeys());
     behaviours.add({ui->sComboBox19, ui->sComboBox24}, Behaviour::dropDown(250).withKeys());
@@ -498,19 +624,32 @@ void ItemsPage::setUpEditor() {
         lookup->installEventFilter(this);
     }
     connect(ui->sDBLookupComboBox14, &LookupComboBox::keyValueChanged, this, &ItemsPage::sDBLookupComboBox14Click);
+    // A situation chosen changes what is proposed.
+    for (LookupComboBox *lookup :
+         {ui->sDBLookupComboBox14, ui->sDBLookupComboBox15, ui->sDBLookupComboBox16, ui->sDBLookupComboBox17}) {
+        connect(lookup, &LookupComboBox::keyValueChanged, this, [this] {
+            if (!mostrando_) proporBases();
+        });
+    }
     // The situations offered follow the issuer's regime.
     connect(issuerForm_->sComboBox6, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &ItemsPage::sDBLookupComboBox14DropDown);
     connect(ui->sButton1, &QAbstractButton::clicked, this, &ItemsPage::sButton1Click);
     connect(ui->sButton10, &QAbstractButton::clicked, this, &ItemsPage::sButton10Click);
     for (QComboBox *combo : {ui->sComboBox5, ui->sComboBox19, ui->sComboBox24}) combo->setCurrentIndex(-1);
-    ui->sGroupBox40->hide();
+    connect(ui->sComboBox24, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this] { mostrarCamposDaSituacao(); });
+    // The benefit code as the layout's pattern has it.
+    ui->cBenef->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("([!-ÿ]{8}|[!-ÿ]{10}|SEM CBENEF)?")), ui->cBenef));
     ui->Valor_unit_com->hide();
+    mostrarCamposDaSituacao();
     // Computed on the rows: the user types only the freight and the values that are not summed.
     for (CurrencyEdit *total :
          {ui->sCurrencyEdit18, ui->sCurrencyEdit20, ui->sCurrencyEdit24, ui->sCurrencyEdit19, ui->sCurrencyEdit5,
           ui->sCurrencyEdit6, ui->sCurrencyEdit31, ui->sCurrencyEdit28, ui->sCurrencyEdit7, ui->sCurrencyEdit8,
-          ui->sCurrencyEdit11, ui->sCurrencyEdit12, ui->sCurrencyEdit38, ui->sCurrencyEdit23}) {
+          ui->sCurrencyEdit11, ui->sCurrencyEdit12, ui->sCurrencyEdit38, ui->sCurrencyEdit23, ui->Total_FCP,
+          ui->Total_FCPST, ui->Total_ICMS_Deson}) {
         total->setReadOnly(true);
         total->setFocusPolicy(Qt::NoFocus);
     }
@@ -528,11 +667,13 @@ ItemsPage::Snapshot ItemsPage::estadoDoEditor() const {
     for (CurrencyEdit *Form::*valor : kValoresST) s.insert(ui.*valor, (ui.*valor)->value().units());
     for (const SituacaoCampo &c : kSituacoes) s.insert(ui.*c.campo, (ui.*c.campo)->keyValue().toString());
     for (QComboBox *Form::*escolha : kEscolhas) s.insert(ui.*escolha, (ui.*escolha)->currentIndex());
+    s.insert(ui.Mot_Des_ICMS, ui.Mot_Des_ICMS->currentData());
     return s;
 }
 
 void ItemsPage::mostrarNoEditor(const ItemPedido &item) {
     Ui::ItemsPage *ui = ui_.get();
+    const QScopedValueRollback<bool> mostrando(mostrando_, true);
     for (const TextoCampo &c : kTextos) {
         QLineEdit *edit = ui->*c.campo;
         edit->setText(item.*c.coluna);
@@ -560,6 +701,11 @@ void ItemsPage::mostrarNoEditor(const ItemPedido &item) {
     valor(ui->Aliquota_ICMSST, st.aliquota);
     valor(ui->Valor_ICMSST, st.valor);
     sDBLookupComboBox14Click();
+    ui->Mot_Des_ICMS->setCurrentIndex(ui->Mot_Des_ICMS->findData(item.MOT_DES_ICMS.trimmed()));
+    // What the row's values would be proposed as: a stored value that differs counts as typed.
+    proposto_.clear();
+    digitados_.clear();
+    proporBases(false);
 }
 
 ItemPedido ItemsPage::itemDoEditor() const {
@@ -585,6 +731,17 @@ ItemPedido ItemsPage::itemDoEditor() const {
     const int origem = ui.sComboBox5->currentIndex();
     if (mudou(ui.sComboBox5)) item.ORIGEM_MERCADORIA = origem;
     if (mudou(ui.sComboBox19)) item.MODBC_ICMS = QString::number(ui.sComboBox19->currentIndex());
+    if (mudou(ui.Mot_Des_ICMS)) item.MOT_DES_ICMS = ui.Mot_Des_ICMS->currentData().toString();
+
+    // The destination's share goes only with an order that carries it.
+    if (!PartilhaComDestino(page_->indicadoresDoDestino())) {
+        for (std::optional<Decimal> ItemPedido::*coluna :
+             {&ItemPedido::BASE_ICMS_UFDEST, &ItemPedido::BASE_FCP_UFDEST, &ItemPedido::PERC_FCP_UFDEST,
+              &ItemPedido::PERC_ICMS_UFDEST, &ItemPedido::PERC_ICMS_INTER, &ItemPedido::PERC_ICMS_INTER_PART,
+              &ItemPedido::VALOR_FCP_UFDEST, &ItemPedido::VALOR_ICMS_UFDEST, &ItemPedido::VALOR_ICMS_UFREMET}) {
+            item.*coluna = std::nullopt;
+        }
+    }
 
     bool grupoST = mudou(ui.sDBLookupComboBox14);
     for (const QWidget *field : GrupoST(ui)) grupoST = grupoST || mudou(field);
@@ -621,9 +778,18 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
         }
     }
     check(ui->sComboBox5, ui->sComboBox5->currentIndex() < 0);
-    check(ui->sComboBox19, TemICMSProprio(situacao) && ui->sComboBox19->currentIndex() < 0);
+    const QList<CampoICMS> campos = CamposDoICMS(situacao, LeiauteAtual());
+    const bool opcional = ICMSOpcional(situacao);
+    check(ui->sComboBox19,
+          !opcional && campos.contains(CampoICMS::ModalidadeBC) && ui->sComboBox19->currentIndex() < 0);
+    // The tax values no invoice could carry, each named by its field.
+    for (const ColunaItemRecusada &recusada : CamposRecusadosDoItem(itemDoEditor(), LeiauteAtual())) {
+        for (const ValorCampo &c : kValores) {
+            if (c.coluna == recusada.coluna) refused.append({ui->*c.campo, recusada.motivo});
+        }
+    }
     // The ST group's modality while the group is shown.
-    check(ui->sComboBox24, EditorMostraST(situacao) && ui->sComboBox24->currentIndex() < 0);
+    check(ui->sComboBox24, !opcional && campos.contains(CampoICMS::GrupoST) && ui->sComboBox24->currentIndex() < 0);
     for (LookupComboBox *lookup : {ui->sDBLookupComboBox14, ui->sDBLookupComboBox16, ui->sDBLookupComboBox17}) {
         check(lookup, !lookup->keyValue().isValid());
     }
@@ -702,6 +868,7 @@ void ItemsPage::sButton9Click() {
 
 void ItemsPage::editorReset() {
     Ui::ItemsPage *ui = ui_.get();
+    const QScopedValueRollback<bool> mostrando(mostrando_, true);
     SearchFamily &searches = form_->searches();
     QList<std::pair<const QLineEdit *, bool>> attached;
     for (const QLineEdit *field : {ui->sEdit22, ui->sEdit31, ui->sEdit70}) {
@@ -715,6 +882,9 @@ void ItemsPage::editorReset() {
     for (CurrencyEdit *Form::*valor : kValoresST) (ui->*valor)->setValue(Decimal());
     for (QComboBox *Form::*escolha : kEscolhas) (ui->*escolha)->setCurrentIndex(-1);
     for (const SituacaoCampo &c : kSituacoes) (ui->*c.campo)->setKeyValue(QVariant());
+    ui->Mot_Des_ICMS->setCurrentIndex(-1);
+    proposto_.clear();
+    digitados_.clear();
     setProductFieldsEnabled(false);
     ui->sPanel16->hide();
     ui->sPanel21->hide();
@@ -758,13 +928,150 @@ void ItemsPage::sDBLookupComboBox14DropDown() {
 }
 
 void ItemsPage::sDBLookupComboBox14Click() {
-    const QString situacao = ui_->sDBLookupComboBox14->keyValue().toString();
-    // A 10 item carries its ST values beside its own ICMS; a 202 item carries only ST values.
-    ui_->sGroupBox40->setVisible(EditorMostraST(situacao));
+    Ui::ItemsPage *ui = ui_.get();
+    const QString situacao = ui->sDBLookupComboBox14->keyValue().toString();
+    const QVariant motivo = ui->Mot_Des_ICMS->currentData();
+    ui->Mot_Des_ICMS->clear();
+    for (const auto &[codigo, descricao] : MotivosDesoneracao(situacao)) {
+        ui->Mot_Des_ICMS->addItem(codigo + QStringLiteral(" - ") + descricao, codigo);
+    }
+    ui->Mot_Des_ICMS->setCurrentIndex(ui->Mot_Des_ICMS->findData(motivo));
+    mostrarCamposDaSituacao();
+}
+
+void ItemsPage::mostrarCamposDaSituacao() {
+    Ui::ItemsPage *ui = ui_.get();
+    const QString situacao = ui->sDBLookupComboBox14->keyValue().toString();
+    const QList<CampoICMS> campos = CamposDoICMS(situacao, LeiauteAtual());
     const bool editavel = editando();
-    for (QWidget *field : GrupoST(*ui_)) field->setEnabled(editavel);
-    const bool proprio = TemICMSProprio(situacao);
-    for (QWidget *field : ICMSProprio(*ui_)) field->setEnabled(editavel && proprio);
+    auto mostrar = [this](QWidget *field, bool shown) {
+        field->setVisible(shown);
+        if (QLabel *caption = Rotulo(this, field)) caption->setVisible(shown);
+    };
+    const bool grupoST = campos.contains(CampoICMS::GrupoST);
+    ui->sGroupBox40->setVisible(grupoST);
+    for (QWidget *field : GrupoST(*ui)) field->setEnabled(editavel);
+    mostrar(ui->Pauta_ST, grupoST && PautaNaModalidadeST(ui->sComboBox24->currentIndex()));
+    // A 202 item's own ICMS fields carry its ST values: they stay, disabled, as before.
+    const QList<std::pair<QWidget *, CampoICMS>> proprio{{ui->sComboBox19, CampoICMS::ModalidadeBC},
+                                                          {ui->Base_ICMS, CampoICMS::BaseICMS},
+                                                          {ui->Aliquota_ICMS, CampoICMS::AliquotaICMS},
+                                                          {ui->Valor_ICMS, CampoICMS::ValorICMS}};
+    for (const auto &[field, campo] : proprio) field->setEnabled(editavel && campos.contains(campo));
+    bool fcp = false;
+    for (const CampoDaSituacao &c : kCamposICMS) {
+        QWidget *field = c.widget ? static_cast<QWidget *>(ui->*c.widget) : ui->Mot_Des_ICMS;
+        const bool shown = campos.contains(c.campo);
+        mostrar(field, shown);
+        field->setEnabled(editavel);
+        if (shown && (ui->tabFCP->isAncestorOf(field))) fcp = true;
+    }
+    QTabWidget *tabs = ui->sPageControlTributos;
+    tabs->setTabVisible(tabs->indexOf(ui->tabFCP), fcp);
+    tabs->setTabVisible(tabs->indexOf(ui->tabICMSUFDest), PartilhaComDestino(page_->indicadoresDoDestino()));
+}
+
+void ItemsPage::proporBases(bool aplicar) {
+    Ui::ItemsPage *ui = ui_.get();
+    EntradaBases e;
+    e.situacaoICMS = ui->sDBLookupComboBox14->keyValue().toString();
+    e.quantidade = ui->Quantidade->value();
+    e.valorProduto = Decimal::product(ui->Quantidade->value(), ui->Valor_Produto->value(), 2).value_or(Decimal());
+    e.desconto = ui->Valor_Desc->value();
+    // The item's share of the order's freight, as the document will carry it: the new item goes to
+    // the top of the list, the first det.
+    QList<Decimal> valores{e.valorProduto};
+    for (const ItemPedido &item : itens()) valores << item.SUBTOTAL.value_or(Decimal());
+    e.frete = RateioFrete(frete(), valores).value(0);
+    e.outras = ui->Valor_Outros->value();
+    const Pedido destino = page_->indicadoresDoDestino();
+    e.consumidorFinal = destino.INDFINAL.value_or(0) == 1;
+    e.reducaoICMS = ui->Perc_RedBC->value();
+    e.aliquotaICMS = ui->Aliquota_ICMS->value();
+    e.diferimento = ui->Perc_Dif->value();
+    e.modalidadeST = ui->sComboBox24->currentIndex();
+    e.margemST = ui->sCurrencyEdit37->value();
+    e.reducaoST = ui->sCurrencyEdit36->value();
+    e.aliquotaST = ui->Aliquota_ICMSST->value();
+    e.pautaST = ui->Pauta_ST->value();
+    e.aliquotaFCP = ui->Perc_FCP->value();
+    e.aliquotaFCPST = ui->Perc_FCPST->value();
+    e.situacaoIPI = ui->sDBLookupComboBox15->keyValue().toString();
+    e.aliquotaIPI = ui->Aliquota_IPI->value();
+    e.situacaoPIS = ui->sDBLookupComboBox16->keyValue().toString();
+    e.aliquotaPIS = ui->Aliquota_PIS->value();
+    e.aliquotaPISReais = ui->Valor_Aliq_PIS->value();
+    e.situacaoCOFINS = ui->sDBLookupComboBox17->keyValue().toString();
+    e.aliquotaCOFINS = ui->Aliquota_COFINS->value();
+    e.aliquotaCOFINSReais = ui->Valor_Aliq_COFINS->value();
+    e.partilhaDestino = PartilhaComDestino(destino);
+    e.aliquotaInterna = ui->Perc_ICMS_UFDest->value();
+    e.aliquotaInterestadual = ui->Perc_ICMS_Inter->value();
+    e.aliquotaFCPDestino = ui->Perc_FCP_UFDest->value();
+    const BasesPropostas propostas = ProporBases(e);
+    if (!aplicar) {
+        // A shown value that differs from its proposal was typed.
+        for (const CampoProposto &c : kPropostas) {
+            const std::optional<Decimal> v = propostas.*c.proposta;
+            if (!v) continue;
+            proposto_.insert(ui->*c.campo, *v);
+            if ((ui->*c.campo)->value() != *v) digitados_.insert(ui->*c.campo);
+        }
+        return;
+    }
+    // Nothing goes into a field the situation hides.
+    const QList<CampoICMS> campos = CamposDoICMS(e.situacaoICMS, LeiauteAtual());
+    auto oculto = [&](const QWidget *field) {
+        for (const CampoDaSituacao &c : kCamposICMS) {
+            if (c.widget && ui->*c.widget == field) return !campos.contains(c.campo);
+        }
+        return false;
+    };
+
+    // A value the clerk typed over the last proposal stays until what it is worked out from
+    // changes; then the clerk decides. The bases first: a value follows its base's fate.
+    auto digitado = [&](const QWidget *field, const CurrencyEdit *edit) {
+        const auto anterior = proposto_.constFind(field);
+        return digitados_.contains(field) && (anterior == proposto_.constEnd() || edit->value() != *anterior);
+    };
+    auto decidir = [&](bool deValores) {
+        QList<std::pair<CurrencyEdit *, Decimal>> silenciosos, perguntar;
+        for (const CampoProposto &c : kPropostas) {
+            if ((c.base != nullptr) != deValores) continue;
+            const std::optional<Decimal> novo = propostas.*c.proposta;
+            CurrencyEdit *field = ui->*c.campo;
+            if (!novo || oculto(field)) continue;
+            const auto anterior = proposto_.constFind(field);
+            const bool mudou = anterior == proposto_.constEnd() || *novo != *anterior;
+            proposto_.insert(field, *novo);
+            if (c.base && digitado(ui->*c.base, ui->*c.base)) continue;
+            if (!digitado(field, field)) {
+                silenciosos.append({field, *novo});
+            } else if (mudou && *novo != field->value()) {
+                perguntar.append({field, *novo});
+            }
+        }
+        for (const auto &[field, valor] : silenciosos) {
+            field->setValue(valor);
+            digitados_.remove(field);
+        }
+        if (perguntar.isEmpty()) return;
+        QStringList nomes;
+        for (const auto &[field, valor] : perguntar) {
+            if (QLabel *caption = Rotulo(this, field)) nomes << caption->text();
+        }
+        const bool recalcular = UserQuestions::current().askYesNo(
+            QStringLiteral("O item mudou e estes valores foram digitados: %1. Deseja recalculá-los?")
+                .arg(nomes.join(QStringLiteral(", "))),
+            false, kAtencao);
+        if (!recalcular) return;
+        for (const auto &[field, valor] : perguntar) {
+            field->setValue(valor);
+            digitados_.remove(field);
+        }
+    };
+    decidir(false);
+    decidir(true);
 }
 
 void ItemsPage::sDBLookupComboBox15Exit() {
@@ -879,9 +1186,11 @@ void ItemsPage::DBGrid6DblClick() {
     ui->Valor_Produto->setValue(p.PRC_VENDA.value_or(Decimal()));
     ui->Aliquota_ICMS->setValue(p.ALIQUOTA_ICMS.value_or(Decimal()));
     ui->Aliquota_COFINS->setValue(p.ALIQUOTA_COFINS.value_or(Decimal()));
-    for (QLineEdit *edit : {ui->sEdit31, ui->sEdit22}) edit->setCursorPosition(0);
+    ui->cBenef->setText(p.CBENEF);
+    for (QLineEdit *edit : {ui->sEdit31, ui->sEdit22, ui->cBenef}) edit->setCursorPosition(0);
     form_->CodProdutoAtual = p.COD_PRODUTOS;
     setProductFieldsEnabled(true);
+    proporBases();
     searches.setAttached(ui->sEdit31, descricao);
     searches.setAttached(ui->sEdit22, referencia);
     ui->sEdit31->setFocus();
@@ -931,6 +1240,9 @@ void ItemsPage::Calcula_TotalItem(QWidget *Sender, bool SenderAlterado) {
     for (const auto &[field, which] : CamposDoEditor(*ui)) {
         if (Sender && Sender == field) campo = which;
     }
+    for (const CampoProposto &c : kPropostas) {
+        if (Sender && Sender == ui->*c.campo && SenderAlterado) digitados_.insert(Sender);
+    }
     ValoresItem v = valoresDoEditor();
     const ValoresItem antes = v;
     const MarcasItem marcas = ::Calcula_TotalItem(campo, v, SenderAlterado);
@@ -952,6 +1264,7 @@ void ItemsPage::Calcula_TotalItem(QWidget *Sender, bool SenderAlterado) {
     Marcar(ui->Label110, marcas.Valor_ICMS);
     Marcar(ui->Label121, marcas.Valor_PIS);
     Marcar(ui->Label129, marcas.Valor_COFINS);
+    if (Sender && CamposDasPropostas(*ui).contains(Sender) && SenderAlterado) proporBases();
 }
 
 Decimal ItemsPage::frete() const { return ui_->sCurrencyEdit29->value(); }
@@ -1000,6 +1313,9 @@ void ItemsPage::mostrarTotaisDoPedido(const Pedido &p) {
     show(ui->sCurrencyEdit38, p.VALOR_TOTAL_OUTROS);
     show(ui->sCurrencyEdit11, p.VALOR_TOTALPRODUTO);
     show(ui->sCurrencyEdit12, p.VALOR_TOTALNF);
+    show(ui->Total_FCP, p.VALOR_FCP);
+    show(ui->Total_FCPST, p.VALOR_FCPST);
+    show(ui->Total_ICMS_Deson, p.VALOR_ICMS_DESONERADO);
 }
 
 bool ItemsPage::itemPendente() const { return !ui_->sEdit22->text().isEmpty() || !ui_->sEdit31->text().isEmpty(); }
@@ -1073,6 +1389,16 @@ void ItemsPage::enableEditing() {
                                                              ui->sCurrencyEdit28,
                                                              ui->sCurrencyEdit29,
                                                              ui->sCurrencyEdit31}) {
+        control->setEnabled(true);
+    }
+    // The tax fields from "% Red. BC" on have no command of their own that enables them.
+    bool imposto = false;
+    for (const ValorCampo &c : kValores) {
+        imposto = imposto || c.campo == &Form::Perc_RedBC;
+        if (imposto) (ui->*c.campo)->setEnabled(true);
+    }
+    for (QWidget *control : std::initializer_list<QWidget *>{ui->cBenef, ui->Mot_Des_ICMS, ui->Total_FCP,
+                                                             ui->Total_FCPST, ui->Total_ICMS_Deson}) {
         control->setEnabled(true);
     }
 }

@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -145,6 +146,15 @@ private:
     void setProductFieldsEnabled(bool enabled);
     void inserirLinha(int position, const ItemPedido &item);
     void mostrarTotais(const TotaisNota &totais);
+    // Shows the ICMS fields the chosen situation holds in the layout issued, the "FCP" tab where it
+    // holds any, the list price of the ST where its base mode takes one, and the "ICMS UF Dest." tab
+    // for an interstate sale to a final consumer who pays no ICMS.
+    void mostrarCamposDaSituacao();
+    // Fills the bases and values ProporBases proposes for the editor's item. A field that still
+    // shows the last proposal takes the new one; a field typed over it is kept unless the new
+    // proposal differs from the last, and then the clerk is asked.
+    // Without `aplicar` the proposals are only kept, as what the fields show would have been.
+    void proporBases(bool aplicar = true);
     bool editando() const;
     QTreeWidget *lista() const;
 
@@ -157,5 +167,11 @@ private:
     // The row taken back into the editor, and the editor as it showed that row.
     std::optional<ItemPedido> original_;
     Snapshot mostrado_;
+    // The last value proposed for each field of the item in the editor.
+    QHash<const QWidget *, Decimal> proposto_;
+    // A row is being shown in the editor, or the editor emptied: nothing is proposed meanwhile.
+    bool mostrando_ = false;
+    // The proposed fields the clerk typed into since the item came into the editor.
+    QSet<const QWidget *> digitados_;
     QString DescOperacaoCFOP;
 };

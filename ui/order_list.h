@@ -20,6 +20,9 @@ public:
     // Shows the header of an imported document, with its bill and instalments, on the new invoice
     // and keeps it.
     virtual void MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &duplicatas) = 0;
+    // The indicators as typed that decide an item's ICMSUFDest: the destination (IDDEST), the final
+    // consumer (INDFINAL) and the customer's IE (INDIE_DESTINATARIO); the other columns empty.
+    virtual Pedido indicadoresDoDestino() const = 0;
     // The nature of the operation on "Dados NFe", which the items' CFOP describes.
     virtual void setNaturezaOperacao(const QString &natureza) = 0;
     // The invoice page's part: the current order shown again, the invoice's lookup handlers

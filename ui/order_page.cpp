@@ -973,6 +973,15 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
         refused);
 }
 
+Pedido OrderPage::indicadoresDoDestino() const {
+    Pedido p;
+    Ui::InvoiceDataPage *data = invoiceDataForm();
+    p.IDDEST = Index(data->sComboBox17);
+    p.INDFINAL = Index(data->sComboBox16);
+    if (const std::optional<int> ie = Index(customerForm()->sComboBox22)) p.INDIE_DESTINATARIO = CodigoDeItem(*ie, 3);
+    return p;
+}
+
 bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     p = novo ? Pedido() : SqlPesqPedidos;
     auto code = [](const std::optional<int> &item, int itemDoNove) {

@@ -9,6 +9,7 @@
 #include "ui_product_page.h"
 
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QEvent>
 
@@ -31,6 +32,9 @@ void ProductPage::attach(PageFrame &frame) {
     addFieldBehaviours(frame.fieldBehaviours());
     // Rates keep the four decimals of their columns.
     for (CurrencyEdit *rate : {ui_->sCurrencyEdit1, ui_->sCurrencyEdit2, ui_->sCurrencyEdit3}) rate->setDecimals(4);
+    // The item's benefit code by default, as the layout's pattern has it.
+    ui_->cBenefPadrao->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("([!-ÿ]{8}|[!-ÿ]{10}|SEM CBENEF)?")), ui_->cBenefPadrao));
     setGridColumns(ui_->DBGrid5, &qryProdutos,
                    {{QStringLiteral("REFERENCIA"), QStringLiteral("Referência")},
                     {QStringLiteral("NOME"), QStringLiteral("Produto")}});
@@ -143,6 +147,7 @@ Produto ProductPage::produtoDaTela() const {
     p.ALIQUOTA_IPI = ui_->sCurrencyEdit2->value();
     p.ALIQUOTA_ICMS = ui_->sCurrencyEdit1->value();
     p.ALIQUOTA_COFINS = ui_->sCurrencyEdit3->value();
+    p.CBENEF = ui_->cBenefPadrao->text().trimmed();
     return p;
 }
 
@@ -183,6 +188,7 @@ void ProductPage::DBGrid5DblClick() {
     ui_->sCurrencyEdit1->setValue(p.ALIQUOTA_ICMS.value_or(Decimal()));
     ui_->sCurrencyEdit2->setValue(p.ALIQUOTA_IPI.value_or(Decimal()));
     ui_->sCurrencyEdit3->setValue(p.ALIQUOTA_COFINS.value_or(Decimal()));
+    ui_->cBenefPadrao->setText(p.CBENEF);
     setSearchesAttached(true);
     ui_->sEdit28->setFocus();
 }

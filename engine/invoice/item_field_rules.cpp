@@ -1,9 +1,94 @@
 #include "engine/invoice/item_field_rules.h"
 
+#include "engine/invoice/campos_icms.h"
+
+#include <QStringList>
+
 QList<CampoItemRecusado> CamposRecusadosDoItem(const ValoresItem &item) {
     const QString maiorQueZero = QStringLiteral("o valor deve ser maior que zero.");
     QList<CampoItemRecusado> recusados;
     if (item.Quantidade < Decimal()) recusados.append({CampoItem::Quantidade, maiorQueZero});
     if (item.Valor_Produto < Decimal()) recusados.append({CampoItem::Valor_Produto, maiorQueZero});
+    return recusados;
+}
+
+namespace {
+
+using Coluna = std::optional<Decimal> ItemPedido::*;
+
+// The tax values the editor types, in its order; `taxa` a percentage of a base.
+struct ColunaFiscal {
+    Coluna coluna;
+    bool taxa;
+};
+const ColunaFiscal kColunasFiscais[] = {
+    {&ItemPedido::BASE_ICMS, false},         {&ItemPedido::ALIQUOTA_ICMS, true},
+    {&ItemPedido::VALOR_ICMS, false},        {&ItemPedido::PERC_REDBC, true},
+    {&ItemPedido::VALOR_ICMS_DESON, false},  {&ItemPedido::PERC_DIF, true},
+    {&ItemPedido::VALOR_ICMS_OP, false},     {&ItemPedido::VALOR_ICMS_DIF, false},
+    {&ItemPedido::VALOR_BCST_RET, false},    {&ItemPedido::PERC_ST_RET, true},
+    {&ItemPedido::VALOR_ICMS_SUBSTITUTO, false}, {&ItemPedido::VALOR_ICMSST_RET, false},
+    {&ItemPedido::ICMSSN_PREDBCST, true},    {&ItemPedido::ICMSSN_PMVAST, false},
+    {&ItemPedido::ICMSSN_VBCST, false},      {&ItemPedido::ICMSSN_PICMSST, true},
+    {&ItemPedido::ICMSSN_VICMSST, false},    {&ItemPedido::PAUTA_ST, false},
+    {&ItemPedido::BASE_FCP, false},          {&ItemPedido::PERC_FCP, true},
+    {&ItemPedido::VALOR_FCP, false},         {&ItemPedido::BASE_FCPST, false},
+    {&ItemPedido::PERC_FCPST, true},         {&ItemPedido::VALOR_FCPST, false},
+    {&ItemPedido::BASE_FCPST_RET, false},    {&ItemPedido::PERC_FCPST_RET, true},
+    {&ItemPedido::VALOR_FCPST_RET, false},   {&ItemPedido::BASE_ICMS_UFDEST, false},
+    {&ItemPedido::PERC_ICMS_UFDEST, true},   {&ItemPedido::PERC_ICMS_INTER, true},
+    {&ItemPedido::PERC_FCP_UFDEST, true},    {&ItemPedido::VALOR_ICMS_UFDEST, false},
+    {&ItemPedido::VALOR_ICMS_UFREMET, false}, {&ItemPedido::VALOR_FCP_UFDEST, false},
+    {&ItemPedido::BASE_IPI, false},          {&ItemPedido::ALIQUOTA_IPI, true},
+    {&ItemPedido::VALOR_IPI, false},         {&ItemPedido::VALOR_BC_PIS, false},
+    {&ItemPedido::ALIQ_PIS, true},           {&ItemPedido::VALOR_PIS, false},
+    {&ItemPedido::QTD_BC_PIS, false},        {&ItemPedido::VALOR_ALIQ_PIS, false},
+    {&ItemPedido::VALOR_BC_COFINS, false},   {&ItemPedido::ALIQ_COFINS, true},
+    {&ItemPedido::VALOR_COFINS, false},      {&ItemPedido::QTD_BC_COFINS, false},
+    {&ItemPedido::VALOR_ALIQ_COFINS, false},
+};
+
+// The ICMS bases and the field of the situation's group that holds each.
+struct BaseDoICMS {
+    Coluna coluna;
+    CampoICMS campo;
+};
+const BaseDoICMS kBases[] = {
+    {&ItemPedido::BASE_FCP, CampoICMS::BaseFCP},
+    {&ItemPedido::BASE_FCPST, CampoICMS::BaseFCPST},
+    {&ItemPedido::VALOR_BCST_RET, CampoICMS::BaseSTRetido},
+    {&ItemPedido::BASE_FCPST_RET, CampoICMS::BaseFCPSTRetido},
+};
+
+// Situations without any ICMS of their own: the editor's ICMS base has no place in their group. A
+// 202 item keeps its ST base there, and 101 and 201 their credit beside it.
+bool SemBaseICMS(const QString &situacao) {
+    static const QStringList kSem{QStringLiteral("30"),  QStringLiteral("40"),  QStringLiteral("41"),
+                                  QStringLiteral("50"),  QStringLiteral("60"),  QStringLiteral("102"),
+                                  QStringLiteral("103"), QStringLiteral("300"), QStringLiteral("400"),
+                                  QStringLiteral("500")};
+    return kSem.contains(situacao.trimmed());
+}
+
+}  // namespace
+
+QList<ColunaItemRecusada> CamposRecusadosDoItem(const ItemPedido &item, Leiaute leiaute) {
+    QList<ColunaItemRecusada> recusados;
+    const QList<CampoICMS> campos = CamposDoICMS(item.S_TRIB, leiaute);
+    const Decimal cem = Decimal::fromInteger(100);
+    for (const ColunaFiscal &c : kColunasFiscais) {
+        const Decimal valor = (item.*c.coluna).value_or(Decimal());
+        if (valor < Decimal()) {
+            recusados.append({c.coluna, QStringLiteral("o valor não pode ser negativo.")});
+        } else if (c.taxa && cem < valor) {
+            recusados.append({c.coluna, QStringLiteral("a alíquota não pode passar de 100 %.")});
+        } else if (!valor.isZero()) {
+            const QString semBase = QStringLiteral("a situação tributária %1 não tem esta base.").arg(item.S_TRIB.trimmed());
+            if (c.coluna == &ItemPedido::BASE_ICMS && SemBaseICMS(item.S_TRIB)) recusados.append({c.coluna, semBase});
+            for (const BaseDoICMS &b : kBases) {
+                if (b.coluna == c.coluna && !campos.contains(b.campo)) recusados.append({c.coluna, semBase});
+            }
+        }
+    }
     return recusados;
 }

@@ -3,10 +3,14 @@
 // editor's required-field check asks for the field.
 #pragma once
 
+#include "common/layout_version.h"
+#include "engine/database/pedido_itens_records.h"
 #include "engine/invoice/invoice_totals.h"
 
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // A field whose value is refused, and why, as the clerk reads it after the field's caption.
 struct CampoItemRecusado {
@@ -18,3 +22,17 @@ struct CampoItemRecusado {
 
 // A negative quantity or unit price ("Valor Un Produto"), in that order.
 QList<CampoItemRecusado> CamposRecusadosDoItem(const ValoresItem &item);
+
+// A tax column of the item whose value is refused, and why.
+struct ColunaItemRecusada {
+    std::optional<Decimal> ItemPedido::*coluna;
+    QString motivo;
+
+    bool operator==(const ColunaItemRecusada &) const = default;
+};
+
+// The item's tax values that no invoice in `leiaute` could carry, in the editor's order: a negative
+// value, a rate above 100 (the margin of the ST may exceed it), a base that the item's ICMS
+// situation has no place for. A base left on a field the situation hides is refused rather than
+// dropped, so that the clerk sees what was typed.
+QList<ColunaItemRecusada> CamposRecusadosDoItem(const ItemPedido &item, Leiaute leiaute);

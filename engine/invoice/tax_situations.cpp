@@ -98,7 +98,9 @@ bool FCPNoDocumento(const std::optional<Decimal> &taxa, Leiaute leiaute) {
     return leiaute == Leiaute::V400 && taxa && taxa->scaled(2) != 0;
 }
 
-bool TemICMSUFDest(const ItemPedido &item) { return item.BASE_ICMS_UFDEST.has_value(); }
+bool TemICMSUFDest(const ItemPedido &item) {
+    return item.BASE_ICMS_UFDEST.has_value() && !item.BASE_ICMS_UFDEST->isZero();
+}
 
 bool FCPUFDestNoDocumento(const ItemPedido &item, Leiaute leiaute) {
     return TemICMSUFDest(item) && (leiaute == Leiaute::V310 || FCPNoDocumento(item.PERC_FCP_UFDEST, leiaute));

@@ -223,12 +223,12 @@ inline void Choose(QComboBox *combo, const QString &text) {
     CLERK_COMPARE(combo->currentText().trimmed(), combo->model()->data(index).toString().trimmed());
 }
 
-// Clicks the tab titled `title` (its start) of `tabs`.
+// Clicks the tab titled `title` (the whole title, or else its start) of `tabs`.
 inline void OpenTab(QTabWidget *tabs, const QString &title) {
     CLERK_VERIFY(tabs);
     QTabBar *bar = tabs->tabBar();
     int index = -1;
-    for (int i = 0; i < bar->count(); ++i) {
+    for (int i = 0; i < bar->count() && (index < 0 || bar->tabText(index).remove(QLatin1Char('&')) != title); ++i) {
         if (bar->tabText(i).remove(QLatin1Char('&')).startsWith(title)) index = i;
     }
     CLERK_VERIFY2(index >= 0, qPrintable(tabs->objectName() + QStringLiteral(" has no tab ") + title));

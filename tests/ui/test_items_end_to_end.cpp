@@ -328,7 +328,10 @@ private slots:
         QCOMPARE(ending(e, QStringLiteral("ICMS10/vICMSST")), QStringLiteral("7.20"));
         testsupport::InvoiceDriver d(*form_);
         QCOMPARE(d.amount("sCurrencyEdit19"), testsupport::amount("7.2"));   // the 10 item's ST
-        QCOMPARE(d.amount("sCurrencyEdit18"), testsupport::amount("71.1"));  // 17.10 + 18.00 + 36.00
+        // The customer is a final consumer: the editor proposes each ICMS base again with the IPI in it
+        // as the IPI's rate is typed (the bases typed equal the earlier proposals, so they are not
+        // kept): 18.81 (95.00 + 9.50) + 18.00 + 37.80 (200.00 + the 10.00 of IPI at 5 %).
+        QCOMPARE(d.amount("sCurrencyEdit18"), testsupport::amount("74.61"));
         QCOMPARE(d.amount("sCurrencyEdit7"), testsupport::amount("20"));
         QCOMPARE(d.amount("sCurrencyEdit12"), testsupport::amount("465.7"));
     }

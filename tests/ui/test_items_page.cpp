@@ -2,6 +2,8 @@
 // duplicate product, the "ICMS ST" group by situation, the ICMS situations by the issuer's regime,
 // a row taken back and put back, "Excluir Item" forgotten by "Cancelar", and an order shown and
 // saved again unchanged.
+#include "common/ini_file.h"
+#include "engine/configuration.h"
 #include "engine/database/importacao_records.h"
 #include "engine/database/pedido_itens_records.h"
 #include "engine/database/sql_statement.h"
@@ -18,6 +20,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -89,6 +92,27 @@ class TestItemsPage : public testsupport::WindowTest<> {
         return modeName(form_->mode()) == QLatin1String("Browse") ? form_->CodPedidoAtual : 0;
     }
     void answerYes() { questions_.answerYesNo(true); }
+    // The layout the settings name ([NFe] VersaoXML), until the test's cleanup gives back the one
+    // named before.
+    QString layoutAntes_;
+    void layout(const QString &versao) {
+        IniFile ini(CreateIniFile());
+        if (layoutAntes_.isNull()) layoutAntes_ = ini.readString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), QString());
+        ini.writeString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), versao);
+        QVERIFY(ini.save());
+    }
+    // The ICMS situation `codigo` picked from the combo's popup, as the clerk does.
+    bool chooseSituation(const QString &codigo) {
+        LookupComboBox *combo = driver().w<LookupComboBox>(QStringLiteral("sDBLookupComboBox14"));
+        combo->showPopup();
+        combo->hidePopup();
+        for (int i = 0; i < combo->count(); ++i) {
+            if (combo->itemText(i).startsWith(codigo + QStringLiteral(" -")))
+                return testsupport::ChooseInPopup(combo, combo->itemText(i));
+        }
+        qWarning("no situation %s listed", qPrintable(codigo));
+        return false;
+    }
 
 private slots:
     void initTestCase() {
@@ -118,6 +142,12 @@ private slots:
         insert(QStringLiteral("delete from PEDIDOS"));
     }
     void cleanup() {
+        if (!layoutAntes_.isNull()) {
+            IniFile ini(CreateIniFile());
+            ini.writeString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), layoutAntes_);
+            QVERIFY(ini.save());
+            layoutAntes_ = QString();
+        }
         const QString problems = testsupport::CloseMainWindow(form_, questions_);
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
@@ -253,37 +283,202 @@ private slots:
         QVERIFY(ui()->sTabSheet20->isVisible());
     }
 
-    // The "ICMS ST" group shows for 10 and 202; 202 uses only ST values, 10 its own ICMS beside them.
-    void stGroupBySituation_data() {
+    // Each situation picked from the combo's popup shows the fields its group holds in the layout
+    // issued and hides the others; the item's own ICMS is disabled where the group has none (a 202
+    // item keeps its ST values there). The "FCP" tab shows only where the group has an FCP.
+    void fieldsBySituation_data() {
         QTest::addColumn<QString>("emitente");
+        QTest::addColumn<QString>("versao");
         QTest::addColumn<QString>("situacao");
-        QTest::addColumn<bool>("grupo");
-        QTest::addColumn<bool>("icmsProprio");
-        QTest::newRow("00") << "normal"
-                            << "00" << false << true;
-        QTest::newRow("10") << "normal"
-                            << "10" << true << true;
-        QTest::newRow("101") << "simples"
-                             << "101" << false << true;
-        QTest::newRow("202") << "simples"
-                             << "202" << true << false;
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QStringList>("enabled");
+        QTest::addColumn<QStringList>("disabled");
+        const QStringList proprio{"sComboBox19", "Base_ICMS", "Aliquota_ICMS", "Valor_ICMS"};
+        QTest::newRow("00") << "normal" << "4.00" << "00" << QStringList{"Perc_FCP", "Valor_FCP"}
+                            << QStringList{"sGroupBox40", "Base_FCP", "Perc_RedBC", "Mot_Des_ICMS", "Base_ST_Ret",
+                                           "Perc_Dif", "Base_FCPST"}
+                            << proprio << QStringList{};
+        QTest::newRow("00 in 3.10") << "normal" << "3.10" << "00" << QStringList{}
+                                    << QStringList{"Perc_FCP", "Valor_FCP", "tabFCP"} << proprio << QStringList{};
+        QTest::newRow("10") << "normal" << "4.00" << "10"
+                            << QStringList{"sGroupBox40", "Base_FCP", "Perc_FCP", "Base_FCPST", "Perc_FCPST"}
+                            << QStringList{"Perc_RedBC", "Valor_ICMS_Deson", "Base_FCPST_Ret"} << proprio
+                            << QStringList{};
+        QTest::newRow("20") << "normal" << "4.00" << "20"
+                            << QStringList{"Perc_RedBC", "Valor_ICMS_Deson", "Mot_Des_ICMS", "Base_FCP"}
+                            << QStringList{"sGroupBox40", "Perc_Dif"} << proprio << QStringList{};
+        QTest::newRow("40") << "normal" << "4.00" << "40" << QStringList{"Valor_ICMS_Deson", "Mot_Des_ICMS"}
+                            << QStringList{"sGroupBox40", "Perc_RedBC", "tabFCP"} << QStringList{} << proprio;
+        QTest::newRow("51") << "normal" << "4.00" << "51"
+                            << QStringList{"Perc_RedBC", "Perc_Dif", "Valor_ICMS_Op", "Valor_ICMS_Dif", "Perc_FCP"}
+                            << QStringList{"Valor_ICMS_Deson", "sGroupBox40"} << proprio << QStringList{};
+        QTest::newRow("60") << "normal" << "4.00" << "60"
+                            << QStringList{"Base_ST_Ret", "Perc_ST_Ret", "Valor_ICMS_Substituto", "Valor_ICMSST_Ret",
+                                           "Base_FCPST_Ret", "Perc_FCPST_Ret", "Valor_FCPST_Ret"}
+                            << QStringList{"Perc_FCP", "Base_FCPST", "sGroupBox40"} << QStringList{} << proprio;
+        QTest::newRow("60 in 3.10") << "normal" << "3.10" << "60"
+                                    << QStringList{"Base_ST_Ret", "Valor_ICMSST_Ret"}
+                                    << QStringList{"Perc_ST_Ret", "Valor_ICMS_Substituto", "tabFCP"} << QStringList{}
+                                    << proprio;
+        QTest::newRow("90") << "normal" << "4.00" << "90"
+                            << QStringList{"Perc_RedBC", "sGroupBox40", "Base_FCP", "Base_FCPST", "Mot_Des_ICMS"}
+                            << QStringList{"Base_ST_Ret"} << proprio << QStringList{};
+        QTest::newRow("101") << "simples" << "4.00" << "101" << QStringList{}
+                             << QStringList{"sGroupBox40", "tabFCP"} << QStringList{"Aliquota_ICMS", "Valor_ICMS"}
+                             << QStringList{"sComboBox19", "Base_ICMS"};
+        QTest::newRow("202") << "simples" << "4.00" << "202" << QStringList{"sGroupBox40", "Base_ICMSST", "Perc_FCPST"}
+                             << QStringList{"Perc_FCP"} << QStringList{"Base_ICMSST"} << proprio;
+        QTest::newRow("500") << "simples" << "4.00" << "500" << QStringList{"Base_ST_Ret", "Valor_ICMSST_Ret"}
+                             << QStringList{"sGroupBox40"} << QStringList{} << proprio;
+        QTest::newRow("900") << "simples" << "4.00" << "900" << QStringList{"Perc_RedBC", "sGroupBox40"}
+                             << QStringList{"Base_ST_Ret", "Perc_FCP"} << proprio << QStringList{};
     }
-    void stGroupBySituation() {
+    void fieldsBySituation() {
         QFETCH(QString, emitente);
+        QFETCH(QString, versao);
         QFETCH(QString, situacao);
-        QFETCH(bool, grupo);
-        QFETCH(bool, icmsProprio);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        QFETCH(QStringList, enabled);
+        QFETCH(QStringList, disabled);
+        layout(versao);
         auto d = driver();
         QVERIFY(newInvoice(emitente));
         QVERIFY(d.startItem(QStringLiteral("arruela")));
-        d.w<LookupComboBox>(QStringLiteral("sDBLookupComboBox14"))->setKeyValue(situacao);
         ui()->sPageControl9->setCurrentIndex(1);
-        QCOMPARE(d.w<QGroupBox>(QStringLiteral("sGroupBox40"))->isVisible(), grupo);
-        for (const char *name : {"sComboBox19", "Base_ICMS", "Aliquota_ICMS", "Valor_ICMS"}) {
-            QCOMPARE(d.w<QWidget>(QLatin1String(name))->isEnabled(), icmsProprio);
+        ui()->sPageControlTributos->setCurrentWidget(ui()->tabICMS);
+        QVERIFY(chooseSituation(situacao));
+        QTabWidget *tabs = ui()->sPageControlTributos;
+        // Shown: not hidden on its tab, and its tab offered.
+        auto isShown = [&](const QString &name) {
+            if (name == QLatin1String("tabFCP")) return tabs->isTabVisible(tabs->indexOf(ui()->tabFCP));
+            QWidget *field = d.w<QWidget>(name);
+            for (int i = 0; i < tabs->count(); ++i) {
+                QWidget *page = tabs->widget(i);
+                if (page->isAncestorOf(field)) return tabs->isTabVisible(i) && field->isVisibleTo(page);
+            }
+            return false;
+        };
+        for (const QString &name : shown) QVERIFY2(isShown(name), qPrintable(name));
+        for (const QString &name : hidden) QVERIFY2(!isShown(name), qPrintable(name));
+        for (const QString &name : enabled) QVERIFY2(d.w<QWidget>(name)->isEnabled(), qPrintable(name));
+        for (const QString &name : disabled) QVERIFY2(!d.w<QWidget>(name)->isEnabled(), qPrintable(name));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_icms_%1").arg(tag));
+        if (tabs->isTabVisible(tabs->indexOf(ui()->tabFCP))) {
+            tabs->setCurrentWidget(ui()->tabFCP);
+            SaveScreenshot(form_.get(), QStringLiteral("items_page_icms_%1_fcp").arg(tag));
         }
-        if (grupo) QVERIFY(d.w<QWidget>(QStringLiteral("Base_ICMSST"))->isEnabled());
-        SaveScreenshot(form_.get(), QStringLiteral("items_page_icms_%1").arg(situacao));
+    }
+
+    // The editor proposes the ICMS base and value and the FCP as the item is typed; a base typed
+    // over the proposal stays, and when the quantity changes the clerk is asked whether to
+    // recompute it: "Sim" takes the new proposal, "Não" keeps what was typed.
+    void basesProposed_data() {
+        QTest::addColumn<bool>("recompute");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("valor");
+        QTest::newRow("recomputed") << true << "30,00" << "5,40";
+        QTest::newRow("kept") << false << "15,00" << "2,70";
+    }
+    void basesProposed() {
+        QFETCH(bool, recompute);
+        QFETCH(QString, base);
+        QFETCH(QString, valor);
+        const QString tag = QStringLiteral("items_page_proposed_%1_").arg(QString::fromLatin1(QTest::currentDataTag()));
+        auto d = driver();
+        QVERIFY(newInvoice());
+        QVERIFY(d.startItem(QStringLiteral("parafuso")));
+        ui()->sPageControl9->setCurrentIndex(1);
+        ui()->sPageControlTributos->setCurrentWidget(ui()->tabICMS);
+        QVERIFY(chooseSituation(QStringLiteral("00")));
+        ui()->sPageControl9->setCurrentIndex(0);
+        d.leave(QStringLiteral("Quantidade"), QStringLiteral("2"));
+        d.leave(QStringLiteral("Valor_Produto"), QStringLiteral("10,00"));
+        SaveScreenshot(form_.get(), tag + QStringLiteral("1_typed"));
+        // 2 × 10,00 at the product's 18 %, worked out by hand.
+        QCOMPARE(d.amount("Base_ICMS"), Amount("20"));
+        QCOMPARE(d.amount("Valor_ICMS"), Amount("3.6"));
+        ui()->sPageControl9->setCurrentIndex(1);
+        ui()->sPageControlTributos->setCurrentWidget(ui()->tabFCP);
+        d.leave(QStringLiteral("Perc_FCP"), QStringLiteral("2,00"));
+        QCOMPARE(d.amount("Valor_FCP"), Amount("0.4"));
+        SaveScreenshot(form_.get(), tag + QStringLiteral("2_fcp"));
+        ui()->sPageControlTributos->setCurrentWidget(ui()->tabICMS);
+        d.leave(QStringLiteral("Base_ICMS"), QStringLiteral("15,00"));
+        d.leave(QStringLiteral("Aliquota_ICMS"), QStringLiteral("18,00"));
+        QCOMPARE(d.amount("Base_ICMS"), Amount("15"));
+        SaveScreenshot(form_.get(), tag + QStringLiteral("3_base_typed"));
+        QVERIFY(questions_.texts().isEmpty());
+        questions_.answerYesNo(recompute);
+        ui()->sPageControl9->setCurrentIndex(0);
+        d.leave(QStringLiteral("Quantidade"), QStringLiteral("3"));
+        QCOMPARE(questions_.texts(),
+                 QStringList{QStringLiteral("O item mudou e estes valores foram digitados: Base ICMS. Deseja recalculá-los?")});
+        ui()->sPageControl9->setCurrentIndex(1);
+        QCOMPARE(d.amount("Base_ICMS"), *Decimal::parse(base));
+        SaveScreenshot(form_.get(), tag + QStringLiteral("4_answered"));
+        d.leave(QStringLiteral("Aliquota_ICMS"), QStringLiteral("18,00"));
+        QCOMPARE(d.amount("Valor_ICMS"), *Decimal::parse(valor));
+    }
+
+    // The product's benefit code comes into the item when the product is picked, and is stored
+    // with it.
+    void cBenefFromProduct() {
+        insert(QStringLiteral("update PRODUTOS set CBENEF = 'RJ850001' where REFERENCIA = 'P-300'"));
+        auto d = driver();
+        QVERIFY(newInvoice());
+        QVERIFY(d.startItem(QStringLiteral("arruela")));
+        QCOMPARE(d.w(QStringLiteral("cBenef"))->text(), QStringLiteral("RJ850001"));
+        ItemTyped item = Plain(QStringLiteral("arruela"));
+        QVERIFY(d.fillItem(item));
+        ui()->sButton1->click();
+        QCOMPARE(list()->topLevelItemCount(), 1);
+        QCOMPARE(d.items().itens().first().CBENEF, QStringLiteral("RJ850001"));
+        insert(QStringLiteral("update PRODUTOS set CBENEF = null where REFERENCIA = 'P-300'"));
+    }
+
+    // A tax value no invoice could carry is refused at "Adicionar", naming its field, and nothing
+    // is added.
+    void taxValueRefused_data() {
+        QTest::addColumn<QString>("situacao");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        // The base typed under 00 is refused beside it.
+        QTest::newRow("negative relief") << "40" << "Valor_ICMS_Deson" << "-5,00"
+                                         << "Base ICMS: a situação tributária 40 não tem esta base.\nValor ICMS "
+                                            "Deson.: o valor não pode ser negativo.";
+        QTest::newRow("FCP rate above 100") << "00" << "Perc_FCP" << "150,00"
+                                            << "% FCP: a alíquota não pode passar de 100 %.";
+        QTest::newRow("an ICMS base left from 00 on 40") << "40" << "" << ""
+                                                          << "Base ICMS: a situação tributária 40 não tem esta base.";
+    }
+    void taxValueRefused() {
+        QFETCH(QString, situacao);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ItemTyped item = Plain(QStringLiteral("porca"));
+        QVERIFY(d.startItem(item.produto));
+        QVERIFY(d.fillItem(item));
+        ui()->sPageControl9->setCurrentIndex(1);
+        ui()->sPageControlTributos->setCurrentWidget(ui()->tabICMS);
+        QVERIFY(chooseSituation(situacao));
+        if (!field.isEmpty()) {
+            QWidget *edit = d.w<QWidget>(field);
+            for (QWidget *tab : {ui()->tabICMS, ui()->tabFCP}) {
+                if (tab->isAncestorOf(edit)) ui()->sPageControlTributos->setCurrentWidget(tab);
+            }
+            d.leave(field, typed);
+        }
+        ui()->sButton1->click();
+        QCOMPARE(questions_.texts(), QStringList{message});
+        QCOMPARE(list()->topLevelItemCount(), 0);
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_refused_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
     }
 
     // Leaving an amount keeps the item's derived values; the discount and tax fields only while a

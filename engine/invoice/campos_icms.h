@@ -1,0 +1,61 @@
+// Which of the item editor's ICMS fields each situation holds: the members of the situation's group
+// in the layout the invoice is issued in (the FCP only from 4.00 on). The editor shows these and
+// hides or disables the others; the item's rules refuse a value typed where the group has no place
+// for it.
+#pragma once
+
+#include "common/layout_version.h"
+#include "engine/database/pedido_records.h"
+
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+enum class CampoICMS {
+    ModalidadeBC,       // modBC
+    ReducaoBC,          // pRedBC
+    BaseICMS,           // vBC
+    AliquotaICMS,       // pICMS (pCredSN of 101 and 201)
+    ValorICMS,          // vICMS (vCredICMSSN of 101 and 201)
+    ValorDesonerado,    // vICMSDeson
+    MotivoDesoneracao,  // motDesICMS
+    ValorOperacao,      // vICMSOp
+    Diferimento,        // pDif
+    ValorDiferido,      // vICMSDif
+    GrupoST,            // modBCST, pMVAST, pRedBCST, vBCST, pICMSST, vICMSST
+    BaseSTRetido,       // vBCSTRet
+    AliquotaSTRetido,   // pST
+    ICMSSubstituto,     // vICMSSubstituto
+    ICMSSTRetido,       // vICMSSTRet
+    BaseFCP,            // vBCFCP
+    AliquotaFCP,        // pFCP
+    ValorFCP,           // vFCP
+    BaseFCPST,          // vBCFCPST
+    AliquotaFCPST,      // pFCPST
+    ValorFCPST,         // vFCPST
+    BaseFCPSTRetido,    // vBCFCPSTRet
+    AliquotaFCPSTRetido,  // pFCPSTRet
+    ValorFCPSTRetido,   // vFCPSTRet
+};
+
+// The fields of the situation `situacao` (S_TRIB, blanks around it ignored) in `leiaute`. Before a
+// situation is chosen the editor offers the own ICMS (base mode, base, rate, value), as it always
+// did; a code no group carries holds nothing.
+QList<CampoICMS> CamposDoICMS(const QString &situacao, Leiaute leiaute);
+
+// Whether the situation's own ICMS and ST may be left out of its group (90 and 900 carry them
+// only when there is a tax): then their base modes are not required.
+bool ICMSOpcional(const QString &situacao);
+
+// The ST list price ("Pauta ST") is typed for the ST base modes that take the base from a list:
+// 0 (the maximum or suggested price) and 5 (the pauta).
+bool PautaNaModalidadeST(int modalidadeST);
+
+// The reasons for a relief (motDesICMS) the situation's group accepts, code and description, in
+// the order the layout lists them; none where the group has no relief.
+QList<std::pair<QString, QString>> MotivosDesoneracao(const QString &situacao);
+
+// Whether the order's items carry the destination state's share (ICMSUFDest): an interstate sale
+// (IDDEST 2) to a final consumer (INDFINAL 1) who pays no ICMS (INDIE_DESTINATARIO 9).
+bool PartilhaComDestino(const Pedido &pedido);

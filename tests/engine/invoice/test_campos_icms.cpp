@@ -1,0 +1,212 @@
+// The item's ICMS fields by situation and layout, checked against the members of each group in the
+// layouts' schemas, and the tax values refused at "Adicionar".
+#include "engine/invoice/campos_icms.h"
+#include "engine/invoice/item_field_rules.h"
+
+#include <QtTest>
+
+using Valores = QList<std::pair<QString, QString>>;  // column name, amount
+
+Q_DECLARE_METATYPE(QList<CampoICMS>)
+
+namespace {
+
+using C = CampoICMS;
+using Coluna = std::optional<Decimal> ItemPedido::*;
+
+// The columns the cases name.
+Coluna ColunaDe(const QString &nome) {
+    static const QHash<QString, Coluna> kColunas{
+        {"BASE_ICMS", &ItemPedido::BASE_ICMS},         {"ALIQUOTA_ICMS", &ItemPedido::ALIQUOTA_ICMS},
+        {"VALOR_ICMS_DESON", &ItemPedido::VALOR_ICMS_DESON}, {"PERC_FCP", &ItemPedido::PERC_FCP},
+        {"PERC_REDBC", &ItemPedido::PERC_REDBC},       {"ICMSSN_PMVAST", &ItemPedido::ICMSSN_PMVAST},
+        {"BASE_FCP", &ItemPedido::BASE_FCP},           {"BASE_FCPST", &ItemPedido::BASE_FCPST},
+        {"VALOR_BCST_RET", &ItemPedido::VALOR_BCST_RET}, {"QTD_BC_PIS", &ItemPedido::QTD_BC_PIS}};
+    if (!kColunas.contains(nome)) QTest::qFail(qPrintable("no column " + nome + " in the test"), __FILE__, __LINE__);
+    return kColunas.value(nome);
+}
+
+}  // namespace
+
+class TestCamposICMS : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each situation's fields, in the group's order, as leiauteNFe_v4.00.xsd and v3.10 list them.
+    void camposPorSituacao_data() {
+        QTest::addColumn<QString>("situacao");
+        QTest::addColumn<bool>("v400");
+        QTest::addColumn<QList<CampoICMS>>("campos");
+        const QList<CampoICMS> proprio{C::ModalidadeBC, C::BaseICMS, C::AliquotaICMS, C::ValorICMS};
+        const QList<CampoICMS> fcp{C::BaseFCP, C::AliquotaFCP, C::ValorFCP};
+        const QList<CampoICMS> fcpST{C::BaseFCPST, C::AliquotaFCPST, C::ValorFCPST};
+        const QList<CampoICMS> deson{C::ValorDesonerado, C::MotivoDesoneracao};
+        QTest::newRow("none chosen") << "" << true << proprio;
+        QTest::newRow("00") << "00" << true << (proprio + QList{C::AliquotaFCP, C::ValorFCP});
+        QTest::newRow("00 in 3.10") << " 00 " << false << proprio;
+        QTest::newRow("10") << "10" << true << (proprio + fcp + QList{C::GrupoST} + fcpST);
+        QTest::newRow("10 in 3.10") << "10" << false << (proprio + QList{C::GrupoST});
+        QTest::newRow("20") << "20" << true
+                            << (QList{C::ModalidadeBC, C::ReducaoBC, C::BaseICMS, C::AliquotaICMS, C::ValorICMS} + fcp +
+                                deson);
+        QTest::newRow("30") << "30" << true << (QList{C::GrupoST} + fcpST + deson);
+        QTest::newRow("40") << "40" << true << deson;
+        QTest::newRow("41") << "41" << false << deson;
+        QTest::newRow("51") << "51" << true
+                            << (QList{C::ModalidadeBC, C::ReducaoBC, C::BaseICMS, C::AliquotaICMS, C::ValorOperacao,
+                                      C::Diferimento, C::ValorDiferido, C::ValorICMS} +
+                                fcp);
+        QTest::newRow("60") << "60" << true
+                            << QList{C::BaseSTRetido,     C::ICMSSTRetido,        C::AliquotaSTRetido,
+                                     C::ICMSSubstituto,   C::BaseFCPSTRetido,     C::AliquotaFCPSTRetido,
+                                     C::ValorFCPSTRetido};
+        QTest::newRow("60 in 3.10") << "60" << false << QList{C::BaseSTRetido, C::ICMSSTRetido};
+        QTest::newRow("70") << "70" << true
+                            << (QList{C::ModalidadeBC, C::ReducaoBC, C::BaseICMS, C::AliquotaICMS, C::ValorICMS} + fcp +
+                                QList{C::GrupoST} + fcpST + deson);
+        QTest::newRow("90") << "90" << true
+                            << (QList{C::ModalidadeBC, C::ReducaoBC, C::BaseICMS, C::AliquotaICMS, C::ValorOperacao,
+                                      C::Diferimento, C::ValorDiferido, C::ValorICMS} +
+                                fcp + QList{C::GrupoST} + fcpST + deson);
+        QTest::newRow("90 in 3.10") << "90" << false
+                                    << (QList{C::ModalidadeBC, C::ReducaoBC, C::BaseICMS, C::AliquotaICMS, C::ValorICMS,
+                                              C::GrupoST} +
+                                        deson);
+        QTest::newRow("101") << "101" << true << QList{C::AliquotaICMS, C::ValorICMS};
+        QTest::newRow("102") << "102" << true << QList<CampoICMS>{};
+        QTest::newRow("201") << "201" << true << (QList{C::GrupoST} + fcpST + QList{C::AliquotaICMS, C::ValorICMS});
+        QTest::newRow("202 in 3.10") << "202" << false << QList{C::GrupoST};
+        QTest::newRow("500 in 3.10") << "500" << false << QList{C::BaseSTRetido, C::ICMSSTRetido};
+        QTest::newRow("900") << "900" << true
+                             << (QList{C::ModalidadeBC, C::BaseICMS, C::ReducaoBC, C::AliquotaICMS, C::ValorICMS,
+                                       C::GrupoST} +
+                                 fcpST);
+        QTest::newRow("a code no group carries") << "99" << true << QList<CampoICMS>{};
+    }
+    void camposPorSituacao() {
+        QFETCH(QString, situacao);
+        QFETCH(bool, v400);
+        QFETCH(QList<CampoICMS>, campos);
+        QCOMPARE(CamposDoICMS(situacao, v400 ? Leiaute::V400 : Leiaute::V310), campos);
+    }
+
+    // The relief's reasons each group's motDesICMS accepts.
+    void motivos_data() {
+        QTest::addColumn<QString>("situacao");
+        QTest::addColumn<QStringList>("codigos");
+        QTest::newRow("20") << "20" << QStringList{"3", "9", "10", "11", "12"};
+        QTest::newRow("30") << "30" << QStringList{"6", "7", "9"};
+        QTest::newRow("40") << "40" << QStringList{"1", "3", "4", "5", "6", "7", "8", "9", "10", "11", "16", "90"};
+        QTest::newRow("70") << "70" << QStringList{"3", "9", "12"};
+        QTest::newRow("00 has none") << "00" << QStringList{};
+    }
+    void motivos() {
+        QFETCH(QString, situacao);
+        QFETCH(QStringList, codigos);
+        QStringList lidos;
+        for (const auto &[codigo, descricao] : MotivosDesoneracao(situacao)) {
+            QVERIFY(!descricao.isEmpty());
+            lidos << codigo;
+        }
+        QCOMPARE(lidos, codigos);
+    }
+
+    void icmsOpcional() {
+        QStringList opcionais;
+        for (const char *s : {"00", "10", "20", "51", "70", "90", "101", "201", "202", "900", ""}) {
+            if (ICMSOpcional(QLatin1String(s))) opcionais << QLatin1String(s);
+        }
+        QCOMPARE(opcionais, (QStringList{"90", "900"}));
+    }
+
+    void pautaPorModalidade() {
+        QList<int> comPauta;
+        for (int modalidade = -1; modalidade <= 6; ++modalidade) {
+            if (PautaNaModalidadeST(modalidade)) comPauta << modalidade;
+        }
+        QCOMPARE(comPauta, (QList<int>{0, 5}));
+    }
+
+    void partilha_data() {
+        QTest::addColumn<int>("idDest");
+        QTest::addColumn<int>("indFinal");
+        QTest::addColumn<int>("indIE");
+        QTest::addColumn<bool>("partilha");
+        QTest::newRow("interstate, final consumer, non-contributor") << 2 << 1 << 9 << true;
+        QTest::newRow("internal") << 1 << 1 << 9 << false;
+        QTest::newRow("not a final consumer") << 2 << 0 << 9 << false;
+        QTest::newRow("contributor") << 2 << 1 << 1 << false;
+    }
+    void partilha() {
+        QFETCH(int, idDest);
+        QFETCH(int, indFinal);
+        QFETCH(int, indIE);
+        QFETCH(bool, partilha);
+        Pedido p;
+        p.IDDEST = idDest;
+        p.INDFINAL = indFinal;
+        p.INDIE_DESTINATARIO = indIE;
+        QCOMPARE(PartilhaComDestino(p), partilha);
+        QVERIFY(!PartilhaComDestino(Pedido()));
+    }
+
+    // A negative value, a rate above 100 and a base the situation has no place for are refused,
+    // each naming its column; the margin of the ST may pass 100 %, and a zero is never refused.
+    void recusados_data() {
+        QTest::addColumn<QString>("situacao");
+        QTest::addColumn<bool>("v400");
+        QTest::addColumn<Valores>("valores");
+        QTest::addColumn<QStringList>("recusadas");
+        QTest::addColumn<QString>("motivo");
+        using V = Valores;
+        QTest::newRow("an ordinary 00")
+            << "00" << true << V{{"BASE_ICMS", "100"}, {"ALIQUOTA_ICMS", "18"}}
+            << QStringList{} << "";
+        QTest::newRow("negative relief") << "40" << true << V{{"VALOR_ICMS_DESON", "-0.01"}}
+                                         << QStringList{"VALOR_ICMS_DESON"}
+                                         << "o valor não pode ser negativo.";
+        QTest::newRow("FCP rate above 100") << "00" << true << V{{"PERC_FCP", "100.01"}}
+                                            << QStringList{"PERC_FCP"}
+                                            << "a alíquota não pode passar de 100 %.";
+        QTest::newRow("a rate of 100 and a margin above it")
+            << "10" << true << V{{"PERC_REDBC", "100"}, {"ICMSSN_PMVAST", "140"}}
+            << QStringList{} << "";
+        QTest::newRow("ICMS base of 40") << "40" << true << V{{"BASE_ICMS", "20"}}
+                                         << QStringList{"BASE_ICMS"}
+                                         << "a situação tributária 40 não tem esta base.";
+        QTest::newRow("FCP base of 00, whose FCP takes the ICMS base")
+            << "00" << true << V{{"BASE_FCP", "20"}} << QStringList{"BASE_FCP"}
+            << "a situação tributária 00 não tem esta base.";
+        QTest::newRow("FCP ST base in 3.10") << "10" << false << V{{"BASE_FCPST", "20"}}
+                                             << QStringList{"BASE_FCPST"}
+                                             << "a situação tributária 10 não tem esta base.";
+        QTest::newRow("retained base of 60") << "60" << true << V{{"VALOR_BCST_RET", "20"}}
+                                             << QStringList{} << "";
+        QTest::newRow("a zero base where there is none") << "40" << true << V{{"BASE_FCP", "0"}}
+                                                         << QStringList{} << "";
+        QTest::newRow("202 keeps its ST base in the ICMS base")
+            << "202" << true << V{{"BASE_ICMS", "20"}} << QStringList{} << "";
+        QTest::newRow("negative PIS quantity") << "00" << true << V{{"QTD_BC_PIS", "-1"}}
+                                               << QStringList{"QTD_BC_PIS"}
+                                               << "o valor não pode ser negativo.";
+    }
+    void recusados() {
+        QFETCH(QString, situacao);
+        QFETCH(bool, v400);
+        QFETCH(Valores, valores);
+        QFETCH(QStringList, recusadas);
+        QFETCH(QString, motivo);
+        ItemPedido item;
+        item.S_TRIB = situacao;
+        for (const auto &[coluna, texto] : valores) item.*ColunaDe(coluna) = Decimal::parse(texto).value();
+        const QList<ColunaItemRecusada> lidas = CamposRecusadosDoItem(item, v400 ? Leiaute::V400 : Leiaute::V310);
+        QCOMPARE(lidas.size(), recusadas.size());
+        for (int i = 0; i < lidas.size(); ++i) {
+            QVERIFY2(lidas.at(i).coluna == ColunaDe(recusadas.at(i)), qPrintable(recusadas.at(i)));
+            QCOMPARE(lidas.at(i).motivo, motivo);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCamposICMS)
+#include "test_campos_icms.moc"
