@@ -1445,6 +1445,9 @@ void ItemsPage::mostrarTotais(const TotaisNota &t) {
     ui->sCurrencyEdit38->setValue(t.VALOR_TOTAL_OUTROS);
     ui->sCurrencyEdit23->setValue(t.VTOTTRIB);
     ui->sCurrencyEdit12->setValue(t.VALOR_TOTALNF);
+    ui->Total_FCP->setValue(t.VALOR_FCP);
+    ui->Total_FCPST->setValue(t.VALOR_FCPST);
+    ui->Total_ICMS_Deson->setValue(t.VALOR_ICMS_DESONERADO);
 }
 
 void ItemsPage::CalculodeImposto() { mostrarTotais(::CalculodeImposto(itens(), cabecalhoTotais())); }

@@ -278,7 +278,11 @@ protected:
 
     // ---- the order ----
 
-    void item(const QString &product, const QString &quantity, const QString &discount, const QString &base) {
+    // `base` empty: the clerk keeps the ICMS base the editor proposes, `proposed`. `fcp`: the
+    // rate of the Fundo de Combate à Pobreza, its value then proposed as `fcpValue`.
+    void item(const QString &product, const QString &quantity, const QString &discount, const QString &base,
+              const QString &proposed = QString(), const QString &fcp = QString(),
+              const QString &fcpValue = QString()) {
         OpenTab(ui()->sPageControl3, QStringLiteral("Dados Produtos"));
         OpenTab(ui()->sPageControl5, QStringLiteral("Produtos da Nota"));
         Click(ui()->sButton9);
@@ -292,10 +296,20 @@ protected:
         Choose(w<QComboBox>("sDBLookupComboBox14"), QStringLiteral("00"));
         Choose(w<QComboBox>("sComboBox5"), QStringLiteral("0 - Nacional"));
         Choose(w<QComboBox>("sComboBox19"), QStringLiteral("3"));
-        TypeAndLeave(w("Base_ICMS"), base);
+        if (base.isEmpty()) {
+            CLERK_COMPARE(w("Base_ICMS")->text(), proposed);
+        } else {
+            TypeAndLeave(w("Base_ICMS"), base);
+        }
         TypeAndLeave(w("Aliquota_ICMS"), QStringLiteral("18,00"));
         // The clerk passes through "Valor ICMS" without changing it.
         TypeAndLeave(w("Valor_ICMS"), w("Valor_ICMS")->text());
+        if (!fcp.isEmpty()) {
+            OpenTab(ui()->sPageControlTributos, QStringLiteral("FCP"));
+            TypeAndLeave(w("Perc_FCP"), fcp);
+            CLERK_COMPARE(w("Valor_FCP")->text(), fcpValue);
+            shot(QStringLiteral("04_item_fcp_") + product.left(7));
+        }
         OpenTab(ui()->sPageControlTributos, QStringLiteral("PIS"));
         Choose(w<QComboBox>("sDBLookupComboBox16"), QStringLiteral("99"));
         OpenTab(ui()->sPageControlTributos, QStringLiteral("COFINS"));
@@ -324,13 +338,16 @@ protected:
         QTest::keyClick(w("sEdit89"), Qt::Key_Return);
         clerk::PickRow(w<QTableView>("DBGrid7"), 0, QStringLiteral("Transportes"));
         shot(QStringLiteral("04_order_header"));
-        item(QStringLiteral("Parafuso"), QStringLiteral("10"), QStringLiteral("10,00"), QStringLiteral("22,50"));
+        // 10 × 2,50 less 10 %: the base proposed; 2 % of it is the FCP, 0,45.
+        item(QStringLiteral("Parafuso"), QStringLiteral("10"), QStringLiteral("10,00"), QString(),
+             QStringLiteral("22,50"), QStringLiteral("2,00"), QStringLiteral("0,45"));
         // 18 % of 31,80 is 5,724: the value shown, 5,72, is no exact 18 % of its base.
         item(QStringLiteral("Porca"), QStringLiteral("20"), QString(), QStringLiteral("31,80"));
         OpenTab(ui()->sPageControl5, QStringLiteral("Cálculo do Imposto"));
         shot(QStringLiteral("04_order_totals"));
         CLERK_COMPARE(w("sCurrencyEdit12")->text(), QStringLiteral("54,30"));
         CLERK_COMPARE(w("sCurrencyEdit18")->text(), QStringLiteral("9,77"));
+        CLERK_COMPARE(w("Total_FCP")->text(), QStringLiteral("0,45"));
         OpenTab(ui()->sPageControl3, QStringLiteral("Cobrança"));
         Type(w("sEdit103"), QStringLiteral("001"));
         Type(w("sDateEdit3"), QDate::currentDate().addDays(30).toString(QStringLiteral("dd/MM/yyyy")));
