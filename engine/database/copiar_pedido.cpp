@@ -39,7 +39,8 @@ const QList<ColunaPedido> &ColunasCopiadas() {
         &Pedido::COD_UF_DESTINATARIO, &Pedido::COD_PAIS_DESTINATARIO, &Pedido::CRT_EMITENTE,
         &Pedido::VALOR_TOTALPRODUTO, &Pedido::VALOR_TOTALNF, &Pedido::VALOR_PIS, &Pedido::VALOR_COFINS,
         &Pedido::DESCONTO, &Pedido::VALOR_TOTAL_II, &Pedido::TIPO_IMP_DANFE, &Pedido::VTOTTRIB,
-        &Pedido::VALOR_TOTAL_OUTROS
+        &Pedido::VALOR_TOTAL_OUTROS, &Pedido::VALOR_ICMS_DESONERADO, &Pedido::VALOR_FCP, &Pedido::VALOR_FCPST,
+        &Pedido::VALOR_FCPST_RET, &Pedido::VALOR_FCP_UFDEST, &Pedido::VALOR_ICMS_UFDEST, &Pedido::VALOR_ICMS_UFREMET
     };
     // clang-format on
     return colunas;

@@ -83,6 +83,14 @@ class TestCopiarPedido : public QObject {
         p.END_RETIRADA_DIF = true;
         p.END_ENTREGA_DIF = true;
         p.MEIO_PAGAMENTO = QStringLiteral("99");
+        // The totals of the FCP, the relief and the destination's share go with the items.
+        p.VALOR_ICMS_DESONERADO = amount("1.10");
+        p.VALOR_FCP = amount("0.45");
+        p.VALOR_FCPST = amount("0.20");
+        p.VALOR_FCPST_RET = amount("0.30");
+        p.VALOR_FCP_UFDEST = amount("0.40");
+        p.VALOR_ICMS_UFDEST = amount("2.50");
+        p.VALOR_ICMS_UFREMET = amount("0.00");
         p.DESCRICAO_MEIO_PAGAMENTO = QStringLiteral("Permuta de mercadorias");
         int cod = 0;
         QVNFE_RUN_OR_FAIL(SalvarNotaInteira(dm(), p, 1, cod, listas));
