@@ -936,6 +936,10 @@ void ItemsPage::sDBLookupComboBox14Click() {
         ui->Mot_Des_ICMS->addItem(codigo + QStringLiteral(" - ") + descricao, codigo);
     }
     ui->Mot_Des_ICMS->setCurrentIndex(ui->Mot_Des_ICMS->findData(motivo));
+    // A situation without an ICMS of its own takes none: what the last one proposed goes.
+    if (!mostrando_ && SemBaseICMS(situacao)) {
+        for (CurrencyEdit *field : {ui->Base_ICMS, ui->Valor_ICMS}) field->setValue(Decimal());
+    }
     mostrarCamposDaSituacao();
 }
 

@@ -60,8 +60,8 @@ const BaseDoICMS kBases[] = {
     {&ItemPedido::BASE_FCPST_RET, CampoICMS::BaseFCPSTRetido},
 };
 
-// Situations without any ICMS of their own: the editor's ICMS base has no place in their group. A
-// 202 item keeps its ST base there, and 101 and 201 their credit beside it.
+}  // namespace
+
 bool SemBaseICMS(const QString &situacao) {
     static const QStringList kSem{QStringLiteral("30"),  QStringLiteral("40"),  QStringLiteral("41"),
                                   QStringLiteral("50"),  QStringLiteral("60"),  QStringLiteral("102"),
@@ -69,8 +69,6 @@ bool SemBaseICMS(const QString &situacao) {
                                   QStringLiteral("500")};
     return kSem.contains(situacao.trimmed());
 }
-
-}  // namespace
 
 QList<ColunaItemRecusada> CamposRecusadosDoItem(const ItemPedido &item, Leiaute leiaute) {
     QList<ColunaItemRecusada> recusados;

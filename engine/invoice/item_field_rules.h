@@ -36,3 +36,7 @@ struct ColunaItemRecusada {
 // situation has no place for. A base left on a field the situation hides is refused rather than
 // dropped, so that the clerk sees what was typed.
 QList<ColunaItemRecusada> CamposRecusadosDoItem(const ItemPedido &item, Leiaute leiaute);
+
+// Situations without any ICMS of their own: the editor's ICMS base has no place in their group. A
+// 202 item keeps its ST base there, and 101 and 201 their credit beside it.
+bool SemBaseICMS(const QString &situacao);
