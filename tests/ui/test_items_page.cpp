@@ -446,14 +446,10 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        // The base typed under 00 is refused beside it.
         QTest::newRow("negative relief") << "40" << "Valor_ICMS_Deson" << "-5,00"
-                                         << "Base ICMS: a situação tributária 40 não tem esta base.\nValor ICMS "
-                                            "Deson.: o valor não pode ser negativo.";
+                                         << "Valor ICMS Deson.: o valor não pode ser negativo.";
         QTest::newRow("FCP rate above 100") << "00" << "Perc_FCP" << "150,00"
                                             << "% FCP: a alíquota não pode passar de 100 %.";
-        QTest::newRow("an ICMS base left from 00 on 40") << "40" << "" << ""
-                                                          << "Base ICMS: a situação tributária 40 não tem esta base.";
     }
     void taxValueRefused() {
         QFETCH(QString, situacao);
@@ -479,6 +475,26 @@ private slots:
         QCOMPARE(questions_.texts(), QStringList{message});
         QCOMPARE(list()->topLevelItemCount(), 0);
         SaveScreenshot(form_.get(), QStringLiteral("items_page_refused_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+    }
+
+    // The ICMS base and value of the item's first situation do not stay behind when the clerk picks
+    // one without an ICMS of its own: the item is added without them.
+    void baseClearedBySituationWithoutICMS() {
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ItemTyped item = Plain(QStringLiteral("porca"));
+        QVERIFY(d.startItem(item.produto));
+        QVERIFY(d.fillItem(item));
+        ui()->sPageControl9->setCurrentIndex(1);
+        ui()->sPageControlTributos->setCurrentWidget(ui()->tabICMS);
+        QVERIFY(!ui()->Base_ICMS->value().isZero());
+        QVERIFY(chooseSituation(QStringLiteral("40")));
+        QCOMPARE(ui()->Base_ICMS->value(), Decimal());
+        QCOMPARE(ui()->Valor_ICMS->value(), Decimal());
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_40_without_base"));
+        ui()->sButton1->click();
+        QCOMPARE(questions_.texts(), QStringList{});
+        QCOMPARE(list()->topLevelItemCount(), 1);
     }
 
     // Leaving an amount keeps the item's derived values; the discount and tax fields only while a
