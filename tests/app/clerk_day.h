@@ -319,7 +319,8 @@ protected:
         shot(QStringLiteral("04_item_added_") + product.left(7));
     }
 
-    void order() {
+    // A new order's header: SP, paid in cash, the issuer and the customer picked from the registers.
+    void orderHeader() {
         Click(ui()->sbtnNFe);
         Click(ui()->btnNovo);
         OpenTab(ui()->sPageControl3, QStringLiteral("Dados NFe"));
@@ -333,6 +334,10 @@ protected:
         clerk::Search(w("sEdit35"), QStringLiteral("Comércio"), w<QTableView>("DBGrid3"));
         OpenTab(ui()->sPageControl3, QStringLiteral("Dados Cliente"));
         clerk::Search(w("sEdit49"), QStringLiteral("Mercearia"), w<QTableView>("DBGrid4"));
+    }
+
+    void order() {
+        orderHeader();
         OpenTab(ui()->sPageControl3, QStringLiteral("Transportadora"));
         Type(w("sEdit89"), QStringLiteral("Transportes"));
         QTest::keyClick(w("sEdit89"), Qt::Key_Return);

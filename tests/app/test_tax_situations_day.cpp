@@ -161,19 +161,7 @@ private:
     }
 
     void orderOfSituations() {
-        Click(ui()->sbtnNFe);
-        Click(ui()->btnNovo);
-        OpenTab(ui()->sPageControl3, QStringLiteral("Dados NFe"));
-        Type(w("sEdit61"), QStringLiteral("1"));
-        Type(ui()->sComboBox7->lineEdit(), QStringLiteral("Venda de mercadoria"));
-        Choose(w<QComboBox>("sDBLookupComboBox1"), QStringLiteral("SP"));
-        Choose(w<QComboBox>("sDBLookupComboBox12"), QStringLiteral("São Paulo"));
-        Choose(w<QComboBox>("sComboBox2"), QStringLiteral("1"));
-        Choose(w<QComboBox>("cmbMeioPagamento"), QStringLiteral("01 - Dinheiro"));
-        OpenTab(ui()->sPageControl3, QStringLiteral("Dados Emitente"));
-        clerk::Search(w("sEdit35"), QStringLiteral("Comércio"), w<QTableView>("DBGrid3"));
-        OpenTab(ui()->sPageControl3, QStringLiteral("Dados Cliente"));
-        clerk::Search(w("sEdit49"), QStringLiteral("Mercearia"), w<QTableView>("DBGrid4"));
+        orderHeader();
         for (const ItemDoDia &item : Itens()) taxItem(item);
         OpenTab(ui()->sPageControl5, QStringLiteral("Cálculo do Imposto"));
         shot(QStringLiteral("totals"));

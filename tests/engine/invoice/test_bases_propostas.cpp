@@ -2,6 +2,7 @@
 // proposal worked out by hand (the arithmetic in the row's comment), rounded to the cent half away
 // from zero.
 #include "engine/invoice/bases_propostas.h"
+#include "tests/support/test_helpers.h"
 
 #include <QtTest>
 
@@ -14,8 +15,8 @@ namespace {
 
 Decimal D(const char *text) {
     const std::optional<Decimal> value = Decimal::parse(QString::fromLatin1(text));
-    if (!value) qFatal("bad amount in the test: %s", text);
-    return *value;
+    if (!value) QVNFE_FAIL_TEST(QStringLiteral("bad amount in the test: %1").arg(QLatin1String(text)));
+    return value.value_or(Decimal());
 }
 
 const QList<std::pair<const char *, std::optional<Decimal> BasesPropostas::*>> &Campos() {
