@@ -173,6 +173,8 @@ const ValorCampo kValores[] = {
     {&Form::Valor_ICMS_UFDest, &ItemPedido::VALOR_ICMS_UFDEST, nullptr},
     {&Form::Valor_ICMS_UFRemet, &ItemPedido::VALOR_ICMS_UFREMET, nullptr},
     {&Form::Valor_FCP_UFDest, &ItemPedido::VALOR_FCP_UFDEST, nullptr},
+    {&Form::Perc_CredSN, &ItemPedido::ICMSSN_PCREDSN, nullptr},
+    {&Form::Valor_CredSN, &ItemPedido::ICMSSN_VCREDICMSSN, nullptr},
 };
 
 // The editor's field of each ICMS field a situation may hold. The item's own ICMS is disabled where
@@ -201,6 +203,9 @@ const CampoDaSituacao kCamposICMS[] = {
     {CampoICMS::BaseFCPSTRetido, &Form::Base_FCPST_Ret},
     {CampoICMS::AliquotaFCPSTRetido, &Form::Perc_FCPST_Ret},
     {CampoICMS::ValorFCPSTRetido, &Form::Valor_FCPST_Ret},
+    // The Simples credit sits in the relief's cells: no situation holds both.
+    {CampoICMS::AliquotaCreditoSN, &Form::Perc_CredSN},
+    {CampoICMS::ValorCreditoSN, &Form::Valor_CredSN},
 };
 
 // The caption of a field on the page.
@@ -247,6 +252,7 @@ const CampoProposto kPropostas[] = {
     {&BasesPropostas::valorUFDestino, &Form::Valor_ICMS_UFDest, &Form::Base_ICMS_UFDest},
     {&BasesPropostas::valorFCPUFDestino, &Form::Valor_FCP_UFDest, &Form::Base_ICMS_UFDest},
     {&BasesPropostas::valorUFRemetente, &Form::Valor_ICMS_UFRemet, &Form::Base_ICMS_UFDest},
+    {&BasesPropostas::valorCreditoSN, &Form::Valor_CredSN, nullptr},
 };
 
 // The fields whose change makes the editor propose the bases again: what the item's values, the
@@ -256,7 +262,7 @@ QList<QWidget *> CamposDasPropostas(const Form &ui) {
             ui.Aliquota_ICMS,    ui.Perc_RedBC,       ui.Perc_Dif,       ui.sCurrencyEdit36, ui.sCurrencyEdit37,
             ui.Aliquota_ICMSST,  ui.Pauta_ST,         ui.Perc_FCP,       ui.Perc_FCPST,      ui.Aliquota_IPI,
             ui.Aliquota_PIS,     ui.Valor_Aliq_PIS,   ui.Aliquota_COFINS, ui.Valor_Aliq_COFINS, ui.Perc_ICMS_UFDest,
-            ui.Perc_ICMS_Inter,  ui.Perc_FCP_UFDest};
+            ui.Perc_ICMS_Inter,  ui.Perc_FCP_UFDest,  ui.Perc_CredSN};
 }
 
 struct SituacaoCampo {
@@ -364,7 +370,8 @@ void ItemsPage::addFieldBehaviours(FieldBehaviours &behaviours) {
                     ui->Valor_FCP,      ui->Base_FCPST,       ui->Perc_FCPST,        ui->Valor_FCPST,
                     ui->Base_FCPST_Ret, ui->Perc_FCPST_Ret,   ui->Valor_FCPST_Ret,   ui->Qtd_BC_PIS,
                     ui->Valor_Aliq_PIS, ui->Qtd_BC_COFINS,    ui->Valor_Aliq_COFINS, ui->Base_ICMS_UFDest,
-                    ui->Perc_ICMS_UFDest, ui->Perc_ICMS_Inter, ui->Perc_FCP_UFDest},
+                    ui->Perc_ICMS_UFDest, ui->Perc_ICMS_Inter, ui->Perc_FCP_UFDest, ui->Perc_CredSN,
+                    ui->Valor_CredSN},
                    whileQuantity);
     behaviours.add(ui->Aliquota_IPI, whileQuantity.withWindowColourOnChange());
     behaviours.add(ui->Base_IPI, Behaviour::coloured().withKeys());
@@ -700,6 +707,9 @@ void ItemsPage::mostrarNoEditor(const ItemPedido &item) {
     valor(ui->Base_ICMSST, st.base);
     valor(ui->Aliquota_ICMSST, st.aliquota);
     valor(ui->Valor_ICMSST, st.valor);
+    const ColunasCredito credito = ColunasCreditoSN(item);
+    valor(ui->Perc_CredSN, item.*credito.aliquota);
+    valor(ui->Valor_CredSN, item.*credito.valor);
     sDBLookupComboBox14Click();
     ui->Mot_Des_ICMS->setCurrentIndex(ui->Mot_Des_ICMS->findData(item.MOT_DES_ICMS.trimmed()));
     // What the row's values would be proposed as: a stored value that differs counts as typed.
@@ -993,6 +1003,7 @@ void ItemsPage::proporBases(bool aplicar) {
     e.reducaoICMS = ui->Perc_RedBC->value();
     e.aliquotaICMS = ui->Aliquota_ICMS->value();
     e.diferimento = ui->Perc_Dif->value();
+    e.aliquotaCreditoSN = ui->Perc_CredSN->value();
     e.modalidadeST = ui->sComboBox24->currentIndex();
     e.margemST = ui->sCurrencyEdit37->value();
     e.reducaoST = ui->sCurrencyEdit36->value();

@@ -274,8 +274,9 @@ void EscreverICMS(IXMLICMS &icms, const LinhaItem &item, Leiaute leiaute) {
             IXMLICMSSN101 &g = *icms.Get_ICMSSN101();
             g.Set_orig(origem);
             g.Set_CSOSN(csosn);
-            g.Set_pCredSN(item.NumeroAnulavel(&ItemPedido::ALIQUOTA_ICMS, "pCredSN"));
-            g.Set_vCredICMSSN(item.NumeroAnulavel(&ItemPedido::VALOR_ICMS, "vCredICMSSN"));
+            const ColunasCredito credito = ColunasCreditoSN(item.Registro());
+            g.Set_pCredSN(item.NumeroAnulavel(credito.aliquota, "pCredSN"));
+            g.Set_vCredICMSSN(item.NumeroAnulavel(credito.valor, "vCredICMSSN"));
             break;
         }
         case GrupoICMS::ICMSSN102: {

@@ -450,9 +450,8 @@ void LerICMS(IXMLICMS &icms, ItemPedido &i, const Leitor &item) {
         ++grupos;
         csosn(g->Get_CSOSN(), l, {QStringLiteral("101")});
         i.ORIGEM_MERCADORIA = l.CodigoInteiro(g->Get_orig(), "orig");
-        // The Simples credit, kept where the generation writes it from.
-        i.ALIQUOTA_ICMS = l.Valor(g->Get_pCredSN(), "pCredSN");
-        i.VALOR_ICMS = l.Valor(g->Get_vCredICMSSN(), "vCredICMSSN");
+        i.ICMSSN_PCREDSN = l.Valor(g->Get_pCredSN(), "pCredSN");
+        i.ICMSSN_VCREDICMSSN = l.Valor(g->Get_vCredICMSSN(), "vCredICMSSN");
         i.BASE_ICMS = Decimal();
         i.MODBC_ICMS = QStringLiteral("0");
     }

@@ -97,6 +97,13 @@ BasesPropostas ProporBases(const EntradaBases &e) {
         proprio.valor = Aplicar(baseBruta, e.aliquotaICMS);
     }
 
+    // The credit a buyer of a Simples Nacional business may take (LC 123/2006 art. 23 §§ 1º-2º,
+    // Resolução CGSN 140/2018 art. 60): the issuer's effective ICMS rate in the Simples over the
+    // value of the operation. 900 shows it only where a rate is typed.
+    if (Em(cst, {"101", "201"}) || (cst == QLatin1String("900") && !e.aliquotaCreditoSN.isZero())) {
+        p.valorCreditoSN = Aplicar(operacao, e.aliquotaCreditoSN);
+    }
+
     // FCP (NT 2016.002): over the ICMS base unless one of its own is typed, at its own rate; left
     // out when no rate is typed.
     if (temFCPProprio && !e.aliquotaFCP.isZero()) {

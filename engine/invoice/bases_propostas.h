@@ -24,6 +24,7 @@ struct EntradaBases {
     Decimal reducaoICMS{};   // pRedBC
     Decimal aliquotaICMS{};  // pICMS (for 201, 202, 203: the own operation's rate the ST deducts)
     Decimal diferimento{};   // pDif of 51 and 90
+    Decimal aliquotaCreditoSN{};  // pCredSN of 101, 201 and 900
 
     int modalidadeST = -1;  // modBCST: 0 list price, 1-3 lists, 4 margin, 5 pauta, 6 operation value
     Decimal margemST{};     // pMVAST
@@ -69,6 +70,7 @@ struct BasesPropostas {
     std::optional<Decimal> basePIS{}, quantidadePIS{}, valorPIS{};
     std::optional<Decimal> baseCOFINS{}, quantidadeCOFINS{}, valorCOFINS{};
     std::optional<Decimal> baseUFDestino{}, valorUFDestino{}, valorFCPUFDestino{}, valorUFRemetente{};
+    std::optional<Decimal> valorCreditoSN{};  // vCredICMSSN
 
     bool operator==(const BasesPropostas &) const = default;
 };

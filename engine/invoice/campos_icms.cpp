@@ -55,18 +55,18 @@ QList<CampoICMS> CamposDoICMS(const QString &situacao, Leiaute leiaute) {
         if (v400) campos << kFCPST;
         campos << kDesoneracao;
     } else if (s == QLatin1String("101")) {
-        // The Simples Nacional credit's rate and value are typed in the own ICMS's rate and value.
-        campos << C::AliquotaICMS << C::ValorICMS;
+        campos << C::AliquotaCreditoSN << C::ValorCreditoSN;
     } else if (s == QLatin1String("102") || s == QLatin1String("103") || s == QLatin1String("300") ||
                s == QLatin1String("400")) {
     } else if (s == QLatin1String("201") || s == QLatin1String("202") || s == QLatin1String("203")) {
-        // 202 and 203 deduct the own operation's ICMS from the ST; 201 also grants the credit.
+        // The ST deducts what the own operation would pay at its rate; 201 also grants the credit.
         campos << C::GrupoST;
         if (v400) campos << kFCPST;
-        if (s == QLatin1String("201")) campos << C::AliquotaICMS << C::ValorICMS;
+        if (s == QLatin1String("201")) campos << C::AliquotaICMS << C::AliquotaCreditoSN << C::ValorCreditoSN;
     } else if (s == QLatin1String("900")) {
         campos << C::ModalidadeBC << C::BaseICMS << C::ReducaoBC << C::AliquotaICMS << C::ValorICMS << C::GrupoST;
         if (v400) campos << kFCPST;
+        campos << C::AliquotaCreditoSN << C::ValorCreditoSN;
     }
     return campos;
 }

@@ -16,8 +16,8 @@ enum class CampoICMS {
     ModalidadeBC,       // modBC
     ReducaoBC,          // pRedBC
     BaseICMS,           // vBC
-    AliquotaICMS,       // pICMS (pCredSN of 101 and 201)
-    ValorICMS,          // vICMS (vCredICMSSN of 101 and 201)
+    AliquotaICMS,       // pICMS (of 201 the own operation's rate its ST deducts)
+    ValorICMS,          // vICMS
     ValorDesonerado,    // vICMSDeson
     MotivoDesoneracao,  // motDesICMS
     ValorOperacao,      // vICMSOp
@@ -37,6 +37,8 @@ enum class CampoICMS {
     BaseFCPSTRetido,    // vBCFCPSTRet
     AliquotaFCPSTRetido,  // pFCPSTRet
     ValorFCPSTRetido,   // vFCPSTRet
+    AliquotaCreditoSN,  // pCredSN
+    ValorCreditoSN,     // vCredICMSSN
 };
 
 // The fields of the situation `situacao` (S_TRIB, blanks around it ignored) in `leiaute`. Before a

@@ -45,7 +45,8 @@ const ColunaFiscal kColunasFiscais[] = {
     {&ItemPedido::QTD_BC_PIS, false},        {&ItemPedido::VALOR_ALIQ_PIS, false},
     {&ItemPedido::VALOR_BC_COFINS, false},   {&ItemPedido::ALIQ_COFINS, true},
     {&ItemPedido::VALOR_COFINS, false},      {&ItemPedido::QTD_BC_COFINS, false},
-    {&ItemPedido::VALOR_ALIQ_COFINS, false},
+    {&ItemPedido::VALOR_ALIQ_COFINS, false},  {&ItemPedido::ICMSSN_PCREDSN, true},
+    {&ItemPedido::ICMSSN_VCREDICMSSN, false},
 };
 
 // The ICMS bases and the field of the situation's group that holds each.

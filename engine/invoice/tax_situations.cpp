@@ -98,6 +98,13 @@ bool FCPNoDocumento(const std::optional<Decimal> &taxa, Leiaute leiaute) {
     return leiaute == Leiaute::V400 && taxa && taxa->scaled(2) != 0;
 }
 
+ColunasCredito ColunasCreditoSN(const ItemPedido &item) {
+    const bool guardadoAntes = !item.ICMSSN_PCREDSN && !item.ICMSSN_VCREDICMSSN &&
+                               GrupoDoICMS(item.S_TRIB) == GrupoICMS::ICMSSN101;
+    if (guardadoAntes) return {&ItemPedido::ALIQUOTA_ICMS, &ItemPedido::VALOR_ICMS};
+    return {&ItemPedido::ICMSSN_PCREDSN, &ItemPedido::ICMSSN_VCREDICMSSN};
+}
+
 bool TemICMSUFDest(const ItemPedido &item) {
     return item.BASE_ICMS_UFDEST.has_value() && !item.BASE_ICMS_UFDEST->isZero();
 }

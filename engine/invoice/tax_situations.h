@@ -44,8 +44,8 @@ std::optional<GrupoICMS> GrupoDoICMS(const QString &situacao);
 // Where the values are kept: the item's own ICMS in MODBC_ICMS, PERC_REDBC (ICMSSN_PREDBC for 900),
 // BASE_ICMS, ALIQUOTA_ICMS, VALOR_ICMS; the ST of 10, 30, 70, 90 and 201 in MODBCST .. VALOR_ICMSST,
 // of 900 in the ICMSSN_ columns, of 202 and 203 in MODBC_ICMS, BASE_ICMS, ALIQUOTA_ICMS and
-// VALOR_ICMS (with ICMSSN_PMVAST and ICMSSN_PREDBCST); the credit of 101 in ALIQUOTA_ICMS and
-// VALOR_ICMS, of 201 and 900 in ICMSSN_PCREDSN and ICMSSN_VCREDICMSSN.
+// VALOR_ICMS (with ICMSSN_PMVAST and ICMSSN_PREDBCST); the Simples Nacional credit of 101, 201 and
+// 900 in ICMSSN_PCREDSN and ICMSSN_VCREDICMSSN (see ColunasCreditoSN).
 struct ColunasICMS {
     using Coluna = std::optional<Decimal> ItemPedido::*;
     Coluna vBC = nullptr;
@@ -58,6 +58,14 @@ struct ColunasICMS {
     Coluna vFCPSTRet = nullptr;
 };
 ColunasICMS ColunasDoICMS(GrupoICMS grupo);
+
+// The columns that hold an item's Simples Nacional credit (pCredSN, vCredICMSSN): ICMSSN_PCREDSN and
+// ICMSSN_VCREDICMSSN, or ALIQUOTA_ICMS and VALOR_ICMS for a 101 item stored when those held it.
+struct ColunasCredito {
+    std::optional<Decimal> ItemPedido::*aliquota;
+    std::optional<Decimal> ItemPedido::*valor;
+};
+ColunasCredito ColunasCreditoSN(const ItemPedido &item);
 
 // Layout 4.00 writes an FCP (of the ICMS, of its ST, retained before) only where its rate is typed,
 // not zero to the cent of a percent; layout 3.10 has no FCP at all.

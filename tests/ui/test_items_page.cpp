@@ -323,15 +323,20 @@ private slots:
                                     << proprio;
         QTest::newRow("90") << "normal" << "4.00" << "90"
                             << QStringList{"Perc_RedBC", "sGroupBox40", "Base_FCP", "Base_FCPST", "Mot_Des_ICMS"}
-                            << QStringList{"Base_ST_Ret"} << proprio << QStringList{};
-        QTest::newRow("101") << "simples" << "4.00" << "101" << QStringList{}
-                             << QStringList{"sGroupBox40", "tabFCP"} << QStringList{"Aliquota_ICMS", "Valor_ICMS"}
-                             << QStringList{"sComboBox19", "Base_ICMS"};
+                            << QStringList{"Base_ST_Ret", "Perc_CredSN"} << proprio << QStringList{};
+        QTest::newRow("101") << "simples" << "4.00" << "101" << QStringList{"Perc_CredSN", "Valor_CredSN"}
+                             << QStringList{"sGroupBox40", "tabFCP"} << QStringList{} << proprio;
+        // The own operation's rate stays: the ST deducts what it would pay.
+        QTest::newRow("201") << "simples" << "4.00" << "201"
+                             << QStringList{"sGroupBox40", "Perc_FCPST", "Perc_CredSN", "Valor_CredSN"}
+                             << QStringList{"Perc_FCP", "Base_ST_Ret"} << QStringList{"Aliquota_ICMS"}
+                             << QStringList{"sComboBox19", "Base_ICMS", "Valor_ICMS"};
         QTest::newRow("202") << "simples" << "4.00" << "202" << QStringList{"sGroupBox40", "Base_ICMSST", "Perc_FCPST"}
                              << QStringList{"Perc_FCP"} << QStringList{"Base_ICMSST"} << proprio;
         QTest::newRow("500") << "simples" << "4.00" << "500" << QStringList{"Base_ST_Ret", "Valor_ICMSST_Ret"}
                              << QStringList{"sGroupBox40"} << QStringList{} << proprio;
-        QTest::newRow("900") << "simples" << "4.00" << "900" << QStringList{"Perc_RedBC", "sGroupBox40"}
+        QTest::newRow("900") << "simples" << "4.00" << "900"
+                             << QStringList{"Perc_RedBC", "sGroupBox40", "Perc_CredSN", "Valor_CredSN"}
                              << QStringList{"Base_ST_Ret", "Perc_FCP"} << proprio << QStringList{};
     }
     void fieldsBySituation() {
@@ -437,6 +442,30 @@ private slots:
         QCOMPARE(list()->topLevelItemCount(), 1);
         QCOMPARE(d.items().itens().first().CBENEF, QStringLiteral("RJ850001"));
         insert(QStringLiteral("update PRODUTOS set CBENEF = null where REFERENCIA = 'P-300'"));
+    }
+
+    // The Simples Nacional credit of 101: proposed from its rate over the operation and stored in
+    // the credit's own columns, not in the own ICMS's.
+    void simplesCreditProposedAndStored() {
+        auto d = driver();
+        QVERIFY(newInvoice(QStringLiteral("simples")));
+        ItemTyped item = Plain(QStringLiteral("arruela"));
+        item.icms = QStringLiteral("101");
+        item.baseIcms.clear();
+        item.aliqIcms.clear();
+        QVERIFY(d.startItem(item.produto));
+        QVERIFY(d.fillItem(item));
+        ui()->sPageControl9->setCurrentIndex(1);
+        ui()->sPageControlTributos->setCurrentWidget(ui()->tabICMS);
+        d.leave(QStringLiteral("Perc_CredSN"), QStringLiteral("1,25"));
+        // 2 × 10,00 × 1,25 % = 0,25.
+        QCOMPARE(d.amount("Valor_CredSN"), Amount("0.25"));
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_simples_credit"));
+        ui()->sButton1->click();
+        QCOMPARE(list()->topLevelItemCount(), 1);
+        const ItemPedido stored = d.items().itens().first();
+        QCOMPARE(stored.ICMSSN_PCREDSN, std::optional<Decimal>(Amount("1.25")));
+        QCOMPARE(stored.ICMSSN_VCREDICMSSN, std::optional<Decimal>(Amount("0.25")));
     }
 
     // A tax value no invoice could carry is refused at "Adicionar", naming its field, and nothing

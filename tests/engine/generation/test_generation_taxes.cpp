@@ -97,13 +97,23 @@ private slots:
             << QStringList() << Expected{}
             << "Item 1: \"Base ICMSST\" (Dados Produtos, det/imposto/ICMS/ICMS10/vBCST) não preenchido";
         QTest::newRow("CSOSN 101") << Columns{{"S_TRIB", "101"},
-                                              {"ALIQUOTA_ICMS", A("2.56")},
-                                              {"VALOR_ICMS", A("3.84")}}
+                                              {"ALIQUOTA_ICMS", A("18")},
+                                              {"VALOR_ICMS", A("0")},
+                                              {"ICMSSN_PCREDSN", A("2.56")},
+                                              {"ICMSSN_VCREDICMSSN", A("3.84")}}
                                    << with("ICMS/ICMSSN101")
                                    << Expected{{"ICMS/ICMSSN101/CSOSN", "101"},
                                                {"ICMS/ICMSSN101/pCredSN", "2.56"},
                                                {"ICMS/ICMSSN101/vCredICMSSN", "3.84"}}
                                    << QString();
+        // An order stored when 101 kept its credit in the own ICMS's rate and value.
+        QTest::newRow("CSOSN 101 stored before") << Columns{{"S_TRIB", "101"},
+                                                            {"ALIQUOTA_ICMS", A("2.56")},
+                                                            {"VALOR_ICMS", A("3.84")}}
+                                                 << with("ICMS/ICMSSN101")
+                                                 << Expected{{"ICMS/ICMSSN101/pCredSN", "2.56"},
+                                                             {"ICMS/ICMSSN101/vCredICMSSN", "3.84"}}
+                                                 << QString();
         QTest::newRow("CSOSN 102") << Columns{{"S_TRIB", "102"}} << with("ICMS/ICMSSN102")
                                    << Expected{{"ICMS/ICMSSN102/orig", "0"}, {"ICMS/ICMSSN102/CSOSN", "102"}}
                                    << QString();

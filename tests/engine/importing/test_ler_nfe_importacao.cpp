@@ -147,7 +147,7 @@ private slots:
             {"S_TRIB", "10"},         {"MODBCST", 4},           {"PERC_MVAST", A("40")},    {"PERC_REDBCST", A("0")},
             {"VALOR_BCST", A("210")}, {"ALIQ_ICMSST", A("18")}, {"VALOR_ICMSST", A("19.8")}};
         QTest::newRow("CSOSN 101") << Columns{
-            {"S_TRIB", "101"}, {"ALIQUOTA_ICMS", A("2.56")}, {"VALOR_ICMS", A("3.84")}};
+            {"S_TRIB", "101"}, {"ICMSSN_PCREDSN", A("2.56")}, {"ICMSSN_VCREDICMSSN", A("3.84")}};
         QTest::newRow("CSOSN 102") << Columns{{"S_TRIB", "102"}};
         QTest::newRow("CSOSN 400") << Columns{{"S_TRIB", "400"}};
         QTest::newRow("CSOSN 202") << Columns{

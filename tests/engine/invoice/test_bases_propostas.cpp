@@ -43,6 +43,7 @@ const QList<std::pair<const char *, std::optional<Decimal> BasesPropostas::*>> &
         {"valorUFDestino", &BasesPropostas::valorUFDestino},
         {"valorFCPUFDestino", &BasesPropostas::valorFCPUFDestino},
         {"valorUFRemetente", &BasesPropostas::valorUFRemetente},
+        {"valorCreditoSN", &BasesPropostas::valorCreditoSN},
     };
     return campos;
 }
@@ -343,16 +344,29 @@ void TestBasesPropostas::proposals_data() {
                         .aliquotaICMS = D("12"),
                         .aliquotaFCP = D("2")}
         << BasesPropostas{.baseICMS = D("72.00"), .valorICMS = D("8.64"), .baseFCP = D("72.00"), .valorFCP = D("1.44")};
+    // The Simples credit over the operation: 40.00 − 4.00 + 2.50 freight = 38.50 × 1.25 % = 0.48125;
+    // the own ICMS's rate and the reduction are no part of it.
+    QTest::newRow("101 credit") << EntradaBases{.situacaoICMS = "101",
+                                                .quantidade = D("4"),
+                                                .valorProduto = D("40.00"),
+                                                .desconto = D("4.00"),
+                                                .frete = D("2.50"),
+                                                .reducaoICMS = D("10"),
+                                                .aliquotaICMS = D("18"),
+                                                .aliquotaCreditoSN = D("1.25")}
+                                << BasesPropostas{.valorCreditoSN = D("0.48")};
     // Simples: no own ICMS shown, but ST deducts 100.00 × 12 % = 12.00;
-    // ST 100.00 × 140 % = 140.00 × 18 % = 25.20 − 12.00 = 13.20
-    QTest::newRow("201 margin") << EntradaBases{.situacaoICMS = "201",
-                                                .quantidade = D("1"),
-                                                .valorProduto = D("100.00"),
-                                                .aliquotaICMS = D("12"),
-                                                .modalidadeST = 4,
-                                                .margemST = D("40"),
-                                                .aliquotaST = D("18")}
-                                << BasesPropostas{.baseST = D("140.00"), .valorST = D("13.20")};
+    // ST 100.00 × 140 % = 140.00 × 18 % = 25.20 − 12.00 = 13.20; credit 100.00 × 2.5 % = 2.50
+    QTest::newRow("201 margin, credit") << EntradaBases{.situacaoICMS = "201",
+                                                        .quantidade = D("1"),
+                                                        .valorProduto = D("100.00"),
+                                                        .aliquotaICMS = D("12"),
+                                                        .aliquotaCreditoSN = D("2.5"),
+                                                        .modalidadeST = 4,
+                                                        .margemST = D("40"),
+                                                        .aliquotaST = D("18")}
+                                        << BasesPropostas{.baseST = D("140.00"), .valorST = D("13.20"),
+                                                          .valorCreditoSN = D("2.50")};
     // ST 50.00 × 17 % = 8.50 − 50.00 × 7 % = 3.50 -> 5.00; FCP ST 50.00 × 2 % = 1.00, no own FCP
     QTest::newRow("202 operation value, FCP ST")
         << EntradaBases{.situacaoICMS = "202",
@@ -374,11 +388,13 @@ void TestBasesPropostas::proposals_data() {
                                     << BasesPropostas{.baseST = D("60.00"), .valorST = D("3.60")};
     // Own 100.00 × 90 % = 90.00 × 18 % = 16.20 (ICMSSN900 has no own FCP);
     // ST 100.00 × 120 % = 120.00 × 18 % = 21.60 − 16.20 = 5.40; FCP ST 120.00 × 2 % = 2.40
-    QTest::newRow("900 reduction, ST, FCP ST") << EntradaBases{.situacaoICMS = "900",
+    // Credit 100.00 × 3 % = 3.00, over the operation, not the reduced base.
+    QTest::newRow("900 reduction, ST, FCP ST, credit") << EntradaBases{.situacaoICMS = "900",
                                                                .quantidade = D("1"),
                                                                .valorProduto = D("100.00"),
                                                                .reducaoICMS = D("10"),
                                                                .aliquotaICMS = D("18"),
+                                                               .aliquotaCreditoSN = D("3"),
                                                                .modalidadeST = 4,
                                                                .margemST = D("20"),
                                                                .aliquotaST = D("18"),
@@ -389,7 +405,8 @@ void TestBasesPropostas::proposals_data() {
                                                                  .baseST = D("120.00"),
                                                                  .valorST = D("5.40"),
                                                                  .baseFCPST = D("120.00"),
-                                                                 .valorFCPST = D("2.40")};
+                                                                 .valorFCPST = D("2.40"),
+                                                                 .valorCreditoSN = D("3.00")};
 
     // IPI: 300.00 − 30.00 + 15.00 + 5.00 + 10.00 = 300.00 × 6.5 % = 19.50
     QTest::newRow("IPI 50 discount freight insurance other")
@@ -520,11 +537,11 @@ void TestBasesPropostas::proposals() {
 
 void TestBasesPropostas::situationsWithoutOwnTaxProposeNothing_data() {
     QTest::addColumn<QString>("situacao");
-    for (const char *cst : {"", "40", "41", "50", "60", "101", "102", "103", "300", "400", "500"})
+    for (const char *cst : {"", "40", "41", "50", "60", "102", "103", "300", "400", "500"})
         QTest::newRow(*cst ? cst : "no situation") << QString::fromLatin1(cst);
 }
 
-// Every rate typed, yet these situations carry no ICMS, ST or FCP of their own.
+// Every rate typed, yet these situations carry no ICMS, ST, FCP or credit of their own.
 void TestBasesPropostas::situationsWithoutOwnTaxProposeNothing() {
     QFETCH(QString, situacao);
     const BasesPropostas proposto = ProporBases(EntradaBases{.situacaoICMS = situacao,
@@ -533,6 +550,7 @@ void TestBasesPropostas::situationsWithoutOwnTaxProposeNothing() {
                                                              .reducaoICMS = D("10"),
                                                              .aliquotaICMS = D("18"),
                                                              .diferimento = D("50"),
+                                                             .aliquotaCreditoSN = D("1.25"),
                                                              .modalidadeST = 4,
                                                              .margemST = D("40"),
                                                              .aliquotaST = D("18"),

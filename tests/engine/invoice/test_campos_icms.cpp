@@ -72,15 +72,16 @@ private slots:
                                     << (QList{C::ModalidadeBC, C::ReducaoBC, C::BaseICMS, C::AliquotaICMS, C::ValorICMS,
                                               C::GrupoST} +
                                         deson);
-        QTest::newRow("101") << "101" << true << QList{C::AliquotaICMS, C::ValorICMS};
+        QTest::newRow("101") << "101" << true << QList{C::AliquotaCreditoSN, C::ValorCreditoSN};
         QTest::newRow("102") << "102" << true << QList<CampoICMS>{};
-        QTest::newRow("201") << "201" << true << (QList{C::GrupoST} + fcpST + QList{C::AliquotaICMS, C::ValorICMS});
+        QTest::newRow("201") << "201" << true << (QList{C::GrupoST} + fcpST +
+                                                    QList{C::AliquotaICMS, C::AliquotaCreditoSN, C::ValorCreditoSN});
         QTest::newRow("202 in 3.10") << "202" << false << QList{C::GrupoST};
         QTest::newRow("500 in 3.10") << "500" << false << QList{C::BaseSTRetido, C::ICMSSTRetido};
         QTest::newRow("900") << "900" << true
                              << (QList{C::ModalidadeBC, C::BaseICMS, C::ReducaoBC, C::AliquotaICMS, C::ValorICMS,
                                        C::GrupoST} +
-                                 fcpST);
+                                 fcpST + QList{C::AliquotaCreditoSN, C::ValorCreditoSN});
         QTest::newRow("a code no group carries") << "99" << true << QList<CampoICMS>{};
     }
     void camposPorSituacao() {
