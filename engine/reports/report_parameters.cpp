@@ -84,7 +84,9 @@ void itemIcms(const std::shared_ptr<IXMLICMS> &icms, QMap<QString, QString> &ite
     // Simples Nacional: the CSOSN, and the own ICMS of ICMSSN900.
     if (auto g = icms->Get_ICMSSN101(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
     if (auto g = icms->Get_ICMSSN102(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
+    if (auto g = icms->Get_ICMSSN201(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
     if (auto g = icms->Get_ICMSSN202(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
+    if (auto g = icms->Get_ICMSSN500(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
     if (auto g = icms->Get_ICMSSN900(); !g->Get_CSOSN().isEmpty())
         set(g->Get_CSOSN(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
 }

@@ -81,6 +81,7 @@ protected:
 
     QElapsedTimer clock_;
     QString issuerFolder_;
+    QString regime_ = QStringLiteral("Regime Normal");  // the issuer's "Regime Tributário"
     bool stepsDone_ = true;  // every step so far went through; the later ones stand on them
 
     TForm2 *form_ = nullptr;
@@ -92,6 +93,7 @@ protected:
     }
     testsupport::WindowForms ui() const { return testsupport::WindowForms(*form_); }
     void shot(const QString &name) { testsupport::SaveScreenshot(form_, shotPrefix_ + name); }
+    const QString &shotPrefix() const { return shotPrefix_; }
 
     // Waits until every expected window has been answered and nothing stands in front.
     void settle(const char *what) {
@@ -187,7 +189,7 @@ protected:
         Type(w("sEdit25"), kIssuerCnpj);
         Type(w("sEdit4"), QStringLiteral("110042490114"));
         Type(w("sEdit12"), QStringLiteral("1133334444"));
-        Choose(w<QComboBox>("sComboBox1"), QStringLiteral("Regime Normal"));
+        Choose(w<QComboBox>("sComboBox1"), regime_);
         Type(w("sEdit71"), kMailUser);
         Type(w("sEdit7"), QStringLiteral("Rua Augusta"));
         Type(w("sEdit9"), QStringLiteral("1500"));

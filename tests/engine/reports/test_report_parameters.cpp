@@ -364,6 +364,18 @@ private slots:
         QTest::newRow("ICMSSN102 value") << sn102 << false << false << ""
                                          << "item1.Total_ICMS"
                                          << "0,00";
+        const M sn201{{QStringLiteral("det"),
+                       Item(QStringLiteral("<ICMSSN201><orig>0</orig><CSOSN>201</CSOSN><modBCST>4</modBCST>"
+                                           "<vBCST>35</vBCST><pICMSST>18</pICMSST><vICMSST>1.8</vICMSST>"
+                                           "</ICMSSN201>"))}};
+        QTest::newRow("ICMSSN201 CSOSN") << sn201 << false << false << ""
+                                         << "item1.cst_Prod"
+                                         << "201";
+        const M sn500{{QStringLiteral("det"), Item(QStringLiteral("<ICMSSN500><orig>0</orig><CSOSN>500</CSOSN>"
+                                                                  "<vBCSTRet>30</vBCSTRet></ICMSSN500>"))}};
+        QTest::newRow("ICMSSN500 CSOSN") << sn500 << false << false << ""
+                                         << "item1.cst_Prod"
+                                         << "500";
         const M sn900{{QStringLiteral("det"),
                        Item(QStringLiteral("<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><modBC>3</modBC>"
                                            "<vBC>100</vBC><pICMS>12</pICMS><vICMS>12</vICMS></ICMSSN900>"))}};

@@ -1,0 +1,310 @@
+// A day of the item editor's taxes on the whole program, layout 4.00: the registers, one order whose
+// items each take an ICMS situation with only their rates typed and every base and value proposed
+// by the editor, the totals of "Cálculo do Imposto" equal to a calculation written in the test,
+// authorised in one click by the loopback authority (which checks each total against the items and
+// vNF by the authority's rule), the DANFE, and the signed document imported back into an order whose
+// items carry the same situations, bases and values. Started through Startup as main() starts it,
+// driven through the widgets only. Each test describes its day in a `DiaDeImpostos`.
+#pragma once
+
+#include "app/application.h"
+#include "app/startup.h"
+#include "common/ini_file.h"
+#include "engine/database/database_settings.h"
+#include "engine/database/dm1.h"
+#include "engine/database/sql_statement.h"
+#include "tests/app/clerk_day.h"
+#include "tests/reports/pdf_tools.h"
+#include "tests/support/fixed_screen.h"
+#include "tests/support/private_keyring.h"
+#include "tests/support/sefaz_test_server.h"
+#include "tests/support/temporary_app_folder.h"
+#include "tests/support/test_certificates.h"
+#include "transport/transport_settings.h"
+#include "ui/main_window.h"
+#include "ui_main_window.h"
+
+#include <QDirIterator>
+#include <QMessageBox>
+#include <QtTest>
+
+namespace taxday {
+
+constexpr int kDayLimitMs = 10 * 60 * 1000;
+
+// A field the clerk fills: its tab under "Tributos", its name, the value typed or the entry chosen.
+struct Campo {
+    const char *tab;
+    const char *name;
+    QString value;
+};
+// A field the editor proposes (or a total the order shows) and the value worked out by hand.
+struct Proposta {
+    const char *name;
+    QString value;
+};
+
+// Every item is 10 × 2,50 = 25,00 of its own product, with no discount and no freight.
+struct ItemDoDia {
+    QString produto;
+    QString situacao;
+    QList<Campo> digitados;
+    QList<Proposta> propostos;
+};
+
+struct DiaDeImpostos {
+    QString regime;          // the issuer's "Regime Tributário"
+    QList<ItemDoDia> itens;
+    QList<Proposta> totais;  // the fields of "Cálculo do Imposto"
+    QStringList colunas;     // the item columns the authorised and the imported order share
+    QString textoDanfe;      // a text the DANFE shows
+};
+
+class TaxDay : public clerk::Day {
+protected:
+    TaxDay(const QString &shotPrefix, DiaDeImpostos dia) : clerk::Day(shotPrefix), dia_(std::move(dia)) {
+        regime_ = dia_.regime;
+    }
+
+    // ---- the test's slots ----
+
+    void setUp() {
+        clock_.start();
+        QVERIFY(home_.isValid());
+        QVERIFY(scratch_.isValid());
+        testsupport::UsePrivateKeyringOrNone(scratch_.path());
+        company_ = ca_.issue(testsupport::CompanySpec(QStringLiteral("COMERCIO PAULISTA"), clerk::kIssuerCnpj));
+        server_ = ca_.issue(testsupport::LocalServerSpec());
+        QVERIFY(ca_.certificate().writeCertificatePem(scratch_.filePath(QStringLiteral("ca.pem"))));
+        QVERIFY(server_.writeCertificatePem(scratch_.filePath(QStringLiteral("sign.pem"))));
+        QVERIFY(server_.writePrivateKeyPem(scratch_.filePath(QStringLiteral("sign.key"))));
+        QString error;
+        QVERIFY2(authority_.start(server_, ca_.certificate(), &error), qPrintable(error));
+        SefazTestServer::Authority authority;
+        authority.uf = QStringLiteral("SP");
+        authority.refuse310 = true;
+        authority.signCertificate = scratch_.filePath(QStringLiteral("sign.pem"));
+        authority.signKey = scratch_.filePath(QStringLiteral("sign.key"));
+        authority_.setAuthority(authority);
+        issuerFolder_ = home_.filePath(QStringLiteral("Documentos/Comercio"));
+    }
+
+    void firstStart() {
+        const int code = clerk::RunProgram(
+            [this](TForm2 &form) {
+                runSteps<TaxDay>(form, {{"settings", &TaxDay::settings400}, {"close", &TaxDay::closeWindow}});
+            },
+            kDayLimitMs);
+        QCOMPARE(code, 0);
+        if (QTest::currentTestFailed()) stepsDone_ = false;
+    }
+
+    // By hand between two starts: the certificate, the 4.00 address table at the loopback
+    // authority, its CA and the time-outs.
+    void userSetUp() {
+        if (!stepsDone_) QSKIP("an earlier step failed");
+        QVERIFY(QDir().mkpath(home_.filePath(QStringLiteral("Certificados"))));
+        QCOMPARE(testsupport::WritePkcs12(home_.filePath(QStringLiteral("Certificados/comercio.pfx")), company_,
+                                          clerk::kCertificatePassword),
+                 QString());
+        testsupport::WriteAll(home_.filePath(QStringLiteral("sefaz_urls_4.00.csv")),
+                              authority_.addressTable400(QStringLiteral("SP")));
+        IniFile ini(home_.filePath(QStringLiteral("QvNFeConfig.ini")));
+        ini.writeString(transmissionSection(), extraCaFileKey(), scratch_.filePath(QStringLiteral("ca.pem")));
+        ini.writeString(transmissionSection(), connectTimeoutKey(), QStringLiteral("10"));
+        ini.writeString(transmissionSection(), totalTimeoutKey(), QStringLiteral("60"));
+        QVERIFY(ini.save());
+    }
+
+    void day() {
+        if (!stepsDone_) QSKIP("an earlier step failed");
+        const int code = clerk::RunProgram(
+            [this](TForm2 &form) {
+                form.showMaximized();
+                runSteps<TaxDay>(form, {{"issuer", &TaxDay::issuer},
+                                        {"customer", &TaxDay::customer},
+                                        {"products", &TaxDay::productsOfTheDay},
+                                        {"order", &TaxDay::orderOfSituations},
+                                        {"transmit", &TaxDay::transmit},
+                                        {"import", &TaxDay::importXml},
+                                        {"close", &TaxDay::closeWindow}});
+            },
+            kDayLimitMs);
+        QCOMPARE(code, 0);
+    }
+
+    void fromOutside() {
+        if (!stepsDone_) QSKIP("an earlier step failed");
+        QVERIFY2(authority_.invalidRequests().isEmpty(), qPrintable(authority_.invalidRequests().join('\n')));
+        const QStringList rows = storedItems();
+        const qsizetype n = dia_.itens.size();
+        QCOMPARE(rows.size(), 2 * n);
+        for (qsizetype i = 0; i < n; ++i) QCOMPARE(rows[n + i], rows[i]);
+
+        const QString danfe = danfeOf(QStringLiteral("NFe_1_"));
+        QVERIFY2(!danfe.isEmpty(), "no DANFE of invoice 1");
+        testsupport::KeepForReview(danfe, shotPrefix() + QStringLiteral("danfe"));
+        const QString text = testsupport::PdfText(danfe);
+        QVERIFY2(text.contains(dia_.textoDanfe), qPrintable(text.left(2000)));
+    }
+
+    void finish() const { qInfo("the day took %.1f s", clock_.elapsed() / 1000.0); }
+
+private:
+    // ---- the steps ----
+
+    void settings400() {
+        Click(ui()->sbtnConfig);
+        clerk::OpenTab(ui()->sPageControl4, QStringLiteral("Nota Fiscal"));
+        clerk::Choose(ui()->sComboBox9, QStringLiteral("SP"));
+        clerk::Choose(ui()->sComboBox15, QStringLiteral("2. Homologação"));
+        CLERK_COMPARE(ui()->sEdit75->currentText(), QStringLiteral("4.00"));
+        front_->expect(QStringLiteral("Deseja Salvar as Configurações?"),
+                       clerk::FrontWindows::button(QStringLiteral("Sim")));
+        clickThrough(ui()->btnSalvar, "settings");
+    }
+
+    void taxItem(const ItemDoDia &item) {
+        using clerk::Choose;
+        using clerk::OpenTab;
+        OpenTab(ui()->sPageControl3, QStringLiteral("Dados Produtos"));
+        OpenTab(ui()->sPageControl5, QStringLiteral("Produtos da Nota"));
+        Click(ui()->sButton9);
+        clerk::Search(w("sEdit31"), item.produto, w<QTableView>("DBGrid6"));
+        clerk::Search(w("sEdit70"), QStringLiteral("5102"), w<QTableView>("DBGrid8"));
+        clerk::TypeAndLeave(w("Quantidade"), QStringLiteral("10"));
+        OpenTab(ui()->sPageControl9, QStringLiteral("Tributos"));
+        OpenTab(ui()->sPageControlTributos, QStringLiteral("ICMS"));
+        Choose(w<QComboBox>("sDBLookupComboBox14"), item.situacao);
+        Choose(w<QComboBox>("sComboBox5"), QStringLiteral("0 - Nacional"));
+        for (const Campo &c : item.digitados) {
+            OpenTab(ui()->sPageControlTributos, QString::fromLatin1(c.tab));
+            if (auto *combo = qobject_cast<QComboBox *>(w<QWidget>(c.name))) {
+                Choose(combo, c.value);
+            } else {
+                clerk::TypeAndLeave(w(c.name), c.value);
+            }
+        }
+        for (const Proposta &p : item.propostos) {
+            CLERK_COMPARE(QString::fromLatin1(p.name) + u'=' + w(p.name)->text(),
+                          QString::fromLatin1(p.name) + u'=' + p.value);
+        }
+        OpenTab(ui()->sPageControlTributos, QStringLiteral("PIS"));
+        Choose(w<QComboBox>("sDBLookupComboBox16"), QStringLiteral("99"));
+        OpenTab(ui()->sPageControlTributos, QStringLiteral("COFINS"));
+        Choose(w<QComboBox>("sDBLookupComboBox17"), QStringLiteral("99"));
+        OpenTab(ui()->sPageControlTributos, QStringLiteral("ICMS"));
+        shot(QStringLiteral("item_") + item.situacao);
+        clickThrough(ui()->sButton1, "item added");
+    }
+
+    void productsOfTheDay() {
+        int n = 0;
+        for (const ItemDoDia &item : dia_.itens) {
+            product(QStringLiteral("SIT-%1").arg(++n), item.produto, QStringLiteral("73181500"), QStringLiteral("2,50"));
+        }
+    }
+
+    void orderOfSituations() {
+        orderHeader();
+        for (const ItemDoDia &item : dia_.itens) taxItem(item);
+        clerk::OpenTab(ui()->sPageControl5, QStringLiteral("Cálculo do Imposto"));
+        shot(QStringLiteral("totals"));
+        for (const Proposta &total : dia_.totais) {
+            CLERK_COMPARE(QString::fromLatin1(total.name) + u'=' + w(total.name)->text(),
+                          QString::fromLatin1(total.name) + u'=' + total.value);
+        }
+        clickThrough(ui()->btnSalvar, "order saved");
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
+    }
+
+    void transmit() {
+        Click(ui()->sbtnNFe);
+        selectOrder(QStringLiteral("Nota a Transmitir"));
+        front_->expect(QStringLiteral("Informe a senha do certificado"),
+                       clerk::FrontWindows::password(clerk::kCertificatePassword));
+        front_->expect(QStringLiteral("Selecione um Certificado"), certificateRow());
+        expectAuthorisation();
+        clickThrough(ui()->sBitBtn3, "transmission");
+        shot(QStringLiteral("authorised"));
+        CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("NFe Autorizada!"));
+    }
+
+    void importXml() {
+        Click(ui()->sbtnNFe);
+        const QString firstSigned = signedFile(1);
+        CLERK_VERIFY2(!firstSigned.isEmpty(), "the invoice's signed file is not there");
+        front_->expect(QStringLiteral("Importar XML"), clerk::FrontWindows::file(firstSigned));
+        clickThrough(ui()->btnAbrir, "import");
+        shot(QStringLiteral("imported"));
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
+        clerk::OpenTab(ui()->sPageControl3, QStringLiteral("Dados NFe"));
+        clerk::Choose(w<QComboBox>("sComboBox2"), QStringLiteral("1"));
+        clerk::OpenTab(ui()->sPageControl3, QStringLiteral("Dados Emitente"));
+        clerk::Search(w("sEdit35"), QStringLiteral("Comércio"), w<QTableView>("DBGrid3"));
+        clerk::OpenTab(ui()->sPageControl3, QStringLiteral("Dados Cliente"));
+        clerk::Search(w("sEdit49"), QStringLiteral("Mercearia"), w<QTableView>("DBGrid4"));
+        clickThrough(ui()->btnSalvar, "imported order saved");
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
+    }
+
+    // ---- what is read from outside ----
+
+    // The items of every order, in order, each as its columns' values; a zero as an absent value,
+    // for the document carries no zero where a value is absent.
+    QStringList storedItems() {
+        prepareFirebirdLockFolder();
+        const std::optional<DatabaseSettings> settings = databaseSettingsFromConfiguration();
+        if (!settings) {
+            QVNFE_FAIL_TEST(QStringLiteral("no database settings"));
+            return {};
+        }
+        DatabaseSettings database = *settings;
+        database.databasePath = home_.filePath(QStringLiteral("Banco/QvAutoIB.GDB"));
+        TDM1 dm(shotPrefix() + QStringLiteral("outside"));
+        QStringList rows;
+        QVNFE_RUN_OR_FAIL(dm.connect(database));
+        try {
+            BufferedQuery query;
+            query.open(dm, QStringLiteral("select p.STATUS, i.%1 from PEDIDOS_ITENS i join PEDIDOS p on "
+                                          "p.COD_PEDIDOS = i.COD_PEDIDOS order by p.COD_PEDIDOS, i.NUM_ITEM")
+                               .arg(dia_.colunas.join(QStringLiteral(", i."))));
+            for (query.first(); !query.eof(); query.next()) {
+                QStringList values;
+                for (const QString &c : dia_.colunas) {
+                    const QVariant v = query.record().value(c);
+                    values << c + u'=' +
+                                  (v.isNull() || v.toString().toDouble() == 0 ? QString() : v.toString().trimmed());
+                }
+                rows << values.join(QLatin1Char('|'));
+            }
+            dm.IBTransaction1.commit();
+        } catch (const DatabaseError &e) {
+            QVNFE_FAIL_TEST(e.message());
+        }
+        dm.IBDatabase1.close();
+        return rows;
+    }
+
+    QString danfeOf(const QString &prefix) const {
+        QDirIterator files(issuerFolder_, {prefix + QStringLiteral("*.pdf")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            if (QFileInfo(file).dir().dirName() == QLatin1String("DANFE")) return file;
+        }
+        return {};
+    }
+
+    static void Click(QWidget *button) { clerk::Click(button); }
+
+    testsupport::TemporaryAppFolder home_{QStringLiteral("QvNFe")};
+    QTemporaryDir scratch_;
+    testsupport::TestCertificateAuthority ca_;
+    testsupport::TestCertificate company_;
+    testsupport::TestCertificate server_;
+    SefazTestServer authority_;
+    DiaDeImpostos dia_;
+};
+
+}  // namespace taxday
