@@ -30,6 +30,7 @@ struct ItemTyped {
     int origem = 0;
     int modalidade = 3;
     QString baseIcms, aliqIcms, valorIcms;
+    QString percCredSN;  // the Simples Nacional credit's rate; its value is proposed
     int modalidadeST = -1;
     QString reducaoST, margemST, baseST, aliqST, valorST;
     QString ipi, cEnq, baseIpi, aliqIpi, valorIpi;
@@ -101,6 +102,7 @@ public:
         type("Base_ICMS", item.baseIcms);
         type("Aliquota_ICMS", item.aliqIcms);
         type("Valor_ICMS", item.valorIcms);
+        type("Perc_CredSN", item.percCredSN);
         if (item.modalidadeST >= 0) w<QComboBox>("sComboBox24")->setCurrentIndex(item.modalidadeST);
         type("sCurrencyEdit36", item.reducaoST);
         type("sCurrencyEdit37", item.margemST);

@@ -243,7 +243,8 @@ private slots:
     void simplesNacional() {
         ItemTyped credito = Item("parafuso", "101", "2", "50,00");
         credito.percDesc = QStringLiteral("10,00");
-        Icms(credito, "90,00", "2,00");
+        // The credit over the operation, 2 × 50,00 less 10 %: 90,00 × 2 % = 1,80.
+        credito.percCredSN = QStringLiteral("2,00");
         credito.totTrib = QStringLiteral("5,00");
         ItemTyped semCredito = Item("porca", "102", "1", "30,00");
         semCredito.outros = QStringLiteral("5,00");
