@@ -82,9 +82,9 @@ class TestItemsPage : public testsupport::WindowTest<> {
         return rows;
     }
     // A saved order of the normal-regime issuer with the given items, shown in the window.
-    int savedOrder(const QList<ItemTyped> &items) {
+    int savedOrder(const QList<ItemTyped> &items, const QString &emitente = QStringLiteral("normal")) {
         auto d = driver();
-        if (!newInvoice()) return 0;
+        if (!newInvoice(emitente)) return 0;
         for (const ItemTyped &item : items) {
             if (!d.addItem(item)) return 0;
         }
@@ -466,6 +466,34 @@ private slots:
         const ItemPedido stored = d.items().itens().first();
         QCOMPARE(stored.ICMSSN_PCREDSN, std::optional<Decimal>(Amount("1.25")));
         QCOMPARE(stored.ICMSSN_VCREDICMSSN, std::optional<Decimal>(Amount("0.25")));
+    }
+
+    // A 101 item stored when its credit was kept in the own ICMS's rate and value shows that credit
+    // in the credit's fields, and taken back and saved unchanged its row stays as it was.
+    void simplesCreditStoredBefore() {
+        ItemTyped item = Plain(QStringLiteral("parafuso"));
+        item.icms = QStringLiteral("101");
+        item.baseIcms.clear();
+        item.aliqIcms.clear();
+        item.percCredSN = QStringLiteral("1,00");
+        const int cod = savedOrder({item}, QStringLiteral("simples"));
+        QVERIFY(cod > 0);
+        insert(QStringLiteral("update PEDIDOS_ITENS set ALIQUOTA_ICMS = 2.56, VALOR_ICMS = 3.84, ICMSSN_PCREDSN = "
+                              "null, ICMSSN_VCREDICMSSN = null where COD_PEDIDOS = :C"),
+               {{QStringLiteral("C"), cod}});
+        const QList<ItemPedido> before = stored(cod);
+        page().refreshList(cod);
+        page().MostrarNotas();
+        form_->btnEditarClick();
+        list()->setCurrentItem(list()->topLevelItem(0));
+        answerYes();
+        driver().items().sListView1DblClick();
+        QCOMPARE(driver().amount("Perc_CredSN"), Amount("2.56"));
+        QCOMPARE(driver().amount("Valor_CredSN"), Amount("3.84"));
+        ui()->sButton10->click();
+        form_->btnSalvarClick();
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
+        QCOMPARE(stored(cod), before);
     }
 
     // A tax value no invoice could carry is refused at "Adicionar", naming its field, and nothing
