@@ -125,6 +125,8 @@ const QHash<QString, Legenda> &Legendas() {
         {QStringLiteral("det/imposto/ICMS/*/pST"), {"% ST Retido", "Dados Produtos"}},
         {QStringLiteral("det/imposto/ICMS/*/vICMSSubstituto"), {"ICMS Substituto", "Dados Produtos"}},
         {QStringLiteral("det/imposto/ICMS/*/vICMSSTRet"), {"ICMS ST Retido", "Dados Produtos"}},
+        {QStringLiteral("det/imposto/ICMS/*/pCredSN"), {"% Crédito SN", "Dados Produtos"}},
+        {QStringLiteral("det/imposto/ICMS/*/vCredICMSSN"), {"Valor Crédito SN", "Dados Produtos"}},
         {QStringLiteral("det/imposto/ICMS/*/vBCFCP"), {"BC FCP", "Dados Produtos"}},
         {QStringLiteral("det/imposto/ICMS/*/pFCP"), {"% FCP", "Dados Produtos"}},
         {QStringLiteral("det/imposto/ICMS/*/vFCP"), {"Valor FCP", "Dados Produtos"}},

@@ -106,6 +106,11 @@ private slots:
                                                {"ICMS/ICMSSN101/pCredSN", "2.56"},
                                                {"ICMS/ICMSSN101/vCredICMSSN", "3.84"}}
                                    << QString();
+        QTest::newRow("CSOSN 101 without its credit")
+            << Columns{{"S_TRIB", "101"}, {"ALIQUOTA_ICMS", QVariant()}, {"VALOR_ICMS", QVariant()}} << QStringList()
+            << Expected{}
+                                                      << "Item 1: \"% Crédito SN\" (Dados Produtos, "
+                                                         "det/imposto/ICMS/ICMSSN101/pCredSN) não preenchido";
         // An order stored when 101 kept its credit in the own ICMS's rate and value.
         QTest::newRow("CSOSN 101 stored before") << Columns{{"S_TRIB", "101"},
                                                             {"ALIQUOTA_ICMS", A("2.56")},
