@@ -369,6 +369,12 @@ private slots:
         if (tabs->isTabVisible(tabs->indexOf(ui()->tabFCP))) {
             tabs->setCurrentWidget(ui()->tabFCP);
             SaveScreenshot(form_.get(), QStringLiteral("items_page_icms_%1_fcp").arg(tag));
+            // The FCP fields shown sit together from the left, whatever the situation hides.
+            int left = ui()->tabFCP->width();
+            for (const QWidget *edit : ui()->tabFCP->findChildren<CurrencyEdit *>()) {
+                if (edit->isVisibleTo(ui()->tabFCP)) left = std::min(left, edit->x());
+            }
+            QCOMPARE(left, ui()->grid_tabFCP->geometry().left());
         }
     }
 
