@@ -1027,7 +1027,10 @@ void ItemsPage::mostrarCamposDaContribuicao() {
         field->setVisible(shown);
         if (QLabel *caption = Rotulo(this, field)) caption->setVisible(shown);
         // A situation chosen takes nothing from the fields of the one before that it has no place for.
-        if (!shown && !mostrando_) field->setValue(Decimal());
+        if (!shown && !mostrando_) {
+            field->setValue(Decimal());
+            digitados_.remove(field);
+        }
     }
 }
 

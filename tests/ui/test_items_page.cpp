@@ -453,6 +453,26 @@ private slots:
         checkShown("taken back");
     }
 
+    // A quantity typed, then hidden by another situation, is gone: back on 03 the editor proposes
+    // the item's quantity again rather than leave the field empty.
+    void hiddenQuantityProposedAgain() {
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ItemTyped item = Plain(QStringLiteral("porca"));
+        item.pis = QStringLiteral("03");
+        QVERIFY(d.startItem(item.produto));
+        QVERIFY(d.fillItem(item));
+        ui()->sPageControl9->setCurrentIndex(1);
+        ui()->sPageControlTributos->setCurrentWidget(ui()->tabPIS);
+        d.leave(QStringLiteral("Qtd_BC_PIS"), QStringLiteral("5"));
+        auto *situacao = d.w<LookupComboBox>(QStringLiteral("sDBLookupComboBox16"));
+        situacao->setKeyValue(QStringLiteral("01"));
+        QCOMPARE(d.amount("Qtd_BC_PIS"), Decimal());
+        situacao->setKeyValue(QStringLiteral("03"));
+        QCOMPARE(questions_.texts(), QStringList{});
+        QCOMPARE(d.amount("Qtd_BC_PIS"), Amount("2"));
+    }
+
     // The "ICMS UF Dest." tab shows only for an interstate sale to a final consumer who pays no
     // ICMS, as the order's header and customer say. There the rates typed propose the
     // destination's base, its share and its FCP, and "Adicionar" keeps them in the item; any other
