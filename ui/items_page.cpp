@@ -274,6 +274,38 @@ const SituacaoCampo kSituacoes[] = {{&Form::sDBLookupComboBox14, &ItemPedido::S_
                                     {&Form::sDBLookupComboBox16, &ItemPedido::CST_PIS},
                                     {&Form::sDBLookupComboBox17, &ItemPedido::CST_COFINS}};
 
+// The PIS and COFINS fields, each with the situation that decides whether its group holds it and
+// the column it keeps.
+struct CampoDaContribuicao {
+    LookupComboBox *Form::*situacao;
+    QString ItemPedido::*cst;
+    bool CamposContribuicao::*grupo;
+    CurrencyEdit *Form::*campo;
+    std::optional<Decimal> ItemPedido::*coluna;
+};
+const CampoDaContribuicao kCamposContribuicao[] = {
+    {&Form::sDBLookupComboBox16, &ItemPedido::CST_PIS, &CamposContribuicao::aliquota, &Form::Base_PIS,
+     &ItemPedido::VALOR_BC_PIS},
+    {&Form::sDBLookupComboBox16, &ItemPedido::CST_PIS, &CamposContribuicao::aliquota, &Form::Aliquota_PIS,
+     &ItemPedido::ALIQ_PIS},
+    {&Form::sDBLookupComboBox16, &ItemPedido::CST_PIS, &CamposContribuicao::valor, &Form::Valor_PIS,
+     &ItemPedido::VALOR_PIS},
+    {&Form::sDBLookupComboBox16, &ItemPedido::CST_PIS, &CamposContribuicao::quantidade, &Form::Qtd_BC_PIS,
+     &ItemPedido::QTD_BC_PIS},
+    {&Form::sDBLookupComboBox16, &ItemPedido::CST_PIS, &CamposContribuicao::quantidade, &Form::Valor_Aliq_PIS,
+     &ItemPedido::VALOR_ALIQ_PIS},
+    {&Form::sDBLookupComboBox17, &ItemPedido::CST_COFINS, &CamposContribuicao::aliquota, &Form::Base_COFINS,
+     &ItemPedido::VALOR_BC_COFINS},
+    {&Form::sDBLookupComboBox17, &ItemPedido::CST_COFINS, &CamposContribuicao::aliquota, &Form::Aliquota_COFINS,
+     &ItemPedido::ALIQ_COFINS},
+    {&Form::sDBLookupComboBox17, &ItemPedido::CST_COFINS, &CamposContribuicao::valor, &Form::Valor_COFINS,
+     &ItemPedido::VALOR_COFINS},
+    {&Form::sDBLookupComboBox17, &ItemPedido::CST_COFINS, &CamposContribuicao::quantidade, &Form::Qtd_BC_COFINS,
+     &ItemPedido::QTD_BC_COFINS},
+    {&Form::sDBLookupComboBox17, &ItemPedido::CST_COFINS, &CamposContribuicao::quantidade, &Form::Valor_Aliq_COFINS,
+     &ItemPedido::VALOR_ALIQ_COFINS},
+};
+
 // The "ICMS ST" group's values beside its modality sComboBox24.
 CurrencyEdit *Form::*const kValoresST[] = {&Form::sCurrencyEdit36, &Form::sCurrencyEdit37, &Form::Base_ICMSST,
                                            &Form::Aliquota_ICMSST, &Form::Valor_ICMSST};
@@ -638,6 +670,9 @@ void ItemsPage::setUpEditor() {
             if (!mostrando_) proporBases();
         });
     }
+    for (LookupComboBox *lookup : {ui->sDBLookupComboBox16, ui->sDBLookupComboBox17}) {
+        connect(lookup, &LookupComboBox::keyValueChanged, this, &ItemsPage::mostrarCamposDaContribuicao);
+    }
     // The situations offered follow the issuer's regime.
     connect(issuerForm_->sComboBox6, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &ItemsPage::sDBLookupComboBox14DropDown);
@@ -651,6 +686,7 @@ void ItemsPage::setUpEditor() {
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("([!-ÿ]{8}|[!-ÿ]{10}|SEM CBENEF)?")), ui->cBenef));
     ui->Valor_unit_com->hide();
     mostrarCamposDaSituacao();
+    mostrarCamposDaContribuicao();
     // Computed on the rows: the user types only the freight and the values that are not summed.
     for (CurrencyEdit *total :
          {ui->sCurrencyEdit18, ui->sCurrencyEdit20, ui->sCurrencyEdit24, ui->sCurrencyEdit19, ui->sCurrencyEdit5,
@@ -712,6 +748,7 @@ void ItemsPage::mostrarNoEditor(const ItemPedido &item) {
     valor(ui->Valor_CredSN, item.*credito.valor);
     sDBLookupComboBox14Click();
     ui->Mot_Des_ICMS->setCurrentIndex(ui->Mot_Des_ICMS->findData(item.MOT_DES_ICMS.trimmed()));
+    mostrarCamposDaContribuicao();
     // What the row's values would be proposed as: a stored value that differs counts as typed.
     proposto_.clear();
     digitados_.clear();
@@ -742,6 +779,10 @@ ItemPedido ItemsPage::itemDoEditor() const {
     if (mudou(ui.sComboBox5)) item.ORIGEM_MERCADORIA = origem;
     if (mudou(ui.sComboBox19)) item.MODBC_ICMS = QString::number(ui.sComboBox19->currentIndex());
     if (mudou(ui.Mot_Des_ICMS)) item.MOT_DES_ICMS = ui.Mot_Des_ICMS->currentData().toString();
+    // A PIS or COFINS field the item's situation hides keeps nothing, whatever it held before.
+    for (const CampoDaContribuicao &c : kCamposContribuicao) {
+        if (!(CamposDaContribuicao(item.*c.cst).*c.grupo)) item.*c.coluna = std::nullopt;
+    }
 
     // The destination's share goes only with an order that carries it.
     if (!PartilhaComDestino(page_->indicadoresDoDestino())) {
@@ -796,6 +837,9 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
     for (const ColunaItemRecusada &recusada : CamposRecusadosDoItem(itemDoEditor(), LeiauteAtual())) {
         for (const ValorCampo &c : kValores) {
             if (c.coluna == recusada.coluna) refused.append({ui->*c.campo, recusada.motivo});
+        }
+        for (const TextoCampo &c : kTextos) {
+            if (c.coluna == recusada.texto) refused.append({ui->*c.campo, recusada.motivo});
         }
     }
     // The ST group's modality while the group is shown.
@@ -983,6 +1027,21 @@ void ItemsPage::mostrarCamposDaSituacao() {
     QTabWidget *tabs = ui->sPageControlTributos;
     tabs->setTabVisible(tabs->indexOf(ui->tabFCP), fcp);
     tabs->setTabVisible(tabs->indexOf(ui->tabICMSUFDest), PartilhaComDestino(page_->indicadoresDoDestino()));
+}
+
+void ItemsPage::mostrarCamposDaContribuicao() {
+    Ui::ItemsPage *ui = ui_.get();
+    for (const CampoDaContribuicao &c : kCamposContribuicao) {
+        const bool shown = CamposDaContribuicao((ui->*c.situacao)->keyValue().toString()).*c.grupo;
+        CurrencyEdit *field = ui->*c.campo;
+        field->setVisible(shown);
+        if (QLabel *caption = Rotulo(this, field)) caption->setVisible(shown);
+        // A situation chosen takes nothing from the fields of the one before that it has no place for.
+        if (!shown && !mostrando_) {
+            field->setValue(Decimal());
+            digitados_.remove(field);
+        }
+    }
 }
 
 void ItemsPage::proporBases(bool aplicar) {

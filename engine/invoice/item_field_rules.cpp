@@ -2,6 +2,7 @@
 
 #include "engine/invoice/campos_icms.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 QList<CampoItemRecusado> CamposRecusadosDoItem(const ValoresItem &item) {
@@ -88,6 +89,15 @@ QList<ColunaItemRecusada> CamposRecusadosDoItem(const ItemPedido &item, Leiaute 
                 if (b.coluna == c.coluna && !campos.contains(b.campo)) recusados.append({c.coluna, semBase});
             }
         }
+    }
+    // The code as the layout's pattern has it; the document carries it without the blanks around.
+    // Only 4.00 writes it, but the item keeps it for whichever layout issues the order later.
+    static const QRegularExpression kBeneficio(
+        QRegularExpression::anchoredPattern(QStringLiteral("([!-\\x{FF}]{8}|[!-\\x{FF}]{10}|SEM CBENEF)?")));
+    if (!kBeneficio.match(item.CBENEF.trimmed()).hasMatch()) {
+        recusados.append({.coluna = nullptr,
+                          .motivo = QStringLiteral("o código tem 8 ou 10 caracteres, sem espaços, ou é SEM CBENEF."),
+                          .texto = &ItemPedido::CBENEF});
     }
     return recusados;
 }

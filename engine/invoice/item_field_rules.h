@@ -23,18 +23,20 @@ struct CampoItemRecusado {
 // A negative quantity or unit price ("Valor Un Produto"), in that order.
 QList<CampoItemRecusado> CamposRecusadosDoItem(const ValoresItem &item);
 
-// A tax column of the item whose value is refused, and why.
+// A tax column of the item whose value is refused, and why; a text column (cBenef) in `texto`,
+// `coluna` then null.
 struct ColunaItemRecusada {
     std::optional<Decimal> ItemPedido::*coluna;
     QString motivo;
+    QString ItemPedido::*texto = nullptr;
 
     bool operator==(const ColunaItemRecusada &) const = default;
 };
 
 // The item's tax values that no invoice in `leiaute` could carry, in the editor's order: a negative
 // value, a rate above 100 (the margin of the ST may exceed it), a base that the item's ICMS
-// situation has no place for. A base left on a field the situation hides is refused rather than
-// dropped, so that the clerk sees what was typed.
+// situation has no place for, a benefit code (cBenef) of a shape no state gives. A base left on a
+// field the situation hides is refused rather than dropped, so that the clerk sees what was typed.
 QList<ColunaItemRecusada> CamposRecusadosDoItem(const ItemPedido &item, Leiaute leiaute);
 
 // Situations without any ICMS of their own: the editor's ICMS base has no place in their group. A

@@ -209,3 +209,20 @@ GrupoContribuicao GrupoDaContribuicao(const QString &situacao) {
         return GrupoContribuicao::Outras;
     return GrupoContribuicao::Recusada;
 }
+
+CamposContribuicao CamposDaContribuicao(const QString &situacao) {
+    switch (GrupoDaContribuicao(situacao)) {
+        case GrupoContribuicao::Aliquota:
+            return {.aliquota = true, .quantidade = false, .valor = true};
+        case GrupoContribuicao::Quantidade:
+            return {.aliquota = false, .quantidade = true, .valor = true};
+        case GrupoContribuicao::NaoTributada:
+            return {};
+        case GrupoContribuicao::Outras:
+            return {.aliquota = true, .quantidade = true, .valor = true};
+        case GrupoContribuicao::Nenhum:
+        case GrupoContribuicao::Recusada:
+            break;
+    }
+    return {.aliquota = true, .quantidade = false, .valor = true};
+}

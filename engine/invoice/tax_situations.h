@@ -111,3 +111,16 @@ std::optional<GrupoIPI> GrupoDoIPI(const QString &situacao);
 // group, and `Recusada` is a code the document cannot carry.
 enum class GrupoContribuicao { Nenhum, Aliquota, Quantidade, NaoTributada, Outras, Recusada };
 GrupoContribuicao GrupoDaContribuicao(const QString &situacao);
+
+// The item editor's PIS (or COFINS) fields that the situation's group holds: the rate's base and
+// rate (vBC, pPIS), the quantity's base and amount per unit (qBCProd, vAliqProd), and the value
+// (vPIS). 49-99 hold either way of working it out. Before a situation is chosen, and for a code no
+// group carries, the editor offers the rate and the value, as it always did.
+struct CamposContribuicao {
+    bool aliquota = false;
+    bool quantidade = false;
+    bool valor = false;
+
+    bool operator==(const CamposContribuicao &) const = default;
+};
+CamposContribuicao CamposDaContribuicao(const QString &situacao);

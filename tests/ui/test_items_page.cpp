@@ -374,7 +374,169 @@ private slots:
         if (tabs->isTabVisible(tabs->indexOf(ui()->tabFCP))) {
             tabs->setCurrentWidget(ui()->tabFCP);
             SaveScreenshot(form_.get(), QStringLiteral("items_page_icms_%1_fcp").arg(tag));
+            // The FCP fields shown sit together from the left, whatever the situation hides.
+            int left = ui()->tabFCP->width();
+            for (const QWidget *edit : ui()->tabFCP->findChildren<CurrencyEdit *>()) {
+                if (edit->isVisibleTo(ui()->tabFCP)) left = std::min(left, edit->x());
+            }
+            QCOMPARE(left, ui()->grid_tabFCP->geometry().left());
         }
+    }
+
+    // The PIS and COFINS fields (and their captions) show where the situation's group holds them:
+    // by rate, by quantity, none, or either. A field the situation hides keeps nothing in the item
+    // (a quantity typed for 03 does not stay behind under 01), and a row taken back shows the fields
+    // of its own situation again.
+    void contributionFieldsBySituation_data() {
+        QTest::addColumn<QString>("situacao");
+        QTest::addColumn<QStringList>("shown");  // the PIS fields; the COFINS ones alike
+        const QStringList rate{"Base_PIS", "Aliquota_PIS"};
+        const QStringList quantity{"Qtd_BC_PIS", "Valor_Aliq_PIS"};
+        QTest::newRow("03 by quantity") << "03" << quantity + QStringList{"Valor_PIS"};
+        QTest::newRow("01 by rate") << "01" << rate + QStringList{"Valor_PIS"};
+        QTest::newRow("07 not taxed") << "07" << QStringList{};
+        QTest::newRow("99 either") << "99" << rate + quantity + QStringList{"Valor_PIS"};
+    }
+    void contributionFieldsBySituation() {
+        QFETCH(QString, situacao);
+        QFETCH(QStringList, shown);
+        const QStringList pis{"Base_PIS", "Aliquota_PIS", "Valor_PIS", "Qtd_BC_PIS", "Valor_Aliq_PIS"};
+        const QList<std::optional<Decimal> ItemPedido::*> colunas{
+            &ItemPedido::VALOR_BC_PIS, &ItemPedido::ALIQ_PIS,      &ItemPedido::VALOR_PIS,
+            &ItemPedido::QTD_BC_PIS,   &ItemPedido::VALOR_ALIQ_PIS};
+        const QList<std::optional<Decimal> ItemPedido::*> colunasCofins{
+            &ItemPedido::VALOR_BC_COFINS, &ItemPedido::ALIQ_COFINS,      &ItemPedido::VALOR_COFINS,
+            &ItemPedido::QTD_BC_COFINS,   &ItemPedido::VALOR_ALIQ_COFINS};
+        auto d = driver();
+        auto checkShown = [&](const char *when) {
+            for (const QString &tributo : {QStringLiteral("PIS"), QStringLiteral("COFINS")}) {
+                QWidget *tab = tributo == QLatin1String("PIS") ? ui()->tabPIS : ui()->tabCOFINS;
+                for (const QString &name : pis) {
+                    const QString field = QString(name).replace(QStringLiteral("PIS"), tributo);
+                    QWidget *edit = d.w<QWidget>(field);
+                    const QString what = QStringLiteral("%1 %2").arg(field, QLatin1String(when));
+                    QVERIFY2(edit->isVisibleTo(tab) == shown.contains(name), qPrintable(what));
+                    QVERIFY2(form_->captionOf(edit)->isVisibleTo(tab) == shown.contains(name), qPrintable(what));
+                }
+            }
+        };
+        QVERIFY(newInvoice());
+        ItemTyped item = Plain(QStringLiteral("porca"));
+        item.pis = item.cofins = QStringLiteral("03");
+        QVERIFY(d.startItem(item.produto));
+        QVERIFY(d.fillItem(item));
+        ui()->sPageControl9->setCurrentIndex(1);
+        ui()->sPageControlTributos->setCurrentWidget(ui()->tabPIS);
+        d.leave(QStringLiteral("Valor_Aliq_PIS"), QStringLiteral("0,10"));
+        d.leave(QStringLiteral("Valor_Aliq_COFINS"), QStringLiteral("0,50"));
+        // 2 units at 0,10 and at 0,50 a unit.
+        QCOMPARE(d.amount("Qtd_BC_PIS"), Amount("2"));
+        QCOMPARE(d.amount("Valor_PIS"), Amount("0.2"));
+        QCOMPARE(d.amount("Valor_COFINS"), Amount("1"));
+        d.w<LookupComboBox>(QStringLiteral("sDBLookupComboBox16"))->setKeyValue(situacao);
+        d.w<LookupComboBox>(QStringLiteral("sDBLookupComboBox17"))->setKeyValue(situacao);
+        checkShown("chosen");
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_pis_%1").arg(situacao));
+        ui()->sButton1->click();
+        QCOMPARE(questions_.texts(), QStringList{});
+        QCOMPARE(list()->topLevelItemCount(), 1);
+        const ItemPedido added = d.items().itens().first();
+        for (int i = 0; i < pis.size(); ++i) {
+            QVERIFY2((added.*colunas.at(i)).has_value() == shown.contains(pis.at(i)), qPrintable(pis.at(i)));
+            QVERIFY2((added.*colunasCofins.at(i)).has_value() == shown.contains(pis.at(i)), qPrintable(pis.at(i)));
+        }
+        // A quantity the situation holds is the one typed.
+        if (shown.contains(QStringLiteral("Qtd_BC_PIS"))) {
+            QCOMPARE(added.QTD_BC_PIS, std::optional<Decimal>(Amount("2")));
+            QCOMPARE(added.VALOR_ALIQ_COFINS, std::optional<Decimal>(Amount("0.5")));
+        }
+
+        list()->setCurrentItem(list()->topLevelItem(0));
+        answerYes();
+        d.items().sListView1DblClick();
+        ui()->sPageControl9->setCurrentIndex(1);
+        checkShown("taken back");
+    }
+
+    // A quantity typed, then hidden by another situation, is gone: back on 03 the editor proposes
+    // the item's quantity again rather than leave the field empty.
+    void hiddenQuantityProposedAgain() {
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ItemTyped item = Plain(QStringLiteral("porca"));
+        item.pis = QStringLiteral("03");
+        QVERIFY(d.startItem(item.produto));
+        QVERIFY(d.fillItem(item));
+        ui()->sPageControl9->setCurrentIndex(1);
+        ui()->sPageControlTributos->setCurrentWidget(ui()->tabPIS);
+        d.leave(QStringLiteral("Qtd_BC_PIS"), QStringLiteral("5"));
+        auto *situacao = d.w<LookupComboBox>(QStringLiteral("sDBLookupComboBox16"));
+        situacao->setKeyValue(QStringLiteral("01"));
+        QCOMPARE(d.amount("Qtd_BC_PIS"), Decimal());
+        situacao->setKeyValue(QStringLiteral("03"));
+        QCOMPARE(questions_.texts(), QStringList{});
+        QCOMPARE(d.amount("Qtd_BC_PIS"), Amount("2"));
+    }
+
+    // The "ICMS UF Dest." tab shows only for an interstate sale to a final consumer who pays no
+    // ICMS, as the order's header and customer say. There the rates typed propose the
+    // destination's base, its share and its FCP, and "Adicionar" keeps them in the item; any other
+    // sale keeps none.
+    void destinationShare_data() {
+        QTest::addColumn<int>("destino");       // "Destino da Operação": 1 internal, 2 interstate
+        QTest::addColumn<int>("indicadorIE");   // the customer's IE indicator: 1 contributor, 3 (9) none
+        QTest::addColumn<bool>("partilha");
+        QTest::newRow("internal sale") << 1 << 3 << false;
+        QTest::newRow("interstate to a contributor") << 2 << 1 << false;
+        QTest::newRow("interstate to a final non-contributor") << 2 << 3 << true;
+    }
+    void destinationShare() {
+        QFETCH(int, destino);
+        QFETCH(int, indicadorIE);
+        QFETCH(bool, partilha);
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ui()->sComboBox17->setCurrentIndex(destino);
+        ui()->sComboBox16->setCurrentIndex(1);  // "1 - Sim": a final consumer
+        ui()->sComboBox22->setCurrentIndex(indicadorIE);
+        ItemTyped item = Plain(QStringLiteral("porca"));
+        item.quantidade = QStringLiteral("4");
+        item.preco = QStringLiteral("12,50");
+        item.percDesc = QStringLiteral("10");
+        item.baseIcms.clear();
+        item.aliqIcms = QStringLiteral("12,00");
+        QVERIFY(d.startItem(item.produto));
+        QTabWidget *tabs = ui()->sPageControlTributos;
+        const int tab = tabs->indexOf(ui()->tabICMSUFDest);
+        QCOMPARE(tabs->isTabVisible(tab), partilha);
+        QVERIFY(d.fillItem(item));
+        QCOMPARE(tabs->isTabVisible(tab), partilha);
+        if (partilha) {
+            ui()->sPageControl9->setCurrentIndex(1);
+            tabs->setCurrentIndex(tab);
+            d.leave(QStringLiteral("Perc_ICMS_UFDest"), QStringLiteral("18,00"));
+            d.leave(QStringLiteral("Perc_ICMS_Inter"), QStringLiteral("12,00"));
+            d.leave(QStringLiteral("Perc_FCP_UFDest"), QStringLiteral("2,00"));
+            // 4 × 12,50 less 10 %: 45,00; the destination's share 18 % − 12 % of it, 2,70; its FCP
+            // 2 %, 0,90; nothing left to the sender.
+            QCOMPARE(d.amount("Base_ICMS_UFDest"), Amount("45"));
+            QCOMPARE(d.amount("Valor_ICMS_UFDest"), Amount("2.7"));
+            QCOMPARE(d.amount("Valor_FCP_UFDest"), Amount("0.9"));
+            QCOMPARE(d.amount("Valor_ICMS_UFRemet"), Decimal());
+            SaveScreenshot(form_.get(), QStringLiteral("items_page_icms_uf_dest"));
+        }
+        ui()->sButton1->click();
+        QCOMPARE(questions_.texts(), QStringList{});
+        QCOMPARE(list()->topLevelItemCount(), 1);
+        const ItemPedido added = d.items().itens().first();
+        auto amount = [&](const char *text) { return partilha ? std::optional<Decimal>(Amount(text)) : std::nullopt; };
+        QCOMPARE(added.BASE_ICMS_UFDEST, amount("45"));
+        QCOMPARE(added.PERC_ICMS_UFDEST, amount("18"));
+        QCOMPARE(added.PERC_ICMS_INTER, amount("12"));
+        QCOMPARE(added.PERC_FCP_UFDEST, amount("2"));
+        QCOMPARE(added.VALOR_ICMS_UFDEST, amount("2.7"));
+        QCOMPARE(added.VALOR_FCP_UFDEST, amount("0.9"));
+        QCOMPARE(added.VALOR_ICMS_UFREMET, amount("0"));
     }
 
     // The editor proposes the ICMS base and value and the FCP as the item is typed; a base typed
@@ -429,19 +591,32 @@ private slots:
     }
 
     // The product's benefit code comes into the item when the product is picked, and is stored
-    // with it.
+    // with it; a code of a shape the layout refuses (a register written before) is refused at
+    // "Adicionar", naming the field, and nothing is added.
+    void cBenefFromProduct_data() {
+        QTest::addColumn<QString>("cBenef");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("8 characters") << "RJ850001" << "";
+        QTest::newRow("7 characters") << "RJ85000"
+                                      << "cBenef: o código tem 8 ou 10 caracteres, sem espaços, ou é SEM CBENEF.";
+    }
     void cBenefFromProduct() {
-        insert(QStringLiteral("update PRODUTOS set CBENEF = 'RJ850001' where REFERENCIA = 'P-300'"));
+        QFETCH(QString, cBenef);
+        QFETCH(QString, message);
+        insert(QStringLiteral("update PRODUTOS set CBENEF = :B where REFERENCIA = 'P-300'"),
+               {{QStringLiteral("B"), cBenef}});
         auto d = driver();
         QVERIFY(newInvoice());
         QVERIFY(d.startItem(QStringLiteral("arruela")));
-        QCOMPARE(d.w(QStringLiteral("cBenef"))->text(), QStringLiteral("RJ850001"));
+        QCOMPARE(d.w(QStringLiteral("cBenef"))->text(), cBenef);
         ItemTyped item = Plain(QStringLiteral("arruela"));
         QVERIFY(d.fillItem(item));
         ui()->sButton1->click();
-        QCOMPARE(list()->topLevelItemCount(), 1);
-        QCOMPARE(d.items().itens().first().CBENEF, QStringLiteral("RJ850001"));
         insert(QStringLiteral("update PRODUTOS set CBENEF = null where REFERENCIA = 'P-300'"));
+        QCOMPARE(questions_.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(isMarked("cBenef"), !message.isEmpty());
+        QCOMPARE(list()->topLevelItemCount(), message.isEmpty() ? 1 : 0);
+        if (message.isEmpty()) QCOMPARE(d.items().itens().first().CBENEF, cBenef);
     }
 
     // The Simples Nacional credit of 101: proposed from its rate over the operation and stored in
@@ -507,6 +682,8 @@ private slots:
                                          << "Valor ICMS Deson.: o valor não pode ser negativo.";
         QTest::newRow("FCP rate above 100") << "00" << "Perc_FCP" << "150,00"
                                             << "% FCP: a alíquota não pode passar de 100 %.";
+        QTest::newRow("cBenef of 9 characters") << "00" << "cBenef" << "RJ8500011"
+                                                << "cBenef: o código tem 8 ou 10 caracteres, sem espaços, ou é SEM CBENEF.";
     }
     void taxValueRefused() {
         QFETCH(QString, situacao);

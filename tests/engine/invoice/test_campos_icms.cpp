@@ -1,5 +1,5 @@
 // The item's ICMS fields by situation and layout, checked against the members of each group in the
-// layouts' schemas, and the tax values refused at "Adicionar".
+// layouts' schemas, and the tax values and benefit codes refused at "Adicionar".
 #include "engine/invoice/campos_icms.h"
 #include "engine/invoice/item_field_rules.h"
 
@@ -205,6 +205,41 @@ private slots:
         for (int i = 0; i < lidas.size(); ++i) {
             QVERIFY2(lidas.at(i).coluna == ColunaDe(recusadas.at(i)), qPrintable(recusadas.at(i)));
             QCOMPARE(lidas.at(i).motivo, motivo);
+        }
+    }
+
+    // The benefit code takes the layout's shape: 8 or 10 characters without blanks, or SEM CBENEF;
+    // blanks around it do not count (the document carries it without them) and it may be left out.
+    void cBenefRecusado_data() {
+        QTest::addColumn<QString>("cBenef");
+        QTest::addColumn<bool>("recusado");
+        QTest::newRow("none") << "" << false;
+        QTest::newRow("8 characters") << "RJ850001" << false;
+        QTest::newRow("10 characters") << "PR81000001" << false;
+        QTest::newRow("SEM CBENEF") << "SEM CBENEF" << false;
+        QTest::newRow("blanks around") << " RJ850001 " << false;
+        QTest::newRow("7 characters") << "RJ85000" << true;
+        QTest::newRow("9 characters") << "RJ8500011" << true;
+        QTest::newRow("11 characters, which the document would cut to 10") << "PR810000012" << true;
+        QTest::newRow("a blank inside") << "RJ 85001" << true;
+        QTest::newRow("sem cbenef in small letters") << "sem cbenef" << true;
+    }
+    void cBenefRecusado() {
+        QFETCH(QString, cBenef);
+        QFETCH(bool, recusado);
+        ItemPedido item;
+        item.S_TRIB = QStringLiteral("00");
+        item.CBENEF = cBenef;
+        for (Leiaute leiaute : {Leiaute::V400, Leiaute::V310}) {
+            const QList<ColunaItemRecusada> lidas = CamposRecusadosDoItem(item, leiaute);
+            if (!recusado) {
+                QCOMPARE(lidas.size(), 0);
+                continue;
+            }
+            QCOMPARE(lidas.size(), 1);
+            QVERIFY(lidas.first().texto == &ItemPedido::CBENEF);
+            QVERIFY(lidas.first().coluna == nullptr);
+            QCOMPARE(lidas.first().motivo, QStringLiteral("o código tem 8 ou 10 caracteres, sem espaços, ou é SEM CBENEF."));
         }
     }
 };
