@@ -470,11 +470,13 @@ void EscreverContribuicao(Aliq aliq, Qtde qtde, NT nt, Outr outr, const LinhaIte
         case GrupoContribuicao::Outras:
             e = Escrita(*outr());
             e.CST(Situacao(item, c.cst));
-            // By quantity where one is typed, by value otherwise.
-            if (item.Nulo(c.quantidade)) {
-                PorValor(e, item, c);
-            } else {
+            // By quantity where one is typed, by value otherwise; a zero quantity is none typed (the
+            // editor keeps zero in a field left empty).
+            if (const std::optional<Decimal> &quantidade = item.Registro().*c.quantidade;
+                quantidade && !quantidade->isZero()) {
                 PorQuantidade(e, item, c);
+            } else {
+                PorValor(e, item, c);
             }
             break;
     }

@@ -180,6 +180,11 @@ private slots:
             << QStringList{"COFINS/COFINSOutr", "ICMS/ICMS00", "IPI/IPITrib", "PIS/PISOutr"}
             << Expected{{"PIS/PISOutr/CST", "49"}, {"PIS/PISOutr/pPIS", "1.65"}, {"COFINS/COFINSOutr/CST", "99"}}
             << QString();
+        QTest::newRow("PIS and COFINS 99 with a zero quantity go by value")
+            << Columns{{"CST_PIS", "99"}, {"CST_COFINS", "99"}, {"QTD_BC_PIS", A("0")}, {"VALOR_ALIQ_PIS", A("0")},
+                       {"QTD_BC_COFINS", A("0")}, {"VALOR_ALIQ_COFINS", A("0")}}
+            << QStringList{"COFINS/COFINSOutr", "ICMS/ICMS00", "IPI/IPITrib", "PIS/PISOutr"}
+            << Expected{{"PIS/PISOutr/pPIS", "1.65"}, {"COFINS/COFINSOutr/pCOFINS", "7.60"}} << QString();
         QTest::newRow("PIS and COFINS 07 write the not-taxed groups")
             << Columns{{"CST_PIS", "07"}, {"CST_COFINS", "7"}}
             << QStringList{"COFINS/COFINSNT", "ICMS/ICMS00", "IPI/IPITrib", "PIS/PISNT"}
