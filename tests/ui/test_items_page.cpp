@@ -138,8 +138,9 @@ private slots:
         }
     }
     void init() {
-        QVERIFY(testsupport::OpenMainWindow(form_, dm(), questions_, 0, [](TForm2 &form) { form.resize(1280, 860); }));
+        // Before the window opens: it would show the last test's order, then find it gone.
         insert(QStringLiteral("delete from PEDIDOS"));
+        QVERIFY(testsupport::OpenMainWindow(form_, dm(), questions_, 0, [](TForm2 &form) { form.resize(1280, 860); }));
     }
     void cleanup() {
         if (!layoutAntes_.isNull()) {
