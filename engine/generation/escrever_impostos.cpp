@@ -336,11 +336,17 @@ void EscreverICMSUFDest(IXMLImposto &imposto, const LinhaItem &item, Leiaute lei
     const bool fcp = FCPUFDestNoDocumento(item.Registro(), leiaute);
     const bool v310 = leiaute == Leiaute::V310;
     g.Set_vBCUFDest(item.Numero(&ItemPedido::BASE_ICMS_UFDEST, "vBCUFDest"));
-    if (fcp && !v310) g.Set_vBCFCPUFDest(item.NumeroAnulavel(&ItemPedido::BASE_FCP_UFDEST, "vBCFCPUFDest"));
+    // The FCP's base is the share's own unless one of its own is kept (the editor keeps none).
+    const auto baseFCP = item.Nulo(&ItemPedido::BASE_FCP_UFDEST) ? &ItemPedido::BASE_ICMS_UFDEST
+                                                                 : &ItemPedido::BASE_FCP_UFDEST;
+    if (fcp && !v310) g.Set_vBCFCPUFDest(item.NumeroAnulavel(baseFCP, "vBCFCPUFDest"));
     if (fcp) g.Set_pFCPUFDest(item.NumeroOuZero(&ItemPedido::PERC_FCP_UFDEST, "pFCPUFDest"));
     g.Set_pICMSUFDest(item.NumeroAnulavel(&ItemPedido::PERC_ICMS_UFDEST, "pICMSUFDest"));
     g.Set_pICMSInter(item.NumeroAnulavel(&ItemPedido::PERC_ICMS_INTER, "pICMSInter"));
-    g.Set_pICMSInterPart(item.NumeroAnulavel(&ItemPedido::PERC_ICMS_INTER_PART, "pICMSInterPart"));
+    // All of the share goes to the destination since 2019 (ADCT art. 99, EC 87/2015): 100 % where
+    // the item keeps no other part.
+    const QString parte = item.NumeroAnulavel(&ItemPedido::PERC_ICMS_INTER_PART, "pICMSInterPart");
+    g.Set_pICMSInterPart(parte.isEmpty() ? QStringLiteral("100.00") : parte);
     if (fcp) {
         g.Set_vFCPUFDest(v310 ? item.NumeroOuZero(&ItemPedido::VALOR_FCP_UFDEST, "vFCPUFDest")
                               : item.NumeroAnulavel(&ItemPedido::VALOR_FCP_UFDEST, "vFCPUFDest"));

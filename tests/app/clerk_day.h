@@ -82,6 +82,10 @@ protected:
     QElapsedTimer clock_;
     QString issuerFolder_;
     QString regime_ = QStringLiteral("Regime Normal");  // the issuer's "Regime Tributário"
+    // Where the customer is: its state, city and CEP.
+    QString customerUf_ = QStringLiteral("SP");
+    QString customerCity_ = QStringLiteral("São Paulo");
+    QString customerCep_ = QStringLiteral("03104000");
     bool stepsDone_ = true;  // every step so far went through; the later ones stand on them
 
     TForm2 *form_ = nullptr;
@@ -218,6 +222,8 @@ protected:
                   const QString &telephone = QStringLiteral("1155556666")) {
         Click(carrier ? static_cast<QWidget *>(ui()->sSpeedButton1) : ui()->sbtnCliente);
         Click(ui()->btnNovo);
+        const QString uf = carrier ? QStringLiteral("SP") : customerUf_;
+        const QString city = carrier ? QStringLiteral("São Paulo") : customerCity_;
         Type(w("sEdit14"), name);
         Type(w("sEdit10"), cnpj);
         Choose(w<QComboBox>("sComboBox20"), QStringLiteral("9 - Não Contribuinte"));
@@ -225,11 +231,11 @@ protected:
         Type(w("sEdit17"), carrier ? QStringLiteral("Rodovia Anhanguera") : QStringLiteral("Rua da Mooca"));
         Type(w("sEdit18"), QStringLiteral("250"));
         Type(w("sEdit20"), QStringLiteral("Mooca"));
-        Type(w("sEdit21"), QStringLiteral("03104000"));
+        Type(w("sEdit21"), carrier ? QStringLiteral("03104000") : customerCep_);
         Type(w("sEdit15"), email);
         Choose(w<QComboBox>("sDBLookupComboBox3"), QStringLiteral("Brasil"));
-        Choose(w<QComboBox>("sDBLookupComboBox4"), QStringLiteral("SP"));
-        Choose(w<QComboBox>("sDBLookupComboBox2"), QStringLiteral("São Paulo"));
+        Choose(w<QComboBox>("sDBLookupComboBox4"), uf);
+        Choose(w<QComboBox>("sDBLookupComboBox2"), city);
         const QString tag = carrier ? QStringLiteral("03_carrier") : QStringLiteral("03_customer");
         shot(tag + QStringLiteral("_typed"));
         clickThrough(ui()->btnSalvar, "register saved");
@@ -238,14 +244,14 @@ protected:
         // The page shows what was stored.
         CLERK_COMPARE(w<QComboBox>("sComboBox20")->currentText().left(1), QStringLiteral("9"));
         CLERK_COMPARE(w<QComboBox>("sDBLookupComboBox3")->currentText(), QStringLiteral("BRASIL"));
-        CLERK_COMPARE(w<QComboBox>("sDBLookupComboBox4")->currentText(), QStringLiteral("SP"));
-        CLERK_COMPARE(w<QComboBox>("sDBLookupComboBox2")->currentText(), QStringLiteral("São Paulo"));
+        CLERK_COMPARE(w<QComboBox>("sDBLookupComboBox4")->currentText(), uf);
+        CLERK_COMPARE(w<QComboBox>("sDBLookupComboBox2")->currentText(), city);
         // Found again by part of its name, then "Editar" and "Salvar" as it stands: the stored
         // values stay (read from outside at the end).
         clerk::Search(w("sEdit14"), name.left(12), w<QTableView>("DBGrid2"));
         CLERK_COMPARE(w("sEdit10")->text(), cnpj);
-        CLERK_COMPARE(w<QComboBox>("sDBLookupComboBox4")->currentText(), QStringLiteral("SP"));
-        CLERK_COMPARE(w<QComboBox>("sDBLookupComboBox2")->currentText(), QStringLiteral("São Paulo"));
+        CLERK_COMPARE(w<QComboBox>("sDBLookupComboBox4")->currentText(), uf);
+        CLERK_COMPARE(w<QComboBox>("sDBLookupComboBox2")->currentText(), city);
         shot(tag + QStringLiteral("_found"));
         clickThrough(ui()->btnEditar, "register edit");
         clickThrough(ui()->btnSalvar, "register saved again");

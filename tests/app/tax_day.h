@@ -54,6 +54,12 @@ struct ItemDoDia {
 
 struct DiaDeImpostos {
     QString regime;          // the issuer's "Regime Tributário"
+    QString cfop = QStringLiteral("5102");
+    // The customer's state, city and CEP; the header's fields the clerk sets besides the usual ones
+    // (tab of the order page, field, entry).
+    QString ufCliente = QStringLiteral("SP"), cidadeCliente = QStringLiteral("São Paulo"),
+            cepCliente = QStringLiteral("03104000");
+    QList<Campo> cabecalho;
     QList<ItemDoDia> itens;
     QList<Proposta> totais;  // the fields of "Cálculo do Imposto"
     QStringList colunas;     // the item columns the authorised and the imported order share
@@ -64,6 +70,9 @@ class TaxDay : public clerk::Day {
 protected:
     TaxDay(const QString &shotPrefix, DiaDeImpostos dia) : clerk::Day(shotPrefix), dia_(std::move(dia)) {
         regime_ = dia_.regime;
+        customerUf_ = dia_.ufCliente;
+        customerCity_ = dia_.cidadeCliente;
+        customerCep_ = dia_.cepCliente;
     }
 
     // ---- the test's slots ----
@@ -171,7 +180,7 @@ private:
         OpenTab(ui()->sPageControl5, QStringLiteral("Produtos da Nota"));
         Click(ui()->sButton9);
         clerk::Search(w("sEdit31"), item.produto, w<QTableView>("DBGrid6"));
-        clerk::Search(w("sEdit70"), QStringLiteral("5102"), w<QTableView>("DBGrid8"));
+        clerk::Search(w("sEdit70"), dia_.cfop, w<QTableView>("DBGrid8"));
         clerk::TypeAndLeave(w("Quantidade"), QStringLiteral("10"));
         OpenTab(ui()->sPageControl9, QStringLiteral("Tributos"));
         OpenTab(ui()->sPageControlTributos, QStringLiteral("ICMS"));
@@ -207,6 +216,14 @@ private:
 
     void orderOfSituations() {
         orderHeader();
+        for (const Campo &c : dia_.cabecalho) {
+            clerk::OpenTab(ui()->sPageControl3, QString::fromLatin1(c.tab));
+            if (auto *combo = qobject_cast<QComboBox *>(w<QWidget>(c.name))) {
+                clerk::Choose(combo, c.value);
+            } else {
+                clerk::TypeAndLeave(w(c.name), c.value);
+            }
+        }
         for (const ItemDoDia &item : dia_.itens) taxItem(item);
         clerk::OpenTab(ui()->sPageControl5, QStringLiteral("Cálculo do Imposto"));
         shot(QStringLiteral("totals"));

@@ -411,6 +411,15 @@ private slots:
             << "imposto/ICMSUFDest" << partilhaMembers + QStringList{"pFCPUFDest", "vFCPUFDest"}
             << partilhaMembers + QStringList{"vBCFCPUFDest", "pFCPUFDest", "vFCPUFDest"}
             << Expected{{"pICMSInter", "12.00"}, {"vFCPUFDest", "2.81"}, {"vICMSUFRemet", "0.00"}};
+        QTest::newRow("the destination state's FCP over the share's base")
+            << all({partilha, {{"BASE_FCP_UFDEST", QVariant()}, {"PERC_FCP_UFDEST", A("2")}, {"VALOR_FCP_UFDEST", A("2.81")}}})
+            << "imposto/ICMSUFDest" << partilhaMembers + QStringList{"pFCPUFDest", "vFCPUFDest"}
+            << partilhaMembers + QStringList{"vBCFCPUFDest", "pFCPUFDest", "vFCPUFDest"}
+            << Expected{{"vBCFCPUFDest", "140.50"}};
+        QTest::newRow("the destination state's share, all of it by default")
+            << all({partilha, {{"PERC_ICMS_INTER_PART", QVariant()}}}) << "imposto/ICMSUFDest"
+            << partilhaMembers + QStringList{"pFCPUFDest", "vFCPUFDest"} << partilhaMembers
+            << Expected{{"pICMSInterPart", "100.00"}};
         QTest::newRow("the destination state's share without FCP")
             << partilha << "imposto/ICMSUFDest" << partilhaMembers + QStringList{"pFCPUFDest", "vFCPUFDest"}
             << partilhaMembers << Expected{{"vICMSUFDest", "8.43"}};
