@@ -198,6 +198,16 @@ private:
             CLERK_COMPARE(QString::fromLatin1(p.name) + u'=' + w(p.name)->text(),
                           QString::fromLatin1(p.name) + u'=' + p.value);
         }
+        // Each tab the clerk typed on besides "ICMS", as it stands before "Adicionar".
+        QStringList tabs;
+        for (const Campo &c : item.digitados) {
+            const QString tab = QString::fromLatin1(c.tab);
+            if (tab != QLatin1String("ICMS") && !tabs.contains(tab)) tabs << tab;
+        }
+        for (const QString &tab : tabs) {
+            OpenTab(ui()->sPageControlTributos, tab);
+            shot(QStringLiteral("item_%1_%2").arg(item.situacao, QString(tab).remove(u'.').replace(u' ', u'_')));
+        }
         OpenTab(ui()->sPageControlTributos, QStringLiteral("PIS"));
         Choose(w<QComboBox>("sDBLookupComboBox16"), QStringLiteral("99"));
         OpenTab(ui()->sPageControlTributos, QStringLiteral("COFINS"));
