@@ -5,7 +5,11 @@
 #pragma once
 
 #include "app/startup.h"
+#include "common/ini_file.h"
 #include "tests/app/clerk_hands.h"
+#include "tests/support/test_certificates.h"
+#include "tests/support/test_helpers.h"
+#include "transport/transport_settings.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/window_forms.h"
 #include "ui/main_window.h"
@@ -174,6 +178,27 @@ protected:
             FrontWindows::button(QStringLiteral("Sim"))(window);
         });
         clickThrough(ui()->btnSalvar, "settings");
+    }
+
+    // What the user puts in place by hand between the first and the second start, in the program's
+    // folder `home`: the company's certificate in "Certificados", the 4.00 address table
+    // `addresses`, and in the settings the extra CA `caFile` and the time-outs; `more` adds to the
+    // settings before they are saved.
+    static void PutUserFiles(const QString &home, const testsupport::TestCertificate &company,
+                             const QByteArray &addresses, const QString &caFile, int connectSeconds = 10,
+                             int totalSeconds = 60, const std::function<void(IniFile &)> &more = {}) {
+        const QDir folder(home);
+        QVERIFY(folder.mkpath(QStringLiteral("Certificados")));
+        QCOMPARE(testsupport::WritePkcs12(folder.filePath(QStringLiteral("Certificados/comercio.pfx")), company,
+                                          kCertificatePassword),
+                 QString());
+        testsupport::WriteAll(folder.filePath(QStringLiteral("sefaz_urls_4.00.csv")), addresses);
+        IniFile ini(folder.filePath(QStringLiteral("QvNFeConfig.ini")));
+        ini.writeString(transmissionSection(), extraCaFileKey(), caFile);
+        ini.writeString(transmissionSection(), connectTimeoutKey(), QString::number(connectSeconds));
+        ini.writeString(transmissionSection(), totalTimeoutKey(), QString::number(totalSeconds));
+        if (more) more(ini);
+        QVERIFY(ini.save());
     }
 
     void closeWindow() {

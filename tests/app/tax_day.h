@@ -4,7 +4,8 @@
 // authorised in one click by the loopback authority (which checks each total against the items and
 // vNF by the authority's rule), the DANFE, and the signed document imported back into an order whose
 // items carry the same situations, bases and values. Started through Startup as main() starts it,
-// driven through the widgets only. Each test describes its day in a `DiaDeImpostos`.
+// driven through the widgets only. Each day's file describes its day in a `DiaDeImpostos`
+// (`DiaDoTeste`); tax_day_main.cpp plays it.
 #pragma once
 
 #include "app/application.h"
@@ -66,6 +67,10 @@ struct DiaDeImpostos {
     QString textoDanfe;      // a text the DANFE shows
 };
 
+// What each day's file gives: the prefix of its screenshots and its day.
+QString PrefixoDoTeste();
+DiaDeImpostos DiaDoTeste();
+
 class TaxDay : public clerk::Day {
 protected:
     TaxDay(const QString &shotPrefix, DiaDeImpostos dia) : clerk::Day(shotPrefix), dia_(std::move(dia)) {
@@ -112,17 +117,8 @@ protected:
     // authority, its CA and the time-outs.
     void userSetUp() {
         if (!stepsDone_) QSKIP("an earlier step failed");
-        QVERIFY(QDir().mkpath(home_.filePath(QStringLiteral("Certificados"))));
-        QCOMPARE(testsupport::WritePkcs12(home_.filePath(QStringLiteral("Certificados/comercio.pfx")), company_,
-                                          clerk::kCertificatePassword),
-                 QString());
-        testsupport::WriteAll(home_.filePath(QStringLiteral("sefaz_urls_4.00.csv")),
-                              authority_.addressTable400(QStringLiteral("SP")));
-        IniFile ini(home_.filePath(QStringLiteral("QvNFeConfig.ini")));
-        ini.writeString(transmissionSection(), extraCaFileKey(), scratch_.filePath(QStringLiteral("ca.pem")));
-        ini.writeString(transmissionSection(), connectTimeoutKey(), QStringLiteral("10"));
-        ini.writeString(transmissionSection(), totalTimeoutKey(), QStringLiteral("60"));
-        QVERIFY(ini.save());
+        PutUserFiles(home_.path(), company_, authority_.addressTable400(QStringLiteral("SP")),
+                     scratch_.filePath(QStringLiteral("ca.pem")));
     }
 
     void day() {

@@ -196,17 +196,8 @@ private slots:
     // authority, its CA and the time-outs.
     void userSetUp() {
         if (!stepsDone_) QSKIP("an earlier step failed");
-        QVERIFY(QDir().mkpath(home_.filePath(QStringLiteral("Certificados"))));
-        QCOMPARE(testsupport::WritePkcs12(home_.filePath(QStringLiteral("Certificados/comercio.pfx")), company_,
-                                          kCertificatePassword),
-                 QString());
-        testsupport::WriteAll(home_.filePath(QStringLiteral("sefaz_urls_4.00.csv")),
-                              authority_.addressTable400(QStringLiteral("SP")));
-        IniFile ini(home_.filePath(QStringLiteral("QvNFeConfig.ini")));
-        ini.writeString(transmissionSection(), extraCaFileKey(), scratch_.filePath(QStringLiteral("ca.pem")));
-        ini.writeString(transmissionSection(), connectTimeoutKey(), QStringLiteral("10"));
-        ini.writeString(transmissionSection(), totalTimeoutKey(), QStringLiteral("60"));
-        QVERIFY(ini.save());
+        PutUserFiles(home_.path(), company_, authority_.addressTable400(QStringLiteral("SP")),
+                     scratch_.filePath(QStringLiteral("ca.pem")));
     }
 
     void day() {

@@ -874,18 +874,9 @@ private slots:
     // the extra CA and the time-outs.
     void userSetUp() {
         if (!stepsDone_) QSKIP("an earlier step failed");
-        QVERIFY(QDir().mkpath(home_.filePath(QStringLiteral("Certificados"))));
-        QCOMPARE(testsupport::WritePkcs12(home_.filePath(QStringLiteral("Certificados/comercio.pfx")), company_,
-                                          kCertificatePassword),
-                 QString());
-        testsupport::WriteAll(home_.filePath(QStringLiteral("sefaz_urls_4.00.csv")),
-                              authority_.addressTable400(kUf).replace(authority_.host().toUtf8(),
-                                                                      relay_.host().toUtf8()));
-        IniFile ini(home_.filePath(QStringLiteral("QvNFeConfig.ini")));
-        ini.writeString(transmissionSection(), extraCaFileKey(), scratch_.filePath(QStringLiteral("ca.pem")));
-        ini.writeString(transmissionSection(), connectTimeoutKey(), QString::number(kConnectTimeoutSeconds));
-        ini.writeString(transmissionSection(), totalTimeoutKey(), QString::number(kTotalTimeoutSeconds));
-        QVERIFY(ini.save());
+        PutUserFiles(home_.path(), company_,
+                     authority_.addressTable400(kUf).replace(authority_.host().toUtf8(), relay_.host().toUtf8()),
+                     scratch_.filePath(QStringLiteral("ca.pem")), kConnectTimeoutSeconds, kTotalTimeoutSeconds);
     }
 
     void secondStart() {

@@ -334,23 +334,15 @@ private slots:
     // table pointing at the loopback authority, the extra CA, the time-outs and the mail account.
     void userSetUp() {
         if (!stepsDone_) QSKIP("an earlier step failed");
-        QVERIFY(QDir().mkpath(home_.filePath(QStringLiteral("Certificados"))));
-        QCOMPARE(testsupport::WritePkcs12(home_.filePath(QStringLiteral("Certificados/comercio.pfx")), company_,
-                                          kCertificatePassword),
-                 QString());
-        testsupport::WriteAll(home_.filePath(QStringLiteral("sefaz_urls_4.00.csv")),
-                              authority_.addressTable400(QStringLiteral("SP")));
-        IniFile ini(home_.filePath(QStringLiteral("QvNFeConfig.ini")));
-        ini.writeString(transmissionSection(), extraCaFileKey(), scratch_.filePath(QStringLiteral("ca.pem")));
-        ini.writeString(transmissionSection(), connectTimeoutKey(), QStringLiteral("10"));
-        ini.writeString(transmissionSection(), totalTimeoutKey(), QStringLiteral("60"));
-        ini.writeString(QStringLiteral("Email"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1"));
-        ini.writeString(QStringLiteral("Email"), QStringLiteral("Porta"), QString::number(mail_.port()));
-        ini.writeString(QStringLiteral("Email"), QStringLiteral("Usuario"), kMailUser);
-        ini.writeString(QStringLiteral("Email"), QStringLiteral("Remetente"), kMailUser);
-        ini.writeString(QStringLiteral("Email"), QStringLiteral("EmailSuporte"),
-                        QStringLiteral("suporte@velto.com.br"));
-        QVERIFY(ini.save());
+        PutUserFiles(home_.path(), company_, authority_.addressTable400(QStringLiteral("SP")),
+                     scratch_.filePath(QStringLiteral("ca.pem")), 10, 60, [this](IniFile &ini) {
+                         ini.writeString(QStringLiteral("Email"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1"));
+                         ini.writeString(QStringLiteral("Email"), QStringLiteral("Porta"), QString::number(mail_.port()));
+                         ini.writeString(QStringLiteral("Email"), QStringLiteral("Usuario"), kMailUser);
+                         ini.writeString(QStringLiteral("Email"), QStringLiteral("Remetente"), kMailUser);
+                         ini.writeString(QStringLiteral("Email"), QStringLiteral("EmailSuporte"),
+                                         QStringLiteral("suporte@velto.com.br"));
+                     });
     }
 
     // Steps 3 to 9 and 11 on the second start.

@@ -5,11 +5,11 @@
 // vICMSUFRemet against the items), shown on the DANFE and imported back (see tax_day.h).
 #include "tests/app/tax_day.h"
 
-using taxday::DiaDeImpostos;
+namespace taxday {
 
-namespace {
+QString PrefixoDoTeste() { return QStringLiteral("interstate_consumer_"); }
 
-DiaDeImpostos Dia() {
+DiaDeImpostos DiaDoTeste() {
     DiaDeImpostos dia;
     dia.regime = QStringLiteral("Regime Normal");
     dia.cfop = QStringLiteral("6108");
@@ -56,26 +56,4 @@ DiaDeImpostos Dia() {
     return dia;
 }
 
-}  // namespace
-
-class TestInterstateConsumerDay : public QObject, public taxday::TaxDay {
-    Q_OBJECT
-
-public:
-    TestInterstateConsumerDay() : TaxDay(QStringLiteral("interstate_consumer_"), Dia()) {}
-
-private slots:
-    void initTestCase() { setUp(); }
-    void firstStart() { TaxDay::firstStart(); }
-    void userSetUp() { TaxDay::userSetUp(); }
-    void day() { TaxDay::day(); }
-    void fromOutside() { TaxDay::fromOutside(); }
-    void cleanupTestCase() { finish(); }
-};
-
-int main(int argc, char **argv) {
-    qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(taxday::kDayLimitMs + 60000));
-    return testsupport::RunOnFixedScreen<QvNFeApplication, TestInterstateConsumerDay>(argc, argv, QSize(1366, 768));
-}
-
-#include "test_interstate_consumer_day.moc"
+}  // namespace taxday

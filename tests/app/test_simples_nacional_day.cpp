@@ -5,11 +5,11 @@
 // shown on the DANFE and imported back (see tax_day.h).
 #include "tests/app/tax_day.h"
 
-using taxday::DiaDeImpostos;
+namespace taxday {
 
-namespace {
+QString PrefixoDoTeste() { return QStringLiteral("simples_nacional_"); }
 
-DiaDeImpostos Dia() {
+DiaDeImpostos DiaDoTeste() {
     DiaDeImpostos dia;
     dia.regime = QStringLiteral("Simples Nacional");
     dia.itens = {
@@ -54,26 +54,4 @@ DiaDeImpostos Dia() {
     return dia;
 }
 
-}  // namespace
-
-class TestSimplesNacionalDay : public QObject, public taxday::TaxDay {
-    Q_OBJECT
-
-public:
-    TestSimplesNacionalDay() : TaxDay(QStringLiteral("simples_nacional_"), Dia()) {}
-
-private slots:
-    void initTestCase() { setUp(); }
-    void firstStart() { TaxDay::firstStart(); }
-    void userSetUp() { TaxDay::userSetUp(); }
-    void day() { TaxDay::day(); }
-    void fromOutside() { TaxDay::fromOutside(); }
-    void cleanupTestCase() { finish(); }
-};
-
-int main(int argc, char **argv) {
-    qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(taxday::kDayLimitMs + 60000));
-    return testsupport::RunOnFixedScreen<QvNFeApplication, TestSimplesNacionalDay>(argc, argv, QSize(1366, 768));
-}
-
-#include "test_simples_nacional_day.moc"
+}  // namespace taxday

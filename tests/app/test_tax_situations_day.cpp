@@ -4,12 +4,11 @@
 // item editor and not typed, authorised, shown on the DANFE and imported back (see tax_day.h).
 #include "tests/app/tax_day.h"
 
-using taxday::DiaDeImpostos;
-using taxday::ItemDoDia;
+namespace taxday {
 
-namespace {
+QString PrefixoDoTeste() { return QStringLiteral("tax_situations_"); }
 
-DiaDeImpostos Dia() {
+DiaDeImpostos DiaDoTeste() {
     DiaDeImpostos dia;
     dia.regime = QStringLiteral("Regime Normal");
     dia.itens = {
@@ -57,26 +56,4 @@ DiaDeImpostos Dia() {
     return dia;
 }
 
-}  // namespace
-
-class TestTaxSituationsDay : public QObject, public taxday::TaxDay {
-    Q_OBJECT
-
-public:
-    TestTaxSituationsDay() : TaxDay(QStringLiteral("tax_situations_"), Dia()) {}
-
-private slots:
-    void initTestCase() { setUp(); }
-    void firstStart() { TaxDay::firstStart(); }
-    void userSetUp() { TaxDay::userSetUp(); }
-    void day() { TaxDay::day(); }
-    void fromOutside() { TaxDay::fromOutside(); }
-    void cleanupTestCase() { finish(); }
-};
-
-int main(int argc, char **argv) {
-    qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(taxday::kDayLimitMs + 60000));
-    return testsupport::RunOnFixedScreen<QvNFeApplication, TestTaxSituationsDay>(argc, argv, QSize(1366, 768));
-}
-
-#include "test_tax_situations_day.moc"
+}  // namespace taxday
