@@ -216,6 +216,12 @@ QLabel *Rotulo(const QWidget *page, const QWidget *field) {
     return nullptr;
 }
 
+// Shows or hides a field with its caption.
+void Mostrar(const QWidget *page, QWidget *field, bool shown) {
+    field->setVisible(shown);
+    if (QLabel *caption = Rotulo(page, field)) caption->setVisible(shown);
+}
+
 // The layout the invoices are issued in; 4.00 where the settings name none.
 Leiaute LeiauteAtual() {
     return LeiauteDaVersao(CarregarConfiguracao(&Configuracoes::VersaoXML)).value_or(Leiaute::V400);
@@ -683,7 +689,7 @@ void ItemsPage::setUpEditor() {
             [this] { mostrarCamposDaSituacao(); });
     // The benefit code as the layout's pattern has it.
     ui->cBenef->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("([!-ÿ]{8}|[!-ÿ]{10}|SEM CBENEF)?")), ui->cBenef));
+        new QRegularExpressionValidator(QRegularExpression(PadraoCBenef()), ui->cBenef));
     ui->Valor_unit_com->hide();
     mostrarCamposDaSituacao();
     mostrarCamposDaContribuicao();
@@ -1002,14 +1008,10 @@ void ItemsPage::mostrarCamposDaSituacao() {
     const QString situacao = ui->sDBLookupComboBox14->keyValue().toString();
     const QList<CampoICMS> campos = CamposDoICMS(situacao, LeiauteAtual());
     const bool editavel = editando();
-    auto mostrar = [this](QWidget *field, bool shown) {
-        field->setVisible(shown);
-        if (QLabel *caption = Rotulo(this, field)) caption->setVisible(shown);
-    };
     const bool grupoST = campos.contains(CampoICMS::GrupoST);
     ui->sGroupBox40->setVisible(grupoST);
     for (QWidget *field : GrupoST(*ui)) field->setEnabled(editavel);
-    mostrar(ui->Pauta_ST, grupoST && PautaNaModalidadeST(ui->sComboBox24->currentIndex()));
+    Mostrar(this, ui->Pauta_ST, grupoST && PautaNaModalidadeST(ui->sComboBox24->currentIndex()));
     // A 202 item's own ICMS fields carry its ST values: they stay, disabled, as before.
     const QList<std::pair<QWidget *, CampoICMS>> proprio{{ui->sComboBox19, CampoICMS::ModalidadeBC},
                                                           {ui->Base_ICMS, CampoICMS::BaseICMS},
@@ -1020,7 +1022,7 @@ void ItemsPage::mostrarCamposDaSituacao() {
     for (const CampoDaSituacao &c : kCamposICMS) {
         QWidget *field = c.widget ? static_cast<QWidget *>(ui->*c.widget) : ui->Mot_Des_ICMS;
         const bool shown = campos.contains(c.campo);
-        mostrar(field, shown);
+        Mostrar(this, field, shown);
         field->setEnabled(editavel);
         if (shown && (ui->tabFCP->isAncestorOf(field))) fcp = true;
     }
@@ -1034,8 +1036,7 @@ void ItemsPage::mostrarCamposDaContribuicao() {
     for (const CampoDaContribuicao &c : kCamposContribuicao) {
         const bool shown = CamposDaContribuicao((ui->*c.situacao)->keyValue().toString()).*c.grupo;
         CurrencyEdit *field = ui->*c.campo;
-        field->setVisible(shown);
-        if (QLabel *caption = Rotulo(this, field)) caption->setVisible(shown);
+        Mostrar(this, field, shown);
         // A situation chosen takes nothing from the fields of the one before that it has no place for.
         if (!shown && !mostrando_) {
             field->setValue(Decimal());

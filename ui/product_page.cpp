@@ -1,5 +1,6 @@
 #include "ui/product_page.h"
 
+#include "engine/invoice/item_field_rules.h"
 #include "engine/registers/register_saves.h"
 #include "ui/field_behaviours.h"
 #include "ui/notices.h"
@@ -33,8 +34,8 @@ void ProductPage::attach(PageFrame &frame) {
     // Rates keep the four decimals of their columns.
     for (CurrencyEdit *rate : {ui_->sCurrencyEdit1, ui_->sCurrencyEdit2, ui_->sCurrencyEdit3}) rate->setDecimals(4);
     // The item's benefit code by default, as the layout's pattern has it.
-    ui_->cBenefPadrao->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("([!-ÿ]{8}|[!-ÿ]{10}|SEM CBENEF)?")), ui_->cBenefPadrao));
+    ui_->cBenefPadrao->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(PadraoCBenef()), ui_->cBenefPadrao));
     setGridColumns(ui_->DBGrid5, &qryProdutos,
                    {{QStringLiteral("REFERENCIA"), QStringLiteral("Referência")},
                     {QStringLiteral("NOME"), QStringLiteral("Produto")}});

@@ -64,6 +64,8 @@ const BaseDoICMS kBases[] = {
 
 }  // namespace
 
+QString PadraoCBenef() { return QStringLiteral("([!-\\x{FF}]{8}|[!-\\x{FF}]{10}|SEM CBENEF)?"); }
+
 bool SemBaseICMS(const QString &situacao) {
     static const QStringList kSem{QStringLiteral("30"),  QStringLiteral("40"),  QStringLiteral("41"),
                                   QStringLiteral("50"),  QStringLiteral("60"),  QStringLiteral("102"),
@@ -90,10 +92,9 @@ QList<ColunaItemRecusada> CamposRecusadosDoItem(const ItemPedido &item, Leiaute 
             }
         }
     }
-    // The code as the layout's pattern has it; the document carries it without the blanks around.
-    // Only 4.00 writes it, but the item keeps it for whichever layout issues the order later.
-    static const QRegularExpression kBeneficio(
-        QRegularExpression::anchoredPattern(QStringLiteral("([!-\\x{FF}]{8}|[!-\\x{FF}]{10}|SEM CBENEF)?")));
+    // The document carries the code without the blanks around. Only 4.00 writes it, but the item
+    // keeps it for whichever layout issues the order later.
+    static const QRegularExpression kBeneficio(QRegularExpression::anchoredPattern(PadraoCBenef()));
     if (!kBeneficio.match(item.CBENEF.trimmed()).hasMatch()) {
         recusados.append({.coluna = nullptr,
                           .motivo = QStringLiteral("o código tem 8 ou 10 caracteres, sem espaços, ou é SEM CBENEF."),

@@ -39,6 +39,10 @@ struct ColunaItemRecusada {
 // field the situation hides is refused rather than dropped, so that the clerk sees what was typed.
 QList<ColunaItemRecusada> CamposRecusadosDoItem(const ItemPedido &item, Leiaute leiaute);
 
+// The benefit code's shape (cBenef) as the 4.00 layout's pattern has it, empty allowed: for the
+// fields that take it and for the rule above.
+QString PadraoCBenef();
+
 // Situations without any ICMS of their own: the editor's ICMS base has no place in their group. A
 // 202 item keeps its ST base there, and 101 and 201 their credit beside it.
 bool SemBaseICMS(const QString &situacao);
