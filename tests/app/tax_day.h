@@ -31,6 +31,12 @@
 
 namespace taxday {
 
+using clerk::Choose;
+using clerk::Click;
+using clerk::OpenTab;
+using clerk::Search;
+using clerk::TypeAndLeave;
+
 constexpr int kDayLimitMs = 10 * 60 * 1000;
 
 // A field the clerk fills: its tab under "Tributos", its name, the value typed or the entry chosen.
@@ -106,7 +112,7 @@ protected:
     void firstStart() {
         const int code = clerk::RunProgram(
             [this](TForm2 &form) {
-                runSteps<TaxDay>(form, {{"settings", &TaxDay::settings400}, {"close", &TaxDay::closeWindow}});
+                runSteps<TaxDay>(form, {{"settings", &TaxDay::settings}, {"close", &TaxDay::closeWindow}});
             },
             kDayLimitMs);
         QCOMPARE(code, 0);
@@ -158,38 +164,18 @@ protected:
 private:
     // ---- the steps ----
 
-    void settings400() {
-        Click(ui()->sbtnConfig);
-        clerk::OpenTab(ui()->sPageControl4, QStringLiteral("Nota Fiscal"));
-        clerk::Choose(ui()->sComboBox9, QStringLiteral("SP"));
-        clerk::Choose(ui()->sComboBox15, QStringLiteral("2. Homologação"));
-        CLERK_COMPARE(ui()->sEdit75->currentText(), QStringLiteral("4.00"));
-        front_->expect(QStringLiteral("Deseja Salvar as Configurações?"),
-                       clerk::FrontWindows::button(QStringLiteral("Sim")));
-        clickThrough(ui()->btnSalvar, "settings");
-    }
-
     void taxItem(const ItemDoDia &item) {
-        using clerk::Choose;
-        using clerk::OpenTab;
         OpenTab(ui()->sPageControl3, QStringLiteral("Dados Produtos"));
         OpenTab(ui()->sPageControl5, QStringLiteral("Produtos da Nota"));
         Click(ui()->sButton9);
-        clerk::Search(w("sEdit31"), item.produto, w<QTableView>("DBGrid6"));
-        clerk::Search(w("sEdit70"), dia_.cfop, w<QTableView>("DBGrid8"));
-        clerk::TypeAndLeave(w("Quantidade"), QStringLiteral("10"));
+        Search(w("sEdit31"), item.produto, w<QTableView>("DBGrid6"));
+        Search(w("sEdit70"), dia_.cfop, w<QTableView>("DBGrid8"));
+        TypeAndLeave(w("Quantidade"), QStringLiteral("10"));
         OpenTab(ui()->sPageControl9, QStringLiteral("Tributos"));
         OpenTab(ui()->sPageControlTributos, QStringLiteral("ICMS"));
         Choose(w<QComboBox>("sDBLookupComboBox14"), item.situacao);
         Choose(w<QComboBox>("sComboBox5"), QStringLiteral("0 - Nacional"));
-        for (const Campo &c : item.digitados) {
-            OpenTab(ui()->sPageControlTributos, QString::fromLatin1(c.tab));
-            if (auto *combo = qobject_cast<QComboBox *>(w<QWidget>(c.name))) {
-                Choose(combo, c.value);
-            } else {
-                clerk::TypeAndLeave(w(c.name), c.value);
-            }
-        }
+        for (const Campo &c : item.digitados) fill(ui()->sPageControlTributos, c);
         for (const Proposta &p : item.propostos) {
             CLERK_COMPARE(QString::fromLatin1(p.name) + u'=' + w(p.name)->text(),
                           QString::fromLatin1(p.name) + u'=' + p.value);
@@ -213,6 +199,16 @@ private:
         clickThrough(ui()->sButton1, "item added");
     }
 
+    // The field on its tab of `tabs`: its entry chosen, or its value typed.
+    void fill(QTabWidget *tabs, const Campo &c) {
+        OpenTab(tabs, QString::fromLatin1(c.tab));
+        if (auto *combo = qobject_cast<QComboBox *>(w<QWidget>(c.name))) {
+            Choose(combo, c.value);
+        } else {
+            TypeAndLeave(w(c.name), c.value);
+        }
+    }
+
     void productsOfTheDay() {
         int n = 0;
         for (const ItemDoDia &item : dia_.itens) {
@@ -222,16 +218,9 @@ private:
 
     void orderOfSituations() {
         orderHeader();
-        for (const Campo &c : dia_.cabecalho) {
-            clerk::OpenTab(ui()->sPageControl3, QString::fromLatin1(c.tab));
-            if (auto *combo = qobject_cast<QComboBox *>(w<QWidget>(c.name))) {
-                clerk::Choose(combo, c.value);
-            } else {
-                clerk::TypeAndLeave(w(c.name), c.value);
-            }
-        }
+        for (const Campo &c : dia_.cabecalho) fill(ui()->sPageControl3, c);
         for (const ItemDoDia &item : dia_.itens) taxItem(item);
-        clerk::OpenTab(ui()->sPageControl5, QStringLiteral("Cálculo do Imposto"));
+        OpenTab(ui()->sPageControl5, QStringLiteral("Cálculo do Imposto"));
         shot(QStringLiteral("totals"));
         for (const Proposta &total : dia_.totais) {
             CLERK_COMPARE(QString::fromLatin1(total.name) + u'=' + w(total.name)->text(),
@@ -261,12 +250,12 @@ private:
         clickThrough(ui()->btnAbrir, "import");
         shot(QStringLiteral("imported"));
         CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
-        clerk::OpenTab(ui()->sPageControl3, QStringLiteral("Dados NFe"));
-        clerk::Choose(w<QComboBox>("sComboBox2"), QStringLiteral("1"));
-        clerk::OpenTab(ui()->sPageControl3, QStringLiteral("Dados Emitente"));
-        clerk::Search(w("sEdit35"), QStringLiteral("Comércio"), w<QTableView>("DBGrid3"));
-        clerk::OpenTab(ui()->sPageControl3, QStringLiteral("Dados Cliente"));
-        clerk::Search(w("sEdit49"), QStringLiteral("Mercearia"), w<QTableView>("DBGrid4"));
+        OpenTab(ui()->sPageControl3, QStringLiteral("Dados NFe"));
+        Choose(w<QComboBox>("sComboBox2"), QStringLiteral("1"));
+        OpenTab(ui()->sPageControl3, QStringLiteral("Dados Emitente"));
+        Search(w("sEdit35"), QStringLiteral("Comércio"), w<QTableView>("DBGrid3"));
+        OpenTab(ui()->sPageControl3, QStringLiteral("Dados Cliente"));
+        Search(w("sEdit49"), QStringLiteral("Mercearia"), w<QTableView>("DBGrid4"));
         clickThrough(ui()->btnSalvar, "imported order saved");
         CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
     }
@@ -318,8 +307,6 @@ private:
         }
         return {};
     }
-
-    static void Click(QWidget *button) { clerk::Click(button); }
 
     testsupport::TemporaryAppFolder home_{QStringLiteral("QvNFe")};
     QTemporaryDir scratch_;

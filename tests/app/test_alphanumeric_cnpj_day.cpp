@@ -61,16 +61,6 @@ public:
 
 private:
     // The first start's settings: SP, homologação, the layout a new configuration names (4.00).
-    void settings400() {
-        Click(ui()->sbtnConfig);
-        OpenTab(ui()->sPageControl4, QStringLiteral("Nota Fiscal"));
-        Choose(ui()->sComboBox9, QStringLiteral("SP"));
-        Choose(ui()->sComboBox15, QStringLiteral("2. Homologação"));
-        CLERK_COMPARE(ui()->sEdit75->currentText(), QStringLiteral("4.00"));
-        front_->expect(QStringLiteral("Deseja Salvar as Configurações?"), FrontWindows::button(QStringLiteral("Sim")));
-        clickThrough(ui()->btnSalvar, "settings");
-    }
-
     void issuer400() {
         Click(ui()->sbtnEmitente);
         Click(ui()->btnNovo);
@@ -184,7 +174,7 @@ private slots:
     void firstStart() {
         const int code = clerk::RunProgram(
             [this](TForm2 &form) {
-                runSteps<TestAlphanumericCnpjDay>(form, {{"settings", &TestAlphanumericCnpjDay::settings400},
+                runSteps<TestAlphanumericCnpjDay>(form, {{"settings", &TestAlphanumericCnpjDay::settings},
                                                          {"close", &TestAlphanumericCnpjDay::closeWindow}});
             },
             kDayLimitMs);
