@@ -1,5 +1,8 @@
 #include "engine/invoice/bases_propostas.h"
 
+#include "engine/invoice/campos_icms.h"
+#include "engine/invoice/tax_situations.h"
+
 #include <algorithm>
 
 // Every amount is worked out exactly from the item's values and rounded to the cent once, half away
@@ -60,21 +63,23 @@ BasesPropostas ProporBases(const EntradaBases &e) {
     // 567.935); only the situations of the IPITrib group (00, 49, 50, 99) are taxed, the others
     // carry no base.
     Decimal ipi;
-    if (Em(e.situacaoIPI, {"00", "49", "50", "99"})) {
+    if (GrupoDoIPI(e.situacaoIPI) == GrupoIPI::Tributado) {
         p.baseIPI = operacao;
         ipi = Aplicar(operacao, e.aliquotaIPI);
         p.valorIPI = ipi;
     }
 
+    // The ICMS fields the situation's group holds (with the FCP of 4.00); none before one is chosen.
+    const QList<CampoICMS> campos = cst.trimmed().isEmpty() ? QList<CampoICMS>{} : CamposDoICMS(cst, Leiaute::V400);
+
     // ICMS: the value of the operation, plus the IPI when the buyer is a final consumer (the IPI
     // stays out only between contributors, for resale or industrialisation: LC 87/96 art. 13 § 2),
     // less the reduction of the situations that have one (pRedBC of 20, 51, 70, 90, 900).
     const Decimal baseBruta = operacao + (e.consumidorFinal ? ipi : Decimal());
-    const bool temReducao = Em(cst, {"20", "51", "70", "90", "900"});
-    const Decimal basePropria = temReducao ? Reduzir(baseBruta, e.reducaoICMS) : baseBruta;
-    const bool temICMSProprio = Em(cst, {"00", "10", "20", "51", "70", "90", "900"});
-    const bool temFCPProprio = Em(cst, {"00", "10", "20", "51", "70", "90"});
-    const bool temBaseFCP = temFCPProprio && cst != QLatin1String("00");  // ICMS00 holds no vBCFCP
+    const Decimal basePropria = campos.contains(CampoICMS::ReducaoBC) ? Reduzir(baseBruta, e.reducaoICMS) : baseBruta;
+    const bool temICMSProprio = campos.contains(CampoICMS::BaseICMS);
+    const bool temFCPProprio = campos.contains(CampoICMS::AliquotaFCP);
+    const bool temBaseFCP = campos.contains(CampoICMS::BaseFCP);  // ICMS00 holds no vBCFCP
 
     ICMSProprio proprio;
     if (temICMSProprio) {
@@ -100,7 +105,8 @@ BasesPropostas ProporBases(const EntradaBases &e) {
     // The credit a buyer of a Simples Nacional business may take (LC 123/2006 art. 23 §§ 1º-2º,
     // Resolução CGSN 140/2018 art. 60): the issuer's effective ICMS rate in the Simples over the
     // value of the operation. 900 shows it only where a rate is typed.
-    if (Em(cst, {"101", "201"}) || (cst == QLatin1String("900") && !e.aliquotaCreditoSN.isZero())) {
+    if (campos.contains(CampoICMS::AliquotaCreditoSN) &&
+        (cst != QLatin1String("900") || !e.aliquotaCreditoSN.isZero())) {
         p.valorCreditoSN = Aplicar(operacao, e.aliquotaCreditoSN);
     }
 
@@ -119,7 +125,7 @@ BasesPropostas ProporBases(const EntradaBases &e) {
     // the operation, as the layout's modBCST lists them. Then the ST reduction (pRedBCST). The tax
     // withheld is the ST rate over that base less the ICMS of the own operation (none for 30, whose
     // own operation is exempt), never below zero.
-    if (Em(cst, {"10", "30", "70", "90", "201", "202", "203", "900"}) && e.modalidadeST >= 0 && e.modalidadeST <= 6) {
+    if (campos.contains(CampoICMS::GrupoST) && e.modalidadeST >= 0 && e.modalidadeST <= 6) {
         const Decimal operacaoComIPI = operacao + ipi;
         Decimal baseST;
         if (e.modalidadeST == 4) {
@@ -150,16 +156,17 @@ BasesPropostas ProporBases(const EntradaBases &e) {
     // included, the FCP being an addition to the ICMS rate): since the STF's judgment of RE 574.706
     // (final in 2021, PGFN Parecer SEI 7698/2021) that ICMS is no revenue of the seller. Freight
     // and expenses charged apart stay out. 01/02 by rate, 03 by quantity (vAliqProd per unit),
-    // 04 to 09 carry no value, 49 to 99 by rate.
+    // 04 to 09 carry no value, 49 to 99 by quantity where an amount per unit is typed, by rate
+    // otherwise (the document's PISOutr/COFINSOutr holds either).
     const Decimal baseContribuicao = NaoNegativo(e.valorProduto - e.desconto - proprio.valor - proprio.fcp);
     const auto contribuicao = [&](const QString &situacao, Decimal aliquota, Decimal aliquotaReais,
                                   std::optional<Decimal> &base, std::optional<Decimal> &quantidade,
                                   std::optional<Decimal> &valor) {
-        if (situacao == QLatin1String("03")) {
+        const GrupoContribuicao grupo = GrupoDaContribuicao(situacao);
+        if (grupo == GrupoContribuicao::Quantidade || (grupo == GrupoContribuicao::Outras && !aliquotaReais.isZero())) {
             quantidade = e.quantidade;
             valor = EmCentavos(Largo(e.quantidade.units()) * aliquotaReais.units(), 10000);
-        } else if (Em(situacao, {"01", "02"}) ||
-                   (situacao.size() == 2 && situacao >= QLatin1String("49") && situacao <= QLatin1String("99"))) {
+        } else if (grupo == GrupoContribuicao::Aliquota || grupo == GrupoContribuicao::Outras) {
             base = baseContribuicao;
             valor = Aplicar(baseContribuicao, aliquota);
         }

@@ -486,6 +486,19 @@ void TestBasesPropostas::proposals_data() {
         << BasesPropostas{
                .basePIS = D("75.00"), .valorPIS = D("0.49"), .baseCOFINS = D("75.00"), .valorCOFINS = D("2.25")};
 
+    // 99 with an amount per unit goes by quantity: 12.5 × 0.1234 = 1.5425; 49 by rate as above.
+    QTest::newRow("PIS 99 by quantity, COFINS 49 by value") << EntradaBases{.quantidade = D("12.5"),
+                                                                            .valorProduto = D("100.00"),
+                                                                            .situacaoPIS = "99",
+                                                                            .aliquotaPIS = D("1.65"),
+                                                                            .aliquotaPISReais = D("0.1234"),
+                                                                            .situacaoCOFINS = "49",
+                                                                            .aliquotaCOFINS = D("3")}
+                                                            << BasesPropostas{.quantidadePIS = D("12.5"),
+                                                                              .valorPIS = D("1.54"),
+                                                                              .baseCOFINS = D("100.00"),
+                                                                              .valorCOFINS = D("3.00")};
+
     // DIFAL: 500.00 + 20.00 = 520.00 × 12 % = 62.40 at the interstate rate;
     // destination 520.00 × (18 − 12) % = 31.20, its FCP 520.00 × 2 % = 10.40, sender 0
     QTest::newRow("DIFAL 00") << EntradaBases{.situacaoICMS = "00",
