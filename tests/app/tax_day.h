@@ -60,7 +60,7 @@ struct ItemDoDia {
 };
 
 struct DiaDeImpostos {
-    QString regime;          // the issuer's "Regime Tributário"
+    QString regime;  // the issuer's "Regime Tributário"
     QString cfop = QStringLiteral("5102");
     // The customer's state, city and CEP; the header's fields the clerk sets besides the usual ones
     // (tab of the order page, field, entry).
@@ -212,7 +212,8 @@ private:
     void productsOfTheDay() {
         int n = 0;
         for (const ItemDoDia &item : dia_.itens) {
-            product(QStringLiteral("SIT-%1").arg(++n), item.produto, QStringLiteral("73181500"), QStringLiteral("2,50"));
+            product(QStringLiteral("SIT-%1").arg(++n), item.produto, QStringLiteral("73181500"),
+                    QStringLiteral("2,50"));
         }
     }
 

@@ -334,15 +334,16 @@ private slots:
     // table pointing at the loopback authority, the extra CA, the time-outs and the mail account.
     void userSetUp() {
         if (!stepsDone_) QSKIP("an earlier step failed");
-        PutUserFiles(home_.path(), company_, authority_.addressTable400(QStringLiteral("SP")),
-                     scratch_.filePath(QStringLiteral("ca.pem")), 10, 60, [this](IniFile &ini) {
-                         ini.writeString(QStringLiteral("Email"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1"));
-                         ini.writeString(QStringLiteral("Email"), QStringLiteral("Porta"), QString::number(mail_.port()));
-                         ini.writeString(QStringLiteral("Email"), QStringLiteral("Usuario"), kMailUser);
-                         ini.writeString(QStringLiteral("Email"), QStringLiteral("Remetente"), kMailUser);
-                         ini.writeString(QStringLiteral("Email"), QStringLiteral("EmailSuporte"),
-                                         QStringLiteral("suporte@velto.com.br"));
-                     });
+        PutUserFiles(
+            home_.path(), company_, authority_.addressTable400(QStringLiteral("SP")),
+            scratch_.filePath(QStringLiteral("ca.pem")), 10, 60, [this](IniFile &ini) {
+                ini.writeString(QStringLiteral("Email"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1"));
+                ini.writeString(QStringLiteral("Email"), QStringLiteral("Porta"), QString::number(mail_.port()));
+                ini.writeString(QStringLiteral("Email"), QStringLiteral("Usuario"), kMailUser);
+                ini.writeString(QStringLiteral("Email"), QStringLiteral("Remetente"), kMailUser);
+                ini.writeString(QStringLiteral("Email"), QStringLiteral("EmailSuporte"),
+                                QStringLiteral("suporte@velto.com.br"));
+            });
     }
 
     // Steps 3 to 9 and 11 on the second start.

@@ -18,24 +18,30 @@ DiaDeImpostos DiaDoTeste() {
         {"Bucha", "102", {}, {}},
         // ST base 25,00 × 1,40 = 35,00, ST 35,00 × 18 % = 6,30 less the own operation's 25,00 × 18 %
         // = 4,50: 1,80; FCP ST 35,00 × 2 % = 0,70; credit 0,31 as above.
-        {"Chaveta", "201",
+        {"Chaveta",
+         "201",
          {{"ICMS", "Aliquota_ICMS", "18,00"},
           {"ICMS", "sComboBox24", "Margem Valor Agregado (%)"},
           {"ICMS", "sCurrencyEdit37", "40,00"},
           {"ICMS", "Aliquota_ICMSST", "18,00"},
           {"FCP", "Perc_FCPST", "2,00"},
           {"ICMS", "Perc_CredSN", "1,25"}},
-         {{"Base_ICMSST", "35,00"}, {"Valor_ICMSST", "1,80"}, {"Base_FCPST", "35,00"}, {"Valor_FCPST", "0,70"},
+         {{"Base_ICMSST", "35,00"},
+          {"Valor_ICMSST", "1,80"},
+          {"Base_FCPST", "35,00"},
+          {"Valor_FCPST", "0,70"},
           {"Valor_CredSN", "0,31"}}},
         // Withheld when bought: 30,00 × 18 % = 5,40 less the supplier's own 3,00.
-        {"Engate", "500",
+        {"Engate",
+         "500",
          {{"ICMS", "Base_ST_Ret", "30,00"},
           {"ICMS", "Perc_ST_Ret", "18,00"},
           {"ICMS", "Valor_ICMS_Substituto", "3,00"},
           {"ICMS", "Valor_ICMSST_Ret", "2,40"}},
          {}},
         // 25,00 × 18 % = 4,50.
-        {"Gancho", "900",
+        {"Gancho",
+         "900",
          {{"ICMS", "sComboBox19", "3"}, {"ICMS", "Aliquota_ICMS", "18,00"}},
          {{"Base_ICMS", "25,00"}, {"Valor_ICMS", "4,50"}}},
     };
@@ -45,10 +51,22 @@ DiaDeImpostos DiaDoTeste() {
                   {"Total_FCPST", "0,70"},       {"sCurrencyEdit12", "127,50"}};
     // The own operation's rate of 201 is no part of the document: ALIQUOTA_ICMS is compared
     // through 900's value.
-    dia.colunas = {"S_TRIB",       "BASE_ICMS",         "VALOR_ICMS",         "MODBCST",
-                   "PERC_MVAST",   "VALOR_BCST",        "ALIQ_ICMSST",        "VALOR_ICMSST",
-                   "BASE_FCPST",   "PERC_FCPST",        "VALOR_FCPST",        "ICMSSN_PCREDSN",
-                   "ICMSSN_VCREDICMSSN", "VALOR_BCST_RET", "PERC_ST_RET",    "VALOR_ICMS_SUBSTITUTO",
+    dia.colunas = {"S_TRIB",
+                   "BASE_ICMS",
+                   "VALOR_ICMS",
+                   "MODBCST",
+                   "PERC_MVAST",
+                   "VALOR_BCST",
+                   "ALIQ_ICMSST",
+                   "VALOR_ICMSST",
+                   "BASE_FCPST",
+                   "PERC_FCPST",
+                   "VALOR_FCPST",
+                   "ICMSSN_PCREDSN",
+                   "ICMSSN_VCREDICMSSN",
+                   "VALOR_BCST_RET",
+                   "PERC_ST_RET",
+                   "VALOR_ICMS_SUBSTITUTO",
                    "VALOR_ICMSST_RET"};
     dia.textoDanfe = QStringLiteral("V. FCP ST");
     return dia;
