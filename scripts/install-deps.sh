@@ -13,6 +13,8 @@ BUILD_PACKAGES=(
   fonts-dejavu-core fonts-liberation
   # Qt's own texts (dialog buttons, the file dialog) in Brazilian Portuguese.
   qt6-translations-l10n
+  # The icon rendered from its SVG; the Debian package's library dependencies (dpkg-shlibdeps).
+  librsvg2-bin dpkg-dev
 )
 
 # Running the test suite: verifiers, loopback servers, keyring, display-less windows; clang and its
@@ -26,6 +28,9 @@ TEST_PACKAGES=(
   python3-openssl
   clang libclang-rt-14-dev
   zbar-tools
+  # The desktop entry's and the AppStream metadata's validators; the clean Debian 12 root in which
+  # scripts/check-package.sh installs the package.
+  desktop-file-utils appstream debootstrap
 )
 
 SUDO=()
