@@ -16,7 +16,10 @@
 
 namespace {
 
-constexpr qint64 kMaxMessage = 64;
+// A path of PATH_MAX bytes, each percent-encoded, and the message's prefix.
+constexpr qint64 kMaxMessage = 3 * 4096 + 64;
+
+const QByteArray kOpenPrefix = QByteArrayLiteral("qvnfe:open:");
 
 // Nothing at `path`, or a socket of this user's: the only things the program may remove, listen
 // on or speak to there.
@@ -56,6 +59,10 @@ QString SingleInstance::socketPath(const QString &appFolder) {
 }
 
 QByteArray SingleInstance::comeForwardMessage() { return QByteArrayLiteral("qvnfe:come-forward\n"); }
+
+QByteArray SingleInstance::openMessage(const QString &document) {
+    return kOpenPrefix + QFile::encodeName(document).toPercentEncoding("/") + '\n';
+}
 
 QString SingleInstance::lockFilePath() const { return appFolder_ + QStringLiteral("/qvnfe.lock"); }
 
@@ -99,13 +106,13 @@ SingleInstance::Acquisition SingleInstance::acquire() {
     return Acquisition::Acquired;
 }
 
-bool SingleInstance::askFirstToComeForward(int timeoutMs) {
+bool SingleInstance::askFirstToComeForward(const QString &document, int timeoutMs) {
     const QString path = socketPath(appFolder_);
     if (path.isEmpty() || !IsOwnSocketOrMissing(path)) return false;
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs)) return false;
-    socket.write(comeForwardMessage());
+    socket.write(document.isEmpty() ? comeForwardMessage() : openMessage(document));
     const bool written = socket.waitForBytesWritten(timeoutMs);
     socket.disconnectFromServer();
     return written;
@@ -122,9 +129,16 @@ void SingleInstance::acceptConnection() {
                 return;
             }
             if (!peer->canReadLine()) return;
-            const QByteArray line = peer->readLine(kMaxMessage);
+            const QByteArray line = peer->readLine(kMaxMessage + 1);
             peer->disconnectFromServer();
-            if (line == comeForwardMessage()) emit comeForwardRequested();
+            if (line == comeForwardMessage()) {
+                emit comeForwardRequested();
+            } else if (line.startsWith(kOpenPrefix) && line.endsWith('\n')) {
+                const QString document =
+                    QFile::decodeName(QByteArray::fromPercentEncoding(line.mid(kOpenPrefix.size()).chopped(1)));
+                // Only a whole path is taken: a relative one would be read in the wrong folder.
+                if (QDir::isAbsolutePath(document)) emit openRequested(document);
+            }
         });
     }
 }

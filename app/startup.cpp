@@ -17,6 +17,8 @@
 #include "ui/form_splash.h"
 #include "ui/main_window.h"
 #include "ui/notices.h"
+#include "ui/order_commands.h"
+#include "ui/order_page.h"
 #include "ui/qt_translation.h"
 #include "ui/sel_win_cert_form.h"
 #include "ui/waiting_window.h"
@@ -158,6 +160,21 @@ Startup::~Startup() {
     if (DM1 == dm_.get()) DM1 = nullptr;
 }
 
+QString Startup::documentArgument(const QStringList &arguments) {
+    const QString document = arguments.value(arguments.value(0) == QLatin1String("ns") ? 1 : 0);
+    return document.isEmpty() ? QString() : QFileInfo(document).absoluteFilePath();
+}
+
+void Startup::openDocument(const QString &document) {
+    if (!form_ || !dm_->IBDatabase1.connected() || form_->mode() != Mode::Browse || QApplication::activeModalWidget()) {
+        UserQuestions::current().inform(QStringLiteral("O arquivo não foi aberto:\n") + QDir::toNativeSeparators(document) +
+                                            QStringLiteral("\n\nConclua o que está em andamento e use \"Importar XML\"."),
+                                        UserQuestions::Icon::Warning);
+        return;
+    }
+    form_->orders().commands().importarArquivo(document);
+}
+
 QByteArray Startup::updatePublicKey() const {
     return options_.updatePublicKey.isEmpty() ? chavePublicaAtualizacao() : options_.updatePublicKey;
 }
@@ -231,6 +248,8 @@ bool Startup::ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error, Ter
 
 int Startup::run() {
     QApplication::setApplicationName(QStringLiteral("qvnfe"));
+    // The desktop entry the windows belong to, for the icon a Wayland desktop shows for them.
+    QGuiApplication::setDesktopFileName(QStringLiteral("qvnfe"));
     QApplication::setApplicationDisplayName(kTitulo);
     installQtTranslation();
     DialogQuestions dialogs;
@@ -277,7 +296,11 @@ int Startup::run() {
                           guard_->lockFilePath(), guard_->failureReason());
         return 1;
     }
+    const QString document = documentArgument(options_.arguments);
     if (acquisition == SingleInstance::Acquisition::HeldByAnotherCopy) {
+        // A document opened from the file manager goes to the running program, which says what came
+        // of it; only one that could not be handed over is a second start to tell of.
+        if (!document.isEmpty() && guard_->askFirstToComeForward(document)) return 0;
         const QString quoted = QLatin1Char('"') + kTitulo + QLatin1Char('"');
         UserQuestions::current().inform(QStringLiteral("Velto Software\rO Aplicativo ") + quoted +
                                         QStringLiteral(" já está sendo executado.\rVerifique!"));
@@ -289,6 +312,7 @@ int Startup::run() {
         return 0;
     }
     connect(guard_.get(), &SingleInstance::comeForwardRequested, this, &Startup::comeForwardRequested);
+    connect(guard_.get(), &SingleInstance::openRequested, this, &Startup::openRequested);
 
     // 4. The splash, drawn before the slow steps.
     auto splash = std::make_unique<TFSplash>();
@@ -303,11 +327,20 @@ int Startup::run() {
     form_ = std::make_unique<TForm2>(*dm_, nullptr, options_.random);
     form_->setSplash(splash.get());
     form_->setUpdatePublicKey(updatePublicKey());
-    connect(this, &Startup::comeForwardRequested, form_.get(), [form = form_.get()] {
+    const auto comeForward = [form = form_.get()] {
         if (form->isMinimized()) form->showMaximized();
         form->raise();
         form->activateWindow();
+    };
+    connect(this, &Startup::comeForwardRequested, form_.get(), comeForward);
+    connect(this, &Startup::openRequested, form_.get(), [this, comeForward](const QString &forwarded) {
+        comeForward();
+        openDocument(forwarded);
     });
+    // Before the driver's hook, which looks at the window the document was opened in.
+    if (!document.isEmpty()) {
+        connect(form_.get(), &TForm2::activated, this, [this, document] { openDocument(document); });
+    }
     // The certificate window on the main window answers every certificate question from here on;
     // its password question goes through the dialogs above.
     SelWinCertChooser certificateWindow(form_.get());

@@ -21,7 +21,9 @@ class TFSplash;
 class UserQuestions;
 
 struct StartupOptions {
-    // The command line after the program's name; argument 1 "ns" (exactly) hides the splash.
+    // The command line after the program's name; argument 1 "ns" (exactly) hides the splash; the
+    // next argument names an NF-e document, opened in "Importar XML" once the window is up (the file
+    // manager's "Abrir com"). A second start hands its document to the running program.
     QStringList arguments;
     // Answers the program's questions; null: the program's dialogs.
     UserQuestions *questions = nullptr;
@@ -66,11 +68,21 @@ public:
                                     TerminationSignals *termination = nullptr,
                                     const std::function<void(const UpgradeProgress &)> &progress = {});
 
+    // The document named on the command line, as an absolute path; empty for none.
+    static QString documentArgument(const QStringList &arguments);
+
 signals:
     // A second start asked this one to come forward.
     void comeForwardRequested();
+    // A second start asked this one to open `document` in "Importar XML".
+    void openRequested(const QString &document);
 
 private:
+    // Imports `document` into a new invoice as "Importar XML" does, when the clerk could click it
+    // now: the database open, the window in "Browse" and no question waiting, so that no edit is
+    // dropped for it. Otherwise the clerk is told which file was not opened.
+    void openDocument(const QString &document);
+
     StartupOptions options_;
     std::unique_ptr<TDM1> dm_;
     std::unique_ptr<SingleInstance> guard_;

@@ -15,7 +15,9 @@
 // read for it ("search reads: n"). --dialogs leaves the questions to the program's own dialogs, as
 // main() does. --edit-order puts the first order of the list that may be edited in "Editar" with
 // `text` typed over its additional information, unsaved, and prints what the field then holds
-// ("typed: ...").
+// ("typed: ..."). A start with a document, and a document a second start hands over, print the
+// invoice page it was opened in ("invoice: issuer | recipient | items n") and close the window
+// without its question about the unsaved invoice.
 #include "app/application.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
@@ -118,6 +120,14 @@ qint64 SearchReads(TDM1 &dm, const QString &text) {
     return search() && before >= 0 ? RowsRead(dm) - before : -1;
 }
 
+// The invoice page's issuer and recipient names and how many items it lists.
+void PrintInvoice(TForm2 &form) {
+    const testsupport::WindowForms ui(form);
+    Print(QStringLiteral("invoice: %1 | %2 | items %3")
+              .arg(ui->sEdit35->text(), ui->sEdit49->text())
+              .arg(ui->sListView1->topLevelItemCount()));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -186,6 +196,8 @@ int main(int argc, char **argv) {
         } else {
             Print(QStringLiteral("schema: none"));
         }
+        const bool document = !Startup::documentArgument(arguments).isEmpty();
+        if (document) PrintInvoice(form);
         if (!search.isEmpty())
             Print(QStringLiteral("search reads: ") + QString::number(SearchReads(form.dm(), search)));
         Print(QStringLiteral("firebird lock: ") + qEnvironmentVariable("FIREBIRD_LOCK"));
@@ -230,6 +242,8 @@ int main(int argc, char **argv) {
         }
         if (stay) {
             Print(QStringLiteral("ready"));
+        } else if (document) {
+            QTimer::singleShot(0, &form, &TForm2::closeWithoutQuestion);
         } else {
             QTimer::singleShot(0, &form, &QWidget::close);
         }
@@ -241,6 +255,14 @@ int main(int argc, char **argv) {
     QObject::connect(&run, &Startup::comeForwardRequested, &run, [&run] {
         Print(QStringLiteral("come forward"));
         QTimer::singleShot(0, run.form(), &QWidget::close);
+    });
+    // After the program has opened the document.
+    QObject::connect(&run, &Startup::openRequested, &run, [&run] {
+        QTimer::singleShot(0, run.form(), [&run] {
+            Print(QStringLiteral("mode: ") + modeName(run.form()->mode()));
+            PrintInvoice(*run.form());
+            run.form()->closeWithoutQuestion();
+        });
     });
     const int code = run.run();
     for (const QString &problem : questions.problems()) Print(QStringLiteral("problem: ") + problem);

@@ -38,6 +38,9 @@
 
 namespace {
 
+// The invoice page of the supplier's document of the import fixtures, as the driver prints it.
+const QString kFornecedor = QStringLiteral("invoice: Papelaria Açoriana Ltda | Escola Estadual Modelo | items 2");
+
 struct Run {
     int exitCode = -1;
     QStringList lines;
@@ -136,6 +139,76 @@ private slots:
         QVERIFY(
             log.contains(QStringLiteral("Erro :: Tentativa de Abertura de mais de uma Instância \"Qv-NFe v1.0\".")));
         QVERIFY(log.contains(QStringLiteral("- Msg  :: O Aplicativo \"Qv-NFe v1.0\" já está sendo executado.")));
+    }
+
+    // An NF-e document named on the command line (the file manager's "Abrir com", the menu entry's
+    // %f) opens in "Importar XML" once the window is up: a new invoice with the document's values.
+    // A relative name is taken in the working folder; a file that is no NF-e is refused with its
+    // reason, and the window stays as it was.
+    void documentArgument_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("workingFolder");
+        QTest::addColumn<bool>("imported");
+        const QString fixtures = QStringLiteral(QVNFE_IMPORT_FIXTURES);
+        const QString document = fixtures + QStringLiteral("/fornecedor_4.00.xml");
+        QTest::newRow("splash hidden") << QStringList{QStringLiteral("ns"), document} << QString() << true;
+        QTest::newRow("splash shown") << QStringList{document} << QString() << true;
+        QTest::newRow("relative name") << QStringList{QStringLiteral("ns"), QStringLiteral("fornecedor_4.00.xml")}
+                                       << fixtures << true;
+        QTest::newRow("no NF-e") << QStringList{QStringLiteral("ns"), QStringLiteral(QVNFE_STARTUP_DRIVER)}
+                                 << QString() << false;
+    }
+    void documentArgument() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, workingFolder);
+        QFETCH(bool, imported);
+        QTemporaryDir home;
+        RegisterSupplier(home.path());
+        const QString screenshot =
+            QStringLiteral("--screenshot=startup_document_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
+        const Run run = Start(home.path(), QStringList{screenshot, QStringLiteral("--")} + arguments, workingFolder);
+        QCOMPARE(run.exitCode, 0);
+        if (imported) {
+            QVERIFY2(run.has(QStringLiteral("mode: Novo")), qPrintable(run.lines.join('\n')));
+            QVERIFY(run.has(QStringLiteral("page: 3")));
+            QVERIFY(run.has(kFornecedor));
+            QVERIFY(!run.startsWith(QStringLiteral("inform:")));
+        } else {
+            QVERIFY2(run.has(QStringLiteral("mode: Browse")), qPrintable(run.lines.join('\n')));
+            // The message's lines are the output's lines.
+            QVERIFY(run.has(QStringLiteral("inform: Atenção! | O arquivo não foi importado:")));
+            QVERIFY(run.has(QStringLiteral(QVNFE_STARTUP_DRIVER)));
+        }
+        QVERIFY(!run.startsWith(QStringLiteral("problem:")));
+    }
+
+    // A second start with a document hands it to the running program, which opens it in "Importar
+    // XML" and comes forward; the second says nothing and ends. Any file name is handed over whole.
+    void secondStartHandsOverItsDocument_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("nota.xml");
+        QTest::newRow("space, newline, accent") << QStringLiteral("nota fiscal\nação.xml");
+    }
+    void secondStartHandsOverItsDocument() {
+        QFETCH(QString, name);
+        QTemporaryDir home;
+        QTemporaryDir files;
+        const QString document = files.filePath(name);
+        QVERIFY(QFile::copy(QStringLiteral(QVNFE_IMPORT_FIXTURES "/fornecedor_4.00.xml"), document));
+        RegisterSupplier(home.path());
+        QProcess first;
+        StartStaying(first, home.path());
+        const Run second = Start(home.path(), {QStringLiteral("--"), QStringLiteral("ns"), document});
+        QCOMPARE(second.exitCode, 0);
+        QVERIFY2(!second.startsWith(QStringLiteral("inform:")), qPrintable(second.lines.join('\n')));
+        QVERIFY(!second.startsWith(QStringLiteral("mode:")));
+        QVERIFY(first.waitForFinished(60000));
+        const QStringList firstLines =
+            QString::fromUtf8(first.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(firstLines.contains(QStringLiteral("mode: Novo")), qPrintable(firstLines.join('\n')));
+        QVERIFY(firstLines.contains(kFornecedor));
+        QVERIFY(!firstLines.contains(QStringLiteral("come forward")));
+        QCOMPARE(first.exitCode(), 0);
     }
 
     // The first instance killed: its lock does not block the next start.
@@ -509,7 +582,7 @@ private slots:
         if (!socket) QCOMPARE(testsupport::ReadAll(path), QByteArray("not the program's"));
         SingleInstance second(root.path());
         QCOMPARE(second.acquire(), SingleInstance::Acquisition::HeldByAnotherCopy);
-        QVERIFY(!second.askFirstToComeForward(1000));
+        QVERIFY(!second.askFirstToComeForward(QString(), 1000));
         if (socket) QVERIFY(!foreign.hasPendingConnections() && !foreign.waitForNewConnection(100));
     }
 
@@ -791,6 +864,20 @@ private:
             note(it.fileInfo(), QDir(folder).relativeFilePath(it.filePath()));
         }
         return entries;
+    }
+
+    // The application folder `home` made by a first start, with the issuer of the import fixtures'
+    // supplier document registered: a document is imported only for a registered issuer.
+    void RegisterSupplier(const QString &home) {
+        QCOMPARE(Start(home, {QStringLiteral("ns")}).exitCode, 0);
+        TDM1 dm(QStringLiteral("supplier-register"));
+        DatabaseSettings settings;
+        settings.databasePath = QDir(home).filePath(QStringLiteral("Banco/QvAutoIB.GDB"));
+        settings.password = QStringLiteral("masterkey");
+        QVERIFY_RUNS(dm.connect(settings));
+        QVERIFY_RUNS(executeSql(dm, QStringLiteral("insert into SINTEGRA_INFO (CGC) values ('11.222.333/0001-81')"), {}));
+        QVERIFY_RUNS(dm.IBTransaction1.commit());
+        dm.IBDatabase1.close();
     }
 
     // A database at `path` built as this program builds it, then changed by `script`.
