@@ -25,6 +25,18 @@ trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 bash scripts/firebird-test-server.sh \
   scripts/with-test-keyring.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
 
+# Then the desktop's files and the Debian package: the menu entry and the AppStream metadata are
+# valid, the package builds, and (as root: debootstrap and chroot) it installs with apt into a clean
+# Debian 12 root, where the installed program starts from its menu entry (scripts/check-package.sh).
+desktop-file-validate packaging/qvnfe.desktop
+appstreamcli validate --no-net packaging/*.metainfo.xml
+(cd "$BUILD_DIR" && cpack -G DEB)
+if [ "$(id -u)" -eq 0 ]; then
+  BUILD_DIR="$BUILD_DIR" bash scripts/check-package.sh "$(ls -t "$BUILD_DIR"/qvnfe_*.deb | head -n 1)"
+else
+  echo "scripts/check-package.sh skipped: it runs as root"
+fi
+
 # Then each fuzz target for 30 seconds, in its own clang build folder (scripts/run-fuzz.sh).
 bash scripts/run-fuzz.sh 30
 
