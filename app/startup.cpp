@@ -167,11 +167,14 @@ QString Startup::documentArgument(const QStringList &arguments) {
 
 void Startup::openDocument(const QString &document) {
     if (!form_ || !dm_->IBDatabase1.connected() || form_->mode() != Mode::Browse || QApplication::activeModalWidget()) {
-        UserQuestions::current().inform(QStringLiteral("O arquivo não foi aberto:\n") + QDir::toNativeSeparators(document) +
-                                            QStringLiteral("\n\nConclua o que está em andamento e use \"Importar XML\"."),
-                                        UserQuestions::Icon::Warning);
+        UserQuestions::current().inform(
+            QStringLiteral("O arquivo não foi aberto:\n") + QDir::toNativeSeparators(document) +
+                QStringLiteral("\n\nConclua o que está em andamento e use \"Importar XML\"."),
+            UserQuestions::Icon::Warning);
         return;
     }
+    // The invoice page as the menu's "NFe" opens it, where "Importar XML" is clicked.
+    form_->clickButton(FrameButton::NFe);
     form_->orders().commands().importarArquivo(document);
 }
 

@@ -78,9 +78,10 @@ signals:
     void openRequested(const QString &document);
 
 private:
-    // Imports `document` into a new invoice as "Importar XML" does, when the clerk could click it
-    // now: the database open, the window in "Browse" and no question waiting, so that no edit is
-    // dropped for it. Otherwise the clerk is told which file was not opened.
+    // Opens the invoice page and imports `document` into a new invoice as "Importar XML" does, when
+    // the clerk could click it now: the database open, the window in "Browse" and no question
+    // waiting, so that no edit is dropped for it. Otherwise the clerk is told which file was not
+    // opened.
     void openDocument(const QString &document);
 
     StartupOptions options_;

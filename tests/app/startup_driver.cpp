@@ -120,12 +120,14 @@ qint64 SearchReads(TDM1 &dm, const QString &text) {
     return search() && before >= 0 ? RowsRead(dm) - before : -1;
 }
 
-// The invoice page's issuer and recipient names and how many items it lists.
+// The invoice page's issuer and recipient names and how many items it lists, and whether the start
+// panel still covers it.
 void PrintInvoice(TForm2 &form) {
     const testsupport::WindowForms ui(form);
-    Print(QStringLiteral("invoice: %1 | %2 | items %3")
+    Print(QStringLiteral("invoice: %1 | %2 | items %3%4")
               .arg(ui->sEdit35->text(), ui->sEdit49->text())
-              .arg(ui->sListView1->topLevelItemCount()));
+              .arg(ui->sListView1->topLevelItemCount())
+              .arg(ui->sPanel1->isVisible() ? QStringLiteral(" | under the start panel") : QString()));
 }
 
 }  // namespace

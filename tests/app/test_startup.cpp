@@ -155,8 +155,8 @@ private slots:
         QTest::newRow("splash shown") << QStringList{document} << QString() << true;
         QTest::newRow("relative name") << QStringList{QStringLiteral("ns"), QStringLiteral("fornecedor_4.00.xml")}
                                        << fixtures << true;
-        QTest::newRow("no NF-e") << QStringList{QStringLiteral("ns"), QStringLiteral(QVNFE_STARTUP_DRIVER)}
-                                 << QString() << false;
+        QTest::newRow("no NF-e") << QStringList{QStringLiteral("ns"), QStringLiteral(QVNFE_STARTUP_DRIVER)} << QString()
+                                 << false;
     }
     void documentArgument() {
         QFETCH(QStringList, arguments);
@@ -164,8 +164,8 @@ private slots:
         QFETCH(bool, imported);
         QTemporaryDir home;
         RegisterSupplier(home.path());
-        const QString screenshot =
-            QStringLiteral("--screenshot=startup_document_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
+        const QString screenshot = QStringLiteral("--screenshot=startup_document_") +
+                                   QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
         const Run run = Start(home.path(), QStringList{screenshot, QStringLiteral("--")} + arguments, workingFolder);
         QCOMPARE(run.exitCode, 0);
         if (imported) {
@@ -875,7 +875,8 @@ private:
         settings.databasePath = QDir(home).filePath(QStringLiteral("Banco/QvAutoIB.GDB"));
         settings.password = QStringLiteral("masterkey");
         QVERIFY_RUNS(dm.connect(settings));
-        QVERIFY_RUNS(executeSql(dm, QStringLiteral("insert into SINTEGRA_INFO (CGC) values ('11.222.333/0001-81')"), {}));
+        QVERIFY_RUNS(
+            executeSql(dm, QStringLiteral("insert into SINTEGRA_INFO (CGC) values ('11.222.333/0001-81')"), {}));
         QVERIFY_RUNS(dm.IBTransaction1.commit());
         dm.IBDatabase1.close();
     }
