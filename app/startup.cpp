@@ -163,8 +163,7 @@ QByteArray Startup::updatePublicKey() const {
 }
 
 bool Startup::ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error, TerminationSignals *termination,
-                                  const std::function<void(const UpgradeProgress &)> &progress,
-                                  int upgradeStretch) {
+                                  const std::function<void(const UpgradeProgress &)> &progress, int upgradeStretch) {
     const IniFile ini(AppFolder::configFilePath());
     if (const QString missing = MissingDatabasePath(ini); !missing.isEmpty()) {
         if (error) *error = missing;
@@ -351,7 +350,8 @@ int Startup::run() {
             splash->showProgress(TextoAtualizacao(andamento));
             QCoreApplication::processEvents();
         };
-        connected = ConectarBaseDeDados(*dm_, firstStart, &error, &terminationSignals, progress, options_.upgradeStretch);
+        connected =
+            ConectarBaseDeDados(*dm_, firstStart, &error, &terminationSignals, progress, options_.upgradeStretch);
         if (Terminating()) return 0;
         if (!connected) {
             qWarning().noquote() << "Database not reached:" << error;

@@ -82,9 +82,9 @@ void MakeFixture(const QString &path, int orders) {
                 dm.connect(Settings(building));
                 QFile ordem(QStringLiteral(":/qvnfe/database/sql/pedidos_busca_ordem.sql"));
                 if (!ordem.open(QIODevice::ReadOnly)) throw DatabaseError(QStringLiteral("no pedidos_busca_ordem.sql"));
-                applySqlScript(dm, QString::fromUtf8(ordem.readAll()) +
-                                       QStringLiteral("DROP INDEX IX_PEDIDOS_CHAVE_NFE; "
-                                                      "UPDATE VERSAO_SCHEMA SET VERSAO = 7;"));
+                applySqlScript(
+                    dm, QString::fromUtf8(ordem.readAll()) + QStringLiteral("DROP INDEX IX_PEDIDOS_CHAVE_NFE; "
+                                                                            "UPDATE VERSAO_SCHEMA SET VERSAO = 7;"));
             },
             &error);
         if (!made) bench::Fail(error);
@@ -191,8 +191,9 @@ int main(int argc, char **argv) {
     const double longest = *std::max_element(waits.begin(), waits.end());
     const bool met = median.wall < kUpgradeGoal && longest <= kProgressGoal && writtenMedian < kWrittenGoal * fileMiB;
     const QString row =
-        QStringLiteral("| upgrade from schema 7 | %1 orders, %2 MiB | %3 s | %4 s | %5 MiB (%6x the file) | %7 s | "
-                       "< %8 s, reports every <= %9 s, writes < %10x | %11 |")
+        QStringLiteral(
+            "| upgrade from schema 7 | %1 orders, %2 MiB | %3 s | %4 s | %5 MiB (%6x the file) | %7 s | "
+            "< %8 s, reports every <= %9 s, writes < %10x | %11 |")
             .arg(orders)
             .arg(fileMiB, 0, 'f', 0)
             .arg(median.wall, 0, 'f', 1)

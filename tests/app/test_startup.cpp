@@ -309,8 +309,9 @@ private slots:
         QTest::newRow("SIGTERM, blank ends of the release before")
             << int(SIGTERM)
             << QString::fromUtf8(ordem.readAll()) +
-                   QStringLiteral("DELETE FROM PEDIDOS_BUSCA_PARTES WHERE POSITION(ASCII_CHAR(1) IN PARTE) > 0; "
-                                  "DROP INDEX IX_PEDIDOS_CHAVE_NFE; UPDATE VERSAO_SCHEMA SET VERSAO = 7;")
+                   QStringLiteral(
+                       "DELETE FROM PEDIDOS_BUSCA_PARTES WHERE POSITION(ASCII_CHAR(1) IN PARTE) > 0; "
+                       "DROP INDEX IX_PEDIDOS_CHAVE_NFE; UPDATE VERSAO_SCHEMA SET VERSAO = 7;")
             << 7 << 2000 << 4;
     }
     void signalDuringUpgrade() {
@@ -775,7 +776,8 @@ private:
 
     // Takes a database back to before the search parts had their emission (schema version 5).
     inline static const QString kWithoutPartsEmission = QStringLiteral(
-        "DELETE FROM PEDIDOS_BUSCA_PARTES WHERE POSITION(ASCII_CHAR(1) IN PARTE) > 0; DROP TRIGGER PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE PEDIDOS_BUSCA_ACHAR; "
+        "DELETE FROM PEDIDOS_BUSCA_PARTES WHERE POSITION(ASCII_CHAR(1) IN PARTE) > 0; DROP TRIGGER "
+        "PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE PEDIDOS_BUSCA_ACHAR; "
         "DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; "
         "DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; DROP INDEX IX_PEDIDOS_BUSCA_PARTES_LISTA; "
         "ALTER TABLE PEDIDOS_BUSCA_PARTES DROP DATAHORA_EMISSAO; ");

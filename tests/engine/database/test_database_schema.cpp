@@ -185,8 +185,9 @@ QString ReleaseBefore() {
     QFile ordem(QStringLiteral(":/qvnfe/database/sql/pedidos_busca_ordem.sql"));
     if (!ordem.open(QIODevice::ReadOnly)) QVNFE_FAIL_TEST(ordem.errorString());
     return QString::fromUtf8(ordem.readAll()) +
-           QStringLiteral("DELETE FROM PEDIDOS_BUSCA_PARTES WHERE POSITION(ASCII_CHAR(1) IN PARTE) > 0; "
-                          "DROP INDEX IX_PEDIDOS_CHAVE_NFE; UPDATE VERSAO_SCHEMA SET VERSAO = 7;");
+           QStringLiteral(
+               "DELETE FROM PEDIDOS_BUSCA_PARTES WHERE POSITION(ASCII_CHAR(1) IN PARTE) > 0; "
+               "DROP INDEX IX_PEDIDOS_CHAVE_NFE; UPDATE VERSAO_SCHEMA SET VERSAO = 7;");
 }
 
 // Takes a database back to before the parts had their emission (schema version 5), and their
@@ -886,11 +887,13 @@ private slots:
     void stoppedUpgradeKeepsTheStretchesDone_data() {
         QTest::addColumn<QString>("older");
         QTest::addColumn<int>("version");
-        QTest::addColumn<QString>("script");  // the script stopped
+        QTest::addColumn<QString>("script");     // the script stopped
         QTest::addColumn<int>("withBlankEnds");  // orders with pieces ending in blanks after the stop
-        QTest::newRow("parts' emission") << kWithoutPartsEmission + QStringLiteral("UPDATE VERSAO_SCHEMA SET VERSAO = 5;")
+        QTest::newRow("parts' emission") << kWithoutPartsEmission +
+                                                QStringLiteral("UPDATE VERSAO_SCHEMA SET VERSAO = 5;")
                                          << 5 << "pedidos_busca_ordem.sql" << 0;
-        QTest::newRow("blank ends of the release before") << ReleaseBefore() << 7 << "pedidos_lista.sql" << 3 * kStretch;
+        QTest::newRow("blank ends of the release before")
+            << ReleaseBefore() << 7 << "pedidos_lista.sql" << 3 * kStretch;
     }
     void stoppedUpgradeKeepsTheStretchesDone() {
         QFETCH(QString, older);
