@@ -183,7 +183,7 @@ QByteArray Startup::updatePublicKey() const {
 }
 
 bool Startup::ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error, TerminationSignals *termination,
-                                  const std::function<void(const UpgradeProgress &)> &progress) {
+                                  const std::function<void(const UpgradeProgress &)> &progress, int upgradeStretch) {
     const IniFile ini(AppFolder::configFilePath());
     if (const QString missing = MissingDatabasePath(ini); !missing.isEmpty()) {
         if (error) *error = missing;
@@ -228,6 +228,12 @@ bool Startup::ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error, Ter
     try {
         UpgradeControl control;
         control.progress = progress;
+        control.pedidosPorTrecho = upgradeStretch;
+        control.database = *settings;
+        control.attaching = [termination](const std::function<void()> &attach) {
+            const HeldBack attaching(termination);
+            attach();
+        };
         if (termination) control.stop = &TerminationSignals::received();
         if (upgradeSchema(dm, control)) {
             // The connection compiled the search procedures before the indexes they read existed,
@@ -380,7 +386,8 @@ int Startup::run() {
             splash->showProgress(TextoAtualizacao(andamento));
             QCoreApplication::processEvents();
         };
-        connected = ConectarBaseDeDados(*dm_, firstStart, &error, &terminationSignals, progress);
+        connected =
+            ConectarBaseDeDados(*dm_, firstStart, &error, &terminationSignals, progress, options_.upgradeStretch);
         if (Terminating()) return 0;
         if (!connected) {
             qWarning().noquote() << "Database not reached:" << error;

@@ -34,6 +34,8 @@ struct StartupOptions {
     // The Ed25519 public key that installed updates and the update server's list must be signed
     // with; empty: the publisher's key built into the program.
     QByteArray updatePublicKey;
+    // Orders per stretch of an upgrade statement that goes over the orders; 0: sized by its time.
+    int upgradeStretch = 0;
 };
 
 class Startup : public QObject {
@@ -63,10 +65,12 @@ public:
     // is connected to again, so that the session plans its searches with the indexes the upgrade
     // made. With `termination`, SIGTERM and SIGINT are held back while the database client attaches
     // (it puts handlers of its own in place) and taken over again after it; one that comes during
-    // the upgrade stops it. `progress` is told how the upgrade goes.
+    // the upgrade stops it. `progress` is told how the upgrade goes; `upgradeStretch` as in
+    // StartupOptions.
     static bool ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error,
                                     TerminationSignals *termination = nullptr,
-                                    const std::function<void(const UpgradeProgress &)> &progress = {});
+                                    const std::function<void(const UpgradeProgress &)> &progress = {},
+                                    int upgradeStretch = 0);
 
     // The document named on the command line, as an absolute path; empty for none.
     static QString documentArgument(const QStringList &arguments);

@@ -138,6 +138,23 @@ QString TemporaryNameBeside(const QString &target) {
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".creating-") + suffix;
 }
 
+// The page cache of an upgrade that has scripts to apply: 128 MiB of 8 KiB pages, for its duration.
+constexpr int kUpgradeCachePages = 16384;
+
+// Asks, in the header of a local database, for `pages` of page cache from its next opening on.
+void AskPageCache(const DatabaseSettings &settings, int pages) {
+    QByteArray dpb = firebirdConnectionParameters(settings);
+    dpb.append(char(isc_dpb_set_page_buffers)).append(char(4));
+    for (int shift = 0; shift < 32; shift += 8) dpb.append(char((pages >> shift) & 0xFF));
+    const QByteArray name = QFile::encodeName(settings.databasePath);
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData()))
+        throw DatabaseError(QStringLiteral("Erro ao preparar a atualização da base de dados: ") +
+                            FirebirdStatusText(status));
+    isc_detach_database(status, &db);
+}
+
 const QString kInterrompida = QStringLiteral("A atualização da base de dados foi interrompida.");
 
 // An upgrade's control, and whether one of its statements is running in the database engine.
@@ -231,28 +248,42 @@ void SetStretch(const QSqlDatabase &db, qint64 first, qint64 last) {
 }
 
 // Runs a statement that goes over the orders, a stretch of keys at a time (together they cover
-// every key, so that a row of another table without its order is in one too), all in the scope's
-// transaction. A stretch is sized to take about a fifth of a second, so that progress is told and
-// a stop is seen that often.
-void RunOverOrders(const QSqlDatabase &db, const QString &statement, Andamento &andamento, UpgradeProgress progress) {
-    const QList<int> keys = OrderKeys(db);
+// every key, so that a row of another table without its order is in one too), each stretch in a
+// transaction of its own that commits: a stop between two stretches keeps what the ones before did,
+// and the statement, run again from its first stretch, finds it done. A stretch is sized to take
+// about a fifth of a second (or holds the control's count of orders), so that progress is told and
+// a stop is seen that often, and a rollback undoes that much at most.
+void RunOverOrders(Transaction &transaction, const QSqlDatabase &db, const QString &statement, Andamento &andamento,
+                   UpgradeProgress progress) {
+    QList<int> keys;
+    {
+        TransactionScope scope(transaction);
+        keys = OrderKeys(db);
+        scope.commit();
+    }
     progress.pedidos = int(keys.size());
     andamento.tell(progress);
+    const qsizetype fixed = andamento.control.pedidosPorTrecho;
     qsizetype done = 0;
-    qsizetype stretch = 64;
-    QSqlQuery query(db);
+    qsizetype stretch = fixed > 0 ? fixed : 64;
     do {
         const qsizetype end = std::min(keys.size(), done + stretch);
-        SetStretch(db, done == 0 ? qint64(INT_MIN) : qint64(keys.at(done - 1)) + 1,
-                   end == keys.size() ? qint64(INT_MAX) : keys.at(end - 1));
         QElapsedTimer took;
         took.start();
-        Run(query, statement, andamento);
+        {
+            TransactionScope scope(transaction);
+            SetStretch(db, done == 0 ? qint64(INT_MIN) : qint64(keys.at(done - 1)) + 1,
+                       end == keys.size() ? qint64(INT_MAX) : keys.at(end - 1));
+            QSqlQuery query(db);
+            Run(query, statement, andamento);
+            scope.commit();
+        }
         const qint64 elapsed = std::max<qint64>(took.elapsed(), 1);
         done = end;
         progress.pedidosFeitos = int(done);
         andamento.tell(progress);
-        if (andamento.stopped()) throw DatabaseError(kInterrompida);
+        if (andamento.stopped() && done < keys.size()) throw DatabaseError(kInterrompida);
+        if (fixed > 0) continue;
         stretch = std::clamp<qsizetype>(stretch * 200 / elapsed, stretch / 2, stretch * 2);
         stretch = std::max<qsizetype>(stretch, 16);
     } while (done < keys.size());
@@ -268,14 +299,14 @@ void ApplyScript(Database &database, Transaction &transaction, const QString &sc
         const UpgradeProgress progress{name, 0, 0};
         andamento.tell(progress);
         try {
-            TransactionScope scope(transaction);
             if (GoesOverOrders(statement.text)) {
-                RunOverOrders(database.handle(), statement.text, andamento, progress);
+                RunOverOrders(transaction, database.handle(), statement.text, andamento, progress);
             } else {
+                TransactionScope scope(transaction);
                 QSqlQuery query(database.handle());
                 Run(query, statement.text, andamento);
+                scope.commit();
             }
-            scope.commit();
         } catch (const DatabaseError &e) {
             if (andamento.stopped()) throw DatabaseError(kInterrompida);
             throw DatabaseError(
@@ -433,6 +464,23 @@ bool upgradeSchema(TDM1 &dm, const UpgradeControl &control, const QString &scrip
     const QString nextVersion =
         QStringLiteral("select coalesce(max(%1), 0) + 1, ? from %2").arg(t.name(&VersaoSchema::VERSAO), t.table());
     bool any = false;
+    const bool pending = std::any_of(std::begin(kSchemaUpdates), std::end(kSchemaUpdates),
+                                     [&](const SchemaUpdate &update) { return !IsApplied(applied, update); });
+    if (pending && control.database && !control.database->remote) {
+        // The engine sizes its cache as the header asks when it opens the file; Database::open asks
+        // for the program's own again at once, for the opening after this one.
+        const auto reopen = [&] {
+            AskPageCache(*control.database, kUpgradeCachePages);
+            dm.IBTransaction1.commit();
+            dm.IBDatabase1.close();
+            dm.connect(*control.database);
+        };
+        if (control.attaching) {
+            control.attaching(reopen);
+        } else {
+            reopen();
+        }
+    }
     Andamento andamento{control};
     const CancelOnStop canceller(dm.IBDatabase1, andamento);
     for (const SchemaUpdate &update : kSchemaUpdates) {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 // The schema version that the script and the program's update scripts build; each update script
 // applied later adds a row.
@@ -58,10 +59,11 @@ void createDatabase(const DatabaseSettings &settings, const SchemaSources &sourc
 // exist. True when it created it.
 bool createDatabaseIfMissing(const DatabaseSettings &settings, const SchemaSources &sources = {});
 
-// How far an upgrade is. A statement of an update script that rewrites every order (it reads the
+// How far an upgrade is. A statement of an update script that goes over every order (it reads the
 // context variables PRIMEIRO_PEDIDO and ULTIMO_PEDIDO of its transaction, the keys of a stretch of
-// PEDIDOS, and works on the orders of that stretch only) is run stretch by stretch, all of them in
-// one transaction that commits when the last is done, and tells how many orders it has done.
+// PEDIDOS, and works on the orders of that stretch only) is run stretch by stretch, each stretch
+// committed on its own, and tells how many orders it has done. Such a statement is written so that,
+// run again from its first stretch after a stop, it completes what the stretches before left.
 struct UpgradeProgress {
     QString script;         // the update script being applied
     int pedidosFeitos = 0;  // orders that the running statement has done
@@ -73,10 +75,20 @@ struct UpgradeControl {
     // after each of its stretches; on the calling thread.
     std::function<void(const UpgradeProgress &)> progress;
     // Once it is set (from any thread, or a signal handler) the upgrade ends within a fraction of a
-    // second: the statement running is cancelled and rolled back with its transaction, the script
-    // is not recorded, and upgradeSchema throws DatabaseError. Statements committed before stay:
-    // each is safe to run again, and the next start applies the script again.
+    // second: the statement or stretch running is cancelled and rolled back with its transaction,
+    // the script is not recorded, and upgradeSchema throws DatabaseError. Statements and stretches
+    // committed before stay: each is safe to run again, and the next start applies the script again.
     const std::atomic<bool> *stop = nullptr;
+    // Orders per stretch; 0: each stretch sized to take about a fifth of a second.
+    int pedidosPorTrecho = 0;
+    // The connection's settings. For a local database with scripts to apply, the upgrade opens it
+    // again with a page cache that holds what a rewrite of every order goes back to (its next
+    // opening has the program's small cache again): in the small one every row written into a large
+    // index wrote a page to the file. None: the upgrade runs on the connection as it is.
+    std::optional<DatabaseSettings> database;
+    // Runs the work that attaches to the database (start-up holds the termination signals back
+    // meanwhile: the database client puts handlers of its own in place); empty: runs it directly.
+    std::function<void(const std::function<void()> &)> attaching;
 };
 
 // Brings a database built by an earlier program up to the schema version this one builds: each of

@@ -6,7 +6,7 @@
 //
 //   qvnfe_startup_driver [--answers=yes,no,pw:secret] [--stay] [--query-status] [--screenshot=name]
 //                        [--update-key=file] [--search=text] [--dialogs] [--edit-order=text]
-//                        [--] [program arguments]
+//                        [--upgrade-stretch=orders] [--] [program arguments]
 //
 // Without --stay the driver quits once the main window's first activation has run; with it, it
 // prints "ready" and waits until a second start asks it to come forward. --query-status clicks
@@ -17,7 +17,9 @@
 // `text` typed over its additional information, unsaved, and prints what the field then holds
 // ("typed: ..."). A start with a document, and a document a second start hands over, print the
 // invoice page it was opened in ("invoice: issuer | recipient | items n") and close the window
-// without its question about the unsaved invoice.
+// without its question about the unsaved invoice. --upgrade-stretch sets how many orders each
+// stretch of an upgrade statement that goes over the orders holds, so that a small database's
+// upgrade still takes many stretches.
 #include "app/application.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
@@ -143,6 +145,7 @@ int main(int argc, char **argv) {
     QString search;
     bool dialogs = false;
     QString edit;
+    int upgradeStretch = 0;
     while (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("--"))) {
         const QString option = arguments.takeFirst();
         if (option == QLatin1String("--")) break;
@@ -159,6 +162,8 @@ int main(int argc, char **argv) {
             dialogs = true;
         } else if (option.startsWith(QLatin1String("--edit-order="))) {
             edit = option.mid(13);
+        } else if (option.startsWith(QLatin1String("--upgrade-stretch="))) {
+            upgradeStretch = option.mid(18).toInt();
         } else if (option.startsWith(QLatin1String("--screenshot="))) {
             screenshot = option.mid(13);
         } else if (option.startsWith(QLatin1String("--answers="))) {
@@ -177,6 +182,7 @@ int main(int argc, char **argv) {
     options.questions = dialogs ? nullptr : &questions;
     options.random = [](int) { return 0; };
     options.updatePublicKey = updateKey;
+    options.upgradeStretch = upgradeStretch;
     Startup *startup = nullptr;
     options.started = [&](TForm2 &form) {
         Print(QStringLiteral("splash: ") +

@@ -362,31 +362,54 @@ private slots:
         QVERIFY2(!reads.isEmpty() && reads.toInt() >= 0 && reads.toInt() < 100, qPrintable(run.lines.join('\n')));
     }
 
-    // SIGTERM or SIGINT while the start rewrites the orders' search parts (a clerk who takes the
-    // splash for a hang, a logout) ends the program within 5 s, with no question: the update is
-    // not recorded and its work is rolled back, and the next start completes it.
+    // SIGTERM or SIGINT while the start goes over the orders (a clerk who takes the splash for a
+    // hang, a logout) ends the program within 5 s, with no question: the update is not recorded,
+    // the stretches done stay committed and the one running is rolled back, and the next start
+    // completes it. The longest statement of the upgrade from the release before (schema 7) writes
+    // the pieces of the recipients' names that end in blanks; its stretches are made small, so that
+    // a few thousand orders take many of them.
     void signalDuringUpgrade_data() {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::addColumn<QString>("older");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("orders");
+        QTest::addColumn<int>("stretch");  // orders per stretch; 0: the program's own
+        const QString parts = kWithoutPartsEmission + QStringLiteral("UPDATE VERSAO_SCHEMA SET VERSAO = 5;");
+        QTest::newRow("SIGTERM, parts' emission") << int(SIGTERM) << parts << 5 << 1500 << 0;
+        QTest::newRow("SIGINT, parts' emission") << int(SIGINT) << parts << 5 << 1500 << 0;
+        QFile ordem(QStringLiteral(":/qvnfe/database/sql/pedidos_busca_ordem.sql"));
+        QVERIFY(ordem.open(QIODevice::ReadOnly));
+        QTest::newRow("SIGTERM, blank ends of the release before")
+            << int(SIGTERM)
+            << QString::fromUtf8(ordem.readAll()) +
+                   QStringLiteral(
+                       "DELETE FROM PEDIDOS_BUSCA_PARTES WHERE POSITION(ASCII_CHAR(1) IN PARTE) > 0; "
+                       "DROP INDEX IX_PEDIDOS_CHAVE_NFE; UPDATE VERSAO_SCHEMA SET VERSAO = 7;")
+            << 7 << 2000 << 4;
     }
     void signalDuringUpgrade() {
         QFETCH(int, signal);
+        QFETCH(QString, older);
+        QFETCH(int, version);
+        QFETCH(int, orders);
+        QFETCH(int, stretch);
         QTemporaryDir home;
         QVERIFY(home.isValid());
         DatabaseSettings settings;
         settings.databasePath = home.filePath(QStringLiteral("Banco/QvAutoIB.GDB"));
         settings.password = QStringLiteral("masterkey");
-        MakeDatabase(settings.databasePath, InsertOrders(1500) + kWithoutPartsEmission +
-                                                QStringLiteral("UPDATE VERSAO_SCHEMA SET VERSAO = 5;"));
+        MakeDatabase(settings.databasePath, InsertOrders(orders) + older);
+        const QStringList stretchArgument =
+            stretch > 0 ? QStringList{QStringLiteral("--upgrade-stretch=%1").arg(stretch)} : QStringList();
         QProcess program;
         program.setProcessEnvironment(Environment(home.path()));
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(QVNFE_STARTUP_DRIVER), QStringList());
+        program.start(QStringLiteral(QVNFE_STARTUP_DRIVER), stretchArgument);
         QVERIFY(program.waitForStarted());
         // Under way: a stretch of the orders done, others to go.
-        static const QRegularExpression underWay(
-            QStringLiteral("splash progress: Atualizando a base de dados: ([1-9][0-9.]*) de 1.500 pedidos\n"));
+        const QString total = QLocale(QLocale::Portuguese, QLocale::Brazil).toString(orders);
+        const QRegularExpression underWay(
+            QStringLiteral("splash progress: Atualizando a base de dados: ([1-9][0-9.]*) de %1 pedidos\n").arg(total));
         QByteArray output;
         QDeadlineTimer deadline(120000);
         QRegularExpressionMatch seen;
@@ -394,7 +417,7 @@ private slots:
             program.waitForReadyRead(100);
             output += program.readAllStandardOutput();
             seen = underWay.match(QString::fromUtf8(output));
-            if (seen.hasMatch() && seen.captured(1) != QLatin1String("1.500")) break;
+            if (seen.hasMatch() && seen.captured(1) != total) break;
         }
         QVERIFY2(seen.hasMatch(), output.constData());
         clerk::EndsBySignal(program, signal);
@@ -406,19 +429,28 @@ private slots:
         {
             TDM1 dm(QStringLiteral("after-the-signal"));
             QVERIFY_RUNS(dm.connect(settings));
-            int version = 0;
-            QVERIFY_RUNS(version = readSchemaVersion(dm));
-            QCOMPARE(version, 5);
+            int found = 0;
+            QVERIFY_RUNS(found = readSchemaVersion(dm));
+            QCOMPARE(found, version);
             QVERIFY_RUNS(dm.IBTransaction1.commit());
             dm.IBDatabase1.close();
         }
 
-        const Run next = Start(home.path(), {QStringLiteral("--search=LTD"), QStringLiteral("ns")});
+        const Run next =
+            Start(home.path(), stretchArgument + QStringList{QStringLiteral("--search=LTD"), QStringLiteral("ns")});
         QCOMPARE(next.exitCode, 0);
         QVERIFY2(next.has(QStringLiteral("mode: Browse")) && next.has(QStringLiteral("schema: %1").arg(kSchemaVersion)),
                  qPrintable(next.lines.join('\n')));
         QCOMPARE(Said(next), QStringList());
         QVERIFY(next.startsWith(QStringLiteral("search reads: ")));
+        // Every order's name is found by a piece that ends in a blank ("CLIENTE n ..."), those of
+        // the stretches before the signal and after it.
+        TDM1 dm(QStringLiteral("after-the-next-start"));
+        QVERIFY_RUNS(dm.connect(settings));
+        BufferedQuery found;
+        QVERIFY_RUNS(found.open(dm, QStringLiteral("select count(*) from PEDIDOS_BUSCA_ACHAR(2, 'TE ')")));
+        QCOMPARE(found.record().value(0).toInt(), orders);
+        QVERIFY_RUNS(dm.IBTransaction1.commit());
     }
 
     // SIGTERM or SIGINT while the start's question about the database waits (a configuration
@@ -817,7 +849,8 @@ private:
 
     // Takes a database back to before the search parts had their emission (schema version 5).
     inline static const QString kWithoutPartsEmission = QStringLiteral(
-        "DROP TRIGGER PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE PEDIDOS_BUSCA_ACHAR; "
+        "DELETE FROM PEDIDOS_BUSCA_PARTES WHERE POSITION(ASCII_CHAR(1) IN PARTE) > 0; DROP TRIGGER "
+        "PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE PEDIDOS_BUSCA_ACHAR; "
         "DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; "
         "DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; DROP INDEX IX_PEDIDOS_BUSCA_PARTES_LISTA; "
         "ALTER TABLE PEDIDOS_BUSCA_PARTES DROP DATAHORA_EMISSAO; ");

@@ -251,8 +251,8 @@ END^
 
 /* The parts of the orders stored before, written again with their emission and shorter pieces.
    The program runs it a stretch of orders at a time, naming the stretch's keys in context
-   variables, every stretch in one transaction: the first (open below) clears the parts, and they
-   are never left half written. */
+   variables, and commits each stretch: the first (open below) clears the parts, of orders gone
+   too, so a run stopped part way is simply repeated from it. */
 EXECUTE BLOCK AS
 DECLARE VARIABLE PRIMEIRO INTEGER;
 DECLARE VARIABLE ULTIMO INTEGER;

@@ -151,9 +151,9 @@ END^
 
 /* The trigger keeps the parts of every search row written from here on; this brings them level
    with the rows written before it existed (or while an earlier run was interrupted). The program
-   runs it a stretch of orders at a time, naming the stretch's keys in context variables, every
-   stretch in one transaction: the first (open below) clears the parts, and they are never left
-   half written. */
+   runs it a stretch of orders at a time, naming the stretch's keys in context variables, and
+   commits each stretch: the first (open below) clears the parts, of orders gone too, so a run
+   stopped part way is simply repeated from it. */
 EXECUTE BLOCK AS
 DECLARE VARIABLE PRIMEIRO INTEGER;
 DECLARE VARIABLE ULTIMO INTEGER;

@@ -156,6 +156,8 @@ QStringList SchemaMetadata(TDM1 &dm) {
 // Orders enough for several stretches of an update that goes over them, each recipient with the
 // parts "CLI" and "LTD".
 constexpr int kOrders = 400;
+// Orders per stretch where a test sets it.
+constexpr int kStretch = 25;
 
 void InsertOrders(TDM1 &dm, int count) {
     try {
@@ -177,8 +179,21 @@ QStringList SearchParts(TDM1 &dm) {
                                      "order by 1"));
 }
 
-// Takes a database back to before the parts had their emission (schema version 5).
+// Takes a database back to the release before (schema version 7): the search of schema 6, without
+// the pieces that end in blanks and the index of the access keys.
+QString ReleaseBefore() {
+    QFile ordem(QStringLiteral(":/qvnfe/database/sql/pedidos_busca_ordem.sql"));
+    if (!ordem.open(QIODevice::ReadOnly)) QVNFE_FAIL_TEST(ordem.errorString());
+    return QString::fromUtf8(ordem.readAll()) +
+           QStringLiteral(
+               "DELETE FROM PEDIDOS_BUSCA_PARTES WHERE POSITION(ASCII_CHAR(1) IN PARTE) > 0; "
+               "DROP INDEX IX_PEDIDOS_CHAVE_NFE; UPDATE VERSAO_SCHEMA SET VERSAO = 7;");
+}
+
+// Takes a database back to before the parts had their emission (schema version 5), and their
+// pieces ending in blanks (version 8).
 const QString kWithoutPartsEmission = QStringLiteral(
+    "DELETE FROM PEDIDOS_BUSCA_PARTES WHERE POSITION(ASCII_CHAR(1) IN PARTE) > 0; "
     "DROP TRIGGER PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE PEDIDOS_BUSCA_ACHAR; "
     "DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; "
     "DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; DROP INDEX IX_PEDIDOS_BUSCA_PARTES_LISTA; "
@@ -629,6 +644,7 @@ private slots:
         QTest::addColumn<int>("recordedParts");  // runs of pedidos_busca_partes.sql
         QTest::addColumn<int>("recordedOrder");  // runs of pedidos_busca_ordem.sql
         const QString withoutPartsOrder = QStringLiteral(
+            "DELETE FROM PEDIDOS_BUSCA_PARTES WHERE POSITION(ASCII_CHAR(1) IN PARTE) > 0; "
             "DROP TRIGGER PEDIDOS_BUSCA_PARTES_AIUD; DROP PROCEDURE PEDIDOS_BUSCA_ACHAR; "
             "DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; "
             "DROP INDEX IX_PEDIDOS_BUSCA_PARTES_LISTA; DROP INDEX IX_PEDIDOS_CHAVE_NFE; "
@@ -667,11 +683,7 @@ private slots:
             << withoutPartsOrder + "UPDATE VERSAO_SCHEMA SET VERSAO = 5;" << 0 << 0 << 1;
         // The search as version 7 left it, whose parts keep no piece that ends in a blank, and no
         // index of the access keys.
-        QFile ordem(QStringLiteral(":/qvnfe/database/sql/pedidos_busca_ordem.sql"));
-        QVERIFY(ordem.open(QIODevice::ReadOnly));
-        QTest::newRow("parts without their blank ends")
-            << QString::fromUtf8(ordem.readAll()) + "DROP INDEX IX_PEDIDOS_CHAVE_NFE; UPDATE VERSAO_SCHEMA SET VERSAO = 7;"
-            << 0 << 0 << 0;
+        QTest::newRow("parts without their blank ends") << ReleaseBefore() << 0 << 0 << 0;
         QTest::newRow("this schema") << "" << 0 << 0 << 0;
     }
     void olderDatabaseIsUpgraded() {
@@ -802,7 +814,7 @@ private slots:
         // The orders counted first, then several stretches, each further, up to the last order.
         QList<int> done;
         for (const UpgradeProgress &p : told) {
-            if (p.pedidos == 0) continue;
+            if (p.pedidos == 0 || p.script != QLatin1String("pedidos_busca_ordem.sql")) continue;
             QCOMPARE(p.pedidos, kOrders);
             done << p.pedidosFeitos;
         }
@@ -819,7 +831,7 @@ private slots:
 
     // A stop (a termination signal) ends the upgrade between two stretches, or cancels the
     // statement that runs (here one that waits for a row another connection holds): the script
-    // is not recorded, the parts are as they were, and the next start completes the upgrade.
+    // is not recorded, and the next start completes the upgrade.
     void stoppedUpgradeKeepsTheOldVersion_data() {
         QTest::addColumn<bool>("waiting");
         QTest::newRow("between stretches") << false;
@@ -857,11 +869,69 @@ private slots:
         };
         QCOMPARE(reasonOf<DatabaseError>([&] { upgradeSchema(dm, control); }),
                  QStringLiteral("A atualização da base de dados foi interrompida."));
-        if (waiting) QVERIFY_RUNS(holder.IBTransaction1.rollback());
         QCOMPARE(readSchemaVersion(dm), 5);
-        QCOMPARE(SearchParts(dm), parts);
+        // The stretch that waited is rolled back; between stretches, the ones done stay committed.
+        if (waiting) {
+            QVERIFY_RUNS(holder.IBTransaction1.rollback());
+            QCOMPARE(SearchParts(dm), parts);
+        }
 
         QVERIFY_RUNS(upgradeSchema(dm));
+        QCOMPARE(readSchemaVersion(dm), kSchemaVersion);
+        QCOMPARE(SearchParts(dm), parts);
+    }
+
+    // Each stretch of a statement that goes over the orders commits: a stop after some of them
+    // leaves the script unrecorded, the stretches done in the file and the rest as it was; the next
+    // start goes over every order again and leaves the parts as a new database has them. From
+    // schema 5 the statement clears and writes again each order's parts; from schema 7 (the release
+    // before) it adds the pieces that end in blanks, which the stretches done have and the others
+    // not yet.
+    void stoppedUpgradeKeepsTheStretchesDone_data() {
+        QTest::addColumn<QString>("older");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("script");     // the script stopped
+        QTest::addColumn<int>("withBlankEnds");  // orders with pieces ending in blanks after the stop
+        QTest::newRow("parts' emission") << kWithoutPartsEmission +
+                                                QStringLiteral("UPDATE VERSAO_SCHEMA SET VERSAO = 5;")
+                                         << 5 << "pedidos_busca_ordem.sql" << 0;
+        QTest::newRow("blank ends of the release before")
+            << ReleaseBefore() << 7 << "pedidos_lista.sql" << 3 * kStretch;
+    }
+    void stoppedUpgradeKeepsTheStretchesDone() {
+        QFETCH(QString, older);
+        QFETCH(int, version);
+        QFETCH(QString, script);
+        QFETCH(int, withBlankEnds);
+        testsupport::TestDatabase database;
+        QVERIFY_OK(database.Create(&error_));
+        TDM1 &dm = database.Dm();
+        InsertOrders(dm, kOrders);
+        const QStringList parts = SearchParts(dm);
+        QVERIFY_RUNS(applySqlScript(dm, older));
+        QVERIFY_RUNS(dm.IBTransaction1.commitRetaining());
+        const QString blankEnds = QStringLiteral(
+            "select count(distinct COD_PEDIDOS) from PEDIDOS_BUSCA_PARTES where PARTE like '%' || ASCII_CHAR(1)");
+        if (version == 7) QCOMPARE(Scalar(dm, blankEnds), 0);
+
+        std::atomic<bool> stop{false};
+        UpgradeControl control;
+        control.stop = &stop;
+        control.pedidosPorTrecho = kStretch;
+        QList<int> done;
+        control.progress = [&](const UpgradeProgress &p) {
+            if (p.script != script || p.pedidos == 0) return;
+            done << p.pedidosFeitos;
+            if (p.pedidosFeitos >= 3 * kStretch) stop = true;
+        };
+        QCOMPARE(reasonOf<DatabaseError>([&] { upgradeSchema(dm, control); }),
+                 QStringLiteral("A atualização da base de dados foi interrompida."));
+        QCOMPARE(done, (QList<int>{0, kStretch, 2 * kStretch, 3 * kStretch}));
+        QCOMPARE(readSchemaVersion(dm), version);
+        QCOMPARE(Scalar(dm, blankEnds), withBlankEnds);
+
+        control.stop = nullptr;
+        QVERIFY_RUNS(upgradeSchema(dm, control));
         QCOMPARE(readSchemaVersion(dm), kSchemaVersion);
         QCOMPARE(SearchParts(dm), parts);
     }
