@@ -127,6 +127,16 @@ private:
         if (leiaute_ == Leiaute::V400 && pedido_.SITNFE.value_or(0) > 0) modo_ = ModoDaEmissao(pedido_.TIPO_EMIS_NFE);
     }
     void emitirNaContingencia();
+    // Layout 4.00: whether an order generated for another service than the contingency now names
+    // (entered or left since) is generated again under its number, its key and emission type
+    // changed: only while no batch of it ever reached an authority (none on its way, no answer).
+    bool emitirDeNovo(int passo) const {
+        if (leiaute_ != Leiaute::V400 || passo < 1 || passo > 3) return false;
+        if (!pedido_.NUM_LOTE_NFE.isEmpty() || !pedido_.XML_TRANSMISSAO.trimmed().isEmpty()) return false;
+        const int tipo = pedido_.TIPO_EMIS_NFE.value_or(1);
+        if (tipo != 1 && tipo != 5 && tipo != 6) return false;
+        return tipo != TipoEmissaoDoModo(contingencia_.ativa() ? contingencia_.modo : kModoNormal);
+    }
     QDateTime agora() const { return ambiente_.Relogio(); }
     QString mes() const { return monthText(agora().date()); }
     QString pastaDoMes(const QString &estagio) const {
@@ -750,7 +760,9 @@ ResultadoTransmissao Emissao::executar() {
                                "Informe a pasta no cadastro do emitente e tente novamente...")};
         }
         lerConfiguracao();
-        switch (qMax(0, pedido_.SITNFE.value_or(0))) {
+        int passo = qMax(0, pedido_.SITNFE.value_or(0));
+        if (emitirDeNovo(passo)) passo = 0;
+        switch (passo) {
             case 0:
                 GerarNota();
                 break;

@@ -355,10 +355,14 @@ private slots:
         QTest::addColumn<bool>("answerLost");  // the batch's answer lost; the contingency left before the next click
         QTest::addColumn<QString>("rows");     // the address table's authority
         QTest::addColumn<QString>("tpEmis");
-        QTest::newRow("issued in SVC-AN") << 2 << false << false << "SVC-AN" << "6";
-        QTest::newRow("lost answer settled by the key at SVC-RS after leaving") << 3 << false << true << "SVC-RS"
-                                                                                 << "7";
-        QTest::newRow("after leaving, to the state") << 2 << true << false << "BA" << "1";
+        QTest::addColumn<bool>("stateRefusedFirst");  // generated and refused a connection by the state first
+        QTest::newRow("issued in SVC-AN") << 2 << false << false << "SVC-AN" << "6" << false;
+        QTest::newRow("lost answer settled by the key at SVC-RS after leaving")
+            << 3 << false << true << "SVC-RS"
+            << "7" << false;
+        QTest::newRow("after leaving, to the state") << 2 << true << false << "BA" << "1" << false;
+        QTest::newRow("the state silent, then generated again for SVC-AN")
+            << 2 << false << false << "SVC-AN" << "6" << true;
     }
     void contingencyRouting() {
         QFETCH(int, mode);
@@ -366,6 +370,7 @@ private slots:
         QFETCH(bool, answerLost);
         QFETCH(QString, rows);
         QFETCH(QString, tpEmis);
+        QFETCH(bool, stateRefusedFirst);
         const QString justification = QStringLiteral("SEFAZ do estado fora do ar desde as nove horas");
         SefazTestServer::Authority authority;
         authority.contingencyRules = true;
@@ -377,6 +382,19 @@ private slots:
             QVERIFY_RUNS(SairDaContingencia());
             testsupport::WriteAll(addresses, fixture_.Server().addressTable400());
         });
+        QString number;
+        if (stateRefusedFirst) {
+            // The state's addresses on a port where nothing listens: the connection refused.
+            QByteArray closed = fixture_.Server().addressTable400();
+            closed.replace(fixture_.Server().host().toUtf8(), "127.0.0.1:1");
+            testsupport::WriteAll(addresses, closed + fixture_.Server().addressTable400(rows).mid(
+                                                          fixture_.Server().addressTable400(rows).indexOf('\n') + 1));
+            const ResultadoTransmissao refused = fixture_.Click(order);
+            QCOMPARE(refused.sitNFe, 3);
+            QVERIFY(fixture_.Column(order, QStringLiteral("NUM_LOTE_NFE")).isEmpty());
+            number = fixture_.Column(order, QStringLiteral("NUM_NF"));
+            fixture_.Generation().Questions().clear();
+        }
         QVERIFY_RUNS(EntrarEmContingencia(mode, justification, QDateTime(QDate(2015, 12, 10), QTime(9, 0))));
         if (leftBefore) {
             fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
@@ -405,6 +423,9 @@ private slots:
         QCOMPARE(fixture_.Column(order, QStringLiteral("TIPO_EMIS_NFE")),
                  QString::number(tpEmis == QLatin1String("1") ? 1 : tpEmis.toInt() - 1));
         QCOMPARE(fixture_.Server().invalidRequests(), QStringList());
+        // Generated again under the number it took, its key naming the emission type.
+        if (stateRefusedFirst) QCOMPARE(fixture_.Column(order, QStringLiteral("NUM_NF")), number);
+        QCOMPARE(fixture_.Column(order, QStringLiteral("CHAVE_NFE")).mid(34, 1), tpEmis);
     }
 
 private:
