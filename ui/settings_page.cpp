@@ -257,6 +257,9 @@ void SettingsPage::mostrarContingencia() {
                          contingencia.justificativa)
               : QStringLiteral("Emissão normal: as notas vão para a SEFAZ do estado. Se ela não responder, entre "
                                "em contingência com a justificativa."));
+    // The layout does not grow a wrapped label by itself: room for the justification's lines.
+    ui_->lblSituacaoContingencia->setMinimumHeight(ui_->lblSituacaoContingencia->fontMetrics().lineSpacing() *
+                                                   (ativa ? 3 : 1));
     ui_->cmbServicoContingencia->setEnabled(!ativa);
     ui_->edtJustificativaContingencia->setEnabled(!ativa);
     ui_->btnEntrarContingencia->setEnabled(!ativa);

@@ -434,7 +434,11 @@ void Evento::carregar(bool paraEnviar) {
         // invoice was authorised, also once the contingency is over.
         if (tipo_.carta && paraEnviar) {
             const QString semCarta = MotivoCartaEmContingencia(ContingenciaConfigurada());
-            if (!semCarta.isEmpty()) throw Parada{semCarta};
+            if (!semCarta.isEmpty()) {
+                // As when no connection is found: the typed letter stays to be sent afterwards.
+                resultado_.desfecho = ResultadoEvento::Desfecho::SemConexao;
+                throw Parada{semCarta};
+            }
         }
         modo_ = tipo_.carta ? kModoNormal : ModoDaEmissao(pedido_.TIPO_EMIS_NFE);
     }

@@ -133,6 +133,8 @@ private:
         clickThrough(ui()->sBitBtn3, "letter refused in contingency");
         shot(QStringLiteral("05_letter_refused"));
         CLERK_COMPARE(posted("NFeRecepcaoEvento4").size(), 0);
+        // The letter's page stays with the text, for after the contingency; the clerk leaves it.
+        CLERK_COMPARE(w<QPlainTextEdit>("sMemo3")->toPlainText(), kLetter);
         Click(ui()->btnCancelar);
     }
 

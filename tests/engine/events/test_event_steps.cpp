@@ -783,6 +783,7 @@ private slots:
         const QList<QByteArray> posted = fixture_.Posted(SefazTestServer::path400(QStringLiteral("NFeRecepcaoEvento4")));
         if (!refusal.isEmpty()) {
             QVERIFY2(result.error.startsWith(refusal), qPrintable(result.error));
+            QCOMPARE(result.desfecho, ResultadoEvento::Desfecho::SemConexao);  // the text kept
             QCOMPARE(fixture_.Generation().Questions().texts(), QStringList{result.error});
             QVERIFY(posted.isEmpty());
             fixture_.Generation().Questions().clear();
