@@ -42,6 +42,9 @@ void LimitMemo(QPlainTextEdit *memo) {
 SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::SettingsPage>()) {
     ui_->setupUi(this);
     SizeCombosByLayout(*this);
+    // Room for the contingency's lines (its justification wraps), whatever the situation shows, so
+    // that entering it moves nothing.
+    ui_->lblSituacaoContingencia->setMinimumHeight(ui_->lblSituacaoContingencia->fontMetrics().lineSpacing() * 3);
 }
 
 SettingsPage::~SettingsPage() = default;
@@ -257,9 +260,6 @@ void SettingsPage::mostrarContingencia() {
                          contingencia.justificativa)
               : QStringLiteral("Emissão normal: as notas vão para a SEFAZ do estado. Se ela não responder, entre "
                                "em contingência com a justificativa."));
-    // The layout does not grow a wrapped label by itself: room for the justification's lines.
-    ui_->lblSituacaoContingencia->setMinimumHeight(ui_->lblSituacaoContingencia->fontMetrics().lineSpacing() *
-                                                   (ativa ? 3 : 1));
     ui_->cmbServicoContingencia->setEnabled(!ativa);
     ui_->edtJustificativaContingencia->setEnabled(!ativa);
     ui_->btnEntrarContingencia->setEnabled(!ativa);
