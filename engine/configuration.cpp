@@ -88,7 +88,9 @@ QList<Setting> Settings() {
         {KeyIn(kNFe, "SerieNF"), {}, QStringLiteral("001")},
         {KeyIn(kNFe, "ModeloNF"), {}, QStringLiteral("55")},
         {KeyIn(kNFe, "UFDestino"), &Configuracoes::UFDestino, QStringLiteral("BA")},
-        {KeyIn(kNFe, "ModoTransmissao"), &Configuracoes::ModoTransmissao, QString::number(kModoTransmissaoPadrao)},
+        {kNFeModoTransmissao, &Configuracoes::ModoTransmissao, QString::number(kModoTransmissaoPadrao)},
+        {kNFeInicioContingencia, {}, std::nullopt},
+        {kNFeJustificativaContingencia, {}, std::nullopt},
         {kNFeAmbieteDestino, &Configuracoes::AmbieteDestino, QString::number(kAmbieteDestinoPadrao)},
         // A new configuration issues the layout every authority takes; one written before keeps its
         // own, 3.10 where it named none.

@@ -61,6 +61,11 @@ inline const IniKey kNFeVersaoXML{QStringLiteral("NFe"), QStringLiteral("VersaoX
 inline const IniKey kNFeCPFCNPJAutorizacao{QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao")};
 inline const IniKey kNFeComplementares{QStringLiteral("NFe"), QStringLiteral("Complementares")};
 inline const IniKey kNFeFisco{QStringLiteral("NFe"), QStringLiteral("Fisco")};
+// The contingency (engine/issuing/contingencia.h): the mode, when it began and why; the last two
+// written only by entering it.
+inline const IniKey kNFeModoTransmissao{QStringLiteral("NFe"), QStringLiteral("ModoTransmissao")};
+inline const IniKey kNFeInicioContingencia{QStringLiteral("NFe"), QStringLiteral("InicioContingencia")};
+inline const IniKey kNFeJustificativaContingencia{QStringLiteral("NFe"), QStringLiteral("JustificativaContingencia")};
 
 // The keys of the features that keep their settings in the file: the mail account's (engine/mail)
 // and the update server's (engine/update; "host" or "host:port"; empty: no update is looked for).

@@ -3,6 +3,7 @@
 #include "common/app_folder.h"
 #include "common/user_questions.h"
 #include "engine/configuration.h"
+#include "engine/issuing/contingencia.h"
 #include "engine/orders/partes_do_pedido.h"
 #include "ui/exception_log.h"
 #include "ui/field_behaviours.h"
@@ -41,6 +42,9 @@ void LimitMemo(QPlainTextEdit *memo) {
 SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::SettingsPage>()) {
     ui_->setupUi(this);
     SizeCombosByLayout(*this);
+    // Room for the contingency's lines (its justification wraps), whatever the situation shows, so
+    // that entering it moves nothing.
+    ui_->lblSituacaoContingencia->setMinimumHeight(ui_->lblSituacaoContingencia->fontMetrics().lineSpacing() * 3);
 }
 
 SettingsPage::~SettingsPage() = default;
@@ -71,6 +75,9 @@ void SettingsPage::attach(PageFrame &frame) {
     ui_->sImage3->setPixmap(ui_->sImage3->style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(lado, lado));
     ui_->sImage4->setPixmap(ui_->sImage4->style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(lado, lado));
     connect(ui_->sButton2, &QAbstractButton::clicked, this, &SettingsPage::sButton2Click);
+    connect(ui_->btnEntrarContingencia, &QAbstractButton::clicked, this, &SettingsPage::btnEntrarContingenciaClick);
+    connect(ui_->btnSairContingencia, &QAbstractButton::clicked, this, &SettingsPage::btnSairContingenciaClick);
+    connect(ui_->sComboBox9, &QComboBox::currentTextChanged, this, &SettingsPage::mostrarContingencia);
 }
 
 void SettingsPage::mostrarVersao(const QString &versao) { ui_->sLabel37->setText(versao); }
@@ -142,6 +149,7 @@ void SettingsPage::mostrarConfiguracoes(const Configuracoes &c) {
     QLineEdit *const lines[] = {ui_->sEdit82, ui_->sEdit84, ui_->sEdit90, ui_->sEdit91, ui_->sEdit92};
     for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) lines[i]->setText(c.CondUsoCCe[i]);
     ui_->sCheckBox5->setChecked(c.AtualizacaoAuto);
+    mostrarContingencia();
     // Long values are read from their beginning.
     for (QLineEdit *edit : findChildren<QLineEdit *>()) edit->setCursorPosition(0);
 }
@@ -240,6 +248,61 @@ void SettingsPage::sBitBtn15Click() {
         ApplicationEvents1Exception(ui_->sBitBtn15, QStringLiteral("ConversionError"),
                                     QStringLiteral("'A' is not a valid integer value"));
     }
+}
+
+void SettingsPage::mostrarContingencia() {
+    const Contingencia contingencia = ContingenciaConfigurada();
+    const bool ativa = contingencia.ativa();
+    ui_->lblSituacaoContingencia->setText(
+        ativa ? QStringLiteral("Em contingência %1 desde %2: as notas vão para a %1.\nJustificativa: %3")
+                    .arg(NomeDoModo(contingencia.modo),
+                         contingencia.inicio.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                         contingencia.justificativa)
+              : QStringLiteral("Emissão normal: as notas vão para a SEFAZ do estado. Se ela não responder, entre "
+                               "em contingência com a justificativa."));
+    ui_->cmbServicoContingencia->setEnabled(!ativa);
+    ui_->edtJustificativaContingencia->setEnabled(!ativa);
+    ui_->btnEntrarContingencia->setEnabled(!ativa);
+    ui_->btnSairContingencia->setEnabled(ativa);
+    // The service the state falls back on; where the table is not sure of it, the clerk is told so
+    // and may choose the other.
+    const QString uf = ui_->sComboBox9->currentText();
+    const std::optional<SvcDoEstado> svc = SvcDaUF(uf);
+    const int modo = ativa ? contingencia.modo : svc ? svc->modo : kModoSvcRs;
+    ui_->cmbServicoContingencia->setCurrentIndex(modo == kModoSvcAn ? 0 : 1);
+    const bool incerto = !ativa && svc && svc->incerto;
+    ui_->lblAvisoServicoContingencia->setText(
+        incerto ? QStringLiteral("A tabela de autorizadores não confirma o SVC de %1 (%2): confira com a SEFAZ e "
+                                 "troque se preciso.")
+                      .arg(uf, svc->nota)
+                : QString());
+    ui_->lblAvisoServicoContingencia->setVisible(incerto);
+}
+
+void SettingsPage::btnEntrarContingenciaClick() {
+    const int modo = ui_->cmbServicoContingencia->currentIndex() == 0 ? kModoSvcAn : kModoSvcRs;
+    try {
+        EntrarEmContingencia(modo, ui_->edtJustificativaContingencia->text(), QDateTime::currentDateTime());
+    } catch (const ErroConfiguracao &e) {
+        UserQuestions::current().inform(e.message(), UserQuestions::Icon::Warning);
+        ui_->edtJustificativaContingencia->setFocus();
+        return;
+    }
+    // "Salvar" keeps the mode the contingency set.
+    ui_->sComboBox10->setCurrentIndex(modo);
+    ui_->edtJustificativaContingencia->clear();
+    mostrarContingencia();
+}
+
+void SettingsPage::btnSairContingenciaClick() {
+    try {
+        SairDaContingencia();
+    } catch (const ErroConfiguracao &e) {
+        UserQuestions::current().inform(e.message(), UserQuestions::Icon::Warning);
+        return;
+    }
+    ui_->sComboBox10->setCurrentIndex(kModoNormal);
+    mostrarContingencia();
 }
 
 void SettingsPage::sButton2Click() {

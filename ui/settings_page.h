@@ -68,6 +68,12 @@ public slots:
     void sButton2Click();
     void ConsStatusServicoNFe();
 
+    // The group "Contingência SVC": the contingency the configuration is in, or the service the
+    // state falls back on; entering it with the typed justification, and leaving it.
+    void mostrarContingencia();
+    void btnEntrarContingenciaClick();
+    void btnSairContingenciaClick();
+
 private slots:
     // The note beside "Versão XML" for the version the list shows.
     void avisarVersaoXML();

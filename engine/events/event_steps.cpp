@@ -9,6 +9,7 @@
 #include "engine/database/sql_statement.h"
 #include "engine/events/authority_texts.h"
 #include "engine/events/event_documents.h"
+#include "engine/issuing/contingencia.h"
 #include "engine/issuing/issuing_steps.h"
 #include "engine/issuing/parada.h"
 #include "engine/issuing/road_files.h"
@@ -427,6 +428,20 @@ void Evento::carregar(bool paraEnviar) {
     modo_ = c.ModoTransmissao;
     detalhado_ = c.RetornoDetalhado;
     leiaute_ = LeiauteDaVersao(c.VersaoXML).value_or(Leiaute::V310);
+    if (leiaute_ == Leiaute::V400) {
+        // The contingency services register no letter: it waits for the state's service, which
+        // also takes the letters of the invoices they authorised. A cancellation goes where its
+        // invoice was authorised, also once the contingency is over.
+        if (tipo_.carta && paraEnviar) {
+            const QString semCarta = MotivoCartaEmContingencia(ContingenciaConfigurada());
+            if (!semCarta.isEmpty()) {
+                // As when no connection is found: the typed letter stays to be sent afterwards.
+                resultado_.desfecho = ResultadoEvento::Desfecho::SemConexao;
+                throw Parada{semCarta};
+            }
+        }
+        modo_ = tipo_.carta ? kModoNormal : ModoDaEmissao(pedido_.TIPO_EMIS_NFE);
+    }
     versao_ = c.VersaoXMLEvento.trimmed().isEmpty() ? QStringLiteral("1.00") : c.VersaoXMLEvento.trimmed();
     texto_ = TextoLimpo(digitado_);
     // Each event's pending request holds back the other event: once the invoice is cancelled a

@@ -47,7 +47,8 @@ struct ResultadoEvento {
         Rejeitado,   // answered by the authority without registering it
         Pendente,    // its request may be at the authority, no answer stored: "Transmitir" confirms it
         SemConexao,  // its request found no connection (refused, no such host, the handshake refused)
-                     // and provably never left: the text stays to be sent again
+                     // and provably never left, or a letter waits for the end of a contingency:
+                     // the text stays to be sent again
     };
     Desfecho desfecho = Desfecho::NaoEnviado;
     bool ok = false;       // registered by the authority and stored

@@ -6,6 +6,7 @@
 #include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
 #include "engine/events/authority_texts.h"
+#include "engine/issuing/contingencia.h"
 #include "engine/issuing/issuing_steps.h"
 #include "engine/issuing/parada.h"
 #include "engine/issuing/road_files.h"
@@ -163,6 +164,9 @@ private:
 void Inutilizacao::conferir() {
     const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
     modo_ = c.ModoTransmissao;
+    // The contingency services void no numbers: said before anything is signed or sent.
+    const QString semInutilizacao = MotivoInutilizacaoEmContingencia(ContingenciaConfigurada());
+    if (!semInutilizacao.isEmpty()) throw Parada{semInutilizacao};
     detalhado_ = c.RetornoDetalhado;
     Faixa &f = faixa_;
     f.tpAmb = QString::number(c.AmbieteDestino + 1);

@@ -69,7 +69,7 @@ bool IndicaIntermediador(const QString &indPres) {
 
 void EscreverIdentificacao(IXMLIde &ide, const LinhaPedido &pedido, const QString &codigoNumerico, const QString &serie,
                            const QString &numero, const QString &formaEmissao, const QString &digito,
-                           const QTimeZone &fuso, Leiaute leiaute) {
+                           const QTimeZone &fuso, Leiaute leiaute, const GeracaoNFe &geracao) {
     ide.Set_cUF(pedido.Limpo(&Pedido::COD_UF_EMITENTE, u'N', 2));
     ide.Set_cNF(codigoNumerico);
     ide.Set_natOp(pedido.Limpo(&Pedido::NATUREZA_OP, u'C', 60));
@@ -94,6 +94,12 @@ void EscreverIdentificacao(IXMLIde &ide, const LinhaPedido &pedido, const QStrin
     if (leiaute == Leiaute::V400 && IndicaIntermediador(presenca)) ide.Set_indIntermed(QStringLiteral("0"));
     ide.Set_procEmi(QStringLiteral("0"));
     ide.Set_verProc(QStringLiteral("1.00"));
+    // The authority refuses a contingency without when and why it began (557), and either of them
+    // on a normal emission (556).
+    if (formaEmissao != QLatin1String("1") && geracao.InicioContingencia.isValid()) {
+        ide.Set_dhCont(TextoDataHora(geracao.InicioContingencia, fuso));
+        ide.Set_xJust(geracao.JustificativaContingencia.simplified());
+    }
 }
 
 }  // namespace
@@ -302,7 +308,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         inf->Set_versao(VersaoDoLeiaute(leiaute));
         inf->Set_Id(QStringLiteral("NFe") + chave);
         EscreverIdentificacao(*inf->Get_ide(), pedido, codigoNumerico, serie, numeroEscrito, formaEmissao,
-                              chave.right(1), ambiente.FusoHorario, leiaute);
+                              chave.right(1), ambiente.FusoHorario, leiaute, geracao);
         EscreverReferencias(*inf->Get_ide(), referencias);
         EscreverPartes(*inf, pedido, tpAmb);
         EscreverItens(*inf, itens, pedido.Valor(&Pedido::VALOR_FRETE, "vFrete"), leiaute);

@@ -8,6 +8,7 @@
 #include "engine/generation/proximo_numero_nf.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QTimeZone>
 
@@ -23,6 +24,10 @@ struct GeracaoNFe {
     QString Versao;              // the layout version, [NFe] VersaoXML: "3.10" or "4.00"
     QString Pasta;               // the month folder under the issuer's folder; the export folder when exporting
     bool ExportandoXML = false;  // the window's XML export is running: save in Pasta itself
+    // An invoice issued in contingency (an emission type other than normal): when it began and
+    // why, the document's dhCont and xJust; unset for a normal emission.
+    QDateTime InicioContingencia;
+    QString JustificativaContingencia;
 };
 
 // What the result depends on besides the database and the configuration.

@@ -6,6 +6,7 @@
 #include "engine/configuration.h"
 #include "engine/database/pedido_records.h"
 #include "engine/generation/gerar_xml_nfe.h"
+#include "engine/issuing/contingencia.h"
 #include "engine/issuing/issuing_steps.h"
 #include "engine/issuing/parada.h"
 #include "engine/issuing/proc_nfe.h"
@@ -115,11 +116,26 @@ private:
     void lerConfiguracao() {
         const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
         modo_ = c.ModoTransmissao;
+        contingencia_ = ContingenciaConfigurada();
         detalhado_ = c.RetornoDetalhado;
         leiaute_ = LeiauteDoPedido(pedido_, c.VersaoXML);
         versao_ = VersaoDoLeiaute(leiaute_);
         aconselhar400_ =
             leiaute_ == Leiaute::V310 && LeiauteDaVersao(c.VersaoXML).value_or(Leiaute::V310) == Leiaute::V310;
+        // In 4.00 an order generated goes, with its key query, to the service its emission type
+        // names, whatever the contingency is now.
+        if (leiaute_ == Leiaute::V400 && pedido_.SITNFE.value_or(0) > 0) modo_ = ModoDaEmissao(pedido_.TIPO_EMIS_NFE);
+    }
+    void emitirNaContingencia();
+    // Layout 4.00: whether an order generated for another service than the contingency now names
+    // (entered or left since) is generated again under its number, its key and emission type
+    // changed: only while no batch of it ever reached an authority (none on its way, no answer).
+    bool emitirDeNovo(int passo) const {
+        if (leiaute_ != Leiaute::V400 || passo < 1 || passo > 3) return false;
+        if (!pedido_.NUM_LOTE_NFE.isEmpty() || !pedido_.XML_TRANSMISSAO.trimmed().isEmpty()) return false;
+        const int tipo = pedido_.TIPO_EMIS_NFE.value_or(1);
+        if (tipo != 1 && tipo != 5 && tipo != 6) return false;
+        return tipo != TipoEmissaoDoModo(contingencia_.ativa() ? contingencia_.modo : kModoNormal);
     }
     QDateTime agora() const { return ambiente_.Relogio(); }
     QString mes() const { return monthText(agora().date()); }
@@ -199,6 +215,7 @@ private:
     // choose 4.00 there.
     bool aconselhar400_ = false;
     int modo_ = 0;
+    Contingencia contingencia_;
     bool detalhado_ = false;
     bool encadeado_ = false;      // a step of this click handed its file to the next one
     bool reenviado_ = false;      // the stored batch was resent after its receipt was not found
@@ -217,8 +234,38 @@ private:
     int tMed_ = -1;  // the batch answer's tMed, once read in this click
 };
 
+// Layout 4.00: an order issued now takes the emission type of the contingency the configuration is
+// in (SVC-AN, SVC-RS), or the normal one once it has been left; the other contingencies stay as the
+// clerk chose them, to be refused. Its batch and key query go to that service.
+void Emissao::emitirNaContingencia() {
+    if (modo_ == kModoScan) return;  // refused below
+    const int tipo = pedido_.TIPO_EMIS_NFE.value_or(1);
+    if (tipo != 0 && tipo != 1 && tipo != 5 && tipo != 6) return;
+    if (contingencia_.ativa()) {
+        QString falta = MotivoJustificativaRecusada(contingencia_.justificativa);
+        if (falta.isEmpty() && !contingencia_.inicio.isValid())
+            falta = QStringLiteral("O início da contingência não está na configuração.");
+        if (!falta.isEmpty()) {
+            throw Parada{QStringLiteral("A nota não pode ser emitida na contingência %1: %2\nEntre de novo em "
+                                        "contingência em Configurações → Nota Fiscal, com a justificativa.")
+                             .arg(NomeDoModo(contingencia_.modo), falta)};
+        }
+    }
+    const int emitida = TipoEmissaoDoModo(contingencia_.ativa() ? contingencia_.modo : kModoNormal);
+    if (emitida != tipo) {
+        TransactionScope t = escopo();
+        OuPara<DatabaseError>([&] {
+            atualizarPedido(t, dm_, cod_, {{&Pedido::TIPO_EMIS_NFE, emitida}});
+            t.commit();
+        });
+        reler({&Pedido::TIPO_EMIS_NFE});
+    }
+    modo_ = ModoDaEmissao(pedido_.TIPO_EMIS_NFE);
+}
+
 void Emissao::GerarNota() {
     if (leiaute_ == Leiaute::V400) {
+        emitirNaContingencia();
         const QString recusa = MotivoEmissaoRecusada400(pedido_.TIPO_EMIS_NFE, modo_);
         if (!recusa.isEmpty()) throw Parada{recusa};
     }
@@ -226,7 +273,11 @@ void Emissao::GerarNota() {
     // so it never replaces another order's file of the same number and day.
     const QString rascunho = caminho(mes() + QStringLiteral("/.gerando-%1").arg(cod_));
     QDir(rascunho).removeRecursively();
-    GeracaoNFe geracao{cod_, versao_, rascunho, false};
+    GeracaoNFe geracao{cod_, versao_, rascunho, false, {}, {}};
+    if (leiaute_ == Leiaute::V400 && ModoDaEmissao(pedido_.TIPO_EMIS_NFE) != kModoNormal) {
+        geracao.InicioContingencia = contingencia_.inicio;
+        geracao.JustificativaContingencia = contingencia_.justificativa;
+    }
     AmbienteGeracao ambienteGeracao;
     ambienteGeracao.Relogio = ambiente_.Relogio;
     ambienteGeracao.FusoHorario = ambiente_.FusoHorario;
@@ -709,7 +760,9 @@ ResultadoTransmissao Emissao::executar() {
                                "Informe a pasta no cadastro do emitente e tente novamente...")};
         }
         lerConfiguracao();
-        switch (qMax(0, pedido_.SITNFE.value_or(0))) {
+        int passo = qMax(0, pedido_.SITNFE.value_or(0));
+        if (emitirDeNovo(passo)) passo = 0;
+        switch (passo) {
             case 0:
                 GerarNota();
                 break;

@@ -1,5 +1,6 @@
 #include "engine/issuing/road_layout.h"
 
+#include "engine/issuing/contingencia.h"
 #include "engine/issuing/parada.h"
 
 namespace {
@@ -16,24 +17,6 @@ QString FormaDeEmissao(int tipoEmissao) {
         QStringLiteral("Contingência SVC-RS"),
     };
     return formas.value(tipoEmissao);
-}
-
-// The transmission mode that carries each emission type in 4.00 (its position in the settings'
-// list "Modo de Transmissão"), and the mode's caption there.
-constexpr int kModoNormal = 0, kModoScan = 1, kModoSvcAn = 2, kModoSvcRs = 3;
-QString ModoDeTransmissao(int modo) {
-    switch (modo) {
-        case kModoNormal:
-            return QStringLiteral("Transmissão Normal");
-        case kModoScan:
-            return QStringLiteral("SCAN");
-        case kModoSvcAn:
-            return QStringLiteral("SVC-AN");
-        case kModoSvcRs:
-            return QStringLiteral("SVC-RS");
-        default:
-            return QString::number(modo);
-    }
 }
 
 }  // namespace
@@ -72,13 +55,13 @@ QString MotivoEmissaoRecusada400(std::optional<int> tipoEmissao, int modoTransmi
         case 1:
         case 5:
         case 6: {
-            const int modo = tipo == 5 ? kModoSvcAn : tipo == 6 ? kModoSvcRs : kModoNormal;
+            const int modo = ModoDaEmissao(tipo);
             if (modo == modoTransmissao) return {};
             return QStringLiteral(
                        "A forma de emissão \"%1\" não é recebida pelo modo de transmissão \"%2\" (Configurações → "
                        "Nota Fiscal): uma SEFAZ de contingência recebe só as notas emitidas para ela, e a normal "
                        "nenhuma delas. Escolha o modo \"%3\" ou outra forma de emissão.")
-                .arg(forma, ModoDeTransmissao(modoTransmissao), ModoDeTransmissao(modo));
+                .arg(forma, NomeDoModo(modoTransmissao), NomeDoModo(modo));
         }
         default:
             return {};  // the generation refuses what it cannot write

@@ -234,7 +234,8 @@ void SefazTestServer::writeAuthority(const Authority &authority, const QString &
                              {"duplicate_names_receipt", authority.duplicateNamesReceipt},
                              {"sign_cert", authority.signCertificate},
                              {"sign_key", authority.signKey},
-                             {"refuse_310", authority.refuse310}};
+                             {"refuse_310", authority.refuse310},
+                             {"contingency_rules", authority.contingencyRules}};
     authority_ = QJsonDocument(config).toJson(QJsonDocument::Compact);
     authorityUf_ = authority.uf;
     writeScript();

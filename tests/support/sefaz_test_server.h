@@ -125,6 +125,8 @@ public:
         // The authority of today: its 3.10 services answer every message 239 (version not taken).
         // Its 4.00 services refuse a message of another version with 239 whatever this says.
         bool refuse310 = false;
+        // Checks the contingency fields as the authority does: 556, 557, 558.
+        bool contingencyRules = false;
     };
     static QString autorizacaoPath();
     static QString retAutorizacaoPath();

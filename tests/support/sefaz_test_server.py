@@ -53,7 +53,9 @@ answers a batch with indSinc 1 at once (104 with its protNFe; 452 for more than 
 NFeRetAutorizacao4 as above. Each NF-e of a 4.00 batch has its totals checked as the authority
 checks them (every ICMSTot member against the sum of its items' members, vNF against its formula):
 a difference is its rejection (531-538, 564, 602-604, 795, 798-800, 859, 861, 862, 610)
-in place of the protocol plan's item. NFeConsultaProtocolo4 answers a consSitNFe with 100 and the protNFe it
+in place of the protocol plan's item. With "contingency_rules": true, its contingency fields are checked too:
+556 for dhCont or xJust on a normal emission, 557 for a contingency without them, 558 for a dhCont after
+the reception. NFeConsultaProtocolo4 answers a consSitNFe with 100 and the protNFe it
 issued (101 once cancelled; the denial for a denied key), each event it registered for the key as a
 procEventoNFe, and 217 for a key it never authorised or denied. With "refuse_310": true in the
 "authority" object, its 3.10 services answer every message 239, as the authorities do today.
@@ -63,6 +65,7 @@ Prints "PORT <n>" once listening. Ends when its standard input closes (the test 
 """
 import argparse
 import base64
+import calendar
 import hashlib
 import http.server
 import itertools
@@ -304,6 +307,30 @@ def totals_refusal(inf):
     return None
 
 
+def contingency_refusal(inf, received):
+    """The authority's (cStat, xMotivo) for an infNFe of layout 4.00 whose contingency fields break its
+    rules: 556 when a normal emission (tpEmis 1) carries dhCont or xJust, 557 when a contingency lacks
+    either, 558 when dhCont is after `received` (the reception, seconds since the epoch); else None."""
+    ide = inf.find("{%s}ide" % NFE)
+    tp_emis = (ide.findtext("{%s}tpEmis" % NFE) or "").strip()
+    dh_cont = (ide.findtext("{%s}dhCont" % NFE) or "").strip()
+    x_just = (ide.findtext("{%s}xJust" % NFE) or "").strip()
+    if tp_emis == "1":
+        if dh_cont or x_just:
+            return ("556", "Rejeição: Justificativa de entrada em contingência não deve ser informada para tipo de "
+                           "emissão normal")
+        return None
+    if not dh_cont or not x_just:
+        return ("557", "Rejeição: A Justificativa de entrada em contingência deve ser informada")
+    started = calendar.timegm(time.strptime(dh_cont[:19], "%Y-%m-%dT%H:%M:%S"))
+    offset = dh_cont[19:]
+    if len(offset) == 6:
+        started -= (-1 if offset[0] == "-" else 1) * (int(offset[1:3]) * 3600 + int(offset[4:6]) * 60)
+    if started > received:
+        return ("558", "Rejeição: Data de entrada em contingência posterior a recepção")
+    return None
+
+
 def key_digit_right(key):
     """Whether the last of the 44 characters of `key` is its modulo-11 check digit: weights 2 to 9 from
     the right, each character worth its code minus 48 (the alphanumeric CNPJ's letters too)."""
@@ -523,6 +550,8 @@ class Authority:
                                   "", dig))
                 continue
             refusal = totals_refusal(inf) if layout == "4.00" else None
+            if not refusal and layout == "4.00" and config.get("contingency_rules"):
+                refusal = contingency_refusal(inf, time.time())
             if refusal:
                 protocols.append((key, amb, refusal[0], refusal[1], "", dig))
                 continue

@@ -8,6 +8,7 @@
 #include "engine/database/sql_statement.h"
 #include "engine/events/event_documents.h"
 #include "engine/events/event_steps.h"
+#include "engine/issuing/contingencia.h"
 #include "engine/issuing/issuing_steps.h"
 #include "engine/issuing/parada.h"
 #include "tests/engine/events/event_test_helpers.h"
@@ -733,6 +734,64 @@ private slots:
         QCOMPARE(row.value("XCORRECAO"), kSentCorrection);
         QVERIFY(!row.value("NUM_PROT_RET_EVENTO").isEmpty());
         QCOMPARE(fixture_.Column(order_, QStringLiteral("NSEQEVENTO")), QString::number(registered + 1));
+    }
+
+    // Layout 4.00 in and after a contingency: a letter is refused while in it, with the reason, and
+    // nothing is sent; a cancellation goes where its invoice was authorised (TIPO_EMIS_NFE), also
+    // once the contingency is over; the letter of an invoice the contingency authorised goes to the
+    // state. The address table holds only the rows of the service the rule names: an event sent
+    // elsewhere finds no address.
+    void eventsInContingency_data() {
+        QTest::addColumn<bool>("letter");
+        QTest::addColumn<int>("emissionType");    // the order's TIPO_EMIS_NFE: 5 SVC-AN, 1 normal
+        QTest::addColumn<bool>("inContingency");  // SVC-AN entered
+        QTest::addColumn<QString>("rows");        // the address table's authority
+        QTest::addColumn<QString>("refusal");     // empty: registered
+        QTest::newRow("cancellation of an SVC-AN invoice in contingency") << false << 5 << true << "SVC-AN" << "";
+        QTest::newRow("cancellation of an SVC-AN invoice after it") << false << 5 << false << "SVC-AN" << "";
+        QTest::newRow("cancellation of a normal invoice in contingency") << false << 1 << true << "BA" << "";
+        QTest::newRow("letter in contingency")
+            << true << 5 << true << "SVC-AN" << "A contingência SVC-AN não registra Carta de Correção";
+        QTest::newRow("letter of an SVC-AN invoice after it") << true << 5 << false << "BA" << "";
+    }
+    void eventsInContingency() {
+        QFETCH(bool, letter);
+        QFETCH(int, emissionType);
+        QFETCH(bool, inContingency);
+        QFETCH(QString, rows);
+        QFETCH(QString, refusal);
+        fixture_.Generation().SetConfig(QStringLiteral("VersaoXML"), QStringLiteral("4.00"));
+        const QString addresses = fixture_.Generation().Home() + QStringLiteral("/sefaz_urls_4.00.csv");
+        const QByteArray table = testsupport::ReadAll(addresses);
+        const auto restore = qScopeGuard([&] {
+            fixture_.Generation().SetConfig(QStringLiteral("VersaoXML"), QStringLiteral("3.10"));
+            testsupport::WriteAll(addresses, table);
+            QVERIFY_RUNS(SairDaContingencia());
+        });
+        testsupport::WriteAll(addresses, fixture_.Server().addressTable400(rows));
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
+                                     {{QStringLiteral("TIPO_EMIS_NFE"), emissionType}});
+        if (inContingency) {
+            QVERIFY_RUNS(EntrarEmContingencia(kModoSvcAn, QStringLiteral("SEFAZ do estado fora do ar"),
+                                              QDateTime(QDate(2015, 12, 10), QTime(9, 0))));
+        }
+        SefazTestServer::Authority authority;
+        authority.eventKeys = QStringList{kKey};
+        fixture_.Server().setAuthority(authority);
+
+        const ResultadoEvento result = Run(letter);
+        const QList<QByteArray> posted = fixture_.Posted(SefazTestServer::path400(QStringLiteral("NFeRecepcaoEvento4")));
+        if (!refusal.isEmpty()) {
+            QVERIFY2(result.error.startsWith(refusal), qPrintable(result.error));
+            QCOMPARE(result.desfecho, ResultadoEvento::Desfecho::SemConexao);  // the text kept
+            QCOMPARE(fixture_.Generation().Questions().texts(), QStringList{result.error});
+            QVERIFY(posted.isEmpty());
+            fixture_.Generation().Questions().clear();
+            return;
+        }
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(fixture_.Server().invalidRequests(), QStringList());
     }
 
     // Layout 4.00 asks the authority which letters it holds (consSitNFe): the letters it lists that

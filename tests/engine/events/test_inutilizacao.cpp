@@ -5,6 +5,7 @@
 // layout 4.00 against the authority's 4.00 services, with the procInutNFe beside the answer.
 #include "engine/database/sql_statement.h"
 #include "engine/events/inutilizacao.h"
+#include "engine/issuing/contingencia.h"
 #include "tests/engine/events/event_test_helpers.h"
 #include "tests/engine/issuing/road_fixture.h"
 #include "tests/support/schema_validation.h"
@@ -12,6 +13,7 @@
 #include "transport/soap_envelope.h"
 #include "transport/web_services.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 using testsupport::FilesUnder;
@@ -239,6 +241,21 @@ private slots:
         QVERIFY(result.error.contains(QStringLiteral("66")));
         QVERIFY(fixture_.Posted(SefazTestServer::inutilizacaoPath()).isEmpty());
         QCOMPARE(Status(onItsWay), QStringLiteral("0"));
+    }
+
+    // The contingency services void no numbers: said before any file, nothing sent.
+    void refusedInContingency() {
+        QVERIFY_RUNS(EntrarEmContingencia(kModoSvcRs, QStringLiteral("SEFAZ do estado fora do ar"),
+                                          QDateTime(QDate(2015, 12, 10), QTime(9, 0))));
+        const auto restore = qScopeGuard([] { QVERIFY_RUNS(SairDaContingencia()); });
+        const QStringList before = FilesUnder(fixture_.IssuerFolder());
+        const ResultadoInutilizacao result = Run("1", "67", "67");
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.startsWith(QStringLiteral("A contingência SVC-RS não inutiliza números")),
+                 qPrintable(result.error));
+        QCOMPARE(FilesUnder(fixture_.IssuerFolder()), before);
+        QVERIFY(fixture_.Posted(SefazTestServer::inutilizacaoPath()).isEmpty());
+        fixture_.Generation().Questions().clear();
     }
 
     void rejectionStoresNothing_data() {

@@ -5,6 +5,7 @@
 // before the order takes a number. The nfeProc of 4.00 checked against its schema and both of its
 // signatures by xmlsec1.
 #include "common/ini_file.h"
+#include "engine/issuing/contingencia.h"
 #include "engine/issuing/issuing_road.h"
 #include "engine/issuing/proc_nfe.h"
 #include "engine/issuing/road_files.h"
@@ -309,11 +310,9 @@ private slots:
         QTest::newRow("SCAN") << 1 << 1 << "O SCAN não existe no leiaute 4.00";
         QTest::newRow("FS-DA") << 4 << 0 << "A forma de emissão \"Contingência FS-DA\" não é transmitida";
         QTest::newRow("EPEC") << 3 << 0 << "A forma de emissão \"Contingência via EPEC\" não é transmitida";
-        QTest::newRow("SVC-AN sent to the normal service")
-            << 5 << 0 << "A forma de emissão \"Contingência SVC-AN\" não é recebida pelo modo de transmissão";
-        QTest::newRow("normal sent to SVC-RS")
-            << 1 << 3 << "A forma de emissão \"Normal\" não é recebida pelo modo de transmissão \"SVC-RS\"";
-        QTest::newRow("SVC-AN through its own addresses") << 5 << 2 << QString();
+        // A mode set by hand, without the contingency's moment and justification.
+        QTest::newRow("SVC-AN without its justification")
+            << 5 << 2 << "A nota não pode ser emitida na contingência SVC-AN: A justificativa";
     }
     void emissionTypes() {
         QFETCH(int, emissionType);
@@ -344,6 +343,89 @@ private slots:
         QCOMPARE(fixture_.Column(order, QStringLiteral("NUM_NF")), QString());
         QCOMPARE(fixture_.Generation().Config(QStringLiteral("Prox_NF_Hom")), QStringLiteral("1"));
         QVERIFY(fixture_.Server().requests().isEmpty());
+    }
+
+    // In contingency an invoice is issued for the contingency's service (tpEmis, dhCont, xJust) and
+    // goes there; its lost answer is settled by the key at that service, also once the contingency
+    // is over; after it the next invoice goes to the state again. The address table holds only the
+    // rows of the service the rule names: a call sent elsewhere finds no address.
+    void contingencyRouting_data() {
+        QTest::addColumn<int>("mode");         // the contingency entered
+        QTest::addColumn<bool>("leftBefore");  // left before the click, the order saved in it
+        QTest::addColumn<bool>("answerLost");  // the batch's answer lost; the contingency left before the next click
+        QTest::addColumn<QString>("rows");     // the address table's authority
+        QTest::addColumn<QString>("tpEmis");
+        QTest::addColumn<bool>("stateRefusedFirst");  // generated and refused a connection by the state first
+        QTest::newRow("issued in SVC-AN") << 2 << false << false << "SVC-AN" << "6" << false;
+        QTest::newRow("lost answer settled by the key at SVC-RS after leaving")
+            << 3 << false << true << "SVC-RS"
+            << "7" << false;
+        QTest::newRow("after leaving, to the state") << 2 << true << false << "BA" << "1" << false;
+        QTest::newRow("the state silent, then generated again for SVC-AN")
+            << 2 << false << false << "SVC-AN" << "6" << true;
+    }
+    void contingencyRouting() {
+        QFETCH(int, mode);
+        QFETCH(bool, leftBefore);
+        QFETCH(bool, answerLost);
+        QFETCH(QString, rows);
+        QFETCH(QString, tpEmis);
+        QFETCH(bool, stateRefusedFirst);
+        const QString justification = QStringLiteral("SEFAZ do estado fora do ar desde as nove horas");
+        SefazTestServer::Authority authority;
+        authority.contingencyRules = true;
+        if (answerLost) authority.batchPlan = {QStringLiteral("process_hang")};
+        const int order = fixture_.NewOrder(authority);
+        const QString addresses = fixture_.Generation().Home() + QStringLiteral("/sefaz_urls_4.00.csv");
+        testsupport::WriteAll(addresses, fixture_.Server().addressTable400(rows));
+        const auto restore = qScopeGuard([&] {
+            QVERIFY_RUNS(SairDaContingencia());
+            testsupport::WriteAll(addresses, fixture_.Server().addressTable400());
+        });
+        QString number;
+        if (stateRefusedFirst) {
+            // The state's addresses on a port where nothing listens: the connection refused.
+            QByteArray closed = fixture_.Server().addressTable400();
+            closed.replace(fixture_.Server().host().toUtf8(), "127.0.0.1:1");
+            testsupport::WriteAll(addresses, closed + fixture_.Server().addressTable400(rows).mid(
+                                                          fixture_.Server().addressTable400(rows).indexOf('\n') + 1));
+            const ResultadoTransmissao refused = fixture_.Click(order);
+            QCOMPARE(refused.sitNFe, 3);
+            QVERIFY(fixture_.Column(order, QStringLiteral("NUM_LOTE_NFE")).isEmpty());
+            number = fixture_.Column(order, QStringLiteral("NUM_NF"));
+            fixture_.Generation().Questions().clear();
+        }
+        QVERIFY_RUNS(EntrarEmContingencia(mode, justification, QDateTime(QDate(2015, 12, 10), QTime(9, 0))));
+        if (leftBefore) {
+            fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                                         {{QStringLiteral("TIPO_EMIS_NFE"), 5}});
+            QVERIFY_RUNS(SairDaContingencia());
+        }
+
+        if (answerLost) {
+            setTotalTimeout(3);
+            const ResultadoTransmissao lost = fixture_.Click(order);
+            setTotalTimeout(30);
+            QCOMPARE(lost.sitNFe, 3);
+            QVERIFY_RUNS(SairDaContingencia());
+            fixture_.Generation().Questions().clear();
+        }
+        const ResultadoTransmissao result = fixture_.Click(order);
+        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QCOMPARE(result.desfecho, DesfechoEmissao::Autorizada);
+        QCOMPARE(fixture_.Posted(fixture_.PathOf(kConsulta)).size(), answerLost ? 1 : 0);
+        const QList<QByteArray> batches = fixture_.Posted(fixture_.PathOf(kAutorizacao));
+        QCOMPARE(batches.size(), 1);
+        const QByteArray batch = batches.first();
+        QVERIFY2(batch.contains("<tpEmis>" + tpEmis.toUtf8() + "</tpEmis>"), batch.constData());
+        QCOMPARE(batch.contains("<dhCont>2015-12-10T"), tpEmis != QLatin1String("1"));
+        QCOMPARE(batch.contains("<xJust>" + justification.toUtf8() + "</xJust>"), tpEmis != QLatin1String("1"));
+        QCOMPARE(fixture_.Column(order, QStringLiteral("TIPO_EMIS_NFE")),
+                 QString::number(tpEmis == QLatin1String("1") ? 1 : tpEmis.toInt() - 1));
+        QCOMPARE(fixture_.Server().invalidRequests(), QStringList());
+        // Generated again under the number it took, its key naming the emission type.
+        if (stateRefusedFirst) QCOMPARE(fixture_.Column(order, QStringLiteral("NUM_NF")), number);
+        QCOMPARE(fixture_.Column(order, QStringLiteral("CHAVE_NFE")).mid(34, 1), tpEmis);
     }
 
 private:
