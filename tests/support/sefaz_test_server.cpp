@@ -234,7 +234,12 @@ void SefazTestServer::writeAuthority(const Authority &authority, const QString &
                              {"duplicate_names_receipt", authority.duplicateNamesReceipt},
                              {"sign_cert", authority.signCertificate},
                              {"sign_key", authority.signKey},
-                             {"refuse_310", authority.refuse310}};
+                             {"refuse_310", authority.refuse310},
+                             {"cUF", authority.uf == QLatin1String("SP") ? "35" : "29"},
+                             {"tpAmb", authority.tpAmb},
+                             {"now", authority.now.isValid() ? authority.now.toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate)
+                                                             : QString()},
+                             {"check_cest", authority.checkCest}};
     authority_ = QJsonDocument(config).toJson(QJsonDocument::Compact);
     authorityUf_ = authority.uf;
     writeScript();

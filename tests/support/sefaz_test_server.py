@@ -63,6 +63,7 @@ Prints "PORT <n>" once listening. Ends when its standard input closes (the test 
 """
 import argparse
 import base64
+import datetime
 import hashlib
 import http.server
 import itertools
@@ -78,6 +79,9 @@ import sys
 import threading
 import time
 import xml.etree.ElementTree as ElementTree
+
+import sefaz_rules
+from sefaz_rules import money
 
 SOAP12_ENVELOPE = "{http://www.w3.org/2003/05/soap-envelope}Envelope"
 
@@ -205,7 +209,8 @@ SERVICES_400 = {
     "consulta": ("NFeConsultaProtocolo4", ("nfeConsultaNF",), "consSitNFe", "4.00", "consSitNFe_v4.00.xsd"),
     "evento": ("NFeRecepcaoEvento4", ("nfeRecepcaoEvento", "nfeRecepcaoEventoNF"), "envEvento", "1.00", None),
 }
-EVENT_SCHEMAS = {"110110": "envCCe_v1.00.xsd", "110111": "envEventoCancNFe_v1.00.xsd"}
+# Each event's detail (detEvento, open in the generic envelope) by its type.
+EVENT_SCHEMAS = {"110110": "e110110_v1.00.xsd", "110111": "e110111_v1.00.xsd"}
 # The 3.10 services' WSDL name and result element, as this stand-in answers them.
 WRAPPERS_310 = {
     "autorizacao": ("NfeAutorizacao", "nfeAutorizacaoLoteResult"),
@@ -216,6 +221,8 @@ WRAPPERS_310 = {
 }
 DADOS_MSG = re.compile(rb"<(?:[\w.-]+:)?nfeDadosMsg\b[^>]*>(.*)</(?:[\w.-]+:)?nfeDadosMsg\s*>", re.S)
 EVENTO = re.compile(rb"<(?:[\w.-]+:)?evento\b[^>]*>.*?</(?:[\w.-]+:)?evento\s*>", re.S)
+NFE_ELEMENT = re.compile(rb"<(?:[\w.-]+:)?NFe\b[^>]*>.*?</(?:[\w.-]+:)?NFe\s*>", re.S)
+INUT_ELEMENT = re.compile(rb"<(?:[\w.-]+:)?inutNFe\b[^>]*>.*?</(?:[\w.-]+:)?inutNFe\s*>", re.S)
 
 
 # The totals rules of layout 4.00: each ICMSTot member against the sum of the items' members it
@@ -246,14 +253,6 @@ TOTAL_RULES = (
     ("vCOFINS", ("COFINS", "vCOFINS"), "603",
      "Rejeição: Total da COFINS difere do somatório dos itens sujeitos ao ICMS"),
 )
-
-
-def money(text):
-    from decimal import Decimal, InvalidOperation
-    try:
-        return Decimal((text or "0").strip() or "0")
-    except InvalidOperation:
-        return Decimal("0")
 
 
 def totals_refusal(inf):
@@ -304,16 +303,6 @@ def totals_refusal(inf):
     return None
 
 
-def key_digit_right(key):
-    """Whether the last of the 44 characters of `key` is its modulo-11 check digit: weights 2 to 9 from
-    the right, each character worth its code minus 48 (the alphanumeric CNPJ's letters too)."""
-    if len(key) != 44:
-        return False
-    total = sum((ord(c) - 48) * (2 + i % 8) for i, c in enumerate(reversed(key[:43])))
-    rest = total % 11
-    return key[43] == str(0 if rest < 2 else 11 - rest)
-
-
 def validate(schema, document):
     """None when `document` (bytes) is valid against `schema`, else xmllint's complaint."""
     if not os.path.isfile(schema):
@@ -350,11 +339,20 @@ def check_request_400(service, headers, body, schemas):
     if (children[0].get("versao") or "") != version:
         return message, "239"
     if schema is None:
-        kinds = {(e.findtext("{%s}infEvento/{%s}tpEvento" % (NFE, NFE)) or "").strip()
-                 for e in children[0].findall("{%s}evento" % NFE)}
-        if len(kinds) != 1 or next(iter(kinds)) not in EVENT_SCHEMAS:
-            return message, "no schema for the event types %s" % sorted(kinds)
-        schema = EVENT_SCHEMAS[next(iter(kinds))]
+        # Every event through the generic envelope, then each one's detail through its type's schema.
+        complaint = validate(os.path.join(schemas, "envEvento_v1.00.xsd"), message)
+        if complaint:
+            return message, "envEvento_v1.00.xsd: %s" % complaint
+        ElementTree.register_namespace("", NFE)
+        for evento in children[0].findall("{%s}evento" % NFE):
+            kind = (evento.findtext("{%s}infEvento/{%s}tpEvento" % (NFE, NFE)) or "").strip()
+            if kind not in EVENT_SCHEMAS:
+                return message, "no schema for the event type %s" % kind
+            detail = evento.find("{%s}infEvento/{%s}detEvento" % (NFE, NFE))
+            complaint = validate(os.path.join(schemas, EVENT_SCHEMAS[kind]), ElementTree.tostring(detail))
+            if complaint:
+                return message, "%s: %s" % (EVENT_SCHEMAS[kind], complaint)
+        return message, None
     complaint = validate(os.path.join(schemas, schema), message)
     return message, complaint and "%s: %s" % (schema, complaint)
 
@@ -366,6 +364,7 @@ class Authority:
         self.lock = threading.Lock()
         self.config_id = None
         self.plans = None
+        self.state = "29"
         self.reset()
 
     def reset(self):
@@ -376,6 +375,7 @@ class Authority:
         self.events = {}     # (key, tpEvento, nSeqEvento) -> protocol of the registered event
         self.protocols = {}  # key -> (tpAmb, cStat, xMotivo, nProt, digVal) of its authorisation or denial
         self.registered = {}  # key -> [(evento as sent, its retEvento)] of the events registered
+        self.numbers = {}    # (issuer, model, series, number, tpAmb) -> the key that took it, its receipt
         self.cancelled = set()
         self.sequence = 0
 
@@ -418,7 +418,7 @@ class Authority:
         amb = field(".//{%s}tpAmb" % NFE, "2")
         common = ('<tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic><cStat>%s</cStat><xMotivo>%s</xMotivo>'
                   % (amb, status, escape(motivo[:255])))
-        place = "<cUF>29</cUF><dhRecbto>%s</dhRecbto>" % self.now()
+        place = "<cUF>%s</cUF><dhRecbto>%s</dhRecbto>" % (self.state, self.now())
         version = "1.00" if service == "evento" else "4.00"
         head = 'versao="%s" xmlns="%s"' % (version, NFE)
         if service == "status":
@@ -431,17 +431,29 @@ class Authority:
                      % (head, amb, field(".//{%s}nRec" % NFE, "000000000000000"), status, escape(motivo[:255]),
                         place))
         elif service == "inutilizacao":
-            inner = "<retInutNFe %s><infInut>%s<cUF>29</cUF></infInut></retInutNFe>" % (head, common)
+            inner = "<retInutNFe %s><infInut>%s<cUF>%s</cUF></infInut></retInutNFe>" % (head, common, self.state)
         elif service == "consulta":
             inner = ("<retConsSitNFe %s>%s%s<chNFe>%s</chNFe></retConsSitNFe>"
                      % (head, common, place, field(".//{%s}chNFe" % NFE, "0" * 44)))
         else:
             inner = ("<retEnvEvento %s><idLote>%s</idLote><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>"
-                     "<cOrgao>29</cOrgao><cStat>%s</cStat><xMotivo>%s</xMotivo></retEnvEvento>"
-                     % (head, field(".//{%s}idLote" % NFE, "0"), amb, status, escape(motivo[:255])))
+                     "<cOrgao>%s</cOrgao><cStat>%s</cStat><xMotivo>%s</xMotivo></retEnvEvento>"
+                     % (head, field(".//{%s}idLote" % NFE, "0"), amb, self.state, status, escape(motivo[:255])))
         return self.wrap(layout, service, inner)
 
+    @staticmethod
+    def context(config, layout):
+        """What the rules check a document against: the service's state and environment, the
+        authority's clock (the script's "now", else the machine's) and the layout."""
+        now = sefaz_rules.parse_time(config.get("now", ""))
+        if now is None or now.tzinfo is None:
+            now = datetime.datetime.now(datetime.timezone(datetime.timedelta(hours=-3)))
+        return {"cUF": config.get("cUF", "29"), "tpAmb": config.get("tpAmb", "2"), "now": now, "layout": layout,
+                "cest": bool(config.get("check_cest"))}
+
     def answer(self, handler, service, config, body, layout="3.10"):
+        # Every answer names the state whose service was asked.
+        self.state = config.get("cUF", "29")
         if layout == "4.00":
             message, problem = check_request_400(service, handler.headers, body, handler.server.schemas)
             if problem == "239":
@@ -474,13 +486,13 @@ class Authority:
             elif service == "retautorizacao":
                 reply = self.query(config, body, layout)
             elif service == "status":
-                reply = self.status(body, layout)
+                reply = self.status(config, body, layout)
             elif service == "evento":
                 reply = self.event(config, body, layout)
             elif service == "consulta":
                 reply = self.consulta(config, body)
             else:
-                reply = self.inutilizacao(body, layout)
+                reply = self.inutilizacao(config, body, layout)
         if reply == "hang":
             handler.hang()
         elif reply == "drop":
@@ -501,28 +513,29 @@ class Authority:
         head = ('<retEnviNFe versao="%s" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
                 % (layout, NFE, tp_amb))
         if plan not in ("accept", "process_hang", "async"):
-            inner = (head + '<cStat>%s</cStat><xMotivo>Rejeição: Falha no Schema XML do lote de NFe</xMotivo><cUF>29</cUF>'
-                     '<dhRecbto>%s</dhRecbto></retEnviNFe>' % (plan, self.now()))
+            inner = (head + '<cStat>%s</cStat><xMotivo>Rejeição: Falha no Schema XML do lote de NFe</xMotivo><cUF>%s</cUF>'
+                     '<dhRecbto>%s</dhRecbto></retEnviNFe>' % (plan, self.state, self.now()))
             return self.wrap(layout, "autorizacao", inner)
         nfes = envi.findall("{%s}NFe" % NFE)
         synchronous = (layout == "4.00" and (envi.findtext("{%s}indSinc" % NFE) or "").strip() == "1"
                        and plan != "async")
         if synchronous and len(nfes) != 1:
             inner = (head + '<cStat>452</cStat><xMotivo>Rejeição: Solicitada resposta síncrona para Lote com mais de '
-                     'uma NF-e (indSinc=1)</xMotivo><cUF>29</cUF><dhRecbto>%s</dhRecbto></retEnviNFe>' % self.now())
+                     'uma NF-e (indSinc=1)</xMotivo><cUF>%s</cUF><dhRecbto>%s</dhRecbto></retEnviNFe>'
+                     % (self.state, self.now()))
             return self.wrap(layout, "autorizacao", inner)
         receipt = self.next_number("291")
         protocols = []
-        for nfe in nfes:
+        context = self.context(config, layout)
+        sent = [raw.decode("utf-8") for raw in NFE_ELEMENT.findall(body)]
+        for index, nfe in enumerate(nfes):
             inf = nfe.find("{%s}infNFe" % NFE)
             key = inf.get("Id", "")[3:]
             amb = inf.findtext("{%s}ide/{%s}tpAmb" % (NFE, NFE)) or "2"
             dig = nfe.findtext("{%s}Signature/{%s}SignedInfo/{%s}Reference/{%s}DigestValue" % (DSIG, DSIG, DSIG, DSIG)) or ""
-            if not key_digit_right(key):
-                protocols.append((key, amb, "253", "Rejeição: Digito Verificador da chave de acesso composta invalido",
-                                  "", dig))
-                continue
-            refusal = totals_refusal(inf) if layout == "4.00" else None
+            refusal = sefaz_rules.document_refusal(sent[index] if index < len(sent) else "", nfe, context)
+            if not refusal and layout == "4.00":
+                refusal = totals_refusal(inf)
             if refusal:
                 protocols.append((key, amb, refusal[0], refusal[1], "", dig))
                 continue
@@ -530,6 +543,15 @@ class Authority:
                 named = config.get("duplicate_names_receipt", True)
                 motivo = "Rejeição: Duplicidade de NF-e" + (" [nRec:%s]" % self.used[key] if named else "")
                 protocols.append((key, amb, "204", motivo, "", dig))
+                continue
+            ide = inf.find("{%s}ide" % NFE)
+            issuer = inf.find("{%s}emit" % NFE)
+            number_taken = tuple(sefaz_rules.text(element, "{%s}%s" % (NFE, name)) for element, name in (
+                (issuer, "CNPJ"), (issuer, "CPF"), (ide, "mod"), (ide, "serie"), (ide, "nNF"), (ide, "tpAmb")))
+            if number_taken in self.numbers:
+                other, other_receipt = self.numbers[number_taken]
+                protocols.append((key, amb, "539", "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso "
+                                  "[chNFe: %s][nRec: %s]" % (other, other_receipt), "", dig))
                 continue
             status = self.take(config, "protocol_plan", "100")
             texts = {"100": "Autorizado o uso da NF-e em homologação",
@@ -539,6 +561,7 @@ class Authority:
                      "539": "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso"}
             number = ""
             if status in ("100", "110", "301", "302"):
+                self.numbers[number_taken] = (key, receipt)
                 number = self.next_number("129")
                 self.used[key] = receipt
                 self.protocols[key] = (amb, status, texts[status], number, dig)
@@ -548,12 +571,12 @@ class Authority:
         if plan == "process_hang":
             return "hang"
         if synchronous:
-            inner = (head + '<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>29</cUF><dhRecbto>%s</dhRecbto>'
-                     '%s</retEnviNFe>' % (self.now(), self.protocol(config, *protocols[0], versao=layout)))
+            inner = (head + '<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>%s</cUF><dhRecbto>%s</dhRecbto>'
+                     '%s</retEnviNFe>' % (self.state, self.now(), self.protocol(config, *protocols[0], versao=layout)))
             return self.wrap(layout, "autorizacao", inner)
-        inner = (head + '<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>29</cUF>'
+        inner = (head + '<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>%s</cUF>'
                  '<dhRecbto>%s</dhRecbto><infRec><nRec>%s</nRec><tMed>%d</tMed></infRec></retEnviNFe>'
-                 % (self.now(), receipt, int(config.get("tMed", 1))))
+                 % (self.state, self.now(), receipt, int(config.get("tMed", 1))))
         return self.wrap(layout, "autorizacao", inner)
 
     def event(self, config, body, layout):
@@ -573,7 +596,11 @@ class Authority:
             seq = (inf.findtext("{%s}nSeqEvento" % NFE) or "").strip()
             amb = (inf.findtext("{%s}tpAmb" % NFE) or "2").strip()
             number = ""
-            if key not in self.used and key not in config.get("event_keys", []):
+            refused = sefaz_rules.event_refusal(sent[index] if index < len(sent) else "", evento,
+                                                self.context(config, layout))
+            if refused:
+                status, motivo = refused
+            elif key not in self.used and key not in config.get("event_keys", []):
                 status, motivo = "217", "Rejeição: NF-e inexistente na base de dados da SEFAZ"
             elif (key, kind, seq) in self.events:
                 status, motivo = "573", "Rejeição: Duplicidade de Evento"
@@ -586,9 +613,9 @@ class Authority:
                 if kind == "110111":
                     self.cancelled.add(key)
             result = ('<retEvento versao="1.00"><infEvento><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
-                      '<cOrgao>29</cOrgao><cStat>%s</cStat><xMotivo>%s</xMotivo><chNFe>%s</chNFe><tpEvento>%s'
+                      '<cOrgao>%s</cOrgao><cStat>%s</cStat><xMotivo>%s</xMotivo><chNFe>%s</chNFe><tpEvento>%s'
                       '</tpEvento><nSeqEvento>%s</nSeqEvento><dhRegEvento>%s</dhRegEvento>%s</infEvento>'
-                      '</retEvento>' % (amb, status, escape(motivo), key, kind, seq, self.now(),
+                      '</retEvento>' % (amb, self.state, status, escape(motivo), key, kind, seq, self.now(),
                                         "<nProt>%s</nProt>" % number if number else ""))
             results += result
             if number and index < len(sent):
@@ -601,8 +628,8 @@ class Authority:
         if plan == "process_drop":
             return "drop"
         inner = ('<retEnvEvento versao="1.00" xmlns="%s"><idLote>%s</idLote><tpAmb>2</tpAmb><verAplic>SEFAZ-TESTE-1.0'
-                 '</verAplic><cOrgao>29</cOrgao><cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>%s'
-                 '</retEnvEvento>' % (NFE, (env.findtext("{%s}idLote" % NFE) or "").strip(), results))
+                 '</verAplic><cOrgao>%s</cOrgao><cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>%s'
+                 '</retEnvEvento>' % (NFE, (env.findtext("{%s}idLote" % NFE) or "").strip(), self.state, results))
         return self.wrap(layout, "evento", inner)
 
     def consulta(self, config, body):
@@ -613,7 +640,7 @@ class Authority:
         tp_amb = (cons.findtext("{%s}tpAmb" % NFE) or "2").strip()
         head = ('<retConsSitNFe versao="4.00" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
                 % (NFE, tp_amb))
-        place = "<cUF>29</cUF><dhRecbto>%s</dhRecbto><chNFe>%s</chNFe>" % (self.now(), key)
+        place = "<cUF>%s</cUF><dhRecbto>%s</dhRecbto><chNFe>%s</chNFe>" % (self.state, self.now(), key)
         events = "".join('<procEventoNFe versao="1.00">%s%s</procEventoNFe>' % pair
                          for pair in self.registered.get(key, []))
         protocol = ""
@@ -686,7 +713,7 @@ class Authority:
         tp_amb = (root.findtext(".//{%s}consReciNFe/{%s}tpAmb" % (NFE, NFE)) or "2").strip()
         head = ('<retConsReciNFe versao="%s" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
                 '<nRec>%s</nRec>' % (layout, NFE, tp_amb, receipt))
-        tail = "<cUF>29</cUF><dhRecbto>%s</dhRecbto>" % self.now()
+        tail = "<cUF>%s</cUF><dhRecbto>%s</dhRecbto>" % (self.state, self.now())
         processing = float(config.get("processing_seconds", 0))
         in_processing = (receipt in self.received and time.monotonic() - self.received[receipt] < processing)
         if plan == "656":
@@ -713,24 +740,33 @@ class Authority:
         from xml.sax.saxutils import escape
         return "<%s>%s</%s>" % (name, escape(value), name) if value else ""
 
-    def status(self, body, layout):
+    def status(self, config, body, layout):
         import xml.etree.ElementTree as ET
         root = ET.fromstring(body)
         cons = root.find(".//{%s}consStatServ" % NFE)
         tp_amb = (cons.findtext("{%s}tpAmb" % NFE) or "2").strip()
-        c_uf = (cons.findtext("{%s}cUF" % NFE) or "").strip()
         inner = ('<retConsStatServ versao="%s" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
                  '<cStat>107</cStat><xMotivo>Serviço em Operação</xMotivo><cUF>%s</cUF><dhRecbto>%s</dhRecbto>'
-                 '<tMed>1</tMed></retConsStatServ>' % (layout, NFE, tp_amb, c_uf, self.now()))
+                 '<tMed>1</tMed></retConsStatServ>' % (layout, NFE, tp_amb, self.state, self.now()))
         return self.wrap(layout, "status", inner)
 
-    def inutilizacao(self, body, layout):
+    def inutilizacao(self, config, body, layout):
         import xml.etree.ElementTree as ET
+        from xml.sax.saxutils import escape
         root = ET.fromstring(body)
-        inf = root.find(".//{%s}inutNFe/{%s}infInut" % (NFE, NFE))
+        inut = root.find(".//{%s}inutNFe" % NFE)
+        inf = inut.find("{%s}infInut" % NFE)
         echoed = "".join(self.element(name, (inf.findtext("{%s}%s" % (NFE, name)) or "").strip())
                          for name in ("cUF", "ano", "CNPJ", "mod", "serie", "nNFIni", "nNFFin"))
         tp_amb = (inf.findtext("{%s}tpAmb" % NFE) or "2").strip()
+        found = INUT_ELEMENT.search(body)
+        refused = sefaz_rules.inutilizacao_refusal(found.group(0).decode("utf-8") if found else "", inut,
+                                                   self.context(config, layout))
+        if refused:
+            inner = ('<retInutNFe versao="%s" xmlns="%s"><infInut><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0'
+                     '</verAplic><cStat>%s</cStat><xMotivo>%s</xMotivo><cUF>%s</cUF></infInut></retInutNFe>'
+                     % (layout, NFE, tp_amb, refused[0], escape(refused[1]), self.state))
+            return self.wrap(layout, "inutilizacao", inner)
         inner = ('<retInutNFe versao="%s" xmlns="%s"><infInut><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
                  '<cStat>102</cStat><xMotivo>Inutilização de número homologado</xMotivo>%s<dhRecbto>%s</dhRecbto>'
                  '<nProt>%s</nProt></infInut></retInutNFe>'
