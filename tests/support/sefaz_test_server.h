@@ -144,6 +144,8 @@ public:
     // Changes how the authority behaves from the next request on, its plans read from their first
     // item again; what it registered (keys, events) stays.
     void changeAuthority(const Authority &authority);
+    // The simulated authority's clock from the next request on; its plans go on where they are.
+    void setNow(const QDateTime &now);
 
     // Layout 4.00. The services by the names of the address table ("NFeStatusServico4",
     // "NFeAutorizacao4", "NFeRetAutorizacao4", "NFeInutilizacao4", "NFeConsultaProtocolo4",

@@ -24,16 +24,35 @@ the "tMed" of the script (seconds, default 1) (or by "batch_plan", one item per 
 connection closed)); receipt queries follow "query_plan" (one item per query: "105", "106", "656"
 (consumo indevido), "http500", "hang"), then answer 105 while fewer than "processing_seconds"
 (default 0) have passed since the receipt's batch was received, then 104 with one protNFe per NF-e
-of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100"), 253 for a key
-whose check digit is wrong (modulo 11, each character worth its code minus 48), 204
-"[nRec:<first receipt>]" for a key already authorised (without the receipt when
-"duplicate_names_receipt" is false), a protocol of another key first when "other_key_first", each
-protocol signed by the xmlsec1 command with "sign_cert"/"sign_key" when given. The same simulated
-authority answers "status" (107, in operation, for the state and environment asked) and
-"inutilizacao" (102, the range asked voided, with a protocol), each echoing what the request carried.
+of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100") unless the NF-e
+breaks a rule of the authority (below), 204 "[nRec:<first receipt>]" for a key already authorised
+(without the receipt when "duplicate_names_receipt" is false), 539 for the issuer, model, series and
+number of a key authorised (or denied) before under another key, a protocol of another key first
+when "other_key_first", each protocol signed by the xmlsec1 command with "sign_cert"/"sign_key" when
+given. The same simulated authority answers "status" (107, in operation, for its state and the
+environment asked) and "inutilizacao" (102, the range asked voided, with a protocol, echoing what the
+request carried, unless it breaks a rule).
+
+The rules (sefaz_rules.py), each refused with the code and text of the authority's table, against
+the service's state ("cUF" of the "authority" object: 29 BA, 35 SP; every answer names it), its
+environment ("tpAmb", default 2) and its clock ("now", ISO 8601 with offset; default the machine's):
+every NF-e, event and inutilização has its XML-DSig signature over its signed element (infNFe,
+infEvento, infInut, named by the reference) verified by xmlsec1 (297), its environment (252) and
+state (226; 250 for an event's cOrgao) checked, and the CNPJ of its signing certificate (the common
+name's ":<CNPJ>") against the issuer's or author's CNPJ base (213). An NF-e's key must be the
+concatenation of its fields (cUF, AAMM of dhEmi, issuer, model, series, number, tpEmis, cNF, cDV:
+502) with its check digit right (modulo 11, each character worth its code minus 48: 253); the
+CNPJ/CPF check digits of issuer (207, 401), recipient (208, 237) and carrier (542, 543), the
+alphanumeric CNPJ's too; dhEmi not after "now" by more than 5 minutes (703) nor more than 30 days
+before it (228); in homologação the recipient named "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM
+VALOR FISCAL" (598); in 4.00, indIntermed for presence 2, 3, 4, 9 (434), the payment (a tPag outside
+the table 436; a return or adjustment paid other than "90" 871; a "90" or "91" line with a value 904;
+paid less than vNF 865 unless "90"/"91" or a return/adjustment; more without vTroco 866), ICMS-ST
+without CEST (806, only with "check_cest": true) and the totals (below). An event's key must have
+its check digit right (236), its author CNPJ valid (489; CPF 490) and the key's issuer (574).
 
 Its event service ("authority": "evento") registers each evento of an envEvento batch and answers
-128 with one retEvento per evento: 135 with a protocol for a new event of a key the authority knows
+128 with one retEvento per evento: the rule's code for an event that breaks one, else 135 with a protocol for a new event of a key the authority knows
 (one it authorised, or one of "event_keys"), 217 for a key it does not know, 573 for a key, type and
 sequence registered before, 218 for a cancellation of a key cancelled already ("cancelled_keys", or a
 cancellation registered before under another sequence). "event_plan" (one item per batch: "answer",
@@ -44,8 +63,9 @@ Layout 4.00: a path whose entry also holds "layout": "4.00" is the same simulate
 service ("autorizacao", "retautorizacao", "status", "inutilizacao", "evento" or "consulta" for
 NFeConsultaProtocolo4). It takes a SOAP 1.2 envelope without header, nfeDadosMsg in the service's
 WSDL namespace ("http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4" ...) and the action in the
-content type; it validates the message against the 4.00 package (--schemas, xmllint) and the events
-against envCCe_v1.00.xsd or envEventoCancNFe_v1.00.xsd. A request that fails any of that is answered
+content type; it validates the message against the 4.00 package (--schemas, xmllint) and an envEvento
+against the generic envelope envEvento_v1.00.xsd, each evento's detEvento against its type's schema
+(e110110_v1.00.xsd, e110111_v1.00.xsd), as the authorities do today. A request that fails any of that is answered
 225 and recorded as invalid-<n>.json {"path", "reason"}; a message of another version than the
 service takes (4.00, events 1.00) is answered 239. The answers come in nfeResultMsg. NFeAutorizacao4
 answers a batch with indSinc 1 at once (104 with its protNFe; 452 for more than one NF-e) unless its

@@ -166,6 +166,8 @@ ResultadoTransmissao RoadFixture::Click(int codPedidos, const QDateTime &moment,
 }
 
 ResultadoTransmissao RoadFixture::Road(int codPedidos, const QDateTime &moment, IssuingObserver *observer) {
+    // The authority's clock is the road's.
+    server_.setNow(QDateTime(moment.date(), moment.time(), QTimeZone("America/Sao_Paulo")));
     AmbienteEmissao ambiente;
     ambiente.Observador = observer;
     ambiente.Relogio = fixedClock(moment);
