@@ -112,6 +112,9 @@ int RoadFixture::NewOrder(const SefazTestServer::Authority &authority, const QSt
     ini.writeString(QStringLiteral("NFe"), QStringLiteral("RetornoDetalhado"), QStringLiteral("0"));
     ini.save();
     SefazTestServer::Authority signedAuthority = authority;
+    // The sample order's days: issued on 5 December 2015, sent on the 10th.
+    if (!signedAuthority.now.isValid())
+        signedAuthority.now = QDateTime(QDate(2015, 12, 10), QTime(9, 30), QTimeZone("America/Sao_Paulo"));
     signedAuthority.signCertificate = scratch_.filePath(QStringLiteral("sign.pem"));
     signedAuthority.signKey = scratch_.filePath(QStringLiteral("sign.key"));
     if (!keepAuthority) {
