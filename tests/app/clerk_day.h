@@ -450,6 +450,37 @@ protected:
         front_->expect(QStringLiteral("Deseja enviar a Nota por E-Mail?"), FrontWindows::button(QStringLiteral("Não")));
     }
 
+    // A correction letter of the authorised order and its print, then its cancellation and its print.
+    void correctionLetter() {
+        Click(ui()->sbtnNFe);
+        selectOrder(QStringLiteral("Nota Autorizada"));
+        Click(ui()->sBitBtn5);
+        Type(w<QPlainTextEdit>("sMemo3"), QStringLiteral("Entrega na Rua da Mooca, 250, fundos, e não no número 205."));
+        shot(QStringLiteral("06_correction_typed"));
+        clickThrough(ui()->sBitBtn3, "correction letter");
+        shot(QStringLiteral("06_correction_registered"));
+        CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("Evento Processado"));
+        selectOrder(QStringLiteral("Nota Autorizada"));
+        Click(ui()->sBitBtn5);
+        clerk::ClickRow(w<QTableView>("sDBGrid2"), -1, QStringLiteral("Carta"));
+        expectPrint(QStringLiteral("Carta de Correção"));
+        clickThrough(w<QPushButton>("sButton11"), "correction letter printed");
+        Click(ui()->btnCancelar);
+    }
+    void cancellation() {
+        Click(ui()->sbtnNFe);
+        selectOrder(QStringLiteral("Nota Autorizada"));
+        Click(ui()->sBitBtn6);
+        Type(w<QPlainTextEdit>("sMemo5"), QStringLiteral("Pedido cancelado pelo cliente antes da saída."));
+        shot(QStringLiteral("06_cancellation_typed"));
+        clickThrough(ui()->sBitBtn3, "cancellation");
+        shot(QStringLiteral("06_cancelled"));
+        selectOrder(QStringLiteral("Cancelada"));
+        OpenTab(ui()->sPageControl3, QStringLiteral("Cancelamento"));
+        expectPrint(QStringLiteral("Cancelamento"));
+        clickThrough(w<QPushButton>("sButton12"), "cancellation printed");
+    }
+
     // The signed NF-e of invoice `number`, as the clerk finds it in the issuer's folder.
     QString signedFile(int number) const {
         QDirIterator files(issuerFolder_, {QStringLiteral("NFe_%1_*.xml").arg(number)}, QDir::Files,

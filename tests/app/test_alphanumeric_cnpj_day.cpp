@@ -2,9 +2,12 @@
 // Receita's 12.ABC.345/01DE-35 typed in lower case, and AB.CDE.FGH/0001-95) registered through the
 // register pages, an invoice authorised in one click in layout 4.00 by the loopback authority
 // (which recomputes the key's check digit and refuses a wrong one with 253), the DANFE's bar code
-// read back as the key, the nfeProc named with the key, and the signed file imported back into an
-// order that carries the same CNPJs. Started through Startup as main() starts it, driven through
-// the widgets only; results read from outside once the program has closed.
+// read back as the key, the nfeProc named with the key, the signed file imported back into an
+// order that carries the same CNPJs, and the invoice's correction letter and cancellation registered
+// (the authority takes events of a key with letters through the generic event envelope). The
+// authority checks what the real one checks (signatures, the key against the document, the
+// certificate's CNPJ, the check digits ...). Started through Startup as main() starts it, driven
+// through the widgets only; results read from outside once the program has closed.
 #include "app/application.h"
 #include "app/startup.h"
 #include "common/ini_file.h"
@@ -203,6 +206,8 @@ private slots:
                                                          {"transmit", &TestAlphanumericCnpjDay::transmit},
                                                          {"export", &TestAlphanumericCnpjDay::exportXml},
                                                          {"import", &TestAlphanumericCnpjDay::importXml},
+                                                         {"letter", &TestAlphanumericCnpjDay::correctionLetter},
+                                                         {"cancellation", &TestAlphanumericCnpjDay::cancellation},
                                                          {"close", &TestAlphanumericCnpjDay::closeWindow}});
             },
             kDayLimitMs);
@@ -244,9 +249,11 @@ private slots:
         // The authorised order (the authority answered 100, not 253: its check digit is the
         // authority's), and the imported one with the same parties.
         const QList<QSqlRecord> orders = rows(QStringLiteral(
-            "select NUM_NF, STATUS, CHAVE_NFE, CNPJ_EMITENTE, CNPJ_DESTINATARIO from PEDIDOS order by COD_PEDIDOS"));
+            "select NUM_NF, STATUS, SITUACAO_NF, CHAVE_NFE, CNPJ_EMITENTE, CNPJ_DESTINATARIO from PEDIDOS "
+            "order by COD_PEDIDOS"));
         QCOMPARE(orders.size(), 2);
         QCOMPARE(text(orders[0], "STATUS"), QStringLiteral("1"));
+        QCOMPARE(text(orders[0], "SITUACAO_NF"), QStringLiteral("S"));
         const QString key = text(orders[0], "CHAVE_NFE");
         QVERIFY2(QRegularExpression(QStringLiteral("^35\\d{4}12ABC34501DE35\\d{24}$")).match(key).hasMatch(),
                  qPrintable(key));
@@ -254,6 +261,20 @@ private slots:
             QCOMPARE(text(order, "CNPJ_EMITENTE").remove(QRegularExpression(QStringLiteral("[./-]"))), kIssuerCnpj);
             QCOMPARE(text(order, "CNPJ_DESTINATARIO").remove(QRegularExpression(QStringLiteral("[./-]"))),
                      kCustomerCnpj);
+        }
+
+        // The letter and the cancellation of the key with letters, registered with their protocols.
+        const QList<QSqlRecord> events = rows(QStringLiteral(
+            "select TP_EVENTO, NUM_PROT_RET_EVENTO, XML_RETORNO from EVENTO_NFE order by COD_EVENTO_NFE"));
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(text(events[0], "TP_EVENTO"), QStringLiteral("110110"));
+        QCOMPARE(text(events[1], "TP_EVENTO"), QStringLiteral("110111"));
+        for (const QSqlRecord &event : events) {
+            QVERIFY(!text(event, "NUM_PROT_RET_EVENTO").isEmpty());
+            const QString answer = issuerFolder_ + u'/' + text(event, "XML_RETORNO").replace(u'\\', u'/');
+            const QByteArray content = testsupport::ReadAll(answer);
+            QVERIFY2(content.contains("<cStat>135</cStat>"), qPrintable(answer));
+            QVERIFY2(content.contains("<chNFe>" + key.toLatin1() + "</chNFe>"), qPrintable(answer));
         }
         QVERIFY_RUNS(dm.IBTransaction1.commit());
         dm.IBDatabase1.close();

@@ -93,37 +93,6 @@ private:
         CLERK_COMPARE(ui()->sDBGrid1->model()->rowCount(), 1);
     }
 
-    // Step 6: a correction letter and its print, then the cancellation and its print.
-    void correctionLetter() {
-        Click(ui()->sbtnNFe);
-        selectOrder(QStringLiteral("Nota Autorizada"));
-        Click(ui()->sBitBtn5);
-        Type(w<QPlainTextEdit>("sMemo3"), QStringLiteral("Entrega na Rua da Mooca, 250, fundos, e não no número 205."));
-        shot(QStringLiteral("06_correction_typed"));
-        clickThrough(ui()->sBitBtn3, "correction letter");
-        shot(QStringLiteral("06_correction_registered"));
-        CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("Evento Processado"));
-        selectOrder(QStringLiteral("Nota Autorizada"));
-        Click(ui()->sBitBtn5);
-        clerk::ClickRow(w<QTableView>("sDBGrid2"), -1, QStringLiteral("Carta"));
-        expectPrint(QStringLiteral("Carta de Correção"));
-        clickThrough(w<QPushButton>("sButton11"), "correction letter printed");
-        Click(ui()->btnCancelar);
-    }
-    void cancellation() {
-        Click(ui()->sbtnNFe);
-        selectOrder(QStringLiteral("Nota Autorizada"));
-        Click(ui()->sBitBtn6);
-        Type(w<QPlainTextEdit>("sMemo5"), QStringLiteral("Pedido cancelado pelo cliente antes da saída."));
-        shot(QStringLiteral("06_cancellation_typed"));
-        clickThrough(ui()->sBitBtn3, "cancellation");
-        shot(QStringLiteral("06_cancelled"));
-        selectOrder(QStringLiteral("Cancelada"));
-        OpenTab(ui()->sPageControl3, QStringLiteral("Cancelamento"));
-        expectPrint(QStringLiteral("Cancelamento"));
-        clickThrough(w<QPushButton>("sButton12"), "cancellation printed");
-    }
-
     // Step 7: numbers 50 to 52 voided from the settings page; the service status.
     void inutilizacao() {
         Click(ui()->sbtnConfig);

@@ -83,7 +83,7 @@ Pedido SampleOrder(int codEmitente) {
 
     p.TRANSP_FRETE_CONTA = 0;
     p.TRANSP_NOME = QStringLiteral("Transportes Rápidos Ltda");
-    p.TRANSP_CNPJ_CPF = QStringLiteral("33.444.555/0001-66");
+    p.TRANSP_CNPJ_CPF = QStringLiteral("33.444.555/0001-81");
     p.TRANSP_IE = QStringLiteral("ISENTO");
     p.TRANSP_ENDER = QStringLiteral("Rodovia Anhanguera km 20");
     p.TRANSP_MUNICIPIO = QStringLiteral("Jundiaí");

@@ -218,6 +218,22 @@ void SefazTestServer::setAuthority(const Authority &authority) {
 
 void SefazTestServer::changeAuthority(const Authority &authority) { writeAuthority(authority, authorityId_); }
 
+namespace {
+
+QString ClockText(const QDateTime &now) {
+    return now.isValid() ? now.toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate) : QString();
+}
+
+}  // namespace
+
+void SefazTestServer::setNow(const QDateTime &now) {
+    if (authority_.isEmpty()) return;  // no simulated authority: the scripted answers have no clock
+    QJsonObject config = QJsonDocument::fromJson(authority_).object();
+    config.insert(QStringLiteral("now"), ClockText(now));
+    authority_ = QJsonDocument(config).toJson(QJsonDocument::Compact);
+    writeScript();
+}
+
 void SefazTestServer::writeAuthority(const Authority &authority, const QString &id) {
     authorityId_ = id;
     const QJsonObject config{{"id", id},
@@ -235,7 +251,11 @@ void SefazTestServer::writeAuthority(const Authority &authority, const QString &
                              {"sign_cert", authority.signCertificate},
                              {"sign_key", authority.signKey},
                              {"refuse_310", authority.refuse310},
-                             {"contingency_rules", authority.contingencyRules}};
+                             {"contingency_rules", authority.contingencyRules},
+                             {"cUF", authority.uf == QLatin1String("SP") ? "35" : "29"},
+                             {"tpAmb", authority.tpAmb},
+                             {"now", ClockText(authority.now)},
+                             {"check_cest", authority.checkCest}};
     authority_ = QJsonDocument(config).toJson(QJsonDocument::Compact);
     authorityUf_ = authority.uf;
     writeScript();

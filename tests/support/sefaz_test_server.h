@@ -9,6 +9,7 @@
 #include "tests/support/test_certificates.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -103,7 +104,10 @@ public:
     // receipt services answered from the batches received, with scripted plans, and its event
     // service registering the events of the keys it knows (135; 573 for an event registered
     // before, 218 for a key cancelled already, 217 for an unknown key) unless the event path has a
-    // scripted answer. Setting it starts a new state (no batches, receipts, used keys or events).
+    // scripted answer. Each NF-e, event and inutilização is checked as the authority checks it
+    // (sefaz_rules.py: signature, key, state, environment, CNPJs, certificate, dates, payment,
+    // totals) and refused with the authority's code. Setting it starts a new state (no batches,
+    // receipts, used keys, numbers or events).
     struct Authority {
         QStringList batchPlan;         // per batch: "accept", "215", "http500", "process_hang", "hang", "drop"
         QStringList queryPlan;         // per query: "105", "106", "656", "http500", "hang"; then the answer
@@ -127,6 +131,14 @@ public:
         bool refuse310 = false;
         // Checks the contingency fields as the authority does: 556, 557, 558.
         bool contingencyRules = false;
+        // The authority's clock, which the emission dates are checked against (703 after it, 228
+        // more than 30 days before it): a dated fixture names its day; invalid: the machine's clock.
+        QDateTime now;
+        // The environment of the services (1 produção, 2 homologação); a document of the other is
+        // refused with 252.
+        QString tpAmb = QStringLiteral("2");
+        // 806 for an item with ICMS-ST and no CEST.
+        bool checkCest = false;
     };
     static QString autorizacaoPath();
     static QString retAutorizacaoPath();
@@ -134,6 +146,8 @@ public:
     // Changes how the authority behaves from the next request on, its plans read from their first
     // item again; what it registered (keys, events) stays.
     void changeAuthority(const Authority &authority);
+    // The simulated authority's clock from the next request on; its plans go on where they are.
+    void setNow(const QDateTime &now);
 
     // Layout 4.00. The services by the names of the address table ("NFeStatusServico4",
     // "NFeAutorizacao4", "NFeRetAutorizacao4", "NFeInutilizacao4", "NFeConsultaProtocolo4",

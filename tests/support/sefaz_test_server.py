@@ -24,16 +24,35 @@ the "tMed" of the script (seconds, default 1) (or by "batch_plan", one item per 
 connection closed)); receipt queries follow "query_plan" (one item per query: "105", "106", "656"
 (consumo indevido), "http500", "hang"), then answer 105 while fewer than "processing_seconds"
 (default 0) have passed since the receipt's batch was received, then 104 with one protNFe per NF-e
-of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100"), 253 for a key
-whose check digit is wrong (modulo 11, each character worth its code minus 48), 204
-"[nRec:<first receipt>]" for a key already authorised (without the receipt when
-"duplicate_names_receipt" is false), a protocol of another key first when "other_key_first", each
-protocol signed by the xmlsec1 command with "sign_cert"/"sign_key" when given. The same simulated
-authority answers "status" (107, in operation, for the state and environment asked) and
-"inutilizacao" (102, the range asked voided, with a protocol), each echoing what the request carried.
+of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100") unless the NF-e
+breaks a rule of the authority (below), 204 "[nRec:<first receipt>]" for a key already authorised
+(without the receipt when "duplicate_names_receipt" is false), 539 for the issuer, model, series and
+number of a key authorised (or denied) before under another key, a protocol of another key first
+when "other_key_first", each protocol signed by the xmlsec1 command with "sign_cert"/"sign_key" when
+given. The same simulated authority answers "status" (107, in operation, for its state and the
+environment asked) and "inutilizacao" (102, the range asked voided, with a protocol, echoing what the
+request carried, unless it breaks a rule).
+
+The rules (sefaz_rules.py), each refused with the code and text of the authority's table, against
+the service's state ("cUF" of the "authority" object: 29 BA, 35 SP; every answer names it), its
+environment ("tpAmb", default 2) and its clock ("now", ISO 8601 with offset; default the machine's):
+every NF-e, event and inutilização has its XML-DSig signature over its signed element (infNFe,
+infEvento, infInut, named by the reference) verified by xmlsec1 (297), its environment (252) and
+state (226; 250 for an event's cOrgao) checked, and the CNPJ of its signing certificate (the common
+name's ":<CNPJ>") against the issuer's or author's CNPJ base (213). An NF-e's key must be the
+concatenation of its fields (cUF, AAMM of dhEmi, issuer, model, series, number, tpEmis, cNF, cDV:
+502) with its check digit right (modulo 11, each character worth its code minus 48: 253); the
+CNPJ/CPF check digits of issuer (207, 401), recipient (208, 237) and carrier (542, 543), the
+alphanumeric CNPJ's too; dhEmi not after "now" by more than 5 minutes (703) nor more than 30 days
+before it (228); in homologação the recipient named "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM
+VALOR FISCAL" (598); in 4.00, indIntermed for presence 2, 3, 4, 9 (434), the payment (a tPag outside
+the table 436; a return or adjustment paid other than "90" 871; a "90" or "91" line with a value 904;
+paid less than vNF 865 unless "90"/"91" or a return/adjustment; more without vTroco 866), ICMS-ST
+without CEST (806, only with "check_cest": true) and the totals (below). An event's key must have
+its check digit right (236), its author CNPJ valid (489; CPF 490) and the key's issuer (574).
 
 Its event service ("authority": "evento") registers each evento of an envEvento batch and answers
-128 with one retEvento per evento: 135 with a protocol for a new event of a key the authority knows
+128 with one retEvento per evento: the rule's code for an event that breaks one, else 135 with a protocol for a new event of a key the authority knows
 (one it authorised, or one of "event_keys"), 217 for a key it does not know, 573 for a key, type and
 sequence registered before, 218 for a cancellation of a key cancelled already ("cancelled_keys", or a
 cancellation registered before under another sequence). "event_plan" (one item per batch: "answer",
@@ -44,8 +63,9 @@ Layout 4.00: a path whose entry also holds "layout": "4.00" is the same simulate
 service ("autorizacao", "retautorizacao", "status", "inutilizacao", "evento" or "consulta" for
 NFeConsultaProtocolo4). It takes a SOAP 1.2 envelope without header, nfeDadosMsg in the service's
 WSDL namespace ("http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4" ...) and the action in the
-content type; it validates the message against the 4.00 package (--schemas, xmllint) and the events
-against envCCe_v1.00.xsd or envEventoCancNFe_v1.00.xsd. A request that fails any of that is answered
+content type; it validates the message against the 4.00 package (--schemas, xmllint) and an envEvento
+against the generic envelope envEvento_v1.00.xsd, each evento's detEvento against its type's schema
+(e110110_v1.00.xsd, e110111_v1.00.xsd), as the authorities do today. A request that fails any of that is answered
 225 and recorded as invalid-<n>.json {"path", "reason"}; a message of another version than the
 service takes (4.00, events 1.00) is answered 239. The answers come in nfeResultMsg. NFeAutorizacao4
 answers a batch with indSinc 1 at once (104 with its protNFe; 452 for more than one NF-e) unless its
@@ -66,6 +86,7 @@ Prints "PORT <n>" once listening. Ends when its standard input closes (the test 
 import argparse
 import base64
 import calendar
+import datetime
 import hashlib
 import http.server
 import itertools
@@ -81,6 +102,9 @@ import sys
 import threading
 import time
 import xml.etree.ElementTree as ElementTree
+
+import sefaz_rules
+from sefaz_rules import money
 
 SOAP12_ENVELOPE = "{http://www.w3.org/2003/05/soap-envelope}Envelope"
 
@@ -208,7 +232,8 @@ SERVICES_400 = {
     "consulta": ("NFeConsultaProtocolo4", ("nfeConsultaNF",), "consSitNFe", "4.00", "consSitNFe_v4.00.xsd"),
     "evento": ("NFeRecepcaoEvento4", ("nfeRecepcaoEvento", "nfeRecepcaoEventoNF"), "envEvento", "1.00", None),
 }
-EVENT_SCHEMAS = {"110110": "envCCe_v1.00.xsd", "110111": "envEventoCancNFe_v1.00.xsd"}
+# Each event's detail (detEvento, open in the generic envelope) by its type.
+EVENT_SCHEMAS = {"110110": "e110110_v1.00.xsd", "110111": "e110111_v1.00.xsd"}
 # The 3.10 services' WSDL name and result element, as this stand-in answers them.
 WRAPPERS_310 = {
     "autorizacao": ("NfeAutorizacao", "nfeAutorizacaoLoteResult"),
@@ -219,6 +244,8 @@ WRAPPERS_310 = {
 }
 DADOS_MSG = re.compile(rb"<(?:[\w.-]+:)?nfeDadosMsg\b[^>]*>(.*)</(?:[\w.-]+:)?nfeDadosMsg\s*>", re.S)
 EVENTO = re.compile(rb"<(?:[\w.-]+:)?evento\b[^>]*>.*?</(?:[\w.-]+:)?evento\s*>", re.S)
+NFE_ELEMENT = re.compile(rb"<(?:[\w.-]+:)?NFe\b[^>]*>.*?</(?:[\w.-]+:)?NFe\s*>", re.S)
+INUT_ELEMENT = re.compile(rb"<(?:[\w.-]+:)?inutNFe\b[^>]*>.*?</(?:[\w.-]+:)?inutNFe\s*>", re.S)
 
 
 # The totals rules of layout 4.00: each ICMSTot member against the sum of the items' members it
@@ -249,14 +276,6 @@ TOTAL_RULES = (
     ("vCOFINS", ("COFINS", "vCOFINS"), "603",
      "Rejeição: Total da COFINS difere do somatório dos itens sujeitos ao ICMS"),
 )
-
-
-def money(text):
-    from decimal import Decimal, InvalidOperation
-    try:
-        return Decimal((text or "0").strip() or "0")
-    except InvalidOperation:
-        return Decimal("0")
 
 
 def totals_refusal(inf):
@@ -331,16 +350,6 @@ def contingency_refusal(inf, received):
     return None
 
 
-def key_digit_right(key):
-    """Whether the last of the 44 characters of `key` is its modulo-11 check digit: weights 2 to 9 from
-    the right, each character worth its code minus 48 (the alphanumeric CNPJ's letters too)."""
-    if len(key) != 44:
-        return False
-    total = sum((ord(c) - 48) * (2 + i % 8) for i, c in enumerate(reversed(key[:43])))
-    rest = total % 11
-    return key[43] == str(0 if rest < 2 else 11 - rest)
-
-
 def validate(schema, document):
     """None when `document` (bytes) is valid against `schema`, else xmllint's complaint."""
     if not os.path.isfile(schema):
@@ -377,11 +386,20 @@ def check_request_400(service, headers, body, schemas):
     if (children[0].get("versao") or "") != version:
         return message, "239"
     if schema is None:
-        kinds = {(e.findtext("{%s}infEvento/{%s}tpEvento" % (NFE, NFE)) or "").strip()
-                 for e in children[0].findall("{%s}evento" % NFE)}
-        if len(kinds) != 1 or next(iter(kinds)) not in EVENT_SCHEMAS:
-            return message, "no schema for the event types %s" % sorted(kinds)
-        schema = EVENT_SCHEMAS[next(iter(kinds))]
+        # Every event through the generic envelope, then each one's detail through its type's schema.
+        complaint = validate(os.path.join(schemas, "envEvento_v1.00.xsd"), message)
+        if complaint:
+            return message, "envEvento_v1.00.xsd: %s" % complaint
+        ElementTree.register_namespace("", NFE)
+        for evento in children[0].findall("{%s}evento" % NFE):
+            kind = (evento.findtext("{%s}infEvento/{%s}tpEvento" % (NFE, NFE)) or "").strip()
+            if kind not in EVENT_SCHEMAS:
+                return message, "no schema for the event type %s" % kind
+            detail = evento.find("{%s}infEvento/{%s}detEvento" % (NFE, NFE))
+            complaint = validate(os.path.join(schemas, EVENT_SCHEMAS[kind]), ElementTree.tostring(detail))
+            if complaint:
+                return message, "%s: %s" % (EVENT_SCHEMAS[kind], complaint)
+        return message, None
     complaint = validate(os.path.join(schemas, schema), message)
     return message, complaint and "%s: %s" % (schema, complaint)
 
@@ -393,6 +411,7 @@ class Authority:
         self.lock = threading.Lock()
         self.config_id = None
         self.plans = None
+        self.state = "29"
         self.reset()
 
     def reset(self):
@@ -403,6 +422,7 @@ class Authority:
         self.events = {}     # (key, tpEvento, nSeqEvento) -> protocol of the registered event
         self.protocols = {}  # key -> (tpAmb, cStat, xMotivo, nProt, digVal) of its authorisation or denial
         self.registered = {}  # key -> [(evento as sent, its retEvento)] of the events registered
+        self.numbers = {}    # (issuer, model, series, number, tpAmb) -> the key that took it, its receipt
         self.cancelled = set()
         self.sequence = 0
 
@@ -445,7 +465,7 @@ class Authority:
         amb = field(".//{%s}tpAmb" % NFE, "2")
         common = ('<tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic><cStat>%s</cStat><xMotivo>%s</xMotivo>'
                   % (amb, status, escape(motivo[:255])))
-        place = "<cUF>29</cUF><dhRecbto>%s</dhRecbto>" % self.now()
+        place = "<cUF>%s</cUF><dhRecbto>%s</dhRecbto>" % (self.state, self.now())
         version = "1.00" if service == "evento" else "4.00"
         head = 'versao="%s" xmlns="%s"' % (version, NFE)
         if service == "status":
@@ -458,17 +478,29 @@ class Authority:
                      % (head, amb, field(".//{%s}nRec" % NFE, "000000000000000"), status, escape(motivo[:255]),
                         place))
         elif service == "inutilizacao":
-            inner = "<retInutNFe %s><infInut>%s<cUF>29</cUF></infInut></retInutNFe>" % (head, common)
+            inner = "<retInutNFe %s><infInut>%s<cUF>%s</cUF></infInut></retInutNFe>" % (head, common, self.state)
         elif service == "consulta":
             inner = ("<retConsSitNFe %s>%s%s<chNFe>%s</chNFe></retConsSitNFe>"
                      % (head, common, place, field(".//{%s}chNFe" % NFE, "0" * 44)))
         else:
             inner = ("<retEnvEvento %s><idLote>%s</idLote><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>"
-                     "<cOrgao>29</cOrgao><cStat>%s</cStat><xMotivo>%s</xMotivo></retEnvEvento>"
-                     % (head, field(".//{%s}idLote" % NFE, "0"), amb, status, escape(motivo[:255])))
+                     "<cOrgao>%s</cOrgao><cStat>%s</cStat><xMotivo>%s</xMotivo></retEnvEvento>"
+                     % (head, field(".//{%s}idLote" % NFE, "0"), amb, self.state, status, escape(motivo[:255])))
         return self.wrap(layout, service, inner)
 
+    @staticmethod
+    def context(config, layout):
+        """What the rules check a document against: the service's state and environment, the
+        authority's clock (the script's "now", else the machine's) and the layout."""
+        now = sefaz_rules.parse_time(config.get("now", ""))
+        if now is None or now.tzinfo is None:
+            now = datetime.datetime.now(datetime.timezone(datetime.timedelta(hours=-3)))
+        return {"cUF": config.get("cUF", "29"), "tpAmb": config.get("tpAmb", "2"), "now": now, "layout": layout,
+                "cest": bool(config.get("check_cest"))}
+
     def answer(self, handler, service, config, body, layout="3.10"):
+        # Every answer names the state whose service was asked.
+        self.state = config.get("cUF", "29")
         if layout == "4.00":
             message, problem = check_request_400(service, handler.headers, body, handler.server.schemas)
             if problem == "239":
@@ -501,13 +533,13 @@ class Authority:
             elif service == "retautorizacao":
                 reply = self.query(config, body, layout)
             elif service == "status":
-                reply = self.status(body, layout)
+                reply = self.status(config, body, layout)
             elif service == "evento":
                 reply = self.event(config, body, layout)
             elif service == "consulta":
                 reply = self.consulta(config, body)
             else:
-                reply = self.inutilizacao(body, layout)
+                reply = self.inutilizacao(config, body, layout)
         if reply == "hang":
             handler.hang()
         elif reply == "drop":
@@ -528,30 +560,31 @@ class Authority:
         head = ('<retEnviNFe versao="%s" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
                 % (layout, NFE, tp_amb))
         if plan not in ("accept", "process_hang", "async"):
-            inner = (head + '<cStat>%s</cStat><xMotivo>Rejeição: Falha no Schema XML do lote de NFe</xMotivo><cUF>29</cUF>'
-                     '<dhRecbto>%s</dhRecbto></retEnviNFe>' % (plan, self.now()))
+            inner = (head + '<cStat>%s</cStat><xMotivo>Rejeição: Falha no Schema XML do lote de NFe</xMotivo><cUF>%s</cUF>'
+                     '<dhRecbto>%s</dhRecbto></retEnviNFe>' % (plan, self.state, self.now()))
             return self.wrap(layout, "autorizacao", inner)
         nfes = envi.findall("{%s}NFe" % NFE)
         synchronous = (layout == "4.00" and (envi.findtext("{%s}indSinc" % NFE) or "").strip() == "1"
                        and plan != "async")
         if synchronous and len(nfes) != 1:
             inner = (head + '<cStat>452</cStat><xMotivo>Rejeição: Solicitada resposta síncrona para Lote com mais de '
-                     'uma NF-e (indSinc=1)</xMotivo><cUF>29</cUF><dhRecbto>%s</dhRecbto></retEnviNFe>' % self.now())
+                     'uma NF-e (indSinc=1)</xMotivo><cUF>%s</cUF><dhRecbto>%s</dhRecbto></retEnviNFe>'
+                     % (self.state, self.now()))
             return self.wrap(layout, "autorizacao", inner)
         receipt = self.next_number("291")
         protocols = []
-        for nfe in nfes:
+        context = self.context(config, layout)
+        sent = [raw.decode("utf-8") for raw in NFE_ELEMENT.findall(body)]
+        for index, nfe in enumerate(nfes):
             inf = nfe.find("{%s}infNFe" % NFE)
             key = inf.get("Id", "")[3:]
             amb = inf.findtext("{%s}ide/{%s}tpAmb" % (NFE, NFE)) or "2"
             dig = nfe.findtext("{%s}Signature/{%s}SignedInfo/{%s}Reference/{%s}DigestValue" % (DSIG, DSIG, DSIG, DSIG)) or ""
-            if not key_digit_right(key):
-                protocols.append((key, amb, "253", "Rejeição: Digito Verificador da chave de acesso composta invalido",
-                                  "", dig))
-                continue
-            refusal = totals_refusal(inf) if layout == "4.00" else None
+            refusal = sefaz_rules.document_refusal(sent[index] if index < len(sent) else "", nfe, context)
+            if not refusal and layout == "4.00":
+                refusal = totals_refusal(inf)
             if not refusal and layout == "4.00" and config.get("contingency_rules"):
-                refusal = contingency_refusal(inf, time.time())
+                refusal = contingency_refusal(inf, context["now"].timestamp())
             if refusal:
                 protocols.append((key, amb, refusal[0], refusal[1], "", dig))
                 continue
@@ -559,6 +592,15 @@ class Authority:
                 named = config.get("duplicate_names_receipt", True)
                 motivo = "Rejeição: Duplicidade de NF-e" + (" [nRec:%s]" % self.used[key] if named else "")
                 protocols.append((key, amb, "204", motivo, "", dig))
+                continue
+            ide = inf.find("{%s}ide" % NFE)
+            issuer = inf.find("{%s}emit" % NFE)
+            number_taken = tuple(sefaz_rules.text(element, "{%s}%s" % (NFE, name)) for element, name in (
+                (issuer, "CNPJ"), (issuer, "CPF"), (ide, "mod"), (ide, "serie"), (ide, "nNF"), (ide, "tpAmb")))
+            if number_taken in self.numbers:
+                other, other_receipt = self.numbers[number_taken]
+                protocols.append((key, amb, "539", "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso "
+                                  "[chNFe: %s][nRec: %s]" % (other, other_receipt), "", dig))
                 continue
             status = self.take(config, "protocol_plan", "100")
             texts = {"100": "Autorizado o uso da NF-e em homologação",
@@ -568,6 +610,7 @@ class Authority:
                      "539": "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso"}
             number = ""
             if status in ("100", "110", "301", "302"):
+                self.numbers[number_taken] = (key, receipt)
                 number = self.next_number("129")
                 self.used[key] = receipt
                 self.protocols[key] = (amb, status, texts[status], number, dig)
@@ -577,12 +620,12 @@ class Authority:
         if plan == "process_hang":
             return "hang"
         if synchronous:
-            inner = (head + '<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>29</cUF><dhRecbto>%s</dhRecbto>'
-                     '%s</retEnviNFe>' % (self.now(), self.protocol(config, *protocols[0], versao=layout)))
+            inner = (head + '<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>%s</cUF><dhRecbto>%s</dhRecbto>'
+                     '%s</retEnviNFe>' % (self.state, self.now(), self.protocol(config, *protocols[0], versao=layout)))
             return self.wrap(layout, "autorizacao", inner)
-        inner = (head + '<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>29</cUF>'
+        inner = (head + '<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>%s</cUF>'
                  '<dhRecbto>%s</dhRecbto><infRec><nRec>%s</nRec><tMed>%d</tMed></infRec></retEnviNFe>'
-                 % (self.now(), receipt, int(config.get("tMed", 1))))
+                 % (self.state, self.now(), receipt, int(config.get("tMed", 1))))
         return self.wrap(layout, "autorizacao", inner)
 
     def event(self, config, body, layout):
@@ -602,7 +645,11 @@ class Authority:
             seq = (inf.findtext("{%s}nSeqEvento" % NFE) or "").strip()
             amb = (inf.findtext("{%s}tpAmb" % NFE) or "2").strip()
             number = ""
-            if key not in self.used and key not in config.get("event_keys", []):
+            refused = sefaz_rules.event_refusal(sent[index] if index < len(sent) else "", evento,
+                                                self.context(config, layout))
+            if refused:
+                status, motivo = refused
+            elif key not in self.used and key not in config.get("event_keys", []):
                 status, motivo = "217", "Rejeição: NF-e inexistente na base de dados da SEFAZ"
             elif (key, kind, seq) in self.events:
                 status, motivo = "573", "Rejeição: Duplicidade de Evento"
@@ -615,9 +662,9 @@ class Authority:
                 if kind == "110111":
                     self.cancelled.add(key)
             result = ('<retEvento versao="1.00"><infEvento><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
-                      '<cOrgao>29</cOrgao><cStat>%s</cStat><xMotivo>%s</xMotivo><chNFe>%s</chNFe><tpEvento>%s'
+                      '<cOrgao>%s</cOrgao><cStat>%s</cStat><xMotivo>%s</xMotivo><chNFe>%s</chNFe><tpEvento>%s'
                       '</tpEvento><nSeqEvento>%s</nSeqEvento><dhRegEvento>%s</dhRegEvento>%s</infEvento>'
-                      '</retEvento>' % (amb, status, escape(motivo), key, kind, seq, self.now(),
+                      '</retEvento>' % (amb, self.state, status, escape(motivo), key, kind, seq, self.now(),
                                         "<nProt>%s</nProt>" % number if number else ""))
             results += result
             if number and index < len(sent):
@@ -630,8 +677,8 @@ class Authority:
         if plan == "process_drop":
             return "drop"
         inner = ('<retEnvEvento versao="1.00" xmlns="%s"><idLote>%s</idLote><tpAmb>2</tpAmb><verAplic>SEFAZ-TESTE-1.0'
-                 '</verAplic><cOrgao>29</cOrgao><cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>%s'
-                 '</retEnvEvento>' % (NFE, (env.findtext("{%s}idLote" % NFE) or "").strip(), results))
+                 '</verAplic><cOrgao>%s</cOrgao><cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>%s'
+                 '</retEnvEvento>' % (NFE, (env.findtext("{%s}idLote" % NFE) or "").strip(), self.state, results))
         return self.wrap(layout, "evento", inner)
 
     def consulta(self, config, body):
@@ -642,7 +689,7 @@ class Authority:
         tp_amb = (cons.findtext("{%s}tpAmb" % NFE) or "2").strip()
         head = ('<retConsSitNFe versao="4.00" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
                 % (NFE, tp_amb))
-        place = "<cUF>29</cUF><dhRecbto>%s</dhRecbto><chNFe>%s</chNFe>" % (self.now(), key)
+        place = "<cUF>%s</cUF><dhRecbto>%s</dhRecbto><chNFe>%s</chNFe>" % (self.state, self.now(), key)
         events = "".join('<procEventoNFe versao="1.00">%s%s</procEventoNFe>' % pair
                          for pair in self.registered.get(key, []))
         protocol = ""
@@ -715,7 +762,7 @@ class Authority:
         tp_amb = (root.findtext(".//{%s}consReciNFe/{%s}tpAmb" % (NFE, NFE)) or "2").strip()
         head = ('<retConsReciNFe versao="%s" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
                 '<nRec>%s</nRec>' % (layout, NFE, tp_amb, receipt))
-        tail = "<cUF>29</cUF><dhRecbto>%s</dhRecbto>" % self.now()
+        tail = "<cUF>%s</cUF><dhRecbto>%s</dhRecbto>" % (self.state, self.now())
         processing = float(config.get("processing_seconds", 0))
         in_processing = (receipt in self.received and time.monotonic() - self.received[receipt] < processing)
         if plan == "656":
@@ -742,24 +789,33 @@ class Authority:
         from xml.sax.saxutils import escape
         return "<%s>%s</%s>" % (name, escape(value), name) if value else ""
 
-    def status(self, body, layout):
+    def status(self, config, body, layout):
         import xml.etree.ElementTree as ET
         root = ET.fromstring(body)
         cons = root.find(".//{%s}consStatServ" % NFE)
         tp_amb = (cons.findtext("{%s}tpAmb" % NFE) or "2").strip()
-        c_uf = (cons.findtext("{%s}cUF" % NFE) or "").strip()
         inner = ('<retConsStatServ versao="%s" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
                  '<cStat>107</cStat><xMotivo>Serviço em Operação</xMotivo><cUF>%s</cUF><dhRecbto>%s</dhRecbto>'
-                 '<tMed>1</tMed></retConsStatServ>' % (layout, NFE, tp_amb, c_uf, self.now()))
+                 '<tMed>1</tMed></retConsStatServ>' % (layout, NFE, tp_amb, self.state, self.now()))
         return self.wrap(layout, "status", inner)
 
-    def inutilizacao(self, body, layout):
+    def inutilizacao(self, config, body, layout):
         import xml.etree.ElementTree as ET
+        from xml.sax.saxutils import escape
         root = ET.fromstring(body)
-        inf = root.find(".//{%s}inutNFe/{%s}infInut" % (NFE, NFE))
+        inut = root.find(".//{%s}inutNFe" % NFE)
+        inf = inut.find("{%s}infInut" % NFE)
         echoed = "".join(self.element(name, (inf.findtext("{%s}%s" % (NFE, name)) or "").strip())
                          for name in ("cUF", "ano", "CNPJ", "mod", "serie", "nNFIni", "nNFFin"))
         tp_amb = (inf.findtext("{%s}tpAmb" % NFE) or "2").strip()
+        found = INUT_ELEMENT.search(body)
+        refused = sefaz_rules.inutilizacao_refusal(found.group(0).decode("utf-8") if found else "", inut,
+                                                   self.context(config, layout))
+        if refused:
+            inner = ('<retInutNFe versao="%s" xmlns="%s"><infInut><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0'
+                     '</verAplic><cStat>%s</cStat><xMotivo>%s</xMotivo><cUF>%s</cUF></infInut></retInutNFe>'
+                     % (layout, NFE, tp_amb, refused[0], escape(refused[1]), self.state))
+            return self.wrap(layout, "inutilizacao", inner)
         inner = ('<retInutNFe versao="%s" xmlns="%s"><infInut><tpAmb>%s</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic>'
                  '<cStat>102</cStat><xMotivo>Inutilização de número homologado</xMotivo>%s<dhRecbto>%s</dhRecbto>'
                  '<nProt>%s</nProt></infInut></retInutNFe>'

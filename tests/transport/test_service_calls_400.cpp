@@ -19,8 +19,10 @@
 #include "transport/transport_settings.h"
 #include "transport/web_services.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QTimeZone>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -81,6 +83,13 @@ QByteArray Cancelamento(const QString &nProt) {
            "</nProt><xJust>Cancelamento por erro na digitação do pedido</xJust></detEvento></infEvento></evento>";
 }
 
+// The authority of the fixtures' day (the invoice is dated 15 March 2024).
+SefazTestServer::Authority FixtureDay() {
+    SefazTestServer::Authority authority;
+    authority.now = QDateTime(QDate(2024, 3, 15), QTime(12, 0), QTimeZone(-3 * 3600));
+    return authority;
+}
+
 QString Schema(const QString &file) { return testsupport::SchemasDir() + QStringLiteral("/PL_010_V1.30/") + file; }
 
 }  // namespace
@@ -94,6 +103,8 @@ private slots:
         testsupport::UsePrivateKeyringOrNone(certificatesDir_.path());
         client_ =
             ca_.issue(testsupport::CompanySpec(QStringLiteral("EMPRESA TESTE LTDA"), QStringLiteral("11222333000181")));
+        alphanumericClient_ =
+            ca_.issue(testsupport::CompanySpec(QStringLiteral("EMPRESA TESTE LTDA"), QStringLiteral("12ABC34501DE35")));
         QVERIFY(ca_.certificate().writeCertificatePem(caFile()));
         QString error;
         QVERIFY2(server_.start(ca_.issue(testsupport::LocalServerSpec()), ca_.certificate(), &error),
@@ -103,7 +114,7 @@ private slots:
     void init() {
         home_.emplace();
         QVERIFY(home_->isValid());
-        server_.setAuthority(SefazTestServer::Authority{});
+        server_.setAuthority(FixtureDay());
         WriteAll(addressTable400File(), server_.addressTable400());
         WriteAll(home_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")), server_.hostTable());
         WriteAll(home_->filePath(QStringLiteral("QvNFeConfig.ini")), "[Transmissao]\n" + extraCaFileKey().toUtf8() +
@@ -238,6 +249,7 @@ private slots:
     // A batch the authority takes asynchronously: the receipt, then its query in 4.00.
     // The authority recomputes the key's check digit, each character worth its code minus 48, and
     // refuses a wrong one with 253; the digits are the Receita's rule worked by hand, not the program's.
+    // The document carries the key's issuer and check digit, signed by a certificate of that issuer.
     void keyCheckDigit_data() {
         QTest::addColumn<QString>("chave");
         QTest::addColumn<QString>("cStat");
@@ -251,8 +263,9 @@ private slots:
     void keyCheckDigit() {
         QFETCH(QString, chave);
         QFETCH(QString, cStat);
-        const QByteArray nfe = signedDocument(
-            WithKey(ReadAll(QStringLiteral(QVNFE_TRANSPORT_FIXTURES "/nfe_v400.xml")), chave));
+        const QByteArray nfe =
+            signedDocument(WithKey(ReadAll(QStringLiteral(QVNFE_TRANSPORT_FIXTURES "/nfe_v400.xml")), chave),
+                           chave.mid(6, 14) == kKey.mid(6, 14) ? client_ : alphanumericClient_);
         const QByteArray batch = "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>1</idLote>"
                                  "<indSinc>1</indSinc>" +
                                  nfe.mid(nfe.indexOf("<NFe")) + "</enviNFe>";
@@ -265,7 +278,7 @@ private slots:
     }
 
     void asynchronousBatch() {
-        SefazTestServer::Authority authority;
+        SefazTestServer::Authority authority = FixtureDay();
         authority.batchPlan = {QStringLiteral("async")};
         server_.setAuthority(authority);
         QCOMPARE(call(WsAutorizacaoArquivo, signedBatch()), int(kArquivoWsRespostaGravada));
@@ -291,7 +304,7 @@ private slots:
 
     // The authority of today refuses 3.10 at its 3.10 addresses too.
     void layout310IsRefused() {
-        SefazTestServer::Authority today;
+        SefazTestServer::Authority today = FixtureDay();
         today.refuse310 = true;
         server_.setAuthority(today);
         WriteAll(messageFile(),
@@ -326,9 +339,12 @@ private:
                nfe.mid(nfe.indexOf("<NFe")) + "</enviNFe>";
     }
 
-    // `document` with the key `chave` in infNFe's Id.
+    // `document` with the key `chave` in infNFe's Id, its issuer's CNPJ and its check digit in the
+    // fields the key is made of.
     static QByteArray WithKey(QByteArray document, const QString &chave) {
-        return document.replace("NFe" + kKey.toLatin1(), "NFe" + chave.toLatin1());
+        return document.replace("NFe" + kKey.toLatin1(), "NFe" + chave.toLatin1())
+            .replace("<emit><CNPJ>" + kKey.mid(6, 14).toLatin1(), "<emit><CNPJ>" + chave.mid(6, 14).toLatin1())
+            .replace("<cDV>" + kKey.right(1).toLatin1(), "<cDV>" + chave.right(1).toLatin1());
     }
 
     // The protocol query's answer, checked against its schema.
@@ -342,14 +358,15 @@ private:
     }
 
     // `document` signed by the company certificate, as the signer saves it.
-    QByteArray signedDocument(const QByteArray &document) {
+    QByteArray signedDocument(const QByteArray &document) { return signedDocument(document, client_); }
+    QByteArray signedDocument(const QByteArray &document, const TestCertificate &certificate) {
         static int signatures = 0;
         const QString folder = home_->filePath(QStringLiteral("Certificados"));
         QDir().mkpath(folder);
         // The keyring keeps passwords by file name: a name of its own for each signature.
         const QString pfx =
             folder + QStringLiteral("/assinatura%1-%2.pfx").arg(QCoreApplication::applicationPid()).arg(++signatures);
-        if (!testsupport::WritePkcs12(pfx, client_, QStringLiteral("s3nh@")).isEmpty()) return {};
+        if (!testsupport::WritePkcs12(pfx, certificate, QStringLiteral("s3nh@")).isEmpty()) return {};
         questions_.answerPassword(QStringLiteral("s3nh@"));
         ScriptedCertificateChooser chooser;
         chooser.answer(0);
@@ -364,6 +381,7 @@ private:
     QTemporaryDir certificatesDir_;
     testsupport::TestCertificateAuthority ca_;
     TestCertificate client_;
+    TestCertificate alphanumericClient_;  // signs the documents of the issuer 12ABC34501DE35
     SefazTestServer server_;
     std::optional<testsupport::TemporaryAppFolder> home_;
     ScriptedQuestions questions_;

@@ -34,7 +34,7 @@ using testsupport::WriteAll;
 namespace {
 
 const QString kNfe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
-const QString kKey = QStringLiteral("29151211222333000181550010000000051000045679");
+const QString kKey = QStringLiteral("29151211222333000181550010000000051000045676");
 const QString kProtocol = QStringLiteral("129150000012345");
 const QString kCorrection = QStringLiteral("Correção do endereço de entrega: Rua das Flores, 10");
 const QString kSentCorrection = QStringLiteral("Correcao do endereco de entrega: Rua das Flores, 10");

@@ -23,7 +23,7 @@ using testsupport::RoadFixture;
 namespace {
 
 const QString kNfe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
-const QString kCnpj = QStringLiteral("44.555.666/0001-70");
+const QString kCnpj = QStringLiteral("11.222.333/0002-62");
 const QString kOtherCnpj = QStringLiteral("55.666.777/0001-88");
 const QDateTime kMoment(QDate(2015, 12, 10), QTime(9, 30));
 
@@ -109,11 +109,11 @@ private slots:
         QVERIFY(start > 0 && end > start);
         QCOMPARE(fixture_.VerifySignature(posted[0].mid(start, end + 10 - start), QStringLiteral("infInut")),
                  QString());
-        const QString id = QStringLiteral("ID29154455566600017055") + CompletarZeros(sentSerie, 3) +
+        const QString id = QStringLiteral("ID29151122233300026255") + CompletarZeros(sentSerie, 3) +
                            CompletarZeros(sentFirst, 9) + CompletarZeros(sentLast, 9);
         QCOMPARE(id.size(), 43);
         QVERIFY(inut.contains("Id=\"" + id.toUtf8() + "\""));
-        QVERIFY(inut.contains("<CNPJ>44555666000170</CNPJ>"));
+        QVERIFY(inut.contains("<CNPJ>11222333000262</CNPJ>"));
         QVERIFY(inut.contains("<serie>" + sentSerie.toUtf8() + "</serie><nNFIni>" + sentFirst.toUtf8() +
                               "</nNFIni><nNFFin>" + sentLast.toUtf8() + "</nNFFin>"));
         QVERIFY(inut.contains("<xJust>" + sentJustification.toUtf8() + "</xJust>"));
@@ -123,7 +123,7 @@ private slots:
         const QString base = QStringLiteral("Inut_NF_%1_%2_10122015").arg(sentFirst, sentLast);
         const QMap<QString, QString> row = Row(nProt);
         QCOMPARE(row.value("ID"), id);
-        QCOMPARE(row.value("CNPJ"), QStringLiteral("44555666000170"));
+        QCOMPARE(row.value("CNPJ"), QStringLiteral("11222333000262"));
         QCOMPARE(row.value("COD_INUTILIZACAO_NF"), QString::number(issuer_));
         QCOMPARE(row.value("TP_AMB"), QStringLiteral("2"));
         QCOMPARE(row.value("COD_UF"), QStringLiteral("29"));
@@ -397,6 +397,12 @@ private slots:
     // Id and CNPJ, as the 4.00 package takes them, and in the row.
     void voidsForAnAlphanumericCnpj() {
         UseLayout400();
+        QString error;
+        QVERIFY2(fixture_.UseCompanyCertificate(QStringLiteral("12ABC34501DE35"), &error), qPrintable(error));
+        const auto restore = qScopeGuard([this] {
+            QString ignored;
+            fixture_.UseCompanyCertificate(QStringLiteral("11222333000181"), &ignored);
+        });
         fixture_.Generation().InsertIssuer(1, QStringLiteral("12.ABC.345/01DE-35"));
         DadosInutilizacao dados = Dados("7", "901", "902", QStringLiteral("Numeracao pulada por falha"));
         dados.CNPJ = QStringLiteral("12.abc.345/01de-35");
@@ -472,7 +478,7 @@ private:
         return {QStringLiteral("2"),
                 QStringLiteral("29"),
                 QStringLiteral("15"),
-                QStringLiteral("44555666000170"),
+                QStringLiteral("11222333000262"),
                 QStringLiteral("55"),
                 serie,
                 first,

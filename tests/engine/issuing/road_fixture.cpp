@@ -53,7 +53,6 @@ bool RoadFixture::SetUp(QString *error) {
         *error = QStringLiteral("no temporary folder");
         return false;
     }
-    company_ = ca_.issue(CompanySpec(QStringLiteral("INDUSTRIA ACORIANA LTDA"), QStringLiteral("11222333000181")));
     server_certificate_ = ca_.issue(LocalServerSpec());
     if (!ca_.certificate().writeCertificatePem(CaFile()) ||
         !server_certificate_.writeCertificatePem(scratch_.filePath(QStringLiteral("sign.pem"))) ||
@@ -65,17 +64,8 @@ bool RoadFixture::SetUp(QString *error) {
     // engine's open database file, with its lock, and holds it as long as it runs.
     if (!server_.start(server_certificate_, ca_.certificate(), error)) return false;
     if (!generation_.SetUp(error)) return false;
+    if (!UseCompanyCertificate(QStringLiteral("11222333000181"), error)) return false;
     const QString home = generation_.Home();
-    QDir().mkpath(home + QStringLiteral("/Certificados"));
-    const QString written = WritePkcs12(home + QStringLiteral("/Certificados/empresa.pfx"), company_, kPassword);
-    if (!written.isEmpty()) {
-        *error = written;
-        return false;
-    }
-    QFile defaults(defaultCertificateFile());
-    if (!defaults.open(QIODevice::WriteOnly)) return false;
-    defaults.write(company_.sha256().toHex().toUpper() + "\n");
-    defaults.close();
     chooser_ = std::make_unique<PasswordChooser>(kPassword);
     chooserInUse_ = std::make_unique<ScopedCertificateChooser>(*chooser_);
     QFile hosts(home + QStringLiteral("/sefaz_hosts_3.10.csv"));
@@ -84,6 +74,24 @@ bool RoadFixture::SetUp(QString *error) {
     QFile addresses(home + QStringLiteral("/sefaz_urls_4.00.csv"));
     if (!addresses.open(QIODevice::WriteOnly)) return false;
     addresses.write(server_.addressTable400());
+    return true;
+}
+
+bool RoadFixture::UseCompanyCertificate(const QString &cnpj, QString *error) {
+    company_ = ca_.issue(CompanySpec(QStringLiteral("INDUSTRIA ACORIANA LTDA"), cnpj));
+    const QString home = generation_.Home();
+    QDir().mkpath(home + QStringLiteral("/Certificados"));
+    const QString written = WritePkcs12(home + QStringLiteral("/Certificados/empresa.pfx"), company_, kPassword);
+    if (!written.isEmpty()) {
+        *error = written;
+        return false;
+    }
+    QFile defaults(defaultCertificateFile());
+    if (!defaults.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("the default certificate's file not written");
+        return false;
+    }
+    defaults.write(company_.sha256().toHex().toUpper() + "\n");
     return true;
 }
 
@@ -112,6 +120,9 @@ int RoadFixture::NewOrder(const SefazTestServer::Authority &authority, const QSt
     ini.writeString(QStringLiteral("NFe"), QStringLiteral("RetornoDetalhado"), QStringLiteral("0"));
     ini.save();
     SefazTestServer::Authority signedAuthority = authority;
+    // The sample order's days: issued on 5 December 2015, sent on the 10th.
+    if (!signedAuthority.now.isValid())
+        signedAuthority.now = QDateTime(QDate(2015, 12, 10), QTime(9, 30), QTimeZone("America/Sao_Paulo"));
     signedAuthority.signCertificate = scratch_.filePath(QStringLiteral("sign.pem"));
     signedAuthority.signKey = scratch_.filePath(QStringLiteral("sign.key"));
     if (!keepAuthority) {
@@ -166,6 +177,8 @@ ResultadoTransmissao RoadFixture::Click(int codPedidos, const QDateTime &moment,
 }
 
 ResultadoTransmissao RoadFixture::Road(int codPedidos, const QDateTime &moment, IssuingObserver *observer) {
+    // The authority's clock is the road's.
+    server_.setNow(QDateTime(moment.date(), moment.time(), QTimeZone("America/Sao_Paulo")));
     AmbienteEmissao ambiente;
     ambiente.Observador = observer;
     ambiente.Relogio = fixedClock(moment);

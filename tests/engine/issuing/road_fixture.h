@@ -88,6 +88,9 @@ public:
 
     // The certificate password the chooser gives.
     static QString CertificatePassword();
+    // The company certificate in use from now on: one of `cnpj` (the authority refuses a document
+    // whose issuer's CNPJ base is not its certificate's). False with the reason otherwise.
+    bool UseCompanyCertificate(const QString &cnpj, QString *error);
     // Closes this process's connections to the database (DM1's and the other workstation's), so
     // that another process's embedded engine may open the file, and opens them again.
     void CloseConnections();

@@ -31,7 +31,7 @@ namespace {
 
 const QString kTransmissionBox = QStringLiteral("-2 - Erro durante a transmissao\nVerifique e tente novamente...\n");
 
-const QString kKey = QStringLiteral("29151211222333000181550010000000051000045679");
+const QString kKey = QStringLiteral("29151211222333000181550010000000051000045676");
 
 QByteArray HostTable(const QString &host) {
     return "autorizador;ambiente;host\nBA;homologacao;" + host.toUtf8() + "\n";
