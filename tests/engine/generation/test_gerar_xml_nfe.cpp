@@ -29,10 +29,11 @@ private slots:
 
     void sampleOrderGivesAValidDocument() {
         const int order = fixture_.InsertSampleOrder(fixture_.InsertIssuer(120));
-        // Another order with the same invoice number keeps its own key.
+        // Another order with the same invoice number, of another series, keeps its own key.
         const int other = fixture_.InsertOrder(testsupport::SampleOrder(0));
         fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), other,
                         {{QStringLiteral("NUM_NF"), QStringLiteral("1")},
+                         {QStringLiteral("SERIE_NF"), QStringLiteral("2")},
                          {QStringLiteral("CHAVE_NFE"), QStringLiteral("chave da outra nota")}});
 
         const ResultadoGeracao r = fixture_.Generate(order);
