@@ -723,6 +723,7 @@ void OrderPage::mostrarPedido(const Pedido &p) {
     ShowText(data->sEdit62, p.NUM_NF);
     data->sDateEdit1->setDate(p.DATAHORA_EMISSAO.date());
     data->sTimePicker1->setTime(p.DATAHORA_EMISSAO.time());
+    emissaoMostrada_ = QDateTime(data->sDateEdit1->date(), data->sTimePicker1->time());
     data->sDateEdit2->setDate(p.DATAHORA_SAIDAENTRADA.date());
     data->sTimePicker2->setTime(p.DATAHORA_SAIDAENTRADA.time());
     index(data->sComboBox11, p.TP_NF);
@@ -857,6 +858,7 @@ void OrderPage::NovoNfe() {
     data->sDateEdit2->setDate(now.date());
     data->sTimePicker1->setTime(now.time());
     data->sTimePicker2->setTime(now.time());
+    emissaoMostrada_ = QDateTime(data->sDateEdit1->date(), data->sTimePicker1->time());
     setSearchesAttached(false);
     for (QLineEdit *edit : searchFields()) edit->clear();
     // The items' searches, editor leftovers and lists start empty.
@@ -992,6 +994,7 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     p.SERIE_NF = data->sEdit61->text();
     p.NUM_NF = data->sEdit62->text();
     p.DATAHORA_EMISSAO = QDateTime(data->sDateEdit1->date(), data->sTimePicker1->time());
+    if (p.DATAHORA_EMISSAO != emissaoMostrada_) p.DATAHORA_EMISSAO_DIGITADA = 1;
     p.DATAHORA_SAIDAENTRADA = QDateTime(data->sDateEdit2->date(), data->sTimePicker2->time());
     p.TP_NF = Index(data->sComboBox11);
     p.FORMA_PGT = Index(data->sComboBox12);

@@ -197,6 +197,9 @@ private:
     Ui::InvoicePage &invoiceForm_;
     IssuerPage &issuerRegister_;
     Clock clock_;
+    // The emission date and time as the page last filled them: a save that finds them changed keeps
+    // them as typed by the clerk; untouched, the invoice is issued when its document is generated.
+    QDateTime emissaoMostrada_;
     TFormPesquisa *formPesquisa_ = nullptr;
     QMenu *popup_ = nullptr;
     OrderTransmission *transmission_ = nullptr;

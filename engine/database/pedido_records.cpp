@@ -29,6 +29,7 @@ const records::ColumnTable<Pedido> &PedidoColumns() {
         SAVED(NATUREZA_OP, Text),
         SAVED(FORMA_PGT, Integer),
         SAVED(DATAHORA_EMISSAO, Timestamp),
+        SAVED(DATAHORA_EMISSAO_DIGITADA, Integer),
         SAVED(DATAHORA_SAIDAENTRADA, Timestamp),
         SAVED(TP_NF, Integer),
         SAVED(IDDEST, Integer),

@@ -25,6 +25,9 @@ struct Pedido {
     QString CHAVE_NFE;
     QString NATUREZA_OP;
     QDateTime DATAHORA_EMISSAO;
+    // 1 when the clerk typed DATAHORA_EMISSAO; otherwise the invoice is issued at the moment its
+    // document is generated.
+    std::optional<int> DATAHORA_EMISSAO_DIGITADA;
     QDateTime DATAHORA_SAIDAENTRADA;
     std::optional<int> TP_NF;
     std::optional<int> FORMA_PGT;

@@ -72,6 +72,12 @@ bool RegistradoSemProtocolo(const QString &cStat, bool cartaCorrecao) {
     return cStat == QLatin1String("573") || (!cartaCorrecao && cStat == QLatin1String("218"));
 }
 
+bool EventoRegistrado(const QString &cStat, bool cartaCorrecao) {
+    const QString codigo = cStat.trimmed();
+    return codigo == QLatin1String("135") || codigo == QLatin1String("136") ||
+           (!cartaCorrecao && codigo == QLatin1String("155"));
+}
+
 QString TextoRegistradoSemProtocolo(const QString &cStat) {
     return cStat == QLatin1String("218")
                ? QStringLiteral(

@@ -46,6 +46,10 @@ QString EnviarArquivo(const QString &entrada, const QString &nomeResposta,
 // cancellation, an invoice it has cancelled already (218). For a request of this program left
 // without an answer, the event is registered; its protocol is not at hand.
 bool RegistradoSemProtocolo(const QString &cStat, bool cartaCorrecao);
+// The event's answer registers it, with its protocol: 135 (registered and linked to the NF-e), 136
+// (registered, not linked: the authority holds it all the same) and, for a cancellation, 155
+// (cancellation granted out of time).
+bool EventoRegistrado(const QString &cStat, bool cartaCorrecao);
 // What the panel and the printed event say of such an event.
 QString TextoRegistradoSemProtocolo(const QString &cStat);
 

@@ -495,7 +495,7 @@ bool Evento::recuperar() {
         const QString &nome = arquivo.nome;
         const auto lote = LerRetornoLote(arquivo.caminho, pedido_.CHAVE_NFE, codigo_, sequencia_);
         if (!lote || lote->cStat != QStringLiteral("128") || !lote->evento ||
-            lote->evento->cStat != QStringLiteral("135") || lote->evento->nProt.isEmpty())
+            !EventoRegistrado(lote->evento->cStat, tipo_.carta) || lote->evento->nProt.isEmpty())
             continue;
         // The event is its key, type and sequence: an authority may give two events one protocol.
         if (LinhaDoEvento(dm_, pedido_.CHAVE_NFE, codigo_, sequencia_)) continue;
@@ -723,7 +723,7 @@ void Evento::lerResposta(const Requisicao &requisicao, const QString &mes, const
         // folder): unless the sequence moves on, every further letter gets the same duplicate.
         if (tipo_.carta && ret.cStat == QLatin1String("573") && seguirAposSequenciaRegistrada()) return;
     }
-    if (ret.cStat != QStringLiteral("135") || ret.nProt.isEmpty()) {
+    if (!EventoRegistrado(ret.cStat, tipo_.carta) || ret.nProt.isEmpty()) {
         rejeitar(comRejeicao,
                  {QStringLiteral("--  ") + ret.dhRegEvento + QStringLiteral("  --"),
                   QStringLiteral("Status: ") + ret.cStat, QStringLiteral("Motivo: ") + ret.xMotivo},
@@ -807,7 +807,7 @@ bool Evento::seguirPelaConsulta() {
             const auto sequencia = NumeroInteiro(enviado->Get_nSeqEvento().trimmed());
             const QString cStat = registro->Get_cStat().trimmed();
             if (enviado->Get_chNFe().trimmed() != pedido_.CHAVE_NFE || enviado->Get_tpEvento().trimmed() != codigo_ ||
-                !sequencia || (cStat != QLatin1String("135") && cStat != QLatin1String("136")))
+                !sequencia || !EventoRegistrado(cStat, true))
                 continue;
             const auto det = enviado->Get_detEvento();
             EventoNFe carta;
@@ -989,6 +989,9 @@ void Evento::registrar(const Registro &r, const std::optional<LinhaEvento> &exis
                          {QStringLiteral("--  ") + r.retorno.dhRegEvento + QStringLiteral("  --"),
                           QStringLiteral("Nº Protocolo: ") + r.retorno.nProt},
                          PainelRetorno::Cor::Verde};
+    // Registered otherwise than plainly (136 not linked, 155 out of time): the authority's words too.
+    if (r.retorno.cStat != QLatin1String("135") && EventoRegistrado(r.retorno.cStat, tipo_.carta))
+        resultado_.painel.linhas.insert(1, r.retorno.cStat + QStringLiteral(": ") + r.retorno.xMotivo);
 }
 
 ResultadoEvento Evento::executar() {

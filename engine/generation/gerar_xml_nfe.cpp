@@ -18,18 +18,57 @@ const QString kPastaAssinar = QStringLiteral("1. Assinar");
 
 // The key and the layout of the document it names go together: a reader of the order's document
 // takes its rules from VERSAO_LEIAUTE.
-void GravarChave(TDM1 &dm, int codPedidos, const QString &digito, const QString &chave, Leiaute leiaute) {
+// The document's emission moments go with them too: the row shows the dates the document carries.
+void GravarChave(TDM1 &dm, int codPedidos, const QString &digito, const QString &chave, Leiaute leiaute,
+                 const Pedido &datas) {
     const records::ColumnTable<Pedido> &pedidos = PedidoColumns();
     StatementHolder gravar;
     records::ComposeUpdate(gravar, pedidos.table(),
                            pedidos.values({{&Pedido::COD_DV, digito.toInt()},
                                            {&Pedido::CHAVE_NFE, chave},
-                                           {&Pedido::VERSAO_LEIAUTE, VersaoDoLeiaute(leiaute)}}),
+                                           {&Pedido::VERSAO_LEIAUTE, VersaoDoLeiaute(leiaute)},
+                                           {&Pedido::DATAHORA_EMISSAO, datas.DATAHORA_EMISSAO},
+                                           {&Pedido::DATAHORA_SAIDAENTRADA, datas.DATAHORA_SAIDAENTRADA}}),
                            pedidos.keyColumn(), codPedidos);
     try {
         executeSql(dm, gravar.sql(), gravar.params());
     } catch (const DatabaseError &e) {
         throw ErroGeracao(QStringLiteral("Erro ao gravar a chave de acesso no pedido: %1").arg(e.message()));
+    }
+}
+
+// How far a typed emission may lie from the moment of the generation, as the authority takes it: a
+// dhEmi after its receipt is refused (703; a few minutes allowed for the clocks' difference), one more
+// than 30 days old is refused (228) in a normal emission or SVC, whose contingency types (FS-IA, EPEC,
+// FS-DA) it may authorise out of time (150).
+constexpr int kAdiantamentoEmissaoSegundos = 5 * 60;
+constexpr int kAtrasoEmissaoDias = 30;
+
+// The emission moment of the document: the clerk's typed one, refused here as the authority would
+// refuse it, naming the field; otherwise the moment the document is generated, however long ago the
+// order was saved. A departure before that moment moves with it.
+void MomentoDaEmissao(Pedido &pedido, const QDateTime &agora, const QString &formaEmissao) {
+    const QDateTime momento = agora.addMSecs(-agora.time().msec());
+    if (pedido.DATAHORA_EMISSAO_DIGITADA.value_or(0) != 1 || !pedido.DATAHORA_EMISSAO.isValid()) {
+        pedido.DATAHORA_EMISSAO = momento;
+        if (pedido.DATAHORA_SAIDAENTRADA.isValid() && pedido.DATAHORA_SAIDAENTRADA < momento)
+            pedido.DATAHORA_SAIDAENTRADA = momento;
+        return;
+    }
+    const QString campo = QStringLiteral("\"Data de Emissão\" (Dados NFe, ide/dhEmi): ");
+    const QString digitada = pedido.DATAHORA_EMISSAO.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    if (pedido.DATAHORA_EMISSAO > momento.addSecs(kAdiantamentoEmissaoSegundos)) {
+        throw ErroGeracao(campo + QStringLiteral("%1 é depois de agora (%2); a SEFAZ recusa uma emissão no futuro "
+                                                 "(703). Corrija a data e a hora de emissão.")
+                                      .arg(digitada, momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))));
+    }
+    const bool noPrazo = formaEmissao == QLatin1String("1") || formaEmissao == QLatin1String("6") ||
+                         formaEmissao == QLatin1String("7");
+    if (noPrazo && pedido.DATAHORA_EMISSAO < momento.addDays(-kAtrasoEmissaoDias)) {
+        throw ErroGeracao(campo + QStringLiteral("%1 é de mais de %2 dias atrás; a SEFAZ recusa uma emissão tão "
+                                                 "atrasada (228). Corrija a data de emissão.")
+                                      .arg(digitada)
+                                      .arg(kAtrasoEmissaoDias));
     }
 }
 
@@ -115,6 +154,7 @@ const records::ColumnTable<Pedido> &ColunasDoDocumento() {
         &Pedido::MEIO_PAGAMENTO,
         &Pedido::DESCRICAO_MEIO_PAGAMENTO,
         &Pedido::DATAHORA_EMISSAO,
+        &Pedido::DATAHORA_EMISSAO_DIGITADA,
         &Pedido::DATAHORA_SAIDAENTRADA,
         &Pedido::TP_NF,
         &Pedido::IDDEST,
@@ -269,11 +309,13 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         nfe = NewNFe();
         nfe->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
 
-        const Pedido gravado = LerPedidoDoDocumento(dm, geracao.COD_PEDIDOS);
+        Pedido gravado = LerPedidoDoDocumento(dm, geracao.COD_PEDIDOS);
         const LinhaPedido pedido(gravado, ColunasDoDocumento(), QStringLiteral("Nota"));
         // Checked before the order takes a number or a key.
         const int tpAmb = AmbienteDoPedido(pedido);
         const QString formaEmissao = FormaDeEmissao(pedido);
+        // An export writes the order as it stands; the road issues it now.
+        if (!geracao.ExportandoXML) MomentoDaEmissao(gravado, ambiente.Relogio(), formaEmissao);
         ItensPedido itens = LerItens(dm, geracao.COD_PEDIDOS);
         const QList<ReferenciaNFe> referencias = LerReferencias(dm, geracao.COD_PEDIDOS);
         const QString documento = DocumentoLimpo(pedido.Texto(&Pedido::CNPJ_EMITENTE));
@@ -301,7 +343,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         const QString numeroEscrito = semNumero ? QStringLiteral("1") : resultado.NumNFAtual;
         QString chave = chaveDoNumero(numeroEscrito);
         if (!semNumero) {
-            GravarChave(dm, geracao.COD_PEDIDOS, chave.right(1), chave, leiaute);
+            GravarChave(dm, geracao.COD_PEDIDOS, chave.right(1), chave, leiaute, gravado);
             resultado.ChaveNFe = chave;
         }
         const std::shared_ptr<IXMLInfNFe> inf = nfe->Get_infNFe();
@@ -326,7 +368,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
             inf->Set_Id(QStringLiteral("NFe") + chave);
             inf->Get_ide()->Set_nNF(LimparCampo(resultado.NumNFAtual, u'N', 9));
             inf->Get_ide()->Set_cDV(LimparCampo(chave.right(1), u'N', 1));
-            GravarChave(dm, geracao.COD_PEDIDOS, chave.right(1), chave, leiaute);
+            GravarChave(dm, geracao.COD_PEDIDOS, chave.right(1), chave, leiaute, gravado);
             resultado.ChaveNFe = chave;
         }
     } catch (const std::exception &e) {

@@ -92,6 +92,48 @@ QList<Faixa> FaixasInutilizadas(TDM1 &dm, int codPedidos, int tpAmb) {
     return faixas;
 }
 
+// The highest number that another order of the order's issuer (its CNPJ), model, series and
+// environment `tpAmb` holds; 0 when none. The counters (the issuer's, the configuration file's) may
+// have been put back from an older copy: a number below this one may be held already, and the
+// authority refuses a second invoice under it (539).
+qint64 MaiorNumeroDoBanco(TDM1 &dm, int codPedidos, int tpAmb) {
+    static const records::ColumnTable<Pedido> colunas = PedidoColumns().only(
+        {&Pedido::NUM_NF, &Pedido::CNPJ_EMITENTE, &Pedido::MODELO_NF, &Pedido::SERIE_NF});
+    static const records::ColumnTable<Pedido> colunasDoPedido =
+        PedidoColumns().only({&Pedido::CNPJ_EMITENTE, &Pedido::MODELO_NF, &Pedido::SERIE_NF});
+    Pedido nota;
+    BufferedQuery numerados;
+    try {
+        LerPedido(dm, codPedidos, colunasDoPedido, nota);
+        numerados.open(dm,
+                       QStringLiteral("select %1 from %2 where %3 <> :cod and %4 = :tp and %5 is not null")
+                           .arg(colunas.selectList(), colunas.table(), colunas.keyColumn(),
+                                PedidoColumns().name(&Pedido::TP_AMB), PedidoColumns().name(&Pedido::NUM_NF)),
+                       {{QStringLiteral("cod"), codPedidos}, {QStringLiteral("tp"), tpAmb}});
+    } catch (const PedidoNaoEncontrado &e) {
+        throw ErroGeracao(e.message());
+    } catch (const DatabaseError &e) {
+        throw ErroGeracao(QStringLiteral("Erro ao ler os números já dados: %1").arg(e.message()));
+    }
+    const QString cnpj = DocumentoLimpo(nota.CNPJ_EMITENTE);
+    const qint64 modelo = Inteiro(nota.MODELO_NF);
+    const qint64 serie = Inteiro(nota.SERIE_NF);
+    qint64 maior = 0;
+    for (numerados.first(); !numerados.eof(); numerados.next()) {
+        Pedido outro;
+        try {
+            colunas.load(numerados.row(), outro);
+        } catch (const DatabaseError &e) {
+            throw ErroGeracao(QStringLiteral("Erro ao ler os números já dados: %1").arg(e.message()));
+        }
+        if (DocumentoLimpo(outro.CNPJ_EMITENTE) != cnpj || Inteiro(outro.MODELO_NF) != modelo ||
+            Inteiro(outro.SERIE_NF) != serie)
+            continue;
+        maior = qMax(maior, Inteiro(outro.NUM_NF));
+    }
+    return maior;
+}
+
 // The first number from `numero` on that no voided range covers.
 qint64 PrimeiroNaoInutilizado(qint64 numero, const QList<Faixa> &faixas) {
     for (bool coberto = true; coberto;) {
@@ -204,7 +246,9 @@ void NumerarProducao(TDM1 &dm, int codPedidos, NumeracaoNF &numeracao) {
         }
         // A number voided at the authority is never given: the counter moves past its range.
         const qint64 tomado = Inteiro(*numero);
-        const qint64 livre = PrimeiroNaoInutilizado(tomado, FaixasInutilizadas(dm, codPedidos, 1));
+        const QList<Faixa> faixas = FaixasInutilizadas(dm, codPedidos, 1);
+        const qint64 livre =
+            PrimeiroNaoInutilizado(qMax(tomado, MaiorNumeroDoBanco(dm, codPedidos, 1) + 1), faixas);
         if (livre != tomado) AvancarContadorDoEmitente(dm, emitente, livre + 1);
         const QString dado = livre != tomado ? QString::number(livre) : *numero;
         GravarNumeroNoPedido(dm, codPedidos, dado);
@@ -224,7 +268,8 @@ void NumerarHomologacao(TDM1 &dm, int codPedidos, IniFile &ini, NumeracaoNF &num
                                              "inteiro.")
                                   .arg(numeracao.NumNFHomologacao));
     }
-    const qint64 numero = PrimeiroNaoInutilizado(lido, FaixasInutilizadas(dm, codPedidos, 2));
+    const QList<Faixa> faixas = FaixasInutilizadas(dm, codPedidos, 2);
+    const qint64 numero = PrimeiroNaoInutilizado(qMax(lido, MaiorNumeroDoBanco(dm, codPedidos, 2) + 1), faixas);
     ini.writeString(kNFeProxNFHom.section, kNFeProxNFHom.key, QString::number(numero + 1));
     if (!ini.save()) {
         throw ErroGeracao(QStringLiteral("Erro ao gravar o próximo número de homologação no arquivo %1: %2")

@@ -26,6 +26,10 @@ struct NumeracaoNF {
 // A number that an inutilização registered at the authority (INUTILIZACAO_NF, cStat 102) for the
 // order's issuer, model, series and environment is never given: the counter moves past the range.
 //
+// Nor is a number at or below the highest that another order of the same issuer, model, series and
+// environment holds (issued, rejected or denied), whatever the counter says: a counter put back from
+// an older copy of the configuration file or of the issuer's row would hand out a number twice.
+//
 // Throws ConversionError when Prox_NF_Hom is not a whole number, ErroGeracao when the order or its
 // issuer is missing, its TP_AMB is neither 1 nor 2, or the database or configuration file fails;
 // nothing is changed then.

@@ -67,14 +67,49 @@ int TMedDaEspera(const QString &tMed) {
 
 struct Protocolo {
     bool presente = false;
-    QString cStat, xMotivo, nProt, dhRecbto;
+    QString cStat, xMotivo, nProt, dhRecbto, tpAmb, digVal;
 };
 
 // The protocol of `chave` in an answer's infProt; none when the answer has no protocol of that key.
 template <class InfProt>
 Protocolo ProtocoloDe(InfProt &inf, const QString &chave) {
     if (chave.isEmpty() || inf.Get_chNFe().trimmed() != chave) return {};
-    return {true, inf.Get_cStat().trimmed(), inf.Get_xMotivo(), inf.Get_nProt().trimmed(), inf.Get_dhRecbto()};
+    return {true,
+            inf.Get_cStat().trimmed(),
+            inf.Get_xMotivo(),
+            inf.Get_nProt().trimmed(),
+            inf.Get_dhRecbto(),
+            inf.Get_tpAmb().trimmed(),
+            inf.Get_digVal().trimmed()};
+}
+
+// A protocol that settles the invoice: authorised (100, 150) or denied (110, 301, 302, 303).
+bool Definitivo(const Protocolo &prot) { return usoAutorizado(prot.cStat) || usoDenegado(prot.cStat); }
+
+// What a protocol of the order's key carries that cannot be the order's own, in the authority's words
+// and the order's; empty when nothing. An authority's answer that contradicts itself is not stored:
+// the key's query asks it again.
+QString MotivoDeDuvida(const Protocolo &prot, int tpAmb, const QString &digest) {
+    static const QRegularExpression codigo(QStringLiteral("^[0-9]{3}$"));
+    static const QRegularExpression numero(QStringLiteral("^([0-9]{15}|[0-9]{17})$"));
+    if (!codigo.match(prot.cStat).hasMatch())
+        return QStringLiteral("O protocolo da SEFAZ traz o código \"%1\", que não é um código de situação (3 dígitos).")
+            .arg(prot.cStat);
+    if (prot.tpAmb != QString::number(tpAmb))
+        return QStringLiteral("O protocolo da SEFAZ é do ambiente %1 (tpAmb) e a nota é do ambiente %2.")
+            .arg(prot.tpAmb.isEmpty() ? QStringLiteral("(nenhum)") : prot.tpAmb)
+            .arg(tpAmb);
+    if (!Definitivo(prot)) return {};
+    if (!numero.match(prot.nProt).hasMatch())
+        return QStringLiteral("O protocolo da SEFAZ traz o número \"%1\" (%2 caracteres), que não é um número de "
+                              "protocolo (15 ou 17 dígitos).")
+            .arg(prot.nProt)
+            .arg(prot.nProt.size());
+    if (prot.digVal != digest)
+        return QStringLiteral("O protocolo da SEFAZ traz o digVal \"%1\", que não é o da NF-e assinada (\"%2\"): "
+                              "é de outro documento com a mesma chave.")
+            .arg(prot.digVal, digest);
+    return {};
 }
 
 // An answer that carries (or should carry) this order's protocol, as the road keeps it: the answer
@@ -190,6 +225,9 @@ private:
     bool consultaBloqueada();
     void concluir(const Protocolo &prot, const RespostaDaAutoridade &resposta);
     bool consultarSituacao(MotivoConsulta motivo);
+    QString duvidaDe(const Protocolo &prot);
+    void perguntarPelaChave(const RespostaDaAutoridade &resposta, const QString &duvida);
+    QString numeroDoLoteGravado();
     // The authority answered that it does not take this version: while the configuration says 3.10,
     // the clerk is told what to do.
     void versaoRecusada(const QString &cStat, const QString &linha) {
@@ -232,6 +270,11 @@ private:
     QByteArray assinada_;
     QString loteEscrito_;
     int tMed_ = -1;  // the batch answer's tMed, once read in this click
+    // Why this click asked the key again after an answer it could not take as the order's own; once
+    // a click, so that an authority that keeps contradicting itself is not asked in a loop.
+    QString duvida_;
+    bool reconsultado_ = false;
+    QString digest_;  // the signed document's DigestValue, once read in this click
 };
 
 // Layout 4.00: an order issued now takes the emission type of the contingency the configuration is
@@ -261,6 +304,46 @@ void Emissao::emitirNaContingencia() {
         reler({&Pedido::TIPO_EMIS_NFE});
     }
     modo_ = ModoDaEmissao(pedido_.TIPO_EMIS_NFE);
+}
+
+// The DigestValue of the signed document that the order's row names: what the protocol's digVal must
+// repeat.
+QString DigestDoDocumento(const QByteArray &nfe) {
+    static const QRegularExpression digest(QStringLiteral("<(?:\\w+:)?DigestValue>\\s*([^<\\s]*)\\s*<"));
+    return digest.match(QString::fromUtf8(nfe)).captured(1);
+}
+
+QString Emissao::duvidaDe(const Protocolo &prot) {
+    if (digest_.isEmpty() && Definitivo(prot))
+        digest_ = DigestDoDocumento(OuPara<FileError>([&] { return lerArquivo(entradaExigida(&Pedido::XML)); }));
+    return MotivoDeDuvida(prot, pedido_.TP_AMB.value_or(0), digest_);
+}
+
+QString Emissao::numeroDoLoteGravado() {
+    const std::optional<QString> numero =
+        NumeroDoLote(OuPara<FileError>([&] { return lerArquivo(entradaExigida(&Pedido::XML_LOTE)); }));
+    if (!numero) throw Parada{QStringLiteral("O arquivo do lote não traz o número do lote: ") + pedido_.XML_LOTE};
+    return *numero;
+}
+
+// An answer that cannot be the order's own (no protocol of its key, or one that contradicts the
+// order): nothing of it is stored as the order's. The batch is taken as on its way again, as after
+// an answer never kept, and the authority is asked by the key at once; a key it does not know gets
+// the same batch again. Asked once a click: a second doubt stops the click, the batch still on its
+// way, for the next "Transmitir" to ask again.
+void Emissao::perguntarPelaChave(const RespostaDaAutoridade &resposta, const QString &duvida) {
+    const QString numeroLote = numeroDoLoteGravado();
+    TransactionScope t = escopo();
+    registrar(t, {{&Pedido::SITNFE, 3}, {&Pedido::NUM_LOTE_NFE, numeroLote}}, resposta.fnc, QString(), resposta.cStat,
+              resposta.entradaLog, resposta.nome);
+    if (reconsultado_) {
+        throw Parada{duvida + QStringLiteral("\nNada foi gravado como protocolo da nota. Clique em \"Transmitir\" "
+                                            "de novo: a SEFAZ será consultada pela chave antes de qualquer reenvio.")};
+    }
+    reconsultado_ = true;
+    duvida_ = duvida;
+    encadeado_ = true;
+    Transmitir();
 }
 
 void Emissao::GerarNota() {
@@ -402,8 +485,11 @@ void Emissao::Transmitir() {
                 qWarning().noquote() << "Batch mark not removed:" << e.message();
             }
         }
-        throw Parada{QStringLiteral("O lote não foi transmitido."), naoTransmitido.avisos(),
-                     naoTransmitido.semServidor()};
+        QList<Notice> avisos = naoTransmitido.avisos();
+        // The batch may be at the authority: told on the transmission's own box, after its reason.
+        if ((!naoEnviado || !marcadoAgora) && !avisos.isEmpty())
+            avisos.last().text += QStringLiteral("\n\n") + kRespostaDoLotePerdida;
+        throw Parada{QStringLiteral("O lote não foi transmitido."), avisos, naoTransmitido.semServidor()};
     }
     ponto(QStringLiteral("arquivo:fncNFeAutorizacaoPath"));
     TransactionScope t = escopo();
@@ -463,12 +549,14 @@ void Emissao::ConsReciNFe() {
                                             ret->Get_xMotivo(),
                                             dh};
         const Protocolo prot = ProtocoloDe(*ret->Get_protNFe()->Get_infProt(), pedido_.CHAVE_NFE);
-        if (prot.presente) {
+        const QString duvida =
+            prot.presente ? duvidaDe(prot)
+                          : QStringLiteral("A resposta do lote (%1: %2) não traz o protocolo desta NF-e.")
+                                .arg(cStat.trimmed(), ret->Get_xMotivo());
+        if (duvida.isEmpty()) {
             concluir(prot, resposta);
         } else {
-            TransactionScope t = escopo();
-            registrar(t, {}, resposta.fnc, QString(), cStat, resposta.entradaLog, resposta.nome);
-            consultarSituacao(MotivoConsulta::SemProtocolo);
+            perguntarPelaChave(resposta, duvida);
         }
         return;
     }
@@ -599,8 +687,20 @@ void Emissao::Retorno() {
         registrar(t, {}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), cStat, entradaLog, nome);
         return;
     }
-    concluir(prot, {elemento, relativo, nome, QStringLiteral("fncNfeRetAutorizacaoPath"), entradaLog, cStat, xMotivo,
-                    dh});
+    const RespostaDaAutoridade resposta{
+        elemento, relativo, nome, QStringLiteral("fncNfeRetAutorizacaoPath"), entradaLog, cStat, xMotivo, dh};
+    const QString duvida = duvidaDe(prot);
+    if (duvida.isEmpty()) {
+        concluir(prot, resposta);
+    } else if (leiaute_ == Leiaute::V400) {
+        perguntarPelaChave(resposta, duvida);
+    } else {
+        // 3.10 has no query by the key: the receipt is queried again by the next click.
+        TransactionScope t = escopo();
+        registrar(t, {}, resposta.fnc, QString(), cStat, entradaLog, nome);
+        throw Parada{duvida + QStringLiteral("\nNada foi gravado como protocolo da nota. Clique em \"Transmitir\" "
+                                            "de novo para consultar o recibo.")};
+    }
 }
 
 // What the protocol of this order's key says, in the answer that carried it: authorised or denied
@@ -611,8 +711,8 @@ void Emissao::concluir(const Protocolo &prot, const RespostaDaAutoridade &respos
     const auto registrarResposta = [&](TransactionScope &t, const ColunasPedido &colunas) {
         registrar(t, colunas, resposta.fnc, QString(), prot.cStat, resposta.entradaLog, resposta.nome);
     };
-    if (prot.cStat == QLatin1String("100") || usoDenegado(prot.cStat)) {
-        const bool autorizada = prot.cStat == QLatin1String("100");
+    if (Definitivo(prot)) {
+        const bool autorizada = usoAutorizado(prot.cStat);
         OuPara<Parada, FileError>(
             [&] { EscreverProcNFe(pastaArquivos_, pedido_.XML, pedido_.CHAVE_NFE, resposta.elemento, versao_); },
             QStringLiteral("Erro na geração do arquivo!\n"));
@@ -678,8 +778,9 @@ void Emissao::concluir(const Protocolo &prot, const RespostaDaAutoridade &respos
                           {&Pedido::DATAHORA_AUTORIZACAO, Momento(prot.dhRecbto)}});
     painel(DesfechoEmissao::Rejeitada, PainelRetorno::Cor::Vermelho, QStringLiteral("Rejeição:"),
            {linhaData, linhaProtocolo});
-    resultado_.avisos.append({resposta.cStat + QStringLiteral(": ") + resposta.xMotivo +
-                              QStringLiteral("\n\nArquivo de NFe retornado com erros.\n\n") + linhaProtocolo});
+    // The rejection is what the clerk must act on; the batch's own status only says it was processed.
+    resultado_.avisos.append({linhaProtocolo + QStringLiteral("\n\nArquivo de NFe retornado com erros.\n\n(") +
+                              resposta.cStat + QStringLiteral(": ") + resposta.xMotivo + QStringLiteral(")")});
 }
 
 // Layout 4.00: asks the authority by the order's key (consSitNFe) what became of its invoice, and
@@ -720,19 +821,27 @@ bool Emissao::consultarSituacao(MotivoConsulta motivo) {
     const QString cStat = ret->Get_cStat().trimmed();
     const QString linha = cStat + QStringLiteral(": ") + ret->Get_xMotivo();
     const Protocolo prot = ProtocoloDe(*ret->Get_protNFe()->Get_infProt(), pedido_.CHAVE_NFE);
-    if (prot.presente && (prot.cStat == QLatin1String("100") || usoDenegado(prot.cStat))) {
+    const QString duvida = prot.presente && Definitivo(prot) ? duvidaDe(prot) : QString();
+    if (prot.presente && Definitivo(prot) && duvida.isEmpty()) {
         concluir(prot, {elemento, relativo, nome, fnc, nomeConsulta, cStat, ret->Get_xMotivo(), ret->Get_dhRecbto()});
         return false;
     }
     TransactionScope t = escopo();
     registrar(t, {}, fnc, QString(), cStat, nomeConsulta, nome);
+    if (!duvida.isEmpty()) {
+        throw Parada{duvida + QStringLiteral("\nA consulta da chave na SEFAZ (%1) também não trouxe um protocolo que "
+                                            "seja desta nota: nada foi gravado nem reenviado. Clique em "
+                                            "\"Transmitir\" de novo mais tarde.")
+                                  .arg(linha)};
+    }
     if (cStat == QLatin1String("217") && motivo == MotivoConsulta::LotePerdido) return true;
     if (motivo == MotivoConsulta::SemProtocolo) {
         throw Parada{QStringLiteral("A NF-e já foi recebida pela SEFAZ, mas a consulta da chave não trouxe o seu "
                                     "protocolo.\n") +
                      linha};
     }
-    throw Parada{QStringLiteral("O lote pode já estar na SEFAZ e a consulta da chave não disse o que houve com a "
+    throw Parada{(duvida_.isEmpty() ? QString() : duvida_ + u'\n') +
+                 QStringLiteral("O lote pode já estar na SEFAZ e a consulta da chave não disse o que houve com a "
                                 "NF-e: nada foi reenviado. Clique em \"Transmitir\" de novo.\n") +
                  linha};
 }

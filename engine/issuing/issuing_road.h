@@ -46,6 +46,12 @@ enum class DesfechoEmissao {
 inline constexpr int kEsperaConsumoIndevidoSegundos = 60 * 60;
 // The longest wait for the batch's tMed before the first query of its receipt.
 inline constexpr int kEsperaMaximaTMedSegundos = 15;
+// Told after the transport's reason when a batch may have reached the authority and its answer
+// was lost: the clerk must neither make a second invoice nor fear that the next click sends it twice.
+inline const QString kRespostaDoLotePerdida =
+    QStringLiteral("A NF-e pode já estar autorizada na SEFAZ: o lote pode ter chegado lá e a resposta se perdeu.\n"
+                   "Clique em \"Transmitir\" de novo: a SEFAZ dirá o que houve com esta nota, que não será "
+                   "emitida duas vezes.");
 // The box of a click whose last reading of the order failed, before the database's reason.
 inline const QString kSituacaoNaoRelida =
     QStringLiteral("A situação da nota depois da transmissão não pôde ser lida no banco de dados: ");

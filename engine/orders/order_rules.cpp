@@ -148,7 +148,13 @@ bool orderMayBeAtAuthority(const SituacaoPedido &situacao) {
 
 bool usoDenegado(const QString &cStat) {
     const QString codigo = cStat.trimmed();
-    return codigo == QLatin1String("110") || codigo == QLatin1String("301") || codigo == QLatin1String("302");
+    return codigo == QLatin1String("110") || codigo == QLatin1String("301") || codigo == QLatin1String("302") ||
+           codigo == QLatin1String("303");
+}
+
+bool usoAutorizado(const QString &cStat) {
+    const QString codigo = cStat.trimmed();
+    return codigo == QLatin1String("100") || codigo == QLatin1String("150");
 }
 
 namespace {

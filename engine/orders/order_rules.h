@@ -75,9 +75,12 @@ QString MotivoRecusa(const SituacaoPedido &situacao, AcaoPedido acao);
 // its number twice.
 bool orderMayBeAtAuthority(const SituacaoPedido &situacao);
 
-// The authority denied the use of the invoice (cStat 110, 301, 302): its number is spent and the
-// denied document must be kept; it can be neither edited, resent nor voided.
+// The authority denied the use of the invoice (cStat 110, 301, 302, 303): its number is spent and
+// the denied document must be kept; it can be neither edited, resent nor voided.
 bool usoDenegado(const QString &cStat);
+// The authority authorised the use of the invoice: 100, or 150 (authorised out of time, a dhEmi
+// older than the authority's limit for a punctual one), which is an authorisation all the same.
+bool usoAutorizado(const QString &cStat);
 
 // The rule asked of the stored order.
 

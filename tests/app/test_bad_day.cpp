@@ -288,6 +288,99 @@ private:
         CLERK_COMPARE(posted(batchPath(), after), 0);
         shot(QStringLiteral("05_authorised_once"));
     }
+    // The authority authorises out of time (150): an authorisation all the same, its DANFE printed at
+    // once and the panel green.
+    void authorisedOutOfTime() {
+        selectWaitingOrder();
+        SefazTestServer::Authority late = normal_;
+        late.protocolPlan = {QStringLiteral("150")};
+        authority_.changeAuthority(late);
+        front_->expect(QStringLiteral("150: Autorizado o uso da NF-e"), FrontWindows::button(QStringLiteral("OK")));
+        expectPrint();
+        front_->expect(QStringLiteral("Deseja enviar a Nota por E-Mail?"), FrontWindows::button(QStringLiteral("Não")));
+        clickThrough(ui()->sBitBtn3, "authorised out of time");
+        authority_.changeAuthority(normal_);
+        CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("NFe Autorizada!"));
+        shot(QStringLiteral("05_authorised_out_of_time"));
+    }
+
+    // The authority denies the use (110) and the answer is lost: the box says the invoice may be
+    // authorised already and the next "Transmitir" settles it; that click asks the key, sends
+    // nothing again and shows the denial.
+    void deniedSettledByTheKey() {
+        duplicateAnAuthorisedOrder();
+        selectOrder(QStringLiteral("Nota a Transmitir"));
+        SefazTestServer::Authority denying = normal_;
+        denying.protocolPlan = {QStringLiteral("110")};
+        authority_.changeAuthority(denying);
+        CLERK_VERIFY(relay_.swallowNextAnswer());
+        expectAnyBox();
+        clickThrough(ui()->sBitBtn3, "the denial's answer lost");
+        CLERK_VERIFY2(lastSeen().contains(QStringLiteral("pode já estar autorizada")) &&
+                          lastSeen().contains(QStringLiteral("Transmitir")),
+                      qPrintable(lastSeen()));
+        shot(QStringLiteral("05_denial_answer_lost"));
+        Click(ui()->sBitBtn9);
+        clerk::ClickRow(ui()->sDBGrid1, -1, QStringLiteral("Transmi"));
+        const int before = int(authority_.requests().size());
+        clickThrough(ui()->sBitBtn3, "the denial settled by the key");
+        authority_.changeAuthority(normal_);
+        CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("Uso Denegado"));
+        CLERK_VERIFY2(ui()->sMemo4->toPlainText().contains(QStringLiteral("110: Uso Denegado")),
+                      qPrintable(ui()->sMemo4->toPlainText()));
+        const QList<SefazTestServer::Request> after = authority_.requests().mid(before);
+        CLERK_COMPARE(posted(keyQueryPath(), after), 1);
+        CLERK_COMPARE(posted(batchPath(), after), 0);
+        shot(QStringLiteral("05_denied_by_the_key"));
+    }
+
+    // An order saved yesterday and sent today is issued today: its row dated a day back, as the clerk
+    // who left it for the next day finds it, the document carries the moment it was generated.
+    void savedYesterdayIssuedToday() {
+        duplicateAnAuthorisedOrder();
+        selectOrder(QStringLiteral("Nota a Transmitir"));
+        const int cod = form_->orders().QryPedidos.codPedidos(ui()->sDBGrid1->currentIndex().row());
+        const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+        try {
+            executeSql(form_->dm(),
+                       QStringLiteral("update PEDIDOS set DATAHORA_EMISSAO = :D, DATAHORA_SAIDAENTRADA = :D "
+                                      "where COD_PEDIDOS = :C"),
+                       {{QStringLiteral("D"), yesterday}, {QStringLiteral("C"), cod}});
+        } catch (const DatabaseError &e) {
+            CLERK_VERIFY2(false, qPrintable(e.message()));
+        }
+        selectOrder(QStringLiteral("Nota a Transmitir"));
+        OpenTab(ui()->sPageControl3, QStringLiteral("Dados NFe"));
+        CLERK_COMPARE(w<QLineEdit>("sDateEdit1")->text(), yesterday.date().toString(QStringLiteral("dd/MM/yyyy")));
+        shot(QStringLiteral("05_saved_yesterday"));
+        transmitToAuthorisation("saved yesterday, issued today");
+        const QString signedNfe = signedFile(selectedNumber().toInt());
+        CLERK_VERIFY2(!signedNfe.isEmpty(), qPrintable(selectedNumber()));
+        const QByteArray document = testsupport::ReadAll(signedNfe);
+        const QByteArray today = "<dhEmi>" + QDate::currentDate().toString(Qt::ISODate).toUtf8() + "T";
+        CLERK_VERIFY2(document.contains(today), document.mid(document.indexOf("<dhEmi>"), 40).constData());
+        shot(QStringLiteral("05_issued_today"));
+    }
+
+    // An older copy of the configuration file put back, its homologação counter at the day's first
+    // number: the next invoice takes a number no order of the day holds.
+    void olderConfigurationPutBack() {
+        IniFile ini(home_.filePath(QStringLiteral("QvNFeConfig.ini")));
+        ini.writeString(kNFeProxNFHom.section, kNFeProxNFHom.key, QStringLiteral("1"));
+        CLERK_VERIFY(ini.save());
+        duplicateAnAuthorisedOrder();
+        QStringList held;
+        const QAbstractItemModel *model = ui()->sDBGrid1->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            held << model->index(row, OrderListModel::ColNumNf).data().toString().trimmed();
+        selectOrder(QStringLiteral("Nota a Transmitir"));
+        transmitToAuthorisation("an older configuration put back");
+        const QString number = selectedNumber();
+        CLERK_VERIFY2(!number.isEmpty() && !held.contains(number),
+                      qPrintable(number + QStringLiteral(" among ") + held.join(u' ')));
+        shot(QStringLiteral("05_older_configuration"));
+    }
+
     bool panelShows(const QString &caption) const {
         return ui()->Label182->isVisible() && ui()->Label182->text() == caption;
     }
@@ -895,6 +988,10 @@ private slots:
                                    {"authority unreachable", &TestBadDay::unreachable},
                                    {"tMed wait", &TestBadDay::tMedWait},
                                    {"batch answer lost", &TestBadDay::batchAnswerLost},
+                                   {"authorised out of time (150)", &TestBadDay::authorisedOutOfTime},
+                                   {"denied, settled by the key (110)", &TestBadDay::deniedSettledByTheKey},
+                                   {"saved yesterday, issued today", &TestBadDay::savedYesterdayIssuedToday},
+                                   {"an older configuration put back", &TestBadDay::olderConfigurationPutBack},
                                    {"correction letter answer lost", &TestBadDay::correctionLetterAnswerLost},
                                    {"cancellation answer lost", &TestBadDay::cancellationAnswerLost},
                                    {"close", &TestBadDay::closeWindow}}));

@@ -10,6 +10,7 @@ Pedido SampleOrder(int codEmitente) {
     p.SERIE_NF = QStringLiteral("1");
     p.NATUREZA_OP = QStringLiteral("Venda de mercadoria adquirida de terceiros");
     p.DATAHORA_EMISSAO = QDateTime(QDate(2015, 12, 5), QTime(14, 7, 9));
+    p.DATAHORA_EMISSAO_DIGITADA = 1;  // the documents the tests compare carry this moment
     p.DATAHORA_SAIDAENTRADA = QDateTime(QDate(2016, 3, 5), QTime(8, 0, 0));
     p.TP_NF = 1;
     p.FORMA_PGT = 1;

@@ -111,8 +111,12 @@ public:
     struct Authority {
         QStringList batchPlan;         // per batch: "accept", "215", "http500", "process_hang", "hang", "drop"
         QStringList queryPlan;         // per query: "105", "106", "656", "http500", "hang"; then the answer
-        QStringList protocolPlan;      // per NF-e processed: its protocol's cStat ("100" when none left)
-        QStringList eventPlan;         // per event batch: "answer", "process_hang", "process_drop", "hang", "http500"
+        // per NF-e processed: its protocol's cStat ("100" when none left), or an answer that contradicts
+        // itself: "other_amb", "other_digval", "long_nprot", "no_protocol"
+        QStringList protocolPlan;
+        // per event batch: "answer", "process_hang", "process_drop", "hang", "http500"; "136", "155"
+        // registered with that answer
+        QStringList eventPlan;
         QStringList eventKeys;         // keys known as authorised besides those it authorised itself
         QStringList cancelledKeys;     // keys cancelled already (by a way other than its event service)
         int tMed = 1;                  // the batch answer's tMed, in seconds

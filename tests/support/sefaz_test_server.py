@@ -24,7 +24,9 @@ the "tMed" of the script (seconds, default 1) (or by "batch_plan", one item per 
 connection closed)); receipt queries follow "query_plan" (one item per query: "105", "106", "656"
 (consumo indevido), "http500", "hang"), then answer 105 while fewer than "processing_seconds"
 (default 0) have passed since the receipt's batch was received, then 104 with one protNFe per NF-e
-of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100") unless the NF-e
+of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100"; "150" authorised late;
+"other_amb", "other_digval", "long_nprot": authorised, the answer's protocol of the other tpAmb,
+another digVal or a 30-digit nProt; "no_protocol": not processed, the answer without its protocol) unless the NF-e
 breaks a rule of the authority (below), 204 "[nRec:<first receipt>]" for a key already authorised
 (without the receipt when "duplicate_names_receipt" is false), 539 for the issuer, model, series and
 number of a key authorised (or denied) before under another key, a protocol of another key first
@@ -57,7 +59,8 @@ Its event service ("authority": "evento") registers each evento of an envEvento 
 sequence registered before, 218 for a cancellation of a key cancelled already ("cancelled_keys", or a
 cancellation registered before under another sequence). "event_plan" (one item per batch: "answer",
 "process_hang" (registered, never answered), "process_drop" (registered, then the connection closed
-without an answer), "hang", "http500") says how each batch is taken.
+without an answer), "hang", "http500"; "136", "155": registered with that answer) says how each
+batch is taken.
 
 Layout 4.00: a path whose entry also holds "layout": "4.00" is the same simulated authority's 4.00
 service ("autorizacao", "retautorizacao", "status", "inutilizacao", "evento" or "consulta" for
@@ -603,17 +606,32 @@ class Authority:
                                   "[chNFe: %s][nRec: %s]" % (other, other_receipt), "", dig))
                 continue
             status = self.take(config, "protocol_plan", "100")
+            # An answer that contradicts itself: the key authorised, its answer's protocol of the
+            # other environment, of another digVal or with a 30-digit nProt (the key's query gives the
+            # true one); or a 104 without the protocol of a key never processed.
+            tampered = status if status in ("other_amb", "other_digval", "long_nprot", "no_protocol") else ""
+            if tampered == "no_protocol":
+                continue
+            status = "100" if tampered else status
             texts = {"100": "Autorizado o uso da NF-e em homologação",
+                     "150": "Autorizado o uso da NF-e, autorização concedida fora de prazo",
                      "110": "Uso Denegado",
                      "301": "Uso Denegado: Irregularidade fiscal do emitente",
                      "302": "Uso Denegado: Irregularidade fiscal do destinatário",
+                     "303": "Uso Denegado: Destinatário não habilitado a operar na UF",
                      "539": "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso"}
             number = ""
-            if status in ("100", "110", "301", "302"):
+            if status in ("100", "150", "110", "301", "302", "303"):
                 self.numbers[number_taken] = (key, receipt)
                 number = self.next_number("129")
                 self.used[key] = receipt
                 self.protocols[key] = (amb, status, texts[status], number, dig)
+            if tampered == "other_amb":
+                amb = "1" if amb == "2" else "2"
+            elif tampered == "other_digval":
+                dig = base64.b64encode(hashlib.sha1(dig.encode()).digest()).decode()
+            elif tampered == "long_nprot":
+                number += number
             protocols.append((key, amb, status, texts.get(status, "Rejeição"), number, dig))
         self.receipts[receipt] = protocols
         self.received[receipt] = time.monotonic()
@@ -621,7 +639,8 @@ class Authority:
             return "hang"
         if synchronous:
             inner = (head + '<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>%s</cUF><dhRecbto>%s</dhRecbto>'
-                     '%s</retEnviNFe>' % (self.state, self.now(), self.protocol(config, *protocols[0], versao=layout)))
+                     '%s</retEnviNFe>' % (self.state, self.now(), "".join(self.protocol(config, *p, versao=layout)
+                                                                          for p in protocols)))
             return self.wrap(layout, "autorizacao", inner)
         inner = (head + '<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>%s</cUF>'
                  '<dhRecbto>%s</dhRecbto><infRec><nRec>%s</nRec><tMed>%d</tMed></infRec></retEnviNFe>'
@@ -657,7 +676,10 @@ class Authority:
                 status, motivo = "218", "Rejeição: NF-e já está cancelada na base de dados da SEFAZ"
             else:
                 number = self.next_number("129")
-                status, motivo = "135", "Evento registrado e vinculado a NF-e"
+                # "136" and "155" in the event plan: registered with that answer.
+                status, motivo = {"136": ("136", "Evento registrado, mas não vinculado a NF-e"),
+                                  "155": ("155", "Cancelamento homologado fora de prazo")}.get(
+                    plan, ("135", "Evento registrado e vinculado a NF-e"))
                 self.events[(key, kind, seq)] = number
                 if kind == "110111":
                     self.cancelled.add(key)

@@ -124,6 +124,12 @@ private slots:
                                     << " - Nota Autorizada - "
                                     << "100: Autorizado o uso da NF-e"
                                     << "Deseja enviar a Nota por E-Mail?";
+        QTest::newRow("authorised out of time (150)")
+            << QStringList() << QStringList{"150"} << 6 << 1 << "NFe Autorizada!" << QColor(0, 128, 0)
+            << "Nº Protocolo: "
+            << " - Nota Autorizada - "
+            << "150: Autorizado o uso da NF-e, autorização concedida fora de prazo"
+            << "Deseja enviar a Nota por E-Mail?";
         QTest::newRow("in process (105)") << QStringList{"105"} << QStringList() << 5 << 0 << "Lote em processamento!"
                                           << QColor() << "105: Lote em processamento"
                                           << " - Nota a Transmitir - "
@@ -137,7 +143,9 @@ private slots:
         QTest::newRow("rejected (539)") << QStringList() << QStringList{"539"} << 5 << -1
                                         << "Rejeição:" << QColor(255, 0, 0) << "539: "
                                         << " - Nota Rejeitada -  "
-                                        << "Arquivo de NFe retornado com erros."
+                                        // The box leads with the rejection, not with the batch's 104.
+                                        << "539: Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso"
+                                           "\n\nArquivo de NFe retornado com erros."
                                         << "Deseja enviar relatório de erro para Velto Software?";
     }
     void transmitir() {

@@ -1037,14 +1037,19 @@ private slots:
     void eventsInLayout400_data() {
         QTest::addColumn<bool>("letter");
         QTest::addColumn<bool>("answerLost");  // the first request registered, its answer never kept
-        QTest::newRow("letter") << true << false;
-        QTest::newRow("cancellation") << false << false;
-        QTest::newRow("letter, its answer lost, confirmed") << true << true;
-        QTest::newRow("cancellation, its answer lost, confirmed") << false << true;
+        QTest::addColumn<QString>("answer");   // the registering answer's cStat; 135 when empty
+        QTest::newRow("letter") << true << false << QString();
+        QTest::newRow("cancellation") << false << false << QString();
+        QTest::newRow("letter registered, not linked (136)") << true << false << "136";
+        QTest::newRow("cancellation registered, not linked (136)") << false << false << "136";
+        QTest::newRow("cancellation out of time (155)") << false << false << "155";
+        QTest::newRow("letter, its answer lost, confirmed") << true << true << QString();
+        QTest::newRow("cancellation, its answer lost, confirmed") << false << true << QString();
     }
     void eventsInLayout400() {
         QFETCH(bool, letter);
         QFETCH(bool, answerLost);
+        QFETCH(QString, answer);
         SetSequence(-1);
         fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order_,
                                      {{QStringLiteral("VERSAO_LEIAUTE"), QStringLiteral("3.10")}});
@@ -1054,6 +1059,7 @@ private slots:
         SefazTestServer::Authority authority;
         authority.eventKeys = QStringList{kKey};
         if (answerLost) authority.eventPlan = QStringList{QStringLiteral("process_drop")};
+        if (!answer.isEmpty()) authority.eventPlan = QStringList{answer};
         fixture_.Server().setAuthority(authority);
         const QString path = SefazTestServer::path400(QStringLiteral("NFeRecepcaoEvento4"));
 
@@ -1072,6 +1078,12 @@ private slots:
         QCOMPARE(row.value("NUM_PROT_RET_EVENTO").isEmpty(), answerLost);  // the duplicate names none
         QCOMPARE(fixture_.Column(order_, QStringLiteral("SITUACAO_NF")),
                  letter ? QStringLiteral("N") : QStringLiteral("S"));
+        if (!answer.isEmpty()) {
+            QCOMPARE(result.painel.cor, PainelRetorno::Cor::Verde);
+            QVERIFY2(result.painel.linhas.value(1).startsWith(answer + QStringLiteral(": ")),
+                     qPrintable(result.painel.linhas.join(u'|')));
+            QVERIFY(result.painel.linhas.last().startsWith(QStringLiteral("Nº Protocolo: 129")));
+        }
 
         QVERIFY(fixture_.Posted(SefazTestServer::recepcaoEventoPath()).isEmpty());
         const QList<QByteArray> posted = fixture_.Posted(path);

@@ -63,6 +63,14 @@ void GenerationFixture::Reset() {
     versao_ = QStringLiteral("3.10");
 }
 
+void GenerationFixture::ForgetNumbers() {
+    try {
+        executeSql(*dm_, QStringLiteral("update PEDIDOS set NUM_NF = null"));
+    } catch (const DatabaseError &e) {
+        QVNFE_FAIL_TEST(QStringLiteral("numbers not cleared: %1").arg(e.message()));
+    }
+}
+
 void GenerationFixture::SetConfig(const QString &key, const QString &value) {
     IniFile ini(ConfigFile());
     ini.writeString(QStringLiteral("NFe"), key, value);

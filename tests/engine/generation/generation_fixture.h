@@ -45,6 +45,9 @@ public:
     QString Home() const { return home_.path(); }
     QString MonthFolder() const { return home_.path() + QStringLiteral("/emitente/122015"); }
     QString ConfigFile() const { return home_.path() + QStringLiteral("/QvNFeConfig.ini"); }
+    // The orders of earlier cases hold no number any more: a counter set back finds its numbers free
+    // (the numbering never gives one that an order holds).
+    void ForgetNumbers();
     void SetConfig(const QString &key, const QString &value);  // section [NFe]
     QString Config(const QString &key);
 

@@ -18,7 +18,10 @@ class TestGerarXMLNFe : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY_OK(fixture_.SetUp(&error_)); }
-    void init() { fixture_.Reset(); }
+    void init() {
+        fixture_.Reset();
+        fixture_.ForgetNumbers();
+    }
     void cleanup() {
         const QStringList problems = fixture_.Questions().problems();
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
@@ -26,10 +29,11 @@ private slots:
 
     void sampleOrderGivesAValidDocument() {
         const int order = fixture_.InsertSampleOrder(fixture_.InsertIssuer(120));
-        // Another order with the same invoice number keeps its own key.
+        // Another order with the same invoice number, of another series, keeps its own key.
         const int other = fixture_.InsertOrder(testsupport::SampleOrder(0));
         fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), other,
                         {{QStringLiteral("NUM_NF"), QStringLiteral("1")},
+                         {QStringLiteral("SERIE_NF"), QStringLiteral("2")},
                          {QStringLiteral("CHAVE_NFE"), QStringLiteral("chave da outra nota")}});
 
         const ResultadoGeracao r = fixture_.Generate(order);
@@ -127,6 +131,56 @@ private slots:
                                                               << "120"
                                                               << "35151211222333000181550010000001201000045675";
     }
+    // The document is issued at the moment it is generated, however long before the order was saved,
+    // unless the clerk typed the moment; a typed one the authority would refuse (in the future, 703;
+    // more than 30 days old, 228) stops the generation before the order takes a number, naming the
+    // field. The generation's clock says 10/12/2015 09:30.
+    void emissionMoment_data() {
+        QTest::addColumn<QVariant>("typed");  // DATAHORA_EMISSAO_DIGITADA
+        QTest::addColumn<QDateTime>("stored");
+        QTest::addColumn<QString>("dhEmi");  // empty: refused
+        QTest::addColumn<QString>("refusal");
+        const QDateTime saved(QDate(2015, 12, 5), QTime(14, 7, 9));
+        QTest::newRow("saved days before, not typed: the generation's moment")
+            << QVariant() << saved << "2015-12-10T09:30:00-02:00" << QString();
+        QTest::newRow("typed: as typed") << QVariant(1) << saved << "2015-12-05T14:07:09-02:00" << QString();
+        QTest::newRow("typed in the future") << QVariant(1) << QDateTime(QDate(2015, 12, 10), QTime(10, 0))
+                                             << QString() << "no futuro (703)";
+        QTest::newRow("typed 31 days before") << QVariant(1) << QDateTime(QDate(2015, 11, 9), QTime(9, 0))
+                                              << QString() << "de mais de 30 dias atrás";
+    }
+    void emissionMoment() {
+        QFETCH(QVariant, typed);
+        QFETCH(QDateTime, stored);
+        QFETCH(QString, dhEmi);
+        QFETCH(QString, refusal);
+        const int order = fixture_.InsertSampleOrder(fixture_.InsertIssuer(120), 1);
+        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                        {{QStringLiteral("DATAHORA_EMISSAO"), stored},
+                         {QStringLiteral("DATAHORA_EMISSAO_DIGITADA"), typed}});
+        const QString counter = fixture_.Config(QStringLiteral("Prox_NF_Hom"));
+
+        const ResultadoGeracao r = fixture_.Generate(order);
+        const auto column = [&](const char *name) {
+            return fixture_.Value(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                                  QString::fromLatin1(name));
+        };
+        if (dhEmi.isEmpty()) {
+            QVERIFY2(r.error.contains(QStringLiteral("\"Data de Emissão\" (Dados NFe, ide/dhEmi): ")) &&
+                         r.error.contains(refusal),
+                     qPrintable(r.error));
+            QVERIFY(column("NUM_NF").toString().isEmpty());
+            QCOMPARE(fixture_.Config(QStringLiteral("Prox_NF_Hom")), counter);
+            QCOMPARE(column("DATAHORA_EMISSAO").toDateTime(), stored);
+            return;
+        }
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        const QMap<QString, QString> e = testsupport::GenerationFixture::Elements(ReadAll(r.CaminhoArquivo));
+        QCOMPARE(e.value(QStringLiteral("ide/dhEmi")), dhEmi);
+        // The row shows the moment the document carries.
+        QCOMPARE(column("DATAHORA_EMISSAO").toDateTime().toString(Qt::ISODate), dhEmi.left(19));
+    }
+
     void accessKeyOfAKnownOrder() {
         QFETCH(QString, ambiente);
         QFETCH(QString, numero);

@@ -33,7 +33,10 @@ class TestProximoNumeroNF : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY_OK(fixture_.SetUp(&error_)); }
-    void init() { fixture_.Reset(); }
+    void init() {
+        fixture_.Reset();
+        fixture_.ForgetNumbers();
+    }
 
     void productionTakesTheIssuersNextNumber() {
         fixture_.SetConfig(QStringLiteral("AmbieteDestino"), QStringLiteral("0"));
@@ -119,6 +122,39 @@ private slots:
         const bool production = environmentSetting == 0;
         QCOMPARE(Counter(issuer), production ? expected + 1 : 40);
         QCOMPARE(fixture_.Config(QStringLiteral("Prox_NF_Hom")), QString::number(production ? 40 : expected + 1));
+    }
+
+    // A counter put back from an older copy (the configuration file, the issuer's row) never hands
+    // out a number that another order of the same issuer, model, series and environment holds.
+    void counterPutBackNeverRepeatsANumber_data() {
+        QTest::addColumn<int>("environmentSetting");
+        QTest::addColumn<QString>("heldSeries");
+        QTest::addColumn<int>("heldEnvironment");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("homologação, 22 and 23 held") << 1 << "1" << 1 << 24;
+        QTest::newRow("production, 22 and 23 held") << 0 << "1" << 0 << 24;
+        QTest::newRow("held in another series") << 1 << "2" << 1 << 22;
+        QTest::newRow("held in the other environment") << 1 << "1" << 0 << 22;
+    }
+    void counterPutBackNeverRepeatsANumber() {
+        QFETCH(int, environmentSetting);
+        QFETCH(QString, heldSeries);
+        QFETCH(int, heldEnvironment);
+        QFETCH(int, expected);
+        fixture_.SetConfig(QStringLiteral("Prox_NF_Hom"), QStringLiteral("22"));
+        const int issuer = fixture_.InsertIssuer(22);
+        for (const char *number : {"22", "23"}) {
+            fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), NewOrder(issuer, heldEnvironment),
+                            {{QStringLiteral("NUM_NF"), QString::fromLatin1(number)},
+                             {QStringLiteral("SERIE_NF"), heldSeries}});
+        }
+        const int order = NewOrder(issuer, environmentSetting);
+
+        QCOMPARE(ProximoNumeroNF(fixture_.Dm(), order).NumNFAtual, QString::number(expected));
+        QCOMPARE(NumNF(order), QString::number(expected));
+        const bool production = environmentSetting == 0;
+        QCOMPARE(Counter(issuer), production ? expected + 1 : 22);
+        QCOMPARE(fixture_.Config(QStringLiteral("Prox_NF_Hom")), QString::number(production ? 22 : expected + 1));
     }
 
     void homologacaoTakesTheTestCounter() {

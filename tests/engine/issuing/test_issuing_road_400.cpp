@@ -109,7 +109,12 @@ private slots:
         QTest::newRow("answered later (103), then the receipt")
             << QStringList{"async"} << none << DesfechoEmissao::Autorizada << 6 << 1 << "NFe Autorizada!" << 1
             << kToBatch + QStringList{"fncNFeAutorizacaoPath", "consReciNFe", "fncNfeRetAutorizacaoPath"};
+        QTest::newRow("authorised out of time (150)")
+            << none << QStringList{"150"} << DesfechoEmissao::Autorizada << 6 << 1 << "NFe Autorizada!" << 0
+            << kSynchronous;
         QTest::newRow("denied (302)") << none << QStringList{"302"} << DesfechoEmissao::UsoDenegado << 6 << -1
+                                      << "Uso Denegado" << 0 << kSynchronous;
+        QTest::newRow("denied (303)") << none << QStringList{"303"} << DesfechoEmissao::UsoDenegado << 6 << -1
                                       << "Uso Denegado" << 0 << kSynchronous;
         QTest::newRow("rejected (539)") << none << QStringList{"539"} << DesfechoEmissao::Rejeitada << 4 << -1
                                         << "Rejeição:" << 0 << kSynchronous;
@@ -178,10 +183,14 @@ private slots:
             QVERIFY(!orderMayBeAtAuthority(situation(order)));
         }
         // The box tells what became of the invoice, not of its batch.
+        const QStringList told = fixture_.Generation().Questions().texts();
         if (outcome == DesfechoEmissao::Autorizada) {
-            const QStringList told = fixture_.Generation().Questions().texts();
-            QVERIFY2(std::any_of(told.begin(), told.end(),
-                                 [](const QString &t) { return t.startsWith(QLatin1String("100: Autorizado o uso")); }),
+            const QString lead = protocolPlan.value(0, QStringLiteral("100")) + QStringLiteral(": Autorizado o uso");
+            QVERIFY2(std::any_of(told.begin(), told.end(), [&](const QString &t) { return t.startsWith(lead); }),
+                     qPrintable(told.join(QLatin1Char('|'))));
+        }
+        if (outcome == DesfechoEmissao::Rejeitada) {
+            QVERIFY2(!told.isEmpty() && told.last().startsWith(protocolPlan.value(0) + QStringLiteral(": Rejeição")),
                      qPrintable(told.join(QLatin1Char('|'))));
         }
     }
@@ -226,28 +235,37 @@ private slots:
     // to that resend is settled by the key too. Never a new number, never a second protocol.
     void lostAnswerSettledByTheKey_data() {
         QTest::addColumn<QString>("firstAnswer");  // the authority's way with the first batch
+        QTest::addColumn<QString>("given");        // the protocol's cStat the authority gives the invoice
         QTest::addColumn<bool>("keyQueryLags");    // the first protocol query answers 217 all the same
         QTest::addColumn<int>("batchPosts");
         QTest::addColumn<int>("keyQueries");
         QTest::addColumn<QStringList>("log");
         QTest::newRow("authorised, its answer lost: the key's protocol")
-            << "process_hang" << false << 1 << 1 << kToBatch + QStringList{kKeyQuery};
+            << "process_hang" << "100" << false << 1 << 1 << kToBatch + QStringList{kKeyQuery};
+        QTest::newRow("authorised out of time (150), its answer lost: the key's protocol")
+            << "process_hang" << "150" << false << 1 << 1 << kToBatch + QStringList{kKeyQuery};
+        QTest::newRow("denied (110), its answer lost: the key's denial")
+            << "process_hang" << "110" << false << 1 << 1 << kToBatch + QStringList{kKeyQuery};
+        QTest::newRow("denied (301), its answer lost: the key's denial")
+            << "process_hang" << "301" << false << 1 << 1 << kToBatch + QStringList{kKeyQuery};
         QTest::newRow("never processed (217): the same batch again")
-            << "hang" << false << 2 << 1 << kToBatch + QStringList{kKeyQuery} + kSynchronous.mid(3);
+            << "hang" << "100" << false << 2 << 1 << kToBatch + QStringList{kKeyQuery} + kSynchronous.mid(3);
         QTest::newRow("the resend answered 204: settled by the key")
-            << "process_hang" << true << 2 << 2
+            << "process_hang" << "100" << true << 2 << 2
             << kToBatch + QStringList{kKeyQuery} + kSynchronous.mid(3) + QStringList{kKeyQuery};
     }
     void lostAnswerSettledByTheKey() {
         QFETCH(QString, firstAnswer);
+        QFETCH(QString, given);
         QFETCH(bool, keyQueryLags);
         QFETCH(int, batchPosts);
         QFETCH(int, keyQueries);
         QFETCH(QStringList, log);
+        const bool denied = usoDenegado(given);
         SefazTestServer::Authority authority;
         authority.batchPlan = {firstAnswer};
+        authority.protocolPlan = {given};
         const int order = fixture_.NewOrder(authority);
-        const QString number = fixture_.Generation().Config(QStringLiteral("Prox_NF_Hom"));
 
         // The first click gives up waiting: the batch may be at the authority.
         setTotalTimeout(3);
@@ -255,8 +273,13 @@ private slots:
         setTotalTimeout(30);
         QCOMPARE(lost.sitNFe, 3);
         QCOMPARE(lost.STATUS, 0);
+        const QString number = fixture_.Column(order, QStringLiteral("NUM_NF"));
         QCOMPARE(fixture_.Column(order, QStringLiteral("NUM_LOTE_NFE")), QStringLiteral("1"));
         QVERIFY(orderMayBeAtAuthority(situation(order)));
+        // The clerk is told that the invoice may be authorised already and that the next click settles
+        // it.
+        QVERIFY2(fixture_.Generation().Questions().texts().last().endsWith(kRespostaDoLotePerdida),
+                 qPrintable(fixture_.Generation().Questions().texts().join(u'|')));
         fixture_.Generation().Questions().clear();
 
         if (keyQueryLags) fixture_.Server().setAnswer(fixture_.PathOf(kConsulta), UnknownKey());
@@ -264,9 +287,11 @@ private slots:
         const ResultadoTransmissao settled =
             fixture_.Click(order, QDateTime(QDate(2015, 12, 10), QTime(9, 45)), keyQueryLags ? &lag : nullptr);
         QVERIFY2(settled.error.isEmpty(), qPrintable(settled.error));
-        QCOMPARE(settled.desfecho, DesfechoEmissao::Autorizada);
+        QCOMPARE(settled.desfecho, denied ? DesfechoEmissao::UsoDenegado : DesfechoEmissao::Autorizada);
+        QCOMPARE(settled.painel.legenda, denied ? QStringLiteral("Uso Denegado") : QStringLiteral("NFe Autorizada!"));
         QCOMPARE(settled.sitNFe, 6);
-        QCOMPARE(settled.STATUS, 1);
+        QCOMPARE(settled.STATUS, denied ? -1 : 1);
+        QCOMPARE(fixture_.Column(order, QStringLiteral("CSTAT")), given);
         QCOMPARE(fixture_.LogFunctions(order), log);
         QVERIFY(fixture_.Column(order, QStringLiteral("NUM_LOTE_NFE")).isEmpty());
 
@@ -299,6 +324,50 @@ private slots:
         }
         const QByteArray proc = checkProc(order);
         QVERIFY(proc.contains("<nProt>" + nProt.toUtf8() + "</nProt>"));
+    }
+
+    // An answer that cannot be the order's own is never stored as its protocol: the authority is asked
+    // by the key in the same click, and the invoice is settled by the protocol it holds (or, for a key
+    // it never processed, by the same batch sent again).
+    void answersThatContradictThemselves_data() {
+        QTest::addColumn<QString>("answer");  // the protocol plan's item of the first batch
+        QTest::addColumn<int>("batchPosts");
+        QTest::addColumn<QStringList>("log");
+        const QStringList settledByTheKey = kSynchronous + QStringList{kKeyQuery};
+        QTest::newRow("104 without its protocol, 217 by the key: the same batch again")
+            << "no_protocol" << 2 << settledByTheKey + kSynchronous.mid(3);
+        QTest::newRow("a protocol of the other environment (tpAmb)") << "other_amb" << 1 << settledByTheKey;
+        QTest::newRow("the order's key with 100 and another digVal") << "other_digval" << 1 << settledByTheKey;
+        QTest::newRow("an nProt of 30 digits") << "long_nprot" << 1 << settledByTheKey;
+    }
+    void answersThatContradictThemselves() {
+        QFETCH(QString, answer);
+        QFETCH(int, batchPosts);
+        QFETCH(QStringList, log);
+        SefazTestServer::Authority authority;
+        authority.protocolPlan = {answer};
+        const int order = fixture_.NewOrder(authority);
+
+        const ResultadoTransmissao result = fixture_.Click(order);
+        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QCOMPARE(result.desfecho, DesfechoEmissao::Autorizada);
+        QCOMPARE(result.STATUS, 1);
+        QCOMPARE(fixture_.LogFunctions(order), log);
+        QVERIFY(fixture_.Column(order, QStringLiteral("NUM_LOTE_NFE")).isEmpty());
+        const QList<QByteArray> batches = fixture_.Posted(fixture_.PathOf(kAutorizacao));
+        QCOMPARE(batches.size(), batchPosts);
+        for (const QByteArray &body : batches) QCOMPARE(body, batches.first());
+        QCOMPARE(fixture_.Posted(fixture_.PathOf(kConsulta)).size(), 1);
+
+        // The stored protocol is the one the key's query gave, of this environment and this document.
+        const QString nProt = fixture_.Column(order, QStringLiteral("NUM_PROT"));
+        QCOMPARE(nProt.size(), 15);
+        QCOMPARE(fixture_.Column(order, QStringLiteral("XML_RETORNO")).section(u'/', -2, -2),
+                 batchPosts == 1 ? QStringLiteral("5. Retorno") : QStringLiteral("3. Transmitidas"));
+        const QByteArray proc = checkProc(order);
+        QVERIFY(proc.contains("<nProt>" + nProt.toUtf8() + "</nProt>"));
+        QVERIFY(proc.contains("<tpAmb>2</tpAmb><verAplic>SEFAZ-TESTE-1.0</verAplic><chNFe>"));
+        fixture_.Generation().Questions().clear();
     }
 
     // What the program cannot carry in 4.00 is refused before the order takes its number; an
