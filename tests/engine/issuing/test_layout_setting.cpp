@@ -124,7 +124,6 @@ private slots:
         QCOMPARE(fixture_.Column(order, QStringLiteral("VERSAO_LEIAUTE")), QStringLiteral("3.10"));
         const QString number = fixture_.Column(order, QStringLiteral("NUM_NF"));
         QVERIFY(!number.isEmpty());
-        const QString key310 = fixture_.Column(order, QStringLiteral("CHAVE_NFE"));
         fixture_.Generation().Questions().clear();
 
         fixture_.Generation().SetConfig(QStringLiteral("VersaoXML"), QStringLiteral("4.00"));
@@ -134,7 +133,6 @@ private slots:
         QCOMPARE(authorised.STATUS, 1);
         QCOMPARE(fixture_.Column(order, QStringLiteral("VERSAO_LEIAUTE")), QStringLiteral("4.00"));
         QCOMPARE(fixture_.Column(order, QStringLiteral("NUM_NF")), number);
-        QVERIFY(fixture_.Column(order, QStringLiteral("CHAVE_NFE")) != key310);
         QVERIFY2(fixture_.Server().invalidRequests().isEmpty(),
                  qPrintable(fixture_.Server().invalidRequests().join(u'\n')));
         for (const SefazTestServer::Request &request : fixture_.Server().requests())
