@@ -80,6 +80,8 @@ private:
         front_->expect(QStringLiteral("Informe a senha do certificado"), FrontWindows::password(kCertificatePassword));
         front_->expect(QStringLiteral("Selecione um Certificado"), certificateRow());
         front_->expect(kAdvice, FrontWindows::button(QStringLiteral("OK")));
+        // A rejected batch offers the error report, which the clerk declines.
+        front_->expect(QStringLiteral("Deseja enviar relatório de erro"), FrontWindows::button(QStringLiteral("Não")));
         clickThrough(ui()->sBitBtn3, "transmission refused");
         shot(QStringLiteral("refused_310"));
         CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("Lote Rejeitado!"));
