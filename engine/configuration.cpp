@@ -383,7 +383,7 @@ Leiaute LeiauteDaConfiguracao(const QString &versaoXML) {
 QString AvisoVersaoXML(const QString &versaoXML) {
     const std::optional<Leiaute> leiaute = LeiauteDaVersao(versaoXML);
     if (!leiaute) return reasonOf<ErroConfiguracao>([&] { LeiauteDaConfiguracao(versaoXML); });
-    if (*leiaute == Leiaute::V310)
+    if (!RegistroDoLeiaute(*leiaute).aceitoPelasAutoridades)
         return QStringLiteral("A SEFAZ não aceita mais o leiaute 3.10: escolha 4.00 em Configurações → Nota Fiscal → "
                               "Versão XML.");
     return QString();

@@ -36,7 +36,7 @@ QStringList Members(const std::shared_ptr<IXMLTNFe> &nfe) {
 void Import(const QByteArray &input) {
     const NFeImportada lida = LerDocumentoImportacao(*BindNFe(input));
     if (!lida.error.isEmpty()) return;
-    if (lida.itens.size() > LayoutTypes::nfe().maxOccurs(QStringLiteral("NFe/infNFe/det")))
+    if (lida.itens.size() > LayoutTypes::nfe(Leiaute::V310).maxOccurs(QStringLiteral("NFe/infNFe/det")))
         Fail("More items imported than the layout allows:", input, QString::number(lida.itens.size()));
     for (const ItemPedido &item : lida.itens) {
         for (const std::optional<Decimal> &value : {item.QUANTIDADE, item.PRC_VENDA, item.SUBTOTAL, item.VALOR_DESCONTO,

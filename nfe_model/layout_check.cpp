@@ -353,7 +353,9 @@ std::optional<LayoutFault> CheckLayout(IXMLNode &nfe, LayoutScope scope) {
     const xmlNode *root = dynamic_cast<TXMLNode &>(nfe).DomNode();
     const QString versao = VersaoDoDocumento(root);
     const std::optional<Leiaute> leiaute = versao.isNull() ? std::nullopt : LeiauteDaVersao(versao);
-    const LayoutTypes &layout = LayoutTypes::nfe(leiaute.value_or(Leiaute::V400));
+    // A document of no known version is checked against the newest layout, whose versao refuses it
+    // with the field's own message.
+    const LayoutTypes &layout = LayoutTypes::nfe(leiaute.value_or(RegistrosLeiaute().last().leiaute));
     if (!Named(root, layout.root().name, layout.root().ns)) {
         if (scope == LayoutScope::Occurrences) return std::nullopt;
         return Fault(LayoutFault::Kind::Undeclared, &layout.root(), Text(root->name));

@@ -10,6 +10,9 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -379,19 +382,15 @@ LayoutTypes::LayoutTypes(const QStringList &resources, const QString &rootType, 
 }
 
 const LayoutTypes &LayoutTypes::nfe(Leiaute leiaute) {
-    if (leiaute == Leiaute::V400) {
-        // The layout includes two files of types: its own basic types and those shared by the
-        // authority's documents (DFeTiposBasicos).
-        static const LayoutTypes v400({QStringLiteral(":/qvnfe/leiaute/tiposBasico_v4.00.xsd"),
-                                       QStringLiteral(":/qvnfe/leiaute/DFeTiposBasicos_v1.00.xsd"),
-                                       QStringLiteral(":/qvnfe/leiaute/leiauteNFe_v4.00.xsd")},
-                                      QStringLiteral("TNFe"), QStringLiteral("NFe"));
-        return v400;
-    }
-    static const LayoutTypes v310({QStringLiteral(":/qvnfe/leiaute/tiposBasico_v3.10.xsd"),
-                                   QStringLiteral(":/qvnfe/leiaute/leiauteNFe_v3.10.xsd")},
-                                  QStringLiteral("TNFe"), QStringLiteral("NFe"));
-    return v310;
+    // Each layout's package is read once, the first time it is asked for; a layout's type files
+    // (its own basic types, and in 4.00 those shared by the authority's documents) come first.
+    static std::map<Leiaute, std::unique_ptr<LayoutTypes>> lidos;
+    static std::mutex guarda;
+    const std::lock_guard<std::mutex> trava(guarda);
+    std::unique_ptr<LayoutTypes> &lido = lidos[leiaute];
+    if (!lido)
+        lido.reset(new LayoutTypes(RegistroDoLeiaute(leiaute).esquemas, QStringLiteral("TNFe"), QStringLiteral("NFe")));
+    return *lido;
 }
 
 const LayoutTypes::Element *LayoutTypes::element(const QString &path) const { return elements_.value(path); }

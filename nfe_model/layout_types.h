@@ -66,8 +66,6 @@ public:
 
     // The NF-e layout of `leiaute`, read from its schemas the first time it is asked for.
     static const LayoutTypes &nfe(Leiaute leiaute);
-    // The NF-e 3.10 layout.
-    static const LayoutTypes &nfe() { return nfe(Leiaute::V310); }
 
     // The declaration at `path`; nothing when the layout declares no such element.
     const Element *element(const QString &path) const;

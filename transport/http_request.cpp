@@ -162,7 +162,8 @@ QByteArray postSoapRequest(const QString &url, const QString &soapAction, const 
     transfer.url = url;
     transfer.protocol = "https";
     transfer.icpBrasilRoots = true;
-    transfer.tls12OrLater = leiaute == Leiaute::V400;
+    const RegistroLeiaute &registro = RegistroDoLeiaute(leiaute);
+    transfer.tls12OrLater = registro.tls12OuMais;
     session.prepare(transfer);
 
     QString proxy, user, password;
@@ -173,7 +174,7 @@ QByteArray postSoapRequest(const QString &url, const QString &soapAction, const 
 
     const QByteArray soapContentType = "Content-Type: application/soap+xml; charset=utf-8";
     const QByteArray action = '"' + soapAction.toUtf8() + '"';
-    const QList<QByteArray> headerLines = leiaute == Leiaute::V400
+    const QList<QByteArray> headerLines = registro.acaoNoTipoDeConteudo
                                               ? QList<QByteArray>{soapContentType + "; action=" + action, "Expect:"}
                                               : QList<QByteArray>{soapContentType, "SOAPAction: " + action, "Expect:"};
     curl_slist *headerList = nullptr;

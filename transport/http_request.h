@@ -32,5 +32,4 @@ bool LerProxyConfig(QString &sProxy, QString &sUsuario, QString &sSenha);
 // notice() tells that the transmission failed. The 3.10 services take the action in a "SOAPAction"
 // header; the 4.00 services, as SOAP 1.2 has it, in the content type's "action" parameter, over
 // TLS 1.2 or later.
-QByteArray postSoapRequest(const QString &url, const QString &soapAction, const QByteArray &body,
-                           Leiaute leiaute = Leiaute::V310);
+QByteArray postSoapRequest(const QString &url, const QString &soapAction, const QByteArray &body, Leiaute leiaute);

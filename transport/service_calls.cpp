@@ -49,7 +49,8 @@ struct Resultado {
 
 Resultado ResultadoDo(WebService servico, const EnderecoWs &endereco, Leiaute leiaute) {
     const QString nfe = QLatin1String(NFE_NAMESPACE);
-    if (leiaute == Leiaute::V400 && (servico == WebService::NfeAutorizacao || servico == WebService::NfeRetAutorizacao))
+    if (RegistroDoLeiaute(leiaute).respostaEmNfeResultMsg &&
+        (servico == WebService::NfeAutorizacao || servico == WebService::NfeRetAutorizacao))
         return {QStringLiteral("nfeResultMsg"), endereco.Namespace};
     switch (servico) {
         case WebService::NfeInutilizacao:
@@ -94,9 +95,9 @@ ResultadoWs ChamarServico(WebService servico, const QString &sDados, int iUF, in
 
     // The request as the exchange keeps it and as it is sent: the envelope's lines, each ending
     // with CR LF.
-    const QString envelope = leiaute == Leiaute::V400
-                                 ? MontarEnvelopeSoap400(endereco.Namespace, sDados)
-                                 : MontarEnvelopeSoap(endereco.Namespace, sDados, iUF, sVersaoDados);
+    const QString envelope = RegistroDoLeiaute(leiaute).cabecalhoSoap
+                                 ? MontarEnvelopeSoap(endereco.Namespace, sDados, iUF, sVersaoDados)
+                                 : MontarEnvelopeSoap400(endereco.Namespace, sDados);
     const QByteArray requisicao = joinLines(splitLines(envelope)).toUtf8();
 
     QByteArray resposta;

@@ -26,18 +26,18 @@
 #include <optional>
 
 QByteArray WsStatusServico(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
-                           bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido, Leiaute leiaute = Leiaute::V310);
+                           bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido, Leiaute leiaute);
 QByteArray WsAutorizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
-                         bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido, Leiaute leiaute = Leiaute::V310);
+                         bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido, Leiaute leiaute);
 QByteArray WsRetAutorizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
-                            bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido, Leiaute leiaute = Leiaute::V310);
+                            bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido, Leiaute leiaute);
 QByteArray WsInutilizacao(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
-                          bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido, Leiaute leiaute = Leiaute::V310);
+                          bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido, Leiaute leiaute);
 QByteArray WsRecepcaoEvento(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados, int iContingencia,
-                            bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido, Leiaute leiaute = Leiaute::V310);
+                            bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido, Leiaute leiaute);
 QByteArray WsConsultaProtocolo(const QString &sDados, int iUF, int iTipo, const QString &sVersaoDados,
                                int iContingencia, bool bRetornoDetalhado, bool bIgnorarCertificadoInvalido,
-                               Leiaute leiaute = Leiaute::V310);
+                               Leiaute leiaute);
 
 // Results of the file wrappers.
 enum CodigoArquivoWs : int {
@@ -74,22 +74,19 @@ struct FalhaWs {
 // than kArquivoWsRespostaGravada, `falha` (when given) says why.
 int WsStatusServicoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                            const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
-                           bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr, Leiaute leiaute = Leiaute::V310);
+                           bool bIgnorarCertificadoInvalido, FalhaWs *falha, Leiaute leiaute);
 int WsAutorizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                          const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
-                         bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr, Leiaute leiaute = Leiaute::V310);
+                         bool bIgnorarCertificadoInvalido, FalhaWs *falha, Leiaute leiaute);
 int WsRetAutorizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                             const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
-                            bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr,
-                            Leiaute leiaute = Leiaute::V310);
+                            bool bIgnorarCertificadoInvalido, FalhaWs *falha, Leiaute leiaute);
 int WsInutilizacaoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                           const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
-                          bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr, Leiaute leiaute = Leiaute::V310);
+                          bool bIgnorarCertificadoInvalido, FalhaWs *falha, Leiaute leiaute);
 int WsRecepcaoEventoArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                             const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
-                            bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr,
-                            Leiaute leiaute = Leiaute::V310);
+                            bool bIgnorarCertificadoInvalido, FalhaWs *falha, Leiaute leiaute);
 int WsConsultaProtocoloArquivo(const QString &sArquivoEntrada, const QString &sArquivoSaida, int iUF, int iTipo,
                                const QString &sVersaoDados, int iContingencia, bool bRetornoDetalhado,
-                               bool bIgnorarCertificadoInvalido, FalhaWs *falha = nullptr,
-                               Leiaute leiaute = Leiaute::V310);
+                               bool bIgnorarCertificadoInvalido, FalhaWs *falha, Leiaute leiaute);

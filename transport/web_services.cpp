@@ -495,7 +495,8 @@ QString webServiceName(WebService servico, Leiaute leiaute) {
     static const char *const nomes[kQuantidadeServicosWs] = {"NfeInutilizacao",   "NfeStatusServico",
                                                              "RecepcaoEvento",    "NfeAutorizacao",
                                                              "NfeRetAutorizacao", "NfeConsultaProtocolo"};
-    return QLatin1String(leiaute == Leiaute::V400 ? kNomes400[std::size_t(servico)] : nomes[std::size_t(servico)]);
+    return QLatin1String(RegistroDoLeiaute(leiaute).enderecoPorServico ? kNomes400[std::size_t(servico)]
+                                                                       : nomes[std::size_t(servico)]);
 }
 
 QString addressTable400File() { return AppFolder::filePath(kNomeTabelaEnderecos400); }
@@ -533,7 +534,7 @@ bool installHostTable() {
 
 int DefinirWebServices(int iUF, int iTipo, int iContingencia, Leiaute leiaute) {
     EnderecosWs = TEnderecosWs{};
-    if (leiaute == Leiaute::V400) return DefinirWebServices400(iUF, iTipo, iContingencia);
+    if (RegistroDoLeiaute(leiaute).enderecoPorServico) return DefinirWebServices400(iUF, iTipo, iContingencia);
     for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) DefinirNomes(EnderecosWs.Servicos[i], kNomesPadrao[i]);
 
     if (iContingencia == 0) {

@@ -32,7 +32,7 @@ inline constexpr std::size_t kQuantidadeServicosWs = 6;
 
 // The service's name: in 3.10 as in its WSDL namespace ("NfeStatusServico"), in 4.00 as the
 // authorities and the address table name it ("NFeStatusServico4").
-QString webServiceName(WebService servico, Leiaute leiaute = Leiaute::V310);
+QString webServiceName(WebService servico, Leiaute leiaute);
 
 struct EnderecoWs {
     QString URL;  // empty: the service is not offered for this state, environment and mode
@@ -63,7 +63,7 @@ extern TEnderecosWs EnderecosWs;
 // In 4.00 a state is served by its own authority (AM, BA, GO, MG, MS, MT, PE, PR, RS, SP), by SVAN
 // (MA) or by SVRS (the others); the national environment (91) receives events only; SCAN no longer
 // exists; the contingency services SVC-AN and SVC-RS offer everything but the inutilização.
-int DefinirWebServices(int iUF, int iTipo, int iContingencia, Leiaute leiaute = Leiaute::V310);
+int DefinirWebServices(int iUF, int iTipo, int iContingencia, Leiaute leiaute);
 
 // The host table: "<application folder>/sefaz_hosts_3.10.csv", lines "authority;environment;host"
 // after a header line, the environment "producao" or "homologacao", the host a name or address

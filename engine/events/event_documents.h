@@ -58,5 +58,5 @@ QString GerarLoteCancelamento(int numeroLote, const QString &versao, const QStri
 // `naoEnviado` (when given) says whether the batch provably never reached the authority.
 QString TransmitirEvento(const QString &nomeLote, const QString &pastaLote, const QString &pastaResposta,
                          const QString &versao, int cUF, int tpAmb, int modoTransmissao, bool retornoDetalhado,
-                         const QString &numNF, const QDate &dia, const QString &nomeResposta = QString(),
-                         bool *naoEnviado = nullptr, Leiaute leiaute = Leiaute::V310);
+                         const QString &numNF, const QDate &dia, const QString &nomeResposta, bool *naoEnviado,
+                         Leiaute leiaute);

@@ -392,8 +392,9 @@ private:
     QString codigo_, descricao_, versao_, texto_, condUso_;
     QStringList linhasCondUso_;
     int sequencia_ = 1;
-    // The event service's layout: the configuration's, whatever layout the invoice was issued in.
-    Leiaute leiaute_ = Leiaute::V310;
+    // The event service's layout: the configuration's, whatever layout the invoice was issued in;
+    // read when the event is to be sent.
+    const RegistroLeiaute *leiaute_ = nullptr;
     int modo_ = 0;
     bool detalhado_ = false;
     bool aCaminho_ = false;  // a request may have reached the authority and no answer of it was read
@@ -427,8 +428,9 @@ void Evento::carregar(bool paraEnviar) {
     const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
     modo_ = c.ModoTransmissao;
     detalhado_ = c.RetornoDetalhado;
-    leiaute_ = LeiauteDaVersao(c.VersaoXML).value_or(Leiaute::V310);
-    if (leiaute_ == Leiaute::V400) {
+    if (paraEnviar)
+        leiaute_ = &RegistroDoLeiaute(OuPara<ErroConfiguracao>([&] { return LeiauteDaConfiguracao(c.VersaoXML); }));
+    if (leiaute_ != nullptr && leiaute_->emissaoPorServico) {
         // The contingency services register no letter: it waits for the state's service, which
         // also takes the letters of the invoices they authorised. A cancellation goes where its
         // invoice was authorised, also once the contingency is over.
@@ -653,7 +655,7 @@ void Evento::enviar(const Requisicao &requisicao) {
     try {
         TransmitirEvento(requisicao.nomeLote, pastaLote, pastaRetorno, requisicao.versao,
                          pedido_.COD_UF_EMITENTE.value_or(0), pedido_.TP_AMB.value_or(0), modo_, detalhado_,
-                         pedido_.NUM_NF, dia, QFileInfo(chegada).fileName(), &naoEnviado, leiaute_);
+                         pedido_.NUM_NF, dia, QFileInfo(chegada).fileName(), &naoEnviado, leiaute_->leiaute);
     } catch (const Parada &naoTransmitido) {
         // What the transport wrote of the failure stays, under a name of the folder.
         try {
@@ -668,7 +670,7 @@ void Evento::enviar(const Requisicao &requisicao) {
         }
         QList<Notice> avisos = naoTransmitido.avisos();
         // Told on the transmission's own box, before the event's.
-        if (leiaute_ == Leiaute::V310 && naoTransmitido.semServidor()) AcrescentarLeiaute310Recusado(avisos);
+        if (!leiaute_->aceitoPelasAutoridades && naoTransmitido.semServidor()) AcrescentarLeiaute310Recusado(avisos);
         throw Parada{tipo_.erroTransmitir, avisos << Notice{tipo_.erroTransmitir}};
     }
     const QString nomeResposta = guardarResposta(mes, chegada, nome);
@@ -687,12 +689,12 @@ void Evento::lerResposta(const Requisicao &requisicao, const QString &mes, const
         // the same request may still be registered, and it stays pending.
         if (requisicao.reenvio) {
             linhasPendente_ = {linha};
-            leiaute310Recusado_ = leiaute_ == Leiaute::V310 && VersaoRecusada(lote->cStat);
+            leiaute310Recusado_ = !leiaute_->aceitoPelasAutoridades && VersaoRecusada(lote->cStat);
             throw Parada{linha};
         }
         aCaminho_ = false;
         rejeitar(tipo_.legendaRejeicao, {linha}, linha);
-        if (leiaute_ == Leiaute::V310 && VersaoRecusada(lote->cStat))
+        if (!leiaute_->aceitoPelasAutoridades && VersaoRecusada(lote->cStat))
             AcrescentarLeiaute310Recusado(resultado_.avisos, linha);
         return;
     }
@@ -741,7 +743,7 @@ void Evento::lerResposta(const Requisicao &requisicao, const QString &mes, const
 // answers false when the clerk declines, the query does not list the letter or the quota would be
 // passed.
 bool Evento::seguirAposSequenciaRegistrada() {
-    if (leiaute_ == Leiaute::V400) return seguirPelaConsulta();
+    if (leiaute_->consultaPorChave) return seguirPelaConsulta();
     SituacaoPedido seguinte = situacaoDoPedido(pedido_);
     seguinte.NSEQEVENTO = sequencia_;
     if (!acoesDoPedido(seguinte).carta) return false;

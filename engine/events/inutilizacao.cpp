@@ -51,7 +51,8 @@ struct Faixa {
     QString cnpj, serie, modelo, ano, numIni, numFin, cUF, tpAmb, justificativa, servico, versao, id;
     qint64 ini = 0, fin = 0;
     int serieNum = 0;
-    Leiaute leiaute = Leiaute::V310;
+    // The layout of the configuration, read before anything else.
+    const RegistroLeiaute *leiaute = nullptr;
 };
 
 struct RespostaInut {
@@ -163,20 +164,20 @@ private:
 
 void Inutilizacao::conferir() {
     const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
+    Faixa &f = faixa_;
+    f.leiaute = &RegistroDoLeiaute(OuPara<ErroConfiguracao>([&] { return LeiauteDaConfiguracao(c.VersaoXML); }));
     modo_ = c.ModoTransmissao;
     // The contingency services void no numbers: said before anything is signed or sent.
     const QString semInutilizacao = MotivoInutilizacaoEmContingencia(ContingenciaConfigurada());
     if (!semInutilizacao.isEmpty()) throw Parada{semInutilizacao};
     detalhado_ = c.RetornoDetalhado;
-    Faixa &f = faixa_;
     f.tpAmb = QString::number(c.AmbieteDestino + 1);
     f.versao = dados_.VERSAO.trimmed().isEmpty() ? c.VersaoXMLInut.trimmed() : dados_.VERSAO.trimmed();
-    if (f.versao.isEmpty()) f.versao = QStringLiteral("3.10");
-    f.leiaute = LeiauteDaVersao(c.VersaoXML).value_or(Leiaute::V310);
     // The request's version is the layout it travels in: a new configuration says 4.00 for the
     // inutilização too, which a 3.10 service would refuse, and 4.00 services take nothing else.
     const std::optional<Leiaute> versaoPedida = LeiauteDaVersao(f.versao);
-    if (f.leiaute == Leiaute::V400 || (versaoPedida && *versaoPedida != f.leiaute)) f.versao = VersaoDoLeiaute(f.leiaute);
+    if (f.versao.isEmpty() || f.leiaute->soVersaoDoLeiaute || (versaoPedida && *versaoPedida != f.leiaute->leiaute))
+        f.versao = VersaoDoLeiaute(f.leiaute->leiaute);
     f.servico = dados_.SERVICO.trimmed().isEmpty() ? c.xServico.trimmed() : dados_.SERVICO.trimmed();
     if (f.servico.isEmpty()) f.servico = QStringLiteral("INUTILIZAR");
 
@@ -285,7 +286,8 @@ bool Inutilizacao::recuperar() {
             !requisicao.isEmpty() && QFileInfo::exists(Unir(pasta(mes, PastaInutAssinar()), requisicao));
         const bool temTransmitido =
             !transmitido.isEmpty() && QFileInfo::exists(Unir(pasta(mes, PastaInutAssinadas()), transmitido));
-        if (resposta->versao == VersaoDoLeiaute(Leiaute::V400) && temTransmitido) {
+        const std::optional<Leiaute> daResposta = LeiauteDaVersao(resposta->versao);
+        if (daResposta && RegistroDoLeiaute(*daResposta).procInutNFe && temTransmitido) {
             GravarProcInut(Unir(pasta(mes, PastaInutAssinadas()), transmitido), arquivo.caminho,
                            Unir(pasta(mes, PastaInutRetorno()), NomeProcInutilizacao(nome)));
         }
@@ -393,7 +395,7 @@ ResultadoInutilizacao Inutilizacao::executar() {
         ParaComo(QStringLiteral("Erro Transmitir a inutilização...\nVerifique e tente novamente..."), true, [&] {
             TransmitirInutilizacao(nomeTransmitido, pastaAssinadas, pastaRetorno + QLatin1Char('/'), f.versao, f.numIni,
                                    f.numFin, f.cUF.toInt(), f.tpAmb.toInt(), modo_, detalhado_, dia, nomeResposta,
-                                   f.leiaute);
+                                   f.leiaute->leiaute);
         });
 
         const auto resposta = LerRespostaInut(Unir(pastaRetorno, nomeResposta));
@@ -420,20 +422,21 @@ ResultadoInutilizacao Inutilizacao::executar() {
                                  {resposta->cStat + QStringLiteral(": ") + resposta->xMotivo},
                                  PainelRetorno::Cor::Vermelho};
             resultado_.error = resposta->cStat + QStringLiteral(": ") + resposta->xMotivo;
-            if (f.leiaute == Leiaute::V310 && VersaoRecusada(resposta->cStat))
+            if (!f.leiaute->aceitoPelasAutoridades && VersaoRecusada(resposta->cStat))
                 AcrescentarLeiaute310Recusado(resultado_.avisos, resultado_.error);
             return resultado_;
         }
         if (!RegistraFaixa(*resposta, faixa_, false))
             throw Parada{QStringLiteral("O retorno da inutilização não corresponde à faixa enviada: ") + nomeResposta};
-        if (f.leiaute == Leiaute::V400) {
+        if (f.leiaute->procInutNFe) {
             GravarProcInut(Unir(pastaAssinadas, nomeTransmitido), Unir(pastaRetorno, nomeResposta),
                            Unir(pastaRetorno, NomeProcInutilizacao(nomeResposta)));
         }
         registrar(*resposta, mes, nomeRequisicao, nomeTransmitido, nomeResposta);
     } catch (const Parada &p) {
         resultado_.avisos.append(p.avisos());
-        if (faixa_.leiaute == Leiaute::V310 && p.semServidor()) AcrescentarLeiaute310Recusado(resultado_.avisos);
+        if (faixa_.leiaute && !faixa_.leiaute->aceitoPelasAutoridades && p.semServidor())
+            AcrescentarLeiaute310Recusado(resultado_.avisos);
         resultado_.ok = false;
         resultado_.error = p.message();
     }
@@ -525,6 +528,16 @@ ResultadoStatus ConsStatusServicoNFe(TDM1 &dm, const ConsultaStatus &consulta) {
         resultado.error = motivo.isEmpty() ? kErroStatus : kErroStatus + QStringLiteral(": ") + motivo;
         return resultado;
     };
+    // The layout the page names, refused as the road refuses it, before any folder or address.
+    const QString recusa = reasonOf<ErroConfiguracao>([&] { LeiauteDaConfiguracao(consulta.VersaoXML); });
+    if (!recusa.isEmpty()) {
+        resultado.error = recusa;
+        resultado.avisos = {{recusa}};
+        return resultado;
+    }
+    const Leiaute leiaute = LeiauteDaConfiguracao(consulta.VersaoXML);
+    const RegistroLeiaute &registro = RegistroDoLeiaute(leiaute);
+    const QString versao = VersaoDoLeiaute(leiaute);
     // The first issuer's folder serves this query only; the caller's folder is left as it was.
     QString pastaArquivos = consulta.PastaArquivos.trimmed();
     if (pastaArquivos.isEmpty()) {
@@ -541,9 +554,6 @@ ResultadoStatus ConsStatusServicoNFe(TDM1 &dm, const ConsultaStatus &consulta) {
     }
     const int cUF = CodigoUF(consulta.UF.trimmed());
     if (cUF <= 0) return falha(QStringLiteral("UF de destino inválida"));
-    const QString versao =
-        consulta.VersaoXML.trimmed().isEmpty() ? QStringLiteral("3.10") : consulta.VersaoXML.trimmed();
-    const Leiaute leiaute = LeiauteDaVersao(versao).value_or(Leiaute::V310);
     if (consulta.AmbieteDestino != 0 && consulta.AmbieteDestino != 1)
         return falha(QStringLiteral("ambiente de destino inválido"));
     const int tpAmb = consulta.AmbieteDestino + 1;
@@ -573,7 +583,8 @@ ResultadoStatus ConsStatusServicoNFe(TDM1 &dm, const ConsultaStatus &consulta) {
     } catch (const Parada &naoConsultado) {
         resultado.error = QStringLiteral("O status do serviço não foi consultado.");
         resultado.avisos = naoConsultado.avisos();
-        if (leiaute == Leiaute::V310 && naoConsultado.semServidor()) AcrescentarLeiaute310Recusado(resultado.avisos);
+        if (!registro.aceitoPelasAutoridades && naoConsultado.semServidor())
+            AcrescentarLeiaute310Recusado(resultado.avisos);
         return resultado;
     }
     QByteArray conteudo;
@@ -592,7 +603,7 @@ ResultadoStatus ConsStatusServicoNFe(TDM1 &dm, const ConsultaStatus &consulta) {
         return falha(QString::fromLocal8Bit(e.what()));
     }
     resultado.consultado = true;
-    if (leiaute == Leiaute::V310 && VersaoRecusada(resultado.cStat))
+    if (!registro.aceitoPelasAutoridades && VersaoRecusada(resultado.cStat))
         AcrescentarLeiaute310Recusado(resultado.avisos, resultado.cStat + QStringLiteral(": ") + resultado.xMotivo);
     resultado.emOperacao = resultado.cStat == QStringLiteral("107");
     resultado.sLabel14 =

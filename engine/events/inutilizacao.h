@@ -35,14 +35,13 @@ QString GerarInutilizacao(const QString &id, const QString &versao, const QStrin
 QString TransmitirInutilizacao(const QString &nomeRequisicao, const QString &pastaRequisicao,
                                const QString &pastaResposta, const QString &versao, const QString &numIni,
                                const QString &numFin, int cUF, int tpAmb, int modoTransmissao, bool retornoDetalhado,
-                               const QDate &dia, const QString &nomeResposta = QString(),
-                               Leiaute leiaute = Leiaute::V310);
+                               const QDate &dia, const QString &nomeResposta, Leiaute leiaute);
 
 // Sends the status request file to the status service of the layout; the answer is "Retorno_" + the
 // request name in `pastaResposta`, replacing the previous one.
 QString ConsultarStatusServico(const QString &nomeRequisicao, const QString &pastaRequisicao,
                                const QString &pastaResposta, const QString &versao, int cUF, int tpAmb,
-                               int modoTransmissao, bool retornoDetalhado, Leiaute leiaute = Leiaute::V310);
+                               int modoTransmissao, bool retornoDetalhado, Leiaute leiaute);
 
 // The procInutNFe of layout 4.00 that an accepted inutilização leaves beside its answer: the signed
 // request and the authority's retInutNFe in one document. Its name follows the answer's:

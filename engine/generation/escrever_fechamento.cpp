@@ -9,9 +9,9 @@
 namespace {
 
 // The order's stored totals (AplicarTotais). The shares of the destination state are written where
-// the order has any; layout 4.00 adds the FCP sums and the IPI returned, which no item carries.
+// the order has any; a layout with the FCP adds its sums and the IPI returned, which no item carries.
 void EscreverTotais(IXMLICMSTot &t, const LinhaPedido &p, Leiaute leiaute) {
-    const bool v400 = leiaute == Leiaute::V400;
+    const bool fcp = RegistroDoLeiaute(leiaute).fcp;
     t.Set_vBC(p.NumeroOuZero(&Pedido::BASE_ICMS, "vBC"));
     t.Set_vICMS(p.NumeroOuZero(&Pedido::VALOR_ICMS, "vICMS"));
     t.Set_vICMSDeson(p.NumeroOuZero(&Pedido::VALOR_ICMS_DESONERADO, "vICMSDeson"));
@@ -23,10 +23,10 @@ void EscreverTotais(IXMLICMSTot &t, const LinhaPedido &p, Leiaute leiaute) {
         t.Set_vICMSUFDest(p.NumeroOuZero(&Pedido::VALOR_ICMS_UFDEST, "vICMSUFDest"));
         t.Set_vICMSUFRemet(p.NumeroOuZero(&Pedido::VALOR_ICMS_UFREMET, "vICMSUFRemet"));
     }
-    if (v400) t.Set_vFCP(p.NumeroOuZero(&Pedido::VALOR_FCP, "vFCP"));
+    if (fcp) t.Set_vFCP(p.NumeroOuZero(&Pedido::VALOR_FCP, "vFCP"));
     t.Set_vBCST(p.NumeroOuZero(&Pedido::BASE_ICMS_SUBST, "vBCST"));
     t.Set_vST(p.NumeroOuZero(&Pedido::VALOR_ICMS_SUBST, "vST"));
-    if (v400) {
+    if (fcp) {
         t.Set_vFCPST(p.NumeroOuZero(&Pedido::VALOR_FCPST, "vFCPST"));
         t.Set_vFCPSTRet(p.NumeroOuZero(&Pedido::VALOR_FCPST_RET, "vFCPSTRet"));
     }
@@ -36,7 +36,7 @@ void EscreverTotais(IXMLICMSTot &t, const LinhaPedido &p, Leiaute leiaute) {
     t.Set_vDesc(p.NumeroOuZero(&Pedido::DESCONTO, "vDesc"));
     t.Set_vII(p.NumeroOuZero(&Pedido::VALOR_TOTAL_II, "vII"));
     t.Set_vIPI(p.NumeroOuZero(&Pedido::VALOR_IPI, "vIPI"));
-    if (v400) t.Set_vIPIDevol(QStringLiteral("0.00"));
+    if (fcp) t.Set_vIPIDevol(QStringLiteral("0.00"));
     t.Set_vPIS(p.NumeroOuZero(&Pedido::VALOR_PIS, "vPIS"));
     t.Set_vCOFINS(p.NumeroOuZero(&Pedido::VALOR_COFINS, "vCOFINS"));
     t.Set_vOutro(p.NumeroOuZero(&Pedido::VALOR_TOTAL_OUTROS, "vOutro"));
@@ -118,8 +118,9 @@ void EscreverCobranca(TDM1 &dm, IXMLInfNFe &inf, const LinhaPedido &p, int codPe
         IXMLDup &dup = *inf.Get_cobr()->Get_dup()->Add();
         // The authorities take a 4.00 instalment only by its place, in three digits (001, 002 ...).
         const QString lugar = QString::number(posicao + 1);
-        dup.Set_nDup(leiaute == Leiaute::V400 ? CompletarZerosEsquerda(lugar, 3)
-                                              : linha.Texto(&Duplicata::NUM_DUPLICATA) + QLatin1Char('/') + lugar);
+        const int digitos = RegistroDoLeiaute(leiaute).digitosNDup;
+        dup.Set_nDup(digitos > 0 ? CompletarZerosEsquerda(lugar, digitos)
+                                 : linha.Texto(&Duplicata::NUM_DUPLICATA) + QLatin1Char('/') + lugar);
         dup.Set_dVenc(TextoData(linha.Data(&Duplicata::DATA_VENC, "dVenc")));
         dup.Set_vDup(linha.Numero(&Duplicata::VALOR, "vDup"));
     }
@@ -160,6 +161,6 @@ void EscreverFechamento(TDM1 &dm, IXMLInfNFe &inf, const LinhaPedido &pedido, in
     EscreverTotais(*inf.Get_total()->Get_ICMSTot(), pedido, leiaute);
     EscreverTransporte(*inf.Get_transp(), pedido);
     EscreverCobranca(dm, inf, pedido, codPedidos, leiaute);
-    if (leiaute == Leiaute::V400) EscreverPagamento(inf, pedido);
+    if (RegistroDoLeiaute(leiaute).detPag) EscreverPagamento(inf, pedido);
     EscreverInformacoes(inf, pedido);
 }

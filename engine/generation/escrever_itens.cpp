@@ -176,7 +176,7 @@ QHash<int, QList<R>> AgruparPor(const QList<R> &linhas, Chave chave) {
 // A product without a barcode: an empty element in 3.10; layout 4.00 asks it to say so.
 QString CodigoDeBarras(const LinhaItem &item, QString ItemPedido::*coluna, int tamanho, Leiaute leiaute) {
     const QString codigo = item.Limpo(coluna, u'N', tamanho);
-    return codigo.isEmpty() && leiaute == Leiaute::V400 ? QStringLiteral("SEM GTIN") : codigo;
+    return codigo.isEmpty() && RegistroDoLeiaute(leiaute).semGtin ? QStringLiteral("SEM GTIN") : codigo;
 }
 
 void EscreverProduto(IXMLProd &prod, const LinhaItem &item, const Decimal &frete, Leiaute leiaute) {
@@ -185,7 +185,7 @@ void EscreverProduto(IXMLProd &prod, const LinhaItem &item, const Decimal &frete
     prod.Set_xProd(item.Limpo(&ItemPedido::PRODUTO, u'C', 120));
     prod.Set_NCM(item.Limpo(&ItemPedido::NCM, u'N', 8));
     // The state's benefit code came with layout 4.00.
-    if (leiaute == Leiaute::V400 && !item.Texto(&ItemPedido::CBENEF).trimmed().isEmpty())
+    if (RegistroDoLeiaute(leiaute).cBenef && !item.Texto(&ItemPedido::CBENEF).trimmed().isEmpty())
         prod.Set_cBenef(item.Limpo(&ItemPedido::CBENEF, u'C', 10));
     prod.Set_CFOP(item.Limpo(&ItemPedido::CFOP, u'N', 4));
     prod.Set_uCom(item.Limpo(&ItemPedido::APR_UND, u'C', 6));

@@ -113,7 +113,7 @@ void EscreverIdentificacao(IXMLIde &ide, const LinhaPedido &pedido, const QStrin
     ide.Set_cNF(codigoNumerico);
     ide.Set_natOp(pedido.Limpo(&Pedido::NATUREZA_OP, u'C', 60));
     // In 4.00 the payment's form goes with its means (pag/detPag/indPag).
-    if (leiaute == Leiaute::V310) ide.Set_indPag(pedido.Limpo(&Pedido::FORMA_PGT, u'N', 1));
+    if (RegistroDoLeiaute(leiaute).indPagNaIde) ide.Set_indPag(pedido.Limpo(&Pedido::FORMA_PGT, u'N', 1));
     ide.Set_mod(pedido.Limpo(&Pedido::MODELO_NF, u'N', 2));
     ide.Set_serie(LimparCampo(serie, u'N', 3));
     ide.Set_nNF(LimparCampo(numero, u'N', 9));
@@ -130,7 +130,8 @@ void EscreverIdentificacao(IXMLIde &ide, const LinhaPedido &pedido, const QStrin
     ide.Set_indFinal(pedido.Limpo(&Pedido::INDFINAL, u'N', 1));
     const QString presenca = pedido.Limpo(&Pedido::INDPRESS, u'N', 1);
     ide.Set_indPres(presenca);
-    if (leiaute == Leiaute::V400 && IndicaIntermediador(presenca)) ide.Set_indIntermed(QStringLiteral("0"));
+    if (RegistroDoLeiaute(leiaute).indIntermed && IndicaIntermediador(presenca))
+        ide.Set_indIntermed(QStringLiteral("0"));
     ide.Set_procEmi(QStringLiteral("0"));
     ide.Set_verProc(QStringLiteral("1.00"));
     // The authority refuses a contingency without when and why it began (557), and either of them

@@ -151,7 +151,7 @@ void LerPagamento(IXMLInfNFe &inf, Pedido &p, Leiaute leiaute, const Leitor &inf
     if (pags->Count() == 0) return;
     IXMLPag &pag = *pags->Get_Item(0);
     const Leitor grupo = infNFe.Grupo(QStringLiteral("pag"));
-    if (leiaute == Leiaute::V310) {
+    if (!RegistroDoLeiaute(leiaute).detPag) {
         p.MEIO_PAGAMENTO = grupo.Texto(pag.Get_tPag(), "tPag");
         return;
     }
@@ -169,7 +169,8 @@ void LerPagamento(IXMLInfNFe &inf, Pedido &p, Leiaute leiaute, const Leitor &inf
 // order's number followed by "/" and the instalment's place, which is taken off again.
 QString NumeroDaDuplicata(const QString &nDup, int posicao, Leiaute leiaute) {
     const QString lugar = QLatin1Char('/') + QString::number(posicao);
-    if (leiaute == Leiaute::V310 && nDup.size() > lugar.size() && nDup.endsWith(lugar)) return nDup.chopped(lugar.size());
+    if (RegistroDoLeiaute(leiaute).digitosNDup == 0 && nDup.size() > lugar.size() && nDup.endsWith(lugar))
+        return nDup.chopped(lugar.size());
     return nDup;
 }
 
@@ -212,7 +213,7 @@ void LerCabecalho(IXMLInfNFe &inf, NFeImportada &nota, Leiaute leiaute) {
     p.UF_EMITENTE_NFE = uf;
     p.COD_UF_EMITENTE = uf;
     p.NATUREZA_OP = identificacao.Texto(ide.Get_natOp(), "natOp");
-    if (leiaute == Leiaute::V310) p.FORMA_PGT = identificacao.Inteiro(ide.Get_indPag(), "indPag");
+    if (RegistroDoLeiaute(leiaute).indPagNaIde) p.FORMA_PGT = identificacao.Inteiro(ide.Get_indPag(), "indPag");
     p.MODELO_NF = identificacao.Texto(ide.Get_mod(), "mod");
     p.SERIE_NF = identificacao.Texto(ide.Get_serie(), "serie");
     p.DATAHORA_EMISSAO = identificacao.DataHora(ide.Get_dhEmi(), "dhEmi", true);

@@ -18,6 +18,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -147,30 +148,38 @@ private:
     }
     // Once per click: the steps share what the configuration said when the click began. The road
     // needs no database password, so the keyring is read only where the settings name a remote one.
-    // The road's layout is the order's own (LeiauteDoPedido).
+    // The road's layout is the order's own (LeiauteDoPedido); a configured layout the program
+    // cannot read stops the click before any number or address is used.
     void lerConfiguracao() {
         const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
         modo_ = c.ModoTransmissao;
         contingencia_ = ContingenciaConfigurada();
         detalhado_ = c.RetornoDetalhado;
-        leiaute_ = LeiauteDoPedido(pedido_, c.VersaoXML);
-        versao_ = VersaoDoLeiaute(leiaute_);
-        aconselhar400_ =
-            leiaute_ == Leiaute::V310 && LeiauteDaVersao(c.VersaoXML).value_or(Leiaute::V310) == Leiaute::V310;
+        const Leiaute configurado = OuPara<ErroConfiguracao>([&] { return LeiauteDaConfiguracao(c.VersaoXML); });
+        regerar_ = GerarNoLeiauteConfigurado(pedido_, configurado, respostaDoLote());
+        leiaute_ = &RegistroDoLeiaute(regerar_ ? configurado : LeiauteDoPedido(pedido_, configurado));
+        versao_ = VersaoDoLeiaute(leiaute_->leiaute);
+        aconselhar400_ = !leiaute_->aceitoPelasAutoridades && !RegistroDoLeiaute(configurado).aceitoPelasAutoridades;
         // In 4.00 an order generated goes, with its key query, to the service its emission type
         // names, whatever the contingency is now.
-        if (leiaute_ == Leiaute::V400 && pedido_.SITNFE.value_or(0) > 0) modo_ = ModoDaEmissao(pedido_.TIPO_EMIS_NFE);
+        if (leiaute_->emissaoPorServico && pedido_.SITNFE.value_or(0) > 0) modo_ = ModoDaEmissao(pedido_.TIPO_EMIS_NFE);
     }
     void emitirNaContingencia();
     // Layout 4.00: whether an order generated for another service than the contingency now names
     // (entered or left since) is generated again under its number, its key and emission type
     // changed: only while no batch of it ever reached an authority (none on its way, no answer).
     bool emitirDeNovo(int passo) const {
-        if (leiaute_ != Leiaute::V400 || passo < 1 || passo > 3) return false;
+        if (!leiaute_->emissaoPorServico || passo < 1 || passo > 3) return false;
         if (!pedido_.NUM_LOTE_NFE.isEmpty() || !pedido_.XML_TRANSMISSAO.trimmed().isEmpty()) return false;
         const int tipo = pedido_.TIPO_EMIS_NFE.value_or(1);
         if (tipo != 1 && tipo != 5 && tipo != 6) return false;
         return tipo != TipoEmissaoDoModo(contingencia_.ativa() ? contingencia_.modo : kModoNormal);
+    }
+    // The kept batch answer, as far as it can be read; empty when there is none.
+    QByteArray respostaDoLote() const {
+        if (pedido_.XML_TRANSMISSAO.trimmed().isEmpty()) return {};
+        QFile arquivo(caminho(pedido_.XML_TRANSMISSAO));
+        return arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray();
     }
     QDateTime agora() const { return ambiente_.Relogio(); }
     QString mes() const { return monthText(agora().date()); }
@@ -247,8 +256,10 @@ private:
     AmbienteEmissao ambiente_;
     Pedido pedido_;
     QString pastaArquivos_;
-    QString versao_ = QStringLiteral("3.10");
-    Leiaute leiaute_ = Leiaute::V310;
+    QString versao_;
+    const RegistroLeiaute *leiaute_ = nullptr;
+    // The document refused for its layout's version goes out again in the configured layout.
+    bool regerar_ = false;
     // The road goes in 3.10 because the configuration says so: a refusal of 3.10 tells the clerk to
     // choose 4.00 there.
     bool aconselhar400_ = false;
@@ -347,7 +358,7 @@ void Emissao::perguntarPelaChave(const RespostaDaAutoridade &resposta, const QSt
 }
 
 void Emissao::GerarNota() {
-    if (leiaute_ == Leiaute::V400) {
+    if (leiaute_->emissaoPorServico) {
         emitirNaContingencia();
         const QString recusa = MotivoEmissaoRecusada400(pedido_.TIPO_EMIS_NFE, modo_);
         if (!recusa.isEmpty()) throw Parada{recusa};
@@ -357,7 +368,7 @@ void Emissao::GerarNota() {
     const QString rascunho = caminho(mes() + QStringLiteral("/.gerando-%1").arg(cod_));
     QDir(rascunho).removeRecursively();
     GeracaoNFe geracao{cod_, versao_, rascunho, false, {}, {}};
-    if (leiaute_ == Leiaute::V400 && ModoDaEmissao(pedido_.TIPO_EMIS_NFE) != kModoNormal) {
+    if (leiaute_->emissaoPorServico && ModoDaEmissao(pedido_.TIPO_EMIS_NFE) != kModoNormal) {
         geracao.InicioContingencia = contingencia_.inicio;
         geracao.JustificativaContingencia = contingencia_.justificativa;
     }
@@ -454,7 +465,7 @@ void Emissao::Transmitir() {
     const bool marcadoAgora = pedido_.NUM_LOTE_NFE != numeroLote;
     // Marked by an earlier click whose answer was never kept: in 4.00 the key tells what became of
     // the batch before a byte is sent again; only an invoice the authority does not know goes again.
-    if (!marcadoAgora && leiaute_ == Leiaute::V400 && !consultarSituacao(MotivoConsulta::LotePerdido)) return;
+    if (!marcadoAgora && leiaute_->consultaPorChave && !consultarSituacao(MotivoConsulta::LotePerdido)) return;
     if (marcadoAgora) {
         TransactionScope marca = escopo();
         registrar(marca, {{&Pedido::NUM_LOTE_NFE, numeroLote}, {&Pedido::STATUS, 0}}, QString(), QString(), QString(),
@@ -538,7 +549,7 @@ void Emissao::ConsReciNFe() {
     const QString dh = ret->Get_dhRecbto();
     const QString protCStat = ret->Get_protNFe()->Get_infProt()->Get_cStat();
     const QString statusRetorno = protCStat.isEmpty() ? cStat : protCStat;
-    if (leiaute_ == Leiaute::V400 && cStat.trimmed() == QLatin1String("104")) {
+    if (leiaute_->indSinc && cStat.trimmed() == QLatin1String("104")) {
         // The synchronous answer: the batch processed, its invoice's protocol in the answer itself.
         const RespostaDaAutoridade resposta{elemento,
                                             pedido_.XML_TRANSMISSAO,
@@ -692,7 +703,7 @@ void Emissao::Retorno() {
     const QString duvida = duvidaDe(prot);
     if (duvida.isEmpty()) {
         concluir(prot, resposta);
-    } else if (leiaute_ == Leiaute::V400) {
+    } else if (leiaute_->consultaPorChave) {
         perguntarPelaChave(resposta, duvida);
     } else {
         // 3.10 has no query by the key: the receipt is queried again by the next click.
@@ -743,7 +754,7 @@ void Emissao::concluir(const Protocolo &prot, const RespostaDaAutoridade &respos
     if (prot.cStat == QLatin1String("204")) {
         // A duplicate: the same key was received before.
         TransactionScope t = escopo();
-        if (leiaute_ == Leiaute::V400) {
+        if (leiaute_->consultaPorChave) {
             // Its key says what became of it.
             registrarResposta(t, {});
             consultarSituacao(MotivoConsulta::SemProtocolo);
@@ -869,7 +880,7 @@ ResultadoTransmissao Emissao::executar() {
                                "Informe a pasta no cadastro do emitente e tente novamente...")};
         }
         lerConfiguracao();
-        int passo = qMax(0, pedido_.SITNFE.value_or(0));
+        int passo = regerar_ ? 0 : qMax(0, pedido_.SITNFE.value_or(0));
         if (emitirDeNovo(passo)) passo = 0;
         switch (passo) {
             case 0:

@@ -31,8 +31,13 @@ QString Unir(const QString &pasta, const QString &nome) {
 
 QString Dia(const QDate &dia) { return dia.toString(QStringLiteral("ddMMyyyy")); }
 
-// The layout of the services a message of version `versao` goes to: 4.00's for "4.00", else 3.10's.
-Leiaute LeiauteDe(const QString &versao) { return LeiauteDaVersao(versao).value_or(Leiaute::V310); }
+// The layout of the services a message of version `versao` goes to; a version of no layout stops
+// the step before anything is sent.
+Leiaute LeiauteDe(const QString &versao) {
+    if (const std::optional<Leiaute> leiaute = LeiauteDaVersao(versao)) return *leiaute;
+    throw Parada{
+        QStringLiteral("A versão \"%1\" não é de um leiaute da NF-e: a mensagem não foi enviada.").arg(versao)};
+}
 
 // A message of the program followed, on a line of its own, by the reason when there is one.
 QString ComMotivo(const QString &texto, const QString &motivo) {
@@ -134,9 +139,9 @@ PartesLote EnvelopeLote(const QByteArray &nfeAssinada, qsizetype inicio, int num
     while (fim > inicio &&
            (nfeAssinada[fim - 1] == '\n' || nfeAssinada[fim - 1] == '\r' || nfeAssinada[fim - 1] == ' '))
         --fim;
-    // Layout 4.00 asks the authority for the protocol in the batch's own answer (indSinc 1), which
-    // every authority gives a one-invoice batch; 3.10 waits for the receipt's.
-    const QByteArray indSinc = LeiauteDe(versao) == Leiaute::V400 ? "1" : "0";
+    // A layout with indSinc asks the authority for the protocol in the batch's own answer, which
+    // every authority gives a one-invoice batch; the others wait for the receipt's.
+    const QByteArray indSinc = RegistroDoLeiaute(LeiauteDe(versao)).indSinc ? "1" : "0";
     return {"<enviNFe xmlns=\"" + QByteArray(NFE_NAMESPACE) + "\" versao=\"" + versao.toUtf8() + "\"><idLote>" +
                 IdLote(numeroLote).toUtf8() + "</idLote><indSinc>" + indSinc + "</indSinc>",
             QByteArrayView(nfeAssinada).sliced(inicio, fim - inicio)};

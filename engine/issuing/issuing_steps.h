@@ -56,8 +56,9 @@ QString TransmitirLote(const QString &nomeLote, const QString &pastaLote, const 
                        bool retornoDetalhado, bool ignorarCertificado, const QDate &dia,
                        const QString &nomeResposta = QString(), bool *naoEnviado = nullptr);
 
-// The calls below go to the services of the layout that `versao` names ("4.00": 4.00's, else
-// 3.10's); a batch of version "4.00" asks for the synchronous answer (indSinc 1).
+// The calls below go to the services of the layout that `versao` names, and stop with Parada before
+// sending for a version of no layout; a batch of a layout with indSinc asks for the synchronous
+// answer.
 
 // Sends the receipt query file to the return-of-authorisation service and keeps the answer in
 // `pastaResposta` (created when missing) under `nomeResposta` ("RetornoConsReciNFe_" + invoice

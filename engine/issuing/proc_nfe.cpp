@@ -192,10 +192,8 @@ ResultadoProcNFe GerarProcNFe(TDM1 &dm, int codPedidos) {
                 for (const char *answer : {"retConsReciNFe", "retEnviNFe", "retConsSitNFe"}) {
                     if (elemento.isEmpty()) elemento = elementoDaResposta(resposta, QLatin1String(answer));
                 }
-                resultado.arquivo =
-                    EscreverProcNFe(pastaArquivos, pedido.XML, pedido.CHAVE_NFE, elemento,
-                                    VersaoDoLeiaute(LeiauteDoPedido(
-                                        pedido, CarregarConfiguracao(PasswordScope::RemoteOnly).VersaoXML)));
+                resultado.arquivo = EscreverProcNFe(pastaArquivos, pedido.XML, pedido.CHAVE_NFE, elemento,
+                                                    VersaoDoLeiaute(LeiauteDaNota(pedido)));
             } catch (const Parada &e) {
                 resultado.error = e.message();
             } catch (const FileError &e) {

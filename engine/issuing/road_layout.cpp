@@ -3,6 +3,8 @@
 #include "engine/issuing/contingencia.h"
 #include "engine/issuing/parada.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // The captions of the order's list "Forma de Emissão", by position.
@@ -21,18 +23,29 @@ QString FormaDeEmissao(int tipoEmissao) {
 
 }  // namespace
 
-Leiaute LeiauteDoPedido(const Pedido &pedido, const QString &versaoConfigurada) {
-    const bool gerada = pedido.SITNFE.value_or(0) > 0;
-    QString versao = gerada ? pedido.VERSAO_LEIAUTE.trimmed() : versaoConfigurada.trimmed();
-    if (versao.isEmpty()) versao = VersaoDoLeiaute(Leiaute::V310);
+Leiaute LeiauteDaNota(const Pedido &pedido) {
+    const QString versao = pedido.VERSAO_LEIAUTE.trimmed();
+    if (versao.isEmpty()) return Leiaute::V310;
     if (const std::optional<Leiaute> leiaute = LeiauteDaVersao(versao)) return *leiaute;
-    if (gerada) {
-        throw Parada{
-            QStringLiteral("A nota foi gerada na versão de leiaute \"%1\", que o programa não transmite.").arg(versao)};
-    }
-    throw Parada{QStringLiteral("A Versão XML da configuração (\"%1\") não é 3.10 nem 4.00: escolha 4.00 em "
-                                "Configurações → Nota Fiscal → Versão XML.")
-                     .arg(versao)};
+    throw Parada{
+        QStringLiteral("A nota foi gerada na versão de leiaute \"%1\", que o programa não transmite.").arg(versao)};
+}
+
+Leiaute LeiauteDoPedido(const Pedido &pedido, Leiaute configurado) {
+    return pedido.SITNFE.value_or(0) > 0 ? LeiauteDaNota(pedido) : configurado;
+}
+
+bool GerarNoLeiauteConfigurado(const Pedido &pedido, Leiaute configurado, const QByteArray &respostaDoLote) {
+    if (pedido.SITNFE.value_or(0) != 3 || !pedido.NUM_LOTE_NFE.trimmed().isEmpty() ||
+        !pedido.NUM_REC.trimmed().isEmpty())
+        return false;
+    if (LeiauteDaNota(pedido) == configurado) return false;
+    // The batch's own status comes before any protocol in retEnviNFe.
+    static const QRegularExpression status(
+        QStringLiteral("<(?:\\w+:)?retEnviNFe\\b.*?<(?:\\w+:)?cStat>\\s*(\\d+)\\s*<"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch achado = status.match(QString::fromUtf8(respostaDoLote));
+    return achado.hasMatch() && VersaoRecusada(achado.captured(1));
 }
 
 QString MotivoEmissaoRecusada400(std::optional<int> tipoEmissao, int modoTransmissao) {

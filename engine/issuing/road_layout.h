@@ -12,10 +12,19 @@
 
 #include <optional>
 
-// The layout of the order's road: the one its document was generated in (VERSAO_LEIAUTE; 3.10 for a
-// document generated before the column was kept), the configuration's `versaoConfigurada` for an
-// order not yet generated (sitNFe 0). Throws Parada for a version that names neither layout.
-Leiaute LeiauteDoPedido(const Pedido &pedido, const QString &versaoConfigurada);
+// The layout a generated order's document was written in (VERSAO_LEIAUTE; 3.10 for a document
+// generated before the column was kept, when the program wrote no other). Throws Parada for a
+// version that names no layout.
+Leiaute LeiauteDaNota(const Pedido &pedido);
+// The layout of the order's road: its document's (LeiauteDaNota), the configured one, `configurado`
+// (LeiauteDaConfiguracao), for an order not yet generated (sitNFe 0).
+Leiaute LeiauteDoPedido(const Pedido &pedido, Leiaute configurado);
+
+// Whether the order's document goes out again in the configured layout `configurado`: it was
+// generated in another layout, its batch was answered at reception that the version is not taken
+// (239), nothing of it is on its way and no receipt was ever given, so nothing was authorised and
+// the order keeps its number. `respostaDoLote` is the kept batch answer (XML_TRANSMISSAO).
+bool GerarNoLeiauteConfigurado(const Pedido &pedido, Leiaute configurado, const QByteArray &respostaDoLote);
 
 // Why layout 4.00 cannot carry an order of the emission type `tipoEmissao` (TIPO_EMIS_NFE, the
 // position in the order's list "Forma de Emissão") with the configuration's transmission mode

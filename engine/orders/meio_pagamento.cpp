@@ -39,7 +39,7 @@ QString TextoMeioPagamento(const QString &tPag, const QString &xPag) {
 }
 
 bool MeioPagamentoExigido(std::optional<Leiaute> leiaute, std::optional<int> finNFe) {
-    return leiaute != Leiaute::V310 && finNFe != 3 && finNFe != 4;
+    return (!leiaute || RegistroDoLeiaute(*leiaute).detPag) && finNFe != 3 && finNFe != 4;
 }
 
 bool DescricaoMeioPagamentoExigida(const QString &codigo) { return codigo == kMeioPagamentoOutros; }

@@ -33,9 +33,10 @@ std::optional<MeioPagamento> MeioPagamentoDoCodigo(const QString &codigo);
 QString TextoMeioPagamento(const QString &tPag, const QString &xPag = QString());
 
 // Whether an order of finality `finNFe` (ide/finNFe) must name its means before it is saved, when
-// the configuration issues in `leiaute`: in layout 4.00 it must, but for an adjustment (3) or a
-// return of goods (4), whose document says "90 - Sem pagamento" of itself. Layout 3.10 has no
-// means. A configuration that names no layout (nothing) is taken as 4.00, the one it is to name.
+// the configuration issues in `leiaute`: in a layout with pag/detPag it must, but for an adjustment
+// (3) or a return of goods (4), whose document says "90 - Sem pagamento" of itself. Layout 3.10 has
+// no means. A configuration that names no layout (nothing) asks for it too: the layout it is to
+// name has it, and the road refuses the configuration until it does.
 bool MeioPagamentoExigido(std::optional<Leiaute> leiaute, std::optional<int> finNFe);
 // Whether the means `codigo` needs its description ("99").
 bool DescricaoMeioPagamentoExigida(const QString &codigo);

@@ -175,7 +175,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, value);
         QFETCH(QString, rule);
-        const LayoutTypes::Element *e = LayoutTypes::nfe().element(path);
+        const LayoutTypes::Element *e = LayoutTypes::nfe(Leiaute::V310).element(path);
         QVERIFY(e);
         QCOMPARE(LayoutTypes::rule(*e, value), rule);
     }

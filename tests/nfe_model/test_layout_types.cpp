@@ -110,7 +110,7 @@ private slots:
 
     // What the user reads: the layout's words for the element and its type, and a short list.
     void refusalsQuoteTheLayout() {
-        const LayoutTypes &types = LayoutTypes::nfe();
+        const LayoutTypes &types = LayoutTypes::nfe(Leiaute::V310);
         QCOMPARE(types.refusal(QStringLiteral("NFe/infNFe/ide/tpNF"), QStringLiteral("99")),
                  QStringLiteral("Tipo do Documento Fiscal (0 - entrada; 1 - saída); valores do leiaute: 0, 1"));
         const QString decimal = types.refusal(QStringLiteral("NFe/infNFe/det/prod/vProd"), QStringLiteral("-1"));
@@ -120,7 +120,7 @@ private slots:
     }
 
     void occurrences() {
-        const LayoutTypes &types = LayoutTypes::nfe();
+        const LayoutTypes &types = LayoutTypes::nfe(Leiaute::V310);
         QCOMPARE(types.maxOccurs(QStringLiteral("NFe/infNFe/det")), 990);
         QCOMPARE(types.maxOccurs(QStringLiteral("NFe/infNFe/transp/vol")), 5000);
         QCOMPARE(types.maxOccurs(QStringLiteral("NFe/infNFe/ide")), 1);

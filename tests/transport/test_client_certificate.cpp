@@ -77,7 +77,7 @@ private slots:
         server_.clearRecords();
 
         QCOMPARE(WsStatusServicoArquivo(message, home.filePath(QStringLiteral("answer.xml")), 29, 2,
-                                        QStringLiteral("3.10"), 0, false, false),
+                                        QStringLiteral("3.10"), 0, false, false, nullptr, Leiaute::V310),
                  int(kArquivoWsRespostaGravada));
         const QList<SefazTestServer::Request> requests = server_.requests();
         QCOMPARE(requests.size(), 1);

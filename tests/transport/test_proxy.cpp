@@ -231,7 +231,7 @@ private:
 
     int statusCall() {
         return WsStatusServicoArquivo(home_->filePath(QStringLiteral("message.xml")), answerFile(), 29, 2,
-                                      QStringLiteral("3.10"), 0, false, false);
+                                      QStringLiteral("3.10"), 0, false, false, nullptr, Leiaute::V310);
     }
 
     QTemporaryDir noBus_;

@@ -295,8 +295,8 @@ private slots:
         QCOMPARE(retConsStatServ_v310::LoadRetConsStatServ(answerFile())->Get_xMotivo(),
                  QStringLiteral("Serviço em Operação"));
         // The call itself returns the declaration and the element.
-        const QByteArray answer =
-            WsStatusServico(QString::fromUtf8(Status().message), 29, 2, QStringLiteral("3.10"), 0, false, false);
+        const QByteArray answer = WsStatusServico(QString::fromUtf8(Status().message), 29, 2, QStringLiteral("3.10"), 0,
+                                                  false, false, Leiaute::V310);
         QVERIFY(answer.startsWith(kDeclaration + "<retConsStatServ "));
         QVERIFY(answer.endsWith("</retConsStatServ>"));
     }
@@ -309,7 +309,7 @@ private slots:
         const QByteArray exchange = ExpectedRequest(Status(), Status().message) + raw;
         QCOMPARE(ReadAll(answerFile()), kBom + exchange + "\r\n");
         QCOMPARE(WsStatusServico(QString::fromUtf8(Status().message) + QStringLiteral("\r\n"), 29, 2,
-                                 QStringLiteral("3.10"), 0, true, false),
+                                 QStringLiteral("3.10"), 0, true, false, Leiaute::V310),
                  exchange);
     }
 
@@ -737,7 +737,7 @@ private slots:
     void missingMessageFile() {
         WriteAll(answerFile(), "<?xml version=\"1.0\"?><retConsStatServ/>");
         QCOMPARE(WsStatusServicoArquivo(home_->filePath(QStringLiteral("none.xml")), answerFile(), 29, 2,
-                                        QStringLiteral("3.10"), 0, false, false),
+                                        QStringLiteral("3.10"), 0, false, false, nullptr, Leiaute::V310),
                  int(kArquivoWsSemMensagem));
         QVERIFY(!QFile::exists(answerFile()));
         QVERIFY(server_.connections().isEmpty());
@@ -748,7 +748,7 @@ private slots:
         WriteAll(messageFile(), Status().message);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Answer file not written")));
         QCOMPARE(WsStatusServicoArquivo(messageFile(), home_->filePath(QStringLiteral("no/folder/answer.xml")), 29, 2,
-                                        QStringLiteral("3.10"), 0, false, false),
+                                        QStringLiteral("3.10"), 0, false, false, nullptr, Leiaute::V310),
                  int(kArquivoWsFalha));
     }
 
@@ -778,7 +778,8 @@ private slots:
     void messageFileNotUtf8() {
         WriteAll(messageFile(), "<envEvento><xCorrecao>Corre\xe7\xe3o</xCorrecao></envEvento>");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Message file is not valid text")));
-        QCOMPARE(WsRecepcaoEventoArquivo(messageFile(), answerFile(), 29, 2, QStringLiteral("1.00"), 0, false, false),
+        QCOMPARE(WsRecepcaoEventoArquivo(messageFile(), answerFile(), 29, 2, QStringLiteral("1.00"), 0, false, false,
+                                         nullptr, Leiaute::V310),
                  int(kArquivoWsFalha));
         QVERIFY(!QFile::exists(answerFile()));
         QVERIFY(server_.connections().isEmpty());

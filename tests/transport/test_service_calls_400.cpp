@@ -310,7 +310,8 @@ private slots:
         WriteAll(messageFile(),
                  "<consReciNFe versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2"
                  "</tpAmb><nRec>291000000000001</nRec></consReciNFe>");
-        QCOMPARE(WsRetAutorizacaoArquivo(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, false, false),
+        QCOMPARE(WsRetAutorizacaoArquivo(messageFile(), answerFile(), 29, 2, QStringLiteral("3.10"), 0, false, false,
+                                         nullptr, Leiaute::V310),
                  int(kArquivoWsRespostaGravada));
         const QByteArray content = ReadAll(answerFile());
         const auto ret =

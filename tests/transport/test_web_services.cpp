@@ -197,13 +197,13 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(QStringList, withoutUrl);
 
-        QCOMPARE(DefinirWebServices(uf, tipo, modo), result);
+        QCOMPARE(DefinirWebServices(uf, tipo, modo, Leiaute::V310), result);
         const EnderecoWs &entry = EnderecosWs[ServiceNamed(service)];
         QCOMPARE(entry.URL, url);
         QCOMPARE(entry.Namespace, kWsdl + namespaceName);
         QCOMPARE(entry.SoapAction, kWsdl + namespaceName + QLatin1Char('/') + operation);
         for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) {
-            const QString name = webServiceName(WebService(i));
+            const QString name = webServiceName(WebService(i), Leiaute::V310);
             QVERIFY2(EnderecosWs.Servicos[i].URL.isEmpty() == withoutUrl.contains(name), qPrintable(name));
             QVERIFY(EnderecosWs.Servicos[i].HostAusente.isEmpty());
         }
@@ -211,15 +211,15 @@ private slots:
 
     // A production address of one call is never left for a call whose lookup failed.
     void failedLookupLeavesNoAddress() {
-        QCOMPARE(DefinirWebServices(29, 1, 0), 0);
+        QCOMPARE(DefinirWebServices(29, 1, 0, Leiaute::V310), 0);
         QVERIFY(!EnderecosWs[WebService::NfeAutorizacao].URL.isEmpty());
         for (const auto &[uf, tipo, modo] : {std::tuple{29, 3, 0}, std::tuple{99, 1, 0}, std::tuple{29, 1, 9}}) {
-            DefinirWebServices(29, 1, 0);
-            DefinirWebServices(uf, tipo, modo);
+            DefinirWebServices(29, 1, 0, Leiaute::V310);
+            DefinirWebServices(uf, tipo, modo, Leiaute::V310);
             QCOMPARE(UrlsOf(EnderecosWs), QStringList(kQuantidadeServicosWs, QString()));
         }
-        DefinirWebServices(29, 1, 0);
-        QCOMPARE(DefinirWebServices(91, 1, 0), 0);
+        DefinirWebServices(29, 1, 0, Leiaute::V310);
+        QCOMPARE(DefinirWebServices(91, 1, 0, Leiaute::V310), 0);
         QCOMPARE(EnderecosWs[WebService::NfeAutorizacao].URL, QString());
     }
 
@@ -227,7 +227,7 @@ private slots:
         const QString table = hostTableFile();
         QCOMPARE(table, dir_->filePath(QStringLiteral("sefaz_hosts_3.10.csv")));
         QVERIFY(!QFile::exists(table));
-        QCOMPARE(DefinirWebServices(35, 2, 0), 0);
+        QCOMPARE(DefinirWebServices(35, 2, 0, Leiaute::V310), 0);
         QCOMPARE(ReadAll(table), ReadAll(QStringLiteral(QVNFE_PROJECT_DATA_DIR "/sefaz_hosts_3.10.csv")));
         QVERIFY(QFileInfo(table).permissions() & QFileDevice::WriteOwner);
 
@@ -254,7 +254,7 @@ private slots:
         QFETCH(QByteArray, table);
         QFETCH(QString, url);
         WriteAll(hostTableFile(), table);
-        QCOMPARE(DefinirWebServices(29, 2, 0), 0);
+        QCOMPARE(DefinirWebServices(29, 2, 0, Leiaute::V310), 0);
         QCOMPARE(EnderecosWs[WebService::NfeStatusServico].URL, url);
     }
 
@@ -276,7 +276,7 @@ private slots:
         QFETCH(bool, rejected);
         WriteAll(hostTableFile(), table);
         if (rejected) QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Host table .* ignored")));
-        QCOMPARE(DefinirWebServices(29, 2, 0), 0);
+        QCOMPARE(DefinirWebServices(29, 2, 0, Leiaute::V310), 0);
         QCOMPARE(UrlsOf(EnderecosWs), QStringList(kQuantidadeServicosWs, QString()));
         for (std::size_t i = 0; i < kQuantidadeServicosWs; ++i) {
             if (WebService(i) == WebService::NfeConsultaProtocolo) continue;  // not in 3.10

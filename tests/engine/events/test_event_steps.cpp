@@ -1024,8 +1024,10 @@ private slots:
         };
         QVERIFY(refused([&] { GerarLoteCancelamento(8, "1.00", folder, folder, cancellation, "5", kMarch.date()); }));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("CancelamentoLote_8_NF_5_05032016.xml")));
-        QVERIFY(refused(
-            [&] { TransmitirEvento("nenhum.xml", folder, folder, "1.00", 29, 2, 0, false, "5", kDecember.date()); }));
+        QVERIFY(refused([&] {
+            TransmitirEvento("nenhum.xml", folder, folder, "1.00", 29, 2, 0, false, "5", kDecember.date(), {}, nullptr,
+                             Leiaute::V310);
+        }));
         QCOMPARE(told, QStringList({QStringLiteral("Erro na geração do lote da evento!"),
                                     QStringLiteral("Arquivo xml inexistente!")}));
     }
