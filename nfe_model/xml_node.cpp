@@ -467,6 +467,37 @@ xmlNode *TXMLNode::ChildElement(const char *tag, const char *ns) {
 
 TXMLNode *TXMLNode::ChildObject(const char *tag, const char *ns) { return ObjectFor(ChildElement(tag, ns)); }
 
+void TXMLNode::OrderChildElements(const QByteArrayList &order) {
+    std::vector<xmlNode *> named;
+    for (const QByteArray &name : order) {
+        for (xmlNode *c = node_->children; c; c = c->next) {
+            if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, X(name.constData()))) named.push_back(c);
+        }
+    }
+    if (named.empty()) return;
+    xmlNode *first = node_->children;
+    while (first && first->type != XML_ELEMENT_NODE) first = first->next;
+    // Each named element in turn goes after the one before it, the first before every other.
+    xmlNode *anterior = nullptr;
+    for (xmlNode *n : named) {
+        if (n == (anterior ? anterior->next : first)) {
+            anterior = n;
+            continue;
+        }
+        xmlUnlinkNode(n);
+        if (anterior) {
+            xmlAddNextSibling(anterior, n);
+        } else if (first) {
+            xmlAddPrevSibling(first, n);
+        } else {
+            xmlAddChild(node_, n);
+        }
+        if (!anterior) first = n;
+        anterior = n;
+    }
+    ChildrenChanged(node_);
+}
+
 QString TXMLNode::AttributeValue(const char *name) {
     if (xmlAttr *a = FindAttribute(node_, name)) return ContentOf(reinterpret_cast<xmlNode *>(a));
     xmlNewProp(node_, X(name), X(""));

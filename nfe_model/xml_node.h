@@ -5,6 +5,8 @@
 // handle keeps the whole document alive and node objects never own the document (no cycles).
 #pragma once
 
+#include <QByteArrayList>
+
 #include <QByteArray>
 #include <QString>
 
@@ -181,6 +183,9 @@ public:
     QString ChildText(const char *tag, const char *ns = nullptr);
     void SetChildText(const char *tag, const QString &value, const char *ns = nullptr);
     TXMLNode *ChildObject(const char *tag, const char *ns = nullptr);
+    // Puts the child elements named in `order` into that order, before the others (which keep
+    // theirs): a group written from a table comes out in the layout's order whatever wrote it first.
+    void OrderChildElements(const QByteArrayList &order);
     template <class I>
     std::shared_ptr<I> ChildAs(const char *tag, const char *ns = nullptr) {
         return Handle<I>(ChildObject(tag, ns));

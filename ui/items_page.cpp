@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -36,6 +37,8 @@
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -364,7 +367,32 @@ QList<std::pair<QWidget *, CampoItem>> CamposDoEditor(const Ui::ItemsPage &ui) {
 
 }  // namespace
 
-ItemsPage::ItemsPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::ItemsPage>()) { ui_->setupUi(this); }
+ItemsPage::ItemsPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::ItemsPage>()) {
+    ui_->setupUi(this);
+    criarCamposDaTabela();
+}
+
+void ItemsPage::criarCamposDaTabela() {
+    const QList<MembroGrupo> membros = MembrosDoEditor();
+    if (membros.isEmpty()) return;
+    auto *grupo = new QGroupBox(ui_->tabICMS);
+    grupo->setObjectName(QStringLiteral("grpCamposDaTabela"));
+    auto *grade = new QGridLayout(grupo);
+    constexpr int kPorLinha = 4;
+    for (qsizetype n = 0; n < membros.size(); ++n) {
+        const MembroGrupo &m = membros[n];
+        auto *campo = new CurrencyEdit(grupo);
+        campo->setObjectName(QLatin1String(m.elemento));
+        auto *rotulo = new QLabel(QString::fromUtf8(m.rotulo ? m.rotulo : m.elemento), grupo);
+        rotulo->setObjectName(QStringLiteral("lbl") + QLatin1String(m.elemento));
+        rotulo->setBuddy(campo);
+        const int linha = int(n / kPorLinha) * 2, coluna = int(n % kPorLinha);
+        grade->addWidget(rotulo, linha, coluna);
+        grade->addWidget(campo, linha + 1, coluna);
+        camposDaTabela_.append({m, campo});
+    }
+    ui_->layout_tabICMS->addWidget(grupo);
+}
 
 ItemsPage::~ItemsPage() = default;
 
@@ -714,6 +742,7 @@ ItemsPage::Snapshot ItemsPage::estadoDoEditor() const {
     for (const TextoCampo &c : kTextos) s.insert(ui.*c.campo, (ui.*c.campo)->text());
     for (const ValorCampo &c : kValores) s.insert(ui.*c.campo, (ui.*c.campo)->value().units());
     for (CurrencyEdit *Form::*valor : kValoresST) s.insert(ui.*valor, (ui.*valor)->value().units());
+    for (const auto &[membro, campo] : camposDaTabela_) s.insert(campo, campo->value().units());
     for (const SituacaoCampo &c : kSituacoes) s.insert(ui.*c.campo, (ui.*c.campo)->keyValue().toString());
     for (QComboBox *Form::*escolha : kEscolhas) s.insert(ui.*escolha, (ui.*escolha)->currentIndex());
     s.insert(ui.Mot_Des_ICMS, ui.Mot_Des_ICMS->currentData());
@@ -729,6 +758,7 @@ void ItemsPage::mostrarNoEditor(const ItemPedido &item) {
         edit->setCursorPosition(0);
     }
     for (const ValorCampo &c : kValores) (ui->*c.campo)->setValue((item.*c.coluna).value_or(Decimal()));
+    for (const auto &[membro, campo] : camposDaTabela_) campo->setValue((item.*membro.coluna).value_or(Decimal()));
     // The situations are looked up in the lists of the issuer's regime.
     sDBLookupComboBox14DropDown();
     for (const SituacaoCampo &c : kSituacoes) {
@@ -785,6 +815,18 @@ ItemPedido ItemsPage::itemDoEditor() const {
     if (mudou(ui.sComboBox5)) item.ORIGEM_MERCADORIA = origem;
     if (mudou(ui.sComboBox19)) item.MODBC_ICMS = QString::number(ui.sComboBox19->currentIndex());
     if (mudou(ui.Mot_Des_ICMS)) item.MOT_DES_ICMS = ui.Mot_Des_ICMS->currentData().toString();
+    // A member the table alone carries keeps what the field shows where the situation's group has
+    // it in the layout issued, nothing otherwise.
+    const QList<MembroGrupo> membros = MembrosDoEditor(item.S_TRIB, LeiauteAtual());
+    for (const auto &[membro, campo] : camposDaTabela_) {
+        const bool tem = std::any_of(membros.begin(), membros.end(),
+                                     [&](const MembroGrupo &m) { return m.coluna == membro.coluna; });
+        if (!tem) {
+            item.*membro.coluna = std::nullopt;
+        } else if (mudou(campo)) {
+            item.*membro.coluna = campo->value();
+        }
+    }
     // A PIS or COFINS field the item's situation hides keeps nothing, whatever it held before.
     for (const CampoDaContribuicao &c : kCamposContribuicao) {
         if (!(CamposDaContribuicao(item.*c.cst).*c.grupo)) item.*c.coluna = std::nullopt;
@@ -846,6 +888,9 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
         }
         for (const TextoCampo &c : kTextos) {
             if (c.coluna == recusada.texto) refused.append({ui->*c.campo, recusada.motivo});
+        }
+        for (const auto &[membro, campo] : camposDaTabela_) {
+            if (membro.coluna == recusada.coluna) refused.append({campo, recusada.motivo});
         }
     }
     // The ST group's modality while the group is shown.
@@ -940,6 +985,7 @@ void ItemsPage::editorReset() {
         if (c.campo != &Form::Valor_unit_com) (ui->*c.campo)->setValue(Decimal());
     }
     for (CurrencyEdit *Form::*valor : kValoresST) (ui->*valor)->setValue(Decimal());
+    for (const auto &[membro, campo] : camposDaTabela_) campo->setValue(Decimal());
     for (QComboBox *Form::*escolha : kEscolhas) (ui->*escolha)->setCurrentIndex(-1);
     for (const SituacaoCampo &c : kSituacoes) (ui->*c.campo)->setKeyValue(QVariant());
     ui->Mot_Des_ICMS->setCurrentIndex(-1);
@@ -1026,6 +1072,16 @@ void ItemsPage::mostrarCamposDaSituacao() {
         field->setEnabled(editavel);
         if (shown && (ui->tabFCP->isAncestorOf(field))) fcp = true;
     }
+    const QList<MembroGrupo> membros = MembrosDoEditor(situacao, LeiauteAtual());
+    bool algum = false;
+    for (const auto &[membro, campo] : camposDaTabela_) {
+        const bool shown = std::any_of(membros.begin(), membros.end(),
+                                       [&](const MembroGrupo &m) { return m.coluna == membro.coluna; });
+        Mostrar(this, campo, shown);
+        campo->setEnabled(editavel);
+        algum = algum || shown;
+    }
+    if (!camposDaTabela_.isEmpty()) camposDaTabela_.first().second->parentWidget()->setVisible(algum);
     QTabWidget *tabs = ui->sPageControlTributos;
     tabs->setTabVisible(tabs->indexOf(ui->tabFCP), fcp);
     tabs->setTabVisible(tabs->indexOf(ui->tabICMSUFDest), PartilhaComDestino(page_->indicadoresDoDestino()));

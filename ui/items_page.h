@@ -8,6 +8,7 @@
 
 #include "engine/database/pedido_itens_records.h"
 #include "engine/invoice/invoice_totals.h"
+#include "engine/invoice/tax_groups.h"
 #include "ui/list_model.h"
 
 #include <QHash>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class CurrencyEdit;
 class FieldBehaviours;
 class OrderList;
 class QMenu;
@@ -130,6 +132,8 @@ private:
     void addFieldBehaviours(FieldBehaviours &behaviours);
     void setUpList();
     void setUpEditor();
+    // Makes a field for each member the table of tax groups alone carries, on the ICMS tab.
+    void criarCamposDaTabela();
     void setUpSearches();
     // Runs "Adicionar"; false when the item was refused (duplicate, fields missing).
     bool adicionar();
@@ -176,4 +180,6 @@ private:
     // The proposed fields the clerk typed into since the item came into the editor.
     QSet<const QWidget *> digitados_;
     QString DescOperacaoCFOP;
+    // The fields of the members the table of tax groups alone carries, each with its member.
+    QList<std::pair<MembroGrupo, CurrencyEdit *>> camposDaTabela_;
 };

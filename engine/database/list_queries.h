@@ -37,8 +37,9 @@ ListQuery ListaMunicipiosDaUF(int codUf);
 ListQuery ListaPaises();
 ListQuery ListaCFOP();
 
-enum class Tributo { ICMS, IPI, PIS, COFINS };
-// The enabled situations of the tax.
+// The taxes of an item; the destination state's share (ICMSUFDest) has no situations of its own.
+enum class Tributo { ICMS, IPI, PIS, COFINS, ICMSUFDest };
+// The enabled situations of the tax (ICMS, IPI, PIS or COFINS).
 ListQuery ListaSituacoesTributarias(Tributo tributo);
 // The enabled ICMS situations of the Simples Nacional (`simples`) or of the normal regime.
 ListQuery ListaSituacoesICMS(bool simples);

@@ -108,6 +108,10 @@ const records::ColumnTable<ItemPedido> &ItemPedidoColumns() {
         COLUMN(VALOR_ICMS_UFDEST, Decimal),
         COLUMN(VALOR_ICMS_UFREMET, Decimal),
         COLUMN(CBENEF, Text),
+        COLUMN(PERC_REDBC_EFET, Decimal),
+        COLUMN(BASE_ICMS_EFET, Decimal),
+        COLUMN(ALIQUOTA_ICMS_EFET, Decimal),
+        COLUMN(VALOR_ICMS_EFET, Decimal),
     });
     // clang-format on
     return table;

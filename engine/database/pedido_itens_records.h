@@ -115,6 +115,10 @@ struct ItemPedido {
     std::optional<Decimal> VALOR_ICMS_UFDEST;  // vICMSUFDest
     std::optional<Decimal> VALOR_ICMS_UFREMET;  // vICMSUFRemet
     QString CBENEF;  // cBenef
+    std::optional<Decimal> PERC_REDBC_EFET;  // pRedBCEfet (60, 500)
+    std::optional<Decimal> BASE_ICMS_EFET;  // vBCEfet
+    std::optional<Decimal> ALIQUOTA_ICMS_EFET;  // pICMSEfet
+    std::optional<Decimal> VALOR_ICMS_EFET;  // vICMSEfet
 
     bool operator==(const ItemPedido &) const = default;
 };

@@ -48,6 +48,7 @@ constexpr SchemaUpdate kSchemaUpdates[] = {
     {"pedidos_itens_impostos.sql", 9},
     {"pedidos_busca_achar.sql", 10},
     {"pedidos_emissao_digitada.sql", 11},
+    {"pedidos_itens_icms_efetivo.sql", 12},
 };
 // clang-format on
 static_assert(std::end(kSchemaUpdates)[-1].version == kSchemaVersion);

@@ -1,9 +1,12 @@
 // The taxes of one item, by the tax situation codes stored with it. Nothing is computed here: the
 // groups are chosen by code and filled with the stored values.
 #include "engine/generation/generation_stages.h"
+#include "engine/invoice/tax_groups.h"
 #include "engine/invoice/tax_situations.h"
 #include "engine/text_helpers.h"
+#include "nfe_model/xml_node.h"
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <utility>
@@ -177,15 +180,34 @@ void EscreverICMS90(IXMLICMS90 &g, const LinhaItem &item, const ColunasICMS &col
     EscreverDesoneracao(g, item, colunas, leiaute);
 }
 
+// The members of the group that the table alone carries: each block where any of its values is
+// typed, all of its members then (an empty one left for the layout check to name); then the whole
+// group in the layout's order, as the table lists it.
+void EscreverMembrosDaTabela(TXMLNode &g, const GrupoImposto &grupo, const LinhaItem &item, Leiaute leiaute) {
+    const QList<MembroGrupo> membros = grupo.membrosDaTabela(leiaute);
+    for (const MembroGrupo &m : membros) {
+        const bool bloco = std::any_of(membros.begin(), membros.end(), [&](const MembroGrupo &outro) {
+            return outro.bloco == m.bloco && item.NumeroOpcional(outro.coluna, outro.elemento).has_value();
+        });
+        if (bloco) g.SetChildText(m.elemento, item.NumeroAnulavel(m.coluna, m.elemento));
+    }
+    QByteArrayList ordem;
+    for (const MembroGrupo &m : grupo.membros) {
+        if (m.leiautes & BitDoLeiaute(leiaute)) ordem << QByteArray(m.elemento);
+    }
+    g.OrderChildElements(ordem);
+}
+
 void EscreverICMS(IXMLICMS &icms, const LinhaItem &item, Leiaute leiaute) {
     const QString situacao = item.Texto(&ItemPedido::S_TRIB).trimmed();
-    const std::optional<GrupoICMS> grupo = GrupoDoICMS(situacao);
-    if (!grupo) {
+    const GrupoImposto *linha = GrupoDaSituacao(Tributo::ICMS, situacao);
+    if (!linha) {
         item.Falhar(QStringLiteral("a situação tributária do ICMS (S_TRIB) \"%1\" não pode ser escrita na NF-e; "
-                                   "as situações aceitas são 00, 10, 20, 30, 40, 41, 50, 51, 60, 70 e 90 (regime "
-                                   "normal) e 101, 102, 103, 201, 202, 203, 300, 400, 500 e 900 (Simples Nacional).")
-                        .arg(situacao));
+                                   "as situações aceitas são %2 (regime normal) e %3 (Simples Nacional).")
+                        .arg(situacao, ListaDeSituacoes(SituacoesDoTributo(Tributo::ICMS, false), false),
+                             ListaDeSituacoes(SituacoesDoTributo(Tributo::ICMS, true), false)));
     }
+    const std::optional<GrupoICMS> grupo = linha->icms;
     // The base and value columns come from the same table the invoice totals sum.
     const ColunasICMS colunas = ColunasDoICMS(*grupo);
     const QString origem = item.Limpo(&ItemPedido::ORIGEM_MERCADORIA, u'N', 1);
@@ -325,6 +347,7 @@ void EscreverICMS(IXMLICMS &icms, const LinhaItem &item, Leiaute leiaute) {
             break;
         }
     }
+    EscreverMembrosDaTabela(*dynamic_cast<TXMLNode &>(icms).ChildObject(linha->nome), *linha, item, leiaute);
 }
 
 // The sale to a final consumer in another state who pays no ICMS: the destination state's share,
@@ -359,10 +382,13 @@ void EscreverIPI(IXMLImposto &imposto, const LinhaItem &item, Leiaute leiaute) {
     const QString situacao = item.Texto(&ItemPedido::CST_IPI).trimmed();
     const std::optional<GrupoIPI> grupo = GrupoDoIPI(situacao);
     if (!grupo) {
+        const auto situacoes = [](const char *nome) {
+            const GrupoImposto *g = GrupoDeNome(QLatin1String(nome));
+            return ListaDeSituacoes(g ? g->situacoes : QStringList(), true);
+        };
         item.Falhar(QStringLiteral("a situação tributária do IPI (CST_IPI) \"%1\" não pode ser escrita na NF-e; "
-                                   "as situações aceitas são 00, 49, 50 e 99 (IPI tributado) e 01 a 05 e 51 a 55 "
-                                   "(IPI não tributado).")
-                        .arg(situacao));
+                                   "as situações aceitas são %2 (IPI tributado) e %3 (IPI não tributado).")
+                        .arg(situacao, situacoes("IPITrib"), situacoes("IPINT")));
     }
     if (*grupo == GrupoIPI::Nenhum) return;
     IXMLTIpi &ipi = *imposto.Get_IPI();
@@ -458,8 +484,9 @@ void EscreverContribuicao(Aliq aliq, Qtde qtde, NT nt, Outr outr, const LinhaIte
             return;
         case GrupoContribuicao::Recusada:
             item.Falhar(QStringLiteral("a situação tributária do %1 (%2) \"%3\" não pode ser escrita na NF-e; as "
-                                       "situações aceitas são 01 a 09, 49 a 56, 60 a 67, 70 a 75, 98 e 99.")
-                            .arg(QLatin1String(c.nome), item.Coluna(c.cst), situacao));
+                                       "situações aceitas são %4.")
+                            .arg(QLatin1String(c.nome), item.Coluna(c.cst), situacao,
+                                 ListaDeSituacoes(SituacoesDoTributo(Tributo::PIS), true)));
         case GrupoContribuicao::Aliquota:
             e = Escrita(*aliq());
             e.CST(Situacao(item, c.cst));

@@ -3,6 +3,7 @@
 #include "engine/database/sql_statement.h"
 #include "engine/generation/erro_geracao.h"
 #include "engine/generation/generation_stages.h"
+#include "engine/invoice/tax_groups.h"
 #include "engine/text_helpers.h"
 
 #include <QHash>
@@ -13,9 +14,21 @@
 
 namespace {
 
-// The item columns the document reads.
+// The item columns the document reads, with those of the members the table of tax groups alone
+// carries.
+QList<records::ColumnTable<ItemPedido>::Member> ColunasDosMembrosDaTabela() {
+    QList<records::ColumnTable<ItemPedido>::Member> colunas;
+    for (const GrupoImposto &g : GruposImposto()) {
+        for (const MembroGrupo &m : g.membros) {
+            const records::ColumnTable<ItemPedido>::Member coluna = m.coluna;
+            if (m.bloco > 0 && !colunas.contains(coluna)) colunas << coluna;
+        }
+    }
+    return colunas;
+}
+
 const records::ColumnTable<ItemPedido> &ColunasDoItem() {
-    static const records::ColumnTable<ItemPedido> colunas = ItemPedidoColumns().only({
+    static const records::ColumnTable<ItemPedido> colunas = ItemPedidoColumns().only(QList<records::ColumnTable<ItemPedido>::Member>{
         &ItemPedido::REF_PRODUTOS,
         &ItemPedido::CEAN,
         &ItemPedido::PRODUTO,
@@ -105,7 +118,7 @@ const records::ColumnTable<ItemPedido> &ColunasDoItem() {
         &ItemPedido::VALOR_ICMS_UFDEST,
         &ItemPedido::VALOR_ICMS_UFREMET,
         &ItemPedido::CBENEF,
-    });
+    } + ColunasDosMembrosDaTabela());
     return colunas;
 }
 

@@ -3,11 +3,13 @@
 #include "engine/importing/ler_documento_importacao.h"
 
 #include "engine/importing/erro_importacao.h"
+#include "engine/invoice/tax_groups.h"
 #include "engine/orders/meio_pagamento.h"
 #include "engine/text_helpers.h"
 #include "nfe_model/layout_check.h"
 #include "nfe_model/layout_types.h"
 #include "nfe_model/nfe_v310.h"
+#include "nfe_model/xml_node.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -317,6 +319,16 @@ void LerCabecalho(IXMLInfNFe &inf, NFeImportada &nota, Leiaute leiaute) {
     LerPagamento(inf, p, leiaute, infNFe);
 }
 
+// The members of the group that the table of groups alone carries, each into its column: absent
+// ones, and every one of a layout that has none, empty.
+template <class G>
+void LerMembrosDaTabela(G &g, const GrupoImposto &grupo, ItemPedido &i, const Leitor &l) {
+    TXMLNode &no = dynamic_cast<TXMLNode &>(g);
+    for (const MembroGrupo &m : grupo.membros) {
+        if (m.bloco > 0) i.*m.coluna = l.Opcional(l.Declara(m.elemento) ? no.ChildText(m.elemento) : QString(), m.elemento);
+    }
+}
+
 void LerICMS(IXMLICMS &icms, ItemPedido &i, const Leitor &item) {
     const Leitor impostos = item.Grupo(QStringLiteral("imposto/ICMS"));
     // The item's own ICMS.
@@ -372,45 +384,55 @@ void LerICMS(IXMLICMS &icms, ItemPedido &i, const Leitor &item) {
         i.VALOR_FCPST_RET = l.Opcional(g.Get_vFCPSTRet(), "vFCPSTRet");
     };
     int grupos = 0;
-    // A group of the normal regime: its CST among those the group holds.
-    const auto cst = [&](auto &g, const char *nome, const QStringList &aceitos) {
+    // The group's row in the table of groups: a group the table has not is not read.
+    const auto linha = [&](const char *nome, const Leitor &l) -> const GrupoImposto & {
+        const GrupoImposto *grupo = GrupoDeNome(QLatin1String(nome));
+        if (!grupo || grupo->tributo != Tributo::ICMS)
+            l.Recusar(QStringLiteral("o grupo do ICMS %1 não é aceito pelo sistema.").arg(QLatin1String(nome)));
+        return *grupo;
+    };
+    // A group of the normal regime: its CST among those the group holds; the members the table
+    // alone carries.
+    const auto cst = [&](auto &g, const char *nome) {
         const Leitor l = impostos.Grupo(QLatin1String(nome));
         ++grupos;
+        const GrupoImposto &grupo = linha(nome, l);
         const QString c = l.Texto(g.Get_CST(), "CST");
-        if (!aceitos.contains(c)) {
+        if (!grupo.situacoes.contains(c)) {
             l.Recusar(QStringLiteral("a situação tributária do ICMS (CST) %1 não é aceita no grupo %2.")
                           .arg(c.isEmpty() ? QStringLiteral("vazia") : c, QLatin1String(nome)));
         }
         i.S_TRIB = c;
         i.ORIGEM_MERCADORIA = l.CodigoInteiro(g.Get_orig(), "orig");
+        LerMembrosDaTabela(g, grupo, i, l);
         return l;
     };
     if (const auto g = icms.Get_ICMS00(); Presente(g)) {
-        proprio(*g, cst(*g, "ICMS00", {QStringLiteral("00")}));
+        proprio(*g, cst(*g, "ICMS00"));
     }
     if (const auto g = icms.Get_ICMS10(); Presente(g)) {
-        const Leitor l = cst(*g, "ICMS10", {QStringLiteral("10")});
+        const Leitor l = cst(*g, "ICMS10");
         proprio(*g, l);
         substituicao(*g, l);
     }
     if (const auto g = icms.Get_ICMS20(); Presente(g)) {
-        const Leitor l = cst(*g, "ICMS20", {QStringLiteral("20")});
+        const Leitor l = cst(*g, "ICMS20");
         proprio(*g, l);
         desoneracao(*g, l);
     }
     if (const auto g = icms.Get_ICMS30(); Presente(g)) {
-        const Leitor l = cst(*g, "ICMS30", {QStringLiteral("30")});
+        const Leitor l = cst(*g, "ICMS30");
         semProprio();
         substituicao(*g, l);
         desoneracao(*g, l);
     }
     if (const auto g = icms.Get_ICMS40(); Presente(g)) {
-        const Leitor l = cst(*g, "ICMS40", {QStringLiteral("40"), QStringLiteral("41"), QStringLiteral("50")});
+        const Leitor l = cst(*g, "ICMS40");
         semProprio();
         desoneracao(*g, l);
     }
     if (const auto g = icms.Get_ICMS51(); Presente(g)) {
-        const Leitor l = cst(*g, "ICMS51", {QStringLiteral("51")});
+        const Leitor l = cst(*g, "ICMS51");
         proprio(*g, l);
         // Everything but the CST is optional in 51: an absent base mode stays absent.
         i.MODBC_ICMS = l.Texto(g->Get_modBC(), "modBC");
@@ -419,16 +441,16 @@ void LerICMS(IXMLICMS &icms, ItemPedido &i, const Leitor &item) {
         i.VALOR_ICMS_DIF = l.Opcional(g->Get_vICMSDif(), "vICMSDif");
     }
     if (const auto g = icms.Get_ICMS60(); Presente(g)) {
-        retido(*g, cst(*g, "ICMS60", {QStringLiteral("60")}));
+        retido(*g, cst(*g, "ICMS60"));
     }
     if (const auto g = icms.Get_ICMS70(); Presente(g)) {
-        const Leitor l = cst(*g, "ICMS70", {QStringLiteral("70")});
+        const Leitor l = cst(*g, "ICMS70");
         proprio(*g, l);
         substituicao(*g, l);
         desoneracao(*g, l);
     }
     if (const auto g = icms.Get_ICMS90(); Presente(g)) {
-        const Leitor l = cst(*g, "ICMS90", {QStringLiteral("90")});
+        const Leitor l = cst(*g, "ICMS90");
         // Each of 90's parts is optional: what the document leaves out stays empty.
         proprio(*g, l);
         i.MODBC_ICMS = l.Texto(g->Get_modBC(), "modBC");
@@ -438,47 +460,42 @@ void LerICMS(IXMLICMS &icms, ItemPedido &i, const Leitor &item) {
         if (!g->Get_modBCST().isEmpty()) substituicao(*g, l);
         desoneracao(*g, l);
     }
-    const auto csosn = [&](const QString &codigo, const Leitor &l, const QStringList &aceitos) {
-        const QString c = l.Texto(codigo, "CSOSN");
-        if (!aceitos.contains(c)) {
+    // A group of the Simples Nacional: its CSOSN among those the group holds, its origin; the members
+    // the table alone carries.
+    const auto csosn = [&](auto &g, const char *nome) {
+        const Leitor l = impostos.Grupo(QLatin1String(nome));
+        ++grupos;
+        const GrupoImposto &grupo = linha(nome, l);
+        const QString c = l.Texto(g.Get_CSOSN(), "CSOSN");
+        if (!grupo.situacoes.contains(c)) {
             l.Recusar(QStringLiteral("a situação tributária do ICMS (CSOSN) %1 não é aceita pelo sistema.")
                           .arg(c.isEmpty() ? QStringLiteral("vazia") : c));
         }
         i.S_TRIB = c;
+        i.ORIGEM_MERCADORIA = l.CodigoInteiro(g.Get_orig(), "orig");
+        LerMembrosDaTabela(g, grupo, i, l);
+        return l;
     };
     if (const auto g = icms.Get_ICMSSN101(); Presente(g)) {
-        const Leitor l = impostos.Grupo(QStringLiteral("ICMSSN101"));
-        ++grupos;
-        csosn(g->Get_CSOSN(), l, {QStringLiteral("101")});
-        i.ORIGEM_MERCADORIA = l.CodigoInteiro(g->Get_orig(), "orig");
+        const Leitor l = csosn(*g, "ICMSSN101");
         i.ICMSSN_PCREDSN = l.Valor(g->Get_pCredSN(), "pCredSN");
         i.ICMSSN_VCREDICMSSN = l.Valor(g->Get_vCredICMSSN(), "vCredICMSSN");
         i.BASE_ICMS = Decimal();
         i.MODBC_ICMS = QStringLiteral("0");
     }
     if (const auto g = icms.Get_ICMSSN102(); Presente(g)) {
-        const Leitor l = impostos.Grupo(QStringLiteral("ICMSSN102"));
-        ++grupos;
-        csosn(g->Get_CSOSN(), l,
-              {QStringLiteral("102"), QStringLiteral("103"), QStringLiteral("300"), QStringLiteral("400")});
-        i.ORIGEM_MERCADORIA = l.CodigoInteiro(g->Get_orig(), "orig");
+        csosn(*g, "ICMSSN102");
         semProprio();
     }
     if (const auto g = icms.Get_ICMSSN201(); Presente(g)) {
-        const Leitor l = impostos.Grupo(QStringLiteral("ICMSSN201"));
-        ++grupos;
-        csosn(g->Get_CSOSN(), l, {QStringLiteral("201")});
-        i.ORIGEM_MERCADORIA = l.CodigoInteiro(g->Get_orig(), "orig");
+        const Leitor l = csosn(*g, "ICMSSN201");
         semProprio();
         substituicao(*g, l);
         i.ICMSSN_PCREDSN = l.Valor(g->Get_pCredSN(), "pCredSN", std::nullopt);
         i.ICMSSN_VCREDICMSSN = l.Valor(g->Get_vCredICMSSN(), "vCredICMSSN", std::nullopt);
     }
     if (const auto g = icms.Get_ICMSSN202(); Presente(g)) {
-        const Leitor l = impostos.Grupo(QStringLiteral("ICMSSN202"));
-        ++grupos;
-        csosn(g->Get_CSOSN(), l, {QStringLiteral("202"), QStringLiteral("203")});
-        i.ORIGEM_MERCADORIA = l.CodigoInteiro(g->Get_orig(), "orig");
+        const Leitor l = csosn(*g, "ICMSSN202");
         if (i.S_TRIB == QLatin1String("203")) {
             semProprio();
             substituicao(*g, l);
@@ -497,17 +514,11 @@ void LerICMS(IXMLICMS &icms, ItemPedido &i, const Leitor &item) {
         }
     }
     if (const auto g = icms.Get_ICMSSN500(); Presente(g)) {
-        const Leitor l = impostos.Grupo(QStringLiteral("ICMSSN500"));
-        ++grupos;
-        csosn(g->Get_CSOSN(), l, {QStringLiteral("500")});
-        i.ORIGEM_MERCADORIA = l.CodigoInteiro(g->Get_orig(), "orig");
+        const Leitor l = csosn(*g, "ICMSSN500");
         retido(*g, l);
     }
     if (const auto g = icms.Get_ICMSSN900(); Presente(g)) {
-        const Leitor l = impostos.Grupo(QStringLiteral("ICMSSN900"));
-        ++grupos;
-        csosn(g->Get_CSOSN(), l, {QStringLiteral("900")});
-        i.ORIGEM_MERCADORIA = l.CodigoInteiro(g->Get_orig(), "orig");
+        const Leitor l = csosn(*g, "ICMSSN900");
         const QString modBC = l.Texto(g->Get_modBC(), "modBC");
         i.MODBC_ICMS = modBC.isEmpty() ? QStringLiteral("-1") : modBC;
         i.BASE_ICMS = l.Valor(g->Get_vBC(), "vBC");
@@ -549,12 +560,14 @@ void LerICMSUFDest(IXMLImposto &imposto, ItemPedido &i, const Leitor &item) {
     i.VALOR_ICMS_UFREMET = l.Valor(g->Get_vICMSUFRemet(), "vICMSUFRemet");
 }
 
+// The situations of the IPI group `nome` as the table of groups has them: those the generation
+// writes in it.
+QStringList SituacoesDoIPI(const char *nome) {
+    const GrupoImposto *grupo = GrupoDeNome(QLatin1String(nome));
+    return grupo && grupo->tributo == Tributo::IPI ? grupo->situacoes : QStringList();
+}
+
 void LerIPI(IXMLImposto &imposto, ItemPedido &i, const Leitor &item) {
-    static const QStringList tributadas = {QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("50"),
-                                           QStringLiteral("99")};
-    static const QStringList naoTributadas = {QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"),
-                                              QStringLiteral("04"), QStringLiteral("51"), QStringLiteral("54"),
-                                              QStringLiteral("55")};
     const auto ipi = imposto.Get_IPI();
     if (!Presente(ipi)) return;
     const Leitor l = item.Grupo(QStringLiteral("imposto/IPI"));
@@ -563,7 +576,7 @@ void LerIPI(IXMLImposto &imposto, ItemPedido &i, const Leitor &item) {
     if (const auto g = ipi->Get_IPITrib(); Presente(g)) {
         const Leitor trib = l.Grupo(QStringLiteral("IPITrib"));
         i.CST_IPI = trib.Codigo(g->Get_CST(), "CST");
-        if (!tributadas.contains(i.CST_IPI)) {
+        if (!SituacoesDoIPI("IPITrib").contains(i.CST_IPI)) {
             trib.Recusar(
                 QStringLiteral("a situação tributária do IPI %1 não é aceita no grupo IPITrib.").arg(i.CST_IPI));
         }
@@ -576,7 +589,7 @@ void LerIPI(IXMLImposto &imposto, ItemPedido &i, const Leitor &item) {
     } else if (const auto nt = ipi->Get_IPINT(); Presente(nt)) {
         const Leitor naoTrib = l.Grupo(QStringLiteral("IPINT"));
         i.CST_IPI = naoTrib.Codigo(nt->Get_CST(), "CST");
-        if (!naoTributadas.contains(i.CST_IPI)) {
+        if (!SituacoesDoIPI("IPINT").contains(i.CST_IPI)) {
             naoTrib.Recusar(
                 QStringLiteral("a situação tributária do IPI %1 não é aceita no grupo IPINT.").arg(i.CST_IPI));
         }

@@ -1,6 +1,7 @@
 #include "engine/invoice/bases_propostas.h"
 
 #include "engine/invoice/campos_icms.h"
+#include "engine/invoice/tax_groups.h"
 #include "engine/invoice/tax_situations.h"
 
 #include <algorithm>
@@ -37,12 +38,6 @@ Decimal Reduzir(Decimal base, Decimal reducao) {
     return EmCentavos(Largo(base.units()) * (kCemPorCento - reducao.units()), kCemPorCento);
 }
 
-bool Em(const QString &situacao, std::initializer_list<const char *> situacoes) {
-    for (const char *s : situacoes)
-        if (situacao == QLatin1String(s)) return true;
-    return false;
-}
-
 struct ICMSProprio {
     Decimal base, valor, fcp;
 };
@@ -71,6 +66,10 @@ BasesPropostas ProporBases(const EntradaBases &e) {
 
     // The ICMS fields the situation's group holds (with the FCP of 4.00); none before one is chosen.
     const QList<CampoICMS> campos = cst.trimmed().isEmpty() ? QList<CampoICMS>{} : CamposDoICMS(cst, Leiaute::V400);
+    const GrupoImposto *grupoICMS = GrupoDaSituacao(Tributo::ICMS, cst);
+    const auto proposto = [](Quando quando, const Decimal &digitado) {
+        return quando == Quando::Sempre || (quando == Quando::SeDigitado && !digitado.isZero());
+    };
 
     // ICMS: the value of the operation, plus the IPI when the buyer is a final consumer (the IPI
     // stays out only between contributors, for resale or industrialisation: LC 87/96 art. 13 § 2),
@@ -89,14 +88,14 @@ BasesPropostas ProporBases(const EntradaBases &e) {
         // The deferral (51, and 90 when a deferral is typed) shows the operation's ICMS, the
         // deferred part (pDif of it) and the rest, which is what is charged now (Manual de
         // Orientação do Contribuinte, groups ICMS51 and ICMS90: vICMS = vICMSOp − vICMSDif).
-        if (cst == QLatin1String("51") || (cst == QLatin1String("90") && !e.diferimento.isZero())) {
+        if (grupoICMS && proposto(grupoICMS->diferimento, e.diferimento)) {
             const Decimal diferido = Aplicar(proprio.valor, e.diferimento);
             p.valorICMSOperacao = proprio.valor;
             p.valorICMSDiferido = diferido;
             proprio.valor = proprio.valor - diferido;
         }
         p.valorICMS = proprio.valor;
-    } else if (Em(cst, {"201", "202", "203"})) {
+    } else if (grupoICMS && grupoICMS->stDeduzOperacaoPropria) {
         // The Simples Nacional shows no own ICMS, but the substitution deducts what the own
         // operation would pay at the interstate or internal rate.
         proprio.valor = Aplicar(baseBruta, e.aliquotaICMS);
@@ -105,8 +104,7 @@ BasesPropostas ProporBases(const EntradaBases &e) {
     // The credit a buyer of a Simples Nacional business may take (LC 123/2006 art. 23 §§ 1º-2º,
     // Resolução CGSN 140/2018 art. 60): the issuer's effective ICMS rate in the Simples over the
     // value of the operation. 900 shows it only where a rate is typed.
-    if (campos.contains(CampoICMS::AliquotaCreditoSN) &&
-        (cst != QLatin1String("900") || !e.aliquotaCreditoSN.isZero())) {
+    if (grupoICMS && proposto(grupoICMS->creditoSN, e.aliquotaCreditoSN)) {
         p.valorCreditoSN = Aplicar(operacao, e.aliquotaCreditoSN);
     }
 

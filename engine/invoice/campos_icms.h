@@ -46,6 +46,13 @@ enum class CampoICMS {
 // did; a code no group carries holds nothing.
 QList<CampoICMS> CamposDoICMS(const QString &situacao, Leiaute leiaute);
 
+struct MembroGrupo;
+// The members of the situation's group in `leiaute` that the table of groups alone carries (no
+// designed field holds them): the editor makes a field of each, captioned by the table.
+QList<MembroGrupo> MembrosDoEditor(const QString &situacao, Leiaute leiaute);
+// Every such member of any ICMS group, once per column.
+QList<MembroGrupo> MembrosDoEditor();
+
 // Whether the situation's own ICMS and ST may be left out of its group (90 and 900 carry them
 // only when there is a tax): then their base modes are not required.
 bool ICMSOpcional(const QString &situacao);

@@ -1,5 +1,6 @@
 #include "engine/invoice/invoice_totals.h"
 
+#include "engine/invoice/tax_groups.h"
 #include "engine/invoice/tax_situations.h"
 
 #include <QByteArray>
@@ -65,7 +66,11 @@ void PercentualDoDesconto(ValoresItem &v) {
     Atribuir(v.Perc_Desc, Razao({v.Valor_Desc, kCem}, {v.Valor_Produto, v.Quantidade}, 2));
 }
 
-bool SituacaoST(const ValoresItem &v) { return GrupoDoICMS(v.SituacaoICMS) == GrupoICMS::ICMSSN202; }
+// A 202 item's own ICMS fields carry its ST: its rate is not worked out from the ICMS's.
+bool SituacaoST(const ValoresItem &v) {
+    const GrupoImposto *grupo = GrupoDaSituacao(Tributo::ICMS, v.SituacaoICMS);
+    return grupo && grupo->st == ColunasST::DoProprio;
+}
 
 MarcaRotulo Marca(bool calculado) { return calculado ? MarcaRotulo::Calculado : MarcaRotulo::Digitado; }
 
@@ -82,9 +87,8 @@ Decimal Coluna(const ItemPedido &item, ColunasICMS::Coluna coluna) {
 
 // The PIS or COFINS groups that carry a value (by rate, by quantity, other operations).
 bool ContribuicaoComValor(const QString &situacao) {
-    const GrupoContribuicao grupo = GrupoDaContribuicao(situacao);
-    return grupo == GrupoContribuicao::Aliquota || grupo == GrupoContribuicao::Quantidade ||
-           grupo == GrupoContribuicao::Outras;
+    const GrupoImposto *grupo = GrupoDaSituacao(Tributo::PIS, situacao);
+    return grupo && grupo->coluna("vPIS");
 }
 
 // A sum that remembers when it no longer fits (in 64 bits, then in the widest column).

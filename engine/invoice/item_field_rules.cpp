@@ -1,9 +1,9 @@
 #include "engine/invoice/item_field_rules.h"
 
 #include "engine/invoice/campos_icms.h"
+#include "engine/invoice/tax_groups.h"
 
 #include <QRegularExpression>
-#include <QStringList>
 
 QList<CampoItemRecusado> CamposRecusadosDoItem(const ValoresItem &item) {
     const QString maiorQueZero = QStringLiteral("o valor deve ser maior que zero.");
@@ -67,11 +67,8 @@ const BaseDoICMS kBases[] = {
 QString PadraoCBenef() { return QStringLiteral("([!-\\x{FF}]{8}|[!-\\x{FF}]{10}|SEM CBENEF)?"); }
 
 bool SemBaseICMS(const QString &situacao) {
-    static const QStringList kSem{QStringLiteral("30"),  QStringLiteral("40"),  QStringLiteral("41"),
-                                  QStringLiteral("50"),  QStringLiteral("60"),  QStringLiteral("102"),
-                                  QStringLiteral("103"), QStringLiteral("300"), QStringLiteral("400"),
-                                  QStringLiteral("500")};
-    return kSem.contains(situacao.trimmed());
+    const GrupoImposto *grupo = GrupoDaSituacao(Tributo::ICMS, situacao);
+    return grupo && grupo->semBaseICMS;
 }
 
 QList<ColunaItemRecusada> CamposRecusadosDoItem(const ItemPedido &item, Leiaute leiaute) {
@@ -90,6 +87,15 @@ QList<ColunaItemRecusada> CamposRecusadosDoItem(const ItemPedido &item, Leiaute 
             for (const BaseDoICMS &b : kBases) {
                 if (b.coluna == c.coluna && !campos.contains(b.campo)) recusados.append({c.coluna, semBase});
             }
+        }
+    }
+    // The members the table of groups alone carries, each in its column.
+    for (const MembroGrupo &m : MembrosDoEditor()) {
+        const Decimal valor = (item.*m.coluna).value_or(Decimal());
+        if (valor < Decimal()) {
+            recusados.append({m.coluna, QStringLiteral("o valor não pode ser negativo.")});
+        } else if (m.taxa && cem < valor) {
+            recusados.append({m.coluna, QStringLiteral("a alíquota não pode passar de 100 %.")});
         }
     }
     // The document carries the code without the blanks around. Only 4.00 writes it, but the item

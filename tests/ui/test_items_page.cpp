@@ -298,7 +298,7 @@ private slots:
         const QStringList proprio{"sComboBox19", "Base_ICMS", "Aliquota_ICMS", "Valor_ICMS"};
         QTest::newRow("00") << "normal" << "4.00" << "00" << QStringList{"Perc_FCP", "Valor_FCP"}
                             << QStringList{"sGroupBox40", "Base_FCP", "Perc_RedBC", "Mot_Des_ICMS", "Base_ST_Ret",
-                                           "Perc_Dif", "Base_FCPST"}
+                                           "Perc_Dif", "Base_FCPST", "pRedBCEfet"}
                             << proprio << QStringList{};
         QTest::newRow("00 in 3.10") << "normal" << "3.10" << "00" << QStringList{}
                                     << QStringList{"Perc_FCP", "Valor_FCP", "tabFCP"} << proprio << QStringList{};
@@ -316,11 +316,13 @@ private slots:
                             << QStringList{"Valor_ICMS_Deson", "sGroupBox40"} << proprio << QStringList{};
         QTest::newRow("60") << "normal" << "4.00" << "60"
                             << QStringList{"Base_ST_Ret", "Perc_ST_Ret", "Valor_ICMS_Substituto", "Valor_ICMSST_Ret",
-                                           "Base_FCPST_Ret", "Perc_FCPST_Ret", "Valor_FCPST_Ret"}
+                                           "Base_FCPST_Ret", "Perc_FCPST_Ret", "Valor_FCPST_Ret", "pRedBCEfet",
+                                           "vBCEfet", "pICMSEfet", "vICMSEfet"}
                             << QStringList{"Perc_FCP", "Base_FCPST", "sGroupBox40"} << QStringList{} << proprio;
         QTest::newRow("60 in 3.10") << "normal" << "3.10" << "60"
                                     << QStringList{"Base_ST_Ret", "Valor_ICMSST_Ret"}
-                                    << QStringList{"Perc_ST_Ret", "Valor_ICMS_Substituto", "tabFCP"} << QStringList{}
+                                    << QStringList{"Perc_ST_Ret", "Valor_ICMS_Substituto", "tabFCP", "vICMSEfet"}
+                                    << QStringList{}
                                     << proprio;
         QTest::newRow("90") << "normal" << "4.00" << "90"
                             << QStringList{"Perc_RedBC", "sGroupBox40", "Base_FCP", "Base_FCPST", "Mot_Des_ICMS"}
@@ -334,7 +336,8 @@ private slots:
                              << QStringList{"sComboBox19", "Base_ICMS", "Valor_ICMS"};
         QTest::newRow("202") << "simples" << "4.00" << "202" << QStringList{"sGroupBox40", "Base_ICMSST", "Perc_FCPST"}
                              << QStringList{"Perc_FCP"} << QStringList{"Base_ICMSST"} << proprio;
-        QTest::newRow("500") << "simples" << "4.00" << "500" << QStringList{"Base_ST_Ret", "Valor_ICMSST_Ret"}
+        QTest::newRow("500") << "simples" << "4.00" << "500"
+                             << QStringList{"Base_ST_Ret", "Valor_ICMSST_Ret", "vBCEfet", "vICMSEfet"}
                              << QStringList{"sGroupBox40"} << QStringList{} << proprio;
         QTest::newRow("900") << "simples" << "4.00" << "900"
                              << QStringList{"Perc_RedBC", "sGroupBox40", "Perc_CredSN", "Valor_CredSN"}

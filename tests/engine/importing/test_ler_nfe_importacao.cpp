@@ -6,7 +6,9 @@
 #include "engine/database/importacao_records.h"
 #include "engine/database/pedido_itens_records.h"
 #include "engine/importing/ler_nfe_importacao.h"
+#include "engine/invoice/campos_icms.h"
 #include "engine/invoice/invoice_totals.h"
+#include "engine/invoice/tax_groups.h"
 #include "engine/orders/importacao_do_pedido.h"
 #include "engine/orders/salvar_nota.h"
 #include "tests/engine/database/order_lines_samples.h"
@@ -159,6 +161,9 @@ private slots:
         QTest::newRow("CSOSN 900 without ST") << Columns{
             {"S_TRIB", "900"}, {"ICMSSN_MODBCST", -1}, {"ICMSSN_PCREDSN", A("2.5")}, {"ICMSSN_VCREDICMSSN", A("3.75")}};
         QTest::newRow("IPI 04 not taxed") << Columns{{"CST_IPI", "04"}};
+        QTest::newRow("IPI 05 not taxed") << Columns{{"CST_IPI", "05"}};
+        QTest::newRow("IPI 52 not taxed") << Columns{{"CST_IPI", "52"}};
+        QTest::newRow("IPI 53 not taxed") << Columns{{"CST_IPI", "53"}};
         QTest::newRow("no IPI") << Columns{{"CST_IPI", QString()}, {"CLASSE_ENQ_IPI", "A1"}};
         QTest::newRow("PIS 1 and COFINS 1") << Columns{{"CST_PIS", "1"}, {"CST_COFINS", "1"}};
         QTest::newRow("PIS 49 and COFINS 99") << Columns{{"CST_PIS", "49"}, {"CST_COFINS", "99 "}};
@@ -276,7 +281,13 @@ private slots:
             << Columns{{"S_TRIB", "60"},                {"BASE_ICMS", A("0")},         {"VALOR_BCST_RET", A("100")},
                        {"PERC_ST_RET", A("20")},        {"VALOR_ICMS_SUBSTITUTO", A("8")}, {"VALOR_ICMSST_RET", A("10")},
                        {"BASE_FCPST_RET", A("100")},    {"PERC_FCPST_RET", A("2")},    {"VALOR_FCPST_RET", A("2")},
-                       {"VALOR_BCST", null}};
+                       {"VALOR_BCST", null},            {"BASE_ICMS_EFET", null}};
+        QTest::newRow("60 with the effective ICMS")
+            << "4.00"
+            << QStringList{"ICMS=<ICMS60><orig>0</orig><CST>60</CST><pRedBCEfet>10.00</pRedBCEfet>"
+                           "<vBCEfet>90.00</vBCEfet><pICMSEfet>18.00</pICMSEfet><vICMSEfet>16.20</vICMSEfet></ICMS60>"}
+            << Columns{{"S_TRIB", "60"},          {"PERC_REDBC_EFET", A("10")}, {"BASE_ICMS_EFET", A("90")},
+                       {"ALIQUOTA_ICMS_EFET", A("18")}, {"VALOR_ICMS_EFET", A("16.2")}, {"VALOR_BCST_RET", null}};
         QTest::newRow("70 reduced with ST")
             << "4.00"
             << QStringList{"ICMS=<ICMS70><orig>0</orig><CST>70</CST><modBC>3</modBC><pRedBC>10.00</pRedBC>"
@@ -967,6 +978,71 @@ private slots:
 
     // A group the document leaves out is read as empty, as before: the import refuses only what
     // occurs too often.
+    // The effective ICMS of a 60 or 500 item of layout 4.00 goes into the document where any of it
+    // is typed, and comes back into its columns.
+    void effectiveICMSComesBack_data() {
+        QTest::addColumn<QString>("situacao");
+        QTest::addColumn<bool>("efetivo");
+        QTest::newRow("60") << "60" << true;
+        QTest::newRow("500") << "500" << true;
+        QTest::newRow("60 without it") << "60" << false;
+    }
+    void effectiveICMSComesBack() {
+        QFETCH(QString, situacao);
+        QFETCH(bool, efetivo);
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        Columns item = GenerationFixture::With(GenerationFixture::PlainItem(),
+                                               {{"S_TRIB", situacao}, {"BASE_ICMS", A("0")}, {"VALOR_ICMS", A("0")}});
+        if (efetivo) {
+            item = GenerationFixture::With(item, {{"PERC_REDBC_EFET", A("10")}, {"BASE_ICMS_EFET", A("90")},
+                                                  {"ALIQUOTA_ICMS_EFET", A("18")}, {"VALOR_ICMS_EFET", A("16.2")}});
+        }
+        fixture_.InsertItem(order, item);
+        fixture_.Update("PEDIDOS", "COD_PEDIDOS", order, {{"MEIO_PAGAMENTO", "01"}});
+        fixture_.UseLayout(QStringLiteral("4.00"));
+        const QString path = Generated(order);
+        const QByteArray xml = Read(path);
+        QCOMPARE(fixture_.SchemaErrors(xml), QString());
+        const QString grupo = situacao == QLatin1String("60") ? QStringLiteral("ICMS60") : QStringLiteral("ICMSSN500");
+        const QMap<QString, QString> elementos = GenerationFixture::Elements(xml);
+        const QString em = QStringLiteral("det/imposto/ICMS/") + grupo + QLatin1Char('/');
+        QCOMPARE(elementos.value(em + "pRedBCEfet"), efetivo ? QStringLiteral("10.00") : QString());
+        QCOMPARE(elementos.value(em + "vICMSEfet"), efetivo ? QStringLiteral("16.20") : QString());
+
+        const NFeImportada lida = Import(path);
+        QVERIFY2(lida.error.isEmpty(), qPrintable(lida.error));
+        const ItemPedido &i = lida.itens.value(0);
+        QCOMPARE(i.BASE_ICMS_EFET, efetivo ? std::optional(amount("90")) : std::nullopt);
+        QCOMPARE(i.VALOR_ICMS_EFET, efetivo ? std::optional(amount("16.2")) : std::nullopt);
+    }
+
+    // A group taken out of the table of tax groups leaves the editor, the generation and the import
+    // together: its situation shows no field, is not written, and its document is not read.
+    void aGroupOutOfTheTableLeavesEveryone() {
+        const Columns item60 = GenerationFixture::With(
+            GenerationFixture::PlainItem(), {{"S_TRIB", "60"}, {"BASE_ICMS", A("0")}, {"VALOR_ICMS", A("0")},
+                                             {"VALOR_BCST_RET", A("100")}, {"VALOR_ICMSST_RET", A("10")}});
+        int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.InsertItem(order, item60);
+        const QString path = Generated(order);
+        order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.InsertItem(order, item60);
+        QVERIFY(!CamposDoICMS(QStringLiteral("60"), Leiaute::V310).isEmpty());
+
+        QList<GrupoImposto> semO60 = GruposImposto();
+        semO60.removeIf([](const GrupoImposto &g) { return g.icms == GrupoICMS::ICMS60; });
+        const GruposImpostoSubstituidos tabela(semO60);
+        QCOMPARE(CamposDoICMS(QStringLiteral("60"), Leiaute::V310), QList<CampoICMS>{});
+        QCOMPARE(CamposDoICMS(QStringLiteral("60"), Leiaute::V400), QList<CampoICMS>{});
+        const QString falha = fixture_.FailureMismatch(fixture_.Generate(order), QStringLiteral("(S_TRIB) \"60\""));
+        QVERIFY2(falha.isEmpty(), qPrintable(falha));
+        const NFeImportada lida = Import(path);
+        QVERIFY2(lida.error.contains(QStringLiteral("o grupo do ICMS ICMS60 não é aceito pelo sistema")),
+                 qPrintable(lida.error));
+        // The other groups stay as they were.
+        QVERIFY(!CamposDoICMS(QStringLiteral("00"), Leiaute::V400).isEmpty());
+    }
+
     void missingGroupsAreReadAsEmpty() {
         const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
         fixture_.InsertItem(order, GenerationFixture::PlainItem());

@@ -1,5 +1,5 @@
-// The item's ICMS fields by situation and layout, checked against the members of each group in the
-// layouts' schemas, and the tax values and benefit codes refused at "Adicionar".
+// The ICMS facts the item editor reads besides its fields (which test_tax_groups checks against the
+// layouts' schemas), and the tax values and benefit codes refused at "Adicionar".
 #include "engine/invoice/campos_icms.h"
 #include "engine/invoice/item_field_rules.h"
 
@@ -7,11 +7,8 @@
 
 using Valores = QList<std::pair<QString, QString>>;  // column name, amount
 
-Q_DECLARE_METATYPE(QList<CampoICMS>)
-
 namespace {
 
-using C = CampoICMS;
 using Coluna = std::optional<Decimal> ItemPedido::*;
 
 // The columns the cases name.
@@ -32,86 +29,6 @@ class TestCamposICMS : public QObject {
     Q_OBJECT
 
 private slots:
-    // Each situation's fields, in the group's order, as leiauteNFe_v4.00.xsd and v3.10 list them.
-    void camposPorSituacao_data() {
-        QTest::addColumn<QString>("situacao");
-        QTest::addColumn<bool>("v400");
-        QTest::addColumn<QList<CampoICMS>>("campos");
-        const QList<CampoICMS> proprio{C::ModalidadeBC, C::BaseICMS, C::AliquotaICMS, C::ValorICMS};
-        const QList<CampoICMS> fcp{C::BaseFCP, C::AliquotaFCP, C::ValorFCP};
-        const QList<CampoICMS> fcpST{C::BaseFCPST, C::AliquotaFCPST, C::ValorFCPST};
-        const QList<CampoICMS> deson{C::ValorDesonerado, C::MotivoDesoneracao};
-        QTest::newRow("none chosen") << "" << true << proprio;
-        QTest::newRow("00") << "00" << true << (proprio + QList{C::AliquotaFCP, C::ValorFCP});
-        QTest::newRow("00 in 3.10") << " 00 " << false << proprio;
-        QTest::newRow("10") << "10" << true << (proprio + fcp + QList{C::GrupoST} + fcpST);
-        QTest::newRow("10 in 3.10") << "10" << false << (proprio + QList{C::GrupoST});
-        QTest::newRow("20") << "20" << true
-                            << (QList{C::ModalidadeBC, C::ReducaoBC, C::BaseICMS, C::AliquotaICMS, C::ValorICMS} + fcp +
-                                deson);
-        QTest::newRow("30") << "30" << true << (QList{C::GrupoST} + fcpST + deson);
-        QTest::newRow("40") << "40" << true << deson;
-        QTest::newRow("41") << "41" << false << deson;
-        QTest::newRow("51") << "51" << true
-                            << (QList{C::ModalidadeBC, C::ReducaoBC, C::BaseICMS, C::AliquotaICMS, C::ValorOperacao,
-                                      C::Diferimento, C::ValorDiferido, C::ValorICMS} +
-                                fcp);
-        QTest::newRow("60") << "60" << true
-                            << QList{C::BaseSTRetido,     C::ICMSSTRetido,        C::AliquotaSTRetido,
-                                     C::ICMSSubstituto,   C::BaseFCPSTRetido,     C::AliquotaFCPSTRetido,
-                                     C::ValorFCPSTRetido};
-        QTest::newRow("60 in 3.10") << "60" << false << QList{C::BaseSTRetido, C::ICMSSTRetido};
-        QTest::newRow("70") << "70" << true
-                            << (QList{C::ModalidadeBC, C::ReducaoBC, C::BaseICMS, C::AliquotaICMS, C::ValorICMS} + fcp +
-                                QList{C::GrupoST} + fcpST + deson);
-        QTest::newRow("90") << "90" << true
-                            << (QList{C::ModalidadeBC, C::ReducaoBC, C::BaseICMS, C::AliquotaICMS, C::ValorOperacao,
-                                      C::Diferimento, C::ValorDiferido, C::ValorICMS} +
-                                fcp + QList{C::GrupoST} + fcpST + deson);
-        QTest::newRow("90 in 3.10") << "90" << false
-                                    << (QList{C::ModalidadeBC, C::ReducaoBC, C::BaseICMS, C::AliquotaICMS, C::ValorICMS,
-                                              C::GrupoST} +
-                                        deson);
-        QTest::newRow("101") << "101" << true << QList{C::AliquotaCreditoSN, C::ValorCreditoSN};
-        QTest::newRow("102") << "102" << true << QList<CampoICMS>{};
-        QTest::newRow("201") << "201" << true << (QList{C::GrupoST} + fcpST +
-                                                    QList{C::AliquotaICMS, C::AliquotaCreditoSN, C::ValorCreditoSN});
-        QTest::newRow("202 in 3.10") << "202" << false << QList{C::GrupoST};
-        QTest::newRow("500 in 3.10") << "500" << false << QList{C::BaseSTRetido, C::ICMSSTRetido};
-        QTest::newRow("900") << "900" << true
-                             << (QList{C::ModalidadeBC, C::BaseICMS, C::ReducaoBC, C::AliquotaICMS, C::ValorICMS,
-                                       C::GrupoST} +
-                                 fcpST + QList{C::AliquotaCreditoSN, C::ValorCreditoSN});
-        QTest::newRow("a code no group carries") << "99" << true << QList<CampoICMS>{};
-    }
-    void camposPorSituacao() {
-        QFETCH(QString, situacao);
-        QFETCH(bool, v400);
-        QFETCH(QList<CampoICMS>, campos);
-        QCOMPARE(CamposDoICMS(situacao, v400 ? Leiaute::V400 : Leiaute::V310), campos);
-    }
-
-    // The relief's reasons each group's motDesICMS accepts.
-    void motivos_data() {
-        QTest::addColumn<QString>("situacao");
-        QTest::addColumn<QStringList>("codigos");
-        QTest::newRow("20") << "20" << QStringList{"3", "9", "10", "11", "12"};
-        QTest::newRow("30") << "30" << QStringList{"6", "7", "9"};
-        QTest::newRow("40") << "40" << QStringList{"1", "3", "4", "5", "6", "7", "8", "9", "10", "11", "16", "90"};
-        QTest::newRow("70") << "70" << QStringList{"3", "9", "12"};
-        QTest::newRow("00 has none") << "00" << QStringList{};
-    }
-    void motivos() {
-        QFETCH(QString, situacao);
-        QFETCH(QStringList, codigos);
-        QStringList lidos;
-        for (const auto &[codigo, descricao] : MotivosDesoneracao(situacao)) {
-            QVERIFY(!descricao.isEmpty());
-            lidos << codigo;
-        }
-        QCOMPARE(lidos, codigos);
-    }
-
     void icmsOpcional() {
         QStringList opcionais;
         for (const char *s : {"00", "10", "20", "51", "70", "90", "101", "201", "202", "900", ""}) {

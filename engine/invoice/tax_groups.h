@@ -1,0 +1,105 @@
+// The table of the tax groups an item's document carries: one row per group of the layout (ICMS00 ..
+// ICMS90, the Simples Nacional's ICMSSN101 .. ICMSSN900, IPITrib and IPINT, the four groups of PIS
+// and of COFINS, ICMSUFDest), with the situations that write it, its members in the layout's order
+// as each layout has them, the columns that keep them and the editor's field of each, and what the
+// rules of the editor, the proposals and the totals need to know of it. The editor, the refusals,
+// the proposals, the totals, the generation and the import read this table; a group or a member
+// added here (with its columns) reaches all of them.
+#pragma once
+
+#include "common/layout_version.h"
+#include "engine/database/list_queries.h"
+#include "engine/database/pedido_itens_records.h"
+#include "engine/invoice/campos_icms.h"
+#include "engine/invoice/tax_situations.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The layouts a member is in, or may be left out of, as bits.
+enum LeiautesDoMembro : int { kNenhum = 0, k310 = 1, k400 = 2, kAmbos = 3 };
+constexpr int BitDoLeiaute(Leiaute leiaute) { return leiaute == Leiaute::V400 ? k400 : k310; }
+
+// One member of a group.
+struct MembroGrupo {
+    using Coluna = std::optional<Decimal> ItemPedido::*;
+    const char *elemento;              // "vBC"
+    int leiautes = kAmbos;             // the layouts whose group has it
+    int opcional = kNenhum;            // the layouts in which the group may leave it out
+    std::optional<CampoICMS> campo{};  // the ICMS editor's designed field that holds it
+    Coluna coluna = nullptr;           // where its value is kept; none for a code
+    bool taxa = false;                 // a percentage of a base
+    // Members the table alone writes, reads and shows (no code of a group names them): the members
+    // of one block go into the document together, where any of them is typed, in the group's order.
+    int bloco = 0;
+    const char *rotulo = nullptr;  // the editor's caption of such a member
+};
+
+// When a proposal of the group is worked out.
+enum class Quando { Nunca, Sempre, SeDigitado };
+
+// The item's ICMS ST of the group is kept: in MODBCST .. VALOR_ICMSST (and the editor's ICMSSN_
+// columns), in the item's own ICMS columns (202, 203), or in the ICMSSN_ columns alone (900).
+enum class ColunasST { Nenhuma, Do10, DoProprio, DoSimples };
+
+struct GrupoImposto {
+    Tributo tributo;
+    const char *nome;        // the group's element: "ICMS60", "PISOutr"
+    QStringList situacoes;   // the codes that write it
+    QList<MembroGrupo> membros;
+    // The group's identity for the code that writes and reads its structure.
+    std::optional<GrupoICMS> icms{};
+    GrupoIPI ipi = GrupoIPI::Nenhum;
+    GrupoContribuicao contribuicao = GrupoContribuicao::Nenhum;
+    // Fields the editor shows for the group that the document does not carry (201's own rate that
+    // its ST deducts).
+    QList<CampoICMS> camposDoEditor{};
+    bool icmsProprio = true;   // the item's own ICMS is typed (base mode, base, rate, value)
+    bool semBaseICMS = false;  // the editor's ICMS base has no place in the group
+    bool opcional = false;     // its own ICMS and ST may be left out, their base modes not required
+    ColunasST st = ColunasST::Nenhuma;
+    QStringList motivos{};     // the relief's reasons (motDesICMS) the group accepts
+    // The proposals: the deferral (vICMSOp, vICMSDif), the Simples Nacional credit, and the ST
+    // that deducts the own operation's ICMS at the rate typed (the Simples shows no own ICMS).
+    Quando diferimento = Quando::Nunca;
+    Quando creditoSN = Quando::Nunca;
+    bool stDeduzOperacaoPropria = false;
+
+    // The member `elemento` in `leiaute`; nullptr where the group has none there.
+    const MembroGrupo *membro(const char *elemento, Leiaute leiaute) const;
+    // The member's column, in whichever layout it is.
+    MembroGrupo::Coluna coluna(const char *elemento) const;
+    // The editor's fields of the group in `leiaute`, in the group's order.
+    QList<CampoICMS> campos(Leiaute leiaute) const;
+    // The members the table alone writes, reads and shows, in `leiaute`.
+    QList<MembroGrupo> membrosDaTabela(Leiaute leiaute) const;
+};
+
+// Every group, ICMS first.
+const QList<GrupoImposto> &GruposImposto();
+// The group that the tax's situation writes (blanks around it ignored; PIS and COFINS with a zero
+// on the left of a single digit); nullptr for none.
+const GrupoImposto *GrupoDaSituacao(Tributo tributo, const QString &situacao);
+// The group named `nome` ("ICMS40"); nullptr where the table has none.
+const GrupoImposto *GrupoDeNome(const QString &nome);
+// The codes of `situacoes` as a message lists them: numerically, the last after "e"; with
+// `intervalos` three or more in a row as a range ("01 a 05").
+QString ListaDeSituacoes(QStringList situacoes, bool intervalos);
+// The situations of the tax's groups (ICMS: those of the regime's groups, `simples` the CSOSN).
+QStringList SituacoesDoTributo(Tributo tributo, std::optional<bool> simples = std::nullopt);
+
+// For tests: the table replaced by another while the object lives.
+class GruposImpostoSubstituidos {
+public:
+    explicit GruposImpostoSubstituidos(QList<GrupoImposto> grupos);
+    ~GruposImpostoSubstituidos();
+    GruposImpostoSubstituidos(const GruposImpostoSubstituidos &) = delete;
+    GruposImpostoSubstituidos &operator=(const GruposImpostoSubstituidos &) = delete;
+
+private:
+    QList<GrupoImposto> grupos_;
+    const QList<GrupoImposto> *anterior_;
+};
