@@ -108,6 +108,7 @@ const records::ColumnTable<ItemPedido> &ItemPedidoColumns() {
         COLUMN(VALOR_ICMS_UFDEST, Decimal),
         COLUMN(VALOR_ICMS_UFREMET, Decimal),
         COLUMN(CBENEF, Text),
+        COLUMN(CEST, Text),
     });
     // clang-format on
     return table;

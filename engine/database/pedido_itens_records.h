@@ -115,6 +115,7 @@ struct ItemPedido {
     std::optional<Decimal> VALOR_ICMS_UFDEST;  // vICMSUFDest
     std::optional<Decimal> VALOR_ICMS_UFREMET;  // vICMSUFRemet
     QString CBENEF;  // cBenef
+    QString CEST;  // prod/CEST (4.00), from the product
 
     bool operator==(const ItemPedido &) const = default;
 };

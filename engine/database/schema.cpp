@@ -47,6 +47,7 @@ constexpr SchemaUpdate kSchemaUpdates[] = {
     {"pedidos_lista.sql", 8},
     {"pedidos_itens_impostos.sql", 9},
     {"pedidos_busca_achar.sql", 10},
+    {"pedidos_grupos_400.sql", 11},
 };
 // clang-format on
 static_assert(std::end(kSchemaUpdates)[-1].version == kSchemaVersion);

@@ -6,6 +6,7 @@
 #include "common/user_questions.h"
 #include "engine/database/dm1.h"
 #include "engine/generation/proximo_numero_nf.h"
+#include "engine/generation/responsavel_tecnico.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,6 +24,9 @@ struct GeracaoNFe {
     QString Versao;              // the layout version, [NFe] VersaoXML: "3.10" or "4.00"
     QString Pasta;               // the month folder under the issuer's folder; the export folder when exporting
     bool ExportandoXML = false;  // the window's XML export is running: save in Pasta itself
+    // The technical responsible of the settings ([RespTec]): infRespTec, written in layout 4.00 alone
+    // when any of its fields is filled (an empty one is then named by the layout check).
+    ResponsavelTecnico RespTec;
 };
 
 // What the result depends on besides the database and the configuration.

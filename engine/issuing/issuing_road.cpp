@@ -118,6 +118,7 @@ private:
         detalhado_ = c.RetornoDetalhado;
         leiaute_ = LeiauteDoPedido(pedido_, c.VersaoXML);
         versao_ = VersaoDoLeiaute(leiaute_);
+        respTec_ = {c.RespTecCNPJ, c.RespTecContato, c.RespTecEmail, c.RespTecFone};
         aconselhar400_ =
             leiaute_ == Leiaute::V310 && LeiauteDaVersao(c.VersaoXML).value_or(Leiaute::V310) == Leiaute::V310;
     }
@@ -194,6 +195,7 @@ private:
     Pedido pedido_;
     QString pastaArquivos_;
     QString versao_ = QStringLiteral("3.10");
+    ResponsavelTecnico respTec_;
     Leiaute leiaute_ = Leiaute::V310;
     // The road goes in 3.10 because the configuration says so: a refusal of 3.10 tells the clerk to
     // choose 4.00 there.
@@ -226,7 +228,7 @@ void Emissao::GerarNota() {
     // so it never replaces another order's file of the same number and day.
     const QString rascunho = caminho(mes() + QStringLiteral("/.gerando-%1").arg(cod_));
     QDir(rascunho).removeRecursively();
-    GeracaoNFe geracao{cod_, versao_, rascunho, false};
+    GeracaoNFe geracao{cod_, versao_, rascunho, false, respTec_};
     AmbienteGeracao ambienteGeracao;
     ambienteGeracao.Relogio = ambiente_.Relogio;
     ambienteGeracao.FusoHorario = ambiente_.FusoHorario;
