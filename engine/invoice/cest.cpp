@@ -18,8 +18,11 @@ bool ItemSobICMSST(const ItemPedido &item) {
             return true;
         case GrupoICMS::ICMS90: {
             const ColunasICMS colunas = ColunasDoICMS(*grupo);
+            const auto typed = [&item](std::optional<Decimal> ItemPedido::*coluna) {
+                return (item.*coluna).has_value() && !(item.*coluna)->isZero();
+            };
             const bool modalidade = item.MODBCST.has_value() && *item.MODBCST != -1;
-            return modalidade || (item.*colunas.vBCST).has_value() || (item.*colunas.vICMSST).has_value();
+            return modalidade || typed(colunas.vBCST) || typed(colunas.vICMSST);
         }
         default:
             return false;

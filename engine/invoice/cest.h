@@ -8,8 +8,8 @@
 #include <QString>
 
 // Whether the item goes under ICMS-ST, so that the authority asks its CEST (rejection 806): the
-// situations 10, 30, 60, 70, 201, 202, 203 and 500, and 90 where its ST is written (a base mode
-// chosen, a base or a value typed). Read from the item's ICMS group alone, in this one place.
+// situations 10, 30, 60, 70, 201, 202, 203 and 500, and 90 with its ST (a base mode chosen, a base
+// or a value other than zero). Read from the item's ICMS group alone, in this one place.
 bool ItemSobICMSST(const ItemPedido &item);
 
 // The CEST's shape as the layout has it, empty allowed: seven digits.

@@ -136,6 +136,8 @@ private slots:
                                   "12.5, 18, 7.6) returning COD_PRODUTOS"),
                    {{QStringLiteral("R"), QString::fromUtf8(ref)}, {QStringLiteral("N"), QString::fromUtf8(nome)}});
         }
+        // The washer is sold under ICMS-ST and has its CEST; the others have none.
+        insert(QStringLiteral("update PRODUTOS set CEST = '0100100' where REFERENCIA = 'P-300'"));
     }
     void init() {
         // Before the window opens: it would show the last test's order, then find it gone.
