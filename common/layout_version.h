@@ -28,6 +28,8 @@ struct RegistroLeiaute {
     bool fcp;          // the FCP's values in the totals, with vIPIDevol
     bool semGtin;      // a product without a barcode says "SEM GTIN"
     bool cBenef;       // the item's fiscal benefit code
+    bool cest;         // the item's CEST, the goods' code under tax substitution
+    bool infRespTec;   // infRespTec: the company that keeps the issuing program
     int digitosNDup;   // the duplicatas' numbers in this many digits (001, 002 ...); 0: as the order keeps them
 
     // The road.
@@ -64,6 +66,8 @@ inline const QList<RegistroLeiaute> &RegistrosLeiaute() {
          /*fcp*/ false,
          /*semGtin*/ false,
          /*cBenef*/ false,
+         /*cest*/ false,
+         /*infRespTec*/ false,
          /*digitosNDup*/ 0,
          /*indSinc*/ false,
          /*consultaPorChave*/ false,
@@ -87,6 +91,8 @@ inline const QList<RegistroLeiaute> &RegistrosLeiaute() {
          /*fcp*/ true,
          /*semGtin*/ true,
          /*cBenef*/ true,
+         /*cest*/ true,
+         /*infRespTec*/ true,
          /*digitosNDup*/ 3,
          /*indSinc*/ true,
          /*consultaPorChave*/ true,

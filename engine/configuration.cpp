@@ -20,6 +20,7 @@ namespace {
 const QString kIBDB = QStringLiteral("IBDB");
 const QString kNFe = QStringLiteral("NFe");
 const QString kEventoNFe = QStringLiteral("EventoNFe");
+const QString kRespTec = QStringLiteral("RespTec");
 const QString kInutilizacaoNFe = QStringLiteral("InutilizacaoNFe");
 const QString kEventoCanc = QStringLiteral("EventoNFe_Canc");
 const QString kEventoCCe = QStringLiteral("EventoNFe_CCe");
@@ -116,6 +117,11 @@ QList<Setting> Settings() {
         {{kEventoCCe, cond.arg(4)}, CondUsoLine{3}, condUso[3]},
         {{kEventoCCe, cond.arg(5)}, CondUsoLine{4}, condUso[4]},
         {KeyIn(kAtualizacao, "AtualizacaoAuto"), Switch{&Configuracoes::AtualizacaoAuto}, QStringLiteral("1")},
+        // Empty: no technical responsible is written until the user names one.
+        {KeyIn(kRespTec, "CNPJ"), &Configuracoes::RespTecCNPJ, QString()},
+        {KeyIn(kRespTec, "Contato"), &Configuracoes::RespTecContato, QString()},
+        {KeyIn(kRespTec, "Email"), &Configuracoes::RespTecEmail, QString()},
+        {KeyIn(kRespTec, "Fone"), &Configuracoes::RespTecFone, QString()},
         {{transmissionSection(), extraCaFileKey()}, {}, QString()},
         {{transmissionSection(), connectTimeoutKey()}, {}, QString::number(kTempoLimiteConexaoPadrao)},
         {{transmissionSection(), totalTimeoutKey()}, {}, QString::number(kTempoLimiteTotalPadrao)},

@@ -131,6 +131,12 @@ struct Configuracoes {
     QString DescricaoEventoCCe;         // [EventoNFe_CCe] DescricaoEvento
     std::array<QString, 5> CondUsoCCe;  // CondUsoCCe_1 .. CondUsoCCe_5
     bool AtualizacaoAuto = true;
+    // The company that keeps the issuing program ([RespTec]), written as infRespTec in every
+    // document of layout 4.00 once its CNPJ is filled; several states refuse a document without it.
+    QString RespTecCNPJ;
+    QString RespTecContato;
+    QString RespTecEmail;
+    QString RespTecFone;
 
     bool operator==(const Configuracoes &) const = default;
 };

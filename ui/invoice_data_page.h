@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class InvoiceDataPage;
@@ -30,12 +31,23 @@ public:
     // saving the order again does not drop it.
     void mostrarMeioPagamento(const QString &codigo, const QString &descricao);
 
+    // "Intermediador" of a sale not made in person ("Tipo Atendimento" 2, 3 or 9): 1 when another's
+    // platform took part, 0 when not, nothing for a sale in person. Its CNPJ (digits and letters
+    // only) and the seller's identifier on it ("Identificador no Intermediador"), empty unless 1.
+    std::optional<int> indIntermed() const;
+    QString cnpjIntermediador() const;
+    QString idCadIntTran() const;
+    void mostrarIntermediador(std::optional<int> indIntermed, const QString &cnpj, const QString &idCadIntTran);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The description is open only while the means is "99" and the means itself may be changed.
     void habilitarDescricao();
+    // The intermediary's fields are open only for a sale not made in person through a platform,
+    // while the header may be changed.
+    void habilitarIntermediador();
 
     std::unique_ptr<Ui::InvoiceDataPage> ui_;
 };

@@ -113,7 +113,7 @@ const TextoCampo kTextos[] = {
     {&Form::sEdit70, &ItemPedido::CFOP, nullptr},         {&Form::sEdit34, &ItemPedido::CEAN, &ItemPedido::CEANTRIB},
     {&Form::sEdit33, &ItemPedido::NCM, nullptr},          {&Form::sEdit30, &ItemPedido::APR_UND, &ItemPedido::UN_TRIB},
     {&Form::sEdit6, &ItemPedido::COD_ENQ_IPI, nullptr},   {&Form::sEdit120, &ItemPedido::CLASSE_ENQ_IPI, nullptr},
-    {&Form::cBenef, &ItemPedido::CBENEF, nullptr},
+    {&Form::cBenef, &ItemPedido::CBENEF, nullptr},        {&Form::CEST, &ItemPedido::CEST, nullptr},
 };
 
 struct ValorCampo {
@@ -718,6 +718,7 @@ void ItemsPage::setUpEditor() {
     // The benefit code as the layout's pattern has it.
     ui->cBenef->setValidator(
         new QRegularExpressionValidator(QRegularExpression(PadraoCBenef()), ui->cBenef));
+    ui->CEST->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), ui->CEST));
     ui->Valor_unit_com->hide();
     mostrarCamposDaSituacao();
     mostrarCamposDaContribuicao();
@@ -1318,7 +1319,8 @@ void ItemsPage::DBGrid6DblClick() {
     ui->Aliquota_ICMS->setValue(p.ALIQUOTA_ICMS.value_or(Decimal()));
     ui->Aliquota_COFINS->setValue(p.ALIQUOTA_COFINS.value_or(Decimal()));
     ui->cBenef->setText(p.CBENEF);
-    for (QLineEdit *edit : {ui->sEdit31, ui->sEdit22, ui->cBenef}) edit->setCursorPosition(0);
+    ui->CEST->setText(p.CEST);
+    for (QLineEdit *edit : {ui->sEdit31, ui->sEdit22, ui->cBenef, ui->CEST}) edit->setCursorPosition(0);
     form_->CodProdutoAtual = p.COD_PRODUTOS;
     setProductFieldsEnabled(true);
     proporBases();
@@ -1528,7 +1530,7 @@ void ItemsPage::enableEditing() {
         imposto = imposto || c.campo == &Form::Perc_RedBC;
         if (imposto) (ui->*c.campo)->setEnabled(true);
     }
-    for (QWidget *control : std::initializer_list<QWidget *>{ui->cBenef, ui->Mot_Des_ICMS, ui->Total_FCP,
+    for (QWidget *control : std::initializer_list<QWidget *>{ui->cBenef, ui->CEST, ui->Mot_Des_ICMS, ui->Total_FCP,
                                                              ui->Total_FCPST, ui->Total_ICMS_Deson}) {
         control->setEnabled(true);
     }

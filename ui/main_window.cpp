@@ -505,6 +505,7 @@ void TForm2::btnSalvarClick() {
     if (mode() == Mode::Config) {
         if (page == 4) {
             if (!settings().autorizacaoDownloadAceita()) return;
+            if (!settings().responsavelTecnicoAceito()) return;
             const SaveOutcome outcome = SalvarConfiguracao(settings().configuracoesDaTela(), PasswordScope::RemoteOnly);
             if (outcome == SaveOutcome::Failed) informAll({FalhaAoSalvarConfiguracao()});
             if (outcome == SaveOutcome::Saved) {

@@ -7,6 +7,7 @@
 #include "engine/database/emitente_records.h"
 #include "engine/database/list_queries.h"
 #include "engine/orders/excluir_pedido.h"
+#include "engine/orders/intermediador.h"
 #include "engine/orders/meio_pagamento.h"
 #include "engine/orders/partes_do_pedido.h"
 #include "engine/orders/salvar_nota.h"
@@ -734,6 +735,7 @@ void OrderPage::mostrarPedido(const Pedido &p) {
     index(data->sComboBox17, p.IDDEST);
     index(data->sComboBox16, p.INDFINAL);
     index(data->sComboBox18, item(p.INDPRESS, 4));
+    invoiceForm_.tabDadosNFe->mostrarIntermediador(p.IND_INTERMED, p.CNPJ_INTERMED, p.ID_CAD_INT_TRAN);
     data->sComboBox7->setEditText(p.NATUREZA_OP);
     lookup(data->sDBLookupComboBox1, p.UF_EMITENTE_NFE);
     fillMunNota(AsKey(p.UF_EMITENTE_NFE));
@@ -878,6 +880,7 @@ void OrderPage::NovoNfe() {
     data->sComboBox17->setCurrentIndex(1);
     data->sComboBox16->setCurrentIndex(1);
     data->sComboBox18->setCurrentIndex(1);
+    invoiceForm_.tabDadosNFe->mostrarIntermediador(std::nullopt, QString(), QString());
     data->sEdit66->setText(autorizacao);
     Ui::AdditionalInfoPage *additionalInfo = additionalInfoForm();
     additionalInfo->sMemo2->setPlainText(readSetting(ini, kNFeComplementares));
@@ -936,6 +939,19 @@ bool OrderPage::TodosCamposPreenchidosNFE() {
           DescricaoMeioPagamentoExigida(meio) && dados.descricaoMeioPagamento().isEmpty());
     const QString descricaoRecusada = RecusaDescricaoMeioPagamento(meio, dados.descricaoMeioPagamento());
     if (!descricaoRecusada.isEmpty()) refused.append({data->edtDescricaoMeioPagamento, descricaoRecusada});
+    // The intermediary of a sale not made in person: whether one took part, and then which.
+    Pedido intermediador;
+    intermediador.INDPRESS = CodigoDeItem(data->sComboBox18->currentIndex(), 4);
+    intermediador.IND_INTERMED = dados.indIntermed();
+    intermediador.CNPJ_INTERMED = dados.cnpjIntermediador();
+    intermediador.ID_CAD_INT_TRAN = dados.idCadIntTran();
+    check(data->cmbIntermediador, IntermediadorAplicavel(intermediador.INDPRESS) && !intermediador.IND_INTERMED);
+    check(data->edtCNPJIntermediador, false);
+    check(data->edtIdCadIntTran, false);
+    for (const CampoIntermediadorRecusado &recusado : RecusasDoIntermediador(intermediador)) {
+        refused.append({recusado.campo == &Pedido::CNPJ_INTERMED ? data->edtCNPJIntermediador : data->edtIdCadIntTran,
+                        recusado.motivo});
+    }
     check(data->sDBLookupComboBox1, noKey(data->sDBLookupComboBox1));
     for (QComboBox *combo : {data->sComboBox16, data->sComboBox18, data->sComboBox7}) check(combo, comboEmpty(combo));
     check(data->sDBLookupComboBox12, noKey(data->sDBLookupComboBox12));
@@ -1005,6 +1021,9 @@ bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     p.IDDEST = Index(data->sComboBox17);
     p.INDFINAL = Index(data->sComboBox16);
     p.INDPRESS = code(Index(data->sComboBox18), 4);
+    p.IND_INTERMED = invoiceForm_.tabDadosNFe->indIntermed();
+    p.CNPJ_INTERMED = invoiceForm_.tabDadosNFe->cnpjIntermediador();
+    p.ID_CAD_INT_TRAN = invoiceForm_.tabDadosNFe->idCadIntTran();
     p.NATUREZA_OP = data->sComboBox7->currentText();
     p.UF_EMITENTE_NFE = Key(data->sDBLookupComboBox1);
     p.COD_MUNFG = Key(data->sDBLookupComboBox12);

@@ -1,5 +1,6 @@
 #include "ui/product_page.h"
 
+#include "engine/invoice/cest.h"
 #include "engine/invoice/item_field_rules.h"
 #include "engine/registers/register_saves.h"
 #include "ui/field_behaviours.h"
@@ -36,6 +37,7 @@ void ProductPage::attach(PageFrame &frame) {
     // The item's benefit code by default, as the layout's pattern has it.
     ui_->cBenefPadrao->setValidator(
         new QRegularExpressionValidator(QRegularExpression(PadraoCBenef()), ui_->cBenefPadrao));
+    ui_->edtCEST->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), ui_->edtCEST));
     setGridColumns(ui_->DBGrid5, &qryProdutos,
                    {{QStringLiteral("REFERENCIA"), QStringLiteral("Referência")},
                     {QStringLiteral("NOME"), QStringLiteral("Produto")}});
@@ -134,6 +136,8 @@ bool ProductPage::TodosCamposPreenchidosPro() {
     for (CurrencyEdit *rate : {ui_->sCurrencyEdit1, ui_->sCurrencyEdit2, ui_->sCurrencyEdit3}) {
         if (rate->value() < Decimal()) refused.append({rate, QStringLiteral("o valor não pode ser negativo.")});
     }
+    const QString cest = RecusaFormaCEST(ui_->edtCEST->text());
+    if (!cest.isEmpty()) refused.append({ui_->edtCEST, cest});
     return requiredFilled(*frame_, fields, kFaltaNegrito, refused);
 }
 
@@ -149,6 +153,7 @@ Produto ProductPage::produtoDaTela() const {
     p.ALIQUOTA_ICMS = ui_->sCurrencyEdit1->value();
     p.ALIQUOTA_COFINS = ui_->sCurrencyEdit3->value();
     p.CBENEF = ui_->cBenefPadrao->text().trimmed();
+    p.CEST = ui_->edtCEST->text().trimmed();
     return p;
 }
 
@@ -190,6 +195,7 @@ void ProductPage::DBGrid5DblClick() {
     ui_->sCurrencyEdit2->setValue(p.ALIQUOTA_IPI.value_or(Decimal()));
     ui_->sCurrencyEdit3->setValue(p.ALIQUOTA_COFINS.value_or(Decimal()));
     ui_->cBenefPadrao->setText(p.CBENEF);
+    ui_->edtCEST->setText(p.CEST);
     setSearchesAttached(true);
     ui_->sEdit28->setFocus();
 }

@@ -4,6 +4,7 @@
 #include "common/user_questions.h"
 #include "engine/configuration.h"
 #include "engine/issuing/contingencia.h"
+#include "engine/generation/responsavel_tecnico.h"
 #include "engine/orders/partes_do_pedido.h"
 #include "ui/exception_log.h"
 #include "ui/field_behaviours.h"
@@ -123,6 +124,25 @@ void SettingsPage::avisarAutorizacaoDownloadInvalida() {
                                     UserQuestions::Icon::Warning);
 }
 
+bool SettingsPage::responsavelTecnicoAceito() {
+    const Configuracoes c = configuracoesDaTela();
+    const QList<CampoRespTecRecusado> recusados =
+        RecusasDoResponsavelTecnico({c.RespTecCNPJ, c.RespTecContato, c.RespTecEmail, c.RespTecFone});
+    if (recusados.isEmpty()) return true;
+    QStringList linhas;
+    for (const CampoRespTecRecusado &r : recusados) linhas << r.legenda + QStringLiteral(": ") + r.motivo;
+    ui_->sPageControl4->setCurrentIndex(0);
+    UserQuestions::current().inform(linhas.join(QLatin1Char('\r')), UserQuestions::Icon::Warning);
+    const QList<std::pair<QString, QLineEdit *>> campos = {{ui_->lblRespTecCNPJ->text(), ui_->edtRespTecCNPJ},
+                                                           {ui_->lblRespTecContato->text(), ui_->edtRespTecContato},
+                                                           {ui_->lblRespTecEmail->text(), ui_->edtRespTecEmail},
+                                                           {ui_->lblRespTecFone->text(), ui_->edtRespTecFone}};
+    for (const auto &[legenda, campo] : campos) {
+        if (legenda == recusados.first().legenda) campo->setFocus();
+    }
+    return false;
+}
+
 void SettingsPage::mostrarConfiguracoes(const Configuracoes &c) {
     ui_->sEdit39->setText(c.UserName);
     ui_->sEdit58->setText(c.Password);
@@ -150,6 +170,10 @@ void SettingsPage::mostrarConfiguracoes(const Configuracoes &c) {
     for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) lines[i]->setText(c.CondUsoCCe[i]);
     ui_->sCheckBox5->setChecked(c.AtualizacaoAuto);
     mostrarContingencia();
+    ui_->edtRespTecCNPJ->setText(c.RespTecCNPJ);
+    ui_->edtRespTecContato->setText(c.RespTecContato);
+    ui_->edtRespTecEmail->setText(c.RespTecEmail);
+    ui_->edtRespTecFone->setText(c.RespTecFone);
     // Long values are read from their beginning.
     for (QLineEdit *edit : findChildren<QLineEdit *>()) edit->setCursorPosition(0);
 }
@@ -180,6 +204,10 @@ Configuracoes SettingsPage::configuracoesDaTela() const {
     const QLineEdit *const lines[] = {ui_->sEdit82, ui_->sEdit84, ui_->sEdit90, ui_->sEdit91, ui_->sEdit92};
     for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) c.CondUsoCCe[i] = lines[i]->text();
     c.AtualizacaoAuto = ui_->sCheckBox5->isChecked();
+    c.RespTecCNPJ = ui_->edtRespTecCNPJ->text().trimmed();
+    c.RespTecContato = ui_->edtRespTecContato->text().trimmed();
+    c.RespTecEmail = ui_->edtRespTecEmail->text().trimmed();
+    c.RespTecFone = ui_->edtRespTecFone->text().trimmed();
     return c;
 }
 

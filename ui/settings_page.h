@@ -49,6 +49,9 @@ public:
     bool autorizacaoDownloadAceita();
     // The page just opened: a stored reader with wrong check digits is told (no document carries it).
     void avisarAutorizacaoDownloadInvalida();
+    // "Responsável Técnico" empty, or whole as the layout takes it. Otherwise the user is told each
+    // field refused, by its caption, the first is shown and the answer is false.
+    bool responsavelTecnicoAceito();
 
     // What the last "Testar Status" ended with.
     const ResultadoStatus &ultimoStatus() const { return ultimoStatus_; }

@@ -112,6 +112,7 @@ const records::ColumnTable<ItemPedido> &ItemPedidoColumns() {
         COLUMN(BASE_ICMS_EFET, Decimal),
         COLUMN(ALIQUOTA_ICMS_EFET, Decimal),
         COLUMN(VALOR_ICMS_EFET, Decimal),
+        COLUMN(CEST, Text),
     });
     // clang-format on
     return table;

@@ -119,6 +119,7 @@ struct ItemPedido {
     std::optional<Decimal> BASE_ICMS_EFET;  // vBCEfet
     std::optional<Decimal> ALIQUOTA_ICMS_EFET;  // pICMSEfet
     std::optional<Decimal> VALOR_ICMS_EFET;  // vICMSEfet
+    QString CEST;  // prod/CEST (4.00), from the product
 
     bool operator==(const ItemPedido &) const = default;
 };

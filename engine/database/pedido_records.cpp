@@ -42,6 +42,9 @@ const records::ColumnTable<Pedido> &PedidoColumns() {
         SAVED(INDPRESS, Integer),
         SAVED(MEIO_PAGAMENTO, Text),
         SAVED(DESCRICAO_MEIO_PAGAMENTO, Text),
+        SAVED(IND_INTERMED, Integer),
+        SAVED(CNPJ_INTERMED, Text),
+        SAVED(ID_CAD_INT_TRAN, Text),
         SAVED(UF_EMITENTE_NFE, Integer),
 
         SAVED(COD_EMITENTE, Integer),

@@ -39,6 +39,12 @@ struct Pedido {
     // The payment's means of layout 4.00 (pag/detPag/tPag, two digits) and, for "99", its description.
     QString MEIO_PAGAMENTO;
     QString DESCRICAO_MEIO_PAGAMENTO;
+    // A sale not made in person (INDPRESS 2, 3, 9) through another's platform (ide/indIntermed 1, layout
+    // 4.00): the platform's CNPJ and the seller's identifier on it (infIntermed). NULL or 0: the
+    // issuer's own sale.
+    std::optional<int> IND_INTERMED;
+    QString CNPJ_INTERMED;
+    QString ID_CAD_INT_TRAN;
     std::optional<int> UF_EMITENTE_NFE;
     std::optional<int> COD_MUNFG;
     std::optional<int> TIPO_IMP_DANFE;

@@ -21,6 +21,7 @@ const records::ColumnTable<Produto> &ProdutoColumns() {
         SAVED(ALIQUOTA_ICMS, Decimal),
         SAVED(ALIQUOTA_COFINS, Decimal),
         SAVED(CBENEF, Text),
+        SAVED(CEST, Text),
     });
     // clang-format on
     return table;

@@ -24,6 +24,7 @@ struct Produto {
     std::optional<Decimal> ALIQUOTA_ICMS;
     std::optional<Decimal> ALIQUOTA_COFINS;
     QString CBENEF;  // the state's benefit code the item editor copies when the product is picked
+    QString CEST;    // the goods' code under tax substitution (7 digits), copied likewise
 };
 
 // The columns of PRODUTOS.

@@ -147,6 +147,15 @@ void EscreverPagamento(IXMLInfNFe &inf, const LinhaPedido &p) {
     det.Set_vPag(p.NumeroOuZero(&Pedido::VALOR_TOTALNF, "vPag"));
 }
 
+// The platform of a sale through an intermediary (4.00). A CNPJ left empty is written as it is, so
+// that the layout check names the field before the order takes a number.
+void EscreverIntermediador(IXMLInfNFe &inf, const LinhaPedido &p) {
+    if (!VendaComIntermediador(p)) return;
+    IXMLInfIntermed &g = *inf.Get_infIntermed();
+    g.Set_CNPJ(DocumentoLimpo(p.Texto(&Pedido::CNPJ_INTERMED).trimmed()));
+    g.Set_idCadIntTran(p.Limpo(&Pedido::ID_CAD_INT_TRAN, u'C', 60));
+}
+
 void EscreverInformacoes(IXMLInfNFe &inf, const LinhaPedido &p) {
     if (!p.Texto(&Pedido::INFADFISCO).isEmpty())
         inf.Get_infAdic()->Set_infAdFisco(p.Limpo(&Pedido::INFADFISCO, u'C', 2000));
@@ -162,5 +171,6 @@ void EscreverFechamento(TDM1 &dm, IXMLInfNFe &inf, const LinhaPedido &pedido, in
     EscreverTransporte(*inf.Get_transp(), pedido);
     EscreverCobranca(dm, inf, pedido, codPedidos, leiaute);
     if (RegistroDoLeiaute(leiaute).detPag) EscreverPagamento(inf, pedido);
+    if (RegistroDoLeiaute(leiaute).indIntermed) EscreverIntermediador(inf, pedido);
     EscreverInformacoes(inf, pedido);
 }

@@ -118,6 +118,7 @@ const records::ColumnTable<ItemPedido> &ColunasDoItem() {
         &ItemPedido::VALOR_ICMS_UFDEST,
         &ItemPedido::VALOR_ICMS_UFREMET,
         &ItemPedido::CBENEF,
+        &ItemPedido::CEST,
     } + ColunasDosMembrosDaTabela());
     return colunas;
 }
@@ -197,6 +198,9 @@ void EscreverProduto(IXMLProd &prod, const LinhaItem &item, const Decimal &frete
     prod.Set_cEAN(CodigoDeBarras(item, &ItemPedido::CEAN, 14, leiaute));
     prod.Set_xProd(item.Limpo(&ItemPedido::PRODUTO, u'C', 120));
     prod.Set_NCM(item.Limpo(&ItemPedido::NCM, u'N', 8));
+    // The goods' code under tax substitution, as layout 4.00 places it.
+    if (RegistroDoLeiaute(leiaute).cest && !item.Texto(&ItemPedido::CEST).trimmed().isEmpty())
+        prod.Set_CEST(item.Limpo(&ItemPedido::CEST, u'N', 7));
     // The state's benefit code came with layout 4.00.
     if (RegistroDoLeiaute(leiaute).cBenef && !item.Texto(&ItemPedido::CBENEF).trimmed().isEmpty())
         prod.Set_cBenef(item.Limpo(&ItemPedido::CBENEF, u'C', 10));

@@ -45,6 +45,12 @@ using LinhaItem = LinhaGeracao<ItemPedido>;
 const records::ColumnTable<Pedido> &ColunasDoDocumento();
 Pedido LerPedidoDoDocumento(TDM1 &dm, int codPedidos);
 
+// A sale not made in person (indPres 2 internet, 3 telephone, 9 others) says in 4.00 whether an
+// intermediary's platform took part (ide/indIntermed); it did where the order says so (IND_INTERMED
+// 1), and the document then names the platform (infIntermed).
+bool IndicaIntermediador(const QString &indPres);
+bool VendaComIntermediador(const LinhaPedido &pedido);
+
 // Issuer, recipient, pickup and delivery places, authorised reader. `tpAmb` is the order's
 // environment: with 2 (homologação) both parties carry the homologação name.
 void EscreverPartes(IXMLInfNFe &inf, const LinhaPedido &pedido, int tpAmb);

@@ -100,12 +100,6 @@ QString FormaDeEmissao(const LinhaPedido &pedido) {
     return codigo;
 }
 
-// A sale not made in person (2 internet, 3 telephone, 9 others) says in 4.00 whether an intermediary's
-// platform took part; the order knows none, so the sale is the issuer's own (0).
-bool IndicaIntermediador(const QString &indPres) {
-    return indPres == QLatin1String("2") || indPres == QLatin1String("3") || indPres == QLatin1String("9");
-}
-
 void EscreverIdentificacao(IXMLIde &ide, const LinhaPedido &pedido, const QString &codigoNumerico, const QString &serie,
                            const QString &numero, const QString &formaEmissao, const QString &digito,
                            const QTimeZone &fuso, Leiaute leiaute, const GeracaoNFe &geracao) {
@@ -131,7 +125,7 @@ void EscreverIdentificacao(IXMLIde &ide, const LinhaPedido &pedido, const QStrin
     const QString presenca = pedido.Limpo(&Pedido::INDPRESS, u'N', 1);
     ide.Set_indPres(presenca);
     if (RegistroDoLeiaute(leiaute).indIntermed && IndicaIntermediador(presenca))
-        ide.Set_indIntermed(QStringLiteral("0"));
+        ide.Set_indIntermed(VendaComIntermediador(pedido) ? QStringLiteral("1") : QStringLiteral("0"));
     ide.Set_procEmi(QStringLiteral("0"));
     ide.Set_verProc(QStringLiteral("1.00"));
     // The authority refuses a contingency without when and why it began (557), and either of them
@@ -142,7 +136,28 @@ void EscreverIdentificacao(IXMLIde &ide, const LinhaPedido &pedido, const QStrin
     }
 }
 
+// The last group the program writes: the company that keeps it, as the settings name it.
+void EscreverResponsavelTecnico(IXMLInfNFe &inf, const ResponsavelTecnico &r) {
+    if (r.vazio()) return;
+    IXMLTInfRespTec &g = *inf.Get_infRespTec();
+    g.Set_CNPJ(DocumentoLimpo(r.CNPJ.trimmed()));
+    g.Set_xContato(LimparCampo(r.xContato, u'C', 60));
+    // The address and the number as typed but for the telephone's punctuation: what the layout
+    // would not take is named by its check, not mended here.
+    g.Set_email(r.email.trimmed());
+    g.Set_fone(FoneDoResponsavelTecnico(r.fone.trimmed()));
+}
+
 }  // namespace
+
+bool IndicaIntermediador(const QString &indPres) {
+    const QString codigo = indPres.trimmed();
+    return codigo == QLatin1String("2") || codigo == QLatin1String("3") || codigo == QLatin1String("9");
+}
+
+bool VendaComIntermediador(const LinhaPedido &pedido) {
+    return IndicaIntermediador(pedido.Texto(&Pedido::INDPRESS)) && pedido.Texto(&Pedido::IND_INTERMED).trimmed() == QLatin1String("1");
+}
 
 const records::ColumnTable<Pedido> &ColunasDoDocumento() {
     static const records::ColumnTable<Pedido> colunas = PedidoColumns().only({
@@ -166,6 +181,9 @@ const records::ColumnTable<Pedido> &ColunasDoDocumento() {
         &Pedido::FIN_NFE,
         &Pedido::INDFINAL,
         &Pedido::INDPRESS,
+        &Pedido::IND_INTERMED,
+        &Pedido::CNPJ_INTERMED,
+        &Pedido::ID_CAD_INT_TRAN,
         &Pedido::AUTXML_CNPJCPF,
         // The issuer.
         &Pedido::NOME_EMITENTE,
@@ -356,6 +374,7 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         EscreverPartes(*inf, pedido, tpAmb);
         EscreverItens(*inf, itens, pedido.Valor(&Pedido::VALOR_FRETE, "vFrete"), leiaute);
         EscreverFechamento(dm, *inf, pedido, geracao.COD_PEDIDOS, leiaute);
+        if (RegistroDoLeiaute(leiaute).infRespTec) EscreverResponsavelTecnico(*inf, geracao.RespTec);
         ConferirLeiaute(*nfe);
 
         if (semNumero) {

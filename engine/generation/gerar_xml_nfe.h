@@ -6,6 +6,7 @@
 #include "common/user_questions.h"
 #include "engine/database/dm1.h"
 #include "engine/generation/proximo_numero_nf.h"
+#include "engine/generation/responsavel_tecnico.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -28,6 +29,9 @@ struct GeracaoNFe {
     // why, the document's dhCont and xJust; unset for a normal emission.
     QDateTime InicioContingencia;
     QString JustificativaContingencia;
+    // The technical responsible of the settings ([RespTec]): infRespTec, written in layout 4.00 alone
+    // when any of its fields is filled (an empty one is then named by the layout check).
+    ResponsavelTecnico RespTec;
 };
 
 // What the result depends on besides the database and the configuration.

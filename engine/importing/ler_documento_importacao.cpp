@@ -224,6 +224,17 @@ void LerCabecalho(IXMLInfNFe &inf, NFeImportada &nota, Leiaute leiaute) {
     p.IDDEST = identificacao.Inteiro(ide.Get_idDest(), "idDest");
     p.INDFINAL = identificacao.InteiroOpcional(ide.Get_indFinal(), "indFinal");
     p.TIPO_EMIS_NFE = ItemDaFormaDeEmissao(identificacao.Inteiro(ide.Get_tpEmis(), "tpEmis"), identificacao);
+    p.INDPRESS = identificacao.InteiroOpcional(ide.Get_indPres(), "indPres");
+    // A sale through another's platform (4.00): whether one took part, and which.
+    if (identificacao.Declara("indIntermed")) {
+        p.IND_INTERMED = identificacao.InteiroOpcional(ide.Get_indIntermed(), "indIntermed");
+        if (p.IND_INTERMED == 1) {
+            IXMLInfIntermed &intermediador = *inf.Get_infIntermed();
+            const Leitor infIntermed = infNFe.Grupo(QStringLiteral("infIntermed"));
+            p.CNPJ_INTERMED = infIntermed.Texto(intermediador.Get_CNPJ(), "CNPJ");
+            p.ID_CAD_INT_TRAN = infIntermed.Texto(intermediador.Get_idCadIntTran(), "idCadIntTran");
+        }
+    }
     nota.operacaoComExterior = *p.IDDEST == 3;
 
     IXMLEmit &emitente = *inf.Get_emit();
@@ -673,6 +684,7 @@ ItemPedido LerItem(IXMLDet &det, int posicao, Leiaute leiaute) {
     i.VALOR_OUTROS = l.Valor(prod.Get_vOutro(), "vOutro");
     i.IND_TOT = l.Inteiro(prod.Get_indTot(), "indTot");
     if (l.Declara("cBenef")) i.CBENEF = l.Texto(prod.Get_cBenef(), "cBenef");
+    if (l.Declara("CEST")) i.CEST = l.Texto(prod.Get_CEST(), "CEST");
     // The discount rate of the line's value, as the item editor computes it; none for a line of 0.
     i.PERC_DESCONTO = Decimal();
     if (!i.SUBTOTAL->isZero()) {

@@ -1,6 +1,7 @@
 #include "engine/invoice/item_field_rules.h"
 
 #include "engine/invoice/campos_icms.h"
+#include "engine/invoice/cest.h"
 #include "engine/invoice/tax_groups.h"
 
 #include <QRegularExpression>
@@ -106,5 +107,7 @@ QList<ColunaItemRecusada> CamposRecusadosDoItem(const ItemPedido &item, Leiaute 
                           .motivo = QStringLiteral("o código tem 8 ou 10 caracteres, sem espaços, ou é SEM CBENEF."),
                           .texto = &ItemPedido::CBENEF});
     }
+    const QString cest = RecusaCEST(item, leiaute);
+    if (!cest.isEmpty()) recusados.append({.coluna = nullptr, .motivo = cest, .texto = &ItemPedido::CEST});
     return recusados;
 }

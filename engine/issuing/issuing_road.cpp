@@ -159,6 +159,7 @@ private:
         regerar_ = GerarNoLeiauteConfigurado(pedido_, configurado, respostaDoLote());
         leiaute_ = &RegistroDoLeiaute(regerar_ ? configurado : LeiauteDoPedido(pedido_, configurado));
         versao_ = VersaoDoLeiaute(leiaute_->leiaute);
+        respTec_ = {c.RespTecCNPJ, c.RespTecContato, c.RespTecEmail, c.RespTecFone};
         aconselhar400_ = !leiaute_->aceitoPelasAutoridades && !RegistroDoLeiaute(configurado).aceitoPelasAutoridades;
         // In 4.00 an order generated goes, with its key query, to the service its emission type
         // names, whatever the contingency is now.
@@ -257,6 +258,7 @@ private:
     Pedido pedido_;
     QString pastaArquivos_;
     QString versao_;
+    ResponsavelTecnico respTec_;
     const RegistroLeiaute *leiaute_ = nullptr;
     // The document refused for its layout's version goes out again in the configured layout.
     bool regerar_ = false;
@@ -367,7 +369,7 @@ void Emissao::GerarNota() {
     // so it never replaces another order's file of the same number and day.
     const QString rascunho = caminho(mes() + QStringLiteral("/.gerando-%1").arg(cod_));
     QDir(rascunho).removeRecursively();
-    GeracaoNFe geracao{cod_, versao_, rascunho, false, {}, {}};
+    GeracaoNFe geracao{cod_, versao_, rascunho, false, {}, {}, respTec_};
     if (leiaute_->emissaoPorServico && ModoDaEmissao(pedido_.TIPO_EMIS_NFE) != kModoNormal) {
         geracao.InicioContingencia = contingencia_.inicio;
         geracao.JustificativaContingencia = contingencia_.justificativa;

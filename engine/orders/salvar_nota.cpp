@@ -3,12 +3,23 @@
 #include "engine/database/record_columns.h"
 #include "engine/database/record_statements.h"
 #include "engine/database/sql_statement.h"
+#include "engine/orders/intermediador.h"
 #include "engine/orders/order_rules.h"
 
 namespace {
 
 // The header as the first work of the save's scope; the order's key.
+// The order's own fields that no document would take, the first named by its caption.
+void ConferirCampos(const Pedido &pedido) {
+    const QList<CampoIntermediadorRecusado> intermediador = RecusasDoIntermediador(pedido);
+    if (!intermediador.isEmpty()) {
+        records::Fail(LegendaDoIntermediador(intermediador.first().campo) + QStringLiteral(": ") +
+                      intermediador.first().motivo);
+    }
+}
+
 int GravarCabecalho(TDM1 &dm, const Pedido &pedido, int environmentSetting, int codPedidos) {
+    ConferirCampos(pedido);
     StatementHolder cabecalho;
     if (codPedidos > 0) {
         PedidoAindaPermite(dm, codPedidos, AcaoPedido::Editar);
@@ -33,6 +44,7 @@ int GravarCabecalho(TDM1 &dm, const Pedido &pedido, int environmentSetting, int 
 }  // namespace
 
 void ConferirNota(TDM1 &dm, const Pedido &pedido, int environmentSetting, bool alteracao) {
+    ConferirCampos(pedido);
     StatementHolder cabecalho;
     if (alteracao) {
         AlterarPedido(dm, cabecalho, pedido, environmentSetting);

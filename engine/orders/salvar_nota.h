@@ -17,7 +17,8 @@ struct ListasDaNota {
 };
 
 // What the save of `pedido` would refuse before it runs, thrown as DatabaseError so that the page
-// tells it before "Salvando..." shows: a value its column cannot take (InserirPedido) or, for the
+// tells it before "Salvando..." shows: a field no document would take (the intermediary's,
+// RecusasDoIntermediador; the save refuses it too), a value its column cannot take (InserirPedido) or, for the
 // update of the loaded order (`alteracao`), an order that may no longer change as the snapshot sees
 // it (AlterarPedido). `environmentSetting` is [NFe] AmbieteDestino.
 void ConferirNota(TDM1 &dm, const Pedido &pedido, int environmentSetting, bool alteracao);

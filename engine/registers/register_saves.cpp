@@ -4,6 +4,7 @@
 #include "engine/database/dm1.h"
 #include "engine/database/register_field_rules.h"
 #include "engine/database/sql_statement.h"
+#include "engine/invoice/cest.h"
 #include "engine/orders/partes_do_pedido.h"
 
 #include <QStringList>
@@ -82,6 +83,12 @@ int SalvarCadastro(TDM1 &dm, const Cliente &cliente) {
     return Gravar(dm, comando, cliente.CODCLI);
 }
 
+// The product's CEST, which its items copy: of the layout's shape or none.
+void ConferirCEST(const Produto &produto) {
+    const QString recusa = RecusaFormaCEST(produto.CEST);
+    if (!recusa.isEmpty()) throw DatabaseError(QStringLiteral("CEST: ") + recusa);
+}
+
 }  // namespace
 
 int SalvarEmitente(TDM1 &dm, const Emitente &emitente) {
@@ -107,6 +114,7 @@ int SalvarTransportadora(TDM1 &dm, const Cliente &transportadora) {
 }
 
 int SalvarProduto(TDM1 &dm, const Produto &produto) {
+    ConferirCEST(produto);
     StatementHolder comando;
     Compor(comando, produto, produto.COD_PRODUTOS > 0);
     return Gravar(dm, comando, produto.COD_PRODUTOS);
@@ -123,6 +131,7 @@ void ConferirCliente(const Cliente &cliente, bool alteracao) {
 }
 
 void ConferirProduto(const Produto &produto, bool alteracao) {
+    ConferirCEST(produto);
     StatementHolder comando;
     Compor(comando, produto, alteracao);
 }

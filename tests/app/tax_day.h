@@ -26,6 +26,7 @@
 #include "ui_main_window.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -70,6 +71,9 @@ struct DiaDeImpostos {
     QList<ItemDoDia> itens;
     QList<Proposta> totais;  // the fields of "Cálculo do Imposto"
     QStringList colunas;     // the item columns the authorised and the imported order share
+    QStringList colunasPedido;  // the order's columns they share besides
+    QList<Campo> configuracoes;  // fields of the settings page "Nota Fiscal" typed before the day
+    QStringList textosXml;       // pieces the authorised document carries
     QString textoDanfe;      // a text the DANFE shows
 };
 
@@ -132,7 +136,8 @@ protected:
         const int code = clerk::RunProgram(
             [this](TForm2 &form) {
                 form.showMaximized();
-                runSteps<TaxDay>(form, {{"issuer", &TaxDay::issuer},
+                runSteps<TaxDay>(form, {{"settings of the day", &TaxDay::settingsOfTheDay},
+                                        {"issuer", &TaxDay::issuer},
                                         {"customer", &TaxDay::customer},
                                         {"products", &TaxDay::productsOfTheDay},
                                         {"order", &TaxDay::orderOfSituations},
@@ -151,6 +156,18 @@ protected:
         const qsizetype n = dia_.itens.size();
         QCOMPARE(rows.size(), 2 * n);
         for (qsizetype i = 0; i < n; ++i) QCOMPARE(rows[n + i], rows[i]);
+        if (!dia_.textosXml.isEmpty()) {
+            QFile signedDocument(signedFile(1));
+            QVERIFY2(signedDocument.open(QIODevice::ReadOnly), "the invoice's signed file is not there");
+            const QString xml = QString::fromUtf8(signedDocument.readAll());
+            for (const QString &piece : dia_.textosXml) QVERIFY2(xml.contains(piece), qPrintable(piece));
+        }
+        if (!dia_.colunasPedido.isEmpty()) {
+            const QStringList orders = storedRows(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"),
+                                                  dia_.colunasPedido);
+            QCOMPARE(orders.size(), 2);
+            QCOMPARE(orders[1], orders[0]);
+        }
 
         const QString danfe = danfeOf(QStringLiteral("NFe_1_"));
         QVERIFY2(!danfe.isEmpty(), "no DANFE of invoice 1");
@@ -163,6 +180,15 @@ protected:
 
 private:
     // ---- the steps ----
+
+    void settingsOfTheDay() {
+        if (dia_.configuracoes.isEmpty()) return;
+        Click(ui()->sbtnConfig);
+        for (const Campo &c : dia_.configuracoes) fill(ui()->sPageControl4, c);
+        shot(QStringLiteral("settings_of_the_day"));
+        front_->expect(QStringLiteral("Deseja Salvar as Configurações?"), clerk::FrontWindows::button(QStringLiteral("Sim")));
+        clickThrough(ui()->btnSalvar, "settings of the day");
+    }
 
     void taxItem(const ItemDoDia &item) {
         OpenTab(ui()->sPageControl3, QStringLiteral("Dados Produtos"));
@@ -266,6 +292,11 @@ private:
     // The items of every order, in order, each as its columns' values; a zero as an absent value,
     // for the document carries no zero where a value is absent.
     QStringList storedItems() {
+        return storedRows(QStringLiteral("PEDIDOS_ITENS"), QStringLiteral("COD_PEDIDOS, i.NUM_ITEM"), dia_.colunas);
+    }
+
+    // The rows of `table` joined to their order (`table` PEDIDOS: the orders themselves), in `ordem`.
+    QStringList storedRows(const QString &table, const QString &ordem, const QStringList &colunas) {
         prepareFirebirdLockFolder();
         const std::optional<DatabaseSettings> settings = databaseSettingsFromConfiguration();
         if (!settings) {
@@ -279,15 +310,16 @@ private:
         QVNFE_RUN_OR_FAIL(dm.connect(database));
         try {
             BufferedQuery query;
-            query.open(dm, QStringLiteral("select p.STATUS, i.%1 from PEDIDOS_ITENS i join PEDIDOS p on "
-                                          "p.COD_PEDIDOS = i.COD_PEDIDOS order by p.COD_PEDIDOS, i.NUM_ITEM")
-                               .arg(dia_.colunas.join(QStringLiteral(", i."))));
+            query.open(dm, QStringLiteral("select p.STATUS, i.%1 from %2 i join PEDIDOS p on "
+                                          "p.COD_PEDIDOS = i.COD_PEDIDOS order by i.%3")
+                               .arg(colunas.join(QStringLiteral(", i.")), table, ordem));
             for (query.first(); !query.eof(); query.next()) {
                 QStringList values;
-                for (const QString &c : dia_.colunas) {
+                for (const QString &c : colunas) {
                     const QVariant v = query.record().value(c);
-                    values << c + u'=' +
-                                  (v.isNull() || v.toString().toDouble() == 0 ? QString() : v.toString().trimmed());
+                    bool number = false;
+                    const double d = v.toString().toDouble(&number);
+                    values << c + u'=' + (v.isNull() || (number && d == 0) ? QString() : v.toString().trimmed());
                 }
                 rows << values.join(QLatin1Char('|'));
             }

@@ -25,6 +25,7 @@ DiaDeImpostos DiaDoTeste() {
           {"ICMS", "sComboBox24", "Margem Valor Agregado (%)"},
           {"ICMS", "sCurrencyEdit37", "40,00"},
           {"ICMS", "Aliquota_ICMSST", "18,00"},
+          {"ICMS", "CEST", "0100100"},
           {"FCP", "Perc_FCPST", "2,00"}},
          {{"Base_ICMS", "25,00"},
           {"Valor_ICMS", "4,50"},
@@ -42,7 +43,7 @@ DiaDeImpostos DiaDoTeste() {
          "51",
          {{"ICMS", "sComboBox19", "3"}, {"ICMS", "Aliquota_ICMS", "18,00"}, {"ICMS", "Perc_Dif", "50,00"}},
          {{"Base_ICMS", "25,00"}, {"Valor_ICMS_Op", "4,50"}, {"Valor_ICMS_Dif", "2,25"}, {"Valor_ICMS", "2,25"}}},
-        {"Fecho", "60", {}, {}},
+        {"Fecho", "60", {{"ICMS", "CEST", "0100200"}}, {}},
         // 25,00 × 18 % = 4,50.
         {"Gancho",
          "90",

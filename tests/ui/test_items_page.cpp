@@ -136,6 +136,8 @@ private slots:
                                   "12.5, 18, 7.6) returning COD_PRODUTOS"),
                    {{QStringLiteral("R"), QString::fromUtf8(ref)}, {QStringLiteral("N"), QString::fromUtf8(nome)}});
         }
+        // The washer is sold under ICMS-ST and has its CEST; the others have none.
+        insert(QStringLiteral("update PRODUTOS set CEST = '0100100' where REFERENCIA = 'P-300'"));
     }
     void init() {
         // Before the window opens: it would show the last test's order, then find it gone.
@@ -688,6 +690,10 @@ private slots:
                                             << "% FCP: a alíquota não pode passar de 100 %.";
         QTest::newRow("cBenef of 9 characters") << "00" << "cBenef" << "RJ8500011"
                                                 << "cBenef: o código tem 8 ou 10 caracteres, sem espaços, ou é SEM CBENEF.";
+        QTest::newRow("CEST of 6 digits") << "00" << "CEST" << "010010" << "CEST: o código tem 7 dígitos (\"010010\").";
+        QTest::newRow("under ST without CEST")
+            << "60" << "" << ""
+            << "CEST: o item da situação tributária 60 está sob ICMS-ST e precisa do CEST do produto (7 dígitos).";
     }
     void taxValueRefused() {
         QFETCH(QString, situacao);

@@ -1,5 +1,5 @@
 /*
-  Schema version 11: whether the clerk typed the order's emission date and time. An order whose
+  Whether the clerk typed the order's emission date and time. An order whose
   clerk did not is issued at the moment its document is generated, however long after it was saved;
   a typed one keeps what was typed. Each statement adds only a column still missing: an interrupted
   run is simply repeated.

@@ -75,6 +75,7 @@ class TestCopiarPedido : public QObject {
     // declaration, then marked authorised and cancelled with its issuing history filled.
     int Fonte(QList<ItemPedido> itens) {
         ListasDaNota listas;
+        for (ItemPedido &item : itens) item.CEST = QStringLiteral("0100100");
         listas.itens = itens;
         listas.duplicatas = {SampleDuplicata("1", QDate(2016, 3, 1), "10")};
         listas.referencias = {ReferencedPaperInvoice()};
@@ -92,6 +93,11 @@ class TestCopiarPedido : public QObject {
         p.VALOR_ICMS_UFDEST = amount("2.50");
         p.VALOR_ICMS_UFREMET = amount("0.00");
         p.DESCRICAO_MEIO_PAGAMENTO = QStringLiteral("Permuta de mercadorias");
+        // A marketplace sale: the intermediary goes with the copy.
+        p.INDPRESS = 2;
+        p.IND_INTERMED = 1;
+        p.CNPJ_INTERMED = QStringLiteral("11444777000161");
+        p.ID_CAD_INT_TRAN = QStringLiteral("loja-0042");
         int cod = 0;
         QVNFE_RUN_OR_FAIL(SalvarNotaInteira(dm(), p, 1, cod, listas));
         if (!listas.itens.isEmpty()) {
@@ -136,6 +142,8 @@ private slots:
         QCOMPARE(Text(para, "COD_CLI_DESTINATARIO"), QStringLiteral("42"));
         QCOMPARE(Text(para, "MEIO_PAGAMENTO"), QStringLiteral("99"));
         QCOMPARE(Text(para, "DESCRICAO_MEIO_PAGAMENTO"), QStringLiteral("Permuta de mercadorias"));
+        QCOMPARE(Text(para, "CNPJ_INTERMED"), QStringLiteral("11444777000161"));
+        QCOMPARE(Text(para, "ID_CAD_INT_TRAN"), QStringLiteral("loja-0042"));
         // Nothing of the source's number, history, bill, places and trailers, nor of its layout: the
         // copy is generated in the one configured when it is.
         const QSet<QString> novos = {"COD_PEDIDOS", "STATUS", "DATAHORA_EMISSAO", "DATAHORA_SAIDAENTRADA", "TP_AMB",

@@ -61,6 +61,7 @@ void GenerationFixture::Reset() {
     ini.save();
     questions_.clear();
     versao_ = QStringLiteral("3.10");
+    respTec_ = {};
 }
 
 void GenerationFixture::ForgetNumbers() {
@@ -303,6 +304,7 @@ ResultadoGeracao GenerationFixture::Generate(int codPedidos, int sorteio, bool e
     geracao.Versao = versao_;
     geracao.Pasta = (pasta.isEmpty() ? MonthFolder() : pasta) + QLatin1Char('/');
     geracao.ExportandoXML = exportando;
+    geracao.RespTec = respTec_;
     AmbienteGeracao ambiente;
     ambiente.Relogio = fixedClock(QDateTime(QDate(2015, 12, 10), QTime(9, 30, 0)));
     ambiente.FusoHorario = QTimeZone("America/Sao_Paulo");

@@ -37,6 +37,8 @@ public:
     void Reset();
     // The layout version that Generate hands over ("3.10", "4.00", or any text to be refused).
     void UseLayout(const QString &versao) { versao_ = versao; }
+    // The technical responsible that Generate hands over (none until set; Reset clears it).
+    void UseRespTec(const ResponsavelTecnico &respTec) { respTec_ = respTec; }
 
     TDM1 &Dm() { return *dm_; }
     // A second connection to the same database, as another workstation holds one.
@@ -100,6 +102,7 @@ private:
     QString schemaFile_;
     QString schemaFile400_;
     QString versao_ = QStringLiteral("3.10");
+    ResponsavelTecnico respTec_;
     std::unique_ptr<TestDatabase> database_;
     std::unique_ptr<TDM1> dm_;
     ScriptedQuestions questions_;
