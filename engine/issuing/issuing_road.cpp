@@ -176,9 +176,10 @@ private:
         if (tipo != 1 && tipo != 5 && tipo != 6) return false;
         return tipo != TipoEmissaoDoModo(contingencia_.ativa() ? contingencia_.modo : kModoNormal);
     }
-    // The kept batch answer, as far as it can be read; empty when there is none.
+    // The kept answer of a batch to be sent again (sitNFe 3), as far as it can be read; empty
+    // otherwise.
     QByteArray respostaDoLote() const {
-        if (pedido_.XML_TRANSMISSAO.trimmed().isEmpty()) return {};
+        if (pedido_.SITNFE.value_or(0) != 3 || pedido_.XML_TRANSMISSAO.trimmed().isEmpty()) return {};
         QFile arquivo(caminho(pedido_.XML_TRANSMISSAO));
         return arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray();
     }
