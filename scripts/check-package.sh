@@ -70,7 +70,7 @@ else
 fi
 
 t=$SECONDS
-rm -rf "$root"
+rm -rf --one-file-system "$root"
 mkdir -p "$root"
 tar -C "$root" -xf "$base"
 echo "clean root unpacked: $((SECONDS - t)) s"
