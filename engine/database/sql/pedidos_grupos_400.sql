@@ -1,5 +1,5 @@
 /*
-  Schema version 11: what layout 4.00 adds for goods under tax substitution and sales through a
+  What layout 4.00 adds for goods under tax substitution and sales through a
   marketplace: the product's CEST, which the item copies and writes, and the order's intermediary
   (ide/indIntermed, infIntermed: the platform's CNPJ and the seller's identifier on it). The script
   stands alone, needing no other script of this version. Each statement adds only a column still
