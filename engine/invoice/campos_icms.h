@@ -6,40 +6,13 @@
 
 #include "common/layout_version.h"
 #include "engine/database/pedido_records.h"
+#include "engine/invoice/tax_group_kinds.h"
 
 #include <QList>
 #include <QString>
 
 #include <utility>
 
-enum class CampoICMS {
-    ModalidadeBC,       // modBC
-    ReducaoBC,          // pRedBC
-    BaseICMS,           // vBC
-    AliquotaICMS,       // pICMS (of 201 the own operation's rate its ST deducts)
-    ValorICMS,          // vICMS
-    ValorDesonerado,    // vICMSDeson
-    MotivoDesoneracao,  // motDesICMS
-    ValorOperacao,      // vICMSOp
-    Diferimento,        // pDif
-    ValorDiferido,      // vICMSDif
-    GrupoST,            // modBCST, pMVAST, pRedBCST, vBCST, pICMSST, vICMSST
-    BaseSTRetido,       // vBCSTRet
-    AliquotaSTRetido,   // pST
-    ICMSSubstituto,     // vICMSSubstituto
-    ICMSSTRetido,       // vICMSSTRet
-    BaseFCP,            // vBCFCP
-    AliquotaFCP,        // pFCP
-    ValorFCP,           // vFCP
-    BaseFCPST,          // vBCFCPST
-    AliquotaFCPST,      // pFCPST
-    ValorFCPST,         // vFCPST
-    BaseFCPSTRetido,    // vBCFCPSTRet
-    AliquotaFCPSTRetido,  // pFCPSTRet
-    ValorFCPSTRetido,   // vFCPSTRet
-    AliquotaCreditoSN,  // pCredSN
-    ValorCreditoSN,     // vCredICMSSN
-};
 
 // The fields of the situation `situacao` (S_TRIB, blanks around it ignored) in `leiaute`. Before a
 // situation is chosen the editor offers the own ICMS (base mode, base, rate, value), as it always

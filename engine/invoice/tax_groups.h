@@ -10,8 +10,7 @@
 #include "common/layout_version.h"
 #include "engine/database/list_queries.h"
 #include "engine/database/pedido_itens_records.h"
-#include "engine/invoice/campos_icms.h"
-#include "engine/invoice/tax_situations.h"
+#include "engine/invoice/tax_group_kinds.h"
 
 #include <QList>
 #include <QString>

@@ -6,30 +6,12 @@
 #include "common/layout_version.h"
 #include "engine/database/decimal.h"
 #include "engine/database/pedido_itens_records.h"
+#include "engine/invoice/tax_group_kinds.h"
 
 #include <QString>
 
 #include <optional>
 
-// The ICMS groups the document can carry. Several situations share a group: 40, 41 and 50 write
-// ICMS40; 102, 103, 300 and 400 ICMSSN102; 202 and 203 ICMSSN202.
-enum class GrupoICMS {
-    ICMS00,
-    ICMS10,
-    ICMS20,
-    ICMS30,
-    ICMS40,
-    ICMS51,
-    ICMS60,
-    ICMS70,
-    ICMS90,
-    ICMSSN101,
-    ICMSSN102,
-    ICMSSN201,
-    ICMSSN202,
-    ICMSSN500,
-    ICMSSN900
-};
 
 // The group of an ICMS situation (S_TRIB, blanks around it ignored); nothing for a situation the
 // document cannot carry.
@@ -102,14 +84,12 @@ void GuardarValoresST(ItemPedido &item, const ValoresST &st);
 
 // IPI: the taxed situations (00, 49, 50, 99) write IPITrib (with vBC and vIPI), the others (01-05,
 // 51-55) IPINT; an empty code writes no IPI at all. Nothing for a code the document cannot carry.
-enum class GrupoIPI { Nenhum, Tributado, NaoTributado };
 std::optional<GrupoIPI> GrupoDoIPI(const QString &situacao);
 
 // PIS and COFINS share their codes (a single digit reads with a zero on the left): 01 and 02 write
 // the rate group, 03 the quantity group, 04-09 the not-taxed group, 49-99 the other-operations group
 // (by value, or by quantity where QTD_BC_PIS / QTD_BC_COFINS is filled); an empty code writes no
 // group, and `Recusada` is a code the document cannot carry.
-enum class GrupoContribuicao { Nenhum, Aliquota, Quantidade, NaoTributada, Outras, Recusada };
 GrupoContribuicao GrupoDaContribuicao(const QString &situacao);
 
 // The item editor's PIS (or COFINS) fields that the situation's group holds: the rate's base and
