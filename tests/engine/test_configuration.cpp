@@ -78,6 +78,11 @@ QByteArray GoldenFile(const QString &home) {
                "Servidor=\n"
                "Usuario=\n"
                "Pasta=public_html/downloads/atualizacao_Qv-NFe\n"
+               "[RespTec]\n"
+               "CNPJ=\n"
+               "Contato=\n"
+               "Email=\n"
+               "Fone=\n"
                "[Transmissao]\n"
                "ArquivoCAAdicional=\n"
                "TempoLimiteConexao=20\n"
@@ -162,6 +167,10 @@ Configuracoes EveryPageValueChanged() {
     c.DescricaoEventoCCe = QStringLiteral("Carta de Correção");
     for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) c.CondUsoCCe[i] = QStringLiteral("Cond %1").arg(i);
     c.AtualizacaoAuto = false;
+    c.RespTecCNPJ = QStringLiteral("11222333000181");
+    c.RespTecContato = QStringLiteral("Suporte");
+    c.RespTecEmail = QStringLiteral("suporte@example.com");
+    c.RespTecFone = QStringLiteral("1133334444");
     c.Password = QStringLiteral("nova");
     return c;
 }
@@ -198,7 +207,7 @@ private slots:
         const IniFile written(ini_);
         int keys = 0;
         for (const QString &section : written.sections()) keys += int(written.keys(section).size());
-        QCOMPARE(keys, 40);
+        QCOMPARE(keys, 44);
         QVERIFY(!written.valueExists(QStringLiteral("IBDB"), QStringLiteral("Password")));
 
         // A second call leaves the file alone: not even rewritten.
@@ -216,7 +225,7 @@ private slots:
         const IniFile ini(ini_);
         QCOMPARE(ini.readString(QStringLiteral("NFe"), QStringLiteral("VersaoXML"), QString()), QStringLiteral("4.00"));
         QCOMPARE(ini.sections(), QStringList({"NFe", "IBDB", "EventoNFe", "InutilizacaoNFe", "EventoNFe_Canc",
-                                              "EventoNFe_CCe", "Atualizacao", "Transmissao", "Email"}));
+                                              "EventoNFe_CCe", "Atualizacao", "RespTec", "Transmissao", "Email"}));
         QCOMPARE(ini.keys(QStringLiteral("NFe")),
                  QStringList({"VersaoXML", "Prox_NF_Hom", "SerieNF", "ModeloNF", "UFDestino", "ModoTransmissao",
                               "AmbieteDestino", "CPFCNPJ_Autorizacao", "RetornoDetalhado", "PastaNFe", "Complementares",
@@ -509,6 +518,11 @@ private slots:
                                 "Servidor=\n"
                                 "Usuario=\n"
                                 "Pasta=public_html/downloads/atualizacao_Qv-NFe\n"
+                                "[RespTec]\n"
+                                "CNPJ=11222333000181\n"
+                                "Contato=Suporte\n"
+                                "Email=suporte@example.com\n"
+                                "Fone=1133334444\n"
                                 "[Transmissao]\n"
                                 "ArquivoCAAdicional=\n"
                                 "TempoLimiteConexao=20\n"

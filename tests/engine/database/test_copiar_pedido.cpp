@@ -145,9 +145,10 @@ private slots:
         QCOMPARE(Text(para, "CNPJ_INTERMED"), QStringLiteral("11444777000161"));
         QCOMPARE(Text(para, "ID_CAD_INT_TRAN"), QStringLiteral("loja-0042"));
         // Nothing of the source's number, history, bill, places and trailers, nor of its layout: the
-        // copy is generated in the one configured when it is.
-        const QSet<QString> novos = {"COD_PEDIDOS", "STATUS", "DATAHORA_EMISSAO", "DATAHORA_SAIDAENTRADA", "TP_AMB",
-                                     "SITUACAO_NF", "SITNFE"};
+        // copy is generated in the one configured when it is, and issued at the moment it is generated
+        // unless the clerk types its date.
+        const QSet<QString> novos = {"COD_PEDIDOS",   "STATUS", "DATAHORA_EMISSAO", "DATAHORA_SAIDAENTRADA",
+                                     "DATAHORA_EMISSAO_DIGITADA", "TP_AMB", "SITUACAO_NF", "SITNFE"};
         const QStringList vazios = {"NUM_NF",
                                     "CHAVE_NFE",
                                     "COD_NF",

@@ -116,6 +116,7 @@ private slots:
         QFETCH(QString, motivo);
         ItemPedido item;
         item.S_TRIB = situacao;
+        item.CEST = QStringLiteral("0100100");  // an ST item needs its CEST: not what these rows are about
         for (const auto &[coluna, texto] : valores) item.*ColunaDe(coluna) = Decimal::parse(texto).value();
         const QList<ColunaItemRecusada> lidas = CamposRecusadosDoItem(item, v400 ? Leiaute::V400 : Leiaute::V310);
         QCOMPARE(lidas.size(), recusadas.size());

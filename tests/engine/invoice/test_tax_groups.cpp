@@ -202,6 +202,7 @@ private slots:
     void recusaDosMembrosDaTabela() {
         ItemPedido item;
         item.S_TRIB = QStringLiteral("60");
+        item.CEST = QStringLiteral("0100100");  // an ST item needs its CEST: not what this case is about
         item.ALIQUOTA_ICMS_EFET = Decimal::fromInteger(101);
         item.BASE_ICMS_EFET = Decimal::fromInteger(-1);
         const QList<ColunaItemRecusada> recusados = CamposRecusadosDoItem(item, Leiaute::V400);

@@ -124,6 +124,8 @@ private slots:
         SefazTestServer::Authority authority;
         authority.batchPlan = batchPlan;
         fixture_.SetLayout(v400 ? Leiaute::V400 : Leiaute::V310);
+        // Each case starts from the configured number: the orders of the cases before give theirs up.
+        fixture_.Generation().ForgetNumbers();
         const int order = fixture_.NewOrder(authority);
         const QString batchPath = fixture_.PathOf(QStringLiteral("NFeAutorizacao4"));
         const QString firstNumber = fixture_.Generation().Config(QStringLiteral("Prox_NF_Hom"));
