@@ -257,7 +257,30 @@ def invoice_rows():
         ("paid later, with a value", replacing("<tPag>01</tPag>", "<tPag>91</tPag>"), None, ISSUER, None, {}, "904"),
         ("total of the items", replacing("<vProd>150.00</vProd><vFrete>", "<vProd>150.01</vProd><vFrete>"), None,
          ISSUER, None, {}, "564"),
+        ("normal emission with a contingency's justification", contingency("1", "2026-03-15T10:00:00-03:00"), None,
+         ISSUER, None, CONTINGENCY_RULES, "556"),
+        ("SVC-AN without its justification", contingency("6", None), None, ISSUER, None, CONTINGENCY_RULES, "557"),
+        ("SVC-AN begun after the reception", contingency("6", "2026-03-15T12:30:00-03:00"), None, ISSUER, None,
+         CONTINGENCY_RULES, "558"),
+        ("SVC-AN with when and why it began", contingency("6", "2026-03-15T10:00:00-03:00"), None, ISSUER, None,
+         CONTINGENCY_RULES, "100"),
     ]
+
+
+CONTINGENCY_RULES = {"contingency_rules": True}
+
+
+def contingency(tp_emis, began):
+    """The invoice's emission type `tp_emis`, with dhCont `began` and a justification (none without
+    `began`)."""
+    def change(document):
+        document = document.replace("<tpEmis>1</tpEmis>", "<tpEmis>%s</tpEmis>" % tp_emis, 1)
+        if began:
+            document = document.replace(
+                "</verProc>", "</verProc><dhCont>%s</dhCont><xJust>SEFAZ do estado sem resposta desde as 9h</xJust>"
+                % began, 1)
+        return document
+    return change
 
 
 def event_rows(key):
