@@ -266,17 +266,26 @@ def cest_refusal(inf):
     return False
 
 
-def event_refusal(raw, evento, context):
-    """The authority's answer to one evento of an envEvento (`raw` as sent), before its registration
-    rules (unknown key, duplicate, cancelled)."""
-    inf = evento.find(N + "infEvento")
-    refused = signature_refusal(raw, "infEvento", inf)
+def signed_here_refusal(raw, element_name, inf, context, state_member, state_code):
+    """What an event and an inutilização are refused for first: their signature (297), another
+    environment (252), another state than the service's (`state_code` for `state_member`)."""
+    refused = signature_refusal(raw, element_name, inf)
     if refused:
         return refused
     if text(inf, N + "tpAmb") != context["tpAmb"]:
         return refusal("252")
-    if text(inf, N + "cOrgao") != context["cUF"]:
-        return refusal("250")
+    if text(inf, N + state_member) != context["cUF"]:
+        return refusal(state_code)
+    return None
+
+
+def event_refusal(raw, evento, context):
+    """The authority's answer to one evento of an envEvento (`raw` as sent), before its registration
+    rules (unknown key, duplicate, cancelled)."""
+    inf = evento.find(N + "infEvento")
+    refused = signed_here_refusal(raw, "infEvento", inf, context, "cOrgao", "250")
+    if refused:
+        return refused
     key = text(inf, N + "chNFe")
     if not key_digit_right(key):
         return refusal("236")
@@ -296,13 +305,9 @@ def event_refusal(raw, evento, context):
 def inutilizacao_refusal(raw, inut, context):
     """The authority's answer to an inutNFe (`raw` as sent) before it voids the range."""
     inf = inut.find(N + "infInut")
-    refused = signature_refusal(raw, "infInut", inf)
+    refused = signed_here_refusal(raw, "infInut", inf, context, "cUF", "226")
     if refused:
         return refused
-    if text(inf, N + "tpAmb") != context["tpAmb"]:
-        return refusal("252")
-    if text(inf, N + "cUF") != context["cUF"]:
-        return refusal("226")
     cnpj = text(inf, N + "CNPJ")
     if not cnpj_valid(cnpj):
         return refusal("207")
