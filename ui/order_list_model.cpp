@@ -1,6 +1,7 @@
 #include "ui/order_list_model.h"
 
 #include "engine/events/event_steps.h"
+#include "engine/orders/order_rules.h"
 
 #include <QApplication>
 #include <QColor>
@@ -204,6 +205,7 @@ QVariant OrderListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
     const QSqlRecord &row = rows_[index.row()];
     static const QString kSituacaoNf = PedidoColumns().name(&Pedido::SITUACAO_NF);
+    static const QString kCStat = PedidoColumns().name(&Pedido::CSTAT);
     const QVariant status = row.value(ColumnName(ColStatus));
     const int situacao = status.isNull() ? 0 : status.toInt();
     const QString sitNf = row.value(kSituacaoNf).toString().trimmed();
@@ -216,6 +218,8 @@ QVariant OrderListModel::data(const QModelIndex &index, int role) const {
                 if (situacao == 1 && sitNf == QLatin1String("N")) return QStringLiteral(" - Nota Autorizada - ");
                 if (situacao == 1 && sitNf == QLatin1String("S")) return QStringLiteral(" - Cancelada - ");
                 if (situacao == 0) return QStringLiteral(" - Nota a Transmitir - ");
+                if (situacao == -1 && usoDenegado(row.value(kCStat).toString().trimmed()))
+                    return QStringLiteral(" - Uso Denegado - ");
                 if (situacao == -1) return QStringLiteral(" - Nota Rejeitada -  ");
                 if (situacao == 2) return QStringLiteral(" - Nota Inutilizada -  ");
                 return status.toString();

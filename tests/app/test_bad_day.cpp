@@ -331,6 +331,8 @@ private:
         const QList<SefazTestServer::Request> after = authority_.requests().mid(before);
         CLERK_COMPARE(posted(keyQueryPath(), after), 1);
         CLERK_COMPARE(posted(batchPath(), after), 0);
+        // The list names the denial as the panel does, not as a rejection the clerk could mend.
+        selectOrder(QStringLiteral("Uso Denegado"));
         shot(QStringLiteral("05_denied_by_the_key"));
     }
 

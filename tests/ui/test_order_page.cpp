@@ -723,36 +723,40 @@ private slots:
     void listDrawing_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("situacao");
+        QTest::addColumn<QString>("cStat");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QColor>("background");
         QTest::addColumn<QColor>("textColour");
         const QColor none;
-        QTest::newRow("authorised") << 1 << "N"
+        QTest::newRow("authorised") << 1 << "N" << ""
                                     << " - Nota Autorizada - " << QColor(192, 220, 192) << none;
-        QTest::newRow("authorised, padded") << 1 << "N "
+        QTest::newRow("authorised, padded") << 1 << "N " << ""
                                             << " - Nota Autorizada - " << QColor(192, 220, 192) << none;
-        QTest::newRow("cancelled") << 1 << "S "
+        QTest::newRow("cancelled") << 1 << "S " << ""
                                    << " - Cancelada - " << QColor(Qt::red) << none;
-        QTest::newRow("authorised, no situation") << 1 << ""
+        QTest::newRow("authorised, no situation") << 1 << "" << ""
                                                   << "1" << none << none;
-        QTest::newRow("to transmit") << 0 << "N"
+        QTest::newRow("to transmit") << 0 << "N" << ""
                                      << " - Nota a Transmitir - " << none
                                      << QApplication::palette().color(QPalette::WindowText);
-        QTest::newRow("rejected") << -1 << "N"
+        QTest::newRow("rejected") << -1 << "N" << "225"
                                   << " - Nota Rejeitada -  " << none << QColor(Qt::red);
-        QTest::newRow("voided") << 2 << "N"
+        QTest::newRow("denied") << -1 << "N" << "110"
+                                << " - Uso Denegado - " << none << QColor(Qt::red);
+        QTest::newRow("voided") << 2 << "N" << ""
                                 << " - Nota Inutilizada -  " << QColor(192, 192, 192) << none;
-        QTest::newRow("other") << 7 << "N"
+        QTest::newRow("other") << 7 << "N" << ""
                                << "7" << none << none;
     }
     void listDrawing() {
         QFETCH(int, status);
         QFETCH(QString, situacao);
+        QFETCH(QString, cStat);
         QFETCH(QString, text);
         QFETCH(QColor, background);
         QFETCH(QColor, textColour);
         clearOrders();
-        order(QStringLiteral("Desenho"), kNow, status, situacao, QStringLiteral("5"));
+        order(QStringLiteral("Desenho"), kNow, status, situacao, QStringLiteral("5"), 0, 0, cStat);
         page().sbtnNFeClick();
         page().sBitBtn9Click();
         OrderListModel &m = page().QryPedidos;
