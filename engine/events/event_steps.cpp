@@ -8,6 +8,7 @@
 #include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
 #include "engine/events/authority_texts.h"
+#include "engine/issuing/answer_values.h"
 #include "engine/events/event_documents.h"
 #include "engine/issuing/contingencia.h"
 #include "engine/issuing/issuing_steps.h"
@@ -725,11 +726,18 @@ void Evento::lerResposta(const Requisicao &requisicao, const QString &mes, const
         // folder): unless the sequence moves on, every further letter gets the same duplicate.
         if (tipo_.carta && ret.cStat == QLatin1String("573") && seguirAposSequenciaRegistrada()) return;
     }
-    if (!EventoRegistrado(ret.cStat, tipo_.carta) || ret.nProt.isEmpty()) {
-        rejeitar(comRejeicao,
-                 {QStringLiteral("--  ") + ret.dhRegEvento + QStringLiteral("  --"),
-                  QStringLiteral("Status: ") + ret.cStat, QStringLiteral("Motivo: ") + ret.xMotivo},
-                 ret.cStat + QStringLiteral(": ") + ret.xMotivo);
+    // A protocol that is not a number is not stored: the event is sent again by the next click, and
+    // the authority that holds it answers it as a duplicate.
+    const QString foraDoTipo = ForaDoTipo(ValorDaResposta::nProt, ret.nProt);
+    if (!EventoRegistrado(ret.cStat, tipo_.carta) || ret.nProt.isEmpty() || !foraDoTipo.isEmpty()) {
+        QStringList linhas{QStringLiteral("--  ") + ret.dhRegEvento + QStringLiteral("  --"),
+                           QStringLiteral("Status: ") + ret.cStat, QStringLiteral("Motivo: ") + ret.xMotivo};
+        QString texto = ret.cStat + QStringLiteral(": ") + ret.xMotivo;
+        if (!foraDoTipo.isEmpty()) {
+            linhas << foraDoTipo;
+            texto += u'\n' + foraDoTipo;
+        }
+        rejeitar(comRejeicao, linhas, texto);
         return;
     }
     registrar({requisicao.assinatura, resposta, requisicao.descricao, requisicao.versao, requisicao.texto,

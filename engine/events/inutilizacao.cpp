@@ -6,6 +6,7 @@
 #include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
 #include "engine/events/authority_texts.h"
+#include "engine/issuing/answer_values.h"
 #include "engine/issuing/contingencia.h"
 #include "engine/issuing/issuing_steps.h"
 #include "engine/issuing/parada.h"
@@ -426,6 +427,9 @@ ResultadoInutilizacao Inutilizacao::executar() {
                 AcrescentarLeiaute310Recusado(resultado_.avisos, resultado_.error);
             return resultado_;
         }
+        if (const QString fora = ForaDoTipo(ValorDaResposta::nProt, resposta->nProt); !fora.isEmpty())
+            throw Parada{fora + QStringLiteral("\nNada foi gravado. A inutilização pode já estar registrada na SEFAZ: "
+                                              "peça-a de novo, e a SEFAZ dirá se a faixa já está inutilizada.")};
         if (!RegistraFaixa(*resposta, faixa_, false))
             throw Parada{QStringLiteral("O retorno da inutilização não corresponde à faixa enviada: ") + nomeResposta};
         if (f.leiaute->procInutNFe) {

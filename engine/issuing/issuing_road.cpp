@@ -6,6 +6,7 @@
 #include "engine/configuration.h"
 #include "engine/database/pedido_records.h"
 #include "engine/generation/gerar_xml_nfe.h"
+#include "engine/issuing/answer_values.h"
 #include "engine/issuing/contingencia.h"
 #include "engine/issuing/issuing_steps.h"
 #include "engine/issuing/parada.h"
@@ -91,26 +92,28 @@ bool Definitivo(const Protocolo &prot) { return usoAutorizado(prot.cStat) || uso
 // and the order's; empty when nothing. An authority's answer that contradicts itself is not stored:
 // the key's query asks it again.
 QString MotivoDeDuvida(const Protocolo &prot, int tpAmb, const QString &digest) {
-    static const QRegularExpression codigo(QStringLiteral("^[0-9]{3}$"));
-    static const QRegularExpression numero(QStringLiteral("^([0-9]{15}|[0-9]{17})$"));
-    if (!codigo.match(prot.cStat).hasMatch())
-        return QStringLiteral("O protocolo da SEFAZ traz o código \"%1\", que não é um código de situação (3 dígitos).")
-            .arg(prot.cStat);
+    if (prot.cStat.isEmpty()) return QStringLiteral("O protocolo da SEFAZ não traz o código de situação (cStat).");
+    if (const QString fora = ForaDoTipo(ValorDaResposta::cStat, prot.cStat); !fora.isEmpty()) return fora;
     if (prot.tpAmb != QString::number(tpAmb))
         return QStringLiteral("O protocolo da SEFAZ é do ambiente %1 (tpAmb) e a nota é do ambiente %2.")
             .arg(prot.tpAmb.isEmpty() ? QStringLiteral("(nenhum)") : prot.tpAmb)
             .arg(tpAmb);
+    // A rejection may come without a protocol number, never with one that is not a number.
+    if (const QString fora = ForaDoTipo(ValorDaResposta::nProt, prot.nProt); !fora.isEmpty()) return fora;
     if (!Definitivo(prot)) return {};
-    if (!numero.match(prot.nProt).hasMatch())
-        return QStringLiteral("O protocolo da SEFAZ traz o número \"%1\" (%2 caracteres), que não é um número de "
-                              "protocolo (15 ou 17 dígitos).")
-            .arg(prot.nProt)
-            .arg(prot.nProt.size());
+    if (prot.nProt.isEmpty()) return QStringLiteral("O protocolo da SEFAZ não traz o número de protocolo (nProt).");
     if (prot.digVal != digest)
         return QStringLiteral("O protocolo da SEFAZ traz o digVal \"%1\", que não é o da NF-e assinada (\"%2\"): "
                               "é de outro documento com a mesma chave.")
             .arg(prot.digVal, digest);
     return {};
+}
+
+// An answer's status as the LOGNFE row keeps it: the code when it is one; the answer's file keeps
+// whatever else the authority sent.
+QString CodigoParaRegistro(const QString &cStat) {
+    const QString codigo = cStat.trimmed();
+    return ForaDoTipo(ValorDaResposta::cStat, codigo).isEmpty() ? codigo : QString();
 }
 
 // An answer that carries (or should carry) this order's protocol, as the road keeps it: the answer
@@ -348,8 +351,8 @@ QString Emissao::numeroDoLoteGravado() {
 void Emissao::perguntarPelaChave(const RespostaDaAutoridade &resposta, const QString &duvida) {
     const QString numeroLote = numeroDoLoteGravado();
     TransactionScope t = escopo();
-    registrar(t, {{&Pedido::SITNFE, 3}, {&Pedido::NUM_LOTE_NFE, numeroLote}}, resposta.fnc, QString(), resposta.cStat,
-              resposta.entradaLog, resposta.nome);
+    registrar(t, {{&Pedido::SITNFE, 3}, {&Pedido::NUM_LOTE_NFE, numeroLote}}, resposta.fnc, QString(),
+              CodigoParaRegistro(resposta.cStat), resposta.entradaLog, resposta.nome);
     if (reconsultado_) {
         throw Parada{duvida + QStringLiteral("\nNada foi gravado como protocolo da nota. Clique em \"Transmitir\" "
                                             "de novo: a SEFAZ será consultada pela chave antes de qualquer reenvio.")};
@@ -552,6 +555,19 @@ void Emissao::ConsReciNFe() {
     const QString dh = ret->Get_dhRecbto();
     const QString protCStat = ret->Get_protNFe()->Get_infProt()->Get_cStat();
     const QString statusRetorno = protCStat.isEmpty() ? cStat : protCStat;
+    // A batch answer whose status or receipt is not of its type cannot say where the batch stands:
+    // the batch is taken as on its way and the key asked, as after an answer never kept.
+    QString foraDoTipo = cStat.trimmed().isEmpty()
+                             ? QStringLiteral("A resposta do lote não traz o código de situação (cStat).")
+                             : ForaDoTipo(ValorDaResposta::cStat, cStat.trimmed());
+    if (foraDoTipo.isEmpty()) foraDoTipo = ForaDoTipo(ValorDaResposta::nRec, nRec);
+    if (!foraDoTipo.isEmpty()) {
+        perguntarPelaChave({elemento, pedido_.XML_TRANSMISSAO, QFileInfo(origem).fileName(),
+                            QStringLiteral("fncNfeRetAutorizacaoPath"), entrada(pedido_.XML_TRANSMISSAO), cStat,
+                            ret->Get_xMotivo(), dh},
+                           foraDoTipo);
+        return;
+    }
     if (leiaute_->indSinc && cStat.trimmed() == QLatin1String("104")) {
         // The synchronous answer: the batch processed, its invoice's protocol in the answer itself.
         const RespostaDaAutoridade resposta{elemento,
@@ -590,7 +606,7 @@ void Emissao::ConsReciNFe() {
     painel(DesfechoEmissao::LoteRecebido, PainelRetorno::Cor::Verde, QStringLiteral("Lote processado!"),
            {QStringLiteral("--  ") + dh + QStringLiteral("  --"), QStringLiteral("Nº Recibo: ") + nRec,
             QStringLiteral("xMotivo: ") + ret->Get_xMotivo()});
-    gravarConsulta(nRec, statusRetorno, entrada(pedido_.XML_TRANSMISSAO));
+    gravarConsulta(nRec, CodigoParaRegistro(statusRetorno), entrada(pedido_.XML_TRANSMISSAO));
     encadeado_ = true;
     Retorno();
 }
@@ -676,8 +692,9 @@ void Emissao::Retorno() {
 
     if (!prot.presente) {
         const QString codigo = cStat.trimmed();
-        const QStringList linhas{QStringLiteral("--  ") + dh + QStringLiteral("  --"),
-                                 cStat + QStringLiteral(": ") + xMotivo};
+        QStringList linhas{QStringLiteral("--  ") + dh + QStringLiteral("  --"), cStat + QStringLiteral(": ") + xMotivo};
+        // Not a status: the receipt is queried again by the next click.
+        if (const QString fora = ForaDoTipo(ValorDaResposta::cStat, codigo); !fora.isEmpty()) linhas << fora;
         if (codigo == QLatin1String("656")) {
             // The batch stays on its way: only the queries of its receipt wait.
             painel(DesfechoEmissao::ConsumoIndevido, PainelRetorno::Cor::Vermelho, QString(), linhas);
@@ -691,14 +708,15 @@ void Emissao::Retorno() {
         TransactionScope t = escopo();
         if (codigo == QLatin1String("106") && !reenviado_) {
             // The receipt is unknown (expired or lost): send the stored batch again, byte for byte.
-            registrar(t, {{&Pedido::SITNFE, 3}}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), cStat,
-                      entradaLog, nome);
+            registrar(t, {{&Pedido::SITNFE, 3}}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(),
+                      CodigoParaRegistro(cStat), entradaLog, nome);
             reenviado_ = true;
             encadeado_ = true;
             Transmitir();
             return;
         }
-        registrar(t, {}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), cStat, entradaLog, nome);
+        registrar(t, {}, QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), CodigoParaRegistro(cStat), entradaLog,
+                  nome);
         return;
     }
     const RespostaDaAutoridade resposta{
@@ -711,7 +729,7 @@ void Emissao::Retorno() {
     } else {
         // 3.10 has no query by the key: the receipt is queried again by the next click.
         TransactionScope t = escopo();
-        registrar(t, {}, resposta.fnc, QString(), cStat, entradaLog, nome);
+        registrar(t, {}, resposta.fnc, QString(), CodigoParaRegistro(cStat), entradaLog, nome);
         throw Parada{duvida + QStringLiteral("\nNada foi gravado como protocolo da nota. Clique em \"Transmitir\" "
                                             "de novo para consultar o recibo.")};
     }
@@ -764,7 +782,7 @@ void Emissao::concluir(const Protocolo &prot, const RespostaDaAutoridade &respos
             return;
         }
         // 3.10: the receipt it was received in, which the text names.
-        static const QRegularExpression recibo(QStringLiteral("\\[nRec:\\s*(\\d+)\\s*\\]"));
+        static const QRegularExpression recibo(QStringLiteral("\\[nRec:\\s*(\\d{15})\\s*\\]"));
         const QRegularExpressionMatch nomeado = recibo.match(prot.xMotivo);
         if (nomeado.hasMatch() && nomeado.captured(1) != pedido_.NUM_REC && !reciboNomeado_) {
             registrarResposta(t, {});
@@ -841,7 +859,7 @@ bool Emissao::consultarSituacao(MotivoConsulta motivo) {
         return false;
     }
     TransactionScope t = escopo();
-    registrar(t, {}, fnc, QString(), cStat, nomeConsulta, nome);
+    registrar(t, {}, fnc, QString(), CodigoParaRegistro(cStat), nomeConsulta, nome);
     if (!duvida.isEmpty()) {
         throw Parada{duvida + QStringLiteral("\nA consulta da chave na SEFAZ (%1) também não trouxe um protocolo que "
                                             "seja desta nota: nada foi gravado nem reenviado. Clique em "

@@ -109,13 +109,14 @@ public:
     // totals) and refused with the authority's code. Setting it starts a new state (no batches,
     // receipts, used keys, numbers or events).
     struct Authority {
-        QStringList batchPlan;         // per batch: "accept", "215", "http500", "process_hang", "hang", "drop"
+        QStringList batchPlan;  // per batch: "accept", "215", "http500", "process_hang", "hang", "drop",
+                                // "async", "long_receipt", "long_status"
         QStringList queryPlan;         // per query: "105", "106", "656", "http500", "hang"; then the answer
         // per NF-e processed: its protocol's cStat ("100" when none left), or an answer that contradicts
-        // itself: "other_amb", "other_digval", "long_nprot", "no_protocol"
+        // itself: "other_amb", "other_digval", "long_nprot", "rejected_long_nprot", "no_protocol"
         QStringList protocolPlan;
         // per event batch: "answer", "process_hang", "process_drop", "hang", "http500"; "136", "155"
-        // registered with that answer
+        // registered with that answer; "long_nprot" registered, its protocol of 30 digits
         QStringList eventPlan;
         QStringList eventKeys;         // keys known as authorised besides those it authorised itself
         QStringList cancelledKeys;     // keys cancelled already (by a way other than its event service)

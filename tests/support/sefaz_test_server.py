@@ -21,12 +21,14 @@ authority instead, configured by the script's "authority" object (state is kept 
 changes; a new "plans" number starts the plans again): batches are received with a new receipt and
 the "tMed" of the script (seconds, default 1) (or by "batch_plan", one item per batch: "accept",
 "215", "http500", "process_hang" (processed, never answered), "hang", "drop" (read, then the
-connection closed)); receipt queries follow "query_plan" (one item per query: "105", "106", "656"
+connection closed), "long_receipt" (received, its receipt answered with 30 digits), "long_status" (processed,
+the synchronous answer's cStat of 11 digits)); receipt queries follow "query_plan" (one item per query: "105", "106", "656"
 (consumo indevido), "http500", "hang"), then answer 105 while fewer than "processing_seconds"
 (default 0) have passed since the receipt's batch was received, then 104 with one protNFe per NF-e
 of the batch, its cStat from "protocol_plan" (one item per NF-e, default "100"; "150" authorised late;
 "other_amb", "other_digval", "long_nprot": authorised, the answer's protocol of the other tpAmb,
-another digVal or a 30-digit nProt; "no_protocol": not processed, the answer without its protocol) unless the NF-e
+another digVal or a 30-digit nProt; "rejected_long_nprot": refused (225) with a 30-digit nProt; "no_protocol":
+not processed, the answer without its protocol) unless the NF-e
 breaks a rule of the authority (below), 204 "[nRec:<first receipt>]" for a key already authorised
 (without the receipt when "duplicate_names_receipt" is false), 539 for the issuer, model, series and
 number of a key authorised (or denied) before under another key, a protocol of another key first
@@ -557,6 +559,11 @@ class Authority:
         plan = self.take(config, "batch_plan", "accept")
         if plan in ("hang", "http500", "drop"):
             return plan
+        # An answer of values not of their type, the batch processed all the same: a receipt of 30
+        # digits (answered as "async"), or a batch status of 11 digits.
+        odd_values = plan if plan in ("long_receipt", "long_status") else ""
+        if odd_values:
+            plan = "async" if odd_values == "long_receipt" else "accept"
         root = ET.fromstring(body)
         envi = root.find(".//{%s}enviNFe" % NFE)
         tp_amb = "2"
@@ -609,10 +616,11 @@ class Authority:
             # An answer that contradicts itself: the key authorised, its answer's protocol of the
             # other environment, of another digVal or with a 30-digit nProt (the key's query gives the
             # true one); or a 104 without the protocol of a key never processed.
-            tampered = status if status in ("other_amb", "other_digval", "long_nprot", "no_protocol") else ""
+            tampered = status if status in ("other_amb", "other_digval", "long_nprot", "no_protocol",
+                                            "rejected_long_nprot") else ""
             if tampered == "no_protocol":
                 continue
-            status = "100" if tampered else status
+            status = "225" if tampered == "rejected_long_nprot" else "100" if tampered else status
             texts = {"100": "Autorizado o uso da NF-e em homologação",
                      "150": "Autorizado o uso da NF-e, autorização concedida fora de prazo",
                      "110": "Uso Denegado",
@@ -632,19 +640,23 @@ class Authority:
                 dig = base64.b64encode(hashlib.sha1(dig.encode()).digest()).decode()
             elif tampered == "long_nprot":
                 number += number
+            elif tampered == "rejected_long_nprot":
+                number = self.next_number("129") * 2
             protocols.append((key, amb, status, texts.get(status, "Rejeição"), number, dig))
         self.receipts[receipt] = protocols
         self.received[receipt] = time.monotonic()
         if plan == "process_hang":
             return "hang"
         if synchronous:
-            inner = (head + '<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>%s</cUF><dhRecbto>%s</dhRecbto>'
-                     '%s</retEnviNFe>' % (self.state, self.now(), "".join(self.protocol(config, *p, versao=layout)
-                                                                          for p in protocols)))
+            inner = (head + '<cStat>%s</cStat><xMotivo>Lote processado</xMotivo><cUF>%s</cUF><dhRecbto>%s</dhRecbto>'
+                     '%s</retEnviNFe>' % ("10400000000" if odd_values == "long_status" else "104", self.state,
+                                          self.now(), "".join(self.protocol(config, *p, versao=layout)
+                                                              for p in protocols)))
             return self.wrap(layout, "autorizacao", inner)
         inner = (head + '<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>%s</cUF>'
                  '<dhRecbto>%s</dhRecbto><infRec><nRec>%s</nRec><tMed>%d</tMed></infRec></retEnviNFe>'
-                 % (self.state, self.now(), receipt, int(config.get("tMed", 1))))
+                 % (self.state, self.now(), receipt * 2 if odd_values == "long_receipt" else receipt,
+                    int(config.get("tMed", 1))))
         return self.wrap(layout, "autorizacao", inner)
 
     def event(self, config, body, layout):
@@ -676,6 +688,8 @@ class Authority:
                 status, motivo = "218", "Rejeição: NF-e já está cancelada na base de dados da SEFAZ"
             else:
                 number = self.next_number("129")
+                if plan == "long_nprot":
+                    number *= 2  # registered, its answer's protocol of 30 digits
                 # "136" and "155" in the event plan: registered with that answer.
                 status, motivo = {"136": ("136", "Evento registrado, mas não vinculado a NF-e"),
                                   "155": ("155", "Cancelamento homologado fora de prazo")}.get(

@@ -1032,6 +1032,28 @@ private slots:
                                     QStringLiteral("Arquivo xml inexistente!")}));
     }
 
+    // A registration whose protocol is not a number is not stored: the clerk is told what the
+    // authority sent, and the event stays to be registered.
+    void eventProtocolNotANumber() {
+        SetSequence(-1);
+        fixture_.Generation().SetConfig(QStringLiteral("VersaoXML"), QStringLiteral("4.00"));
+        const auto restore = qScopeGuard(
+            [this] { fixture_.Generation().SetConfig(QStringLiteral("VersaoXML"), QStringLiteral("3.10")); });
+        SefazTestServer::Authority authority;
+        authority.eventKeys = QStringList{kKey};
+        authority.eventPlan = QStringList{QStringLiteral("long_nprot")};
+        fixture_.Server().setAuthority(authority);
+
+        const ResultadoEvento result = Run(true);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QStringLiteral("número de protocolo (nProt)")) &&
+                     result.error.contains(QStringLiteral("(30 caracteres)")),
+                 qPrintable(result.error));
+        QVERIFY(!result.error.contains(QStringLiteral("truncation")));
+        QCOMPARE(Rows(), 0);
+        fixture_.Generation().Questions().clear();
+    }
+
     // Under the configuration of layout 4.00 the events (still of layout 1.00) go to the authority's
     // 4.00 event service, also those of an invoice issued in 3.10, their requests valid against the
     // 4.00 package's event schemas; a request whose answer was lost stays pending and goes again,

@@ -331,21 +331,30 @@ private slots:
     // it never processed, by the same batch sent again).
     void answersThatContradictThemselves_data() {
         QTest::addColumn<QString>("answer");  // the protocol plan's item of the first batch
+        QTest::addColumn<QString>("batch");   // the batch plan's item of the first batch
         QTest::addColumn<int>("batchPosts");
         QTest::addColumn<QStringList>("log");
         const QStringList settledByTheKey = kSynchronous + QStringList{kKeyQuery};
         QTest::newRow("104 without its protocol, 217 by the key: the same batch again")
-            << "no_protocol" << 2 << settledByTheKey + kSynchronous.mid(3);
-        QTest::newRow("a protocol of the other environment (tpAmb)") << "other_amb" << 1 << settledByTheKey;
-        QTest::newRow("the order's key with 100 and another digVal") << "other_digval" << 1 << settledByTheKey;
-        QTest::newRow("an nProt of 30 digits") << "long_nprot" << 1 << settledByTheKey;
+            << "no_protocol" << "accept" << 2 << settledByTheKey + kSynchronous.mid(3);
+        QTest::newRow("a protocol of the other environment (tpAmb)")
+            << "other_amb" << "accept" << 1 << settledByTheKey;
+        QTest::newRow("the order's key with 100 and another digVal")
+            << "other_digval" << "accept" << 1 << settledByTheKey;
+        QTest::newRow("an nProt of 30 digits") << "long_nprot" << "accept" << 1 << settledByTheKey;
+        QTest::newRow("a rejection with an nProt of 30 digits, 217 by the key")
+            << "rejected_long_nprot" << "accept" << 2 << settledByTheKey + kSynchronous.mid(3);
+        QTest::newRow("a batch cStat of 11 digits") << "100" << "long_status" << 1 << settledByTheKey;
+        QTest::newRow("a receipt (nRec) of 30 digits") << "100" << "long_receipt" << 1 << settledByTheKey;
     }
     void answersThatContradictThemselves() {
         QFETCH(QString, answer);
+        QFETCH(QString, batch);
         QFETCH(int, batchPosts);
         QFETCH(QStringList, log);
         SefazTestServer::Authority authority;
         authority.protocolPlan = {answer};
+        authority.batchPlan = {batch};
         const int order = fixture_.NewOrder(authority);
 
         const ResultadoTransmissao result = fixture_.Click(order);
