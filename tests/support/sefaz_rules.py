@@ -38,7 +38,7 @@ TEXTS = {
     "253": "Rejeição: Digito Verificador da chave de acesso composta invalido",
     "297": "Rejeição: Assinatura difere do calculado",
     "401": "Rejeição: CPF do remitente inválido",
-    "434": "Rejeição: Não informado o indicador de intermediador",
+    "434": "Rejeição: NF-e sem indicativo do intermediador",
     "436": "Rejeição: Código do meio de pagamento inexistente",
     "502": "Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à concatenação dos campos correspondentes",
     "542": "Rejeição: CNPJ do Transportador inválido",
@@ -221,7 +221,9 @@ def document_refusal(raw, nfe, context):
     if context["tpAmb"] == "2" and dest is not None and text(dest, N + "xNome") != HOMOLOGACAO_NAME:
         return refusal("598")
     if context.get("layout") == "4.00":
-        if text(ide, N + "indPres") in ("2", "3", "4", "9") and ide.find(N + "indIntermed") is None:
+        # A sale (tpNF 1, finNFe 1) not made in person names whether an intermediary took part.
+        if (text(ide, N + "indPres") in ("2", "3", "4", "9") and text(ide, N + "tpNF") == "1"
+                and text(ide, N + "finNFe") == "1" and ide.find(N + "indIntermed") is None):
             return refusal("434")
         refused = payment_refusal(inf)
         if refused:
