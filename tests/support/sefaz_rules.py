@@ -59,6 +59,7 @@ TEXTS = {
     "806": "Rejeição: Operação com ICMS-ST sem informação do CEST",
     "865": "Rejeição: Total dos pagamentos menor que o total da nota",
     "866": "Rejeição: Ausência de troco quando o valor dos pagamentos informados for maior que o total da nota",
+    "321": "Rejeição: NF-e de devolução de mercadoria não possui documento fiscal referenciado",
     "871": "Rejeição: O campo Meio de Pagamento deve ser preenchido com a opção Sem Pagamento",
     "904": "Rejeição: Informado indevidamente campo valor de pagamento",
     # Events.
@@ -236,6 +237,8 @@ def document_refusal(raw, nfe, context):
         refused = payment_refusal(inf)
         if refused:
             return refused
+    if text(ide, N + "finNFe") == "4" and ide.find(N + "NFref") is None:
+        return refusal("321")
         if context.get("cest") and cest_refusal(inf):
             return refusal("806")
     return None

@@ -698,13 +698,13 @@ private slots:
         const QString chave = QStringLiteral("35260211222333000181550010000000991123456780");
         QTest::newRow("devolução with its referenced NF-e")
             << QStringList{"<finNFe>1</finNFe>", "<finNFe>4</finNFe>", "<tpNF>1</tpNF>", "<tpNF>0</tpNF>",
-                           "<dhSaiEnt>", "<NFref><refNFe>" + chave + "</refNFe></NFref><dhSaiEnt>"}
+                           "</ide>", "<NFref><refNFe>" + chave + "</refNFe></NFref></ide>"}
             << Columns{{"FIN_NFE", 4}, {"TP_NF", 0}, {"referenciadas", "0:" + chave}} << QString();
         QTest::newRow("devolução referring to a paper invoice and a CT-e")
-            << QStringList{"<finNFe>1</finNFe>", "<finNFe>4</finNFe>", "<dhSaiEnt>",
+            << QStringList{"<finNFe>1</finNFe>", "<finNFe>4</finNFe>", "</ide>",
                            "<NFref><refNF><cUF>35</cUF><AAMM>2602</AAMM><CNPJ>11222333000181</CNPJ><mod>01</mod>"
                            "<serie>2</serie><nNF>4471</nNF></refNF></NFref><NFref><refCTe>" +
-                               chave + "</refCTe></NFref><dhSaiEnt>"}
+                               chave + "</refCTe></NFref></ide>"}
             << Columns{{"FIN_NFE", 4},
                        {"referenciadas", "2:35:SP:0226:11222333000181:01:2:4471 1:" + chave}}
             << QString();
@@ -736,9 +736,9 @@ private slots:
             << QStringList{"<modFrete>9</modFrete>", "<modFrete>3</modFrete>"} << Columns{}
             << "Nota: a modalidade do frete (transp/modFrete) 3 não é aceita pelo sistema (aceitas: 0, 1, 2 e 9).";
         QTest::newRow("referenced rural producer's invoice")
-            << QStringList{"<dhSaiEnt>",
+            << QStringList{"</ide>",
                            "<NFref><refNFP><cUF>35</cUF><AAMM>2602</AAMM><CPF>12345678909</CPF><IE>ISENTO</IE>"
-                           "<mod>04</mod><serie>0</serie><nNF>12</nNF></refNFP></NFref><dhSaiEnt>"}
+                           "<mod>04</mod><serie>0</serie><nNF>12</nNF></refNFP></NFref></ide>"}
             << Columns{}
             << "Nota: o documento referenciado 1 (NFref/refNFP) é uma nota de produtor rural, que o sistema não "
                "aceita como referência.";
