@@ -199,13 +199,14 @@ void LerReferencias(IXMLIde &ide, NFeImportada &nota, const Leitor &identificaca
     }
 }
 
-// The freight's modality (transp/modFrete) as the window's list has it: 0, 1, 2 and 9.
-int ModalidadeDoFrete(const Leitor &transporte, const QString &modFrete) {
-    const int codigo = transporte.Inteiro(modFrete, "modFrete");
-    if (codigo != 0 && codigo != 1 && codigo != 2 && codigo != 9) {
+// The freight's modality (transp/modFrete) as the window's list has it: 0, 1, 2 and 9; nothing
+// when the document has no transp.
+std::optional<int> ModalidadeDoFrete(const Leitor &transporte, const QString &modFrete) {
+    const std::optional<int> codigo = transporte.InteiroOpcional(modFrete, "modFrete");
+    if (codigo && *codigo != 0 && *codigo != 1 && *codigo != 2 && *codigo != 9) {
         transporte.Recusar(QStringLiteral("a modalidade do frete (transp/modFrete) %1 não é aceita pelo sistema "
                                           "(aceitas: 0, 1, 2 e 9).")
-                               .arg(codigo));
+                               .arg(*codigo));
     }
     return codigo;
 }
