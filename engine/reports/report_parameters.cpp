@@ -65,30 +65,32 @@ void itemIcms(const std::shared_ptr<IXMLICMS> &icms, QMap<QString, QString> &ite
         item[QStringLiteral("Aliq_ICMS")] = moedaOuZero(what, pICMS);
     };
     set(QStringLiteral("000"), QString(), QString(), QString());
-    // Each present group replaces what an earlier one gave; ICMS30, 40 and 60 only give their CST.
+    // The DANFE shows the goods' origin before the situation ("000", "060", "0102"): each present
+    // group replaces what an earlier one gave; ICMS30, 40 and 60 only give their situation.
+    const auto comOrigem = [](const auto &g, const QString &situacao) { return g->Get_orig() + situacao; };
     if (auto g = icms->Get_ICMS00(); !g->Get_CST().isEmpty())
-        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+        set(comOrigem(g, g->Get_CST()), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
     if (auto g = icms->Get_ICMS10(); !g->Get_CST().isEmpty())
-        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+        set(comOrigem(g, g->Get_CST()), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
     if (auto g = icms->Get_ICMS20(); !g->Get_CST().isEmpty())
-        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
-    if (auto g = icms->Get_ICMS30(); !g->Get_CST().isEmpty()) item[QStringLiteral("cst_Prod")] = g->Get_CST();
-    if (auto g = icms->Get_ICMS40(); !g->Get_CST().isEmpty()) item[QStringLiteral("cst_Prod")] = g->Get_CST();
+        set(comOrigem(g, g->Get_CST()), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+    if (auto g = icms->Get_ICMS30(); !g->Get_CST().isEmpty()) item[QStringLiteral("cst_Prod")] = comOrigem(g, g->Get_CST());
+    if (auto g = icms->Get_ICMS40(); !g->Get_CST().isEmpty()) item[QStringLiteral("cst_Prod")] = comOrigem(g, g->Get_CST());
     if (auto g = icms->Get_ICMS51(); !g->Get_CST().isEmpty())
-        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
-    if (auto g = icms->Get_ICMS60(); !g->Get_CST().isEmpty()) item[QStringLiteral("cst_Prod")] = g->Get_CST();
+        set(comOrigem(g, g->Get_CST()), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+    if (auto g = icms->Get_ICMS60(); !g->Get_CST().isEmpty()) item[QStringLiteral("cst_Prod")] = comOrigem(g, g->Get_CST());
     if (auto g = icms->Get_ICMS70(); !g->Get_CST().isEmpty())
-        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+        set(comOrigem(g, g->Get_CST()), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
     if (auto g = icms->Get_ICMS90(); !g->Get_CST().isEmpty())
-        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+        set(comOrigem(g, g->Get_CST()), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
     // Simples Nacional: the CSOSN, and the own ICMS of ICMSSN900.
-    if (auto g = icms->Get_ICMSSN101(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
-    if (auto g = icms->Get_ICMSSN102(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
-    if (auto g = icms->Get_ICMSSN201(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
-    if (auto g = icms->Get_ICMSSN202(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
-    if (auto g = icms->Get_ICMSSN500(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
+    if (auto g = icms->Get_ICMSSN101(); !g->Get_CSOSN().isEmpty()) set(comOrigem(g, g->Get_CSOSN()), {}, {}, {});
+    if (auto g = icms->Get_ICMSSN102(); !g->Get_CSOSN().isEmpty()) set(comOrigem(g, g->Get_CSOSN()), {}, {}, {});
+    if (auto g = icms->Get_ICMSSN201(); !g->Get_CSOSN().isEmpty()) set(comOrigem(g, g->Get_CSOSN()), {}, {}, {});
+    if (auto g = icms->Get_ICMSSN202(); !g->Get_CSOSN().isEmpty()) set(comOrigem(g, g->Get_CSOSN()), {}, {}, {});
+    if (auto g = icms->Get_ICMSSN500(); !g->Get_CSOSN().isEmpty()) set(comOrigem(g, g->Get_CSOSN()), {}, {}, {});
     if (auto g = icms->Get_ICMSSN900(); !g->Get_CSOSN().isEmpty())
-        set(g->Get_CSOSN(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+        set(comOrigem(g, g->Get_CSOSN()), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
 }
 
 // "Meio de Pagamento: 03 - Cartão de Crédito / Vlr: 100,00", every means of the document in its
@@ -129,6 +131,10 @@ ReportParameters danfeParameters(const QString &nfeFile, const Pedido &pedido, c
     const auto enderDest = dest->Get_enderDest();
 
     v[QStringLiteral("nNF")] = ide->Get_nNF();
+    // A Simples Nacional issuer (CRT 1, and 4 the MEI) tells its items' ICMS by CSOSN.
+    const QString regime = emitente->Get_CRT();
+    v[QStringLiteral("Titulo_CST")] =
+        regime == QLatin1String("1") || regime == QLatin1String("4") ? QStringLiteral("CSOSN") : QStringLiteral("CST");
     v[QStringLiteral("Serie")] = ide->Get_serie();
     v[QStringLiteral("tpNF")] = ide->Get_tpNF();
     v[QStringLiteral("Destaque_NF")] = QStringLiteral("RECEBEMOS DE ") + emitente->Get_xNome() +
