@@ -162,7 +162,7 @@ void EscreverInformacoes(IXMLInfNFe &inf, const LinhaPedido &p) {
     if (!p.Texto(&Pedido::INFADFISCO).isEmpty())
         inf.Get_infAdic()->Set_infAdFisco(p.Limpo(&Pedido::INFADFISCO, u'C', 2000));
     if (!p.Texto(&Pedido::INFO_COMPLEMENTAR).isEmpty()) {
-        inf.Get_infAdic()->Set_infCpl(p.Limpo(&Pedido::INFO_COMPLEMENTAR, u'C', 5000));
+        inf.Get_infAdic()->Set_infCpl(LimparCampo(LinhasSeparadas(p.Texto(&Pedido::INFO_COMPLEMENTAR)), u'C', 5000));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/events/authority_texts.h"
 #include "engine/events/event_documents.h"
 #include "engine/orders/meio_pagamento.h"
+#include "engine/text_helpers.h"
 #include "messages/retEnvEvento_v100.h"
 #include "nfe_model/nfe_v310.h"
 
@@ -302,7 +303,7 @@ ReportParameters danfeParameters(const QString &nfeFile, const Pedido &pedido, c
         }
     }
     const auto infAdic = inf->Get_infAdic();
-    v[QStringLiteral("info_cpl")] = infAdic->Get_infCpl() + kCr + locais.join(kCr) + kCr + reboques.join(kCr);
+    v[QStringLiteral("info_cpl")] = LinhasDoDanfe(infAdic->Get_infCpl()) + kCr + locais.join(kCr) + kCr + reboques.join(kCr);
     v[QStringLiteral("InfAdFisco")] = infAdic->Get_infAdFisco();
     return p;
 }

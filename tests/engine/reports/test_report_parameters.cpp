@@ -407,6 +407,11 @@ private slots:
         QTest::newRow("ICMSSN900 value") << sn900 << false << false << ""
                                          << "item1.Total_ICMS"
                                          << "12,00";
+        QTest::newRow("the clerk's lines")
+            << M{{QStringLiteral("infAdic"), QStringLiteral("<infAdic><infCpl>Pedido 123;entrega</infCpl></infAdic>")}}
+            << false << false << ""
+            << "info_cpl"
+            << "Pedido 123\rentrega\r\r";
         QTest::newRow("no place, no trailer") << none << false << false << ""
                                               << "info_cpl"
                                               << "Obs\r\r";
