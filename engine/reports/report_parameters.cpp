@@ -191,12 +191,21 @@ ReportParameters danfeParameters(const QString &nfeFile, const Pedido &pedido, c
     };
     for (const auto &[name, text] : totais) v[QLatin1String(name)] = moeda(QLatin1String(name), text);
     // The FCP of layout 4.00: its boxes take the place of the plain row only when there is some.
+    const QString zero = QStringLiteral("0,00");
     const QString vFCP = moedaOuZero(QStringLiteral("vFCP_ICMSTot"), tot->Get_vFCP());
     const QString vFCPST = moedaOuZero(QStringLiteral("vFCPST_ICMSTot"), tot->Get_vFCPST());
     v[QStringLiteral("vFCP_ICMSTot")] = vFCP;
     v[QStringLiteral("vFCPST_ICMSTot")] = vFCPST;
-    const QString zero = QStringLiteral("0,00");
-    v[QStringLiteral("FCP_ICMSTot")] = vFCP != zero || vFCPST != zero ? QStringLiteral("1") : QString();
+    // The FCP of the ST withheld before (60, 500) shows beside them, as the DANFE's manual has it.
+    const QString vFCPSTRet = moedaOuZero(QStringLiteral("vFCPSTRet_ICMSTot"), tot->Get_vFCPSTRet());
+    v[QStringLiteral("vFCPSTRet_ICMSTot")] = vFCPSTRet;
+    v[QStringLiteral("FCP_ICMSTot")] =
+        vFCP != zero || vFCPST != zero || vFCPSTRet != zero ? QStringLiteral("1") : QString();
+    // The relieved ICMS, without which an invoice with relief does not add up on paper: its box
+    // joins the second row when there is some.
+    const QString vICMSDeson = moedaOuZero(QStringLiteral("vICMSDeson_ICMSTot"), tot->Get_vICMSDeson());
+    v[QStringLiteral("vICMSDeson_ICMSTot")] = vICMSDeson;
+    v[QStringLiteral("Deson_ICMSTot")] = vICMSDeson != zero ? QStringLiteral("1") : QString();
 
     const auto transp = inf->Get_transp();
     const auto transporta = transp->Get_transporta();
