@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(e.value(QStringLiteral("cobr/dup/dVenc")), QStringLiteral("2016-01-10"));
         QCOMPARE(e.value(QStringLiteral("cobr/dup/vDup")), QStringLiteral("100.00"));
         QCOMPARE(e.value(QStringLiteral("cobr/dup[2]/dVenc")), QStringLiteral("2016-02-10"));
-        QCOMPARE(e.value(QStringLiteral("infAdic/infCpl")), QStringLiteral("Pedido n 123entrega as 8h"));
+        QCOMPARE(e.value(QStringLiteral("infAdic/infCpl")), QStringLiteral("Pedido n 123;entrega as 8h"));
 
         // The key went to this order alone.
         QCOMPARE(
