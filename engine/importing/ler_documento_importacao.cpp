@@ -226,7 +226,9 @@ void LerPagamento(IXMLInfNFe &inf, Pedido &p, Leiaute leiaute, const Leitor &inf
     if (meios->Count() == 0) return;
     IXMLDetPag &meio = *meios->Get_Item(0);
     const Leitor detPag = grupo.Grupo(QStringLiteral("detPag"));
-    p.FORMA_PGT = detPag.InteiroOpcional(meio.Get_indPag(), "indPag");
+    // The generation leaves indPag out for "2 - Outros", which is what a means without one reads back
+    // as (a return's "90", most often): the window requires a form of payment.
+    p.FORMA_PGT = detPag.InteiroOpcional(meio.Get_indPag(), "indPag").value_or(2);
     p.MEIO_PAGAMENTO = MeioDaTabela(detPag, meio.Get_tPag());
     const QString descricao = detPag.Texto(meio.Get_xPag(), "xPag");
     if (DescricaoMeioPagamentoExigida(p.MEIO_PAGAMENTO)) p.DESCRICAO_MEIO_PAGAMENTO = descricao;

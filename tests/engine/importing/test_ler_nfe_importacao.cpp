@@ -111,6 +111,7 @@ QString Field(const NFeImportada &lida, const QString &nome) {
     const auto inteiro = [](const std::optional<int> &v) { return v ? QString::number(*v) : QStringLiteral("NULL"); };
     if (nome == QLatin1String("FIN_NFE")) return inteiro(p.FIN_NFE);
     if (nome == QLatin1String("TP_NF")) return inteiro(p.TP_NF);
+    if (nome == QLatin1String("FORMA_PGT")) return inteiro(p.FORMA_PGT);
     if (nome == QLatin1String("INDPRESS")) return inteiro(p.INDPRESS);
     if (nome == QLatin1String("TRANSP_FRETE_CONTA")) return inteiro(p.TRANSP_FRETE_CONTA);
     if (nome == QLatin1String("VALOR_SEGURO")) return Shown(p.VALOR_SEGURO ? QVariant::fromValue(*p.VALOR_SEGURO) : QVariant());
@@ -726,7 +727,11 @@ private slots:
             << Columns{{"CST_IPI", "53"}} << QString();
         QTest::newRow("PIX of today") << QStringList{"<tPag>99</tPag><xPag>Permuta de mercadorias</xPag>",
                                                      "<tPag>17</tPag>"}
-                                      << Columns{{"MEIO_PAGAMENTO", "17"}} << QString();
+                                      << Columns{{"MEIO_PAGAMENTO", "17"}, {"FORMA_PGT", 1}} << QString();
+        QTest::newRow("return without a payment's form")
+            << QStringList{"<finNFe>1</finNFe>", "<finNFe>4</finNFe>", "<indPag>1</indPag><tPag>99</tPag>",
+                           "<tPag>90</tPag>"}
+            << Columns{{"MEIO_PAGAMENTO", "90"}, {"FORMA_PGT", 2}} << QString();
         QTest::newRow("tPag 77") << QStringList{"<tPag>99</tPag>", "<tPag>77</tPag>"} << Columns{}
                                  << "Nota: o campo detPag/tPag traz o meio de pagamento \"77\", que não está na tabela "
                                     "de meios de pagamento do sistema.";
