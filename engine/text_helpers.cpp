@@ -213,6 +213,21 @@ QString LimparCampo(const QString &texto, QChar tipo, int tamanhoMaximo) {
     }
 }
 
+QString LinhasSeparadas(const QString &texto) {
+    static const QRegularExpression quebra(QStringLiteral("\\r\\n|\\r|\\n"));
+    QStringList linhas;
+    for (const QString &linha : texto.split(quebra)) {
+        if (!linha.trimmed().isEmpty()) linhas << linha.trimmed();
+    }
+    return linhas.join(kSeparadorDeLinhas);
+}
+
+QString LinhasDoDanfe(const QString &infCpl) {
+    QStringList linhas = infCpl.split(kSeparadorDeLinhas);
+    for (QString &linha : linhas) linha = linha.trimmed();
+    return linhas.join(u'\r');
+}
+
 QString RemoverAcentos(const QString &texto) {
     static const QString acentuadas = QStringLiteral("àâêôûãõáéíóúçüÀÂÊÔÛÃÕÁÉÍÓÚÇÜ");
     static const QString simples = QStringLiteral("aaeouaoaeioucuAAEOUAOAEIOUCU");

@@ -29,6 +29,12 @@ QString TrocarAcentos(const QString &texto);
 // Trims, cuts to `tamanhoMaximo` (-1: no cut), then filters by kind: 'C' text (accents replaced
 // after the filter), 'D', 'H', 'N' digits, point and colon; other kinds only trim and cut.
 QString LimparCampo(const QString &texto, QChar tipo, int tamanhoMaximo);
+// The additional information's lines (infCpl) as the layout takes them, which allows no line
+// break: joined by ";", the separator the DANFE shows as a new line. Blank lines are dropped.
+inline const QChar kSeparadorDeLinhas = u';';
+QString LinhasSeparadas(const QString &texto);
+// The lines of an infCpl as the DANFE shows them: each separator a new line ("\r").
+QString LinhasDoDanfe(const QString &infCpl);
 // Removes ".", "-" and "/".
 void RemoverPontuacao(QString &texto);
 // `texto` without ".", "-" and "/" (RemoverPontuacao as a value).

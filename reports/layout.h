@@ -7,6 +7,7 @@
 //   image    the image whose path is the parameter "param", kept in proportion
 //   barcode  Code 128 C of the parameter "param"
 //   list     the records of "records" ("duplicatas"), field "field", in "columns" columns
+// A column's caption may name parameters as a template does ("{Titulo_CST}").
 // Any element may hold "when" (drawn only when that parameter is not empty) or "unless" (drawn only
 // when it is empty): one row of boxes in place of another.
 // A value too long for its box wraps, then shrinks down to 6 pt; with "overflow": "continue" what

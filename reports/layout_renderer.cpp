@@ -363,7 +363,8 @@ void LayoutRenderer::render(QPagedPaintDevice &device) const {
                 if (c > 0) p.drawLine(QPointF(x * scale, top * scale), QPointF(x * scale, bottom * scale));
                 const QRectF headerRect(x + 0.3, top + 0.3, column.width - 0.6, t.headerHeight - 0.6);
                 const Fitted caption =
-                    fit(column.caption, headerRect.width(), headerRect.height(), t.headerSize, false, false);
+                    fit(expand(column.caption, page), headerRect.width(), headerRect.height(), t.headerSize, false,
+                        false);
                 drawLines(p, scale, caption.lines, headerRect, caption.size, false, Qt::AlignHCenter);
                 for (int r = plan.firstRow; r < plan.firstRow + plan.rowCount; ++r) {
                     const Row &row = rows_[r];

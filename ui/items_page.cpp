@@ -1552,8 +1552,7 @@ CabecalhoTotais ItemsPage::cabecalhoTotais() const {
     CabecalhoTotais c;
     c.VALOR_FRETE = frete();
     c.leiaute = LeiauteDasNotas();
-    // The insurance has no field of its own: a saved order keeps what it stores.
-    if (form_->mode() != Mode::Novo) c.VALOR_SEGURO = page_->pedidoMostrado().VALOR_SEGURO;
+    c.VALOR_SEGURO = page_->seguroDaNota();
     return c;
 }
 

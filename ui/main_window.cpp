@@ -536,6 +536,11 @@ void TForm2::btnEditarClick() {
 }
 
 void TForm2::btnCancelarClick() {
+    // An imported document not yet saved exists nowhere else in the program: dropping it asks first.
+    if (mode() == Mode::Novo && orders_ && orders_->pedidoImportado &&
+        !UserQuestions::current().askYesNo(
+            QStringLiteral("A nota importada ainda não foi salva. Deseja descartá-la?"), false, QStringLiteral("Atenção!")))
+        return;
     if (mode() == Mode::Config) {
         ui_->sPanel1->show();
         ui_->sPanel1->raise();

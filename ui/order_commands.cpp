@@ -96,7 +96,7 @@ bool OrderCommands::importarArquivo(const QString &arquivo) {
     form_.btnNovoClick();
     // "Importar XML" stays at hand: another import starts the new invoice again.
     form_.enableButton(FrameButton::ImportarXml, true);
-    page_.MostrarPedidoImportado(nota.cabecalho, nota.duplicatas);
+    page_.MostrarPedidoImportado(nota.cabecalho, nota.duplicatas, nota.referenciadas);
     itensImportados_.clear();
     if (nota.operacaoComExterior) UserQuestions::current().inform(kAvisoAdicoesImportacao);
     for (const ItemPedido &item : nota.itens) AdicionaItem_abrir(item);

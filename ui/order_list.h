@@ -5,6 +5,7 @@
 
 #include "engine/database/cobranca_records.h"
 #include "engine/database/pedido_records.h"
+#include "engine/database/referenciada_records.h"
 #include "ui/order_list_model.h"
 
 class OrderList {
@@ -17,9 +18,13 @@ public:
     virtual void refreshList(int codPedidos) = 0;
     // The order whose header the invoice pages show.
     virtual const Pedido &pedidoMostrado() const = 0;
-    // Shows the header of an imported document, with its bill and instalments, on the new invoice
-    // and keeps it.
-    virtual void MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &duplicatas) = 0;
+    // Shows the header of an imported document, with its bill, instalments and referenced
+    // documents, on the new invoice and keeps it.
+    virtual void MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &duplicatas,
+                                        const QList<NotaReferenciada> &referenciadas) = 0;
+    // The insurance the invoice carries, which has no field of its own: the imported document's on a
+    // new invoice, the stored one on an order shown or edited.
+    virtual std::optional<Decimal> seguroDaNota() const = 0;
     // The indicators as typed that decide an item's ICMSUFDest: the destination (IDDEST), the final
     // consumer (INDFINAL) and the customer's IE (INDIE_DESTINATARIO); the other columns empty.
     virtual Pedido indicadoresDoDestino() const = 0;

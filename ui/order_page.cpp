@@ -792,7 +792,8 @@ void OrderPage::mostrarPedido(const Pedido &p) {
     additionalInfo->sMemo2->setPlainText(p.INFO_COMPLEMENTAR);
 }
 
-void OrderPage::MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &duplicatas) {
+void OrderPage::MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &duplicatas,
+                                       const QList<NotaReferenciada> &referenciadas) {
     // What the document does not give keeps what the new invoice put there.
     Ui::InvoiceDataPage *data = invoiceDataForm();
     const QString autorizacao = data->sEdit66->text();
@@ -823,6 +824,7 @@ void OrderPage::MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &
     mostrarPedido(shown);
     if (p.AUTXML_CNPJCPF.isEmpty()) data->sEdit66->setText(autorizacao);
     billing_->setDuplicatas(duplicatas);
+    references_->setNotas(referenciadas);
     for (const auto &[combo, index] : indices) {
         if (combo->currentIndex() < 0) combo->setCurrentIndex(index);
     }
@@ -832,6 +834,11 @@ void OrderPage::MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &
     form_.CodClienteAtual = 0;
     emitenteEscolhido_ = p.NOME_EMITENTE;
     clienteEscolhido_ = p.NOME_DESTINATARIO;
+}
+
+std::optional<Decimal> OrderPage::seguroDaNota() const {
+    if (form_.mode() != Mode::Novo) return SqlPesqPedidos.VALOR_SEGURO;
+    return pedidoImportado ? pedidoImportado->VALOR_SEGURO : std::nullopt;
 }
 
 // ---- new, check, save ----
@@ -1002,6 +1009,7 @@ Pedido OrderPage::indicadoresDoDestino() const {
 
 bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     p = novo ? Pedido() : SqlPesqPedidos;
+    p.VALOR_SEGURO = seguroDaNota();
     auto code = [](const std::optional<int> &item, int itemDoNove) {
         return item ? std::optional<int>(CodigoDeItem(*item, itemDoNove)) : std::nullopt;
     };

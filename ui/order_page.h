@@ -125,7 +125,9 @@ public:
     // The files folder of the shown order's issuer.
     QString PastaArquivos;
     // Keeps the imported document's header as `pedidoImportado`.
-    void MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &duplicatas) override;
+    void MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &duplicatas,
+                                const QList<NotaReferenciada> &referenciadas) override;
+    std::optional<Decimal> seguroDaNota() const override;
     void setNaturezaOperacao(const QString &natureza) override;
 
 public slots:

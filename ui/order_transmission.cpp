@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QColor>
+#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -123,7 +124,9 @@ void OrderTransmission::E6Click() {
         if (proc.arquivo.isEmpty()) {
             UserQuestions::current().inform(proc.aviso().text, proc.aviso().icon);
         } else {
-            UserQuestions::current().inform(QStringLiteral("XML gerado com sucesso."));
+            // The clerk is to find the file: the message names it.
+            UserQuestions::current().inform(QStringLiteral("XML gerado com sucesso.\nArquivo: ") +
+                                            QDir::toNativeSeparators(proc.arquivo));
         }
     } catch (const std::exception &e) {
         UserQuestions::current().inform(QStringLiteral("Erro na geração do arquivo!\n") + QString::fromUtf8(e.what()),

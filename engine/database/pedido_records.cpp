@@ -126,7 +126,7 @@ const records::ColumnTable<Pedido> &PedidoColumns() {
         SAVED(VALOR_ISENTO_ICMS, Decimal),
         SAVED(VALOR_TOTALPRODUTO, Decimal),
         SAVED(VALOR_FRETE, Decimal),
-        READ_ONLY(VALOR_SEGURO, Decimal),
+        SAVED(VALOR_SEGURO, Decimal),
         SAVED(DESCONTO, Decimal),
         SAVED(VALOR_TOTAL_II, Decimal),
         SAVED(BASE_IPI, Decimal),

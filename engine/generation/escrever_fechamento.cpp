@@ -1,6 +1,7 @@
 // Totals, transport, billing and additional information: the groups after the items.
 #include "engine/generation/erro_geracao.h"
 #include "engine/generation/generation_stages.h"
+#include "engine/orders/meio_pagamento.h"
 #include "engine/text_helpers.h"
 
 #include <algorithm>
@@ -129,7 +130,8 @@ void EscreverCobranca(TDM1 &dm, IXMLInfNFe &inf, const LinhaPedido &p, int codPe
 // The payment of layout 4.00: one means for the whole invoice. An adjustment or a return (finNFe 3,
 // 4) moves no money: "90" (sem pagamento) with nothing paid, whatever the order says. A means left
 // empty, or "99" without its description, is written as it is, so that the layout check names the
-// field before the order takes a number.
+// field before the order takes a number. A means with which nothing is paid now (the table's 90, 91)
+// writes a vPag of 0.
 void EscreverPagamento(IXMLInfNFe &inf, const LinhaPedido &p) {
     IXMLDetPag &det = *inf.Get_pag()->Add()->Get_detPag()->Add();
     const QString finalidade = p.Texto(&Pedido::FIN_NFE);
@@ -144,7 +146,7 @@ void EscreverPagamento(IXMLInfNFe &inf, const LinhaPedido &p) {
     const QString meio = p.Limpo(&Pedido::MEIO_PAGAMENTO, u'N', 2);
     det.Set_tPag(meio);
     if (meio == QLatin1String("99")) det.Set_xPag(p.Limpo(&Pedido::DESCRICAO_MEIO_PAGAMENTO, u'C', 60));
-    det.Set_vPag(p.NumeroOuZero(&Pedido::VALOR_TOTALNF, "vPag"));
+    det.Set_vPag(MeioSemValorPago(meio) ? QStringLiteral("0.00") : p.NumeroOuZero(&Pedido::VALOR_TOTALNF, "vPag"));
 }
 
 // The platform of a sale through an intermediary (4.00). A CNPJ left empty is written as it is, so
@@ -160,7 +162,7 @@ void EscreverInformacoes(IXMLInfNFe &inf, const LinhaPedido &p) {
     if (!p.Texto(&Pedido::INFADFISCO).isEmpty())
         inf.Get_infAdic()->Set_infAdFisco(p.Limpo(&Pedido::INFADFISCO, u'C', 2000));
     if (!p.Texto(&Pedido::INFO_COMPLEMENTAR).isEmpty()) {
-        inf.Get_infAdic()->Set_infCpl(p.Limpo(&Pedido::INFO_COMPLEMENTAR, u'C', 5000));
+        inf.Get_infAdic()->Set_infCpl(LimparCampo(LinhasSeparadas(p.Texto(&Pedido::INFO_COMPLEMENTAR)), u'C', 5000));
     }
 }
 

@@ -20,14 +20,15 @@ QString Cep(const QString &texto) {
     return LimparCampo(cep, u'N', 8);
 }
 
-void EscreverEmitente(IXMLEmit &emitente, const LinhaPedido &p, bool homologacao) {
+void EscreverEmitente(IXMLEmit &emitente, const LinhaPedido &p) {
     const QString documento = DocumentoLimpo(p.Texto(&Pedido::CNPJ_EMITENTE));
     if (documento.size() == 14) {
         emitente.Set_CNPJ(documento);
     } else if (!documento.isEmpty()) {
         emitente.Set_CPF(LimparCampo(documento, u'N', 11));
     }
-    emitente.Set_xNome(homologacao ? kNomeHomologacao : p.Limpo(&Pedido::NOME_EMITENTE, u'C', 60));
+    // The authority puts its placeholder in the recipient's name alone; the issuer keeps its own.
+    emitente.Set_xNome(p.Limpo(&Pedido::NOME_EMITENTE, u'C', 60));
     if (!p.Texto(&Pedido::NOME_FANTASIA_EMITENTE).isEmpty())
         emitente.Set_xFant(p.Limpo(&Pedido::NOME_FANTASIA_EMITENTE, u'C', 60));
 
@@ -145,7 +146,7 @@ void EscreverLocal(IXMLTLocal &local, const LinhaPedido &p, const ColunasLocal &
 
 void EscreverPartes(IXMLInfNFe &inf, const LinhaPedido &pedido, int tpAmb) {
     const bool homologacao = tpAmb == 2;
-    EscreverEmitente(*inf.Get_emit(), pedido, homologacao);
+    EscreverEmitente(*inf.Get_emit(), pedido);
     EscreverDestinatario(*inf.Get_dest(), pedido, homologacao);
     if (pedido.Registro().*kRetirada.diferente) EscreverLocal(*inf.Get_retirada(), pedido, kRetirada);
     if (pedido.Registro().*kEntrega.diferente) EscreverLocal(*inf.Get_entrega(), pedido, kEntrega);

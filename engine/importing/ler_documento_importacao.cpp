@@ -146,6 +146,71 @@ int ItemDaFormaDeEmissao(int codigo, const Leitor &ide) {
     return itens.value(codigo);
 }
 
+// A payment's means (tPag) of the program's table: a code it does not know would be stored and
+// sent as it came.
+QString MeioDaTabela(const Leitor &grupo, const QString &tPag) {
+    const QString codigo = grupo.Texto(tPag, "tPag");
+    if (!codigo.isEmpty() && !MeioPagamentoDoCodigo(codigo)) {
+        FalharImportacao(grupo.Onde("tPag") +
+                         QStringLiteral(" traz o meio de pagamento \"%1\", que não está na tabela de meios de pagamento "
+                                        "do sistema.")
+                             .arg(Citado(codigo)));
+    }
+    return codigo;
+}
+
+// The documents the invoice refers to (NFref), as the page of references keeps them: an NF-e or a
+// CT-e by its access key, a paper invoice by its issuer, month and number. A rural producer's
+// invoice or a fiscal coupon has no place there, and is refused naming it.
+void LerReferencias(IXMLIde &ide, NFeImportada &nota, const Leitor &identificacao) {
+    const auto refs = ide.Get_NFref();
+    const int quantas = identificacao.Quantos(refs->Count(), "NFref");
+    const Leitor grupo = identificacao.Grupo(QStringLiteral("NFref"));
+    for (int r = 0; r < quantas; ++r) {
+        IXMLNFref &ref = *refs->Get_Item(r);
+        NotaReferenciada n;
+        n.COD_UF = 0;
+        const QString chaveNFe = grupo.Texto(ref.Get_refNFe(), "refNFe");
+        const QString chaveCTe = grupo.Texto(ref.Get_refCTe(), "refCTe");
+        if (!chaveNFe.isEmpty() || !chaveCTe.isEmpty()) {
+            n.TIPO_DOC = chaveNFe.isEmpty() ? 1 : 0;
+            n.CHAVE_ACESSO = chaveNFe.isEmpty() ? chaveCTe : chaveNFe;
+        } else if (const auto nf = ref.Get_refNF(); Presente(nf)) {
+            const Leitor l = grupo.Grupo(QStringLiteral("refNF"));
+            n.TIPO_DOC = 2;
+            n.COD_UF = l.Inteiro(nf->Get_cUF(), "cUF");
+            // The page keeps the month first ("mmaa"); the document writes the year first.
+            const QString anoMes = l.Texto(nf->Get_AAMM(), "AAMM");
+            n.ANO_MES = anoMes.mid(2, 2) + anoMes.left(2);
+            n.CNPJ = l.Texto(nf->Get_CNPJ(), "CNPJ");
+            n.MODELO_DOC = l.Texto(nf->Get_mod(), "mod");
+            n.SERIE = l.Texto(nf->Get_serie(), "serie");
+            n.NUM_NF = l.Texto(nf->Get_nNF(), "nNF");
+        } else {
+            const bool produtor = Presente(ref.Get_refNFP());
+            identificacao.Recusar(QStringLiteral("o documento referenciado %1 (NFref/%2) é %3, que o sistema não aceita "
+                                                 "como referência.")
+                                      .arg(r + 1)
+                                      .arg(produtor ? QStringLiteral("refNFP") : QStringLiteral("refECF"),
+                                           produtor ? QStringLiteral("uma nota de produtor rural")
+                                                    : QStringLiteral("um cupom fiscal")));
+        }
+        nota.referenciadas.append(n);
+    }
+}
+
+// The freight's modality (transp/modFrete) as the window's list has it: 0, 1, 2 and 9; nothing
+// when the document has no transp.
+std::optional<int> ModalidadeDoFrete(const Leitor &transporte, const QString &modFrete) {
+    const std::optional<int> codigo = transporte.InteiroOpcional(modFrete, "modFrete");
+    if (codigo && *codigo != 0 && *codigo != 1 && *codigo != 2 && *codigo != 9) {
+        transporte.Recusar(QStringLiteral("a modalidade do frete (transp/modFrete) %1 não é aceita pelo sistema "
+                                          "(aceitas: 0, 1, 2 e 9).")
+                               .arg(*codigo));
+    }
+    return codigo;
+}
+
 // The payment's means of the document: the first means of its pag (4.00: pag/detPag, with the
 // payment's form, indPag, that 3.10 keeps in ide). The description is kept for "99 - Outros" alone.
 void LerPagamento(IXMLInfNFe &inf, Pedido &p, Leiaute leiaute, const Leitor &infNFe) {
@@ -154,15 +219,17 @@ void LerPagamento(IXMLInfNFe &inf, Pedido &p, Leiaute leiaute, const Leitor &inf
     IXMLPag &pag = *pags->Get_Item(0);
     const Leitor grupo = infNFe.Grupo(QStringLiteral("pag"));
     if (!RegistroDoLeiaute(leiaute).detPag) {
-        p.MEIO_PAGAMENTO = grupo.Texto(pag.Get_tPag(), "tPag");
+        p.MEIO_PAGAMENTO = MeioDaTabela(grupo, pag.Get_tPag());
         return;
     }
     const auto meios = pag.Get_detPag();
     if (meios->Count() == 0) return;
     IXMLDetPag &meio = *meios->Get_Item(0);
     const Leitor detPag = grupo.Grupo(QStringLiteral("detPag"));
-    p.FORMA_PGT = detPag.InteiroOpcional(meio.Get_indPag(), "indPag");
-    p.MEIO_PAGAMENTO = detPag.Texto(meio.Get_tPag(), "tPag");
+    // The generation leaves indPag out for "2 - Outros", which is what a means without one reads back
+    // as (a return's "90", most often): the window requires a form of payment.
+    p.FORMA_PGT = detPag.InteiroOpcional(meio.Get_indPag(), "indPag").value_or(2);
+    p.MEIO_PAGAMENTO = MeioDaTabela(detPag, meio.Get_tPag());
     const QString descricao = detPag.Texto(meio.Get_xPag(), "xPag");
     if (DescricaoMeioPagamentoExigida(p.MEIO_PAGAMENTO)) p.DESCRICAO_MEIO_PAGAMENTO = descricao;
 }
@@ -217,6 +284,12 @@ void LerCabecalho(IXMLInfNFe &inf, NFeImportada &nota, Leiaute leiaute) {
     p.NATUREZA_OP = identificacao.Texto(ide.Get_natOp(), "natOp");
     if (RegistroDoLeiaute(leiaute).indPagNaIde) p.FORMA_PGT = identificacao.Inteiro(ide.Get_indPag(), "indPag");
     p.MODELO_NF = identificacao.Texto(ide.Get_mod(), "mod");
+    // The program issues the NF-e alone: an NFC-e (65) would become an order it cannot issue.
+    if (p.MODELO_NF != QLatin1String("55")) {
+        FalharImportacao(identificacao.Onde("mod") +
+                         QStringLiteral(" traz o modelo \"%1\"; o sistema importa só a NF-e (modelo 55).")
+                             .arg(Citado(p.MODELO_NF)));
+    }
     p.SERIE_NF = identificacao.Texto(ide.Get_serie(), "serie");
     p.DATAHORA_EMISSAO = identificacao.DataHora(ide.Get_dhEmi(), "dhEmi", true);
     p.DATAHORA_SAIDAENTRADA = identificacao.DataHora(ide.Get_dhSaiEnt(), "dhSaiEnt", false);
@@ -224,7 +297,9 @@ void LerCabecalho(IXMLInfNFe &inf, NFeImportada &nota, Leiaute leiaute) {
     p.IDDEST = identificacao.Inteiro(ide.Get_idDest(), "idDest");
     p.INDFINAL = identificacao.InteiroOpcional(ide.Get_indFinal(), "indFinal");
     p.TIPO_EMIS_NFE = ItemDaFormaDeEmissao(identificacao.Inteiro(ide.Get_tpEmis(), "tpEmis"), identificacao);
+    p.FIN_NFE = identificacao.Inteiro(ide.Get_finNFe(), "finNFe");
     p.INDPRESS = identificacao.InteiroOpcional(ide.Get_indPres(), "indPres");
+    LerReferencias(ide, nota, identificacao);
     // A sale through another's platform (4.00): whether one took part, and which.
     if (identificacao.Declara("indIntermed")) {
         p.IND_INTERMED = identificacao.InteiroOpcional(ide.Get_indIntermed(), "indIntermed");
@@ -293,6 +368,7 @@ void LerCabecalho(IXMLInfNFe &inf, NFeImportada &nota, Leiaute leiaute) {
     const Leitor transporte = infNFe.Grupo(QStringLiteral("transp"));
     const Leitor t = transporte.Grupo(QStringLiteral("transporta"));
     const Leitor v = transporte.Grupo(QStringLiteral("veicTransp"));
+    p.TRANSP_FRETE_CONTA = ModalidadeDoFrete(transporte, transp.Get_modFrete());
     p.TRANSP_NOME = t.Texto(transporta.Get_xNome(), "xNome");
     p.TRANSP_PLACA_VEICULO = v.Texto(veiculo.Get_placa(), "placa");
     p.TRANSP_UF_VEICULO = v.Texto(veiculo.Get_UF(), "UF");

@@ -6,6 +6,7 @@
 #include "engine/database/cobranca_records.h"
 #include "engine/database/pedido_itens_records.h"
 #include "engine/database/pedido_records.h"
+#include "engine/database/referenciada_records.h"
 
 #include <QList>
 #include <QString>
@@ -23,15 +24,21 @@ struct NFeImportada {
     // The instalments of cobr/dup, in document order, keys and NUM_ITEM unset. The bill (cobr/fat)
     // is in the header's NUMERO_FATURA and VALOR_*_FATURA.
     QList<Duplicata> duplicatas;
+    // The documents it refers to (ide/NFref), in document order, keys unset; a paper invoice's UF
+    // (the state's initials) is LerNFeImportacao's to add.
+    QList<NotaReferenciada> referenciadas;
     bool operacaoComExterior = false;  // idDest 3: show kAvisoAdicoesImportacao
     QString error;                     // empty when the file was read
 };
 
 // The values of `nfe`, a document of layout 3.10 or 4.00, as the import takes them: besides the
-// header and items, the final-consumer indicator, the bill and its instalments, and the payment's
-// means (the first one the document names). Fails, with the reason in `error` and nothing else
+// header and items, the finality with the documents referred to, the final-consumer indicator, the
+// freight's modality, the insurance, the bill and its instalments, and the payment's means (the first
+// one the document names). Fails, with the reason in `error` and nothing else
 // filled, for another layout version, for a value outside its layout type (naming the field and
 // quoting the value with its control characters escaped), for more items than the layout allows,
-// and for an item whose tax group or code the generation cannot write again (naming the item).
+// for an item whose tax group or code the generation cannot write again (naming the item), for a
+// model other than 55, a payment's means not in the program's table, a freight modality or a
+// referenced document the window has no place for (naming the field).
 // COD_EMITENTE and COD_UF_DESTINATARIO stay unset.
 NFeImportada LerDocumentoImportacao(IXMLTNFe &nfe);

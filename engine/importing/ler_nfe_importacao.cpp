@@ -52,6 +52,18 @@ std::optional<int> CodigoDaUF(TDM1 &dm, const QString &sigla) {
     return uf.reader().integer(QStringLiteral("COD_UF_IBGE"));
 }
 
+// The initials of the state of IBGE code `codigo`, as the page of references shows them.
+QString SiglaDaUF(TDM1 &dm, int codigo) {
+    BufferedQuery uf;
+    try {
+        uf.open(dm, QStringLiteral("SELECT DESC_UF FROM UF WHERE COD_UF_IBGE = :COD_UF_IBGE"),
+                {{QStringLiteral("COD_UF_IBGE"), codigo}});
+    } catch (const DatabaseError &e) {
+        FalharImportacao(e.message());
+    }
+    return uf.isEmpty() ? QString() : uf.reader().text(QStringLiteral("DESC_UF"));
+}
+
 }  // namespace
 
 NFeImportada LerNFeImportacao(const QString &arquivo, TDM1 &dm) {
@@ -70,6 +82,9 @@ NFeImportada LerNFeImportacao(const QString &arquivo, TDM1 &dm) {
         const EmitenteDoCadastro emitente = EmitenteCadastrado(dm, p.CNPJ_EMITENTE);
         p.COD_EMITENTE = emitente.codigo;
         p.EMAIL_EMITENTE = emitente.email;
+        for (NotaReferenciada &n : lida.referenciadas) {
+            if (n.COD_UF.value_or(0) > 0) n.UF = SiglaDaUF(dm, *n.COD_UF);
+        }
     } catch (const QvNFeError &erro) {
         NFeImportada falha;
         falha.error = erro.message();

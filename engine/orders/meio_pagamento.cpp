@@ -11,9 +11,9 @@ QList<MeioPagamento> LerTabela() {
     QList<MeioPagamento> meios;
     const QStringList linhas = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (qsizetype i = 1; i < linhas.size(); ++i) {
-        const QString linha = linhas[i].trimmed();
-        const qsizetype separador = linha.indexOf(QLatin1Char(';'));
-        if (separador > 0) meios.append({linha.left(separador), linha.mid(separador + 1)});
+        const QStringList campos = linhas[i].trimmed().split(QLatin1Char(';'));
+        if (campos.size() >= 2 && !campos[0].isEmpty())
+            meios.append({campos[0], campos[1], campos.value(2) == QLatin1String("1")});
     }
     return meios;
 }
@@ -43,6 +43,11 @@ bool MeioPagamentoExigido(std::optional<Leiaute> leiaute, std::optional<int> fin
 }
 
 bool DescricaoMeioPagamentoExigida(const QString &codigo) { return codigo == kMeioPagamentoOutros; }
+
+bool MeioSemValorPago(const QString &codigo) {
+    const std::optional<MeioPagamento> meio = MeioPagamentoDoCodigo(codigo);
+    return meio && meio->semValorPago;
+}
 
 QString RecusaDescricaoMeioPagamento(const QString &codigo, const QString &descricao) {
     const qsizetype tamanho = descricao.trimmed().size();

@@ -1,7 +1,9 @@
 // The payment's means of layout 4.00 (pag/detPag/tPag) as the order keeps it: two digits in
 // PEDIDOS.MEIO_PAGAMENTO and, for "99 - Outros", the clerk's description (xPag) in
-// DESCRICAO_MEIO_PAGAMENTO. The codes and their names are the authority's table, built into the
-// engine (orders/data/meios_pagamento.csv); the window lists them, the DANFE names them.
+// DESCRICAO_MEIO_PAGAMENTO. The codes, their names and whether a value is paid with them are the
+// authority's table (Informe Técnico 2024.002), built into the engine (orders/data/meios_pagamento.csv):
+// the window lists them, the generation writes by them, the import refuses a code outside them, the
+// DANFE names them.
 #pragma once
 
 #include "common/layout_version.h"
@@ -14,6 +16,8 @@
 struct MeioPagamento {
     QString codigo;     // "03"
     QString descricao;  // "Cartão de Crédito"
+    // Nothing is paid with the document (90 "Sem pagamento", 91 "Pagamento Posterior"): its vPag is 0.
+    bool semValorPago = false;
 
     // "03 - Cartão de Crédito", as the lists show it.
     QString texto() const { return codigo + QStringLiteral(" - ") + descricao; }
@@ -38,6 +42,9 @@ QString TextoMeioPagamento(const QString &tPag, const QString &xPag = QString())
 // no means. A configuration that names no layout (nothing) asks for it too: the layout it is to
 // name has it, and the road refuses the configuration until it does.
 bool MeioPagamentoExigido(std::optional<Leiaute> leiaute, std::optional<int> finNFe);
+// Whether the means `codigo` is one with which nothing is paid now, so that the document writes a
+// vPag of 0 (the authority refuses another value with 904).
+bool MeioSemValorPago(const QString &codigo);
 // Whether the means `codigo` needs its description ("99").
 bool DescricaoMeioPagamentoExigida(const QString &codigo);
 // Why the description typed for the means `codigo` is refused, in the clerk's words after the

@@ -6,6 +6,7 @@
 #include "engine/events/authority_texts.h"
 #include "engine/events/event_documents.h"
 #include "engine/orders/meio_pagamento.h"
+#include "engine/text_helpers.h"
 #include "messages/retEnvEvento_v100.h"
 #include "nfe_model/nfe_v310.h"
 
@@ -65,30 +66,32 @@ void itemIcms(const std::shared_ptr<IXMLICMS> &icms, QMap<QString, QString> &ite
         item[QStringLiteral("Aliq_ICMS")] = moedaOuZero(what, pICMS);
     };
     set(QStringLiteral("000"), QString(), QString(), QString());
-    // Each present group replaces what an earlier one gave; ICMS30, 40 and 60 only give their CST.
+    // The DANFE shows the goods' origin before the situation ("000", "060", "0102"): each present
+    // group replaces what an earlier one gave; ICMS30, 40 and 60 only give their situation.
+    const auto comOrigem = [](const auto &g, const QString &situacao) { return g->Get_orig() + situacao; };
     if (auto g = icms->Get_ICMS00(); !g->Get_CST().isEmpty())
-        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+        set(comOrigem(g, g->Get_CST()), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
     if (auto g = icms->Get_ICMS10(); !g->Get_CST().isEmpty())
-        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+        set(comOrigem(g, g->Get_CST()), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
     if (auto g = icms->Get_ICMS20(); !g->Get_CST().isEmpty())
-        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
-    if (auto g = icms->Get_ICMS30(); !g->Get_CST().isEmpty()) item[QStringLiteral("cst_Prod")] = g->Get_CST();
-    if (auto g = icms->Get_ICMS40(); !g->Get_CST().isEmpty()) item[QStringLiteral("cst_Prod")] = g->Get_CST();
+        set(comOrigem(g, g->Get_CST()), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+    if (auto g = icms->Get_ICMS30(); !g->Get_CST().isEmpty()) item[QStringLiteral("cst_Prod")] = comOrigem(g, g->Get_CST());
+    if (auto g = icms->Get_ICMS40(); !g->Get_CST().isEmpty()) item[QStringLiteral("cst_Prod")] = comOrigem(g, g->Get_CST());
     if (auto g = icms->Get_ICMS51(); !g->Get_CST().isEmpty())
-        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
-    if (auto g = icms->Get_ICMS60(); !g->Get_CST().isEmpty()) item[QStringLiteral("cst_Prod")] = g->Get_CST();
+        set(comOrigem(g, g->Get_CST()), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+    if (auto g = icms->Get_ICMS60(); !g->Get_CST().isEmpty()) item[QStringLiteral("cst_Prod")] = comOrigem(g, g->Get_CST());
     if (auto g = icms->Get_ICMS70(); !g->Get_CST().isEmpty())
-        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+        set(comOrigem(g, g->Get_CST()), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
     if (auto g = icms->Get_ICMS90(); !g->Get_CST().isEmpty())
-        set(g->Get_CST(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+        set(comOrigem(g, g->Get_CST()), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
     // Simples Nacional: the CSOSN, and the own ICMS of ICMSSN900.
-    if (auto g = icms->Get_ICMSSN101(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
-    if (auto g = icms->Get_ICMSSN102(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
-    if (auto g = icms->Get_ICMSSN201(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
-    if (auto g = icms->Get_ICMSSN202(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
-    if (auto g = icms->Get_ICMSSN500(); !g->Get_CSOSN().isEmpty()) set(g->Get_CSOSN(), {}, {}, {});
+    if (auto g = icms->Get_ICMSSN101(); !g->Get_CSOSN().isEmpty()) set(comOrigem(g, g->Get_CSOSN()), {}, {}, {});
+    if (auto g = icms->Get_ICMSSN102(); !g->Get_CSOSN().isEmpty()) set(comOrigem(g, g->Get_CSOSN()), {}, {}, {});
+    if (auto g = icms->Get_ICMSSN201(); !g->Get_CSOSN().isEmpty()) set(comOrigem(g, g->Get_CSOSN()), {}, {}, {});
+    if (auto g = icms->Get_ICMSSN202(); !g->Get_CSOSN().isEmpty()) set(comOrigem(g, g->Get_CSOSN()), {}, {}, {});
+    if (auto g = icms->Get_ICMSSN500(); !g->Get_CSOSN().isEmpty()) set(comOrigem(g, g->Get_CSOSN()), {}, {}, {});
     if (auto g = icms->Get_ICMSSN900(); !g->Get_CSOSN().isEmpty())
-        set(g->Get_CSOSN(), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
+        set(comOrigem(g, g->Get_CSOSN()), g->Get_vBC(), g->Get_vICMS(), g->Get_pICMS());
 }
 
 // "Meio de Pagamento: 03 - Cartão de Crédito / Vlr: 100,00", every means of the document in its
@@ -129,6 +132,10 @@ ReportParameters danfeParameters(const QString &nfeFile, const Pedido &pedido, c
     const auto enderDest = dest->Get_enderDest();
 
     v[QStringLiteral("nNF")] = ide->Get_nNF();
+    // A Simples Nacional issuer (CRT 1, and 4 the MEI) tells its items' ICMS by CSOSN.
+    const QString regime = emitente->Get_CRT();
+    v[QStringLiteral("Titulo_CST")] =
+        regime == QLatin1String("1") || regime == QLatin1String("4") ? QStringLiteral("CSOSN") : QStringLiteral("CST");
     v[QStringLiteral("Serie")] = ide->Get_serie();
     v[QStringLiteral("tpNF")] = ide->Get_tpNF();
     v[QStringLiteral("Destaque_NF")] = QStringLiteral("RECEBEMOS DE ") + emitente->Get_xNome() +
@@ -184,12 +191,21 @@ ReportParameters danfeParameters(const QString &nfeFile, const Pedido &pedido, c
     };
     for (const auto &[name, text] : totais) v[QLatin1String(name)] = moeda(QLatin1String(name), text);
     // The FCP of layout 4.00: its boxes take the place of the plain row only when there is some.
+    const QString zero = QStringLiteral("0,00");
     const QString vFCP = moedaOuZero(QStringLiteral("vFCP_ICMSTot"), tot->Get_vFCP());
     const QString vFCPST = moedaOuZero(QStringLiteral("vFCPST_ICMSTot"), tot->Get_vFCPST());
     v[QStringLiteral("vFCP_ICMSTot")] = vFCP;
     v[QStringLiteral("vFCPST_ICMSTot")] = vFCPST;
-    const QString zero = QStringLiteral("0,00");
-    v[QStringLiteral("FCP_ICMSTot")] = vFCP != zero || vFCPST != zero ? QStringLiteral("1") : QString();
+    // The FCP of the ST withheld before (60, 500) shows beside them, as the DANFE's manual has it.
+    const QString vFCPSTRet = moedaOuZero(QStringLiteral("vFCPSTRet_ICMSTot"), tot->Get_vFCPSTRet());
+    v[QStringLiteral("vFCPSTRet_ICMSTot")] = vFCPSTRet;
+    v[QStringLiteral("FCP_ICMSTot")] =
+        vFCP != zero || vFCPST != zero || vFCPSTRet != zero ? QStringLiteral("1") : QString();
+    // The relieved ICMS, without which an invoice with relief does not add up on paper: its box
+    // joins the second row when there is some.
+    const QString vICMSDeson = moedaOuZero(QStringLiteral("vICMSDeson_ICMSTot"), tot->Get_vICMSDeson());
+    v[QStringLiteral("vICMSDeson_ICMSTot")] = vICMSDeson;
+    v[QStringLiteral("Deson_ICMSTot")] = vICMSDeson != zero ? QStringLiteral("1") : QString();
 
     const auto transp = inf->Get_transp();
     const auto transporta = transp->Get_transporta();
@@ -296,7 +312,7 @@ ReportParameters danfeParameters(const QString &nfeFile, const Pedido &pedido, c
         }
     }
     const auto infAdic = inf->Get_infAdic();
-    v[QStringLiteral("info_cpl")] = infAdic->Get_infCpl() + kCr + locais.join(kCr) + kCr + reboques.join(kCr);
+    v[QStringLiteral("info_cpl")] = LinhasDoDanfe(infAdic->Get_infCpl()) + kCr + locais.join(kCr) + kCr + reboques.join(kCr);
     v[QStringLiteral("InfAdFisco")] = infAdic->Get_infAdFisco();
     return p;
 }

@@ -75,6 +75,11 @@ struct DiaDeImpostos {
     QList<Campo> configuracoes;  // fields of the settings page "Nota Fiscal" typed before the day
     QStringList textosXml;       // pieces the authorised document carries
     QString textoDanfe;      // a text the DANFE shows
+    // The authorised invoice comes back as a return of its goods (finNFe 4, "90 - Sem pagamento",
+    // the invoice's key as its reference), imported, saved and authorised in place of the plain
+    // import; its signed document carries `textosDevolucao`.
+    bool devolucao = false;
+    QStringList textosDevolucao;
 };
 
 // What each day's file gives: the prefix of its screenshots and its day.
@@ -133,6 +138,7 @@ protected:
 
     void day() {
         if (!stepsDone_) QSKIP("an earlier step failed");
+        using Step = std::pair<const char *, void (TaxDay::*)()>;
         const int code = clerk::RunProgram(
             [this](TForm2 &form) {
                 form.showMaximized();
@@ -142,7 +148,8 @@ protected:
                                         {"products", &TaxDay::productsOfTheDay},
                                         {"order", &TaxDay::orderOfSituations},
                                         {"transmit", &TaxDay::transmit},
-                                        {"import", &TaxDay::importXml},
+                                        dia_.devolucao ? Step{"return", &TaxDay::importReturn}
+                                                       : Step{"import", &TaxDay::importXml},
                                         {"close", &TaxDay::closeWindow}});
             },
             kDayLimitMs);
@@ -161,6 +168,17 @@ protected:
             QVERIFY2(signedDocument.open(QIODevice::ReadOnly), "the invoice's signed file is not there");
             const QString xml = QString::fromUtf8(signedDocument.readAll());
             for (const QString &piece : dia_.textosXml) QVERIFY2(xml.contains(piece), qPrintable(piece));
+        }
+        if (dia_.devolucao) {
+            QFile returned(signedFile(2));
+            QVERIFY2(returned.open(QIODevice::ReadOnly), "the return's signed file is not there");
+            const QString xml = QString::fromUtf8(returned.readAll());
+            for (const QString &piece : dia_.textosDevolucao) QVERIFY2(xml.contains(piece), qPrintable(piece));
+            QVERIFY2(xml.contains(QStringLiteral("<NFref><refNFe>") + keyOf(1) + QStringLiteral("</refNFe></NFref>")),
+                     qPrintable(keyOf(1)));
+            const QStringList orders = storedRows(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"),
+                                                  {QStringLiteral("FIN_NFE"), QStringLiteral("SITUACAO_NF")});
+            QCOMPARE(orders.value(1), orders.value(0).replace(QStringLiteral("FIN_NFE=1"), QStringLiteral("FIN_NFE=4")));
         }
         if (!dia_.colunasPedido.isEmpty()) {
             const QStringList orders = storedRows(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"),
@@ -285,6 +303,59 @@ private:
         Search(w("sEdit49"), QStringLiteral("Mercearia"), w<QTableView>("DBGrid4"));
         clickThrough(ui()->btnSalvar, "imported order saved");
         CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
+    }
+
+    // The authorised invoice as its return: the same goods back, nothing paid, the invoice's key
+    // as the reference; imported, the issuer and customer picked, saved and authorised.
+    void importReturn() {
+        Click(ui()->sbtnNFe);
+        QFile sale(signedFile(1));
+        CLERK_VERIFY2(sale.open(QIODevice::ReadOnly), "the invoice's signed file is not there");
+        QString xml = QString::fromUtf8(sale.readAll());
+        const QString key = keyOf(1);
+        const QList<std::pair<QString, QString>> changes = {
+            {QStringLiteral("<finNFe>1</finNFe>"), QStringLiteral("<finNFe>4</finNFe>")},
+            {QStringLiteral("</ide>"), QStringLiteral("<NFref><refNFe>") + key + QStringLiteral("</refNFe></NFref></ide>")},
+            {QStringLiteral("<CFOP>5102</CFOP>"), QStringLiteral("<CFOP>5202</CFOP>")}};
+        for (const auto &[from, to] : changes) {
+            CLERK_VERIFY2(xml.contains(from), qPrintable(from));
+            xml.replace(from, to);
+        }
+        static const QRegularExpression paid(QStringLiteral("<detPag>.*</detPag>"));
+        xml.replace(paid, QStringLiteral("<detPag><tPag>90</tPag><vPag>0.00</vPag></detPag>"));
+        const QString path = scratch_.filePath(QStringLiteral("devolucao.xml"));
+        QFile file(path);
+        CLERK_VERIFY2(file.open(QIODevice::WriteOnly) && file.write(xml.toUtf8()) > 0, "return not written");
+        file.close();
+        front_->expect(QStringLiteral("Importar XML"), clerk::FrontWindows::file(path));
+        clickThrough(ui()->btnAbrir, "return imported");
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
+        OpenTab(ui()->sPageControl3, QStringLiteral("Dados NFe"));
+        CLERK_COMPARE(w<QComboBox>("sComboBox14")->currentText(), QStringLiteral("4 - Devolução de Mecadoria"));
+        OpenTab(ui()->sPageControl3, QStringLiteral("Dados Emitente"));
+        Search(w("sEdit35"), QStringLiteral("Comércio"), w<QTableView>("DBGrid3"));
+        OpenTab(ui()->sPageControl3, QStringLiteral("Dados Cliente"));
+        Search(w("sEdit49"), QStringLiteral("Mercearia"), w<QTableView>("DBGrid4"));
+        OpenTab(ui()->sPageControl3, QStringLiteral("NF-e/CT-e/Nota Fiscal Referenciada"));
+        auto *references = w<QTreeWidget>("sListView10");
+        CLERK_COMPARE(references->topLevelItemCount(), 1);
+        CLERK_COMPARE(references->topLevelItem(0)->text(1), key);
+        shot(QStringLiteral("return_imported"));
+        clickThrough(ui()->btnSalvar, "return saved");
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
+        selectOrder(QStringLiteral("Nota a Transmitir"));
+        expectAuthorisation();
+        clickThrough(ui()->sBitBtn3, "return transmitted");
+        shot(QStringLiteral("return_authorised"));
+        CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("NFe Autorizada!"));
+    }
+
+    // The access key of the invoice `number`, from its signed file.
+    QString keyOf(int number) const {
+        QFile signedDocument(signedFile(number));
+        if (!signedDocument.open(QIODevice::ReadOnly)) return {};
+        static const QRegularExpression key(QStringLiteral("Id=\"NFe(\\d{44})\""));
+        return key.match(QString::fromUtf8(signedDocument.readAll())).captured(1);
     }
 
     // ---- what is read from outside ----

@@ -164,6 +164,26 @@ private slots:
         QCOMPARE(LimparCampo(text, kind.at(0), maximum), expected);
     }
 
+    // The clerk's lines of the additional information: one infCpl without line breaks, and back
+    // into lines on the DANFE.
+    void additionalInformationLines_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("infCpl");
+        QTest::addColumn<QString>("danfe");
+        QTest::newRow("two lines") << "123\nentrega" << "123;entrega" << "123\rentrega";
+        QTest::newRow("Windows breaks, blank line, blanks") << "Pedido 7 \r\n\r\n entrega de manhã\r"
+                                                            << "Pedido 7;entrega de manhã"
+                                                            << "Pedido 7\rentrega de manhã";
+        QTest::newRow("one line") << "Obs" << "Obs" << "Obs";
+    }
+    void additionalInformationLines() {
+        QFETCH(QString, typed);
+        QFETCH(QString, infCpl);
+        QFETCH(QString, danfe);
+        QCOMPARE(LinhasSeparadas(typed), infCpl);
+        QCOMPARE(LinhasDoDanfe(infCpl), danfe);
+    }
+
     void modulo11_data() {
         QTest::addColumn<QString>("digits");
         QTest::addColumn<QString>("expected");

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cmath>
@@ -237,6 +238,97 @@ private slots:
         const QString means = QStringLiteral("Meio de Pagamento: 03 - Cartão de Crédito / Vlr: ") + *formatoMoeda(vPag);
         QVERIFY2(text.contains(means), qPrintable(text.left(3000)));
         QVERIFY(text.contains(QStringLiteral("Pagto a Prazo / Num.: 555")));
+    }
+
+    // The relieved ICMS joins the second row of the tax block and the FCP of the ST withheld before
+    // the first, each when the document has some: the DANFE adds up as the document does.
+    void reliefAndWithheldFcp_data() {
+        QTest::addColumn<QString>("vICMSDeson");
+        QTest::addColumn<QString>("vFCPSTRet");
+        QTest::newRow("neither") << "0.00" << "0.00";
+        QTest::newRow("relief") << "12.34" << "0.00";
+        QTest::newRow("FCP ST withheld") << "0.00" << "56.78";
+    }
+    void reliefAndWithheldFcp() {
+        QFETCH(QString, vICMSDeson);
+        QFETCH(QString, vFCPSTRet);
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.InsertItem(order,
+                            GenerationFixture::With(GenerationFixture::PlainItem(), {{QStringLiteral("NUM_ITEM"), 1}}));
+        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                        {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}});
+        fixture_.UseLayout(QStringLiteral("4.00"));
+        const ResultadoGeracao generated = fixture_.Generate(order);
+        QVERIFY2(generated.error.isEmpty(), qPrintable(generated.error));
+        QByteArray xml = ReadFile(generated.CaminhoArquivo);
+        QVERIFY(xml.contains("<vICMSDeson>0.00</vICMSDeson>") && xml.contains("<vFCPSTRet>0.00</vFCPSTRet>"));
+        xml.replace("<vICMSDeson>0.00</vICMSDeson>", "<vICMSDeson>" + vICMSDeson.toLatin1() + "</vICMSDeson>");
+        xml.replace("<vFCPSTRet>0.00</vFCPSTRet>", "<vFCPSTRet>" + vFCPSTRet.toLatin1() + "</vFCPSTRet>");
+        WriteFile(generated.CaminhoArquivo, xml);
+        RecordingOutput output;
+        QCOMPARE(reasonOf<ErroRelatorio>([&] {
+                     GerarDANFE(fixture_.Dm(), order, generated.CaminhoArquivo, QString(), QString(), output,
+                                fixedClock(kMaio2016));
+                 }),
+                 QString());
+        const QString pdf =
+            fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") +
+            QFileInfo(generated.CaminhoArquivo).fileName().replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
+        testsupport::KeepForReview(pdf, QStringLiteral("danfe_desoneracao_") + QString::fromLatin1(QTest::currentDataTag()));
+        const QString text = testsupport::PdfText(pdf).simplified();
+        const bool relief = vICMSDeson != QLatin1String("0.00");
+        const bool withheld = vFCPSTRet != QLatin1String("0.00");
+        QCOMPARE(text.contains(QStringLiteral("V. ICMS DESONERADO")), relief);
+        QCOMPARE(text.contains(QStringLiteral("V. FCP ST RET.")), withheld);
+        if (relief) QVERIFY2(text.contains(QStringLiteral("12,34")), qPrintable(text.left(3000)));
+        if (withheld) QVERIFY2(text.contains(QStringLiteral("56,78")), qPrintable(text.left(3000)));
+        QVERIFY2(text.contains(QStringLiteral("VALOR TOTAL DA NOTA")), qPrintable(text.left(3000)));
+    }
+
+    // The item's column of the ICMS: headed "CSOSN" for a Simples Nacional issuer, "CST" for the
+    // others, the goods' origin before the situation in either.
+    void situationColumn_data() {
+        QTest::addColumn<bool>("simples");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("normal regime") << false << "CST" << "000";
+        QTest::newRow("Simples Nacional") << true << "CSOSN" << "0102";
+    }
+    void situationColumn() {
+        QFETCH(bool, simples);
+        QFETCH(QString, heading);
+        QFETCH(QString, situation);
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.InsertItem(order,
+                            GenerationFixture::With(GenerationFixture::PlainItem(), {{QStringLiteral("NUM_ITEM"), 1}}));
+        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                        {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}});
+        fixture_.UseLayout(QStringLiteral("4.00"));
+        const ResultadoGeracao generated = fixture_.Generate(order);
+        QVERIFY2(generated.error.isEmpty(), qPrintable(generated.error));
+        QString xml = QString::fromUtf8(ReadFile(generated.CaminhoArquivo));
+        static const QRegularExpression crt(QStringLiteral("<CRT>\\d</CRT>"));
+        static const QRegularExpression icms(QStringLiteral("<ICMS>.*</ICMS>"),
+                                             QRegularExpression::InvertedGreedinessOption);
+        QVERIFY(xml.contains(crt) && xml.contains(icms));
+        xml.replace(crt, simples ? QStringLiteral("<CRT>1</CRT>") : QStringLiteral("<CRT>3</CRT>"));
+        if (simples)
+            xml.replace(icms, QStringLiteral("<ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>"));
+        WriteFile(generated.CaminhoArquivo, xml.toUtf8());
+        RecordingOutput output;
+        QCOMPARE(reasonOf<ErroRelatorio>([&] {
+                     GerarDANFE(fixture_.Dm(), order, generated.CaminhoArquivo, QString(), QString(), output,
+                                fixedClock(kMaio2016));
+                 }),
+                 QString());
+        const QString pdf =
+            fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") +
+            QFileInfo(generated.CaminhoArquivo).fileName().replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
+        testsupport::KeepForReview(pdf, QStringLiteral("danfe_situacao_") + QString::fromLatin1(QTest::currentDataTag()));
+        const QStringList words = testsupport::PdfText(pdf).simplified().split(u' ');
+        QVERIFY2(words.contains(heading), qPrintable(words.join(u' ').left(3000)));
+        QCOMPARE(words.contains(QStringLiteral("CSOSN")), simples);
+        QVERIFY2(words.contains(situation), qPrintable(words.join(u' ').left(3000)));
     }
 
     // The tax block of a 4.00 document: "V. FCP" and "V. FCP ST" take their place in the first row

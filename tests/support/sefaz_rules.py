@@ -20,9 +20,19 @@ D = "{%s}" % DSIG
 HOMOLOGACAO_NAME = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"
 # The states' IBGE codes, for the services of the states the loopback plays.
 STATE_CODES = {"BA": "29", "SP": "35"}
-# The payment means of the authority's table (pag/detPag/tPag).
-PAYMENT_MEANS = {"01", "02", "03", "04", "05", "10", "11", "12", "13", "15", "16", "17", "18", "19", "20", "21",
-                 "22", "90", "91", "99"}
+
+
+def _payment_means():
+    """The payment means of the authority's table (pag/detPag/tPag), as the program ships it: code →
+    whether nothing is paid with it now (vPag 0)."""
+    table = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "engine", "orders", "data",
+                         "meios_pagamento.csv")
+    with open(table, encoding="utf-8") as lines:
+        rows = [line.rstrip("\n").split(";") for line in lines.readlines()[1:] if line.strip()]
+    return {row[0]: row[2] == "1" for row in rows}
+
+
+PAYMENT_MEANS = _payment_means()
 # How far the authority lets an emission date run ahead of its clock, and how old it takes one.
 FUTURE_TOLERANCE = datetime.timedelta(minutes=5)
 OLDEST = datetime.timedelta(days=30)
@@ -49,6 +59,7 @@ TEXTS = {
     "806": "Rejeição: Operação com ICMS-ST sem informação do CEST",
     "865": "Rejeição: Total dos pagamentos menor que o total da nota",
     "866": "Rejeição: Ausência de troco quando o valor dos pagamentos informados for maior que o total da nota",
+    "321": "Rejeição: NF-e de devolução de mercadoria não possui documento fiscal referenciado",
     "871": "Rejeição: O campo Meio de Pagamento deve ser preenchido com a opção Sem Pagamento",
     "904": "Rejeição: Informado indevidamente campo valor de pagamento",
     # Events.
@@ -228,6 +239,8 @@ def document_refusal(raw, nfe, context):
         refused = payment_refusal(inf)
         if refused:
             return refused
+    if text(ide, N + "finNFe") == "4" and ide.find(N + "NFref") is None:
+        return refusal("321")
         if context.get("cest") and cest_refusal(inf):
             return refusal("806")
     return None
@@ -244,11 +257,11 @@ def payment_refusal(inf):
         return refusal("871")
     for detail, kind in zip(means, kinds):
         # "Sem pagamento" and "pagamento posterior" carry no value paid now.
-        if kind in ("90", "91") and money(text(detail, N + "vPag")) != 0:
+        if PAYMENT_MEANS[kind] and money(text(detail, N + "vPag")) != 0:
             return refusal("904")
     paid = sum((money(text(m, N + "vPag")) for m in means), Decimal("0"))
     total = money(text(inf, N + "total/" + N + "ICMSTot/" + N + "vNF"))
-    exempt = text(inf, N + "ide/" + N + "finNFe") in ("3", "4") or any(kind in ("90", "91") for kind in kinds)
+    exempt = text(inf, N + "ide/" + N + "finNFe") in ("3", "4") or any(PAYMENT_MEANS[kind] for kind in kinds)
     if paid < total and not exempt:
         return refusal("865")
     if paid > total and inf.find(N + "pag/" + N + "vTroco") is None:

@@ -150,6 +150,15 @@ def replacing(old, new):
     return lambda document: document.replace(old, new, 1)
 
 
+def replacing_each(*pairs):
+    """Each (old, new) of `pairs` replaced in turn."""
+    def replace(document):
+        for old, new in pairs:
+            document = document.replace(old, new, 1)
+        return document
+    return replace
+
+
 class FakeHandler:
     """What the authority's answer uses of a request handler: the request's headers, the server's
     settings, and the reply it gives."""
@@ -243,6 +252,16 @@ def invoice_rows():
          None, {}, "434"),
         ("means outside the table", replacing("<tPag>01</tPag>", "<tPag>14</tPag>"), None, ISSUER, None, {}, "436"),
         ("return paid in cash", replacing("<finNFe>1</finNFe>", "<finNFe>4</finNFe>"), None, ISSUER, None, {}, "871"),
+        ("return without its reference", replacing_each(("<finNFe>1</finNFe>", "<finNFe>4</finNFe>"),
+                                                        ("<tPag>01</tPag><vPag>150.00</vPag>",
+                                                         "<tPag>90</tPag><vPag>0.00</vPag>")),
+         None, ISSUER, None, {}, "321"),
+        ("return with its reference", replacing_each(("<finNFe>1</finNFe>", "<finNFe>4</finNFe>"),
+                                                     ("<tPag>01</tPag><vPag>150.00</vPag>",
+                                                      "<tPag>90</tPag><vPag>0.00</vPag>"),
+                                                     ("</ide>", "<NFref><refNFe>29260311444777000161550010000000011"
+                                                      "000000017</refNFe></NFref></ide>")),
+         None, ISSUER, None, {}, "100"),
         ("without payment, with a value", replacing("<tPag>01</tPag>", "<tPag>90</tPag>"), None, ISSUER, None, {},
          "904"),
         ("paid less than the total", replacing("<vPag>150.00</vPag>", "<vPag>149.99</vPag>"), None, ISSUER, None, {},

@@ -310,7 +310,18 @@ private slots:
         const QString path = documentFile(order, QStringLiteral("descartada.xml"));
         openWindow(order);
         importFile(path);
-        if (drop == QLatin1String("Novo")) form_->btnNovoClick();
+        if (drop == QLatin1String("Novo")) {
+            form_->btnNovoClick();
+        } else {
+            // The imported invoice is not dropped without a question; "Não" keeps it.
+            questions().answerYesNo(false);
+            QTest::mouseClick(ui()->btnCancelar, Qt::LeftButton);
+            QVERIFY(questions().texts().contains(
+                QStringLiteral("A nota importada ainda não foi salva. Deseja descartá-la?")));
+            QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
+            QVERIFY(page().pedidoImportado.has_value());
+            questions().answerYesNo(true);
+        }
         QTest::mouseClick(ui()->btnCancelar, Qt::LeftButton);
         QVERIFY(!page().pedidoImportado.has_value());
 

@@ -415,7 +415,8 @@ private slots:
         openWindow(order);
         QVERIFY(ui()->E6->isEnabled());
         ui()->E6->trigger();
-        QCOMPARE(questions().texts(), QStringList{QStringLiteral("XML gerado com sucesso.")});
+        QCOMPARE(questions().texts(), QStringList{QStringLiteral("XML gerado com sucesso.\nArquivo: ") +
+                                                  QDir::toNativeSeparators(proc)});
         QCOMPARE(testsupport::ReadAll(proc), written);
         form_.reset();
         questions().clear();

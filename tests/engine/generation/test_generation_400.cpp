@@ -122,6 +122,11 @@ private slots:
             << Expected{{"indPag", "-"}, {"tPag", "90"}, {"xPag", "-"}, {"vPag", "0.00"}} << QString();
         row("adjustment without a means", 1, QVariant(), QVariant(), 3)
             << Expected{{"indPag", "-"}, {"tPag", "90"}, {"vPag", "0.00"}} << QString();
+        row("sem pagamento on a normal invoice: nothing paid", 0, "90", QVariant(), 1)
+            << Expected{{"tPag", "90"}, {"vPag", "0.00"}} << QString();
+        row("pagamento posterior: nothing paid now", 1, "91", QVariant(), 1)
+            << Expected{{"indPag", "1"}, {"tPag", "91"}, {"vPag", "0.00"}} << QString();
+        row("PIX estático", 0, "20", QVariant(), 1) << Expected{{"tPag", "20"}, {"vPag", "vNF"}} << QString();
         row("no means", 0, QVariant(), QVariant(), 1) << Expected{}
             << "\"Meio de Pagamento\" (Dados NFe, pag/detPag/tPag) não preenchido (o leiaute exige 2 dígitos).";
         row("others without a description", 0, "99", " ", 1) << Expected{}

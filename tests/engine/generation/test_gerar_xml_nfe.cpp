@@ -56,7 +56,7 @@ private slots:
         QCOMPARE(e.value(QStringLiteral("ide/cMunFG")), QStringLiteral("3550308"));
         QCOMPARE(e.value(QStringLiteral("ide/indPres")), QStringLiteral("1"));
         QCOMPARE(e.value(QStringLiteral("emit/CNPJ")), QStringLiteral("11222333000181"));
-        QCOMPARE(e.value(QStringLiteral("emit/xNome")), homologacao);
+        QCOMPARE(e.value(QStringLiteral("emit/xNome")), QStringLiteral("Industria Acoriana Ltda"));  // its own
         QCOMPARE(e.value(QStringLiteral("emit/IE")), QStringLiteral("110042490114"));
         QCOMPARE(e.value(QStringLiteral("emit/enderEmit/xMun")), QStringLiteral("Sao Paulo"));
         QCOMPARE(e.value(QStringLiteral("emit/enderEmit/CEP")), QStringLiteral("01310100"));
@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(e.value(QStringLiteral("cobr/dup/dVenc")), QStringLiteral("2016-01-10"));
         QCOMPARE(e.value(QStringLiteral("cobr/dup/vDup")), QStringLiteral("100.00"));
         QCOMPARE(e.value(QStringLiteral("cobr/dup[2]/dVenc")), QStringLiteral("2016-02-10"));
-        QCOMPARE(e.value(QStringLiteral("infAdic/infCpl")), QStringLiteral("Pedido n 123entrega as 8h"));
+        QCOMPARE(e.value(QStringLiteral("infAdic/infCpl")), QStringLiteral("Pedido n 123;entrega as 8h"));
 
         // The key went to this order alone.
         QCOMPARE(
@@ -312,8 +312,8 @@ private slots:
         QCOMPARE(e.value(QStringLiteral("ide/tpAmb")), tpAmb);
         QCOMPARE(e.value(QStringLiteral("ide/nNF")), numero);
         const QString homologacao = QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
-        QCOMPARE(e.value(QStringLiteral("emit/xNome")),
-                 homologationNames ? homologacao : QStringLiteral("Industria Acoriana Ltda"));
+        // The placeholder goes to the recipient alone.
+        QCOMPARE(e.value(QStringLiteral("emit/xNome")), QStringLiteral("Industria Acoriana Ltda"));
         QCOMPARE(e.value(QStringLiteral("dest/xNome")),
                  homologationNames ? homologacao : QStringLiteral("Joao da Silva Avila"));
     }

@@ -104,6 +104,36 @@ QMap<QString, QString> Items(const QByteArray &xml) {
     return items;
 }
 
+// A value of the import as text, by its column's name ("referenciadas": each document as
+// "type:key" or "type:cUF:UF:mmaa:CNPJ:model:series:number", separated by blanks).
+QString Field(const NFeImportada &lida, const QString &nome) {
+    const Pedido &p = lida.cabecalho;
+    const auto inteiro = [](const std::optional<int> &v) { return v ? QString::number(*v) : QStringLiteral("NULL"); };
+    if (nome == QLatin1String("FIN_NFE")) return inteiro(p.FIN_NFE);
+    if (nome == QLatin1String("TP_NF")) return inteiro(p.TP_NF);
+    if (nome == QLatin1String("FORMA_PGT")) return inteiro(p.FORMA_PGT);
+    if (nome == QLatin1String("INDPRESS")) return inteiro(p.INDPRESS);
+    if (nome == QLatin1String("TRANSP_FRETE_CONTA")) return inteiro(p.TRANSP_FRETE_CONTA);
+    if (nome == QLatin1String("VALOR_SEGURO")) return Shown(p.VALOR_SEGURO ? QVariant::fromValue(*p.VALOR_SEGURO) : QVariant());
+    if (nome == QLatin1String("MEIO_PAGAMENTO")) return p.MEIO_PAGAMENTO;
+    if (nome == QLatin1String("CST_IPI")) return lida.itens.value(0).CST_IPI;
+    if (nome == QLatin1String("referenciadas")) {
+        QStringList notas;
+        for (const NotaReferenciada &n : lida.referenciadas) {
+            if (n.TIPO_DOC != 2) {
+                notas << inteiro(n.TIPO_DOC) + u':' + n.CHAVE_ACESSO;
+                continue;
+            }
+            notas << QStringList{inteiro(n.TIPO_DOC), inteiro(n.COD_UF), n.UF, n.ANO_MES, n.CNPJ, n.MODELO_DOC, n.SERIE,
+                                 n.NUM_NF}
+                         .join(u':');
+        }
+        return notas.join(u' ');
+    }
+    QVNFE_FAIL_TEST(QStringLiteral("no field ") + nome);
+    return QString();
+}
+
 }  // namespace
 
 class TestLerNFeImportacao : public QObject {
@@ -656,6 +686,84 @@ private slots:
         QCOMPARE(totais.VALOR_TOTALPRODUTO, amount("100"));
         QCOMPARE(totais.VALOR_ICMS, amount("18"));
         QCOMPARE(totais.VALOR_TOTALNF, amount("100"));
+    }
+
+    // Documents shaped as other systems write them (the supplier's document, changed where each
+    // shape differs): every field the shape is about comes in as the file has it, or the file is
+    // refused naming the field and why. `edits` are pattern → replacement; `fields` name → value
+    // as Field() shows it.
+    void documentsOfOtherSystems_data() {
+        QTest::addColumn<QStringList>("edits");
+        QTest::addColumn<Columns>("fields");
+        QTest::addColumn<QString>("error");
+        const QString chave = QStringLiteral("35260211222333000181550010000000991123456780");
+        QTest::newRow("devolução with its referenced NF-e")
+            << QStringList{"<finNFe>1</finNFe>", "<finNFe>4</finNFe>", "<tpNF>1</tpNF>", "<tpNF>0</tpNF>",
+                           "</ide>", "<NFref><refNFe>" + chave + "</refNFe></NFref></ide>"}
+            << Columns{{"FIN_NFE", 4}, {"TP_NF", 0}, {"referenciadas", "0:" + chave}} << QString();
+        QTest::newRow("devolução referring to a paper invoice and a CT-e")
+            << QStringList{"<finNFe>1</finNFe>", "<finNFe>4</finNFe>", "</ide>",
+                           "<NFref><refNF><cUF>35</cUF><AAMM>2602</AAMM><CNPJ>11222333000181</CNPJ><mod>01</mod>"
+                           "<serie>2</serie><nNF>4471</nNF></refNF></NFref><NFref><refCTe>" +
+                               chave + "</refCTe></NFref></ide>"}
+            << Columns{{"FIN_NFE", 4},
+                       {"referenciadas", "2:35:SP:0226:11222333000181:01:2:4471 1:" + chave}}
+            << QString();
+        QTest::newRow("complementary invoice") << QStringList{"<finNFe>1</finNFe>", "<finNFe>2</finNFe>"}
+                                               << Columns{{"FIN_NFE", 2}, {"referenciadas", ""}} << QString();
+        QTest::newRow("sem frete") << QStringList{} << Columns{{"TRANSP_FRETE_CONTA", 9}} << QString();
+        QTest::newRow("freight by the recipient")
+            << QStringList{"<modFrete>9</modFrete>", "<modFrete>1</modFrete>"} << Columns{{"TRANSP_FRETE_CONTA", 1}}
+            << QString();
+        QTest::newRow("sale over the internet") << QStringList{"<indPres>1</indPres>", "<indPres>2</indPres>"}
+                                                << Columns{{"INDPRESS", 2}} << QString();
+        QTest::newRow("insurance") << QStringList{"<vSeg>0.00</vSeg>", "<vSeg>5.00</vSeg>", "<vNF>100.00</vNF>",
+                                                  "<vNF>105.00</vNF>"}
+                                   << Columns{{"VALOR_SEGURO", "5"}} << QString();
+        QTest::newRow("IPI 53 in IPINT")
+            << QStringList{"</ICMS><PIS><PISAliq><CST>01</CST><vBC>25.00",
+                           "</ICMS><IPI><cEnq>999</cEnq><IPINT><CST>53</CST></IPINT></IPI><PIS><PISAliq><CST>01</"
+                           "CST><vBC>25.00"}
+            << Columns{{"CST_IPI", "53"}} << QString();
+        QTest::newRow("PIX of today") << QStringList{"<tPag>99</tPag><xPag>Permuta de mercadorias</xPag>",
+                                                     "<tPag>17</tPag>"}
+                                      << Columns{{"MEIO_PAGAMENTO", "17"}, {"FORMA_PGT", 1}} << QString();
+        QTest::newRow("return without a payment's form")
+            << QStringList{"<finNFe>1</finNFe>", "<finNFe>4</finNFe>", "<indPag>1</indPag><tPag>99</tPag>",
+                           "<tPag>90</tPag>"}
+            << Columns{{"MEIO_PAGAMENTO", "90"}, {"FORMA_PGT", 2}} << QString();
+        QTest::newRow("tPag 77") << QStringList{"<tPag>99</tPag>", "<tPag>77</tPag>"} << Columns{}
+                                 << "Nota: o campo detPag/tPag traz o meio de pagamento \"77\", que não está na tabela "
+                                    "de meios de pagamento do sistema.";
+        QTest::newRow("NFC-e") << QStringList{"<mod>55</mod>", "<mod>65</mod>"} << Columns{}
+                               << "Nota: o campo ide/mod traz o modelo \"65\"; o sistema importa só a NF-e (modelo 55).";
+        QTest::newRow("freight by the sender's own vehicle")
+            << QStringList{"<modFrete>9</modFrete>", "<modFrete>3</modFrete>"} << Columns{}
+            << "Nota: a modalidade do frete (transp/modFrete) 3 não é aceita pelo sistema (aceitas: 0, 1, 2 e 9).";
+        QTest::newRow("referenced rural producer's invoice")
+            << QStringList{"</ide>",
+                           "<NFref><refNFP><cUF>35</cUF><AAMM>2602</AAMM><CPF>12345678909</CPF><IE>ISENTO</IE>"
+                           "<mod>04</mod><serie>0</serie><nNF>12</nNF></refNFP></NFref></ide>"}
+            << Columns{}
+            << "Nota: o documento referenciado 1 (NFref/refNFP) é uma nota de produtor rural, que o sistema não "
+               "aceita como referência.";
+    }
+    void documentsOfOtherSystems() {
+        QFETCH(QStringList, edits);
+        QFETCH(Columns, fields);
+        QFETCH(QString, error);
+        QString xml = QString::fromUtf8(Read(SupplierDocument()));
+        for (qsizetype e = 0; e + 1 < edits.size(); e += 2) {
+            QVERIFY2(xml.contains(edits[e]), qPrintable(edits[e]));
+            xml.replace(edits[e], edits[e + 1]);
+        }
+        const NFeImportada lida = Import(Written(xml.toUtf8(), QStringLiteral("outro_sistema.xml")));
+        QCOMPARE(lida.error, error);
+        if (!error.isEmpty()) {
+            QVERIFY(lida.itens.isEmpty());
+            return;
+        }
+        for (const auto &[nome, valor] : fields) QCOMPARE(nome + u'=' + Field(lida, nome), nome + u'=' + valor.toString());
     }
 
     // The final-consumer indicator and the billing the program's own documents carry, in either

@@ -340,6 +340,25 @@ private slots:
         QTest::newRow("vUnCom") << none << false << false << ""
                                 << "item1.UnCom_Prod"
                                 << "10,12";
+        // The origin before the situation, as the DANFE shows it.
+        QTest::newRow("ICMS00 origin and CST") << none << false << false << ""
+                                               << "item1.cst_Prod"
+                                               << "000";
+        QTest::newRow("ICMS60 of imported goods")
+            << M{{QStringLiteral("det"), Item(QStringLiteral("<ICMS60><orig>2</orig><CST>60</CST></ICMS60>"))}} << false
+            << false << ""
+            << "item1.cst_Prod"
+            << "260";
+        QTest::newRow("normal regime's column heading") << none << false << false << ""
+                                                        << "Titulo_CST"
+                                                        << "CST";
+        QTest::newRow("Simples Nacional's column heading")
+            << M{{QStringLiteral("emit"),
+                  QStringLiteral("<emit><CNPJ>11222333000181</CNPJ><xNome>Mercearia</xNome><enderEmit><xLgr>Rua A</xLgr>"
+                                 "</enderEmit><IE>111222333444</IE><CRT>1</CRT></emit>")}}
+            << false << false << ""
+            << "Titulo_CST"
+            << "CSOSN";
         QTest::newRow("ICMS00 rate") << none << false << false << ""
                                      << "item1.Aliq_ICMS"
                                      << "18,00";
@@ -349,7 +368,7 @@ private slots:
         const M icms40{{QStringLiteral("det"), Item(QStringLiteral("<ICMS40><orig>0</orig><CST>40</CST></ICMS40>"))}};
         QTest::newRow("ICMS40 CST") << icms40 << false << false << ""
                                     << "item1.cst_Prod"
-                                    << "40";
+                                    << "040";
         QTest::newRow("ICMS40 base") << icms40 << false << false << ""
                                      << "item1.Base_ICMS"
                                      << "0,00";
@@ -360,7 +379,7 @@ private slots:
             {QStringLiteral("det"), Item(QStringLiteral("<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>"))}};
         QTest::newRow("ICMSSN102 CSOSN") << sn102 << false << false << ""
                                          << "item1.cst_Prod"
-                                         << "102";
+                                         << "0102";
         QTest::newRow("ICMSSN102 value") << sn102 << false << false << ""
                                          << "item1.Total_ICMS"
                                          << "0,00";
@@ -370,24 +389,29 @@ private slots:
                                            "</ICMSSN201>"))}};
         QTest::newRow("ICMSSN201 CSOSN") << sn201 << false << false << ""
                                          << "item1.cst_Prod"
-                                         << "201";
+                                         << "0201";
         const M sn500{{QStringLiteral("det"), Item(QStringLiteral("<ICMSSN500><orig>0</orig><CSOSN>500</CSOSN>"
                                                                   "<vBCSTRet>30</vBCSTRet></ICMSSN500>"))}};
         QTest::newRow("ICMSSN500 CSOSN") << sn500 << false << false << ""
                                          << "item1.cst_Prod"
-                                         << "500";
+                                         << "0500";
         const M sn900{{QStringLiteral("det"),
                        Item(QStringLiteral("<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><modBC>3</modBC>"
                                            "<vBC>100</vBC><pICMS>12</pICMS><vICMS>12</vICMS></ICMSSN900>"))}};
         QTest::newRow("ICMSSN900 CSOSN") << sn900 << false << false << ""
                                          << "item1.cst_Prod"
-                                         << "900";
+                                         << "0900";
         QTest::newRow("ICMSSN900 base") << sn900 << false << false << ""
                                         << "item1.Base_ICMS"
                                         << "100,00";
         QTest::newRow("ICMSSN900 value") << sn900 << false << false << ""
                                          << "item1.Total_ICMS"
                                          << "12,00";
+        QTest::newRow("the clerk's lines")
+            << M{{QStringLiteral("infAdic"), QStringLiteral("<infAdic><infCpl>Pedido 123;entrega</infCpl></infAdic>")}}
+            << false << false << ""
+            << "info_cpl"
+            << "Pedido 123\rentrega\r\r";
         QTest::newRow("no place, no trailer") << none << false << false << ""
                                               << "info_cpl"
                                               << "Obs\r\r";
