@@ -40,7 +40,8 @@ void ConferirAno(const QString &nome, int linha, const QString &texto, QSet<int>
     static const QRegularExpression quatroDigitos(QStringLiteral("^\\d{4}$"));
     const QString coluna = QLatin1String(kColunas[0]);
     if (!quatroDigitos.match(texto).hasMatch() || texto.toInt() < kPrimeiroAno)
-        Recusar(nome, linha, coluna, texto, QStringLiteral("informe um ano de quatro dígitos a partir de %1.").arg(kPrimeiroAno));
+        Recusar(nome, linha, coluna, texto,
+                QStringLiteral("informe um ano de quatro dígitos a partir de %1.").arg(kPrimeiroAno));
     if (vistos.contains(texto.toInt())) Recusar(nome, linha, coluna, texto, QStringLiteral("o ano já está na tabela."));
     vistos.insert(texto.toInt());
 }
@@ -56,6 +57,24 @@ QByteArray Texto(QList<AliquotasIBSCBS> aliquotas) {
                      .toUtf8();
     }
     return texto;
+}
+
+// A row of year and rates, in kColunas' order, checked against the years `vistos` before it.
+AliquotasIBSCBS Linha(const QString &nome, int linha, const QStringList &campos, QSet<int> &vistos) {
+    const QString ano = campos.value(0).trimmed();
+    ConferirAno(nome, linha, ano, vistos);
+    AliquotasIBSCBS a;
+    a.ano = ano.toInt();
+    Decimal *taxas[3] = {&a.pCBS, &a.pIBSUF, &a.pIBSMun};
+    for (int c = 1; c < 4; ++c) {
+        const QString valor = campos.value(c).trimmed();
+        const std::optional<Decimal> taxa = Taxa(valor);
+        if (!taxa)
+            Recusar(nome, linha, QLatin1String(kColunas[c]), valor,
+                    QStringLiteral("informe um percentual de 0 a 100 com até quatro decimais."));
+        *taxas[c - 1] = *taxa;
+    }
+    return a;
 }
 
 }  // namespace
@@ -95,21 +114,9 @@ QList<AliquotasIBSCBS> LerAliquotasIBSCBS(const QByteArray &texto, const QString
     for (qsizetype i = 1; i < linhas.size(); ++i) {
         if (linhas[i].trimmed().isEmpty()) continue;
         const QStringList campos = linhas[i].split(QLatin1Char(';'));
-        const int linha = int(i + 1);
-        const QString ano = campos.value(indices[0]).trimmed();
-        ConferirAno(nome, linha, ano, vistos);
-        AliquotasIBSCBS a;
-        a.ano = ano.toInt();
-        Decimal *taxas[3] = {&a.pCBS, &a.pIBSUF, &a.pIBSMun};
-        for (int c = 1; c < 4; ++c) {
-            const QString valor = campos.value(indices[c]).trimmed();
-            const std::optional<Decimal> taxa = Taxa(valor);
-            if (!taxa)
-                Recusar(nome, linha, QLatin1String(kColunas[c]), valor,
-                        QStringLiteral("informe um percentual de 0 a 100 com até quatro decimais."));
-            *taxas[c - 1] = *taxa;
-        }
-        aliquotas << a;
+        QStringList emOrdem;
+        for (const qsizetype indice : indices) emOrdem << campos.value(indice);
+        aliquotas << Linha(nome, int(i + 1), emOrdem, vistos);
     }
     return aliquotas;
 }
@@ -135,6 +142,14 @@ void SalvarAliquotasIBSCBS(const QList<AliquotasIBSCBS> &aliquotas) {
     // Refused as the file would be read back, so that what is written is what the reader takes.
     LerAliquotasIBSCBS(texto, aliquotasIBSCBSFile());
     writeFileAtomically(aliquotasIBSCBSFile(), texto);
+}
+
+QList<AliquotasIBSCBS> AliquotasDigitadas(const QList<QStringList> &linhas) {
+    QList<AliquotasIBSCBS> aliquotas;
+    QSet<int> vistos;
+    for (qsizetype i = 0; i < linhas.size(); ++i)
+        aliquotas << Linha(QStringLiteral("de alíquotas"), int(i + 1), linhas[i], vistos);
+    return aliquotas;
 }
 
 QString FaltamAliquotasIBSCBS(int ano) {

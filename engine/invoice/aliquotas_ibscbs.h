@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -38,5 +39,8 @@ std::optional<AliquotasIBSCBS> AliquotasDoAno(int ano);
 // The table as the settings leave it written, by year, in place of the application folder's, whole
 // or not at all; refused as the reader would refuse the file written.
 void SalvarAliquotasIBSCBS(const QList<AliquotasIBSCBS> &aliquotas);
+// The rows the clerk typed in the settings (year and the three rates, each as typed, with a decimal
+// comma or point) as rates; refused as a file would be, "linha" the row as the clerk counts it.
+QList<AliquotasIBSCBS> AliquotasDigitadas(const QList<QStringList> &linhas);
 // Why the year has no rates, in the clerk's words.
 QString FaltamAliquotasIBSCBS(int ano);

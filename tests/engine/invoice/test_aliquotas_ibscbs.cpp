@@ -45,6 +45,15 @@ private slots:
         QCOMPARE(TabelaAliquotasIBSCBS().size(), 2);
     }
 
+    // What the clerk typed in the settings, with a decimal comma; a refusal names his row.
+    void typedRows() {
+        QCOMPARE(AliquotasDigitadas({{"2026", "0,9", "0,1", "0"}, {" 2027 ", "8.8", "0,05", "0,05"}}),
+                 (QList<AliquotasIBSCBS>{{2026, D("0.9"), D("0.1"), D("0")}, {2027, D("8.8"), D("0.05"), D("0.05")}}));
+        QCOMPARE(reasonOf<ErroTabelaIBSCBS>([] { AliquotasDigitadas({{"2026", "0,9", "0,1", "0"}, {"2027", "", "0", "0"}}); }),
+                 QStringLiteral("A tabela do IBS e da CBS de alíquotas não pode ser usada: linha 2, coluna pCBS (\"\"): "
+                                "informe um percentual de 0 a 100 com até quatro decimais."));
+    }
+
     void refusedRates_data() {
         QTest::addColumn<QList<AliquotasIBSCBS>>("tabela");
         QTest::addColumn<QString>("motivo");
