@@ -302,6 +302,21 @@ QList<SituacaoIBSCBS> TabelaIBSCBS::situacoesNFe() const {
 
 QString CSTDaClassificacao(const QString &cClassTrib) { return cClassTrib.trimmed().left(3); }
 
+QString RecusaClassificacaoIBSCBS(const TabelaIBSCBS &tabela, const QString &cst, const QString &cClassTrib) {
+    const QString situacao = cst.trimmed(), codigo = cClassTrib.trimmed();
+    if (situacao.isEmpty() && codigo.isEmpty()) return QString();
+    if (codigo.isEmpty()) return QStringLiteral("informe a classificação (cClassTrib) da situação %1.").arg(situacao);
+    const ClassificacaoIBSCBS *classificacao = tabela.classificacao(codigo);
+    if (!classificacao)
+        return QStringLiteral("a tabela de classificações do IBS e da CBS não tem a classificação %1.").arg(codigo);
+    if (!classificacao->paraNFe())
+        return QStringLiteral("a classificação %1 não é das que a NF-e pode levar.").arg(codigo);
+    if (classificacao->cst != situacao)
+        return QStringLiteral("a classificação %1 é da situação %2, não da situação \"%3\".")
+            .arg(codigo, classificacao->cst, situacao);
+    return QString();
+}
+
 QString situacoesIBSCBSFile() { return AppFolder::filePath(kNomeSituacoes); }
 QString classificacoesIBSCBSFile() { return AppFolder::filePath(kNomeClassificacoes); }
 

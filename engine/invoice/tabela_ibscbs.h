@@ -73,6 +73,12 @@ struct TabelaIBSCBS {
 // The situation a classification belongs to: its first three digits.
 QString CSTDaClassificacao(const QString &cClassTrib);
 
+// Why the situation `cst` and the classification `cClassTrib` an NF-e's item is to carry are refused,
+// in the clerk's words after the field's caption: a classification the table (`tabela`) lacks or
+// does not mark for the NF-e, or one of another situation; a situation without a classification.
+// Empty when taken, and when both are empty (the product or item has none).
+QString RecusaClassificacaoIBSCBS(const TabelaIBSCBS &tabela, const QString &cst, const QString &cClassTrib);
+
 // The files in the application folder.
 QString situacoesIBSCBSFile();
 QString classificacoesIBSCBSFile();
