@@ -1,7 +1,9 @@
 #include "ui/product_page.h"
 
+#include "common/user_questions.h"
 #include "engine/invoice/cest.h"
 #include "engine/invoice/item_field_rules.h"
+#include "engine/invoice/tabela_ibscbs.h"
 #include "engine/registers/register_saves.h"
 #include "ui/field_behaviours.h"
 #include "ui/notices.h"
@@ -119,6 +121,7 @@ void ProductPage::NovoProduto() {
     ui_->sEdit26->clear();
     ui_->sPanel12->hide();
     produtoCarregado = Produto();
+    mostrarClassificacaoIBSCBS(QString());
     QLineEdit *referencia = ui_->sEdit26;
     if (referencia->isEnabled() && referencia->isVisible()) referencia->setFocus();
 }
@@ -154,7 +157,23 @@ Produto ProductPage::produtoDaTela() const {
     p.ALIQUOTA_COFINS = ui_->sCurrencyEdit3->value();
     p.CBENEF = ui_->cBenefPadrao->text().trimmed();
     p.CEST = ui_->edtCEST->text().trimmed();
+    p.IBSCBS_CCLASSTRIB = ui_->cmbClassTribIBSCBS->currentData().toString();
+    p.IBSCBS_CST = CSTDaClassificacao(p.IBSCBS_CCLASSTRIB);
     return p;
+}
+
+void ProductPage::mostrarClassificacaoIBSCBS(const QString &cClassTrib) {
+    QComboBox &combo = *ui_->cmbClassTribIBSCBS;
+    combo.clear();
+    try {
+        for (const ClassificacaoIBSCBS &c : TabelaClassificacaoIBSCBS().classificacoesNFe())
+            combo.addItem(QStringLiteral("%1 - %2").arg(c.cClassTrib, c.descricao), c.cClassTrib);
+    } catch (const ErroTabelaIBSCBS &e) {
+        UserQuestions::current().inform(e.message(), UserQuestions::Icon::Information, QStringLiteral("Atenção!"));
+    }
+    // A classification the table no longer offers stays shown by its code, for the save to refuse.
+    if (!cClassTrib.isEmpty() && combo.findData(cClassTrib) < 0) combo.addItem(cClassTrib, cClassTrib);
+    combo.setCurrentIndex(combo.findData(cClassTrib));
 }
 
 void ProductPage::SalvarProduto() { salvarProduto(true); }
@@ -196,6 +215,7 @@ void ProductPage::DBGrid5DblClick() {
     ui_->sCurrencyEdit3->setValue(p.ALIQUOTA_COFINS.value_or(Decimal()));
     ui_->cBenefPadrao->setText(p.CBENEF);
     ui_->edtCEST->setText(p.CEST);
+    mostrarClassificacaoIBSCBS(p.IBSCBS_CCLASSTRIB);
     setSearchesAttached(true);
     ui_->sEdit28->setFocus();
 }

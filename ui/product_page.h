@@ -52,6 +52,9 @@ private:
     void setSearchesAttached(bool attached);
     void salvarProduto(bool novo);
     Produto produtoDaTela() const;
+    // The classifications of IBS and CBS an NF-e may carry, `cClassTrib` chosen (shown by its code
+    // where the table no longer has it); a table that cannot be used is told.
+    void mostrarClassificacaoIBSCBS(const QString &cClassTrib);
 
     std::unique_ptr<Ui::ProductPage> ui_;
     PageFrame *frame_ = nullptr;

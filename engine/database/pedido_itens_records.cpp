@@ -113,6 +113,21 @@ const records::ColumnTable<ItemPedido> &ItemPedidoColumns() {
         COLUMN(ALIQUOTA_ICMS_EFET, Decimal),
         COLUMN(VALOR_ICMS_EFET, Decimal),
         COLUMN(CEST, Text),
+        COLUMN(IBSCBS_CST, Text),
+        COLUMN(IBSCBS_CCLASSTRIB, Text),
+        COLUMN(IBSCBS_VBC, Decimal),
+        COLUMN(IBSUF_PALIQ, Decimal),
+        COLUMN(IBSUF_PREDALIQ, Decimal),
+        COLUMN(IBSUF_PALIQEFET, Decimal),
+        COLUMN(IBSUF_VALOR, Decimal),
+        COLUMN(IBSMUN_PALIQ, Decimal),
+        COLUMN(IBSMUN_PREDALIQ, Decimal),
+        COLUMN(IBSMUN_PALIQEFET, Decimal),
+        COLUMN(IBSMUN_VALOR, Decimal),
+        COLUMN(CBS_PALIQ, Decimal),
+        COLUMN(CBS_PREDALIQ, Decimal),
+        COLUMN(CBS_PALIQEFET, Decimal),
+        COLUMN(CBS_VALOR, Decimal),
     });
     // clang-format on
     return table;

@@ -120,6 +120,24 @@ struct ItemPedido {
     std::optional<Decimal> ALIQUOTA_ICMS_EFET;  // pICMSEfet
     std::optional<Decimal> VALOR_ICMS_EFET;  // vICMSEfet
     QString CEST;  // prod/CEST (4.00), from the product
+    // imposto/IBSCBS (4.00): CST and cClassTrib, from the product; gIBSCBS's vBC; of the state's IBS
+    // (gIBSUF), the municipality's (gIBSMun) and the CBS (gCBS) each its rate (pIBSUF, pIBSMun,
+    // pCBS), the reduction of gRed (pRedAliq) and the effective rate (pAliqEfet), and its value.
+    QString IBSCBS_CST;
+    QString IBSCBS_CCLASSTRIB;
+    std::optional<Decimal> IBSCBS_VBC;
+    std::optional<Decimal> IBSUF_PALIQ;
+    std::optional<Decimal> IBSUF_PREDALIQ;
+    std::optional<Decimal> IBSUF_PALIQEFET;
+    std::optional<Decimal> IBSUF_VALOR;
+    std::optional<Decimal> IBSMUN_PALIQ;
+    std::optional<Decimal> IBSMUN_PREDALIQ;
+    std::optional<Decimal> IBSMUN_PALIQEFET;
+    std::optional<Decimal> IBSMUN_VALOR;
+    std::optional<Decimal> CBS_PALIQ;
+    std::optional<Decimal> CBS_PREDALIQ;
+    std::optional<Decimal> CBS_PALIQEFET;
+    std::optional<Decimal> CBS_VALOR;
 
     bool operator==(const ItemPedido &) const = default;
 };

@@ -22,6 +22,8 @@ const records::ColumnTable<Produto> &ProdutoColumns() {
         SAVED(ALIQUOTA_COFINS, Decimal),
         SAVED(CBENEF, Text),
         SAVED(CEST, Text),
+        SAVED(IBSCBS_CST, Text),
+        SAVED(IBSCBS_CCLASSTRIB, Text),
     });
     // clang-format on
     return table;

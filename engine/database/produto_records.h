@@ -25,6 +25,9 @@ struct Produto {
     std::optional<Decimal> ALIQUOTA_COFINS;
     QString CBENEF;  // the state's benefit code the item editor copies when the product is picked
     QString CEST;    // the goods' code under tax substitution (7 digits), copied likewise
+    // The IBS and CBS situation (CST) and classification (cClassTrib) of the reform, copied likewise.
+    QString IBSCBS_CST;
+    QString IBSCBS_CCLASSTRIB;
 };
 
 // The columns of PRODUTOS.

@@ -50,6 +50,7 @@ constexpr SchemaUpdate kSchemaUpdates[] = {
     {"pedidos_emissao_digitada.sql", 11},
     {"pedidos_itens_icms_efetivo.sql", 12},
     {"pedidos_grupos_400.sql", 13},
+    {"ibscbs.sql", 16},
 };
 // clang-format on
 static_assert(std::end(kSchemaUpdates)[-1].version == kSchemaVersion);
@@ -464,9 +465,6 @@ bool createDatabaseIfMissing(const DatabaseSettings &settings, const SchemaSourc
 bool upgradeSchema(TDM1 &dm, const UpgradeControl &control, const QString &scriptFolder) {
     // The scripts already applied, read once: a start with the schema current costs one statement.
     const QList<VersaoSchema> applied = ReadAppliedScripts(dm);
-    const records::ColumnTable<VersaoSchema> &t = VersaoSchemaColumns();
-    const QString nextVersion =
-        QStringLiteral("select coalesce(max(%1), 0) + 1, ? from %2").arg(t.name(&VersaoSchema::VERSAO), t.table());
     bool any = false;
     const bool pending = std::any_of(std::begin(kSchemaUpdates), std::end(kSchemaUpdates),
                                      [&](const SchemaUpdate &update) { return !IsApplied(applied, update); });
@@ -493,7 +491,10 @@ bool upgradeSchema(TDM1 &dm, const UpgradeControl &control, const QString &scrip
         const QString name = QString::fromLatin1(update.script);
         TransactionScope scope(dm);
         QSqlQuery record(dm.IBDatabase1.handle());
-        const bool recorded = record.prepare(InsertVersion(nextVersion)) && (record.addBindValue(name), record.exec());
+        // The version the script brings the database to, as the table of updates names it: scripts of
+        // versions developed side by side are numbered apart, not one after the other.
+        const bool recorded = record.prepare(InsertVersion(QStringLiteral("values (?, ?)"))) &&
+                              (record.addBindValue(update.version), record.addBindValue(name), record.exec());
         if (!recorded) throw DatabaseError::fromDriver(record.lastError().text(), record.lastQuery());
         record.finish();
         scope.commit();

@@ -5,6 +5,7 @@
 #include "engine/database/register_field_rules.h"
 #include "engine/database/sql_statement.h"
 #include "engine/invoice/cest.h"
+#include "engine/invoice/tabela_ibscbs.h"
 #include "engine/orders/partes_do_pedido.h"
 
 #include <QStringList>
@@ -89,6 +90,19 @@ void ConferirCEST(const Produto &produto) {
     if (!recusa.isEmpty()) throw DatabaseError(QStringLiteral("CEST: ") + recusa);
 }
 
+// The product's IBS and CBS situation and classification, which its items copy: a pair of the table
+// that the NF-e may carry, or none.
+void ConferirClassificacaoIBSCBS(const Produto &produto) {
+    if (produto.IBSCBS_CST.trimmed().isEmpty() && produto.IBSCBS_CCLASSTRIB.trimmed().isEmpty()) return;
+    QString recusa;
+    try {
+        recusa = RecusaClassificacaoIBSCBS(TabelaClassificacaoIBSCBS(), produto.IBSCBS_CST, produto.IBSCBS_CCLASSTRIB);
+    } catch (const ErroTabelaIBSCBS &e) {
+        throw DatabaseError(e.message());
+    }
+    if (!recusa.isEmpty()) throw DatabaseError(QStringLiteral("Classificação IBS/CBS: ") + recusa);
+}
+
 }  // namespace
 
 int SalvarEmitente(TDM1 &dm, const Emitente &emitente) {
@@ -115,6 +129,7 @@ int SalvarTransportadora(TDM1 &dm, const Cliente &transportadora) {
 
 int SalvarProduto(TDM1 &dm, const Produto &produto) {
     ConferirCEST(produto);
+    ConferirClassificacaoIBSCBS(produto);
     StatementHolder comando;
     Compor(comando, produto, produto.COD_PRODUTOS > 0);
     return Gravar(dm, comando, produto.COD_PRODUTOS);
@@ -132,6 +147,7 @@ void ConferirCliente(const Cliente &cliente, bool alteracao) {
 
 void ConferirProduto(const Produto &produto, bool alteracao) {
     ConferirCEST(produto);
+    ConferirClassificacaoIBSCBS(produto);
     StatementHolder comando;
     Compor(comando, produto, alteracao);
 }

@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -527,6 +528,43 @@ private slots:
         QCOMPARE(edited.text("NOME"), QStringLiteral("Chapa de aço"));
         RowReader other(testsupport::RowOf(database_.Dm(), "PRODUTOS", "COD_PRODUTOS", second));
         QCOMPARE(other.amount("PRC_VENDA"), *Decimal::parse(u"19.90"));
+    }
+
+    // The classification picked from those the table marks for the NF-e, its situation its first
+    // three digits; picked again, shown. Once the table no longer has it, it is shown by its code and
+    // the save refuses it naming the field.
+    void productClassificationIBSCBS() {
+        form_->products().sbtnProdutoClick();
+        form_->btnNovoClick();
+        fillProduct(QStringLiteral("ARROZ-5"), QStringLiteral("Arroz tipo 1"));
+        QComboBox *combo = w<QComboBox>("cmbClassTribIBSCBS");
+        QCOMPARE(combo->count(), 88);
+        QCOMPARE(combo->currentIndex(), -1);
+        QVERIFY(combo->findData(QStringLiteral("000002")) < 0);
+        QVERIFY(testsupport::ChooseInPopup(combo, combo->itemText(combo->findData(QStringLiteral("200034")))));
+        form_->btnSalvarClick();
+        QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
+        const int cod = maxKey("PRODUTOS", "COD_PRODUTOS");
+        RowReader stored(testsupport::RowOf(database_.Dm(), "PRODUTOS", "COD_PRODUTOS", cod));
+        QCOMPARE(stored.text("IBSCBS_CST"), QStringLiteral("200"));
+        QCOMPARE(stored.text("IBSCBS_CCLASSTRIB"), QStringLiteral("200034"));
+
+        QFile table(AppFolder::filePath(QStringLiteral("ibscbs_cclasstrib.csv")));
+        QVERIFY(table.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        table.write("cClassTrib;CST;descricao;pRedIBS;pRedCBS;reducaoBC;tribRegular;credPresumido;estornoCredito;"
+                    "tipoAliquota;documentos;anexoLC214\n000001;000;Integral;0;0;N;N;N;N;Padrão;NFe;0\n");
+        table.close();
+        search("sEdit28", QStringLiteral("Arroz"));
+        QTest::keyClick(w("sEdit28"), Qt::Key_Down);
+        QTest::keyClick(w<QTableView>("DBGrid5"), Qt::Key_Return);
+        QCOMPARE(combo->count(), 2);
+        QCOMPARE(combo->currentText(), QStringLiteral("200034"));
+        SaveScreenshot(form_.get(), QStringLiteral("register_produto_ibscbs"));
+        form_->btnEditarClick();
+        form_->btnSalvarClick();
+        QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Classificação IBS/CBS: a tabela de classificações do "
+                                                                "IBS e da CBS não tem a classificação 200034.")});
+        QVERIFY(QFile::remove(table.fileName()));
     }
 
     void productSearches_data() {

@@ -3,6 +3,7 @@
 // behind when the database refuses the row.
 #include "engine/database/list_queries.h"
 #include "engine/registers/register_saves.h"
+#include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_database.h"
 #include "tests/support/test_helpers.h"
 
@@ -69,6 +70,8 @@ Q_DECLARE_METATYPE(Save)
 class TestRegisterSaves : public QObject {
     Q_OBJECT
 
+    // The classification table the product's save reads is installed here.
+    testsupport::TemporaryAppFolder home_;
     testsupport::TestDatabase db_;
     TDM1 &dm() { return db_.Dm(); }
 
@@ -118,6 +121,12 @@ private slots:
         p.NOME = QStringLiteral("Pão de mel");
         QCOMPARE(SalvarProduto(dm(), p), p.COD_PRODUTOS);
         QCOMPARE(column("PRODUTOS", "COD_PRODUTOS", p.COD_PRODUTOS, "NOME"), p.NOME);
+
+        p.IBSCBS_CST = QStringLiteral("200");
+        p.IBSCBS_CCLASSTRIB = QStringLiteral("200034");
+        QCOMPARE(SalvarProduto(dm(), p), p.COD_PRODUTOS);
+        QCOMPARE(column("PRODUTOS", "COD_PRODUTOS", p.COD_PRODUTOS, "IBSCBS_CCLASSTRIB"), p.IBSCBS_CCLASSTRIB);
+        QCOMPARE(column("PRODUTOS", "COD_PRODUTOS", p.COD_PRODUTOS, "IBSCBS_CST"), p.IBSCBS_CST);
     }
 
     // Refused by the rule or by the database: the reason comes back and no row is written or
@@ -146,6 +155,26 @@ private slots:
             t.CEP = QStringLiteral("0101");
             return SalvarTransportadora(dm, t);
         }) << "CEP: ";
+        const auto classificado = [](const char *cst, const char *cClassTrib) {
+            return Save([cst, cClassTrib](TDM1 &dm) {
+                Produto p = NovoProduto();
+                p.IBSCBS_CST = QLatin1String(cst);
+                p.IBSCBS_CCLASSTRIB = QLatin1String(cClassTrib);
+                return SalvarProduto(dm, p);
+            });
+        };
+        QTest::newRow("classification the table lacks")
+            << "PRODUTOS" << classificado("200", "200999")
+            << "Classificação IBS/CBS: a tabela de classificações do IBS e da CBS não tem a classificação 200999.";
+        QTest::newRow("classification not for the NF-e")
+            << "PRODUTOS" << classificado("000", "000002")
+            << "Classificação IBS/CBS: a classificação 000002 não é das que a NF-e pode levar.";
+        QTest::newRow("classification of another situation")
+            << "PRODUTOS" << classificado("000", "200034")
+            << "Classificação IBS/CBS: a classificação 200034 é da situação 200, não da situação \"000\".";
+        QTest::newRow("situation without classification")
+            << "PRODUTOS" << classificado("410", "")
+            << "Classificação IBS/CBS: informe a classificação (cClassTrib) da situação 410.";
         QTest::newRow("product the database refuses") << "PRODUTOS" << Save([](TDM1 &dm) {
             Produto p = NovoProduto();
             p.NOME = QString(2000, QLatin1Char('x'));
