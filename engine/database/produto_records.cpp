@@ -22,6 +22,7 @@ const records::ColumnTable<Produto> &ProdutoColumns() {
         SAVED(ALIQUOTA_COFINS, Decimal),
         SAVED(CBENEF, Text),
         SAVED(CEST, Text),
+        SAVED(ALIQUOTA_PIS, Decimal),
     });
     // clang-format on
     return table;

@@ -128,6 +128,7 @@ EntradaBases EntradaDoItem(const ItemPedido &item, const DestinoPropostas &desti
     e.desconto = Valor(item.VALOR_DESCONTO);
     e.outras = Valor(item.VALOR_OUTROS);
     e.consumidorFinal = destino.consumidorFinal;
+    e.contribuicaoSemICMS = destino.contribuicaoSemICMS;
     e.reducaoICMS = Valor(item.PERC_REDBC ? item.PERC_REDBC : item.ICMSSN_PREDBC);
     e.aliquotaICMS = Valor(item.ALIQUOTA_ICMS);
     e.diferimento = Valor(item.PERC_DIF);

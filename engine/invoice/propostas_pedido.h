@@ -17,6 +17,7 @@
 struct DestinoPropostas {
     bool consumidorFinal = false;  // indFinal 1
     bool partilhaDestino = false;  // an interstate sale to a final consumer who pays no ICMS
+    bool contribuicaoSemICMS = true;  // the issuer's PIS/COFINS convention (EntradaBases)
 };
 
 // A stored row's values as ProporBases reads them; its freight share is the order's to give.
