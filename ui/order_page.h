@@ -126,7 +126,7 @@ public:
     QString PastaArquivos;
     // Keeps the imported document's header as `pedidoImportado`.
     void MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &duplicatas) override;
-    void setNaturezaOperacao(const QString &natureza) override;
+    void proporNaturezaOperacao(const QString &natureza) override;
 
 public slots:
     void NovoNfe();

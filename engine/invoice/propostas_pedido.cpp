@@ -84,12 +84,12 @@ public:
         nova_ = ProporBases(agora);
     }
 
-    // Each column that still shows its proposal takes the new one; the others are named in
-    // `digitados` where the new proposal differs, and take it only when asked to.
+    // Where the proposal changed, a column that still shows the one before takes the new one; the
+    // others are named in `digitados` where they differ from it, and take it only when asked to.
     void aplicar(const QString &rotulo, QStringList &digitados) {
         auto decidir = [&](std::optional<Decimal> &linha, const std::optional<Decimal> &anterior,
                            const std::optional<Decimal> &nova, const char *nome) {
-            if (!nova || (linha && *linha == *nova)) return;
+            if (!nova || nova == anterior || (linha && *linha == *nova)) return;
             if (ComoProposto(linha, anterior) || recalcular_) {
                 linha = nova;
             } else {

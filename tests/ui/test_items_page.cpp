@@ -596,6 +596,56 @@ private slots:
         QCOMPARE(d.amount("Valor_ICMS"), *Decimal::parse(valor));
     }
 
+    // The freight typed before the items or after them: every row not typed over is proposed again
+    // over the whole order, each with the share its det will carry.
+    void freightSharedOverTheOrder_data() {
+        QTest::addColumn<bool>("freteAntes");
+        QTest::newRow("freight first") << true;
+        QTest::newRow("freight last") << false;
+    }
+    void freightSharedOverTheOrder() {
+        QFETCH(bool, freteAntes);
+        auto d = driver();
+        QVERIFY(newInvoice());
+        const auto frete = [&] {
+            ui()->sPageControl5->setCurrentIndex(1);
+            d.leave(QStringLiteral("sCurrencyEdit29"), QStringLiteral("10,00"));
+            ui()->sPageControl5->setCurrentIndex(0);
+        };
+        if (freteAntes) frete();
+        for (const char *produto : {"parafuso", "arruela"}) {
+            ItemTyped item = Plain(QLatin1String(produto));
+            item.baseIcms.clear();  // the clerk keeps what the editor proposes
+            QVERIFY(d.addItem(item));
+        }
+        if (!freteAntes) frete();
+        QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
+        // Two items of 2 × 10,00: 5,00 of the freight each; base 25,00, ICMS 25,00 × 18 % = 4,50.
+        for (const ItemPedido &row : d.items().itens()) {
+            QCOMPARE(row.BASE_ICMS.value_or(Decimal()), Amount("25"));
+            QCOMPARE(row.VALOR_ICMS.value_or(Decimal()), Amount("4.5"));
+        }
+        QCOMPARE(d.amount("sCurrencyEdit20"), Amount("50"));
+        QCOMPARE(d.amount("sCurrencyEdit18"), Amount("9"));
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_freight_%1").arg(freteAntes ? "first" : "last"));
+    }
+
+    // The nature of the operation the clerk typed stays while items are added; the bill's net value
+    // is its original value less its discount.
+    void headerKeptAndBillNet() {
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ui()->sComboBox7->setEditText(QStringLiteral("Remessa para conserto"));
+        ItemTyped outro = Plain(QStringLiteral("arruela"));
+        outro.cfop = QStringLiteral("5101");
+        QVERIFY(d.addItem(Plain(QStringLiteral("parafuso"))));
+        QVERIFY(d.addItem(outro));
+        QCOMPARE(ui()->sComboBox7->currentText(), QStringLiteral("Remessa para conserto"));
+        d.leave(QStringLiteral("sCurrencyEdit13"), QStringLiteral("100,00"));
+        d.leave(QStringLiteral("sCurrencyEdit14"), QStringLiteral("12,50"));
+        QCOMPARE(d.amount("sCurrencyEdit15"), Amount("87.5"));
+    }
+
     // The product's benefit code comes into the item when the product is picked, and is stored
     // with it; a code of a shape the layout refuses (a register written before) is refused at
     // "Adicionar", naming the field, and nothing is added.

@@ -53,11 +53,17 @@ struct PedidoDigitado {
         for (const Decimal &f : r.fretes) fretes << f;
         digitados = r.digitados;
     }
-    void adicionar(const ItemPedido &item) {
+    void adicionar(ItemPedido item, bool recalcular = false) {
+        // The editor proposes the new item in the order as it will be, the item on top.
+        QList<EntradaBases> entradas{EntradaDoItem(item, {})};
+        for (const ItemPedido &linha : itens) entradas << EntradaDoItem(linha, {});
+        const BasesPropostas propostas = ProporBasesDoPedido(entradas, frete).constFirst();
+        item.BASE_ICMS = propostas.baseICMS;
+        item.VALOR_ICMS = propostas.valorICMS;
         itens.prepend(item);
         QList<std::optional<Decimal>> antes = fretes;
         antes.prepend(std::nullopt);
-        mudar(antes);
+        mudar(antes, recalcular);
     }
     void mudarFrete(const Decimal &novo) {
         frete = novo;
@@ -130,6 +136,7 @@ void TestPropostasPedido::typedValuesStay() {
     QCOMPARE(T(p.itens[0].BASE_ICMS), QStringLiteral("121.53"));
     p.itens[0].BASE_ICMS = D("100");
     p.itens[0].VALOR_ICMS = D("18");
+    PedidoDigitado recalculado = p;
     p.adicionar(itens[1]);
     // The base stays his, and its value follows it; the clerk is told which.
     QCOMPARE(T(p.itens[1].BASE_ICMS), QStringLiteral("100.00"));
@@ -137,9 +144,9 @@ void TestPropostasPedido::typedValuesStay() {
     QCOMPARE(p.digitados, QStringList{QStringLiteral("Item 2: vBC")});
     // Asked to work it out again, it takes the proposal: 101,70 − 10,17 + 30 × 101,70 / 251,60 = 12,13
     // (the rest after B's 30 × 149,90 / 251,60 = 17,87) → 103,66; 18 % = 18,6588 → 18,66.
-    p.mudar(p.fretes, true);
-    QCOMPARE(T(p.itens[1].BASE_ICMS), QStringLiteral("103.66"));
-    QCOMPARE(T(p.itens[1].VALOR_ICMS), QStringLiteral("18.66"));
+    recalculado.adicionar(itens[1], true);
+    QCOMPARE(T(recalculado.itens[1].BASE_ICMS), QStringLiteral("103.66"));
+    QCOMPARE(T(recalculado.itens[1].VALOR_ICMS), QStringLiteral("18.66"));
 }
 
 QTEST_APPLESS_MAIN(TestPropostasPedido)
