@@ -1000,6 +1000,12 @@ void ItemsPage::sButton10Click() {
 }
 
 void ItemsPage::sButton9Click() {
+    // The situations offered are those of the issuer's regime: without an issuer there are none.
+    if (issuerForm_->sComboBox6->currentIndex() <= 0) {
+        UserQuestions::current().inform(QStringLiteral("Escolha o Emitente antes de adicionar produtos."),
+                                        UserQuestions::Icon::None, QString());
+        return;
+    }
     form_->CodProdutoAtual = 0;
     original_.reset();
     sDBLookupComboBox14DropDown();

@@ -630,6 +630,23 @@ private slots:
         SaveScreenshot(form_.get(), QStringLiteral("items_page_freight_%1").arg(freteAntes ? "first" : "last"));
     }
 
+    // A rate the situation greys is cleared, not refused: the product's 150 % (a register written
+    // before the rule) never reaches an item of 40, which the clerk adds without a word.
+    void greyedRateCleared() {
+        insert(QStringLiteral("update PRODUTOS set ALIQUOTA_ICMS = 150 where REFERENCIA = 'P-300'"));
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ItemTyped item = Plain(QStringLiteral("arruela"));
+        item.icms = QStringLiteral("40");
+        item.baseIcms.clear();
+        item.aliqIcms.clear();
+        const bool added = d.addItem(item);
+        insert(QStringLiteral("update PRODUTOS set ALIQUOTA_ICMS = 18 where REFERENCIA = 'P-300'"));
+        QVERIFY2(added, qPrintable(questions_.texts().join('\n')));
+        QVERIFY(questions_.texts().isEmpty());
+        QCOMPARE(d.items().itens().first().ALIQUOTA_ICMS.value_or(Decimal()), Decimal());
+    }
+
     // The nature of the operation the clerk typed stays while items are added; the bill's net value
     // is its original value less its discount.
     void headerKeptAndBillNet() {
@@ -936,11 +953,12 @@ private slots:
         QCOMPARE(driver().amount("sCurrencyEdit12"), Decimal());
     }
 
-    // The ICMS situations offered are those of the issuer's regime.
+    // The ICMS situations offered are those of the issuer's regime; without an issuer the editor
+    // asks for one first.
     void icmsLookupByRegime_data() {
         QTest::addColumn<int>("regime");
         QTest::addColumn<QStringList>("codes");
-        QTest::newRow("none") << -1 << QStringList{"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"};
+        QTest::newRow("none") << -1 << QStringList{};
         QTest::newRow("Simples Nacional") << 1 << QStringList{"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
         QTest::newRow("excesso de sublimite") << 2 << QStringList{"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
         QTest::newRow("Regime Normal") << 3 << QStringList{"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"};
@@ -953,6 +971,10 @@ private slots:
         ui()->sComboBox6->setCurrentIndex(regime);
         ui()->sPageControl3->setCurrentIndex(3);
         ui()->sButton9->click();
+        if (regime < 0) {
+            QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Escolha o Emitente antes de adicionar produtos.")});
+            return;
+        }
         QStringList offered;
         for (int r = 0; r < form_->orders().items().qrySit_Trib_ICMS.rowCount(); ++r) {
             offered << form_->orders().items().qrySit_Trib_ICMS.value(r, QStringLiteral("COD_ST")).toString();
