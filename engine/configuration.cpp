@@ -102,6 +102,7 @@ QList<Setting> Settings() {
         {KeyIn(kNFe, "PastaNFe"), &Configuracoes::PastaNFe, PastaNFePadrao()},
         {kNFeComplementares, &Configuracoes::Complementares, QString()},
         {kNFeFisco, &Configuracoes::Fisco, QString()},
+        {KeyIn(kNFe, "PISCOFINSSemICMS"), Switch{&Configuracoes::PISCOFINSSemICMS}, QStringLiteral("1")},
         {KeyIn(kEventoNFe, "VersaoXMLEvento"), &Configuracoes::VersaoXMLEvento, QStringLiteral("1.00")},
         {KeyIn(kEventoNFe, "VersaoXMLInut"), &Configuracoes::VersaoXMLInut, std::nullopt, QStringLiteral("3.10"),
          QStringLiteral("4.00")},
@@ -340,6 +341,16 @@ QString CarregarConfiguracao(QString Configuracoes::*valor) {
         if (IsMember(setting, valor)) Load(ini, setting, c);
     }
     return c.*valor;
+}
+
+bool CarregarConfiguracao(bool Configuracoes::*chave) {
+    const IniFile ini(CreateIniFile());
+    Configuracoes c;
+    for (const Setting &setting : Settings()) {
+        const auto *ligada = std::get_if<Switch>(&setting.member);
+        if (ligada && ligada->value == chave) Load(ini, setting, c);
+    }
+    return c.*chave;
 }
 
 SaveOutcome SalvarConfiguracao(const Configuracoes &valores, PasswordScope senha) {

@@ -131,6 +131,9 @@ struct Configuracoes {
     QString DescricaoEventoCCe;         // [EventoNFe_CCe] DescricaoEvento
     std::array<QString, 5> CondUsoCCe;  // CondUsoCCe_1 .. CondUsoCCe_5
     bool AtualizacaoAuto = true;
+    // The issuer's convention for the PIS and COFINS base: without the ICMS the invoice shows (the
+    // STF's reading, RE 574.706), or with it.
+    bool PISCOFINSSemICMS = true;
     // The company that keeps the issuing program ([RespTec]), written as infRespTec in every
     // document of layout 4.00 once its CNPJ is filled; several states refuse a document without it.
     QString RespTecCNPJ;
@@ -155,6 +158,8 @@ Configuracoes CarregarConfiguracao(PasswordScope senha = PasswordScope::Always);
 
 // One stored value of the settings page, as CarregarConfiguracao gives it, without the rest.
 QString CarregarConfiguracao(QString Configuracoes::*valor);
+// One stored switch of the settings page likewise.
+bool CarregarConfiguracao(bool Configuracoes::*chave);
 
 enum class SaveOutcome { Saved, Declined, Cancelled, Failed };
 

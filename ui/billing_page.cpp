@@ -3,6 +3,7 @@
 #include "ui_billing_page.h"
 
 #include "common/user_questions.h"
+#include "engine/invoice/invoice_totals.h"
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
 #include "ui/page_frame.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 
 namespace {
@@ -51,6 +53,13 @@ void BillingPage::attach(PageFrame &frame, OrderList &orders) {
     behaviours.add({ui_->sCurrencyEdit13, ui_->sCurrencyEdit14, ui_->sCurrencyEdit15, ui_->sCurrencyEdit16},
                    Behaviour::coloured().withKeys().withItemTotal(FieldBehaviours::ItemTotal::WhileQuantity));
     behaviours.add(ui_->sDateEdit3, Behaviour::coloured().withKeys());
+    // The net value follows what the clerk types in the original value and the discount.
+    for (CurrencyEdit *valor : {ui_->sCurrencyEdit13, ui_->sCurrencyEdit14}) {
+        connect(valor, &CurrencyEdit::valueChanged, this, [this] {
+            if (mostrando_) return;
+            ui_->sCurrencyEdit15->setValue(ValorLiquidoFatura(ui_->sCurrencyEdit13->value(), ui_->sCurrencyEdit14->value()));
+        });
+    }
 }
 
 Fatura BillingPage::fatura() const {
@@ -59,6 +68,7 @@ Fatura BillingPage::fatura() const {
 }
 
 void BillingPage::mostrarFatura(const Fatura &fatura) {
+    const QScopedValueRollback<bool> mostrando(mostrando_, true);
     ui_->sEdit100->setText(fatura.numero);
     ui_->sEdit100->setCursorPosition(0);
     ui_->sCurrencyEdit13->setValue(fatura.valorOriginal.value_or(Decimal()));

@@ -78,5 +78,7 @@ private:
     std::unique_ptr<Ui::BillingPage> ui_;
     PageFrame *frame_ = nullptr;
     OrderList *orders_ = nullptr;
+    // An order's bill is being shown: its stored net value stays.
+    bool mostrando_ = false;
     QMenu *popup_ = nullptr;
 };

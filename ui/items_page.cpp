@@ -11,6 +11,7 @@
 #include "engine/invoice/bases_propostas.h"
 #include "engine/invoice/campos_icms.h"
 #include "engine/invoice/item_field_rules.h"
+#include "engine/invoice/propostas_pedido.h"
 #include "engine/invoice/tax_situations.h"
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
@@ -42,12 +43,9 @@
 
 namespace {
 
-// The layout the orders are issued in, as the totals count the FCP only where it has one.
-Leiaute LeiauteDasNotas() {
-    return LeiauteDaVersao(CarregarConfiguracao(&Configuracoes::VersaoXML)).value_or(Leiaute::V400);
-}
-
 const QString kAtencao = QStringLiteral("Atenção!");
+// Where a row keeps the freight share its values were proposed with.
+constexpr int kFreteDaLinha = Qt::UserRole + 1;
 const QString kPesquisaNaoFeita = QStringLiteral("A pesquisa não pôde ser feita");
 
 const char *const kTitulos[ItemsPage::ColumnCount] = {"Referência",
@@ -225,11 +223,6 @@ void Mostrar(const QWidget *page, QWidget *field, bool shown) {
     if (QLabel *caption = Rotulo(page, field)) caption->setVisible(shown);
 }
 
-// The layout the invoices are issued in; 4.00 where the settings name none.
-Leiaute LeiauteAtual() {
-    return LeiauteDaVersao(CarregarConfiguracao(&Configuracoes::VersaoXML)).value_or(Leiaute::V400);
-}
-
 // The editor's field of each proposal, and for a value the base it is worked out from: a base the
 // clerk typed and kept leaves its values to the editor's arithmetic over that base.
 using Proposta = std::optional<Decimal> BasesPropostas::*;
@@ -401,6 +394,7 @@ void ItemsPage::attach(PageFrame &frame, OrderList &orders, Ui::InvoiceIssuerPag
     page_ = &orders;
     issuerForm_ = &issuerForm;
     innerPages_ = &innerPages;
+    lerConfiguracao();
     addFieldBehaviours(frame.fieldBehaviours());
     qRegisterMetaType<ItemPedido>();
     form_->registerList(qryCFOP, ListaCFOP());
@@ -413,7 +407,11 @@ void ItemsPage::attach(PageFrame &frame, OrderList &orders, Ui::InvoiceIssuerPag
     setUpSearches();
     FieldBehaviours &behaviours = form_->fieldBehaviours();
     behaviours.Calcula_TotalItem = [this](QWidget *sender, bool changed) { Calcula_TotalItem(sender, changed); };
-    behaviours.CalculodeImposto = [this] { CalculodeImposto(); };
+    behaviours.CalculodeImposto = [this] {
+        CalculodeImposto();
+        // The item in the editor takes its share of the new freight too.
+        if (!mostrando_ && (itemPendente() || ItemEmEdicao)) proporBases();
+    };
     behaviours.quantidadeDigitada = [this] { return ui_->Quantidade->value() > Decimal(); };
 }
 
@@ -537,11 +535,55 @@ QStringList ItemsPage::textos(const ItemPedido &i) {
 void ItemsPage::inserirLinha(int position, const ItemPedido &item) {
     auto *row = new QTreeWidgetItem(textos(item));
     row->setData(0, Qt::UserRole, QVariant::fromValue(item));
+    // The freight share the row's values were proposed with: none yet, as the row was either worked
+    // out in the order as it stands (the editor's) or not proposed at all (stored, imported).
     for (int c = 0; c < ColumnCount; ++c) {
         const bool numero = (c >= 6 && c <= 24) || (c >= 33 && c <= 36) || c >= 39;
         if (numero) row->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     }
     lista()->insertTopLevelItem(position, row);
+}
+
+QList<std::optional<Decimal>> ItemsPage::fretesDasLinhas() const {
+    QList<std::optional<Decimal>> fretes;
+    QTreeWidget *list = lista();
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+        const QVariant frete = list->topLevelItem(r)->data(0, kFreteDaLinha);
+        fretes.append(frete.isValid() ? std::optional<Decimal>(frete.value<Decimal>()) : std::nullopt);
+    }
+    return fretes;
+}
+
+DestinoPropostas ItemsPage::destinoPropostas() const {
+    const Pedido destino = page_->indicadoresDoDestino();
+    return {.consumidorFinal = destino.INDFINAL.value_or(0) == 1,
+            .partilhaDestino = PartilhaComDestino(destino),
+            .contribuicaoSemICMS = contribuicaoSemICMS_};
+}
+
+void ItemsPage::proporPedido() {
+    PedidoReproposto r = ProporNovamente(itens(), fretesDasLinhas(), frete(), destinoPropostas());
+    if (!r.digitados.isEmpty() &&
+        UserQuestions::current().askYesNo(
+            QStringLiteral("Os itens ou o frete mudaram e estes valores foram digitados: %1. Deseja recalculá-los?")
+                .arg(r.digitados.join(QStringLiteral(", "))),
+            false, kAtencao)) {
+        r = ProporNovamente(itens(), fretesDasLinhas(), frete(), destinoPropostas(), true);
+    }
+    QTreeWidget *list = lista();
+    for (int linha = 0; linha < list->topLevelItemCount(); ++linha) {
+        QTreeWidgetItem *row = list->topLevelItem(linha);
+        const ItemPedido &item = r.itens[linha];
+        const QStringList texto = textos(item);
+        for (int c = 0; c < texto.size(); ++c) row->setText(c, texto[c]);
+        row->setData(0, Qt::UserRole, QVariant::fromValue(item));
+        row->setData(0, kFreteDaLinha, QVariant::fromValue(r.fretes[linha]));
+    }
+}
+
+void ItemsPage::lerConfiguracao() {
+    leiaute_ = LeiauteDaVersao(CarregarConfiguracao(&Configuracoes::VersaoXML)).value_or(Leiaute::V400);
+    contribuicaoSemICMS_ = CarregarConfiguracao(&Configuracoes::PISCOFINSSemICMS);
 }
 
 QList<ItemPedido> ItemsPage::itens() const {
@@ -560,6 +602,7 @@ bool ItemsPage::MostrarItensPedidos(QString *error) {
     if (ui_->sPageControl7->isTabVisible(ui_->sPageControl7->indexOf(ui_->sTabSheet20))) {
         editorReset();
     }
+    lerConfiguracao();
     lista()->clear();
     QList<ItemPedido> rows;
     const int cod = page_->pedidoMostrado().COD_PEDIDOS;
@@ -572,7 +615,7 @@ bool ItemsPage::MostrarItensPedidos(QString *error) {
 bool ItemsPage::orderTotals(Pedido &pedido, QString *error) const {
     // The rows the save stores, with the freight and insurance the header stores.
     const TotaisNota t =
-        ::CalculodeImposto(itens(), {pedido.VALOR_FRETE, pedido.VALOR_SEGURO, LeiauteDasNotas()});
+        ::CalculodeImposto(itens(), {pedido.VALOR_FRETE, pedido.VALOR_SEGURO, leiaute_});
     if (!t.error.isEmpty()) {
         if (error) *error = t.error;
         return false;
@@ -582,8 +625,9 @@ bool ItemsPage::orderTotals(Pedido &pedido, QString *error) const {
 }
 
 void ItemsPage::AdicionaItem_abrir(const ItemPedido &item) {
+    // The document's values are its own: they are counted, not proposed again.
     inserirLinha(lista()->topLevelItemCount(), item);
-    CalculodeImposto();
+    mostrarTotais(::CalculodeImposto(itens(), cabecalhoTotais()));
 }
 
 bool ItemsPage::eventFilter(QObject *watched, QEvent *event) {
@@ -818,7 +862,7 @@ ItemPedido ItemsPage::itemDoEditor() const {
     if (mudou(ui.Mot_Des_ICMS)) item.MOT_DES_ICMS = ui.Mot_Des_ICMS->currentData().toString();
     // A member the table alone carries keeps what the field shows where the situation's group has
     // it in the layout issued, nothing otherwise.
-    const QList<MembroGrupo> membros = MembrosDoEditor(item.S_TRIB, LeiauteAtual());
+    const QList<MembroGrupo> membros = MembrosDoEditor(item.S_TRIB, leiaute_);
     for (const auto &[membro, campo] : camposDaTabela_) {
         const bool tem = std::any_of(membros.begin(), membros.end(),
                                      [&](const MembroGrupo &m) { return m.coluna == membro.coluna; });
@@ -878,12 +922,12 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
         }
     }
     check(ui->sComboBox5, ui->sComboBox5->currentIndex() < 0);
-    const QList<CampoICMS> campos = CamposDoICMS(situacao, LeiauteAtual());
+    const QList<CampoICMS> campos = CamposDoICMS(situacao, leiaute_);
     const bool opcional = ICMSOpcional(situacao);
     check(ui->sComboBox19,
           !opcional && campos.contains(CampoICMS::ModalidadeBC) && ui->sComboBox19->currentIndex() < 0);
     // The tax values no invoice could carry, each named by its field.
-    for (const ColunaItemRecusada &recusada : CamposRecusadosDoItem(itemDoEditor(), LeiauteAtual())) {
+    for (const ColunaItemRecusada &recusada : CamposRecusadosDoItem(itemDoEditor(), leiaute_)) {
         for (const ValorCampo &c : kValores) {
             if (c.coluna == recusada.coluna) refused.append({ui->*c.campo, recusada.motivo});
         }
@@ -929,16 +973,9 @@ bool ItemsPage::adicionar() {
     }
     if (!TodosCamposPreenchidosProdutos()) return false;
     AdicionaItem(QString::number(produto));
-    const QString cfop = ui_->sEdit70->text();
-    // The nature of the operation is the invoice header's, on "Dados NFe".
-    const QList<ItemPedido> rows = itens();
-    const bool outroCfop =
-        rows.size() > 1 && std::any_of(rows.begin(), rows.end(), [&](const ItemPedido &i) { return i.CFOP != cfop; });
-    if (outroCfop) {
-        page_->setNaturezaOperacao(QString());
-    } else if (!DescOperacaoCFOP.isEmpty()) {
-        page_->setNaturezaOperacao(DescOperacaoCFOP);
-    }
+    // The nature of the operation is the invoice header's, on "Dados NFe": the CFOP's description
+    // where the clerk typed none.
+    if (!DescOperacaoCFOP.isEmpty()) page_->proporNaturezaOperacao(DescOperacaoCFOP);
     CalculodeImposto();
     ItemEmEdicao = false;
     original_.reset();
@@ -963,6 +1000,12 @@ void ItemsPage::sButton10Click() {
 }
 
 void ItemsPage::sButton9Click() {
+    // The situations offered are those of the issuer's regime: without an issuer there are none.
+    if (issuerForm_->sComboBox6->currentIndex() <= 0) {
+        UserQuestions::current().inform(QStringLiteral("Escolha o Emitente antes de adicionar produtos."),
+                                        UserQuestions::Icon::None, QString());
+        return;
+    }
     form_->CodProdutoAtual = 0;
     original_.reset();
     sDBLookupComboBox14DropDown();
@@ -992,6 +1035,7 @@ void ItemsPage::editorReset() {
     ui->Mot_Des_ICMS->setCurrentIndex(-1);
     proposto_.clear();
     digitados_.clear();
+    taxasDoProduto_.clear();
     setProductFieldsEnabled(false);
     ui->sPanel16->hide();
     ui->sPanel21->hide();
@@ -1053,7 +1097,7 @@ void ItemsPage::sDBLookupComboBox14Click() {
 void ItemsPage::mostrarCamposDaSituacao() {
     Ui::ItemsPage *ui = ui_.get();
     const QString situacao = ui->sDBLookupComboBox14->keyValue().toString();
-    const QList<CampoICMS> campos = CamposDoICMS(situacao, LeiauteAtual());
+    const QList<CampoICMS> campos = CamposDoICMS(situacao, leiaute_);
     const bool editavel = editando();
     const bool grupoST = campos.contains(CampoICMS::GrupoST);
     ui->sGroupBox40->setVisible(grupoST);
@@ -1065,6 +1109,19 @@ void ItemsPage::mostrarCamposDaSituacao() {
                                                           {ui->Aliquota_ICMS, CampoICMS::AliquotaICMS},
                                                           {ui->Valor_ICMS, CampoICMS::ValorICMS}};
     for (const auto &[field, campo] : proprio) field->setEnabled(editavel && campos.contains(campo));
+    // A field the situation greys takes nothing from the product or the situation before (the clerk
+    // could not mend it), unless the group keeps other values there: a 202 item its ST, a Simples
+    // Nacional ST the own operation's rate it deducts.
+    const GrupoImposto *grupo = GrupoDaSituacao(Tributo::ICMS, situacao);
+    if (!mostrando_ && grupo && grupo->st != ColunasST::DoProprio && !grupo->stDeduzOperacaoPropria) {
+        for (const auto &[field, campo] : proprio) {
+            auto *valor = qobject_cast<CurrencyEdit *>(field);
+            if (valor && !campos.contains(campo)) {
+                valor->setValue(Decimal());
+                digitados_.remove(valor);
+            }
+        }
+    }
     bool fcp = false;
     for (const CampoDaSituacao &c : kCamposICMS) {
         QWidget *field = c.widget ? static_cast<QWidget *>(ui->*c.widget) : ui->Mot_Des_ICMS;
@@ -1073,7 +1130,7 @@ void ItemsPage::mostrarCamposDaSituacao() {
         field->setEnabled(editavel);
         if (shown && (ui->tabFCP->isAncestorOf(field))) fcp = true;
     }
-    const QList<MembroGrupo> membros = MembrosDoEditor(situacao, LeiauteAtual());
+    const QList<MembroGrupo> membros = MembrosDoEditor(situacao, leiaute_);
     bool algum = false;
     for (const auto &[membro, campo] : camposDaTabela_) {
         const bool shown = std::any_of(membros.begin(), membros.end(),
@@ -1094,29 +1151,28 @@ void ItemsPage::mostrarCamposDaContribuicao() {
         const bool shown = CamposDaContribuicao((ui->*c.situacao)->keyValue().toString()).*c.grupo;
         CurrencyEdit *field = ui->*c.campo;
         Mostrar(this, field, shown);
-        // A situation chosen takes nothing from the fields of the one before that it has no place for.
+        // A situation chosen takes nothing from the fields of the one before that it has no place for,
+        // and the product's rate where it has one.
         if (!shown && !mostrando_) {
             field->setValue(Decimal());
             digitados_.remove(field);
+        } else if (shown && !mostrando_ && field->value().isZero()) {
+            field->setValue(taxasDoProduto_.value(field).value_or(Decimal()));
         }
     }
 }
 
 void ItemsPage::proporBases(bool aplicar) {
     Ui::ItemsPage *ui = ui_.get();
+    const DestinoPropostas destino = destinoPropostas();
     EntradaBases e;
     e.situacaoICMS = ui->sDBLookupComboBox14->keyValue().toString();
     e.quantidade = ui->Quantidade->value();
     e.valorProduto = Decimal::product(ui->Quantidade->value(), ui->Valor_Produto->value(), 2).value_or(Decimal());
     e.desconto = ui->Valor_Desc->value();
-    // The item's share of the order's freight, as the document will carry it: the new item goes to
-    // the top of the list, the first det.
-    QList<Decimal> valores{e.valorProduto};
-    for (const ItemPedido &item : itens()) valores << item.SUBTOTAL.value_or(Decimal());
-    e.frete = RateioFrete(frete(), valores).value(0);
     e.outras = ui->Valor_Outros->value();
-    const Pedido destino = page_->indicadoresDoDestino();
-    e.consumidorFinal = destino.INDFINAL.value_or(0) == 1;
+    e.consumidorFinal = destino.consumidorFinal;
+    e.contribuicaoSemICMS = destino.contribuicaoSemICMS;
     e.reducaoICMS = ui->Perc_RedBC->value();
     e.aliquotaICMS = ui->Aliquota_ICMS->value();
     e.diferimento = ui->Perc_Dif->value();
@@ -1136,11 +1192,15 @@ void ItemsPage::proporBases(bool aplicar) {
     e.situacaoCOFINS = ui->sDBLookupComboBox17->keyValue().toString();
     e.aliquotaCOFINS = ui->Aliquota_COFINS->value();
     e.aliquotaCOFINSReais = ui->Valor_Aliq_COFINS->value();
-    e.partilhaDestino = PartilhaComDestino(destino);
+    e.partilhaDestino = destino.partilhaDestino;
     e.aliquotaInterna = ui->Perc_ICMS_UFDest->value();
     e.aliquotaInterestadual = ui->Perc_ICMS_Inter->value();
     e.aliquotaFCPDestino = ui->Perc_FCP_UFDest->value();
-    const BasesPropostas propostas = ProporBases(e);
+    // Worked out in the order as it will be: the new item on top of the list, the document's first
+    // det, with the share of the freight that det carries.
+    QList<EntradaBases> pedido{e};
+    for (const ItemPedido &item : itens()) pedido << EntradaDoItem(item, destino);
+    const BasesPropostas propostas = ProporBasesDoPedido(pedido, frete()).constFirst();
     if (!aplicar) {
         // A shown value that differs from its proposal was typed.
         for (const CampoProposto &c : kPropostas) {
@@ -1152,7 +1212,7 @@ void ItemsPage::proporBases(bool aplicar) {
         return;
     }
     // Nothing goes into a field the situation hides.
-    const QList<CampoICMS> campos = CamposDoICMS(e.situacaoICMS, LeiauteAtual());
+    const QList<CampoICMS> campos = CamposDoICMS(e.situacaoICMS, leiaute_);
     auto oculto = [&](const QWidget *field) {
         for (const CampoDaSituacao &c : kCamposICMS) {
             if (c.widget && ui->*c.widget == field) return !campos.contains(c.campo);
@@ -1317,7 +1377,11 @@ void ItemsPage::DBGrid6DblClick() {
     ui->sEdit30->setText(p.APR_UND);
     ui->Valor_Produto->setValue(p.PRC_VENDA.value_or(Decimal()));
     ui->Aliquota_ICMS->setValue(p.ALIQUOTA_ICMS.value_or(Decimal()));
-    ui->Aliquota_COFINS->setValue(p.ALIQUOTA_COFINS.value_or(Decimal()));
+    // The product's PIS and COFINS rates go only where the item's situations have a rate.
+    taxasDoProduto_ = {{ui->Aliquota_PIS, p.ALIQUOTA_PIS}, {ui->Aliquota_COFINS, p.ALIQUOTA_COFINS}};
+    ui->Aliquota_PIS->setValue(Decimal());
+    ui->Aliquota_COFINS->setValue(Decimal());
+    mostrarCamposDaContribuicao();
     ui->cBenef->setText(p.CBENEF);
     ui->CEST->setText(p.CEST);
     for (QLineEdit *edit : {ui->sEdit31, ui->sEdit22, ui->cBenef, ui->CEST}) edit->setCursorPosition(0);
@@ -1470,6 +1534,7 @@ void ItemsPage::setItemCommandsEnabled(bool enabled) {
 }
 
 void ItemsPage::enableEditing() {
+    lerConfiguracao();
     Ui::ItemsPage *ui = ui_.get();
     for (QWidget *control : std::initializer_list<QWidget *>{ui->Valor_Outros,
                                                              ui->sEdit22,
@@ -1551,7 +1616,7 @@ void ItemsPage::clearImportLists() {
 CabecalhoTotais ItemsPage::cabecalhoTotais() const {
     CabecalhoTotais c;
     c.VALOR_FRETE = frete();
-    c.leiaute = LeiauteDasNotas();
+    c.leiaute = leiaute_;
     c.VALOR_SEGURO = page_->seguroDaNota();
     return c;
 }
@@ -1582,6 +1647,12 @@ void ItemsPage::mostrarTotais(const TotaisNota &t) {
     ui->Total_ICMS_Deson->setValue(t.VALOR_ICMS_DESONERADO);
 }
 
-void ItemsPage::CalculodeImposto() { mostrarTotais(::CalculodeImposto(itens(), cabecalhoTotais())); }
+void ItemsPage::CalculodeImposto() {
+    proporPedido();
+    mostrarTotais(::CalculodeImposto(itens(), cabecalhoTotais()));
+}
 
-void ItemsPage::Resumo() { mostrarTotais(::Resumo(itens(), cabecalhoTotais())); }
+void ItemsPage::Resumo() {
+    proporPedido();
+    mostrarTotais(::Resumo(itens(), cabecalhoTotais()));
+}

@@ -8,6 +8,7 @@
 
 #include "engine/database/pedido_itens_records.h"
 #include "engine/invoice/invoice_totals.h"
+#include "engine/invoice/propostas_pedido.h"
 #include "engine/invoice/tax_groups.h"
 #include "ui/list_model.h"
 
@@ -149,6 +150,15 @@ private:
     void layoutEditor();
     void setProductFieldsEnabled(bool enabled);
     void inserirLinha(int position, const ItemPedido &item);
+    // The freight share each row was last proposed with; nothing for a row not proposed here.
+    QList<std::optional<Decimal>> fretesDasLinhas() const;
+    DestinoPropostas destinoPropostas() const;
+    // The order's rows proposed again after its items or freight changed (ProporNovamente); the
+    // clerk decides about the values he typed.
+    void proporPedido();
+    // The layout the orders are issued in and the PIS/COFINS convention, read from the settings
+    // once per order shown or edited, not at every keystroke.
+    void lerConfiguracao();
     void mostrarTotais(const TotaisNota &totais);
     // Shows the ICMS fields the chosen situation holds in the layout issued, the "FCP" tab where it
     // holds any, the list price of the ST where its base mode takes one, and the "ICMS UF Dest." tab
@@ -180,6 +190,11 @@ private:
     // The proposed fields the clerk typed into since the item came into the editor.
     QSet<const QWidget *> digitados_;
     QString DescOperacaoCFOP;
+    Leiaute leiaute_ = Leiaute::V400;
+    bool contribuicaoSemICMS_ = true;
+    // The PIS and COFINS rates of the product picked, by their fields, for the item's situations
+    // that have a rate.
+    QHash<const QWidget *, std::optional<Decimal>> taxasDoProduto_;
     // The fields of the members the table of tax groups alone carries, each with its member.
     QList<std::pair<MembroGrupo, CurrencyEdit *>> camposDaTabela_;
 };

@@ -28,8 +28,9 @@ public:
     // The indicators as typed that decide an item's ICMSUFDest: the destination (IDDEST), the final
     // consumer (INDFINAL) and the customer's IE (INDIE_DESTINATARIO); the other columns empty.
     virtual Pedido indicadoresDoDestino() const = 0;
-    // The nature of the operation on "Dados NFe", which the items' CFOP describes.
-    virtual void setNaturezaOperacao(const QString &natureza) = 0;
+    // The nature of the operation on "Dados NFe" proposed from the items' CFOP: taken only where the
+    // clerk has typed none, never emptied.
+    virtual void proporNaturezaOperacao(const QString &natureza) = 0;
     // The invoice page's part: the current order shown again, the invoice's lookup handlers
     // attached (true) or detached, the event being entered left.
     virtual void MostrarNotas() = 0;

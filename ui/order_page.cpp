@@ -267,7 +267,10 @@ QList<QLineEdit *> OrderPage::searchFields() const {
     return {issuerForm()->sEdit35, customerForm()->sEdit49, carrierForm()->sEdit89};
 }
 
-void OrderPage::setNaturezaOperacao(const QString &natureza) { invoiceDataForm()->sComboBox7->setEditText(natureza); }
+void OrderPage::proporNaturezaOperacao(const QString &natureza) {
+    QComboBox *combo = invoiceDataForm()->sComboBox7;
+    if (combo->currentText().trimmed().isEmpty()) combo->setEditText(natureza);
+}
 
 void OrderPage::setUpList() {
     Ui::InvoicePage *ui = invoiceForm();

@@ -128,7 +128,7 @@ public:
     void MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &duplicatas,
                                 const QList<NotaReferenciada> &referenciadas) override;
     std::optional<Decimal> seguroDaNota() const override;
-    void setNaturezaOperacao(const QString &natureza) override;
+    void proporNaturezaOperacao(const QString &natureza) override;
 
 public slots:
     void NovoNfe();

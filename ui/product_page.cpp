@@ -35,7 +35,8 @@ void ProductPage::attach(PageFrame &frame) {
     frame_ = &frame;
     addFieldBehaviours(frame.fieldBehaviours());
     // Rates keep the four decimals of their columns.
-    for (CurrencyEdit *rate : {ui_->sCurrencyEdit1, ui_->sCurrencyEdit2, ui_->sCurrencyEdit3}) rate->setDecimals(4);
+    for (CurrencyEdit *rate : {ui_->sCurrencyEdit1, ui_->sCurrencyEdit2, ui_->sCurrencyEdit3, ui_->edtPIS})
+        rate->setDecimals(4);
     // The item's benefit code by default, as the layout's pattern has it.
     ui_->cBenefPadrao->setValidator(
         new QRegularExpressionValidator(QRegularExpression(PadraoCBenef()), ui_->cBenefPadrao));
@@ -59,7 +60,7 @@ void ProductPage::attach(PageFrame &frame) {
 
 void ProductPage::addFieldBehaviours(FieldBehaviours &behaviours) {
     using Behaviour = FieldBehaviours::Behaviour;
-    behaviours.add({ui_->sCurrencyEdit1, ui_->sCurrencyEdit2, ui_->sCurrencyEdit3, ui_->sCurrencyEdit4},
+    behaviours.add({ui_->sCurrencyEdit1, ui_->sCurrencyEdit2, ui_->sCurrencyEdit3, ui_->edtPIS, ui_->sCurrencyEdit4},
                    Behaviour::coloured());
     behaviours.add({ui_->sEdit32, ui_->sEdit29, ui_->sEdit27}, Behaviour::coloured().withKeys());
     // The search fields colour only, as their keys open the result grid.
@@ -136,9 +137,12 @@ bool ProductPage::TodosCamposPreenchidosPro() {
     if (ui_->sCurrencyEdit4->value() < Decimal()) {
         refused.append({ui_->sCurrencyEdit4, QStringLiteral("o valor deve ser maior que zero.")});
     }
-    for (CurrencyEdit *rate : {ui_->sCurrencyEdit1, ui_->sCurrencyEdit2, ui_->sCurrencyEdit3}) {
-        if (rate->value() < Decimal()) refused.append({rate, QStringLiteral("o valor não pode ser negativo.")});
+    for (CurrencyEdit *rate : {ui_->sCurrencyEdit1, ui_->sCurrencyEdit2, ui_->sCurrencyEdit3, ui_->edtPIS}) {
+        const QString recusa = RecusaValorFiscal(rate->value(), true);
+        if (!recusa.isEmpty()) refused.append({rate, recusa});
     }
+    const QString beneficio = RecusaCBenef(ui_->cBenefPadrao->text());
+    if (!beneficio.isEmpty()) refused.append({ui_->cBenefPadrao, beneficio});
     const QString cest = RecusaFormaCEST(ui_->edtCEST->text());
     if (!cest.isEmpty()) refused.append({ui_->edtCEST, cest});
     return requiredFilled(*frame_, fields, kFaltaNegrito, refused);
@@ -155,6 +159,7 @@ Produto ProductPage::produtoDaTela() const {
     p.ALIQUOTA_IPI = ui_->sCurrencyEdit2->value();
     p.ALIQUOTA_ICMS = ui_->sCurrencyEdit1->value();
     p.ALIQUOTA_COFINS = ui_->sCurrencyEdit3->value();
+    p.ALIQUOTA_PIS = ui_->edtPIS->value();
     p.CBENEF = ui_->cBenefPadrao->text().trimmed();
     p.CEST = ui_->edtCEST->text().trimmed();
     p.IBSCBS_CCLASSTRIB = ui_->cmbClassTribIBSCBS->currentData().toString();
@@ -213,6 +218,7 @@ void ProductPage::DBGrid5DblClick() {
     ui_->sCurrencyEdit1->setValue(p.ALIQUOTA_ICMS.value_or(Decimal()));
     ui_->sCurrencyEdit2->setValue(p.ALIQUOTA_IPI.value_or(Decimal()));
     ui_->sCurrencyEdit3->setValue(p.ALIQUOTA_COFINS.value_or(Decimal()));
+    ui_->edtPIS->setValue(p.ALIQUOTA_PIS.value_or(Decimal()));
     ui_->cBenefPadrao->setText(p.CBENEF);
     ui_->edtCEST->setText(p.CEST);
     mostrarClassificacaoIBSCBS(p.IBSCBS_CCLASSTRIB);

@@ -169,6 +169,7 @@ void SettingsPage::mostrarConfiguracoes(const Configuracoes &c) {
     QLineEdit *const lines[] = {ui_->sEdit82, ui_->sEdit84, ui_->sEdit90, ui_->sEdit91, ui_->sEdit92};
     for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) lines[i]->setText(c.CondUsoCCe[i]);
     ui_->sCheckBox5->setChecked(c.AtualizacaoAuto);
+    ui_->chkPISCOFINSSemICMS->setChecked(c.PISCOFINSSemICMS);
     mostrarContingencia();
     ui_->edtRespTecCNPJ->setText(c.RespTecCNPJ);
     ui_->edtRespTecContato->setText(c.RespTecContato);
@@ -204,6 +205,7 @@ Configuracoes SettingsPage::configuracoesDaTela() const {
     const QLineEdit *const lines[] = {ui_->sEdit82, ui_->sEdit84, ui_->sEdit90, ui_->sEdit91, ui_->sEdit92};
     for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) c.CondUsoCCe[i] = lines[i]->text();
     c.AtualizacaoAuto = ui_->sCheckBox5->isChecked();
+    c.PISCOFINSSemICMS = ui_->chkPISCOFINSSemICMS->isChecked();
     c.RespTecCNPJ = ui_->edtRespTecCNPJ->text().trimmed();
     c.RespTecContato = ui_->edtRespTecContato->text().trimmed();
     c.RespTecEmail = ui_->edtRespTecEmail->text().trimmed();

@@ -24,6 +24,7 @@ const records::ColumnTable<Produto> &ProdutoColumns() {
         SAVED(CEST, Text),
         SAVED(IBSCBS_CST, Text),
         SAVED(IBSCBS_CCLASSTRIB, Text),
+        SAVED(ALIQUOTA_PIS, Decimal),
     });
     // clang-format on
     return table;

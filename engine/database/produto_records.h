@@ -23,6 +23,7 @@ struct Produto {
     std::optional<Decimal> ALIQUOTA_IPI;
     std::optional<Decimal> ALIQUOTA_ICMS;
     std::optional<Decimal> ALIQUOTA_COFINS;
+    std::optional<Decimal> ALIQUOTA_PIS;  // beside the COFINS rate, copied likewise
     QString CBENEF;  // the state's benefit code the item editor copies when the product is picked
     QString CEST;    // the goods' code under tax substitution (7 digits), copied likewise
     // The IBS and CBS situation (CST) and classification (cClassTrib) of the reform, copied likewise.

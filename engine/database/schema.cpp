@@ -50,7 +50,8 @@ constexpr SchemaUpdate kSchemaUpdates[] = {
     {"pedidos_emissao_digitada.sql", 11},
     {"pedidos_itens_icms_efetivo.sql", 12},
     {"pedidos_grupos_400.sql", 13},
-    {"ibscbs.sql", 16},
+    {"ibscbs.sql", 15},
+    {"produtos_aliquota_pis.sql", 16},
 };
 // clang-format on
 static_assert(std::end(kSchemaUpdates)[-1].version == kSchemaVersion);

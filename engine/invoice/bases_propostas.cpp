@@ -150,13 +150,18 @@ BasesPropostas ProporBases(const EntradaBases &e) {
     }
 
     // PIS and COFINS. The document's vBC is the contribution's base for the item's revenue: the
-    // goods less the unconditional discount, without the ICMS the invoice shows (its FCP share
-    // included, the FCP being an addition to the ICMS rate): since the STF's judgment of RE 574.706
-    // (final in 2021, PGFN Parecer SEI 7698/2021) that ICMS is no revenue of the seller. Freight
-    // and expenses charged apart stay out. 01/02 by rate, 03 by quantity (vAliqProd per unit),
-    // 04 to 09 carry no value, 49 to 99 by quantity where an amount per unit is typed, by rate
-    // otherwise (the document's PISOutr/COFINSOutr holds either).
-    const Decimal baseContribuicao = NaoNegativo(e.valorProduto - e.desconto - proprio.valor - proprio.fcp);
+    // value of the operation, freight, insurance and other expenses billed to the buyer included, as
+    // they are revenue of the seller (Lei 10.637/2002 art. 1º and Lei 10.833/2003 art. 1º: the total
+    // of the revenues; Solução de Consulta COSIT 130/2018 keeps the freight charged in the invoice in
+    // the base). Under the issuer's convention without the ICMS, the ICMS the invoice shows for the
+    // item is left out, its FCP included (an addition to the ICMS rate): since the STF's judgment of
+    // RE 574.706 (final in 2021, PGFN Parecer SEI 7698/2021) that ICMS is no revenue of the seller.
+    // Only the ICMS shown: a Simples Nacional item whose own ICMS is merely deducted from its ST
+    // shows none, and the deferred part of 51 is not charged. 01/02 by rate, 03 by quantity
+    // (vAliqProd per unit), 04 to 09 carry no value, 49 to 99 by quantity where an amount per unit
+    // is typed, by rate otherwise (the document's PISOutr/COFINSOutr holds either).
+    const Decimal icmsNaNota = p.valorICMS.value_or(Decimal()) + p.valorFCP.value_or(Decimal());
+    const Decimal baseContribuicao = NaoNegativo(operacao - (e.contribuicaoSemICMS ? icmsNaNota : Decimal()));
     const auto contribuicao = [&](const QString &situacao, Decimal aliquota, Decimal aliquotaReais,
                                   std::optional<Decimal> &base, std::optional<Decimal> &quantidade,
                                   std::optional<Decimal> &valor) {

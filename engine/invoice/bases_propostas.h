@@ -38,6 +38,9 @@ struct EntradaBases {
     QString situacaoIPI{};
     Decimal aliquotaIPI{};
 
+    // The issuer's convention for the PIS and COFINS base, chosen once in the settings: without the
+    // ICMS the invoice shows (the STF's reading, RE 574.706) or with it.
+    bool contribuicaoSemICMS = true;
     QString situacaoPIS{};
     Decimal aliquotaPIS{};       // pPIS
     Decimal aliquotaPISReais{};  // vAliqProd of PISQtde

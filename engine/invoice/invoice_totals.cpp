@@ -273,3 +273,5 @@ void AplicarTotais(const TotaisNota &totais, Pedido &pedido) {
     pedido.VTOTTRIB = totais.VTOTTRIB;
     pedido.VALOR_TOTALNF = totais.VALOR_TOTALNF;
 }
+
+Decimal ValorLiquidoFatura(const Decimal &original, const Decimal &desconto) { return original - desconto; }

@@ -126,6 +126,9 @@ TotaisNota CalculodeImposto(const QList<ItemPedido> &itens, const CabecalhoTotai
 // computation as CalculodeImposto, so the page never shows a partial figure.
 TotaisNota Resumo(const QList<ItemPedido> &itens, const CabecalhoTotais &cabecalho);
 
+// The bill's net value (fat/vLiq): its original value (vOrig) less its discount (vDesc).
+Decimal ValorLiquidoFatura(const Decimal &original, const Decimal &desconto);
+
 // Writes the computed totals into the order's total columns (the freight, insurance and the values
 // typed on the page stay as they are).
 void AplicarTotais(const TotaisNota &totais, Pedido &pedido);

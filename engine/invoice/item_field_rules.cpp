@@ -72,16 +72,28 @@ bool SemBaseICMS(const QString &situacao) {
     return grupo && grupo->semBaseICMS;
 }
 
+QString RecusaValorFiscal(const std::optional<Decimal> &valor, bool taxa) {
+    const Decimal v = valor.value_or(Decimal());
+    if (v < Decimal()) return QStringLiteral("o valor não pode ser negativo.");
+    if (taxa && Decimal::fromInteger(100) < v) return QStringLiteral("a alíquota não pode passar de 100 %.");
+    return {};
+}
+
+QString RecusaCBenef(const QString &codigo) {
+    // The document carries the code without the blanks around.
+    static const QRegularExpression kBeneficio(QRegularExpression::anchoredPattern(PadraoCBenef()));
+    if (kBeneficio.match(codigo.trimmed()).hasMatch()) return {};
+    return QStringLiteral("o código tem 8 ou 10 caracteres, sem espaços, ou é SEM CBENEF.");
+}
+
 QList<ColunaItemRecusada> CamposRecusadosDoItem(const ItemPedido &item, Leiaute leiaute) {
     QList<ColunaItemRecusada> recusados;
     const QList<CampoICMS> campos = CamposDoICMS(item.S_TRIB, leiaute);
-    const Decimal cem = Decimal::fromInteger(100);
     for (const ColunaFiscal &c : kColunasFiscais) {
         const Decimal valor = (item.*c.coluna).value_or(Decimal());
-        if (valor < Decimal()) {
-            recusados.append({c.coluna, QStringLiteral("o valor não pode ser negativo.")});
-        } else if (c.taxa && cem < valor) {
-            recusados.append({c.coluna, QStringLiteral("a alíquota não pode passar de 100 %.")});
+        const QString recusa = RecusaValorFiscal(item.*c.coluna, c.taxa);
+        if (!recusa.isEmpty()) {
+            recusados.append({c.coluna, recusa});
         } else if (!valor.isZero()) {
             const QString semBase = QStringLiteral("a situação tributária %1 não tem esta base.").arg(item.S_TRIB.trimmed());
             if (c.coluna == &ItemPedido::BASE_ICMS && SemBaseICMS(item.S_TRIB)) recusados.append({c.coluna, semBase});
@@ -92,20 +104,13 @@ QList<ColunaItemRecusada> CamposRecusadosDoItem(const ItemPedido &item, Leiaute 
     }
     // The members the table of groups alone carries, each in its column.
     for (const MembroGrupo &m : MembrosDoEditor()) {
-        const Decimal valor = (item.*m.coluna).value_or(Decimal());
-        if (valor < Decimal()) {
-            recusados.append({m.coluna, QStringLiteral("o valor não pode ser negativo.")});
-        } else if (m.taxa && cem < valor) {
-            recusados.append({m.coluna, QStringLiteral("a alíquota não pode passar de 100 %.")});
-        }
+        const QString recusa = RecusaValorFiscal(item.*m.coluna, m.taxa);
+        if (!recusa.isEmpty()) recusados.append({m.coluna, recusa});
     }
-    // The document carries the code without the blanks around. Only 4.00 writes it, but the item
-    // keeps it for whichever layout issues the order later.
-    static const QRegularExpression kBeneficio(QRegularExpression::anchoredPattern(PadraoCBenef()));
-    if (!kBeneficio.match(item.CBENEF.trimmed()).hasMatch()) {
-        recusados.append({.coluna = nullptr,
-                          .motivo = QStringLiteral("o código tem 8 ou 10 caracteres, sem espaços, ou é SEM CBENEF."),
-                          .texto = &ItemPedido::CBENEF});
+    // Only 4.00 writes the benefit code, but the item keeps it for whichever layout issues the order
+    // later.
+    if (const QString recusa = RecusaCBenef(item.CBENEF); !recusa.isEmpty()) {
+        recusados.append({.coluna = nullptr, .motivo = recusa, .texto = &ItemPedido::CBENEF});
     }
     const QString cest = RecusaCEST(item, leiaute);
     if (!cest.isEmpty()) recusados.append({.coluna = nullptr, .motivo = cest, .texto = &ItemPedido::CEST});

@@ -39,6 +39,12 @@ struct ColunaItemRecusada {
 // field the situation hides is refused rather than dropped, so that the clerk sees what was typed.
 QList<ColunaItemRecusada> CamposRecusadosDoItem(const ItemPedido &item, Leiaute leiaute);
 
+// Why a tax value is refused (a negative value; a rate, `taxa`, above 100), empty when it is not;
+// the same words for the item editor and the product register.
+QString RecusaValorFiscal(const std::optional<Decimal> &valor, bool taxa);
+// Why a benefit code is refused (a shape no state gives), empty when it is not.
+QString RecusaCBenef(const QString &codigo);
+
 // The benefit code's shape (cBenef) as the 4.00 layout's pattern has it, empty allowed: for the
 // fields that take it and for the rule above.
 QString PadraoCBenef();

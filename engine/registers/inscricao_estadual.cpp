@@ -171,6 +171,8 @@ const QList<Estado> &Estados() {
         {"GO", "9", {{"(?:1[01]|2[0-9])[0-9]{7}", {}, ConfereGO}}},
         {"MA", "9", {{"12[0-9]{7}", {{8, k9a2}}, {}}}},
         {"MG", "13", {{"[0-9]{13}", {}, ConfereMG}}},
+        // Mato Grosso do Sul: 28 and six figures, the digit by modulo 11 (a remainder of 0 or 1 gives 0).
+        {"MS", "9", {{"28[0-9]{7}", {{8, k9a2}}, {}}}},
         {"MT", "de 9 a 11", {{"[0-9]{9,11}", {}, ConfereMT}}},
         {"PA", "9", {{"15[0-9]{7}", {{8, k9a2}}, {}}}},
         {"PB", "9", {{"[0-9]{9}", {{8, k9a2}}, {}}}},

@@ -6,6 +6,7 @@
 #include "engine/database/sql_statement.h"
 #include "engine/invoice/cest.h"
 #include "engine/invoice/tabela_ibscbs.h"
+#include "engine/invoice/item_field_rules.h"
 #include "engine/orders/partes_do_pedido.h"
 
 #include <QStringList>
@@ -103,6 +104,27 @@ void ConferirClassificacaoIBSCBS(const Produto &produto) {
     if (!recusa.isEmpty()) throw DatabaseError(QStringLiteral("Classificação IBS/CBS: ") + recusa);
 }
 
+// The product's values the item editor would refuse on every item of it, refused here first by
+// the same rules, naming the register's field.
+void ConferirValoresProduto(const Produto &produto) {
+    struct Valor {
+        const char *campo;
+        std::optional<Decimal> Produto::*coluna;
+        bool taxa;
+    };
+    const Valor valores[] = {{"Valor Unit. Com.", &Produto::PRC_VENDA, false},
+                             {"ICMS (%)", &Produto::ALIQUOTA_ICMS, true},
+                             {"IPI (%)", &Produto::ALIQUOTA_IPI, true},
+                             {"COFINS (%)", &Produto::ALIQUOTA_COFINS, true},
+                             {"PIS (%)", &Produto::ALIQUOTA_PIS, true}};
+    for (const Valor &v : valores) {
+        const QString recusa = RecusaValorFiscal(produto.*v.coluna, v.taxa);
+        if (!recusa.isEmpty()) throw DatabaseError(QStringLiteral("%1: %2").arg(QString::fromUtf8(v.campo), recusa));
+    }
+    const QString beneficio = RecusaCBenef(produto.CBENEF);
+    if (!beneficio.isEmpty()) throw DatabaseError(QStringLiteral("cBenef: ") + beneficio);
+}
+
 }  // namespace
 
 int SalvarEmitente(TDM1 &dm, const Emitente &emitente) {
@@ -130,6 +152,7 @@ int SalvarTransportadora(TDM1 &dm, const Cliente &transportadora) {
 int SalvarProduto(TDM1 &dm, const Produto &produto) {
     ConferirCEST(produto);
     ConferirClassificacaoIBSCBS(produto);
+    ConferirValoresProduto(produto);
     StatementHolder comando;
     Compor(comando, produto, produto.COD_PRODUTOS > 0);
     return Gravar(dm, comando, produto.COD_PRODUTOS);
@@ -148,6 +171,7 @@ void ConferirCliente(const Cliente &cliente, bool alteracao) {
 void ConferirProduto(const Produto &produto, bool alteracao) {
     ConferirCEST(produto);
     ConferirClassificacaoIBSCBS(produto);
+    ConferirValoresProduto(produto);
     StatementHolder comando;
     Compor(comando, produto, alteracao);
 }

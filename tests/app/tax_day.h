@@ -27,6 +27,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -52,7 +53,8 @@ struct Proposta {
     QString value;
 };
 
-// Every item is 10 × 2,50 = 25,00 of its own product, with no discount and no freight.
+// Every item is 10 × 2,50 = 25,00 of its own product, with no discount, unless its sale says
+// otherwise.
 struct ItemDoDia {
     QString produto;
     QString situacao;
@@ -60,8 +62,19 @@ struct ItemDoDia {
     QList<Proposta> propostos;
 };
 
+// What an item's product costs and what the clerk types beside its quantity.
+struct Venda {
+    QString quantidade = QStringLiteral("10");
+    QString preco = QStringLiteral("2,50");  // the product's "Valor Unit. Com."
+    QString desconto;                        // "Valor Desconto", none when empty
+};
+
 struct DiaDeImpostos {
     QString regime;  // the issuer's "Regime Tributário"
+    QMap<QString, Venda> vendas;  // by product; 10 × 2,50 for a product not named
+    // The order's freight on "Cálculo do Imposto", typed before the first item or after the last.
+    QString frete;
+    bool freteAntes = false;
     QString cfop = QStringLiteral("5102");
     // The customer's state, city and CEP; the header's fields the clerk sets besides the usual ones
     // (tab of the order page, field, entry).
@@ -214,7 +227,9 @@ private:
         Click(ui()->sButton9);
         Search(w("sEdit31"), item.produto, w<QTableView>("DBGrid6"));
         Search(w("sEdit70"), dia_.cfop, w<QTableView>("DBGrid8"));
-        TypeAndLeave(w("Quantidade"), QStringLiteral("10"));
+        const Venda venda = dia_.vendas.value(item.produto);
+        TypeAndLeave(w("Quantidade"), venda.quantidade);
+        if (!venda.desconto.isEmpty()) TypeAndLeave(w("Valor_Desc"), venda.desconto);
         OpenTab(ui()->sPageControl9, QStringLiteral("Tributos"));
         OpenTab(ui()->sPageControlTributos, QStringLiteral("ICMS"));
         Choose(w<QComboBox>("sDBLookupComboBox14"), item.situacao);
@@ -243,6 +258,14 @@ private:
         clickThrough(ui()->sButton1, "item added");
     }
 
+    void typeFreight() {
+        if (dia_.frete.isEmpty()) return;
+        OpenTab(ui()->sPageControl3, QStringLiteral("Dados Produtos"));
+        OpenTab(ui()->sPageControl5, QStringLiteral("Cálculo do Imposto"));
+        TypeAndLeave(w("sCurrencyEdit29"), dia_.frete);
+        shot(QStringLiteral("freight"));
+    }
+
     // The field on its tab of `tabs`: its entry chosen, or its value typed.
     void fill(QTabWidget *tabs, const Campo &c) {
         OpenTab(tabs, QString::fromLatin1(c.tab));
@@ -257,14 +280,16 @@ private:
         int n = 0;
         for (const ItemDoDia &item : dia_.itens) {
             product(QStringLiteral("SIT-%1").arg(++n), item.produto, QStringLiteral("73181500"),
-                    QStringLiteral("2,50"));
+                    dia_.vendas.value(item.produto).preco);
         }
     }
 
     void orderOfSituations() {
         orderHeader();
         for (const Campo &c : dia_.cabecalho) fill(ui()->sPageControl3, c);
+        if (dia_.freteAntes) typeFreight();
         for (const ItemDoDia &item : dia_.itens) taxItem(item);
+        if (!dia_.freteAntes) typeFreight();
         OpenTab(ui()->sPageControl5, QStringLiteral("Cálculo do Imposto"));
         shot(QStringLiteral("totals"));
         for (const Proposta &total : dia_.totais) {

@@ -52,6 +52,7 @@ QByteArray GoldenFile(const QString &home) {
                "PastaNFe=%1/NFE/\n"
                "Complementares=\n"
                "Fisco=\n"
+               "PISCOFINSSemICMS=1\n"
                "[EventoNFe]\n"
                "VersaoXMLEvento=1.00\n"
                "VersaoXMLInut=4.00\n"
@@ -167,6 +168,7 @@ Configuracoes EveryPageValueChanged() {
     c.DescricaoEventoCCe = QStringLiteral("Carta de Correção");
     for (std::size_t i = 0; i < c.CondUsoCCe.size(); ++i) c.CondUsoCCe[i] = QStringLiteral("Cond %1").arg(i);
     c.AtualizacaoAuto = false;
+    c.PISCOFINSSemICMS = false;
     c.RespTecCNPJ = QStringLiteral("11222333000181");
     c.RespTecContato = QStringLiteral("Suporte");
     c.RespTecEmail = QStringLiteral("suporte@example.com");
@@ -207,7 +209,7 @@ private slots:
         const IniFile written(ini_);
         int keys = 0;
         for (const QString &section : written.sections()) keys += int(written.keys(section).size());
-        QCOMPARE(keys, 44);
+        QCOMPARE(keys, 45);
         QVERIFY(!written.valueExists(QStringLiteral("IBDB"), QStringLiteral("Password")));
 
         // A second call leaves the file alone: not even rewritten.
@@ -229,7 +231,7 @@ private slots:
         QCOMPARE(ini.keys(QStringLiteral("NFe")),
                  QStringList({"VersaoXML", "Prox_NF_Hom", "SerieNF", "ModeloNF", "UFDestino", "ModoTransmissao",
                               "AmbieteDestino", "CPFCNPJ_Autorizacao", "RetornoDetalhado", "PastaNFe", "Complementares",
-                              "Fisco"}));
+                              "Fisco", "PISCOFINSSemICMS"}));
         QCOMPARE(ini.readInteger(QStringLiteral("NFe"), QStringLiteral("ModoTransmissao"), -9), 0);
         // A file that names no database is not sent to the default one: the start reports it.
         QVERIFY(!ini.valueExists(QStringLiteral("IBDB"), QStringLiteral("QvFcIbDBPath")));
@@ -497,6 +499,7 @@ private slots:
                                 "PastaNFe=/srv/nfe/\n"
                                 "Complementares=Linha 1 Linha 2=3\n"
                                 "Fisco=Fisco;#\n"
+                                "PISCOFINSSemICMS=0\n"
                                 "[EventoNFe]\n"
                                 "VersaoXMLEvento=1.01\n"
                                 "VersaoXMLInut=4.00\n"

@@ -136,6 +136,10 @@ class TestItemsEndToEnd : public testsupport::WindowTest<testsupport::OverFixtur
             }
         }
         ui()->sPageControl5->setCurrentIndex(1);
+        // The freight typed after the items: what the editor proposed takes each item's share, the
+        // values the clerk typed stay his.
+        fixture_.Questions().answerYesNo(false);
+        fixture_.Questions().answerYesNo(false);
         d.w(QStringLiteral("sCurrencyEdit29"))->setText(QLatin1String(frete));
         testsupport::SaveScreenshot(form_.get(), QStringLiteral("items_end_to_end_%1_totals").arg(emitente));
         ui()->sPageControl5->setCurrentIndex(0);
@@ -243,7 +247,9 @@ private slots:
     void simplesNacional() {
         ItemTyped credito = Item("parafuso", "101", "2", "50,00");
         credito.percDesc = QStringLiteral("10,00");
-        // The credit over the operation, 2 × 50,00 less 10 %: 90,00 × 2 % = 1,80.
+        // The credit over the operation, 2 × 50,00 less 10 % with its share of the freight typed
+        // last (15,00 × 100,00 / 180,00 after the others' 1,67, 2,50 and 2,50: 8,33): 98,33 × 2 %
+        // = 1,9666 → 1,97.
         credito.percCredSN = QStringLiteral("2,00");
         credito.totTrib = QStringLiteral("5,00");
         ItemTyped semCredito = Item("porca", "102", "1", "30,00");
@@ -261,13 +267,15 @@ private slots:
                      .toInt(),
                  4);
         const auto e = check(order);
-        QCOMPARE(ending(e, QStringLiteral("ICMSSN101/vCredICMSSN")), QStringLiteral("1.80"));
+        QCOMPARE(ending(e, QStringLiteral("ICMSSN101/vCredICMSSN")), QStringLiteral("1.97"));
         QCOMPARE(ending(e, QStringLiteral("ICMSSN202/modBCST")), QStringLiteral("4"));
         QCOMPARE(ending(e, QStringLiteral("ICMSSN202/vICMSST")), QStringLiteral("7.56"));
-        QCOMPARE(ending(e, QStringLiteral("ICMSSN900/vICMS")), QStringLiteral("2.16"));
+        // 900's base typed as proposed, 18,00, takes its freight share, 15,00 × 20,00 / 180,00 =
+        // 1,67: 19,67 × 12 % = 2,3604 → 2,36.
+        QCOMPARE(ending(e, QStringLiteral("ICMSSN900/vICMS")), QStringLiteral("2.36"));
         testsupport::InvoiceDriver d(*form_);
         QCOMPARE(d.amount("sCurrencyEdit19"), testsupport::amount("7.56"));  // the 202 ST
-        QCOMPARE(d.amount("sCurrencyEdit18"), testsupport::amount("2.16"));  // 900 only, not the 101 credit
+        QCOMPARE(d.amount("sCurrencyEdit18"), testsupport::amount("2.36"));  // 900 only, not the 101 credit
         QCOMPARE(d.amount("sCurrencyEdit12"), testsupport::amount("195.56"));
     }
 
@@ -331,10 +339,14 @@ private slots:
         QCOMPARE(d.amount("sCurrencyEdit19"), testsupport::amount("7.2"));   // the 10 item's ST
         // The customer is a final consumer: the editor proposes each ICMS base again with the IPI in it
         // as the IPI's rate is typed (the bases typed equal the earlier proposals, so they are not
-        // kept): 18.81 (95.00 + 9.50) + 18.00 + 37.80 (200.00 + the 10.00 of IPI at 5 %).
-        QCOMPARE(d.amount("sCurrencyEdit18"), testsupport::amount("74.61"));
+        // kept), and again with each item's share of the 20,00 of freight typed last (by vProd over
+        // 400,00: 10,00, 5,00, 5,00), the 10's base typed over its proposal staying:
+        // (100,00 + 10,00 of IPI) × 18 % = 19,80 + 18,00 + (210,00 + 10,50 of IPI at 5 %) × 18 % =
+        // 39,69.
+        QCOMPARE(d.amount("sCurrencyEdit18"), testsupport::amount("77.49"));
         QCOMPARE(d.amount("sCurrencyEdit7"), testsupport::amount("20"));
-        QCOMPARE(d.amount("sCurrencyEdit12"), testsupport::amount("465.7"));
+        // The proposed IPI of the first item over its share of the freight too: 10,00 for 9,50.
+        QCOMPARE(d.amount("sCurrencyEdit12"), testsupport::amount("466.2"));
     }
 };
 

@@ -596,6 +596,73 @@ private slots:
         QCOMPARE(d.amount("Valor_ICMS"), *Decimal::parse(valor));
     }
 
+    // The freight typed before the items or after them: every row not typed over is proposed again
+    // over the whole order, each with the share its det will carry.
+    void freightSharedOverTheOrder_data() {
+        QTest::addColumn<bool>("freteAntes");
+        QTest::newRow("freight first") << true;
+        QTest::newRow("freight last") << false;
+    }
+    void freightSharedOverTheOrder() {
+        QFETCH(bool, freteAntes);
+        auto d = driver();
+        QVERIFY(newInvoice());
+        const auto frete = [&] {
+            ui()->sPageControl5->setCurrentIndex(1);
+            d.leave(QStringLiteral("sCurrencyEdit29"), QStringLiteral("10,00"));
+            ui()->sPageControl5->setCurrentIndex(0);
+        };
+        if (freteAntes) frete();
+        for (const char *produto : {"parafuso", "arruela"}) {
+            ItemTyped item = Plain(QLatin1String(produto));
+            item.baseIcms.clear();  // the clerk keeps what the editor proposes
+            QVERIFY(d.addItem(item));
+        }
+        if (!freteAntes) frete();
+        QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
+        // Two items of 2 × 10,00: 5,00 of the freight each; base 25,00, ICMS 25,00 × 18 % = 4,50.
+        for (const ItemPedido &row : d.items().itens()) {
+            QCOMPARE(row.BASE_ICMS.value_or(Decimal()), Amount("25"));
+            QCOMPARE(row.VALOR_ICMS.value_or(Decimal()), Amount("4.5"));
+        }
+        QCOMPARE(d.amount("sCurrencyEdit20"), Amount("50"));
+        QCOMPARE(d.amount("sCurrencyEdit18"), Amount("9"));
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_freight_%1").arg(freteAntes ? "first" : "last"));
+    }
+
+    // A rate the situation greys is cleared, not refused: the product's 150 % (a register written
+    // before the rule) never reaches an item of 40, which the clerk adds without a word.
+    void greyedRateCleared() {
+        insert(QStringLiteral("update PRODUTOS set ALIQUOTA_ICMS = 150 where REFERENCIA = 'P-300'"));
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ItemTyped item = Plain(QStringLiteral("arruela"));
+        item.icms = QStringLiteral("40");
+        item.baseIcms.clear();
+        item.aliqIcms.clear();
+        const bool added = d.addItem(item);
+        insert(QStringLiteral("update PRODUTOS set ALIQUOTA_ICMS = 18 where REFERENCIA = 'P-300'"));
+        QVERIFY2(added, qPrintable(questions_.texts().join('\n')));
+        QVERIFY(questions_.texts().isEmpty());
+        QCOMPARE(d.items().itens().first().ALIQUOTA_ICMS.value_or(Decimal()), Decimal());
+    }
+
+    // The nature of the operation the clerk typed stays while items are added; the bill's net value
+    // is its original value less its discount.
+    void headerKeptAndBillNet() {
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ui()->sComboBox7->setEditText(QStringLiteral("Remessa para conserto"));
+        ItemTyped outro = Plain(QStringLiteral("arruela"));
+        outro.cfop = QStringLiteral("5101");
+        QVERIFY(d.addItem(Plain(QStringLiteral("parafuso"))));
+        QVERIFY(d.addItem(outro));
+        QCOMPARE(ui()->sComboBox7->currentText(), QStringLiteral("Remessa para conserto"));
+        d.leave(QStringLiteral("sCurrencyEdit13"), QStringLiteral("100,00"));
+        d.leave(QStringLiteral("sCurrencyEdit14"), QStringLiteral("12,50"));
+        QCOMPARE(d.amount("sCurrencyEdit15"), Amount("87.5"));
+    }
+
     // The product's benefit code comes into the item when the product is picked, and is stored
     // with it; a code of a shape the layout refuses (a register written before) is refused at
     // "Adicionar", naming the field, and nothing is added.
@@ -886,11 +953,12 @@ private slots:
         QCOMPARE(driver().amount("sCurrencyEdit12"), Decimal());
     }
 
-    // The ICMS situations offered are those of the issuer's regime.
+    // The ICMS situations offered are those of the issuer's regime; without an issuer the editor
+    // asks for one first.
     void icmsLookupByRegime_data() {
         QTest::addColumn<int>("regime");
         QTest::addColumn<QStringList>("codes");
-        QTest::newRow("none") << -1 << QStringList{"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"};
+        QTest::newRow("none") << -1 << QStringList{};
         QTest::newRow("Simples Nacional") << 1 << QStringList{"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
         QTest::newRow("excesso de sublimite") << 2 << QStringList{"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
         QTest::newRow("Regime Normal") << 3 << QStringList{"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"};
@@ -903,6 +971,10 @@ private slots:
         ui()->sComboBox6->setCurrentIndex(regime);
         ui()->sPageControl3->setCurrentIndex(3);
         ui()->sButton9->click();
+        if (regime < 0) {
+            QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Escolha o Emitente antes de adicionar produtos.")});
+            return;
+        }
         QStringList offered;
         for (int r = 0; r < form_->orders().items().qrySit_Trib_ICMS.rowCount(); ++r) {
             offered << form_->orders().items().qrySit_Trib_ICMS.value(r, QStringLiteral("COD_ST")).toString();

@@ -432,8 +432,8 @@ void TestBasesPropostas::proposals_data() {
                                    << BasesPropostas{};
 
     // PIS/COFINS without the ICMS shown: ICMS (1000.00 − 100.00 + 50.00) × 18 % = 171.00,
-    // FCP 950.00 × 2 % = 19.00; base 1000.00 − 100.00 − 171.00 − 19.00 = 710.00 (freight out);
-    // PIS × 1.65 % = 11.715 -> 11.72; COFINS × 7.6 % = 53.96
+    // FCP 950.00 × 2 % = 19.00; base 1000.00 − 100.00 + 50.00 − 171.00 − 19.00 = 760.00 (the billed
+    // freight is revenue); PIS × 1.65 % = 12.54; COFINS × 7.6 % = 57.76
     QTest::newRow("PIS 01 COFINS 02 without ICMS") << EntradaBases{.situacaoICMS = "00",
                                                                    .quantidade = D("1"),
                                                                    .valorProduto = D("1000.00"),
@@ -448,10 +448,62 @@ void TestBasesPropostas::proposals_data() {
                                                    << BasesPropostas{.baseICMS = D("950.00"),
                                                                      .valorICMS = D("171.00"),
                                                                      .valorFCP = D("19.00"),
-                                                                     .basePIS = D("710.00"),
-                                                                     .valorPIS = D("11.72"),
-                                                                     .baseCOFINS = D("710.00"),
-                                                                     .valorCOFINS = D("53.96")};
+                                                                     .basePIS = D("760.00"),
+                                                                     .valorPIS = D("12.54"),
+                                                                     .baseCOFINS = D("760.00"),
+                                                                     .valorCOFINS = D("57.76")};
+    // COSIT 130/2018: goods 100.00 and billed freight 100.00; ICMS 200.00 × 18 % = 36.00; base
+    // 100.00 + 100.00 − 36.00 = 164.00; PIS × 1.65 % = 2.706 -> 2.71; COFINS × 7.6 % = 12.464 -> 12.46
+    QTest::newRow("PIS COFINS freight in, its ICMS out") << EntradaBases{.situacaoICMS = "00",
+                                                                         .quantidade = D("1"),
+                                                                         .valorProduto = D("100.00"),
+                                                                         .frete = D("100.00"),
+                                                                         .aliquotaICMS = D("18"),
+                                                                         .situacaoPIS = "01",
+                                                                         .aliquotaPIS = D("1.65"),
+                                                                         .situacaoCOFINS = "01",
+                                                                         .aliquotaCOFINS = D("7.6")}
+                                                         << BasesPropostas{.baseICMS = D("200.00"),
+                                                                           .valorICMS = D("36.00"),
+                                                                           .basePIS = D("164.00"),
+                                                                           .valorPIS = D("2.71"),
+                                                                           .baseCOFINS = D("164.00"),
+                                                                           .valorCOFINS = D("12.46")};
+    // The convention with the ICMS: 100.00 + 20.00 insurance + 10.00 other = 130.00, ICMS 23.40 stays
+    // in; PIS × 1.65 % = 2.145 -> 2.15; COFINS × 7.6 % = 9.88
+    QTest::newRow("PIS COFINS convention with ICMS, insurance and expenses in")
+        << EntradaBases{.situacaoICMS = "00",
+                        .quantidade = D("1"),
+                        .valorProduto = D("100.00"),
+                        .seguro = D("20.00"),
+                        .outras = D("10.00"),
+                        .aliquotaICMS = D("18"),
+                        .contribuicaoSemICMS = false,
+                        .situacaoPIS = "01",
+                        .aliquotaPIS = D("1.65"),
+                        .situacaoCOFINS = "01",
+                        .aliquotaCOFINS = D("7.6")}
+        << BasesPropostas{.baseICMS = D("130.00"),
+                          .valorICMS = D("23.40"),
+                          .basePIS = D("130.00"),
+                          .valorPIS = D("2.15"),
+                          .baseCOFINS = D("130.00"),
+                          .valorCOFINS = D("9.88")};
+    // Simples Nacional 201: the own ICMS (100.00 × 18 % = 18.00) is only deducted from the ST and
+    // not shown, so none leaves the base: 100.00; PIS × 0.65 % = 0.65; COFINS × 3 % = 3.00
+    QTest::newRow("PIS COFINS 201 no ICMS shown") << EntradaBases{.situacaoICMS = "201",
+                                                                  .quantidade = D("1"),
+                                                                  .valorProduto = D("100.00"),
+                                                                  .aliquotaICMS = D("18"),
+                                                                  .situacaoPIS = "99",
+                                                                  .aliquotaPIS = D("0.65"),
+                                                                  .situacaoCOFINS = "99",
+                                                                  .aliquotaCOFINS = D("3")}
+                                                  << BasesPropostas{.basePIS = D("100.00"),
+                                                                    .valorPIS = D("0.65"),
+                                                                    .baseCOFINS = D("100.00"),
+                                                                    .valorCOFINS = D("3.00"),
+                                                                    .valorCreditoSN = D("0")};
     // 12.5 × 0.1234 = 1.5425 -> 1.54; 12.5 × 0.5678 = 7.0975 -> 7.10
     QTest::newRow("PIS COFINS 03 by quantity") << EntradaBases{.quantidade = D("12.5"),
                                                                .valorProduto = D("500.00"),

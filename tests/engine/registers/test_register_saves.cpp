@@ -175,6 +175,29 @@ private slots:
         QTest::newRow("situation without classification")
             << "PRODUTOS" << classificado("410", "")
             << "Classificação IBS/CBS: informe a classificação (cClassTrib) da situação 410.";
+        // The values every item of the product would be refused for, named as the register shows them.
+        const auto produto = [](std::function<void(Produto &)> mudar) {
+            return Save([mudar](TDM1 &dm) {
+                Produto p = NovoProduto();
+                mudar(p);
+                return SalvarProduto(dm, p);
+            });
+        };
+        QTest::newRow("product's ICMS rate over 100")
+            << "PRODUTOS" << produto([](Produto &p) { p.ALIQUOTA_ICMS = Decimal::fromInteger(150); })
+            << "ICMS (%): a alíquota não pode passar de 100 %.";
+        QTest::newRow("product's COFINS rate over 100")
+            << "PRODUTOS" << produto([](Produto &p) { p.ALIQUOTA_COFINS = Decimal::parse(u"100.01"); })
+            << "COFINS (%): a alíquota não pode passar de 100 %.";
+        QTest::newRow("product's negative IPI rate")
+            << "PRODUTOS" << produto([](Produto &p) { p.ALIQUOTA_IPI = Decimal::parse(u"-1"); })
+            << "IPI (%): o valor não pode ser negativo.";
+        QTest::newRow("product's negative price")
+            << "PRODUTOS" << produto([](Produto &p) { p.PRC_VENDA = Decimal::parse(u"-0.01"); })
+            << "Valor Unit. Com.: o valor não pode ser negativo.";
+        QTest::newRow("product's cBenef of a wrong shape")
+            << "PRODUTOS" << produto([](Produto &p) { p.CBENEF = QStringLiteral("ABC"); })
+            << "cBenef: o código tem 8 ou 10 caracteres";
         QTest::newRow("product the database refuses") << "PRODUTOS" << Save([](TDM1 &dm) {
             Produto p = NovoProduto();
             p.NOME = QString(2000, QLatin1Char('x'));
