@@ -22,6 +22,9 @@ const records::ColumnTable<Produto> &ProdutoColumns() {
         SAVED(ALIQUOTA_COFINS, Decimal),
         SAVED(CBENEF, Text),
         SAVED(CEST, Text),
+        SAVED(COD_ANVISA, Text),
+        SAVED(MOTIVO_ISENCAO_ANVISA, Text),
+        SAVED(PRECO_MAXIMO_CONSUMIDOR, Decimal),
     });
     // clang-format on
     return table;

@@ -5,6 +5,7 @@
 #include "engine/database/register_field_rules.h"
 #include "engine/database/sql_statement.h"
 #include "engine/invoice/cest.h"
+#include "engine/invoice/rastro_medicamento.h"
 #include "engine/orders/partes_do_pedido.h"
 
 #include <QStringList>
@@ -89,6 +90,13 @@ void ConferirCEST(const Produto &produto) {
     if (!recusa.isEmpty()) throw DatabaseError(QStringLiteral("CEST: ") + recusa);
 }
 
+// The product's medicine data, which its items copy: a whole med group or none.
+void ConferirMedicamento(const Produto &produto) {
+    const QList<CampoRecusado> recusados =
+        RecusasDoMedicamento(produto.COD_ANVISA, produto.MOTIVO_ISENCAO_ANVISA, produto.PRECO_MAXIMO_CONSUMIDOR);
+    if (!recusados.isEmpty()) throw DatabaseError(recusados.first().legenda + QStringLiteral(": ") + recusados.first().motivo);
+}
+
 }  // namespace
 
 int SalvarEmitente(TDM1 &dm, const Emitente &emitente) {
@@ -115,6 +123,7 @@ int SalvarTransportadora(TDM1 &dm, const Cliente &transportadora) {
 
 int SalvarProduto(TDM1 &dm, const Produto &produto) {
     ConferirCEST(produto);
+    ConferirMedicamento(produto);
     StatementHolder comando;
     Compor(comando, produto, produto.COD_PRODUTOS > 0);
     return Gravar(dm, comando, produto.COD_PRODUTOS);
@@ -132,6 +141,7 @@ void ConferirCliente(const Cliente &cliente, bool alteracao) {
 
 void ConferirProduto(const Produto &produto, bool alteracao) {
     ConferirCEST(produto);
+    ConferirMedicamento(produto);
     StatementHolder comando;
     Compor(comando, produto, alteracao);
 }
