@@ -914,14 +914,14 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
         }
     }
     // The batches and the medicine, each named by its field.
-    for (const CampoRecusado &recusado : RecusasDosLotes(lotesDaGrade()))
+    for (const RecusaDeCampo &recusado : RecusasDosLotes(lotesDaGrade()))
         refused.append({ui->gridLotes, recusado.legenda + QStringLiteral(": ") + recusado.motivo});
     const std::pair<QString, QWidget *> camposMedicamento[] = {
         {QStringLiteral("Código ANVISA"), ui->CodANVISA},
         {QStringLiteral("Motivo da Isenção ANVISA"), ui->MotivoIsencaoANVISA},
         {QStringLiteral("Preço Máximo ao Consumidor"), ui->PrecoMaximoConsumidor}};
     const ItemPedido editado = itemDoEditor();
-    for (const CampoRecusado &recusado :
+    for (const RecusaDeCampo &recusado :
          RecusasDoMedicamento(editado.COD_ANVISA, editado.MOTIVO_ISENCAO_ANVISA, editado.PRECO_MAXIMO_CONSUMIDOR)) {
         for (const auto &[legenda, campo] : camposMedicamento) {
             if (legenda == recusado.legenda) refused.append({campo, recusado.motivo});

@@ -144,7 +144,7 @@ bool ProductPage::TodosCamposPreenchidosPro() {
         {QStringLiteral("Código ANVISA"), ui_->edtCodANVISA},
         {QStringLiteral("Motivo da Isenção ANVISA"), ui_->edtMotivoIsencaoANVISA},
         {QStringLiteral("Preço Máximo ao Consumidor"), ui_->edtPrecoMaximoConsumidor}};
-    for (const CampoRecusado &recusado :
+    for (const RecusaDeCampo &recusado :
          RecusasDoMedicamento(lido.COD_ANVISA, lido.MOTIVO_ISENCAO_ANVISA, lido.PRECO_MAXIMO_CONSUMIDOR)) {
         for (const auto &[legenda, campo] : camposMedicamento) {
             if (legenda == recusado.legenda) refused.append({campo, recusado.motivo});

@@ -256,7 +256,7 @@ void ConferirCamposDoItem(const LinhaItem &item, Leiaute leiaute) {
     const QString cest = RecusaCEST(registro, leiaute);
     if (!cest.isEmpty()) item.Falhar(QStringLiteral("CEST: ") + cest);
     if (!RegistroDoLeiaute(leiaute).rastro) return;
-    QList<CampoRecusado> recusados = RecusasDosLotes(registro.LOTES);
+    QList<RecusaDeCampo> recusados = RecusasDosLotes(registro.LOTES);
     recusados += RecusasDoMedicamento(registro.COD_ANVISA, registro.MOTIVO_ISENCAO_ANVISA,
                                       registro.PRECO_MAXIMO_CONSUMIDOR);
     if (!recusados.isEmpty()) item.Falhar(recusados.first().legenda + QStringLiteral(": ") + recusados.first().motivo);

@@ -19,7 +19,7 @@ QString RecusaQuantidade(const std::optional<Decimal> &quantidade) {
     return QString();
 }
 
-void ConferirLote(const LoteItem &lote, qsizetype linha, QList<CampoRecusado> &recusados) {
+void ConferirLote(const LoteItem &lote, qsizetype linha, QList<RecusaDeCampo> &recusados) {
     const qsizetype tamanho = lote.LOTE.trimmed().size();
     if (tamanho == 0) {
         recusados.append({Legenda(linha, "Número"), QStringLiteral("informe o número do lote.")});
@@ -44,8 +44,8 @@ void ConferirLote(const LoteItem &lote, qsizetype linha, QList<CampoRecusado> &r
 
 }  // namespace
 
-QList<CampoRecusado> RecusasDosLotes(const QList<LoteItem> &lotes) {
-    QList<CampoRecusado> recusados;
+QList<RecusaDeCampo> RecusasDosLotes(const QList<LoteItem> &lotes) {
+    QList<RecusaDeCampo> recusados;
     if (lotes.size() > kMaximoLotes) {
         recusados.append({QStringLiteral("Lotes"), QStringLiteral("o item tem %1 lotes; o documento aceita no máximo %2.")
                                                        .arg(lotes.size())
@@ -57,9 +57,9 @@ QList<CampoRecusado> RecusasDosLotes(const QList<LoteItem> &lotes) {
 
 QString IsentoAnvisa() { return QStringLiteral("ISENTO"); }
 
-QList<CampoRecusado> RecusasDoMedicamento(const QString &codAnvisa, const QString &motivoIsencao,
+QList<RecusaDeCampo> RecusasDoMedicamento(const QString &codAnvisa, const QString &motivoIsencao,
                                           const std::optional<Decimal> &precoMaximo) {
-    QList<CampoRecusado> recusados;
+    QList<RecusaDeCampo> recusados;
     const QString codigo = codAnvisa.trimmed();
     const QString motivo = motivoIsencao.trimmed();
     if (codigo.isEmpty() && motivo.isEmpty() && (!precoMaximo || precoMaximo->isZero())) return recusados;

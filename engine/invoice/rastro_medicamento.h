@@ -15,24 +15,24 @@
 inline constexpr int kMaximoLotes = 500;
 
 // A refused field and why, as the clerk reads them: the field's caption leads.
-struct CampoRecusado {
+struct RecusaDeCampo {
     QString legenda;
     QString motivo;
 
-    bool operator==(const CampoRecusado &) const = default;
+    bool operator==(const RecusaDeCampo &) const = default;
 };
 
 // The batches no document would take, in the grid's order: more than kMaximoLotes rows, a row
 // without its lot, a quantity of zero or less (or of more than 8 whole digits and 3 decimals), a
 // row without its dates, an expiry before the manufacture, a lot or aggregation code of more than
 // 20 characters. Each caption names the row ("Lote 2 - Validade").
-QList<CampoRecusado> RecusasDosLotes(const QList<LoteItem> &lotes);
+QList<RecusaDeCampo> RecusasDosLotes(const QList<LoteItem> &lotes);
 
 // A medicine's data that no document would take: an ANVISA code that is neither 11 or 13 digits
 // nor "ISENTO", an exemption without its reason, a reason without the exemption, a maximum price
 // missing or negative. Nothing when the code and the reason are empty and the price is none or
 // zero (no medicine).
-QList<CampoRecusado> RecusasDoMedicamento(const QString &codAnvisa, const QString &motivoIsencao,
+QList<RecusaDeCampo> RecusasDoMedicamento(const QString &codAnvisa, const QString &motivoIsencao,
                                           const std::optional<Decimal> &precoMaximo);
 
 // The literal that says the medicine is exempt from the ANVISA registration.

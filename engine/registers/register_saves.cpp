@@ -92,7 +92,7 @@ void ConferirCEST(const Produto &produto) {
 
 // The product's medicine data, which its items copy: a whole med group or none.
 void ConferirMedicamento(const Produto &produto) {
-    const QList<CampoRecusado> recusados =
+    const QList<RecusaDeCampo> recusados =
         RecusasDoMedicamento(produto.COD_ANVISA, produto.MOTIVO_ISENCAO_ANVISA, produto.PRECO_MAXIMO_CONSUMIDOR);
     if (!recusados.isEmpty()) throw DatabaseError(recusados.first().legenda + QStringLiteral(": ") + recusados.first().motivo);
 }
