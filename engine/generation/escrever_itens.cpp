@@ -253,7 +253,8 @@ void EscreverRastroEMedicamento(IXMLProd &prod, const LinhaItem &item, Leiaute l
 // that came another way (an import, an older save).
 void ConferirCamposDoItem(const LinhaItem &item, Leiaute leiaute) {
     const ItemPedido &registro = item.Registro();
-    const QString cest = RecusaCEST(registro, leiaute);
+    // A code of another shape is left to the layout check, which names it by its place.
+    const QString cest = RecusaFormaCEST(registro.CEST).isEmpty() ? RecusaCEST(registro, leiaute) : QString();
     if (!cest.isEmpty()) item.Falhar(QStringLiteral("CEST: ") + cest);
     if (!RegistroDoLeiaute(leiaute).rastro) return;
     QList<RecusaDeCampo> recusados = RecusasDosLotes(registro.LOTES);
