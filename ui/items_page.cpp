@@ -1671,6 +1671,8 @@ void ItemsPage::btnIncluirLoteClick() {
     QTableWidget &grade = *ui_->gridLotes;
     const int linha = grade.rowCount();
     grade.insertRow(linha);
+    // Cells of text, so that each is typed in a line of its own.
+    for (int coluna = 0; coluna < grade.columnCount(); ++coluna) grade.setItem(linha, coluna, new QTableWidgetItem(QString()));
     grade.setCurrentCell(linha, 0);
     grade.setFocus();
 }

@@ -28,6 +28,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QtTest>
 
 namespace taxday {
@@ -58,6 +60,8 @@ struct ItemDoDia {
     QString situacao;
     QList<Campo> digitados;
     QList<Proposta> propostos;
+    QList<Proposta> cadastro;  // the product page's further fields typed when the product is registered
+    QList<QStringList> lotes;  // the batches typed in the grid: lot, quantity, manufacture, expiry, aggregation
 };
 
 struct DiaDeImpostos {
@@ -75,6 +79,8 @@ struct DiaDeImpostos {
     QList<Campo> configuracoes;  // fields of the settings page "Nota Fiscal" typed before the day
     QStringList textosXml;       // pieces the authorised document carries
     QString textoDanfe;      // a text the DANFE shows
+    QStringList colunasLotes;  // the batch columns the authorised and the imported order share
+    QStringList textosDanfe;   // further texts the DANFE shows, blanks and line ends counted as one blank
 };
 
 // What each day's file gives: the prefix of its screenshots and its day.
@@ -156,6 +162,15 @@ protected:
         const qsizetype n = dia_.itens.size();
         QCOMPARE(rows.size(), 2 * n);
         for (qsizetype i = 0; i < n; ++i) QCOMPARE(rows[n + i], rows[i]);
+        if (!dia_.colunasLotes.isEmpty()) {
+            qsizetype lotes = 0;
+            for (const ItemDoDia &item : dia_.itens) lotes += item.lotes.size();
+            const QStringList batches = storedRows(QStringLiteral("PEDIDOS_ITENS_LOTES"),
+                                                   QStringLiteral("COD_PEDIDOS, i.COD_PEDIDOS_ITENS, i.NUM_LOTE"),
+                                                   dia_.colunasLotes);
+            QCOMPARE(batches.size(), 2 * lotes);
+            for (qsizetype i = 0; i < lotes; ++i) QCOMPARE(batches[lotes + i], batches[i]);
+        }
         if (!dia_.textosXml.isEmpty()) {
             QFile signedDocument(signedFile(1));
             QVERIFY2(signedDocument.open(QIODevice::ReadOnly), "the invoice's signed file is not there");
@@ -174,6 +189,9 @@ protected:
         testsupport::KeepForReview(danfe, shotPrefix() + QStringLiteral("danfe"));
         const QString text = testsupport::PdfText(danfe);
         QVERIFY2(text.contains(dia_.textoDanfe), qPrintable(text.left(2000)));
+        const QString simplified = text.simplified();
+        for (const QString &piece : dia_.textosDanfe)
+            QVERIFY2(simplified.contains(piece), qPrintable(piece + QStringLiteral(" not in: ") + simplified.left(3000)));
     }
 
     void finish() const { qInfo("the day took %.1f s", clock_.elapsed() / 1000.0); }
@@ -222,7 +240,28 @@ private:
         Choose(w<QComboBox>("sDBLookupComboBox17"), QStringLiteral("99"));
         OpenTab(ui()->sPageControlTributos, QStringLiteral("ICMS"));
         shot(QStringLiteral("item_") + item.situacao);
+        if (!item.lotes.isEmpty()) batches(item);
         clickThrough(ui()->sButton1, "item added");
+    }
+
+    // The item's batches typed into the grid of "Lotes e Medicamento", a row added for each.
+    void batches(const ItemDoDia &item) {
+        OpenTab(ui()->sPageControl9, QStringLiteral("Lotes e Medicamento"));
+        auto *grid = w<QTableWidget>("gridLotes");
+        for (const QStringList &lote : item.lotes) {
+            Click(w<QPushButton>("btnIncluirLote"));
+            const int row = grid->rowCount() - 1;
+            for (int column = 0; column < lote.size(); ++column) {
+                if (lote[column].isEmpty()) continue;
+                grid->setCurrentCell(row, column);
+                QTest::keyClick(grid, Qt::Key_F2);
+                auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(grid->model()->index(row, column)));
+                CLERK_VERIFY2(editor, "no editor opened on a batch's cell");
+                clerk::Type(editor, lote[column]);
+                QTest::keyClick(editor, Qt::Key_Return);
+            }
+        }
+        shot(QStringLiteral("item_lots_") + item.situacao);
     }
 
     // The field on its tab of `tabs`: its entry chosen, or its value typed.
@@ -238,8 +277,10 @@ private:
     void productsOfTheDay() {
         int n = 0;
         for (const ItemDoDia &item : dia_.itens) {
+            QList<std::pair<QString, QString>> cadastro;
+            for (const Proposta &p : item.cadastro) cadastro.append({QString::fromLatin1(p.name), p.value});
             product(QStringLiteral("SIT-%1").arg(++n), item.produto, QStringLiteral("73181500"),
-                    QStringLiteral("2,50"));
+                    QStringLiteral("2,50"), cadastro);
         }
     }
 
