@@ -52,8 +52,9 @@ DiaDeImpostos DiaDoTeste() {
                      "<dFab>2026-02-01</dFab><dVal>2028-02-28</dVal></rastro>",
                      "<med><cProdANVISA>1234567890123</cProdANVISA><vPMC>45.90</vPMC></med>"};
     dia.textoDanfe = QStringLiteral("5102");
-    dia.textosDanfe = {"Lote: LA-1 Qtd: 6 Fab: 10/01/2026 Val: 31/01/2028",
-                       "Lote: LA-2 Qtd: 4,5 Fab: 01/02/2026 Val: 28/02/2028"};
+    // The description's lines, as the column wraps them beside the NCM.
+    dia.textosDanfe = {"Arruela Lote: LA-1 Qtd: 6 Fab:", "10/01/2026 Val: 31/01/2028 Lote: LA-2",
+                       "Qtd: 4,5 Fab: 01/02/2026 Val:", "28/02/2028"};
     return dia;
 }
 
