@@ -185,11 +185,15 @@ void SalvarLotes(TDM1 &dm, int codPedidos, const QList<ItemPedido> &itens, const
             }
             QStringList marcadores;
             for (const QString &nome : nomes) marcadores << QLatin1Char(':') + nome;
-            records::Execute(dm,
-                             QStringLiteral("insert into %1 (%2) values (%3)")
-                                 .arg(table.table(), nomes.join(QStringLiteral(", ")),
-                                      marcadores.join(QStringLiteral(", "))),
-                             parametros);
+            try {
+                records::Execute(dm,
+                                 QStringLiteral("insert into %1 (%2) values (%3)")
+                                     .arg(table.table(), nomes.join(QStringLiteral(", ")),
+                                          marcadores.join(QStringLiteral(", "))),
+                                 parametros);
+            } catch (const DatabaseError &e) {
+                Fail(NomeDoItem(int(i), itens[i]) + QStringLiteral(", lote %1: ").arg(n + 1) + e.message());
+            }
         }
     }
 }
