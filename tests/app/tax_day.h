@@ -27,6 +27,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -60,8 +61,6 @@ struct ItemDoDia {
     QString situacao;
     QList<Campo> digitados;
     QList<Proposta> propostos;
-    QList<Proposta> cadastro;  // the product page's further fields typed when the product is registered
-    QList<QStringList> lotes;  // the batches typed in the grid: lot, quantity, manufacture, expiry, aggregation
 };
 
 struct DiaDeImpostos {
@@ -79,6 +78,10 @@ struct DiaDeImpostos {
     QList<Campo> configuracoes;  // fields of the settings page "Nota Fiscal" typed before the day
     QStringList textosXml;       // pieces the authorised document carries
     QString textoDanfe;      // a text the DANFE shows
+    // By product: the product page's further fields typed when it is registered, and the batches its
+    // item gets in the grid (lot, quantity, manufacture, expiry, aggregation).
+    QHash<QString, QList<Proposta>> cadastros;
+    QHash<QString, QList<QStringList>> lotes;
     QStringList colunasLotes;  // the batch columns the authorised and the imported order share
     QStringList textosDanfe;   // further texts the DANFE shows, blanks and line ends counted as one blank
 };
@@ -164,7 +167,7 @@ protected:
         for (qsizetype i = 0; i < n; ++i) QCOMPARE(rows[n + i], rows[i]);
         if (!dia_.colunasLotes.isEmpty()) {
             qsizetype lotes = 0;
-            for (const ItemDoDia &item : dia_.itens) lotes += item.lotes.size();
+            for (const QList<QStringList> &doItem : dia_.lotes) lotes += doItem.size();
             const QStringList batches = storedRows(QStringLiteral("PEDIDOS_ITENS_LOTES"),
                                                    QStringLiteral("COD_PEDIDOS, i.COD_PEDIDOS_ITENS, i.NUM_LOTE"),
                                                    dia_.colunasLotes);
@@ -240,7 +243,7 @@ private:
         Choose(w<QComboBox>("sDBLookupComboBox17"), QStringLiteral("99"));
         OpenTab(ui()->sPageControlTributos, QStringLiteral("ICMS"));
         shot(QStringLiteral("item_") + item.situacao);
-        if (!item.lotes.isEmpty()) batches(item);
+        if (dia_.lotes.contains(item.produto)) batches(item);
         clickThrough(ui()->sButton1, "item added");
     }
 
@@ -248,7 +251,7 @@ private:
     void batches(const ItemDoDia &item) {
         OpenTab(ui()->sPageControl9, QStringLiteral("Lotes e Medicamento"));
         auto *grid = w<QTableWidget>("gridLotes");
-        for (const QStringList &lote : item.lotes) {
+        for (const QStringList &lote : dia_.lotes.value(item.produto)) {
             Click(w<QPushButton>("btnIncluirLote"));
             const int row = grid->rowCount() - 1;
             for (int column = 0; column < lote.size(); ++column) {
@@ -278,7 +281,8 @@ private:
         int n = 0;
         for (const ItemDoDia &item : dia_.itens) {
             QList<std::pair<QString, QString>> cadastro;
-            for (const Proposta &p : item.cadastro) cadastro.append({QString::fromLatin1(p.name), p.value});
+            for (const Proposta &p : dia_.cadastros.value(item.produto))
+                cadastro.append({QString::fromLatin1(p.name), p.value});
             product(QStringLiteral("SIT-%1").arg(++n), item.produto, QStringLiteral("73181500"),
                     QStringLiteral("2,50"), cadastro);
         }

@@ -26,17 +26,16 @@ DiaDeImpostos DiaDoTeste() {
         {"Arruela",
          "00",
          {{"ICMS", "sComboBox19", "3"}, {"ICMS", "Aliquota_ICMS", "18,00"}, {"ICMS", "CEST", "0100100"}},
-         {{"Base_ICMS", "25,00"}, {"Valor_ICMS", "4,50"}},
-         {},
-         {{"LA-1", "6", "10/01/2026", "31/01/2028", "AGR-77"}, {"LA-2", "4,5", "01/02/2026", "28/02/2028", ""}}},
+         {{"Base_ICMS", "25,00"}, {"Valor_ICMS", "4,50"}}},
         // A medicine: its ANVISA code and maximum price from its product, the item writes med.
         {"Dipirona",
          "00",
          {{"ICMS", "sComboBox19", "3"}, {"ICMS", "Aliquota_ICMS", "18,00"}},
-         {{"Base_ICMS", "25,00"}, {"Valor_ICMS", "4,50"}},
-         {{"edtCodANVISA", "1234567890123"}, {"edtPrecoMaximoConsumidor", "45,90"}},
-         {}},
+         {{"Base_ICMS", "25,00"}, {"Valor_ICMS", "4,50"}}},
     };
+    dia.lotes = {{"Arruela",
+                  {{"LA-1", "6", "10/01/2026", "31/01/2028", "AGR-77"}, {"LA-2", "4,5", "01/02/2026", "28/02/2028", ""}}}};
+    dia.cadastros = {{"Dipirona", {{"edtCodANVISA", "1234567890123"}, {"edtPrecoMaximoConsumidor", "45,90"}}}};
     dia.totais = {{"sCurrencyEdit11", "50,00"}, {"sCurrencyEdit12", "50,00"}};
     dia.colunas = {"S_TRIB", "BASE_ICMS", "ALIQUOTA_ICMS", "VALOR_ICMS", "CEST",
                    "COD_ANVISA", "MOTIVO_ISENCAO_ANVISA", "PRECO_MAXIMO_CONSUMIDOR"};
