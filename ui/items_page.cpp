@@ -718,6 +718,7 @@ void ItemsPage::setUpEditor() {
     connect(ui->btnIncluirLote, &QAbstractButton::clicked, this, &ItemsPage::btnIncluirLoteClick);
     connect(ui->btnExcluirLote, &QAbstractButton::clicked, this, &ItemsPage::btnExcluirLoteClick);
     ui->gridLotes->horizontalHeader()->setStretchLastSection(true);
+    ui->gridLotes->verticalHeader()->hide();
     ui->CodANVISA->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,13}|I(S(E(N(T(O)?)?)?)?)?")), ui->CodANVISA));
     for (QComboBox *combo : {ui->sComboBox5, ui->sComboBox19, ui->sComboBox24}) combo->setCurrentIndex(-1);
