@@ -30,6 +30,8 @@ struct RegistroLeiaute {
     bool cBenef;       // the item's fiscal benefit code
     bool cest;         // the item's CEST, the goods' code under tax substitution
     bool infRespTec;   // infRespTec: the company that keeps the issuing program
+    bool rastro;       // prod/rastro: the item's batches (lot, quantity, dates, aggregation code)
+    bool medAnvisa;    // prod/med as one group of the ANVISA code and maximum price (3.10 repeats it by batch)
     int digitosNDup;   // the duplicatas' numbers in this many digits (001, 002 ...); 0: as the order keeps them
 
     // The road.
@@ -68,6 +70,8 @@ inline const QList<RegistroLeiaute> &RegistrosLeiaute() {
          /*cBenef*/ false,
          /*cest*/ false,
          /*infRespTec*/ false,
+         /*rastro*/ false,
+         /*medAnvisa*/ false,
          /*digitosNDup*/ 0,
          /*indSinc*/ false,
          /*consultaPorChave*/ false,
@@ -93,6 +97,8 @@ inline const QList<RegistroLeiaute> &RegistrosLeiaute() {
          /*cBenef*/ true,
          /*cest*/ true,
          /*infRespTec*/ true,
+         /*rastro*/ true,
+         /*medAnvisa*/ true,
          /*digitosNDup*/ 3,
          /*indSinc*/ true,
          /*consultaPorChave*/ true,

@@ -12,6 +12,7 @@
 #include "engine/invoice/campos_icms.h"
 #include "engine/invoice/item_field_rules.h"
 #include "engine/invoice/propostas_pedido.h"
+#include "engine/invoice/rastro_medicamento.h"
 #include "engine/invoice/tax_situations.h"
 #include "ui/currency_edit.h"
 #include "ui/field_behaviours.h"
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpressionValidator>
+#include <QTableWidget>
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <QTreeWidget>
@@ -112,6 +114,7 @@ const TextoCampo kTextos[] = {
     {&Form::sEdit33, &ItemPedido::NCM, nullptr},          {&Form::sEdit30, &ItemPedido::APR_UND, &ItemPedido::UN_TRIB},
     {&Form::sEdit6, &ItemPedido::COD_ENQ_IPI, nullptr},   {&Form::sEdit120, &ItemPedido::CLASSE_ENQ_IPI, nullptr},
     {&Form::cBenef, &ItemPedido::CBENEF, nullptr},        {&Form::CEST, &ItemPedido::CEST, nullptr},
+    {&Form::CodANVISA, &ItemPedido::COD_ANVISA, nullptr}, {&Form::MotivoIsencaoANVISA, &ItemPedido::MOTIVO_ISENCAO_ANVISA, nullptr},
 };
 
 struct ValorCampo {
@@ -756,6 +759,12 @@ void ItemsPage::setUpEditor() {
             &ItemsPage::sDBLookupComboBox14DropDown);
     connect(ui->sButton1, &QAbstractButton::clicked, this, &ItemsPage::sButton1Click);
     connect(ui->sButton10, &QAbstractButton::clicked, this, &ItemsPage::sButton10Click);
+    connect(ui->btnIncluirLote, &QAbstractButton::clicked, this, &ItemsPage::btnIncluirLoteClick);
+    connect(ui->btnExcluirLote, &QAbstractButton::clicked, this, &ItemsPage::btnExcluirLoteClick);
+    ui->gridLotes->horizontalHeader()->setStretchLastSection(true);
+    ui->gridLotes->verticalHeader()->hide();
+    ui->CodANVISA->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,13}|I(S(E(N(T(O)?)?)?)?)?")), ui->CodANVISA));
     for (QComboBox *combo : {ui->sComboBox5, ui->sComboBox19, ui->sComboBox24}) combo->setCurrentIndex(-1);
     connect(ui->sComboBox24, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this] { mostrarCamposDaSituacao(); });
@@ -791,6 +800,7 @@ ItemsPage::Snapshot ItemsPage::estadoDoEditor() const {
     for (const SituacaoCampo &c : kSituacoes) s.insert(ui.*c.campo, (ui.*c.campo)->keyValue().toString());
     for (QComboBox *Form::*escolha : kEscolhas) s.insert(ui.*escolha, (ui.*escolha)->currentIndex());
     s.insert(ui.Mot_Des_ICMS, ui.Mot_Des_ICMS->currentData());
+    s.insert(ui.PrecoMaximoConsumidor, ui.PrecoMaximoConsumidor->value().units());
     return s;
 }
 
@@ -830,6 +840,8 @@ void ItemsPage::mostrarNoEditor(const ItemPedido &item) {
     sDBLookupComboBox14Click();
     ui->Mot_Des_ICMS->setCurrentIndex(ui->Mot_Des_ICMS->findData(item.MOT_DES_ICMS.trimmed()));
     mostrarCamposDaContribuicao();
+    ui->PrecoMaximoConsumidor->setValue(item.PRECO_MAXIMO_CONSUMIDOR.value_or(Decimal()));
+    mostrarLotes(item.LOTES);
     // What the row's values would be proposed as: a stored value that differs counts as typed.
     proposto_.clear();
     digitados_.clear();
@@ -860,6 +872,14 @@ ItemPedido ItemsPage::itemDoEditor() const {
     if (mudou(ui.sComboBox5)) item.ORIGEM_MERCADORIA = origem;
     if (mudou(ui.sComboBox19)) item.MODBC_ICMS = QString::number(ui.sComboBox19->currentIndex());
     if (mudou(ui.Mot_Des_ICMS)) item.MOT_DES_ICMS = ui.Mot_Des_ICMS->currentData().toString();
+    // No medicine, no maximum price: an item of another product keeps none.
+    if (mudou(ui.PrecoMaximoConsumidor) || mudou(ui.CodANVISA)) {
+        const Decimal preco = ui.PrecoMaximoConsumidor->value();
+        item.PRECO_MAXIMO_CONSUMIDOR = item.COD_ANVISA.trimmed().isEmpty() && preco.isZero()
+                                           ? std::nullopt
+                                           : std::optional<Decimal>(preco);
+    }
+    item.LOTES = lotesDaGrade();
     // A member the table alone carries keeps what the field shows where the situation's group has
     // it in the layout issued, nothing otherwise.
     const QList<MembroGrupo> membros = MembrosDoEditor(item.S_TRIB, leiaute_);
@@ -936,6 +956,20 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
         }
         for (const auto &[membro, campo] : camposDaTabela_) {
             if (membro.coluna == recusada.coluna) refused.append({campo, recusada.motivo});
+        }
+    }
+    // The batches and the medicine, each named by its field.
+    for (const RecusaDeCampo &recusado : RecusasDosLotes(lotesDaGrade()))
+        refused.append({ui->gridLotes, recusado.legenda + QStringLiteral(": ") + recusado.motivo});
+    const std::pair<QString, QWidget *> camposMedicamento[] = {
+        {QStringLiteral("Código ANVISA"), ui->CodANVISA},
+        {QStringLiteral("Motivo da Isenção ANVISA"), ui->MotivoIsencaoANVISA},
+        {QStringLiteral("Preço Máximo ao Consumidor"), ui->PrecoMaximoConsumidor}};
+    const ItemPedido editado = itemDoEditor();
+    for (const RecusaDeCampo &recusado :
+         RecusasDoMedicamento(editado.COD_ANVISA, editado.MOTIVO_ISENCAO_ANVISA, editado.PRECO_MAXIMO_CONSUMIDOR)) {
+        for (const auto &[legenda, campo] : camposMedicamento) {
+            if (legenda == recusado.legenda) refused.append({campo, recusado.motivo});
         }
     }
     // The ST group's modality while the group is shown.
@@ -1033,6 +1067,8 @@ void ItemsPage::editorReset() {
     for (QComboBox *Form::*escolha : kEscolhas) (ui->*escolha)->setCurrentIndex(-1);
     for (const SituacaoCampo &c : kSituacoes) (ui->*c.campo)->setKeyValue(QVariant());
     ui->Mot_Des_ICMS->setCurrentIndex(-1);
+    ui->PrecoMaximoConsumidor->setValue(Decimal());
+    ui->gridLotes->setRowCount(0);
     proposto_.clear();
     digitados_.clear();
     taxasDoProduto_.clear();
@@ -1384,7 +1420,11 @@ void ItemsPage::DBGrid6DblClick() {
     mostrarCamposDaContribuicao();
     ui->cBenef->setText(p.CBENEF);
     ui->CEST->setText(p.CEST);
-    for (QLineEdit *edit : {ui->sEdit31, ui->sEdit22, ui->cBenef, ui->CEST}) edit->setCursorPosition(0);
+    ui->CodANVISA->setText(p.COD_ANVISA);
+    ui->MotivoIsencaoANVISA->setText(p.MOTIVO_ISENCAO_ANVISA);
+    ui->PrecoMaximoConsumidor->setValue(p.PRECO_MAXIMO_CONSUMIDOR.value_or(Decimal()));
+    for (QLineEdit *edit : {ui->sEdit31, ui->sEdit22, ui->cBenef, ui->CEST, ui->CodANVISA, ui->MotivoIsencaoANVISA})
+        edit->setCursorPosition(0);
     form_->CodProdutoAtual = p.COD_PRODUTOS;
     setProductFieldsEnabled(true);
     proporBases();
@@ -1595,8 +1635,10 @@ void ItemsPage::enableEditing() {
         imposto = imposto || c.campo == &Form::Perc_RedBC;
         if (imposto) (ui->*c.campo)->setEnabled(true);
     }
-    for (QWidget *control : std::initializer_list<QWidget *>{ui->cBenef, ui->CEST, ui->Mot_Des_ICMS, ui->Total_FCP,
-                                                             ui->Total_FCPST, ui->Total_ICMS_Deson}) {
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             ui->cBenef, ui->CEST, ui->Mot_Des_ICMS, ui->Total_FCP, ui->Total_FCPST, ui->Total_ICMS_Deson,
+             ui->gridLotes, ui->btnIncluirLote, ui->btnExcluirLote, ui->CodANVISA, ui->MotivoIsencaoANVISA,
+             ui->PrecoMaximoConsumidor}) {
         control->setEnabled(true);
     }
 }
@@ -1655,4 +1697,58 @@ void ItemsPage::CalculodeImposto() {
 void ItemsPage::Resumo() {
     proporPedido();
     mostrarTotais(::Resumo(itens(), cabecalhoTotais()));
+}
+
+namespace {
+
+const QString kFormatoData = QStringLiteral("dd/MM/yyyy");
+
+QString TextoDaCelula(const QTableWidget &grade, int linha, int coluna) {
+    const QTableWidgetItem *celula = grade.item(linha, coluna);
+    return celula ? celula->text().trimmed() : QString();
+}
+
+}  // namespace
+
+QList<LoteItem> ItemsPage::lotesDaGrade() const {
+    const QTableWidget &grade = *ui_->gridLotes;
+    QList<LoteItem> lotes;
+    for (int linha = 0; linha < grade.rowCount(); ++linha) {
+        LoteItem lote;
+        lote.LOTE = TextoDaCelula(grade, linha, 0);
+        lote.QUANTIDADE = Decimal::parse(TextoDaCelula(grade, linha, 1));
+        lote.DATA_FABRICACAO = QDate::fromString(TextoDaCelula(grade, linha, 2), kFormatoData);
+        lote.DATA_VALIDADE = QDate::fromString(TextoDaCelula(grade, linha, 3), kFormatoData);
+        lote.COD_AGREGACAO = TextoDaCelula(grade, linha, 4);
+        lotes.append(lote);
+    }
+    return lotes;
+}
+
+void ItemsPage::mostrarLotes(const QList<LoteItem> &lotes) {
+    QTableWidget &grade = *ui_->gridLotes;
+    grade.setRowCount(0);
+    for (const LoteItem &lote : lotes) {
+        const int linha = grade.rowCount();
+        grade.insertRow(linha);
+        const QString textos[] = {lote.LOTE, lote.QUANTIDADE ? lote.QUANTIDADE->toString().replace(QLatin1Char('.'), QLatin1Char(',')) : QString(),
+                                  lote.DATA_FABRICACAO.toString(kFormatoData), lote.DATA_VALIDADE.toString(kFormatoData),
+                                  lote.COD_AGREGACAO};
+        for (int coluna = 0; coluna < 5; ++coluna) grade.setItem(linha, coluna, new QTableWidgetItem(textos[coluna]));
+    }
+}
+
+void ItemsPage::btnIncluirLoteClick() {
+    QTableWidget &grade = *ui_->gridLotes;
+    const int linha = grade.rowCount();
+    grade.insertRow(linha);
+    // Cells of text, so that each is typed in a line of its own.
+    for (int coluna = 0; coluna < grade.columnCount(); ++coluna) grade.setItem(linha, coluna, new QTableWidgetItem(QString()));
+    grade.setCurrentCell(linha, 0);
+    grade.setFocus();
+}
+
+void ItemsPage::btnExcluirLoteClick() {
+    QTableWidget &grade = *ui_->gridLotes;
+    if (grade.currentRow() >= 0) grade.removeRow(grade.currentRow());
 }

@@ -107,6 +107,8 @@ public slots:
     void sButton1Click();
     void sButton10Click();
     void sButton9Click();
+    void btnIncluirLoteClick();
+    void btnExcluirLoteClick();
     void sListView1DblClick();
     void sListView1KeyDown(int key);
     void E1Click();
@@ -141,6 +143,9 @@ private:
     // The item the editor holds: the taken-back row with what was changed in the editor, or a new
     // row from every field.
     ItemPedido itemDoEditor() const;
+    // The batches as the grid holds them, and the grid showing `lotes`.
+    QList<LoteItem> lotesDaGrade() const;
+    void mostrarLotes(const QList<LoteItem> &lotes);
     // The values of the editor's fields that the arithmetic and the item's rules read.
     ValoresItem valoresDoEditor() const;
     void mostrarNoEditor(const ItemPedido &item);

@@ -4,6 +4,7 @@
 #include "engine/invoice/cest.h"
 #include "engine/invoice/item_field_rules.h"
 #include "engine/invoice/tabela_ibscbs.h"
+#include "engine/invoice/rastro_medicamento.h"
 #include "engine/registers/register_saves.h"
 #include "ui/field_behaviours.h"
 #include "ui/notices.h"
@@ -145,6 +146,17 @@ bool ProductPage::TodosCamposPreenchidosPro() {
     if (!beneficio.isEmpty()) refused.append({ui_->cBenefPadrao, beneficio});
     const QString cest = RecusaFormaCEST(ui_->edtCEST->text());
     if (!cest.isEmpty()) refused.append({ui_->edtCEST, cest});
+    const Produto lido = produtoDaTela();
+    const std::pair<QString, QWidget *> camposMedicamento[] = {
+        {QStringLiteral("Código ANVISA"), ui_->edtCodANVISA},
+        {QStringLiteral("Motivo da Isenção ANVISA"), ui_->edtMotivoIsencaoANVISA},
+        {QStringLiteral("Preço Máximo ao Consumidor"), ui_->edtPrecoMaximoConsumidor}};
+    for (const RecusaDeCampo &recusado :
+         RecusasDoMedicamento(lido.COD_ANVISA, lido.MOTIVO_ISENCAO_ANVISA, lido.PRECO_MAXIMO_CONSUMIDOR)) {
+        for (const auto &[legenda, campo] : camposMedicamento) {
+            if (legenda == recusado.legenda) refused.append({campo, recusado.motivo});
+        }
+    }
     return requiredFilled(*frame_, fields, kFaltaNegrito, refused);
 }
 
@@ -164,6 +176,11 @@ Produto ProductPage::produtoDaTela() const {
     p.CEST = ui_->edtCEST->text().trimmed();
     p.IBSCBS_CCLASSTRIB = ui_->cmbClassTribIBSCBS->currentData().toString();
     p.IBSCBS_CST = CSTDaClassificacao(p.IBSCBS_CCLASSTRIB);
+    p.COD_ANVISA = ui_->edtCodANVISA->text().trimmed();
+    p.MOTIVO_ISENCAO_ANVISA = ui_->edtMotivoIsencaoANVISA->text().trimmed();
+    // A product that is no medicine keeps no maximum price.
+    const Decimal preco = ui_->edtPrecoMaximoConsumidor->value();
+    if (!p.COD_ANVISA.isEmpty() || !preco.isZero()) p.PRECO_MAXIMO_CONSUMIDOR = preco;
     return p;
 }
 
@@ -222,6 +239,9 @@ void ProductPage::DBGrid5DblClick() {
     ui_->cBenefPadrao->setText(p.CBENEF);
     ui_->edtCEST->setText(p.CEST);
     mostrarClassificacaoIBSCBS(p.IBSCBS_CCLASSTRIB);
+    ui_->edtCodANVISA->setText(p.COD_ANVISA);
+    ui_->edtMotivoIsencaoANVISA->setText(p.MOTIVO_ISENCAO_ANVISA);
+    ui_->edtPrecoMaximoConsumidor->setValue(p.PRECO_MAXIMO_CONSUMIDOR.value_or(Decimal()));
     setSearchesAttached(true);
     ui_->sEdit28->setFocus();
 }

@@ -54,6 +54,24 @@ QString Nomes(const QList<ColunaPedido> &colunas) {
     return nomes.join(QStringLiteral(", "));
 }
 
+// The batches of each item go to the copy's item of the same number.
+void CopiarLotes(TDM1 &dm, int codPedidos, int novo) {
+    const records::ColumnTable<LoteItem> &lotes = LoteItemColumns();
+    QStringList colunas;
+    for (const auto &coluna : lotes.columns()) colunas << QStringLiteral("l.") + coluna.name();
+    QStringList destino;
+    for (const auto &coluna : lotes.columns()) destino << coluna.name();
+    records::Execute(dm,
+                     QStringLiteral("Insert into %1 (COD_PEDIDOS_ITENS, NUM_LOTE, COD_PEDIDOS, %2)\n"
+                                    "select n.COD_PEDIDOS_ITENS, l.NUM_LOTE, n.COD_PEDIDOS, %3\n"
+                                    "from %1 l\n"
+                                    "join PEDIDOS_ITENS o on o.COD_PEDIDOS_ITENS = l.COD_PEDIDOS_ITENS\n"
+                                    "join PEDIDOS_ITENS n on n.COD_PEDIDOS = :NOVO and n.NUM_ITEM = o.NUM_ITEM\n"
+                                    "where l.COD_PEDIDOS = :ANTIGO")
+                         .arg(lotes.table(), destino.join(QStringLiteral(", ")), colunas.join(QStringLiteral(", "))),
+                     {{QStringLiteral("NOVO"), novo}, {QStringLiteral("ANTIGO"), codPedidos}});
+}
+
 }  // namespace
 
 void CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int &novoCodPedidos) {
@@ -96,6 +114,7 @@ void CopiarPedido(TDM1 &dm, int codPedidos, const Clock &relogio, int environmen
                          .arg(itens.table(), doPedido, colunasItem.join(QStringLiteral(", ")),
                               itens.name(&ItemPedido::NUM_ITEM), itens.keyColumn()),
                      {{QStringLiteral("NOVO"), novo}, {doPedido, codPedidos}});
+    CopiarLotes(dm, codPedidos, novo);
     escopo.commit();
     novoCodPedidos = novo;
 }

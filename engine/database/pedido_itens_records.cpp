@@ -113,6 +113,9 @@ const records::ColumnTable<ItemPedido> &ItemPedidoColumns() {
         COLUMN(ALIQUOTA_ICMS_EFET, Decimal),
         COLUMN(VALOR_ICMS_EFET, Decimal),
         COLUMN(CEST, Text),
+        COLUMN(COD_ANVISA, Text),
+        COLUMN(MOTIVO_ISENCAO_ANVISA, Text),
+        COLUMN(PRECO_MAXIMO_CONSUMIDOR, Decimal),
         COLUMN(IBSCBS_CST, Text),
         COLUMN(IBSCBS_CCLASSTRIB, Text),
         COLUMN(IBSCBS_VBC, Decimal),
@@ -135,17 +138,89 @@ const records::ColumnTable<ItemPedido> &ItemPedidoColumns() {
 
 #undef COLUMN
 
+#define LOTE(column, kind) \
+    records::Column<LoteItem> { #column, &LoteItem::column, ColumnKind::kind }
+
+const records::ColumnTable<LoteItem> &LoteItemColumns() {
+    // clang-format off
+    static const records::ColumnTable<LoteItem> table("PEDIDOS_ITENS_LOTES", "", nullptr, {
+        LOTE(LOTE, Text),
+        LOTE(QUANTIDADE, Decimal),
+        LOTE(DATA_FABRICACAO, Date),
+        LOTE(DATA_VALIDADE, Date),
+        LOTE(COD_AGREGACAO, Text),
+    });
+    // clang-format on
+    return table;
+}
+
+#undef LOTE
+
+QHash<int, QList<LoteItem>> LotesDoPedido(TDM1 &dm, int codPedidos) {
+    const records::ColumnTable<LoteItem> &table = LoteItemColumns();
+    BufferedQuery query;
+    query.open(dm,
+               QStringLiteral("select COD_PEDIDOS_ITENS, %1\nfrom %2 where COD_PEDIDOS = :COD_PEDIDOS\n"
+                              "order by COD_PEDIDOS_ITENS, NUM_LOTE")
+                   .arg(table.selectList(), table.table()),
+               {{QStringLiteral("COD_PEDIDOS"), codPedidos}});
+    QHash<int, QList<LoteItem>> lotes;
+    for (query.first(); !query.eof(); query.next()) {
+        const int item = query.reader().integer(QStringLiteral("COD_PEDIDOS_ITENS"));
+        table.load(query.row(), lotes[item].emplace_back());
+    }
+    return lotes;
+}
+
 namespace {
 
 QString NomeDoItem(int posicao, const ItemPedido &item) {
     return QStringLiteral("Item %1 (%2)").arg(posicao + 1).arg(item.REF_PRODUTOS);
 }
 
+// The batches of the saved rows, renumbered from 1 within each item: the order's old batches
+// go first, so that a batch taken out of the list goes with them.
+void SalvarLotes(TDM1 &dm, int codPedidos, const QList<ItemPedido> &itens, const QList<int> &chaves) {
+    const records::ColumnTable<LoteItem> &table = LoteItemColumns();
+    records::Execute(dm, QStringLiteral("delete from %1 where COD_PEDIDOS = :COD_PEDIDOS").arg(table.table()),
+                     {{QStringLiteral("COD_PEDIDOS"), codPedidos}});
+    for (qsizetype i = 0; i < itens.size(); ++i) {
+        for (qsizetype n = 0; n < itens[i].LOTES.size(); ++n) {
+            ColumnValues valores;
+            try {
+                valores = table.savedValues(itens[i].LOTES[n]);
+            } catch (const DatabaseError &e) {
+                Fail(NomeDoItem(int(i), itens[i]) + QStringLiteral(", lote %1: ").arg(n + 1) + e.message());
+            }
+            QStringList nomes{QStringLiteral("COD_PEDIDOS_ITENS"), QStringLiteral("NUM_LOTE"), QStringLiteral("COD_PEDIDOS")};
+            SqlParams parametros{{nomes[0], chaves[i]}, {nomes[1], int(n) + 1}, {nomes[2], codPedidos}};
+            for (const auto &[nome, valor] : valores) {
+                nomes << nome;
+                parametros.append({nome, valor});
+            }
+            QStringList marcadores;
+            for (const QString &nome : nomes) marcadores << QLatin1Char(':') + nome;
+            try {
+                records::Execute(dm,
+                                 QStringLiteral("insert into %1 (%2) values (%3)")
+                                     .arg(table.table(), nomes.join(QStringLiteral(", ")),
+                                          marcadores.join(QStringLiteral(", "))),
+                                 parametros);
+            } catch (const DatabaseError &e) {
+                Fail(NomeDoItem(int(i), itens[i]) + QStringLiteral(", lote %1: ").arg(n + 1) + e.message());
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void MostrarItensPedidos(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens) {
-    itens = ItemPedidoColumns().loadOwned(dm, &ItemPedido::COD_PEDIDOS, codPedidos,
-                                          {&ItemPedido::NUM_ITEM, &ItemPedido::COD_PEDIDOS_ITENS});
+    QList<ItemPedido> lidos = ItemPedidoColumns().loadOwned(dm, &ItemPedido::COD_PEDIDOS, codPedidos,
+                                                            {&ItemPedido::NUM_ITEM, &ItemPedido::COD_PEDIDOS_ITENS});
+    const QHash<int, QList<LoteItem>> lotes = LotesDoPedido(dm, codPedidos);
+    for (ItemPedido &item : lidos) item.LOTES = lotes.value(item.COD_PEDIDOS_ITENS);
+    itens = lidos;
 }
 
 void SalvarPedidosItens(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens) {
@@ -186,6 +261,8 @@ void SalvarPedidosItens(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens) {
                           {QStringLiteral("COD_PEDIDOS"), codPedidos},
                           {QStringLiteral("COD_PRODUTOS"), *itens[i].COD_PRODUTOS}});
     }
+
+    SalvarLotes(dm, codPedidos, itens, chaves);
 
     for (qsizetype i = 0; i < itens.size(); ++i) {
         itens[i].COD_PEDIDOS_ITENS = chaves[i];

@@ -6,10 +6,24 @@
 #include "engine/database/record_columns.h"
 #include "engine/database/sql_statement.h"
 
+#include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+// A batch of the item's goods (PEDIDOS_ITENS_LOTES, det/prod/rastro of layout 4.00), numbered
+// within its item.
+struct LoteItem {
+    QString LOTE;                     // nLote
+    std::optional<Decimal> QUANTIDADE;  // qLote
+    QDate DATA_FABRICACAO;            // dFab
+    QDate DATA_VALIDADE;              // dVal
+    QString COD_AGREGACAO;            // cAgreg, optional
+
+    bool operator==(const LoteItem &) const = default;
+};
 
 // A PEDIDOS_ITENS row. Every column of the table; NULL as record_columns.h says, so a row shown and
 // saved again keeps its NULLs.
@@ -120,6 +134,13 @@ struct ItemPedido {
     std::optional<Decimal> ALIQUOTA_ICMS_EFET;  // pICMSEfet
     std::optional<Decimal> VALOR_ICMS_EFET;  // vICMSEfet
     QString CEST;  // prod/CEST (4.00), from the product
+    // prod/med (4.00), from the product: a medicine's ANVISA code or ISENTO, the exemption's reason
+    // and the maximum consumer price.
+    QString COD_ANVISA;
+    QString MOTIVO_ISENCAO_ANVISA;
+    std::optional<Decimal> PRECO_MAXIMO_CONSUMIDOR;
+    // The item's batches (rows of PEDIDOS_ITENS_LOTES, not columns of the item), in their order.
+    QList<LoteItem> LOTES;
     // imposto/IBSCBS (4.00): CST and cClassTrib, from the product; gIBSCBS's vBC; of the state's IBS
     // (gIBSUF), the municipality's (gIBSMun) and the CBS (gCBS) each its rate (pIBSUF, pIBSMun,
     // pCBS), the reduction of gRed (pRedAliq) and the effective rate (pAliqEfet), and its value.
@@ -145,14 +166,23 @@ struct ItemPedido {
 // Every column of PEDIDOS_ITENS; the key is COD_PEDIDOS_ITENS, COD_PEDIDOS the first column.
 const records::ColumnTable<ItemPedido> &ItemPedidoColumns();
 
-// The stored items of the order `codPedidos`, NUM_ITEM 1 first (the order the generation writes
+// The columns of PEDIDOS_ITENS_LOTES but its keys (the item's row, the batch's number within it)
+// and the order's key.
+const records::ColumnTable<LoteItem> &LoteItemColumns();
+
+// The stored batches of the order `codPedidos` by item row (COD_PEDIDOS_ITENS), each item's in
+// their order.
+QHash<int, QList<LoteItem>> LotesDoPedido(TDM1 &dm, int codPedidos);
+
+// The stored items of the order `codPedidos`, with their batches, NUM_ITEM 1 first (the order the generation writes
 // them in).
 void MostrarItensPedidos(TDM1 &dm, int codPedidos, QList<ItemPedido> &itens);
 
 // Makes the stored items of the order `codPedidos` the rows of `itens`, numbered 1, 2, ... in list
 // order: a row that is stored under this order is updated (its key, and so the link of its import
 // declarations, stays), a new row is inserted and receives its key, and a stored row that the list
-// no longer holds is deleted together with its import declarations and their additions. A
+// no longer holds is deleted together with its import declarations and their additions; each
+// row's batches replace the ones stored for it. A
 // declaration without an item (left by an older save) is linked again to the first row of its
 // product. Every row is checked before the first statement; a failure names the row and the field.
 //

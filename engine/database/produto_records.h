@@ -26,6 +26,11 @@ struct Produto {
     std::optional<Decimal> ALIQUOTA_PIS;  // beside the COFINS rate, copied likewise
     QString CBENEF;  // the state's benefit code the item editor copies when the product is picked
     QString CEST;    // the goods' code under tax substitution (7 digits), copied likewise
+    // A medicine (med of layout 4.00): its ANVISA registration, or "ISENTO" with the exemption's
+    // reason, and its maximum consumer price; copied likewise. Empty code: no medicine.
+    QString COD_ANVISA;
+    QString MOTIVO_ISENCAO_ANVISA;
+    std::optional<Decimal> PRECO_MAXIMO_CONSUMIDOR;
     // The IBS and CBS situation (CST) and classification (cClassTrib) of the reform, copied likewise.
     QString IBSCBS_CST;
     QString IBSCBS_CCLASSTRIB;

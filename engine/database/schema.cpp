@@ -50,6 +50,7 @@ constexpr SchemaUpdate kSchemaUpdates[] = {
     {"pedidos_emissao_digitada.sql", 11},
     {"pedidos_itens_icms_efetivo.sql", 12},
     {"pedidos_grupos_400.sql", 13},
+    {"pedidos_lotes_medicamentos.sql", 14},
     {"ibscbs.sql", 15},
     {"produtos_aliquota_pis.sql", 16},
 };

@@ -3,6 +3,8 @@
 #include "engine/database/sql_statement.h"
 #include "engine/generation/erro_geracao.h"
 #include "engine/generation/generation_stages.h"
+#include "engine/invoice/cest.h"
+#include "engine/invoice/rastro_medicamento.h"
 #include "engine/invoice/tax_groups.h"
 #include "engine/text_helpers.h"
 
@@ -119,6 +121,9 @@ const records::ColumnTable<ItemPedido> &ColunasDoItem() {
         &ItemPedido::VALOR_ICMS_UFREMET,
         &ItemPedido::CBENEF,
         &ItemPedido::CEST,
+        &ItemPedido::COD_ANVISA,
+        &ItemPedido::MOTIVO_ISENCAO_ANVISA,
+        &ItemPedido::PRECO_MAXIMO_CONSUMIDOR,
     } + ColunasDosMembrosDaTabela());
     return colunas;
 }
@@ -217,6 +222,45 @@ void EscreverProduto(IXMLProd &prod, const LinhaItem &item, const Decimal &frete
     if (const auto desconto = item.NumeroOpcional(&ItemPedido::VALOR_DESCONTO, "vDesc")) prod.Set_vDesc(*desconto);
     if (const auto outros = item.NumeroOpcional(&ItemPedido::VALOR_OUTROS, "vOutro")) prod.Set_vOutro(*outros);
     prod.Set_indTot(item.Limpo(&ItemPedido::IND_TOT, u'N', 1));
+}
+
+// The item's batches and its medicine's data, in the places layout 4.00 gives them (after nFCI,
+// med in the choice of specific products).
+void EscreverRastroEMedicamento(IXMLProd &prod, const LinhaItem &item, Leiaute leiaute) {
+    const ItemPedido &registro = item.Registro();
+    if (RegistroDoLeiaute(leiaute).rastro) {
+        for (const LoteItem &lote : registro.LOTES) {
+            IXMLRastro &rastro = *prod.Get_rastro()->Add();
+            rastro.Set_nLote(LimparCampo(lote.LOTE.trimmed(), u'C', 20));
+            rastro.Set_qLote(lote.QUANTIDADE.value_or(Decimal()).toString());
+            rastro.Set_dFab(lote.DATA_FABRICACAO.toString(Qt::ISODate));
+            rastro.Set_dVal(lote.DATA_VALIDADE.toString(Qt::ISODate));
+            if (!lote.COD_AGREGACAO.trimmed().isEmpty())
+                rastro.Set_cAgreg(LimparCampo(lote.COD_AGREGACAO.trimmed(), u'C', 20));
+        }
+    }
+    if (RegistroDoLeiaute(leiaute).medAnvisa && !registro.COD_ANVISA.trimmed().isEmpty()) {
+        IXMLMed &med = *prod.Get_med()->Add();
+        med.Set_cProdANVISA(registro.COD_ANVISA.trimmed());
+        if (!registro.MOTIVO_ISENCAO_ANVISA.trimmed().isEmpty())
+            med.Set_xMotivoIsencao(item.Limpo(&ItemPedido::MOTIVO_ISENCAO_ANVISA, u'C', 255));
+        med.Set_vPMC(item.Numero(&ItemPedido::PRECO_MAXIMO_CONSUMIDOR, "vPMC"));
+    }
+}
+
+// What the layout would refuse in the item's batches, medicine and CEST, named by the field
+// before the order takes a number: the same rules as the item editor's "Adicionar", for items
+// that came another way (an import, an older save).
+void ConferirCamposDoItem(const LinhaItem &item, Leiaute leiaute) {
+    const ItemPedido &registro = item.Registro();
+    // A code of another shape is left to the layout check, which names it by its place.
+    const QString cest = RecusaFormaCEST(registro.CEST).isEmpty() ? RecusaCEST(registro, leiaute) : QString();
+    if (!cest.isEmpty()) item.Falhar(QStringLiteral("CEST: ") + cest);
+    if (!RegistroDoLeiaute(leiaute).rastro) return;
+    QList<RecusaDeCampo> recusados = RecusasDosLotes(registro.LOTES);
+    recusados += RecusasDoMedicamento(registro.COD_ANVISA, registro.MOTIVO_ISENCAO_ANVISA,
+                                      registro.PRECO_MAXIMO_CONSUMIDOR);
+    if (!recusados.isEmpty()) item.Falhar(recusados.first().legenda + QStringLiteral(": ") + recusados.first().motivo);
 }
 
 void EscreverAdicoes(IXMLDI &di, const LinhaGeracao<ImportacaoNFe> &declaracao, const ItensPedido &importacoes) {
@@ -341,6 +385,12 @@ ItensPedido LerItens(TDM1 &dm, int codPedidos) {
                  colunasItem.table(), colunasItem.keyColumn(), itemDaDeclaracao, pedidoItem, colunasAdicao.keyColumn()),
         pedido);
     lidos.adicoes = AgruparPor(adicoes, [](const AdicaoImportacao &a) { return a.COD_IMPORTACAO; });
+    try {
+        const QHash<int, QList<LoteItem>> lotes = LotesDoPedido(dm, codPedidos);
+        for (ItemPedido &item : lidos.itens) item.LOTES = lotes.value(item.COD_PEDIDOS_ITENS);
+    } catch (const DatabaseError &e) {
+        throw ErroGeracao(QStringLiteral("Erro ao ler a nota: ") + e.message());
+    }
     for (qsizetype m = 0; m < lidos.itens.size(); ++m) ConferirImportacao(lidos, LinhaDoItem(lidos.itens[m], int(m)));
     return lidos;
 }
@@ -358,11 +408,13 @@ void EscreverItens(IXMLInfNFe &inf, ItensPedido &lidos, const std::optional<Deci
     for (qsizetype m = 0; m < itens.size(); ++m) {
         {
             const LinhaItem item = LinhaDoItem(itens[m], int(m));
+            ConferirCamposDoItem(item, leiaute);
             IXMLDet &det = *inf.Get_det()->Add();
             det.Set_nItem(QString::number(m + 1));
             IXMLProd &prod = *det.Get_prod();
             EscreverProduto(prod, item, fretes[m], leiaute);
             EscreverImportacoes(prod, item, lidos);
+            EscreverRastroEMedicamento(prod, item, leiaute);
             EscreverImpostos(*det.Get_imposto(), item, TemDeclaracaoNumerada(lidos, itens[m]), leiaute);
         }
         // The document grows by what the rows held: each row goes once it is written.

@@ -735,6 +735,31 @@ void LerContribuicao(const std::shared_ptr<Aliq> &aliq, const std::shared_ptr<Qt
     }
 }
 
+// The item's batches and its medicine's data, where the layout has them as 4.00 does.
+void LerRastroEMedicamento(IXMLProd &prod, const Leitor &l, Leiaute leiaute, ItemPedido &i) {
+    if (RegistroDoLeiaute(leiaute).rastro) {
+        const Leitor r = l.Grupo(QStringLiteral("rastro"));
+        const auto lista = prod.Get_rastro();
+        for (int n = 0; n < l.Quantos(lista->Count(), "rastro"); ++n) {
+            IXMLRastro &rastro = *lista->Get_Item(n);
+            LoteItem lote;
+            lote.LOTE = r.Texto(rastro.Get_nLote(), "nLote");
+            lote.QUANTIDADE = r.Valor(rastro.Get_qLote(), "qLote", std::nullopt);
+            lote.DATA_FABRICACAO = r.Data(rastro.Get_dFab(), "dFab");
+            lote.DATA_VALIDADE = r.Data(rastro.Get_dVal(), "dVal");
+            lote.COD_AGREGACAO = r.Texto(rastro.Get_cAgreg(), "cAgreg");
+            i.LOTES.append(lote);
+        }
+    }
+    if (RegistroDoLeiaute(leiaute).medAnvisa && prod.Get_med()->Count() > 0) {
+        const Leitor m = l.Grupo(QStringLiteral("med"));
+        IXMLMed &med = *prod.Get_med()->Get_Item(0);
+        i.COD_ANVISA = m.Texto(med.Get_cProdANVISA(), "cProdANVISA");
+        i.MOTIVO_ISENCAO_ANVISA = m.Texto(med.Get_xMotivoIsencao(), "xMotivoIsencao");
+        i.PRECO_MAXIMO_CONSUMIDOR = m.Valor(med.Get_vPMC(), "vPMC", std::nullopt);
+    }
+}
+
 ItemPedido LerItem(IXMLDet &det, int posicao, Leiaute leiaute) {
     IXMLProd &prod = *det.Get_prod();
     const Leitor item(QStringLiteral("Item %1 (código %2)").arg(posicao).arg(Citado(prod.Get_cProd())),
@@ -761,6 +786,7 @@ ItemPedido LerItem(IXMLDet &det, int posicao, Leiaute leiaute) {
     i.IND_TOT = l.Inteiro(prod.Get_indTot(), "indTot");
     if (l.Declara("cBenef")) i.CBENEF = l.Texto(prod.Get_cBenef(), "cBenef");
     if (l.Declara("CEST")) i.CEST = l.Texto(prod.Get_CEST(), "CEST");
+    LerRastroEMedicamento(prod, l, leiaute, i);
     // The discount rate of the line's value, as the item editor computes it; none for a line of 0.
     i.PERC_DESCONTO = Decimal();
     if (!i.SUBTOTAL->isZero()) {

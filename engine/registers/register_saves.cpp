@@ -7,6 +7,7 @@
 #include "engine/invoice/cest.h"
 #include "engine/invoice/tabela_ibscbs.h"
 #include "engine/invoice/item_field_rules.h"
+#include "engine/invoice/rastro_medicamento.h"
 #include "engine/orders/partes_do_pedido.h"
 
 #include <QStringList>
@@ -125,6 +126,13 @@ void ConferirValoresProduto(const Produto &produto) {
     if (!beneficio.isEmpty()) throw DatabaseError(QStringLiteral("cBenef: ") + beneficio);
 }
 
+// The product's medicine data, which its items copy: a whole med group or none.
+void ConferirMedicamento(const Produto &produto) {
+    const QList<RecusaDeCampo> recusados =
+        RecusasDoMedicamento(produto.COD_ANVISA, produto.MOTIVO_ISENCAO_ANVISA, produto.PRECO_MAXIMO_CONSUMIDOR);
+    if (!recusados.isEmpty()) throw DatabaseError(recusados.first().legenda + QStringLiteral(": ") + recusados.first().motivo);
+}
+
 }  // namespace
 
 int SalvarEmitente(TDM1 &dm, const Emitente &emitente) {
@@ -153,6 +161,7 @@ int SalvarProduto(TDM1 &dm, const Produto &produto) {
     ConferirCEST(produto);
     ConferirClassificacaoIBSCBS(produto);
     ConferirValoresProduto(produto);
+    ConferirMedicamento(produto);
     StatementHolder comando;
     Compor(comando, produto, produto.COD_PRODUTOS > 0);
     return Gravar(dm, comando, produto.COD_PRODUTOS);
@@ -172,6 +181,7 @@ void ConferirProduto(const Produto &produto, bool alteracao) {
     ConferirCEST(produto);
     ConferirClassificacaoIBSCBS(produto);
     ConferirValoresProduto(produto);
+    ConferirMedicamento(produto);
     StatementHolder comando;
     Compor(comando, produto, alteracao);
 }

@@ -5,6 +5,7 @@
 #include "engine/database/sql_statement.h"
 #include "engine/events/authority_texts.h"
 #include "engine/events/event_documents.h"
+#include "engine/invoice/rastro_medicamento.h"
 #include "engine/orders/meio_pagamento.h"
 #include "engine/text_helpers.h"
 #include "messages/retEnvEvento_v100.h"
@@ -13,6 +14,18 @@
 #include <exception>
 
 namespace {
+
+// The item's description with its batches after it, as the manual's DANFE model shows traced goods.
+QString descricaoComLotes(IXMLProd &prod) {
+    QList<LoteDoDocumento> lotes;
+    const auto lista = prod.Get_rastro();
+    for (int i = 0; i < lista->Count(); ++i) {
+        const auto rastro = lista->Get_Item(i);
+        lotes.append({rastro->Get_nLote(), rastro->Get_qLote(), rastro->Get_dFab(), rastro->Get_dVal()});
+    }
+    const QString texto = LotesNaDescricao(lotes);
+    return texto.isEmpty() ? prod.Get_xProd() : prod.Get_xProd() + QLatin1Char(' ') + texto;
+}
 
 const QString kCr = QStringLiteral("\r");
 
@@ -278,7 +291,7 @@ ReportParameters danfeParameters(const QString &nfeFile, const Pedido &pedido, c
         const auto prod = det->Get_prod();
         QMap<QString, QString> item;
         item[QStringLiteral("cProd_Prod")] = prod->Get_cProd();
-        item[QStringLiteral("xDesc_Prod")] = prod->Get_xProd();
+        item[QStringLiteral("xDesc_Prod")] = descricaoComLotes(*prod);
         item[QStringLiteral("NCM_Prod")] = prod->Get_NCM();
         item[QStringLiteral("CFOP_Prod")] = prod->Get_CFOP();
         item[QStringLiteral("uCom_Prod")] = prod->Get_uCom();

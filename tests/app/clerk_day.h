@@ -285,7 +285,9 @@ protected:
     void customer() { cadastro(false, kCustomer, kCustomerCnpj, QStringLiteral("compras@mercearia.com.br")); }
     void carrier() { cadastro(true, kCarrier, kCarrierCnpj, QStringLiteral("frete@rapidos.com.br")); }
 
-    void product(const QString &reference, const QString &name, const QString &ncm, const QString &price) {
+    // `extra`: further fields of the product page (by name) and the values typed into them.
+    void product(const QString &reference, const QString &name, const QString &ncm, const QString &price,
+                 const QList<std::pair<QString, QString>> &extra = {}) {
         Click(ui()->sbtnProduto);
         Click(ui()->btnNovo);
         Type(w("sEdit26"), reference);
@@ -295,6 +297,7 @@ protected:
         Type(w("sEdit27"), QStringLiteral("UN"));
         TypeAndLeave(w("sCurrencyEdit4"), price);
         TypeAndLeave(w("sCurrencyEdit1"), QStringLiteral("18,00"));
+        for (const auto &[field, value] : extra) TypeAndLeave(w(field.toLatin1().constData()), value);
         shot(QStringLiteral("03_product_") + reference);
         clickThrough(ui()->btnSalvar, "product saved");
         CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));

@@ -28,7 +28,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QHash>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QtTest>
 
 namespace taxday {
@@ -93,6 +96,12 @@ struct DiaDeImpostos {
     // import; its signed document carries `textosDevolucao`.
     bool devolucao = false;
     QStringList textosDevolucao;
+    // By product: the product page's further fields typed when it is registered, and the batches its
+    // item gets in the grid (lot, quantity, manufacture, expiry, aggregation).
+    QHash<QString, QList<Proposta>> cadastros;
+    QHash<QString, QList<QStringList>> lotes;
+    QStringList colunasLotes;  // the batch columns the authorised and the imported order share
+    QStringList textosDanfe;   // further texts the DANFE shows, blanks and line ends counted as one blank
 };
 
 // What each day's file gives: the prefix of its screenshots and its day.
@@ -176,6 +185,15 @@ protected:
         const qsizetype n = dia_.itens.size();
         QCOMPARE(rows.size(), 2 * n);
         for (qsizetype i = 0; i < n; ++i) QCOMPARE(rows[n + i], rows[i]);
+        if (!dia_.colunasLotes.isEmpty()) {
+            qsizetype lotes = 0;
+            for (const QList<QStringList> &doItem : dia_.lotes) lotes += doItem.size();
+            const QStringList batches = storedRows(QStringLiteral("PEDIDOS_ITENS_LOTES"),
+                                                   QStringLiteral("COD_PEDIDOS, i.COD_PEDIDOS_ITENS, i.NUM_LOTE"),
+                                                   dia_.colunasLotes);
+            QCOMPARE(batches.size(), 2 * lotes);
+            for (qsizetype i = 0; i < lotes; ++i) QCOMPARE(batches[lotes + i], batches[i]);
+        }
         if (!dia_.textosXml.isEmpty()) {
             QFile signedDocument(signedFile(1));
             QVERIFY2(signedDocument.open(QIODevice::ReadOnly), "the invoice's signed file is not there");
@@ -205,6 +223,9 @@ protected:
         testsupport::KeepForReview(danfe, shotPrefix() + QStringLiteral("danfe"));
         const QString text = testsupport::PdfText(danfe);
         QVERIFY2(text.contains(dia_.textoDanfe), qPrintable(text.left(2000)));
+        const QString simplified = text.simplified();
+        for (const QString &piece : dia_.textosDanfe)
+            QVERIFY2(simplified.contains(piece), qPrintable(piece + QStringLiteral(" not in: ") + simplified.left(3000)));
     }
 
     void finish() const { qInfo("the day took %.1f s", clock_.elapsed() / 1000.0); }
@@ -255,6 +276,7 @@ private:
         Choose(w<QComboBox>("sDBLookupComboBox17"), QStringLiteral("99"));
         OpenTab(ui()->sPageControlTributos, QStringLiteral("ICMS"));
         shot(QStringLiteral("item_") + item.situacao);
+        if (dia_.lotes.contains(item.produto)) batches(item);
         clickThrough(ui()->sButton1, "item added");
     }
 
@@ -264,6 +286,26 @@ private:
         OpenTab(ui()->sPageControl5, QStringLiteral("Cálculo do Imposto"));
         TypeAndLeave(w("sCurrencyEdit29"), dia_.frete);
         shot(QStringLiteral("freight"));
+    }
+
+    // The item's batches typed into the grid of "Lotes e Medicamento", a row added for each.
+    void batches(const ItemDoDia &item) {
+        OpenTab(ui()->sPageControl9, QStringLiteral("Lotes e Medicamento"));
+        auto *grid = w<QTableWidget>("gridLotes");
+        for (const QStringList &lote : dia_.lotes.value(item.produto)) {
+            Click(w<QPushButton>("btnIncluirLote"));
+            const int row = grid->rowCount() - 1;
+            for (int column = 0; column < lote.size(); ++column) {
+                if (lote[column].isEmpty()) continue;
+                grid->setCurrentCell(row, column);
+                QTest::keyClick(grid, Qt::Key_F2);
+                auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(grid->model()->index(row, column)));
+                CLERK_VERIFY2(editor, "no editor opened on a batch's cell");
+                clerk::Type(editor, lote[column]);
+                QTest::keyClick(editor, Qt::Key_Return);
+            }
+        }
+        shot(QStringLiteral("item_lots_") + item.situacao);
     }
 
     // The field on its tab of `tabs`: its entry chosen, or its value typed.
@@ -279,8 +321,11 @@ private:
     void productsOfTheDay() {
         int n = 0;
         for (const ItemDoDia &item : dia_.itens) {
+            QList<std::pair<QString, QString>> cadastro;
+            for (const Proposta &p : dia_.cadastros.value(item.produto))
+                cadastro.append({QString::fromLatin1(p.name), p.value});
             product(QStringLiteral("SIT-%1").arg(++n), item.produto, QStringLiteral("73181500"),
-                    dia_.vendas.value(item.produto).preco);
+                    dia_.vendas.value(item.produto).preco, cadastro);
         }
     }
 

@@ -270,12 +270,16 @@ def payment_refusal(inf):
 
 
 def cest_refusal(inf):
-    """Whether an item with ICMS-ST (CST 10, 30, 60, 70, 90 or CSOSN 201, 202, 203, 500, 900) has
-    no CEST."""
+    """Whether an item with ICMS-ST (CST 10, 30, 60, 70 or CSOSN 201, 202, 203, 500; a 90 or 900
+    that writes its ST) has no CEST."""
     for det in inf.findall(N + "det"):
-        situations = {text(group, N + "CST") or text(group, N + "CSOSN")
-                      for group in list(det.find(N + "imposto/" + N + "ICMS") or [])}
-        with_st = situations & {"10", "30", "60", "70", "90", "201", "202", "203", "500", "900"}
+        with_st = False
+        for group in list(det.find(N + "imposto/" + N + "ICMS") or []):
+            situation = text(group, N + "CST") or text(group, N + "CSOSN")
+            if situation in ("10", "30", "60", "70", "201", "202", "203", "500"):
+                with_st = True
+            elif situation in ("90", "900"):
+                with_st = any(group.find(N + name) is not None for name in ("modBCST", "vBCST", "vICMSST"))
         if with_st and not text(det, N + "prod/" + N + "CEST"):
             return True
     return False

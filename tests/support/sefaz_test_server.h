@@ -142,8 +142,9 @@ public:
         // The environment of the services (1 produção, 2 homologação); a document of the other is
         // refused with 252.
         QString tpAmb = QStringLiteral("2");
-        // 806 for an item with ICMS-ST and no CEST.
-        bool checkCest = false;
+        // 806 for an item with ICMS-ST and no CEST, as every authority refuses it; off only for a
+        // test of what the program sends when the authority would not look.
+        bool checkCest = true;
     };
     static QString autorizacaoPath();
     static QString retAutorizacaoPath();

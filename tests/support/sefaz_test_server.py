@@ -52,7 +52,7 @@ before it (228); in homologação the recipient named "NF-E EMITIDA EM AMBIENTE 
 VALOR FISCAL" (598); in 4.00, indIntermed for presence 2, 3, 4, 9 (434), the payment (a tPag outside
 the table 436; a return or adjustment paid other than "90" 871; a "90" or "91" line with a value 904;
 paid less than vNF 865 unless "90"/"91" or a return/adjustment; more without vTroco 866), ICMS-ST
-without CEST (806, only with "check_cest": true) and the totals (below). An event's key must have
+without CEST (806; "check_cest": false turns it off) and the totals (below). An event's key must have
 its check digit right (236), its author CNPJ valid (489; CPF 490) and the key's issuer (574).
 
 Its event service ("authority": "evento") registers each evento of an envEvento batch and answers
@@ -501,7 +501,7 @@ class Authority:
         if now is None or now.tzinfo is None:
             now = datetime.datetime.now(datetime.timezone(datetime.timedelta(hours=-3)))
         return {"cUF": config.get("cUF", "29"), "tpAmb": config.get("tpAmb", "2"), "now": now, "layout": layout,
-                "cest": bool(config.get("check_cest"))}
+                "cest": bool(config.get("check_cest", True))}
 
     def answer(self, handler, service, config, body, layout="3.10"):
         # Every answer names the state whose service was asked.

@@ -209,11 +209,24 @@ def tampered(document):
 
 # Each row: name, change of the invoice's text (before signing), kept key (None: composed anew), the
 # CNPJ of the signing certificate, change after signing, the script's items, the expected code.
+ICMS00 = ('<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>150.00</vBC><pICMS>18.00</pICMS>'
+          '<vICMS>27.00</vICMS></ICMS00>')
+ST = '<modBCST>4</modBCST><vBCST>0.00</vBCST><pICMSST>0.00</pICMSST><vICMSST>0.00</vICMSST>'
+ICMS90_ST = ('<ICMS90><orig>0</orig><CST>90</CST><modBC>3</modBC><vBC>150.00</vBC><pICMS>18.00</pICMS>'
+             '<vICMS>27.00</vICMS>' + ST + '</ICMS90>')
+NCM = '<NCM>73181500</NCM>'
+CEST = '<CEST>0100100</CEST>'
+
+
 def invoice_rows():
     other_state = replacing("<cUF>29</cUF>", "<cUF>35</cUF>")
     wrong_key = "29260311222333000181550010000001231123456781"
     return [
         ("unbroken", None, None, ISSUER, None, {}, "100"),
+        ("a 90 with its ST and no CEST", replacing(ICMS00, ICMS90_ST), None, ISSUER, None, {}, "806"),
+        ("a 90 with its ST and its CEST", lambda d: replacing(ICMS00, ICMS90_ST)(replacing(NCM, NCM + CEST)(d)), None,
+         ISSUER, None, {}, "100"),
+        ("a 90 without ST needs no CEST", replacing(ICMS00, ICMS90_ST.replace(ST, "")), None, ISSUER, None, {}, "100"),
         ("signature over a changed document", None, None, ISSUER, tampered, {}, "297"),
         ("other environment", replacing("<tpAmb>2</tpAmb>", "<tpAmb>1</tpAmb>"), None, ISSUER, None, {}, "252"),
         ("state of another service", other_state, None, ISSUER, None, {}, "226"),

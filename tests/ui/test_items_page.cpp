@@ -788,6 +788,44 @@ private slots:
         SaveScreenshot(form_.get(), QStringLiteral("items_page_refused_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
     }
 
+    // A batch or a medicine no document would take is refused at "Adicionar", naming its field, and
+    // nothing is added.
+    void batchOrMedicineRefused_data() {
+        QTest::addColumn<QStringList>("lote");
+        QTest::addColumn<QString>("anvisa");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("expiry before manufacture")
+            << QStringList{"L1", "2", "10/01/2026", "09/01/2026", ""} << ""
+            << "Lotes: Lote 1 - Validade: a validade (09/01/2026) é anterior à fabricação (10/01/2026).";
+        QTest::newRow("a batch without its lot") << QStringList{"", "2", "10/01/2026", "10/01/2027", ""} << ""
+                                                 << "Lotes: Lote 1 - Número: informe o número do lote.";
+        QTest::newRow("a quantity of zero") << QStringList{"L1", "0", "10/01/2026", "10/01/2027", ""} << ""
+                                            << "Lotes: Lote 1 - Quantidade: informe uma quantidade maior que zero.";
+        QTest::newRow("an exemption without its reason")
+            << QStringList{} << "ISENTO"
+            << "Motivo da Isenção ANVISA: informe a decisão que isenta o medicamento do registro.";
+    }
+    void batchOrMedicineRefused() {
+        QFETCH(QStringList, lote);
+        QFETCH(QString, anvisa);
+        QFETCH(QString, message);
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ItemTyped item = Plain(QStringLiteral("porca"));
+        QVERIFY(d.startItem(item.produto));
+        QVERIFY(d.fillItem(item));
+        ui()->sPageControl9->setCurrentWidget(ui()->sTabSheetLotes);
+        if (!lote.isEmpty()) {
+            ui()->btnIncluirLote->click();
+            for (int c = 0; c < lote.size(); ++c) ui()->gridLotes->item(0, c)->setText(lote[c]);
+        }
+        if (!anvisa.isEmpty()) d.leave(QStringLiteral("CodANVISA"), anvisa);
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_batch_refused_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        ui()->sButton1->click();
+        QCOMPARE(questions_.texts(), QStringList{message});
+        QCOMPARE(list()->topLevelItemCount(), 0);
+    }
+
     // The ICMS base and value of the item's first situation do not stay behind when the clerk picks
     // one without an ICMS of its own: the item is added without them.
     void baseClearedBySituationWithoutICMS() {

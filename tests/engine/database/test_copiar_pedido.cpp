@@ -76,6 +76,16 @@ class TestCopiarPedido : public QObject {
     int Fonte(QList<ItemPedido> itens) {
         ListasDaNota listas;
         for (ItemPedido &item : itens) item.CEST = QStringLiteral("0100100");
+        // Batches and a medicine's data go with their items.
+        if (!itens.isEmpty()) {
+            itens.first().LOTES = {{QStringLiteral("L1"), amount("2.5"), QDate(2015, 1, 10), QDate(2017, 1, 31),
+                                    QStringLiteral("AG1")},
+                                   {QStringLiteral("L2"), amount("1"), QDate(2015, 2, 1), QDate(2017, 2, 28), {}}};
+            itens.first().COD_ANVISA = QStringLiteral("ISENTO");
+            itens.first().MOTIVO_ISENCAO_ANVISA = QStringLiteral("RDC 98/2016");
+            itens.first().PRECO_MAXIMO_CONSUMIDOR = amount("45.90");
+            itens.last().LOTES = {{QStringLiteral("L3"), amount("7"), QDate(2015, 3, 1), QDate(2016, 3, 1), {}}};
+        }
         listas.itens = itens;
         listas.duplicatas = {SampleDuplicata("1", QDate(2016, 3, 1), "10")};
         listas.referencias = {ReferencedPaperInvoice()};
@@ -192,6 +202,8 @@ private slots:
         QVERIFY_RUNS(MostrarItensPedidos(dm(), fonte, itensDe));
         QVERIFY_RUNS(MostrarItensPedidos(dm(), copia, itensPara));
         QCOMPARE(itensPara.size(), 3);
+        QCOMPARE(itensDe.first().LOTES.size(), 2);
+        QCOMPARE(itensDe.last().LOTES.size(), 1);
         for (qsizetype i = 0; i < itensDe.size(); ++i) {
             QVERIFY(itensPara[i].COD_PEDIDOS_ITENS != itensDe[i].COD_PEDIDOS_ITENS);
             QCOMPARE(itensPara[i].COD_PEDIDOS, copia);

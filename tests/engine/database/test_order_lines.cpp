@@ -128,11 +128,15 @@ class TestOrderLines : public QObject {
         return RowsOf(dm(), "PEDIDOS", "COD_PEDIDOS", cod) + RowsOf(dm(), "PEDIDOS_ITENS", "COD_PEDIDOS_ITENS", cod) +
                RowsOf(dm(), "COBRANCA_NFE", "COD_COBRANCA_NFE", cod) +
                RowsOf(dm(), "NOTA_REFERENCIADA", "COD_NOTA_REFERENCIADA", cod) +
-               RowsOf(dm(), "IMPORTACAO_NFE", "COD_IMPORTACAO", cod);
+               RowsOf(dm(), "IMPORTACAO_NFE", "COD_IMPORTACAO", cod) +
+               RowsOf(dm(), "PEDIDOS_ITENS_LOTES", "COD_PEDIDOS_ITENS, NUM_LOTE", cod);
     }
     static ListasDaNota TresDeCada() {
         ListasDaNota l;
         l.itens = {ItemDaSituacao("00"), ItemDaSituacao("10"), ItemDaSituacao("202")};
+        l.itens[1].LOTES = {{QStringLiteral("L1"), amount("2.5"), QDate(2015, 1, 10), QDate(2017, 1, 31),
+                             QStringLiteral("AG1")},
+                            {QStringLiteral("L2"), amount("1"), QDate(2015, 2, 1), QDate(2017, 2, 28), {}}};
         l.duplicatas = {SampleDuplicata("001", QDate(2016, 1, 10), "10.5"),
                         SampleDuplicata("002", QDate(2016, 3, 10), "10.5"),
                         SampleDuplicata("003", QDate(2016, 2, 10), "0.01")};
@@ -148,7 +152,8 @@ private slots:
         const char *triggers[][2] = {{"PEDIDOS", "NATUREZA_OP"},
                                      {"PEDIDOS_ITENS", "PRODUTO"},
                                      {"COBRANCA_NFE", "NUM_DUPLICATA"},
-                                     {"NOTA_REFERENCIADA", "CHAVE_ACESSO"}};
+                                     {"NOTA_REFERENCIADA", "CHAVE_ACESSO"},
+                                     {"PEDIDOS_ITENS_LOTES", "LOTE"}};
         for (const auto &t : triggers) {
             const QString table = QString::fromLatin1(t[0]);
             QVERIFY_RUNS(executeSql(dm(),
@@ -239,6 +244,8 @@ private slots:
                                    << "Duplicata 2 (FALHA)";
         QTest::newRow("duplicata date") << "date"
                                         << "Duplicata 1 (001): informe a data de vencimento.";
+        QTest::newRow("batch") << "batch"
+                               << "Item 1 (S10), lote 2";
         QTest::newRow("reference") << "reference"
                                    << "Documento referenciado 1 (FALHA)";
     }
@@ -251,7 +258,8 @@ private slots:
         const int cod = SalvarNova(listas);
         const QStringList antesAnterior = Stored(previous);
         const QStringList antes = Stored(cod);
-        const QStringList tabelas = {"PEDIDOS", "PEDIDOS_ITENS", "COBRANCA_NFE", "NOTA_REFERENCIADA"};
+        const QStringList tabelas = {"PEDIDOS", "PEDIDOS_ITENS", "COBRANCA_NFE", "NOTA_REFERENCIADA",
+                                     "PEDIDOS_ITENS_LOTES"};
         QList<int> contagens;
         for (const QString &t : tabelas) contagens << Count(dm(), t);
 
@@ -266,6 +274,7 @@ private slots:
         if (where == "duplicata") mudadas.duplicatas[1].NUM_DUPLICATA = "FALHA";
         if (where == "date") mudadas.duplicatas[0].DATA_VENC = QDate();
         if (where == "reference") mudadas.referencias[0].CHAVE_ACESSO = "FALHA";
+        if (where == "batch") mudadas.itens[0].LOTES[1].LOTE = "FALHA";
         const ListasDaNota tipadas = mudadas;
 
         QString error;

@@ -235,6 +235,7 @@ int GenerationFixture::InsertSampleOrder(int codEmitente, int environmentSetting
         {QStringLiteral("VALOR_DESCONTO"), QVariant()},
         {QStringLiteral("VALOR_OUTROS"), QVariant::fromValue(amount("0"))},
         {QStringLiteral("S_TRIB"), QStringLiteral("10")},
+        {QStringLiteral("CEST"), QStringLiteral("0100100")},
         {QStringLiteral("ORIGEM_MERCADORIA"), 1},
         {QStringLiteral("BASE_ICMS"), QVariant::fromValue(amount("150"))},
         {QStringLiteral("VALOR_ICMS"), QVariant::fromValue(amount("18"))},
@@ -354,11 +355,16 @@ QString GenerationFixture::SchemaErrors(const QByteArray &xml) const {
     return ValidateAgainstSchema(xml, xml.contains("<infNFe versao=\"4.00\"") ? schemaFile400_ : schemaFile_);
 }
 
-ResultadoGeracao GenerationFixture::GenerateOneItemOrder(int issuer, const Columns &order, const Columns &item) {
+int GenerationFixture::InsertOneItemOrder(int issuer, const Columns &order, const Columns &item, int *codItem) {
     const int codPedidos = InsertOrder(SampleOrder(issuer));
     if (!order.isEmpty()) Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), codPedidos, order);
-    InsertItem(codPedidos, With(PlainItem(), item));
-    return Generate(codPedidos);
+    const int chave = InsertItem(codPedidos, With(PlainItem(), item));
+    if (codItem) *codItem = chave;
+    return codPedidos;
+}
+
+ResultadoGeracao GenerationFixture::GenerateOneItemOrder(int issuer, const Columns &order, const Columns &item) {
+    return Generate(InsertOneItemOrder(issuer, order, item));
 }
 
 QString GenerationFixture::FailureMismatch(const ResultadoGeracao &r, const QString &error) {

@@ -81,6 +81,9 @@ public:
     // The sum of the values of every element of `elements` whose whole path matches `pattern`.
     static Decimal Sum(const QMap<QString, QString> &elements, const QString &pattern);
 
+    // A sample order of `issuer` with one plain item, `order` and `item` changes put in: the order's
+    // key, and the item's in `codItem` when given.
+    int InsertOneItemOrder(int issuer, const Columns &order, const Columns &item, int *codItem = nullptr);
     // A sample order of `issuer` with one plain item, `order` and `item` changes put in, generated.
     ResultadoGeracao GenerateOneItemOrder(int issuer, const Columns &order, const Columns &item);
     // What is wrong with `r` when the generation should have failed with a message containing

@@ -1100,7 +1100,8 @@ private slots:
         QFETCH(bool, efetivo);
         const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
         Columns item = GenerationFixture::With(GenerationFixture::PlainItem(),
-                                               {{"S_TRIB", situacao}, {"BASE_ICMS", A("0")}, {"VALOR_ICMS", A("0")}});
+                                               {{"S_TRIB", situacao}, {"BASE_ICMS", A("0")}, {"VALOR_ICMS", A("0")},
+                                                {"CEST", "0100100"}});
         if (efetivo) {
             item = GenerationFixture::With(item, {{"PERC_REDBC_EFET", A("10")}, {"BASE_ICMS_EFET", A("90")},
                                                   {"ALIQUOTA_ICMS_EFET", A("18")}, {"VALOR_ICMS_EFET", A("16.2")}});
@@ -1129,7 +1130,8 @@ private slots:
     void aGroupOutOfTheTableLeavesEveryone() {
         const Columns item60 = GenerationFixture::With(
             GenerationFixture::PlainItem(), {{"S_TRIB", "60"}, {"BASE_ICMS", A("0")}, {"VALOR_ICMS", A("0")},
-                                             {"VALOR_BCST_RET", A("100")}, {"VALOR_ICMSST_RET", A("10")}});
+                                             {"VALOR_BCST_RET", A("100")}, {"VALOR_ICMSST_RET", A("10")},
+                                             {"CEST", "0100100"}});
         int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
         fixture_.InsertItem(order, item60);
         const QString path = Generated(order);
