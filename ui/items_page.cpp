@@ -42,11 +42,6 @@
 
 namespace {
 
-// The layout the orders are issued in, as the totals count the FCP only where it has one.
-Leiaute LeiauteDasNotas() {
-    return LeiauteDaVersao(CarregarConfiguracao(&Configuracoes::VersaoXML)).value_or(Leiaute::V400);
-}
-
 const QString kAtencao = QStringLiteral("Atenção!");
 const QString kPesquisaNaoFeita = QStringLiteral("A pesquisa não pôde ser feita");
 
@@ -223,11 +218,6 @@ QLabel *Rotulo(const QWidget *page, const QWidget *field) {
 void Mostrar(const QWidget *page, QWidget *field, bool shown) {
     field->setVisible(shown);
     if (QLabel *caption = Rotulo(page, field)) caption->setVisible(shown);
-}
-
-// The layout the invoices are issued in; 4.00 where the settings name none.
-Leiaute LeiauteAtual() {
-    return LeiauteDaVersao(CarregarConfiguracao(&Configuracoes::VersaoXML)).value_or(Leiaute::V400);
 }
 
 // The editor's field of each proposal, and for a value the base it is worked out from: a base the
@@ -572,7 +562,7 @@ bool ItemsPage::MostrarItensPedidos(QString *error) {
 bool ItemsPage::orderTotals(Pedido &pedido, QString *error) const {
     // The rows the save stores, with the freight and insurance the header stores.
     const TotaisNota t =
-        ::CalculodeImposto(itens(), {pedido.VALOR_FRETE, pedido.VALOR_SEGURO, LeiauteDasNotas()});
+        ::CalculodeImposto(itens(), {pedido.VALOR_FRETE, pedido.VALOR_SEGURO, LeiauteParaMostrar()});
     if (!t.error.isEmpty()) {
         if (error) *error = t.error;
         return false;
@@ -818,7 +808,7 @@ ItemPedido ItemsPage::itemDoEditor() const {
     if (mudou(ui.Mot_Des_ICMS)) item.MOT_DES_ICMS = ui.Mot_Des_ICMS->currentData().toString();
     // A member the table alone carries keeps what the field shows where the situation's group has
     // it in the layout issued, nothing otherwise.
-    const QList<MembroGrupo> membros = MembrosDoEditor(item.S_TRIB, LeiauteAtual());
+    const QList<MembroGrupo> membros = MembrosDoEditor(item.S_TRIB, LeiauteParaMostrar());
     for (const auto &[membro, campo] : camposDaTabela_) {
         const bool tem = std::any_of(membros.begin(), membros.end(),
                                      [&](const MembroGrupo &m) { return m.coluna == membro.coluna; });
@@ -878,12 +868,12 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
         }
     }
     check(ui->sComboBox5, ui->sComboBox5->currentIndex() < 0);
-    const QList<CampoICMS> campos = CamposDoICMS(situacao, LeiauteAtual());
+    const QList<CampoICMS> campos = CamposDoICMS(situacao, LeiauteParaMostrar());
     const bool opcional = ICMSOpcional(situacao);
     check(ui->sComboBox19,
           !opcional && campos.contains(CampoICMS::ModalidadeBC) && ui->sComboBox19->currentIndex() < 0);
     // The tax values no invoice could carry, each named by its field.
-    for (const ColunaItemRecusada &recusada : CamposRecusadosDoItem(itemDoEditor(), LeiauteAtual())) {
+    for (const ColunaItemRecusada &recusada : CamposRecusadosDoItem(itemDoEditor(), LeiauteParaMostrar())) {
         for (const ValorCampo &c : kValores) {
             if (c.coluna == recusada.coluna) refused.append({ui->*c.campo, recusada.motivo});
         }
@@ -1053,7 +1043,7 @@ void ItemsPage::sDBLookupComboBox14Click() {
 void ItemsPage::mostrarCamposDaSituacao() {
     Ui::ItemsPage *ui = ui_.get();
     const QString situacao = ui->sDBLookupComboBox14->keyValue().toString();
-    const QList<CampoICMS> campos = CamposDoICMS(situacao, LeiauteAtual());
+    const QList<CampoICMS> campos = CamposDoICMS(situacao, LeiauteParaMostrar());
     const bool editavel = editando();
     const bool grupoST = campos.contains(CampoICMS::GrupoST);
     ui->sGroupBox40->setVisible(grupoST);
@@ -1073,7 +1063,7 @@ void ItemsPage::mostrarCamposDaSituacao() {
         field->setEnabled(editavel);
         if (shown && (ui->tabFCP->isAncestorOf(field))) fcp = true;
     }
-    const QList<MembroGrupo> membros = MembrosDoEditor(situacao, LeiauteAtual());
+    const QList<MembroGrupo> membros = MembrosDoEditor(situacao, LeiauteParaMostrar());
     bool algum = false;
     for (const auto &[membro, campo] : camposDaTabela_) {
         const bool shown = std::any_of(membros.begin(), membros.end(),
@@ -1152,7 +1142,7 @@ void ItemsPage::proporBases(bool aplicar) {
         return;
     }
     // Nothing goes into a field the situation hides.
-    const QList<CampoICMS> campos = CamposDoICMS(e.situacaoICMS, LeiauteAtual());
+    const QList<CampoICMS> campos = CamposDoICMS(e.situacaoICMS, LeiauteParaMostrar());
     auto oculto = [&](const QWidget *field) {
         for (const CampoDaSituacao &c : kCamposICMS) {
             if (c.widget && ui->*c.widget == field) return !campos.contains(c.campo);
@@ -1551,7 +1541,7 @@ void ItemsPage::clearImportLists() {
 CabecalhoTotais ItemsPage::cabecalhoTotais() const {
     CabecalhoTotais c;
     c.VALOR_FRETE = frete();
-    c.leiaute = LeiauteDasNotas();
+    c.leiaute = LeiauteParaMostrar();
     // The insurance has no field of its own: a saved order keeps what it stores.
     if (form_->mode() != Mode::Novo) c.VALOR_SEGURO = page_->pedidoMostrado().VALOR_SEGURO;
     return c;
