@@ -408,6 +408,10 @@ QString AvisoVersaoXML(const QString &versaoXML) {
 
 Leiaute LeiauteConfigurado() { return LeiauteDaConfiguracao(CarregarConfiguracao(&Configuracoes::VersaoXML)); }
 
+Leiaute LeiauteParaMostrar() {
+    return LeiauteDaVersao(CarregarConfiguracao(&Configuracoes::VersaoXML)).value_or(RegistrosLeiaute().last().leiaute);
+}
+
 Notice FalhaAoSalvarConfiguracao() {
     return {QStringLiteral("Erro ao gravar as configurações no arquivo: \n") + AppFolder::configFilePath(),
             UserQuestions::Icon::Error};

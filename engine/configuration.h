@@ -185,6 +185,10 @@ public:
 Leiaute LeiauteDaConfiguracao(const QString &versaoXML);
 // The same for the value the configuration file holds now.
 Leiaute LeiauteConfigurado();
+// The layout the item editor and the totals show an order in: the configured one; where the value
+// is none the program reads, the newest it knows (the road, the events and the settings page refuse
+// that value and say why, before anything is sent).
+Leiaute LeiauteParaMostrar();
 // What the settings page tells beside [NFe] VersaoXML: for 3.10, that the authorities no longer
 // take it and where to choose 4.00; for a value that is no version, LeiauteDaConfiguracao's
 // refusal; nothing for 4.00.

@@ -585,7 +585,7 @@ void ItemsPage::proporPedido() {
 }
 
 void ItemsPage::lerConfiguracao() {
-    leiaute_ = LeiauteDaVersao(CarregarConfiguracao(&Configuracoes::VersaoXML)).value_or(Leiaute::V400);
+    leiaute_ = LeiauteParaMostrar();
     contribuicaoSemICMS_ = CarregarConfiguracao(&Configuracoes::PISCOFINSSemICMS);
 }
 

@@ -195,7 +195,7 @@ private:
     // The proposed fields the clerk typed into since the item came into the editor.
     QSet<const QWidget *> digitados_;
     QString DescOperacaoCFOP;
-    Leiaute leiaute_ = Leiaute::V400;
+    Leiaute leiaute_{};  // read by lerConfiguracao() when the page is attached
     bool contribuicaoSemICMS_ = true;
     // The PIS and COFINS rates of the product picked, by their fields, for the item's situations
     // that have a rate.

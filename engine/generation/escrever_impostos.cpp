@@ -4,6 +4,7 @@
 #include "engine/invoice/tax_groups.h"
 #include "engine/invoice/tax_situations.h"
 #include "engine/text_helpers.h"
+#include "nfe_model/layout_types.h"
 #include "nfe_model/xml_node.h"
 
 #include <algorithm>
@@ -19,335 +20,46 @@ QString Situacao(const LinhaItem &item, QString ItemPedido::*coluna) {
     return CompletarZerosEsquerda(item.Limpo(coluna, u'N', 2), 2);
 }
 
-// A base mode written only when one is chosen ("-1" stands for none).
-bool ModalidadeEscolhida(const LinhaItem &item, const LinhaItem::Membro &coluna) {
-    const QString modalidade = item.Texto(coluna).trimmed();
-    return !modalidade.isEmpty() && modalidade != QLatin1String("-1");
-}
-
-// How a group writes its ST amounts: ICMS10, 30, 70 and ICMSSN201 write NULL as an empty element,
-// ICMSSN202 cannot do without them, ICMSSN900 leaves out what is NULL or zero (its base mode too,
-// where none is chosen).
-enum class PresencaST { Anulavel, Obrigatoria, Opcional };
-
-// The item columns a group reads its ST mode, margin, reduction and rate from; its ST base and value
-// come from ColunasICMS, as the totals sum them.
-struct FonteST {
-    LinhaItem::Membro modBCST;
-    LinhaItem::MembroValor pMVAST;
-    LinhaItem::MembroValor pRedBCST;
-    LinhaItem::MembroValor pICMSST;
-    PresencaST presenca;
-};
-const FonteST kST10{&ItemPedido::MODBCST, &ItemPedido::PERC_MVAST, &ItemPedido::PERC_REDBCST, &ItemPedido::ALIQ_ICMSST,
-                    PresencaST::Anulavel};
-// The ordinary ICMS columns of a 202 item carry its ST mode and rate.
-const FonteST kSTSN202{&ItemPedido::MODBC_ICMS, &ItemPedido::ICMSSN_PMVAST, &ItemPedido::ICMSSN_PREDBCST,
-                       &ItemPedido::ALIQUOTA_ICMS, PresencaST::Obrigatoria};
-const FonteST kSTSN900{&ItemPedido::ICMSSN_MODBCST, &ItemPedido::ICMSSN_PMVAST, &ItemPedido::ICMSSN_PREDBCST,
-                       &ItemPedido::ICMSSN_PICMSST, PresencaST::Opcional};
-
-std::optional<QString> ValorST(const LinhaItem &item, LinhaItem::MembroValor coluna, const char *elemento,
-                               PresencaST presenca) {
-    switch (presenca) {
-        case PresencaST::Anulavel:
-            return item.NumeroAnulavel(coluna, elemento);
-        case PresencaST::Obrigatoria:
-            return item.Numero(coluna, elemento);
-        case PresencaST::Opcional:
-            return item.NumeroOpcional(coluna, elemento);
+// One member of the group, as the table says it is written.
+void EscreverMembro(TXMLNode &g, const GrupoImposto &grupo, const MembroGrupo &m, const LinhaItem &item) {
+    if (m.fixo) return g.SetChildText(m.elemento, QLatin1String(m.fixo));
+    if (m.ehCodigo()) {
+        const QString codigo = item.Texto(m.codigo).trimmed();
+        const bool escolhido = !codigo.isEmpty() && codigo != QLatin1String("-1");
+        if (m.escrita == Escrita::SeDigitada && !escolhido) return;
+        return g.SetChildText(m.elemento, item.Limpo(m.codigo, u'N', m.digitos));
     }
-    return std::nullopt;
-}
-
-bool Preenchido(const LinhaItem &item, LinhaItem::MembroValor coluna, const char *elemento) {
-    return item.NumeroOpcional(coluna, elemento).has_value();
-}
-
-// The FCP members, each sequence only where its rate is typed (layout 4.00 alone has them); all of a
-// sequence's members are then written, an empty one left for the layout check to name.
-template <class G>
-void EscreverFCP(G &g, const LinhaItem &item, Leiaute leiaute) {
-    if (!FCPNoDocumento(item.Valor(&ItemPedido::PERC_FCP, "pFCP"), leiaute)) return;
-    // ICMS00 has no base of its own for the FCP: it is the ICMS's.
-    if constexpr (requires { g.Set_vBCFCP(QString()); })
-        g.Set_vBCFCP(item.NumeroAnulavel(&ItemPedido::BASE_FCP, "vBCFCP"));
-    g.Set_pFCP(item.Numero(&ItemPedido::PERC_FCP, "pFCP"));
-    g.Set_vFCP(item.NumeroAnulavel(&ItemPedido::VALOR_FCP, "vFCP"));
-}
-
-template <class G>
-void EscreverFCPST(G &g, const LinhaItem &item, Leiaute leiaute) {
-    if (!FCPNoDocumento(item.Valor(&ItemPedido::PERC_FCPST, "pFCPST"), leiaute)) return;
-    g.Set_vBCFCPST(item.NumeroAnulavel(&ItemPedido::BASE_FCPST, "vBCFCPST"));
-    g.Set_pFCPST(item.Numero(&ItemPedido::PERC_FCPST, "pFCPST"));
-    g.Set_vFCPST(item.NumeroAnulavel(&ItemPedido::VALOR_FCPST, "vFCPST"));
-}
-
-// The ST elements the groups with ST share, in the layout's order, with the FCP of the ST.
-template <class G>
-void EscreverST(G &g, const LinhaItem &item, const FonteST &fonte, const ColunasICMS &colunas, Leiaute leiaute) {
-    if (fonte.presenca != PresencaST::Opcional || ModalidadeEscolhida(item, fonte.modBCST)) {
-        g.Set_modBCST(item.Limpo(fonte.modBCST, u'N', 1));
+    const MembroGrupo::Coluna coluna = ColunaDoItem(grupo, m, item.Registro());
+    switch (m.escrita) {
+        case Escrita::Exigida:
+            return g.SetChildText(m.elemento, item.Numero(coluna, m.elemento));
+        case Escrita::Anulavel:
+            return g.SetChildText(m.elemento, item.NumeroAnulavel(coluna, m.elemento));
+        case Escrita::SeDigitada:
+            if (const auto v = item.NumeroOpcional(coluna, m.elemento)) g.SetChildText(m.elemento, *v);
+            return;
     }
-    if (const auto v = item.NumeroOpcional(fonte.pMVAST, "pMVAST")) g.Set_pMVAST(*v);
-    if (const auto v = item.NumeroOpcional(fonte.pRedBCST, "pRedBCST")) g.Set_pRedBCST(*v);
-    if (const auto v = ValorST(item, colunas.vBCST, "vBCST", fonte.presenca)) g.Set_vBCST(*v);
-    if (const auto v = ValorST(item, fonte.pICMSST, "pICMSST", fonte.presenca)) g.Set_pICMSST(*v);
-    if (const auto v = ValorST(item, colunas.vICMSST, "vICMSST", fonte.presenca)) g.Set_vICMSST(*v);
-    EscreverFCPST(g, item, leiaute);
 }
 
-// The item's own ICMS of 20 and 70: every member required.
-template <class G>
-void EscreverICMSReduzido(G &g, const LinhaItem &item, const ColunasICMS &colunas) {
-    g.Set_modBC(item.Limpo(&ItemPedido::MODBC_ICMS, u'N', 1));
-    g.Set_pRedBC(item.NumeroAnulavel(&ItemPedido::PERC_REDBC, "pRedBC"));
-    g.Set_vBC(item.NumeroAnulavel(colunas.vBC, "vBC"));
-    g.Set_pICMS(item.NumeroAnulavel(&ItemPedido::ALIQUOTA_ICMS, "pICMS"));
-    g.Set_vICMS(item.NumeroAnulavel(colunas.vICMS, "vICMS"));
-}
-
-// The relief and its reason, where a value is typed. The invoice total subtracts it (vNF), which
-// layout 4.00 asks to be said on the item (indDeduzDeson).
-template <class G>
-void EscreverDesoneracao(G &g, const LinhaItem &item, const ColunasICMS &colunas, Leiaute leiaute) {
-    const std::optional<QString> valor = item.NumeroOpcional(colunas.vICMSDeson, "vICMSDeson");
-    if (!valor) return;
-    g.Set_vICMSDeson(*valor);
-    g.Set_motDesICMS(item.Limpo(&ItemPedido::MOT_DES_ICMS, u'N', 2));
-    if (leiaute == Leiaute::V400) g.Set_indDeduzDeson(QStringLiteral("1"));
-}
-
-// The ICMS charged before by substitution (60, 500), where its base or value is typed, and its FCP.
-template <class G>
-void EscreverRetido(G &g, const LinhaItem &item, Leiaute leiaute) {
-    const bool v400 = leiaute == Leiaute::V400;
-    const ItemPedido &r = item.Registro();
-    if (r.VALOR_BCST_RET || r.VALOR_ICMSST_RET || (v400 && (r.PERC_ST_RET || r.VALOR_ICMS_SUBSTITUTO))) {
-        g.Set_vBCSTRet(item.NumeroAnulavel(&ItemPedido::VALOR_BCST_RET, "vBCSTRet"));
-        if (v400) {
-            g.Set_pST(item.NumeroAnulavel(&ItemPedido::PERC_ST_RET, "pST"));
-            if (const auto v = item.NumeroOpcional(&ItemPedido::VALOR_ICMS_SUBSTITUTO, "vICMSSubstituto"))
-                g.Set_vICMSSubstituto(*v);
-        }
-        g.Set_vICMSSTRet(item.NumeroAnulavel(&ItemPedido::VALOR_ICMSST_RET, "vICMSSTRet"));
-    }
-    if (!FCPNoDocumento(item.Valor(&ItemPedido::PERC_FCPST_RET, "pFCPSTRet"), leiaute)) return;
-    g.Set_vBCFCPSTRet(item.NumeroAnulavel(&ItemPedido::BASE_FCPST_RET, "vBCFCPSTRet"));
-    g.Set_pFCPSTRet(item.Numero(&ItemPedido::PERC_FCPST_RET, "pFCPSTRet"));
-    g.Set_vFCPSTRet(item.NumeroAnulavel(&ItemPedido::VALOR_FCPST_RET, "vFCPSTRet"));
-}
-
-// 51: every member optional, each left out when empty or zero.
-void EscreverICMS51(IXMLICMS51 &g, const LinhaItem &item, const ColunasICMS &colunas, Leiaute leiaute) {
-    if (ModalidadeEscolhida(item, &ItemPedido::MODBC_ICMS)) g.Set_modBC(item.Limpo(&ItemPedido::MODBC_ICMS, u'N', 1));
-    const std::pair<LinhaItem::MembroValor, const char *> membros[] = {
-        {&ItemPedido::PERC_REDBC, "pRedBC"}, {colunas.vBC, "vBC"},           {&ItemPedido::ALIQUOTA_ICMS, "pICMS"},
-        {&ItemPedido::VALOR_ICMS_OP, "vICMSOp"}, {&ItemPedido::PERC_DIF, "pDif"}, {&ItemPedido::VALOR_ICMS_DIF, "vICMSDif"},
-        {colunas.vICMS, "vICMS"}};
-    using Setter = void (IXMLICMS51::*)(const QString &);
-    const Setter setters[] = {&IXMLICMS51::Set_pRedBC, &IXMLICMS51::Set_vBC,  &IXMLICMS51::Set_pICMS,
-                              &IXMLICMS51::Set_vICMSOp, &IXMLICMS51::Set_pDif, &IXMLICMS51::Set_vICMSDif,
-                              &IXMLICMS51::Set_vICMS};
-    for (std::size_t i = 0; i < std::size(membros); ++i) {
-        if (const auto v = item.NumeroOpcional(membros[i].first, membros[i].second)) (g.*setters[i])(*v);
-    }
-    EscreverFCP(g, item, leiaute);
-}
-
-// 90: the item's own ICMS where a base mode is chosen or a value typed, the ST likewise, the relief.
-void EscreverICMS90(IXMLICMS90 &g, const LinhaItem &item, const ColunasICMS &colunas, Leiaute leiaute) {
-    if (ModalidadeEscolhida(item, &ItemPedido::MODBC_ICMS) || Preenchido(item, colunas.vBC, "vBC") ||
-        Preenchido(item, colunas.vICMS, "vICMS")) {
-        g.Set_modBC(item.Limpo(&ItemPedido::MODBC_ICMS, u'N', 1));
-        g.Set_vBC(item.NumeroAnulavel(colunas.vBC, "vBC"));
-        if (const auto v = item.NumeroOpcional(&ItemPedido::PERC_REDBC, "pRedBC")) g.Set_pRedBC(*v);
-        g.Set_pICMS(item.NumeroAnulavel(&ItemPedido::ALIQUOTA_ICMS, "pICMS"));
-        // The deferral of a 90 came with layout 4.00.
-        if (leiaute == Leiaute::V400 && Preenchido(item, &ItemPedido::PERC_DIF, "pDif")) {
-            g.Set_vICMSOp(item.NumeroAnulavel(&ItemPedido::VALOR_ICMS_OP, "vICMSOp"));
-            g.Set_pDif(item.Numero(&ItemPedido::PERC_DIF, "pDif"));
-            g.Set_vICMSDif(item.NumeroAnulavel(&ItemPedido::VALOR_ICMS_DIF, "vICMSDif"));
-        }
-        g.Set_vICMS(item.NumeroAnulavel(colunas.vICMS, "vICMS"));
-        EscreverFCP(g, item, leiaute);
-    }
-    if (ModalidadeEscolhida(item, kST10.modBCST) || Preenchido(item, colunas.vBCST, "vBCST") ||
-        Preenchido(item, colunas.vICMSST, "vICMSST")) {
-        EscreverST(g, item, kST10, colunas, leiaute);
-    }
-    EscreverDesoneracao(g, item, colunas, leiaute);
-}
-
-// The members of the group that the table alone carries: each block where any of its values is
-// typed, all of its members then (an empty one left for the layout check to name); then the whole
-// group in the layout's order, as the table lists it.
-void EscreverMembrosDaTabela(TXMLNode &g, const GrupoImposto &grupo, const LinhaItem &item, Leiaute leiaute) {
-    const QList<MembroGrupo> membros = grupo.membrosDaTabela(leiaute);
-    for (const MembroGrupo &m : membros) {
-        const bool bloco = std::any_of(membros.begin(), membros.end(), [&](const MembroGrupo &outro) {
-            return outro.bloco == m.bloco && item.NumeroOpcional(outro.coluna, outro.elemento).has_value();
-        });
-        if (bloco) g.SetChildText(m.elemento, item.NumeroAnulavel(m.coluna, m.elemento));
-    }
-    QByteArrayList ordem;
-    for (const MembroGrupo &m : grupo.membros) {
-        if (m.leiautes & BitDoLeiaute(leiaute)) ordem << QByteArray(m.elemento);
-    }
-    g.OrderChildElements(ordem);
-}
-
+// The group of the item's situation, member by member as the table lists it: each part where it
+// goes into the document; then the whole group in the layout's order.
 void EscreverICMS(IXMLICMS &icms, const LinhaItem &item, Leiaute leiaute) {
     const QString situacao = item.Texto(&ItemPedido::S_TRIB).trimmed();
-    const GrupoImposto *linha = GrupoDaSituacao(Tributo::ICMS, situacao);
-    if (!linha) {
+    const GrupoImposto *grupo = GrupoDaSituacao(Tributo::ICMS, situacao);
+    if (!grupo) {
         item.Falhar(QStringLiteral("a situação tributária do ICMS (S_TRIB) \"%1\" não pode ser escrita na NF-e; "
                                    "as situações aceitas são %2 (regime normal) e %3 (Simples Nacional).")
                         .arg(situacao, ListaDeSituacoes(SituacoesDoTributo(Tributo::ICMS, false), false),
                              ListaDeSituacoes(SituacoesDoTributo(Tributo::ICMS, true), false)));
     }
-    const std::optional<GrupoICMS> grupo = linha->icms;
-    // The base and value columns come from the same table the invoice totals sum.
-    const ColunasICMS colunas = ColunasDoICMS(*grupo);
-    const QString origem = item.Limpo(&ItemPedido::ORIGEM_MERCADORIA, u'N', 1);
-    const QString cst = item.Limpo(&ItemPedido::S_TRIB, u'N', 2);
-    const QString csosn = item.Limpo(&ItemPedido::S_TRIB, u'N', 3);
-    switch (*grupo) {
-        case GrupoICMS::ICMS00: {
-            IXMLICMS00 &g = *icms.Get_ICMS00();
-            g.Set_orig(origem);
-            g.Set_CST(cst);
-            g.Set_modBC(item.Limpo(&ItemPedido::MODBC_ICMS, u'N', 1));
-            g.Set_vBC(item.Numero(colunas.vBC, "vBC"));
-            g.Set_pICMS(item.Numero(&ItemPedido::ALIQUOTA_ICMS, "pICMS"));
-            g.Set_vICMS(item.Numero(colunas.vICMS, "vICMS"));
-            EscreverFCP(g, item, leiaute);
-            break;
-        }
-        case GrupoICMS::ICMS10: {
-            IXMLICMS10 &g = *icms.Get_ICMS10();
-            g.Set_orig(origem);
-            g.Set_CST(cst);
-            g.Set_modBC(item.Limpo(&ItemPedido::MODBC_ICMS, u'N', 1));
-            g.Set_vBC(item.NumeroAnulavel(colunas.vBC, "vBC"));
-            g.Set_pICMS(item.NumeroAnulavel(&ItemPedido::ALIQUOTA_ICMS, "pICMS"));
-            g.Set_vICMS(item.NumeroAnulavel(colunas.vICMS, "vICMS"));
-            EscreverFCP(g, item, leiaute);
-            EscreverST(g, item, kST10, colunas, leiaute);
-            break;
-        }
-        case GrupoICMS::ICMS20: {
-            IXMLICMS20 &g = *icms.Get_ICMS20();
-            g.Set_orig(origem);
-            g.Set_CST(cst);
-            EscreverICMSReduzido(g, item, colunas);
-            EscreverFCP(g, item, leiaute);
-            EscreverDesoneracao(g, item, colunas, leiaute);
-            break;
-        }
-        case GrupoICMS::ICMS30: {
-            IXMLICMS30 &g = *icms.Get_ICMS30();
-            g.Set_orig(origem);
-            g.Set_CST(cst);
-            EscreverST(g, item, kST10, colunas, leiaute);
-            EscreverDesoneracao(g, item, colunas, leiaute);
-            break;
-        }
-        case GrupoICMS::ICMS40: {
-            IXMLICMS40 &g = *icms.Get_ICMS40();
-            g.Set_orig(origem);
-            g.Set_CST(cst);
-            EscreverDesoneracao(g, item, colunas, leiaute);
-            break;
-        }
-        case GrupoICMS::ICMS51: {
-            IXMLICMS51 &g = *icms.Get_ICMS51();
-            g.Set_orig(origem);
-            g.Set_CST(cst);
-            EscreverICMS51(g, item, colunas, leiaute);
-            break;
-        }
-        case GrupoICMS::ICMS60: {
-            IXMLICMS60 &g = *icms.Get_ICMS60();
-            g.Set_orig(origem);
-            g.Set_CST(cst);
-            EscreverRetido(g, item, leiaute);
-            break;
-        }
-        case GrupoICMS::ICMS70: {
-            IXMLICMS70 &g = *icms.Get_ICMS70();
-            g.Set_orig(origem);
-            g.Set_CST(cst);
-            EscreverICMSReduzido(g, item, colunas);
-            EscreverFCP(g, item, leiaute);
-            EscreverST(g, item, kST10, colunas, leiaute);
-            EscreverDesoneracao(g, item, colunas, leiaute);
-            break;
-        }
-        case GrupoICMS::ICMS90: {
-            IXMLICMS90 &g = *icms.Get_ICMS90();
-            g.Set_orig(origem);
-            g.Set_CST(cst);
-            EscreverICMS90(g, item, colunas, leiaute);
-            break;
-        }
-        case GrupoICMS::ICMSSN101: {
-            IXMLICMSSN101 &g = *icms.Get_ICMSSN101();
-            g.Set_orig(origem);
-            g.Set_CSOSN(csosn);
-            const ColunasCredito credito = ColunasCreditoSN(item.Registro());
-            g.Set_pCredSN(item.NumeroAnulavel(credito.aliquota, "pCredSN"));
-            g.Set_vCredICMSSN(item.NumeroAnulavel(credito.valor, "vCredICMSSN"));
-            break;
-        }
-        case GrupoICMS::ICMSSN102: {
-            IXMLICMSSN102 &g = *icms.Get_ICMSSN102();
-            g.Set_orig(origem);
-            g.Set_CSOSN(csosn);
-            break;
-        }
-        case GrupoICMS::ICMSSN201: {
-            IXMLICMSSN201 &g = *icms.Get_ICMSSN201();
-            g.Set_orig(origem);
-            g.Set_CSOSN(csosn);
-            EscreverST(g, item, kST10, colunas, leiaute);
-            g.Set_pCredSN(item.NumeroAnulavel(&ItemPedido::ICMSSN_PCREDSN, "pCredSN"));
-            g.Set_vCredICMSSN(item.NumeroAnulavel(&ItemPedido::ICMSSN_VCREDICMSSN, "vCredICMSSN"));
-            break;
-        }
-        case GrupoICMS::ICMSSN202: {
-            IXMLICMSSN202 &g = *icms.Get_ICMSSN202();
-            g.Set_orig(origem);
-            g.Set_CSOSN(csosn);
-            EscreverST(g, item, kSTSN202, colunas, leiaute);
-            break;
-        }
-        case GrupoICMS::ICMSSN500: {
-            IXMLICMSSN500 &g = *icms.Get_ICMSSN500();
-            g.Set_orig(origem);
-            g.Set_CSOSN(csosn);
-            EscreverRetido(g, item, leiaute);
-            break;
-        }
-        case GrupoICMS::ICMSSN900: {
-            IXMLICMSSN900 &g = *icms.Get_ICMSSN900();
-            g.Set_orig(origem);
-            g.Set_CSOSN(csosn);
-            if (ModalidadeEscolhida(item, &ItemPedido::MODBC_ICMS))
-                g.Set_modBC(item.Limpo(&ItemPedido::MODBC_ICMS, u'N', 1));
-            g.Set_vBC(item.Numero(colunas.vBC, "vBC"));
-            if (const auto v = item.NumeroOpcional(&ItemPedido::ICMSSN_PREDBC, "pRedBC")) g.Set_pRedBC(*v);
-            g.Set_pICMS(item.Numero(&ItemPedido::ALIQUOTA_ICMS, "pICMS"));
-            g.Set_vICMS(item.Numero(colunas.vICMS, "vICMS"));
-            EscreverST(g, item, kSTSN900, colunas, leiaute);
-            if (const auto v = item.NumeroOpcional(&ItemPedido::ICMSSN_PCREDSN, "pCredSN")) g.Set_pCredSN(*v);
-            if (const auto v = item.NumeroOpcional(&ItemPedido::ICMSSN_VCREDICMSSN, "vCredICMSSN"))
-                g.Set_vCredICMSSN(*v);
-            break;
-        }
+    TXMLNode &g = *dynamic_cast<TXMLNode &>(icms).ChildObject(grupo->nome);
+    const QList<MembroGrupo> membros = grupo->membrosNoLeiaute(leiaute);
+    QByteArrayList ordem;
+    for (const MembroGrupo &m : membros) {
+        ordem << QByteArray(m.elemento);
+        if (ParteNoDocumento(*grupo, m.parte, item.Registro(), leiaute)) EscreverMembro(g, *grupo, m, item);
     }
-    EscreverMembrosDaTabela(*dynamic_cast<TXMLNode &>(icms).ChildObject(linha->nome), *linha, item, leiaute);
+    g.OrderChildElements(ordem);
 }
 
 // The sale to a final consumer in another state who pays no ICMS: the destination state's share,
@@ -356,13 +68,14 @@ void EscreverICMS(IXMLICMS &icms, const LinhaItem &item, Leiaute leiaute) {
 void EscreverICMSUFDest(IXMLImposto &imposto, const LinhaItem &item, Leiaute leiaute) {
     if (!TemICMSUFDest(item.Registro())) return;
     IXMLICMSUFDest &g = *imposto.Get_ICMSUFDest();
+    const GrupoImposto &linha = *GrupoDeNome(QStringLiteral("ICMSUFDest"));
     const bool fcp = FCPUFDestNoDocumento(item.Registro(), leiaute);
-    const bool v310 = leiaute == Leiaute::V310;
+    const bool fcpExigido = FCPUFDestExigido(leiaute);
     g.Set_vBCUFDest(item.Numero(&ItemPedido::BASE_ICMS_UFDEST, "vBCUFDest"));
     // The FCP's base is the share's own unless one of its own is kept (the editor keeps none).
     const auto baseFCP = item.Nulo(&ItemPedido::BASE_FCP_UFDEST) ? &ItemPedido::BASE_ICMS_UFDEST
                                                                  : &ItemPedido::BASE_FCP_UFDEST;
-    if (fcp && !v310) g.Set_vBCFCPUFDest(item.NumeroAnulavel(baseFCP, "vBCFCPUFDest"));
+    if (fcp && linha.membro("vBCFCPUFDest", leiaute)) g.Set_vBCFCPUFDest(item.NumeroAnulavel(baseFCP, "vBCFCPUFDest"));
     if (fcp) g.Set_pFCPUFDest(item.NumeroOuZero(&ItemPedido::PERC_FCP_UFDEST, "pFCPUFDest"));
     g.Set_pICMSUFDest(item.NumeroAnulavel(&ItemPedido::PERC_ICMS_UFDEST, "pICMSUFDest"));
     g.Set_pICMSInter(item.NumeroAnulavel(&ItemPedido::PERC_ICMS_INTER, "pICMSInter"));
@@ -371,7 +84,7 @@ void EscreverICMSUFDest(IXMLImposto &imposto, const LinhaItem &item, Leiaute lei
     const QString parte = item.NumeroAnulavel(&ItemPedido::PERC_ICMS_INTER_PART, "pICMSInterPart");
     g.Set_pICMSInterPart(parte.isEmpty() ? QStringLiteral("100.00") : parte);
     if (fcp) {
-        g.Set_vFCPUFDest(v310 ? item.NumeroOuZero(&ItemPedido::VALOR_FCP_UFDEST, "vFCPUFDest")
+        g.Set_vFCPUFDest(fcpExigido ? item.NumeroOuZero(&ItemPedido::VALOR_FCP_UFDEST, "vFCPUFDest")
                               : item.NumeroAnulavel(&ItemPedido::VALOR_FCP_UFDEST, "vFCPUFDest"));
     }
     g.Set_vICMSUFDest(item.NumeroAnulavel(&ItemPedido::VALOR_ICMS_UFDEST, "vICMSUFDest"));
@@ -393,7 +106,7 @@ void EscreverIPI(IXMLImposto &imposto, const LinhaItem &item, Leiaute leiaute) {
     if (*grupo == GrupoIPI::Nenhum) return;
     IXMLTIpi &ipi = *imposto.Get_IPI();
     // Layout 4.00 has no class of the framework (clEnq) any more.
-    if (leiaute == Leiaute::V310 && !item.Texto(&ItemPedido::CLASSE_ENQ_IPI).isEmpty())
+    if (LayoutTypes::nfe(leiaute).element(QStringLiteral("NFe/infNFe/det/imposto/IPI/clEnq")) && !item.Texto(&ItemPedido::CLASSE_ENQ_IPI).isEmpty())
         ipi.Set_clEnq(item.Limpo(&ItemPedido::CLASSE_ENQ_IPI, u'C', 5));
     if (!item.Texto(&ItemPedido::COD_ENQ_IPI).isEmpty()) ipi.Set_cEnq(item.Limpo(&ItemPedido::COD_ENQ_IPI, u'C', 3));
     if (*grupo == GrupoIPI::Tributado) {

@@ -16,21 +16,24 @@
 
 namespace {
 
-// The item columns the document reads, with those of the members the table of tax groups alone
-// carries.
-QList<records::ColumnTable<ItemPedido>::Member> ColunasDosMembrosDaTabela() {
-    QList<records::ColumnTable<ItemPedido>::Member> colunas;
+// The item columns the document reads, with every column of the table of tax groups.
+QList<records::ColumnTable<ItemPedido>::Member> ComOsDaTabela(QList<records::ColumnTable<ItemPedido>::Member> colunas) {
+    using Membro = records::ColumnTable<ItemPedido>::Member;
+    const auto juntar = [&colunas](const Membro &coluna) {
+        if (!colunas.contains(coluna)) colunas << coluna;
+    };
     for (const GrupoImposto &g : GruposImposto()) {
         for (const MembroGrupo &m : g.membros) {
-            const records::ColumnTable<ItemPedido>::Member coluna = m.coluna;
-            if (m.bloco > 0 && !colunas.contains(coluna)) colunas << coluna;
+            if (m.coluna) juntar(m.coluna);
+            if (m.antes) juntar(m.antes);
+            if (m.ehCodigo()) juntar(m.codigo);
         }
     }
     return colunas;
 }
 
 const records::ColumnTable<ItemPedido> &ColunasDoItem() {
-    static const records::ColumnTable<ItemPedido> colunas = ItemPedidoColumns().only(QList<records::ColumnTable<ItemPedido>::Member>{
+    static const records::ColumnTable<ItemPedido> colunas = ItemPedidoColumns().only(ComOsDaTabela({
         &ItemPedido::REF_PRODUTOS,
         &ItemPedido::CEAN,
         &ItemPedido::PRODUTO,

@@ -4,6 +4,7 @@
 
 #include "engine/importing/erro_importacao.h"
 #include "engine/invoice/tax_groups.h"
+#include "engine/invoice/tax_situations.h"
 #include "engine/orders/meio_pagamento.h"
 #include "engine/text_helpers.h"
 #include "nfe_model/layout_check.h"
@@ -14,7 +15,12 @@
 #include <QDateTime>
 #include <QMap>
 
+#include <algorithm>
 #include <exception>
+#include <type_traits>
+#include <variant>
+
+#include <libxml/tree.h>
 
 namespace {
 
@@ -406,229 +412,74 @@ void LerCabecalho(IXMLInfNFe &inf, NFeImportada &nota, Leiaute leiaute) {
     LerPagamento(inf, p, leiaute, infNFe);
 }
 
-// The members of the group that the table of groups alone carries, each into its column: absent
-// ones, and every one of a layout that has none, empty.
-template <class G>
-void LerMembrosDaTabela(G &g, const GrupoImposto &grupo, ItemPedido &i, const Leitor &l) {
-    TXMLNode &no = dynamic_cast<TXMLNode &>(g);
-    for (const MembroGrupo &m : grupo.membros) {
-        if (m.bloco > 0) i.*m.coluna = l.Opcional(l.Declara(m.elemento) ? no.ChildText(m.elemento) : QString(), m.elemento);
+// One member of the group into the column the table keeps it in; a member the document leaves
+// out leaves a value's column as it is, and a code's with what the table says it keeps then.
+void LerMembro(TXMLNode &g, const MembroGrupo &m, ItemPedido &i, const Leitor &l) {
+    if (m.fixo) return;
+    const QString texto = g.ChildText(m.elemento);
+    if (!m.ehCodigo()) {
+        if (!texto.isEmpty()) i.*m.coluna = l.Valor(texto, m.elemento, std::nullopt);
+        return;
     }
+    const QString codigo = l.Texto(texto, m.elemento);
+    const QString ausente = m.ausente ? QString::fromLatin1(m.ausente) : QStringLiteral("");
+    std::visit(
+        [&](auto coluna) {
+            using T = std::remove_cvref_t<decltype(i.*coluna)>;
+            if constexpr (std::is_same_v<T, QString>) {
+                i.*coluna = codigo.isEmpty() ? ausente : codigo;
+            } else if constexpr (std::is_same_v<T, std::optional<int>>) {
+                i.*coluna = codigo.isEmpty() ? NumeroInteiro(ausente) : l.InteiroOpcional(codigo, m.elemento);
+            }
+        },
+        m.codigo);
 }
 
-void LerICMS(IXMLICMS &icms, ItemPedido &i, const Leitor &item) {
+// The ICMS group of the item, member by member as the table lists it for the document's layout,
+// into the columns the generation writes it from. The item's own ICMS columns a group leaves out
+// are kept zero, with the base mode "0"; the ST the editor shows, in every column it keeps it in.
+void LerICMS(IXMLICMS &icms, ItemPedido &i, const Leitor &item, Leiaute leiaute) {
     const Leitor impostos = item.Grupo(QStringLiteral("imposto/ICMS"));
-    // The item's own ICMS.
-    const auto proprio = [&](auto &g, const Leitor &l) {
-        i.MODBC_ICMS = l.Codigo(g.Get_modBC(), "modBC");
-        i.BASE_ICMS = l.Valor(g.Get_vBC(), "vBC");
-        i.ALIQUOTA_ICMS = l.Valor(g.Get_pICMS(), "pICMS");
-        i.VALOR_ICMS = l.Valor(g.Get_vICMS(), "vICMS");
-        if constexpr (requires { g.Get_pRedBC(); }) i.PERC_REDBC = l.Opcional(g.Get_pRedBC(), "pRedBC");
-        if constexpr (requires { g.Get_vBCFCP(); }) i.BASE_FCP = l.Opcional(g.Get_vBCFCP(), "vBCFCP");
-        i.PERC_FCP = l.Opcional(g.Get_pFCP(), "pFCP");
-        i.VALOR_FCP = l.Opcional(g.Get_vFCP(), "vFCP");
+    TXMLNode &no = dynamic_cast<TXMLNode &>(icms);
+    QList<QByteArray> nomes;
+    for (xmlNode *c = no.DomNode()->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE) nomes << QByteArray(reinterpret_cast<const char *>(c->name));
+    }
+    // The groups the table has, as a refusal lists them.
+    const auto aceitos = [] {
+        QStringList grupos;
+        for (const GrupoImposto &g : GruposImposto()) {
+            if (g.tributo == Tributo::ICMS) grupos << QLatin1String(g.nome);
+        }
+        return QStringLiteral(" (aceitos: %1).").arg(grupos.join(QStringLiteral(", ")));
     };
-    // A group without an ICMS of the item's own leaves those columns empty, as the generation writes
-    // nothing from them.
-    const auto semProprio = [&] {
-        i.BASE_ICMS = i.ALIQUOTA_ICMS = i.VALOR_ICMS = Decimal();
-        i.MODBC_ICMS = QStringLiteral("0");
-    };
-    // The substitution's base mode, base, rate and value in MODBCST .. VALOR_ICMSST, and in the
-    // ICMSSN_ columns the item editor's ST group shows; its FCP.
-    const auto substituicao = [&](auto &g, const Leitor &l) {
-        i.MODBCST = l.CodigoInteiro(g.Get_modBCST(), "modBCST");
-        i.PERC_MVAST = l.Valor(g.Get_pMVAST(), "pMVAST", std::nullopt);
-        i.PERC_REDBCST = l.Valor(g.Get_pRedBCST(), "pRedBCST", std::nullopt);
-        i.VALOR_BCST = l.Valor(g.Get_vBCST(), "vBCST");
-        i.ALIQ_ICMSST = l.Valor(g.Get_pICMSST(), "pICMSST");
-        i.VALOR_ICMSST = l.Valor(g.Get_vICMSST(), "vICMSST");
-        i.ICMSSN_MODBCST = i.MODBCST;
-        i.ICMSSN_PMVAST = i.PERC_MVAST;
-        i.ICMSSN_PREDBCST = i.PERC_REDBCST;
-        i.ICMSSN_VBCST = i.VALOR_BCST;
-        i.ICMSSN_PICMSST = i.ALIQ_ICMSST;
-        i.ICMSSN_VICMSST = i.VALOR_ICMSST;
-        i.BASE_FCPST = l.Opcional(g.Get_vBCFCPST(), "vBCFCPST");
-        i.PERC_FCPST = l.Opcional(g.Get_pFCPST(), "pFCPST");
-        i.VALOR_FCPST = l.Opcional(g.Get_vFCPST(), "vFCPST");
-    };
-    // The relief of the ICMS and its reason.
-    const auto desoneracao = [&](auto &g, const Leitor &l) {
-        i.VALOR_ICMS_DESON = l.Opcional(g.Get_vICMSDeson(), "vICMSDeson");
-        i.MOT_DES_ICMS = l.Declara("motDesICMS") ? l.Texto(g.Get_motDesICMS(), "motDesICMS") : QString();
-    };
-    // The ICMS charged before by substitution (60, 500).
-    const auto retido = [&](auto &g, const Leitor &l) {
-        semProprio();
-        i.VALOR_BCST_RET = l.Opcional(g.Get_vBCSTRet(), "vBCSTRet");
-        i.PERC_ST_RET = l.Opcional(g.Get_pST(), "pST");
-        i.VALOR_ICMS_SUBSTITUTO = l.Opcional(g.Get_vICMSSubstituto(), "vICMSSubstituto");
-        i.VALOR_ICMSST_RET = l.Opcional(g.Get_vICMSSTRet(), "vICMSSTRet");
-        i.BASE_FCPST_RET = l.Opcional(g.Get_vBCFCPSTRet(), "vBCFCPSTRet");
-        i.PERC_FCPST_RET = l.Opcional(g.Get_pFCPSTRet(), "pFCPSTRet");
-        i.VALOR_FCPST_RET = l.Opcional(g.Get_vFCPSTRet(), "vFCPSTRet");
-    };
-    int grupos = 0;
+    if (nomes.size() > 1) item.Recusar(QStringLiteral("o item tem mais de um grupo de ICMS."));
+    if (nomes.isEmpty()) item.Recusar(QStringLiteral("o grupo do ICMS não é aceito pelo sistema") + aceitos());
+    const QString nome = QString::fromUtf8(nomes.first());
+    const Leitor l = impostos.Grupo(nome);
     // The group's row in the table of groups: a group the table has not is not read.
-    const auto linha = [&](const char *nome, const Leitor &l) -> const GrupoImposto & {
-        const GrupoImposto *grupo = GrupoDeNome(QLatin1String(nome));
-        if (!grupo || grupo->tributo != Tributo::ICMS)
-            l.Recusar(QStringLiteral("o grupo do ICMS %1 não é aceito pelo sistema.").arg(QLatin1String(nome)));
-        return *grupo;
-    };
-    // A group of the normal regime: its CST among those the group holds; the members the table
-    // alone carries.
-    const auto cst = [&](auto &g, const char *nome) {
-        const Leitor l = impostos.Grupo(QLatin1String(nome));
-        ++grupos;
-        const GrupoImposto &grupo = linha(nome, l);
-        const QString c = l.Texto(g.Get_CST(), "CST");
-        if (!grupo.situacoes.contains(c)) {
-            l.Recusar(QStringLiteral("a situação tributária do ICMS (CST) %1 não é aceita no grupo %2.")
-                          .arg(c.isEmpty() ? QStringLiteral("vazia") : c, QLatin1String(nome)));
+    const GrupoImposto *grupo = GrupoDeNome(nome);
+    const MembroGrupo *situacao = grupo && grupo->tributo == Tributo::ICMS ? grupo->membroDaSituacao() : nullptr;
+    if (!situacao) l.Recusar(QStringLiteral("o grupo do ICMS %1 não é aceito pelo sistema").arg(nome) + aceitos());
+    TXMLNode &g = *no.ChildObject(nomes.first().constData());
+
+    const QString codigo = l.Texto(g.ChildText(situacao->elemento), situacao->elemento);
+    if (!grupo->situacoes.contains(codigo)) {
+        const QString citado = codigo.isEmpty() ? QStringLiteral("vazia") : codigo;
+        if (qstrcmp(situacao->elemento, "CST") == 0) {
+            l.Recusar(QStringLiteral("a situação tributária do ICMS (CST) %1 não é aceita no grupo %2.").arg(citado, nome));
         }
-        i.S_TRIB = c;
-        i.ORIGEM_MERCADORIA = l.CodigoInteiro(g.Get_orig(), "orig");
-        LerMembrosDaTabela(g, grupo, i, l);
-        return l;
-    };
-    if (const auto g = icms.Get_ICMS00(); Presente(g)) {
-        proprio(*g, cst(*g, "ICMS00"));
+        l.Recusar(QStringLiteral("a situação tributária do ICMS (%1) %2 não é aceita pelo sistema.")
+                      .arg(QLatin1String(situacao->elemento), citado));
     }
-    if (const auto g = icms.Get_ICMS10(); Presente(g)) {
-        const Leitor l = cst(*g, "ICMS10");
-        proprio(*g, l);
-        substituicao(*g, l);
-    }
-    if (const auto g = icms.Get_ICMS20(); Presente(g)) {
-        const Leitor l = cst(*g, "ICMS20");
-        proprio(*g, l);
-        desoneracao(*g, l);
-    }
-    if (const auto g = icms.Get_ICMS30(); Presente(g)) {
-        const Leitor l = cst(*g, "ICMS30");
-        semProprio();
-        substituicao(*g, l);
-        desoneracao(*g, l);
-    }
-    if (const auto g = icms.Get_ICMS40(); Presente(g)) {
-        const Leitor l = cst(*g, "ICMS40");
-        semProprio();
-        desoneracao(*g, l);
-    }
-    if (const auto g = icms.Get_ICMS51(); Presente(g)) {
-        const Leitor l = cst(*g, "ICMS51");
-        proprio(*g, l);
-        // Everything but the CST is optional in 51: an absent base mode stays absent.
-        i.MODBC_ICMS = l.Texto(g->Get_modBC(), "modBC");
-        i.VALOR_ICMS_OP = l.Opcional(g->Get_vICMSOp(), "vICMSOp");
-        i.PERC_DIF = l.Opcional(g->Get_pDif(), "pDif");
-        i.VALOR_ICMS_DIF = l.Opcional(g->Get_vICMSDif(), "vICMSDif");
-    }
-    if (const auto g = icms.Get_ICMS60(); Presente(g)) {
-        retido(*g, cst(*g, "ICMS60"));
-    }
-    if (const auto g = icms.Get_ICMS70(); Presente(g)) {
-        const Leitor l = cst(*g, "ICMS70");
-        proprio(*g, l);
-        substituicao(*g, l);
-        desoneracao(*g, l);
-    }
-    if (const auto g = icms.Get_ICMS90(); Presente(g)) {
-        const Leitor l = cst(*g, "ICMS90");
-        // Each of 90's parts is optional: what the document leaves out stays empty.
-        proprio(*g, l);
-        i.MODBC_ICMS = l.Texto(g->Get_modBC(), "modBC");
-        if (l.Declara("vICMSOp")) i.VALOR_ICMS_OP = l.Opcional(g->Get_vICMSOp(), "vICMSOp");
-        if (l.Declara("pDif")) i.PERC_DIF = l.Opcional(g->Get_pDif(), "pDif");
-        if (l.Declara("vICMSDif")) i.VALOR_ICMS_DIF = l.Opcional(g->Get_vICMSDif(), "vICMSDif");
-        if (!g->Get_modBCST().isEmpty()) substituicao(*g, l);
-        desoneracao(*g, l);
-    }
-    // A group of the Simples Nacional: its CSOSN among those the group holds, its origin; the members
-    // the table alone carries.
-    const auto csosn = [&](auto &g, const char *nome) {
-        const Leitor l = impostos.Grupo(QLatin1String(nome));
-        ++grupos;
-        const GrupoImposto &grupo = linha(nome, l);
-        const QString c = l.Texto(g.Get_CSOSN(), "CSOSN");
-        if (!grupo.situacoes.contains(c)) {
-            l.Recusar(QStringLiteral("a situação tributária do ICMS (CSOSN) %1 não é aceita pelo sistema.")
-                          .arg(c.isEmpty() ? QStringLiteral("vazia") : c));
-        }
-        i.S_TRIB = c;
-        i.ORIGEM_MERCADORIA = l.CodigoInteiro(g.Get_orig(), "orig");
-        LerMembrosDaTabela(g, grupo, i, l);
-        return l;
-    };
-    if (const auto g = icms.Get_ICMSSN101(); Presente(g)) {
-        const Leitor l = csosn(*g, "ICMSSN101");
-        i.ICMSSN_PCREDSN = l.Valor(g->Get_pCredSN(), "pCredSN");
-        i.ICMSSN_VCREDICMSSN = l.Valor(g->Get_vCredICMSSN(), "vCredICMSSN");
-        i.BASE_ICMS = Decimal();
-        i.MODBC_ICMS = QStringLiteral("0");
-    }
-    if (const auto g = icms.Get_ICMSSN102(); Presente(g)) {
-        csosn(*g, "ICMSSN102");
-        semProprio();
-    }
-    if (const auto g = icms.Get_ICMSSN201(); Presente(g)) {
-        const Leitor l = csosn(*g, "ICMSSN201");
-        semProprio();
-        substituicao(*g, l);
-        i.ICMSSN_PCREDSN = l.Valor(g->Get_pCredSN(), "pCredSN", std::nullopt);
-        i.ICMSSN_VCREDICMSSN = l.Valor(g->Get_vCredICMSSN(), "vCredICMSSN", std::nullopt);
-    }
-    if (const auto g = icms.Get_ICMSSN202(); Presente(g)) {
-        const Leitor l = csosn(*g, "ICMSSN202");
-        if (i.S_TRIB == QLatin1String("203")) {
-            semProprio();
-            substituicao(*g, l);
-        } else {
-            // The ST base mode, base, rate and value in the ordinary ICMS columns.
-            i.ICMSSN_MODBCST = l.CodigoInteiro(g->Get_modBCST(), "modBCST");
-            i.MODBC_ICMS = QString::number(*i.ICMSSN_MODBCST);
-            i.ICMSSN_PMVAST = l.Valor(g->Get_pMVAST(), "pMVAST", std::nullopt);
-            i.ICMSSN_PREDBCST = l.Valor(g->Get_pRedBCST(), "pRedBCST", std::nullopt);
-            i.BASE_ICMS = l.Valor(g->Get_vBCST(), "vBCST");
-            i.ALIQUOTA_ICMS = l.Valor(g->Get_pICMSST(), "pICMSST");
-            i.VALOR_ICMS = l.Valor(g->Get_vICMSST(), "vICMSST");
-            i.BASE_FCPST = l.Opcional(g->Get_vBCFCPST(), "vBCFCPST");
-            i.PERC_FCPST = l.Opcional(g->Get_pFCPST(), "pFCPST");
-            i.VALOR_FCPST = l.Opcional(g->Get_vFCPST(), "vFCPST");
-        }
-    }
-    if (const auto g = icms.Get_ICMSSN500(); Presente(g)) {
-        const Leitor l = csosn(*g, "ICMSSN500");
-        retido(*g, l);
-    }
-    if (const auto g = icms.Get_ICMSSN900(); Presente(g)) {
-        const Leitor l = csosn(*g, "ICMSSN900");
-        const QString modBC = l.Texto(g->Get_modBC(), "modBC");
-        i.MODBC_ICMS = modBC.isEmpty() ? QStringLiteral("-1") : modBC;
-        i.BASE_ICMS = l.Valor(g->Get_vBC(), "vBC");
-        i.ICMSSN_PREDBC = l.Valor(g->Get_pRedBC(), "pRedBC", std::nullopt);
-        i.ALIQUOTA_ICMS = l.Valor(g->Get_pICMS(), "pICMS");
-        i.VALOR_ICMS = l.Valor(g->Get_vICMS(), "vICMS");
-        i.ICMSSN_MODBCST = l.InteiroOpcional(g->Get_modBCST(), "modBCST").value_or(-1);
-        i.ICMSSN_PMVAST = l.Valor(g->Get_pMVAST(), "pMVAST", std::nullopt);
-        i.ICMSSN_PREDBCST = l.Valor(g->Get_pRedBCST(), "pRedBCST", std::nullopt);
-        i.ICMSSN_VBCST = l.Valor(g->Get_vBCST(), "vBCST", std::nullopt);
-        i.ICMSSN_PICMSST = l.Valor(g->Get_pICMSST(), "pICMSST", std::nullopt);
-        i.ICMSSN_VICMSST = l.Valor(g->Get_vICMSST(), "vICMSST", std::nullopt);
-        i.BASE_FCPST = l.Opcional(g->Get_vBCFCPST(), "vBCFCPST");
-        i.PERC_FCPST = l.Opcional(g->Get_pFCPST(), "pFCPST");
-        i.VALOR_FCPST = l.Opcional(g->Get_vFCPST(), "vFCPST");
-        i.ICMSSN_PCREDSN = l.Valor(g->Get_pCredSN(), "pCredSN", std::nullopt);
-        i.ICMSSN_VCREDICMSSN = l.Valor(g->Get_vCredICMSSN(), "vCredICMSSN", std::nullopt);
-    }
-    if (grupos != 1) {
-        item.Recusar(grupos == 0 ? QStringLiteral("o grupo do ICMS não é aceito pelo sistema (aceitos: ICMS00 a "
-                                                  "ICMS90 e ICMSSN101 a ICMSSN900).")
-                                 : QStringLiteral("o item tem mais de um grupo de ICMS."));
-    }
+    i.BASE_ICMS = i.ALIQUOTA_ICMS = i.VALOR_ICMS = Decimal();
+    i.MODBC_ICMS = QStringLiteral("0");
+    for (const MembroGrupo &m : grupo->membrosNoLeiaute(leiaute)) LerMembro(g, m, i, l);
+    const QList<MembroGrupo> membros = grupo->membrosNoLeiaute(leiaute);
+    const bool comST = std::any_of(membros.begin(), membros.end(), [&g](const MembroGrupo &m) {
+        return m.parte == kST && !g.ChildText(m.elemento).isEmpty();
+    });
+    if (comST) GuardarValoresST(i, ValoresSTDoItem(i));
 }
 
 // The destination state's share of an interstate sale to a final consumer who pays no ICMS.
@@ -799,7 +650,7 @@ ItemPedido LerItem(IXMLDet &det, int posicao, Leiaute leiaute) {
 
     IXMLImposto &imposto = *det.Get_imposto();
     i.VTOTTRIB = item.Grupo(QStringLiteral("imposto")).Valor(imposto.Get_vTotTrib(), "vTotTrib");
-    LerICMS(*imposto.Get_ICMS(), i, item);
+    LerICMS(*imposto.Get_ICMS(), i, item, leiaute);
     LerICMSUFDest(imposto, i, item);
     LerIPI(imposto, i, item);
     i.BASE_II = i.VALOR_II = i.VALOR_DESP_ADU = i.VALOR_IOF = Decimal();

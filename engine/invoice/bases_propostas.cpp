@@ -64,8 +64,9 @@ BasesPropostas ProporBases(const EntradaBases &e) {
         p.valorIPI = ipi;
     }
 
-    // The ICMS fields the situation's group holds (with the FCP of 4.00); none before one is chosen.
-    const QList<CampoICMS> campos = cst.trimmed().isEmpty() ? QList<CampoICMS>{} : CamposDoICMS(cst, Leiaute::V400);
+    // The ICMS fields the situation's group holds in any layout (the FCP too); none before one is
+    // chosen.
+    const QList<CampoICMS> campos = cst.trimmed().isEmpty() ? QList<CampoICMS>{} : CamposDoICMSNosLeiautes(cst);
     const GrupoImposto *grupoICMS = GrupoDaSituacao(Tributo::ICMS, cst);
     const auto proposto = [](Quando quando, const Decimal &digitado) {
         return quando == Quando::Sempre || (quando == Quando::SeDigitado && !digitado.isZero());

@@ -11,6 +11,16 @@ QList<CampoICMS> CamposDoICMS(const QString &situacao, Leiaute leiaute) {
     return grupo ? grupo->campos(leiaute) : QList<CampoICMS>{};
 }
 
+QList<CampoICMS> CamposDoICMSNosLeiautes(const QString &situacao) {
+    QList<CampoICMS> campos;
+    for (const RegistroLeiaute &registro : RegistrosLeiaute()) {
+        for (CampoICMS campo : CamposDoICMS(situacao, registro.leiaute)) {
+            if (!campos.contains(campo)) campos << campo;
+        }
+    }
+    return campos;
+}
+
 QList<MembroGrupo> MembrosDoEditor(const QString &situacao, Leiaute leiaute) {
     const GrupoImposto *grupo = GrupoDaSituacao(Tributo::ICMS, situacao);
     return grupo ? grupo->membrosDaTabela(leiaute) : QList<MembroGrupo>{};
@@ -20,7 +30,7 @@ QList<MembroGrupo> MembrosDoEditor() {
     QList<MembroGrupo> membros;
     for (const GrupoImposto &g : GruposImposto()) {
         for (const MembroGrupo &m : g.membros) {
-            if (m.bloco == 0 || g.tributo != Tributo::ICMS) continue;
+            if (!m.rotulo || g.tributo != Tributo::ICMS) continue;
             const bool visto = std::any_of(membros.begin(), membros.end(),
                                            [&](const MembroGrupo &outro) { return outro.coluna == m.coluna; });
             if (!visto) membros << m;

@@ -18,6 +18,8 @@
 // situation is chosen the editor offers the own ICMS (base mode, base, rate, value), as it always
 // did; a code no group carries holds nothing.
 QList<CampoICMS> CamposDoICMS(const QString &situacao, Leiaute leiaute);
+// The fields the situation's group holds in any layout (the proposals work out every one of them).
+QList<CampoICMS> CamposDoICMSNosLeiautes(const QString &situacao);
 
 struct MembroGrupo;
 // The members of the situation's group in `leiaute` that the table of groups alone carries (no

@@ -1,32 +1,21 @@
 #include "engine/invoice/cest.h"
 
-#include "engine/invoice/tax_situations.h"
+#include "engine/invoice/tax_groups.h"
 
 #include <QRegularExpression>
 
-bool ItemSobICMSST(const ItemPedido &item) {
-    const std::optional<GrupoICMS> grupo = GrupoDoICMS(item.S_TRIB);
+bool ItemSobICMSST(const ItemPedido &item, Leiaute leiaute) {
+    const GrupoImposto *grupo = GrupoDaSituacao(Tributo::ICMS, item.S_TRIB);
     if (!grupo) return false;
-    switch (*grupo) {
-        case GrupoICMS::ICMS10:
-        case GrupoICMS::ICMS30:
-        case GrupoICMS::ICMS60:
-        case GrupoICMS::ICMS70:
-        case GrupoICMS::ICMSSN201:
-        case GrupoICMS::ICMSSN202:
-        case GrupoICMS::ICMSSN500:
-            return true;
-        case GrupoICMS::ICMS90: {
-            const ColunasICMS colunas = ColunasDoICMS(*grupo);
-            const auto typed = [&item](std::optional<Decimal> ItemPedido::*coluna) {
-                return (item.*coluna).has_value() && !(item.*coluna)->isZero();
-            };
-            const bool modalidade = item.MODBCST.has_value() && *item.MODBCST != -1;
-            return modalidade || typed(colunas.vBCST) || typed(colunas.vICMSST);
-        }
-        default:
+    switch (grupo->sobST) {
+        case Quando::Nunca:
             return false;
+        case Quando::Sempre:
+            return true;
+        case Quando::SeDigitado:
+            return ParteNoDocumento(*grupo, kST, item, leiaute);
     }
+    return false;
 }
 
 QString PadraoCEST() { return QStringLiteral("([0-9]{7})?"); }
@@ -41,7 +30,7 @@ QString RecusaCEST(const ItemPedido &item, Leiaute leiaute) {
     const QString forma = RecusaFormaCEST(item.CEST);
     if (!forma.isEmpty()) return forma;
     const QString cest = item.CEST.trimmed();
-    if (leiaute == Leiaute::V400 && cest.isEmpty() && ItemSobICMSST(item)) {
+    if (RegistroDoLeiaute(leiaute).cest && cest.isEmpty() && ItemSobICMSST(item, leiaute)) {
         return QStringLiteral("o item da situação tributária %1 está sob ICMS-ST e precisa do CEST do produto "
                               "(7 dígitos).")
             .arg(item.S_TRIB.trimmed());

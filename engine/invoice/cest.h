@@ -7,10 +7,10 @@
 
 #include <QString>
 
-// Whether the item goes under ICMS-ST, so that the authority asks its CEST (rejection 806): the
-// situations 10, 30, 60, 70, 201, 202, 203 and 500, and 90 with its ST (a base mode chosen, a base
-// or a value other than zero). Read from the item's ICMS group alone, in this one place.
-bool ItemSobICMSST(const ItemPedido &item);
+// Whether the item goes under ICMS-ST in `leiaute`, so that the authority asks its CEST (rejection
+// 806): as the table of tax groups says of the item's group (10, 30, 60, 70, 201, 202, 203 and 500
+// always; 90 where its ST goes into the document).
+bool ItemSobICMSST(const ItemPedido &item, Leiaute leiaute);
 
 // The CEST's shape as the layout has it, empty allowed: seven digits.
 QString PadraoCEST();

@@ -78,7 +78,7 @@ struct CabecalhoTotais {
     std::optional<Decimal> VALOR_FRETE;   // "Valor do Frete" (sCurrencyEdit29)
     std::optional<Decimal> VALOR_SEGURO;  // insurance; the document's vSeg
     // The layout the order is issued in: 3.10 carries no FCP of the ICMS, its ST or retained before.
-    Leiaute leiaute = Leiaute::V400;
+    Leiaute leiaute;
 
     bool operator==(const CabecalhoTotais &) const = default;
 };

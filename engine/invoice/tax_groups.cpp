@@ -1,6 +1,8 @@
 #include "engine/invoice/tax_groups.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
@@ -9,66 +11,120 @@ using I = ItemPedido;
 using M = MembroGrupo;
 using Membros = QList<MembroGrupo>;
 
-// The members several groups share, in the layout's order.
-M Codigo(const char *elemento, int opcional = kNenhum) { return {.elemento = elemento, .opcional = opcional}; }
-
-Membros Proprio(int opcional = kNenhum) {
-    return {{"modBC", kAmbos, opcional, C::ModalidadeBC},
-            {"vBC", kAmbos, opcional, C::BaseICMS, &I::BASE_ICMS},
-            {"pICMS", kAmbos, opcional, C::AliquotaICMS, &I::ALIQUOTA_ICMS, true},
-            {"vICMS", kAmbos, opcional, C::ValorICMS, &I::VALOR_ICMS}};
+// A code kept in `coluna`, written with `digitos` digits.
+M CodigoEm(const char *elemento, M::Codigo coluna, int digitos, int opcional = kNenhum,
+           std::optional<CampoICMS> campo = {}) {
+    return {.elemento = elemento, .opcional = opcional, .campo = campo, .codigo = coluna, .digitos = digitos};
 }
-// The FCP of the own operation (4.00); ICMS00 takes its base from the ICMS.
+M Codigo(const char *elemento) { return {.elemento = elemento}; }
+// Where a member's (or members') value is written, and which part it goes in with.
+M Com(M m, Escrita escrita) {
+    m.escrita = escrita;
+    return m;
+}
+M Abrindo(M m, Abre abre = Abre::SeDigitado) {
+    m.abre = abre;
+    return m;
+}
+Membros NaParte(Membros membros, int parte) {
+    for (M &m : membros) m.parte = parte;
+    return membros;
+}
+
+// The members several groups share, in the layout's order.
+M Origem(int opcional = kNenhum) {
+    M m = CodigoEm("orig", &I::ORIGEM_MERCADORIA, 1, opcional);
+    m.ausente = "0";
+    return m;
+}
+M ModalidadeBC(int opcional, Escrita escrita) {
+    return Com(CodigoEm("modBC", &I::MODBC_ICMS, 1, opcional, C::ModalidadeBC), escrita);
+}
+// The item's own ICMS: the base mode always written, the values as `escrita` says.
+Membros Proprio(Escrita escrita) {
+    return {ModalidadeBC(kNenhum, Escrita::Anulavel),
+            Com({"vBC", kAmbos, kNenhum, C::BaseICMS, &I::BASE_ICMS}, escrita),
+            Com({"pICMS", kAmbos, kNenhum, C::AliquotaICMS, &I::ALIQUOTA_ICMS, true}, escrita),
+            Com({"vICMS", kAmbos, kNenhum, C::ValorICMS, &I::VALOR_ICMS}, escrita)};
+}
+// The FCP of the own operation (4.00), where its rate is typed; ICMS00 takes its base from the ICMS.
 Membros FCP(bool base = true) {
     Membros m;
     if (base) m << M{"vBCFCP", k400, k400, C::BaseFCP, &I::BASE_FCP};
-    m << M{"pFCP", k400, k400, C::AliquotaFCP, &I::PERC_FCP, true} << M{"vFCP", k400, k400, C::ValorFCP, &I::VALOR_FCP};
-    return m;
+    m << Abrindo(Com({"pFCP", k400, k400, C::AliquotaFCP, &I::PERC_FCP, true}, Escrita::Exigida))
+      << M{"vFCP", k400, k400, C::ValorFCP, &I::VALOR_FCP};
+    return NaParte(m, kFCP);
 }
-// The ST, from the columns that keep it for the group, and its FCP (4.00).
+// The ST, from the columns that keep it for the group, and its FCP (4.00) where its rate is typed.
 struct FonteST {
+    M::Codigo modBCST;
     M::Coluna pMVAST, pRedBCST, vBCST, pICMSST, vICMSST;
+    Escrita modalidade, valores;  // how the base mode and the base, rate and value are written
+    const char *semModalidade;    // what the base mode's column keeps where the document has none
 };
-const FonteST kST10{&I::PERC_MVAST, &I::PERC_REDBCST, &I::VALOR_BCST, &I::ALIQ_ICMSST, &I::VALOR_ICMSST};
-// The ordinary ICMS columns of a 202 item carry its ST base, rate and value.
-const FonteST kST202{&I::ICMSSN_PMVAST, &I::ICMSSN_PREDBCST, &I::BASE_ICMS, &I::ALIQUOTA_ICMS, &I::VALOR_ICMS};
-const FonteST kST900{&I::ICMSSN_PMVAST, &I::ICMSSN_PREDBCST, &I::ICMSSN_VBCST, &I::ICMSSN_PICMSST,
-                     &I::ICMSSN_VICMSST};
+const FonteST kST10{&I::MODBCST,       &I::PERC_MVAST,         &I::PERC_REDBCST,    &I::VALOR_BCST,
+                    &I::ALIQ_ICMSST,   &I::VALOR_ICMSST,       Escrita::Anulavel,   Escrita::Anulavel,
+                    nullptr};
+// The ordinary ICMS columns of a 202 item carry its ST base mode, base, rate and value.
+const FonteST kST202{&I::MODBC_ICMS,     &I::ICMSSN_PMVAST, &I::ICMSSN_PREDBCST, &I::BASE_ICMS,
+                     &I::ALIQUOTA_ICMS,  &I::VALOR_ICMS,    Escrita::Anulavel,   Escrita::Exigida,
+                     nullptr};
+const FonteST kST900{&I::ICMSSN_MODBCST, &I::ICMSSN_PMVAST,  &I::ICMSSN_PREDBCST,  &I::ICMSSN_VBCST,
+                     &I::ICMSSN_PICMSST, &I::ICMSSN_VICMSST, Escrita::SeDigitada,  Escrita::SeDigitada,
+                     "-1"};
 Membros ST(const FonteST &f, int opcional = kNenhum) {
-    return {{"modBCST", kAmbos, opcional, C::GrupoST},
-            {"pMVAST", kAmbos, kAmbos, C::GrupoST, f.pMVAST},
-            {"pRedBCST", kAmbos, kAmbos, C::GrupoST, f.pRedBCST, true},
-            {"vBCST", kAmbos, opcional, C::GrupoST, f.vBCST},
-            {"pICMSST", kAmbos, opcional, C::GrupoST, f.pICMSST, true},
-            {"vICMSST", kAmbos, opcional, C::GrupoST, f.vICMSST},
-            {"vBCFCPST", k400, k400, C::BaseFCPST, &I::BASE_FCPST},
-            {"pFCPST", k400, k400, C::AliquotaFCPST, &I::PERC_FCPST, true},
-            {"vFCPST", k400, k400, C::ValorFCPST, &I::VALOR_FCPST}};
+    M modalidade = Com(CodigoEm("modBCST", f.modBCST, 1, opcional, C::GrupoST), f.modalidade);
+    modalidade.ausente = f.semModalidade;
+    const Membros st{modalidade,
+                     Com({"pMVAST", kAmbos, kAmbos, C::GrupoST, f.pMVAST}, Escrita::SeDigitada),
+                     Com({"pRedBCST", kAmbos, kAmbos, C::GrupoST, f.pRedBCST, true}, Escrita::SeDigitada),
+                     Com({"vBCST", kAmbos, opcional, C::GrupoST, f.vBCST}, f.valores),
+                     Com({"pICMSST", kAmbos, opcional, C::GrupoST, f.pICMSST, true}, f.valores),
+                     Com({"vICMSST", kAmbos, opcional, C::GrupoST, f.vICMSST}, f.valores)};
+    const Membros fcp{{"vBCFCPST", k400, k400, C::BaseFCPST, &I::BASE_FCPST},
+                      Abrindo(Com({"pFCPST", k400, k400, C::AliquotaFCPST, &I::PERC_FCPST, true}, Escrita::Exigida)),
+                      {"vFCPST", k400, k400, C::ValorFCPST, &I::VALOR_FCPST}};
+    return NaParte(st, kST) + NaParte(fcp, kFCPST);
 }
-// The relief and its reason; 4.00 says the total deducts it.
+// The relief and its reason, where a value is typed; 4.00 says the total deducts it.
 Membros Desoneracao() {
-    return {{"vICMSDeson", kAmbos, kAmbos, C::ValorDesonerado, &I::VALOR_ICMS_DESON},
-            {"motDesICMS", kAmbos, kAmbos, C::MotivoDesoneracao},
-            {"indDeduzDeson", k400, k400}};
+    M deduz{"indDeduzDeson", k400, k400};
+    deduz.fixo = "1";
+    return NaParte({Abrindo({"vICMSDeson", kAmbos, kAmbos, C::ValorDesonerado, &I::VALOR_ICMS_DESON}),
+                    CodigoEm("motDesICMS", &I::MOT_DES_ICMS, 2, kAmbos, C::MotivoDesoneracao), deduz},
+                   kDesoneracao);
 }
-// The ICMS charged before by substitution, its FCP, and the effective ICMS of the operation to the
-// final consumer (4.00), which the table alone carries.
+// The ICMS charged before by substitution, where any of it is kept, its FCP where its rate is typed,
+// and the effective ICMS of the operation to the final consumer (4.00), where any of it is typed.
 Membros Retido() {
-    return {{"vBCSTRet", kAmbos, kAmbos, C::BaseSTRetido, &I::VALOR_BCST_RET},
-            {"pST", k400, k400, C::AliquotaSTRetido, &I::PERC_ST_RET, true},
-            {"vICMSSubstituto", k400, k400, C::ICMSSubstituto, &I::VALOR_ICMS_SUBSTITUTO},
-            {"vICMSSTRet", kAmbos, kAmbos, C::ICMSSTRetido, &I::VALOR_ICMSST_RET},
-            {"vBCFCPSTRet", k400, k400, C::BaseFCPSTRetido, &I::BASE_FCPST_RET},
-            {"pFCPSTRet", k400, k400, C::AliquotaFCPSTRetido, &I::PERC_FCPST_RET, true},
-            {"vFCPSTRet", k400, k400, C::ValorFCPSTRetido, &I::VALOR_FCPST_RET},
-            {"pRedBCEfet", k400, k400, {}, &I::PERC_REDBC_EFET, true, 1, "% Red. BC Efetiva"},
-            {"vBCEfet", k400, k400, {}, &I::BASE_ICMS_EFET, false, 1, "Base ICMS Efetiva"},
-            {"pICMSEfet", k400, k400, {}, &I::ALIQUOTA_ICMS_EFET, true, 1, "Alíquota ICMS Efetiva"},
-            {"vICMSEfet", k400, k400, {}, &I::VALOR_ICMS_EFET, false, 1, "Valor ICMS Efetivo"}};
+    const Abre guardado = Abre::SeGuardado;
+    const Membros retido{
+        Abrindo({"vBCSTRet", kAmbos, kAmbos, C::BaseSTRetido, &I::VALOR_BCST_RET}, guardado),
+        Abrindo({"pST", k400, k400, C::AliquotaSTRetido, &I::PERC_ST_RET, true}, guardado),
+        Abrindo(Com({"vICMSSubstituto", k400, k400, C::ICMSSubstituto, &I::VALOR_ICMS_SUBSTITUTO}, Escrita::SeDigitada),
+                guardado),
+        Abrindo({"vICMSSTRet", kAmbos, kAmbos, C::ICMSSTRetido, &I::VALOR_ICMSST_RET}, guardado)};
+    const Membros fcp{{"vBCFCPSTRet", k400, k400, C::BaseFCPSTRetido, &I::BASE_FCPST_RET},
+                      Abrindo(Com({"pFCPSTRet", k400, k400, C::AliquotaFCPSTRetido, &I::PERC_FCPST_RET, true},
+                                  Escrita::Exigida)),
+                      {"vFCPSTRet", k400, k400, C::ValorFCPSTRetido, &I::VALOR_FCPST_RET}};
+    const Membros efetivo{
+        Abrindo({"pRedBCEfet", k400, k400, {}, &I::PERC_REDBC_EFET, true, kEfetivo, "% Red. BC Efetiva"}),
+        Abrindo({"vBCEfet", k400, k400, {}, &I::BASE_ICMS_EFET, false, kEfetivo, "Base ICMS Efetiva"}),
+        Abrindo({"pICMSEfet", k400, k400, {}, &I::ALIQUOTA_ICMS_EFET, true, kEfetivo, "Alíquota ICMS Efetiva"}),
+        Abrindo({"vICMSEfet", k400, k400, {}, &I::VALOR_ICMS_EFET, false, kEfetivo, "Valor ICMS Efetivo"})};
+    return NaParte(retido, kRetido) + NaParte(fcp, kFCPSTRet) + efetivo;
 }
-Membros CreditoSN(int opcional = kNenhum) {
-    return {{"pCredSN", kAmbos, opcional, C::AliquotaCreditoSN, &I::ICMSSN_PCREDSN, true},
-            {"vCredICMSSN", kAmbos, opcional, C::ValorCreditoSN, &I::ICMSSN_VCREDICMSSN}};
+// The Simples Nacional credit; 101 rows saved before it had columns of its own keep it in the
+// item's own ICMS rate and value.
+Membros CreditoSN(Escrita escrita, int opcional = kNenhum, bool guardadoAntes = false) {
+    M aliquota = Com({"pCredSN", kAmbos, opcional, C::AliquotaCreditoSN, &I::ICMSSN_PCREDSN, true}, escrita);
+    M valor = Com({"vCredICMSSN", kAmbos, opcional, C::ValorCreditoSN, &I::ICMSSN_VCREDICMSSN}, escrita);
+    if (guardadoAntes) {
+        aliquota.antes = &I::ALIQUOTA_ICMS;
+        valor.antes = &I::VALOR_ICMS;
+    }
+    return {aliquota, valor};
 }
 
 GrupoImposto ICMS(GrupoICMS grupo, const char *nome, QStringList situacoes, Membros membros) {
@@ -81,18 +137,23 @@ GrupoImposto ICMS(GrupoICMS grupo, const char *nome, QStringList situacoes, Memb
 
 QList<GrupoImposto> Tabela() {
     using G = GrupoICMS;
-    const M orig = Codigo("orig"), cst = Codigo("CST"), csosn = Codigo("CSOSN");
+    using E = Escrita;
+    const M orig = Origem(), cst = CodigoEm("CST", &I::S_TRIB, 2), csosn = CodigoEm("CSOSN", &I::S_TRIB, 3);
     const QStringList motivos40{"1", "3", "4", "5", "6", "7", "8", "9", "10", "11", "16", "90"};
+    // The reduced base of 20 and 70: every member of the own ICMS required.
+    const Membros reduzido{ModalidadeBC(kNenhum, E::Anulavel),
+                           {"pRedBC", kAmbos, kNenhum, C::ReducaoBC, &I::PERC_REDBC, true},
+                           {"vBC", kAmbos, kNenhum, C::BaseICMS, &I::BASE_ICMS},
+                           {"pICMS", kAmbos, kNenhum, C::AliquotaICMS, &I::ALIQUOTA_ICMS, true},
+                           {"vICMS", kAmbos, kNenhum, C::ValorICMS, &I::VALOR_ICMS}};
     QList<GrupoImposto> t;
 
-    t << ICMS(G::ICMS00, "ICMS00", {"00"}, Membros{orig, cst} + Proprio() + FCP(false));
-    t << ICMS(G::ICMS10, "ICMS10", {"10"}, Membros{orig, cst} + Proprio() + FCP() + ST(kST10));
+    t << ICMS(G::ICMS00, "ICMS00", {"00"}, Membros{orig, cst} + Proprio(E::Exigida) + FCP(false));
+    t << ICMS(G::ICMS10, "ICMS10", {"10"}, Membros{orig, cst} + Proprio(E::Anulavel) + FCP() + ST(kST10));
     t.last().st = ColunasST::Do10;
+    t.last().sobST = Quando::Sempre;
 
-    t << ICMS(G::ICMS20, "ICMS20", {"20"},
-              Membros{orig, cst, {"modBC", kAmbos, kNenhum, C::ModalidadeBC},
-                      {"pRedBC", kAmbos, kNenhum, C::ReducaoBC, &I::PERC_REDBC, true}} +
-                  Proprio().mid(1) + FCP() + Desoneracao());
+    t << ICMS(G::ICMS20, "ICMS20", {"20"}, Membros{orig, cst} + reduzido + FCP() + Desoneracao());
     t.last().motivos = {"3", "9", "10", "11", "12"};
 
     t << ICMS(G::ICMS30, "ICMS30", {"30"}, Membros{orig, cst} + ST(kST10) + Desoneracao());
@@ -100,82 +161,99 @@ QList<GrupoImposto> Tabela() {
     t.last().icmsProprio = false;
     t.last().semBaseICMS = true;
     t.last().motivos = {"6", "7", "9"};
+    t.last().sobST = Quando::Sempre;
 
     t << ICMS(G::ICMS40, "ICMS40", {"40", "41", "50"}, Membros{orig, cst} + Desoneracao());
     t.last().icmsProprio = false;
     t.last().semBaseICMS = true;
     t.last().motivos = motivos40;
 
-    // Every member of 51 but the code may be left out.
+    // Every member of 51 but the code may be left out, and is where nothing is typed.
     t << ICMS(G::ICMS51, "ICMS51", {"51"},
-              Membros{orig, cst, {"modBC", kAmbos, kAmbos, C::ModalidadeBC},
-                      {"pRedBC", kAmbos, kAmbos, C::ReducaoBC, &I::PERC_REDBC, true},
-                      {"vBC", kAmbos, kAmbos, C::BaseICMS, &I::BASE_ICMS},
-                      {"pICMS", kAmbos, kAmbos, C::AliquotaICMS, &I::ALIQUOTA_ICMS, true},
-                      {"vICMSOp", kAmbos, kAmbos, C::ValorOperacao, &I::VALOR_ICMS_OP},
-                      {"pDif", kAmbos, kAmbos, C::Diferimento, &I::PERC_DIF, true},
-                      {"vICMSDif", kAmbos, kAmbos, C::ValorDiferido, &I::VALOR_ICMS_DIF},
-                      {"vICMS", kAmbos, kAmbos, C::ValorICMS, &I::VALOR_ICMS}} +
+              Membros{orig, cst, ModalidadeBC(kAmbos, E::SeDigitada),
+                      Com({"pRedBC", kAmbos, kAmbos, C::ReducaoBC, &I::PERC_REDBC, true}, E::SeDigitada),
+                      Com({"vBC", kAmbos, kAmbos, C::BaseICMS, &I::BASE_ICMS}, E::SeDigitada),
+                      Com({"pICMS", kAmbos, kAmbos, C::AliquotaICMS, &I::ALIQUOTA_ICMS, true}, E::SeDigitada),
+                      Com({"vICMSOp", kAmbos, kAmbos, C::ValorOperacao, &I::VALOR_ICMS_OP}, E::SeDigitada),
+                      Com({"pDif", kAmbos, kAmbos, C::Diferimento, &I::PERC_DIF, true}, E::SeDigitada),
+                      Com({"vICMSDif", kAmbos, kAmbos, C::ValorDiferido, &I::VALOR_ICMS_DIF}, E::SeDigitada),
+                      Com({"vICMS", kAmbos, kAmbos, C::ValorICMS, &I::VALOR_ICMS}, E::SeDigitada)} +
                   FCP());
     t.last().diferimento = Quando::Sempre;
 
     t << ICMS(G::ICMS60, "ICMS60", {"60"}, Membros{orig, cst} + Retido());
     t.last().icmsProprio = false;
     t.last().semBaseICMS = true;
+    t.last().sobST = Quando::Sempre;
 
-    t << ICMS(G::ICMS70, "ICMS70", {"70"},
-              Membros{orig, cst, {"modBC", kAmbos, kNenhum, C::ModalidadeBC},
-                      {"pRedBC", kAmbos, kNenhum, C::ReducaoBC, &I::PERC_REDBC, true}} +
-                  Proprio().mid(1) + FCP() + ST(kST10) + Desoneracao());
+    t << ICMS(G::ICMS70, "ICMS70", {"70"}, Membros{orig, cst} + reduzido + FCP() + ST(kST10) + Desoneracao());
     t.last().st = ColunasST::Do10;
     t.last().motivos = {"3", "9", "12"};
+    t.last().sobST = Quando::Sempre;
 
-    // 90 carries its own ICMS and its ST only where there is a tax; its deferral came with 4.00.
+    // 90 carries its own ICMS (with its FCP and, from 4.00, its deferral) where a base mode is chosen
+    // or a base or value typed, and its ST likewise.
+    Membros st90 = ST(kST10, kAmbos);
+    for (M &m : st90) {
+        if (m.parte == kST && (qstrcmp(m.elemento, "modBCST") == 0 || qstrcmp(m.elemento, "vBCST") == 0 ||
+                               qstrcmp(m.elemento, "vICMSST") == 0))
+            m = Abrindo(m);
+    }
     t << ICMS(G::ICMS90, "ICMS90", {"90"},
-              Membros{orig, cst, {"modBC", kAmbos, kAmbos, C::ModalidadeBC},
-                      {"vBC", kAmbos, kAmbos, C::BaseICMS, &I::BASE_ICMS},
-                      {"pRedBC", kAmbos, kAmbos, C::ReducaoBC, &I::PERC_REDBC, true},
-                      {"pICMS", kAmbos, kAmbos, C::AliquotaICMS, &I::ALIQUOTA_ICMS, true},
-                      {"vICMSOp", k400, k400, C::ValorOperacao, &I::VALOR_ICMS_OP},
-                      {"pDif", k400, k400, C::Diferimento, &I::PERC_DIF, true},
-                      {"vICMSDif", k400, k400, C::ValorDiferido, &I::VALOR_ICMS_DIF},
-                      {"vICMS", kAmbos, kAmbos, C::ValorICMS, &I::VALOR_ICMS}} +
-                  FCP() + ST(kST10, kAmbos) + Desoneracao());
+              Membros{orig, cst} +
+                  NaParte({Abrindo(ModalidadeBC(kAmbos, E::Anulavel)),
+                           Abrindo({"vBC", kAmbos, kAmbos, C::BaseICMS, &I::BASE_ICMS}),
+                           Com({"pRedBC", kAmbos, kAmbos, C::ReducaoBC, &I::PERC_REDBC, true}, E::SeDigitada),
+                           {"pICMS", kAmbos, kAmbos, C::AliquotaICMS, &I::ALIQUOTA_ICMS, true}},
+                          kProprio) +
+                  NaParte({{"vICMSOp", k400, k400, C::ValorOperacao, &I::VALOR_ICMS_OP},
+                           Abrindo(Com({"pDif", k400, k400, C::Diferimento, &I::PERC_DIF, true}, E::Exigida)),
+                           {"vICMSDif", k400, k400, C::ValorDiferido, &I::VALOR_ICMS_DIF}},
+                          kDiferimento) +
+                  NaParte({Abrindo({"vICMS", kAmbos, kAmbos, C::ValorICMS, &I::VALOR_ICMS})}, kProprio) + FCP() +
+                  st90 + Desoneracao());
     t.last().st = ColunasST::Do10;
     t.last().opcional = true;
     t.last().motivos = {"3", "9", "12"};
     t.last().diferimento = Quando::SeDigitado;
+    t.last().sobST = Quando::SeDigitado;
+    t.last().partesDentro = {{kFCP, kProprio}, {kDiferimento, kProprio}, {kFCPST, kST}};
 
-    t << ICMS(G::ICMSSN101, "ICMSSN101", {"101"}, Membros{orig, csosn} + CreditoSN());
+    t << ICMS(G::ICMSSN101, "ICMSSN101", {"101"}, Membros{orig, csosn} + CreditoSN(E::Anulavel, kNenhum, true));
     t.last().creditoSN = Quando::Sempre;
 
-    t << ICMS(G::ICMSSN102, "ICMSSN102", {"102", "103", "300", "400"}, Membros{Codigo("orig", k400), csosn});
+    t << ICMS(G::ICMSSN102, "ICMSSN102", {"102", "103", "300", "400"}, Membros{Origem(k400), csosn});
     t.last().semBaseICMS = true;
 
     // The ST deducts what the own operation would pay at its rate; 201 also grants the credit.
-    t << ICMS(G::ICMSSN201, "ICMSSN201", {"201"}, Membros{orig, csosn} + ST(kST10) + CreditoSN());
+    t << ICMS(G::ICMSSN201, "ICMSSN201", {"201"}, Membros{orig, csosn} + ST(kST10) + CreditoSN(E::Anulavel));
     t.last().st = ColunasST::Do10;
     t.last().icmsProprio = false;
     t.last().camposDoEditor = {C::AliquotaICMS};
     t.last().creditoSN = Quando::Sempre;
     t.last().stDeduzOperacaoPropria = true;
+    t.last().sobST = Quando::Sempre;
 
     t << ICMS(G::ICMSSN202, "ICMSSN202", {"202", "203"}, Membros{orig, csosn} + ST(kST202));
     t.last().st = ColunasST::DoProprio;
     t.last().icmsProprio = false;
     t.last().stDeduzOperacaoPropria = true;
+    t.last().sobST = Quando::Sempre;
 
     t << ICMS(G::ICMSSN500, "ICMSSN500", {"500"}, Membros{orig, csosn} + Retido());
     t.last().icmsProprio = false;
     t.last().semBaseICMS = true;
+    t.last().sobST = Quando::Sempre;
 
+    M modBC900 = ModalidadeBC(kAmbos, E::SeDigitada);
+    modBC900.ausente = "-1";
     t << ICMS(G::ICMSSN900, "ICMSSN900", {"900"},
-              Membros{Codigo("orig", k400), csosn, {"modBC", kAmbos, kAmbos, C::ModalidadeBC},
-                      {"vBC", kAmbos, kAmbos, C::BaseICMS, &I::BASE_ICMS},
-                      {"pRedBC", kAmbos, kAmbos, C::ReducaoBC, &I::ICMSSN_PREDBC, true},
-                      {"pICMS", kAmbos, kAmbos, C::AliquotaICMS, &I::ALIQUOTA_ICMS, true},
-                      {"vICMS", kAmbos, kAmbos, C::ValorICMS, &I::VALOR_ICMS}} +
-                  ST(kST900, kAmbos) + CreditoSN(kAmbos));
+              Membros{Origem(k400), csosn, modBC900,
+                      Com({"vBC", kAmbos, kAmbos, C::BaseICMS, &I::BASE_ICMS}, E::Exigida),
+                      Com({"pRedBC", kAmbos, kAmbos, C::ReducaoBC, &I::ICMSSN_PREDBC, true}, E::SeDigitada),
+                      Com({"pICMS", kAmbos, kAmbos, C::AliquotaICMS, &I::ALIQUOTA_ICMS, true}, E::Exigida),
+                      Com({"vICMS", kAmbos, kAmbos, C::ValorICMS, &I::VALOR_ICMS}, E::Exigida)} +
+                  ST(kST900, kAmbos) + CreditoSN(E::SeDigitada, kAmbos));
     t.last().st = ColunasST::DoSimples;
     t.last().opcional = true;
     t.last().creditoSN = Quando::SeDigitado;
@@ -210,6 +288,7 @@ QList<GrupoImposto> Tabela() {
     QStringList outras{"49"};
     for (int n : {50, 51, 52, 53, 54, 55, 56, 60, 61, 62, 63, 64, 65, 66, 67, 70, 71, 72, 73, 74, 75, 98, 99})
         outras << QString::number(n);
+    const M cstContribuicao = Codigo("CST");
     for (const Contribuicao &c : contribuicoes) {
         const M base{"vBC", kAmbos, kNenhum, {}, c.base};
         const M aliquota{c.aliquota, kAmbos, kNenhum, {}, c.taxa, true};
@@ -224,22 +303,22 @@ QList<GrupoImposto> Tabela() {
         t << GrupoImposto{.tributo = c.tributo,
                           .nome = c.aliq,
                           .situacoes = {"01", "02"},
-                          .membros = {cst, base, aliquota, valor},
+                          .membros = {cstContribuicao, base, aliquota, valor},
                           .contribuicao = GrupoContribuicao::Aliquota};
         t << GrupoImposto{.tributo = c.tributo,
                           .nome = c.qtde,
                           .situacoes = {"03"},
-                          .membros = {cst, quantidade, porUnidade, valor},
+                          .membros = {cstContribuicao, quantidade, porUnidade, valor},
                           .contribuicao = GrupoContribuicao::Quantidade};
         t << GrupoImposto{.tributo = c.tributo,
                           .nome = c.nt,
                           .situacoes = {"04", "05", "06", "07", "08", "09"},
-                          .membros = {cst},
+                          .membros = {cstContribuicao},
                           .contribuicao = GrupoContribuicao::NaoTributada};
         t << GrupoImposto{.tributo = c.tributo,
                           .nome = c.outr,
                           .situacoes = outras,
-                          .membros = {cst, escolha(base), escolha(aliquota), escolha(quantidade), escolha(porUnidade),
+                          .membros = {cstContribuicao, escolha(base), escolha(aliquota), escolha(quantidade), escolha(porUnidade),
                                       valor},
                           .contribuicao = GrupoContribuicao::Outras};
     }
@@ -298,9 +377,84 @@ QList<CampoICMS> GrupoImposto::campos(Leiaute leiaute) const {
 QList<MembroGrupo> GrupoImposto::membrosDaTabela(Leiaute leiaute) const {
     QList<MembroGrupo> lista;
     for (const MembroGrupo &m : membros) {
-        if (m.bloco > 0 && (m.leiautes & BitDoLeiaute(leiaute))) lista << m;
+        if (m.rotulo && (m.leiautes & BitDoLeiaute(leiaute))) lista << m;
     }
     return lista;
+}
+
+QList<MembroGrupo> GrupoImposto::membrosNoLeiaute(Leiaute leiaute) const {
+    QList<MembroGrupo> lista;
+    for (const MembroGrupo &m : membros) {
+        if (m.leiautes & BitDoLeiaute(leiaute)) lista << m;
+    }
+    return lista;
+}
+
+const MembroGrupo *GrupoImposto::membroDaSituacao() const {
+    const MembroGrupo::Codigo situacao = &ItemPedido::S_TRIB;
+    for (const MembroGrupo &m : membros) {
+        if (m.codigo == situacao) return &m;
+    }
+    return nullptr;
+}
+
+bool MembroGrupo::ehCodigo() const {
+    return std::visit([](auto ponteiro) { return ponteiro != nullptr; }, codigo);
+}
+
+QString TextoDoCodigo(const ItemPedido &item, const MembroGrupo::Codigo &codigo) {
+    return std::visit(
+        [&item](auto ponteiro) -> QString {
+            using T = std::remove_cvref_t<decltype(item.*ponteiro)>;
+            if constexpr (std::is_same_v<T, QString>) {
+                return item.*ponteiro;
+            } else if constexpr (std::is_same_v<T, std::optional<int>>) {
+                return item.*ponteiro ? QString::number(*(item.*ponteiro)) : QString();
+            } else if constexpr (std::is_same_v<T, int>) {
+                return QString::number(item.*ponteiro);
+            } else {
+                return QString();
+            }
+        },
+        codigo);
+}
+
+MembroGrupo::Coluna ColunaDoItem(const GrupoImposto &grupo, const MembroGrupo &membro, const ItemPedido &item) {
+    if (!membro.antes) return membro.coluna;
+    const bool guardadoAntes = std::none_of(grupo.membros.begin(), grupo.membros.end(), [&](const MembroGrupo &m) {
+        return m.antes && (item.*m.coluna).has_value();
+    });
+    return guardadoAntes ? membro.antes : membro.coluna;
+}
+
+namespace {
+
+bool Digitado(const GrupoImposto &grupo, const MembroGrupo &m, const ItemPedido &item) {
+    if (m.ehCodigo()) {
+        const QString codigo = TextoDoCodigo(item, m.codigo).trimmed();
+        return !codigo.isEmpty() && codigo != QLatin1String("-1");
+    }
+    if (!m.coluna) return false;
+    const std::optional<Decimal> &valor = item.*ColunaDoItem(grupo, m, item);
+    if (m.abre == Abre::SeGuardado) return valor.has_value();
+    return valor && valor->scaled(2) != 0;
+}
+
+}  // namespace
+
+bool ParteNoDocumento(const GrupoImposto &grupo, int parte, const ItemPedido &item, Leiaute leiaute) {
+    if (parte == kSempre) return true;
+    for (const auto &[dentro, fora] : grupo.partesDentro) {
+        if (dentro == parte && !ParteNoDocumento(grupo, fora, item, leiaute)) return false;
+    }
+    bool abre = false;
+    for (const MembroGrupo &m : grupo.membrosNoLeiaute(leiaute)) {
+        if (m.parte != parte || m.abre == Abre::Nao) continue;
+        if (Digitado(grupo, m, item)) return true;
+        abre = true;
+    }
+    // A part none of whose members opens it goes with the group.
+    return !abre;
 }
 
 const QList<GrupoImposto> &GruposImposto() {

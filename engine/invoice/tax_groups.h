@@ -20,21 +20,59 @@
 
 // The layouts a member is in, or may be left out of, as bits.
 enum LeiautesDoMembro : int { kNenhum = 0, k310 = 1, k400 = 2, kAmbos = 3 };
-constexpr int BitDoLeiaute(Leiaute leiaute) { return leiaute == Leiaute::V400 ? k400 : k310; }
+inline int BitDoLeiaute(Leiaute leiaute) {
+    int bit = 1;
+    for (const RegistroLeiaute &registro : RegistrosLeiaute()) {
+        if (registro.leiaute == leiaute) return bit;
+        bit <<= 1;
+    }
+    return kNenhum;
+}
+
+// The parts of a group that go into the document together: the group's own members always; a part
+// that some of its members open (`abre`) only where one of them is typed, and then whole.
+enum ParteDoGrupo : int { kSempre = 0, kProprio, kFCP, kDiferimento, kST, kFCPST, kDesoneracao, kRetido, kFCPSTRet, kEfetivo };
+
+// How the generation writes a member of a part that goes into the document.
+enum class Escrita {
+    Exigida,     // the value is required: an empty column stops the generation
+    Anulavel,    // as kept; an empty element where nothing is, for the layout check to name
+    SeDigitada,  // left out where nothing is typed (empty or zero; a code: none chosen)
+};
+
+// Whether typing the member puts its part into the document.
+enum class Abre {
+    Nao,
+    SeDigitado,  // a value not zero to the cent, or a code chosen
+    SeGuardado,  // any value kept, zero too
+};
 
 // One member of a group.
 struct MembroGrupo {
     using Coluna = std::optional<Decimal> ItemPedido::*;
+    using Codigo = records::Column<ItemPedido>::Member;
     const char *elemento;              // "vBC"
     int leiautes = kAmbos;             // the layouts whose group has it
     int opcional = kNenhum;            // the layouts in which the group may leave it out
     std::optional<CampoICMS> campo{};  // the ICMS editor's designed field that holds it
     Coluna coluna = nullptr;           // where its value is kept; none for a code
     bool taxa = false;                 // a percentage of a base
-    // Members the table alone writes, reads and shows (no code of a group names them): the members
-    // of one block go into the document together, where any of them is typed, in the group's order.
-    int bloco = 0;
-    const char *rotulo = nullptr;  // the editor's caption of such a member
+    int parte = kSempre;               // the part of the group it goes in with
+    // The editor's caption of a member no designed field holds: the editor makes a field of it.
+    const char *rotulo = nullptr;
+    Escrita escrita = Escrita::Anulavel;
+    Abre abre = Abre::Nao;
+    // A code: the column that keeps it, written with this many digits; or a text always the same.
+    Codigo codigo = static_cast<QString ItemPedido::*>(nullptr);
+    int digitos = 0;
+    const char *fixo = nullptr;
+    // What a code's column keeps where the document leaves the member out (nullptr: nothing).
+    const char *ausente = nullptr;
+    // Where rows saved before the member had a column of its own keep it: read where no member of
+    // the group has its own column filled.
+    Coluna antes = nullptr;
+
+    bool ehCodigo() const;
 };
 
 // When a proposal of the group is worked out.
@@ -66,6 +104,12 @@ struct GrupoImposto {
     Quando diferimento = Quando::Nunca;
     Quando creditoSN = Quando::Nunca;
     bool stDeduzOperacaoPropria = false;
+    // The item is under ICMS-ST (its product needs the CEST): always, where the group's ST part goes
+    // into the document, or never.
+    Quando sobST = Quando::Nunca;
+    // Parts that go into the document only with another (90's FCP and deferral with its own ICMS,
+    // its FCP ST with its ST): {part, the part it is inside}.
+    QList<std::pair<int, int>> partesDentro{};
 
     // The member `elemento` in `leiaute`; nullptr where the group has none there.
     const MembroGrupo *membro(const char *elemento, Leiaute leiaute) const;
@@ -73,8 +117,12 @@ struct GrupoImposto {
     MembroGrupo::Coluna coluna(const char *elemento) const;
     // The editor's fields of the group in `leiaute`, in the group's order.
     QList<CampoICMS> campos(Leiaute leiaute) const;
-    // The members the table alone writes, reads and shows, in `leiaute`.
+    // The members no designed field holds, which the editor shows by the table's caption, in `leiaute`.
     QList<MembroGrupo> membrosDaTabela(Leiaute leiaute) const;
+    // The members of the group in `leiaute`, in the layout's order.
+    QList<MembroGrupo> membrosNoLeiaute(Leiaute leiaute) const;
+    // The member that keeps the item's situation code (CST or CSOSN).
+    const MembroGrupo *membroDaSituacao() const;
 };
 
 // Every group, ICMS first.
@@ -89,6 +137,14 @@ const GrupoImposto *GrupoDeNome(const QString &nome);
 QString ListaDeSituacoes(QStringList situacoes, bool intervalos);
 // The situations of the tax's groups (ICMS: those of the regime's groups, `simples` the CSOSN).
 QStringList SituacoesDoTributo(Tributo tributo, std::optional<bool> simples = std::nullopt);
+
+// The text of a code member's column ("" for NULL, a number's digits).
+QString TextoDoCodigo(const ItemPedido &item, const MembroGrupo::Codigo &codigo);
+// The column `membro`'s value is kept in for `item`: its own, or where rows saved before it had one
+// keep it.
+MembroGrupo::Coluna ColunaDoItem(const GrupoImposto &grupo, const MembroGrupo &membro, const ItemPedido &item);
+// Whether the part `parte` of the group goes into the document of `item` in `leiaute`.
+bool ParteNoDocumento(const GrupoImposto &grupo, int parte, const ItemPedido &item, Leiaute leiaute);
 
 // For tests: the table replaced by another while the object lives.
 class GruposImpostoSubstituidos {

@@ -34,7 +34,7 @@ ColunasICMS ColunasDoICMS(GrupoICMS grupo) {
 }
 
 bool FCPNoDocumento(const std::optional<Decimal> &taxa, Leiaute leiaute) {
-    return leiaute == Leiaute::V400 && taxa && taxa->scaled(2) != 0;
+    return RegistroDoLeiaute(leiaute).fcp && taxa && taxa->scaled(2) != 0;
 }
 
 ColunasCredito ColunasCreditoSN(const ItemPedido &item) {
@@ -49,7 +49,13 @@ bool TemICMSUFDest(const ItemPedido &item) {
 }
 
 bool FCPUFDestNoDocumento(const ItemPedido &item, Leiaute leiaute) {
-    return TemICMSUFDest(item) && (leiaute == Leiaute::V310 || FCPNoDocumento(item.PERC_FCP_UFDEST, leiaute));
+    return TemICMSUFDest(item) && (FCPUFDestExigido(leiaute) || FCPNoDocumento(item.PERC_FCP_UFDEST, leiaute));
+}
+
+bool FCPUFDestExigido(Leiaute leiaute) {
+    const GrupoImposto *grupo = GrupoDeNome(QStringLiteral("ICMSUFDest"));
+    const MembroGrupo *fcp = grupo ? grupo->membro("pFCPUFDest", leiaute) : nullptr;
+    return fcp && !(fcp->opcional & BitDoLeiaute(leiaute));
 }
 
 bool EditorMostraST(const QString &situacao) {

@@ -58,6 +58,8 @@ bool TemICMSUFDest(const ItemPedido &item);
 // Whether that group writes its FCP: always in layout 3.10 (zero when none), in 4.00 where the
 // rate is typed.
 bool FCPUFDestNoDocumento(const ItemPedido &item, Leiaute leiaute);
+// Whether the layout's share group requires its FCP (3.10: zero where there is none).
+bool FCPUFDestExigido(Leiaute leiaute);
 
 // The item editor's ICMS-ST group is shown for the situations whose ST values the clerk types: 10,
 // 30, 70, 90 and 201 beside (or without) the item's own ICMS, 202 and 203 in its place.

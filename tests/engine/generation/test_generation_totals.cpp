@@ -100,7 +100,7 @@ private slots:
         QVERIFY_RUNS(MostrarItensPedidos(fixture_.Dm(), order, itens));
         Pedido pedido;
         QVERIFY_RUNS(LerPedido(fixture_.Dm(), order, pedido));
-        const TotaisNota totais = CalculodeImposto(itens, {pedido.VALOR_FRETE, pedido.VALOR_SEGURO});
+        const TotaisNota totais = CalculodeImposto(itens, {pedido.VALOR_FRETE, pedido.VALOR_SEGURO, Leiaute::V400});
         QCOMPARE(totais.error, QString());
         AplicarTotais(totais, pedido);
         Columns stored;
@@ -260,8 +260,7 @@ private slots:
         QVERIFY_RUNS(MostrarItensPedidos(fixture_.Dm(), order, itens));
         Pedido pedido;
         QVERIFY_RUNS(LerPedido(fixture_.Dm(), order, pedido));
-        CabecalhoTotais cabecalho{pedido.VALOR_FRETE, pedido.VALOR_SEGURO};
-        cabecalho.leiaute = versao == QLatin1String("3.10") ? Leiaute::V310 : Leiaute::V400;
+        const CabecalhoTotais cabecalho{pedido.VALOR_FRETE, pedido.VALOR_SEGURO, *LeiauteDaVersao(versao)};
         const TotaisNota calculados = CalculodeImposto(itens, cabecalho);
         QCOMPARE(calculados.error, QString());
         AplicarTotais(calculados, pedido);

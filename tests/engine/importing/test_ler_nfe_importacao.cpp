@@ -370,9 +370,10 @@ private slots:
             << "4.00"
             << QStringList{"ICMS=<ICMSSN202><orig>0</orig><CSOSN>203</CSOSN><modBCST>4</modBCST>"
                            "<vBCST>140.00</vBCST><pICMSST>18.00</pICMSST><vICMSST>25.20</vICMSST></ICMSSN202>"}
-            << Columns{{"S_TRIB", "203"},       {"BASE_ICMS", A("0")},       {"VALOR_ICMS", A("0")},
-                       {"MODBCST", 4},          {"VALOR_BCST", A("140")},    {"ALIQ_ICMSST", A("18")},
-                       {"VALOR_ICMSST", A("25.2")}, {"PERC_MVAST", null},     {"VALOR_FCPST", null}};
+            << Columns{{"S_TRIB", "203"},          {"MODBC_ICMS", "4"},       {"BASE_ICMS", A("140")},
+                       {"ALIQUOTA_ICMS", A("18")},  {"VALOR_ICMS", A("25.2")}, {"ICMSSN_MODBCST", 4},
+                       {"MODBCST", null},           {"VALOR_BCST", null},      {"ICMSSN_PMVAST", null},
+                       {"VALOR_FCPST", null}};
         QTest::newRow("CSOSN 500 retained")
             << "4.00"
             << QStringList{"ICMS=<ICMSSN500><orig>0</orig><CSOSN>500</CSOSN><vBCSTRet>100.00</vBCSTRet><pST>20.00</pST>"
@@ -456,7 +457,7 @@ private slots:
             << QStringList{"ICMS=<ICMSSN202><orig>0</orig><CSOSN>203</CSOSN><modBCST>4</modBCST>"
                            "<vBCST>140.00</vBCST><pICMSST>18.00</pICMSST><vICMSST>25.20</vICMSST></ICMSSN202>",
                            "PIS=<PISNT><CST>04</CST></PISNT>"}
-            << Columns{{"S_TRIB", "203"}, {"MODBCST", 4}, {"VALOR_ICMSST", A("25.2")}, {"VALOR_FCPST", null},
+            << Columns{{"S_TRIB", "203"}, {"MODBC_ICMS", "4"}, {"VALOR_ICMS", A("25.2")}, {"VALOR_FCPST", null},
                        {"CST_PIS", "04"}};
         QTest::newRow("3.10: ICMSUFDest")
             << "3.10"
@@ -503,6 +504,66 @@ private slots:
                                              [&name](const auto &c) { return c.name() == name; });
             QVERIFY2(column != columns.cend(), qPrintable(name));
             QCOMPARE(name + u'=' + Shown(*column->value(lida.itens[0])), name + u'=' + Shown(value));
+        }
+    }
+
+    // Every ICMS group of the table in each layout, written with every member it has there filled
+    // (each value its own), comes back member by member into the columns it was written from.
+    void everyICMSGroupComesBackWithAllItsMembers_data() {
+        QTest::addColumn<QString>("versao");
+        QTest::addColumn<QString>("grupo");
+        for (const RegistroLeiaute &registro : RegistrosLeiaute()) {
+            for (const GrupoImposto &g : GruposImposto()) {
+                if (g.tributo != Tributo::ICMS) continue;
+                const QString versao = QLatin1String(registro.versao);
+                QTest::newRow(qPrintable(versao + u' ' + QLatin1String(g.nome))) << versao << QString::fromLatin1(g.nome);
+            }
+        }
+    }
+    void everyICMSGroupComesBackWithAllItsMembers() {
+        QFETCH(QString, versao);
+        QFETCH(QString, grupo);
+        const Leiaute leiaute = *LeiauteDaVersao(versao);
+        const GrupoImposto &g = *GrupoDeNome(grupo);
+        const records::ColumnTable<ItemPedido> &colunas = ItemPedidoColumns();
+        const QString situacao = g.situacoes.first();
+        // An item under ST needs its CEST in 4.00; the code of the relief is one the group takes.
+        Columns changes{{"CEST", "0100100"}};
+        QHash<QString, QString> escritos;  // column, as the document should bring it back
+        int valor = 10;
+        for (const MembroGrupo &m : g.membrosNoLeiaute(leiaute)) {
+            if (m.fixo) continue;
+            if (m.ehCodigo()) {
+                const QString nome = colunas.name(m.codigo);
+                QString codigo = QStringLiteral("3");
+                if (nome == QLatin1String("S_TRIB")) codigo = situacao;
+                if (nome == QLatin1String("ORIGEM_MERCADORIA")) codigo = QStringLiteral("2");
+                if (nome == QLatin1String("MOT_DES_ICMS")) codigo = g.motivos.first();
+                if (qstrcmp(m.elemento, "modBCST") == 0) codigo = QStringLiteral("4");
+                const bool inteiro = std::holds_alternative<std::optional<int> ItemPedido::*>(m.codigo);
+                changes.append({nome, inteiro ? QVariant(codigo.toInt()) : QVariant(codigo)});
+                escritos.insert(nome, codigo);
+            } else {
+                const QString nome = colunas.name(m.coluna);
+                const QString texto = QString::number(valor++) + QStringLiteral(".25");
+                changes.append({nome, QVariant::fromValue(amount(texto.toLatin1().constData()))});
+                escritos.insert(nome, texto);
+            }
+        }
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.Update("PEDIDOS", "COD_PEDIDOS", order, {{"MEIO_PAGAMENTO", "01"}});
+        fixture_.InsertItem(order, GenerationFixture::With(GenerationFixture::PlainItem(), changes));
+        fixture_.UseLayout(versao);
+        const NFeImportada lida = Import(Generated(order));
+        QVERIFY2(lida.error.isEmpty(), qPrintable(lida.error));
+        QCOMPARE(lida.itens.size(), 1);
+        const ItemPedido &item = lida.itens[0];
+        for (const MembroGrupo &m : g.membrosNoLeiaute(leiaute)) {
+            if (m.fixo) continue;
+            const QString nome = m.ehCodigo() ? colunas.name(m.codigo) : colunas.name(m.coluna);
+            const QString lido = m.ehCodigo() ? TextoDoCodigo(item, m.codigo)
+                                              : ((item.*m.coluna) ? (item.*m.coluna)->toString(2) : QStringLiteral("NULL"));
+            QCOMPARE(QLatin1String(m.elemento) + u'=' + lido, QLatin1String(m.elemento) + u'=' + escritos.value(nome));
         }
     }
 
@@ -682,7 +743,7 @@ private slots:
         QCOMPARE(lida.itens[1].SUBTOTAL, amount("75"));
         QCOMPARE(lida.itens[1].VALOR_COFINS, amount("5.7"));
         // The order's totals, as the invoice page computes them from these items, are the document's.
-        const TotaisNota totais = CalculodeImposto(lida.itens, {p.VALOR_FRETE, std::nullopt});
+        const TotaisNota totais = CalculodeImposto(lida.itens, {p.VALOR_FRETE, std::nullopt, Leiaute::V400});
         QCOMPARE(totais.VALOR_TOTALPRODUTO, amount("100"));
         QCOMPARE(totais.VALOR_ICMS, amount("18"));
         QCOMPARE(totais.VALOR_TOTALNF, amount("100"));
@@ -823,7 +884,7 @@ private slots:
         Pedido fonte;
         QVERIFY_RUNS(LerPedido(fixture_.Dm(), order, fonte));
         // Stored as the invoice page stores them.
-        const TotaisNota calculados = CalculodeImposto(itens, {fonte.VALOR_FRETE, fonte.VALOR_SEGURO});
+        const TotaisNota calculados = CalculodeImposto(itens, {fonte.VALOR_FRETE, fonte.VALOR_SEGURO, Leiaute::V400});
         QVERIFY2(calculados.error.isEmpty(), qPrintable(calculados.error));
         fixture_.Update("PEDIDOS", "COD_PEDIDOS", order, TotalColumns(calculados));
         fixture_.UseLayout(QStringLiteral("4.00"));
@@ -833,7 +894,7 @@ private slots:
         const NFeImportada lida = Import(Written(NfeProc(nfe), QStringLiteral("proprio-procNFe.xml")));
         QVERIFY2(lida.error.isEmpty(), qPrintable(lida.error));
         const TotaisNota importados =
-            CalculodeImposto(lida.itens, {lida.cabecalho.VALOR_FRETE, lida.cabecalho.VALOR_SEGURO});
+            CalculodeImposto(lida.itens, {lida.cabecalho.VALOR_FRETE, lida.cabecalho.VALOR_SEGURO, Leiaute::V400});
         const QList<std::pair<const char *, Decimal>> documento = {
             {"vBC", importados.BASE_ICMS},         {"vICMS", importados.VALOR_ICMS},
             {"vBCST", importados.BASE_ICMS_SUBST}, {"vST", importados.VALOR_ICMS_SUBST},
@@ -1011,7 +1072,7 @@ private slots:
         QTest::newRow("ICMS sharing between states") << "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>140.50</vBC><pICMS>12.00</"
                                     "pICMS><vICMS>16.86</vICMS></ICMS00>"
                                  << "<ICMSPart><orig>0</orig><CST>10</CST></ICMSPart>"
-                                 << "Item 1 (código 1001): o grupo do ICMS não é aceito";
+                                 << "Item 1 (código 1001): o grupo do ICMS ICMSPart não é aceito pelo sistema";
         QTest::newRow("PIS by a negative quantity") << "<PISAliq>.*</PISAliq>"
                                        << "<PISQtde><CST>03</CST><qBCProd>-1.0000</qBCProd><vAliqProd>0.1000</vAliqProd>"
                                           "<vPIS>0.10</vPIS></PISQtde>"

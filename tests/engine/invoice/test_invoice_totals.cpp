@@ -488,10 +488,9 @@ private slots:
 
         QList<ItemPedido> rows;
         for (const Fields &columns : items) rows.append(Item(columns));
-        CabecalhoTotais cabecalho;
+        CabecalhoTotais cabecalho{std::nullopt, std::nullopt, *LeiauteDaVersao(header.value("LEIAUTE", QStringLiteral("4.00")))};
         if (header.contains("VALOR_FRETE")) cabecalho.VALOR_FRETE = D(header.value("VALOR_FRETE"));
         if (header.contains("VALOR_SEGURO")) cabecalho.VALOR_SEGURO = D(header.value("VALOR_SEGURO"));
-        if (header.value("LEIAUTE") == QLatin1String("3.10")) cabecalho.leiaute = Leiaute::V310;
 
         TotaisNota got;
         if (removed >= 0) {

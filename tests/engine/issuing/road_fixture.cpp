@@ -148,7 +148,7 @@ int RoadFixture::NewOrder(const SefazTestServer::Authority &authority, const QSt
         MostrarItensPedidos(generation_.Dm(), order, itens);
         Pedido lido;
         LerPedido(generation_.Dm(), order, lido);
-        const TotaisNota t = CalculodeImposto(itens, {lido.VALOR_FRETE, lido.VALOR_SEGURO});
+        const TotaisNota t = CalculodeImposto(itens, {lido.VALOR_FRETE, lido.VALOR_SEGURO, Leiaute::V400});
         if (!t.error.isEmpty()) throw std::runtime_error(t.error.toStdString());
         const auto v = [](const Decimal &d) { return QVariant::fromValue(d); };
         generation_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
