@@ -127,7 +127,7 @@ const records::ColumnTable<ItemPedido> &ColunasDoItem() {
         &ItemPedido::COD_ANVISA,
         &ItemPedido::MOTIVO_ISENCAO_ANVISA,
         &ItemPedido::PRECO_MAXIMO_CONSUMIDOR,
-    } + ColunasDosMembrosDaTabela());
+    }));
     return colunas;
 }
 
