@@ -351,6 +351,8 @@ Columns ItemColumns(int index) {
     c.append({QStringLiteral("CST_PIS"), QString::fromLatin1(s.pis)});
     c.append({QStringLiteral("CST_COFINS"), QString::fromLatin1(s.cofins)});
     if (*s.ipi) c.append({QStringLiteral("COD_ENQ_IPI"), QStringLiteral("999")});
+    // Its product's CEST, which the items under ICMS-ST (10, 202) must carry.
+    c.append({QStringLiteral("CEST"), QStringLiteral("0100100")});
     const QString icms = QString::fromLatin1(s.icms);
     if (icms == QLatin1String("10")) {
         c.append({QStringLiteral("MODBCST"), 4});

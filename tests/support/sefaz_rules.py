@@ -239,10 +239,10 @@ def document_refusal(raw, nfe, context):
         refused = payment_refusal(inf)
         if refused:
             return refused
-    if text(ide, N + "finNFe") == "4" and ide.find(N + "NFref") is None:
-        return refusal("321")
         if context.get("cest") and cest_refusal(inf):
             return refusal("806")
+    if text(ide, N + "finNFe") == "4" and ide.find(N + "NFref") is None:
+        return refusal("321")
     return None
 
 

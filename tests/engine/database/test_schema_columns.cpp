@@ -91,6 +91,11 @@ Columns Mapped() {
     addMapped(mapped, VersaoSchemaColumns());
     addMapped(mapped, PedidoBuscaColumns());
     addMapped(mapped, ParteBuscaColumns());
+    addMapped(mapped, LoteItemColumns());
+    // A batch's keys: its item, its place among the item's batches and its order, written by the
+    // item's save beside the batch's own columns.
+    mapped[LoteItemColumns().table()] << QStringLiteral("COD_PEDIDOS_ITENS") << QStringLiteral("NUM_LOTE")
+                                      << QStringLiteral("COD_PEDIDOS");
     return mapped;
 }
 

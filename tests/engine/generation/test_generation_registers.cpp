@@ -122,7 +122,7 @@ private slots:
             << Expected{{"emit/xFant", "Ferragens \"A & B\" <Filial>"},
                         {"dest/enderDest/xCpl", "Loja 2 & 3"},
                         {"det/prod/xProd", "Parafuso \"M10\" & porca <inox>"},
-                        {"infAdic/infCpl", "Entregar < 5 & > 2 \"urgente\"fim"}}
+                        {"infAdic/infCpl", "Entregar < 5 & > 2 \"urgente\";fim"}}
             << QString();
 
         QTest::newRow("empty IE indicator")

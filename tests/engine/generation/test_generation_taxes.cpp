@@ -13,6 +13,11 @@ using Expected = QMap<QString, QString>;
 
 namespace {
 
+// The plain item of a product with its CEST: an item under ICMS-ST carries it, or the generation
+// refuses it before numbering.
+Columns ItemWithCEST() { return GenerationFixture::With(GenerationFixture::PlainItem(), {{"CEST", "0100100"}}); }
+
+
 QVariant A(const char *text) { return QVariant::fromValue(amount(text)); }
 
 // The groups under one item's imposto, as "ICMS/ICMS00" ...: the children of ICMS, IPI, PIS and
@@ -204,7 +209,7 @@ private slots:
         QFETCH(QString, error);
 
         const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
-        fixture_.InsertItem(order, GenerationFixture::With(GenerationFixture::PlainItem(), changes));
+        fixture_.InsertItem(order, GenerationFixture::With(ItemWithCEST(), changes));
         const ResultadoGeracao r = fixture_.Generate(order);
 
         if (!error.isEmpty()) {
@@ -433,7 +438,7 @@ private slots:
         QFETCH(Expected, values400);
 
         const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
-        fixture_.InsertItem(order, GenerationFixture::With(GenerationFixture::PlainItem(), changes));
+        fixture_.InsertItem(order, GenerationFixture::With(ItemWithCEST(), changes));
         fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
                         {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}});
         for (const QString &versao : {QStringLiteral("3.10"), QStringLiteral("4.00")}) {
@@ -466,7 +471,7 @@ private slots:
         QFETCH(QVariant, cbenef);
         QFETCH(QString, written400);
         const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
-        fixture_.InsertItem(order, GenerationFixture::With(GenerationFixture::PlainItem(), {{"CBENEF", cbenef}}));
+        fixture_.InsertItem(order, GenerationFixture::With(ItemWithCEST(), {{"CBENEF", cbenef}}));
         fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
                         {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}});
         for (const QString &versao : {QStringLiteral("3.10"), QStringLiteral("4.00")}) {
@@ -519,7 +524,7 @@ private slots:
         QFETCH(Columns, changes);
         QFETCH(QString, error);
         const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
-        fixture_.InsertItem(order, GenerationFixture::With(GenerationFixture::PlainItem(), changes));
+        fixture_.InsertItem(order, GenerationFixture::With(ItemWithCEST(), changes));
         fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
                         {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}});
         fixture_.UseLayout(versao);

@@ -18,12 +18,17 @@ using References = QList<Columns>;
 
 namespace {
 
+// The plain item of a product with its CEST: an item under ICMS-ST carries it, or the generation
+// refuses it before numbering.
+Columns ItemWithCEST() { return GenerationFixture::With(GenerationFixture::PlainItem(), {{"CEST", "0100100"}}); }
+
+
 QVariant A(const char *text) { return QVariant::fromValue(amount(text)); }
 
 const QString kDet = QStringLiteral(R"(det(\[\d+\])?/)");
 
 Columns SimplesItem(const char *ref, const Columns &changes) {
-    return GenerationFixture::With(GenerationFixture::PlainItem(),
+    return GenerationFixture::With(ItemWithCEST(),
                                    GenerationFixture::With({{"REF_PRODUTOS", QString::fromLatin1(ref)},
                                                             {"CST_IPI", QString()},
                                                             {"CST_PIS", "07"},
@@ -86,7 +91,7 @@ private slots:
             // Item 1: 00, IPI 50, PIS and COFINS 01; item 2: 10 with ST, an import with II.
             order = fixture_.InsertSampleOrder(issuer_);
             fixture_.InsertItem(order,
-                                GenerationFixture::With(GenerationFixture::PlainItem(), {{"NUM_ITEM", 3},
+                                GenerationFixture::With(ItemWithCEST(), {{"NUM_ITEM", 3},
                                                                                          {"REF_PRODUTOS", "3003"},
                                                                                          {"SUBTOTAL", A("33.33")},
                                                                                          {"VALOR_DESCONTO", A("1.11")},
@@ -250,7 +255,7 @@ private slots:
              {"PERC_FCPST_RET", A("2")},
              {"VALOR_FCPST_RET", A("2.4")}}};
         for (qsizetype i = 0; i < items.size(); ++i) {
-            fixture_.InsertItem(order, GenerationFixture::With(GenerationFixture::PlainItem(),
+            fixture_.InsertItem(order, GenerationFixture::With(ItemWithCEST(),
                                                                GenerationFixture::With(items[i], {{"NUM_ITEM", int(i + 1)}})));
         }
         fixture_.Update("PEDIDOS", "COD_PEDIDOS", order,
@@ -350,7 +355,7 @@ private slots:
 
         const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
         fixture_.Update("PEDIDOS", "COD_PEDIDOS", order, {{"FIN_NFE", 4}});
-        fixture_.InsertItem(order, GenerationFixture::PlainItem());
+        fixture_.InsertItem(order, ItemWithCEST());
         for (const Columns &reference : references) {
             fixture_.Insert("NOTA_REFERENCIADA", GenerationFixture::With({{"COD_PEDIDOS", order}}, reference),
                             "COD_NOTA_REFERENCIADA");
@@ -409,7 +414,7 @@ private slots:
             fixture_.Update("IMPORTACAO_NFE", "COD_IMPORTACAO", declarationKey.toInt(), {{"NUMERO", QVariant()}});
         } else {
             order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
-            fixture_.InsertItem(order, GenerationFixture::With(GenerationFixture::PlainItem(), item));
+            fixture_.InsertItem(order, GenerationFixture::With(ItemWithCEST(), item));
         }
         const ResultadoGeracao r = fixture_.Generate(order);
         if (error.isEmpty()) {
