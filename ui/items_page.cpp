@@ -1034,13 +1034,6 @@ void ItemsPage::sButton10Click() {
 }
 
 void ItemsPage::sButton9Click() {
-    // The situations offered are those of the issuer's regime: without an issuer there are none.
-    // (An order saved before the regime was kept shows none, and is offered the normal regime's.)
-    if (issuerForm_->sEdit35->text().trimmed().isEmpty() && issuerForm_->sComboBox6->currentIndex() <= 0) {
-        UserQuestions::current().inform(QStringLiteral("Escolha o Emitente antes de adicionar produtos."),
-                                        UserQuestions::Icon::None, QString());
-        return;
-    }
     form_->CodProdutoAtual = 0;
     original_.reset();
     sDBLookupComboBox14DropDown();

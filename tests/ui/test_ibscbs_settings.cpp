@@ -2,6 +2,7 @@
 // them, a year added and refused until its rates are typed, then written; the authority's table of
 // classifications replaced from the file the clerk picks, a file refused told and changing nothing.
 #include "engine/invoice/aliquotas_ibscbs.h"
+#include "tests/support/test_helpers.h"
 #include "engine/invoice/tabela_ibscbs.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
@@ -22,7 +23,10 @@ namespace {
 
 void WriteAll(const QString &path, const QByteArray &bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QVNFE_FAIL_TEST(QStringLiteral("cannot write ") + path);
+        return;
+    }
     file.write(bytes);
 }
 

@@ -991,12 +991,11 @@ private slots:
         QCOMPARE(driver().amount("sCurrencyEdit12"), Decimal());
     }
 
-    // The ICMS situations offered are those of the issuer's regime; without an issuer the editor
-    // asks for one first.
+    // The ICMS situations offered are those of the issuer's regime.
     void icmsLookupByRegime_data() {
         QTest::addColumn<int>("regime");
         QTest::addColumn<QStringList>("codes");
-        QTest::newRow("none") << -1 << QStringList{};
+        QTest::newRow("none") << -1 << QStringList{"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"};
         QTest::newRow("Simples Nacional") << 1 << QStringList{"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
         QTest::newRow("excesso de sublimite") << 2 << QStringList{"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
         QTest::newRow("Regime Normal") << 3 << QStringList{"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"};
@@ -1009,10 +1008,6 @@ private slots:
         ui()->sComboBox6->setCurrentIndex(regime);
         ui()->sPageControl3->setCurrentIndex(3);
         ui()->sButton9->click();
-        if (regime < 0) {
-            QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Escolha o Emitente antes de adicionar produtos.")});
-            return;
-        }
         QStringList offered;
         for (int r = 0; r < form_->orders().items().qrySit_Trib_ICMS.rowCount(); ++r) {
             offered << form_->orders().items().qrySit_Trib_ICMS.value(r, QStringLiteral("COD_ST")).toString();

@@ -1,6 +1,7 @@
 // The IBS and CBS rates by year: 2026's as the law fixes them, installed once; a year the table lacks
 // answered with nothing, never a guess; the settings' table written whole or refused naming the field.
 #include "engine/invoice/aliquotas_ibscbs.h"
+#include "tests/support/test_helpers.h"
 
 #include "tests/support/temporary_app_folder.h"
 
@@ -11,7 +12,10 @@ namespace {
 
 QByteArray ReadAll(const QString &path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        QVNFE_FAIL_TEST(QStringLiteral("cannot read ") + path);
+        return {};
+    }
     return file.readAll();
 }
 

@@ -3,6 +3,7 @@
 // its line and column; and a file the clerk picks changing what is offered, a refused one changing
 // nothing.
 #include "engine/invoice/tabela_ibscbs.h"
+#include "tests/support/test_helpers.h"
 
 #include "tests/support/temporary_app_folder.h"
 
@@ -20,13 +21,19 @@ namespace {
 
 QByteArray ReadAll(const QString &path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        QVNFE_FAIL_TEST(QStringLiteral("cannot read ") + path);
+        return {};
+    }
     return file.readAll();
 }
 
 void WriteAll(const QString &path, const QByteArray &bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QVNFE_FAIL_TEST(QStringLiteral("cannot write ") + path);
+        return;
+    }
     file.write(bytes);
 }
 
@@ -36,7 +43,10 @@ const QString kShared = QStringLiteral(QVNFE_DATA_DIR);
 QString PadraoDoTipo(const char *nome) {
     const QByteArray arquivo = QByteArray(QVNFE_SCHEMAS_DIR) + "/PL_010_V1.30/DFeTiposBasicos_v1.00.xsd";
     xmlDoc *doc = xmlReadFile(arquivo.constData(), nullptr, XML_PARSE_NONET);
-    if (!doc) qFatal("cannot read %s", arquivo.constData());
+    if (!doc) {
+        QVNFE_FAIL_TEST(QStringLiteral("cannot read ") + QString::fromUtf8(arquivo));
+        return {};
+    }
     QString padrao;
     std::function<void(xmlNode *, bool)> procurar = [&](xmlNode *n, bool dentro) {
         for (xmlNode *c = n; c; c = c->next) {
