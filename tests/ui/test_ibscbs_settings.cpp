@@ -19,16 +19,9 @@
 
 using testsupport::SaveScreenshot;
 
-namespace {
+using testsupport::WriteAll;
 
-void WriteAll(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QVNFE_FAIL_TEST(QStringLiteral("cannot write ") + path);
-        return;
-    }
-    file.write(bytes);
-}
+namespace {
 
 QStringList Row(const QTableWidget &table, int row) {
     QStringList cells;

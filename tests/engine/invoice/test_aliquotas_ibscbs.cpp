@@ -8,16 +8,9 @@
 #include <QFile>
 #include <QtTest>
 
-namespace {
+using testsupport::ReadAll;
 
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QVNFE_FAIL_TEST(QStringLiteral("cannot read ") + path);
-        return {};
-    }
-    return file.readAll();
-}
+namespace {
 
 Decimal D(const char *texto) { return *Decimal::parse(QString::fromLatin1(texto)); }
 

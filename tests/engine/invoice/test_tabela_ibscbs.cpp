@@ -17,25 +17,10 @@
 #include <algorithm>
 #include <functional>
 
+using testsupport::ReadAll;
+using testsupport::WriteAll;
+
 namespace {
-
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QVNFE_FAIL_TEST(QStringLiteral("cannot read ") + path);
-        return {};
-    }
-    return file.readAll();
-}
-
-void WriteAll(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QVNFE_FAIL_TEST(QStringLiteral("cannot write ") + path);
-        return;
-    }
-    file.write(bytes);
-}
 
 const QString kShared = QStringLiteral(QVNFE_DATA_DIR);
 
