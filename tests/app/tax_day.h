@@ -15,6 +15,7 @@
 #include "engine/database/dm1.h"
 #include "engine/database/sql_statement.h"
 #include "tests/app/clerk_day.h"
+#include "tests/app/loopback_office.h"
 #include "tests/reports/pdf_tools.h"
 #include "tests/support/fixed_screen.h"
 #include "tests/support/private_keyring.h"
@@ -108,7 +109,7 @@ struct DiaDeImpostos {
 QString PrefixoDoTeste();
 DiaDeImpostos DiaDoTeste();
 
-class TaxDay : public clerk::Day {
+class TaxDay : public clerk::Day, protected clerk::LoopbackOffice {
 protected:
     TaxDay(const QString &shotPrefix, DiaDeImpostos dia) : clerk::Day(shotPrefix), dia_(std::move(dia)) {
         regime_ = dia_.regime;
@@ -121,22 +122,11 @@ protected:
 
     void setUp() {
         clock_.start();
-        QVERIFY(home_.isValid());
-        QVERIFY(scratch_.isValid());
-        testsupport::UsePrivateKeyringOrNone(scratch_.path());
-        company_ = ca_.issue(testsupport::CompanySpec(QStringLiteral("COMERCIO PAULISTA"), clerk::kIssuerCnpj));
-        server_ = ca_.issue(testsupport::LocalServerSpec());
-        QVERIFY(ca_.certificate().writeCertificatePem(scratch_.filePath(QStringLiteral("ca.pem"))));
-        QVERIFY(server_.writeCertificatePem(scratch_.filePath(QStringLiteral("sign.pem"))));
-        QVERIFY(server_.writePrivateKeyPem(scratch_.filePath(QStringLiteral("sign.key"))));
-        QString error;
-        QVERIFY2(authority_.start(server_, ca_.certificate(), &error), qPrintable(error));
         SefazTestServer::Authority authority;
         authority.uf = QStringLiteral("SP");
         authority.refuse310 = true;
-        authority.signCertificate = scratch_.filePath(QStringLiteral("sign.pem"));
-        authority.signKey = scratch_.filePath(QStringLiteral("sign.key"));
-        authority_.setAuthority(authority);
+        QString error = openOffice(clerk::kIssuerCnpj, authority);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         issuerFolder_ = home_.filePath(QStringLiteral("Documentos/Comercio"));
     }
 
@@ -482,12 +472,6 @@ private:
         return {};
     }
 
-    testsupport::TemporaryAppFolder home_{QStringLiteral("QvNFe")};
-    QTemporaryDir scratch_;
-    testsupport::TestCertificateAuthority ca_;
-    testsupport::TestCertificate company_;
-    testsupport::TestCertificate server_;
-    SefazTestServer authority_;
     DiaDeImpostos dia_;
 };
 

@@ -15,6 +15,7 @@
 #include "engine/database/dm1.h"
 #include "engine/database/sql_statement.h"
 #include "tests/app/clerk_day.h"
+#include "tests/app/loopback_office.h"
 #include "tests/reports/pdf_tools.h"
 #include "tests/support/fixed_screen.h"
 #include "tests/support/private_keyring.h"
@@ -49,15 +50,9 @@ const QString kCustomerCnpj = QStringLiteral("ABCDEFGH000195");
 
 }  // namespace
 
-class TestAlphanumericCnpjDay : public QObject, public clerk::Day {
+class TestAlphanumericCnpjDay : public QObject, public clerk::Day, clerk::LoopbackOffice {
     Q_OBJECT
 
-    testsupport::TemporaryAppFolder home_{QStringLiteral("QvNFe")};
-    QTemporaryDir scratch_;
-    testsupport::TestCertificateAuthority ca_;
-    testsupport::TestCertificate company_;
-    testsupport::TestCertificate server_;
-    SefazTestServer authority_;
 
 public:
     TestAlphanumericCnpjDay() : clerk::Day(QStringLiteral("alphanumeric_cnpj_")) {}
@@ -155,22 +150,11 @@ private:
 private slots:
     void initTestCase() {
         clock_.start();
-        QVERIFY(home_.isValid());
-        QVERIFY(scratch_.isValid());
-        testsupport::UsePrivateKeyringOrNone(scratch_.path());
-        company_ = ca_.issue(testsupport::CompanySpec(QStringLiteral("COMERCIO PAULISTA"), kIssuerCnpj));
-        server_ = ca_.issue(testsupport::LocalServerSpec());
-        QVERIFY(ca_.certificate().writeCertificatePem(scratch_.filePath(QStringLiteral("ca.pem"))));
-        QVERIFY(server_.writeCertificatePem(scratch_.filePath(QStringLiteral("sign.pem"))));
-        QVERIFY(server_.writePrivateKeyPem(scratch_.filePath(QStringLiteral("sign.key"))));
-        QString error;
-        QVERIFY2(authority_.start(server_, ca_.certificate(), &error), qPrintable(error));
         SefazTestServer::Authority authority;
         authority.uf = QStringLiteral("SP");
         authority.refuse310 = true;
-        authority.signCertificate = scratch_.filePath(QStringLiteral("sign.pem"));
-        authority.signKey = scratch_.filePath(QStringLiteral("sign.key"));
-        authority_.setAuthority(authority);
+        QString error = openOffice(kIssuerCnpj, authority);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         issuerFolder_ = home_.filePath(QStringLiteral("Documentos/Comercio"));
     }
 

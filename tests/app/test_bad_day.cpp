@@ -16,6 +16,7 @@
 #include "engine/text_helpers.h"
 #include "signing/xml_signer.h"
 #include "tests/app/clerk_day.h"
+#include "tests/app/loopback_office.h"
 #include "tests/app/process_signal.h"
 #include "tests/support/fixed_screen.h"
 #include "tests/support/loopback_relay.h"
@@ -109,15 +110,9 @@ public:
     int count = 0;
 };
 
-class TestBadDay : public QObject, public clerk::Day {
+class TestBadDay : public QObject, public clerk::Day, clerk::LoopbackOffice {
     Q_OBJECT
 
-    testsupport::TemporaryAppFolder home_{QStringLiteral("QvNFe")};
-    QTemporaryDir scratch_;
-    testsupport::TestCertificateAuthority ca_;
-    testsupport::TestCertificate company_;
-    testsupport::TestCertificate server_;
-    SefazTestServer authority_;
     LoopbackRelay relay_;
     SefazTestServer::Authority normal_;
 
@@ -934,22 +929,11 @@ private:
 private slots:
     void initTestCase() {
         clock_.start();
-        QVERIFY(home_.isValid());
-        QVERIFY(scratch_.isValid());
-        testsupport::UsePrivateKeyringOrNone(scratch_.path());
-        company_ = ca_.issue(testsupport::CompanySpec(QStringLiteral("COMERCIO PAULISTA"), clerk::kIssuerCnpj));
-        server_ = ca_.issue(testsupport::LocalServerSpec());
-        QVERIFY(ca_.certificate().writeCertificatePem(scratch_.filePath(QStringLiteral("ca.pem"))));
-        QVERIFY(server_.writeCertificatePem(scratch_.filePath(QStringLiteral("sign.pem"))));
-        QVERIFY(server_.writePrivateKeyPem(scratch_.filePath(QStringLiteral("sign.key"))));
-        QString error;
-        QVERIFY2(authority_.start(server_, ca_.certificate(), &error), qPrintable(error));
         normal_.uf = kUf;
         // The authority of today: a message of layout 3.10 is refused.
         normal_.refuse310 = true;
-        normal_.signCertificate = scratch_.filePath(QStringLiteral("sign.pem"));
-        normal_.signKey = scratch_.filePath(QStringLiteral("sign.key"));
-        authority_.setAuthority(normal_);
+        QString error = openOffice(clerk::kIssuerCnpj, normal_);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY2(relay_.start(authority_.port(), authority_.recordFolder(), &error), qPrintable(error));
         issuerFolder_ = home_.filePath(QStringLiteral("Documentos/Comercio"));
         for (const std::string_view step : kAwaitingMends) qInfo("awaiting its mend: %s", step.data());

@@ -14,6 +14,7 @@
 #include "engine/database/sql_statement.h"
 #include "signing/certificate_choice.h"
 #include "tests/app/clerk_day.h"
+#include "tests/app/loopback_office.h"
 #include "tests/reports/pdf_tools.h"
 #include "tests/support/fixed_screen.h"
 #include "tests/support/private_keyring.h"
@@ -64,15 +65,9 @@ constexpr int kDayLimitMs = 12 * 60 * 1000;
 
 }  // namespace
 
-class TestClerksDay : public QObject, public clerk::Day {
+class TestClerksDay : public QObject, public clerk::Day, clerk::LoopbackOffice {
     Q_OBJECT
 
-    testsupport::TemporaryAppFolder home_{QStringLiteral("QvNFe")};
-    QTemporaryDir scratch_;
-    testsupport::TestCertificateAuthority ca_;
-    testsupport::TestCertificate company_;
-    testsupport::TestCertificate server_;
-    SefazTestServer authority_;
     SmtpTestServer mail_;
 
 public:
@@ -261,24 +256,11 @@ private:
 private slots:
     void initTestCase() {
         clock_.start();
-        QVERIFY(home_.isValid());
-        QVERIFY(scratch_.isValid());
-        // Passwords go to the private test keyring, or are kept for the run where there is none.
-        testsupport::UsePrivateKeyringOrNone(scratch_.path());
-        company_ = ca_.issue(testsupport::CompanySpec(QStringLiteral("COMERCIO PAULISTA"), kIssuerCnpj));
-        server_ = ca_.issue(testsupport::LocalServerSpec());
-        QVERIFY(ca_.certificate().writeCertificatePem(scratch_.filePath(QStringLiteral("ca.pem"))));
-        QVERIFY(server_.writeCertificatePem(scratch_.filePath(QStringLiteral("sign.pem"))));
-        QVERIFY(server_.writePrivateKeyPem(scratch_.filePath(QStringLiteral("sign.key"))));
-        // The servers start before any database is open (a child process would keep its file).
-        QString error;
-        QVERIFY2(authority_.start(server_, ca_.certificate(), &error), qPrintable(error));
         SefazTestServer::Authority authority;
         authority.uf = QStringLiteral("SP");
-        authority.signCertificate = scratch_.filePath(QStringLiteral("sign.pem"));
-        authority.signKey = scratch_.filePath(QStringLiteral("sign.key"));
         authority.refuse310 = true;
-        authority_.setAuthority(authority);
+        QString error = openOffice(kIssuerCnpj, authority);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY2(mail_.start(server_, kMailUser, kMailPassword, SmtpTestServer::Mode::StartTls, &error),
                  qPrintable(error));
         issuerFolder_ = home_.filePath(QStringLiteral("Documentos/Comercio"));

@@ -6,6 +6,7 @@
 // the contingency is left, the next invoice goes to the state again.
 #include "app/application.h"
 #include "tests/app/clerk_day.h"
+#include "tests/app/loopback_office.h"
 #include "tests/support/fixed_screen.h"
 #include "tests/support/loopback_relay.h"
 #include "tests/support/private_keyring.h"
@@ -33,15 +34,9 @@ const QString kLetter = QStringLiteral("Entrega no depósito dos fundos, portão
 
 }  // namespace
 
-class TestContingencyDay : public QObject, public clerk::Day {
+class TestContingencyDay : public QObject, public clerk::Day, clerk::LoopbackOffice {
     Q_OBJECT
 
-    testsupport::TemporaryAppFolder home_{QStringLiteral("QvNFe")};
-    QTemporaryDir scratch_;
-    testsupport::TestCertificateAuthority ca_;
-    testsupport::TestCertificate company_;
-    testsupport::TestCertificate server_;
-    SefazTestServer authority_;
     LoopbackRelay relay_;
 
 public:
@@ -176,23 +171,12 @@ private:
 private slots:
     void initTestCase() {
         clock_.start();
-        QVERIFY(home_.isValid());
-        QVERIFY(scratch_.isValid());
-        testsupport::UsePrivateKeyringOrNone(scratch_.path());
-        company_ = ca_.issue(testsupport::CompanySpec(QStringLiteral("COMERCIO PAULISTA"), clerk::kIssuerCnpj));
-        server_ = ca_.issue(testsupport::LocalServerSpec());
-        QVERIFY(ca_.certificate().writeCertificatePem(scratch_.filePath(QStringLiteral("ca.pem"))));
-        QVERIFY(server_.writeCertificatePem(scratch_.filePath(QStringLiteral("sign.pem"))));
-        QVERIFY(server_.writePrivateKeyPem(scratch_.filePath(QStringLiteral("sign.key"))));
-        QString error;
-        QVERIFY2(authority_.start(server_, ca_.certificate(), &error), qPrintable(error));
         SefazTestServer::Authority authority;
         authority.uf = kUf;
         authority.refuse310 = true;
         authority.contingencyRules = true;
-        authority.signCertificate = scratch_.filePath(QStringLiteral("sign.pem"));
-        authority.signKey = scratch_.filePath(QStringLiteral("sign.key"));
-        authority_.setAuthority(authority);
+        QString error = openOffice(clerk::kIssuerCnpj, authority);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY2(relay_.start(authority_.port(), authority_.recordFolder(), &error), qPrintable(error));
         issuerFolder_ = home_.filePath(QStringLiteral("Documentos/Comercio"));
     }

@@ -10,6 +10,7 @@
 #include "engine/database/dm1.h"
 #include "engine/database/sql_statement.h"
 #include "tests/app/clerk_day.h"
+#include "tests/app/loopback_office.h"
 #include "tests/support/fixed_screen.h"
 #include "tests/support/private_keyring.h"
 #include "tests/support/sefaz_test_server.h"
@@ -35,15 +36,9 @@ const QString kAdvice =
 
 }  // namespace
 
-class TestLayoutSwitchDay : public QObject, public clerk::Day {
+class TestLayoutSwitchDay : public QObject, public clerk::Day, clerk::LoopbackOffice {
     Q_OBJECT
 
-    testsupport::TemporaryAppFolder home_{QStringLiteral("QvNFe")};
-    QTemporaryDir scratch_;
-    testsupport::TestCertificateAuthority ca_;
-    testsupport::TestCertificate company_;
-    testsupport::TestCertificate server_;
-    SefazTestServer authority_;
 
 public:
     TestLayoutSwitchDay() : clerk::Day(QStringLiteral("layout_switch_")) {}
@@ -100,22 +95,11 @@ private:
 private slots:
     void initTestCase() {
         clock_.start();
-        QVERIFY(home_.isValid());
-        QVERIFY(scratch_.isValid());
-        testsupport::UsePrivateKeyringOrNone(scratch_.path());
-        company_ = ca_.issue(testsupport::CompanySpec(QStringLiteral("COMERCIO PAULISTA"), clerk::kIssuerCnpj));
-        server_ = ca_.issue(testsupport::LocalServerSpec());
-        QVERIFY(ca_.certificate().writeCertificatePem(scratch_.filePath(QStringLiteral("ca.pem"))));
-        QVERIFY(server_.writeCertificatePem(scratch_.filePath(QStringLiteral("sign.pem"))));
-        QVERIFY(server_.writePrivateKeyPem(scratch_.filePath(QStringLiteral("sign.key"))));
-        QString error;
-        QVERIFY2(authority_.start(server_, ca_.certificate(), &error), qPrintable(error));
         SefazTestServer::Authority authority;
         authority.uf = QStringLiteral("SP");
         authority.refuse310 = true;
-        authority.signCertificate = scratch_.filePath(QStringLiteral("sign.pem"));
-        authority.signKey = scratch_.filePath(QStringLiteral("sign.key"));
-        authority_.setAuthority(authority);
+        QString error = openOffice(clerk::kIssuerCnpj, authority);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         issuerFolder_ = home_.filePath(QStringLiteral("Documentos/Comercio"));
     }
 
