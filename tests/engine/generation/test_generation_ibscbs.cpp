@@ -5,6 +5,7 @@
 // Nacional and layout 3.10 carry none of it. A classification that disagrees with its situation, a
 // situation whose groups the program does not write and a value missing stop the generation before
 // any number, naming the column.
+#include "engine/importing/ler_nfe_importacao.h"
 #include "engine/invoice/totais_ibscbs.h"
 #include "tests/engine/generation/generation_fixture.h"
 #include "tests/support/test_helpers.h"
@@ -16,45 +17,6 @@ using testsupport::GenerationFixture;
 using Expected = QMap<QString, QString>;  // path -> text; "-" for an element left out
 
 namespace {
-
-QVariant Valor(const char *texto) { return QVariant::fromValue(*Decimal::parse(QString::fromLatin1(texto))); }
-
-// An item of base 100,00 at 2026's rates (CBS 0,9 %, IBS of the state 0,1 %, of the municipality 0).
-Columns Integral() {
-    return {{QStringLiteral("IBSCBS_CST"), QStringLiteral("000")},
-            {QStringLiteral("IBSCBS_CCLASSTRIB"), QStringLiteral("000001")},
-            {QStringLiteral("IBSCBS_VBC"), Valor("100")},
-            {QStringLiteral("IBSUF_PALIQ"), Valor("0.1")},
-            {QStringLiteral("IBSUF_VALOR"), Valor("0.10")},
-            {QStringLiteral("IBSMUN_PALIQ"), Valor("0")},
-            {QStringLiteral("IBSMUN_VALOR"), Valor("0")},
-            {QStringLiteral("CBS_PALIQ"), Valor("0.9")},
-            {QStringLiteral("CBS_VALOR"), Valor("0.90")}};
-}
-
-// The same base with the 60 % reduction of 200034: effective rates CBS 0,36 %, IBS UF 0,04 %.
-Columns Reduzida() {
-    return {{QStringLiteral("IBSCBS_CST"), QStringLiteral("200")},
-            {QStringLiteral("IBSCBS_CCLASSTRIB"), QStringLiteral("200034")},
-            {QStringLiteral("IBSCBS_VBC"), Valor("100")},
-            {QStringLiteral("IBSUF_PALIQ"), Valor("0.1")},
-            {QStringLiteral("IBSUF_PREDALIQ"), Valor("60")},
-            {QStringLiteral("IBSUF_PALIQEFET"), Valor("0.04")},
-            {QStringLiteral("IBSUF_VALOR"), Valor("0.04")},
-            {QStringLiteral("IBSMUN_PALIQ"), Valor("0")},
-            {QStringLiteral("IBSMUN_PREDALIQ"), Valor("60")},
-            {QStringLiteral("IBSMUN_PALIQEFET"), Valor("0")},
-            {QStringLiteral("IBSMUN_VALOR"), Valor("0")},
-            {QStringLiteral("CBS_PALIQ"), Valor("0.9")},
-            {QStringLiteral("CBS_PREDALIQ"), Valor("60")},
-            {QStringLiteral("CBS_PALIQEFET"), Valor("0.36")},
-            {QStringLiteral("CBS_VALOR"), Valor("0.36")}};
-}
-
-Columns Imune() {
-    return {{QStringLiteral("IBSCBS_CST"), QStringLiteral("410")},
-            {QStringLiteral("IBSCBS_CCLASSTRIB"), QStringLiteral("410999")}};
-}
 
 Columns Com(Columns colunas, const QString &coluna, const QVariant &valor) {
     for (auto &[nome, v] : colunas) {
@@ -88,7 +50,7 @@ private slots:
         QTest::addColumn<Columns>("item");
         QTest::addColumn<Expected>("expected");
         QTest::newRow("000001 fully taxed")
-            << "4.00" << 3 << Integral()
+            << "4.00" << 3 << GenerationFixture::IBSCBSIntegral()
             << Expected{{kG + "CST", "000"},
                         {kG + "cClassTrib", "000001"},
                         {kG + "gIBSCBS/vBC", "100.00"},
@@ -108,7 +70,7 @@ private slots:
                         {kT + "gIBS/vCredPres", "0.00"},
                         {kT + "gCBS/vCBS", "0.90"}};
         QTest::newRow("200034 with 60 % reduction")
-            << "4.00" << 3 << Reduzida()
+            << "4.00" << 3 << GenerationFixture::IBSCBSReduzida()
             << Expected{{kG + "CST", "200"},
                         {kG + "cClassTrib", "200034"},
                         {kG + "gIBSCBS/gIBSUF/gRed/pRedAliq", "60.0000"},
@@ -121,7 +83,7 @@ private slots:
                         {kT + "gIBS/vIBS", "0.04"},
                         {kT + "gCBS/vCBS", "0.36"}};
         QTest::newRow("410999 immune: no gIBSCBS")
-            << "4.00" << 3 << Imune()
+            << "4.00" << 3 << GenerationFixture::IBSCBSImune()
             << Expected{{kG + "CST", "410"},
                         {kG + "cClassTrib", "410999"},
                         {kG + "gIBSCBS", "-"},
@@ -129,8 +91,8 @@ private slots:
                         {kT + "gIBS", "-"},
                         {kT + "gCBS", "-"}};
         const Expected nenhum{{kG + "CST", "-"}, {"det/vItem", "-"}, {kT + "vBCIBSCBS", "-"}, {"total/vNFTot", "-"}};
-        QTest::newRow("an issuer of the Simples Nacional in 2026") << "4.00" << 1 << Integral() << nenhum;
-        QTest::newRow("layout 3.10") << "3.10" << 3 << Integral() << nenhum;
+        QTest::newRow("an issuer of the Simples Nacional in 2026") << "4.00" << 1 << GenerationFixture::IBSCBSIntegral() << nenhum;
+        QTest::newRow("layout 3.10") << "3.10" << 3 << GenerationFixture::IBSCBSIntegral() << nenhum;
         QTest::newRow("an item without situation") << "4.00" << 3 << Columns{} << nenhum;
     }
     void groupsOfTheItem() {
@@ -166,18 +128,18 @@ private slots:
         QTest::addColumn<Columns>("item");
         QTest::addColumn<QString>("error");
         QTest::newRow("a classification of another situation")
-            << Com(Integral(), QStringLiteral("IBSCBS_CCLASSTRIB"), QStringLiteral("200034"))
+            << Com(GenerationFixture::IBSCBSIntegral(), QStringLiteral("IBSCBS_CCLASSTRIB"), QStringLiteral("200034"))
             << "Item 1 (código 1001): o campo IBSCBS_CCLASSTRIB (cClassTrib): a classificação 200034 é da situação 200";
         QTest::newRow("a classification the table has not")
-            << Com(Integral(), QStringLiteral("IBSCBS_CCLASSTRIB"), QStringLiteral("000999"))
+            << Com(GenerationFixture::IBSCBSIntegral(), QStringLiteral("IBSCBS_CCLASSTRIB"), QStringLiteral("000999"))
             << "o campo IBSCBS_CCLASSTRIB (cClassTrib): a tabela de classificações do IBS e da CBS não tem a "
                "classificação 000999";
-        QTest::newRow("deferral") << Com(Com(Integral(), QStringLiteral("IBSCBS_CST"), QStringLiteral("510")),
+        QTest::newRow("deferral") << Com(Com(GenerationFixture::IBSCBSIntegral(), QStringLiteral("IBSCBS_CST"), QStringLiteral("510")),
                                          QStringLiteral("IBSCBS_CCLASSTRIB"), QStringLiteral("510001"))
                                   << "o campo IBSCBS_CST (CST): a situação 510 (Diferimento)";
-        QTest::newRow("a value missing") << Com(Integral(), QStringLiteral("CBS_VALOR"), QVariant())
+        QTest::newRow("a value missing") << Com(GenerationFixture::IBSCBSIntegral(), QStringLiteral("CBS_VALOR"), QVariant())
                                          << "o campo CBS_VALOR (vCBS) está vazio.";
-        QTest::newRow("a reduced rate missing") << Com(Reduzida(), QStringLiteral("CBS_PALIQEFET"), QVariant())
+        QTest::newRow("a reduced rate missing") << Com(GenerationFixture::IBSCBSReduzida(), QStringLiteral("CBS_PALIQEFET"), QVariant())
                                                 << "o campo CBS_PALIQEFET (pAliqEfet) está vazio.";
     }
     void refusedNamingTheField() {
@@ -189,6 +151,65 @@ private slots:
         const QString mismatch = fixture_.FailureMismatch(r, error);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         fixture_.Questions().clear();
+    }
+
+    // "Importar XML" reads the groups back into the columns they were written from, field by field
+    // as the table of the IBS/CBS groups lists them; a sum (vIBS) is not kept.
+    void importedBack_data() {
+        QTest::addColumn<Columns>("item");
+        QTest::newRow("000001") << GenerationFixture::IBSCBSIntegral();
+        QTest::newRow("200034") << GenerationFixture::IBSCBSReduzida();
+        QTest::newRow("410999") << GenerationFixture::IBSCBSImune();
+    }
+    void importedBack() {
+        QFETCH(Columns, item);
+        fixture_.UseLayout(QStringLiteral("4.00"));
+        const ResultadoGeracao r =
+            fixture_.GenerateOneItemOrder(issuer_, {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}}, item);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        const NFeImportada lida = LerNFeImportacao(r.CaminhoArquivo, fixture_.Dm());
+        QVERIFY2(lida.error.isEmpty(), qPrintable(lida.error));
+        QCOMPARE(lida.itens.size(), 1);
+        const ItemPedido &i = lida.itens.first();
+        QMap<QString, QVariant> escrito;
+        for (const auto &[coluna, valor] : item) escrito.insert(coluna, valor);
+        int lidos = 0;
+        for (const GrupoIBSCBS &g : GruposIBSCBS()) {
+            for (const MembroIBSCBS &m : g.membros) {
+                if (m.codigo) {
+                    const QString coluna = ItemPedidoColumns().name(m.codigo);
+                    QCOMPARE(coluna + '=' + i.*m.codigo, coluna + '=' + escrito.value(coluna).toString());
+                    ++lidos;
+                } else if (const MembroGrupo::Coluna c = ColunaDoMembro(m)) {
+                    const QString coluna = ItemPedidoColumns().name(c);
+                    const QString esperado =
+                        escrito.contains(coluna) ? escrito.value(coluna).value<Decimal>().toString(4) : QStringLiteral("-");
+                    QCOMPARE(coluna + '=' + ((i.*c) ? (i.*c)->toString(4) : QStringLiteral("-")), coluna + '=' + esperado);
+                    ++lidos;
+                }
+            }
+        }
+        QCOMPARE(lidos, 15);
+    }
+
+    // A document whose classification the table in use lacks is refused naming the item and field.
+    void importRefusesAnUnknownClassification() {
+        fixture_.UseLayout(QStringLiteral("4.00"));
+        const ResultadoGeracao r = fixture_.GenerateOneItemOrder(
+            issuer_, {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}}, GenerationFixture::IBSCBSIntegral());
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QFile arquivo(r.CaminhoArquivo);
+        QVERIFY(arquivo.open(QIODevice::ReadOnly));
+        QByteArray xml = arquivo.readAll();
+        arquivo.close();
+        QVERIFY(xml.contains("<cClassTrib>000001</cClassTrib>"));
+        xml.replace("<cClassTrib>000001</cClassTrib>", "<cClassTrib>000999</cClassTrib>");
+        QVERIFY(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        arquivo.write(xml);
+        arquivo.close();
+        const NFeImportada lida = LerNFeImportacao(r.CaminhoArquivo, fixture_.Dm());
+        QCOMPARE(lida.error, QStringLiteral("Item 1 (código 1001): o campo IBSCBS/cClassTrib: a tabela de classificações "
+                                            "do IBS e da CBS não tem a classificação 000999."));
     }
 
     // The totals the window shows: the items that carry gIBSCBS summed; vNFTot adds the taxes from
