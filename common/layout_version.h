@@ -33,6 +33,7 @@ struct RegistroLeiaute {
     bool rastro;       // prod/rastro: the item's batches (lot, quantity, dates, aggregation code)
     bool medAnvisa;    // prod/med as one group of the ANVISA code and maximum price (3.10 repeats it by batch)
     int digitosNDup;   // the duplicatas' numbers in this many digits (001, 002 ...); 0: as the order keeps them
+    bool ibscbs;       // the reform's IBS and CBS: imposto/IBSCBS, det/vItem, total/IBSCBSTot and vNFTot
 
     // The road.
     bool indSinc;                 // the batch asks for the synchronous answer: a 104 carries the protocol
@@ -73,6 +74,7 @@ inline const QList<RegistroLeiaute> &RegistrosLeiaute() {
          /*rastro*/ false,
          /*medAnvisa*/ false,
          /*digitosNDup*/ 0,
+         /*ibscbs*/ false,
          /*indSinc*/ false,
          /*consultaPorChave*/ false,
          /*emissaoPorServico*/ false,
@@ -100,6 +102,7 @@ inline const QList<RegistroLeiaute> &RegistrosLeiaute() {
          /*rastro*/ true,
          /*medAnvisa*/ true,
          /*digitosNDup*/ 3,
+         /*ibscbs*/ true,
          /*indSinc*/ true,
          /*consultaPorChave*/ true,
          /*emissaoPorServico*/ true,

@@ -176,6 +176,21 @@ const QHash<QString, Legenda> &Legendas() {
         {QStringLiteral("det/imposto/II/vII"), {"Valor II", "Dados Produtos"}},
         {QStringLiteral("det/imposto/II/vDespAdu"), {"Despesa Adu.", "Dados Produtos"}},
         {QStringLiteral("det/imposto/II/vIOF"), {"Valor IOF", "Dados Produtos"}},
+        {QStringLiteral("det/imposto/IBSCBS/CST"), {"Situação IBS/CBS (CST)", "Dados Produtos"}},
+        {QStringLiteral("det/imposto/IBSCBS/cClassTrib"), {"Classificação IBS/CBS (cClassTrib)", "Dados Produtos"}},
+        {QStringLiteral("det/imposto/IBSCBS/gIBSCBS/vBC"), {"Base IBS/CBS", "Dados Produtos"}},
+        {QStringLiteral("det/imposto/IBSCBS/gIBSCBS/gIBSUF/pIBSUF"), {"% IBS UF", "Dados Produtos"}},
+        {QStringLiteral("det/imposto/IBSCBS/gIBSCBS/gIBSUF/gRed/pRedAliq"), {"% Redução IBS UF", "Dados Produtos"}},
+        {QStringLiteral("det/imposto/IBSCBS/gIBSCBS/gIBSUF/gRed/pAliqEfet"), {"% Efetivo IBS UF", "Dados Produtos"}},
+        {QStringLiteral("det/imposto/IBSCBS/gIBSCBS/gIBSUF/vIBSUF"), {"Valor IBS UF", "Dados Produtos"}},
+        {QStringLiteral("det/imposto/IBSCBS/gIBSCBS/gIBSMun/pIBSMun"), {"% IBS Mun.", "Dados Produtos"}},
+        {QStringLiteral("det/imposto/IBSCBS/gIBSCBS/gIBSMun/gRed/pRedAliq"), {"% Redução IBS Mun.", "Dados Produtos"}},
+        {QStringLiteral("det/imposto/IBSCBS/gIBSCBS/gIBSMun/gRed/pAliqEfet"), {"% Efetivo IBS Mun.", "Dados Produtos"}},
+        {QStringLiteral("det/imposto/IBSCBS/gIBSCBS/gIBSMun/vIBSMun"), {"Valor IBS Mun.", "Dados Produtos"}},
+        {QStringLiteral("det/imposto/IBSCBS/gIBSCBS/gCBS/pCBS"), {"% CBS", "Dados Produtos"}},
+        {QStringLiteral("det/imposto/IBSCBS/gIBSCBS/gCBS/gRed/pRedAliq"), {"% Redução CBS", "Dados Produtos"}},
+        {QStringLiteral("det/imposto/IBSCBS/gIBSCBS/gCBS/gRed/pAliqEfet"), {"% Efetivo CBS", "Dados Produtos"}},
+        {QStringLiteral("det/imposto/IBSCBS/gIBSCBS/gCBS/vCBS"), {"Valor CBS", "Dados Produtos"}},
     };
     return legendas;
 }

@@ -3,6 +3,7 @@
 #include "engine/generation/generation_stages.h"
 #include "engine/orders/meio_pagamento.h"
 #include "engine/text_helpers.h"
+#include "nfe_model/xml_node.h"
 
 #include <algorithm>
 #include <iterator>
@@ -166,10 +167,35 @@ void EscreverInformacoes(IXMLInfNFe &inf, const LinhaPedido &p) {
     }
 }
 
+// The totals' group at `caminho` of the table of IBS/CBS groups: each member the sum of its items'
+// (rules W of NT 2025.002); gIBS and gCBS where an item carries gIBSCBS.
+void EscreverGrupoIBSCBSTot(TXMLNode &no, const QString &caminho, const IBSCBSDoDocumento &ibscbs) {
+    for (const MembroIBSCBS &m : GrupoIBSCBSDoCaminho(caminho)->membros) {
+        const QString dentro = caminho + QLatin1Char('/') + QLatin1String(m.elemento);
+        if (m.forma != FormaIBSCBS::Grupo) {
+            no.SetChildText(m.elemento, ibscbs.somas.value(dentro).toString(2));
+        } else if (ibscbs.totais.itens > 0) {
+            EscreverGrupoIBSCBSTot(*no.ChildObject(m.elemento), dentro, ibscbs);
+        }
+    }
+}
+
+// IBSCBSTot and vNFTot, after ICMSTot (and the ISSQN, retention and IS totals the program does not
+// write): vNFTot is vNF with vIBS and vCBS from 2027 on; in 2026 the invoice's total alone (the rule
+// of vNFTot of NT 2025.002, "observada a vigência").
+void EscreverTotaisIBSCBS(IXMLTotal &total, const LinhaPedido &p, const IBSCBSDoDocumento &ibscbs) {
+    TXMLNode &no = dynamic_cast<TXMLNode &>(total);
+    EscreverGrupoIBSCBSTot(*no.ChildObject("IBSCBSTot"), QStringLiteral("IBSCBSTot"), ibscbs);
+    const Decimal vNF = p.Valor(&Pedido::VALOR_TOTALNF, "vNF").value_or(Decimal());
+    no.SetChildText("vNFTot", TotalComIBSCBS(vNF, ibscbs.totais, ibscbs.ano).toString(2));
+}
+
 }  // namespace
 
-void EscreverFechamento(TDM1 &dm, IXMLInfNFe &inf, const LinhaPedido &pedido, int codPedidos, Leiaute leiaute) {
+void EscreverFechamento(TDM1 &dm, IXMLInfNFe &inf, const LinhaPedido &pedido, int codPedidos, Leiaute leiaute,
+                        const IBSCBSDoDocumento &ibscbs) {
     EscreverTotais(*inf.Get_total()->Get_ICMSTot(), pedido, leiaute);
+    if (ibscbs.escrito) EscreverTotaisIBSCBS(*inf.Get_total(), pedido, ibscbs);
     EscreverTransporte(*inf.Get_transp(), pedido);
     EscreverCobranca(dm, inf, pedido, codPedidos, leiaute);
     if (RegistroDoLeiaute(leiaute).detPag) EscreverPagamento(inf, pedido);

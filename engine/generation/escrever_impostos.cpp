@@ -1,6 +1,7 @@
 // The taxes of one item, by the tax situation codes stored with it. Nothing is computed here: the
 // groups are chosen by code and filled with the stored values.
 #include "engine/generation/generation_stages.h"
+#include "engine/invoice/tabela_ibscbs.h"
 #include "engine/invoice/tax_groups.h"
 #include "engine/invoice/tax_situations.h"
 #include "engine/text_helpers.h"
@@ -252,4 +253,63 @@ void EscreverImpostos(IXMLImposto &imposto, const LinhaItem &item, bool temImpor
     EscreverPIS(imposto, item);
     EscreverCOFINS(imposto, item);
     EscreverICMSUFDest(imposto, item, leiaute);
+}
+
+namespace {
+
+// The group at `caminho` of the table of IBS/CBS groups, member by member.
+void EscreverGrupoIBSCBS(TXMLNode &no, const QString &caminho, const LinhaItem &item, const SituacaoIBSCBS &situacao) {
+    const GrupoIBSCBS *grupo = GrupoIBSCBSDoCaminho(caminho);
+    for (const MembroIBSCBS &m : grupo->membros) {
+        switch (m.forma) {
+            case FormaIBSCBS::Grupo:
+                if (m.quando == QuandoIBSCBS::Tributacao && !situacao.tributacao) break;
+                if (m.quando == QuandoIBSCBS::Reducao && !situacao.temReducao()) break;
+                EscreverGrupoIBSCBS(*no.ChildObject(m.elemento), caminho + QLatin1Char('/') + QLatin1String(m.elemento),
+                                    item, situacao);
+                break;
+            case FormaIBSCBS::Codigo:
+                no.SetChildText(m.elemento, item.Limpo(m.codigo, u'N', m.digitos));
+                break;
+            case FormaIBSCBS::Taxa:
+                no.SetChildText(m.elemento, item.Numero(m.parcelas.first(), m.elemento, 4));
+                break;
+            case FormaIBSCBS::Valor: {
+                Decimal soma;
+                for (MembroGrupo::Coluna coluna : m.parcelas) {
+                    item.Numero(coluna, m.elemento);  // each part is required
+                    soma = soma + *item.Valor(coluna, m.elemento);
+                }
+                no.SetChildText(m.elemento, soma.toString(2));
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void EscreverIBSCBS(IXMLImposto &imposto, const LinhaItem &item, const TabelaIBSCBS &tabela) {
+    const ItemPedido &registro = item.Registro();
+    const QString cst = registro.IBSCBS_CST.trimmed();
+    if (cst.isEmpty() && registro.IBSCBS_CCLASSTRIB.trimmed().isEmpty()) return;
+    const QString recusa = RecusaClassificacaoIBSCBS(tabela, cst, registro.IBSCBS_CCLASSTRIB);
+    if (!recusa.isEmpty())
+        item.Falhar(QStringLiteral("o campo %1 (cClassTrib): %2").arg(item.Coluna(&ItemPedido::IBSCBS_CCLASSTRIB), recusa));
+    const SituacaoIBSCBS *situacao = tabela.situacao(cst);
+    if (!situacao) {
+        item.Falhar(QStringLiteral("o campo %1 (CST): a tabela de situações do IBS e da CBS não tem a situação \"%2\".")
+                        .arg(item.Coluna(&ItemPedido::IBSCBS_CST), cst));
+    }
+    // The groups of these situations (gDif, gIBSCBSMono, gTransfCred, gAjusteCompet, gCredPresIBSZFM)
+    // have no columns in the program.
+    if (situacao->diferimento || situacao->monofasica || situacao->transfCredito || situacao->ajusteCredito ||
+        situacao->credPresumidoZFM) {
+        item.Falhar(QStringLiteral("o campo %1 (CST): a situação %2 (%3) pede grupos do IBS e da CBS (diferimento, "
+                                   "tributação monofásica, transferência ou ajuste de crédito) que o sistema não "
+                                   "escreve na NF-e.")
+                        .arg(item.Coluna(&ItemPedido::IBSCBS_CST), cst, situacao->descricao));
+    }
+    EscreverGrupoIBSCBS(*dynamic_cast<TXMLNode &>(imposto).ChildObject("IBSCBS"), QStringLiteral("IBSCBS"), item,
+                        *situacao);
 }

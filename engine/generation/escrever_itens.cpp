@@ -5,7 +5,9 @@
 #include "engine/generation/generation_stages.h"
 #include "engine/invoice/cest.h"
 #include "engine/invoice/rastro_medicamento.h"
+#include "engine/invoice/tabela_ibscbs.h"
 #include "engine/invoice/tax_groups.h"
+#include "nfe_model/xml_node.h"
 #include "engine/text_helpers.h"
 
 #include <QHash>
@@ -13,6 +15,8 @@
 #include <QStringList>
 
 #include <algorithm>
+
+#include <libxml/tree.h>
 
 namespace {
 
@@ -27,6 +31,12 @@ QList<records::ColumnTable<ItemPedido>::Member> ComOsDaTabela(QList<records::Col
             if (m.coluna) juntar(m.coluna);
             if (m.antes) juntar(m.antes);
             if (m.ehCodigo()) juntar(m.codigo);
+        }
+    }
+    for (const GrupoIBSCBS &g : GruposIBSCBS()) {
+        for (const MembroIBSCBS &m : g.membros) {
+            if (m.codigo) juntar(m.codigo);
+            for (MembroGrupo::Coluna coluna : m.parcelas) juntar(coluna);
         }
     }
     return colunas;
@@ -332,6 +342,52 @@ void ConferirImportacao(const ItensPedido &lidos, const LinhaItem &item) {
     }
 }
 
+// The value of the element at `caminho` ("imposto/ICMS/*/vICMSST": `*` any child) under `no`, summed
+// over every element the path reaches; nothing is made.
+Decimal ValorEscrito(xmlNode *no, const QStringList &caminho) {
+    if (caminho.isEmpty()) {
+        xmlChar *texto = xmlNodeGetContent(no);
+        const auto valor = Decimal::parse(QString::fromUtf8(reinterpret_cast<const char *>(texto)));
+        xmlFree(texto);
+        return valor.value_or(Decimal());
+    }
+    Decimal soma;
+    for (xmlNode *c = no->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE) continue;
+        const QString nome = QString::fromUtf8(reinterpret_cast<const char *>(c->name));
+        if (caminho.first() == QLatin1String("*") || nome == caminho.first()) soma = soma + ValorEscrito(c, caminho.mid(1));
+    }
+    return soma;
+}
+
+// vItem, the item's part of the invoice's total, from what its det carries (rule VB01-10 of
+// NT 2025.002): vProd - vDesc - vICMSDeson (where its group deducts it, indDeduzDeson 1) + vICMSST
+// + vFCPST + vFrete + vSeg + vOutro + vII + vIPI + vIPIDevol, with vIBS and vCBS only where they add
+// to the total (not in 2026, IBSCBSSomaAoTotal).
+Decimal ValorDoItem(xmlNode *det, int ano) {
+    const auto v = [det](const char *caminho) {
+        return ValorEscrito(det, QString::fromLatin1(caminho).split(QLatin1Char('/')));
+    };
+    Decimal desonerado;
+    for (xmlNode *icms = det->children; icms; icms = icms->next) {
+        if (icms->type != XML_ELEMENT_NODE || !xmlStrEqual(icms->name, BAD_CAST "imposto")) continue;
+        for (xmlNode *g = icms->children; g; g = g->next) {
+            if (g->type != XML_ELEMENT_NODE || !xmlStrEqual(g->name, BAD_CAST "ICMS")) continue;
+            for (xmlNode *grupo = g->children; grupo; grupo = grupo->next) {
+                if (grupo->type != XML_ELEMENT_NODE) continue;
+                const bool deduz = ValorEscrito(grupo, {QStringLiteral("indDeduzDeson")}) == Decimal::fromInteger(1);
+                if (deduz) desonerado = desonerado + ValorEscrito(grupo, {QStringLiteral("vICMSDeson")});
+            }
+        }
+    }
+    Decimal valor = v("prod/vProd") - v("prod/vDesc") - desonerado + v("imposto/ICMS/*/vICMSST") +
+                    v("imposto/ICMS/*/vFCPST") + v("prod/vFrete") + v("prod/vSeg") + v("prod/vOutro") +
+                    v("imposto/II/vII") + v("imposto/IPI/IPITrib/vIPI") + v("impostoDevol/IPI/vIPIDevol");
+    if (IBSCBSSomaAoTotal(ano))
+        valor = valor + v("imposto/IBSCBS/gIBSCBS/vIBS") + v("imposto/IBSCBS/gIBSCBS/gCBS/vCBS");
+    return valor;
+}
+
 }  // namespace
 
 bool TemDeclaracaoNumerada(const ItensPedido &itens, const ItemPedido &item) {
@@ -398,7 +454,8 @@ ItensPedido LerItens(TDM1 &dm, int codPedidos) {
     return lidos;
 }
 
-void EscreverItens(IXMLInfNFe &inf, ItensPedido &lidos, const std::optional<Decimal> &frete, Leiaute leiaute) {
+void EscreverItens(IXMLInfNFe &inf, ItensPedido &lidos, const std::optional<Decimal> &frete, Leiaute leiaute,
+                   const IBSCBSDoDocumento &ibscbs) {
     QList<ItemPedido> &itens = lidos.itens;
     // The total vFrete must be the sum of the items' vFrete: the order's freight is shared out by
     // the items' values. A missing value counts as nothing here; writing the item stops on it.
@@ -419,6 +476,11 @@ void EscreverItens(IXMLInfNFe &inf, ItensPedido &lidos, const std::optional<Deci
             EscreverImportacoes(prod, item, lidos);
             EscreverRastroEMedicamento(prod, item, leiaute);
             EscreverImpostos(*det.Get_imposto(), item, TemDeclaracaoNumerada(lidos, itens[m]), leiaute);
+            if (ibscbs.escrito) {
+                EscreverIBSCBS(*det.Get_imposto(), item, TabelaClassificacaoIBSCBS());
+                TXMLNode &no = dynamic_cast<TXMLNode &>(det);
+                no.SetChildText("vItem", ValorDoItem(no.DomNode(), ibscbs.ano).toString(2));
+            }
         }
         // The document grows by what the rows held: each row goes once it is written.
         itens[m] = ItemPedido();

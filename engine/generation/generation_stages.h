@@ -11,6 +11,7 @@
 #include "engine/database/referenciada_records.h"
 #include "engine/generation/linha_geracao.h"
 #include "engine/invoice/rateio_frete.h"
+#include "engine/invoice/totais_ibscbs.h"
 #include "nfe_model/nfe_v310.h"
 
 #include <QHash>
@@ -71,13 +72,34 @@ struct ItensPedido {
 // totals count it).
 ItensPedido LerItens(TDM1 &dm, int codPedidos);
 
+// What the document carries of the reform's IBS and CBS (Lei Complementar 214/2025): nothing in a
+// layout without them (3.10), nor for an issuer other than of the normal regime (CRT 3): the Simples
+// Nacional is spared them in 2026 (art. 348). Otherwise each item with a situation and
+// classification writes imposto/IBSCBS; where any does, every item its vItem and the totals
+// IBSCBSTot and vNFTot. `ano`, of the emission, says whether vItem and vNFTot add the taxes.
+struct IBSCBSDoDocumento {
+    bool escrito = false;
+    int ano = 0;
+    TotalIBSCBS totais;  // of the items, when escrito
+    // The members of IBSCBSTot by their path ("IBSCBSTot/gIBS/vIBS"), summed over the items.
+    QHash<QString, Decimal> somas;
+};
+IBSCBSDoDocumento IBSCBSDaNota(const LinhaPedido &pedido, const QList<ItemPedido> &itens, Leiaute leiaute);
+
 // One det per item row of the order, with its product, import declarations and taxes, in the form
 // of `leiaute`. The order's `frete` (its vFrete total) is shared out over the items (RateioFrete).
-void EscreverItens(IXMLInfNFe &inf, ItensPedido &itens, const std::optional<Decimal> &frete, Leiaute leiaute);
+void EscreverItens(IXMLInfNFe &inf, ItensPedido &itens, const std::optional<Decimal> &frete, Leiaute leiaute,
+                   const IBSCBSDoDocumento &ibscbs);
 // Whether `item` carries the import tax group: the last of its import declarations has a number.
 bool TemDeclaracaoNumerada(const ItensPedido &itens, const ItemPedido &item);
 // The taxes of one item; `temImportacao` when the last import declaration of the item has a number.
 void EscreverImpostos(IXMLImposto &imposto, const LinhaItem &item, bool temImportacao, Leiaute leiaute);
+// The item's imposto/IBSCBS from its columns, as the table of the IBS/CBS groups lists them: gIBSCBS
+// where its situation has `tributacao`, each gRed where it reduces the rates. Stops the generation,
+// naming the column, for a situation and classification that disagree or that the table lacks, a
+// situation whose groups the program does not write (deferral, monophasic taxation, credit
+// transfers and adjustments), or a value missing. An item with neither writes nothing.
+void EscreverIBSCBS(IXMLImposto &imposto, const LinhaItem &item, const TabelaIBSCBS &tabela);
 
 // The document as written against the layout (types, required elements, occurrences, order): the
 // first fault stops the generation, naming the field by its caption and page where the order's
@@ -86,4 +108,5 @@ void ConferirLeiaute(IXMLTNFe &nfe);
 
 // Totals, transport, billing (with the instalments of the order), the payment (4.00) and additional
 // information.
-void EscreverFechamento(TDM1 &dm, IXMLInfNFe &inf, const LinhaPedido &pedido, int codPedidos, Leiaute leiaute);
+void EscreverFechamento(TDM1 &dm, IXMLInfNFe &inf, const LinhaPedido &pedido, int codPedidos, Leiaute leiaute,
+                        const IBSCBSDoDocumento &ibscbs);

@@ -6,11 +6,14 @@
 #include "engine/database/sql_statement.h"
 #include "engine/generation/erro_geracao.h"
 #include "engine/generation/generation_stages.h"
+#include "engine/invoice/tabela_ibscbs.h"
 #include "engine/text_helpers.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QMap>
+
+#include <algorithm>
 
 namespace {
 
@@ -295,6 +298,27 @@ const records::ColumnTable<Pedido> &ColunasDoDocumento() {
     return colunas;
 }
 
+IBSCBSDoDocumento IBSCBSDaNota(const LinhaPedido &pedido, const QList<ItemPedido> &itens, Leiaute leiaute) {
+    IBSCBSDoDocumento ibscbs;
+    const bool regimeNormal = pedido.Registro().CRT_EMITENTE == 3;
+    const bool algum = std::any_of(itens.begin(), itens.end(), [](const ItemPedido &i) {
+        return !i.IBSCBS_CST.trimmed().isEmpty() || !i.IBSCBS_CCLASSTRIB.trimmed().isEmpty();
+    });
+    if (!RegistroDoLeiaute(leiaute).ibscbs || !regimeNormal || !algum) return ibscbs;
+    const TabelaIBSCBS &tabela = TabelaClassificacaoIBSCBS();
+    ibscbs.escrito = true;
+    ibscbs.ano = pedido.Registro().DATAHORA_EMISSAO.date().year();
+    ibscbs.totais = TotaisIBSCBS(itens, tabela);
+    for (const GrupoIBSCBS &g : GruposIBSCBSTot()) {
+        for (const MembroIBSCBS &m : g.membros) {
+            if (m.forma == FormaIBSCBS::Valor)
+                ibscbs.somas.insert(QLatin1String(g.caminho) + QLatin1Char('/') + QLatin1String(m.elemento),
+                                    SomaIBSCBS(itens, tabela, m.parcelas));
+        }
+    }
+    return ibscbs;
+}
+
 Pedido LerPedidoDoDocumento(TDM1 &dm, int codPedidos) { return PedidoDaGeracao(dm, codPedidos, ColunasDoDocumento()); }
 
 ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const AmbienteGeracao &ambiente) {
@@ -372,8 +396,9 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
                               chave.right(1), ambiente.FusoHorario, leiaute, geracao);
         EscreverReferencias(*inf->Get_ide(), referencias);
         EscreverPartes(*inf, pedido, tpAmb);
-        EscreverItens(*inf, itens, pedido.Valor(&Pedido::VALOR_FRETE, "vFrete"), leiaute);
-        EscreverFechamento(dm, *inf, pedido, geracao.COD_PEDIDOS, leiaute);
+        const IBSCBSDoDocumento ibscbs = IBSCBSDaNota(pedido, itens.itens, leiaute);
+        EscreverItens(*inf, itens, pedido.Valor(&Pedido::VALOR_FRETE, "vFrete"), leiaute, ibscbs);
+        EscreverFechamento(dm, *inf, pedido, geracao.COD_PEDIDOS, leiaute, ibscbs);
         if (RegistroDoLeiaute(leiaute).infRespTec) EscreverResponsavelTecnico(*inf, geracao.RespTec);
         ConferirLeiaute(*nfe);
 

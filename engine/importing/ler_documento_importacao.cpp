@@ -482,6 +482,63 @@ void LerICMS(IXMLICMS &icms, ItemPedido &i, const Leitor &item, Leiaute leiaute)
     if (comST) GuardarValoresST(i, ValoresSTDoItem(i));
 }
 
+// The child element `nome` of `no`; nullptr where it has none (looked up without making one).
+xmlNode *Filho(xmlNode *no, const char *nome) {
+    for (xmlNode *c = no ? no->children : nullptr; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, reinterpret_cast<const xmlChar *>(nome))) return c;
+    }
+    return nullptr;
+}
+
+QString TextoDe(xmlNode *no) {
+    if (!no) return QString();
+    xmlChar *texto = xmlNodeGetContent(no);
+    const QString lido = QString::fromUtf8(reinterpret_cast<const char *>(texto));
+    xmlFree(texto);
+    return lido;
+}
+
+// The reform's IBS and CBS (4.00) of the item, group by group as the table of the IBS/CBS groups
+// lists them, into the columns the generation writes them from. A sum the document works out (vIBS)
+// and the values the program keeps none of (deferral, returns) are not read; a group the table has
+// not (the monophasic taxation, credit transfers, deferral ...) is refused naming it.
+void LerGrupoIBSCBS(xmlNode *no, const QString &caminho, ItemPedido &i, const Leitor &l) {
+    const GrupoIBSCBS *grupo = GrupoIBSCBSDoCaminho(caminho);
+    QStringList conhecidos;
+    for (const MembroIBSCBS &m : grupo->membros) conhecidos << QLatin1String(m.elemento);
+    for (xmlNode *c = no->children; c; c = c->next) {
+        const QString nome = c->type == XML_ELEMENT_NODE ? QString::fromUtf8(reinterpret_cast<const char *>(c->name))
+                                                         : QString();
+        if (!nome.isEmpty() && !conhecidos.contains(nome)) {
+            const QString onde = QString(caminho).replace(QStringLiteral("IBSCBS"), QStringLiteral("imposto/IBSCBS"));
+            l.Recusar(QStringLiteral("o grupo %1/%2 não é aceito pelo sistema.").arg(onde, nome));
+        }
+    }
+    for (const MembroIBSCBS &m : grupo->membros) {
+        xmlNode *filho = Filho(no, m.elemento);
+        switch (m.forma) {
+            case FormaIBSCBS::Grupo:
+                if (filho) LerGrupoIBSCBS(filho, caminho + QLatin1Char('/') + QLatin1String(m.elemento), i,
+                                          l.Grupo(QLatin1String(m.elemento)));
+                break;
+            case FormaIBSCBS::Codigo:
+                i.*m.codigo = l.Texto(TextoDe(filho), m.elemento);
+                break;
+            case FormaIBSCBS::Valor:
+            case FormaIBSCBS::Taxa:
+                if (const MembroGrupo::Coluna coluna = ColunaDoMembro(m))
+                    i.*coluna = l.Valor(TextoDe(filho), m.elemento, std::nullopt);
+                break;
+        }
+    }
+}
+
+void LerIBSCBS(IXMLImposto &imposto, ItemPedido &i, const Leitor &item) {
+    xmlNode *ibscbs = Filho(dynamic_cast<TXMLNode &>(imposto).DomNode(), "IBSCBS");
+    if (!ibscbs) return;
+    LerGrupoIBSCBS(ibscbs, QStringLiteral("IBSCBS"), i, item.Grupo(QStringLiteral("imposto/IBSCBS")));
+}
+
 // The destination state's share of an interstate sale to a final consumer who pays no ICMS.
 void LerICMSUFDest(IXMLImposto &imposto, ItemPedido &i, const Leitor &item) {
     const auto g = imposto.Get_ICMSUFDest();
@@ -653,6 +710,7 @@ ItemPedido LerItem(IXMLDet &det, int posicao, Leiaute leiaute) {
     LerICMS(*imposto.Get_ICMS(), i, item, leiaute);
     LerICMSUFDest(imposto, i, item);
     LerIPI(imposto, i, item);
+    LerIBSCBS(imposto, i, item);
     i.BASE_II = i.VALOR_II = i.VALOR_DESP_ADU = i.VALOR_IOF = Decimal();
     if (const auto ii = imposto.Get_II(); Presente(ii)) {
         const Leitor g = item.Grupo(QStringLiteral("imposto/II"));

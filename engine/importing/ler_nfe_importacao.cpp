@@ -3,6 +3,7 @@
 #include "common/qvnfe_error.h"
 #include "engine/database/sql_statement.h"
 #include "engine/importing/erro_importacao.h"
+#include "engine/invoice/tabela_ibscbs.h"
 #include "engine/text_helpers.h"
 #include "nfe_model/nfe_v310.h"
 
@@ -64,6 +65,21 @@ QString SiglaDaUF(TDM1 &dm, int codigo) {
     return uf.isEmpty() ? QString() : uf.reader().text(QStringLiteral("DESC_UF"));
 }
 
+// An item's IBS/CBS situation and classification as the table in use has them: a classification
+// the table lacks (or of another situation) could be neither shown nor issued again.
+void ConferirClassificacoes(const NFeImportada &lida) {
+    for (qsizetype n = 0; n < lida.itens.size(); ++n) {
+        const ItemPedido &item = lida.itens[n];
+        const QString recusa =
+            RecusaClassificacaoIBSCBS(TabelaClassificacaoIBSCBS(), item.IBSCBS_CST, item.IBSCBS_CCLASSTRIB);
+        if (!recusa.isEmpty()) {
+            FalharImportacao(QStringLiteral("Item %1 (código %2): o campo IBSCBS/cClassTrib: %3")
+                                 .arg(n + 1)
+                                 .arg(item.REF_PRODUTOS, recusa));
+        }
+    }
+}
+
 }  // namespace
 
 NFeImportada LerNFeImportacao(const QString &arquivo, TDM1 &dm) {
@@ -77,6 +93,7 @@ NFeImportada LerNFeImportacao(const QString &arquivo, TDM1 &dm) {
         }
         lida = LerDocumentoImportacao(*documento);
         if (!lida.error.isEmpty()) return lida;
+        ConferirClassificacoes(lida);
         Pedido &p = lida.cabecalho;
         p.COD_UF_DESTINATARIO = CodigoDaUF(dm, p.UF_DESTINATARIO);
         const EmitenteDoCadastro emitente = EmitenteCadastrado(dm, p.CNPJ_EMITENTE);

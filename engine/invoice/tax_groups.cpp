@@ -515,3 +515,84 @@ GruposImpostoSubstituidos::GruposImpostoSubstituidos(QList<GrupoImposto> grupos)
 }
 
 GruposImpostoSubstituidos::~GruposImpostoSubstituidos() { gAtual = anterior_; }
+
+namespace {
+
+using F = FormaIBSCBS;
+using Q = QuandoIBSCBS;
+
+MembroIBSCBS Grupo(const char *elemento, QuandoIBSCBS quando = Q::Sempre) {
+    return {.elemento = elemento, .forma = F::Grupo, .quando = quando};
+}
+MembroIBSCBS Valor(const char *elemento, QList<MembroGrupo::Coluna> parcelas) {
+    return {.elemento = elemento, .forma = F::Valor, .parcelas = std::move(parcelas)};
+}
+MembroIBSCBS Taxa(const char *elemento, MembroGrupo::Coluna coluna) {
+    return {.elemento = elemento, .forma = F::Taxa, .parcelas = {coluna}};
+}
+
+// One tax of gIBSCBS (the state's IBS, the municipality's, the CBS): its rate, the reduction the
+// classification gives (gRed), its value. Deferral (gDif) and returns (gDevTrib) are not carried.
+QList<GrupoIBSCBS> TributoIBSCBS(const char *caminho, const char *reducao, const char *aliquota, const char *valor,
+                                 MembroGrupo::Coluna paliq, MembroGrupo::Coluna pred, MembroGrupo::Coluna pefet,
+                                 MembroGrupo::Coluna vtrib) {
+    return {{caminho, {Taxa(aliquota, paliq), Grupo("gRed", Q::Reducao), Valor(valor, {vtrib})}},
+            {reducao, {Taxa("pRedAliq", pred), Taxa("pAliqEfet", pefet)}}};
+}
+
+QList<GrupoIBSCBS> TabelaIBSCBS() {
+    QList<GrupoIBSCBS> t;
+    t << GrupoIBSCBS{"IBSCBS",
+                     {{.elemento = "CST", .forma = F::Codigo, .codigo = &I::IBSCBS_CST, .digitos = 3},
+                      {.elemento = "cClassTrib", .forma = F::Codigo, .codigo = &I::IBSCBS_CCLASSTRIB, .digitos = 6},
+                      Grupo("gIBSCBS", Q::Tributacao)}};
+    t << GrupoIBSCBS{"IBSCBS/gIBSCBS",
+                     {Valor("vBC", {&I::IBSCBS_VBC}), Grupo("gIBSUF"), Grupo("gIBSMun"),
+                      Valor("vIBS", {&I::IBSUF_VALOR, &I::IBSMUN_VALOR}), Grupo("gCBS")}};
+    t += TributoIBSCBS("IBSCBS/gIBSCBS/gIBSUF", "IBSCBS/gIBSCBS/gIBSUF/gRed", "pIBSUF", "vIBSUF", &I::IBSUF_PALIQ, &I::IBSUF_PREDALIQ,
+                 &I::IBSUF_PALIQEFET, &I::IBSUF_VALOR);
+    t += TributoIBSCBS("IBSCBS/gIBSCBS/gIBSMun", "IBSCBS/gIBSCBS/gIBSMun/gRed", "pIBSMun", "vIBSMun", &I::IBSMUN_PALIQ,
+                 &I::IBSMUN_PREDALIQ, &I::IBSMUN_PALIQEFET, &I::IBSMUN_VALOR);
+    t += TributoIBSCBS("IBSCBS/gIBSCBS/gCBS", "IBSCBS/gIBSCBS/gCBS/gRed", "pCBS", "vCBS", &I::CBS_PALIQ, &I::CBS_PREDALIQ,
+                 &I::CBS_PALIQEFET, &I::CBS_VALOR);
+    return t;
+}
+
+// The totals: each the sum of the items' values that carry gIBSCBS; deferrals, returns and
+// presumed credits are zero, none being carried.
+QList<GrupoIBSCBS> TabelaIBSCBSTot() {
+    const MembroIBSCBS nada[] = {Valor("vDif", {}), Valor("vDevTrib", {})};
+    return {{"IBSCBSTot", {Valor("vBCIBSCBS", {&I::IBSCBS_VBC}), Grupo("gIBS"), Grupo("gCBS")}},
+            {"IBSCBSTot/gIBS",
+             {Grupo("gIBSUF"), Grupo("gIBSMun"), Valor("vIBS", {&I::IBSUF_VALOR, &I::IBSMUN_VALOR}),
+              Valor("vCredPres", {}), Valor("vCredPresCondSus", {})}},
+            {"IBSCBSTot/gIBS/gIBSUF", {nada[0], nada[1], Valor("vIBSUF", {&I::IBSUF_VALOR})}},
+            {"IBSCBSTot/gIBS/gIBSMun", {nada[0], nada[1], Valor("vIBSMun", {&I::IBSMUN_VALOR})}},
+            {"IBSCBSTot/gCBS",
+             {nada[0], nada[1], Valor("vCBS", {&I::CBS_VALOR}), Valor("vCredPres", {}), Valor("vCredPresCondSus", {})}}};
+}
+
+}  // namespace
+
+const QList<GrupoIBSCBS> &GruposIBSCBS() {
+    static const QList<GrupoIBSCBS> kTabela = TabelaIBSCBS();
+    return kTabela;
+}
+
+const QList<GrupoIBSCBS> &GruposIBSCBSTot() {
+    static const QList<GrupoIBSCBS> kTabela = TabelaIBSCBSTot();
+    return kTabela;
+}
+
+const GrupoIBSCBS *GrupoIBSCBSDoCaminho(const QString &caminho) {
+    for (const QList<GrupoIBSCBS> *tabela : {&GruposIBSCBS(), &GruposIBSCBSTot()}) {
+        for (const GrupoIBSCBS &g : *tabela) {
+            if (caminho == QLatin1String(g.caminho)) return &g;
+        }
+    }
+    return nullptr;
+}
+
+MembroGrupo::Coluna ColunaDoMembro(const MembroIBSCBS &membro) {
+    return membro.parcelas.size() == 1 ? membro.parcelas.first() : nullptr;
+}

@@ -158,3 +158,41 @@ private:
     QList<GrupoImposto> grupos_;
     const QList<GrupoImposto> *anterior_;
 };
+
+// The groups of the reform's IBS and CBS (Lei Complementar 214/2025; layout 4.00 alone): the item's
+// imposto/IBSCBS (type TTribNFe of DFeTiposBasicos_v1.00.xsd) with its inner groups, and the totals'
+// IBSCBSTot (TIBSCBSMonoTot), each named by its path from the root ("IBSCBS/gIBSCBS/gIBSUF"), its
+// members in the schema's order. The generation writes them, the import reads them and the totals
+// sum them from here.
+enum class FormaIBSCBS {
+    Grupo,   // an inner group, by the path of its row
+    Codigo,  // a code kept in a column, of fixed digits
+    Valor,   // an amount: the sum of the item's `parcelas` (two decimals); zero where it has none
+    Taxa,    // a rate kept in a column (four decimals)
+};
+// When an inner group goes into the document: always, where the item's situation has the rates and
+// values of gIBSCBS (the table's `tributacao`), or where it reduces the rates (`reducao`).
+enum class QuandoIBSCBS { Sempre, Tributacao, Reducao };
+
+struct MembroIBSCBS {
+    const char *elemento;
+    FormaIBSCBS forma;
+    QuandoIBSCBS quando = QuandoIBSCBS::Sempre;  // of a group
+    QString ItemPedido::*codigo = nullptr;        // of a code
+    int digitos = 0;
+    QList<MembroGrupo::Coluna> parcelas{};        // of an amount; the one column of a rate
+};
+
+struct GrupoIBSCBS {
+    const char *caminho;
+    QList<MembroIBSCBS> membros;
+};
+
+// The item's groups, root ("IBSCBS") first; the totals' ("IBSCBSTot") likewise.
+const QList<GrupoIBSCBS> &GruposIBSCBS();
+const QList<GrupoIBSCBS> &GruposIBSCBSTot();
+// The row of `caminho` in either table; nullptr where neither has it.
+const GrupoIBSCBS *GrupoIBSCBSDoCaminho(const QString &caminho);
+// The column a member's value is kept in, where it is one column alone (a rate, an amount of one
+// part); nullptr for a sum or a value the program keeps none of (deferral, returns, credits).
+MembroGrupo::Coluna ColunaDoMembro(const MembroIBSCBS &membro);

@@ -10,8 +10,12 @@
 #include "engine/text_helpers.h"
 #include "messages/retEnvEvento_v100.h"
 #include "nfe_model/nfe_v310.h"
+#include "nfe_model/xml_node.h"
 
 #include <exception>
+#include <optional>
+
+#include <libxml/tree.h>
 
 namespace {
 
@@ -38,6 +42,23 @@ public:
 QString moeda(const QString &what, const QString &text) {
     if (const std::optional<QString> formatted = formatoMoeda(text)) return *formatted;
     throw ParameterError(QStringLiteral("%1: \"%2\" não é um número").arg(what, text));
+}
+
+// The text of total/IBSCBSTot/<grupo>/<membro> of the document; nothing where it has none (read
+// without making the elements).
+std::optional<QString> TotalIBSCBSDoDocumento(IXMLTotal &total, const char *grupo, const char *membro) {
+    const auto filho = [](xmlNode *no, const char *nome) -> xmlNode * {
+        for (xmlNode *c = no ? no->children : nullptr; c; c = c->next) {
+            if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, reinterpret_cast<const xmlChar *>(nome))) return c;
+        }
+        return nullptr;
+    };
+    xmlNode *valor = filho(filho(filho(dynamic_cast<TXMLNode &>(total).DomNode(), "IBSCBSTot"), grupo), membro);
+    if (!valor) return std::nullopt;
+    xmlChar *texto = xmlNodeGetContent(valor);
+    const QString lido = QString::fromUtf8(reinterpret_cast<const char *>(texto));
+    xmlFree(texto);
+    return lido;
 }
 
 QString quantidade(const QString &what, const QString &text) {
@@ -219,6 +240,13 @@ ReportParameters danfeParameters(const QString &nfeFile, const Pedido &pedido, c
     const QString vICMSDeson = moedaOuZero(QStringLiteral("vICMSDeson_ICMSTot"), tot->Get_vICMSDeson());
     v[QStringLiteral("vICMSDeson_ICMSTot")] = vICMSDeson;
     v[QStringLiteral("Deson_ICMSTot")] = vICMSDeson != zero ? QStringLiteral("1") : QString();
+    // The reform's IBS and CBS, where the document totals them (IBSCBSTot), on the block's heading line.
+    const auto ibs = TotalIBSCBSDoDocumento(*inf->Get_total(), "gIBS", "vIBS");
+    const auto cbs = TotalIBSCBSDoDocumento(*inf->Get_total(), "gCBS", "vCBS");
+    v[QStringLiteral("IBSCBS_Tot")] =
+        ibs && cbs ? QStringLiteral("V. TOTAL IBS: %1   V. TOTAL CBS: %2")
+                         .arg(moeda(QStringLiteral("vIBS"), *ibs), moeda(QStringLiteral("vCBS"), *cbs))
+                   : QString();
 
     const auto transp = inf->Get_transp();
     const auto transporta = transp->Get_transporta();

@@ -386,6 +386,42 @@ private slots:
         }
     }
 
+    // The reform's IBS and CBS totals on the tax block's heading line where the document has
+    // IBSCBSTot; nothing there for an issuer of the Simples Nacional.
+    void ibscbsInTheTaxBlock_data() {
+        QTest::addColumn<int>("crt");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("normal regime") << 3 << true;
+        QTest::newRow("Simples Nacional") << 1 << false;
+    }
+    void ibscbsInTheTaxBlock() {
+        QFETCH(int, crt);
+        QFETCH(bool, shown);
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.InsertItem(order, GenerationFixture::With(GenerationFixture::With(GenerationFixture::PlainItem(),
+                                                                                   GenerationFixture::IBSCBSReduzida()),
+                                                           {{QStringLiteral("NUM_ITEM"), 1}}));
+        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                        {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}, {QStringLiteral("CRT_EMITENTE"), crt}});
+        fixture_.UseLayout(QStringLiteral("4.00"));
+        const ResultadoGeracao generated = fixture_.Generate(order);
+        QVERIFY2(generated.error.isEmpty(), qPrintable(generated.error));
+        QCOMPARE(ReadFile(generated.CaminhoArquivo).contains("<IBSCBSTot>"), shown);
+        RecordingOutput output;
+        QCOMPARE(reasonOf<ErroRelatorio>([&] {
+                     GerarDANFE(fixture_.Dm(), order, generated.CaminhoArquivo, QString(), QString(), output,
+                                fixedClock(kMaio2016));
+                 }),
+                 QString());
+        const QString pdf =
+            fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") +
+            QFileInfo(generated.CaminhoArquivo).fileName().replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
+        testsupport::KeepForReview(pdf, QStringLiteral("danfe_ibscbs_") + QString::fromLatin1(QTest::currentDataTag()));
+        const QString text = testsupport::PdfText(pdf).simplified();
+        QCOMPARE(text.contains(QStringLiteral("V. TOTAL IBS: 0,04 V. TOTAL CBS: 0,36")), shown);
+        QVERIFY2(text.contains(QStringLiteral("CÁLCULO DO IMPOSTO")), qPrintable(text.left(3000)));
+    }
+
     void failures_data() {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("expectedStart");

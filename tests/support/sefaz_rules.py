@@ -33,6 +33,23 @@ def _payment_means():
 
 
 PAYMENT_MEANS = _payment_means()
+
+
+def _classifications():
+    """The IBS/CBS classifications of the authority's table as the program ships it: cClassTrib → its
+    situation (CST)."""
+    table = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "ibscbs_cclasstrib.csv")
+    with open(table, encoding="utf-8") as lines:
+        rows = [line.rstrip("\n").split(";") for line in lines.readlines()[1:] if line.strip()]
+    return {row[0]: row[1] for row in rows}
+
+
+CLASSIFICATIONS = _classifications()
+# The rates of 2026, the reform's test year (LC 214/2025 arts. 343 and 346): the rate element of each
+# tax in gIBSCBS, its fixed rate and the rejection of another.
+RATES_2026 = (("gIBSUF/" + N + "pIBSUF", Decimal("0.1"), "1026"),
+              ("gIBSMun/" + N + "pIBSMun", Decimal("0"), "1036"),
+              ("gCBS/" + N + "pCBS", Decimal("0.9"), "1037"))
 # How far the authority lets an emission date run ahead of its clock, and how old it takes one.
 FUTURE_TOLERANCE = datetime.timedelta(minutes=5)
 OLDEST = datetime.timedelta(days=30)
@@ -62,6 +79,11 @@ TEXTS = {
     "321": "Rejeição: NF-e de devolução de mercadoria não possui documento fiscal referenciado",
     "871": "Rejeição: O campo Meio de Pagamento deve ser preenchido com a opção Sem Pagamento",
     "904": "Rejeição: Informado indevidamente campo valor de pagamento",
+    # IBS and CBS (NT 2025.002).
+    "1024": "Rejeição: Classificação Tributária do IBS e da CBS incompatível com o CST informado",
+    "1026": "Rejeição: Alíquota do IBS da UF deve ser igual a 0,1% para documento emitido em 2026",
+    "1036": "Rejeição: Alíquota do IBS do Município deve ser igual a 0 para documento emitido em 2026",
+    "1037": "Rejeição: Alíquota da CBS deve ser igual a 0,9% para documento emitido em 2026",
     # Events.
     "event 213": "Rejeição: CNPJ-Base do Autor difere do CNPJ-Base do Certificado Digital",
     "236": "Rejeição: Chave de Acesso com dígito verificador inválido",
@@ -241,6 +263,9 @@ def document_refusal(raw, nfe, context):
             return refused
         if context.get("cest") and cest_refusal(inf):
             return refusal("806")
+        refused = ibscbs_refusal(inf, dh_emi[:4])
+        if refused:
+            return refused
     if text(ide, N + "finNFe") == "4" and ide.find(N + "NFref") is None:
         return refusal("321")
     return None
@@ -283,6 +308,25 @@ def cest_refusal(inf):
         if with_st and not text(det, N + "prod/" + N + "CEST"):
             return True
     return False
+
+
+def ibscbs_refusal(inf, year):
+    """The rules of each item's imposto/IBSCBS (layout 4.00), item by item in the group's order: a
+    classification of another situation than its CST, or not in the table (1024); in a document
+    emitted in 2026 (`year`), a rate of gIBSCBS other than the year's (1026, 1036, 1037)."""
+    for det in inf.findall(N + "det"):
+        group = det.find(N + "imposto/" + N + "IBSCBS")
+        if group is None:
+            continue
+        if CLASSIFICATIONS.get(text(group, N + "cClassTrib")) != text(group, N + "CST"):
+            return refusal("1024")
+        taxed = group.find(N + "gIBSCBS")
+        if taxed is None or year != "2026":
+            continue
+        for path, rate, code in RATES_2026:
+            if money(text(taxed, N + path)) != rate:
+                return refusal(code)
+    return None
 
 
 def signed_here_refusal(raw, element_name, inf, context, state_member, state_code):

@@ -52,7 +52,9 @@ before it (228); in homologação the recipient named "NF-E EMITIDA EM AMBIENTE 
 VALOR FISCAL" (598); in 4.00, indIntermed for presence 2, 3, 4, 9 (434), the payment (a tPag outside
 the table 436; a return or adjustment paid other than "90" 871; a "90" or "91" line with a value 904;
 paid less than vNF 865 unless "90"/"91" or a return/adjustment; more without vTroco 866), ICMS-ST
-without CEST (806; "check_cest": false turns it off) and the totals (below). An event's key must have
+without CEST (806; "check_cest": false turns it off), each item's IBSCBS (a classification of
+another situation or not in the program's table 1024; emitted in 2026, a rate other than the year's:
+1026 the state's IBS, 1036 the municipality's, 1037 the CBS) and the totals (below). An event's key must have
 its check digit right (236), its author CNPJ valid (489; CPF 490) and the key's issuer (574).
 
 Its event service ("authority": "evento") registers each evento of an envEvento batch and answers
@@ -77,7 +79,8 @@ answers a batch with indSinc 1 at once (104 with its protNFe; 452 for more than 
 "batch_plan" item is "async", and a batch with indSinc 0 with 103 and a receipt, queried then through
 NFeRetAutorizacao4 as above. Each NF-e of a 4.00 batch has its totals checked as the authority
 checks them (every ICMSTot member against the sum of its items' members, vNF against its formula):
-a difference is its rejection (531-538, 564, 602-604, 795, 798-800, 859, 861, 862, 610)
+a difference is its rejection (531-538, 564, 602-604, 795, 798-800, 859, 861, 862, 610; an IBSCBSTot
+member that is not its items' sum 999)
 in place of the protocol plan's item. With "contingency_rules": true, its contingency fields are checked too:
 556 for dhCont or xJust on a normal emission, 557 for a contingency without them, 558 for a dhCont after
 the reception. NFeConsultaProtocolo4 answers a consSitNFe with 100 and the protNFe it
@@ -328,6 +331,36 @@ def totals_refusal(inf):
                 + t("vII") + t("vIPI") + t("vIPIDevol") + money(inf.findtext(n + "total/" + n + "ISSQNtot/" + n + "vServ")))
     if t("vNF") != expected:
         return "610", "Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF."
+    return ibscbs_totals_refusal(inf)
+
+
+# The members of total/IBSCBSTot, each the sum of its items' member in gIBSCBS (the rules W of
+# NT 2025.002): (path in IBSCBSTot, path in gIBSCBS). Deferral, returns and presumed credits are not
+# checked: no item of the program carries them.
+IBSCBS_TOTALS = (
+    ("vBCIBSCBS", "vBC"),
+    ("gIBS/gIBSUF/vIBSUF", "gIBSUF/vIBSUF"),
+    ("gIBS/gIBSMun/vIBSMun", "gIBSMun/vIBSMun"),
+    ("gIBS/vIBS", "vIBS"),
+    ("gCBS/vCBS", "gCBS/vCBS"),
+)
+
+
+def ibscbs_totals_refusal(inf):
+    """The answer to an IBSCBSTot whose member differs from the sum of the items' (the loopback answers
+    999, the authority's code for an error it does not catalogue, naming the member), or None; a
+    document with IBS/CBS items and no IBSCBSTot is left to the note's suspended rule."""
+    from decimal import Decimal
+    n = "{%s}" % NFE
+    tot = inf.find(n + "total/" + n + "IBSCBSTot")
+    if tot is None:
+        return None
+    qualify = lambda path: "/".join(n + step for step in path.split("/"))
+    for total_path, item_path in IBSCBS_TOTALS:
+        items = sum((money(det.findtext(n + "imposto/" + n + "IBSCBS/" + n + "gIBSCBS/" + qualify(item_path)))
+                     for det in inf.findall(n + "det")), Decimal("0"))
+        if money(tot.findtext(qualify(total_path))) != items:
+            return "999", "Rejeição: Erro não catalogado (IBSCBSTot/%s difere do somatório dos itens)" % total_path
     return None
 
 

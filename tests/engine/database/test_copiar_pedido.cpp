@@ -84,6 +84,20 @@ class TestCopiarPedido : public QObject {
             itens.first().COD_ANVISA = QStringLiteral("ISENTO");
             itens.first().MOTIVO_ISENCAO_ANVISA = QStringLiteral("RDC 98/2016");
             itens.first().PRECO_MAXIMO_CONSUMIDOR = amount("45.90");
+            // The reform's IBS and CBS as the item keeps them.
+            itens.first().IBSCBS_CST = QStringLiteral("200");
+            itens.first().IBSCBS_CCLASSTRIB = QStringLiteral("200034");
+            itens.first().IBSCBS_VBC = amount("100");
+            itens.first().IBSUF_PALIQ = amount("0.1");
+            itens.first().IBSUF_PREDALIQ = amount("60");
+            itens.first().IBSUF_PALIQEFET = amount("0.04");
+            itens.first().IBSUF_VALOR = amount("0.04");
+            itens.first().IBSMUN_PALIQ = amount("0");
+            itens.first().IBSMUN_VALOR = amount("0");
+            itens.first().CBS_PALIQ = amount("0.9");
+            itens.first().CBS_PREDALIQ = amount("60");
+            itens.first().CBS_PALIQEFET = amount("0.36");
+            itens.first().CBS_VALOR = amount("0.36");
             itens.last().LOTES = {{QStringLiteral("L3"), amount("7"), QDate(2015, 3, 1), QDate(2016, 3, 1), {}}};
         }
         listas.itens = itens;
@@ -204,6 +218,8 @@ private slots:
         QCOMPARE(itensPara.size(), 3);
         QCOMPARE(itensDe.first().LOTES.size(), 2);
         QCOMPARE(itensDe.last().LOTES.size(), 1);
+        QCOMPARE(itensPara.first().IBSCBS_CCLASSTRIB, QStringLiteral("200034"));
+        QCOMPARE(itensPara.first().CBS_PALIQEFET, std::optional<Decimal>(amount("0.36")));
         for (qsizetype i = 0; i < itensDe.size(); ++i) {
             QVERIFY(itensPara[i].COD_PEDIDOS_ITENS != itensDe[i].COD_PEDIDOS_ITENS);
             QCOMPARE(itensPara[i].COD_PEDIDOS, copia);

@@ -150,6 +150,43 @@ int GenerationFixture::InsertOrder(const Pedido &pedido, int environmentSetting)
     return RunComposed(*dm_, holder);
 }
 
+// IBS and CBS of base 100,00 at 2026's rates (CBS 0,9 %, IBS of the state 0,1 %, of the municipality 0).
+Columns GenerationFixture::IBSCBSIntegral() {
+    return {{QStringLiteral("IBSCBS_CST"), QStringLiteral("000")},
+            {QStringLiteral("IBSCBS_CCLASSTRIB"), QStringLiteral("000001")},
+            {QStringLiteral("IBSCBS_VBC"), QVariant::fromValue(amount("100"))},
+            {QStringLiteral("IBSUF_PALIQ"), QVariant::fromValue(amount("0.1"))},
+            {QStringLiteral("IBSUF_VALOR"), QVariant::fromValue(amount("0.10"))},
+            {QStringLiteral("IBSMUN_PALIQ"), QVariant::fromValue(amount("0"))},
+            {QStringLiteral("IBSMUN_VALOR"), QVariant::fromValue(amount("0"))},
+            {QStringLiteral("CBS_PALIQ"), QVariant::fromValue(amount("0.9"))},
+            {QStringLiteral("CBS_VALOR"), QVariant::fromValue(amount("0.90"))}};
+}
+
+// The same base with the 60 % reduction of 200034: effective rates CBS 0,36 %, IBS UF 0,04 %.
+Columns GenerationFixture::IBSCBSReduzida() {
+    return {{QStringLiteral("IBSCBS_CST"), QStringLiteral("200")},
+            {QStringLiteral("IBSCBS_CCLASSTRIB"), QStringLiteral("200034")},
+            {QStringLiteral("IBSCBS_VBC"), QVariant::fromValue(amount("100"))},
+            {QStringLiteral("IBSUF_PALIQ"), QVariant::fromValue(amount("0.1"))},
+            {QStringLiteral("IBSUF_PREDALIQ"), QVariant::fromValue(amount("60"))},
+            {QStringLiteral("IBSUF_PALIQEFET"), QVariant::fromValue(amount("0.04"))},
+            {QStringLiteral("IBSUF_VALOR"), QVariant::fromValue(amount("0.04"))},
+            {QStringLiteral("IBSMUN_PALIQ"), QVariant::fromValue(amount("0"))},
+            {QStringLiteral("IBSMUN_PREDALIQ"), QVariant::fromValue(amount("60"))},
+            {QStringLiteral("IBSMUN_PALIQEFET"), QVariant::fromValue(amount("0"))},
+            {QStringLiteral("IBSMUN_VALOR"), QVariant::fromValue(amount("0"))},
+            {QStringLiteral("CBS_PALIQ"), QVariant::fromValue(amount("0.9"))},
+            {QStringLiteral("CBS_PREDALIQ"), QVariant::fromValue(amount("60"))},
+            {QStringLiteral("CBS_PALIQEFET"), QVariant::fromValue(amount("0.36"))},
+            {QStringLiteral("CBS_VALOR"), QVariant::fromValue(amount("0.36"))}};
+}
+
+Columns GenerationFixture::IBSCBSImune() {
+    return {{QStringLiteral("IBSCBS_CST"), QStringLiteral("410")},
+            {QStringLiteral("IBSCBS_CCLASSTRIB"), QStringLiteral("410999")}};
+}
+
 Columns GenerationFixture::PlainItem() {
     return {
         // clang-format off

@@ -67,6 +67,12 @@ public:
 
     // The item columns of a plain taxed item (ICMS 00, IPI 50, PIS and COFINS 01).
     static Columns PlainItem();
+    // An item's IBS and CBS columns of base 100,00 at 2026's rates (CBS 0,9 %, IBS of the state
+    // 0,1 %, of the municipality 0): fully taxed (000001); with the 60 % reduction of 200034
+    // (effective CBS 0,36 %, IBS UF 0,04 %); immune (410999), without values.
+    static Columns IBSCBSIntegral();
+    static Columns IBSCBSReduzida();
+    static Columns IBSCBSImune();
     // `base` with the values of `changes` put in (replaced or added).
     static Columns With(Columns base, const Columns &changes);
 

@@ -111,7 +111,8 @@ private slots:
         for (const ClassificacaoIBSCBS &c : tabela.classificacoesNFe(QStringLiteral("200"))) QCOMPARE(c.cst, "200");
         // 220 (fixed rate) has no classification for the NF-e, so no list offers it.
         QVERIFY(tabela.situacao(QStringLiteral("220")));
-        QVERIFY(std::none_of(tabela.situacoesNFe().cbegin(), tabela.situacoesNFe().cend(),
+        const QList<SituacaoIBSCBS> oferecidas = tabela.situacoesNFe();
+        QVERIFY(std::none_of(oferecidas.cbegin(), oferecidas.cend(),
                              [](const SituacaoIBSCBS &s) { return s.cst == QLatin1String("220"); }));
     }
 

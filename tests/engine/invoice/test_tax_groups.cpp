@@ -94,6 +94,80 @@ private:
     xmlDocPtr doc_ = nullptr;
 };
 
+// The complexType declared by `nome` at the top of `doc` (a named type), or nullptr.
+const xmlNode *TipoNomeado(xmlDocPtr doc, const QString &nome) {
+    for (const xmlNode *c = xmlDocGetRootElement(doc)->children; c; c = c->next) {
+        if (NoXsd(c, "complexType") && Atributo(c, "name") == nome) return c;
+    }
+    return nullptr;
+}
+
+// The element `nome` among the members of the content `particula` (through its sequences and
+// choices, not into other elements).
+const xmlNode *ElementoEm(const xmlNode *particula, const QString &nome) {
+    for (const xmlNode *c = particula->children; c; c = c->next) {
+        if (NoXsd(c, "element") && Atributo(c, "name") == nome) return c;
+        if (NoXsd(c, "sequence") || NoXsd(c, "choice")) {
+            if (const xmlNode *achado = ElementoEm(c, nome)) return achado;
+        }
+    }
+    return nullptr;
+}
+
+// The groups of IBS and CBS: their types are in the package's DFeTiposBasicos_v1.00.xsd, the roots
+// (imposto/IBSCBS, total/IBSCBSTot) declared in the layout with one of them.
+class EsquemaIBSCBS {
+public:
+    EsquemaIBSCBS() {
+        const QByteArray pasta = QByteArray(QVNFE_SCHEMAS_DIR) + "/PL_010_V1.30/";
+        leiaute_ = xmlReadFile((pasta + "leiauteNFe_v4.00.xsd").constData(), nullptr, XML_PARSE_NONET);
+        tipos_ = xmlReadFile((pasta + "DFeTiposBasicos_v1.00.xsd").constData(), nullptr, XML_PARSE_NONET);
+    }
+    ~EsquemaIBSCBS() {
+        xmlFreeDoc(leiaute_);
+        xmlFreeDoc(tipos_);
+    }
+    EsquemaIBSCBS(const EsquemaIBSCBS &) = delete;
+    EsquemaIBSCBS &operator=(const EsquemaIBSCBS &) = delete;
+
+    bool lido() const { return leiaute_ && tipos_; }
+    // The members of the group at `caminho` ("IBSCBS/gIBSCBS/gIBSUF"); nothing where it is not there.
+    std::optional<QList<MembroDoEsquema>> grupo(const QString &caminho) const {
+        const QStringList passos = caminho.split(QLatin1Char('/'));
+        const xmlNode *tipo = TipoDe(RaizDeclarada(xmlDocGetRootElement(leiaute_), passos.first()));
+        for (const QString &passo : passos.mid(1)) {
+            if (!tipo) return std::nullopt;
+            tipo = TipoDe(ElementoEm(tipo, passo));
+        }
+        if (!tipo) return std::nullopt;
+        QList<MembroDoEsquema> membros;
+        Membros(tipo, false, membros);
+        return membros;
+    }
+
+private:
+    static const xmlNode *RaizDeclarada(const xmlNode *n, const QString &nome) {
+        for (const xmlNode *c = n->children; c; c = c->next) {
+            if (NoXsd(c, "element") && Atributo(c, "name") == nome && !Atributo(c, "type").isEmpty()) return c;
+            if (c->type == XML_ELEMENT_NODE) {
+                if (const xmlNode *achado = RaizDeclarada(c, nome)) return achado;
+            }
+        }
+        return nullptr;
+    }
+    const xmlNode *TipoDe(const xmlNode *elemento) const {
+        if (!elemento) return nullptr;
+        const QString tipo = Atributo(elemento, "type");
+        if (!tipo.isEmpty()) return TipoNomeado(tipos_, tipo);
+        for (const xmlNode *t = elemento->children; t; t = t->next) {
+            if (NoXsd(t, "complexType")) return t;
+        }
+        return nullptr;
+    }
+    xmlDocPtr leiaute_ = nullptr;
+    xmlDocPtr tipos_ = nullptr;
+};
+
 }  // namespace
 
 class TestTaxGroups : public QObject {
@@ -151,6 +225,41 @@ private slots:
             for (const MembroDoEsquema &m : *membros) {
                 if (m.nome == QLatin1String("motDesICMS")) QCOMPARE(linha->motivos, m.valores);
             }
+        }
+    }
+
+    // The IBS and CBS groups of the item and of the totals against the package: each member in the
+    // schema's order, an inner group where the schema has one, nothing required left out.
+    void membrosIBSCBSDoEsquema_data() {
+        QTest::addColumn<QString>("caminho");
+        for (const QList<GrupoIBSCBS> *tabela : {&GruposIBSCBS(), &GruposIBSCBSTot()}) {
+            for (const GrupoIBSCBS &g : *tabela) QTest::newRow(g.caminho) << QString::fromLatin1(g.caminho);
+        }
+    }
+    void membrosIBSCBSDoEsquema() {
+        QFETCH(QString, caminho);
+        const EsquemaIBSCBS esquema;
+        QVERIFY(esquema.lido());
+        const GrupoIBSCBS *linha = GrupoIBSCBSDoCaminho(caminho);
+        QVERIFY(linha);
+        const std::optional<QList<MembroDoEsquema>> membros = esquema.grupo(caminho);
+        QVERIFY2(membros, qPrintable(caminho + " is not in the package"));
+        qsizetype proximo = 0;
+        QStringList daTabela;
+        for (const MembroIBSCBS &m : linha->membros) {
+            const QString nome = QLatin1String(m.elemento);
+            daTabela << nome;
+            qsizetype onde = proximo;
+            while (onde < membros->size() && membros->at(onde).nome != nome) ++onde;
+            QVERIFY2(onde < membros->size(), qPrintable(nome + " is not in the group, or not in the schema's order"));
+            // An inner group of the table is one in the schema, and has its own row.
+            if (m.forma == FormaIBSCBS::Grupo) QVERIFY(GrupoIBSCBSDoCaminho(caminho + QLatin1Char('/') + nome));
+            // A group the table writes only for some situations is one the schema may leave out.
+            if (m.quando != QuandoIBSCBS::Sempre) QVERIFY2(membros->at(onde).opcional, qPrintable(nome));
+            proximo = onde + 1;
+        }
+        for (const MembroDoEsquema &m : *membros) {
+            if (!daTabela.contains(m.nome)) QVERIFY2(m.opcional, qPrintable(m.nome + " is required"));
         }
     }
 

@@ -135,9 +135,13 @@ int RoadFixture::NewOrder(const SefazTestServer::Authority &authority, const QSt
     pedido.COD_UF_EMITENTE = 29;
     pedido.UF_EMITENTE = QStringLiteral("BA");
     const int order = generation_.InsertOrder(pedido);
-    Columns item = GenerationFixture::PlainItem();
-    item.append({QStringLiteral("NUM_ITEM"), 1});
-    generation_.InsertItem(order, item);
+    const QList<Columns> colunas = itens_.isEmpty() ? QList<Columns>{Columns()} : itens_;
+    for (qsizetype n = 0; n < colunas.size(); ++n) {
+        Columns item = GenerationFixture::PlainItem();
+        for (const auto &[coluna, valor] : colunas[n]) item.append({coluna, valor});
+        item.append({QStringLiteral("NUM_ITEM"), int(n + 1)});
+        generation_.InsertItem(order, item);
+    }
     if (!numNF.isEmpty())
         generation_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
                            {{QStringLiteral("NUM_NF"), numNF}});

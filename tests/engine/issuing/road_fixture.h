@@ -49,6 +49,9 @@ public:
     // The orders that NewOrder makes from now on go in `leiaute`: [NFe] VersaoXML, and in 4.00 the
     // payment means the document needs (the authority's 4.00 addresses are always in the table).
     void SetLayout(Leiaute leiaute);
+    // The items NewOrder makes from now on: the plain item with each one's columns over it; one
+    // plain item when none is given.
+    void SetItems(QList<testsupport::Columns> itens) { itens_ = std::move(itens); }
     // The simulated authority's path of each service in the fixture's layout: "NFeAutorizacao4",
     // "NFeRetAutorizacao4", "NFeConsultaProtocolo4" by the 4.00 names.
     QString PathOf(const QString &servico400) const;
@@ -109,6 +112,7 @@ private:
     QList<int> waits_;
     bool interruptNextWait_ = false;
     Leiaute leiaute_ = Leiaute::V310;
+    QList<testsupport::Columns> itens_;
 };
 
 }  // namespace testsupport

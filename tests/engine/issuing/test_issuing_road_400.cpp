@@ -229,6 +229,45 @@ private slots:
         fixture_.Generation().Questions().clear();
     }
 
+    // A normal-regime order of 2026 with a fully taxed item, one of reduced rates and an immune one,
+    // their IBS and CBS written by hand into the items (base 100,00: CBS 0,90, IBS UF 0,10; 60 %
+    // less: CBS 0,36, IBS UF 0,04), is authorised in one click; a rate other than 2026's is refused
+    // by the authority's rule.
+    void ibscbsOf2026_data() {
+        QTest::addColumn<QString>("cbs");   // the fully taxed item's CBS rate
+        QTest::addColumn<QString>("code");  // the protocol's cStat
+        QTest::newRow("authorised") << "0.9" << "100";
+        QTest::newRow("the CBS at another rate") << "1.0" << "1037";
+    }
+    void ibscbsOf2026() {
+        QFETCH(QString, cbs);
+        QFETCH(QString, code);
+        const QDateTime envio(QDate(2026, 12, 10), QTime(9, 30));
+        SefazTestServer::Authority authority;
+        authority.now = QDateTime(envio.date(), envio.time(), QTimeZone("America/Sao_Paulo"));
+        testsupport::Columns integral = testsupport::GenerationFixture::IBSCBSIntegral();
+        for (auto &[coluna, valor] : integral) {
+            if (coluna == QLatin1String("CBS_PALIQ")) valor = QVariant::fromValue(testsupport::amount(cbs.toLatin1().constData()));
+        }
+        fixture_.SetItems({integral, testsupport::GenerationFixture::IBSCBSReduzida(), testsupport::GenerationFixture::IBSCBSImune()});
+        const int order = fixture_.NewOrder(authority);
+        fixture_.SetItems({});
+        fixture_.Generation().Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
+                                     {{QStringLiteral("DATAHORA_EMISSAO"), QDateTime(QDate(2026, 12, 5), QTime(14, 7, 9))}});
+
+        const ResultadoTransmissao result = fixture_.Click(order, envio);
+        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QCOMPARE(fixture_.Column(order, QStringLiteral("CSTAT")), code);
+        QCOMPARE(result.desfecho, code == QLatin1String("100") ? DesfechoEmissao::Autorizada : DesfechoEmissao::Rejeitada);
+        const QByteArray sent = fixture_.Posted(fixture_.PathOf(QStringLiteral("NFeAutorizacao4"))).last();
+        const QByteArray totais = "<IBSCBSTot><vBCIBSCBS>200.00</vBCIBSCBS><gIBS><gIBSUF><vDif>0.00</vDif>"
+                                  "<vDevTrib>0.00</vDevTrib><vIBSUF>0.14</vIBSUF></gIBSUF>";
+        QVERIFY2(sent.contains(totais), sent.constData());
+        QVERIFY(sent.contains("<gRed><pRedAliq>60.0000</pRedAliq><pAliqEfet>0.3600</pAliqEfet></gRed><vCBS>0.36</vCBS>"));
+        QVERIFY(sent.contains("<vCBS>1.26</vCBS>"));
+        fixture_.Generation().Questions().clear();
+    }
+
     // A batch whose answer never arrived is settled at the next click by the invoice's key before
     // anything is sent again: authorised once by the protocol the authority holds, or, when the
     // authority does not know the key, the same batch sent again, byte for byte; a duplicate (204)
