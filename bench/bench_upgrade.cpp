@@ -99,6 +99,24 @@ void MakeFixture(const QString &path, int orders) {
     std::printf("  made in %.1f s\n", took.wall);
 }
 
+// One update script of the upgrade: from its first progress report to the next script's.
+struct Step {
+    QString script;
+    qint64 start = 0;  // ns since the upgrade's start
+    qint64 written = 0;
+    double longestWait = 0;
+    int reports = 0;
+    int pedidos = 0;
+
+    void print(qint64 now) const {
+        if (script.isEmpty()) return;
+        std::printf("    %-32s %8.1f s %10.0f MiB written %8.2f s longest wait %6d reports %7d orders\n",
+                    qPrintable(script), double(now - start) / 1e9, double(BytesWritten() - written) / (1 << 20),
+                    longestWait, reports, pedidos);
+        std::fflush(stdout);
+    }
+};
+
 struct Upgrade {
     bench::Timing time;
     double writtenMiB = 0;
@@ -116,11 +134,24 @@ Upgrade UpgradeCopy(const QString &fixture, const QString &folder) {
     qint64 last = 0;
     UpgradeControl control;
     control.database = Settings(copy);
-    control.progress = [&](const UpgradeProgress &) {
+    // Each script's share, printed as it ends: where the time and the writes go.
+    Step step;
+    control.progress = [&](const UpgradeProgress &progress) {
         const qint64 now = clock.nsecsElapsed();
-        upgrade.longestWait = std::max(upgrade.longestWait, double(now - last) / 1e9);
+        const double wait = double(now - last) / 1e9;
+        upgrade.longestWait = std::max(upgrade.longestWait, wait);
         last = now;
         ++upgrade.reports;
+        if (wait > 1.5)
+            std::fprintf(stderr, "gap %.2f s before %s %d/%d\n", wait, qPrintable(progress.script),
+                         progress.pedidosFeitos, progress.pedidos);
+        if (progress.script != step.script) {
+            step.print(now);
+            step = Step{progress.script, now, BytesWritten()};
+        }
+        step.longestWait = std::max(step.longestWait, wait);
+        step.reports += 1;
+        step.pedidos = std::max(step.pedidos, progress.pedidos);
     };
     QString error;
     TDM1 dm(QStringLiteral("upgrade"));
@@ -137,6 +168,7 @@ Upgrade UpgradeCopy(const QString &fixture, const QString &folder) {
             },
             &error);
         if (!upgraded) bench::Fail(error);
+        step.print(clock.nsecsElapsed());
         upgrade.longestWait = std::max(upgrade.longestWait, double(clock.nsecsElapsed() - last) / 1e9);
     });
     upgrade.writtenMiB = double(BytesWritten() - before) / (1 << 20);
