@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <ibase.h>
+
 #include <algorithm>
 #include <atomic>
 #include <tuple>
@@ -23,6 +25,21 @@ int Scalar(TDM1 &dm, const QString &sql, const SqlParams &params = {}) {
         QVNFE_FAIL_TEST(sql + QStringLiteral(": ") + e.message());
     }
     return query.isEmpty() ? -1 : query.reader().integer(query.record().fieldName(0));
+}
+
+// Whether the engine forces each write of the database at `path` to the disk, as its header says
+// (read through a connection of its own, which changes nothing); -1 when it cannot tell.
+int ForcedWrites(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, short(name.size()), name.constData(), &db, 0, nullptr)) return -1;
+    const char items[] = {isc_info_forced_writes, isc_info_end};
+    char answer[16] = {};
+    const bool told = isc_database_info(status, &db, short(sizeof items), items, short(sizeof answer), answer) == 0 &&
+                      answer[0] == isc_info_forced_writes;
+    isc_detach_database(status, &db);
+    return told ? int(isc_vax_integer(answer + 3, short(isc_vax_integer(answer + 1, 2)))) : -1;
 }
 
 int Insert(TDM1 &dm, const QString &sql, const SqlParams &params = {}) {
@@ -883,7 +900,9 @@ private slots:
 
     // Each stretch of a statement that goes over the orders commits: a stop after some of them
     // leaves the script unrecorded, the stretches done in the file and the rest as it was; the next
-    // start goes over every order again and leaves the parts as a new database has them. From
+    // start goes over every order again and leaves the parts as a new database has them. The
+    // upgrade of a local file does not force each write to the disk (it syncs each commit), and
+    // forces them again as it ends, stopped or not. From
     // schema 5 the statement clears and writes again each order's parts; from schema 7 (the release
     // before) it adds the pieces that end in blanks, which the stretches done have and the others
     // not yet.
@@ -914,24 +933,34 @@ private slots:
             "select count(distinct COD_PEDIDOS) from PEDIDOS_BUSCA_PARTES where PARTE like '%' || ASCII_CHAR(1)");
         if (version == 7) QCOMPARE(Scalar(dm, blankEnds), 0);
 
+        QCOMPARE(ForcedWrites(database.Path()), 1);
+
         std::atomic<bool> stop{false};
         UpgradeControl control;
         control.stop = &stop;
         control.pedidosPorTrecho = kStretch;
+        control.database = DatabaseSettings{};
+        control.database->databasePath = database.Path();
+        control.database->password = QStringLiteral("masterkey");
         QList<int> done;
+        QList<int> forced;
         control.progress = [&](const UpgradeProgress &p) {
             if (p.script != script || p.pedidos == 0) return;
             done << p.pedidosFeitos;
+            forced << ForcedWrites(database.Path());
             if (p.pedidosFeitos >= 3 * kStretch) stop = true;
         };
         QCOMPARE(reasonOf<DatabaseError>([&] { upgradeSchema(dm, control); }),
                  QStringLiteral("A atualização da base de dados foi interrompida."));
         QCOMPARE(done, (QList<int>{0, kStretch, 2 * kStretch, 3 * kStretch}));
+        QCOMPARE(forced, (QList<int>{0, 0, 0, 0}));
+        QCOMPARE(ForcedWrites(database.Path()), 1);
         QCOMPARE(readSchemaVersion(dm), version);
         QCOMPARE(Scalar(dm, blankEnds), withBlankEnds);
 
         control.stop = nullptr;
         QVERIFY_RUNS(upgradeSchema(dm, control));
+        QCOMPARE(ForcedWrites(database.Path()), 1);
         QCOMPARE(readSchemaVersion(dm), kSchemaVersion);
         QCOMPARE(SearchParts(dm), parts);
     }
