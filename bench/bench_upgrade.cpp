@@ -142,9 +142,11 @@ Upgrade UpgradeCopy(const QString &fixture, const QString &folder) {
         upgrade.longestWait = std::max(upgrade.longestWait, wait);
         last = now;
         ++upgrade.reports;
-        if (wait > 1.5)
-            std::fprintf(stderr, "gap %.2f s before %s %d/%d\n", wait, qPrintable(progress.script),
-                         progress.pedidosFeitos, progress.pedidos);
+        if (wait > kProgressGoal) {
+            std::printf("    a wait of %.2f s before %s told %d of %d orders\n", wait, qPrintable(progress.script),
+                        progress.pedidosFeitos, progress.pedidos);
+            std::fflush(stdout);
+        }
         if (progress.script != step.script) {
             step.print(now);
             step = Step{progress.script, now, BytesWritten()};

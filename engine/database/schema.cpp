@@ -313,12 +313,17 @@ void SetStretch(const QSqlDatabase &db, qint64 first, qint64 last) {
     if (!set) throw DatabaseError(refused);
 }
 
+// How long a stretch of a statement that goes over the orders is meant to take: a quarter of the
+// longest wait for the count to move on the splash, as a stretch may take twice as long as the one
+// before on a busy machine.
+constexpr qint64 kStretchMilliseconds = 500;
+
 // Runs a statement that goes over the orders, a stretch of keys at a time (together they cover
 // every key, so that a row of another table without its order is in one too), each stretch in a
 // transaction of its own that commits: a stop between two stretches keeps what the ones before did,
 // and the statement, run again from its first stretch, finds it done. A stretch is sized to take
-// about a second (or holds the control's count of orders), so that progress is told and a stop is
-// seen that often, and a rollback undoes that much at most; each commit writes the index pages the
+// about kStretchMilliseconds (or holds the control's count of orders), so that progress is told and
+// a stop is seen that often, and a rollback undoes that much at most; each commit writes the index pages the
 // stretch changed, so a shorter stretch writes the same pages more often.
 void RunOverOrders(Transaction &transaction, const QSqlDatabase &db, const QString &statement, Andamento &andamento,
                    UpgradeProgress progress) {
@@ -352,7 +357,7 @@ void RunOverOrders(Transaction &transaction, const QSqlDatabase &db, const QStri
         andamento.tell(progress);
         if (andamento.stopped() && done < keys.size()) throw DatabaseError(kInterrompida);
         if (fixed > 0) continue;
-        stretch = std::clamp<qsizetype>(stretch * 1000 / elapsed, stretch / 2, stretch * 2);
+        stretch = std::clamp<qsizetype>(stretch * kStretchMilliseconds / elapsed, stretch / 2, stretch * 2);
         stretch = std::max<qsizetype>(stretch, 16);
     } while (done < keys.size());
 }
