@@ -210,8 +210,7 @@ void SyncFile(const QString &path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
     if (fd >= 0) ::close(fd);
-    if (!synced)
-        throw DatabaseError(QStringLiteral("Não foi possível gravar a base de dados %1 no disco.").arg(path));
+    if (!synced) throw DatabaseError(QStringLiteral("Não foi possível gravar a base de dados %1 no disco.").arg(path));
 }
 
 // An upgrade's control, and whether one of its statements is running in the database engine.
@@ -289,15 +288,25 @@ void Run(QSqlQuery &query, const QString &statement, Andamento &andamento) {
     if (!ran) throw DatabaseError(refused);
 }
 
-// The keys of PEDIDOS in order, as the transaction sees them.
+// The keys of PEDIDOS in order, as the transaction sees them, read as one text: fetched row by row
+// through the driver, a hundred thousand of them took seconds with nothing told on the splash.
 QList<int> OrderKeys(const QSqlDatabase &db) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select COD_PEDIDOS from PEDIDOS order by COD_PEDIDOS")))
+    if (!query.exec(QStringLiteral("select list(COD_PEDIDOS) from PEDIDOS")) || !query.next())
         throw DatabaseError(query.lastError().text().trimmed());
-    QList<int> keys;
-    while (query.next()) keys << query.value(0).toInt();
+    const QByteArray text = query.value(0).toByteArray();
     query.finish();
+    QList<int> keys;
+    if (text.isEmpty()) return keys;
+    keys.reserve(text.count(',') + 1);
+    for (qsizetype from = 0; from <= text.size();) {
+        qsizetype to = text.indexOf(',', from);
+        if (to < 0) to = text.size();
+        keys << QByteArrayView(text).sliced(from, to - from).toInt();
+        from = to + 1;
+    }
+    std::sort(keys.begin(), keys.end());
     return keys;
 }
 

@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QtTest>
 
-#include <ibase.h>
-
 #include <algorithm>
 #include <atomic>
 #include <tuple>
@@ -25,21 +23,6 @@ int Scalar(TDM1 &dm, const QString &sql, const SqlParams &params = {}) {
         QVNFE_FAIL_TEST(sql + QStringLiteral(": ") + e.message());
     }
     return query.isEmpty() ? -1 : query.reader().integer(query.record().fieldName(0));
-}
-
-// Whether the engine forces each write of the database at `path` to the disk, as its header says
-// (read through a connection of its own, which changes nothing); -1 when it cannot tell.
-int ForcedWrites(const QString &path) {
-    const QByteArray name = QFile::encodeName(path);
-    ISC_STATUS_ARRAY status{};
-    isc_db_handle db = 0;
-    if (isc_attach_database(status, short(name.size()), name.constData(), &db, 0, nullptr)) return -1;
-    const char items[] = {isc_info_forced_writes, isc_info_end};
-    char answer[16] = {};
-    const bool told = isc_database_info(status, &db, short(sizeof items), items, short(sizeof answer), answer) == 0 &&
-                      answer[0] == isc_info_forced_writes;
-    isc_detach_database(status, &db);
-    return told ? int(isc_vax_integer(answer + 3, short(isc_vax_integer(answer + 1, 2)))) : -1;
 }
 
 int Insert(TDM1 &dm, const QString &sql, const SqlParams &params = {}) {
@@ -933,41 +916,41 @@ private slots:
             "select count(distinct COD_PEDIDOS) from PEDIDOS_BUSCA_PARTES where PARTE like '%' || ASCII_CHAR(1)");
         if (version == 7) QCOMPARE(Scalar(dm, blankEnds), 0);
 
-        QCOMPARE(ForcedWrites(database.Path()), 1);
-
         std::atomic<bool> stop{false};
         UpgradeControl control;
         control.stop = &stop;
         control.pedidosPorTrecho = kStretch;
-        control.database = DatabaseSettings{};
-        control.database->databasePath = database.Path();
-        control.database->password = QStringLiteral("masterkey");
         QList<int> done;
-        QList<int> forced;
         control.progress = [&](const UpgradeProgress &p) {
             if (p.script != script || p.pedidos == 0) return;
+        QCOMPARE(testsupport::ForcedWrites(database.Path()), 1);
+
             done << p.pedidosFeitos;
-            forced << ForcedWrites(database.Path());
             if (p.pedidosFeitos >= 3 * kStretch) stop = true;
         };
         QCOMPARE(reasonOf<DatabaseError>([&] { upgradeSchema(dm, control); }),
+        control.database = DatabaseSettings{};
+        control.database->databasePath = database.Path();
+        control.database->password = QStringLiteral("masterkey");
                  QStringLiteral("A atualização da base de dados foi interrompida."));
+        QList<int> forced;
         QCOMPARE(done, (QList<int>{0, kStretch, 2 * kStretch, 3 * kStretch}));
-        QCOMPARE(forced, (QList<int>{0, 0, 0, 0}));
-        QCOMPARE(ForcedWrites(database.Path()), 1);
         QCOMPARE(readSchemaVersion(dm), version);
         QCOMPARE(Scalar(dm, blankEnds), withBlankEnds);
+            forced << testsupport::ForcedWrites(database.Path());
 
         control.stop = nullptr;
         QVERIFY_RUNS(upgradeSchema(dm, control));
-        QCOMPARE(ForcedWrites(database.Path()), 1);
         QCOMPARE(readSchemaVersion(dm), kSchemaVersion);
         QCOMPARE(SearchParts(dm), parts);
+        QCOMPARE(forced, (QList<int>{0, 0, 0, 0}));
+        QCOMPARE(testsupport::ForcedWrites(database.Path()), 1);
     }
 
     void missingLocalDatabaseIsCreated() {
         QTemporaryDir folder;
         DatabaseSettings settings;
+        QCOMPARE(testsupport::ForcedWrites(database.Path()), 1);
         settings.databasePath = folder.filePath("Banco/QvAutoIB.GDB");
         bool created = false;
         QVERIFY_RUNS(created = createDatabaseIfMissing(settings));
