@@ -354,8 +354,8 @@ private slots:
         QTest::newRow("blank ends of the release before") << ReleaseBefore();
     }
     void upgradeShowsItsProgress() {
-        QTemporaryDir home;
         QFETCH(QString, older);
+        QTemporaryDir home;
         QVERIFY(home.isValid());
         MakeDatabase(home.filePath(QStringLiteral("Banco/QvAutoIB.GDB")), InsertOrders(300) + older);
         const Run run = Start(home.path(), {QStringLiteral("--upgrade-stretch=100"), QStringLiteral("--search=LTD")});
@@ -432,9 +432,9 @@ private slots:
         QVERIFY2(!output.contains("question:") && !output.contains("inform:") && !output.contains("mode:"),
                  output.constData());
         QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("qvnfe.lock"))));
-        {
         // The writes that the upgrade left unforced are forced again.
         QCOMPARE(testsupport::ForcedWrites(settings.databasePath), 1);
+        {
             TDM1 dm(QStringLiteral("after-the-signal"));
             QVERIFY_RUNS(dm.connect(settings));
             int found = 0;
@@ -863,9 +863,6 @@ private:
         "DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; DROP INDEX IX_PEDIDOS_BUSCA_PARTES_LISTA; "
         "ALTER TABLE PEDIDOS_BUSCA_PARTES DROP DATAHORA_EMISSAO; ");
 
-    // A script that stores `count` orders, each recipient with the part "LTD".
-    static QString InsertOrders(int count) {
-        return QStringLiteral(
     // Takes a database back to the release before (schema version 7): the search of its time,
     // without the pieces that end in blanks and the index of the access keys.
     static QString ReleaseBefore() {
@@ -877,6 +874,9 @@ private:
                    "DROP INDEX IX_PEDIDOS_CHAVE_NFE; UPDATE VERSAO_SCHEMA SET VERSAO = 7;");
     }
 
+    // A script that stores `count` orders, each recipient with the part "LTD".
+    static QString InsertOrders(int count) {
+        return QStringLiteral(
                    "SET TERM ^ ; EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
                    "INSERT INTO PEDIDOS (NUM_NF, NOME_DESTINATARIO, DATAHORA_EMISSAO) VALUES (:I, "
                    "'CLIENTE ' || :I || ' COMERCIO LTDA', DATEADD(:I MINUTE TO TIMESTAMP '2024-01-01 08:00')); "

@@ -916,41 +916,41 @@ private slots:
             "select count(distinct COD_PEDIDOS) from PEDIDOS_BUSCA_PARTES where PARTE like '%' || ASCII_CHAR(1)");
         if (version == 7) QCOMPARE(Scalar(dm, blankEnds), 0);
 
+        QCOMPARE(testsupport::ForcedWrites(database.Path()), 1);
+
         std::atomic<bool> stop{false};
         UpgradeControl control;
         control.stop = &stop;
         control.pedidosPorTrecho = kStretch;
-        QList<int> done;
-        control.progress = [&](const UpgradeProgress &p) {
-            if (p.script != script || p.pedidos == 0) return;
-        QCOMPARE(testsupport::ForcedWrites(database.Path()), 1);
-
-            done << p.pedidosFeitos;
-            if (p.pedidosFeitos >= 3 * kStretch) stop = true;
-        };
-        QCOMPARE(reasonOf<DatabaseError>([&] { upgradeSchema(dm, control); }),
         control.database = DatabaseSettings{};
         control.database->databasePath = database.Path();
         control.database->password = QStringLiteral("masterkey");
-                 QStringLiteral("A atualização da base de dados foi interrompida."));
+        QList<int> done;
         QList<int> forced;
+        control.progress = [&](const UpgradeProgress &p) {
+            if (p.script != script || p.pedidos == 0) return;
+            done << p.pedidosFeitos;
+            forced << testsupport::ForcedWrites(database.Path());
+            if (p.pedidosFeitos >= 3 * kStretch) stop = true;
+        };
+        QCOMPARE(reasonOf<DatabaseError>([&] { upgradeSchema(dm, control); }),
+                 QStringLiteral("A atualização da base de dados foi interrompida."));
         QCOMPARE(done, (QList<int>{0, kStretch, 2 * kStretch, 3 * kStretch}));
+        QCOMPARE(forced, (QList<int>{0, 0, 0, 0}));
+        QCOMPARE(testsupport::ForcedWrites(database.Path()), 1);
         QCOMPARE(readSchemaVersion(dm), version);
         QCOMPARE(Scalar(dm, blankEnds), withBlankEnds);
-            forced << testsupport::ForcedWrites(database.Path());
 
         control.stop = nullptr;
         QVERIFY_RUNS(upgradeSchema(dm, control));
+        QCOMPARE(testsupport::ForcedWrites(database.Path()), 1);
         QCOMPARE(readSchemaVersion(dm), kSchemaVersion);
         QCOMPARE(SearchParts(dm), parts);
-        QCOMPARE(forced, (QList<int>{0, 0, 0, 0}));
-        QCOMPARE(testsupport::ForcedWrites(database.Path()), 1);
     }
 
     void missingLocalDatabaseIsCreated() {
         QTemporaryDir folder;
         DatabaseSettings settings;
-        QCOMPARE(testsupport::ForcedWrites(database.Path()), 1);
         settings.databasePath = folder.filePath("Banco/QvAutoIB.GDB");
         bool created = false;
         QVERIFY_RUNS(created = createDatabaseIfMissing(settings));
