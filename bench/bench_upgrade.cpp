@@ -6,6 +6,9 @@
 // The database of the release before is made once (its orders write the parts of their texts, which
 // takes minutes) and kept beside the benchmark (`--fixture=<file>`); each run upgrades a copy.
 //   bench_upgrade [--runs=N] [orders] [--fixture=<file>] [--summary=<file>]
+// As it goes it prints each update script's time, bytes written, longest wait and reports, any wait
+// over the goal with the report that ended it, then each run's row; the last line but one is the
+// table's row, which --summary also writes.
 #include "bench/bench_fixture.h"
 #include "common/qvnfe_error.h"
 #include "engine/database/database_error.h"

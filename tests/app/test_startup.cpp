@@ -420,12 +420,17 @@ private slots:
         while (!deadline.hasExpired() && program.state() == QProcess::Running) {
             program.waitForReadyRead(100);
             output += program.readAllStandardOutput();
-            seen = underWay.match(QString::fromUtf8(output));
+            // The last count told.
+            for (QRegularExpressionMatchIterator told = underWay.globalMatch(QString::fromUtf8(output));
+                 told.hasNext();)
+                seen = told.next();
             // In the middle of the statement when its stretches are small: a quarter done.
             const int done = seen.captured(1).remove(QLatin1Char('.')).toInt();
             if (seen.hasMatch() && seen.captured(1) != total && (stretch == 0 || done >= orders / 4)) break;
         }
         QVERIFY2(seen.hasMatch(), output.constData());
+        if (program.state() != QProcess::Running) output += program.readAllStandardOutput();
+        QVERIFY2(program.state() == QProcess::Running, output.right(1000).constData());
         clerk::EndsBySignal(program, signal);
         output += program.readAllStandardOutput();
         if (QTest::currentTestFailed()) return;
