@@ -6,6 +6,9 @@
 // The database of the release before is made once (its orders write the parts of their texts, which
 // takes minutes) and kept beside the benchmark (`--fixture=<file>`); each run upgrades a copy.
 //   bench_upgrade [--runs=N] [orders] [--fixture=<file>] [--summary=<file>]
+// As it goes it prints each update script's time, bytes written, longest wait and reports, any wait
+// over the goal with the report that ended it, then each run's row; the last line but one is the
+// table's row, which --summary also writes.
 #include "bench/bench_fixture.h"
 #include "common/qvnfe_error.h"
 #include "engine/database/database_error.h"
@@ -99,6 +102,24 @@ void MakeFixture(const QString &path, int orders) {
     std::printf("  made in %.1f s\n", took.wall);
 }
 
+// One update script of the upgrade: from its first progress report to the next script's.
+struct Step {
+    QString script;
+    qint64 start = 0;  // ns since the upgrade's start
+    qint64 written = 0;
+    double longestWait = 0;
+    int reports = 0;
+    int pedidos = 0;
+
+    void print(qint64 now) const {
+        if (script.isEmpty()) return;
+        std::printf("    %-32s %8.1f s %10.0f MiB written %8.2f s longest wait %6d reports %7d orders\n",
+                    qPrintable(script), double(now - start) / 1e9, double(BytesWritten() - written) / (1 << 20),
+                    longestWait, reports, pedidos);
+        std::fflush(stdout);
+    }
+};
+
 struct Upgrade {
     bench::Timing time;
     double writtenMiB = 0;
@@ -116,11 +137,26 @@ Upgrade UpgradeCopy(const QString &fixture, const QString &folder) {
     qint64 last = 0;
     UpgradeControl control;
     control.database = Settings(copy);
-    control.progress = [&](const UpgradeProgress &) {
+    // Each script's share, printed as it ends: where the time and the writes go.
+    Step step;
+    control.progress = [&](const UpgradeProgress &progress) {
         const qint64 now = clock.nsecsElapsed();
-        upgrade.longestWait = std::max(upgrade.longestWait, double(now - last) / 1e9);
+        const double wait = double(now - last) / 1e9;
+        upgrade.longestWait = std::max(upgrade.longestWait, wait);
         last = now;
         ++upgrade.reports;
+        if (wait > kProgressGoal) {
+            std::printf("    a wait of %.2f s before %s told %d of %d orders\n", wait, qPrintable(progress.script),
+                        progress.pedidosFeitos, progress.pedidos);
+            std::fflush(stdout);
+        }
+        if (progress.script != step.script) {
+            step.print(now);
+            step = Step{progress.script, now, BytesWritten()};
+        }
+        step.longestWait = std::max(step.longestWait, wait);
+        step.reports += 1;
+        step.pedidos = std::max(step.pedidos, progress.pedidos);
     };
     QString error;
     TDM1 dm(QStringLiteral("upgrade"));
@@ -137,6 +173,7 @@ Upgrade UpgradeCopy(const QString &fixture, const QString &folder) {
             },
             &error);
         if (!upgraded) bench::Fail(error);
+        step.print(clock.nsecsElapsed());
         upgrade.longestWait = std::max(upgrade.longestWait, double(clock.nsecsElapsed() - last) / 1e9);
     });
     upgrade.writtenMiB = double(BytesWritten() - before) / (1 << 20);

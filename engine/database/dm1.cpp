@@ -40,27 +40,30 @@ void keepDescriptorsFromChildren() {
 // the system's file cache. The program's databases ask for 256 (2 MiB).
 constexpr int kEmbeddedCachePages = 256;
 
-// The page buffers the header of the open database asks for; 0 for none, -1 when unknown.
-int HeaderPageBuffers(const QSqlDatabase &db) {
+// A number the engine tells of the open database (isc_info_set_page_buffers: the page buffers its
+// header asks for, 0 for none; isc_info_forced_writes: 1 when each write waits for the disk); -1
+// when unknown.
+int DatabaseInfo(const QSqlDatabase &db, char item) {
     const QVariant handle = db.driver()->handle();
     if (handle.metaType() != QMetaType::fromType<isc_db_handle>()) return -1;
     isc_db_handle database = *static_cast<const isc_db_handle *>(handle.constData());
-    const char items[] = {isc_info_set_page_buffers, isc_info_end};
+    const char items[] = {item, isc_info_end};
     char answer[32] = {};
     ISC_STATUS_ARRAY status{};
     if (isc_database_info(status, &database, short(sizeof items), items, short(sizeof answer), answer) != 0 ||
-        answer[0] != isc_info_set_page_buffers)
+        answer[0] != item)
         return -1;
     const short length = short(isc_vax_integer(answer + 1, 2));
     return int(isc_vax_integer(answer + 3, length));
 }
 
-// Writes `pages` into the database's header, through a connection of its own; the engine takes it
-// the next time it opens the database.
-bool SetHeaderPageBuffers(const DatabaseSettings &settings, int pages) {
+// Writes `pages` into the database's header, with forced writes, through a connection of its own;
+// the engine takes the cache the next time it opens the database.
+bool SetHeader(const DatabaseSettings &settings, int pages) {
     QByteArray dpb = firebirdConnectionParameters(settings);
     dpb.append(char(isc_dpb_set_page_buffers)).append(char(4));
     for (int shift = 0; shift < 32; shift += 8) dpb.append(char((pages >> shift) & 0xFF));
+    dpb.append(char(isc_dpb_force_write)).append(char(1)).append(char(1));
     const QByteArray name = QFile::encodeName(settings.databasePath);
     ISC_STATUS_ARRAY status{};
     isc_db_handle database = 0;
@@ -117,11 +120,13 @@ void Database::open(const DatabaseSettings &settings) {
     if (!db.open())
         throw DatabaseError::fromDriver(db.lastError().text(), QStringLiteral("abrir ") + settings.databaseName());
     keepDescriptorsFromChildren();
-    // A database that does not ask for the embedded cache yet gets it from its next opening on.
+    // A database that does not ask for the embedded cache yet gets it from its next opening on; one
+    // whose writes an upgrade left unforced has them forced again at once.
     if (!settings.remote) {
-        const int pages = HeaderPageBuffers(db);
-        if (pages >= 0 && pages != kEmbeddedCachePages && !SetHeaderPageBuffers(settings, kEmbeddedCachePages))
-            qWarning().noquote() << "The database's page cache was not sized:" << settings.databasePath;
+        const int pages = DatabaseInfo(db, isc_info_set_page_buffers);
+        const int forced = DatabaseInfo(db, isc_info_forced_writes);
+        if (((pages >= 0 && pages != kEmbeddedCachePages) || forced == 0) && !SetHeader(settings, kEmbeddedCachePages))
+            qWarning().noquote() << "The database's header was not set:" << settings.databasePath;
     }
 }
 

@@ -13,7 +13,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <fcntl.h>
 #include <ibase.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -147,11 +149,8 @@ QString TemporaryNameBeside(const QString &target) {
 // The page cache of an upgrade that has scripts to apply: 128 MiB of 8 KiB pages, for its duration.
 constexpr int kUpgradeCachePages = 16384;
 
-// Asks, in the header of a local database, for `pages` of page cache from its next opening on.
-void AskPageCache(const DatabaseSettings &settings, int pages) {
-    QByteArray dpb = firebirdConnectionParameters(settings);
-    dpb.append(char(isc_dpb_set_page_buffers)).append(char(4));
-    for (int shift = 0; shift < 32; shift += 8) dpb.append(char((pages >> shift) & 0xFF));
+// Attaches to a local database with `dpb`, whose settings change its header, and detaches again.
+void Attach(const DatabaseSettings &settings, const QByteArray &dpb) {
     const QByteArray name = QFile::encodeName(settings.databasePath);
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
@@ -161,16 +160,76 @@ void AskPageCache(const DatabaseSettings &settings, int pages) {
     isc_detach_database(status, &db);
 }
 
+// Asks, in the header of a local database, for `pages` of page cache from its next opening on.
+void AskPageCache(const DatabaseSettings &settings, int pages) {
+    QByteArray dpb = firebirdConnectionParameters(settings);
+    dpb.append(char(isc_dpb_set_page_buffers)).append(char(4));
+    for (int shift = 0; shift < 32; shift += 8) dpb.append(char((pages >> shift) & 0xFF));
+    Attach(settings, dpb);
+}
+
+// Whether each page the engine writes of a local database waits until it is on the disk, from now
+// on. An upgrade does not force them: with each page of a commit written through on its own, a
+// stretch's commit waited on a thousand writes, most of the upgrade's time. It syncs the file after
+// each commit instead (SyncFile), as a whole, and forces the writes again when it ends; an upgrade
+// that could not (the program killed) leaves it to the program's next opening (Database::open).
+void ForceWrites(const DatabaseSettings &settings, bool forced) {
+    QByteArray dpb = firebirdConnectionParameters(settings);
+    dpb.append(char(isc_dpb_force_write)).append(char(1)).append(char(forced ? 1 : 0));
+    Attach(settings, dpb);
+}
+
+// The writes of a local database unforced for the life of the object, each attach made through
+// `attaching`; forced again however the upgrade ends.
+class UnforcedWrites {
+public:
+    using Attaching = std::function<void(const std::function<void()> &)>;
+    UnforcedWrites(const DatabaseSettings &settings, Attaching attaching)
+        : settings_(settings), attaching_(std::move(attaching)) {
+        attaching_([this] { ForceWrites(settings_, false); });
+    }
+    ~UnforcedWrites() {
+        try {
+            attaching_([this] { ForceWrites(settings_, true); });
+        } catch (const DatabaseError &) {
+            // The program's next opening of the database forces them.
+        }
+    }
+    UnforcedWrites(const UnforcedWrites &) = delete;
+    UnforcedWrites &operator=(const UnforcedWrites &) = delete;
+
+private:
+    DatabaseSettings settings_;
+    Attaching attaching_;
+};
+
 const QString kInterrompida = QStringLiteral("A atualização da base de dados foi interrompida.");
+
+// Waits until what the engine wrote of the file at `path` is on the disk.
+void SyncFile(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!synced) throw DatabaseError(QStringLiteral("Não foi possível gravar a base de dados %1 no disco.").arg(path));
+}
 
 // An upgrade's control, and whether one of its statements is running in the database engine.
 struct Andamento {
+    explicit Andamento(const UpgradeControl &upgrade, QString unforced = QString())
+        : control(upgrade), unforcedFile(std::move(unforced)) {}
+
     const UpgradeControl &control;
     std::atomic<bool> running{false};
+    // The local file whose writes the engine does not force (ForceWrites); empty: forced.
+    QString unforcedFile;
 
     bool stopped() const { return control.stop && control.stop->load(); }
     void tell(const UpgradeProgress &progress) const {
         if (control.progress) control.progress(progress);
+    }
+    // After each commit: what it wrote reaches the disk before the upgrade goes on.
+    void committed() const {
+        if (!unforcedFile.isEmpty()) SyncFile(unforcedFile);
     }
 };
 
@@ -229,15 +288,25 @@ void Run(QSqlQuery &query, const QString &statement, Andamento &andamento) {
     if (!ran) throw DatabaseError(refused);
 }
 
-// The keys of PEDIDOS in order, as the transaction sees them.
+// The keys of PEDIDOS in order, as the transaction sees them, read as one text: fetched row by row
+// through the driver, a hundred thousand of them took seconds with nothing told on the splash.
 QList<int> OrderKeys(const QSqlDatabase &db) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select COD_PEDIDOS from PEDIDOS order by COD_PEDIDOS")))
+    if (!query.exec(QStringLiteral("select list(COD_PEDIDOS) from PEDIDOS")) || !query.next())
         throw DatabaseError(query.lastError().text().trimmed());
-    QList<int> keys;
-    while (query.next()) keys << query.value(0).toInt();
+    const QByteArray text = query.value(0).toByteArray();
     query.finish();
+    QList<int> keys;
+    if (text.isEmpty()) return keys;
+    keys.reserve(text.count(',') + 1);
+    for (qsizetype from = 0; from <= text.size();) {
+        qsizetype to = text.indexOf(',', from);
+        if (to < 0) to = text.size();
+        keys << QByteArrayView(text).sliced(from, to - from).toInt();
+        from = to + 1;
+    }
+    std::sort(keys.begin(), keys.end());
     return keys;
 }
 
@@ -253,12 +322,17 @@ void SetStretch(const QSqlDatabase &db, qint64 first, qint64 last) {
     if (!set) throw DatabaseError(refused);
 }
 
+// How long a stretch of a statement that goes over the orders is meant to take: a quarter of the
+// longest wait for the count to move on the splash, as a stretch may take twice as long as the one
+// before on a busy machine.
+constexpr qint64 kStretchMilliseconds = 500;
+
 // Runs a statement that goes over the orders, a stretch of keys at a time (together they cover
 // every key, so that a row of another table without its order is in one too), each stretch in a
 // transaction of its own that commits: a stop between two stretches keeps what the ones before did,
 // and the statement, run again from its first stretch, finds it done. A stretch is sized to take
-// about a second (or holds the control's count of orders), so that progress is told and a stop is
-// seen that often, and a rollback undoes that much at most; each commit writes the index pages the
+// about kStretchMilliseconds (or holds the control's count of orders), so that progress is told and
+// a stop is seen that often, and a rollback undoes that much at most; each commit writes the index pages the
 // stretch changed, so a shorter stretch writes the same pages more often.
 void RunOverOrders(Transaction &transaction, const QSqlDatabase &db, const QString &statement, Andamento &andamento,
                    UpgradeProgress progress) {
@@ -285,13 +359,14 @@ void RunOverOrders(Transaction &transaction, const QSqlDatabase &db, const QStri
             Run(query, statement, andamento);
             scope.commit();
         }
+        andamento.committed();
         const qint64 elapsed = std::max<qint64>(took.elapsed(), 1);
         done = end;
         progress.pedidosFeitos = int(done);
         andamento.tell(progress);
         if (andamento.stopped() && done < keys.size()) throw DatabaseError(kInterrompida);
         if (fixed > 0) continue;
-        stretch = std::clamp<qsizetype>(stretch * 1000 / elapsed, stretch / 2, stretch * 2);
+        stretch = std::clamp<qsizetype>(stretch * kStretchMilliseconds / elapsed, stretch / 2, stretch * 2);
         stretch = std::max<qsizetype>(stretch, 16);
     } while (done < keys.size());
 }
@@ -313,6 +388,7 @@ void ApplyScript(Database &database, Transaction &transaction, const QString &sc
                 QSqlQuery query(database.handle());
                 Run(query, statement.text, andamento);
                 scope.commit();
+                andamento.committed();
             }
         } catch (const DatabaseError &e) {
             if (andamento.stopped()) throw DatabaseError(kInterrompida);
@@ -346,7 +422,7 @@ void FillNewDatabase(const DatabaseSettings &settings, const SchemaSources &sour
     database.open(settings);
     applySqlScript(database, transaction, script);
     const UpgradeControl control;
-    Andamento andamento{control};
+    Andamento andamento(control);
     for (const SchemaUpdate &update : kSchemaUpdates)
         ApplyUpdate(database, transaction, sources.updateFolder, update, andamento);
     loadReferenceData(database, sources.dataFolder);
@@ -403,7 +479,7 @@ const records::ColumnTable<VersaoSchema> &VersaoSchemaColumns() {
 
 void applySqlScript(Database &database, Transaction &transaction, const QString &script) {
     const UpgradeControl control;
-    Andamento andamento{control};
+    Andamento andamento(control);
     ApplyScript(database, transaction, script, andamento, QString());
 }
 
@@ -470,22 +546,27 @@ bool upgradeSchema(TDM1 &dm, const UpgradeControl &control, const QString &scrip
     bool any = false;
     const bool pending = std::any_of(std::begin(kSchemaUpdates), std::end(kSchemaUpdates),
                                      [&](const SchemaUpdate &update) { return !IsApplied(applied, update); });
-    if (pending && control.database && !control.database->remote) {
-        // The engine sizes its cache as the header asks when it opens the file; Database::open asks
-        // for the program's own again at once, for the opening after this one.
-        const auto reopen = [&] {
+    const bool local = pending && control.database && !control.database->remote;
+    const auto attaching = [&](const std::function<void()> &attach) {
+        if (control.attaching) {
+            control.attaching(attach);
+        } else {
+            attach();
+        }
+    };
+    // The engine sizes its cache as the header asks when it opens the file; Database::open asks
+    // for the program's own again at once, for the opening after this one.
+    if (local) {
+        attaching([&] {
             AskPageCache(*control.database, kUpgradeCachePages);
             dm.IBTransaction1.commit();
             dm.IBDatabase1.close();
             dm.connect(*control.database);
-        };
-        if (control.attaching) {
-            control.attaching(reopen);
-        } else {
-            reopen();
-        }
+        });
     }
-    Andamento andamento{control};
+    const std::optional<UnforcedWrites> unforced =
+        local ? std::make_optional<UnforcedWrites>(*control.database, attaching) : std::nullopt;
+    Andamento andamento(control, local ? control.database->databasePath : QString());
     const CancelOnStop canceller(dm.IBDatabase1, andamento);
     for (const SchemaUpdate &update : kSchemaUpdates) {
         if (IsApplied(applied, update)) continue;
@@ -500,6 +581,7 @@ bool upgradeSchema(TDM1 &dm, const UpgradeControl &control, const QString &scrip
         if (!recorded) throw DatabaseError::fromDriver(record.lastError().text(), record.lastQuery());
         record.finish();
         scope.commit();
+        andamento.committed();
         any = true;
     }
     return any;

@@ -79,7 +79,7 @@ struct UpgradeControl {
     // the script is not recorded, and upgradeSchema throws DatabaseError. Statements and stretches
     // committed before stay: each is safe to run again, and the next start applies the script again.
     const std::atomic<bool> *stop = nullptr;
-    // Orders per stretch; 0: each stretch sized to take about a second.
+    // Orders per stretch; 0: each stretch sized to take about half a second.
     int pedidosPorTrecho = 0;
     // The connection's settings. For a local database with scripts to apply, the upgrade opens it
     // again with a page cache that holds what a rewrite of every order goes back to (its next

@@ -12,6 +12,9 @@ namespace clerk {
 // Sends `signal` to `program` and checks that it ended so; the caller returns when the running test
 // failed (QTest::currentTestFailed()).
 inline void EndsBySignal(QProcess &program, int signal = SIGTERM) {
+    // A program that ended already has no process to signal (a kill of process 0 would reach the
+    // test's own group).
+    QVERIFY2(program.state() == QProcess::Running && program.processId() > 0, "ended before the signal");
     ::kill(pid_t(program.processId()), signal);
     const bool ended = program.waitForFinished(5000);
     if (!ended) {

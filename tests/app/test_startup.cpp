@@ -13,6 +13,7 @@
 #include "tests/app/process_signal.h"
 #include "tests/support/sefaz_test_server.h"
 #include "tests/support/test_certificates.h"
+#include "tests/support/test_database.h"
 #include "tests/support/test_helpers.h"
 #include "transport/transport_settings.h"
 
@@ -341,21 +342,32 @@ private slots:
         QVERIFY_RUNS(dm.IBTransaction1.commit());
     }
 
-    // A start that rewrites every order's search parts tells on the splash how far it is, and
-    // leaves the session as fast as a fresh start: the search of a part that every order has reads
-    // a page of rows, not every order (the session's connection planned the search procedures
-    // before their index existed).
+    // A start that goes over every order (rewriting their search parts from schema 5, adding the
+    // pieces that end in blanks from the release before) tells on the splash how far it is, stretch
+    // by stretch, and leaves the session as fast as a fresh start: the search of a part that every
+    // order has reads a page of rows, not every order (the session's connection planned the search
+    // procedures before their index existed).
+    void upgradeShowsItsProgress_data() {
+        QTest::addColumn<QString>("older");
+        QTest::newRow("parts' emission") << kWithoutPartsEmission +
+                                                QStringLiteral("UPDATE VERSAO_SCHEMA SET VERSAO = 5;");
+        QTest::newRow("blank ends of the release before") << ReleaseBefore();
+    }
     void upgradeShowsItsProgress() {
+        QFETCH(QString, older);
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        MakeDatabase(
-            home.filePath(QStringLiteral("Banco/QvAutoIB.GDB")),
-            InsertOrders(300) + kWithoutPartsEmission + QStringLiteral("UPDATE VERSAO_SCHEMA SET VERSAO = 5;"));
-        const Run run = Start(home.path(), {QStringLiteral("--search=LTD")});
+        MakeDatabase(home.filePath(QStringLiteral("Banco/QvAutoIB.GDB")), InsertOrders(300) + older);
+        const Run run = Start(home.path(), {QStringLiteral("--upgrade-stretch=100"), QStringLiteral("--search=LTD")});
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.has(QStringLiteral("splash progress: Atualizando a base de dados: 0 de 300 pedidos")) &&
-                     run.has(QStringLiteral("splash progress: Atualizando a base de dados: 300 de 300 pedidos")),
-                 qPrintable(run.lines.join('\n')));
+        const QStringList told = run.lines.filter(QStringLiteral("splash progress: Atualizando a base de dados: "));
+        QCOMPARE(told.filter(QStringLiteral(" de 300 pedidos")).size(), told.size());
+        QVERIFY2(
+            told.size() >= 4 &&
+                told.contains(QStringLiteral("splash progress: Atualizando a base de dados: 0 de 300 pedidos")) &&
+                told.contains(QStringLiteral("splash progress: Atualizando a base de dados: 100 de 300 pedidos")) &&
+                told.contains(QStringLiteral("splash progress: Atualizando a base de dados: 300 de 300 pedidos")),
+            qPrintable(run.lines.join('\n')));
         QVERIFY(run.has(QStringLiteral("schema: %1").arg(kSchemaVersion)));
         QCOMPARE(Said(run), QStringList());
         const QString reads = run.lines.filter(QStringLiteral("search reads: ")).value(0).mid(14);
@@ -377,15 +389,7 @@ private slots:
         const QString parts = kWithoutPartsEmission + QStringLiteral("UPDATE VERSAO_SCHEMA SET VERSAO = 5;");
         QTest::newRow("SIGTERM, parts' emission") << int(SIGTERM) << parts << 5 << 1500 << 0;
         QTest::newRow("SIGINT, parts' emission") << int(SIGINT) << parts << 5 << 1500 << 0;
-        QFile ordem(QStringLiteral(":/qvnfe/database/sql/pedidos_busca_ordem.sql"));
-        QVERIFY(ordem.open(QIODevice::ReadOnly));
-        QTest::newRow("SIGTERM, blank ends of the release before")
-            << int(SIGTERM)
-            << QString::fromUtf8(ordem.readAll()) +
-                   QStringLiteral(
-                       "DELETE FROM PEDIDOS_BUSCA_PARTES WHERE POSITION(ASCII_CHAR(1) IN PARTE) > 0; "
-                       "DROP INDEX IX_PEDIDOS_CHAVE_NFE; UPDATE VERSAO_SCHEMA SET VERSAO = 7;")
-            << 7 << 2000 << 4;
+        QTest::newRow("SIGTERM, blank ends of the release before") << int(SIGTERM) << ReleaseBefore() << 7 << 2000 << 4;
     }
     void signalDuringUpgrade() {
         QFETCH(int, signal);
@@ -416,16 +420,25 @@ private slots:
         while (!deadline.hasExpired() && program.state() == QProcess::Running) {
             program.waitForReadyRead(100);
             output += program.readAllStandardOutput();
-            seen = underWay.match(QString::fromUtf8(output));
-            if (seen.hasMatch() && seen.captured(1) != total) break;
+            // The last count told.
+            for (QRegularExpressionMatchIterator told = underWay.globalMatch(QString::fromUtf8(output));
+                 told.hasNext();)
+                seen = told.next();
+            // In the middle of the statement when its stretches are small: a quarter done.
+            const int done = seen.captured(1).remove(QLatin1Char('.')).toInt();
+            if (seen.hasMatch() && seen.captured(1) != total && (stretch == 0 || done >= orders / 4)) break;
         }
         QVERIFY2(seen.hasMatch(), output.constData());
+        if (program.state() != QProcess::Running) output += program.readAllStandardOutput();
+        QVERIFY2(program.state() == QProcess::Running, output.right(1000).constData());
         clerk::EndsBySignal(program, signal);
         output += program.readAllStandardOutput();
         if (QTest::currentTestFailed()) return;
         QVERIFY2(!output.contains("question:") && !output.contains("inform:") && !output.contains("mode:"),
                  output.constData());
         QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("qvnfe.lock"))));
+        // The writes that the upgrade left unforced are forced again.
+        QCOMPARE(testsupport::ForcedWrites(settings.databasePath), 1);
         {
             TDM1 dm(QStringLiteral("after-the-signal"));
             QVERIFY_RUNS(dm.connect(settings));
@@ -854,6 +867,17 @@ private:
         "DROP PROCEDURE PEDIDOS_BUSCA_GRAVAR_PARTES; "
         "DROP PROCEDURE PEDIDOS_BUSCA_APAGAR_PARTES; DROP INDEX IX_PEDIDOS_BUSCA_PARTES_LISTA; "
         "ALTER TABLE PEDIDOS_BUSCA_PARTES DROP DATAHORA_EMISSAO; ");
+
+    // Takes a database back to the release before (schema version 7): the search of its time,
+    // without the pieces that end in blanks and the index of the access keys.
+    static QString ReleaseBefore() {
+        QFile ordem(QStringLiteral(":/qvnfe/database/sql/pedidos_busca_ordem.sql"));
+        if (!ordem.open(QIODevice::ReadOnly)) return QString();
+        return QString::fromUtf8(ordem.readAll()) +
+               QStringLiteral(
+                   "DELETE FROM PEDIDOS_BUSCA_PARTES WHERE POSITION(ASCII_CHAR(1) IN PARTE) > 0; "
+                   "DROP INDEX IX_PEDIDOS_CHAVE_NFE; UPDATE VERSAO_SCHEMA SET VERSAO = 7;");
+    }
 
     // A script that stores `count` orders, each recipient with the part "LTD".
     static QString InsertOrders(int count) {

@@ -2,9 +2,25 @@
 
 #include "engine/database/schema.h"
 
+#include <QFile>
 #include <QUuid>
 
+#include <ibase.h>
+
 namespace testsupport {
+
+int ForcedWrites(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, short(name.size()), name.constData(), &db, 0, nullptr)) return -1;
+    const char items[] = {isc_info_forced_writes, isc_info_end};
+    char answer[16] = {};
+    const bool told = isc_database_info(status, &db, short(sizeof items), items, short(sizeof answer), answer) == 0 &&
+                      answer[0] == isc_info_forced_writes;
+    isc_detach_database(status, &db);
+    return told ? int(isc_vax_integer(answer + 3, short(isc_vax_integer(answer + 1, 2)))) : -1;
+}
 
 void UsePrivateFirebirdLock() {
     static QTemporaryDir lockFolder;

@@ -26,6 +26,10 @@ namespace testsupport {
 // Must run before the process's first database connection.
 void UsePrivateFirebirdLock();
 
+// Whether the engine forces each write of the database at `path` to the disk, as its header says
+// (read through a connection of its own, which changes nothing); -1 when it cannot tell.
+int ForcedWrites(const QString &path);
+
 // Runs a composed statement on `dm` and gives the first value it returned (the new key of an
 // insert); the running test fails when the statement fails.
 int RunComposed(TDM1 &dm, const StatementHolder &holder);

@@ -883,7 +883,9 @@ private slots:
 
     // Each stretch of a statement that goes over the orders commits: a stop after some of them
     // leaves the script unrecorded, the stretches done in the file and the rest as it was; the next
-    // start goes over every order again and leaves the parts as a new database has them. From
+    // start goes over every order again and leaves the parts as a new database has them. The
+    // upgrade of a local file does not force each write to the disk (it syncs each commit), and
+    // forces them again as it ends, stopped or not. From
     // schema 5 the statement clears and writes again each order's parts; from schema 7 (the release
     // before) it adds the pieces that end in blanks, which the stretches done have and the others
     // not yet.
@@ -914,24 +916,34 @@ private slots:
             "select count(distinct COD_PEDIDOS) from PEDIDOS_BUSCA_PARTES where PARTE like '%' || ASCII_CHAR(1)");
         if (version == 7) QCOMPARE(Scalar(dm, blankEnds), 0);
 
+        QCOMPARE(testsupport::ForcedWrites(database.Path()), 1);
+
         std::atomic<bool> stop{false};
         UpgradeControl control;
         control.stop = &stop;
         control.pedidosPorTrecho = kStretch;
+        control.database = DatabaseSettings{};
+        control.database->databasePath = database.Path();
+        control.database->password = QStringLiteral("masterkey");
         QList<int> done;
+        QList<int> forced;
         control.progress = [&](const UpgradeProgress &p) {
             if (p.script != script || p.pedidos == 0) return;
             done << p.pedidosFeitos;
+            forced << testsupport::ForcedWrites(database.Path());
             if (p.pedidosFeitos >= 3 * kStretch) stop = true;
         };
         QCOMPARE(reasonOf<DatabaseError>([&] { upgradeSchema(dm, control); }),
                  QStringLiteral("A atualização da base de dados foi interrompida."));
         QCOMPARE(done, (QList<int>{0, kStretch, 2 * kStretch, 3 * kStretch}));
+        QCOMPARE(forced, (QList<int>{0, 0, 0, 0}));
+        QCOMPARE(testsupport::ForcedWrites(database.Path()), 1);
         QCOMPARE(readSchemaVersion(dm), version);
         QCOMPARE(Scalar(dm, blankEnds), withBlankEnds);
 
         control.stop = nullptr;
         QVERIFY_RUNS(upgradeSchema(dm, control));
+        QCOMPARE(testsupport::ForcedWrites(database.Path()), 1);
         QCOMPARE(readSchemaVersion(dm), kSchemaVersion);
         QCOMPARE(SearchParts(dm), parts);
     }
