@@ -227,7 +227,13 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, IssuerPage &iss
     items_ = invoiceForm_.tabDadosProdutos;
     items_->attach(form_, *this, *issuerForm(), *invoiceForm_.sPageControl3);
     MostrarItensPedidos = [this](QString *error) { return items_->MostrarItensPedidos(error); };
-    orderTotals = [this](Pedido &pedido, QString *error) { return items_->orderTotals(pedido, error); };
+    orderTotals = [this](Pedido &pedido, QString *error) {
+        pedido.TOTAIS_DO_DOCUMENTO =
+            totaisMantidos_ && totaisMantidos_->valem(items_->itens(), pedido.VALOR_FRETE, pedido.VALOR_SEGURO);
+        if (!pedido.TOTAIS_DO_DOCUMENTO) return items_->orderTotals(pedido, error);
+        AplicarTotais(totaisMantidos_->totais, pedido);
+        return true;
+    };
     printing_ = new PrintCommands(form_, *this, invoiceForm_, this);
     commands_ = new OrderCommands(form_, *this, invoiceForm_, *items_, this);
     transmission_ = new OrderTransmission(form_, *this, invoiceForm_, *commands_, *printing_, this);
@@ -638,6 +644,7 @@ void OrderPage::sDBLookupComboBox1Click() { fillMunNota(invoiceDataForm()->sDBLo
 
 void OrderPage::MostrarNotas() {
     pedidoImportado.reset();
+    totaisMantidos_.reset();
     const int row = currentRow();
     if (row < 0) return;
     const int cod = QryPedidos.codPedidos(row);
@@ -668,6 +675,7 @@ void OrderPage::MostrarNotas() {
         QString motivo;
         if (mostrar && !mostrar(&motivo)) falhas << motivo;
     }
+    if (p.TOTAIS_DO_DOCUMENTO) totaisMantidos_ = TotaisMantidos{TotaisDoPedido(p), items_->itens(), p.VALOR_FRETE, p.VALOR_SEGURO};
     naoLida_ = !falhas.isEmpty();
     // While an order is entered or edited the mode's buttons stand (Habilita).
     if (!form_.editing()) {
@@ -839,6 +847,13 @@ void OrderPage::MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &
     clienteEscolhido_ = p.NOME_DESTINATARIO;
 }
 
+void OrderPage::manterTotaisDoDocumento(const Pedido &p) {
+    // Shown first: showing the freight proposes the items' shares again, and the kept totals are
+    // those of the items as they then stand.
+    items_->mostrarTotaisDoPedido(p);
+    totaisMantidos_ = TotaisMantidos{TotaisDoPedido(p), items_->itens(), p.VALOR_FRETE, p.VALOR_SEGURO};
+}
+
 std::optional<Decimal> OrderPage::seguroDaNota() const {
     if (form_.mode() != Mode::Novo) return SqlPesqPedidos.VALOR_SEGURO;
     return pedidoImportado ? pedidoImportado->VALOR_SEGURO : std::nullopt;
@@ -900,6 +915,7 @@ void OrderPage::NovoNfe() {
     emitenteEscolhido_.clear();
     clienteEscolhido_.clear();
     pedidoImportado.reset();
+    totaisMantidos_.reset();
     ui->sPageControl3->setCurrentIndex(0);
 }
 

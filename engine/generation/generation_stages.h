@@ -72,8 +72,10 @@ struct ItensPedido {
 ItensPedido LerItens(TDM1 &dm, int codPedidos);
 
 // One det per item row of the order, with its product, import declarations and taxes, in the form
-// of `leiaute`. The order's `frete` (its vFrete total) is shared out over the items (RateioFrete).
-void EscreverItens(IXMLInfNFe &inf, ItensPedido &itens, const std::optional<Decimal> &frete, Leiaute leiaute);
+// of `leiaute`. The order's `frete` (its vFrete total) and `seguro` (vSeg) are shared out over the
+// items (RateioFrete).
+void EscreverItens(IXMLInfNFe &inf, ItensPedido &itens, const std::optional<Decimal> &frete,
+                   const std::optional<Decimal> &seguro, Leiaute leiaute);
 // Whether `item` carries the import tax group: the last of its import declarations has a number.
 bool TemDeclaracaoNumerada(const ItensPedido &itens, const ItemPedido &item);
 // The taxes of one item; `temImportacao` when the last import declaration of the item has a number.

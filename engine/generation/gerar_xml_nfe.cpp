@@ -372,7 +372,8 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
                               chave.right(1), ambiente.FusoHorario, leiaute, geracao);
         EscreverReferencias(*inf->Get_ide(), referencias);
         EscreverPartes(*inf, pedido, tpAmb);
-        EscreverItens(*inf, itens, pedido.Valor(&Pedido::VALOR_FRETE, "vFrete"), leiaute);
+        EscreverItens(*inf, itens, pedido.Valor(&Pedido::VALOR_FRETE, "vFrete"),
+                      pedido.Valor(&Pedido::VALOR_SEGURO, "vSeg"), leiaute);
         EscreverFechamento(dm, *inf, pedido, geracao.COD_PEDIDOS, leiaute);
         if (RegistroDoLeiaute(leiaute).infRespTec) EscreverResponsavelTecnico(*inf, geracao.RespTec);
         ConferirLeiaute(*nfe);
