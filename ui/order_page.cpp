@@ -228,10 +228,9 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, IssuerPage &iss
     items_->attach(form_, *this, *issuerForm(), *invoiceForm_.sPageControl3);
     MostrarItensPedidos = [this](QString *error) { return items_->MostrarItensPedidos(error); };
     orderTotals = [this](Pedido &pedido, QString *error) {
-        pedido.TOTAIS_DO_DOCUMENTO =
-            totaisMantidos_ && totaisMantidos_->valem(items_->itens(), pedido.VALOR_FRETE, pedido.VALOR_SEGURO);
-        if (!pedido.TOTAIS_DO_DOCUMENTO) return items_->orderTotals(pedido, error);
-        AplicarTotais(totaisMantidos_->totais, pedido);
+        if (!items_->orderTotals(pedido, error)) return false;
+        pedido.TOTAIS_DO_DOCUMENTO = totaisMantidos_ && totaisMantidos_->valem(TotaisDoPedido(pedido));
+        if (pedido.TOTAIS_DO_DOCUMENTO) AplicarTotais(totaisMantidos_->totais, pedido);
         return true;
     };
     printing_ = new PrintCommands(form_, *this, invoiceForm_, this);
@@ -675,7 +674,7 @@ void OrderPage::MostrarNotas() {
         QString motivo;
         if (mostrar && !mostrar(&motivo)) falhas << motivo;
     }
-    if (p.TOTAIS_DO_DOCUMENTO) totaisMantidos_ = TotaisMantidos{TotaisDoPedido(p), items_->itens(), p.VALOR_FRETE, p.VALOR_SEGURO};
+    if (p.TOTAIS_DO_DOCUMENTO) manterTotais(p);
     naoLida_ = !falhas.isEmpty();
     // While an order is entered or edited the mode's buttons stand (Habilita).
     if (!form_.editing()) {
@@ -851,7 +850,14 @@ void OrderPage::manterTotaisDoDocumento(const Pedido &p) {
     // Shown first: showing the freight proposes the items' shares again, and the kept totals are
     // those of the items as they then stand.
     items_->mostrarTotaisDoPedido(p);
-    totaisMantidos_ = TotaisMantidos{TotaisDoPedido(p), items_->itens(), p.VALOR_FRETE, p.VALOR_SEGURO};
+    manterTotais(p);
+}
+
+void OrderPage::manterTotais(const Pedido &p) {
+    Pedido calculado = p;
+    QString error;
+    if (!items_->orderTotals(calculado, &error)) return totaisMantidos_.reset();
+    totaisMantidos_ = TotaisMantidos{TotaisDoPedido(p), TotaisDoPedido(calculado)};
 }
 
 std::optional<Decimal> OrderPage::seguroDaNota() const {

@@ -207,6 +207,8 @@ private:
     // The document's totals the shown or imported order keeps (TOTAIS_DO_DOCUMENTO), with the values
     // they belong to; none when the save computes them.
     std::optional<TotaisMantidos> totaisMantidos_;
+    // Keeps the totals of `p` against the calculation of its items as they stand.
+    void manterTotais(const Pedido &p);
     TFormPesquisa *formPesquisa_ = nullptr;
     QMenu *popup_ = nullptr;
     OrderTransmission *transmission_ = nullptr;

@@ -15,7 +15,7 @@
 #include "ui_settings_page.h"
 
 #include <QDesktopServices>
-#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QUrl>
@@ -341,9 +341,8 @@ void SettingsPage::btnSairContingenciaClick() {
 }
 
 void SettingsPage::mostrarMeiosPagamento() {
-    ui_->lblMeiosPagamento->setText(QStringLiteral("%1 meios em %2")
-                                        .arg(MeiosPagamento().size())
-                                        .arg(QDir::toNativeSeparators(meiosPagamentoFile())));
+    ui_->lblMeiosPagamento->setText(
+        QStringLiteral("%1 meios em %2").arg(MeiosPagamento().size()).arg(QFileInfo(meiosPagamentoFile()).fileName()));
 }
 
 void SettingsPage::btnSubstituirMeiosPagamentoClick() {

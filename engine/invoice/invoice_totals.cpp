@@ -359,20 +359,4 @@ TotaisNota TotaisDoPedido(const Pedido &pedido) {
     return t;
 }
 
-bool TotaisMantidos::valem(const QList<ItemPedido> &atuais, const std::optional<Decimal> &freteAtual,
-                           const std::optional<Decimal> &seguroAtual) const {
-    const auto semChaves = [](ItemPedido item) {
-        item.COD_PEDIDOS_ITENS = item.COD_PEDIDOS = 0;
-        item.NUM_ITEM.reset();
-        return item;
-    };
-    if (atuais.size() != itens.size() || freteAtual.value_or(Decimal()) != frete.value_or(Decimal()) ||
-        seguroAtual.value_or(Decimal()) != seguro.value_or(Decimal()))
-        return false;
-    for (qsizetype i = 0; i < itens.size(); ++i) {
-        if (!(semChaves(itens[i]) == semChaves(atuais[i]))) return false;
-    }
-    return true;
-}
-
 Decimal ValorLiquidoFatura(const Decimal &original, const Decimal &desconto) { return original - desconto; }

@@ -162,18 +162,15 @@ QString TextoDiferencasDosTotais(const QList<DiferencaTotal> &diferencas);
 TotaisNota TotaisDoPedido(const Pedido &pedido);
 
 // Totals an order keeps instead of computing them (an imported document's, TOTAIS_DO_DOCUMENTO),
-// with the items, freight and insurance they belong to.
+// with the program's calculation of the order when they were kept.
 struct TotaisMantidos {
     TotaisNota totais;
-    QList<ItemPedido> itens;
-    std::optional<Decimal> frete;
-    std::optional<Decimal> seguro;
+    TotaisNota calculados;
 
-    // Whether they still stand for `atuais` with `freteAtual` and `seguroAtual`: the same rows (their
-    // keys and numbers aside), the same freight and insurance (NULL as 0). A change of either is
-    // the clerk's, and the totals are computed again.
-    bool valem(const QList<ItemPedido> &atuais, const std::optional<Decimal> &freteAtual,
-               const std::optional<Decimal> &seguroAtual) const;
+    // Whether they still stand: the calculation of the order as it is now (`agora`) gives what it
+    // gave then. A change of the items, the freight or the insurance that changes it is the
+    // clerk's, and the totals are computed again.
+    bool valem(const TotaisNota &agora) const { return agora == calculados; }
 };
 
 // Writes the computed totals into the order's total columns (the freight, insurance and the values
