@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -116,7 +117,10 @@ void SubstituirMeiosPagamento(const QString &arquivoEscolhido) {
 }
 
 const QList<MeioPagamento> &MeiosPagamento() {
-    // Every table read stays: a caller may still be going through an earlier one.
+    // Every table read stays: a caller may still be going through an earlier one. The generation
+    // asks from its worker while the window asks too.
+    static QMutex guarda;
+    const QMutexLocker trava(&guarda);
     static std::deque<QList<MeioPagamento>> lidas;
     static Origem lida;
     installMeiosPagamento();
