@@ -12,6 +12,8 @@
 #include "nfe_model/nfe_v310.h"
 #include "tests/support/libxml2_writer.h"
 
+#include <QTemporaryDir>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -49,6 +51,14 @@ void Import(const QByteArray &input) {
 }
 
 }  // namespace
+
+// The payment means the import checks against are the application folder's table: a folder of the
+// run's own, so that no user's is read or written.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    static QTemporaryDir pasta;
+    qputenv("QVNFE_HOME", pasta.path().toUtf8());
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));

@@ -6,6 +6,7 @@
 #include "ui_invoice_data_page.h"
 
 #include <QEvent>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -79,13 +80,20 @@ QString InvoiceDataPage::descricaoMeioPagamento() const {
 }
 
 void InvoiceDataPage::mostrarMeioPagamento(const QString &codigo, const QString &descricao) {
+    // The table as it stands now (the user may have replaced it); a code it no longer has is listed
+    // by itself, so that an older order shows and keeps it.
     QComboBox *meios = ui_->cmbMeioPagamento;
-    const int listados = int(MeiosPagamento().size()) + 1;
-    while (meios->count() > listados) meios->removeItem(listados);
+    {
+        const QSignalBlocker bloqueio(meios);
+        meios->clear();
+        meios->addItem(QString(), QString());
+        for (const MeioPagamento &meio : MeiosPagamento()) meios->addItem(meio.texto(), meio.codigo);
+        meios->setCurrentIndex(-1);
+    }
     int item = codigo.isEmpty() ? -1 : meios->findData(codigo, kCodigoRole);
     if (!codigo.isEmpty() && item < 0) {
         meios->addItem(codigo, codigo);
-        item = listados;
+        item = meios->count() - 1;
     }
     meios->setCurrentIndex(item);
     ui_->edtDescricaoMeioPagamento->setText(descricao);

@@ -365,6 +365,8 @@ QList<std::pair<QWidget *, CampoItem>> CamposDoEditor(const Ui::ItemsPage &ui) {
 
 ItemsPage::ItemsPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::ItemsPage>()) {
     ui_->setupUi(this);
+    // The unit price keeps the decimals typed or imported, up to the layout's ten.
+    ui_->Valor_Produto->setPrecoUnitario(true);
     criarCamposDaTabela();
 }
 
@@ -795,6 +797,7 @@ ItemsPage::Snapshot ItemsPage::estadoDoEditor() const {
     Snapshot s;
     for (const TextoCampo &c : kTextos) s.insert(ui.*c.campo, (ui.*c.campo)->text());
     for (const ValorCampo &c : kValores) s.insert(ui.*c.campo, (ui.*c.campo)->value().units());
+    s.insert(ui.Valor_Produto, ui.Valor_Produto->preco().unidades());
     for (CurrencyEdit *Form::*valor : kValoresST) s.insert(ui.*valor, (ui.*valor)->value().units());
     for (const auto &[membro, campo] : camposDaTabela_) s.insert(campo, campo->value().units());
     for (const SituacaoCampo &c : kSituacoes) s.insert(ui.*c.campo, (ui.*c.campo)->keyValue().toString());
@@ -813,6 +816,7 @@ void ItemsPage::mostrarNoEditor(const ItemPedido &item) {
         edit->setCursorPosition(0);
     }
     for (const ValorCampo &c : kValores) (ui->*c.campo)->setValue((item.*c.coluna).value_or(Decimal()));
+    if (item.PRECO_UNITARIO_COM) ui->Valor_Produto->setPreco(*item.PRECO_UNITARIO_COM);
     for (const auto &[membro, campo] : camposDaTabela_) campo->setValue((item.*membro.coluna).value_or(Decimal()));
     // The situations are looked up in the lists of the issuer's regime.
     sDBLookupComboBox14DropDown();
@@ -865,6 +869,7 @@ ItemPedido ItemsPage::itemDoEditor() const {
         item.*c.coluna = (ui.*c.campo)->value();
         if (c.copia) item.*c.copia = item.*c.coluna;
     }
+    if (mudou(ui.Valor_Produto)) item.PRECO_UNITARIO_COM = item.PRECO_UNITARIO_TRIB = ui.Valor_Produto->preco();
     for (const SituacaoCampo &c : kSituacoes) {
         if (mudou(ui.*c.campo)) item.*c.coluna = (ui.*c.campo)->keyValue().toString();
     }
@@ -1198,7 +1203,8 @@ void ItemsPage::proporBases(bool aplicar) {
     EntradaBases e;
     e.situacaoICMS = ui->sDBLookupComboBox14->keyValue().toString();
     e.quantidade = ui->Quantidade->value();
-    e.valorProduto = Decimal::product(ui->Quantidade->value(), ui->Valor_Produto->value(), 2).value_or(Decimal());
+    e.valorProduto =
+        PrecoUnitario::vezes(ui->Quantidade->value(), ui->Valor_Produto->preco(), 2).value_or(Decimal());
     e.desconto = ui->Valor_Desc->value();
     e.outras = ui->Valor_Outros->value();
     e.consumidorFinal = destino.consumidorFinal;
@@ -1448,6 +1454,7 @@ ValoresItem ItemsPage::valoresDoEditor() const {
     ValoresItem v;
     v.Quantidade = ui->Quantidade->value();
     v.Valor_Produto = ui->Valor_Produto->value();
+    v.Preco = ui->Valor_Produto->preco();
     v.Perc_Desc = ui->Perc_Desc->value();
     v.Valor_Desc = ui->Valor_Desc->value();
     v.Valor_unit_com = ui->Valor_unit_com->value();

@@ -100,6 +100,10 @@ bool OrderCommands::importarArquivo(const QString &arquivo) {
     itensImportados_.clear();
     if (nota.operacaoComExterior) UserQuestions::current().inform(kAvisoAdicoesImportacao);
     for (const ItemPedido &item : nota.itens) AdicionaItem_abrir(item);
+    if (!nota.diferencasTotais.isEmpty()) {
+        page_.manterTotaisDoDocumento(nota.cabecalho);
+        UserQuestions::current().inform(TextoDiferencasDosTotais(nota.diferencasTotais), UserQuestions::Icon::Warning);
+    }
     return true;
 }
 

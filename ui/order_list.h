@@ -22,6 +22,9 @@ public:
     // documents, on the new invoice and keeps it.
     virtual void MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &duplicatas,
                                         const QList<NotaReferenciada> &referenciadas) = 0;
+    // Keeps the totals of `p`, an imported document's that the program's calculation does not give,
+    // and shows them: the save stores them while the items, freight and insurance stay as shown.
+    virtual void manterTotaisDoDocumento(const Pedido &p) = 0;
     // The insurance the invoice carries, which has no field of its own: the imported document's on a
     // new invoice, the stored one on an order shown or edited.
     virtual std::optional<Decimal> seguroDaNota() const = 0;

@@ -227,7 +227,12 @@ OrderPage::OrderPage(PageFrame &form, Ui::InvoicePage &pageForm, IssuerPage &iss
     items_ = invoiceForm_.tabDadosProdutos;
     items_->attach(form_, *this, *issuerForm(), *invoiceForm_.sPageControl3);
     MostrarItensPedidos = [this](QString *error) { return items_->MostrarItensPedidos(error); };
-    orderTotals = [this](Pedido &pedido, QString *error) { return items_->orderTotals(pedido, error); };
+    orderTotals = [this](Pedido &pedido, QString *error) {
+        if (!items_->orderTotals(pedido, error)) return false;
+        pedido.TOTAIS_DO_DOCUMENTO = totaisMantidos_ && totaisMantidos_->valem(TotaisDoPedido(pedido));
+        if (pedido.TOTAIS_DO_DOCUMENTO) AplicarTotais(totaisMantidos_->totais, pedido);
+        return true;
+    };
     printing_ = new PrintCommands(form_, *this, invoiceForm_, this);
     commands_ = new OrderCommands(form_, *this, invoiceForm_, *items_, this);
     transmission_ = new OrderTransmission(form_, *this, invoiceForm_, *commands_, *printing_, this);
@@ -638,6 +643,7 @@ void OrderPage::sDBLookupComboBox1Click() { fillMunNota(invoiceDataForm()->sDBLo
 
 void OrderPage::MostrarNotas() {
     pedidoImportado.reset();
+    totaisMantidos_.reset();
     const int row = currentRow();
     if (row < 0) return;
     const int cod = QryPedidos.codPedidos(row);
@@ -668,6 +674,7 @@ void OrderPage::MostrarNotas() {
         QString motivo;
         if (mostrar && !mostrar(&motivo)) falhas << motivo;
     }
+    if (p.TOTAIS_DO_DOCUMENTO) manterTotais(p);
     naoLida_ = !falhas.isEmpty();
     // While an order is entered or edited the mode's buttons stand (Habilita).
     if (!form_.editing()) {
@@ -839,6 +846,20 @@ void OrderPage::MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &
     clienteEscolhido_ = p.NOME_DESTINATARIO;
 }
 
+void OrderPage::manterTotaisDoDocumento(const Pedido &p) {
+    // Shown first: showing the freight proposes the items' shares again, and the kept totals are
+    // those of the items as they then stand.
+    items_->mostrarTotaisDoPedido(p);
+    manterTotais(p);
+}
+
+void OrderPage::manterTotais(const Pedido &p) {
+    Pedido calculado = p;
+    QString error;
+    if (!items_->orderTotals(calculado, &error)) return totaisMantidos_.reset();
+    totaisMantidos_ = TotaisMantidos{TotaisDoPedido(p), TotaisDoPedido(calculado)};
+}
+
 std::optional<Decimal> OrderPage::seguroDaNota() const {
     if (form_.mode() != Mode::Novo) return SqlPesqPedidos.VALOR_SEGURO;
     return pedidoImportado ? pedidoImportado->VALOR_SEGURO : std::nullopt;
@@ -900,6 +921,7 @@ void OrderPage::NovoNfe() {
     emitenteEscolhido_.clear();
     clienteEscolhido_.clear();
     pedidoImportado.reset();
+    totaisMantidos_.reset();
     ui->sPageControl3->setCurrentIndex(0);
 }
 

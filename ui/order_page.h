@@ -6,6 +6,7 @@
 
 #include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
+#include "engine/invoice/invoice_totals.h"
 #include "engine/orders/order_rules.h"
 #include "ui/list_model.h"
 #include "ui/order_list.h"
@@ -128,6 +129,7 @@ public:
     void MostrarPedidoImportado(const Pedido &p, const QList<Duplicata> &duplicatas,
                                 const QList<NotaReferenciada> &referenciadas) override;
     std::optional<Decimal> seguroDaNota() const override;
+    void manterTotaisDoDocumento(const Pedido &p) override;
     void proporNaturezaOperacao(const QString &natureza) override;
 
 public slots:
@@ -202,6 +204,11 @@ private:
     // The emission date and time as the page last filled them: a save that finds them changed keeps
     // them as typed by the clerk; untouched, the invoice is issued when its document is generated.
     QDateTime emissaoMostrada_;
+    // The document's totals the shown or imported order keeps (TOTAIS_DO_DOCUMENTO), with the values
+    // they belong to; none when the save computes them.
+    std::optional<TotaisMantidos> totaisMantidos_;
+    // Keeps the totals of `p` against the calculation of its items as they stand.
+    void manterTotais(const Pedido &p);
     TFormPesquisa *formPesquisa_ = nullptr;
     QMenu *popup_ = nullptr;
     OrderTransmission *transmission_ = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/configuration.h"
 #include "engine/issuing/contingencia.h"
 #include "engine/generation/responsavel_tecnico.h"
+#include "engine/orders/meio_pagamento.h"
 #include "engine/orders/partes_do_pedido.h"
 #include "ui/exception_log.h"
 #include "ui/field_behaviours.h"
@@ -14,6 +15,7 @@
 #include "ui_settings_page.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QUrl>
@@ -78,6 +80,9 @@ void SettingsPage::attach(PageFrame &frame) {
     connect(ui_->sButton2, &QAbstractButton::clicked, this, &SettingsPage::sButton2Click);
     connect(ui_->btnEntrarContingencia, &QAbstractButton::clicked, this, &SettingsPage::btnEntrarContingenciaClick);
     connect(ui_->btnSairContingencia, &QAbstractButton::clicked, this, &SettingsPage::btnSairContingenciaClick);
+    connect(ui_->btnSubstituirMeiosPagamento, &QAbstractButton::clicked, this,
+            &SettingsPage::btnSubstituirMeiosPagamentoClick);
+    mostrarMeiosPagamento();
     connect(ui_->sComboBox9, &QComboBox::currentTextChanged, this, &SettingsPage::mostrarContingencia);
 }
 
@@ -333,6 +338,25 @@ void SettingsPage::btnSairContingenciaClick() {
     }
     ui_->sComboBox10->setCurrentIndex(kModoNormal);
     mostrarContingencia();
+}
+
+void SettingsPage::mostrarMeiosPagamento() {
+    ui_->lblMeiosPagamento->setText(
+        QStringLiteral("%1 meios em %2").arg(MeiosPagamento().size()).arg(QFileInfo(meiosPagamentoFile()).fileName()));
+}
+
+void SettingsPage::btnSubstituirMeiosPagamentoClick() {
+    const std::optional<QString> arquivo =
+        UserQuestions::current().chooseFile(UserQuestions::FileChoice::OpenFile, QStringLiteral("Meios de Pagamento"),
+                                            AppFolder::path(), QStringLiteral("CSV (*.csv)"));
+    if (!arquivo || arquivo->isEmpty()) return;
+    try {
+        SubstituirMeiosPagamento(*arquivo);
+    } catch (const QvNFeError &e) {
+        UserQuestions::current().inform(e.message(), UserQuestions::Icon::Warning);
+        return;
+    }
+    mostrarMeiosPagamento();
 }
 
 void SettingsPage::sButton2Click() {

@@ -76,6 +76,9 @@ public slots:
     void mostrarContingencia();
     void btnEntrarContingenciaClick();
     void btnSairContingenciaClick();
+    // The payment means table of the application folder replaced from a file the user picks.
+    void btnSubstituirMeiosPagamentoClick();
+    void mostrarMeiosPagamento();
 
 private slots:
     // The note beside "Versão XML" for the version the list shows.

@@ -131,6 +131,8 @@ const records::ColumnTable<ItemPedido> &ItemPedidoColumns() {
         COLUMN(CBS_PREDALIQ, Decimal),
         COLUMN(CBS_PALIQEFET, Decimal),
         COLUMN(CBS_VALOR, Decimal),
+        COLUMN(PRECO_UNITARIO_COM, Price),
+        COLUMN(PRECO_UNITARIO_TRIB, Price),
     });
     // clang-format on
     return table;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/database/decimal.h"
+#include "engine/database/preco_unitario.h"
 #include "engine/database/record_columns.h"
 #include "engine/database/sql_statement.h"
 
@@ -50,6 +51,11 @@ struct ItemPedido {
     std::optional<Decimal> PRC_VENDA;
     std::optional<Decimal> VALOR_UNTRIB;
     std::optional<Decimal> VALOR_UNIT_COM;
+    // The unit prices with the decimals the document or the clerk gave (up to ten), which the
+    // generation writes; PRC_VENDA and VALOR_UNTRIB hold them rounded to four, and alone speak for
+    // a row that has none (written by another program).
+    std::optional<PrecoUnitario> PRECO_UNITARIO_COM;
+    std::optional<PrecoUnitario> PRECO_UNITARIO_TRIB;
     std::optional<Decimal> SUBTOTAL;
     std::optional<Decimal> BASE_ICMS;
     std::optional<Decimal> ALIQUOTA_ICMS;

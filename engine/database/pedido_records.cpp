@@ -143,6 +143,7 @@ const records::ColumnTable<Pedido> &PedidoColumns() {
         SAVED(VALOR_FCP_UFDEST, Decimal),
         SAVED(VALOR_ICMS_UFDEST, Decimal),
         SAVED(VALOR_ICMS_UFREMET, Decimal),
+        SAVED(TOTAIS_DO_DOCUMENTO, Flag),
 
         SAVED(TRANSP_FRETE_CONTA, Integer),
         SAVED(TRANSP_NOME, Text),

@@ -152,6 +152,9 @@ struct Pedido {
     std::optional<Decimal> VALOR_FCP_UFDEST;    // vFCPUFDest
     std::optional<Decimal> VALOR_ICMS_UFDEST;   // vICMSUFDest
     std::optional<Decimal> VALOR_ICMS_UFREMET;  // vICMSUFRemet
+    // The totals are an imported document's, as it was authorised, where the program's calculation
+    // of its items gives others: kept while its items stay as they came.
+    bool TOTAIS_DO_DOCUMENTO = false;
 
     // Transport.
     std::optional<int> TRANSP_FRETE_CONTA;

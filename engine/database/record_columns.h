@@ -9,6 +9,7 @@
 
 #include "engine/database/database_error.h"
 #include "engine/database/decimal.h"
+#include "engine/database/preco_unitario.h"
 #include "engine/database/sql_statement.h"
 
 #include <QDate>
@@ -28,7 +29,8 @@
 
 namespace records {
 
-enum class ColumnKind { Text, Decimal, Integer, Date, Timestamp, Flag };
+// Price: a unit price of up to ten decimals (PrecoUnitario), in a NUMERIC(18,10) column.
+enum class ColumnKind { Text, Decimal, Integer, Date, Timestamp, Flag, Price };
 
 // Whether the record's own insert and update write the column, or only other routines (the issuing
 // steps, the events) write it.
@@ -62,7 +64,7 @@ template <class R>
 class Column {
 public:
     using Member = std::variant<QString R::*, int R::*, std::optional<int> R::*, std::optional<Decimal> R::*,
-                                QDate R::*, QDateTime R::*, bool R::*>;
+                                QDate R::*, QDateTime R::*, bool R::*, std::optional<PrecoUnitario> R::*>;
 
     template <class M>
     Column(const char *name, M R::*member, ColumnKind kind, ColumnUse use = ColumnUse::Saved)
@@ -109,6 +111,8 @@ public:
                     out = field ? QVariant(*field) : QVariant();
                 } else if constexpr (std::is_same_v<M, std::optional<Decimal>>) {
                     out = amountValue(field);
+                } else if constexpr (std::is_same_v<M, std::optional<PrecoUnitario>>) {
+                    out = field ? QVariant::fromValue(*field) : QVariant();
                 } else if constexpr (std::is_same_v<M, bool>) {
                     out = field ? 1 : 0;
                 } else {
@@ -147,6 +151,12 @@ public:
                     } else {
                         field = row.amount(column);
                     }
+                } else if constexpr (std::is_same_v<M, std::optional<PrecoUnitario>>) {
+                    if (null) {
+                        field.reset();
+                    } else {
+                        field = row.price(column);
+                    }
                 } else if constexpr (std::is_same_v<M, bool>) {
                     field = row.integer(column) == 1;
                 } else if constexpr (std::is_same_v<M, QDate>) {
@@ -177,6 +187,8 @@ private:
                         return std::is_same_v<M, QDateTime>;
                     case ColumnKind::Flag:
                         return std::is_same_v<M, bool>;
+                    case ColumnKind::Price:
+                        return std::is_same_v<M, std::optional<PrecoUnitario>>;
                 }
                 return false;
             },
@@ -352,6 +364,8 @@ private:
                 return QMetaType::fromType<QDate>();
             case ColumnKind::Timestamp:
                 return QMetaType::fromType<QDateTime>();
+            case ColumnKind::Price:
+                return QMetaType::fromType<PrecoUnitario>();
             case ColumnKind::Integer:
             case ColumnKind::Flag:
                 break;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <optional>
 #include <type_traits>
@@ -55,6 +56,7 @@ QList<Placeholder> ScanPlaceholders(const QString &sql) {
 }
 
 bool IsDecimal(const QVariant &value) { return value.metaType() == QMetaType::fromType<Decimal>(); }
+bool IsPrice(const QVariant &value) { return value.metaType() == QMetaType::fromType<PrecoUnitario>(); }
 
 // Checks that the statement's placeholders and the bound names are the same set, rewrites the
 // placeholders of Decimal values so that Firebird reads their text, and binds everything.
@@ -80,7 +82,7 @@ void PrepareAndBind(QSqlQuery &query, const QString &sql, const SqlParams &param
     for (auto it = placeholders.crbegin(); it != placeholders.crend(); ++it) {
         const auto param =
             std::find_if(params.begin(), params.end(), [&](const auto &v) { return v.first == it->name; });
-        if (IsDecimal(param->second)) {
+        if (IsDecimal(param->second) || IsPrice(param->second)) {
             text.replace(it->position, it->length, QStringLiteral("CAST(:%1 AS VARCHAR(40))").arg(it->name));
         }
     }
@@ -88,6 +90,7 @@ void PrepareAndBind(QSqlQuery &query, const QString &sql, const SqlParams &param
     for (const auto &[name, value] : params) {
         QVariant bound = value;
         if (IsDecimal(value)) bound = value.value<Decimal>().toString();
+        if (IsPrice(value)) bound = value.value<PrecoUnitario>().toString();
         query.bindValue(QLatin1Char(':') + name, bound);
     }
 }
@@ -317,6 +320,7 @@ QString TextOf(const QVariant &value) {
     if (value.isNull()) return {};
     if (value.metaType() == QMetaType::fromType<QByteArray>()) return QString::fromUtf8(value.toByteArray());
     if (IsDecimal(value)) return value.value<Decimal>().toString();
+    if (IsPrice(value)) return value.value<PrecoUnitario>().toString();
     return value.toString();
 }
 
@@ -372,6 +376,24 @@ int RowReader::integer(const Column &column) {
 Decimal RowReader::amount(const Column &column) {
     const int index = found(column);
     return index < 0 ? Decimal() : amountAt(index, column.name);
+}
+
+PrecoUnitario RowReader::price(const Column &column) {
+    const int index = found(column);
+    if (index < 0) return {};
+    const QVariant &value = valueAt(index);
+    if (value.isNull()) return {};
+    if (IsDecimal(value)) return PrecoUnitario::deDecimal(value.value<Decimal>()).value_or(PrecoUnitario());
+    // The exact fetch hands a column of ten places over as its exact text; Qt's driver, as a double,
+    // which holds fifteen significant places.
+    const QString typed =
+        value.metaType().id() == QMetaType::Double ? QString::number(value.toDouble(), 'f', 10) : TextOf(value);
+    const std::optional<PrecoUnitario> parsed = PrecoUnitario::parse(typed);
+    if (!parsed) {
+        fail(QStringLiteral("Valor numérico inválido no campo %1: \"%2\".").arg(column.name.toString(), typed));
+        return {};
+    }
+    return *parsed;
 }
 
 Decimal RowReader::amountAt(int index, QAnyStringView column) {
@@ -613,6 +635,12 @@ private:
             qint64 factor = 1;
             for (int i = scale; i < Decimal::kScale; ++i) factor *= 10;
             if (!__builtin_mul_overflow(stored, factor, &units)) return QVariant::fromValue(Decimal::fromUnits(units));
+        }
+        // A unit price's ten places: its exact text, which a double would not keep.
+        if (scale == PrecoUnitario::kCasas && stored != std::numeric_limits<qint64>::min()) {
+            QString digits = QString::number(stored < 0 ? -stored : stored).rightJustified(scale + 1, u'0');
+            digits.insert(digits.size() - scale, u'.');
+            return stored < 0 ? QStringLiteral("-") + digits : digits;
         }
         return double(stored) * std::pow(10.0, -scale);
     }

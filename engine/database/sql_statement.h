@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/database/decimal.h"
+#include "engine/database/preco_unitario.h"
 #include "engine/database/dm1.h"
 
 #include <QAnyStringView>
@@ -159,6 +160,7 @@ public:
     QString text(const Column &column);    // NULL reads ""; text blobs are decoded from UTF-8
     int integer(const Column &column);     // NULL reads 0; an integer stored as text is converted
     Decimal amount(const Column &column);  // NULL reads 0; exact to the column's scale
+    PrecoUnitario price(const Column &column);  // NULL reads 0; exact to ten places
     QDateTime dateTime(const Column &column);
     QDate date(const Column &column) { return dateTime(column).date(); }
 

@@ -52,11 +52,13 @@ const records::ColumnTable<ItemPedido> &ColunasDoItem() {
         &ItemPedido::APR_UND,
         &ItemPedido::QUANTIDADE,
         &ItemPedido::PRC_VENDA,
+        &ItemPedido::PRECO_UNITARIO_COM,
         &ItemPedido::SUBTOTAL,
         &ItemPedido::CEANTRIB,
         &ItemPedido::UN_TRIB,
         &ItemPedido::QTD_TRIB,
         &ItemPedido::VALOR_UNTRIB,
+        &ItemPedido::PRECO_UNITARIO_TRIB,
         &ItemPedido::VALOR_DESCONTO,
         &ItemPedido::VALOR_OUTROS,
         &ItemPedido::IND_TOT,
@@ -211,7 +213,8 @@ QString CodigoDeBarras(const LinhaItem &item, QString ItemPedido::*coluna, int t
     return codigo.isEmpty() && RegistroDoLeiaute(leiaute).semGtin ? QStringLiteral("SEM GTIN") : codigo;
 }
 
-void EscreverProduto(IXMLProd &prod, const LinhaItem &item, const Decimal &frete, Leiaute leiaute) {
+void EscreverProduto(IXMLProd &prod, const LinhaItem &item, const Decimal &frete, const Decimal &seguro,
+                     Leiaute leiaute) {
     prod.Set_cProd(item.Limpo(&ItemPedido::REF_PRODUTOS, u'C', 60));
     prod.Set_cEAN(CodigoDeBarras(item, &ItemPedido::CEAN, 14, leiaute));
     prod.Set_xProd(item.Limpo(&ItemPedido::PRODUTO, u'C', 120));
@@ -225,13 +228,14 @@ void EscreverProduto(IXMLProd &prod, const LinhaItem &item, const Decimal &frete
     prod.Set_CFOP(item.Limpo(&ItemPedido::CFOP, u'N', 4));
     prod.Set_uCom(item.Limpo(&ItemPedido::APR_UND, u'C', 6));
     prod.Set_qCom(item.Numero(&ItemPedido::QUANTIDADE, "qCom", 4));
-    prod.Set_vUnCom(item.Numero(&ItemPedido::PRC_VENDA, "vUnCom"));
+    prod.Set_vUnCom(item.Preco(&ItemPedido::PRECO_UNITARIO_COM, &ItemPedido::PRC_VENDA, "vUnCom"));
     prod.Set_vProd(item.Numero(&ItemPedido::SUBTOTAL, "vProd"));
     prod.Set_cEANTrib(CodigoDeBarras(item, &ItemPedido::CEANTRIB, 15, leiaute));
     prod.Set_uTrib(item.Limpo(&ItemPedido::UN_TRIB, u'C', 6));
     prod.Set_qTrib(item.Numero(&ItemPedido::QTD_TRIB, "qTrib", 4));
-    prod.Set_vUnTrib(item.Numero(&ItemPedido::VALOR_UNTRIB, "vUnTrib"));
+    prod.Set_vUnTrib(item.Preco(&ItemPedido::PRECO_UNITARIO_TRIB, &ItemPedido::VALOR_UNTRIB, "vUnTrib"));
     if (!frete.isZero()) prod.Set_vFrete(frete.toString(2));
+    if (!seguro.isZero()) prod.Set_vSeg(seguro.toString(2));
     if (const auto desconto = item.NumeroOpcional(&ItemPedido::VALOR_DESCONTO, "vDesc")) prod.Set_vDesc(*desconto);
     if (const auto outros = item.NumeroOpcional(&ItemPedido::VALOR_OUTROS, "vOutro")) prod.Set_vOutro(*outros);
     prod.Set_indTot(item.Limpo(&ItemPedido::IND_TOT, u'N', 1));
@@ -454,8 +458,8 @@ ItensPedido LerItens(TDM1 &dm, int codPedidos) {
     return lidos;
 }
 
-void EscreverItens(IXMLInfNFe &inf, ItensPedido &lidos, const std::optional<Decimal> &frete, Leiaute leiaute,
-                   const IBSCBSDoDocumento &ibscbs) {
+void EscreverItens(IXMLInfNFe &inf, ItensPedido &lidos, const std::optional<Decimal> &frete,
+                   const std::optional<Decimal> &seguro, Leiaute leiaute, const IBSCBSDoDocumento &ibscbs) {
     QList<ItemPedido> &itens = lidos.itens;
     // The total vFrete must be the sum of the items' vFrete: the order's freight is shared out by
     // the items' values. A missing value counts as nothing here; writing the item stops on it.
@@ -465,6 +469,8 @@ void EscreverItens(IXMLInfNFe &inf, ItensPedido &lidos, const std::optional<Deci
             LinhaDoItem(item, int(valores.size())).Valor(&ItemPedido::SUBTOTAL, "vProd").value_or(Decimal()));
     }
     const QList<Decimal> fretes = RateioFrete(frete.value_or(Decimal()), valores);
+    // So must the total vSeg be the items' vSeg: the insurance is shared out as the freight is.
+    const QList<Decimal> seguros = RateioFrete(seguro.value_or(Decimal()), valores);
     for (qsizetype m = 0; m < itens.size(); ++m) {
         {
             const LinhaItem item = LinhaDoItem(itens[m], int(m));
@@ -472,7 +478,7 @@ void EscreverItens(IXMLInfNFe &inf, ItensPedido &lidos, const std::optional<Deci
             IXMLDet &det = *inf.Get_det()->Add();
             det.Set_nItem(QString::number(m + 1));
             IXMLProd &prod = *det.Get_prod();
-            EscreverProduto(prod, item, fretes[m], leiaute);
+            EscreverProduto(prod, item, fretes[m], seguros[m], leiaute);
             EscreverImportacoes(prod, item, lidos);
             EscreverRastroEMedicamento(prod, item, leiaute);
             EscreverImpostos(*det.Get_imposto(), item, TemDeclaracaoNumerada(lidos, itens[m]), leiaute);

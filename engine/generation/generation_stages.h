@@ -87,9 +87,10 @@ struct IBSCBSDoDocumento {
 IBSCBSDoDocumento IBSCBSDaNota(const LinhaPedido &pedido, const QList<ItemPedido> &itens, Leiaute leiaute);
 
 // One det per item row of the order, with its product, import declarations and taxes, in the form
-// of `leiaute`. The order's `frete` (its vFrete total) is shared out over the items (RateioFrete).
-void EscreverItens(IXMLInfNFe &inf, ItensPedido &itens, const std::optional<Decimal> &frete, Leiaute leiaute,
-                   const IBSCBSDoDocumento &ibscbs);
+// of `leiaute`. The order's `frete` (its vFrete total) and `seguro` (vSeg) are shared out over the
+// items (RateioFrete).
+void EscreverItens(IXMLInfNFe &inf, ItensPedido &itens, const std::optional<Decimal> &frete,
+                   const std::optional<Decimal> &seguro, Leiaute leiaute, const IBSCBSDoDocumento &ibscbs);
 // Whether `item` carries the import tax group: the last of its import declarations has a number.
 bool TemDeclaracaoNumerada(const ItensPedido &itens, const ItemPedido &item);
 // The taxes of one item; `temImportacao` when the last import declaration of the item has a number.

@@ -397,7 +397,8 @@ ResultadoGeracao GerarXMLNFe(TDM1 &dm, const GeracaoNFe &geracao, const Ambiente
         EscreverReferencias(*inf->Get_ide(), referencias);
         EscreverPartes(*inf, pedido, tpAmb);
         const IBSCBSDoDocumento ibscbs = IBSCBSDaNota(pedido, itens.itens, leiaute);
-        EscreverItens(*inf, itens, pedido.Valor(&Pedido::VALOR_FRETE, "vFrete"), leiaute, ibscbs);
+        EscreverItens(*inf, itens, pedido.Valor(&Pedido::VALOR_FRETE, "vFrete"),
+                      pedido.Valor(&Pedido::VALOR_SEGURO, "vSeg"), leiaute, ibscbs);
         EscreverFechamento(dm, *inf, pedido, geracao.COD_PEDIDOS, leiaute, ibscbs);
         if (RegistroDoLeiaute(leiaute).infRespTec) EscreverResponsavelTecnico(*inf, geracao.RespTec);
         ConferirLeiaute(*nfe);

@@ -118,6 +118,18 @@ public:
         if (!valor) Vazio(membro, elemento);
         return valor->toString(casas);
     }
+    // A unit price with the decimals it was kept with (never fewer than two, at most ten), so that
+    // qCom × vUnCom gives the vProd written beside it; a row without its kept price writes the
+    // rounded one (`arredondado`) with two, as before.
+    QString Preco(std::optional<PrecoUnitario> R::*exato, MembroValor arredondado, const char *elemento) const {
+        const std::optional<PrecoUnitario> &preco = registro_.*exato;
+        if (!preco) return Numero(arredondado, elemento);
+        if (*preco < PrecoUnitario()) {
+            Falhar(QStringLiteral("o campo %1 (%2) tem valor negativo (%3); a NF-e não aceita valores negativos.")
+                       .arg(Coluna(exato), QLatin1String(elemento), preco->toString()));
+        }
+        return preco->toString(2);
+    }
     // The same; NULL gives the empty text.
     QString NumeroAnulavel(MembroValor membro, const char *elemento, int casas = 2) const {
         const std::optional<Decimal> valor = Valor(membro, elemento);

@@ -82,6 +82,17 @@ public:
         if (!valor) FalharImportacao(Onde(campo) + QStringLiteral(" não é um número: \"%1\".").arg(Citado(texto)));
         return valor;
     }
+    // A unit price with its decimals (up to ten), which the layout requires; one beyond what the
+    // program keeps (900 million) is refused naming the field.
+    PrecoUnitario Preco(const QString &texto, const char *campo) const {
+        if (Texto(texto, campo).isEmpty()) FalharImportacao(Onde(campo) + QStringLiteral(" não foi informado."));
+        const auto preco = PrecoUnitario::parse(texto);
+        if (!preco)
+            FalharImportacao(Onde(campo) + QStringLiteral(" traz \"%1\", que o sistema não guarda como preço "
+                                                          "unitário (até 900 milhões, com até 10 decimais).")
+                                               .arg(Citado(texto)));
+        return *preco;
+    }
     // A code inside a group that is present: absent gives "0".
     QString Codigo(const QString &texto, const char *campo) const {
         const QString t = Texto(texto, campo);
@@ -399,15 +410,7 @@ void LerCabecalho(IXMLInfNFe &inf, NFeImportada &nota, Leiaute leiaute) {
     const Leitor totais = infNFe.Grupo(QStringLiteral("total/ICMSTot"));
     p.VALOR_FRETE = totais.Valor(inf.Get_total()->Get_ICMSTot()->Get_vFrete(), "vFrete");
     p.VALOR_SEGURO = totais.Valor(inf.Get_total()->Get_ICMSTot()->Get_vSeg(), "vSeg");
-    // The relief, the FCP and the destination state's share, as the document totals them.
-    IXMLICMSTot &tot = *inf.Get_total()->Get_ICMSTot();
-    p.VALOR_ICMS_DESONERADO = totais.Opcional(tot.Get_vICMSDeson(), "vICMSDeson");
-    p.VALOR_FCP = totais.Opcional(tot.Get_vFCP(), "vFCP");
-    p.VALOR_FCPST = totais.Opcional(tot.Get_vFCPST(), "vFCPST");
-    p.VALOR_FCPST_RET = totais.Opcional(tot.Get_vFCPSTRet(), "vFCPSTRet");
-    p.VALOR_FCP_UFDEST = totais.Opcional(tot.Get_vFCPUFDest(), "vFCPUFDest");
-    p.VALOR_ICMS_UFDEST = totais.Opcional(tot.Get_vICMSUFDest(), "vICMSUFDest");
-    p.VALOR_ICMS_UFREMET = totais.Opcional(tot.Get_vICMSUFRemet(), "vICMSUFRemet");
+    // The other totals are the document's, read with its items (ManterTotais).
     LerCobranca(inf, nota, leiaute, infNFe);
     LerPagamento(inf, p, leiaute, infNFe);
 }
@@ -682,13 +685,15 @@ ItemPedido LerItem(IXMLDet &det, int posicao, Leiaute leiaute) {
     i.CFOP = QString::number(l.Inteiro(prod.Get_CFOP(), "CFOP"));
     i.APR_UND = l.Texto(prod.Get_uCom(), "uCom");
     i.QUANTIDADE = l.Valor(prod.Get_qCom(), "qCom");
-    i.PRC_VENDA = l.Valor(prod.Get_vUnCom(), "vUnCom");
+    i.PRECO_UNITARIO_COM = l.Preco(prod.Get_vUnCom(), "vUnCom");
+    i.PRC_VENDA = i.PRECO_UNITARIO_COM->arredondado();
     i.VALOR_UNIT_COM = i.PRC_VENDA;
     i.SUBTOTAL = l.Valor(prod.Get_vProd(), "vProd");
     i.CEANTRIB = l.Texto(prod.Get_cEANTrib(), "cEANTrib");
     i.UN_TRIB = l.Texto(prod.Get_uTrib(), "uTrib");
     i.QTD_TRIB = l.Valor(prod.Get_qTrib(), "qTrib");
-    i.VALOR_UNTRIB = l.Valor(prod.Get_vUnTrib(), "vUnTrib");
+    i.PRECO_UNITARIO_TRIB = l.Preco(prod.Get_vUnTrib(), "vUnTrib");
+    i.VALOR_UNTRIB = i.PRECO_UNITARIO_TRIB->arredondado();
     i.VALOR_DESCONTO = l.Valor(prod.Get_vDesc(), "vDesc");
     i.VALOR_OUTROS = l.Valor(prod.Get_vOutro(), "vOutro");
     i.IND_TOT = l.Inteiro(prod.Get_indTot(), "indTot");
@@ -730,6 +735,26 @@ ItemPedido LerItem(IXMLDet &det, int posicao, Leiaute leiaute) {
                      i.VALOR_ALIQ_COFINS},
                     [](auto &g) { return g.Get_pCOFINS(); }, [](auto &g) { return g.Get_vCOFINS(); });
     return i;
+}
+
+// The document's totals into the header, beside the program's calculation of the same items: a
+// total the layout does not have is the calculation's.
+void ManterTotais(IXMLInfNFe &inf, NFeImportada &nota, Leiaute leiaute) {
+    Pedido &p = nota.cabecalho;
+    const TotaisNota calculados = CalculodeImposto(nota.itens, {p.VALOR_FRETE, p.VALOR_SEGURO, leiaute});
+    if (!calculados.error.isEmpty()) FalharImportacao(QStringLiteral("Nota: ") + calculados.error);
+    const Leitor totais(QStringLiteral("Nota"), QStringLiteral("NFe/infNFe/total/ICMSTot"), leiaute);
+    TXMLNode &icmsTot = dynamic_cast<TXMLNode &>(*inf.Get_total()->Get_ICMSTot());
+    TotaisNota documento = calculados;
+    for (const CampoTotal &campo : CamposDosTotais()) {
+        if (totais.Declara(campo.elemento) && !icmsTot.ChildText(campo.elemento).isEmpty())
+            documento.*campo.membro = *totais.Valor(icmsTot.ChildText(campo.elemento), campo.elemento);
+    }
+    AplicarTotais(documento, p);
+    // Layout 3.10 has no FCP: the order keeps none, as one typed for 3.10 does.
+    if (!totais.Declara("vFCP")) p.VALOR_FCP = p.VALOR_FCPST = p.VALOR_FCPST_RET = std::nullopt;
+    nota.diferencasTotais = DiferencasDosTotais(documento, calculados);
+    p.TOTAIS_DO_DOCUMENTO = !nota.diferencasTotais.isEmpty();
 }
 
 // An element or group that the document has more often than the layout allows, or two groups of
@@ -775,6 +800,7 @@ NFeImportada LerDocumentoImportacao(IXMLTNFe &nfe) {
                                    .Quantos(inf.Get_det()->Count(), "det");
         LerCabecalho(inf, lida, *leiaute);
         for (int d = 0; d < quantidade; ++d) lida.itens.append(LerItem(*inf.Get_det()->Get_Item(d), d + 1, *leiaute));
+        ManterTotais(inf, lida, *leiaute);
     } catch (const QvNFeError &erro) {
         NFeImportada falha;
         falha.error = erro.message();

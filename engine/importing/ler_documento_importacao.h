@@ -7,6 +7,7 @@
 #include "engine/database/pedido_itens_records.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/referenciada_records.h"
+#include "engine/invoice/invoice_totals.h"
 
 #include <QList>
 #include <QString>
@@ -27,6 +28,9 @@ struct NFeImportada {
     // The documents it refers to (ide/NFref), in document order, keys unset; a paper invoice's UF
     // (the state's initials) is LerNFeImportacao's to add.
     QList<NotaReferenciada> referenciadas;
+    // The totals in which the document (kept in the header's total columns, TOTAIS_DO_DOCUMENTO set)
+    // and the program's calculation of its items differ; empty when they agree.
+    QList<DiferencaTotal> diferencasTotais;
     bool operacaoComExterior = false;  // idDest 3: show kAvisoAdicoesImportacao
     QString error;                     // empty when the file was read
 };
@@ -34,7 +38,8 @@ struct NFeImportada {
 // The values of `nfe`, a document of layout 3.10 or 4.00, as the import takes them: besides the
 // header and items, the finality with the documents referred to, the final-consumer indicator, the
 // freight's modality, the insurance, the bill and its instalments, and the payment's means (the first
-// one the document names). Fails, with the reason in `error` and nothing else
+// one the document names). The header's totals are the document's (ICMSTot), as authorised, also
+// where the program's calculation of the items gives others, which `diferencasTotais` lists. Fails, with the reason in `error` and nothing else
 // filled, for another layout version, for a value outside its layout type (naming the field and
 // quoting the value with its control characters escaped), for more items than the layout allows,
 // for an item whose tax group or code the generation cannot write again (naming the item), for a

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QStringList>
 
 #include <initializer_list>
 #include <limits>
@@ -91,6 +92,9 @@ bool ContribuicaoComValor(const QString &situacao) {
     return grupo && grupo->coluna("vPIS");
 }
 
+// An entry of goods from abroad: the CFOPs of group 3.
+bool OperacaoDeImportacao(const QString &cfop) { return cfop.trimmed().startsWith(QLatin1Char('3')); }
+
 // A sum that remembers when it no longer fits (in 64 bits, then in the widest column).
 class Soma {
 public:
@@ -159,13 +163,14 @@ MarcasItem Calcula_TotalItem(CampoItem Sender, ValoresItem &v, bool SenderAltera
         case CampoItem::Outro:
             break;
     }
-    Atribuir(v.Subtotal, Decimal::product(v.Quantidade, v.Valor_Produto, 2));
+    Atribuir(v.Subtotal, v.Preco ? PrecoUnitario::vezes(v.Quantidade, *v.Preco, 2)
+                                 : Decimal::product(v.Quantidade, v.Valor_Produto, 2));
     return marcas;
 }
 
 TotaisNota CalculodeImposto(const QList<ItemPedido> &itens, const CabecalhoTotais &cabecalho) {
     Soma baseICMS, valorICMS, desonerado, baseST, valorST, fcp, fcpST, fcpSTRet, fcpUFDest, icmsUFDest, icmsUFRemet,
-        pis, cofins, baseIPI, valorIPI, ii, desconto, produtos, outros, tributos;
+        pis, cofins, baseIPI, valorIPI, ii, iiNaNota, desconto, produtos, outros, tributos;
     const Leiaute leiaute = cabecalho.leiaute;
     for (const ItemPedido &item : itens) {
         if (const auto grupo = GrupoDoICMS(item.S_TRIB)) {
@@ -191,6 +196,7 @@ TotaisNota CalculodeImposto(const QList<ItemPedido> &itens, const CabecalhoTotai
         if (ContribuicaoComValor(item.CST_PIS)) pis += Centavos(item.VALOR_PIS);
         if (ContribuicaoComValor(item.CST_COFINS)) cofins += Centavos(item.VALOR_COFINS);
         ii += Centavos(item.VALOR_II);
+        if (!OperacaoDeImportacao(item.CFOP)) iiNaNota += Centavos(item.VALOR_II);
         desconto += Centavos(item.VALOR_DESCONTO);
         // An item marked out of the total (IND_TOT 0) is not among the products of the total.
         if (item.IND_TOT.value_or(1) != 0) produtos += Centavos(item.SUBTOTAL);
@@ -200,7 +206,9 @@ TotaisNota CalculodeImposto(const QList<ItemPedido> &itens, const CabecalhoTotai
 
     // The authority's rule for vNF: the relieved ICMS is subtracted in both layouts (the items of 4.00
     // say so with indDeduzDeson), the FCP of the ST added in 4.00 (3.10 has none); the FCP of the
-    // ICMS itself, the ST charged before and the destination state's share do not enter.
+    // ICMS itself, the ST charged before and the destination state's share do not enter. The rule is
+    // not checked for an import (CFOP 3xxx), whose products' value already holds its II: the II
+    // enters for the other items alone.
     Soma nota;
     nota += produtos.valor();
     nota -= desconto.valor();
@@ -210,7 +218,7 @@ TotaisNota CalculodeImposto(const QList<ItemPedido> &itens, const CabecalhoTotai
     nota += Centavos(cabecalho.VALOR_FRETE);
     nota += Centavos(cabecalho.VALOR_SEGURO);
     nota += outros.valor();
-    nota += ii.valor();
+    nota += iiNaNota.valor();
     nota += valorIPI.valor();
 
     TotaisNota totais;
@@ -272,6 +280,83 @@ void AplicarTotais(const TotaisNota &totais, Pedido &pedido) {
     pedido.VALOR_TOTAL_OUTROS = totais.VALOR_TOTAL_OUTROS;
     pedido.VTOTTRIB = totais.VTOTTRIB;
     pedido.VALOR_TOTALNF = totais.VALOR_TOTALNF;
+}
+
+const QList<CampoTotal> &CamposDosTotais() {
+    static const QList<CampoTotal> campos = {
+        {"vBC", "Base Cálc. ICMS", &TotaisNota::BASE_ICMS},
+        {"vICMS", "Total ICMS", &TotaisNota::VALOR_ICMS},
+        {"vICMSDeson", "ICMS Desonerado", &TotaisNota::VALOR_ICMS_DESONERADO},
+        {"vFCPUFDest", "FCP da UF de destino", &TotaisNota::VALOR_FCP_UFDEST},
+        {"vICMSUFDest", "ICMS da UF de destino", &TotaisNota::VALOR_ICMS_UFDEST},
+        {"vICMSUFRemet", "ICMS da UF do remetente", &TotaisNota::VALOR_ICMS_UFREMET},
+        {"vFCP", "Total FCP", &TotaisNota::VALOR_FCP},
+        {"vBCST", "Base ICMS Subst.", &TotaisNota::BASE_ICMS_SUBST},
+        {"vST", "ICMS Subst.", &TotaisNota::VALOR_ICMS_SUBST},
+        {"vFCPST", "Total FCP ST", &TotaisNota::VALOR_FCPST},
+        {"vFCPSTRet", "FCP ST retido anteriormente", &TotaisNota::VALOR_FCPST_RET},
+        {"vProd", "Valor Total Produtos", &TotaisNota::VALOR_TOTALPRODUTO},
+        {"vDesc", "Valor Total Desconto", &TotaisNota::DESCONTO},
+        {"vII", "Valor Total II", &TotaisNota::VALOR_TOTAL_II},
+        {"vIPI", "Total do IPI", &TotaisNota::VALOR_IPI},
+        {"vPIS", "Total PIS", &TotaisNota::VALOR_PIS},
+        {"vCOFINS", "Total COFINS", &TotaisNota::VALOR_COFINS},
+        {"vOutro", "Valor Total Outros", &TotaisNota::VALOR_TOTAL_OUTROS},
+        {"vNF", "Valor Total Nota", &TotaisNota::VALOR_TOTALNF},
+        {"vTotTrib", "Total dos Tributos", &TotaisNota::VTOTTRIB},
+    };
+    return campos;
+}
+
+QList<DiferencaTotal> DiferencasDosTotais(const TotaisNota &documento, const TotaisNota &calculado) {
+    QList<DiferencaTotal> diferencas;
+    for (const CampoTotal &campo : CamposDosTotais()) {
+        if (documento.*campo.membro != calculado.*campo.membro) {
+            diferencas.append({QLatin1String(campo.elemento), QString::fromUtf8(campo.rotulo),
+                               documento.*campo.membro, calculado.*campo.membro});
+        }
+    }
+    return diferencas;
+}
+
+QString TextoDiferencasDosTotais(const QList<DiferencaTotal> &diferencas) {
+    const auto valor = [](const Decimal &d) { return d.toString(2).replace(QLatin1Char('.'), QLatin1Char(',')); };
+    QStringList linhas;
+    for (const DiferencaTotal &d : diferencas) {
+        linhas << QStringLiteral("%1 (%2): na nota %3; calculado pelos itens %4")
+                      .arg(d.rotulo, d.elemento, valor(d.documento), valor(d.calculado));
+    }
+    return QStringLiteral("Os totais da nota importada foram mantidos como a nota os traz, autorizados pela SEFAZ. "
+                          "O cálculo do sistema sobre os mesmos itens dá outros valores em:\n") +
+           linhas.join(QLatin1Char('\n')) +
+           QStringLiteral("\nSe um item for alterado, incluído ou excluído, os totais passam a ser os calculados.");
+}
+
+TotaisNota TotaisDoPedido(const Pedido &pedido) {
+    const auto v = [](const std::optional<Decimal> &d) { return d.value_or(Decimal()); };
+    TotaisNota t;
+    t.BASE_ICMS = v(pedido.BASE_ICMS);
+    t.VALOR_ICMS = v(pedido.VALOR_ICMS);
+    t.VALOR_ICMS_DESONERADO = v(pedido.VALOR_ICMS_DESONERADO);
+    t.VALOR_FCP = v(pedido.VALOR_FCP);
+    t.VALOR_FCPST = v(pedido.VALOR_FCPST);
+    t.VALOR_FCPST_RET = v(pedido.VALOR_FCPST_RET);
+    t.VALOR_FCP_UFDEST = v(pedido.VALOR_FCP_UFDEST);
+    t.VALOR_ICMS_UFDEST = v(pedido.VALOR_ICMS_UFDEST);
+    t.VALOR_ICMS_UFREMET = v(pedido.VALOR_ICMS_UFREMET);
+    t.BASE_ICMS_SUBST = v(pedido.BASE_ICMS_SUBST);
+    t.VALOR_ICMS_SUBST = v(pedido.VALOR_ICMS_SUBST);
+    t.VALOR_PIS = v(pedido.VALOR_PIS);
+    t.VALOR_COFINS = v(pedido.VALOR_COFINS);
+    t.BASE_IPI = v(pedido.BASE_IPI);
+    t.VALOR_IPI = v(pedido.VALOR_IPI);
+    t.VALOR_TOTAL_II = v(pedido.VALOR_TOTAL_II);
+    t.DESCONTO = v(pedido.DESCONTO);
+    t.VALOR_TOTALPRODUTO = v(pedido.VALOR_TOTALPRODUTO);
+    t.VALOR_TOTAL_OUTROS = v(pedido.VALOR_TOTAL_OUTROS);
+    t.VTOTTRIB = v(pedido.VTOTTRIB);
+    t.VALOR_TOTALNF = v(pedido.VALOR_TOTALNF);
+    return t;
 }
 
 Decimal ValorLiquidoFatura(const Decimal &original, const Decimal &desconto) { return original - desconto; }

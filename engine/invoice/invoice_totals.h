@@ -30,6 +30,9 @@ struct ValoresItem {
     Decimal Aliquota_COFINS;
     Decimal Valor_COFINS;
     QString SituacaoICMS;  // the ICMS situation chosen (S_TRIB)
+    // Valor_Produto with all its decimals (up to ten), when the field keeps more than four: the
+    // subtotal is worked out from it.
+    std::optional<PrecoUnitario> Preco;
 
     bool operator==(const ValoresItem &) const = default;
 };
@@ -109,7 +112,8 @@ struct TotaisNota {
     Decimal VTOTTRIB;               // "Total dos Tributos¹" (sCurrencyEdit23)
     // "Valor Total Nota" (sCurrencyEdit12), as the authority's rule for the total has it: products −
     // discounts − ICMS relieved + ST + FCP of the ST (layout 4.00) + freight + insurance + other + II
-    // + IPI.
+    // + IPI; the II of an import (CFOP 3xxx), which the rule leaves out of its check, is already in
+    // the products' value and is not added again.
     Decimal VALOR_TOTALNF;
 
     // Set when a sum does not fit; every value is then zero and none is to be shown or stored.
@@ -128,6 +132,46 @@ TotaisNota Resumo(const QList<ItemPedido> &itens, const CabecalhoTotais &cabecal
 
 // The bill's net value (fat/vLiq): its original value (vOrig) less its discount (vDesc).
 Decimal ValorLiquidoFatura(const Decimal &original, const Decimal &desconto);
+
+// A total of the document (ICMSTot) as the program keeps it: its element, the page's caption and
+// the TotaisNota member.
+struct CampoTotal {
+    const char *elemento;  // "vNF"
+    const char *rotulo;    // "Valor Total Nota"
+    Decimal TotaisNota::*membro;
+};
+// The totals of ICMSTot the program keeps, in the document's order (freight and insurance are the
+// header's own values, never computed). Read by the import and by the comparison below.
+const QList<CampoTotal> &CamposDosTotais();
+
+// A total in which a document and the program's own calculation of its items disagree.
+struct DiferencaTotal {
+    QString elemento;
+    QString rotulo;
+    Decimal documento;
+    Decimal calculado;
+
+    bool operator==(const DiferencaTotal &) const = default;
+};
+// The totals of CamposDosTotais in which `documento` and `calculado` differ, in the table's order.
+QList<DiferencaTotal> DiferencasDosTotais(const TotaisNota &documento, const TotaisNota &calculado);
+// What the clerk is told of `diferencas` when an imported document's totals are kept: each total
+// with both values.
+QString TextoDiferencasDosTotais(const QList<DiferencaTotal> &diferencas);
+// The totals an order stores (what AplicarTotais wrote); NULL as 0.
+TotaisNota TotaisDoPedido(const Pedido &pedido);
+
+// Totals an order keeps instead of computing them (an imported document's, TOTAIS_DO_DOCUMENTO),
+// with the program's calculation of the order when they were kept.
+struct TotaisMantidos {
+    TotaisNota totais;
+    TotaisNota calculados;
+
+    // Whether they still stand: the calculation of the order as it is now (`agora`) gives what it
+    // gave then. A change of the items, the freight or the insurance that changes it is the
+    // clerk's, and the totals are computed again.
+    bool valem(const TotaisNota &agora) const { return agora == calculados; }
+};
 
 // Writes the computed totals into the order's total columns (the freight, insurance and the values
 // typed on the page stay as they are).

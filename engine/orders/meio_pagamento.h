@@ -1,12 +1,14 @@
 // The payment's means of layout 4.00 (pag/detPag/tPag) as the order keeps it: two digits in
 // PEDIDOS.MEIO_PAGAMENTO and, for "99 - Outros", the clerk's description (xPag) in
 // DESCRICAO_MEIO_PAGAMENTO. The codes, their names and whether a value is paid with them are the
-// authority's table (Informe Técnico 2024.002), built into the engine (orders/data/meios_pagamento.csv):
-// the window lists them, the generation writes by them, the import refuses a code outside them, the
-// DANFE names them.
+// authority's table (Informe Técnico 2024.002), which the authority revises: it ships with the program
+// (orders/data/meios_pagamento.csv), is copied into the application folder, and the user replaces it
+// there from the authority's current list. The window lists them, the generation writes by them, the
+// import refuses a code outside them, the DANFE names them.
 #pragma once
 
 #include "common/layout_version.h"
+#include "common/qvnfe_error.h"
 
 #include <QList>
 #include <QString>
@@ -28,7 +30,29 @@ struct MeioPagamento {
 inline const QString kMeioPagamentoOutros = QStringLiteral("99");
 inline const QString kSemPagamento = QStringLiteral("90");
 
-// Every means of the table, in the table's order.
+// Why a table of payment means cannot be used: the file, the line and the column that is wrong.
+class ErroTabelaMeiosPagamento : public QvNFeError {
+public:
+    explicit ErroTabelaMeiosPagamento(const QString &message) : QvNFeError(message) {}
+};
+
+// "<application folder>/meios_pagamento.csv": a header line naming the columns (CODIGO, DESCRICAO,
+// SEM_VALOR_PAGO, in any order, more allowed), separated by ";", then one means a line.
+QString meiosPagamentoFile();
+// Copies the table installed with the program into the application folder when it holds none.
+// False when it could not be written.
+bool installMeiosPagamento();
+// The text of a table (`nome` names it in the refusals) read whole, every line checked: a code of
+// two digits, once; a description; SEM_VALOR_PAGO 0 or 1; "99 - Outros" among them. Throws ErroTabelaMeiosPagamento naming the file, the line and the column.
+QList<MeioPagamento> LerMeiosPagamento(const QByteArray &texto, const QString &nome);
+// The authority's current table put in place of the application folder's after it was read whole;
+// a file refused leaves the table as it was. Throws ErroTabelaMeiosPagamento for a file that cannot
+// be used, FileError when the folder cannot be written.
+void SubstituirMeiosPagamento(const QString &arquivoEscolhido);
+
+// Every means of the table in the application folder (installed first when missing, read again when
+// it changed), in the table's order; the table built into the program while that file cannot be
+// used.
 const QList<MeioPagamento> &MeiosPagamento();
 // The means with `codigo`; nothing for a code the table lacks.
 std::optional<MeioPagamento> MeioPagamentoDoCodigo(const QString &codigo);

@@ -97,6 +97,13 @@ struct DiaDeImpostos {
     // import; its signed document carries `textosDevolucao`.
     bool devolucao = false;
     QStringList textosDevolucao;
+    // The authorised invoice's document changed by `reemissao` (text → every occurrence replaced) as
+    // another program would have written it, imported, saved and authorised in place of the plain
+    // import: its signed document carries `textosReemissao`, and the totals `totaisReemissao` as the
+    // changed file has them.
+    QList<std::pair<QString, QString>> reemissao;
+    QStringList textosReemissao;
+    QStringList totaisReemissao;
     // By product: the product page's further fields typed when it is registered, and the batches its
     // item gets in the grid (lot, quantity, manufacture, expiry, aggregation).
     QHash<QString, QList<Proposta>> cadastros;
@@ -160,8 +167,9 @@ protected:
                                         {"products", &TaxDay::productsOfTheDay},
                                         {"order", &TaxDay::orderOfSituations},
                                         {"transmit", &TaxDay::transmit},
-                                        dia_.devolucao ? Step{"return", &TaxDay::importReturn}
-                                                       : Step{"import", &TaxDay::importXml},
+                                        dia_.devolucao           ? Step{"return", &TaxDay::importReturn}
+                                        : !dia_.reemissao.isEmpty() ? Step{"issued again", &TaxDay::importReissue}
+                                                                    : Step{"import", &TaxDay::importXml},
                                         {"close", &TaxDay::closeWindow}});
             },
             kDayLimitMs);
@@ -200,6 +208,21 @@ protected:
             const QStringList orders = storedRows(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"),
                                                   {QStringLiteral("FIN_NFE"), QStringLiteral("SITUACAO_NF")});
             QCOMPARE(orders.value(1), orders.value(0).replace(QStringLiteral("FIN_NFE=1"), QStringLiteral("FIN_NFE=4")));
+        }
+        if (!dia_.reemissao.isEmpty()) {
+            QFile again(signedFile(2));
+            QVERIFY2(again.open(QIODevice::ReadOnly), "the document issued again is not there");
+            const QString xml = QString::fromUtf8(again.readAll());
+            for (const QString &piece : dia_.textosReemissao) QVERIFY2(xml.contains(piece), qPrintable(piece));
+            QFile changed(scratch_.filePath(QStringLiteral("reemissao.xml")));
+            QVERIFY(changed.open(QIODevice::ReadOnly));
+            const QString original = QString::fromUtf8(changed.readAll());
+            for (const QString &total : dia_.totaisReemissao) {
+                const QRegularExpression element(QStringLiteral("<ICMSTot>.*<%1>([^<]*)</%1>").arg(total));
+                const QString fromFile = element.match(original).captured(1);
+                QVERIFY2(!fromFile.isEmpty(), qPrintable(total));
+                QCOMPARE(total + u'=' + element.match(xml).captured(1), total + u'=' + fromFile);
+            }
         }
         if (!dia_.colunasPedido.isEmpty()) {
             const QStringList orders = storedRows(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"),
@@ -407,6 +430,40 @@ private:
         expectAuthorisation();
         clickThrough(ui()->sBitBtn3, "return transmitted");
         shot(QStringLiteral("return_authorised"));
+        CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("NFe Autorizada!"));
+    }
+
+    // The authorised invoice as another program would have written it (the day's `reemissao`):
+    // imported, the issuer and customer picked, saved and authorised again.
+    void importReissue() {
+        Click(ui()->sbtnNFe);
+        QFile sale(signedFile(1));
+        CLERK_VERIFY2(sale.open(QIODevice::ReadOnly), "the invoice's signed file is not there");
+        QString xml = QString::fromUtf8(sale.readAll());
+        for (const auto &[from, to] : dia_.reemissao) {
+            CLERK_VERIFY2(xml.contains(from), qPrintable(from));
+            xml.replace(from, to);
+        }
+        const QString path = scratch_.filePath(QStringLiteral("reemissao.xml"));
+        QFile file(path);
+        CLERK_VERIFY2(file.open(QIODevice::WriteOnly) && file.write(xml.toUtf8()) > 0, "document not written");
+        file.close();
+        front_->expect(QStringLiteral("Importar XML"), clerk::FrontWindows::file(path));
+        clickThrough(ui()->btnAbrir, "document imported");
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
+        OpenTab(ui()->sPageControl3, QStringLiteral("Dados Produtos"));
+        OpenTab(ui()->sPageControl5, QStringLiteral("Cálculo do Imposto"));
+        shot(QStringLiteral("reissue_totals"));
+        OpenTab(ui()->sPageControl3, QStringLiteral("Dados Emitente"));
+        Search(w("sEdit35"), QStringLiteral("Comércio"), w<QTableView>("DBGrid3"));
+        OpenTab(ui()->sPageControl3, QStringLiteral("Dados Cliente"));
+        Search(w("sEdit49"), QStringLiteral("Mercearia"), w<QTableView>("DBGrid4"));
+        clickThrough(ui()->btnSalvar, "document saved");
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
+        selectOrder(QStringLiteral("Nota a Transmitir"));
+        expectAuthorisation();
+        clickThrough(ui()->sBitBtn3, "issued again");
+        shot(QStringLiteral("reissue_authorised"));
         CLERK_COMPARE(ui()->Label182->text(), QStringLiteral("NFe Autorizada!"));
     }
 

@@ -78,9 +78,10 @@ service takes (4.00, events 1.00) is answered 239. The answers come in nfeResult
 answers a batch with indSinc 1 at once (104 with its protNFe; 452 for more than one NF-e) unless its
 "batch_plan" item is "async", and a batch with indSinc 0 with 103 and a receipt, queried then through
 NFeRetAutorizacao4 as above. Each NF-e of a 4.00 batch has its totals checked as the authority
-checks them (every ICMSTot member against the sum of its items' members, vNF against its formula):
-a difference is its rejection (531-538, 564, 602-604, 795, 798-800, 859, 861, 862, 610; an IBSCBSTot
-member that is not its items' sum 999)
+checks them (each item's vProd against its quantity times its unit price within a cent, every
+ICMSTot member against the sum of its items' members, vNF against its formula):
+a difference is its rejection (629, 630, 531-538, 564, 602-604, 795, 798-800, 859, 861, 862, 610; an
+IBSCBSTot member that is not its items' sum 999)
 in place of the protocol plan's item. With "contingency_rules": true, its contingency fields are checked too:
 556 for dhCont or xJust on a normal emission, 557 for a contingency without them, 558 for a dhCont after
 the reception. NFeConsultaProtocolo4 answers a consSitNFe with 100 and the protNFe it
@@ -316,6 +317,19 @@ def totals_refusal(inf):
                     total += money(element.text)
         return total
 
+    # Each item's vProd is its quantity times its unit price, within a cent, in both units (629, 630).
+    for det in dets:
+        prod = det.find(n + "prod")
+        for quantity, price, code, text in (
+                ("qCom", "vUnCom", "629",
+                 "Rejeição: Valor do Produto difere do produto Valor Unitário de Comercialização e Quantidade Comercial"),
+                ("qTrib", "vUnTrib", "630",
+                 "Rejeição: Valor do Produto difere do produto Valor Unitário de Tributação e Quantidade Tributável")):
+            if prod.find(n + quantity) is None or prod.find(n + price) is None:
+                continue
+            product = money(prod.findtext(n + quantity)) * money(prod.findtext(n + price))
+            if abs(product - money(prod.findtext(n + "vProd"))) > Decimal("0.01"):
+                return code, text
     for name, (place, member), code, text in TOTAL_RULES:
         if money(tot.findtext(n + name)) != items_sum(place, member):
             return code, text
@@ -329,7 +343,9 @@ def totals_refusal(inf):
     t = lambda member: money(tot.findtext(n + member))
     expected = (t("vProd") - t("vDesc") - deducted + t("vST") + t("vFCPST") + t("vFrete") + t("vSeg") + t("vOutro")
                 + t("vII") + t("vIPI") + t("vIPIDevol") + money(inf.findtext(n + "total/" + n + "ISSQNtot/" + n + "vServ")))
-    if t("vNF") != expected:
+    # The rule is not applied to an import (CFOP 3xxx), whose products' value already holds its II.
+    imports = any((det.findtext(n + "prod/" + n + "CFOP") or "").strip().startswith("3") for det in dets)
+    if t("vNF") != expected and not imports:
         return "610", "Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF."
     return ibscbs_totals_refusal(inf)
 

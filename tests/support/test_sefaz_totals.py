@@ -87,6 +87,23 @@ def main():
     answer = sefaz_test_server.totals_refusal(document(deducted))
     if answer is None or answer[0] != "610":
         failures.append("vNF with the relief marked indDeduzDeson 0 deducted: answered %s" % (answer,))
+    # Item 2's 50.00 as 10 × 5.0000001 passes (within a cent); as 10 × 5.01 it is refused (629), and
+    # so are the taxable unit's (630). An import (CFOP 3xxx) is not held to the vNF rule.
+    priced = ITEMS.replace("<prod><vProd>50.00</vProd>", "<prod><qCom>10</qCom><vUnCom>%s</vUnCom><vProd>50.00</vProd>"
+                           "<qTrib>10</qTrib><vUnTrib>%s</vUnTrib>", 1)
+    for com, trib, code in (("5.0000001", "5.0000001", None), ("5.01", "5.00", "629"), ("5.00", "5.01", "630")):
+        text = ('<infNFe xmlns="%s" versao="4.00">%s<total><ICMSTot>%s</ICMSTot></total></infNFe>'
+                % (sefaz_test_server.NFE, priced % (com, trib),
+                   "".join("<%s>%s</%s>" % (n, v, n) for n, v in right)))
+        answer = sefaz_test_server.totals_refusal(ElementTree.fromstring(text))
+        if (answer[0] if answer else None) != code:
+            failures.append("vUnCom %s, vUnTrib %s: expected %s, answered %s" % (com, trib, code, answer))
+    imported = ITEMS.replace("<prod><vProd>50.00</vProd>", "<prod><CFOP>3101</CFOP><vProd>50.00</vProd>", 1)
+    text = ('<infNFe xmlns="%s" versao="4.00">%s<total><ICMSTot>%s</ICMSTot></total></infNFe>'
+            % (sefaz_test_server.NFE, imported, "".join("<%s>%s</%s>" % (n, v, n) for n, v in deducted)))
+    answer = sefaz_test_server.totals_refusal(ElementTree.fromstring(text))
+    if answer is not None:
+        failures.append("vNF of an import: answered %s" % (answer,))
     for failure in failures:
         print("FAIL:", failure)
     return 1 if failures else 0

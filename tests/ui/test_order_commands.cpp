@@ -290,6 +290,49 @@ private slots:
         QCOMPARE(duplicatas[1].VALOR, Decimal::fromInteger(50));
     }
 
+    // A document whose authorised total the items do not give (the program's calculation gives
+    // 100,00 where it says 95,70): the clerk is shown both values of each total that differs, the
+    // page and the saved order keep the document's, and so does a later save with the items as they
+    // came.
+    void importarXmlTotaisDoDocumento() {
+        const int order = fixture_.NewOrder({});
+        giveIssuersAnAddress();
+        QByteArray nfe = testsupport::ReadAll(QStringLiteral(QVNFE_IMPORT_FIXTURES "/fornecedor_4.00.xml"));
+        QVERIFY(nfe.contains("<vNF>100.00</vNF>"));
+        nfe.replace("<vNF>100.00</vNF>", "<vNF>95.70</vNF>");
+        const QString path = files_.filePath(QStringLiteral("totais-autorizados.xml"));
+        testsupport::WriteAll(path, nfe);
+        openWindow(order);
+        importFile(path);
+        QCOMPARE(questions().texts().filter(QStringLiteral("totais da nota importada")),
+                 QStringList{TextoDiferencasDosTotais(
+                     {{QStringLiteral("vNF"), QStringLiteral("Valor Total Nota"), *Decimal::parse(u"95.70"),
+                       Decimal::fromInteger(100)}})});
+        QVERIFY(questions().texts().filter(QStringLiteral("totais da nota importada")).value(0).contains(
+            QStringLiteral("Valor Total Nota (vNF): na nota 95,70; calculado pelos itens 100,00")));
+        QCOMPARE(ui()->sCurrencyEdit12->text(), QStringLiteral("95,70"));
+        QCOMPARE(ui()->sCurrencyEdit11->text(), QStringLiteral("100,00"));
+        SaveScreenshot(form_.get(), QStringLiteral("order_commands_import_document_totals"));
+
+        completeImported(nfe);
+        form_->btnSalvarClick();
+        QCOMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
+        const int saved = form_->CodPedidoAtual;
+        const auto guardado = [this, saved] {
+            Pedido p;
+            QVERIFY_RUNS(LerPedido(dm(), saved, p));
+            QCOMPARE(p.VALOR_TOTALNF, Decimal::parse(u"95.70"));
+            QCOMPARE(p.VALOR_TOTALPRODUTO, Decimal::fromInteger(100));
+            QVERIFY(p.TOTAIS_DO_DOCUMENTO);
+        };
+        guardado();
+
+        testsupport::SelectOrder(*form_, saved);
+        QVERIFY2(editAndSave([this] { ui()->sComboBox7->setEditText(QStringLiteral("Venda corrigida")); }),
+                 qPrintable(questions().texts().join(u'\n')));
+        guardado();
+    }
+
     // An import dropped ("Cancelar", or a new invoice) is not held: the next edit of another order
     // saves that order's own parties, not the dropped document's.
     void importarXmlDescartado_data() {
@@ -387,8 +430,11 @@ private slots:
         openWindow(order);
         questions().answerFile(path);
         QTest::mouseClick(ui()->btnAbrir, Qt::LeftButton);
-        // The file's choice, then the one message.
-        QCOMPARE(questions().texts(), (QStringList{QStringLiteral("Importar XML"), kAvisoAdicoesImportacao}));
+        // The file's choice, then the message before the items; the sample's stored totals are not
+        // its items', which the clerk is told after them.
+        QCOMPARE(questions().texts().mid(0, 2), (QStringList{QStringLiteral("Importar XML"), kAvisoAdicoesImportacao}));
+        QCOMPARE(questions().texts().size(), 3);
+        QVERIFY(questions().texts()[2].startsWith(QStringLiteral("Os totais da nota importada foram mantidos")));
         QCOMPARE(modeName(form_->mode()), QStringLiteral("Novo"));
         QVERIFY(page().pedidoImportado.has_value());
         QCOMPARE(page().pedidoImportado->IDDEST, 3);

@@ -57,6 +57,8 @@ class TestRecordColumns : public QObject {
                         record.*member = n;
                     } else if constexpr (std::is_same_v<M, std::optional<Decimal>>) {
                         record.*member = Decimal::parse(QStringLiteral("%1.25").arg(n));
+                    } else if constexpr (std::is_same_v<M, std::optional<PrecoUnitario>>) {
+                        record.*member = PrecoUnitario::parse(QStringLiteral("%1.1231600009").arg(n));
                     } else if constexpr (std::is_same_v<M, bool>) {
                         record.*member = true;
                     } else if constexpr (std::is_same_v<M, QDate>) {

@@ -69,6 +69,17 @@ private slots:
                                         << "0.1250" << QString();
         QTest::newRow("unit price 10.125") << Columns{} << Columns{{"PRC_VENDA", A("10.125")}} << "det/prod/vUnCom"
                                            << "10.13" << QString();
+        // A unit price kept with its decimals is written with them (qCom × vUnCom must give vProd).
+        QTest::newRow("unit price 5.1231600 kept")
+            << Columns{}
+            << Columns{{"PRC_VENDA", A("5.1232")},
+                       {"PRECO_UNITARIO_COM", QVariant::fromValue(*PrecoUnitario::parse(u"5.1231600"))}}
+            << "det/prod/vUnCom" << "5.12316" << QString();
+        QTest::newRow("taxable unit price 0.0000001 kept")
+            << Columns{}
+            << Columns{{"VALOR_UNTRIB", A("0")},
+                       {"PRECO_UNITARIO_TRIB", QVariant::fromValue(*PrecoUnitario::parse(u"0.0000001"))}}
+            << "det/prod/vUnTrib" << "0.0000001" << QString();
         QTest::newRow("freight 0.125") << Columns{{"VALOR_FRETE", A("0.125")}} << Columns{} << "total/ICMSTot/vFrete"
                                        << "0.13" << QString();
         QTest::newRow("invoice total 10.125")

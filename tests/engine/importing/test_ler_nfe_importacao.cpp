@@ -117,6 +117,20 @@ QString Field(const NFeImportada &lida, const QString &nome) {
     if (nome == QLatin1String("VALOR_SEGURO")) return Shown(p.VALOR_SEGURO ? QVariant::fromValue(*p.VALOR_SEGURO) : QVariant());
     if (nome == QLatin1String("MEIO_PAGAMENTO")) return p.MEIO_PAGAMENTO;
     if (nome == QLatin1String("CST_IPI")) return lida.itens.value(0).CST_IPI;
+    const auto preco = [](const std::optional<PrecoUnitario> &v) { return v ? v->toString() : QStringLiteral("NULL"); };
+    if (nome == QLatin1String("vUnCom")) return preco(lida.itens.value(0).PRECO_UNITARIO_COM);
+    if (nome == QLatin1String("vUnTrib")) return preco(lida.itens.value(0).PRECO_UNITARIO_TRIB);
+    if (nome == QLatin1String("PRC_VENDA")) return Shown(QVariant::fromValue(lida.itens.value(0).PRC_VENDA.value_or(Decimal())));
+    if (nome == QLatin1String("VALOR_TOTALNF")) return Shown(QVariant::fromValue(p.VALOR_TOTALNF.value_or(Decimal())));
+    if (nome == QLatin1String("VALOR_TOTAL_II")) return Shown(QVariant::fromValue(p.VALOR_TOTAL_II.value_or(Decimal())));
+    if (nome == QLatin1String("TOTAIS_DO_DOCUMENTO")) return QString::number(p.TOTAIS_DO_DOCUMENTO);
+    // Each total the calculation gives otherwise: element, the document's value, the calculated one.
+    if (nome == QLatin1String("diferencas")) {
+        QStringList diferencas;
+        for (const DiferencaTotal &d : lida.diferencasTotais)
+            diferencas << QStringList{d.elemento, d.documento.toString(2), d.calculado.toString(2)}.join(u':');
+        return diferencas.join(u' ');
+    }
     if (nome == QLatin1String("referenciadas")) {
         QStringList notas;
         for (const NotaReferenciada &n : lida.referenciadas) {
@@ -781,6 +795,30 @@ private slots:
         QTest::newRow("insurance") << QStringList{"<vSeg>0.00</vSeg>", "<vSeg>5.00</vSeg>", "<vNF>100.00</vNF>",
                                                   "<vNF>105.00</vNF>"}
                                    << Columns{{"VALOR_SEGURO", "5"}} << QString();
+        // 5,1231600 × 10 = 51,23: four decimals (5,1232) would write 51,23 with a price that gives 51,232.
+        QTest::newRow("seven-decimal unit price")
+            << QStringList{"<vUnCom>2.50</vUnCom><vProd>25.00</vProd>", "<vUnCom>5.1231600</vUnCom><vProd>51.23</vProd>",
+                           "<vUnTrib>2.50</vUnTrib>", "<vUnTrib>5.1231600</vUnTrib>", "<vProd>100.00</vProd>",
+                           "<vProd>126.23</vProd>", "<vNF>100.00</vNF>", "<vNF>126.23</vNF>"}
+            << Columns{{"vUnCom", "5.12316"}, {"vUnTrib", "5.12316"}, {"PRC_VENDA", "5.1232"},
+                       {"VALOR_TOTALNF", "126.23"}, {"diferencas", ""}}
+            << QString();
+        // An import (CFOP 3101) carries its II in the products' value: the total does not add it again.
+        QTest::newRow("import invoice with its II")
+            << QStringList{"<CFOP>5102</CFOP><uCom>UN</uCom><qCom>10.0000</qCom>",
+                           "<CFOP>3101</CFOP><uCom>UN</uCom><qCom>10.0000</qCom>",
+                           "</ICMS><PIS><PISAliq><CST>01</CST><vBC>25.00",
+                           "</ICMS><II><vBC>23.00</vBC><vDespAdu>0.00</vDespAdu><vII>2.00</vII><vIOF>0.00</vIOF></II>"
+                           "<PIS><PISAliq><CST>01</CST><vBC>25.00",
+                           "<vII>0.00</vII>", "<vII>2.00</vII>"}
+            << Columns{{"VALOR_TOTAL_II", "2"}, {"VALOR_TOTALNF", "100"}, {"TOTAIS_DO_DOCUMENTO", "0"},
+                       {"diferencas", ""}}
+            << QString();
+        // A total the calculation of the items does not give is kept as authorised, and told.
+        QTest::newRow("total the items do not give")
+            << QStringList{"<vNF>100.00</vNF>", "<vNF>95.70</vNF>"}
+            << Columns{{"VALOR_TOTALNF", "95.7"}, {"TOTAIS_DO_DOCUMENTO", "1"}, {"diferencas", "vNF:95.70:100.00"}}
+            << QString();
         QTest::newRow("IPI 53 in IPINT")
             << QStringList{"</ICMS><PIS><PISAliq><CST>01</CST><vBC>25.00",
                            "</ICMS><IPI><cEnq>999</cEnq><IPINT><CST>53</CST></IPINT></IPI><PIS><PISAliq><CST>01</"
