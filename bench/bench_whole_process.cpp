@@ -371,7 +371,9 @@ private:
                 QStringLiteral("xmlsec1 --sign"),
                 {},
                 {},
-                Items(n)};
+                Items(n),
+                0,
+                std::nullopt};
         CountInstructions(row.operation, n, program, restore);
         row.instructions = instructions_.value(row.operation).value(n);
         // RSA PKCS#1 v1.5 signatures are deterministic: the same value means the same work was done.
@@ -404,7 +406,9 @@ private:
                 {},
                 {},
                 {},
-                QStringLiteral("%1, %2 pages").arg(Items(n)).arg(pages)};
+                QStringLiteral("%1, %2 pages").arg(Items(n)).arg(pages),
+                0,
+                std::nullopt};
         CountInstructions(row.operation, n, program);
         row.instructions = instructions_.value(row.operation).value(n);
         if (n >= 990) Goal(row, row.measured.program.cpu < 1.0, QStringLiteral("< 1000 ms"));
@@ -431,7 +435,9 @@ private:
                 QStringLiteral("xmlsec1 --sign"),
                 {},
                 {},
-                Items(n)};
+                Items(n),
+                0,
+                std::nullopt};
         CountInstructions(row.operation, n, program, [&] { bench::WriteAll(target, unsignedNFe); });
         row.instructions = instructions_.value(row.operation).value(n);
         if (n >= 990) {
@@ -468,7 +474,9 @@ private:
                 QStringLiteral("xmllint --output"),
                 {},
                 {},
-                Items(n)};
+                Items(n),
+                0,
+                std::nullopt};
         CountInstructions(row.operation, n, program);
         row.instructions = instructions_.value(row.operation).value(n);
         if (n >= 990) {
