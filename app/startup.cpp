@@ -10,6 +10,7 @@
 #include "engine/audit_log.h"
 #include "engine/configuration.h"
 #include "engine/database/schema.h"
+#include "engine/events/event_steps.h"
 #include "reports/gerar_relatorios.h"
 #include "signing/certificate_choice.h"
 #include "signing/certificate_store.h"
@@ -243,6 +244,8 @@ bool Startup::ConectarBaseDeDados(TDM1 &dm, bool firstStart, QString *error, Ter
             const HeldBack attaching(termination);
             dm.connect(*settings);
         }
+        // The pending events that a folder holds from before their marks were kept, read once.
+        GuardarEventosPendentesDasPastas(dm);
         return true;
     } catch (const DatabaseError &e) {
         if (error) *error = e.message();

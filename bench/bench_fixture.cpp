@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "common/ini_file.h"
 #include "engine/configuration.h"
+#include "engine/database/database_settings.h"
 #include "engine/database/decimal.h"
 #include "engine/database/pedido_records.h"
 #include "engine/database/sql_statement.h"
@@ -21,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTimeZone>
 
+#include <ibase.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
@@ -259,6 +261,21 @@ QString LoadAverage() {
     QFile file(QStringLiteral("/proc/loadavg"));
     if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
     return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
+}
+
+void AskPageCache(const QString &path, int pages) {
+    DatabaseSettings settings;
+    settings.databasePath = path;
+    settings.password = QStringLiteral("masterkey");
+    QByteArray dpb = firebirdConnectionParameters(settings);
+    dpb.append(char(isc_dpb_set_page_buffers)).append(char(4));
+    for (int shift = 0; shift < 32; shift += 8) dpb.append(char((pages >> shift) & 0xFF));
+    const QByteArray name = QFile::encodeName(path);
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData()))
+        Fail(QStringLiteral("cannot size the page cache of ") + path);
+    isc_detach_database(status, &db);
 }
 
 double CountInstructions(const QString &program, const QStringList &arguments) {

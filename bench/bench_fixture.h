@@ -80,6 +80,10 @@ QString LoadAverage();
 // Stops the benchmark when the program fails or callgrind is missing.
 double CountInstructions(const QString &program, const QStringList &arguments);
 
+// Asks, in the header of the local database `path`, for `pages` of page cache from its next opening
+// on. Stops the benchmark when it cannot.
+void AskPageCache(const QString &path, int pages);
+
 // Stops the benchmark with `message`.
 [[noreturn]] void Fail(const QString &message);
 

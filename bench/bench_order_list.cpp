@@ -1,29 +1,37 @@
-// The order list over 100,000 orders: opening it (its first page), and every keystroke of texts
-// typed letter by letter into its filters, each the median processor time of 7 runs, with the
-// process's peak memory and the load average beside the table.
+// The order list over 100,000 orders beside ten years of event files: its first opening, a refresh,
+// and every keystroke of texts typed letter by letter into its filters; processor and wall time,
+// the medians of 7 runs (the first opening is one), with the process's peak memory and the load
+// average beside the table. Each figure is printed as it is measured.
 //
 // Two databases of 100,000 orders over 10,000 customers "CLIENTE nnnnn LTDA", one order every ten
 // minutes: in the second the 50,000 oldest orders are one old customer's, so that the list's newest
-// stretch holds none of a text that half the orders have. Beside each, the issuer's files folder
-// holds five years of cancellations, 42 a month, two of them pending: the list's opening reads
-// them to mark the pending ones, a keystroke reads none. Typed: a customer's name, the old
-// customer's name, the middle of a name, an order's number, texts that no order holds (among them
-// texts whose every part of three characters but one is common, and blanks alone). The list reads
-// pages by key, so no keystroke should cost more as orders are stored or years of files are kept:
-// each must stay under 50 ms of processor time.
+// stretch holds none of a text that half the orders have. The issuer's files folder holds ten years
+// of cancellations, 83 a month, two of them pending (19,922 files): the folder is read into the
+// database's marks once, as the first start after the update does, and the list reads the marks
+// alone. Typed: a customer's name, the old customer's name, the middle of a name, an order's number,
+// texts that no order holds (among them texts whose every part of three characters but one is
+// common, and blanks alone). The list reads pages by key, so nothing should cost more as orders are
+// stored or years of files are kept: the first opening must stay under 50 ms of processor time, a
+// refresh under 10 ms and each keystroke under 50 ms.
 //
-//   bench_order_list [--runs=N] [orders] [--summary=<file>]
-// --summary writes the opening's and the slowest keystroke's medians to the file, one a line
-// ("open <processor ms> <wall ms>", "keystroke <processor ms> <wall ms> <keystroke>"), for the
-// whole-process table.
+// The databases and the folder are made once (every order writes the parts of its texts, which
+// takes minutes) in the cache folder and reused by every later run, which only reads them:
+//   bench_order_list [--runs=N] [orders] [--cache=<folder>] [--summary=<file>]
+// --summary writes the README table's rows (the first opening, the refresh, the slowest keystroke).
 #include "bench/bench_fixture.h"
+#include "common/qvnfe_error.h"
+#include "engine/database/schema.h"
 #include "engine/database/sql_statement.h"
+#include "engine/events/event_steps.h"
 #include "tests/support/order_list_fixture.h"
 #include "tests/support/test_database.h"
 #include "ui/order_list_model.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <vector>
@@ -31,6 +39,8 @@
 namespace {
 
 constexpr double kKeystrokeGoal = 0.050;
+constexpr double kOpenGoal = 0.050;
+constexpr double kRefreshGoal = 0.010;
 
 using Kind = OrderListModel::Filter::Kind;
 
@@ -46,57 +56,152 @@ struct Keystroke {
     int rows = 0;
 };
 
-QString LoadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
-}
-
 const char *KindName(Kind kind) {
     return kind == Kind::Numero ? "number" : kind == Kind::Data ? "authorised on" : "recipient";
 }
 
 void Print(const QString &what, const bench::Timing &t, int rows, const char *mark = "") {
     std::printf("  %-52s %8.1f %8.1f %6d %s\n", qPrintable(what), t.cpu * 1000, t.wall * 1000, rows, mark);
+    std::fflush(stdout);
+}
+
+const char *Over(const bench::Timing &t, double goal) { return t.cpu < goal ? "" : "OVER THE GOAL"; }
+
+DatabaseSettings Settings(const QString &path) {
+    DatabaseSettings settings;
+    settings.databasePath = path;
+    settings.password = QStringLiteral("masterkey");
+    return settings;
+}
+
+// Ten years of cancellations in the issuer's files folder `folder`, each a batch and its answer,
+// and two requests of this month without their answer; made once.
+constexpr int kMonths = 120;
+constexpr int kPerMonth = 83;
+constexpr int kEventFiles = kMonths * kPerMonth * 2 + 2;
+const QStringList &PendingKeys() {
+    static const QStringList keys{QStringLiteral("35200111222333000181550010000000011000000011"),
+                                  QStringLiteral("35200111222333000181550010000000021000000021")};
+    return keys;
+}
+void MakeEventFiles(const QString &folder) {
+    if (QFileInfo::exists(folder)) return;
+    const QString making = folder + QStringLiteral(".making");
+    QDir(making).removeRecursively();
+    testsupport::CancellationFiles files;
+    files.folder = making;
+    files.last = QDate(2031, 1, 1);
+    files.months = kMonths;
+    files.perMonth = kPerMonth;
+    files.pending = PendingKeys();
+    QString error;
+    if (!testsupport::WriteCancellationFiles(files, &error)) bench::Fail(error);
+    if (!QDir().rename(making, folder)) bench::Fail(QStringLiteral("cannot keep ") + folder);
+}
+
+// A database of the orders `fixture` says, whose issuer keeps its files in `events`, made once at
+// `path`: filled with a page cache that holds the indexes the orders' texts go into (in the
+// program's small cache nearly every row wrote pages to the file: hundreds of gigabytes for the
+// two databases), then given the program's own cache back. The pending orders' keys are those of
+// the two pending requests, and the folder is read into the marks as the first start does.
+void MakeDatabase(const QString &path, const testsupport::OrderListFixture &fixture, const QString &events) {
+    if (QFileInfo::exists(path)) return;
+    std::printf("Making %s (once) ...\n", qPrintable(path));
+    std::fflush(stdout);
+    const QString making = path + QStringLiteral(".making");
+    QFile::remove(making);
+    QString error;
+    const bench::Timing took = bench::Measure([&] {
+        if (!ranThrough<DatabaseError>([&] { createDatabase(Settings(making)); }, &error)) bench::Fail(error);
+        bench::AskPageCache(making, 65536);
+        TDM1 dm(QStringLiteral("order-list-fixture"));
+        if (!ranThrough<DatabaseError>([&] { dm.connect(Settings(making)); }, &error)) bench::Fail(error);
+        if (!testsupport::FillOrderList(dm, fixture, &error)) bench::Fail(error);
+        const bool made = ranThrough<DatabaseError>(
+            [&] {
+                for (int i = 0; i < PendingKeys().size(); ++i)
+                    executeSql(dm,
+                               QStringLiteral("update PEDIDOS set CHAVE_NFE = :K where NUM_NF = :N and STATUS = 1"),
+                               {{QStringLiteral("K"), PendingKeys()[i]}, {QStringLiteral("N"), QString::number(i + 2)}});
+                executeSql(dm,
+                           QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, PATH_ARQUIVOS) values "
+                                          "('EMITENTE', :P)"),
+                           {{QStringLiteral("P"), events}});
+                GuardarEventosPendentesDasPastas(dm);
+                dm.IBTransaction1.commit();
+                dm.IBDatabase1.close();
+            },
+            &error);
+        if (!made) bench::Fail(error);
+        bench::AskPageCache(making, 256);
+    });
+    if (!QFile::rename(making, path)) bench::Fail(QStringLiteral("cannot keep ") + path);
+    std::printf("  made in %.1f s, %.0f MiB\n", took.wall, double(QFileInfo(path).size()) / (1 << 20));
+    std::fflush(stdout);
 }
 
 class Bench {
 public:
-    // A fresh database filled as `fixture` says; its opening and the keystrokes of `typed`.
-    void Run(const QString &title, const testsupport::OrderListFixture &fixture, const QList<Typed> &typed) {
-        testsupport::TestDatabase database;
+    // The database at `path` (made once as `fixture` says): its first opening, a refresh and the
+    // keystrokes of `typed`.
+    void Run(const QString &title, const QString &path, const testsupport::OrderListFixture &fixture,
+             const QString &events, const QList<Typed> &typed) {
+        MakeDatabase(path, fixture, events);
+        std::printf("%s\n", qPrintable(title));
+        std::fflush(stdout);
+        TDM1 dm(QStringLiteral("order-list"));
         QString error;
-        if (!database.Create(&error)) bench::Fail(error);
-        const bench::Timing fill = bench::Measure([&] {
-            if (!testsupport::FillOrderList(database.Dm(), fixture, &error)) bench::Fail(error);
-            WriteCancellations(database.Dm(), database.Folder() + QStringLiteral("/NFe"));
-        });
-        std::printf("%s (filled in %.1f s)\n", qPrintable(title), fill.wall);
+        // What start-up does before the main window opens the list: the connection, the schema's
+        // check and the folders never read into the marks (none here).
+        const bool started = ranThrough<DatabaseError>(
+            [&] {
+                dm.connect(Settings(path));
+                upgradeSchema(dm);
+                GuardarEventosPendentesDasPastas(dm);
+            },
+            &error);
+        if (!started) bench::Fail(error);
         OrderListModel list;
-        const bench::Timing open = bench::MedianOf([&] {
-            if (!list.open(database.Dm(), {}, &error)) bench::Fail(error);
+        const bench::Timing open = bench::Measure([&] {
+            if (!list.open(dm, {}, &error)) bench::Fail(error);
         });
-        Print(QStringLiteral("open (first page, marks of %1 cancellation files)").arg(kCancellationFiles), open,
-              list.rowCount());
+        Print(QStringLiteral("first opening (marks beside %1 event files)").arg(kEventFiles), open, list.rowCount(),
+              Over(open, kOpenGoal));
+        QSet<int> marked;
+        ranThrough<DatabaseError>([&] { marked = PedidosComCancelamentoPendente(dm); }, &error);
+        if (marked.size() != PendingKeys().size())
+            bench::Fail(QStringLiteral("%1 pending cancellations marked, not %2 %3")
+                            .arg(marked.size())
+                            .arg(PendingKeys().size())
+                            .arg(error));
         if (open.cpu > open_.cpu) open_ = open;
+        const bench::Timing refresh = bench::MedianOf([&] {
+            if (!list.reopen(&error)) bench::Fail(error);
+        });
+        Print(QStringLiteral("refresh"), refresh, list.rowCount(), Over(refresh, kRefreshGoal));
+        if (refresh.cpu > refresh_.cpu) refresh_ = refresh;
         for (const Typed &t : typed) {
             Keystroke slowest;
             int keystrokes = 0;
             for (const QString &text : Prefixes(t)) {
-                const Keystroke k = Type(database.Dm(), list, t.kind, text);
+                const Keystroke k = Type(dm, list, t.kind, text);
                 ++keystrokes;
                 if (k.time.cpu > slowest.time.cpu) slowest = k;
             }
             Print(slowest.what + QStringLiteral(" (slowest of %1)").arg(keystrokes), slowest.time, slowest.rows,
-                  slowest.time.cpu < kKeystrokeGoal ? "" : "OVER 50 ms");
+                  Over(slowest.time, kKeystrokeGoal));
             if (slowest.time.cpu > slowestOfAll_.time.cpu) slowestOfAll_ = slowest;
         }
         // Scrolling to the end of a long list reads page after page; memory grows with rows shown.
-        if (!list.open(database.Dm(), {}, &error)) bench::Fail(error);
+        if (!list.open(dm, {}, &error)) bench::Fail(error);
         const bench::Timing scroll = bench::Measure([&] {
             for (int i = 0; i < 10 && list.canFetchMore({}); ++i) list.fetchMore({});
         });
         Print(QStringLiteral("10 further pages"), scroll, list.rowCount());
+        ranThrough<DatabaseError>([&] {
+            dm.IBTransaction1.commit();
+            dm.IBDatabase1.close();
+        });
     }
 
     void PrintSlowest() const {
@@ -105,44 +210,26 @@ public:
                     slowestOfAll_.time.cpu < kKeystrokeGoal ? "met" : "NOT met");
     }
 
-    void WriteSummary(const QString &path) const {
-        QFile summary(path);
-        if (!summary.open(QIODevice::WriteOnly)) bench::Fail(path + QStringLiteral(": ") + summary.errorString());
-        summary.write(QStringLiteral("open %1 %2\nkeystroke %3 %4 %5\n")
-                          .arg(open_.cpu * 1e3)
-                          .arg(open_.wall * 1e3)
-                          .arg(slowestOfAll_.time.cpu * 1e3)
-                          .arg(slowestOfAll_.time.wall * 1e3)
-                          .arg(slowestOfAll_.what)
-                          .toUtf8());
+    // The README table's rows.
+    void WriteSummary(const QString &path, int orders) const {
+        const auto row = [orders](const QString &operation, const bench::Timing &t, double goal) {
+            return QStringLiteral("| %1 | %2 orders, %3 event files | %4 ms | %5 ms | < %6 ms of processor | %7 |\n")
+                .arg(operation)
+                .arg(orders)
+                .arg(kEventFiles)
+                .arg(t.wall * 1e3, 0, 'f', 1)
+                .arg(t.cpu * 1e3, 0, 'f', 1)
+                .arg(goal * 1e3, 0, 'f', 0)
+                .arg(t.cpu < goal ? QStringLiteral("yes") : QStringLiteral("NO"));
+        };
+        bench::WriteAll(path, (row(QStringLiteral("order list: first opening"), open_, kOpenGoal) +
+                               row(QStringLiteral("order list: refresh"), refresh_, kRefreshGoal) +
+                               row(QStringLiteral("order list: slowest keystroke, ") + slowestOfAll_.what,
+                                   slowestOfAll_.time, kKeystrokeGoal))
+                                  .toUtf8());
     }
 
 private:
-    // Five years of cancellations in the issuer's files folder `folder`, each a batch and its
-    // answer, and two requests of this month without their answer.
-    static constexpr int kMonths = 60;
-    static constexpr int kPerMonth = 42;
-    static constexpr int kCancellationFiles = kMonths * kPerMonth * 2 + 2;
-    static void WriteCancellations(TDM1 &dm, const QString &folder) {
-        testsupport::CancellationFiles files;
-        files.folder = folder;
-        files.last = QDate::currentDate();
-        files.months = kMonths;
-        files.perMonth = kPerMonth;
-        files.pending = {QStringLiteral("35200111222333000181550010000000011000000011"),
-                         QStringLiteral("35200111222333000181550010000000021000000021")};
-        QString error;
-        if (!testsupport::WriteCancellationFiles(files, &error)) bench::Fail(error);
-        try {
-            executeSql(dm,
-                       QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, PATH_ARQUIVOS) values "
-                                      "('EMITENTE', :P)"),
-                       {{QStringLiteral("P"), folder}});
-        } catch (const DatabaseError &e) {
-            bench::Fail(e.message());
-        }
-    }
-
     // What the field holds after each keystroke; a date is picked at once.
     static QStringList Prefixes(const Typed &t) {
         if (t.kind == Kind::Data) return {t.text};
@@ -169,6 +256,7 @@ private:
     }
 
     bench::Timing open_;
+    bench::Timing refresh_;
     Keystroke slowestOfAll_;
 };
 
@@ -176,12 +264,16 @@ private:
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    QString summaryFile;
+    QString summaryFile, cache;
     QList<QByteArray> arguments;
     for (int i = 0; i < argc; ++i) {
         const QByteArray argument(argv[i]);
         if (argument.startsWith("--summary=")) {
             summaryFile = QString::fromLocal8Bit(argument.mid(10));
+            continue;
+        }
+        if (argument.startsWith("--cache=")) {
+            cache = QString::fromLocal8Bit(argument.mid(8));
             continue;
         }
         arguments << argument;
@@ -191,21 +283,29 @@ int main(int argc, char **argv) {
     const int orders = bench::ReadArguments(int(rest.size()), rest.data(), {100000}).value(0);
     QTemporaryDir home;
     qputenv("QVNFE_HOME", home.path().toUtf8());
+    if (cache.isEmpty()) cache = home.filePath(QStringLiteral("cache"));
+    if (!QDir().mkpath(cache)) bench::Fail(QStringLiteral("cannot make ") + cache);
+    prepareFirebirdLockFolder();
 
     testsupport::OrderListFixture recent;
     recent.orders = orders;
     recent.customers = std::max(1, std::min(10000, orders / 10));
     testsupport::OrderListFixture old = recent;
     old.oldOrders = orders / 2;
+    // The schema's version in the names: a database of another schema is made again.
+    const QString base = QDir(cache).filePath(QStringLiteral("order-list-%1-v%2").arg(orders).arg(kSchemaVersion));
+    const QString events = QDir(cache).filePath(QStringLiteral("order-list-events"));
+    MakeEventFiles(events);
 
-    const QString loadBefore = LoadAverage();
+    const QString loadBefore = bench::LoadAverage();
     std::printf(
-        "Order list over %d orders (%d customers): processor and wall ms of each keystroke, medians of %d "
-        "runs, and the rows it shows\n",
-        orders, recent.customers, bench::Runs());
+        "Order list over %d orders (%d customers), %d event files: processor and wall ms, medians of %d runs, and "
+        "the rows shown; load average %s\n",
+        orders, recent.customers, kEventFiles, bench::Runs(), qPrintable(loadBefore));
     std::printf("  %-52s %8s %8s %6s\n", "", "cpu ms", "wall ms", "rows");
+    std::fflush(stdout);
     Bench bench;
-    bench.Run(QStringLiteral("Customers in turn"), recent,
+    bench.Run(QStringLiteral("Customers in turn"), base + QStringLiteral(".gdb"), recent, events,
               {{Kind::Destinatario, QStringLiteral("cliente 00421")},
                {Kind::Destinatario, QStringLiteral("TE 00000 LTDA")},
                {Kind::Numero, QStringLiteral("%1").arg(orders / 2 + 4321)},
@@ -217,14 +317,15 @@ int main(int argc, char **argv) {
                {Kind::Numero, QStringLiteral("  ")},
                {Kind::Data, QStringLiteral("2020-06-15")},
                {Kind::Data, QStringLiteral("2031-01-01")}});
-    bench.Run(QStringLiteral("The %1 oldest orders one old customer's").arg(old.oldOrders), old,
+    bench.Run(QStringLiteral("The %1 oldest orders one old customer's").arg(old.oldOrders),
+              base + QStringLiteral("-old.gdb"), old, events,
               {{Kind::Destinatario, QString::fromLatin1(testsupport::OrderListFixture::kOldCustomer).toLower()},
                {Kind::Destinatario, QStringLiteral("cliente 00421")},
                {Kind::Destinatario, QStringLiteral("antigo cliente")}});
     bench.PrintSlowest();
     std::printf("peak memory %.1f MiB; load average %s before, %s after\n", bench::PeakMemoryMiB(),
-                qPrintable(loadBefore), qPrintable(LoadAverage()));
-    if (!summaryFile.isEmpty()) bench.WriteSummary(summaryFile);
+                qPrintable(loadBefore), qPrintable(bench::LoadAverage()));
+    if (!summaryFile.isEmpty()) bench.WriteSummary(summaryFile, orders);
     std::fflush(stdout);
     return 0;
 }

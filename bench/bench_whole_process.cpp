@@ -5,7 +5,8 @@
 // processor time (user and system, all its threads), peak resident memory and wall time are the
 // kernel's own accounting of the finished process (wait4); the table gives their medians, the
 // ratio of the program's processor time to the reference's, the goals and whether they are met.
-// The order list, which a running window answers, is measured in one process by bench_order_list.
+// Each row is printed as it is measured, and the whole table again at the end. The order list,
+// which a running window answers, is measured in one process by bench_order_list.
 //
 // The documents: the benchmarks' mixed order of 100, 500 and 990 items (bench_fixture.cpp), issued
 // with a fixed clock and random code, so that every run makes the same document byte for byte, in
@@ -15,10 +16,10 @@
 // run of each program), which the machine's load does not move as it moves times: linear cost keeps
 // them alike. Each row names its document: the items, and the DANFE's pages.
 //
-//   bench_whole_process [--runs=N] [--orders=N] [sizes ...]
-//                                  7 runs of orders of 100, 500 and 990 items; the order list
-//                                  over 100,000 orders (--orders=0 leaves it out)
-//   bench_whole_process --smoke    10 items, one run, 2,000 orders, no goals: keeps it working
+//   bench_whole_process [--runs=N] [--summary=<file>] [sizes ...]
+//                                  7 runs of orders of 100, 500 and 990 items; --summary writes the
+//                                  README table's rows of the rows with a goal to the file
+//   bench_whole_process --smoke    10 items, one run, no goals: keeps it working
 //
 // The certificate's password is kept in the keyring, so it runs inside scripts/with-test-keyring.sh
 // and writes only to that private keyring; anywhere else it does nothing and exits with 77.
@@ -68,7 +69,13 @@ struct Row {
     QString goal;             // empty: no goal at this size
     std::optional<bool> met;  // nothing when there is no goal
     QString document;         // what was measured: "990 items, 26 pages", "100000 orders"
+    // Instructions of one run of the program, and against the reference's, counted by callgrind:
+    // the load moves the times and their ratio, not these; a ratio's goal is judged by them.
+    double instructions = 0;
+    std::optional<double> countedRatio;
 };
+
+const char *kRowFormat = "%-30s %-19s %9s %8s %8s %6s  %-21s %8s %6s %8s  %-27s %s\n";
 
 QString Worker(const char *name) { return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name; }
 
@@ -165,64 +172,63 @@ public:
         Model(n);
     }
 
-    void OrderList(int orders) {
-        std::fprintf(stderr, "bench_whole_process: the order list over %d orders\n", orders);
-        const QString summary = fixture_.Folder() + QStringLiteral("/order-list.txt");
-        const QString table = fixture_.Folder() + QStringLiteral("/order-list-table.txt");
-        bench::RunChild(
-            Worker("bench_order_list"),
-            {QStringLiteral("--runs=%1").arg(runs_), QString::number(orders), QStringLiteral("--summary=") + summary},
-            table);
-        orderListTable_ = bench::ReadAll(table);
-        for (const QByteArray &line : bench::ReadAll(summary).split('\n')) {
-            const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() < 3) continue;
-            Row row;
-            row.items = orders;
-            row.document = QStringLiteral("%1 orders").arg(orders);
-            row.measured.program = {fields[2].toDouble() / 1e3, fields[1].toDouble() / 1e3};
-            if (fields[0] == "open") {
-                row.operation = QStringLiteral("order list: open");
-                Goal(row, row.measured.program.cpu < 1.0, QStringLiteral("< 1000 ms"));
-            } else {
-                row.operation = QStringLiteral("order list: slowest keystroke");
-                Goal(row, row.measured.program.cpu < 0.05, QStringLiteral("< 50 ms"));
-            }
-            rows_ << row;
-        }
+    // The table's head; each row is printed as it is measured, and the whole table again at the end.
+    static void PrintHead() {
+        std::printf(kRowFormat, "operation", "document", "program", "of it", "wall", "peak", "reference", "ref",
+                    "ratio", "counted", "goal", "met");
+        std::printf(kRowFormat, "", "", "ms", "system", "ms", "MiB", "", "ms", "", "ratio", "", "");
+        std::fflush(stdout);
+    }
+
+    static void PrintRow(const Row &row) {
+        const Measured &m = row.measured;
+        const auto number = [](double value, int decimals = 1) { return QString::number(value, 'f', decimals); };
+        std::printf(kRowFormat, qPrintable(row.operation), qPrintable(row.document),
+                    qPrintable(number(m.program.cpu * 1e3)),
+                    qPrintable(m.programPeak > 0 ? number(m.programSystem * 1e3) : QStringLiteral("-")),
+                    qPrintable(number(m.program.wall * 1e3)),
+                    qPrintable(m.programPeak > 0 ? number(m.programPeak) : QStringLiteral("-")),
+                    qPrintable(row.reference), qPrintable(m.reference ? number(m.reference->cpu * 1e3) : QString()),
+                    qPrintable(m.reference ? number(m.program.cpu / m.reference->cpu, 2) : QString()),
+                    qPrintable(row.countedRatio ? number(*row.countedRatio, 2) : QString()),
+                    qPrintable(row.goal.isEmpty() ? QStringLiteral("-") : row.goal), qPrintable(Met(row)));
+        std::fflush(stdout);
     }
 
     void Print(const QString &loadBefore, const QString &loadAfter) const {
         std::printf(
-            "Whole-process benchmarks: medians of %d runs each, program and reference in turn, each run a fresh "
+            "\nWhole-process benchmarks: medians of %d runs each, program and reference in turn, each run a fresh "
             "process\n",
             runs_);
         std::printf("load average %s before, %s after; %d processors\n", qPrintable(loadBefore), qPrintable(loadAfter),
                     QThread::idealThreadCount());
-        const char *format = "%-30s %-19s %9s %8s %8s %6s  %-21s %8s %6s  %-27s %s\n";
-        std::printf(format, "operation", "document", "program", "of it", "wall", "peak", "reference", "ref", "ratio",
-                    "goal", "met");
-        std::printf(format, "", "", "ms", "system", "ms", "MiB", "", "ms", "", "", "");
-        for (const Row &row : rows_) {
-            const Measured &m = row.measured;
-            const auto number = [](double value, int decimals = 1) { return QString::number(value, 'f', decimals); };
-            const QString met = !row.met   ? QStringLiteral("-")
-                                : *row.met ? QStringLiteral("yes")
-                                           : QStringLiteral("NO");
-            std::printf(format, qPrintable(row.operation), qPrintable(row.document),
-                        qPrintable(number(m.program.cpu * 1e3)),
-                        qPrintable(m.programPeak > 0 ? number(m.programSystem * 1e3) : QStringLiteral("-")),
-                        qPrintable(number(m.program.wall * 1e3)),
-                        qPrintable(m.programPeak > 0 ? number(m.programPeak) : QStringLiteral("-")),
-                        qPrintable(row.reference), qPrintable(m.reference ? number(m.reference->cpu * 1e3) : QString()),
-                        qPrintable(m.reference ? number(m.program.cpu / m.reference->cpu, 2) : QString()),
-                        qPrintable(row.goal.isEmpty() ? QStringLiteral("-") : row.goal), qPrintable(met));
-        }
+        PrintHead();
+        for (const Row &row : rows_) PrintRow(row);
         std::printf(
             "program, ref: processor time (user + system, all threads) of the whole process; ratio: program against "
-            "reference; wall: the program's\n");
-        if (!orderListTable_.isEmpty()) std::printf("\n%s", orderListTable_.constData());
+            "reference; counted ratio: the same in instructions (callgrind), by which a ratio's goal is judged; "
+            "wall: the program's\n");
         std::fflush(stdout);
+    }
+
+    // The README table's rows of the rows with a goal.
+    void WriteSummary(const QString &path) const {
+        QByteArray lines;
+        for (const Row &row : rows_) {
+            if (!row.met) continue;
+            const Measured &m = row.measured;
+            QString counted = row.instructions > 0 ? QStringLiteral("%1 M").arg(row.instructions / 1e6, 0, 'f', 1)
+                                                   : QStringLiteral("-");
+            if (row.countedRatio)
+                counted += QStringLiteral(", ratio %1 against %2").arg(*row.countedRatio, 0, 'f', 2).arg(row.reference);
+            lines += QStringLiteral("| %1 | %2 | %3 ms | %4 ms | %5 | %6 | %7 |\n")
+                         .arg(row.operation, row.document)
+                         .arg(m.program.wall * 1e3, 0, 'f', 1)
+                         .arg(m.program.cpu * 1e3, 0, 'f', 1)
+                         .arg(counted, row.goal, Met(row))
+                         .toUtf8();
+        }
+        bench::WriteAll(path, lines);
     }
 
     // Whether the cost grows linearly with the items: what each item added costs between the two
@@ -275,6 +281,26 @@ private:
                         qPrintable(QString::number(v310[it.key()] / 1e6, 'f', 1)),
                         qPrintable(QString::number(ratio, 'f', 3)), "<= 1.1", ratio <= 1.1 ? "yes" : "NO");
         }
+    }
+
+    static QString Met(const Row &row) {
+        return !row.met ? QStringLiteral("-") : *row.met ? QStringLiteral("yes") : QStringLiteral("NO");
+    }
+
+    void Add(const Row &row) {
+        rows_ << row;
+        PrintRow(row);
+    }
+
+    // The program's and the reference's instructions at this size, counted in one more run of each
+    // after `prepare`: their ratio, which the load does not move.
+    std::optional<double> CountedRatio(const QString &operation, int n, const Command &reference,
+                                       const std::function<void()> &prepare = {}) {
+        if (!goals_ || !instructions_.value(operation).contains(n)) return std::nullopt;
+        std::fprintf(stderr, "bench_whole_process: %s of %d items under callgrind\n", qPrintable(reference.program),
+                     n);
+        if (prepare) prepare();
+        return instructions_[operation][n] / bench::CountInstructions(reference.program, reference.arguments);
     }
 
     static QString RoadOperation(Leiaute leiaute) {
@@ -345,23 +371,27 @@ private:
                 QStringLiteral("xmlsec1 --sign"),
                 {},
                 {},
-                Items(n)};
+                Items(n),
+                0,
+                std::nullopt};
         CountInstructions(row.operation, n, program, restore);
+        row.instructions = instructions_.value(row.operation).value(n);
         // RSA PKCS#1 v1.5 signatures are deterministic: the same value means the same work was done.
         if (bench::ElementText(firstSigned, "SignatureValue") !=
             bench::ElementText(bench::ReadAll(File(QStringLiteral("xmlsec1"), n)), "SignatureValue"))
             bench::Fail(QStringLiteral("xmlsec1 signed the document otherwise than the program"));
         if (n >= 990 && leiaute == Leiaute::V400) {
-            const double ratio = row.measured.program.cpu / row.measured.reference->cpu;
+            row.countedRatio = CountedRatio(row.operation, n, xmlsec);
+            const double ratio = row.countedRatio.value_or(row.measured.program.cpu / row.measured.reference->cpu);
             Goal(row, ratio <= 2.1 && row.measured.programPeak < 60, QStringLiteral("ratio <= 2.1, peak < 60 MiB"));
-            rows_ << row;
+            Add(row);
             Row stretch = row;
             stretch.operation = QStringLiteral("generate + sign + batch");
             Goal(stretch, ratio <= 1.5, QStringLiteral("ratio <= 1.5 (the aim)"));
             aims_ << stretch;
             return;
         }
-        rows_ << row;
+        Add(row);
     }
 
     // The DANFE of the order signed by the last run of the road.
@@ -376,10 +406,13 @@ private:
                 {},
                 {},
                 {},
-                QStringLiteral("%1, %2 pages").arg(Items(n)).arg(pages)};
+                QStringLiteral("%1, %2 pages").arg(Items(n)).arg(pages),
+                0,
+                std::nullopt};
         CountInstructions(row.operation, n, program);
+        row.instructions = instructions_.value(row.operation).value(n);
         if (n >= 990) Goal(row, row.measured.program.cpu < 1.0, QStringLiteral("< 1000 ms"));
-        rows_ << row;
+        Add(row);
     }
 
     // The signature alone of the generated document, against xmlsec1 on the same document.
@@ -402,12 +435,17 @@ private:
                 QStringLiteral("xmlsec1 --sign"),
                 {},
                 {},
-                Items(n)};
+                Items(n),
+                0,
+                std::nullopt};
         CountInstructions(row.operation, n, program, [&] { bench::WriteAll(target, unsignedNFe); });
-        if (n >= 990)
-            Goal(row, row.measured.program.cpu <= 1.26 * row.measured.reference->cpu,
-                 QStringLiteral("ratio <= 1.26 (as before)"));
-        rows_ << row;
+        row.instructions = instructions_.value(row.operation).value(n);
+        if (n >= 990) {
+            row.countedRatio = CountedRatio(row.operation, n, xmlsec);
+            const double ratio = row.countedRatio.value_or(row.measured.program.cpu / row.measured.reference->cpu);
+            Goal(row, ratio <= 1.26, QStringLiteral("ratio <= 1.26 (as before)"));
+        }
+        Add(row);
     }
 
     // Load, every item read, save of the signed document, against xmllint on the same document.
@@ -436,11 +474,17 @@ private:
                 QStringLiteral("xmllint --output"),
                 {},
                 {},
-                Items(n)};
+                Items(n),
+                0,
+                std::nullopt};
         CountInstructions(row.operation, n, program);
-        if (n >= 990)
-            Goal(row, row.measured.program.cpu <= 1.5 * row.measured.reference->cpu, QStringLiteral("ratio <= 1.5"));
-        rows_ << row;
+        row.instructions = instructions_.value(row.operation).value(n);
+        if (n >= 990) {
+            row.countedRatio = CountedRatio(row.operation, n, xmllint);
+            const double ratio = row.countedRatio.value_or(row.measured.program.cpu / row.measured.reference->cpu);
+            Goal(row, ratio <= 1.5, QStringLiteral("ratio <= 1.5"));
+        }
+        Add(row);
     }
 
 public:
@@ -457,7 +501,6 @@ private:
     QList<Row> rows_;
     QList<Row> aims_;
     QMap<QString, QMap<int, double>> instructions_;  // by operation and items
-    QByteArray orderListTable_;                      // bench_order_list's own table, every keystroke
 };
 
 }  // namespace
@@ -472,17 +515,16 @@ int main(int argc, char **argv) {
     }
     const bool smoke = argc == 2 && QByteArray(argv[1]) == "--smoke";
     QList<int> sizes = {10};
-    int orders = 2000;
+    QString summary;
     if (smoke) {
         char runsOnce[] = "--runs=1";
         char *once[] = {argv[0], runsOnce};
         bench::ReadArguments(2, once, {});
     } else {
-        orders = 100000;
         std::vector<char *> rest;
         for (int i = 0; i < argc; ++i) {
-            if (QByteArray(argv[i]).startsWith("--orders="))
-                orders = QByteArray(argv[i]).mid(9).toInt();
+            if (QByteArray(argv[i]).startsWith("--summary="))
+                summary = QString::fromLocal8Bit(QByteArray(argv[i]).mid(10));
             else
                 rest.push_back(argv[i]);
         }
@@ -496,11 +538,13 @@ int main(int argc, char **argv) {
     whole.InsertOrders(sizes);
 
     const QString loadBefore = bench::LoadAverage();
+    std::printf("Whole-process benchmarks, each row as it is measured (load average %s):\n", qPrintable(loadBefore));
+    WholeProcess::PrintHead();
     for (int n : sizes) whole.Measure(n);
-    if (orders > 0) whole.OrderList(orders);
     const QString loadAfter = bench::LoadAverage();
     whole.AddAims();
     whole.Print(loadBefore, loadAfter);
     whole.PrintGrowth();
+    if (!summary.isEmpty()) whole.WriteSummary(summary);
     return 0;
 }

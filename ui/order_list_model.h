@@ -68,7 +68,7 @@ public:
     // Reads the orders whose cancellation is pending and the first page under `filter`.
     bool open(TDM1 &dm, const Filter &filter, QString *error = nullptr);
     // Reads the first page under `filter`, the pending cancellations as last read (a keystroke in
-    // the filter reads no event file); read only when the list never read them.
+    // the filter reads one page only); read only when the list never read them.
     bool setFilter(TDM1 &dm, const Filter &filter, QString *error = nullptr);
     // Reads the pending cancellations and the first page again under the filter in force.
     bool reopen(QString *error = nullptr);

@@ -10,6 +10,7 @@
 #include "engine/events/authority_texts.h"
 #include "engine/issuing/answer_values.h"
 #include "engine/events/event_documents.h"
+#include "engine/events/eventos_pendentes.h"
 #include "engine/issuing/contingencia.h"
 #include "engine/issuing/issuing_steps.h"
 #include "engine/issuing/parada.h"
@@ -223,8 +224,8 @@ QString MarcaDeReenvio(const QString &caminhoLote) {
     return caminhoLote.chopped(4) + QStringLiteral(".reenviado");
 }
 
-// What was read of each file of the event folders, kept for the program's life: the order list
-// marks its pending events at every reading, over years of files. A file is read again only when
+// What was read of each file of the event folders, kept for the program's life: each event step
+// looks for its pending requests over years of files. A file is read again only when
 // its size or time changed.
 template <typename Lido>
 class LeiturasGuardadas {
@@ -369,6 +370,7 @@ private:
         if (ambiente_.Observador) ambiente_.Observador->reached(ponto + QLatin1Char(':') + tipo_.pasta);
     }
     void rejeitar(const QString &legenda, const QStringList &linhas, const QString &erro);
+    bool marcarPelaPasta(const TipoEvento &tipo, const QString &codigo, int sequencia);
     QString campoTexto() const { return tipo_.carta ? QStringLiteral("xCorrecao") : QStringLiteral("xJust"); }
 
     QString pasta(const QString &mes, const QString &estagio) const {
@@ -398,6 +400,7 @@ private:
     const RegistroLeiaute *leiaute_ = nullptr;
     int modo_ = 0;
     bool detalhado_ = false;
+    bool carregado_ = false;  // the order, its folder and the event's codes are known
     bool aCaminho_ = false;  // a request may have reached the authority and no answer of it was read
     QStringList linhasPendente_;  // what the authority answered to a pending request, for the panel
     bool leiaute310Recusado_ = false;  // that answer refused layout 3.10's message version
@@ -449,27 +452,37 @@ void Evento::carregar(bool paraEnviar) {
     texto_ = TextoLimpo(digitado_);
     // Each event's pending request holds back the other event: once the invoice is cancelled a
     // letter can no longer be confirmed, and the authority would hold one the program has no row of.
-    situacao.cancelamentoPendente =
-        LotePendente(dm_, pastaArquivos_, TipoCancelamento(), pedido_.CHAVE_NFE, c.CodigoEventoCanc.trimmed(), 1)
-            .has_value();
+    const int proximaCarta = pedido_.NSEQEVENTO.value_or(0) + 1;
+    situacao.cancelamentoPendente = marcarPelaPasta(TipoCancelamento(), c.CodigoEventoCanc.trimmed(), 1);
+    situacao.cartaPendente = marcarPelaPasta(TipoCarta(), c.CodigoEventoCCe.trimmed(), proximaCarta);
     if (tipo_.carta) {
         codigo_ = c.CodigoEventoCCe.trimmed();
         descricao_ = c.DescricaoEventoCCe.trimmed();
+        carregado_ = true;
         const QString semCarta = MotivoRecusa(situacao, AcaoPedido::CartaCorrecao);
         if (!semCarta.isEmpty() && paraEnviar) throw Parada{semCarta};
-        sequencia_ = pedido_.NSEQEVENTO.value_or(0) + 1;
+        sequencia_ = proximaCarta;
         for (const QString &linha : c.CondUsoCCe) linhasCondUso_ << linha.trimmed();
         condUso_ = linhasCondUso_.join(QLatin1Char(' '));
     } else {
         codigo_ = c.CodigoEventoCanc.trimmed();
         descricao_ = c.DescricaoEventoCanc.trimmed();
+        carregado_ = true;
         sequencia_ = 1;
-        situacao.cartaPendente = LotePendente(dm_, pastaArquivos_, TipoCarta(), pedido_.CHAVE_NFE,
-                                              c.CodigoEventoCCe.trimmed(), pedido_.NSEQEVENTO.value_or(0) + 1)
-                                     .has_value();
         const QString semCancelamento = MotivoRecusa(situacao, AcaoPedido::Cancelamento);
         if (!semCancelamento.isEmpty() && paraEnviar) throw Parada{semCancelamento};
     }
+}
+
+// Whether the order's event `tipo` of `sequencia` is pending by the files of its folder; its mark
+// in the database is brought to that, so that the order list shows what the folder says.
+bool Evento::marcarPelaPasta(const TipoEvento &tipo, const QString &codigo, int sequencia) {
+    const bool pendente = LotePendente(dm_, pastaArquivos_, tipo, pedido_.CHAVE_NFE, codigo, sequencia).has_value();
+    const std::optional<int> marca = pendente ? std::optional<int>(sequencia) : std::nullopt;
+    OuPara<DatabaseError>([&] {
+        if (EventoPendenteMarcado(dm_, cod_, codigo) != marca) MarcarEventoPendente(dm_, cod_, codigo, marca);
+    });
+    return pendente;
 }
 
 // The typed text and what a new request needs besides it.
@@ -652,6 +665,8 @@ void Evento::enviar(const Requisicao &requisicao) {
         envios += ambiente_.Relogio().toString(Qt::ISODate).toUtf8() + '\n';
         OuPara<FileError>([&] { writeFileAtomically(marca, envios); });
     }
+    // Marked before it leaves: a program stopped while the request is out leaves the mark.
+    OuPara<DatabaseError>([&] { MarcarEventoPendente(dm_, cod_, codigo_, sequencia_); });
     bool naoEnviado = false;
     try {
         TransmitirEvento(requisicao.nomeLote, pastaLote, pastaRetorno, requisicao.versao,
@@ -989,6 +1004,7 @@ void Evento::registrar(const Registro &r, const std::optional<LinhaEvento> &exis
                           {&Pedido::SITUACAO_NF, QStringLiteral("S")},
                           {&Pedido::DATAHORA_CANCELAMENTO, registrado.isValid() ? QVariant(registrado) : QVariant()}};
     OuPara<DatabaseError>([&] { atualizarPedido(t, dm_, cod_, pedido); });
+    OuPara<DatabaseError>([&] { MarcarEventoPendente(dm_, cod_, codigo_, std::nullopt, SqlCommit::Later); });
     alcancado(QStringLiteral("commit"));
     OuPara<DatabaseError>([&] { t.commit(); });
     resultado_.ok = true;
@@ -1029,6 +1045,15 @@ ResultadoEvento Evento::executar() {
             resultado_.painel = {true, tipo_.legendaPendente, linhasPendente_ << LinhaPendente(),
                                  PainelRetorno::Cor::Vermelho};
     }
+    // An answer that settled the request, or a request that never left and was dropped, takes the
+    // mark away; one that may be at the authority keeps it.
+    if (carregado_) {
+        try {
+            marcarPelaPasta(tipo_, codigo_, sequencia_);
+        } catch (const Parada &p) {
+            qWarning().noquote() << "Pending event's mark not brought up to date:" << p.message();
+        }
+    }
     return resultado_;
 }
 
@@ -1063,25 +1088,17 @@ std::optional<QString> CancelamentoPendente(TDM1 &dm, int codPedidos) {
 
 namespace {
 
-// The authorised, not cancelled orders that an unanswered batch of `tipo` (event code `codigo`)
-// names by key and sequence, whose event is not stored: a letter's only while it is the order's
-// next sequence.
-QSet<int> PedidosComEventoPendente(TDM1 &dm, const TipoEvento &tipo, const QString &codigo) {
-    const records::ColumnTable<Emitente> &emitentes = EmitenteColumns();
-    BufferedQuery pastas;
-    pastas.open(dm, QStringLiteral("select distinct %1 from %2 where %1 is not null")
-                        .arg(emitentes.name(&Emitente::PATH_ARQUIVOS), emitentes.table()));
+// The marks of the events of `tipo` (event code `codigo`) that the unanswered batches of the
+// folder `pastaArquivos` leave pending: of the authorised, not cancelled orders that a batch names
+// by key and sequence, whose event is not stored; a letter's only while it is the order's next
+// sequence. Part of the caller's transaction.
+void MarcarPendentesDaPasta(TDM1 &dm, const QString &pastaArquivos, const TipoEvento &tipo, const QString &codigo) {
     QSet<std::pair<QString, int>> eventos;  // key, sequence
-    for (pastas.first(); !pastas.eof(); pastas.next()) {
-        const QString pastaArquivos = pastas.record().value(0).toString().trimmed();
-        if (pastaArquivos.isEmpty()) continue;
-        for (const LoteEnviado &lote : LotesSemResposta(pastaArquivos, tipo)) {
-            if (lote.enviado.textos.value(QStringLiteral("tpEvento")) != codigo) continue;
-            const auto sequencia = NumeroInteiro(lote.enviado.textos.value(QStringLiteral("nSeqEvento")));
-            if (sequencia) eventos.insert({lote.enviado.textos.value(QStringLiteral("chNFe")), *sequencia});
-        }
+    for (const LoteEnviado &lote : LotesSemResposta(pastaArquivos, tipo)) {
+        if (lote.enviado.textos.value(QStringLiteral("tpEvento")) != codigo) continue;
+        const auto sequencia = NumeroInteiro(lote.enviado.textos.value(QStringLiteral("nSeqEvento")));
+        if (sequencia) eventos.insert({lote.enviado.textos.value(QStringLiteral("chNFe")), *sequencia});
     }
-    QSet<int> pedidos;
     for (const auto &[chave, sequencia] : eventos) {
         BufferedQuery q;
         q.open(dm,
@@ -1093,21 +1110,34 @@ QSet<int> PedidosComEventoPendente(TDM1 &dm, const TipoEvento &tipo, const QStri
                {{QStringLiteral("CHAVE_NFE"), chave},
                 {QStringLiteral("TP_EVENTO"), codigo},
                 {QStringLiteral("NSEQEVENTO"), sequencia}});
-        for (q.first(); !q.eof(); q.next()) pedidos.insert(q.record().value(0).toInt());
+        for (q.first(); !q.eof(); q.next())
+            MarcarEventoPendente(dm, q.record().value(0).toInt(), codigo, sequencia, SqlCommit::Later);
     }
-    return pedidos;
 }
 
 }  // namespace
 
+void GuardarEventosPendentesDasPastas(TDM1 &dm) {
+    const QStringList pastas = PastasDeEventosNaoLidas(dm);
+    if (pastas.isEmpty()) return;
+    const Configuracoes c = CarregarConfiguracao(PasswordScope::RemoteOnly);
+    for (const QString &pasta : pastas) {
+        TransactionScope t(dm);
+        MarcarPendentesDaPasta(dm, pasta.trimmed(), TipoCancelamento(), c.CodigoEventoCanc.trimmed());
+        MarcarPendentesDaPasta(dm, pasta.trimmed(), TipoCarta(), c.CodigoEventoCCe.trimmed());
+        RegistrarPastaDeEventosLida(dm, pasta, SqlCommit::Later);
+        t.commit();
+    }
+}
+
 QSet<int> PedidosComCancelamentoPendente(TDM1 &dm) {
-    return PedidosComEventoPendente(dm, TipoCancelamento(),
-                                    CarregarConfiguracao(PasswordScope::RemoteOnly).CodigoEventoCanc.trimmed());
+    return PedidosComEventoMarcado(dm, CarregarConfiguracao(PasswordScope::RemoteOnly).CodigoEventoCanc.trimmed(),
+                                   false);
 }
 
 QSet<int> PedidosComCartaPendente(TDM1 &dm) {
-    return PedidosComEventoPendente(dm, TipoCarta(),
-                                    CarregarConfiguracao(PasswordScope::RemoteOnly).CodigoEventoCCe.trimmed());
+    return PedidosComEventoMarcado(dm, CarregarConfiguracao(PasswordScope::RemoteOnly).CodigoEventoCCe.trimmed(),
+                                   true);
 }
 
 QString LegendaCancelamentoPendente() { return TipoCancelamento().legendaPendente; }

@@ -71,9 +71,15 @@ std::optional<QString> CartaCorrecaoPendente(TDM1 &dm, int codPedidos);
 std::optional<QString> CancelamentoPendente(TDM1 &dm, int codPedidos);
 
 // The authorised, not cancelled orders whose cancellation, or whose next correction letter, is
-// pending. Throw DatabaseError.
+// pending, by the marks the event steps keep in the database (no folder is read). Throw
+// DatabaseError.
 QSet<int> PedidosComCancelamentoPendente(TDM1 &dm);
 QSet<int> PedidosComCartaPendente(TDM1 &dm);
+
+// Reads into the marks the pending events of every issuer's document folder that was never read
+// (a database from before the marks, a folder newly named), each folder once, in a transaction of
+// its own. Throws DatabaseError.
+void GuardarEventosPendentesDasPastas(TDM1 &dm);
 
 // What the order list and the answer panel say of a pending cancellation.
 QString LegendaCancelamentoPendente();

@@ -1,14 +1,15 @@
-// The order list's marks of pending cancellations over years of cancellation files: the list marks
-// the orders whose cancellation request has no answer on disk, as of its last reading of the files;
-// a keystroke in the filter reads no file and keeps the marks, a refresh reads the files again.
+// The order list's marks of pending cancellations over years of cancellation files: the files are
+// read into the database once, and the list shows the marks the database keeps, reading no folder.
 #include "engine/database/sql_statement.h"
 #include "engine/events/event_steps.h"
+#include "engine/events/eventos_pendentes.h"
 #include "tests/support/order_list_fixture.h"
 #include "tests/support/temporary_app_folder.h"
 #include "tests/support/test_database.h"
 #include "ui/order_list_model.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 class TestOrderListPending : public QObject {
@@ -70,16 +71,18 @@ private slots:
         QVERIFY_OK(testsupport::WriteCancellationFiles(files, &error_));
     }
 
-    void marksFollowTheLastReadOfTheFiles() {
+    // The issuer's folder is read into the marks once (the first start that finds it unread); from
+    // then on the list reads the marks alone: with the folder gone, or its files changed, opening,
+    // typing and refreshing show the marks the database keeps.
+    void marksComeFromTheDatabase() {
         const QString marked = QStringLiteral(" - ") + LegendaCancelamentoPendente() + QStringLiteral(" - ");
         const QString notMarked = QStringLiteral(" - Nota Autorizada - ");
-        OrderListModel list;
-        QVERIFY_OK(list.open(dm(), {}, &error_));
-        QCOMPARE(status(list, pending_), marked);
-        QCOMPARE(status(list, settled_), notMarked);
-        QVERIFY(list.situacao(list.rowOf(pending_)).cancelamentoPendente);
+        OrderListModel unread;
+        QVERIFY_OK(unread.open(dm(), {}, &error_));
+        QCOMPARE(status(unread, pending_), notMarked);
 
-        // The answer to the pending request reaches the disk.
+        QVERIFY_RUNS(GuardarEventosPendentesDasPastas(dm()));
+        // The answer to the pending request reaches the disk: the folder, read once, is not read again.
         const QString month = folder_ + QStringLiteral("/012031/Cancelamento/");
         const QString batch =
             QDir(month + QStringLiteral("3. Lote_Transmitido")).entryList({QStringLiteral("*.xml")}).constLast();
@@ -91,8 +94,17 @@ private slots:
                          .arg(numero)
                          .toUtf8());
         answer.close();
+        QVERIFY_RUNS(GuardarEventosPendentesDasPastas(dm()));
 
-        // Typing in the filter reads no file: the marks stand as last read.
+        // No folder at all: whatever the list shows comes from the database.
+        const QString away = folder_ + QStringLiteral(".away");
+        QVERIFY(QDir().rename(folder_, away));
+        const auto back = qScopeGuard([&] { QDir().rename(away, folder_); });
+        OrderListModel list;
+        QVERIFY_OK(list.open(dm(), {}, &error_));
+        QCOMPARE(status(list, pending_), marked);
+        QCOMPARE(status(list, settled_), notMarked);
+        QVERIFY(list.situacao(list.rowOf(pending_)).cancelamentoPendente);
         OrderListModel::Filter filter;
         filter.kind = OrderListModel::Filter::Destinatario;
         for (const QString &typed : {QStringLiteral("lo"), QStringLiteral("loja"), QStringLiteral("loja pendente")}) {
@@ -101,9 +113,13 @@ private slots:
             QCOMPARE(list.rowCount(), 2);
             QCOMPARE(status(list, pending_), marked);
         }
-        // A refresh reads them again, under the filter in force.
         QVERIFY_OK(list.reopen(&error_));
         QCOMPARE(list.rowCount(), 2);
+        QCOMPARE(status(list, pending_), marked);
+
+        // A mark the database no longer holds is gone at the next refresh.
+        QVERIFY_RUNS(MarcarEventoPendente(dm(), pending_, QStringLiteral("110111"), std::nullopt));
+        QVERIFY_OK(list.reopen(&error_));
         QCOMPARE(status(list, pending_), notMarked);
         QVERIFY(!list.situacao(list.rowOf(pending_)).cancelamentoPendente);
     }

@@ -8,6 +8,7 @@
 #include "engine/database/sql_statement.h"
 #include "engine/events/event_documents.h"
 #include "engine/events/event_steps.h"
+#include "engine/events/eventos_pendentes.h"
 #include "engine/issuing/contingencia.h"
 #include "engine/issuing/issuing_steps.h"
 #include "engine/issuing/parada.h"
@@ -675,6 +676,96 @@ private slots:
         QCOMPARE(posted.last(), posted.first());
         QCOMPARE(OneEvent().value(letter ? "XCORRECAO" : "XJUSTIFICATIVA"), text);
         QVERIFY(!Pending(letter));
+    }
+
+    // The order list's mark of an event follows the event's life step by step, kept in the database
+    // by the steps themselves: set while a request may be at the authority, gone once an answer
+    // settles it (registered, the authority's duplicate, a rejection) or the request never left.
+    // Each step: "lost" (the answer never arrives), "656" (a resend refused as a whole batch),
+    // "again" (sent again: the authority answers its duplicate), "rejected" (the batch refused at
+    // its first send), "registered", "unreachable" (nothing listens at the authority's address).
+    void markFollowsTheEventsLife_data() {
+        QTest::addColumn<bool>("letter");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("marked");  // after each step: 1 marked, 0 not
+        const QStringList lostThenConfirmed{"lost", "656", "again"};
+        const QStringList settledAtOnce{"rejected", "registered"};
+        const QStringList neverLeft{"unreachable", "lost", "again"};
+        for (const bool letter : {true, false}) {
+            const char *event = letter ? "letter" : "cancellation";
+            QTest::addRow("%s: lost, refused resend, confirmed", event) << letter << lostThenConfirmed << "110";
+            QTest::addRow("%s: rejected, registered", event) << letter << settledAtOnce << "00";
+            QTest::addRow("%s: never left, lost, confirmed", event) << letter << neverLeft << "010";
+        }
+    }
+    void markFollowsTheEventsLife() {
+        QFETCH(bool, letter);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, marked);
+        SetSequence(-1);
+        const QString code = letter ? kLetter : kCancellation;
+        const QString hosts = fixture_.Generation().Home() + QStringLiteral("/sefaz_hosts_3.10.csv");
+        const auto reachable = qScopeGuard([&] { WriteAll(hosts, fixture_.Server().hostTable()); });
+        // The authority keeps what it registered across the steps; the one it loses the answer of
+        // is the first request that reaches it.
+        SefazTestServer::Authority authority;
+        authority.eventKeys = QStringList{kKey};
+        if (steps.contains(QStringLiteral("lost"))) authority.eventPlan = QStringList{QStringLiteral("process_drop")};
+        fixture_.Server().setAuthority(authority);
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QString &step = steps[i];
+            fixture_.Server().clearAnswers();
+            WriteAll(hosts, fixture_.Server().hostTable());
+            if (step == QLatin1String("656"))
+                fixture_.Server().setAnswer(SefazTestServer::recepcaoEventoPath(),
+                                            SefazTestServer::recepcaoEventoAnswer(
+                                                QStringLiteral("656"), QStringLiteral("Rejeicao: Consumo Indevido"),
+                                                {}, CompletarZeros(QString::number(Counter()), 15)));
+            if (step == QLatin1String("rejected"))
+                fixture_.Server().setAnswer(SefazTestServer::recepcaoEventoPath(),
+                                            SefazTestServer::recepcaoEventoAnswer(
+                                                QStringLiteral("491"), QStringLiteral("Rejeicao: Falha no lote"), {}));
+            if (step == QLatin1String("registered"))
+                fixture_.Server().setAnswer(
+                    SefazTestServer::recepcaoEventoPath(),
+                    SefazTestServer::recepcaoEventoAnswer(
+                        QStringLiteral("128"), QStringLiteral("Lote de evento processado"),
+                        {Result(code, QStringLiteral("1"), QStringLiteral("135"), QStringLiteral("129150000077777"))}));
+            if (step == QLatin1String("unreachable")) {
+                QTcpServer listener;
+                QVERIFY(listener.listen(QHostAddress::LocalHost));
+                const QByteArray closed = QByteArray::number(listener.serverPort());
+                listener.close();
+                WriteAll(hosts, "autorizador;ambiente;host\nBA;homologacao;127.0.0.1:" + closed + "\n");
+            }
+            Run(letter);
+            fixture_.Generation().Questions().clear();
+            const bool expected = marked.at(i) == u'1';
+            TDM1 &dm = fixture_.Generation().Dm();
+            QVERIFY_RUNS(EventoPendenteMarcado(dm, order_, code));
+            QCOMPARE(EventoPendenteMarcado(dm, order_, code), expected ? std::optional<int>(1) : std::nullopt);
+            QCOMPARE((letter ? PedidosComCartaPendente(dm) : PedidosComCancelamentoPendente(dm)).contains(order_),
+                     expected);
+            // The files say the same: the events page, reading them, finds what the mark says.
+            QCOMPARE(Pending(letter).has_value(), expected);
+        }
+    }
+
+    // A mark the database lost (restored from a copy older than the request) is set again from the
+    // files when the events page looks for the order's pending event.
+    void pageSetsAMarkTheFilesShow() {
+        SetSequence(-1);
+        SefazTestServer::Authority authority;
+        authority.eventKeys = QStringList{kKey};
+        authority.eventPlan = QStringList{QStringLiteral("process_drop")};
+        fixture_.Server().setAuthority(authority);
+        QCOMPARE(Run(false).desfecho, ResultadoEvento::Desfecho::Pendente);
+        fixture_.Generation().Questions().clear();
+        TDM1 &dm = fixture_.Generation().Dm();
+        QVERIFY_RUNS(executeSql(dm, QStringLiteral("delete from EVENTO_PENDENTE"), {}));
+        QVERIFY(!PedidosComCancelamentoPendente(dm).contains(order_));
+        QCOMPARE(Pending(false), std::optional<QString>(kSentJustification));
+        QVERIFY(PedidosComCancelamentoPendente(dm).contains(order_));
     }
 
     // A letter of the next sequence that the authority holds from a request this computer has no
