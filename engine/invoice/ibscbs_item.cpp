@@ -36,6 +36,11 @@ TributacaoIBSCBS TributacaoDoItemIBSCBS(const TabelaIBSCBS &tabela, const QStrin
     return t;
 }
 
+QString RecusaIBSCBSDoItem(const TabelaIBSCBS &tabela, const QString &cClassTrib, const TributacaoIBSCBS &tributacao) {
+    const QString recusa = RecusaClassificacaoIBSCBS(tabela, CSTDaClassificacao(cClassTrib), cClassTrib);
+    return recusa.isEmpty() ? tributacao.falta : recusa;
+}
+
 TotaisIBSCBS SomarTotaisIBSCBS(const QList<ItemPedido> &itens) {
     TotaisIBSCBS t;
     for (const ItemPedido &item : itens) {

@@ -34,6 +34,12 @@ struct TributacaoIBSCBS {
 TributacaoIBSCBS TributacaoDoItemIBSCBS(const TabelaIBSCBS &tabela, const QString &cClassTrib, bool regimeNormal,
                                         int ano, const QList<AliquotasIBSCBS> &aliquotasPorAno);
 
+// Why an item's classification `cClassTrib` is refused at "Adicionar", in the clerk's words after
+// the field's caption: one the table lacks or does not mark for the NF-e (RecusaClassificacaoIBSCBS),
+// or what `tributacao` lacks to work the item out (a year without rates, a deferral). Empty when
+// taken, and for an item without a classification.
+QString RecusaIBSCBSDoItem(const TabelaIBSCBS &tabela, const QString &cClassTrib, const TributacaoIBSCBS &tributacao);
+
 // The order's IBS and CBS totals (IBSCBSTot): the sums of what the items with gIBSCBS carry, each
 // value to the cent as the document writes it. vIBS is the state's and the municipality's IBS.
 struct TotaisIBSCBS {
