@@ -1730,7 +1730,8 @@ void ItemsPage::enableEditing() {
     for (QWidget *control : std::initializer_list<QWidget *>{
              ui->cBenef, ui->CEST, ui->Mot_Des_ICMS, ui->Total_FCP, ui->Total_FCPST, ui->Total_ICMS_Deson,
              ui->gridLotes, ui->btnIncluirLote, ui->btnExcluirLote, ui->CodANVISA, ui->MotivoIsencaoANVISA,
-             ui->PrecoMaximoConsumidor, ui->IBSCBS_cClassTrib}) {
+             ui->PrecoMaximoConsumidor, ui->IBSCBS_cClassTrib, ui->Total_vBCIBSCBS, ui->Total_vIBSUF,
+             ui->Total_vIBSMun, ui->Total_vIBS, ui->Total_vCBS}) {
         control->setEnabled(true);
     }
     for (const CampoIBSCBS &c : kCamposIBSCBS) (ui->*c.campo)->setEnabled(true);

@@ -897,6 +897,39 @@ private slots:
         QCOMPARE(row.CBS_PREDALIQ, std::optional<Decimal>());
     }
 
+    // A value of the "IBS/CBS" tab typed over its proposal stays when the item changes (the clerk
+    // is asked and keeps it); the others follow the item.
+    void ibscbsTypedValueStays() {
+        insert(QStringLiteral("update PRODUTOS set IBSCBS_CCLASSTRIB = '000001', IBSCBS_CST = '000' where "
+                              "REFERENCIA = 'P-100'"));
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ItemTyped item = Plain(QStringLiteral("parafuso"));
+        item.baseIcms.clear();
+        QVERIFY(d.startItem(item.produto));
+        QVERIFY(d.fillItem(item));
+        ui()->sPageControl9->setCurrentIndex(1);
+        ui()->sPageControlTributos->setCurrentWidget(ui()->tabIBSCBSItem);
+        QCOMPARE(d.amount("CBS_VALOR"), Amount("0.14"));
+        d.leave(QStringLiteral("CBS_VALOR"), QStringLiteral("5,00"));
+        questions_.answerYesNo(false);
+        // 3 × 10,00 = 30,00 less ICMS 5,40 and COFINS 7,6 % of 24,60 = 1,87: 22,73; IBS UF 0,02.
+        d.leave(QStringLiteral("Quantidade"), QStringLiteral("3"));
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_ibscbs_typed_value"));
+        QCOMPARE(questions_.texts(),
+                 QStringList{QStringLiteral("O item mudou e estes valores foram digitados: V. CBS. Deseja recalculá-los?")});
+        QCOMPARE(d.amount("IBSCBS_VBC"), Amount("22.73"));
+        QCOMPARE(d.amount("CBS_VALOR"), Amount("5.00"));
+        ui()->sButton1->click();
+        insert(QStringLiteral("update PRODUTOS set IBSCBS_CCLASSTRIB = null, IBSCBS_CST = null where REFERENCIA = "
+                              "'P-100'"));
+        QCOMPARE(list()->topLevelItemCount(), 1);
+        const ItemPedido row = d.items().itens().first();
+        QCOMPARE(row.CBS_VALOR, std::optional<Decimal>(Amount("5.00")));
+        QCOMPARE(row.IBSCBS_VBC, std::optional<Decimal>(Amount("22.73")));
+        QCOMPARE(row.IBSUF_VALOR, std::optional<Decimal>(Amount("0.02")));
+    }
+
     // The ICMS base and value of the item's first situation do not stay behind when the clerk picks
     // one without an ICMS of its own: the item is added without them.
     void baseClearedBySituationWithoutICMS() {
