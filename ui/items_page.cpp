@@ -1030,8 +1030,13 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
     }
     // The IBS/CBS classification the table no longer has, a year without rates, a deferral.
     {
-        const QString recusa =
-            RecusaIBSCBSDoItem(tabelaIBSCBS(), ui->IBSCBS_cClassTrib->currentData().toString(), tributacaoIBSCBS());
+        QString recusa;
+        try {
+            recusa = RecusaIBSCBSDoItem(TabelaClassificacaoIBSCBS(), ui->IBSCBS_cClassTrib->currentData().toString(),
+                                        tributacaoIBSCBS());
+        } catch (const ErroTabelaIBSCBS &e) {
+            recusa = e.message();
+        }
         if (!recusa.isEmpty()) refused.append({ui->IBSCBS_cClassTrib, recusa});
     }
     // The batches and the medicine, each named by its field.
@@ -1805,22 +1810,12 @@ void ItemsPage::mostrarTotaisIBSCBS() {
     ui->Total_vCBS->setValue(t.vCBS);
 }
 
-const TabelaIBSCBS &ItemsPage::tabelaIBSCBS() const {
-    static const TabelaIBSCBS vazia;
-    try {
-        return TabelaClassificacaoIBSCBS();
-    } catch (const ErroTabelaIBSCBS &) {
-        // Told when the list is filled (mostrarClassificacaoIBSCBS); no classification is then taken.
-        return vazia;
-    }
-}
-
 TributacaoIBSCBS ItemsPage::tributacaoIBSCBS() const {
     const QString codigo = ui_->IBSCBS_cClassTrib->currentData().toString();
     if (codigo.isEmpty() || leiaute_ != Leiaute::V400) return {};
     const bool regimeNormal = issuerForm_->sComboBox6->currentIndex() == kRegimeNormal;
     try {
-        return TributacaoDoItemIBSCBS(tabelaIBSCBS(), codigo, regimeNormal, page_->anoDaEmissao(),
+        return TributacaoDoItemIBSCBS(TabelaClassificacaoIBSCBS(), codigo, regimeNormal, page_->anoDaEmissao(),
                                       TabelaAliquotasIBSCBS());
     } catch (const ErroTabelaIBSCBS &e) {
         TributacaoIBSCBS t;

@@ -168,8 +168,6 @@ private:
     void mostrarTotais(const TotaisNota &totais);
     // "Cálculo do Imposto"'s IBS and CBS totals of the listed items (SomarTotaisIBSCBS).
     void mostrarTotaisIBSCBS();
-    // The table of classifications in use; an empty one where it cannot be read.
-    const TabelaIBSCBS &tabelaIBSCBS() const;
     // What the classification in the editor, the issuer's regime, the layout and the year of the
     // emission give the item's IBS and CBS.
     TributacaoIBSCBS tributacaoIBSCBS() const;
