@@ -10,6 +10,7 @@
 #include "engine/generation/generation_stages.h"
 #include "engine/invoice/bases_propostas.h"
 #include "engine/invoice/campos_icms.h"
+#include "engine/invoice/ibscbs_item.h"
 #include "engine/invoice/item_field_rules.h"
 #include "engine/invoice/propostas_pedido.h"
 #include "engine/invoice/rastro_medicamento.h"
@@ -46,6 +47,8 @@
 namespace {
 
 const QString kAtencao = QStringLiteral("Atenção!");
+// The issuer's regime (CRT) of "Regime Normal", CRT 3, in the list sComboBox6.
+constexpr int kRegimeNormal = 3;
 // Where a row keeps the freight share its values were proposed with.
 constexpr int kFreteDaLinha = Qt::UserRole + 1;
 const QString kPesquisaNaoFeita = QStringLiteral("A pesquisa não pôde ser feita");
@@ -258,6 +261,45 @@ const CampoProposto kPropostas[] = {
     {&BasesPropostas::valorFCPUFDestino, &Form::Valor_FCP_UFDest, &Form::Base_ICMS_UFDest},
     {&BasesPropostas::valorUFRemetente, &Form::Valor_ICMS_UFRemet, &Form::Base_ICMS_UFDest},
     {&BasesPropostas::valorCreditoSN, &Form::Valor_CredSN, nullptr},
+    {&BasesPropostas::baseIBSCBS, &Form::IBSCBS_VBC, nullptr},
+    {&BasesPropostas::aliquotaIBSUF, &Form::IBSUF_PALIQ, nullptr},
+    {&BasesPropostas::reducaoIBSUF, &Form::IBSUF_PREDALIQ, nullptr},
+    {&BasesPropostas::efetivaIBSUF, &Form::IBSUF_PALIQEFET, nullptr},
+    {&BasesPropostas::valorIBSUF, &Form::IBSUF_VALOR, nullptr},
+    {&BasesPropostas::aliquotaIBSMun, &Form::IBSMUN_PALIQ, nullptr},
+    {&BasesPropostas::reducaoIBSMun, &Form::IBSMUN_PREDALIQ, nullptr},
+    {&BasesPropostas::efetivaIBSMun, &Form::IBSMUN_PALIQEFET, nullptr},
+    {&BasesPropostas::valorIBSMun, &Form::IBSMUN_VALOR, nullptr},
+    {&BasesPropostas::valorIBS, &Form::IBSCBS_VIBS, nullptr},
+    {&BasesPropostas::aliquotaCBS, &Form::CBS_PALIQ, nullptr},
+    {&BasesPropostas::reducaoCBS, &Form::CBS_PREDALIQ, nullptr},
+    {&BasesPropostas::efetivaCBS, &Form::CBS_PALIQEFET, nullptr},
+    {&BasesPropostas::valorCBS, &Form::CBS_VALOR, nullptr},
+};
+
+// The "IBS/CBS" tab's amounts and the item columns they keep (vIBS keeps none: it is the two IBS
+// values together). gRed's fields are kept only where the situation reduces the rates, and none
+// where the situation does not tax.
+struct CampoIBSCBS {
+    CurrencyEdit *Form::*campo;
+    std::optional<Decimal> ItemPedido::*coluna;
+    bool reducao;
+};
+const CampoIBSCBS kCamposIBSCBS[] = {
+    {&Form::IBSCBS_VBC, &ItemPedido::IBSCBS_VBC, false},
+    {&Form::IBSUF_PALIQ, &ItemPedido::IBSUF_PALIQ, false},
+    {&Form::IBSUF_PREDALIQ, &ItemPedido::IBSUF_PREDALIQ, true},
+    {&Form::IBSUF_PALIQEFET, &ItemPedido::IBSUF_PALIQEFET, true},
+    {&Form::IBSUF_VALOR, &ItemPedido::IBSUF_VALOR, false},
+    {&Form::IBSMUN_PALIQ, &ItemPedido::IBSMUN_PALIQ, false},
+    {&Form::IBSMUN_PREDALIQ, &ItemPedido::IBSMUN_PREDALIQ, true},
+    {&Form::IBSMUN_PALIQEFET, &ItemPedido::IBSMUN_PALIQEFET, true},
+    {&Form::IBSMUN_VALOR, &ItemPedido::IBSMUN_VALOR, false},
+    {&Form::IBSCBS_VIBS, nullptr, false},
+    {&Form::CBS_PALIQ, &ItemPedido::CBS_PALIQ, false},
+    {&Form::CBS_PREDALIQ, &ItemPedido::CBS_PREDALIQ, true},
+    {&Form::CBS_PALIQEFET, &ItemPedido::CBS_PALIQEFET, true},
+    {&Form::CBS_VALOR, &ItemPedido::CBS_VALOR, false},
 };
 
 // The fields whose change makes the editor propose the bases again: what the item's values, the
@@ -267,7 +309,8 @@ QList<QWidget *> CamposDasPropostas(const Form &ui) {
             ui.Aliquota_ICMS,    ui.Perc_RedBC,       ui.Perc_Dif,       ui.sCurrencyEdit36, ui.sCurrencyEdit37,
             ui.Aliquota_ICMSST,  ui.Pauta_ST,         ui.Perc_FCP,       ui.Perc_FCPST,      ui.Aliquota_IPI,
             ui.Aliquota_PIS,     ui.Valor_Aliq_PIS,   ui.Aliquota_COFINS, ui.Valor_Aliq_COFINS, ui.Perc_ICMS_UFDest,
-            ui.Perc_ICMS_Inter,  ui.Perc_FCP_UFDest,  ui.Perc_CredSN};
+            ui.Perc_ICMS_Inter,  ui.Perc_FCP_UFDest,  ui.Perc_CredSN,     ui.IBSCBS_VBC,      ui.IBSUF_PALIQ,
+            ui.IBSUF_PREDALIQ,   ui.IBSMUN_PALIQ,     ui.IBSMUN_PREDALIQ, ui.CBS_PALIQ,       ui.CBS_PREDALIQ};
 }
 
 struct SituacaoCampo {
@@ -442,6 +485,9 @@ void ItemsPage::addFieldBehaviours(FieldBehaviours &behaviours) {
                     ui->Perc_ICMS_UFDest, ui->Perc_ICMS_Inter, ui->Perc_FCP_UFDest, ui->Perc_CredSN,
                     ui->Valor_CredSN},
                    whileQuantity);
+    for (const CampoIBSCBS &c : kCamposIBSCBS) {
+        if (c.coluna) behaviours.add(ui->*c.campo, whileQuantity);
+    }
     behaviours.add(ui->Aliquota_IPI, whileQuantity.withWindowColourOnChange());
     behaviours.add(ui->Base_IPI, Behaviour::coloured().withKeys());
     behaviours.add({ui->sComboBox19, ui->sComboBox24}, Behaviour::dropDown(250).withKeys());
@@ -614,6 +660,7 @@ bool ItemsPage::MostrarItensPedidos(QString *error) {
     if (cod > 0 && !ranThrough<DatabaseError>([&] { ::MostrarItensPedidos(form_->dm(), cod, rows); }, error))
         return false;
     for (const ItemPedido &item : rows) inserirLinha(lista()->topLevelItemCount(), item);
+    mostrarTotaisIBSCBS();
     return true;
 }
 
@@ -633,6 +680,7 @@ void ItemsPage::AdicionaItem_abrir(const ItemPedido &item) {
     // The document's values are its own: they are counted, not proposed again.
     inserirLinha(lista()->topLevelItemCount(), item);
     mostrarTotais(::CalculodeImposto(itens(), cabecalhoTotais()));
+    mostrarTotaisIBSCBS();
 }
 
 bool ItemsPage::eventFilter(QObject *watched, QEvent *event) {
@@ -775,6 +823,14 @@ void ItemsPage::setUpEditor() {
         new QRegularExpressionValidator(QRegularExpression(PadraoCBenef()), ui->cBenef));
     ui->CEST->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), ui->CEST));
     ui->Valor_unit_com->hide();
+    connect(ui->IBSCBS_cClassTrib, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
+        if (!mostrando_) classificacaoIBSCBSEscolhida();
+    });
+    for (CurrencyEdit *soma : {ui->IBSCBS_VIBS, ui->Total_vBCIBSCBS, ui->Total_vIBSUF, ui->Total_vIBSMun,
+                               ui->Total_vIBS, ui->Total_vCBS}) {
+        soma->setReadOnly(true);
+        soma->setFocusPolicy(Qt::NoFocus);
+    }
     mostrarCamposDaSituacao();
     mostrarCamposDaContribuicao();
     // Computed on the rows: the user types only the freight and the values that are not summed.
@@ -846,6 +902,11 @@ void ItemsPage::mostrarNoEditor(const ItemPedido &item) {
     mostrarCamposDaContribuicao();
     ui->PrecoMaximoConsumidor->setValue(item.PRECO_MAXIMO_CONSUMIDOR.value_or(Decimal()));
     mostrarLotes(item.LOTES);
+    mostrarClassificacaoIBSCBS(item.IBSCBS_CCLASSTRIB);
+    for (const CampoIBSCBS &c : kCamposIBSCBS) {
+        if (c.coluna) (ui->*c.campo)->setValue((item.*c.coluna).value_or(Decimal()));
+    }
+    ui->IBSCBS_VIBS->setValue(item.IBSUF_VALOR.value_or(Decimal()) + item.IBSMUN_VALOR.value_or(Decimal()));
     // What the row's values would be proposed as: a stored value that differs counts as typed.
     proposto_.clear();
     digitados_.clear();
@@ -885,6 +946,15 @@ ItemPedido ItemsPage::itemDoEditor() const {
                                            : std::optional<Decimal>(preco);
     }
     item.LOTES = lotesDaGrade();
+    item.IBSCBS_CCLASSTRIB = ui.IBSCBS_cClassTrib->currentData().toString();
+    item.IBSCBS_CST = CSTDaClassificacao(item.IBSCBS_CCLASSTRIB);
+    // The group's amounts go only where the situation taxes, gRed's where it reduces.
+    const TributacaoIBSCBS ibscbs = tributacaoIBSCBS();
+    for (const CampoIBSCBS &c : kCamposIBSCBS) {
+        if (!c.coluna) continue;
+        const bool tem = ibscbs.tributa && (!c.reducao || ibscbs.reducaoIBS.has_value());
+        item.*c.coluna = tem ? std::optional<Decimal>((ui.*c.campo)->value()) : std::nullopt;
+    }
     // A member the table alone carries keeps what the field shows where the situation's group has
     // it in the layout issued, nothing otherwise.
     const QList<MembroGrupo> membros = MembrosDoEditor(item.S_TRIB, leiaute_);
@@ -962,6 +1032,17 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
         for (const auto &[membro, campo] : camposDaTabela_) {
             if (membro.coluna == recusada.coluna) refused.append({campo, recusada.motivo});
         }
+    }
+    // The IBS/CBS classification the table no longer has, a year without rates, a deferral.
+    {
+        QString recusa;
+        try {
+            recusa = RecusaIBSCBSDoItem(TabelaClassificacaoIBSCBS(), ui->IBSCBS_cClassTrib->currentData().toString(),
+                                        tributacaoIBSCBS());
+        } catch (const ErroTabelaIBSCBS &e) {
+            recusa = e.message();
+        }
+        if (!recusa.isEmpty()) refused.append({ui->IBSCBS_cClassTrib, recusa});
     }
     // The batches and the medicine, each named by its field.
     for (const RecusaDeCampo &recusado : RecusasDosLotes(lotesDaGrade()))
@@ -1068,6 +1149,8 @@ void ItemsPage::editorReset() {
     ui->Mot_Des_ICMS->setCurrentIndex(-1);
     ui->PrecoMaximoConsumidor->setValue(Decimal());
     ui->gridLotes->setRowCount(0);
+    for (const CampoIBSCBS &c : kCamposIBSCBS) (ui->*c.campo)->setValue(Decimal());
+    mostrarClassificacaoIBSCBS(QString());
     proposto_.clear();
     digitados_.clear();
     taxasDoProduto_.clear();
@@ -1178,6 +1261,8 @@ void ItemsPage::mostrarCamposDaSituacao() {
     QTabWidget *tabs = ui->sPageControlTributos;
     tabs->setTabVisible(tabs->indexOf(ui->tabFCP), fcp);
     tabs->setTabVisible(tabs->indexOf(ui->tabICMSUFDest), PartilhaComDestino(page_->indicadoresDoDestino()));
+    // IBSCBS is a member of layout 4.00 only.
+    tabs->setTabVisible(tabs->indexOf(ui->tabIBSCBSItem), leiaute_ == Leiaute::V400);
 }
 
 void ItemsPage::mostrarCamposDaContribuicao() {
@@ -1232,6 +1317,26 @@ void ItemsPage::proporBases(bool aplicar) {
     e.aliquotaInterna = ui->Perc_ICMS_UFDest->value();
     e.aliquotaInterestadual = ui->Perc_ICMS_Inter->value();
     e.aliquotaFCPDestino = ui->Perc_FCP_UFDest->value();
+    e.importacao = ui->sCurrencyEdit34->value();
+    // The IBS and CBS rates of the year and the classification's reductions; what the clerk typed
+    // over them stays.
+    const TributacaoIBSCBS ibscbs = tributacaoIBSCBS();
+    if (ibscbs.tributa && ibscbs.aliquotas) {
+        auto dado = [this](CurrencyEdit *field, Decimal proposto) {
+            return digitadoNoEditor(field) ? field->value() : proposto;
+        };
+        AliquotasIBSCBS a = *ibscbs.aliquotas;
+        a.pIBSUF = dado(ui->IBSUF_PALIQ, a.pIBSUF);
+        a.pIBSMun = dado(ui->IBSMUN_PALIQ, a.pIBSMun);
+        a.pCBS = dado(ui->CBS_PALIQ, a.pCBS);
+        e.aliquotasIBSCBS = a;
+        if (ibscbs.reducaoIBS && ibscbs.reducaoCBS) {
+            e.reducaoIBSUF = dado(ui->IBSUF_PREDALIQ, *ibscbs.reducaoIBS);
+            e.reducaoIBSMun = dado(ui->IBSMUN_PREDALIQ, *ibscbs.reducaoIBS);
+            e.reducaoCBS = dado(ui->CBS_PREDALIQ, *ibscbs.reducaoCBS);
+        }
+        if (digitadoNoEditor(ui->IBSCBS_VBC)) e.baseIBSCBSDigitada = ui->IBSCBS_VBC->value();
+    }
     // Worked out in the order as it will be: the new item on top of the list, the document's first
     // det, with the share of the freight that det carries.
     QList<EntradaBases> pedido{e};
@@ -1258,10 +1363,7 @@ void ItemsPage::proporBases(bool aplicar) {
 
     // A value the clerk typed over the last proposal stays until what it is worked out from
     // changes; then the clerk decides. The bases first: a value follows its base's fate.
-    auto digitado = [&](const QWidget *field, const CurrencyEdit *edit) {
-        const auto anterior = proposto_.constFind(field);
-        return digitados_.contains(field) && (anterior == proposto_.constEnd() || edit->value() != *anterior);
-    };
+    auto digitado = [&](const QWidget *, const CurrencyEdit *edit) { return digitadoNoEditor(edit); };
     auto decidir = [&](bool deValores) {
         QList<std::pair<CurrencyEdit *, Decimal>> silenciosos, perguntar;
         for (const CampoProposto &c : kPropostas) {
@@ -1423,11 +1525,12 @@ void ItemsPage::DBGrid6DblClick() {
     ui->CodANVISA->setText(p.COD_ANVISA);
     ui->MotivoIsencaoANVISA->setText(p.MOTIVO_ISENCAO_ANVISA);
     ui->PrecoMaximoConsumidor->setValue(p.PRECO_MAXIMO_CONSUMIDOR.value_or(Decimal()));
+    mostrarClassificacaoIBSCBS(p.IBSCBS_CCLASSTRIB);
     for (QLineEdit *edit : {ui->sEdit31, ui->sEdit22, ui->cBenef, ui->CEST, ui->CodANVISA, ui->MotivoIsencaoANVISA})
         edit->setCursorPosition(0);
     form_->CodProdutoAtual = p.COD_PRODUTOS;
     setProductFieldsEnabled(true);
-    proporBases();
+    classificacaoIBSCBSEscolhida();
     searches.setAttached(ui->sEdit31, descricao);
     searches.setAttached(ui->sEdit22, referencia);
     ui->sEdit31->setFocus();
@@ -1639,9 +1742,11 @@ void ItemsPage::enableEditing() {
     for (QWidget *control : std::initializer_list<QWidget *>{
              ui->cBenef, ui->CEST, ui->Mot_Des_ICMS, ui->Total_FCP, ui->Total_FCPST, ui->Total_ICMS_Deson,
              ui->gridLotes, ui->btnIncluirLote, ui->btnExcluirLote, ui->CodANVISA, ui->MotivoIsencaoANVISA,
-             ui->PrecoMaximoConsumidor}) {
+             ui->PrecoMaximoConsumidor, ui->IBSCBS_cClassTrib, ui->Total_vBCIBSCBS, ui->Total_vIBSUF,
+             ui->Total_vIBSMun, ui->Total_vIBS, ui->Total_vCBS}) {
         control->setEnabled(true);
     }
+    for (const CampoIBSCBS &c : kCamposIBSCBS) (ui->*c.campo)->setEnabled(true);
 }
 
 void ItemsPage::closeEditing() {
@@ -1693,11 +1798,80 @@ void ItemsPage::mostrarTotais(const TotaisNota &t) {
 void ItemsPage::CalculodeImposto() {
     proporPedido();
     mostrarTotais(::CalculodeImposto(itens(), cabecalhoTotais()));
+    mostrarTotaisIBSCBS();
 }
 
 void ItemsPage::Resumo() {
     proporPedido();
     mostrarTotais(::Resumo(itens(), cabecalhoTotais()));
+    mostrarTotaisIBSCBS();
+}
+
+void ItemsPage::mostrarTotaisIBSCBS() {
+    const TotaisIBSCBS t = SomarTotaisIBSCBS(itens());
+    Ui::ItemsPage *ui = ui_.get();
+    ui->Total_vBCIBSCBS->setValue(t.vBCIBSCBS);
+    ui->Total_vIBSUF->setValue(t.vIBSUF);
+    ui->Total_vIBSMun->setValue(t.vIBSMun);
+    ui->Total_vIBS->setValue(t.vIBS);
+    ui->Total_vCBS->setValue(t.vCBS);
+}
+
+TributacaoIBSCBS ItemsPage::tributacaoIBSCBS() const {
+    const QString codigo = ui_->IBSCBS_cClassTrib->currentData().toString();
+    if (codigo.isEmpty() || leiaute_ != Leiaute::V400) return {};
+    const bool regimeNormal = issuerForm_->sComboBox6->currentIndex() == kRegimeNormal;
+    try {
+        return TributacaoDoItemIBSCBS(TabelaClassificacaoIBSCBS(), codigo, regimeNormal, page_->anoDaEmissao(),
+                                      TabelaAliquotasIBSCBS());
+    } catch (const ErroTabelaIBSCBS &e) {
+        TributacaoIBSCBS t;
+        t.tributa = true;
+        t.falta = e.message();
+        return t;
+    }
+}
+
+void ItemsPage::mostrarClassificacaoIBSCBS(const QString &cClassTrib) {
+    const QScopedValueRollback<bool> mostrando(mostrando_, true);
+    QComboBox &combo = *ui_->IBSCBS_cClassTrib;
+    combo.clear();
+    combo.addItem(QString(), QString());
+    try {
+        for (const ClassificacaoIBSCBS &c : TabelaClassificacaoIBSCBS().classificacoesNFe())
+            combo.addItem(QStringLiteral("%1 - %2").arg(c.cClassTrib, c.descricao), c.cClassTrib);
+    } catch (const ErroTabelaIBSCBS &e) {
+        UserQuestions::current().inform(e.message(), UserQuestions::Icon::Information, kAtencao);
+    }
+    // A classification the table no longer offers stays shown by its code, for "Adicionar" to refuse.
+    if (!cClassTrib.isEmpty() && combo.findData(cClassTrib) < 0) combo.addItem(cClassTrib, cClassTrib);
+    combo.setCurrentIndex(std::max(0, combo.findData(cClassTrib)));
+    ui_->IBSCBS_CST->setText(CSTDaClassificacao(cClassTrib));
+}
+
+void ItemsPage::classificacaoIBSCBSEscolhida() {
+    Ui::ItemsPage *ui = ui_.get();
+    ui->IBSCBS_CST->setText(CSTDaClassificacao(ui->IBSCBS_cClassTrib->currentData().toString()));
+    const TributacaoIBSCBS ibscbs = tributacaoIBSCBS();
+    // What the classification before proposed has no place in one that does not tax or reduce.
+    for (const CampoIBSCBS &c : kCamposIBSCBS) {
+        const bool tem = ibscbs.tributa && ibscbs.aliquotas && (!c.reducao || ibscbs.reducaoIBS.has_value());
+        if (tem) continue;
+        CurrencyEdit *field = ui->*c.campo;
+        field->setValue(Decimal());
+        digitados_.remove(field);
+        proposto_.remove(field);
+    }
+    proporBases();
+    // A year without rates, a deferral: the clerk is told instead of the program guessing.
+    if (!ibscbs.falta.isEmpty())
+        UserQuestions::current().inform(QStringLiteral("IBS/CBS: ") + ibscbs.falta, UserQuestions::Icon::Information,
+                                        kAtencao);
+}
+
+bool ItemsPage::digitadoNoEditor(const CurrencyEdit *field) const {
+    const auto anterior = proposto_.constFind(field);
+    return digitados_.contains(field) && (anterior == proposto_.constEnd() || field->value() != *anterior);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/database/pedido_itens_records.h"
+#include "engine/invoice/ibscbs_item.h"
 #include "engine/invoice/invoice_totals.h"
 #include "engine/invoice/propostas_pedido.h"
 #include "engine/invoice/tax_groups.h"
@@ -165,6 +166,19 @@ private:
     // once per order shown or edited, not at every keystroke.
     void lerConfiguracao();
     void mostrarTotais(const TotaisNota &totais);
+    // "Cálculo do Imposto"'s IBS and CBS totals of the listed items (SomarTotaisIBSCBS).
+    void mostrarTotaisIBSCBS();
+    // What the classification in the editor, the issuer's regime, the layout and the year of the
+    // emission give the item's IBS and CBS.
+    TributacaoIBSCBS tributacaoIBSCBS() const;
+    // The NF-e's classifications offered, `cClassTrib` chosen (shown by its code where the table no
+    // longer has it), and its situation.
+    void mostrarClassificacaoIBSCBS(const QString &cClassTrib);
+    // A classification chosen (or brought by the product): the fields it has no place for emptied,
+    // the values proposed, and what is missing to work them out told.
+    void classificacaoIBSCBSEscolhida();
+    // The clerk typed over the field's last proposal.
+    bool digitadoNoEditor(const CurrencyEdit *field) const;
     // Shows the ICMS fields the chosen situation holds in the layout issued, the "FCP" tab where it
     // holds any, the list price of the ST where its base mode takes one, and the "ICMS UF Dest." tab
     // for an interstate sale to a final consumer who pays no ICMS.

@@ -31,6 +31,8 @@ public:
     // The indicators as typed that decide an item's ICMSUFDest: the destination (IDDEST), the final
     // consumer (INDFINAL) and the customer's IE (INDIE_DESTINATARIO); the other columns empty.
     virtual Pedido indicadoresDoDestino() const = 0;
+    // The year of the emission date typed on "Dados NFe": the IBS and CBS rates are that year's.
+    virtual int anoDaEmissao() const = 0;
     // The nature of the operation on "Dados NFe" proposed from the items' CFOP: taken only where the
     // clerk has typed none, never emptied.
     virtual void proporNaturezaOperacao(const QString &natureza) = 0;

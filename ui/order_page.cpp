@@ -1032,6 +1032,12 @@ Pedido OrderPage::indicadoresDoDestino() const {
     return p;
 }
 
+int OrderPage::anoDaEmissao() const {
+    // An emission date left empty is the moment of the generation: this year.
+    const QDate emissao = invoiceDataForm()->sDateEdit1->date();
+    return emissao.isValid() ? emissao.year() : QDate::currentDate().year();
+}
+
 bool OrderPage::pedidoDaTela(bool novo, Pedido &p, QString *error) {
     p = novo ? Pedido() : SqlPesqPedidos;
     p.VALOR_SEGURO = seguroDaNota();

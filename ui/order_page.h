@@ -118,6 +118,7 @@ public:
     void refreshList(int codPedidos) override;
     const Pedido &pedidoMostrado() const override { return SqlPesqPedidos; }
     Pedido indicadoresDoDestino() const override;
+    int anoDaEmissao() const override;
     // What the order allows, on the window's buttons and the list's pop-up entries.
     void applyActions(const AcoesPedido &actions);
     // Attaches (true) or detaches the lookup handlers of the invoice pages.

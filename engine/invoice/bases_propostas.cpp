@@ -42,6 +42,66 @@ struct ICMSProprio {
     Decimal base, valor, fcp;
 };
 
+// The rate less `reducao` % of it (gRed's pAliqEfet), to the four decimals the layout gives it.
+Decimal Efetiva(Decimal aliquota, Decimal reducao) {
+    const Largo numerador = Largo(aliquota.units()) * (kCemPorCento - reducao.units());
+    const Largo metade = kCemPorCento / 2;
+    return Decimal::fromUnits(qint64(numerador >= 0 ? (numerador + metade) / kCemPorCento
+                                                    : -((-numerador + metade) / kCemPorCento)));
+}
+
+// One of gIBSUF, gIBSMun and gCBS: its rate, gRed where the situation reduces, and its value over
+// the base at the effective rate.
+struct TributoIBSCBS {
+    std::optional<Decimal> BasesPropostas::*aliquota, BasesPropostas::*reducao, BasesPropostas::*efetiva,
+        BasesPropostas::*valor;
+    Decimal AliquotasIBSCBS::*taxa;
+    std::optional<Decimal> EntradaBases::*reducaoDada;
+};
+const TributoIBSCBS kTributosIBSCBS[] = {
+    {&BasesPropostas::aliquotaIBSUF, &BasesPropostas::reducaoIBSUF, &BasesPropostas::efetivaIBSUF,
+     &BasesPropostas::valorIBSUF, &AliquotasIBSCBS::pIBSUF, &EntradaBases::reducaoIBSUF},
+    {&BasesPropostas::aliquotaIBSMun, &BasesPropostas::reducaoIBSMun, &BasesPropostas::efetivaIBSMun,
+     &BasesPropostas::valorIBSMun, &AliquotasIBSCBS::pIBSMun, &EntradaBases::reducaoIBSMun},
+    {&BasesPropostas::aliquotaCBS, &BasesPropostas::reducaoCBS, &BasesPropostas::efetivaCBS,
+     &BasesPropostas::valorCBS, &AliquotasIBSCBS::pCBS, &EntradaBases::reducaoCBS},
+};
+
+// IBS and CBS of an item whose situation taxes (gIBSCBS), over the other proposals of the item.
+void ProporIBSCBS(const EntradaBases &e, BasesPropostas &p) {
+    // The base is the value of the operation less the taxes the authority's rule names: technical
+    // note 2025.002-RTC, field UB16 (vBC) and its validation rule, vBC = vProd + vServ + vFrete +
+    // vSeg + vOutro + vII - vDesc - vPIS - vCOFINS - vICMS - vICMSUFDest - vFCP - vFCPUFDest -
+    // vICMSMono - vISSQN (Lei Complementar 214/2025 art. 12 § 2º leaves those taxes out of the
+    // base while they last, the IPI and the ST withheld for others too). The items here are goods
+    // (no vServ, no ISSQN, no monophasic ICMS), and the insurance of the order is not shared into
+    // the items' dets, so only the freight share enters beside vOutro. 2026, the test year, takes
+    // the same base.
+    const Decimal deduzidos = p.valorPIS.value_or(Decimal()) + p.valorCOFINS.value_or(Decimal()) +
+                              p.valorICMS.value_or(Decimal()) + p.valorUFDestino.value_or(Decimal()) +
+                              p.valorFCP.value_or(Decimal()) + p.valorFCPUFDestino.value_or(Decimal());
+    const Decimal operacao = e.valorProduto + e.frete + e.seguro + e.outras + e.importacao - e.desconto;
+    const Decimal base = e.baseIBSCBSDigitada.value_or(NaoNegativo(operacao - deduzidos));
+    p.baseIBSCBS = base;
+    // gRed: the classification's reduction gives the effective rate, rate × (1 − pRedAliq/100);
+    // each value is the base at the effective rate (the rate itself where nothing is reduced),
+    // rounded to the cent.
+    Decimal ibs;
+    for (const TributoIBSCBS &t : kTributosIBSCBS) {
+        const Decimal aliquota = (*e.aliquotasIBSCBS).*t.taxa;
+        const std::optional<Decimal> reducao = e.*t.reducaoDada;
+        const Decimal efetiva = reducao ? Efetiva(aliquota, *reducao) : aliquota;
+        p.*t.aliquota = aliquota;
+        if (reducao) {
+            p.*t.reducao = *reducao;
+            p.*t.efetiva = efetiva;
+        }
+        p.*t.valor = Aplicar(base, efetiva);
+        if (t.taxa != &AliquotasIBSCBS::pCBS) ibs = ibs + *(p.*t.valor);
+    }
+    p.valorIBS = ibs;
+}
+
 }  // namespace
 
 BasesPropostas ProporBases(const EntradaBases &e) {
@@ -190,5 +250,7 @@ BasesPropostas ProporBases(const EntradaBases &e) {
         p.valorFCPUFDestino = Aplicar(base, e.aliquotaFCPDestino);
         p.valorUFRemetente = Decimal();
     }
+
+    if (e.aliquotasIBSCBS) ProporIBSCBS(e, p);
     return p;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/database/decimal.h"
+#include "engine/invoice/aliquotas_ibscbs.h"
 
 #include <QString>
 
@@ -54,12 +55,20 @@ struct EntradaBases {
     Decimal aliquotaInterestadual{};  // pICMSInter
     Decimal aliquotaFCPDestino{};     // pFCPUFDest
 
+    Decimal importacao{};  // vII: the import tax enters the IBS and CBS base
+    // IBS and CBS (Lei Complementar 214/2025), as TributacaoDoItemIBSCBS gives them: the rates in
+    // force (the year's, or what the clerk typed over them) where the item's situation taxes,
+    // nothing otherwise; the reductions of gRed where the situation has them.
+    std::optional<AliquotasIBSCBS> aliquotasIBSCBS{};
+    std::optional<Decimal> reducaoIBSUF{}, reducaoIBSMun{}, reducaoCBS{};
+
     // Bases the clerk typed over a proposal: the values and the bases that follow from them (the
     // FCP's from the ICMS's, the FCP ST's from the ST's) are worked out from these.
     std::optional<Decimal> baseICMSDigitada{};
     std::optional<Decimal> baseFCPDigitada{};
     std::optional<Decimal> baseSTDigitada{};
     std::optional<Decimal> baseFCPSTDigitada{};
+    std::optional<Decimal> baseIBSCBSDigitada{};
 };
 
 // What is proposed; nothing where the situation has no such field.
@@ -74,6 +83,13 @@ struct BasesPropostas {
     std::optional<Decimal> baseCOFINS{}, quantidadeCOFINS{}, valorCOFINS{};
     std::optional<Decimal> baseUFDestino{}, valorUFDestino{}, valorFCPUFDestino{}, valorUFRemetente{};
     std::optional<Decimal> valorCreditoSN{};  // vCredICMSSN
+    // gIBSCBS: its vBC; of the state's IBS, the municipality's and the CBS the rate, gRed's reduction
+    // and effective rate (where the situation reduces), and the value; vIBS the two IBS together.
+    std::optional<Decimal> baseIBSCBS{};
+    std::optional<Decimal> aliquotaIBSUF{}, reducaoIBSUF{}, efetivaIBSUF{}, valorIBSUF{};
+    std::optional<Decimal> aliquotaIBSMun{}, reducaoIBSMun{}, efetivaIBSMun{}, valorIBSMun{};
+    std::optional<Decimal> valorIBS{};
+    std::optional<Decimal> aliquotaCBS{}, reducaoCBS{}, efetivaCBS{}, valorCBS{};
 
     bool operator==(const BasesPropostas &) const = default;
 };

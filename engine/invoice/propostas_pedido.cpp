@@ -25,6 +25,7 @@ const BaseDigitavel kBasesDigitaveis[] = {
     {{&BasesPropostas::baseICMS, &ItemPedido::BASE_ICMS, "vBC"}, &EntradaBases::baseICMSDigitada},
     {{&BasesPropostas::baseFCP, &ItemPedido::BASE_FCP, "vBCFCP"}, &EntradaBases::baseFCPDigitada},
     {{&BasesPropostas::baseFCPST, &ItemPedido::BASE_FCPST, "vBCFCPST"}, &EntradaBases::baseFCPSTDigitada},
+    {{&BasesPropostas::baseIBSCBS, &ItemPedido::IBSCBS_VBC, "vBC do IBS/CBS"}, &EntradaBases::baseIBSCBSDigitada},
 };
 const ColunaProposta kBases[] = {
     {&BasesPropostas::baseIPI, &ItemPedido::BASE_IPI, "vBC do IPI"},
@@ -46,6 +47,9 @@ const ColunaProposta kValores[] = {
     {&BasesPropostas::valorUFDestino, &ItemPedido::VALOR_ICMS_UFDEST, "vICMSUFDest"},
     {&BasesPropostas::valorFCPUFDestino, &ItemPedido::VALOR_FCP_UFDEST, "vFCPUFDest"},
     {&BasesPropostas::valorUFRemetente, &ItemPedido::VALOR_ICMS_UFREMET, "vICMSUFRemet"},
+    {&BasesPropostas::valorIBSUF, &ItemPedido::IBSUF_VALOR, "vIBSUF"},
+    {&BasesPropostas::valorIBSMun, &ItemPedido::IBSMUN_VALOR, "vIBSMun"},
+    {&BasesPropostas::valorCBS, &ItemPedido::CBS_VALOR, "vCBS"},
 };
 
 Decimal Valor(const std::optional<Decimal> &v) { return v.value_or(Decimal()); }
@@ -153,6 +157,14 @@ EntradaBases EntradaDoItem(const ItemPedido &item, const DestinoPropostas &desti
     e.aliquotaInterna = Valor(item.PERC_ICMS_UFDEST);
     e.aliquotaInterestadual = Valor(item.PERC_ICMS_INTER);
     e.aliquotaFCPDestino = Valor(item.PERC_FCP_UFDEST);
+    e.importacao = Valor(item.VALOR_II);
+    // The row keeps the IBS and CBS rates it was proposed with (the year's, or typed): a row with
+    // them is taxed at them; one without carries none.
+    if (item.CBS_PALIQ && item.IBSUF_PALIQ && item.IBSMUN_PALIQ)
+        e.aliquotasIBSCBS = AliquotasIBSCBS{0, *item.CBS_PALIQ, *item.IBSUF_PALIQ, *item.IBSMUN_PALIQ};
+    e.reducaoIBSUF = item.IBSUF_PREDALIQ;
+    e.reducaoIBSMun = item.IBSMUN_PREDALIQ;
+    e.reducaoCBS = item.CBS_PREDALIQ;
     return e;
 }
 

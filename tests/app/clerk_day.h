@@ -297,7 +297,13 @@ protected:
         Type(w("sEdit27"), QStringLiteral("UN"));
         TypeAndLeave(w("sCurrencyEdit4"), price);
         TypeAndLeave(w("sCurrencyEdit1"), QStringLiteral("18,00"));
-        for (const auto &[field, value] : extra) TypeAndLeave(w(field.toLatin1().constData()), value);
+        for (const auto &[field, value] : extra) {
+            if (auto *combo = qobject_cast<QComboBox *>(w<QWidget>(field.toLatin1().constData()))) {
+                clerk::Choose(combo, value);
+            } else {
+                TypeAndLeave(w(field.toLatin1().constData()), value);
+            }
+        }
         shot(QStringLiteral("03_product_") + reference);
         clickThrough(ui()->btnSalvar, "product saved");
         CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));

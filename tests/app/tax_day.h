@@ -110,6 +110,7 @@ struct DiaDeImpostos {
     QHash<QString, QList<QStringList>> lotes;
     QStringList colunasLotes;  // the batch columns the authorised and the imported order share
     QStringList textosDanfe;   // further texts the DANFE shows, blanks and line ends counted as one blank
+    QStringList abasVistas;    // tabs under "Tributos" the clerk looks at on every item before "Adicionar"
 };
 
 // What each day's file gives: the prefix of its screenshots and its day.
@@ -279,9 +280,13 @@ private:
             const QString tab = QString::fromLatin1(c.tab);
             if (tab != QLatin1String("ICMS") && !tabs.contains(tab)) tabs << tab;
         }
+        for (const QString &tab : dia_.abasVistas) {
+            if (!tabs.contains(tab)) tabs << tab;
+        }
         for (const QString &tab : tabs) {
             OpenTab(ui()->sPageControlTributos, tab);
-            shot(QStringLiteral("item_%1_%2").arg(item.situacao, QString(tab).remove(u'.').replace(u' ', u'_')));
+            shot(QStringLiteral("item_%1_%2")
+                     .arg(item.situacao, QString(tab).remove(u'.').remove(u'/').replace(u' ', u'_')));
         }
         OpenTab(ui()->sPageControlTributos, QStringLiteral("PIS"));
         Choose(w<QComboBox>("sDBLookupComboBox16"), QStringLiteral("99"));

@@ -7,17 +7,20 @@
 #include "engine/database/importacao_records.h"
 #include "engine/database/pedido_itens_records.h"
 #include "engine/database/sql_statement.h"
+#include "engine/invoice/aliquotas_ibscbs.h"
 #include "engine/orders/importacao_do_pedido.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_questions.h"
 #include "tests/support/test_database.h"
+#include "tests/support/test_helpers.h"
 #include "tests/support/window_records.h"
 #include "tests/support/window_forms.h"
 #include "tests/support/window_test.h"
 #include "tests/ui/items_page_driver.h"
 
 #include <QAction>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTabWidget>
@@ -824,6 +827,107 @@ private slots:
         ui()->sButton1->click();
         QCOMPARE(questions_.texts(), QStringList{message});
         QCOMPARE(list()->topLevelItemCount(), 0);
+    }
+
+    // The product's IBS/CBS classification comes into the item; one the table no longer has, a year
+    // the rates table lacks (the clerk is told when the product is picked) and a deferral the
+    // program does not work out are refused at "Adicionar", naming the field, and nothing is added.
+    void ibscbsClassificationOfTheProduct_data() {
+        QTest::addColumn<QString>("classificacao");
+        QTest::addColumn<bool>("semAnoCorrente");
+        QTest::addColumn<QStringList>("textos");
+        const QString campo = QStringLiteral("Classificação (cClassTrib): ");
+        const int ano = QDate::currentDate().year();
+        QTest::newRow("taken") << "000001" << false << QStringList{};
+        QTest::newRow("no longer in the table")
+            << "999999" << false
+            << QStringList{campo + "a tabela de classificações do IBS e da CBS não tem a classificação 999999."};
+        QTest::newRow("a year without rates")
+            << "000001" << true
+            << QStringList{"IBS/CBS: " + FaltamAliquotasIBSCBS(ano), campo + FaltamAliquotasIBSCBS(ano)};
+        const QString diferimento = QStringLiteral("o diferimento (gDif) da situação 510 não é calculado pelo "
+                                                   "programa; escolha outra classificação.");
+        QTest::newRow("deferral") << "510001" << false
+                                  << QStringList{"IBS/CBS: " + diferimento, campo + diferimento};
+    }
+    void ibscbsClassificationOfTheProduct() {
+        QFETCH(QString, classificacao);
+        QFETCH(bool, semAnoCorrente);
+        QFETCH(QStringList, textos);
+        insert(QStringLiteral("update PRODUTOS set IBSCBS_CCLASSTRIB = :C, IBSCBS_CST = :S where REFERENCIA = 'P-100'"),
+               {{QStringLiteral("C"), classificacao}, {QStringLiteral("S"), classificacao.left(3)}});
+        TabelaAliquotasIBSCBS();
+        if (semAnoCorrente) {
+            testsupport::WriteAll(aliquotasIBSCBSFile(), QStringLiteral("ano;pCBS;pIBSUF;pIBSMun\n%1;0.9;0.1;0\n")
+                                                             .arg(QDate::currentDate().year() + 1)
+                                                             .toUtf8());
+        }
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ItemTyped item = Plain(QStringLiteral("parafuso"));
+        QVERIFY(d.startItem(item.produto));
+        QVERIFY(d.fillItem(item));
+        ui()->sPageControl9->setCurrentIndex(1);
+        ui()->sPageControlTributos->setCurrentWidget(ui()->tabIBSCBSItem);
+        QCOMPARE(ui()->IBSCBS_cClassTrib->currentData().toString(), classificacao);
+        QVERIFY(ui()->IBSCBS_cClassTrib->currentText().startsWith(classificacao));
+        QCOMPARE(ui()->IBSCBS_CST->text(), classificacao.left(3));
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_ibscbs_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        ui()->sButton1->click();
+        QFile::remove(aliquotasIBSCBSFile());
+        insert(QStringLiteral("update PRODUTOS set IBSCBS_CCLASSTRIB = null, IBSCBS_CST = null where REFERENCIA = "
+                              "'P-100'"));
+        QCOMPARE(questions_.texts(), textos);
+        QCOMPARE(list()->topLevelItemCount(), textos.isEmpty() ? 1 : 0);
+        if (!textos.isEmpty()) {
+            QVERIFY(isMarked("IBSCBS_cClassTrib"));
+            return;
+        }
+        // 2 × 10,00 = 20,00 less its ICMS 3,60 and its COFINS, 7,6 % of 16,40 = 1,2464 → 1,25 (the
+        // product has no PIS rate): 15,15. CBS 0,9 % = 0,13635 → 0,14; IBS UF 0,1 % = 0,01515 → 0,02;
+        // IBS Mun 0.
+        const ItemPedido row = d.items().itens().first();
+        QCOMPARE(row.IBSCBS_CCLASSTRIB, classificacao);
+        QCOMPARE(row.IBSCBS_CST, classificacao.left(3));
+        QCOMPARE(row.IBSCBS_VBC, std::optional<Decimal>(Amount("15.15")));
+        QCOMPARE(row.CBS_PALIQ, std::optional<Decimal>(Amount("0.9")));
+        QCOMPARE(row.CBS_VALOR, std::optional<Decimal>(Amount("0.14")));
+        QCOMPARE(row.IBSUF_VALOR, std::optional<Decimal>(Amount("0.02")));
+        QCOMPARE(row.IBSMUN_VALOR, std::optional<Decimal>(Amount("0")));
+        QCOMPARE(row.CBS_PREDALIQ, std::optional<Decimal>());
+    }
+
+    // A value of the "IBS/CBS" tab typed over its proposal stays when the item changes (the clerk
+    // is asked and keeps it); the others follow the item.
+    void ibscbsTypedValueStays() {
+        insert(QStringLiteral("update PRODUTOS set IBSCBS_CCLASSTRIB = '000001', IBSCBS_CST = '000' where "
+                              "REFERENCIA = 'P-100'"));
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ItemTyped item = Plain(QStringLiteral("parafuso"));
+        item.baseIcms.clear();
+        QVERIFY(d.startItem(item.produto));
+        QVERIFY(d.fillItem(item));
+        ui()->sPageControl9->setCurrentIndex(1);
+        ui()->sPageControlTributos->setCurrentWidget(ui()->tabIBSCBSItem);
+        QCOMPARE(d.amount("CBS_VALOR"), Amount("0.14"));
+        d.leave(QStringLiteral("CBS_VALOR"), QStringLiteral("5,00"));
+        questions_.answerYesNo(false);
+        // 3 × 10,00 = 30,00 less ICMS 5,40 and COFINS 7,6 % of 24,60 = 1,87: 22,73; IBS UF 0,02.
+        d.leave(QStringLiteral("Quantidade"), QStringLiteral("3"));
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_ibscbs_typed_value"));
+        QCOMPARE(questions_.texts(),
+                 QStringList{QStringLiteral("O item mudou e estes valores foram digitados: V. CBS. Deseja recalculá-los?")});
+        QCOMPARE(d.amount("IBSCBS_VBC"), Amount("22.73"));
+        QCOMPARE(d.amount("CBS_VALOR"), Amount("5.00"));
+        ui()->sButton1->click();
+        insert(QStringLiteral("update PRODUTOS set IBSCBS_CCLASSTRIB = null, IBSCBS_CST = null where REFERENCIA = "
+                              "'P-100'"));
+        QCOMPARE(list()->topLevelItemCount(), 1);
+        const ItemPedido row = d.items().itens().first();
+        QCOMPARE(row.CBS_VALOR, std::optional<Decimal>(Amount("5.00")));
+        QCOMPARE(row.IBSCBS_VBC, std::optional<Decimal>(Amount("22.73")));
+        QCOMPARE(row.IBSUF_VALOR, std::optional<Decimal>(Amount("0.02")));
     }
 
     // The ICMS base and value of the item's first situation do not stay behind when the clerk picks

@@ -1,0 +1,56 @@
+#include "engine/invoice/ibscbs_item.h"
+
+namespace {
+
+Decimal Centavos(const std::optional<Decimal> &valor) {
+    return valor ? valor->rounded(2).value_or(Decimal()) : Decimal();
+}
+
+}  // namespace
+
+TributacaoIBSCBS TributacaoDoItemIBSCBS(const TabelaIBSCBS &tabela, const QString &cClassTrib, bool regimeNormal,
+                                        int ano, const QList<AliquotasIBSCBS> &aliquotasPorAno) {
+    TributacaoIBSCBS t;
+    if (!regimeNormal) return t;
+    const ClassificacaoIBSCBS *classificacao = tabela.classificacao(cClassTrib);
+    const SituacaoIBSCBS *situacao = classificacao ? tabela.situacao(classificacao->cst) : nullptr;
+    if (!situacao || !situacao->tributacao) return t;
+    t.tributa = true;
+    if (situacao->diferimento) {
+        t.falta = QStringLiteral("o diferimento (gDif) da situação %1 não é calculado pelo programa; escolha outra "
+                                 "classificação.")
+                      .arg(situacao->cst);
+        return t;
+    }
+    for (const AliquotasIBSCBS &a : aliquotasPorAno) {
+        if (a.ano == ano) t.aliquotas = a;
+    }
+    if (!t.aliquotas) {
+        t.falta = FaltamAliquotasIBSCBS(ano);
+        return t;
+    }
+    if (situacao->temReducao()) {
+        t.reducaoIBS = classificacao->pRedIBS;
+        t.reducaoCBS = classificacao->pRedCBS;
+    }
+    return t;
+}
+
+QString RecusaIBSCBSDoItem(const TabelaIBSCBS &tabela, const QString &cClassTrib, const TributacaoIBSCBS &tributacao) {
+    const QString recusa = RecusaClassificacaoIBSCBS(tabela, CSTDaClassificacao(cClassTrib), cClassTrib);
+    return recusa.isEmpty() ? tributacao.falta : recusa;
+}
+
+TotaisIBSCBS SomarTotaisIBSCBS(const QList<ItemPedido> &itens) {
+    TotaisIBSCBS t;
+    for (const ItemPedido &item : itens) {
+        // Only the items that carry gIBSCBS: its base is there.
+        if (!item.IBSCBS_VBC) continue;
+        t.vBCIBSCBS = t.vBCIBSCBS + Centavos(item.IBSCBS_VBC);
+        t.vIBSUF = t.vIBSUF + Centavos(item.IBSUF_VALOR);
+        t.vIBSMun = t.vIBSMun + Centavos(item.IBSMUN_VALOR);
+        t.vCBS = t.vCBS + Centavos(item.CBS_VALOR);
+    }
+    t.vIBS = t.vIBSUF + t.vIBSMun;
+    return t;
+}
