@@ -11,6 +11,7 @@
 #include "engine/invoice/bases_propostas.h"
 #include "engine/invoice/campos_icms.h"
 #include "engine/invoice/ibscbs_item.h"
+#include "engine/invoice/totais_ibscbs.h"
 #include "engine/invoice/item_field_rules.h"
 #include "engine/invoice/propostas_pedido.h"
 #include "engine/invoice/rastro_medicamento.h"
@@ -1808,7 +1809,7 @@ void ItemsPage::Resumo() {
 }
 
 void ItemsPage::mostrarTotaisIBSCBS() {
-    const TotaisIBSCBS t = SomarTotaisIBSCBS(itens());
+    const TotalIBSCBS t = TotaisIBSCBS(itens());
     Ui::ItemsPage *ui = ui_.get();
     ui->Total_vBCIBSCBS->setValue(t.vBCIBSCBS);
     ui->Total_vIBSUF->setValue(t.vIBSUF);

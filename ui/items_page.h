@@ -166,7 +166,7 @@ private:
     // once per order shown or edited, not at every keystroke.
     void lerConfiguracao();
     void mostrarTotais(const TotaisNota &totais);
-    // "Cálculo do Imposto"'s IBS and CBS totals of the listed items (SomarTotaisIBSCBS).
+    // "Cálculo do Imposto"'s IBS and CBS totals of the listed items (TotaisIBSCBS, as the document's IBSCBSTot).
     void mostrarTotaisIBSCBS();
     // What the classification in the editor, the issuer's regime, the layout and the year of the
     // emission give the item's IBS and CBS.

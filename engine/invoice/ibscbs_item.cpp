@@ -40,17 +40,3 @@ QString RecusaIBSCBSDoItem(const TabelaIBSCBS &tabela, const QString &cClassTrib
     const QString recusa = RecusaClassificacaoIBSCBS(tabela, CSTDaClassificacao(cClassTrib), cClassTrib);
     return recusa.isEmpty() ? tributacao.falta : recusa;
 }
-
-TotaisIBSCBS SomarTotaisIBSCBS(const QList<ItemPedido> &itens) {
-    TotaisIBSCBS t;
-    for (const ItemPedido &item : itens) {
-        // Only the items that carry gIBSCBS: its base is there.
-        if (!item.IBSCBS_VBC) continue;
-        t.vBCIBSCBS = t.vBCIBSCBS + Centavos(item.IBSCBS_VBC);
-        t.vIBSUF = t.vIBSUF + Centavos(item.IBSUF_VALOR);
-        t.vIBSMun = t.vIBSMun + Centavos(item.IBSMUN_VALOR);
-        t.vCBS = t.vCBS + Centavos(item.CBS_VALOR);
-    }
-    t.vIBS = t.vIBSUF + t.vIBSMun;
-    return t;
-}

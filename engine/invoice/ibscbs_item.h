@@ -39,16 +39,3 @@ TributacaoIBSCBS TributacaoDoItemIBSCBS(const TabelaIBSCBS &tabela, const QStrin
 // or what `tributacao` lacks to work the item out (a year without rates, a deferral). Empty when
 // taken, and for an item without a classification.
 QString RecusaIBSCBSDoItem(const TabelaIBSCBS &tabela, const QString &cClassTrib, const TributacaoIBSCBS &tributacao);
-
-// The order's IBS and CBS totals (IBSCBSTot): the sums of what the items with gIBSCBS carry, each
-// value to the cent as the document writes it. vIBS is the state's and the municipality's IBS.
-struct TotaisIBSCBS {
-    Decimal vBCIBSCBS;
-    Decimal vIBSUF;
-    Decimal vIBSMun;
-    Decimal vIBS;
-    Decimal vCBS;
-
-    bool operator==(const TotaisIBSCBS &) const = default;
-};
-TotaisIBSCBS SomarTotaisIBSCBS(const QList<ItemPedido> &itens);

@@ -44,7 +44,6 @@ class TestIBSCBSItem : public QObject {
 private slots:
     void proposals_data();
     void proposals();
-    void totalsAddUpTheItemsThatCarryTheGroup();
 };
 
 void TestIBSCBSItem::proposals_data() {
@@ -158,25 +157,6 @@ void TestIBSCBSItem::proposals() {
             QFAIL(qPrintable(QStringLiteral("%1: %2, expected %3")
                                  .arg(QLatin1String(nome), Texto(proposto.*campo), Texto(esperado.*campo))));
     }
-}
-
-void TestIBSCBSItem::totalsAddUpTheItemsThatCarryTheGroup() {
-    // The two taxed rows above and the one without incidence, which carries no gIBSCBS.
-    ItemPedido cheia, reduzida, imune;
-    cheia.IBSCBS_VBC = D("754.15");
-    cheia.IBSUF_VALOR = D("0.75");
-    cheia.IBSMUN_VALOR = D("0.00");
-    cheia.CBS_VALOR = D("6.79");
-    reduzida.IBSCBS_VBC = D("453.20");
-    reduzida.IBSUF_VALOR = D("0.18");
-    reduzida.IBSMUN_VALOR = D("0.00");
-    reduzida.CBS_VALOR = D("1.63");
-    imune.IBSCBS_CST = QStringLiteral("410");
-    imune.IBSCBS_CCLASSTRIB = QStringLiteral("410999");
-    // 754.15 + 453.20 = 1207.35; 0.75 + 0.18 = 0.93; 6.79 + 1.63 = 8.42.
-    const TotaisIBSCBS esperado{D("1207.35"), D("0.93"), D("0.00"), D("0.93"), D("8.42")};
-    QCOMPARE(SomarTotaisIBSCBS({cheia, reduzida, imune}), esperado);
-    QCOMPARE(SomarTotaisIBSCBS({}), TotaisIBSCBS{});
 }
 
 QTEST_APPLESS_MAIN(TestIBSCBSItem)
