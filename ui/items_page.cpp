@@ -736,6 +736,8 @@ void ItemsPage::setUpEditor() {
     // Enter and Esc move between the IPI's classification fields.
     for (QLineEdit *field : {ui->sEdit6, ui->sEdit120}) field->installEventFilter(this);
     ui->sDBLookupComboBox14->setLookup(&qrySit_Trib_ICMS, 1, 2);
+    for (const auto &[codigo, descricao] : OpcoesDeduzDesonerado()) ui->IndDeduzDeson->addItem(descricao, codigo);
+    ui->IndDeduzDeson->setCurrentIndex(ui->IndDeduzDeson->findData(kDeduzDesoneradoPadrao));
     ui->sDBLookupComboBox15->setLookup(&qrySit_Trib_IPI, 1, 2);
     ui->sDBLookupComboBox16->setLookup(&qrySit_Trib_PIS, 1, 2);
     ui->sDBLookupComboBox17->setLookup(&qrySIT_Trib_COFINS, 1, 2);
@@ -800,6 +802,7 @@ ItemsPage::Snapshot ItemsPage::estadoDoEditor() const {
     for (const SituacaoCampo &c : kSituacoes) s.insert(ui.*c.campo, (ui.*c.campo)->keyValue().toString());
     for (QComboBox *Form::*escolha : kEscolhas) s.insert(ui.*escolha, (ui.*escolha)->currentIndex());
     s.insert(ui.Mot_Des_ICMS, ui.Mot_Des_ICMS->currentData());
+    s.insert(ui.IndDeduzDeson, ui.IndDeduzDeson->currentData());
     s.insert(ui.PrecoMaximoConsumidor, ui.PrecoMaximoConsumidor->value().units());
     return s;
 }
@@ -839,6 +842,8 @@ void ItemsPage::mostrarNoEditor(const ItemPedido &item) {
     valor(ui->Valor_CredSN, item.*credito.valor);
     sDBLookupComboBox14Click();
     ui->Mot_Des_ICMS->setCurrentIndex(ui->Mot_Des_ICMS->findData(item.MOT_DES_ICMS.trimmed()));
+    // An item kept before the choice deducts its relief, as it was written.
+    ui->IndDeduzDeson->setCurrentIndex(ui->IndDeduzDeson->findData(item.IND_DEDUZ_DESON.value_or(1)));
     mostrarCamposDaContribuicao();
     ui->PrecoMaximoConsumidor->setValue(item.PRECO_MAXIMO_CONSUMIDOR.value_or(Decimal()));
     mostrarLotes(item.LOTES);
@@ -872,6 +877,12 @@ ItemPedido ItemsPage::itemDoEditor() const {
     if (mudou(ui.sComboBox5)) item.ORIGEM_MERCADORIA = origem;
     if (mudou(ui.sComboBox19)) item.MODBC_ICMS = QString::number(ui.sComboBox19->currentIndex());
     if (mudou(ui.Mot_Des_ICMS)) item.MOT_DES_ICMS = ui.Mot_Des_ICMS->currentData().toString();
+    // The choice is kept where the situation's group has it in the layout issued, nothing otherwise.
+    if (!CamposDoICMS(item.S_TRIB, leiaute_).contains(CampoICMS::DeduzDesonerado)) {
+        item.IND_DEDUZ_DESON = std::nullopt;
+    } else if (mudou(ui.IndDeduzDeson) || !item.IND_DEDUZ_DESON) {
+        item.IND_DEDUZ_DESON = ui.IndDeduzDeson->currentData().toInt();
+    }
     // No medicine, no maximum price: an item of another product keeps none.
     if (mudou(ui.PrecoMaximoConsumidor) || mudou(ui.CodANVISA)) {
         const Decimal preco = ui.PrecoMaximoConsumidor->value();
@@ -1061,6 +1072,7 @@ void ItemsPage::editorReset() {
     for (QComboBox *Form::*escolha : kEscolhas) (ui->*escolha)->setCurrentIndex(-1);
     for (const SituacaoCampo &c : kSituacoes) (ui->*c.campo)->setKeyValue(QVariant());
     ui->Mot_Des_ICMS->setCurrentIndex(-1);
+    ui->IndDeduzDeson->setCurrentIndex(ui->IndDeduzDeson->findData(kDeduzDesoneradoPadrao));
     ui->PrecoMaximoConsumidor->setValue(Decimal());
     ui->gridLotes->setRowCount(0);
     proposto_.clear();
@@ -1160,6 +1172,8 @@ void ItemsPage::mostrarCamposDaSituacao() {
         field->setEnabled(editavel);
         if (shown && (ui->tabFCP->isAncestorOf(field))) fcp = true;
     }
+    Mostrar(this, ui->IndDeduzDeson, campos.contains(CampoICMS::DeduzDesonerado));
+    ui->IndDeduzDeson->setEnabled(editavel);
     const QList<MembroGrupo> membros = MembrosDoEditor(situacao, leiaute_);
     bool algum = false;
     for (const auto &[membro, campo] : camposDaTabela_) {

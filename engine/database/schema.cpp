@@ -53,6 +53,7 @@ constexpr SchemaUpdate kSchemaUpdates[] = {
     {"pedidos_lotes_medicamentos.sql", 14},
     {"ibscbs.sql", 15},
     {"produtos_aliquota_pis.sql", 16},
+    {"pedidos_itens_deduz_desonerado.sql", 18},
 };
 // clang-format on
 static_assert(std::end(kSchemaUpdates)[-1].version == kSchemaVersion);

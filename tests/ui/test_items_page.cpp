@@ -306,13 +306,16 @@ private slots:
                                     << QStringList{"Perc_FCP", "Valor_FCP", "tabFCP"} << proprio << QStringList{};
         QTest::newRow("10") << "normal" << "4.00" << "10"
                             << QStringList{"sGroupBox40", "Base_FCP", "Perc_FCP", "Base_FCPST", "Perc_FCPST"}
-                            << QStringList{"Perc_RedBC", "Valor_ICMS_Deson", "Base_FCPST_Ret"} << proprio
+                            << QStringList{"Perc_RedBC", "Valor_ICMS_Deson", "Base_FCPST_Ret", "IndDeduzDeson"} << proprio
                             << QStringList{};
         QTest::newRow("20") << "normal" << "4.00" << "20"
-                            << QStringList{"Perc_RedBC", "Valor_ICMS_Deson", "Mot_Des_ICMS", "Base_FCP"}
+                            << QStringList{"Perc_RedBC", "Valor_ICMS_Deson", "Mot_Des_ICMS", "Base_FCP", "IndDeduzDeson"}
                             << QStringList{"sGroupBox40", "Perc_Dif"} << proprio << QStringList{};
-        QTest::newRow("40") << "normal" << "4.00" << "40" << QStringList{"Valor_ICMS_Deson", "Mot_Des_ICMS"}
+        QTest::newRow("40") << "normal" << "4.00" << "40"
+                            << QStringList{"Valor_ICMS_Deson", "Mot_Des_ICMS", "IndDeduzDeson"}
                             << QStringList{"sGroupBox40", "Perc_RedBC", "tabFCP"} << QStringList{} << proprio;
+        QTest::newRow("40 in 3.10") << "normal" << "3.10" << "40" << QStringList{"Valor_ICMS_Deson", "Mot_Des_ICMS"}
+                                    << QStringList{"IndDeduzDeson"} << QStringList{} << proprio;
         QTest::newRow("51") << "normal" << "4.00" << "51"
                             << QStringList{"Perc_RedBC", "Perc_Dif", "Valor_ICMS_Op", "Valor_ICMS_Dif", "Perc_FCP"}
                             << QStringList{"Valor_ICMS_Deson", "sGroupBox40"} << proprio << QStringList{};
@@ -628,6 +631,43 @@ private slots:
         QCOMPARE(d.amount("sCurrencyEdit20"), Amount("50"));
         QCOMPARE(d.amount("sCurrencyEdit18"), Amount("9"));
         SaveScreenshot(form_.get(), QStringLiteral("items_page_freight_%1").arg(freteAntes ? "first" : "last"));
+    }
+
+    // Whether the relief is deducted is the item's choice where its group has it: a new item keeps
+    // the relief in the total, as the authority reads a group that does not say; chosen, the total
+    // deducts it. The choice is stored with the item.
+    void reliefDeductedAsChosen_data() {
+        QTest::addColumn<int>("escolha");  // -1: left as offered
+        QTest::addColumn<QString>("total");
+        QTest::newRow("as offered") << -1 << "20.00";
+        QTest::newRow("deducted") << 1 << "16.40";
+        QTest::newRow("kept in the total") << 0 << "20.00";
+    }
+    void reliefDeductedAsChosen() {
+        QFETCH(int, escolha);
+        QFETCH(QString, total);
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ItemTyped item = Plain(QStringLiteral("arruela"));
+        item.icms = QStringLiteral("40");
+        item.baseIcms.clear();
+        item.aliqIcms.clear();
+        QVERIFY(d.startItem(item.produto));
+        QVERIFY(d.fillItem(item));
+        ui()->sPageControl9->setCurrentIndex(1);
+        ui()->sPageControlTributos->setCurrentWidget(ui()->tabICMS);
+        d.leave(QStringLiteral("Valor_ICMS_Deson"), QStringLiteral("3,60"));
+        QComboBox *motivo = d.w<QComboBox>(QStringLiteral("Mot_Des_ICMS"));
+        QVERIFY(testsupport::ChooseInPopup(motivo, motivo->itemText(0)));
+        QComboBox *deduz = d.w<QComboBox>(QStringLiteral("IndDeduzDeson"));
+        QCOMPARE(deduz->currentData().toInt(), 0);
+        if (escolha >= 0) QVERIFY(testsupport::ChooseInPopup(deduz, deduz->itemText(deduz->findData(escolha))));
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_relief_%1").arg(escolha));
+        ui()->sButton1->click();
+        QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
+        QCOMPARE(list()->topLevelItemCount(), 1);
+        QCOMPARE(d.items().itens().first().IND_DEDUZ_DESON, std::optional<int>(std::max(escolha, 0)));
+        QCOMPARE(d.amount("sCurrencyEdit12"), *Decimal::parse(total));
     }
 
     // A rate the situation greys is cleared, not refused: the product's 150 % (a register written
