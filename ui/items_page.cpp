@@ -1045,6 +1045,11 @@ void ItemsPage::sButton10Click() {
 }
 
 void ItemsPage::sButton9Click() {
+    const QString aviso = AvisoAntesDoItem(issuerForm_->sEdit35->text(), issuerForm_->sComboBox6->currentIndex());
+    if (!aviso.isEmpty()) {
+        UserQuestions::current().inform(aviso, UserQuestions::Icon::None, QString());
+        return;
+    }
     form_->CodProdutoAtual = 0;
     original_.reset();
     sDBLookupComboBox14DropDown();
@@ -1207,44 +1212,11 @@ void ItemsPage::mostrarCamposDaContribuicao() {
 }
 
 void ItemsPage::proporBases(bool aplicar) {
+    aplicarPropostas(ProporItemDoEditor(valoresDoEditor(), itens(), frete(), destinoPropostas()), aplicar);
+}
+
+void ItemsPage::aplicarPropostas(const BasesPropostas &propostas, bool aplicar) {
     Ui::ItemsPage *ui = ui_.get();
-    const DestinoPropostas destino = destinoPropostas();
-    EntradaBases e;
-    e.situacaoICMS = ui->sDBLookupComboBox14->keyValue().toString();
-    e.quantidade = ui->Quantidade->value();
-    e.valorProduto = Decimal::product(ui->Quantidade->value(), ui->Valor_Produto->value(), 2).value_or(Decimal());
-    e.desconto = ui->Valor_Desc->value();
-    e.outras = ui->Valor_Outros->value();
-    e.consumidorFinal = destino.consumidorFinal;
-    e.contribuicaoSemICMS = destino.contribuicaoSemICMS;
-    e.reducaoICMS = ui->Perc_RedBC->value();
-    e.aliquotaICMS = ui->Aliquota_ICMS->value();
-    e.diferimento = ui->Perc_Dif->value();
-    e.aliquotaCreditoSN = ui->Perc_CredSN->value();
-    e.modalidadeST = ui->sComboBox24->currentIndex();
-    e.margemST = ui->sCurrencyEdit37->value();
-    e.reducaoST = ui->sCurrencyEdit36->value();
-    e.aliquotaST = ui->Aliquota_ICMSST->value();
-    e.pautaST = ui->Pauta_ST->value();
-    e.aliquotaFCP = ui->Perc_FCP->value();
-    e.aliquotaFCPST = ui->Perc_FCPST->value();
-    e.situacaoIPI = ui->sDBLookupComboBox15->keyValue().toString();
-    e.aliquotaIPI = ui->Aliquota_IPI->value();
-    e.situacaoPIS = ui->sDBLookupComboBox16->keyValue().toString();
-    e.aliquotaPIS = ui->Aliquota_PIS->value();
-    e.aliquotaPISReais = ui->Valor_Aliq_PIS->value();
-    e.situacaoCOFINS = ui->sDBLookupComboBox17->keyValue().toString();
-    e.aliquotaCOFINS = ui->Aliquota_COFINS->value();
-    e.aliquotaCOFINSReais = ui->Valor_Aliq_COFINS->value();
-    e.partilhaDestino = destino.partilhaDestino;
-    e.aliquotaInterna = ui->Perc_ICMS_UFDest->value();
-    e.aliquotaInterestadual = ui->Perc_ICMS_Inter->value();
-    e.aliquotaFCPDestino = ui->Perc_FCP_UFDest->value();
-    // Worked out in the order as it will be: the new item on top of the list, the document's first
-    // det, with the share of the freight that det carries.
-    QList<EntradaBases> pedido{e};
-    for (const ItemPedido &item : itens()) pedido << EntradaDoItem(item, destino);
-    const BasesPropostas propostas = ProporBasesDoPedido(pedido, frete()).constFirst();
     if (!aplicar) {
         // A shown value that differs from its proposal was typed.
         for (const CampoProposto &c : kPropostas) {
@@ -1256,7 +1228,7 @@ void ItemsPage::proporBases(bool aplicar) {
         return;
     }
     // Nothing goes into a field the situation hides.
-    const QList<CampoICMS> campos = CamposDoICMS(e.situacaoICMS, leiaute_);
+    const QList<CampoICMS> campos = CamposDoICMS(ui->sDBLookupComboBox14->keyValue().toString(), leiaute_);
     auto oculto = [&](const QWidget *field) {
         for (const CampoDaSituacao &c : kCamposICMS) {
             if (c.widget && ui->*c.widget == field) return !campos.contains(c.campo);
@@ -1476,6 +1448,26 @@ ValoresItem ItemsPage::valoresDoEditor() const {
     v.Aliquota_COFINS = ui->Aliquota_COFINS->value();
     v.Valor_COFINS = ui->Valor_COFINS->value();
     v.SituacaoICMS = ui->sDBLookupComboBox14->keyValue().toString();
+    v.Valor_Outros = ui->Valor_Outros->value();
+    v.Perc_RedBC = ui->Perc_RedBC->value();
+    v.Perc_Dif = ui->Perc_Dif->value();
+    v.Perc_CredSN = ui->Perc_CredSN->value();
+    v.ModalidadeST = ui->sComboBox24->currentIndex();
+    v.MargemST = ui->sCurrencyEdit37->value();
+    v.ReducaoST = ui->sCurrencyEdit36->value();
+    v.Aliquota_ICMSST = ui->Aliquota_ICMSST->value();
+    v.Pauta_ST = ui->Pauta_ST->value();
+    v.Perc_FCP = ui->Perc_FCP->value();
+    v.Perc_FCPST = ui->Perc_FCPST->value();
+    v.SituacaoIPI = ui->sDBLookupComboBox15->keyValue().toString();
+    v.Aliquota_IPI = ui->Aliquota_IPI->value();
+    v.SituacaoPIS = ui->sDBLookupComboBox16->keyValue().toString();
+    v.Valor_Aliq_PIS = ui->Valor_Aliq_PIS->value();
+    v.SituacaoCOFINS = ui->sDBLookupComboBox17->keyValue().toString();
+    v.Valor_Aliq_COFINS = ui->Valor_Aliq_COFINS->value();
+    v.Perc_ICMS_UFDest = ui->Perc_ICMS_UFDest->value();
+    v.Perc_ICMS_Inter = ui->Perc_ICMS_Inter->value();
+    v.Perc_FCP_UFDest = ui->Perc_FCP_UFDest->value();
     return v;
 }
 
@@ -1488,9 +1480,12 @@ void ItemsPage::Calcula_TotalItem(QWidget *Sender, bool SenderAlterado) {
     for (const CampoProposto &c : kPropostas) {
         if (Sender && Sender == ui->*c.campo && SenderAlterado) digitados_.insert(Sender);
     }
+    // One set of values, gathered once, and one calculation: the arithmetic and the proposals of the
+    // item as that arithmetic leaves it.
     ValoresItem v = valoresDoEditor();
     const ValoresItem antes = v;
-    const MarcasItem marcas = ::Calcula_TotalItem(campo, v, SenderAlterado);
+    const CalculoDoEditor calculo = CalcularItemDoEditor(campo, v, SenderAlterado, itens(), frete(), destinoPropostas());
+    const MarcasItem &marcas = calculo.marcas;
     // Only what changed is written back, so a value being typed elsewhere is not normalised.
     auto put = [&](CurrencyEdit *amount, Decimal ValoresItem::*field) {
         if (v.*field != antes.*field) amount->setValue(v.*field);
@@ -1509,7 +1504,7 @@ void ItemsPage::Calcula_TotalItem(QWidget *Sender, bool SenderAlterado) {
     Marcar(ui->Label110, marcas.Valor_ICMS);
     Marcar(ui->Label121, marcas.Valor_PIS);
     Marcar(ui->Label129, marcas.Valor_COFINS);
-    if (Sender && CamposDasPropostas(*ui).contains(Sender) && SenderAlterado) proporBases();
+    if (Sender && CamposDasPropostas(*ui).contains(Sender) && SenderAlterado) aplicarPropostas(calculo.propostas);
 }
 
 Decimal ItemsPage::frete() const { return ui_->sCurrencyEdit29->value(); }

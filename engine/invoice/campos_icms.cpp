@@ -82,6 +82,11 @@ bool DesoneracaoDeduzida(const ItemPedido &item, Leiaute leiaute) {
     return TextoDoCodigo(item, indicador->codigo).trimmed() != QLatin1String("0");
 }
 
+QString AvisoAntesDoItem(const QString &nomeEmitente, std::optional<int> crt) {
+    if (!nomeEmitente.trimmed().isEmpty() || crt.value_or(0) > 0) return QString();
+    return QStringLiteral("Escolha o Emitente antes de adicionar produtos.");
+}
+
 bool PartilhaComDestino(const Pedido &pedido) {
     return pedido.IDDEST == 2 && pedido.INDFINAL == 1 && pedido.INDIE_DESTINATARIO == 9;
 }

@@ -52,6 +52,13 @@ constexpr int kDeduzDesoneradoPadrao = 0;
 // kept before the choice was written so).
 bool DesoneracaoDeduzida(const ItemPedido &item, Leiaute leiaute);
 
+// What the item editor says before an item is added to an order whose issuer is `nomeEmitente`, of
+// the regime `crt` (the CRT: 1 and 2 Simples Nacional, 3 the normal regime; 0 or nothing unknown):
+// the situations offered are those of the issuer's regime, so an order with no issuer asks for one
+// first. An order kept before its regime was stored names its issuer and is offered the normal
+// regime's. Empty where nothing is to be said.
+QString AvisoAntesDoItem(const QString &nomeEmitente, std::optional<int> crt);
+
 // Whether the order's items carry the destination state's share (ICMSUFDest): an interstate sale
 // (IDDEST 2) to a final consumer (INDFINAL 1) who pays no ICMS (INDIE_DESTINATARIO 9).
 bool PartilhaComDestino(const Pedido &pedido);

@@ -11,8 +11,9 @@
 #include <QList>
 #include <QString>
 
-// The item editor's fields that Calcula_TotalItem reads and writes, named after the editor's
-// fields. The quantity keeps three decimals, the others two, as the editor does.
+// The item editor's fields that Calcula_TotalItem reads and writes, and those the proposals read
+// besides (EntradaDoEditor), named after the editor's fields: the one set of values the editor
+// gathers per change. The quantity keeps three decimals, the others two, as the editor does.
 struct ValoresItem {
     Decimal Quantidade;
     Decimal Valor_Produto;
@@ -30,6 +31,20 @@ struct ValoresItem {
     Decimal Aliquota_COFINS;
     Decimal Valor_COFINS;
     QString SituacaoICMS;  // the ICMS situation chosen (S_TRIB)
+
+    // Read by the proposals alone.
+    Decimal Valor_Outros;
+    Decimal Perc_RedBC, Perc_Dif, Perc_CredSN;
+    int ModalidadeST = -1;                     // the ST base mode's index (sComboBox24)
+    Decimal MargemST, ReducaoST;               // sCurrencyEdit37, sCurrencyEdit36
+    Decimal Aliquota_ICMSST, Pauta_ST, Perc_FCP, Perc_FCPST;
+    QString SituacaoIPI;
+    Decimal Aliquota_IPI;
+    QString SituacaoPIS;
+    Decimal Valor_Aliq_PIS;
+    QString SituacaoCOFINS;
+    Decimal Valor_Aliq_COFINS;
+    Decimal Perc_ICMS_UFDest, Perc_ICMS_Inter, Perc_FCP_UFDest;
 
     bool operator==(const ValoresItem &) const = default;
 };
