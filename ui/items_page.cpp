@@ -787,6 +787,8 @@ void ItemsPage::setUpEditor() {
     // Enter and Esc move between the IPI's classification fields.
     for (QLineEdit *field : {ui->sEdit6, ui->sEdit120}) field->installEventFilter(this);
     ui->sDBLookupComboBox14->setLookup(&qrySit_Trib_ICMS, 1, 2);
+    for (const auto &[codigo, descricao] : OpcoesDeduzDesonerado()) ui->IndDeduzDeson->addItem(descricao, codigo);
+    ui->IndDeduzDeson->setCurrentIndex(ui->IndDeduzDeson->findData(kDeduzDesoneradoPadrao));
     ui->sDBLookupComboBox15->setLookup(&qrySit_Trib_IPI, 1, 2);
     ui->sDBLookupComboBox16->setLookup(&qrySit_Trib_PIS, 1, 2);
     ui->sDBLookupComboBox17->setLookup(&qrySIT_Trib_COFINS, 1, 2);
@@ -860,6 +862,7 @@ ItemsPage::Snapshot ItemsPage::estadoDoEditor() const {
     for (const SituacaoCampo &c : kSituacoes) s.insert(ui.*c.campo, (ui.*c.campo)->keyValue().toString());
     for (QComboBox *Form::*escolha : kEscolhas) s.insert(ui.*escolha, (ui.*escolha)->currentIndex());
     s.insert(ui.Mot_Des_ICMS, ui.Mot_Des_ICMS->currentData());
+    s.insert(ui.IndDeduzDeson, ui.IndDeduzDeson->currentData());
     s.insert(ui.PrecoMaximoConsumidor, ui.PrecoMaximoConsumidor->value().units());
     return s;
 }
@@ -900,6 +903,8 @@ void ItemsPage::mostrarNoEditor(const ItemPedido &item) {
     valor(ui->Valor_CredSN, item.*credito.valor);
     sDBLookupComboBox14Click();
     ui->Mot_Des_ICMS->setCurrentIndex(ui->Mot_Des_ICMS->findData(item.MOT_DES_ICMS.trimmed()));
+    // An item kept before the choice deducts its relief, as it was written.
+    ui->IndDeduzDeson->setCurrentIndex(ui->IndDeduzDeson->findData(item.IND_DEDUZ_DESON.value_or(1)));
     mostrarCamposDaContribuicao();
     ui->PrecoMaximoConsumidor->setValue(item.PRECO_MAXIMO_CONSUMIDOR.value_or(Decimal()));
     mostrarLotes(item.LOTES);
@@ -939,6 +944,12 @@ ItemPedido ItemsPage::itemDoEditor() const {
     if (mudou(ui.sComboBox5)) item.ORIGEM_MERCADORIA = origem;
     if (mudou(ui.sComboBox19)) item.MODBC_ICMS = QString::number(ui.sComboBox19->currentIndex());
     if (mudou(ui.Mot_Des_ICMS)) item.MOT_DES_ICMS = ui.Mot_Des_ICMS->currentData().toString();
+    // The choice is kept where the situation's group has it in the layout issued, nothing otherwise.
+    if (!CamposDoICMS(item.S_TRIB, leiaute_).contains(CampoICMS::DeduzDesonerado)) {
+        item.IND_DEDUZ_DESON = std::nullopt;
+    } else if (mudou(ui.IndDeduzDeson) || !item.IND_DEDUZ_DESON) {
+        item.IND_DEDUZ_DESON = ui.IndDeduzDeson->currentData().toInt();
+    }
     // No medicine, no maximum price: an item of another product keeps none.
     if (mudou(ui.PrecoMaximoConsumidor) || mudou(ui.CodANVISA)) {
         const Decimal preco = ui.PrecoMaximoConsumidor->value();
@@ -1121,6 +1132,11 @@ void ItemsPage::sButton10Click() {
 }
 
 void ItemsPage::sButton9Click() {
+    const QString aviso = AvisoAntesDoItem(issuerForm_->sEdit35->text(), issuerForm_->sComboBox6->currentIndex());
+    if (!aviso.isEmpty()) {
+        UserQuestions::current().inform(aviso, UserQuestions::Icon::None, QString());
+        return;
+    }
     form_->CodProdutoAtual = 0;
     original_.reset();
     sDBLookupComboBox14DropDown();
@@ -1148,6 +1164,7 @@ void ItemsPage::editorReset() {
     for (QComboBox *Form::*escolha : kEscolhas) (ui->*escolha)->setCurrentIndex(-1);
     for (const SituacaoCampo &c : kSituacoes) (ui->*c.campo)->setKeyValue(QVariant());
     ui->Mot_Des_ICMS->setCurrentIndex(-1);
+    ui->IndDeduzDeson->setCurrentIndex(ui->IndDeduzDeson->findData(kDeduzDesoneradoPadrao));
     ui->PrecoMaximoConsumidor->setValue(Decimal());
     ui->gridLotes->setRowCount(0);
     for (const CampoIBSCBS &c : kCamposIBSCBS) (ui->*c.campo)->setValue(Decimal());
@@ -1249,6 +1266,8 @@ void ItemsPage::mostrarCamposDaSituacao() {
         field->setEnabled(editavel);
         if (shown && (ui->tabFCP->isAncestorOf(field))) fcp = true;
     }
+    Mostrar(this, ui->IndDeduzDeson, campos.contains(CampoICMS::DeduzDesonerado));
+    ui->IndDeduzDeson->setEnabled(editavel);
     const QList<MembroGrupo> membros = MembrosDoEditor(situacao, leiaute_);
     bool algum = false;
     for (const auto &[membro, campo] : camposDaTabela_) {
@@ -1284,65 +1303,11 @@ void ItemsPage::mostrarCamposDaContribuicao() {
 }
 
 void ItemsPage::proporBases(bool aplicar) {
+    aplicarPropostas(ProporItemDoEditor(valoresDoEditor(), itens(), frete(), destinoPropostas()), aplicar);
+}
+
+void ItemsPage::aplicarPropostas(const BasesPropostas &propostas, bool aplicar) {
     Ui::ItemsPage *ui = ui_.get();
-    const DestinoPropostas destino = destinoPropostas();
-    EntradaBases e;
-    e.situacaoICMS = ui->sDBLookupComboBox14->keyValue().toString();
-    e.quantidade = ui->Quantidade->value();
-    e.valorProduto =
-        PrecoUnitario::vezes(ui->Quantidade->value(), ui->Valor_Produto->preco(), 2).value_or(Decimal());
-    e.desconto = ui->Valor_Desc->value();
-    e.outras = ui->Valor_Outros->value();
-    e.consumidorFinal = destino.consumidorFinal;
-    e.contribuicaoSemICMS = destino.contribuicaoSemICMS;
-    e.reducaoICMS = ui->Perc_RedBC->value();
-    e.aliquotaICMS = ui->Aliquota_ICMS->value();
-    e.diferimento = ui->Perc_Dif->value();
-    e.aliquotaCreditoSN = ui->Perc_CredSN->value();
-    e.modalidadeST = ui->sComboBox24->currentIndex();
-    e.margemST = ui->sCurrencyEdit37->value();
-    e.reducaoST = ui->sCurrencyEdit36->value();
-    e.aliquotaST = ui->Aliquota_ICMSST->value();
-    e.pautaST = ui->Pauta_ST->value();
-    e.aliquotaFCP = ui->Perc_FCP->value();
-    e.aliquotaFCPST = ui->Perc_FCPST->value();
-    e.situacaoIPI = ui->sDBLookupComboBox15->keyValue().toString();
-    e.aliquotaIPI = ui->Aliquota_IPI->value();
-    e.situacaoPIS = ui->sDBLookupComboBox16->keyValue().toString();
-    e.aliquotaPIS = ui->Aliquota_PIS->value();
-    e.aliquotaPISReais = ui->Valor_Aliq_PIS->value();
-    e.situacaoCOFINS = ui->sDBLookupComboBox17->keyValue().toString();
-    e.aliquotaCOFINS = ui->Aliquota_COFINS->value();
-    e.aliquotaCOFINSReais = ui->Valor_Aliq_COFINS->value();
-    e.partilhaDestino = destino.partilhaDestino;
-    e.aliquotaInterna = ui->Perc_ICMS_UFDest->value();
-    e.aliquotaInterestadual = ui->Perc_ICMS_Inter->value();
-    e.aliquotaFCPDestino = ui->Perc_FCP_UFDest->value();
-    e.importacao = ui->sCurrencyEdit34->value();
-    // The IBS and CBS rates of the year and the classification's reductions; what the clerk typed
-    // over them stays.
-    const TributacaoIBSCBS ibscbs = tributacaoIBSCBS();
-    if (ibscbs.tributa && ibscbs.aliquotas) {
-        auto dado = [this](CurrencyEdit *field, Decimal proposto) {
-            return digitadoNoEditor(field) ? field->value() : proposto;
-        };
-        AliquotasIBSCBS a = *ibscbs.aliquotas;
-        a.pIBSUF = dado(ui->IBSUF_PALIQ, a.pIBSUF);
-        a.pIBSMun = dado(ui->IBSMUN_PALIQ, a.pIBSMun);
-        a.pCBS = dado(ui->CBS_PALIQ, a.pCBS);
-        e.aliquotasIBSCBS = a;
-        if (ibscbs.reducaoIBS && ibscbs.reducaoCBS) {
-            e.reducaoIBSUF = dado(ui->IBSUF_PREDALIQ, *ibscbs.reducaoIBS);
-            e.reducaoIBSMun = dado(ui->IBSMUN_PREDALIQ, *ibscbs.reducaoIBS);
-            e.reducaoCBS = dado(ui->CBS_PREDALIQ, *ibscbs.reducaoCBS);
-        }
-        if (digitadoNoEditor(ui->IBSCBS_VBC)) e.baseIBSCBSDigitada = ui->IBSCBS_VBC->value();
-    }
-    // Worked out in the order as it will be: the new item on top of the list, the document's first
-    // det, with the share of the freight that det carries.
-    QList<EntradaBases> pedido{e};
-    for (const ItemPedido &item : itens()) pedido << EntradaDoItem(item, destino);
-    const BasesPropostas propostas = ProporBasesDoPedido(pedido, frete()).constFirst();
     if (!aplicar) {
         // A shown value that differs from its proposal was typed.
         for (const CampoProposto &c : kPropostas) {
@@ -1354,7 +1319,7 @@ void ItemsPage::proporBases(bool aplicar) {
         return;
     }
     // Nothing goes into a field the situation hides.
-    const QList<CampoICMS> campos = CamposDoICMS(e.situacaoICMS, leiaute_);
+    const QList<CampoICMS> campos = CamposDoICMS(ui->sDBLookupComboBox14->keyValue().toString(), leiaute_);
     auto oculto = [&](const QWidget *field) {
         for (const CampoDaSituacao &c : kCamposICMS) {
             if (c.widget && ui->*c.widget == field) return !campos.contains(c.campo);
@@ -1573,6 +1538,46 @@ ValoresItem ItemsPage::valoresDoEditor() const {
     v.Aliquota_COFINS = ui->Aliquota_COFINS->value();
     v.Valor_COFINS = ui->Valor_COFINS->value();
     v.SituacaoICMS = ui->sDBLookupComboBox14->keyValue().toString();
+    v.Valor_Outros = ui->Valor_Outros->value();
+    v.Perc_RedBC = ui->Perc_RedBC->value();
+    v.Perc_Dif = ui->Perc_Dif->value();
+    v.Perc_CredSN = ui->Perc_CredSN->value();
+    v.ModalidadeST = ui->sComboBox24->currentIndex();
+    v.MargemST = ui->sCurrencyEdit37->value();
+    v.ReducaoST = ui->sCurrencyEdit36->value();
+    v.Aliquota_ICMSST = ui->Aliquota_ICMSST->value();
+    v.Pauta_ST = ui->Pauta_ST->value();
+    v.Perc_FCP = ui->Perc_FCP->value();
+    v.Perc_FCPST = ui->Perc_FCPST->value();
+    v.SituacaoIPI = ui->sDBLookupComboBox15->keyValue().toString();
+    v.Aliquota_IPI = ui->Aliquota_IPI->value();
+    v.SituacaoPIS = ui->sDBLookupComboBox16->keyValue().toString();
+    v.Valor_Aliq_PIS = ui->Valor_Aliq_PIS->value();
+    v.SituacaoCOFINS = ui->sDBLookupComboBox17->keyValue().toString();
+    v.Valor_Aliq_COFINS = ui->Valor_Aliq_COFINS->value();
+    v.Perc_ICMS_UFDest = ui->Perc_ICMS_UFDest->value();
+    v.Perc_ICMS_Inter = ui->Perc_ICMS_Inter->value();
+    v.Perc_FCP_UFDest = ui->Perc_FCP_UFDest->value();
+    v.Valor_II = ui->sCurrencyEdit34->value();
+    // The IBS and CBS rates of the year and the classification's reductions; what the clerk typed
+    // over them stays.
+    const TributacaoIBSCBS ibscbs = tributacaoIBSCBS();
+    if (ibscbs.tributa && ibscbs.aliquotas) {
+        auto dado = [this](CurrencyEdit *field, Decimal proposto) {
+            return digitadoNoEditor(field) ? field->value() : proposto;
+        };
+        AliquotasIBSCBS a = *ibscbs.aliquotas;
+        a.pIBSUF = dado(ui->IBSUF_PALIQ, a.pIBSUF);
+        a.pIBSMun = dado(ui->IBSMUN_PALIQ, a.pIBSMun);
+        a.pCBS = dado(ui->CBS_PALIQ, a.pCBS);
+        v.AliquotasIBSCBS = a;
+        if (ibscbs.reducaoIBS && ibscbs.reducaoCBS) {
+            v.Reducao_IBSUF = dado(ui->IBSUF_PREDALIQ, *ibscbs.reducaoIBS);
+            v.Reducao_IBSMun = dado(ui->IBSMUN_PREDALIQ, *ibscbs.reducaoIBS);
+            v.Reducao_CBS = dado(ui->CBS_PREDALIQ, *ibscbs.reducaoCBS);
+        }
+        if (digitadoNoEditor(ui->IBSCBS_VBC)) v.Base_IBSCBS_Digitada = ui->IBSCBS_VBC->value();
+    }
     return v;
 }
 
@@ -1585,9 +1590,12 @@ void ItemsPage::Calcula_TotalItem(QWidget *Sender, bool SenderAlterado) {
     for (const CampoProposto &c : kPropostas) {
         if (Sender && Sender == ui->*c.campo && SenderAlterado) digitados_.insert(Sender);
     }
+    // One set of values, gathered once, and one calculation: the arithmetic and the proposals of the
+    // item as that arithmetic leaves it.
     ValoresItem v = valoresDoEditor();
     const ValoresItem antes = v;
-    const MarcasItem marcas = ::Calcula_TotalItem(campo, v, SenderAlterado);
+    const CalculoDoEditor calculo = CalcularItemDoEditor(campo, v, SenderAlterado, itens(), frete(), destinoPropostas());
+    const MarcasItem &marcas = calculo.marcas;
     // Only what changed is written back, so a value being typed elsewhere is not normalised.
     auto put = [&](CurrencyEdit *amount, Decimal ValoresItem::*field) {
         if (v.*field != antes.*field) amount->setValue(v.*field);
@@ -1606,7 +1614,7 @@ void ItemsPage::Calcula_TotalItem(QWidget *Sender, bool SenderAlterado) {
     Marcar(ui->Label110, marcas.Valor_ICMS);
     Marcar(ui->Label121, marcas.Valor_PIS);
     Marcar(ui->Label129, marcas.Valor_COFINS);
-    if (Sender && CamposDasPropostas(*ui).contains(Sender) && SenderAlterado) proporBases();
+    if (Sender && CamposDasPropostas(*ui).contains(Sender) && SenderAlterado) aplicarPropostas(calculo.propostas);
 }
 
 Decimal ItemsPage::frete() const { return ui_->sCurrencyEdit29->value(); }

@@ -188,6 +188,8 @@ private:
     // proposal differs from the last, and then the clerk is asked.
     // Without `aplicar` the proposals are only kept, as what the fields show would have been.
     void proporBases(bool aplicar = true);
+    // What was proposed into the editor's fields, as proporBases says.
+    void aplicarPropostas(const BasesPropostas &propostas, bool aplicar = true);
     // Shows the PIS and COFINS fields their situations' groups hold: by rate, by quantity, or none.
     void mostrarCamposDaContribuicao();
     bool editando() const;

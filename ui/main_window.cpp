@@ -641,6 +641,10 @@ void TForm2::sPageControl2Change() {
     LimparComponentes();
     ControlarComponentesDeUmTab(activePage(ui_->sPageControl2), false);
     ControlarComponentesDeUmTab(invoice().currentInnerPage(), false);
+    // Back on the invoices, the page shows again the order its list has selected, which "Editar"
+    // edits: left emptied, it would be edited (and saved) without its issuer, customer or items.
+    if (orders_ && mode() == Mode::Browse && ui_->sPageControl2->currentWidget() == ui_->sTabNFe)
+        orders_->sDBGrid1ScrollData();
 }
 
 QLabel *TForm2::captionOf(const QWidget *field) const {

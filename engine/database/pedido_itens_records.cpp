@@ -77,6 +77,7 @@ const records::ColumnTable<ItemPedido> &ItemPedidoColumns() {
         COLUMN(PERC_REDBC, Decimal),
         COLUMN(VALOR_ICMS_DESON, Decimal),
         COLUMN(MOT_DES_ICMS, Text),
+        COLUMN(IND_DEDUZ_DESON, Integer),
         COLUMN(VALOR_ICMS_OP, Decimal),
         COLUMN(PERC_DIF, Decimal),
         COLUMN(VALOR_ICMS_DIF, Decimal),

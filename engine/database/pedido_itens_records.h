@@ -104,6 +104,9 @@ struct ItemPedido {
     std::optional<Decimal> PERC_REDBC;  // pRedBC of 20, 51, 70, 90
     std::optional<Decimal> VALOR_ICMS_DESON;  // vICMSDeson
     QString MOT_DES_ICMS;  // motDesICMS
+    // indDeduzDeson (4.00): 1 the relief is deducted from the item's value and the total, 0 it is
+    // not; NULL (an item kept before the choice, or read from a 3.10 document) deducts it.
+    std::optional<int> IND_DEDUZ_DESON;
     std::optional<Decimal> VALOR_ICMS_OP;  // vICMSOp (51, 90)
     std::optional<Decimal> PERC_DIF;  // pDif
     std::optional<Decimal> VALOR_ICMS_DIF;  // vICMSDif

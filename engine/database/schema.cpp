@@ -56,6 +56,7 @@ constexpr SchemaUpdate kSchemaUpdates[] = {
     {"ibscbs.sql", 15},
     {"produtos_aliquota_pis.sql", 16},
     {"pedidos_itens_precos.sql", 17},
+    {"pedidos_itens_deduz_desonerado.sql", 18},
     {"eventos_pendentes.sql", 19},
 };
 // clang-format on

@@ -27,6 +27,7 @@ void EscreverMembro(TXMLNode &g, const GrupoImposto &grupo, const MembroGrupo &m
     if (m.ehCodigo()) {
         const QString codigo = item.Texto(m.codigo).trimmed();
         const bool escolhido = !codigo.isEmpty() && codigo != QLatin1String("-1");
+        if (codigo.isEmpty() && m.seNulo) return g.SetChildText(m.elemento, QLatin1String(m.seNulo));
         if (m.escrita == Escrita::SeDigitada && !escolhido) return;
         return g.SetChildText(m.elemento, item.Limpo(m.codigo, u'N', m.digitos));
     }

@@ -71,6 +71,22 @@ QList<std::pair<QString, QString>> MotivosDesoneracao(const QString &situacao) {
     return motivos;
 }
 
+QList<std::pair<int, QString>> OpcoesDeduzDesonerado() {
+    return {{0, QStringLiteral("0 - Não deduz do valor do item")}, {1, QStringLiteral("1 - Deduz do valor do item")}};
+}
+
+bool DesoneracaoDeduzida(const ItemPedido &item, Leiaute leiaute) {
+    const GrupoImposto *grupo = GrupoDaSituacao(Tributo::ICMS, item.S_TRIB);
+    const MembroGrupo *indicador = grupo ? grupo->membro("indDeduzDeson", leiaute) : nullptr;
+    if (!indicador) return true;
+    return TextoDoCodigo(item, indicador->codigo).trimmed() != QLatin1String("0");
+}
+
+QString AvisoAntesDoItem(const QString &nomeEmitente, std::optional<int> crt) {
+    if (!nomeEmitente.trimmed().isEmpty() || crt.value_or(0) > 0) return QString();
+    return QStringLiteral("Escolha o Emitente antes de adicionar produtos.");
+}
+
 bool PartilhaComDestino(const Pedido &pedido) {
     return pedido.IDDEST == 2 && pedido.INDFINAL == 1 && pedido.INDIE_DESTINATARIO == 9;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/layout_version.h"
+#include "engine/database/pedido_itens_records.h"
 #include "engine/database/pedido_records.h"
 #include "engine/invoice/tax_group_kinds.h"
 
@@ -39,6 +40,24 @@ bool PautaNaModalidadeST(int modalidadeST);
 // The reasons for a relief (motDesICMS) the situation's group accepts, code and description, in
 // the order the layout lists them; none where the group has no relief.
 QList<std::pair<QString, QString>> MotivosDesoneracao(const QString &situacao);
+
+// The choices of indDeduzDeson, code and description, for the groups that carry it (4.00).
+QList<std::pair<int, QString>> OpcoesDeduzDesonerado();
+// What a new item chooses: the relief stays in the item's value and the total, as the authority's
+// rule for vNF reads a group that does not say (NT 2023.004: vICMSDeson is deducted only where
+// indDeduzDeson is 1).
+constexpr int kDeduzDesoneradoPadrao = 0;
+// Whether the item's relief (vICMSDeson) is deducted from the invoice's total in `leiaute`: always
+// where its group has no indDeduzDeson (3.10), otherwise as the item says, NULL deducting (an item
+// kept before the choice was written so).
+bool DesoneracaoDeduzida(const ItemPedido &item, Leiaute leiaute);
+
+// What the item editor says before an item is added to an order whose issuer is `nomeEmitente`, of
+// the regime `crt` (the CRT: 1 and 2 Simples Nacional, 3 the normal regime; 0 or nothing unknown):
+// the situations offered are those of the issuer's regime, so an order with no issuer asks for one
+// first. An order kept before its regime was stored names its issuer and is offered the normal
+// regime's. Empty where nothing is to be said.
+QString AvisoAntesDoItem(const QString &nomeEmitente, std::optional<int> crt);
 
 // Whether the order's items carry the destination state's share (ICMSUFDest): an interstate sale
 // (IDDEST 2) to a final consumer (INDFINAL 1) who pays no ICMS (INDIE_DESTINATARIO 9).

@@ -1,5 +1,6 @@
 #include "engine/invoice/invoice_totals.h"
 
+#include "engine/invoice/campos_icms.h"
 #include "engine/invoice/tax_groups.h"
 #include "engine/invoice/tax_situations.h"
 
@@ -169,15 +170,17 @@ MarcasItem Calcula_TotalItem(CampoItem Sender, ValoresItem &v, bool SenderAltera
 }
 
 TotaisNota CalculodeImposto(const QList<ItemPedido> &itens, const CabecalhoTotais &cabecalho) {
-    Soma baseICMS, valorICMS, desonerado, baseST, valorST, fcp, fcpST, fcpSTRet, fcpUFDest, icmsUFDest, icmsUFRemet,
-        pis, cofins, baseIPI, valorIPI, ii, iiNaNota, desconto, produtos, outros, tributos;
+    Soma baseICMS, valorICMS, desonerado, deduzido, baseST, valorST, fcp, fcpST, fcpSTRet, fcpUFDest, icmsUFDest,
+        icmsUFRemet, pis, cofins, baseIPI, valorIPI, ii, iiNaNota, desconto, produtos, outros, tributos;
     const Leiaute leiaute = cabecalho.leiaute;
     for (const ItemPedido &item : itens) {
         if (const auto grupo = GrupoDoICMS(item.S_TRIB)) {
             const ColunasICMS colunas = ColunasDoICMS(*grupo);
             baseICMS += Coluna(item, colunas.vBC);
             valorICMS += Coluna(item, colunas.vICMS);
-            desonerado += Coluna(item, colunas.vICMSDeson);
+            const Decimal desoneracao = Coluna(item, colunas.vICMSDeson);
+            desonerado += desoneracao;
+            if (DesoneracaoDeduzida(item, leiaute)) deduzido += desoneracao;
             baseST += Coluna(item, colunas.vBCST);
             valorST += Coluna(item, colunas.vICMSST);
             if (FCPNoDocumento(item.PERC_FCP, leiaute)) fcp += Coluna(item, colunas.vFCP);
@@ -204,15 +207,15 @@ TotaisNota CalculodeImposto(const QList<ItemPedido> &itens, const CabecalhoTotai
         tributos += Centavos(item.VTOTTRIB);
     }
 
-    // The authority's rule for vNF: the relieved ICMS is subtracted in both layouts (the items of 4.00
-    // say so with indDeduzDeson), the FCP of the ST added in 4.00 (3.10 has none); the FCP of the
+    // The authority's rule for vNF: the relieved ICMS is subtracted (in 4.00 that of the items whose
+    // indDeduzDeson says so), the FCP of the ST added in 4.00 (3.10 has none); the FCP of the
     // ICMS itself, the ST charged before and the destination state's share do not enter. The rule is
     // not checked for an import (CFOP 3xxx), whose products' value already holds its II: the II
     // enters for the other items alone.
     Soma nota;
     nota += produtos.valor();
     nota -= desconto.valor();
-    nota -= desonerado.valor();
+    nota -= deduzido.valor();
     nota += valorST.valor();
     nota += fcpST.valor();
     nota += Centavos(cabecalho.VALOR_FRETE);
@@ -222,7 +225,7 @@ TotaisNota CalculodeImposto(const QList<ItemPedido> &itens, const CabecalhoTotai
     nota += valorIPI.valor();
 
     TotaisNota totais;
-    for (const Soma *soma : {&baseICMS, &valorICMS, &desonerado, &baseST, &valorST, &fcp, &fcpST, &fcpSTRet,
+    for (const Soma *soma : {&baseICMS, &valorICMS, &desonerado, &deduzido, &baseST, &valorST, &fcp, &fcpST, &fcpSTRet,
                              &fcpUFDest, &icmsUFDest, &icmsUFRemet, &pis, &cofins, &baseIPI, &valorIPI, &ii,
                              &desconto, &produtos, &outros, &tributos, &nota}) {
         if (!soma->cabe()) {

@@ -7,12 +7,14 @@
 #include "engine/database/decimal.h"
 #include "engine/database/pedido_itens_records.h"
 #include "engine/database/pedido_records.h"
+#include "engine/invoice/aliquotas_ibscbs.h"
 
 #include <QList>
 #include <QString>
 
-// The item editor's fields that Calcula_TotalItem reads and writes, named after the editor's
-// fields. The quantity keeps three decimals, the others two, as the editor does.
+// The item editor's fields that Calcula_TotalItem reads and writes, and those the proposals read
+// besides (EntradaDoEditor), named after the editor's fields: the one set of values the editor
+// gathers per change. The quantity keeps three decimals, the others two, as the editor does.
 struct ValoresItem {
     Decimal Quantidade;
     Decimal Valor_Produto;
@@ -33,6 +35,26 @@ struct ValoresItem {
     // Valor_Produto with all its decimals (up to ten), when the field keeps more than four: the
     // subtotal is worked out from it.
     std::optional<PrecoUnitario> Preco;
+
+    // Read by the proposals alone.
+    Decimal Valor_Outros;
+    Decimal Perc_RedBC, Perc_Dif, Perc_CredSN;
+    int ModalidadeST = -1;                     // the ST base mode's index (sComboBox24)
+    Decimal MargemST, ReducaoST;               // sCurrencyEdit37, sCurrencyEdit36
+    Decimal Aliquota_ICMSST, Pauta_ST, Perc_FCP, Perc_FCPST;
+    QString SituacaoIPI;
+    Decimal Aliquota_IPI;
+    QString SituacaoPIS;
+    Decimal Valor_Aliq_PIS;
+    QString SituacaoCOFINS;
+    Decimal Valor_Aliq_COFINS;
+    Decimal Perc_ICMS_UFDest, Perc_ICMS_Inter, Perc_FCP_UFDest;
+    Decimal Valor_II;  // the import tax, which enters the IBS and CBS base
+    // The IBS and CBS rates of the year with what the clerk typed over them, the classification's
+    // reductions likewise, and a base the clerk typed; none where the item is not taxed by them.
+    std::optional<AliquotasIBSCBS> AliquotasIBSCBS;
+    std::optional<Decimal> Reducao_IBSUF, Reducao_IBSMun, Reducao_CBS;
+    std::optional<Decimal> Base_IBSCBS_Digitada;
 
     bool operator==(const ValoresItem &) const = default;
 };

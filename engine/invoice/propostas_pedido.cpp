@@ -200,3 +200,62 @@ PedidoReproposto ProporNovamente(QList<ItemPedido> itens, const QList<std::optio
     r.itens = std::move(itens);
     return r;
 }
+
+EntradaBases EntradaDoEditor(const ValoresItem &v, const DestinoPropostas &destino) {
+    EntradaBases e;
+    e.situacaoICMS = v.SituacaoICMS;
+    e.quantidade = v.Quantidade;
+    e.valorProduto = (v.Preco ? PrecoUnitario::vezes(v.Quantidade, *v.Preco, 2)
+                              : Decimal::product(v.Quantidade, v.Valor_Produto, 2))
+                         .value_or(Decimal());
+    e.desconto = v.Valor_Desc;
+    e.outras = v.Valor_Outros;
+    e.consumidorFinal = destino.consumidorFinal;
+    e.contribuicaoSemICMS = destino.contribuicaoSemICMS;
+    e.reducaoICMS = v.Perc_RedBC;
+    e.aliquotaICMS = v.Aliquota_ICMS;
+    e.diferimento = v.Perc_Dif;
+    e.aliquotaCreditoSN = v.Perc_CredSN;
+    e.modalidadeST = v.ModalidadeST;
+    e.margemST = v.MargemST;
+    e.reducaoST = v.ReducaoST;
+    e.aliquotaST = v.Aliquota_ICMSST;
+    e.pautaST = v.Pauta_ST;
+    e.aliquotaFCP = v.Perc_FCP;
+    e.aliquotaFCPST = v.Perc_FCPST;
+    e.situacaoIPI = v.SituacaoIPI;
+    e.aliquotaIPI = v.Aliquota_IPI;
+    e.situacaoPIS = v.SituacaoPIS;
+    e.aliquotaPIS = v.Aliquota_PIS;
+    e.aliquotaPISReais = v.Valor_Aliq_PIS;
+    e.situacaoCOFINS = v.SituacaoCOFINS;
+    e.aliquotaCOFINS = v.Aliquota_COFINS;
+    e.aliquotaCOFINSReais = v.Valor_Aliq_COFINS;
+    e.partilhaDestino = destino.partilhaDestino;
+    e.aliquotaInterna = v.Perc_ICMS_UFDest;
+    e.aliquotaInterestadual = v.Perc_ICMS_Inter;
+    e.aliquotaFCPDestino = v.Perc_FCP_UFDest;
+    e.importacao = v.Valor_II;
+    e.aliquotasIBSCBS = v.AliquotasIBSCBS;
+    e.reducaoIBSUF = v.Reducao_IBSUF;
+    e.reducaoIBSMun = v.Reducao_IBSMun;
+    e.reducaoCBS = v.Reducao_CBS;
+    e.baseIBSCBSDigitada = v.Base_IBSCBS_Digitada;
+    return e;
+}
+
+BasesPropostas ProporItemDoEditor(const ValoresItem &item, const QList<ItemPedido> &pedido, const Decimal &frete,
+                                  const DestinoPropostas &destino) {
+    QList<EntradaBases> entradas{EntradaDoEditor(item, destino)};
+    for (const ItemPedido &linha : pedido) entradas << EntradaDoItem(linha, destino);
+    return ProporBasesDoPedido(entradas, frete).constFirst();
+}
+
+CalculoDoEditor CalcularItemDoEditor(CampoItem campo, ValoresItem &item, bool alterado,
+                                     const QList<ItemPedido> &pedido, const Decimal &frete,
+                                     const DestinoPropostas &destino) {
+    CalculoDoEditor calculo;
+    calculo.marcas = Calcula_TotalItem(campo, item, alterado);
+    calculo.propostas = ProporItemDoEditor(item, pedido, frete, destino);
+    return calculo;
+}

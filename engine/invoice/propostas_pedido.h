@@ -8,6 +8,7 @@
 #include "engine/database/decimal.h"
 #include "engine/database/pedido_itens_records.h"
 #include "engine/invoice/bases_propostas.h"
+#include "engine/invoice/invoice_totals.h"
 
 #include <QList>
 #include <QString>
@@ -22,6 +23,25 @@ struct DestinoPropostas {
 
 // A stored row's values as ProporBases reads them; its freight share is the order's to give.
 EntradaBases EntradaDoItem(const ItemPedido &item, const DestinoPropostas &destino);
+
+// What the proposals read of the item in the editor, taken from the values the editor gathered.
+EntradaBases EntradaDoEditor(const ValoresItem &item, const DestinoPropostas &destino);
+
+// The proposals of the item in the editor, worked out in the order as it will be: the item on top of
+// `pedido` (the document's first det) with the share of `frete` that det carries.
+BasesPropostas ProporItemDoEditor(const ValoresItem &item, const QList<ItemPedido> &pedido, const Decimal &frete,
+                                  const DestinoPropostas &destino);
+
+// The editor's one calculation after the clerk left the field `campo`: the item's arithmetic
+// (Calcula_TotalItem) over the values gathered once, then the proposals of the item as that
+// arithmetic left it, so that what the editor shows and what the order proposes never disagree.
+struct CalculoDoEditor {
+    MarcasItem marcas;
+    BasesPropostas propostas;
+};
+CalculoDoEditor CalcularItemDoEditor(CampoItem campo, ValoresItem &item, bool alterado,
+                                     const QList<ItemPedido> &pedido, const Decimal &frete,
+                                     const DestinoPropostas &destino);
 
 // The proposals of every item of the order, in list order (the first is the document's first det),
 // each item with the share of `frete` RateioFrete gives it over the items' vProd.

@@ -38,6 +38,7 @@ enum class CampoICMS {
     ValorICMS,          // vICMS
     ValorDesonerado,    // vICMSDeson
     MotivoDesoneracao,  // motDesICMS
+    DeduzDesonerado,    // indDeduzDeson
     ValorOperacao,      // vICMSOp
     Diferimento,        // pDif
     ValorDiferido,      // vICMSDif

@@ -86,10 +86,14 @@ Membros ST(const FonteST &f, int opcional = kNenhum) {
                       {"vFCPST", k400, k400, C::ValorFCPST, &I::VALOR_FCPST}};
     return NaParte(st, kST) + NaParte(fcp, kFCPST);
 }
-// The relief and its reason, where a value is typed; 4.00 says the total deducts it.
+// The relief and its reason, where a value is typed; in 4.00 the item says whether its value and the
+// total deduct it. A document without the indicator deducts nothing; an item kept before the choice
+// was written as deducting it.
 Membros Desoneracao() {
-    M deduz{"indDeduzDeson", k400, k400};
-    deduz.fixo = "1";
+    M deduz = CodigoEm("indDeduzDeson", &I::IND_DEDUZ_DESON, 1, k400, C::DeduzDesonerado);
+    deduz.leiautes = k400;
+    deduz.ausente = "0";
+    deduz.seNulo = "1";
     return NaParte({Abrindo({"vICMSDeson", kAmbos, kAmbos, C::ValorDesonerado, &I::VALOR_ICMS_DESON}),
                     CodigoEm("motDesICMS", &I::MOT_DES_ICMS, 2, kAmbos, C::MotivoDesoneracao), deduz},
                    kDesoneracao);

@@ -71,6 +71,8 @@ struct MembroGrupo {
     // Where rows saved before the member had a column of its own keep it: read where no member of
     // the group has its own column filled.
     Coluna antes = nullptr;
+    // What a code's column written where it keeps nothing (NULL) stands for; nullptr: nothing.
+    const char *seNulo = nullptr;
 
     bool ehCodigo() const;
 };

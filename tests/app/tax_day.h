@@ -14,6 +14,7 @@
 #include "engine/database/database_settings.h"
 #include "engine/database/dm1.h"
 #include "engine/database/sql_statement.h"
+#include "engine/invoice/tax_groups.h"
 #include "tests/app/clerk_day.h"
 #include "tests/app/loopback_office.h"
 #include "tests/reports/pdf_tools.h"
@@ -107,6 +108,11 @@ struct DiaDeImpostos {
     // By product: the product page's further fields typed when it is registered, and the batches its
     // item gets in the grid (lot, quantity, manufacture, expiry, aggregation).
     QHash<QString, QList<Proposta>> cadastros;
+    // The clerk first tries to add an item to a new order with no issuer, is asked for the issuer,
+    // and starts the order again; the situations then offered are those of the issuer's regime.
+    bool itemAntesDoEmitente = false;
+    // By product: the PIS and COFINS situation its item takes, 99 for a product not named.
+    QHash<QString, QString> contribuicoes;
     QHash<QString, QList<QStringList>> lotes;
     QStringList colunasLotes;  // the batch columns the authorised and the imported order share
     QStringList textosDanfe;   // further texts the DANFE shows, blanks and line ends counted as one blank
@@ -256,6 +262,21 @@ private:
         clickThrough(ui()->btnSalvar, "settings of the day");
     }
 
+    void itemBeforeTheIssuer() {
+        Click(ui()->sbtnNFe);
+        Click(ui()->btnNovo);
+        OpenTab(ui()->sPageControl3, QStringLiteral("Dados Produtos"));
+        OpenTab(ui()->sPageControl5, QStringLiteral("Produtos da Nota"));
+        front_->expect(QStringLiteral("Escolha o Emitente antes de adicionar produtos."),
+                       clerk::FrontWindows::key(Qt::Key_Return));
+        Click(ui()->sButton9);
+        CLERK_COMPARE(front_->pending(), QStringList{});
+        CLERK_VERIFY(!ui()->sPageControl7->isTabVisible(ui()->sPageControl7->indexOf(ui()->sTabSheet20)));
+        shot(QStringLiteral("item_before_the_issuer"));
+        Click(ui()->btnCancelar);
+        CLERK_COMPARE(modeName(form_->mode()), QStringLiteral("Browse"));
+    }
+
     void taxItem(const ItemDoDia &item) {
         OpenTab(ui()->sPageControl3, QStringLiteral("Dados Produtos"));
         OpenTab(ui()->sPageControl5, QStringLiteral("Produtos da Nota"));
@@ -267,7 +288,14 @@ private:
         if (!venda.desconto.isEmpty()) TypeAndLeave(w("Valor_Desc"), venda.desconto);
         OpenTab(ui()->sPageControl9, QStringLiteral("Tributos"));
         OpenTab(ui()->sPageControlTributos, QStringLiteral("ICMS"));
-        Choose(w<QComboBox>("sDBLookupComboBox14"), item.situacao);
+        // Only the situations of the issuer's regime are offered.
+        const QStringList regime = SituacoesDoTributo(Tributo::ICMS, dia_.regime.startsWith(QStringLiteral("Simples")));
+        auto *situacoes = w<QComboBox>("sDBLookupComboBox14");
+        for (int i = 0; i < situacoes->count(); ++i) {
+            const QString texto = situacoes->itemText(i);
+            if (!texto.isEmpty()) CLERK_VERIFY2(regime.contains(texto.section(QStringLiteral(" -"), 0, 0).trimmed()), qPrintable(texto));
+        }
+        Choose(situacoes, item.situacao);
         Choose(w<QComboBox>("sComboBox5"), QStringLiteral("0 - Nacional"));
         for (const Campo &c : item.digitados) fill(ui()->sPageControlTributos, c);
         for (const Proposta &p : item.propostos) {
@@ -288,10 +316,11 @@ private:
             shot(QStringLiteral("item_%1_%2")
                      .arg(item.situacao, QString(tab).remove(u'.').remove(u'/').replace(u' ', u'_')));
         }
+        const QString contribuicao = dia_.contribuicoes.value(item.produto, QStringLiteral("99"));
         OpenTab(ui()->sPageControlTributos, QStringLiteral("PIS"));
-        Choose(w<QComboBox>("sDBLookupComboBox16"), QStringLiteral("99"));
+        Choose(w<QComboBox>("sDBLookupComboBox16"), contribuicao);
         OpenTab(ui()->sPageControlTributos, QStringLiteral("COFINS"));
-        Choose(w<QComboBox>("sDBLookupComboBox17"), QStringLiteral("99"));
+        Choose(w<QComboBox>("sDBLookupComboBox17"), contribuicao);
         OpenTab(ui()->sPageControlTributos, QStringLiteral("ICMS"));
         shot(QStringLiteral("item_") + item.situacao);
         if (dia_.lotes.contains(item.produto)) batches(item);
@@ -348,6 +377,7 @@ private:
     }
 
     void orderOfSituations() {
+        if (dia_.itemAntesDoEmitente) itemBeforeTheIssuer();
         orderHeader();
         for (const Campo &c : dia_.cabecalho) fill(ui()->sPageControl3, c);
         if (dia_.freteAntes) typeFreight();

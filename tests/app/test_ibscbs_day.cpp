@@ -2,7 +2,8 @@
 // their IBS/CBS classifications (000001 fully taxed, 200034 with its rates reduced by 60 %, 410999
 // without incidence), one order whose items take them from their products, the editor's "IBS/CBS"
 // tab proposing each item's base, rates, reductions and values from the table and the year's rates,
-// and "Cálculo do Imposto" equal to the calculation below (see tax_day.h).
+// "Cálculo do Imposto" equal to the calculation below, the document authorised with each item's
+// IBSCBS and the totals, imported back equal, and the DANFE showing the totals (see tax_day.h).
 #include "tests/app/tax_day.h"
 
 namespace taxday {
@@ -76,8 +77,13 @@ DiaDeImpostos DiaDoTeste() {
     dia.totais = {{"Total_vBCIBSCBS", "184,04"}, {"Total_vIBSUF", "0,13"},     {"Total_vIBSMun", "0,00"},
                   {"Total_vIBS", "0,13"},        {"Total_vCBS", "1,21"},       {"sCurrencyEdit11", "237,50"},
                   {"sCurrencyEdit18", "28,46"},  {"sCurrencyEdit12", "237,50"}};
-    dia.colunas = {"S_TRIB", "SUBTOTAL", "BASE_ICMS", "VALOR_ICMS"};
+    // The document carries each item's IBSCBS and the totals; imported back, the items are equal.
+    dia.colunas = {"S_TRIB",         "SUBTOTAL",         "BASE_ICMS",       "VALOR_ICMS",   "IBSCBS_CST",
+                   "IBSCBS_CCLASSTRIB", "IBSCBS_VBC",    "IBSUF_PALIQ",     "IBSUF_PREDALIQ", "IBSUF_PALIQEFET",
+                   "IBSUF_VALOR",    "IBSMUN_PALIQ",     "IBSMUN_VALOR",    "CBS_PALIQ",    "CBS_PREDALIQ",
+                   "CBS_PALIQEFET",  "CBS_VALOR"};
     dia.textoDanfe = QStringLiteral("VALOR TOTAL DA NOTA");
+    dia.textosDanfe = {QStringLiteral("V. TOTAL IBS: 0,13 V. TOTAL CBS: 1,21")};
     return dia;
 }
 

@@ -12,6 +12,7 @@ QString PrefixoDoTeste() { return QStringLiteral("simples_nacional_"); }
 DiaDeImpostos DiaDoTeste() {
     DiaDeImpostos dia;
     dia.regime = QStringLiteral("Simples Nacional");
+    dia.itemAntesDoEmitente = true;
     dia.itens = {
         // Credit 25,00 × 1,25 % = 0,3125.
         {"Arruela", "101", {{"ICMS", "Perc_CredSN", "1,25"}}, {{"Valor_CredSN", "0,31"}}},
@@ -71,6 +72,15 @@ DiaDeImpostos DiaDoTeste() {
                    "VALOR_ICMS_SUBSTITUTO",
                    "VALOR_ICMSST_RET"};
     dia.textoDanfe = QStringLiteral("V. FCP ST");
+    // The 102's product keeps PIS and COFINS rates, but its item is exempt of both (07): it carries
+    // neither rate nor value, in the order as in the document, whose totals have none.
+    dia.cadastros.insert(QStringLiteral("Bucha"), {{"sCurrencyEdit3", "7,60"}, {"edtPIS", "1,65"}});
+    dia.contribuicoes.insert(QStringLiteral("Bucha"), QStringLiteral("07"));
+    dia.colunas << QStringLiteral("ALIQ_PIS") << QStringLiteral("VALOR_PIS") << QStringLiteral("ALIQ_COFINS")
+                << QStringLiteral("VALOR_COFINS");
+    dia.textosXml = {QStringLiteral("<CSOSN>102</CSOSN></ICMSSN102></ICMS><PIS><PISNT><CST>07</CST></PISNT></PIS>"
+                                    "<COFINS><COFINSNT><CST>07</CST></COFINSNT></COFINS>"),
+                     QStringLiteral("<vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS><vOutro>")};
     return dia;
 }
 

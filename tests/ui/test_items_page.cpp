@@ -8,6 +8,7 @@
 #include "engine/database/pedido_itens_records.h"
 #include "engine/database/sql_statement.h"
 #include "engine/invoice/aliquotas_ibscbs.h"
+#include "engine/invoice/propostas_pedido.h"
 #include "engine/orders/importacao_do_pedido.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
@@ -309,13 +310,16 @@ private slots:
                                     << QStringList{"Perc_FCP", "Valor_FCP", "tabFCP"} << proprio << QStringList{};
         QTest::newRow("10") << "normal" << "4.00" << "10"
                             << QStringList{"sGroupBox40", "Base_FCP", "Perc_FCP", "Base_FCPST", "Perc_FCPST"}
-                            << QStringList{"Perc_RedBC", "Valor_ICMS_Deson", "Base_FCPST_Ret"} << proprio
+                            << QStringList{"Perc_RedBC", "Valor_ICMS_Deson", "Base_FCPST_Ret", "IndDeduzDeson"} << proprio
                             << QStringList{};
         QTest::newRow("20") << "normal" << "4.00" << "20"
-                            << QStringList{"Perc_RedBC", "Valor_ICMS_Deson", "Mot_Des_ICMS", "Base_FCP"}
+                            << QStringList{"Perc_RedBC", "Valor_ICMS_Deson", "Mot_Des_ICMS", "Base_FCP", "IndDeduzDeson"}
                             << QStringList{"sGroupBox40", "Perc_Dif"} << proprio << QStringList{};
-        QTest::newRow("40") << "normal" << "4.00" << "40" << QStringList{"Valor_ICMS_Deson", "Mot_Des_ICMS"}
+        QTest::newRow("40") << "normal" << "4.00" << "40"
+                            << QStringList{"Valor_ICMS_Deson", "Mot_Des_ICMS", "IndDeduzDeson"}
                             << QStringList{"sGroupBox40", "Perc_RedBC", "tabFCP"} << QStringList{} << proprio;
+        QTest::newRow("40 in 3.10") << "normal" << "3.10" << "40" << QStringList{"Valor_ICMS_Deson", "Mot_Des_ICMS"}
+                                    << QStringList{"IndDeduzDeson"} << QStringList{} << proprio;
         QTest::newRow("51") << "normal" << "4.00" << "51"
                             << QStringList{"Perc_RedBC", "Perc_Dif", "Valor_ICMS_Op", "Valor_ICMS_Dif", "Perc_FCP"}
                             << QStringList{"Valor_ICMS_Deson", "sGroupBox40"} << proprio << QStringList{};
@@ -631,6 +635,102 @@ private slots:
         QCOMPARE(d.amount("sCurrencyEdit20"), Amount("50"));
         QCOMPARE(d.amount("sCurrencyEdit18"), Amount("9"));
         SaveScreenshot(form_.get(), QStringLiteral("items_page_freight_%1").arg(freteAntes ? "first" : "last"));
+    }
+
+    // The settings are read when the order goes into editing, not at every change: the PIS/COFINS
+    // convention changed on disk meanwhile does not reach the item being typed, whose base stays
+    // without the ICMS the invoice shows (20,00 − 3,60).
+    void settingsReadOncePerOrder() {
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ItemTyped item = Plain(QStringLiteral("arruela"));
+        item.baseIcms.clear();
+        QVERIFY(d.startItem(item.produto));
+        QVERIFY(d.fillItem(item));
+        {
+            IniFile ini(CreateIniFile());
+            ini.writeString(QStringLiteral("NFe"), QStringLiteral("PISCOFINSSemICMS"), QStringLiteral("0"));
+            QVERIFY(ini.save());
+        }
+        d.leave(QStringLiteral("Aliquota_PIS"), QStringLiteral("1,65"));
+        d.leave(QStringLiteral("Aliquota_COFINS"), QStringLiteral("7,60"));
+        const Decimal basePis = d.amount("Base_PIS");
+        const Decimal baseCofins = d.amount("Base_COFINS");
+        {
+            IniFile ini(CreateIniFile());
+            ini.writeString(QStringLiteral("NFe"), QStringLiteral("PISCOFINSSemICMS"), QStringLiteral("1"));
+            QVERIFY(ini.save());
+        }
+        QCOMPARE(basePis, Amount("16.4"));
+        QCOMPARE(baseCofins, Amount("16.4"));
+        QCOMPARE(d.amount("Valor_PIS"), Amount("0.27"));
+    }
+
+    // What the editor worked out for each item as it was typed is what the order's one calculation
+    // gives for it: the order proposed again over all its items, with the freight typed first,
+    // changes nothing and finds nothing typed.
+    void editorAndOrderAgree() {
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ui()->sPageControl5->setCurrentIndex(1);
+        d.leave(QStringLiteral("sCurrencyEdit29"), QStringLiteral("30,00"));
+        ui()->sPageControl5->setCurrentIndex(0);
+        ItemTyped primeiro = Plain(QStringLiteral("parafuso"));
+        primeiro.baseIcms.clear();
+        primeiro.aliqPis = QStringLiteral("1,65");
+        primeiro.aliqCofins = QStringLiteral("7,60");
+        ItemTyped segundo = primeiro;
+        segundo.produto = QStringLiteral("arruela");
+        segundo.quantidade = QStringLiteral("3");
+        segundo.percDesc = QStringLiteral("10,00");
+        QVERIFY(d.addItem(primeiro));
+        QVERIFY(d.addItem(segundo));
+        QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
+        const QList<ItemPedido> rows = d.items().itens();
+        const PedidoReproposto outra =
+            ProporNovamente(rows, QList<std::optional<Decimal>>(rows.size()), Amount("30"), DestinoPropostas{});
+        QCOMPARE(outra.digitados, QStringList{});
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QVERIFY(rows[i].VALOR_BC_PIS.value_or(Decimal()) > Decimal());
+            QVERIFY2(outra.itens[i] == rows[i], qPrintable(rows[i].REF_PRODUTOS));
+        }
+    }
+
+    // Whether the relief is deducted is the item's choice where its group has it: a new item keeps
+    // the relief in the total, as the authority reads a group that does not say; chosen, the total
+    // deducts it. The choice is stored with the item.
+    void reliefDeductedAsChosen_data() {
+        QTest::addColumn<int>("escolha");  // -1: left as offered
+        QTest::addColumn<QString>("total");
+        QTest::newRow("as offered") << -1 << "20.00";
+        QTest::newRow("deducted") << 1 << "16.40";
+        QTest::newRow("kept in the total") << 0 << "20.00";
+    }
+    void reliefDeductedAsChosen() {
+        QFETCH(int, escolha);
+        QFETCH(QString, total);
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ItemTyped item = Plain(QStringLiteral("arruela"));
+        item.icms = QStringLiteral("40");
+        item.baseIcms.clear();
+        item.aliqIcms.clear();
+        QVERIFY(d.startItem(item.produto));
+        QVERIFY(d.fillItem(item));
+        ui()->sPageControl9->setCurrentIndex(1);
+        ui()->sPageControlTributos->setCurrentWidget(ui()->tabICMS);
+        d.leave(QStringLiteral("Valor_ICMS_Deson"), QStringLiteral("3,60"));
+        QComboBox *motivo = d.w<QComboBox>(QStringLiteral("Mot_Des_ICMS"));
+        QVERIFY(testsupport::ChooseInPopup(motivo, motivo->itemText(0)));
+        QComboBox *deduz = d.w<QComboBox>(QStringLiteral("IndDeduzDeson"));
+        QCOMPARE(deduz->currentData().toInt(), 0);
+        if (escolha >= 0) QVERIFY(testsupport::ChooseInPopup(deduz, deduz->itemText(deduz->findData(escolha))));
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_relief_%1").arg(escolha));
+        ui()->sButton1->click();
+        QVERIFY2(questions_.texts().isEmpty(), qPrintable(questions_.texts().join('\n')));
+        QCOMPARE(list()->topLevelItemCount(), 1);
+        QCOMPARE(d.items().itens().first().IND_DEDUZ_DESON, std::optional<int>(std::max(escolha, 0)));
+        QCOMPARE(d.amount("sCurrencyEdit12"), *Decimal::parse(total));
     }
 
     // A rate the situation greys is cleared, not refused: the product's 150 % (a register written
@@ -1096,22 +1196,34 @@ private slots:
     }
 
     // The ICMS situations offered are those of the issuer's regime.
+    // An order with no issuer asks for one before the editor opens; one kept before its regime was
+    // stored names its issuer and is offered the normal regime's.
     void icmsLookupByRegime_data() {
         QTest::addColumn<int>("regime");
-        QTest::addColumn<QStringList>("codes");
-        QTest::newRow("none") << -1 << QStringList{"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"};
-        QTest::newRow("Simples Nacional") << 1 << QStringList{"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
-        QTest::newRow("excesso de sublimite") << 2 << QStringList{"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
-        QTest::newRow("Regime Normal") << 3 << QStringList{"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"};
+        QTest::addColumn<QStringList>("codes");  // empty: the editor asks for the issuer first
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("no issuer") << -1 << QStringList{} << "";
+        QTest::newRow("issuer without its regime")
+            << 0 << QStringList{"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"} << "LOJA ANTIGA";
+        QTest::newRow("Simples Nacional") << 1 << QStringList{"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"} << "LOJA";
+        QTest::newRow("excesso de sublimite") << 2 << QStringList{"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"} << "LOJA";
+        QTest::newRow("Regime Normal") << 3 << QStringList{"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"} << "LOJA";
     }
     void icmsLookupByRegime() {
         QFETCH(int, regime);
         QFETCH(QStringList, codes);
+        QFETCH(QString, nome);
         page().sbtnNFeClick();
         form_->btnNovoClick();
         ui()->sComboBox6->setCurrentIndex(regime);
+        driver().w(QStringLiteral("sEdit35"))->setText(nome);
         ui()->sPageControl3->setCurrentIndex(3);
         ui()->sButton9->click();
+        if (codes.isEmpty()) {
+            QCOMPARE(questions_.texts(), QStringList{QStringLiteral("Escolha o Emitente antes de adicionar produtos.")});
+            QVERIFY(!ui()->sPageControl7->isTabVisible(ui()->sPageControl7->indexOf(ui()->sTabSheet20)));
+            return;
+        }
         QStringList offered;
         for (int r = 0; r < form_->orders().items().qrySit_Trib_ICMS.rowCount(); ++r) {
             offered << form_->orders().items().qrySit_Trib_ICMS.value(r, QStringLiteral("COD_ST")).toString();

@@ -59,6 +59,9 @@ ItemPedido FullItem(const QString &referencia, int produto) {
     i.VALOR_II = amount("10.02");
     i.VALOR_DESP_ADU = amount("3.03");
     i.VALOR_IOF = amount("0.04");
+    // The relief kept in the total, a choice of the item's the copy keeps.
+    i.VALOR_ICMS_DESON = amount("1.10");
+    i.IND_DEDUZ_DESON = 0;
     return i;
 }
 

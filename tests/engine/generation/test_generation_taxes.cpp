@@ -297,7 +297,11 @@ private slots:
         QTest::newRow("40 relieved") << all({{{"S_TRIB", "40"}}, relief}) << "imposto/ICMS/ICMS40"
                                      << QStringList{"orig", "CST"} + reliefMembers
                                      << QStringList{"orig", "CST", "indDeduzDeson"} + reliefMembers
-                                     << Expected{{"CST", "40"}, {"motDesICMS", "9"}};
+                                     << Expected{{"CST", "40"}, {"motDesICMS", "9"}, {"indDeduzDeson", "1"}};
+        QTest::newRow("40 relieved, the relief kept in the total")
+            << all({{{"S_TRIB", "40"}, {"IND_DEDUZ_DESON", "0"}}, relief}) << "imposto/ICMS/ICMS40"
+            << QStringList{"orig", "CST"} + reliefMembers
+            << QStringList{"orig", "CST", "indDeduzDeson"} + reliefMembers << Expected{{"indDeduzDeson", "0"}};
         QTest::newRow("41 in ICMS40, its ICMS columns left out")
             << Columns{{"S_TRIB", "41"}} << "imposto/ICMS/ICMS40" << QStringList{"orig", "CST"}
             << QStringList{"orig", "CST"} << Expected{{"CST", "41"}};

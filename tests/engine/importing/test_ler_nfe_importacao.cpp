@@ -298,7 +298,14 @@ private slots:
             << "4.00"
             << QStringList{"ICMS=<ICMS40><orig>0</orig><CST>40</CST><vICMSDeson>18.00</vICMSDeson>"
                            "<motDesICMS>1</motDesICMS></ICMS40>"}
-            << Columns{{"S_TRIB", "40"}, {"BASE_ICMS", A("0")}, {"VALOR_ICMS_DESON", A("18")}, {"MOT_DES_ICMS", "1"}};
+            << Columns{{"S_TRIB", "40"}, {"BASE_ICMS", A("0")}, {"VALOR_ICMS_DESON", A("18")}, {"MOT_DES_ICMS", "1"},
+                       {"IND_DEDUZ_DESON", 0}};
+        // A document without the indicator deducts nothing (above); one that says so, deducts.
+        QTest::newRow("40 with relief deducted")
+            << "4.00"
+            << QStringList{"ICMS=<ICMS40><orig>0</orig><CST>40</CST><vICMSDeson>18.00</vICMSDeson>"
+                           "<motDesICMS>1</motDesICMS><indDeduzDeson>1</indDeduzDeson></ICMS40>"}
+            << Columns{{"S_TRIB", "40"}, {"VALOR_ICMS_DESON", A("18")}, {"IND_DEDUZ_DESON", 1}};
         QTest::newRow("41 in the group of 40")
             << "4.00" << QStringList{"ICMS=<ICMS40><orig>2</orig><CST>41</CST></ICMS40>"}
             << Columns{{"S_TRIB", "41"}, {"ORIGEM_MERCADORIA", 2}, {"VALOR_ICMS_DESON", null}, {"MOT_DES_ICMS", ""}};
@@ -554,6 +561,7 @@ private slots:
                 if (nome == QLatin1String("ORIGEM_MERCADORIA")) codigo = QStringLiteral("2");
                 if (nome == QLatin1String("MOT_DES_ICMS")) codigo = g.motivos.first();
                 if (qstrcmp(m.elemento, "modBCST") == 0) codigo = QStringLiteral("4");
+                if (qstrcmp(m.elemento, "indDeduzDeson") == 0) codigo = QStringLiteral("0");
                 const bool inteiro = std::holds_alternative<std::optional<int> ItemPedido::*>(m.codigo);
                 changes.append({nome, inteiro ? QVariant(codigo.toInt()) : QVariant(codigo)});
                 escritos.insert(nome, codigo);

@@ -29,6 +29,49 @@ class TestCamposICMS : public QObject {
     Q_OBJECT
 
 private slots:
+    // The editor asks for the issuer before an item of an order that names none and has no regime.
+    void avisoAntesDoItem_data() {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<int>("crt");  // -1: none chosen
+        QTest::addColumn<bool>("pergunta");
+        QTest::newRow("no issuer") << "" << -1 << true;
+        QTest::newRow("blank name, no regime") << "  " << 0 << true;
+        QTest::newRow("issuer kept before its regime") << "LOJA" << 0 << false;
+        QTest::newRow("Simples Nacional") << "LOJA" << 1 << false;
+        QTest::newRow("regime without a name") << "" << 3 << false;
+    }
+    void avisoAntesDoItem() {
+        QFETCH(QString, nome);
+        QFETCH(int, crt);
+        QFETCH(bool, pergunta);
+        const QString aviso = AvisoAntesDoItem(nome, crt < 0 ? std::nullopt : std::optional<int>(crt));
+        QCOMPARE(aviso, pergunta ? QStringLiteral("Escolha o Emitente antes de adicionar produtos.") : QString());
+    }
+
+    // The relief is deducted where the item says 1 or was kept before the choice, always in 3.10,
+    // and never by an item that says 0 in 4.00.
+    void desoneracaoDeduzida_data() {
+        QTest::addColumn<QString>("situacao");
+        QTest::addColumn<int>("escolha");  // -1: NULL
+        QTest::addColumn<QString>("versao");
+        QTest::addColumn<bool>("deduzida");
+        QTest::newRow("40 says 0") << "40" << 0 << "4.00" << false;
+        QTest::newRow("40 says 1") << "40" << 1 << "4.00" << true;
+        QTest::newRow("40 kept before") << "40" << -1 << "4.00" << true;
+        QTest::newRow("40 says 0 in 3.10") << "40" << 0 << "3.10" << true;
+        QTest::newRow("20 says 0") << "20" << 0 << "4.00" << false;
+    }
+    void desoneracaoDeduzida() {
+        QFETCH(QString, situacao);
+        QFETCH(int, escolha);
+        QFETCH(QString, versao);
+        QFETCH(bool, deduzida);
+        ItemPedido item;
+        item.S_TRIB = situacao;
+        if (escolha >= 0) item.IND_DEDUZ_DESON = escolha;
+        QCOMPARE(DesoneracaoDeduzida(item, *LeiauteDaVersao(versao)), deduzida);
+    }
+
     void icmsOpcional() {
         QStringList opcionais;
         for (const char *s : {"00", "10", "20", "51", "70", "90", "101", "201", "202", "900", ""}) {

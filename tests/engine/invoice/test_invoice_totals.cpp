@@ -454,6 +454,22 @@ private slots:
         QTest::newRow("the same in 3.10: no FCP but the destination state's")
             << normal << Fields{{"VALOR_FRETE", "10"}, {"LEIAUTE", "3.10"}} << -1
             << with(normalTotals, {{"VALOR_TOTALNF", "591.80"}});
+        // indDeduzDeson: the relief of an item marked 0 stays in the 4.00 total (vNF 150 − 9 of the 40
+        // marked 1); 3.10 has no indicator and deducts both; an item kept before the choice deducts.
+        const Items escolhas = {{{"S_TRIB", "20"}, {"SUBTOTAL", "100"}, {"BASE_ICMS", "80"}, {"VALOR_ICMS", "14.40"},
+                                 {"VALOR_ICMS_DESON", "3.60"}, {"IND_DEDUZ_DESON", "0"}},
+                                {{"S_TRIB", "40"}, {"SUBTOTAL", "50"}, {"VALOR_ICMS_DESON", "9"},
+                                 {"IND_DEDUZ_DESON", "1"}}};
+        const Fields escolhasTotais = {{"BASE_ICMS", "80.00"}, {"VALOR_ICMS", "14.40"},
+                                       {"VALOR_ICMS_DESONERADO", "12.60"}, {"VALOR_TOTALPRODUTO", "150.00"}};
+        QTest::newRow("relief deducted only where the item says so")
+            << escolhas << Fields{} << -1 << with(escolhasTotais, {{"VALOR_TOTALNF", "141.00"}});
+        QTest::newRow("relief always deducted in 3.10")
+            << escolhas << Fields{{"LEIAUTE", "3.10"}} << -1 << with(escolhasTotais, {{"VALOR_TOTALNF", "137.40"}});
+        Items antes = escolhas;
+        antes[0].remove("IND_DEDUZ_DESON");
+        QTest::newRow("an item kept before the choice deducts its relief")
+            << antes << Fields{} << -1 << with(escolhasTotais, {{"VALOR_TOTALNF", "137.40"}});
         // Simples Nacional: vBC 10, vICMS 1.80 (900); vBCST = 140 (201) + 70 (203) + 14 (900) = 224,
         // vST = 7.20 + 3.60 + 0.72 = 11.52; vFCPST = 2.80 (201); the 500's FCP has no rate typed;
         // vProd = 280; vNF = 280 + 11.52 + 2.80 = 294.32.

@@ -80,6 +80,7 @@ private slots:
     void wholeOrderInBothTypingOrders_data();
     void wholeOrderInBothTypingOrders();
     void typedValuesStay();
+    void editorProposesFromItsArithmetic();
 };
 
 void TestPropostasPedido::wholeOrderInBothTypingOrders_data() {
@@ -147,6 +148,28 @@ void TestPropostasPedido::typedValuesStay() {
     recalculado.adicionar(itens[1], true);
     QCOMPARE(T(recalculado.itens[1].BASE_ICMS), QStringLiteral("103.66"));
     QCOMPARE(T(recalculado.itens[1].VALOR_ICMS), QStringLiteral("18.66"));
+}
+
+// The editor's one calculation: a discount rate typed gives its amount, and the proposals are
+// worked out from that amount, with the share of the freight the item's det carries beside the row
+// already listed (2 × 10,00 − 2,00 + 10,00 of the 20,00 freight: base 28,00, ICMS 5,04; PIS over
+// the billed value less that ICMS, 22,96).
+void TestPropostasPedido::editorProposesFromItsArithmetic() {
+    ValoresItem v;
+    v.SituacaoICMS = QStringLiteral("00");
+    v.Quantidade = D("2");
+    v.Valor_Produto = D("10");
+    v.Perc_Desc = D("10");
+    v.Aliquota_ICMS = D("18");
+    v.SituacaoPIS = QStringLiteral("01");
+    v.Aliquota_PIS = D("1.65");
+    const QList<ItemPedido> listados{Item("00", "2", "10", "2", "0")};
+    const CalculoDoEditor c = CalcularItemDoEditor(CampoItem::Perc_Desc, v, true, listados, D("20"), DestinoPropostas{});
+    QCOMPARE(T(v.Valor_Desc), QStringLiteral("2.00"));
+    QCOMPARE(T(c.propostas.baseICMS), QStringLiteral("28.00"));
+    QCOMPARE(T(c.propostas.valorICMS), QStringLiteral("5.04"));
+    QCOMPARE(T(c.propostas.basePIS), QStringLiteral("22.96"));
+    QCOMPARE(c.propostas, ProporItemDoEditor(v, listados, D("20"), DestinoPropostas{}));
 }
 
 QTEST_APPLESS_MAIN(TestPropostasPedido)
