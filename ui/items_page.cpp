@@ -1570,7 +1570,7 @@ ValoresItem ItemsPage::valoresDoEditor() const {
         a.pIBSUF = dado(ui->IBSUF_PALIQ, a.pIBSUF);
         a.pIBSMun = dado(ui->IBSMUN_PALIQ, a.pIBSMun);
         a.pCBS = dado(ui->CBS_PALIQ, a.pCBS);
-        v.AliquotasIBSCBS = a;
+        v.Aliquotas_IBSCBS = a;
         if (ibscbs.reducaoIBS && ibscbs.reducaoCBS) {
             v.Reducao_IBSUF = dado(ui->IBSUF_PREDALIQ, *ibscbs.reducaoIBS);
             v.Reducao_IBSMun = dado(ui->IBSMUN_PREDALIQ, *ibscbs.reducaoIBS);

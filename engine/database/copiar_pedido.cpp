@@ -41,7 +41,7 @@ const QList<ColunaPedido> &ColunasCopiadas() {
         &Pedido::DESCONTO, &Pedido::VALOR_TOTAL_II, &Pedido::TIPO_IMP_DANFE, &Pedido::VTOTTRIB,
         &Pedido::VALOR_TOTAL_OUTROS, &Pedido::VALOR_ICMS_DESONERADO, &Pedido::VALOR_FCP, &Pedido::VALOR_FCPST,
         &Pedido::VALOR_FCPST_RET, &Pedido::VALOR_FCP_UFDEST, &Pedido::VALOR_ICMS_UFDEST, &Pedido::VALOR_ICMS_UFREMET,
-        &Pedido::IND_INTERMED, &Pedido::CNPJ_INTERMED, &Pedido::ID_CAD_INT_TRAN
+        &Pedido::IND_INTERMED, &Pedido::CNPJ_INTERMED, &Pedido::ID_CAD_INT_TRAN, &Pedido::TOTAIS_DO_DOCUMENTO
     };
     // clang-format on
     return colunas;

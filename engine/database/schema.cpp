@@ -206,6 +206,32 @@ private:
     Attaching attaching_;
 };
 
+// The copy of a local database as it was before its upgrade, beside it: the upgrade does not force
+// its writes (UnforcedWrites), so a power cut in the middle of a stretch could leave the file
+// damaged, and the copy is then what the office goes back to.
+QString CopiaAntesDaAtualizacao(const QString &database) {
+    return database + QStringLiteral(".antes-da-atualizacao");
+}
+
+// Makes the copy, through a temporary file synced before it takes the copy's name; one left by an
+// upgrade that did not end is the older state, and stays. False when it could not be made (a full
+// disk): the upgrade then forces its writes, slower and as safe.
+bool CopiarAntesDaAtualizacao(const QString &database) {
+    const QString copia = CopiaAntesDaAtualizacao(database);
+    if (QFileInfo::exists(copia)) return true;
+    const QString temporaria = TemporaryNameBeside(copia);
+    bool copiada = QFile::copy(database, temporaria);
+    if (copiada) {
+        const int fd = ::open(QFile::encodeName(temporaria).constData(), O_RDONLY | O_CLOEXEC);
+        copiada = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+    }
+    copiada = copiada && QFile::setPermissions(temporaria, QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+              QFile::rename(temporaria, copia);
+    if (!copiada) QFile::remove(temporaria);
+    return copiada;
+}
+
 const QString kInterrompida = QStringLiteral("A atualização da base de dados foi interrompida.");
 
 // Waits until what the engine wrote of the file at `path` is on the disk.
@@ -567,9 +593,10 @@ bool upgradeSchema(TDM1 &dm, const UpgradeControl &control, const QString &scrip
             dm.connect(*control.database);
         });
     }
-    const std::optional<UnforcedWrites> unforced =
-        local ? std::make_optional<UnforcedWrites>(*control.database, attaching) : std::nullopt;
-    Andamento andamento(control, local ? control.database->databasePath : QString());
+    const bool copiada = local && CopiarAntesDaAtualizacao(control.database->databasePath);
+    std::optional<UnforcedWrites> unforced =
+        copiada ? std::make_optional<UnforcedWrites>(*control.database, attaching) : std::nullopt;
+    Andamento andamento(control, copiada ? control.database->databasePath : QString());
     const CancelOnStop canceller(dm.IBDatabase1, andamento);
     for (const SchemaUpdate &update : kSchemaUpdates) {
         if (IsApplied(applied, update)) continue;
@@ -586,6 +613,10 @@ bool upgradeSchema(TDM1 &dm, const UpgradeControl &control, const QString &scrip
         scope.commit();
         andamento.committed();
         any = true;
+    }
+    if (copiada) {
+        unforced.reset();
+        QFile::remove(CopiaAntesDaAtualizacao(control.database->databasePath));
     }
     return any;
 }

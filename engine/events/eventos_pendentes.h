@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/database/dm1.h"
+#include "engine/database/record_columns.h"
 #include "engine/database/sql_statement.h"
 
 #include <QSet>
@@ -13,6 +14,20 @@
 #include <QStringList>
 
 #include <optional>
+
+// A mark: the order's event of a type whose request of that sequence may be at the authority.
+struct EventoPendente {
+    int COD_PEDIDOS = 0;
+    QString TP_EVENTO;  // "110110" a letter, "110111" a cancellation
+    int NSEQEVENTO = 0;
+};
+const records::ColumnTable<EventoPendente> &EventoPendenteColumns();
+
+// A document folder already read into the marks.
+struct PastaDeEventosLida {
+    QString PATH_ARQUIVOS;
+};
+const records::ColumnTable<PastaDeEventosLida> &PastaDeEventosLidaColumns();
 
 // The sequence of the order's marked event of type `tpEvento`; none when it is not marked.
 std::optional<int> EventoPendenteMarcado(TDM1 &dm, int codPedidos, const QString &tpEvento);

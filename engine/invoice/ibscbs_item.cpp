@@ -1,13 +1,5 @@
 #include "engine/invoice/ibscbs_item.h"
 
-namespace {
-
-Decimal Centavos(const std::optional<Decimal> &valor) {
-    return valor ? valor->rounded(2).value_or(Decimal()) : Decimal();
-}
-
-}  // namespace
-
 TributacaoIBSCBS TributacaoDoItemIBSCBS(const TabelaIBSCBS &tabela, const QString &cClassTrib, bool regimeNormal,
                                         int ano, const QList<AliquotasIBSCBS> &aliquotasPorAno) {
     TributacaoIBSCBS t;

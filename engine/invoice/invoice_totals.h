@@ -52,7 +52,7 @@ struct ValoresItem {
     Decimal Valor_II;  // the import tax, which enters the IBS and CBS base
     // The IBS and CBS rates of the year with what the clerk typed over them, the classification's
     // reductions likewise, and a base the clerk typed; none where the item is not taxed by them.
-    std::optional<AliquotasIBSCBS> AliquotasIBSCBS;
+    std::optional<AliquotasIBSCBS> Aliquotas_IBSCBS;
     std::optional<Decimal> Reducao_IBSUF, Reducao_IBSMun, Reducao_CBS;
     std::optional<Decimal> Base_IBSCBS_Digitada;
 

@@ -236,7 +236,7 @@ EntradaBases EntradaDoEditor(const ValoresItem &v, const DestinoPropostas &desti
     e.aliquotaInterestadual = v.Perc_ICMS_Inter;
     e.aliquotaFCPDestino = v.Perc_FCP_UFDest;
     e.importacao = v.Valor_II;
-    e.aliquotasIBSCBS = v.AliquotasIBSCBS;
+    e.aliquotasIBSCBS = v.Aliquotas_IBSCBS;
     e.reducaoIBSUF = v.Reducao_IBSUF;
     e.reducaoIBSMun = v.Reducao_IBSMun;
     e.reducaoCBS = v.Reducao_CBS;

@@ -111,6 +111,9 @@ struct DiaDeImpostos {
     // The clerk first tries to add an item to a new order with no issuer, is asked for the issuer,
     // and starts the order again; the situations then offered are those of the issuer's regime.
     bool itemAntesDoEmitente = false;
+    // The IBS and CBS rates by year the office keeps in the program's folder ("ibscbs_aliquotas.csv"),
+    // as the settings page would save them; none: the table installed with the program.
+    QByteArray aliquotasIBSCBS;
     // By product: the PIS and COFINS situation its item takes, 99 for a product not named.
     QHash<QString, QString> contribuicoes;
     QHash<QString, QList<QStringList>> lotes;
@@ -160,6 +163,8 @@ protected:
         if (!stepsDone_) QSKIP("an earlier step failed");
         PutUserFiles(home_.path(), company_, authority_.addressTable400(QStringLiteral("SP")),
                      scratch_.filePath(QStringLiteral("ca.pem")));
+        if (!dia_.aliquotasIBSCBS.isEmpty())
+            testsupport::WriteAll(home_.filePath(QStringLiteral("ibscbs_aliquotas.csv")), dia_.aliquotasIBSCBS);
     }
 
     void day() {

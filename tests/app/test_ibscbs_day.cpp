@@ -71,6 +71,11 @@ DiaDeImpostos DiaDoTeste() {
           {"CBS_VALOR", "0,00"},
           {"IBSCBS_VIBS", "0,00"}}},
     };
+    // The rates the law fixes for 2026, which the calculation below takes; a run in a later year
+    // keeps them for its own year, as an office would type them in the settings.
+    const int ano = QDate::currentDate().year();
+    dia.aliquotasIBSCBS = "ano;pCBS;pIBSUF;pIBSMun\n2026;0.9000;0.1000;0.0000\n";
+    if (ano != 2026) dia.aliquotasIBSCBS += QByteArray::number(ano) + ";0.9000;0.1000;0.0000\n";
     dia.abasVistas = {QStringLiteral("IBS/CBS")};
     // Base 101,27 + 82,77 = 184,04; vIBSUF 0,10 + 0,03 = 0,13; vIBSMun 0,00; vIBS 0,13;
     // vCBS 0,91 + 0,30 = 1,21. vProd 123,50 + 89,00 + 25,00 = 237,50 = vNF; vICMS 22,23 + 6,23.

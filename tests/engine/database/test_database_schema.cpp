@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <algorithm>
@@ -917,6 +918,7 @@ private slots:
         if (version == 7) QCOMPARE(Scalar(dm, blankEnds), 0);
 
         QCOMPARE(testsupport::ForcedWrites(database.Path()), 1);
+        const qint64 sizeBefore = QFileInfo(database.Path()).size();
 
         std::atomic<bool> stop{false};
         UpgradeControl control;
@@ -940,9 +942,14 @@ private slots:
         QCOMPARE(testsupport::ForcedWrites(database.Path()), 1);
         QCOMPARE(readSchemaVersion(dm), version);
         QCOMPARE(Scalar(dm, blankEnds), withBlankEnds);
+        // While the writes are not forced, the file as it was before the upgrade stays beside it.
+        const QString copy = database.Path() + QStringLiteral(".antes-da-atualizacao");
+        QVERIFY(QFileInfo::exists(copy));
+        QCOMPARE(QFileInfo(copy).size(), sizeBefore);
 
         control.stop = nullptr;
         QVERIFY_RUNS(upgradeSchema(dm, control));
+        QVERIFY(!QFileInfo::exists(copy));
         QCOMPARE(testsupport::ForcedWrites(database.Path()), 1);
         QCOMPARE(readSchemaVersion(dm), kSchemaVersion);
         QCOMPARE(SearchParts(dm), parts);

@@ -12,6 +12,7 @@
 #include "engine/database/produto_records.h"
 #include "engine/database/referenciada_records.h"
 #include "engine/database/schema.h"
+#include "engine/events/eventos_pendentes.h"
 #include "tests/support/test_database.h"
 
 #include <QtTest>
@@ -92,6 +93,8 @@ Columns Mapped() {
     addMapped(mapped, PedidoBuscaColumns());
     addMapped(mapped, ParteBuscaColumns());
     addMapped(mapped, LoteItemColumns());
+    addMapped(mapped, EventoPendenteColumns());
+    addMapped(mapped, PastaDeEventosLidaColumns());
     // A batch's keys: its item, its place among the item's batches and its order, written by the
     // item's save beside the batch's own columns.
     mapped[LoteItemColumns().table()] << QStringLiteral("COD_PEDIDOS_ITENS") << QStringLiteral("NUM_LOTE")
