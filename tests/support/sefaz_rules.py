@@ -82,8 +82,8 @@ TEXTS = {
     # IBS and CBS (NT 2025.002).
     "1024": "Rejeição: Classificação Tributária do IBS e da CBS incompatível com o CST informado",
     "1026": "Rejeição: Alíquota do IBS da UF deve ser igual a 0,1% para documento emitido em 2026",
-    "1036": "Rejeição: Alíquota do IBS do Município deve ser igual a 0 para documento emitido em 2026",
-    "1037": "Rejeição: Alíquota da CBS deve ser igual a 0,9% para documento emitido em 2026",
+    "1036": "Rejeição: Alíquota do IBS do Município inválida",
+    "1037": "Rejeição: Alíquota da CBS inválida",
     # Events.
     "event 213": "Rejeição: CNPJ-Base do Autor difere do CNPJ-Base do Certificado Digital",
     "236": "Rejeição: Chave de Acesso com dígito verificador inválido",
@@ -311,9 +311,10 @@ def cest_refusal(inf):
 
 
 def ibscbs_refusal(inf, year):
-    """The rules of each item's imposto/IBSCBS (layout 4.00), item by item in the group's order: a
-    classification of another situation than its CST, or not in the table (1024); in a document
-    emitted in 2026 (`year`), a rate of gIBSCBS other than the year's (1026, 1036, 1037)."""
+    """The rules of each item's imposto/IBSCBS (layout 4.00, NT 2025.002 rules UB), item by item in
+    the group's order: a classification of another situation than its CST, or not in the table
+    (1024); in a document emitted in 2026 (`year`), a rate of gIBSCBS other than the year's (1026,
+    1036, 1037)."""
     for det in inf.findall(N + "det"):
         group = det.find(N + "imposto/" + N + "IBSCBS")
         if group is None:

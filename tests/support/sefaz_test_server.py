@@ -81,7 +81,7 @@ NFeRetAutorizacao4 as above. Each NF-e of a 4.00 batch has its totals checked as
 checks them (each item's vProd against its quantity times its unit price within a cent, every
 ICMSTot member against the sum of its items' members, vNF against its formula):
 a difference is its rejection (629, 630, 531-538, 564, 602-604, 795, 798-800, 859, 861, 862, 610; an
-IBSCBSTot member that is not its items' sum 999)
+IBSCBSTot member that is not its items' sum: vIBSUF 1080, vCBS 1091, vBCIBSCBS, vIBSMun and vIBS 999)
 in place of the protocol plan's item. With "contingency_rules": true, its contingency fields are checked too:
 556 for dhCont or xJust on a normal emission, 557 for a contingency without them, 558 for a dhCont after
 the reception. NFeConsultaProtocolo4 answers a consSitNFe with 100 and the protNFe it
@@ -351,32 +351,37 @@ def totals_refusal(inf):
 
 
 # The members of total/IBSCBSTot, each the sum of its items' member in gIBSCBS (the rules W of
-# NT 2025.002): (path in IBSCBSTot, path in gIBSCBS). Deferral, returns and presumed credits are not
-# checked: no item of the program carries them.
+# NT 2025.002): (path in IBSCBSTot, path in gIBSCBS, the code and text the authority answers for a
+# difference). Deferral, returns and presumed credits are not checked: no item of the program
+# carries them. The note's codes for vBCIBSCBS, vIBSMun and vIBS are not known here: those answer
+# 999, the authority's code for an error it does not catalogue, naming the member.
 IBSCBS_TOTALS = (
-    ("vBCIBSCBS", "vBC"),
-    ("gIBS/gIBSUF/vIBSUF", "gIBSUF/vIBSUF"),
-    ("gIBS/gIBSMun/vIBSMun", "gIBSMun/vIBSMun"),
-    ("gIBS/vIBS", "vIBS"),
-    ("gCBS/vCBS", "gCBS/vCBS"),
+    ("vBCIBSCBS", "vBC", "999",
+     "Rejeição: Erro não catalogado (IBSCBSTot/vBCIBSCBS difere do somatório dos itens)"),
+    ("gIBS/gIBSUF/vIBSUF", "gIBSUF/vIBSUF", "1080", "Rejeição: Total de IBS UF difere da soma dos itens"),
+    ("gIBS/gIBSMun/vIBSMun", "gIBSMun/vIBSMun", "999",
+     "Rejeição: Erro não catalogado (IBSCBSTot/gIBS/gIBSMun/vIBSMun difere do somatório dos itens)"),
+    ("gIBS/vIBS", "vIBS", "999",
+     "Rejeição: Erro não catalogado (IBSCBSTot/gIBS/vIBS difere do somatório dos itens)"),
+    ("gCBS/vCBS", "gCBS/vCBS", "1091", "Rejeição: Total de CBS difere da soma dos itens"),
 )
 
 
 def ibscbs_totals_refusal(inf):
-    """The answer to an IBSCBSTot whose member differs from the sum of the items' (the loopback answers
-    999, the authority's code for an error it does not catalogue, naming the member), or None; a
-    document with IBS/CBS items and no IBSCBSTot is left to the note's suspended rule."""
+    """The answer to an IBSCBSTot whose member differs from the sum of the items' (NT 2025.002 rules
+    W: vIBSUF 1080, vCBS 1091; the others 999, their codes not known here), or None; a document
+    with IBS/CBS items and no IBSCBSTot is left to the note's suspended rule."""
     from decimal import Decimal
     n = "{%s}" % NFE
     tot = inf.find(n + "total/" + n + "IBSCBSTot")
     if tot is None:
         return None
     qualify = lambda path: "/".join(n + step for step in path.split("/"))
-    for total_path, item_path in IBSCBS_TOTALS:
+    for total_path, item_path, code, text in IBSCBS_TOTALS:
         items = sum((money(det.findtext(n + "imposto/" + n + "IBSCBS/" + n + "gIBSCBS/" + qualify(item_path)))
                      for det in inf.findall(n + "det")), Decimal("0"))
         if money(tot.findtext(qualify(total_path))) != items:
-            return "999", "Rejeição: Erro não catalogado (IBSCBSTot/%s difere do somatório dos itens)" % total_path
+            return code, text
     return None
 
 

@@ -2,8 +2,9 @@
 """The simulated authority's IBS/CBS rules on hand-written infNFe of three items (000001 at 2026's
 rates, 200034 with its 60 % reduction, 410999 without gIBSCBS): the document as written passes; each
 row breaks one rule and is answered with its own code (1024 a classification of another situation or
-not in the table, 1026, 1036, 1037 a rate other than 2026's, 999 an IBSCBSTot member that does not add
-up the items); a document emitted in 2027 is not held to 2026's rates.
+not in the table, 1026, 1036, 1037 a rate other than 2026's; an IBSCBSTot member that does not add up
+the items: 1080 vIBSUF, 1091 vCBS, 999 the others); a document emitted in 2027 is not held to 2026's
+rates.
 
 usage: test_sefaz_ibscbs.py
 """
@@ -16,17 +17,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sefaz_rules  # noqa: E402
 import sefaz_test_server  # noqa: E402
 
-TAXED = """<det nItem="1"><imposto><IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gIBSCBS>
+TAXED = """<det nItem="1"><prod/><imposto><IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gIBSCBS>
  <vBC>100.00</vBC><gIBSUF><pIBSUF>0.1000</pIBSUF><vIBSUF>0.10</vIBSUF></gIBSUF>
  <gIBSMun><pIBSMun>0.0000</pIBSMun><vIBSMun>0.00</vIBSMun></gIBSMun><vIBS>0.10</vIBS>
  <gCBS><pCBS>0.9000</pCBS><vCBS>0.90</vCBS></gCBS></gIBSCBS></IBSCBS></imposto></det>"""
-REDUCED = """<det nItem="2"><imposto><IBSCBS><CST>200</CST><cClassTrib>200034</cClassTrib><gIBSCBS>
+REDUCED = """<det nItem="2"><prod/><imposto><IBSCBS><CST>200</CST><cClassTrib>200034</cClassTrib><gIBSCBS>
  <vBC>100.00</vBC><gIBSUF><pIBSUF>0.1000</pIBSUF><gRed><pRedAliq>60.0000</pRedAliq><pAliqEfet>0.0400</pAliqEfet>
  </gRed><vIBSUF>0.04</vIBSUF></gIBSUF><gIBSMun><pIBSMun>0.0000</pIBSMun><gRed><pRedAliq>60.0000</pRedAliq>
  <pAliqEfet>0.0000</pAliqEfet></gRed><vIBSMun>0.00</vIBSMun></gIBSMun><vIBS>0.04</vIBS>
  <gCBS><pCBS>0.9000</pCBS><gRed><pRedAliq>60.0000</pRedAliq><pAliqEfet>0.3600</pAliqEfet></gRed><vCBS>0.36</vCBS>
  </gCBS></gIBSCBS></IBSCBS></imposto></det>"""
-IMMUNE = """<det nItem="3"><imposto><IBSCBS><CST>410</CST><cClassTrib>410999</cClassTrib></IBSCBS></imposto></det>"""
+IMMUNE = """<det nItem="3"><prod/><imposto><IBSCBS><CST>410</CST><cClassTrib>410999</cClassTrib></IBSCBS></imposto></det>"""
 TOTAL = """<IBSCBSTot><vBCIBSCBS>200.00</vBCIBSCBS><gIBS><gIBSUF><vDif>0.00</vDif><vDevTrib>0.00</vDevTrib>
  <vIBSUF>0.14</vIBSUF></gIBSUF><gIBSMun><vDif>0.00</vDif><vDevTrib>0.00</vDevTrib><vIBSMun>0.00</vIBSMun></gIBSMun>
  <vIBS>0.14</vIBS><vCredPres>0.00</vCredPres><vCredPresCondSus>0.00</vCredPresCondSus></gIBS><gCBS><vDif>0.00</vDif>
@@ -53,17 +54,18 @@ ROWS = [
      RIGHT.replace("<CST>000</CST>", "<CST>200</CST>").replace("<pCBS>0.9000</pCBS>", "<pCBS>1.0000</pCBS>"),
      TOTAL, "2026", "1024"),
     ("vBCIBSCBS one cent off", RIGHT, TOTAL.replace("200.00", "200.01"), "2026", "999"),
-    ("the state's IBS total one cent off", RIGHT, TOTAL.replace("<vIBSUF>0.14", "<vIBSUF>0.15"), "2026", "999"),
+    ("the state's IBS total one cent off", RIGHT, TOTAL.replace("<vIBSUF>0.14", "<vIBSUF>0.15"), "2026", "1080"),
     ("vIBS one cent off", RIGHT, TOTAL.replace("<vIBS>0.14", "<vIBS>0.15"), "2026", "999"),
     ("vIBSMun one cent off", RIGHT, TOTAL.replace("<vIBSMun>0.00", "<vIBSMun>0.01"), "2026", "999"),
-    ("vCBS one cent off", RIGHT, TOTAL.replace("1.26", "1.27"), "2026", "999"),
+    ("vCBS one cent off", RIGHT, TOTAL.replace("1.26", "1.27"), "2026", "1091"),
 ]
 
 
 def answer(items, totals, year):
-    inf = ElementTree.fromstring('<infNFe xmlns="%s" versao="4.00">%s<total>%s</total></infNFe>'
+    # The items' rules, then the totals' as a batch takes them (no product values, ICMSTot all nought).
+    inf = ElementTree.fromstring('<infNFe xmlns="%s" versao="4.00">%s<total><ICMSTot/>%s</total></infNFe>'
                                  % (sefaz_test_server.NFE, items, totals))
-    return sefaz_rules.ibscbs_refusal(inf, year) or sefaz_test_server.ibscbs_totals_refusal(inf)
+    return sefaz_rules.ibscbs_refusal(inf, year) or sefaz_test_server.totals_refusal(inf)
 
 
 def main():

@@ -1,6 +1,6 @@
 // An item's IBS and CBS as the editor proposes them: the shipped table of classifications and the
 // rates the law fixes for 2026, each row an item worked out by hand (the arithmetic in its
-// comment), and the order's totals of the items' values.
+// comment); and why the editor refuses an item's classification at "Adicionar".
 #include "engine/invoice/bases_propostas.h"
 #include "engine/invoice/ibscbs_item.h"
 #include "tests/support/test_helpers.h"
@@ -44,6 +44,8 @@ class TestIBSCBSItem : public QObject {
 private slots:
     void proposals_data();
     void proposals();
+    void refusals_data();
+    void refusals();
 };
 
 void TestIBSCBSItem::proposals_data() {
@@ -157,6 +159,28 @@ void TestIBSCBSItem::proposals() {
             QFAIL(qPrintable(QStringLiteral("%1: %2, expected %3")
                                  .arg(QLatin1String(nome), Texto(proposto.*campo), Texto(esperado.*campo))));
     }
+}
+
+// The classification's refusal comes before what the year lacks.
+void TestIBSCBSItem::refusals_data() {
+    QTest::addColumn<QString>("cClassTrib");
+    QTest::addColumn<int>("ano");
+    QTest::addColumn<QString>("recusa");
+    QTest::newRow("taken") << "000001" << 2026 << QString();
+    QTest::newRow("not in the table") << "000999" << 2026
+                                      << QStringLiteral("a tabela de classificações do IBS e da CBS não tem a "
+                                                        "classificação 000999.");
+    QTest::newRow("not for the NF-e, in a year without rates")
+        << "000002" << 2027 << QStringLiteral("a classificação 000002 não é das que a NF-e pode levar.");
+    QTest::newRow("a year without rates") << "000001" << 2027 << FaltamAliquotasIBSCBS(2027);
+}
+
+void TestIBSCBSItem::refusals() {
+    QFETCH(QString, cClassTrib);
+    QFETCH(int, ano);
+    QFETCH(QString, recusa);
+    const TributacaoIBSCBS t = TributacaoDoItemIBSCBS(TabelaDistribuida(), cClassTrib, true, ano, Aliquotas2026());
+    QCOMPARE(RecusaIBSCBSDoItem(TabelaDistribuida(), cClassTrib, t), recusa);
 }
 
 QTEST_APPLESS_MAIN(TestIBSCBSItem)
