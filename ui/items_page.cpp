@@ -867,6 +867,7 @@ void ItemsPage::setUpEditor() {
     }
     mostrarCamposDaSituacao();
     mostrarCamposDaContribuicao();
+    mostrarCamposDoDiferimento();
     // Computed on the rows: the user types only the freight and the values that are not summed.
     for (CurrencyEdit *total :
          {ui->sCurrencyEdit18, ui->sCurrencyEdit20, ui->sCurrencyEdit24, ui->sCurrencyEdit19, ui->sCurrencyEdit5,
