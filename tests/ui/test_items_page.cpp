@@ -1011,9 +1011,11 @@ private slots:
         ui()->sPageControlTributos->setCurrentWidget(ui()->tabIBSCBSItem);
         const QList<QWidget *> diferimento{ui()->IBSUF_PDIF, ui()->IBSUF_VDIF, ui()->IBSMUN_PDIF,
                                            ui()->IBSMUN_VDIF, ui()->CBS_PDIF,  ui()->CBS_VDIF};
-        for (const QWidget *campo : diferimento) QVERIFY2(!campo->isHidden() && campo->isEnabled(), qPrintable(campo->objectName()));
+        for (const QWidget *campo : diferimento)
+            QVERIFY2(!campo->isHidden() && campo->isEnabled(), qPrintable(campo->objectName()));
         ui()->sButton1->click();
-        const QString falta = QStringLiteral("a situação 515 difere o imposto: informe o percentual do diferimento (pDif).");
+        const QString falta =
+            QStringLiteral("a situação 515 difere o imposto: informe o percentual do diferimento (pDif).");
         QCOMPARE(questions_.texts(), QStringList{"% Dif. IBS UF: " + falta + "\n% Dif. IBS Mun.: " + falta +
                                                  "\n% Dif. CBS: " + falta});
         QCOMPARE(list()->topLevelItemCount(), 0);
