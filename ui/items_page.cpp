@@ -276,31 +276,61 @@ const CampoProposto kPropostas[] = {
     {&BasesPropostas::reducaoCBS, &Form::CBS_PREDALIQ, nullptr},
     {&BasesPropostas::efetivaCBS, &Form::CBS_PALIQEFET, nullptr},
     {&BasesPropostas::valorCBS, &Form::CBS_VALOR, nullptr},
+    {&BasesPropostas::diferidoIBSUF, &Form::IBSUF_VDIF, nullptr},
+    {&BasesPropostas::diferidoIBSMun, &Form::IBSMUN_VDIF, nullptr},
+    {&BasesPropostas::diferidoCBS, &Form::CBS_VDIF, nullptr},
 };
 
 // The "IBS/CBS" tab's amounts and the item columns they keep (vIBS keeps none: it is the two IBS
-// values together). gRed's fields are kept only where the situation reduces the rates, and none
-// where the situation does not tax.
+// values together). gRed's fields are kept only where the situation reduces the rates, gDif's only
+// where it defers, and none where the situation does not tax.
+enum class GrupoDoCampo { gIBSCBS, gRed, gDif };
 struct CampoIBSCBS {
     CurrencyEdit *Form::*campo;
     std::optional<Decimal> ItemPedido::*coluna;
-    bool reducao;
+    GrupoDoCampo grupo;
 };
 const CampoIBSCBS kCamposIBSCBS[] = {
-    {&Form::IBSCBS_VBC, &ItemPedido::IBSCBS_VBC, false},
-    {&Form::IBSUF_PALIQ, &ItemPedido::IBSUF_PALIQ, false},
-    {&Form::IBSUF_PREDALIQ, &ItemPedido::IBSUF_PREDALIQ, true},
-    {&Form::IBSUF_PALIQEFET, &ItemPedido::IBSUF_PALIQEFET, true},
-    {&Form::IBSUF_VALOR, &ItemPedido::IBSUF_VALOR, false},
-    {&Form::IBSMUN_PALIQ, &ItemPedido::IBSMUN_PALIQ, false},
-    {&Form::IBSMUN_PREDALIQ, &ItemPedido::IBSMUN_PREDALIQ, true},
-    {&Form::IBSMUN_PALIQEFET, &ItemPedido::IBSMUN_PALIQEFET, true},
-    {&Form::IBSMUN_VALOR, &ItemPedido::IBSMUN_VALOR, false},
-    {&Form::IBSCBS_VIBS, nullptr, false},
-    {&Form::CBS_PALIQ, &ItemPedido::CBS_PALIQ, false},
-    {&Form::CBS_PREDALIQ, &ItemPedido::CBS_PREDALIQ, true},
-    {&Form::CBS_PALIQEFET, &ItemPedido::CBS_PALIQEFET, true},
-    {&Form::CBS_VALOR, &ItemPedido::CBS_VALOR, false},
+    {&Form::IBSCBS_VBC, &ItemPedido::IBSCBS_VBC, GrupoDoCampo::gIBSCBS},
+    {&Form::IBSUF_PALIQ, &ItemPedido::IBSUF_PALIQ, GrupoDoCampo::gIBSCBS},
+    {&Form::IBSUF_PREDALIQ, &ItemPedido::IBSUF_PREDALIQ, GrupoDoCampo::gRed},
+    {&Form::IBSUF_PALIQEFET, &ItemPedido::IBSUF_PALIQEFET, GrupoDoCampo::gRed},
+    {&Form::IBSUF_VALOR, &ItemPedido::IBSUF_VALOR, GrupoDoCampo::gIBSCBS},
+    {&Form::IBSMUN_PALIQ, &ItemPedido::IBSMUN_PALIQ, GrupoDoCampo::gIBSCBS},
+    {&Form::IBSMUN_PREDALIQ, &ItemPedido::IBSMUN_PREDALIQ, GrupoDoCampo::gRed},
+    {&Form::IBSMUN_PALIQEFET, &ItemPedido::IBSMUN_PALIQEFET, GrupoDoCampo::gRed},
+    {&Form::IBSMUN_VALOR, &ItemPedido::IBSMUN_VALOR, GrupoDoCampo::gIBSCBS},
+    {&Form::IBSCBS_VIBS, nullptr, GrupoDoCampo::gIBSCBS},
+    {&Form::CBS_PALIQ, &ItemPedido::CBS_PALIQ, GrupoDoCampo::gIBSCBS},
+    {&Form::CBS_PREDALIQ, &ItemPedido::CBS_PREDALIQ, GrupoDoCampo::gRed},
+    {&Form::CBS_PALIQEFET, &ItemPedido::CBS_PALIQEFET, GrupoDoCampo::gRed},
+    {&Form::CBS_VALOR, &ItemPedido::CBS_VALOR, GrupoDoCampo::gIBSCBS},
+    {&Form::IBSUF_PDIF, &ItemPedido::IBSUF_PDIF, GrupoDoCampo::gDif},
+    {&Form::IBSUF_VDIF, &ItemPedido::IBSUF_VDIF, GrupoDoCampo::gDif},
+    {&Form::IBSMUN_PDIF, &ItemPedido::IBSMUN_PDIF, GrupoDoCampo::gDif},
+    {&Form::IBSMUN_VDIF, &ItemPedido::IBSMUN_VDIF, GrupoDoCampo::gDif},
+    {&Form::CBS_PDIF, &ItemPedido::CBS_PDIF, GrupoDoCampo::gDif},
+    {&Form::CBS_VDIF, &ItemPedido::CBS_VDIF, GrupoDoCampo::gDif},
+};
+
+// Whether the item of `tributacao` carries the field's group.
+bool TemOCampo(const CampoIBSCBS &c, const TributacaoIBSCBS &tributacao) {
+    switch (c.grupo) {
+        case GrupoDoCampo::gIBSCBS:
+            return tributacao.tributa;
+        case GrupoDoCampo::gRed:
+            return tributacao.tributa && tributacao.reducaoIBS.has_value();
+        case GrupoDoCampo::gDif:
+            return tributacao.tributa && tributacao.diferimento;
+    }
+    return false;
+}
+
+// The field of each tax's deferral percentage (pDif), which the clerk types.
+const std::pair<TributoDiferido, CurrencyEdit *Form::*> kPercentuaisDiferimento[] = {
+    {TributoDiferido::IBSUF, &Form::IBSUF_PDIF},
+    {TributoDiferido::IBSMun, &Form::IBSMUN_PDIF},
+    {TributoDiferido::CBS, &Form::CBS_PDIF},
 };
 
 // The fields whose change makes the editor propose the bases again: what the item's values, the
@@ -311,7 +341,8 @@ QList<QWidget *> CamposDasPropostas(const Form &ui) {
             ui.Aliquota_ICMSST,  ui.Pauta_ST,         ui.Perc_FCP,       ui.Perc_FCPST,      ui.Aliquota_IPI,
             ui.Aliquota_PIS,     ui.Valor_Aliq_PIS,   ui.Aliquota_COFINS, ui.Valor_Aliq_COFINS, ui.Perc_ICMS_UFDest,
             ui.Perc_ICMS_Inter,  ui.Perc_FCP_UFDest,  ui.Perc_CredSN,     ui.IBSCBS_VBC,      ui.IBSUF_PALIQ,
-            ui.IBSUF_PREDALIQ,   ui.IBSMUN_PALIQ,     ui.IBSMUN_PREDALIQ, ui.CBS_PALIQ,       ui.CBS_PREDALIQ};
+            ui.IBSUF_PREDALIQ,   ui.IBSMUN_PALIQ,     ui.IBSMUN_PREDALIQ, ui.CBS_PALIQ,       ui.CBS_PREDALIQ,
+            ui.IBSUF_PDIF,       ui.IBSMUN_PDIF,      ui.CBS_PDIF};
 }
 
 struct SituacaoCampo {
@@ -836,6 +867,7 @@ void ItemsPage::setUpEditor() {
     }
     mostrarCamposDaSituacao();
     mostrarCamposDaContribuicao();
+    mostrarCamposDoDiferimento();
     // Computed on the rows: the user types only the freight and the values that are not summed.
     for (CurrencyEdit *total :
          {ui->sCurrencyEdit18, ui->sCurrencyEdit20, ui->sCurrencyEdit24, ui->sCurrencyEdit19, ui->sCurrencyEdit5,
@@ -960,12 +992,12 @@ ItemPedido ItemsPage::itemDoEditor() const {
     item.LOTES = lotesDaGrade();
     item.IBSCBS_CCLASSTRIB = ui.IBSCBS_cClassTrib->currentData().toString();
     item.IBSCBS_CST = CSTDaClassificacao(item.IBSCBS_CCLASSTRIB);
-    // The group's amounts go only where the situation taxes, gRed's where it reduces.
+    // The group's amounts go only where the situation taxes, gRed's where it reduces, gDif's where
+    // it defers.
     const TributacaoIBSCBS ibscbs = tributacaoIBSCBS();
     for (const CampoIBSCBS &c : kCamposIBSCBS) {
         if (!c.coluna) continue;
-        const bool tem = ibscbs.tributa && (!c.reducao || ibscbs.reducaoIBS.has_value());
-        item.*c.coluna = tem ? std::optional<Decimal>((ui.*c.campo)->value()) : std::nullopt;
+        item.*c.coluna = TemOCampo(c, ibscbs) ? std::optional<Decimal>((ui.*c.campo)->value()) : std::nullopt;
     }
     // A member the table alone carries keeps what the field shows where the situation's group has
     // it in the layout issued, nothing otherwise.
@@ -1045,7 +1077,8 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
             if (membro.coluna == recusada.coluna) refused.append({campo, recusada.motivo});
         }
     }
-    // The IBS/CBS classification the table no longer has, a year without rates, a deferral.
+    // The IBS/CBS classification the table no longer has, a year without rates; a deferral without
+    // its percentages.
     {
         QString recusa;
         try {
@@ -1055,6 +1088,12 @@ bool ItemsPage::TodosCamposPreenchidosProdutos() {
             recusa = e.message();
         }
         if (!recusa.isEmpty()) refused.append({ui->IBSCBS_cClassTrib, recusa});
+        const DiferimentoIBSCBS diferimento{ui->IBSUF_PDIF->value(), ui->IBSMUN_PDIF->value(), ui->CBS_PDIF->value()};
+        for (const RecusaDiferimento &r : RecusasDoDiferimentoIBSCBS(tributacaoIBSCBS(), diferimento)) {
+            for (const auto &[tributo, campo] : kPercentuaisDiferimento) {
+                if (tributo == r.tributo) refused.append({ui->*campo, r.motivo});
+            }
+        }
     }
     // The batches and the medicine, each named by its field.
     for (const RecusaDeCampo &recusado : RecusasDosLotes(lotesDaGrade()))
@@ -1577,6 +1616,11 @@ ValoresItem ItemsPage::valoresDoEditor() const {
             v.Reducao_CBS = dado(ui->CBS_PREDALIQ, *ibscbs.reducaoCBS);
         }
         if (digitadoNoEditor(ui->IBSCBS_VBC)) v.Base_IBSCBS_Digitada = ui->IBSCBS_VBC->value();
+        if (ibscbs.diferimento) {
+            v.Diferimento_IBSUF = ui->IBSUF_PDIF->value();
+            v.Diferimento_IBSMun = ui->IBSMUN_PDIF->value();
+            v.Diferimento_CBS = ui->CBS_PDIF->value();
+        }
     }
     return v;
 }
@@ -1856,23 +1900,36 @@ void ItemsPage::mostrarClassificacaoIBSCBS(const QString &cClassTrib) {
     if (!cClassTrib.isEmpty() && combo.findData(cClassTrib) < 0) combo.addItem(cClassTrib, cClassTrib);
     combo.setCurrentIndex(std::max(0, combo.findData(cClassTrib)));
     ui_->IBSCBS_CST->setText(CSTDaClassificacao(cClassTrib));
+    mostrarCamposDoDiferimento();
+}
+
+void ItemsPage::mostrarCamposDoDiferimento() {
+    const TributacaoIBSCBS ibscbs = tributacaoIBSCBS();
+    for (const CampoIBSCBS &c : kCamposIBSCBS) {
+        if (c.grupo != GrupoDoCampo::gDif) continue;
+        CurrencyEdit *field = ui_.get()->*c.campo;
+        const bool tem = TemOCampo(c, ibscbs);
+        Mostrar(this, field, tem);
+        if (!tem) field->setEnabled(false);
+        else if (ui_->IBSCBS_cClassTrib->isEnabled()) field->setEnabled(true);
+    }
 }
 
 void ItemsPage::classificacaoIBSCBSEscolhida() {
     Ui::ItemsPage *ui = ui_.get();
     ui->IBSCBS_CST->setText(CSTDaClassificacao(ui->IBSCBS_cClassTrib->currentData().toString()));
     const TributacaoIBSCBS ibscbs = tributacaoIBSCBS();
-    // What the classification before proposed has no place in one that does not tax or reduce.
+    // What the classification before proposed has no place in one that does not tax, reduce or defer.
     for (const CampoIBSCBS &c : kCamposIBSCBS) {
-        const bool tem = ibscbs.tributa && ibscbs.aliquotas && (!c.reducao || ibscbs.reducaoIBS.has_value());
-        if (tem) continue;
+        if (ibscbs.aliquotas && TemOCampo(c, ibscbs)) continue;
         CurrencyEdit *field = ui->*c.campo;
         field->setValue(Decimal());
         digitados_.remove(field);
         proposto_.remove(field);
     }
+    mostrarCamposDoDiferimento();
     proporBases();
-    // A year without rates, a deferral: the clerk is told instead of the program guessing.
+    // A year without rates: the clerk is told instead of the program guessing.
     if (!ibscbs.falta.isEmpty())
         UserQuestions::current().inform(QStringLiteral("IBS/CBS: ") + ibscbs.falta, UserQuestions::Icon::Information,
                                         kAtencao);

@@ -174,6 +174,8 @@ private:
     // The NF-e's classifications offered, `cClassTrib` chosen (shown by its code where the table no
     // longer has it), and its situation.
     void mostrarClassificacaoIBSCBS(const QString &cClassTrib);
+    // Shows (and lets the clerk type) the deferral's fields (gDif) only where the situation defers.
+    void mostrarCamposDoDiferimento();
     // A classification chosen (or brought by the product): the fields it has no place for emptied,
     // the values proposed, and what is missing to work them out told.
     void classificacaoIBSCBSEscolhida();

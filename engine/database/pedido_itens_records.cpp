@@ -132,6 +132,12 @@ const records::ColumnTable<ItemPedido> &ItemPedidoColumns() {
         COLUMN(CBS_PREDALIQ, Decimal),
         COLUMN(CBS_PALIQEFET, Decimal),
         COLUMN(CBS_VALOR, Decimal),
+        COLUMN(IBSUF_PDIF, Decimal),
+        COLUMN(IBSUF_VDIF, Decimal),
+        COLUMN(IBSMUN_PDIF, Decimal),
+        COLUMN(IBSMUN_VDIF, Decimal),
+        COLUMN(CBS_PDIF, Decimal),
+        COLUMN(CBS_VDIF, Decimal),
         COLUMN(PRECO_UNITARIO_COM, Price),
         COLUMN(PRECO_UNITARIO_TRIB, Price),
     });

@@ -152,7 +152,8 @@ struct ItemPedido {
     QList<LoteItem> LOTES;
     // imposto/IBSCBS (4.00): CST and cClassTrib, from the product; gIBSCBS's vBC; of the state's IBS
     // (gIBSUF), the municipality's (gIBSMun) and the CBS (gCBS) each its rate (pIBSUF, pIBSMun,
-    // pCBS), the reduction of gRed (pRedAliq) and the effective rate (pAliqEfet), and its value.
+    // pCBS), the reduction of gRed (pRedAliq) and the effective rate (pAliqEfet), and its value; where
+    // the situation defers (CST 510, 515), gDif's percentage (pDif) and deferred value (vDif) of each.
     QString IBSCBS_CST;
     QString IBSCBS_CCLASSTRIB;
     std::optional<Decimal> IBSCBS_VBC;
@@ -168,6 +169,12 @@ struct ItemPedido {
     std::optional<Decimal> CBS_PREDALIQ;
     std::optional<Decimal> CBS_PALIQEFET;
     std::optional<Decimal> CBS_VALOR;
+    std::optional<Decimal> IBSUF_PDIF;
+    std::optional<Decimal> IBSUF_VDIF;
+    std::optional<Decimal> IBSMUN_PDIF;
+    std::optional<Decimal> IBSMUN_VDIF;
+    std::optional<Decimal> CBS_PDIF;
+    std::optional<Decimal> CBS_VDIF;
 
     bool operator==(const ItemPedido &) const = default;
 };

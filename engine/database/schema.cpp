@@ -58,6 +58,7 @@ constexpr SchemaUpdate kSchemaUpdates[] = {
     {"pedidos_itens_precos.sql", 17},
     {"pedidos_itens_deduz_desonerado.sql", 18},
     {"eventos_pendentes.sql", 19},
+    {"pedidos_itens_ibscbs_diferimento.sql", 20},
 };
 // clang-format on
 static_assert(std::end(kSchemaUpdates)[-1].version == kSchemaVersion);

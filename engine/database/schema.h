@@ -14,7 +14,7 @@
 
 // The schema version that the script and the program's update scripts build; each update script
 // applied later adds a row.
-constexpr int kSchemaVersion = 19;
+constexpr int kSchemaVersion = 20;
 
 // A row of VERSAO_SCHEMA: a script applied and the version it brought the database to.
 struct VersaoSchema {

@@ -266,6 +266,7 @@ void EscreverGrupoIBSCBS(TXMLNode &no, const QString &caminho, const LinhaItem &
             case FormaIBSCBS::Grupo:
                 if (m.quando == QuandoIBSCBS::Tributacao && !situacao.tributacao) break;
                 if (m.quando == QuandoIBSCBS::Reducao && !situacao.temReducao()) break;
+                if (m.quando == QuandoIBSCBS::Diferimento && !situacao.diferimento) break;
                 EscreverGrupoIBSCBS(*no.ChildObject(m.elemento), caminho + QLatin1Char('/') + QLatin1String(m.elemento),
                                     item, situacao);
                 break;
@@ -302,13 +303,12 @@ void EscreverIBSCBS(IXMLImposto &imposto, const LinhaItem &item, const TabelaIBS
         item.Falhar(QStringLiteral("o campo %1 (CST): a tabela de situações do IBS e da CBS não tem a situação \"%2\".")
                         .arg(item.Coluna(&ItemPedido::IBSCBS_CST), cst));
     }
-    // The groups of these situations (gDif, gIBSCBSMono, gTransfCred, gAjusteCompet, gCredPresIBSZFM)
-    // have no columns in the program.
-    if (situacao->diferimento || situacao->monofasica || situacao->transfCredito || situacao->ajusteCredito ||
-        situacao->credPresumidoZFM) {
-        item.Falhar(QStringLiteral("o campo %1 (CST): a situação %2 (%3) pede grupos do IBS e da CBS (diferimento, "
-                                   "tributação monofásica, transferência ou ajuste de crédito) que o sistema não "
-                                   "escreve na NF-e.")
+    // The groups of these situations (gIBSCBSMono, gTransfCred, gAjusteCompet, gCredPresIBSZFM) have no
+    // columns in the program.
+    if (situacao->monofasica || situacao->transfCredito || situacao->ajusteCredito || situacao->credPresumidoZFM) {
+        item.Falhar(QStringLiteral("o campo %1 (CST): a situação %2 (%3) pede grupos do IBS e da CBS (tributação "
+                                   "monofásica, transferência ou ajuste de crédito) que o sistema não escreve na "
+                                   "NF-e.")
                         .arg(item.Coluna(&ItemPedido::IBSCBS_CST), cst, situacao->descricao));
     }
     EscreverGrupoIBSCBS(*dynamic_cast<TXMLNode &>(imposto).ChildObject("IBSCBS"), QStringLiteral("IBSCBS"), item,

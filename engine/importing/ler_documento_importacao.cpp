@@ -502,9 +502,9 @@ QString TextoDe(xmlNode *no) {
 }
 
 // The reform's IBS and CBS (4.00) of the item, group by group as the table of the IBS/CBS groups
-// lists them, into the columns the generation writes them from. A sum the document works out (vIBS)
-// and the values the program keeps none of (deferral, returns) are not read; a group the table has
-// not (the monophasic taxation, credit transfers, deferral ...) is refused naming it.
+// lists them, into the columns the generation writes them from, the deferral (gDif) too. A sum the
+// document works out (vIBS) and the values the program keeps none of (returns) are not read; a group
+// the table has not (the monophasic taxation, credit transfers, returns ...) is refused naming it.
 void LerGrupoIBSCBS(xmlNode *no, const QString &caminho, ItemPedido &i, const Leitor &l) {
     const GrupoIBSCBS *grupo = GrupoIBSCBSDoCaminho(caminho);
     QStringList conhecidos;

@@ -50,21 +50,24 @@ Decimal Efetiva(Decimal aliquota, Decimal reducao) {
                                                     : -((-numerador + metade) / kCemPorCento)));
 }
 
-// One of gIBSUF, gIBSMun and gCBS: its rate, gRed where the situation reduces, and its value over
-// the base at the effective rate.
+// One of gIBSUF, gIBSMun and gCBS: its rate, gRed where the situation reduces, gDif where it defers,
+// and its value over the base at the effective rate.
 struct TributoIBSCBS {
     std::optional<Decimal> BasesPropostas::*aliquota, BasesPropostas::*reducao, BasesPropostas::*efetiva,
-        BasesPropostas::*valor;
+        BasesPropostas::*diferido, BasesPropostas::*valor;
     Decimal AliquotasIBSCBS::*taxa;
-    std::optional<Decimal> EntradaBases::*reducaoDada;
+    std::optional<Decimal> EntradaBases::*reducaoDada, EntradaBases::*diferimentoDado;
 };
 const TributoIBSCBS kTributosIBSCBS[] = {
     {&BasesPropostas::aliquotaIBSUF, &BasesPropostas::reducaoIBSUF, &BasesPropostas::efetivaIBSUF,
-     &BasesPropostas::valorIBSUF, &AliquotasIBSCBS::pIBSUF, &EntradaBases::reducaoIBSUF},
+     &BasesPropostas::diferidoIBSUF, &BasesPropostas::valorIBSUF, &AliquotasIBSCBS::pIBSUF,
+     &EntradaBases::reducaoIBSUF, &EntradaBases::diferimentoIBSUF},
     {&BasesPropostas::aliquotaIBSMun, &BasesPropostas::reducaoIBSMun, &BasesPropostas::efetivaIBSMun,
-     &BasesPropostas::valorIBSMun, &AliquotasIBSCBS::pIBSMun, &EntradaBases::reducaoIBSMun},
+     &BasesPropostas::diferidoIBSMun, &BasesPropostas::valorIBSMun, &AliquotasIBSCBS::pIBSMun,
+     &EntradaBases::reducaoIBSMun, &EntradaBases::diferimentoIBSMun},
     {&BasesPropostas::aliquotaCBS, &BasesPropostas::reducaoCBS, &BasesPropostas::efetivaCBS,
-     &BasesPropostas::valorCBS, &AliquotasIBSCBS::pCBS, &EntradaBases::reducaoCBS},
+     &BasesPropostas::diferidoCBS, &BasesPropostas::valorCBS, &AliquotasIBSCBS::pCBS, &EntradaBases::reducaoCBS,
+     &EntradaBases::diferimentoCBS},
 };
 
 // IBS and CBS of an item whose situation taxes (gIBSCBS), over the other proposals of the item.
@@ -84,7 +87,7 @@ void ProporIBSCBS(const EntradaBases &e, BasesPropostas &p) {
     const Decimal base = e.baseIBSCBSDigitada.value_or(NaoNegativo(operacao - deduzidos));
     p.baseIBSCBS = base;
     // gRed: the classification's reduction gives the effective rate, rate × (1 − pRedAliq/100);
-    // each value is the base at the effective rate (the rate itself where nothing is reduced),
+    // each tax is the base at the effective rate (the rate itself where nothing is reduced),
     // rounded to the cent.
     Decimal ibs;
     for (const TributoIBSCBS &t : kTributosIBSCBS) {
@@ -96,8 +99,18 @@ void ProporIBSCBS(const EntradaBases &e, BasesPropostas &p) {
             p.*t.reducao = *reducao;
             p.*t.efetiva = efetiva;
         }
-        p.*t.valor = Aplicar(base, efetiva);
-        if (t.taxa != &AliquotasIBSCBS::pCBS) ibs = ibs + *(p.*t.valor);
+        Decimal valor = Aplicar(base, efetiva);
+        // gDif (situations 510 and 515; NT 2025.002-RTC, gDif of gIBSUF UB17, gIBSMun UB36 and gCBS):
+        // vDif is the tax before the deferral, the base at the effective rate, times pDif/100, rounded
+        // once to the cent; the group's value (vIBSUF, vIBSMun, vCBS) is that tax less vDif.
+        if (const std::optional<Decimal> pDif = e.*t.diferimentoDado) {
+            const Decimal diferido =
+                EmCentavos(Largo(base.units()) * efetiva.units() * pDif->units(), kCemPorCento * kCemPorCento);
+            p.*t.diferido = diferido;
+            valor = valor - diferido;
+        }
+        p.*t.valor = valor;
+        if (t.taxa != &AliquotasIBSCBS::pCBS) ibs = ibs + valor;
     }
     p.valorIBS = ibs;
 }

@@ -61,6 +61,8 @@ struct EntradaBases {
     // nothing otherwise; the reductions of gRed where the situation has them.
     std::optional<AliquotasIBSCBS> aliquotasIBSCBS{};
     std::optional<Decimal> reducaoIBSUF{}, reducaoIBSMun{}, reducaoCBS{};
+    // The deferral's percentages (gDif's pDif) the clerk typed, where the situation defers.
+    std::optional<Decimal> diferimentoIBSUF{}, diferimentoIBSMun{}, diferimentoCBS{};
 
     // Bases the clerk typed over a proposal: the values and the bases that follow from them (the
     // FCP's from the ICMS's, the FCP ST's from the ST's) are worked out from these.
@@ -84,12 +86,13 @@ struct BasesPropostas {
     std::optional<Decimal> baseUFDestino{}, valorUFDestino{}, valorFCPUFDestino{}, valorUFRemetente{};
     std::optional<Decimal> valorCreditoSN{};  // vCredICMSSN
     // gIBSCBS: its vBC; of the state's IBS, the municipality's and the CBS the rate, gRed's reduction
-    // and effective rate (where the situation reduces), and the value; vIBS the two IBS together.
+    // and effective rate (where the situation reduces), the value deferred (gDif's vDif, where the
+    // situation defers) and the value less it; vIBS the two IBS together.
     std::optional<Decimal> baseIBSCBS{};
-    std::optional<Decimal> aliquotaIBSUF{}, reducaoIBSUF{}, efetivaIBSUF{}, valorIBSUF{};
-    std::optional<Decimal> aliquotaIBSMun{}, reducaoIBSMun{}, efetivaIBSMun{}, valorIBSMun{};
+    std::optional<Decimal> aliquotaIBSUF{}, reducaoIBSUF{}, efetivaIBSUF{}, diferidoIBSUF{}, valorIBSUF{};
+    std::optional<Decimal> aliquotaIBSMun{}, reducaoIBSMun{}, efetivaIBSMun{}, diferidoIBSMun{}, valorIBSMun{};
     std::optional<Decimal> valorIBS{};
-    std::optional<Decimal> aliquotaCBS{}, reducaoCBS{}, efetivaCBS{}, valorCBS{};
+    std::optional<Decimal> aliquotaCBS{}, reducaoCBS{}, efetivaCBS{}, diferidoCBS{}, valorCBS{};
 
     bool operator==(const BasesPropostas &) const = default;
 };

@@ -8,12 +8,8 @@ TributacaoIBSCBS TributacaoDoItemIBSCBS(const TabelaIBSCBS &tabela, const QStrin
     const SituacaoIBSCBS *situacao = classificacao ? tabela.situacao(classificacao->cst) : nullptr;
     if (!situacao || !situacao->tributacao) return t;
     t.tributa = true;
-    if (situacao->diferimento) {
-        t.falta = QStringLiteral("o diferimento (gDif) da situação %1 não é calculado pelo programa; escolha outra "
-                                 "classificação.")
-                      .arg(situacao->cst);
-        return t;
-    }
+    t.situacao = situacao->cst;
+    t.diferimento = situacao->diferimento;
     for (const AliquotasIBSCBS &a : aliquotasPorAno) {
         if (a.ano == ano) t.aliquotas = a;
     }
@@ -31,4 +27,24 @@ TributacaoIBSCBS TributacaoDoItemIBSCBS(const TabelaIBSCBS &tabela, const QStrin
 QString RecusaIBSCBSDoItem(const TabelaIBSCBS &tabela, const QString &cClassTrib, const TributacaoIBSCBS &tributacao) {
     const QString recusa = RecusaClassificacaoIBSCBS(tabela, CSTDaClassificacao(cClassTrib), cClassTrib);
     return recusa.isEmpty() ? tributacao.falta : recusa;
+}
+
+QList<RecusaDiferimento> RecusasDoDiferimentoIBSCBS(const TributacaoIBSCBS &tributacao,
+                                                    const DiferimentoIBSCBS &diferimento) {
+    QList<RecusaDiferimento> recusas;
+    if (!tributacao.tributa || !tributacao.diferimento) return recusas;
+    const std::pair<TributoDiferido, Decimal> percentuais[] = {{TributoDiferido::IBSUF, diferimento.pDifIBSUF},
+                                                             {TributoDiferido::IBSMun, diferimento.pDifIBSMun},
+                                                             {TributoDiferido::CBS, diferimento.pDifCBS}};
+    const Decimal cem = Decimal::fromInteger(100);
+    for (const auto &[tributo, pDif] : percentuais) {
+        if (pDif <= Decimal()) {
+            recusas.append({tributo, QStringLiteral("a situação %1 difere o imposto: informe o percentual do "
+                                                    "diferimento (pDif).")
+                                         .arg(tributacao.situacao)});
+        } else if (pDif > cem) {
+            recusas.append({tributo, QStringLiteral("o percentual do diferimento (pDif) não pode passar de 100%.")});
+        }
+    }
+    return recusas;
 }

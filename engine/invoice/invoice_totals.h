@@ -54,6 +54,8 @@ struct ValoresItem {
     // reductions likewise, and a base the clerk typed; none where the item is not taxed by them.
     std::optional<AliquotasIBSCBS> Aliquotas_IBSCBS;
     std::optional<Decimal> Reducao_IBSUF, Reducao_IBSMun, Reducao_CBS;
+    // The deferral's percentages (pDif) the clerk typed, where the situation defers.
+    std::optional<Decimal> Diferimento_IBSUF, Diferimento_IBSMun, Diferimento_CBS;
     std::optional<Decimal> Base_IBSCBS_Digitada;
 
     bool operator==(const ValoresItem &) const = default;

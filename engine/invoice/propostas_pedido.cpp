@@ -50,6 +50,9 @@ const ColunaProposta kValores[] = {
     {&BasesPropostas::valorIBSUF, &ItemPedido::IBSUF_VALOR, "vIBSUF"},
     {&BasesPropostas::valorIBSMun, &ItemPedido::IBSMUN_VALOR, "vIBSMun"},
     {&BasesPropostas::valorCBS, &ItemPedido::CBS_VALOR, "vCBS"},
+    {&BasesPropostas::diferidoIBSUF, &ItemPedido::IBSUF_VDIF, "vDif do IBS da UF"},
+    {&BasesPropostas::diferidoIBSMun, &ItemPedido::IBSMUN_VDIF, "vDif do IBS do município"},
+    {&BasesPropostas::diferidoCBS, &ItemPedido::CBS_VDIF, "vDif da CBS"},
 };
 
 Decimal Valor(const std::optional<Decimal> &v) { return v.value_or(Decimal()); }
@@ -165,6 +168,9 @@ EntradaBases EntradaDoItem(const ItemPedido &item, const DestinoPropostas &desti
     e.reducaoIBSUF = item.IBSUF_PREDALIQ;
     e.reducaoIBSMun = item.IBSMUN_PREDALIQ;
     e.reducaoCBS = item.CBS_PREDALIQ;
+    e.diferimentoIBSUF = item.IBSUF_PDIF;
+    e.diferimentoIBSMun = item.IBSMUN_PDIF;
+    e.diferimentoCBS = item.CBS_PDIF;
     return e;
 }
 
@@ -240,6 +246,9 @@ EntradaBases EntradaDoEditor(const ValoresItem &v, const DestinoPropostas &desti
     e.reducaoIBSUF = v.Reducao_IBSUF;
     e.reducaoIBSMun = v.Reducao_IBSMun;
     e.reducaoCBS = v.Reducao_CBS;
+    e.diferimentoIBSUF = v.Diferimento_IBSUF;
+    e.diferimentoIBSMun = v.Diferimento_IBSMun;
+    e.diferimentoCBS = v.Diferimento_CBS;
     e.baseIBSCBSDigitada = v.Base_IBSCBS_Digitada;
     return e;
 }

@@ -535,13 +535,20 @@ MembroIBSCBS Taxa(const char *elemento, MembroGrupo::Coluna coluna) {
     return {.elemento = elemento, .forma = F::Taxa, .parcelas = {coluna}};
 }
 
-// One tax of gIBSCBS (the state's IBS, the municipality's, the CBS): its rate, the reduction the
-// classification gives (gRed), its value. Deferral (gDif) and returns (gDevTrib) are not carried.
-QList<GrupoIBSCBS> TributoIBSCBS(const char *caminho, const char *reducao, const char *aliquota, const char *valor,
-                                 MembroGrupo::Coluna paliq, MembroGrupo::Coluna pred, MembroGrupo::Coluna pefet,
-                                 MembroGrupo::Coluna vtrib) {
-    return {{caminho, {Taxa(aliquota, paliq), Grupo("gRed", Q::Reducao), Valor(valor, {vtrib})}},
-            {reducao, {Taxa("pRedAliq", pred), Taxa("pAliqEfet", pefet)}}};
+// One tax of gIBSCBS (the state's IBS, the municipality's, the CBS): its rate, the deferral of the
+// situations that defer (gDif: pDif, vDif), the reduction the classification gives (gRed), its value.
+// Returns (gDevTrib) are not carried.
+struct TributoDoGrupo {
+    const char *caminho, *diferimento, *reducao;  // the paths of its group, its gDif and its gRed
+    const char *aliquota, *valor;
+    MembroGrupo::Coluna paliq, pdif, vdif, pred, pefet, vtrib;
+};
+QList<GrupoIBSCBS> TributoIBSCBS(const TributoDoGrupo &t) {
+    return {{t.caminho,
+             {Taxa(t.aliquota, t.paliq), Grupo("gDif", Q::Diferimento), Grupo("gRed", Q::Reducao),
+              Valor(t.valor, {t.vtrib})}},
+            {t.diferimento, {Taxa("pDif", t.pdif), Valor("vDif", {t.vdif})}},
+            {t.reducao, {Taxa("pRedAliq", t.pred), Taxa("pAliqEfet", t.pefet)}}};
 }
 
 QList<GrupoIBSCBS> TabelaIBSCBS() {
@@ -553,27 +560,32 @@ QList<GrupoIBSCBS> TabelaIBSCBS() {
     t << GrupoIBSCBS{"IBSCBS/gIBSCBS",
                      {Valor("vBC", {&I::IBSCBS_VBC}), Grupo("gIBSUF"), Grupo("gIBSMun"),
                       Valor("vIBS", {&I::IBSUF_VALOR, &I::IBSMUN_VALOR}), Grupo("gCBS")}};
-    t += TributoIBSCBS("IBSCBS/gIBSCBS/gIBSUF", "IBSCBS/gIBSCBS/gIBSUF/gRed", "pIBSUF", "vIBSUF", &I::IBSUF_PALIQ, &I::IBSUF_PREDALIQ,
-                 &I::IBSUF_PALIQEFET, &I::IBSUF_VALOR);
-    t += TributoIBSCBS("IBSCBS/gIBSCBS/gIBSMun", "IBSCBS/gIBSCBS/gIBSMun/gRed", "pIBSMun", "vIBSMun", &I::IBSMUN_PALIQ,
-                 &I::IBSMUN_PREDALIQ, &I::IBSMUN_PALIQEFET, &I::IBSMUN_VALOR);
-    t += TributoIBSCBS("IBSCBS/gIBSCBS/gCBS", "IBSCBS/gIBSCBS/gCBS/gRed", "pCBS", "vCBS", &I::CBS_PALIQ, &I::CBS_PREDALIQ,
-                 &I::CBS_PALIQEFET, &I::CBS_VALOR);
+    t += TributoIBSCBS({"IBSCBS/gIBSCBS/gIBSUF", "IBSCBS/gIBSCBS/gIBSUF/gDif", "IBSCBS/gIBSCBS/gIBSUF/gRed", "pIBSUF",
+                        "vIBSUF", &I::IBSUF_PALIQ, &I::IBSUF_PDIF, &I::IBSUF_VDIF, &I::IBSUF_PREDALIQ,
+                        &I::IBSUF_PALIQEFET, &I::IBSUF_VALOR});
+    t += TributoIBSCBS({"IBSCBS/gIBSCBS/gIBSMun", "IBSCBS/gIBSCBS/gIBSMun/gDif", "IBSCBS/gIBSCBS/gIBSMun/gRed",
+                        "pIBSMun", "vIBSMun", &I::IBSMUN_PALIQ, &I::IBSMUN_PDIF, &I::IBSMUN_VDIF,
+                        &I::IBSMUN_PREDALIQ, &I::IBSMUN_PALIQEFET, &I::IBSMUN_VALOR});
+    t += TributoIBSCBS({"IBSCBS/gIBSCBS/gCBS", "IBSCBS/gIBSCBS/gCBS/gDif", "IBSCBS/gIBSCBS/gCBS/gRed", "pCBS", "vCBS",
+                        &I::CBS_PALIQ, &I::CBS_PDIF, &I::CBS_VDIF, &I::CBS_PREDALIQ, &I::CBS_PALIQEFET,
+                        &I::CBS_VALOR});
     return t;
 }
 
-// The totals: each the sum of the items' values that carry gIBSCBS; deferrals, returns and
-// presumed credits are zero, none being carried.
+// The totals: each the sum of the items' values that carry gIBSCBS, the deferred values (vDif) too;
+// returns and presumed credits are zero, none being carried.
 QList<GrupoIBSCBS> TabelaIBSCBSTot() {
-    const MembroIBSCBS nada[] = {Valor("vDif", {}), Valor("vDevTrib", {})};
+    const MembroIBSCBS devolucao = Valor("vDevTrib", {});
     return {{"IBSCBSTot", {Valor("vBCIBSCBS", {&I::IBSCBS_VBC}), Grupo("gIBS"), Grupo("gCBS")}},
             {"IBSCBSTot/gIBS",
              {Grupo("gIBSUF"), Grupo("gIBSMun"), Valor("vIBS", {&I::IBSUF_VALOR, &I::IBSMUN_VALOR}),
               Valor("vCredPres", {}), Valor("vCredPresCondSus", {})}},
-            {"IBSCBSTot/gIBS/gIBSUF", {nada[0], nada[1], Valor("vIBSUF", {&I::IBSUF_VALOR})}},
-            {"IBSCBSTot/gIBS/gIBSMun", {nada[0], nada[1], Valor("vIBSMun", {&I::IBSMUN_VALOR})}},
+            {"IBSCBSTot/gIBS/gIBSUF", {Valor("vDif", {&I::IBSUF_VDIF}), devolucao, Valor("vIBSUF", {&I::IBSUF_VALOR})}},
+            {"IBSCBSTot/gIBS/gIBSMun",
+             {Valor("vDif", {&I::IBSMUN_VDIF}), devolucao, Valor("vIBSMun", {&I::IBSMUN_VALOR})}},
             {"IBSCBSTot/gCBS",
-             {nada[0], nada[1], Valor("vCBS", {&I::CBS_VALOR}), Valor("vCredPres", {}), Valor("vCredPresCondSus", {})}}};
+             {Valor("vDif", {&I::CBS_VDIF}), devolucao, Valor("vCBS", {&I::CBS_VALOR}), Valor("vCredPres", {}),
+              Valor("vCredPresCondSus", {})}}};
 }
 
 }  // namespace

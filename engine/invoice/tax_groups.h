@@ -173,8 +173,9 @@ enum class FormaIBSCBS {
     Taxa,    // a rate kept in a column (four decimals)
 };
 // When an inner group goes into the document: always, where the item's situation has the rates and
-// values of gIBSCBS (the table's `tributacao`), or where it reduces the rates (`reducao`).
-enum class QuandoIBSCBS { Sempre, Tributacao, Reducao };
+// values of gIBSCBS (the table's `tributacao`), where it reduces the rates (`reducao`), or where it
+// defers the tax (`diferimento`: gDif).
+enum class QuandoIBSCBS { Sempre, Tributacao, Reducao, Diferimento };
 
 struct MembroIBSCBS {
     const char *elemento;
@@ -196,5 +197,5 @@ const QList<GrupoIBSCBS> &GruposIBSCBSTot();
 // The row of `caminho` in either table; nullptr where neither has it.
 const GrupoIBSCBS *GrupoIBSCBSDoCaminho(const QString &caminho);
 // The column a member's value is kept in, where it is one column alone (a rate, an amount of one
-// part); nullptr for a sum or a value the program keeps none of (deferral, returns, credits).
+// part); nullptr for a sum or a value the program keeps none of (returns, credits).
 MembroGrupo::Coluna ColunaDoMembro(const MembroIBSCBS &membro);

@@ -1,7 +1,8 @@
-// A business of the normal regime on the whole program in 2026, layout 4.00: three products with
+// A business of the normal regime on the whole program in 2026, layout 4.00: four products with
 // their IBS/CBS classifications (000001 fully taxed, 200034 with its rates reduced by 60 %, 410999
-// without incidence), one order whose items take them from their products, the editor's "IBS/CBS"
-// tab proposing each item's base, rates, reductions and values from the table and the year's rates,
+// without incidence, 515001 reduced by 60 % and deferred), one order whose items take them from their
+// products, the editor's "IBS/CBS" tab proposing each item's base, rates, reductions, deferred values
+// and values from the table, the year's rates and the deferral's percentages the clerk types,
 // "Cálculo do Imposto" equal to the calculation below, the document authorised with each item's
 // IBSCBS and the totals, imported back equal, and the DANFE showing the totals (see tax_day.h).
 #include "tests/app/tax_day.h"
@@ -18,7 +19,8 @@ DiaDeImpostos DiaDoTeste() {
                   {QStringLiteral("Brinde"), {QStringLiteral("10"), QStringLiteral("2,50"), QString()}}};
     dia.cadastros = {{QStringLiteral("Arroz"), {{"cmbClassTribIBSCBS", QStringLiteral("000001")}}},
                      {QStringLiteral("Feijao"), {{"cmbClassTribIBSCBS", QStringLiteral("200034")}}},
-                     {QStringLiteral("Brinde"), {{"cmbClassTribIBSCBS", QStringLiteral("410999")}}}};
+                     {QStringLiteral("Brinde"), {{"cmbClassTribIBSCBS", QStringLiteral("410999")}}},
+                     {QStringLiteral("Milho"), {{"cmbClassTribIBSCBS", QStringLiteral("515001")}}}};
     // The rates the law fixes for 2026: CBS 0,9 %, IBS of the state 0,1 %, of the municipality 0 %.
     // The base is the operation less the ICMS, PIS and COFINS the item carries (NT 2025.002-RTC,
     // UB16); PIS and COFINS are 99 without a rate here, so nothing of them.
@@ -70,6 +72,23 @@ DiaDeImpostos DiaDoTeste() {
           {"CBS_PALIQ", "0,0000"},
           {"CBS_VALOR", "0,00"},
           {"IBSCBS_VIBS", "0,00"}}},
+        // 515001, without ICMS (41): base 10 × 2,50 = 25,00, the rates 60 % less; the clerk defers all
+        // of the IBS and 40 % of the CBS. IBS UF 0,04 % = 0,01 before the deferral, vDif 0,01,
+        // vIBSUF 0,00; CBS 0,36 % = 0,09, vDif 40 % of 0,09 = 0,036 → 0,04, vCBS 0,05; IBS Mun 0.
+        {"Milho",
+         "41",
+         {{"IBS/CBS", "IBSUF_PDIF", "100,00"}, {"IBS/CBS", "IBSMUN_PDIF", "100,00"}, {"IBS/CBS", "CBS_PDIF", "40,00"}},
+         {{"IBSCBS_CST", "515"},
+          {"IBSCBS_VBC", "25,00"},
+          {"IBSUF_PALIQEFET", "0,0400"},
+          {"IBSUF_VDIF", "0,01"},
+          {"IBSUF_VALOR", "0,00"},
+          {"IBSMUN_VDIF", "0,00"},
+          {"IBSMUN_VALOR", "0,00"},
+          {"IBSCBS_VIBS", "0,00"},
+          {"CBS_PALIQEFET", "0,3600"},
+          {"CBS_VDIF", "0,04"},
+          {"CBS_VALOR", "0,05"}}},
     };
     // The rates the law fixes for 2026, which the calculation below takes; a run in a later year
     // keeps them for its own year, as an office would type them in the settings.
@@ -77,18 +96,22 @@ DiaDeImpostos DiaDoTeste() {
     dia.aliquotasIBSCBS = "ano;pCBS;pIBSUF;pIBSMun\n2026;0.9000;0.1000;0.0000\n";
     if (ano != 2026) dia.aliquotasIBSCBS += QByteArray::number(ano) + ";0.9000;0.1000;0.0000\n";
     dia.abasVistas = {QStringLiteral("IBS/CBS")};
-    // Base 101,27 + 82,77 = 184,04; vIBSUF 0,10 + 0,03 = 0,13; vIBSMun 0,00; vIBS 0,13;
-    // vCBS 0,91 + 0,30 = 1,21. vProd 123,50 + 89,00 + 25,00 = 237,50 = vNF; vICMS 22,23 + 6,23.
-    dia.totais = {{"Total_vBCIBSCBS", "184,04"}, {"Total_vIBSUF", "0,13"},     {"Total_vIBSMun", "0,00"},
-                  {"Total_vIBS", "0,13"},        {"Total_vCBS", "1,21"},       {"sCurrencyEdit11", "237,50"},
-                  {"sCurrencyEdit18", "28,46"},  {"sCurrencyEdit12", "237,50"}};
+    // Base 101,27 + 82,77 + 25,00 = 209,04; vIBSUF 0,10 + 0,03 + 0,00 = 0,13; vIBSMun 0,00; vIBS 0,13;
+    // vCBS 0,91 + 0,30 + 0,05 = 1,26. vProd 123,50 + 89,00 + 25,00 + 25,00 = 262,50 = vNF; vICMS
+    // 22,23 + 6,23. The totals' deferred values: IBS UF 0,01, CBS 0,04.
+    dia.totais = {{"Total_vBCIBSCBS", "209,04"}, {"Total_vIBSUF", "0,13"},     {"Total_vIBSMun", "0,00"},
+                  {"Total_vIBS", "0,13"},        {"Total_vCBS", "1,26"},       {"sCurrencyEdit11", "262,50"},
+                  {"sCurrencyEdit18", "28,46"},  {"sCurrencyEdit12", "262,50"}};
     // The document carries each item's IBSCBS and the totals; imported back, the items are equal.
     dia.colunas = {"S_TRIB",         "SUBTOTAL",         "BASE_ICMS",       "VALOR_ICMS",   "IBSCBS_CST",
                    "IBSCBS_CCLASSTRIB", "IBSCBS_VBC",    "IBSUF_PALIQ",     "IBSUF_PREDALIQ", "IBSUF_PALIQEFET",
                    "IBSUF_VALOR",    "IBSMUN_PALIQ",     "IBSMUN_VALOR",    "CBS_PALIQ",    "CBS_PREDALIQ",
-                   "CBS_PALIQEFET",  "CBS_VALOR"};
+                   "CBS_PALIQEFET",  "CBS_VALOR",        "IBSUF_PDIF",      "IBSUF_VDIF",   "IBSMUN_PDIF",
+                   "IBSMUN_VDIF",    "CBS_PDIF",         "CBS_VDIF"};
+    dia.textosXml = {QStringLiteral("<gDif><pDif>40.0000</pDif><vDif>0.04</vDif></gDif>"),
+                     QStringLiteral("<gCBS><vDif>0.04</vDif>")};
     dia.textoDanfe = QStringLiteral("VALOR TOTAL DA NOTA");
-    dia.textosDanfe = {QStringLiteral("V. TOTAL IBS: 0,13 V. TOTAL CBS: 1,21")};
+    dia.textosDanfe = {QStringLiteral("V. TOTAL IBS: 0,13 V. TOTAL CBS: 1,26")};
     return dia;
 }
 

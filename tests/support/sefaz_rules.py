@@ -266,6 +266,9 @@ def document_refusal(raw, nfe, context):
         refused = ibscbs_refusal(inf, dh_emi[:4])
         if refused:
             return refused
+        refused = ibscbs_deferral_refusal(inf)
+        if refused:
+            return refused
     if text(ide, N + "finNFe") == "4" and ide.find(N + "NFref") is None:
         return refusal("321")
     return None
@@ -377,4 +380,39 @@ def inutilizacao_refusal(raw, inut, context):
         return refusal("207")
     if signer_cnpj(raw)[:8] != cnpj[:8]:
         return refusal("213")
+    return None
+
+
+# The taxes of gIBSCBS: (group, its nominal rate, its value).
+IBSCBS_TAXES = (("gIBSUF", "pIBSUF", "vIBSUF"), ("gIBSMun", "pIBSMun", "vIBSMun"), ("gCBS", "pCBS", "vCBS"))
+CENT = Decimal("0.01")
+
+
+def ibscbs_deferral_refusal(inf):
+    """The deferral of each item's IBS and CBS (gDif of gIBSUF, gIBSMun, gCBS; NT 2025.002): the tax
+    before the deferral is vBC times the rate (the effective rate pAliqEfet where gRed is there);
+    vDif must be that tax times pDif/100 and the group's value the tax less vDif, each within 0.01.
+    The rejection codes the authorities answer for these two rules in the NF-e could not be confirmed
+    from public sources (the other documents' tables number them differently): the loopback answers
+    999, the code for an error the table does not catalogue, naming the member."""
+    for det in inf.findall(N + "det"):
+        taxed = det.find(N + "imposto/" + N + "IBSCBS/" + N + "gIBSCBS")
+        if taxed is None:
+            continue
+        base = money(text(taxed, N + "vBC"))
+        for group_name, rate_name, value_name in IBSCBS_TAXES:
+            group = taxed.find(N + group_name)
+            deferral = group.find(N + "gDif") if group is not None else None
+            if deferral is None:
+                continue
+            reduced = group.find(N + "gRed")
+            rate = money(text(reduced, N + "pAliqEfet") if reduced is not None else text(group, N + rate_name))
+            tax = base * rate / 100
+            deferred = money(text(deferral, N + "vDif"))
+            if abs(deferred - tax * money(text(deferral, N + "pDif")) / 100) > CENT:
+                return ("999", "Rejeição: Erro não catalogado (%s/gDif/vDif difere do tributo vezes pDif)"
+                        % group_name)
+            if abs(money(text(group, N + value_name)) - (tax - deferred)) > CENT:
+                return ("999", "Rejeição: Erro não catalogado (%s/%s difere do tributo menos o diferimento)"
+                        % (group_name, value_name))
     return None

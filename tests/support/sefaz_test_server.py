@@ -81,7 +81,8 @@ NFeRetAutorizacao4 as above. Each NF-e of a 4.00 batch has its totals checked as
 checks them (each item's vProd against its quantity times its unit price within a cent, every
 ICMSTot member against the sum of its items' members, vNF against its formula):
 a difference is its rejection (629, 630, 531-538, 564, 602-604, 795, 798-800, 859, 861, 862, 610; an
-IBSCBSTot member that is not its items' sum: vIBSUF 1080, vCBS 1091, vBCIBSCBS, vIBSMun and vIBS 999)
+IBSCBSTot member that is not its items' sum: vIBSUF 1080, the state's vDif 1177, vCBS 1091, the
+others 999)
 in place of the protocol plan's item. With "contingency_rules": true, its contingency fields are checked too:
 556 for dhCont or xJust on a normal emission, 557 for a contingency without them, 558 for a dhCont after
 the reception. NFeConsultaProtocolo4 answers a consSitNFe with 100 and the protNFe it
@@ -352,25 +353,32 @@ def totals_refusal(inf):
 
 # The members of total/IBSCBSTot, each the sum of its items' member in gIBSCBS (the rules W of
 # NT 2025.002): (path in IBSCBSTot, path in gIBSCBS, the code and text the authority answers for a
-# difference). Deferral, returns and presumed credits are not checked: no item of the program
-# carries them. The note's codes for vBCIBSCBS, vIBSMun and vIBS are not known here: those answer
-# 999, the authority's code for an error it does not catalogue, naming the member.
+# difference). Returns and presumed credits are not checked: no item of the program carries them.
+# The note's codes for vBCIBSCBS, vIBSMun, vIBS and the municipality's and the CBS's vDif are not
+# known here: those answer 999, the authority's code for an error it does not catalogue, naming the
+# member.
 IBSCBS_TOTALS = (
     ("vBCIBSCBS", "vBC", "999",
      "Rejeição: Erro não catalogado (IBSCBSTot/vBCIBSCBS difere do somatório dos itens)"),
+    ("gIBS/gIBSUF/vDif", "gIBSUF/gDif/vDif", "1177",
+     "Rejeição: Total de Diferimento do IBS UF difere da soma dos itens"),
     ("gIBS/gIBSUF/vIBSUF", "gIBSUF/vIBSUF", "1080", "Rejeição: Total de IBS UF difere da soma dos itens"),
+    ("gIBS/gIBSMun/vDif", "gIBSMun/gDif/vDif", "999",
+     "Rejeição: Erro não catalogado (IBSCBSTot/gIBS/gIBSMun/vDif difere do somatório dos itens)"),
     ("gIBS/gIBSMun/vIBSMun", "gIBSMun/vIBSMun", "999",
      "Rejeição: Erro não catalogado (IBSCBSTot/gIBS/gIBSMun/vIBSMun difere do somatório dos itens)"),
     ("gIBS/vIBS", "vIBS", "999",
      "Rejeição: Erro não catalogado (IBSCBSTot/gIBS/vIBS difere do somatório dos itens)"),
+    ("gCBS/vDif", "gCBS/gDif/vDif", "999",
+     "Rejeição: Erro não catalogado (IBSCBSTot/gCBS/vDif difere do somatório dos itens)"),
     ("gCBS/vCBS", "gCBS/vCBS", "1091", "Rejeição: Total de CBS difere da soma dos itens"),
 )
 
 
 def ibscbs_totals_refusal(inf):
     """The answer to an IBSCBSTot whose member differs from the sum of the items' (NT 2025.002 rules
-    W: vIBSUF 1080, vCBS 1091; the others 999, their codes not known here), or None; a document
-    with IBS/CBS items and no IBSCBSTot is left to the note's suspended rule."""
+    W: vIBSUF 1080, the state's vDif 1177, vCBS 1091; the others 999, their codes not known here), or
+    None; a document with IBS/CBS items and no IBSCBSTot is left to the note's suspended rule."""
     from decimal import Decimal
     n = "{%s}" % NFE
     tot = inf.find(n + "total/" + n + "IBSCBSTot")

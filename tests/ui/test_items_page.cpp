@@ -929,9 +929,9 @@ private slots:
         QCOMPARE(list()->topLevelItemCount(), 0);
     }
 
-    // The product's IBS/CBS classification comes into the item; one the table no longer has, a year
-    // the rates table lacks (the clerk is told when the product is picked) and a deferral the
-    // program does not work out are refused at "Adicionar", naming the field, and nothing is added.
+    // The product's IBS/CBS classification comes into the item; one the table no longer has and a
+    // year the rates table lacks (the clerk is told when the product is picked) are refused at
+    // "Adicionar", naming the field, and nothing is added.
     void ibscbsClassificationOfTheProduct_data() {
         QTest::addColumn<QString>("classificacao");
         QTest::addColumn<bool>("semAnoCorrente");
@@ -945,10 +945,6 @@ private slots:
         QTest::newRow("a year without rates")
             << "000001" << true
             << QStringList{"IBS/CBS: " + FaltamAliquotasIBSCBS(ano), campo + FaltamAliquotasIBSCBS(ano)};
-        const QString diferimento = QStringLiteral("o diferimento (gDif) da situação 510 não é calculado pelo "
-                                                   "programa; escolha outra classificação.");
-        QTest::newRow("deferral") << "510001" << false
-                                  << QStringList{"IBS/CBS: " + diferimento, campo + diferimento};
     }
     void ibscbsClassificationOfTheProduct() {
         QFETCH(QString, classificacao);
@@ -972,6 +968,9 @@ private slots:
         QCOMPARE(ui()->IBSCBS_cClassTrib->currentData().toString(), classificacao);
         QVERIFY(ui()->IBSCBS_cClassTrib->currentText().startsWith(classificacao));
         QCOMPARE(ui()->IBSCBS_CST->text(), classificacao.left(3));
+        // No situation here defers: the deferral's fields stay hidden.
+        for (const QWidget *campo : {ui()->IBSUF_PDIF, ui()->IBSUF_VDIF, ui()->CBS_PDIF, ui()->CBS_VDIF})
+            QVERIFY(campo->isHidden());
         SaveScreenshot(form_.get(), QStringLiteral("items_page_ibscbs_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
         ui()->sButton1->click();
         QFile::remove(aliquotasIBSCBSFile());
@@ -995,6 +994,60 @@ private slots:
         QCOMPARE(row.IBSUF_VALOR, std::optional<Decimal>(Amount("0.02")));
         QCOMPARE(row.IBSMUN_VALOR, std::optional<Decimal>(Amount("0")));
         QCOMPARE(row.CBS_PREDALIQ, std::optional<Decimal>());
+    }
+
+    // A classification that defers (515001) shows the deferral's fields: "Adicionar" refuses it
+    // until the clerk types each tax's pDif, naming the fields; then each vDif is proposed and the
+    // tax less it is the group's value, and the row keeps them.
+    void ibscbsDeferral() {
+        insert(QStringLiteral("update PRODUTOS set IBSCBS_CCLASSTRIB = '515001', IBSCBS_CST = '515' where "
+                              "REFERENCIA = 'P-100'"));
+        auto d = driver();
+        QVERIFY(newInvoice());
+        ItemTyped item = Plain(QStringLiteral("parafuso"));
+        QVERIFY(d.startItem(item.produto));
+        QVERIFY(d.fillItem(item));
+        ui()->sPageControl9->setCurrentIndex(1);
+        ui()->sPageControlTributos->setCurrentWidget(ui()->tabIBSCBSItem);
+        const QList<QWidget *> diferimento{ui()->IBSUF_PDIF, ui()->IBSUF_VDIF, ui()->IBSMUN_PDIF,
+                                           ui()->IBSMUN_VDIF, ui()->CBS_PDIF,  ui()->CBS_VDIF};
+        for (const QWidget *campo : diferimento)
+            QVERIFY2(!campo->isHidden() && campo->isEnabled(), qPrintable(campo->objectName()));
+        ui()->sButton1->click();
+        const QString falta =
+            QStringLiteral("a situação 515 difere o imposto: informe o percentual do diferimento (pDif).");
+        QCOMPARE(questions_.texts(), QStringList{"% Dif. IBS UF: " + falta + "\n% Dif. IBS Mun.: " + falta +
+                                                 "\n% Dif. CBS: " + falta});
+        QCOMPARE(list()->topLevelItemCount(), 0);
+        QVERIFY(isMarked("IBSUF_PDIF"));
+        QVERIFY(isMarked("CBS_PDIF"));
+        questions_.clear();
+        // Base 15,15 (as a fully taxed item of this product). IBS UF at 0,04 % = 0,00606 → 0,01,
+        // deferred whole: vDif 0,01, vIBSUF 0,00. CBS at 0,36 % = 0,05454 → 0,05; 40 % of
+        // 0,05454 = 0,0218 → vDif 0,02, vCBS 0,03.
+        d.leave(QStringLiteral("IBSUF_PDIF"), QStringLiteral("100"));
+        d.leave(QStringLiteral("IBSMUN_PDIF"), QStringLiteral("100"));
+        d.leave(QStringLiteral("CBS_PDIF"), QStringLiteral("40"));
+        QCOMPARE(d.amount("IBSCBS_VBC"), Amount("15.15"));
+        QCOMPARE(d.amount("IBSUF_VDIF"), Amount("0.01"));
+        QCOMPARE(d.amount("IBSUF_VALOR"), Amount("0"));
+        QCOMPARE(d.amount("CBS_VDIF"), Amount("0.02"));
+        QCOMPARE(d.amount("CBS_VALOR"), Amount("0.03"));
+        SaveScreenshot(form_.get(), QStringLiteral("items_page_ibscbs_deferral"));
+        ui()->sButton1->click();
+        insert(QStringLiteral("update PRODUTOS set IBSCBS_CCLASSTRIB = null, IBSCBS_CST = null where REFERENCIA = "
+                              "'P-100'"));
+        QCOMPARE(questions_.texts(), QStringList{});
+        QCOMPARE(list()->topLevelItemCount(), 1);
+        const ItemPedido row = d.items().itens().first();
+        QCOMPARE(row.IBSUF_PDIF, std::optional<Decimal>(Amount("100")));
+        QCOMPARE(row.IBSUF_VDIF, std::optional<Decimal>(Amount("0.01")));
+        QCOMPARE(row.IBSUF_VALOR, std::optional<Decimal>(Amount("0")));
+        QCOMPARE(row.IBSMUN_VDIF, std::optional<Decimal>(Amount("0")));
+        QCOMPARE(row.CBS_PDIF, std::optional<Decimal>(Amount("40")));
+        QCOMPARE(row.CBS_VDIF, std::optional<Decimal>(Amount("0.02")));
+        QCOMPARE(row.CBS_VALOR, std::optional<Decimal>(Amount("0.03")));
+        QCOMPARE(row.CBS_PREDALIQ, std::optional<Decimal>(Amount("60")));
     }
 
     // A value of the "IBS/CBS" tab typed over its proposal stays when the item changes (the clerk

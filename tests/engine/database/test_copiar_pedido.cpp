@@ -102,6 +102,22 @@ class TestCopiarPedido : public QObject {
             itens.first().CBS_PALIQEFET = amount("0.36");
             itens.first().CBS_VALOR = amount("0.36");
             itens.last().LOTES = {{QStringLiteral("L3"), amount("7"), QDate(2015, 3, 1), QDate(2016, 3, 1), {}}};
+            // A deferral (gDif) too.
+            itens.last().IBSCBS_CST = QStringLiteral("510");
+            itens.last().IBSCBS_CCLASSTRIB = QStringLiteral("510001");
+            itens.last().IBSCBS_VBC = amount("100");
+            itens.last().IBSUF_PALIQ = amount("0.1");
+            itens.last().IBSUF_PDIF = amount("100");
+            itens.last().IBSUF_VDIF = amount("0.10");
+            itens.last().IBSUF_VALOR = amount("0");
+            itens.last().IBSMUN_PALIQ = amount("0");
+            itens.last().IBSMUN_PDIF = amount("100");
+            itens.last().IBSMUN_VDIF = amount("0");
+            itens.last().IBSMUN_VALOR = amount("0");
+            itens.last().CBS_PALIQ = amount("0.9");
+            itens.last().CBS_PDIF = amount("40");
+            itens.last().CBS_VDIF = amount("0.36");
+            itens.last().CBS_VALOR = amount("0.54");
         }
         listas.itens = itens;
         listas.duplicatas = {SampleDuplicata("1", QDate(2016, 3, 1), "10")};
@@ -223,6 +239,8 @@ private slots:
         QCOMPARE(itensDe.last().LOTES.size(), 1);
         QCOMPARE(itensPara.first().IBSCBS_CCLASSTRIB, QStringLiteral("200034"));
         QCOMPARE(itensPara.first().CBS_PALIQEFET, std::optional<Decimal>(amount("0.36")));
+        QCOMPARE(itensPara.last().CBS_PDIF, std::optional<Decimal>(amount("40")));
+        QCOMPARE(itensPara.last().CBS_VDIF, std::optional<Decimal>(amount("0.36")));
         for (qsizetype i = 0; i < itensDe.size(); ++i) {
             QVERIFY(itensPara[i].COD_PEDIDOS_ITENS != itensDe[i].COD_PEDIDOS_ITENS);
             QCOMPARE(itensPara[i].COD_PEDIDOS, copia);

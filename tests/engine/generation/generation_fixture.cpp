@@ -182,6 +182,51 @@ Columns GenerationFixture::IBSCBSReduzida() {
             {QStringLiteral("CBS_VALOR"), QVariant::fromValue(amount("0.36"))}};
 }
 
+// 510001, pDif 100 %: each tax deferred whole (IBS UF 0.10, CBS 0.90), the groups' values zero.
+Columns GenerationFixture::IBSCBSDiferida() {
+    return {{QStringLiteral("IBSCBS_CST"), QStringLiteral("510")},
+            {QStringLiteral("IBSCBS_CCLASSTRIB"), QStringLiteral("510001")},
+            {QStringLiteral("IBSCBS_VBC"), QVariant::fromValue(amount("100"))},
+            {QStringLiteral("IBSUF_PALIQ"), QVariant::fromValue(amount("0.1"))},
+            {QStringLiteral("IBSUF_PDIF"), QVariant::fromValue(amount("100"))},
+            {QStringLiteral("IBSUF_VDIF"), QVariant::fromValue(amount("0.10"))},
+            {QStringLiteral("IBSUF_VALOR"), QVariant::fromValue(amount("0"))},
+            {QStringLiteral("IBSMUN_PALIQ"), QVariant::fromValue(amount("0"))},
+            {QStringLiteral("IBSMUN_PDIF"), QVariant::fromValue(amount("100"))},
+            {QStringLiteral("IBSMUN_VDIF"), QVariant::fromValue(amount("0"))},
+            {QStringLiteral("IBSMUN_VALOR"), QVariant::fromValue(amount("0"))},
+            {QStringLiteral("CBS_PALIQ"), QVariant::fromValue(amount("0.9"))},
+            {QStringLiteral("CBS_PDIF"), QVariant::fromValue(amount("100"))},
+            {QStringLiteral("CBS_VDIF"), QVariant::fromValue(amount("0.90"))},
+            {QStringLiteral("CBS_VALOR"), QVariant::fromValue(amount("0"))}};
+}
+
+// 515001, the rates reduced by 60 % and 40 % of each tax deferred: IBS UF 0.04 × 40 % = 0.016 →
+// vDif 0.02, vIBSUF 0.02; CBS 0.36 × 40 % = 0.144 → vDif 0.14, vCBS 0.22.
+Columns GenerationFixture::IBSCBSDiferidaReduzida() {
+    return {{QStringLiteral("IBSCBS_CST"), QStringLiteral("515")},
+            {QStringLiteral("IBSCBS_CCLASSTRIB"), QStringLiteral("515001")},
+            {QStringLiteral("IBSCBS_VBC"), QVariant::fromValue(amount("100"))},
+            {QStringLiteral("IBSUF_PALIQ"), QVariant::fromValue(amount("0.1"))},
+            {QStringLiteral("IBSUF_PDIF"), QVariant::fromValue(amount("40"))},
+            {QStringLiteral("IBSUF_VDIF"), QVariant::fromValue(amount("0.02"))},
+            {QStringLiteral("IBSUF_PREDALIQ"), QVariant::fromValue(amount("60"))},
+            {QStringLiteral("IBSUF_PALIQEFET"), QVariant::fromValue(amount("0.04"))},
+            {QStringLiteral("IBSUF_VALOR"), QVariant::fromValue(amount("0.02"))},
+            {QStringLiteral("IBSMUN_PALIQ"), QVariant::fromValue(amount("0"))},
+            {QStringLiteral("IBSMUN_PDIF"), QVariant::fromValue(amount("40"))},
+            {QStringLiteral("IBSMUN_VDIF"), QVariant::fromValue(amount("0"))},
+            {QStringLiteral("IBSMUN_PREDALIQ"), QVariant::fromValue(amount("60"))},
+            {QStringLiteral("IBSMUN_PALIQEFET"), QVariant::fromValue(amount("0"))},
+            {QStringLiteral("IBSMUN_VALOR"), QVariant::fromValue(amount("0"))},
+            {QStringLiteral("CBS_PALIQ"), QVariant::fromValue(amount("0.9"))},
+            {QStringLiteral("CBS_PDIF"), QVariant::fromValue(amount("40"))},
+            {QStringLiteral("CBS_VDIF"), QVariant::fromValue(amount("0.14"))},
+            {QStringLiteral("CBS_PREDALIQ"), QVariant::fromValue(amount("60"))},
+            {QStringLiteral("CBS_PALIQEFET"), QVariant::fromValue(amount("0.36"))},
+            {QStringLiteral("CBS_VALOR"), QVariant::fromValue(amount("0.22"))}};
+}
+
 Columns GenerationFixture::IBSCBSImune() {
     return {{QStringLiteral("IBSCBS_CST"), QStringLiteral("410")},
             {QStringLiteral("IBSCBS_CCLASSTRIB"), QStringLiteral("410999")}};

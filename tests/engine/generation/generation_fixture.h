@@ -69,10 +69,14 @@ public:
     static Columns PlainItem();
     // An item's IBS and CBS columns of base 100,00 at 2026's rates (CBS 0,9 %, IBS of the state
     // 0,1 %, of the municipality 0): fully taxed (000001); with the 60 % reduction of 200034
-    // (effective CBS 0,36 %, IBS UF 0,04 %); immune (410999), without values.
+    // (effective CBS 0,36 %, IBS UF 0,04 %); immune (410999), without values; deferred wholly (510001,
+    // pDif 100 %: every tax deferred, nothing left to pay); deferred by 40 % with the 60 % reduction
+    // of 515001.
     static Columns IBSCBSIntegral();
     static Columns IBSCBSReduzida();
     static Columns IBSCBSImune();
+    static Columns IBSCBSDiferida();
+    static Columns IBSCBSDiferidaReduzida();
     // `base` with the values of `changes` put in (replaced or added).
     static Columns With(Columns base, const Columns &changes);
 

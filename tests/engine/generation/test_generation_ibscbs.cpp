@@ -1,11 +1,19 @@
 // The reform's IBS and CBS in the document: each item of a normal-regime issuer in layout 4.00
 // carries imposto/IBSCBS from its columns (gIBSCBS where the situation is taxed, gRed where it
+<<<<<<< HEAD
 // reduces the rates, none for immunity), its vItem, and the invoice IBSCBSTot and vNFTot as the
 // technical note adds them up, valid against the authority's package; an issuer of the Simples
 // Nacional and layout 3.10 carry none of it. A classification the table lacks, does not mark for the
 // NF-e or gives another situation, a situation without its classification, a situation whose groups
 // the program does not write and a value missing stop the generation before any number, naming the
 // column.
+=======
+// reduces the rates, gDif where it defers, none for immunity), its vItem, and the invoice IBSCBSTot
+// and vNFTot as the technical note adds them up (the deferred values too), valid against the
+// authority's package; an issuer of the Simples Nacional and layout 3.10 carry none of it. A
+// classification that disagrees with its situation, a situation whose groups the program does not
+// write and a value missing stop the generation before any number, naming the column.
+>>>>>>> ibscbs-deferral
 #include "engine/importing/ler_nfe_importacao.h"
 #include "engine/invoice/totais_ibscbs.h"
 #include "tests/engine/generation/generation_fixture.h"
@@ -64,6 +72,8 @@ private slots:
                         {kG + "gIBSCBS/gCBS/pCBS", "0.9000"},
                         {kG + "gIBSCBS/gCBS/vCBS", "0.90"},
                         {kT + "vBCIBSCBS", "100.00"},
+                        {kG + "gIBSCBS/gIBSUF/gDif", "-"},
+                        {kG + "gIBSCBS/gCBS/gDif", "-"},
                         {kT + "gIBS/gIBSUF/vDif", "0.00"},
                         {kT + "gIBS/gIBSUF/vIBSUF", "0.10"},
                         {kT + "gIBS/gIBSMun/vIBSMun", "0.00"},
@@ -83,6 +93,43 @@ private slots:
                         {kG + "gIBSCBS/gCBS/vCBS", "0.36"},
                         {kT + "gIBS/vIBS", "0.04"},
                         {kT + "gCBS/vCBS", "0.36"}};
+        // gDif between the rate and gRed, as TCIBS orders them; the totals' vDif the items' sums.
+        QTest::newRow("510001 deferred 100 %")
+            << "4.00" << 3 << GenerationFixture::IBSCBSDiferida()
+            << Expected{{kG + "CST", "510"},
+                        {kG + "cClassTrib", "510001"},
+                        {kG + "gIBSCBS/gIBSUF/pIBSUF", "0.1000"},
+                        {kG + "gIBSCBS/gIBSUF/gDif/pDif", "100.0000"},
+                        {kG + "gIBSCBS/gIBSUF/gDif/vDif", "0.10"},
+                        {kG + "gIBSCBS/gIBSUF/gRed", "-"},
+                        {kG + "gIBSCBS/gIBSUF/vIBSUF", "0.00"},
+                        {kG + "gIBSCBS/gIBSMun/gDif/pDif", "100.0000"},
+                        {kG + "gIBSCBS/gIBSMun/gDif/vDif", "0.00"},
+                        {kG + "gIBSCBS/gCBS/gDif/pDif", "100.0000"},
+                        {kG + "gIBSCBS/gCBS/gDif/vDif", "0.90"},
+                        {kG + "gIBSCBS/gCBS/vCBS", "0.00"},
+                        {kT + "gIBS/gIBSUF/vDif", "0.10"},
+                        {kT + "gIBS/gIBSUF/vIBSUF", "0.00"},
+                        {kT + "gIBS/gIBSMun/vDif", "0.00"},
+                        {kT + "gIBS/vIBS", "0.00"},
+                        {kT + "gCBS/vDif", "0.90"},
+                        {kT + "gCBS/vCBS", "0.00"}};
+        QTest::newRow("515001 reduced 60 %, deferred 40 %")
+            << "4.00" << 3 << GenerationFixture::IBSCBSDiferidaReduzida()
+            << Expected{{kG + "CST", "515"},
+                        {kG + "cClassTrib", "515001"},
+                        {kG + "gIBSCBS/gIBSUF/gDif/pDif", "40.0000"},
+                        {kG + "gIBSCBS/gIBSUF/gDif/vDif", "0.02"},
+                        {kG + "gIBSCBS/gIBSUF/gRed/pAliqEfet", "0.0400"},
+                        {kG + "gIBSCBS/gIBSUF/vIBSUF", "0.02"},
+                        {kG + "gIBSCBS/gCBS/gDif/vDif", "0.14"},
+                        {kG + "gIBSCBS/gCBS/gRed/pAliqEfet", "0.3600"},
+                        {kG + "gIBSCBS/gCBS/vCBS", "0.22"},
+                        {kG + "gIBSCBS/vIBS", "0.02"},
+                        {kT + "gIBS/gIBSUF/vDif", "0.02"},
+                        {kT + "gIBS/gIBSUF/vIBSUF", "0.02"},
+                        {kT + "gCBS/vDif", "0.14"},
+                        {kT + "gCBS/vCBS", "0.22"}};
         QTest::newRow("410999 immune: no gIBSCBS")
             << "4.00" << 3 << GenerationFixture::IBSCBSImune()
             << Expected{{kG + "CST", "410"},
@@ -135,6 +182,7 @@ private slots:
             << Com(GenerationFixture::IBSCBSIntegral(), QStringLiteral("IBSCBS_CCLASSTRIB"), QStringLiteral("000999"))
             << "o campo IBSCBS_CCLASSTRIB (cClassTrib): a tabela de classificações do IBS e da CBS não tem a "
                "classificação 000999";
+<<<<<<< HEAD
         QTest::newRow("a classification the NF-e does not carry")
             << Com(GenerationFixture::IBSCBSIntegral(), QStringLiteral("IBSCBS_CCLASSTRIB"), QStringLiteral("000002"))
             << "o campo IBSCBS_CCLASSTRIB (cClassTrib): a classificação 000002 não é das que a NF-e pode levar.";
@@ -154,6 +202,14 @@ private slots:
                                             << "o campo IBSCBS_CST (CST): a situação 810 (Ajuste de IBS na ZFM)";
         QTest::newRow("credit adjustment") << situacao("811", "811001")
                                            << "o campo IBSCBS_CST (CST): a situação 811 (Ajustes)";
+=======
+        QTest::newRow("a deferral without its percentage")
+            << Com(GenerationFixture::IBSCBSDiferida(), QStringLiteral("CBS_PDIF"), QVariant())
+            << "o campo CBS_PDIF (pDif) está vazio.";
+        QTest::newRow("a deferral without its value")
+            << Com(GenerationFixture::IBSCBSDiferidaReduzida(), QStringLiteral("IBSUF_VDIF"), QVariant())
+            << "o campo IBSUF_VDIF (vDif) está vazio.";
+>>>>>>> ibscbs-deferral
         QTest::newRow("a value missing") << Com(GenerationFixture::IBSCBSIntegral(), QStringLiteral("CBS_VALOR"), QVariant())
                                          << "o campo CBS_VALOR (vCBS) está vazio.";
         QTest::newRow("a reduced rate missing") << Com(GenerationFixture::IBSCBSReduzida(), QStringLiteral("CBS_PALIQEFET"), QVariant())
@@ -177,6 +233,8 @@ private slots:
         QTest::newRow("000001") << GenerationFixture::IBSCBSIntegral();
         QTest::newRow("200034") << GenerationFixture::IBSCBSReduzida();
         QTest::newRow("410999") << GenerationFixture::IBSCBSImune();
+        QTest::newRow("510001") << GenerationFixture::IBSCBSDiferida();
+        QTest::newRow("515001") << GenerationFixture::IBSCBSDiferidaReduzida();
     }
     void importedBack() {
         QFETCH(Columns, item);
@@ -206,7 +264,7 @@ private slots:
                 }
             }
         }
-        QCOMPARE(lidos, 15);
+        QCOMPARE(lidos, 21);
     }
 
     // A document whose classification the table in use lacks is refused naming the item and field.

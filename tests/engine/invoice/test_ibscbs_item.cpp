@@ -44,8 +44,13 @@ class TestIBSCBSItem : public QObject {
 private slots:
     void proposals_data();
     void proposals();
+<<<<<<< HEAD
     void refusals_data();
     void refusals();
+=======
+    void deferralPercentagesRefused_data();
+    void deferralPercentagesRefused();
+>>>>>>> ibscbs-deferral
 };
 
 void TestIBSCBSItem::proposals_data() {
@@ -122,10 +127,52 @@ void TestIBSCBSItem::proposals_data() {
                                         << FaltamAliquotasIBSCBS(2027);
     // A Simples Nacional issuer is spared in 2026.
     QTest::newRow("Simples Nacional") << "000001" << false << 2026 << reduzida << soICMS << QString();
-    // The deferral is not worked out: told, nothing proposed.
-    QTest::newRow("510001 deferral") << "510001" << true << 2026 << reduzida << soICMS
-                                     << QStringLiteral("o diferimento (gDif) da situação 510 não é calculado pelo "
-                                                       "programa; escolha outra classificação.");
+    // 510001, deferred whole (pDif 100 % typed): each tax before the deferral is deferred, nothing
+    // left. Base 453.20: IBS UF 0,1 % = 0.4532 → vDif 0.45, vIBSUF 0.00; CBS 0,9 % = 4.0788 → vDif
+    // 4.08, vCBS 0.00; IBS Mun 0.
+    EntradaBases inteira = reduzida;
+    inteira.diferimentoIBSUF = inteira.diferimentoIBSMun = inteira.diferimentoCBS = D("100");
+    QTest::newRow("510001 deferred 100%") << "510001" << true << 2026 << inteira
+                                          << BasesPropostas{.baseICMS = D("515.00"),
+                                                            .valorICMS = D("61.80"),
+                                                            .baseIBSCBS = D("453.20"),
+                                                            .aliquotaIBSUF = D("0.1"),
+                                                            .diferidoIBSUF = D("0.45"),
+                                                            .valorIBSUF = D("0.00"),
+                                                            .aliquotaIBSMun = D("0"),
+                                                            .diferidoIBSMun = D("0.00"),
+                                                            .valorIBSMun = D("0.00"),
+                                                            .valorIBS = D("0.00"),
+                                                            .aliquotaCBS = D("0.9"),
+                                                            .diferidoCBS = D("4.08"),
+                                                            .valorCBS = D("0.00")}
+                                          << QString();
+    // 515001, the rates reduced by 60 % and 40 % deferred: the tax at the effective rate, then the
+    // deferral of it. IBS UF 453.20 × 0,04 % = 0.18128 → 0.18, vDif 0.072512 → 0.07, vIBSUF 0.11;
+    // CBS 453.20 × 0,36 % = 1.63152 → 1.63, vDif 0.652608 → 0.65, vCBS 0.98; vIBS 0.11.
+    EntradaBases parte = reduzida;
+    parte.diferimentoIBSUF = parte.diferimentoIBSMun = parte.diferimentoCBS = D("40");
+    QTest::newRow("515001 reduced 60%, deferred 40%") << "515001" << true << 2026 << parte
+                                                      << BasesPropostas{.baseICMS = D("515.00"),
+                                                                        .valorICMS = D("61.80"),
+                                                                        .baseIBSCBS = D("453.20"),
+                                                                        .aliquotaIBSUF = D("0.1"),
+                                                                        .reducaoIBSUF = D("60"),
+                                                                        .efetivaIBSUF = D("0.04"),
+                                                                        .diferidoIBSUF = D("0.07"),
+                                                                        .valorIBSUF = D("0.11"),
+                                                                        .aliquotaIBSMun = D("0"),
+                                                                        .reducaoIBSMun = D("60"),
+                                                                        .efetivaIBSMun = D("0"),
+                                                                        .diferidoIBSMun = D("0.00"),
+                                                                        .valorIBSMun = D("0.00"),
+                                                                        .valorIBS = D("0.11"),
+                                                                        .aliquotaCBS = D("0.9"),
+                                                                        .reducaoCBS = D("60"),
+                                                                        .efetivaCBS = D("0.36"),
+                                                                        .diferidoCBS = D("0.65"),
+                                                                        .valorCBS = D("0.98")}
+                                                      << QString();
 }
 
 void TestIBSCBSItem::proposals() {
@@ -149,6 +196,8 @@ void TestIBSCBSItem::proposals() {
         {"baseIBSCBS", &BasesPropostas::baseIBSCBS},   {"aliquotaIBSUF", &BasesPropostas::aliquotaIBSUF},
         {"reducaoIBSUF", &BasesPropostas::reducaoIBSUF}, {"efetivaIBSUF", &BasesPropostas::efetivaIBSUF},
         {"valorIBSUF", &BasesPropostas::valorIBSUF},   {"aliquotaIBSMun", &BasesPropostas::aliquotaIBSMun},
+        {"diferidoIBSUF", &BasesPropostas::diferidoIBSUF}, {"diferidoIBSMun", &BasesPropostas::diferidoIBSMun},
+        {"diferidoCBS", &BasesPropostas::diferidoCBS},
         {"reducaoIBSMun", &BasesPropostas::reducaoIBSMun}, {"efetivaIBSMun", &BasesPropostas::efetivaIBSMun},
         {"valorIBSMun", &BasesPropostas::valorIBSMun}, {"valorIBS", &BasesPropostas::valorIBS},
         {"aliquotaCBS", &BasesPropostas::aliquotaCBS}, {"reducaoCBS", &BasesPropostas::reducaoCBS},
@@ -161,6 +210,7 @@ void TestIBSCBSItem::proposals() {
     }
 }
 
+<<<<<<< HEAD
 // The classification's refusal comes before what the year lacks.
 void TestIBSCBSItem::refusals_data() {
     QTest::addColumn<QString>("cClassTrib");
@@ -181,6 +231,43 @@ void TestIBSCBSItem::refusals() {
     QFETCH(QString, recusa);
     const TributacaoIBSCBS t = TributacaoDoItemIBSCBS(TabelaDistribuida(), cClassTrib, true, ano, Aliquotas2026());
     QCOMPARE(RecusaIBSCBSDoItem(TabelaDistribuida(), cClassTrib, t), recusa);
+=======
+// A situation that defers takes each tax's pDif from the clerk: none typed (zero) or more than 100 %
+// is refused for that tax's field; a situation that does not defer asks for none.
+void TestIBSCBSItem::deferralPercentagesRefused_data() {
+    QTest::addColumn<QString>("cClassTrib");
+    QTest::addColumn<QStringList>("percentuais");  // IBS UF, IBS Mun., CBS
+    QTest::addColumn<QStringList>("recusados");    // "tax: reason"
+    const QString falta = QStringLiteral("a situação %1 difere o imposto: informe o percentual do diferimento (pDif).");
+    const QString acima = QStringLiteral("o percentual do diferimento (pDif) não pode passar de 100%.");
+    QTest::newRow("510001 all typed") << "510001" << QStringList{"100", "100", "100"} << QStringList{};
+    QTest::newRow("510001 none typed") << "510001" << QStringList{"0", "0", "0"}
+                                       << QStringList{"IBSUF: " + falta.arg("510"), "IBSMun: " + falta.arg("510"),
+                                                      "CBS: " + falta.arg("510")};
+    QTest::newRow("515001 the CBS's missing") << "515001" << QStringList{"40", "40", "0"}
+                                              << QStringList{"CBS: " + falta.arg("515")};
+    QTest::newRow("515001 over 100 %") << "515001" << QStringList{"100.0001", "40", "40"}
+                                       << QStringList{"IBSUF: " + acima};
+    QTest::newRow("000001 does not defer") << "000001" << QStringList{"0", "0", "0"} << QStringList{};
+}
+
+void TestIBSCBSItem::deferralPercentagesRefused() {
+    QFETCH(QString, cClassTrib);
+    QFETCH(QStringList, percentuais);
+    QFETCH(QStringList, recusados);
+    const TributacaoIBSCBS t = TributacaoDoItemIBSCBS(TabelaDistribuida(), cClassTrib, true, 2026, Aliquotas2026());
+    QVERIFY(t.falta.isEmpty());
+    const DiferimentoIBSCBS d{D(qPrintable(percentuais[0])), D(qPrintable(percentuais[1])),
+                              D(qPrintable(percentuais[2]))};
+    QStringList recusas;
+    for (const RecusaDiferimento &r : RecusasDoDiferimentoIBSCBS(t, d)) {
+        const char *nome = r.tributo == TributoDiferido::IBSUF    ? "IBSUF"
+                           : r.tributo == TributoDiferido::IBSMun ? "IBSMun"
+                                                                : "CBS";
+        recusas << QLatin1String(nome) + QStringLiteral(": ") + r.motivo;
+    }
+    QCOMPARE(recusas, recusados);
+>>>>>>> ibscbs-deferral
 }
 
 QTEST_APPLESS_MAIN(TestIBSCBSItem)
