@@ -483,7 +483,7 @@ void EscreverItens(IXMLInfNFe &inf, ItensPedido &lidos, const std::optional<Deci
             EscreverRastroEMedicamento(prod, item, leiaute);
             EscreverImpostos(*det.Get_imposto(), item, TemDeclaracaoNumerada(lidos, itens[m]), leiaute);
             if (ibscbs.escrito) {
-                EscreverIBSCBS(*det.Get_imposto(), item, TabelaClassificacaoIBSCBS());
+                EscreverIBSCBS(*det.Get_imposto(), item, ibscbs.tabela);
                 TXMLNode &no = dynamic_cast<TXMLNode &>(det);
                 no.SetChildText("vItem", ValorDoItem(no.DomNode(), ibscbs.ano).toString(2));
             }

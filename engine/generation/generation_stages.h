@@ -80,6 +80,10 @@ ItensPedido LerItens(TDM1 &dm, int codPedidos);
 struct IBSCBSDoDocumento {
     bool escrito = false;
     int ano = 0;
+    // The table of situations and classifications as it stood when the document began, when
+    // escrito: every item is written by the same table that summed the totals, even if the file
+    // is replaced meanwhile.
+    TabelaIBSCBS tabela;
     TotalIBSCBS totais;  // of the items, when escrito
     // The members of IBSCBSTot by their path ("IBSCBSTot/gIBS/vIBS"), summed over the items.
     QHash<QString, Decimal> somas;

@@ -305,7 +305,8 @@ IBSCBSDoDocumento IBSCBSDaNota(const LinhaPedido &pedido, const QList<ItemPedido
         return !i.IBSCBS_CST.trimmed().isEmpty() || !i.IBSCBS_CCLASSTRIB.trimmed().isEmpty();
     });
     if (!RegistroDoLeiaute(leiaute).ibscbs || !regimeNormal || !algum) return ibscbs;
-    const TabelaIBSCBS &tabela = TabelaClassificacaoIBSCBS();
+    ibscbs.tabela = TabelaClassificacaoIBSCBS();
+    const TabelaIBSCBS &tabela = ibscbs.tabela;
     ibscbs.escrito = true;
     ibscbs.ano = pedido.Registro().DATAHORA_EMISSAO.date().year();
     ibscbs.totais = TotaisIBSCBS(itens, tabela);

@@ -1,11 +1,8 @@
 #include "engine/invoice/aliquotas_ibscbs.h"
 
 #include "common/app_folder.h"
-#include "common/atomic_file.h"
-#include "common/file_error.h"
+#include "engine/replaceable_table.h"
 
-#include <QDebug>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -77,23 +74,19 @@ AliquotasIBSCBS Linha(const QString &nome, int linha, const QStringList &campos,
     return a;
 }
 
+using Arquivo = ReplaceableTable<QList<AliquotasIBSCBS>, ErroTabelaIBSCBS>;
+
+Arquivo &Tabela() {
+    static Arquivo tabela(kNomeAliquotas, QStringLiteral(":/qvnfe/data/"), QStringLiteral("IBS/CBS rates"),
+                          QStringLiteral("A tabela do IBS e da CBS"), LerAliquotasIBSCBS, Arquivo::WhenBroken::Refuse);
+    return tabela;
+}
+
 }  // namespace
 
 QString aliquotasIBSCBSFile() { return AppFolder::filePath(kNomeAliquotas); }
 
-bool installAliquotasIBSCBS() {
-    const QString target = aliquotasIBSCBSFile();
-    if (QFile::exists(target)) return true;
-    QFile installed(QStringLiteral(":/qvnfe/data/") + kNomeAliquotas);
-    if (!installed.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Installed IBS/CBS rates missing:" << installed.fileName();
-        return false;
-    }
-    QString error;
-    if (ranThrough<FileError>([&] { writeFileAtomically(target, installed.readAll()); }, &error)) return true;
-    qWarning().noquote() << "IBS/CBS rates not copied to" << target << ":" << error;
-    return false;
-}
+bool installAliquotasIBSCBS() { return Tabela().files().install(); }
 
 QList<AliquotasIBSCBS> LerAliquotasIBSCBS(const QByteArray &texto, const QString &nome) {
     QString conteudo = QString::fromUtf8(texto);
@@ -121,14 +114,7 @@ QList<AliquotasIBSCBS> LerAliquotasIBSCBS(const QByteArray &texto, const QString
     return aliquotas;
 }
 
-QList<AliquotasIBSCBS> TabelaAliquotasIBSCBS() {
-    installAliquotasIBSCBS();
-    QFile file(aliquotasIBSCBSFile());
-    if (!file.open(QIODevice::ReadOnly))
-        throw ErroTabelaIBSCBS(QStringLiteral("A tabela do IBS e da CBS %1 não pôde ser lida: %2")
-                                   .arg(file.fileName(), file.errorString()));
-    return LerAliquotasIBSCBS(file.readAll(), file.fileName());
-}
+QList<AliquotasIBSCBS> TabelaAliquotasIBSCBS() { return Tabela().current(); }
 
 std::optional<AliquotasIBSCBS> AliquotasDoAno(int ano) {
     for (const AliquotasIBSCBS &a : TabelaAliquotasIBSCBS()) {
@@ -138,10 +124,8 @@ std::optional<AliquotasIBSCBS> AliquotasDoAno(int ano) {
 }
 
 void SalvarAliquotasIBSCBS(const QList<AliquotasIBSCBS> &aliquotas) {
-    const QByteArray texto = Texto(aliquotas);
     // Refused as the file would be read back, so that what is written is what the reader takes.
-    LerAliquotasIBSCBS(texto, aliquotasIBSCBSFile());
-    writeFileAtomically(aliquotasIBSCBSFile(), texto);
+    Tabela().replace(0, Texto(aliquotas), aliquotasIBSCBSFile());
 }
 
 QList<AliquotasIBSCBS> AliquotasDigitadas(const QList<QStringList> &linhas) {

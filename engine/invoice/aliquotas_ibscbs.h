@@ -32,7 +32,8 @@ bool installAliquotasIBSCBS();
 // of a year that is not one of four digits or given twice, or a rate that is not a percentage from
 // 0 to 100 of up to four decimals. `nome` names the file in the refusals.
 QList<AliquotasIBSCBS> LerAliquotasIBSCBS(const QByteArray &texto, const QString &nome);
-// The table in the application folder (installed first when missing), by year.
+// The table in the application folder (installed first when missing, read again when it changed), by
+// year. Throws ErroTabelaIBSCBS when it cannot be used.
 QList<AliquotasIBSCBS> TabelaAliquotasIBSCBS();
 // The rates of `ano`; nothing where the table lacks the year, so the caller asks.
 std::optional<AliquotasIBSCBS> AliquotasDoAno(int ano);

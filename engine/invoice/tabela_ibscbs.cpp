@@ -1,13 +1,8 @@
 #include "engine/invoice/tabela_ibscbs.h"
 
 #include "common/app_folder.h"
-#include "common/atomic_file.h"
-#include "common/file_error.h"
+#include "engine/replaceable_table.h"
 
-#include <QDateTime>
-#include <QDebug>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -220,52 +215,19 @@ QList<ClassificacaoIBSCBS> LerClassificacoes(const QByteArray &bytes, const QStr
     return classificacoes;
 }
 
-QByteArray Conteudo(const QString &arquivo) {
-    QFile file(arquivo);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ErroTabelaIBSCBS(
-            QStringLiteral("A tabela do IBS e da CBS %1 não pôde ser lida: %2").arg(arquivo, file.errorString()));
-    return file.readAll();
-}
+using Arquivos = ReplaceableTable<TabelaIBSCBS, ErroTabelaIBSCBS>;
 
-bool Instalar(const QString &nome) {
-    const QString target = AppFolder::filePath(nome);
-    if (QFile::exists(target)) return true;
-    QFile installed(QStringLiteral(":/qvnfe/data/") + nome);
-    if (!installed.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Installed IBS/CBS table missing:" << installed.fileName();
-        return false;
-    }
-    QString error;
-    if (ranThrough<FileError>([&] { writeFileAtomically(target, installed.readAll()); }, &error)) return true;
-    qWarning().noquote() << "IBS/CBS table not copied to" << target << ":" << error;
-    return false;
-}
-
-// What the table in memory was read from, so that a file replaced by hand is read again.
-struct Origem {
-    QString situacoes;
-    QString classificacoes;
-    QDateTime modificacaoSituacoes;
-    QDateTime modificacaoClassificacoes;
-    qint64 tamanhoSituacoes = -1;
-    qint64 tamanhoClassificacoes = -1;
-
-    static Origem atual() {
-        const QFileInfo s(situacoesIBSCBSFile()), c(classificacoesIBSCBSFile());
-        return {s.filePath(), c.filePath(), s.lastModified(), c.lastModified(), s.size(), c.size()};
-    }
-    bool operator==(const Origem &) const = default;
-};
-
-struct TabelaLida {
-    std::optional<Origem> origem;
-    TabelaIBSCBS tabela;
-};
-
-TabelaLida &Lida() {
-    static TabelaLida lida;
-    return lida;
+// The situations first, then the classifications: each is read against the situations.
+Arquivos &Tabela() {
+    static Arquivos tabela(
+        ReplaceableFiles({kNomeSituacoes, kNomeClassificacoes}, QStringLiteral(":/qvnfe/data/"),
+                         QStringLiteral("IBS/CBS table")),
+        QStringLiteral("A tabela do IBS e da CBS"),
+        [](const QList<QByteArray> &conteudos, const QStringList &nomes) {
+            return LerTabelaIBSCBS(conteudos[0], nomes[0], conteudos[1], nomes[1]);
+        },
+        Arquivos::WhenBroken::Refuse);
+    return tabela;
 }
 
 }  // namespace
@@ -320,10 +282,7 @@ QString RecusaClassificacaoIBSCBS(const TabelaIBSCBS &tabela, const QString &cst
 QString situacoesIBSCBSFile() { return AppFolder::filePath(kNomeSituacoes); }
 QString classificacoesIBSCBSFile() { return AppFolder::filePath(kNomeClassificacoes); }
 
-bool installTabelasIBSCBS() {
-    const bool situacoes = Instalar(kNomeSituacoes);
-    return Instalar(kNomeClassificacoes) && situacoes;
-}
+bool installTabelasIBSCBS() { return Tabela().files().install(); }
 
 TabelaIBSCBS LerTabelaIBSCBS(const QByteArray &situacoes, const QString &nomeSituacoes,
                              const QByteArray &classificacoes, const QString &nomeClassificacoes) {
@@ -333,31 +292,8 @@ TabelaIBSCBS LerTabelaIBSCBS(const QByteArray &situacoes, const QString &nomeSit
     return tabela;
 }
 
-const TabelaIBSCBS &TabelaClassificacaoIBSCBS() {
-    installTabelasIBSCBS();
-    TabelaLida &lida = Lida();
-    const Origem origem = Origem::atual();
-    if (lida.origem != origem) {
-        lida.origem.reset();
-        lida.tabela = LerTabelaIBSCBS(Conteudo(origem.situacoes), origem.situacoes, Conteudo(origem.classificacoes),
-                                      origem.classificacoes);
-        lida.origem = origem;
-    }
-    return lida.tabela;
-}
+const TabelaIBSCBS &TabelaClassificacaoIBSCBS() { return Tabela().current(); }
 
-void SubstituirClassificacoesIBSCBS(const QString &arquivoEscolhido) {
-    installTabelasIBSCBS();
-    const QByteArray escolhido = Conteudo(arquivoEscolhido);
-    LerTabelaIBSCBS(Conteudo(situacoesIBSCBSFile()), situacoesIBSCBSFile(), escolhido, arquivoEscolhido);
-    writeFileAtomically(classificacoesIBSCBSFile(), escolhido);
-    Lida().origem.reset();
-}
+void SubstituirClassificacoesIBSCBS(const QString &arquivoEscolhido) { Tabela().replaceFrom(1, arquivoEscolhido); }
 
-void SubstituirSituacoesIBSCBS(const QString &arquivoEscolhido) {
-    installTabelasIBSCBS();
-    const QByteArray escolhido = Conteudo(arquivoEscolhido);
-    LerTabelaIBSCBS(escolhido, arquivoEscolhido, Conteudo(classificacoesIBSCBSFile()), classificacoesIBSCBSFile());
-    writeFileAtomically(situacoesIBSCBSFile(), escolhido);
-    Lida().origem.reset();
-}
+void SubstituirSituacoesIBSCBS(const QString &arquivoEscolhido) { Tabela().replaceFrom(0, arquivoEscolhido); }

@@ -1,72 +1,31 @@
 #include "engine/orders/meio_pagamento.h"
 
 #include "common/app_folder.h"
-#include "common/atomic_file.h"
+#include "engine/replaceable_table.h"
 
-#include <QDateTime>
-#include <QDebug>
-#include <QFile>
-#include <QFileInfo>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
-
-#include <deque>
 
 namespace {
 
 const QString kNomeTabela = QStringLiteral("meios_pagamento.csv");
-const QString kTabelaInstalada = QStringLiteral(":/qvnfe/orders/meios_pagamento.csv");
 
-QByteArray Conteudo(const QString &arquivo) {
-    QFile file(arquivo);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw ErroTabelaMeiosPagamento(
-            QStringLiteral("A tabela de meios de pagamento %1 não pôde ser lida: %2").arg(arquivo, file.errorString()));
-    }
-    return file.readAll();
+using Arquivo = ReplaceableTable<QList<MeioPagamento>, ErroTabelaMeiosPagamento>;
+
+// A table changed by hand and unusable gives way to the program's own, said in the log: the window
+// and the generation go on with the authority's codes.
+Arquivo &Tabela() {
+    static Arquivo tabela(kNomeTabela, QStringLiteral(":/qvnfe/orders/"), QStringLiteral("Payment means table"),
+                          QStringLiteral("A tabela de meios de pagamento"), LerMeiosPagamento,
+                          Arquivo::WhenBroken::UseInstalled);
+    return tabela;
 }
-
-// The table built into the program: one that does not read is a build without its resources.
-const QList<MeioPagamento> &TabelaInstalada() {
-    static const QList<MeioPagamento> meios = [] {
-        try {
-            return LerMeiosPagamento(Conteudo(kTabelaInstalada), kTabelaInstalada);
-        } catch (const ErroTabelaMeiosPagamento &e) {
-            qFatal("%s", qPrintable(e.message()));
-        }
-    }();
-    return meios;
-}
-
-// The file the table was read from, as it was then: read again when it changed.
-struct Origem {
-    QDateTime modificacao;
-    qint64 tamanho = -1;
-    QString arquivo;
-
-    static Origem atual() {
-        const QFileInfo info(meiosPagamentoFile());
-        return {info.lastModified(), info.exists() ? info.size() : -1, info.filePath()};
-    }
-    bool operator==(const Origem &) const = default;
-};
 
 }  // namespace
 
 QString meiosPagamentoFile() { return AppFolder::filePath(kNomeTabela); }
 
-bool installMeiosPagamento() {
-    const QString target = meiosPagamentoFile();
-    if (QFile::exists(target)) return true;
-    try {
-        writeFileAtomically(target, Conteudo(kTabelaInstalada));
-        return true;
-    } catch (const QvNFeError &e) {
-        qWarning().noquote() << "Payment means table not copied to" << target << ":" << e.message();
-        return false;
-    }
-}
+bool installMeiosPagamento() { return Tabela().files().install(); }
 
 QList<MeioPagamento> LerMeiosPagamento(const QByteArray &texto, const QString &nome) {
     const QStringList linhas = QString::fromUtf8(texto).split(QLatin1Char('\n'));
@@ -110,32 +69,9 @@ QList<MeioPagamento> LerMeiosPagamento(const QByteArray &texto, const QString &n
     return meios;
 }
 
-void SubstituirMeiosPagamento(const QString &arquivoEscolhido) {
-    const QByteArray escolhido = Conteudo(arquivoEscolhido);
-    LerMeiosPagamento(escolhido, arquivoEscolhido);
-    writeFileAtomically(meiosPagamentoFile(), escolhido);
-}
+void SubstituirMeiosPagamento(const QString &arquivoEscolhido) { Tabela().replaceFrom(0, arquivoEscolhido); }
 
-const QList<MeioPagamento> &MeiosPagamento() {
-    // Every table read stays: a caller may still be going through an earlier one. The generation
-    // asks from its worker while the window asks too.
-    static QMutex guarda;
-    const QMutexLocker trava(&guarda);
-    static std::deque<QList<MeioPagamento>> lidas;
-    static Origem lida;
-    installMeiosPagamento();
-    const Origem origem = Origem::atual();
-    if (origem == lida && !lidas.empty()) return lidas.back();
-    try {
-        lidas.push_back(LerMeiosPagamento(Conteudo(origem.arquivo), origem.arquivo));
-    } catch (const ErroTabelaMeiosPagamento &e) {
-        // A file changed by hand and unusable: the program's own table, said in the log.
-        qWarning().noquote() << e.message();
-        lidas.push_back(TabelaInstalada());
-    }
-    lida = origem;
-    return lidas.back();
-}
+const QList<MeioPagamento> &MeiosPagamento() { return Tabela().current(); }
 
 std::optional<MeioPagamento> MeioPagamentoDoCodigo(const QString &codigo) {
     for (const MeioPagamento &meio : MeiosPagamento()) {

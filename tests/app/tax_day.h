@@ -122,6 +122,22 @@ struct DiaDeImpostos {
     QStringList abasVistas;    // tabs under "Tributos" the clerk looks at on every item before "Adicionar"
 };
 
+// The day of one washer sold by an issuer of the normal regime: 10 × 2,50 = 25,00 under ICMS 00 at
+// 18 %, CFOP 5102 on the DANFE. The days whose invoice comes back (a return, a reissue) begin from it.
+inline DiaDeImpostos VendaDeUmaArruela() {
+    DiaDeImpostos dia;
+    dia.regime = QStringLiteral("Regime Normal");
+    dia.itens = {
+        // 25,00 × 18 % = 4,50.
+        {"Arruela", "00", {{"ICMS", "sComboBox19", "3"}, {"ICMS", "Aliquota_ICMS", "18,00"}},
+         {{"Base_ICMS", "25,00"}, {"Valor_ICMS", "4,50"}}},
+    };
+    dia.totais = {{"sCurrencyEdit11", "25,00"}, {"sCurrencyEdit12", "25,00"}};
+    dia.colunas = {"S_TRIB", "BASE_ICMS", "ALIQUOTA_ICMS", "VALOR_ICMS"};
+    dia.textoDanfe = QStringLiteral("5102");
+    return dia;
+}
+
 // What each day's file gives: the prefix of its screenshots and its day.
 QString PrefixoDoTeste();
 DiaDeImpostos DiaDoTeste();

@@ -11,16 +11,7 @@ namespace taxday {
 QString PrefixoDoTeste() { return QStringLiteral("reissue_"); }
 
 DiaDeImpostos DiaDoTeste() {
-    DiaDeImpostos dia;
-    dia.regime = QStringLiteral("Regime Normal");
-    dia.itens = {
-        // 25,00 × 18 % = 4,50.
-        {"Arruela", "00", {{"ICMS", "sComboBox19", "3"}, {"ICMS", "Aliquota_ICMS", "18,00"}},
-         {{"Base_ICMS", "25,00"}, {"Valor_ICMS", "4,50"}}},
-    };
-    dia.totais = {{"sCurrencyEdit11", "25,00"}, {"sCurrencyEdit12", "25,00"}};
-    dia.colunas = {"S_TRIB", "BASE_ICMS", "ALIQUOTA_ICMS", "VALOR_ICMS"};
-    dia.textoDanfe = QStringLiteral("5102");
+    DiaDeImpostos dia = VendaDeUmaArruela();
     // The one item's vProd is also the invoice's.
     dia.reemissao = {{"<vUnCom>2.50</vUnCom>", "<vUnCom>5.1231600</vUnCom>"},
                      {"<vUnTrib>2.50</vUnTrib>", "<vUnTrib>5.1231600</vUnTrib>"},

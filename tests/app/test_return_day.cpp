@@ -10,19 +10,11 @@ namespace taxday {
 QString PrefixoDoTeste() { return QStringLiteral("return_"); }
 
 DiaDeImpostos DiaDoTeste() {
-    DiaDeImpostos dia;
-    dia.regime = QStringLiteral("Regime Normal");
-    dia.itens = {
-        // 25,00 × 18 % = 4,50.
-        {"Arruela", "00", {{"ICMS", "sComboBox19", "3"}, {"ICMS", "Aliquota_ICMS", "18,00"}},
-         {{"Base_ICMS", "25,00"}, {"Valor_ICMS", "4,50"}}},
-    };
-    dia.totais = {{"sCurrencyEdit11", "25,00"}, {"sCurrencyEdit12", "25,00"}};
-    dia.colunas = {"S_TRIB", "BASE_ICMS", "ALIQUOTA_ICMS", "VALOR_ICMS", "SUBTOTAL"};
+    DiaDeImpostos dia = VendaDeUmaArruela();
+    dia.colunas << QStringLiteral("SUBTOTAL");
     dia.textosXml = {"<finNFe>1</finNFe>"};
     dia.devolucao = true;
     dia.textosDevolucao = {"<finNFe>4</finNFe>", "<CFOP>5202</CFOP>", "<tPag>90</tPag><vPag>0.00</vPag>"};
-    dia.textoDanfe = QStringLiteral("5102");
     return dia;
 }
 

@@ -9,6 +9,7 @@
 #include "reports/layout.h"
 #include "reports/layout_renderer.h"
 #include "tests/engine/generation/generation_fixture.h"
+#include "tests/engine/generation/generation_test.h"
 #include "tests/reports/pdf_tools.h"
 #include "tests/reports/recording_output.h"
 #include "tests/support/test_helpers.h"
@@ -41,20 +42,18 @@ struct Documento {
 
 }  // namespace
 
-class TestDanfe : public QObject {
+class TestDanfe : public testsupport::GenerationTest {
     Q_OBJECT
+
+public:
+    TestDanfe() : GenerationTest(1) {}
 
 private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale::c());
-        QVERIFY_OK(fixture_.SetUp(&error_));
+        setUpFixture();
+        if (QTest::currentTestFailed()) return;
         QVERIFY2(InstalarLayouts().isEmpty(), "layouts not installed");
-        issuer_ = fixture_.InsertIssuer(1);
-    }
-    void init() { fixture_.Reset(); }
-    void cleanup() {
-        const QStringList problems = fixture_.Questions().problems();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
     void layoutsInstalledOnce() {
@@ -96,13 +95,9 @@ private slots:
             QVERIFY(red.save(logo));
         }
         RecordingOutput output;
-        QCOMPARE(reasonOf<ErroRelatorio>([&] {
-                     GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, logo,
-                                QStringLiteral("135160000000001 - 18/05/2016 10:00:00"), output, fixedClock(kMaio2016));
-                 }),
-                 QString());
+        QCOMPARE(Imprimir(doc, output, logo, QStringLiteral("135160000000001 - 18/05/2016 10:00:00")), QString());
         // The invoice is of December 2015; the PDF goes to the month of printing.
-        const QString pdf = fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") + doc.pdfName;
+        const QString pdf = PastaDeMaio() + doc.pdfName;
         QVERIFY2(QFileInfo::exists(pdf), qPrintable(pdf));
         QCOMPARE(
             fixture_
@@ -157,18 +152,10 @@ private slots:
     void reprintReplaces() {
         const Documento doc = Gerar(2);
         RecordingOutput output;
-        QCOMPARE(reasonOf<ErroRelatorio>([&] {
-                     GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QString(), output,
-                                fixedClock(kMaio2016));
-                 }),
-                 QString());
-        const QString folder = fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/");
+        QCOMPARE(Imprimir(doc, output), QString());
+        const QString folder = PastaDeMaio();
         QFile::resize(folder + doc.pdfName, 10);  // a first PDF that the reprint must replace
-        QCOMPARE(reasonOf<ErroRelatorio>([&] {
-                     GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QString(), output,
-                                fixedClock(kMaio2016));
-                 }),
-                 QString());
+        QCOMPARE(Imprimir(doc, output), QString());
         QVERIFY(QFileInfo(folder + doc.pdfName).size() > 1000);
         QCOMPARE(QDir(folder).entryList({doc.pdfName + QLatin1Char('*')}, QDir::Files), QStringList{doc.pdfName});
         QCOMPARE(testsupport::PdfPages(folder + doc.pdfName), 1);
@@ -191,18 +178,10 @@ private slots:
                              {QStringLiteral("VALOR"), QVariant::fromValue(amount("16.625"))}},
                             QStringLiteral("COD_COBRANCA_NFE"));
         }
-        const ResultadoGeracao generated = fixture_.Generate(order);
-        QVERIFY2(generated.error.isEmpty(), qPrintable(generated.error));
-        RecordingOutput output;
-        QCOMPARE(reasonOf<ErroRelatorio>([&] {
-                     GerarDANFE(fixture_.Dm(), order, generated.CaminhoArquivo, QString(), QString(), output,
-                                fixedClock(kMaio2016));
-                 }),
-                 QString());
-        const QString pdf =
-            fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") +
-            QFileInfo(generated.CaminhoArquivo).fileName().replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
-        testsupport::KeepForReview(pdf, QStringLiteral("danfe_duplicatas_texto_longo"));
+        const Documento doc = Gerado(order);
+        QVERIFY(!doc.nfeFile.isEmpty());
+        const QString pdf = ImprimirEmMaio(doc, QStringLiteral("danfe_duplicatas_texto_longo"));
+        QVERIFY(!pdf.isEmpty());
         const int pages = testsupport::PdfPages(pdf);
         QVERIFY(pages >= 2);
         const QString text = testsupport::PdfText(pdf);
@@ -214,26 +193,11 @@ private slots:
 
     // A DANFE of layout 4.00 names the payment's means and its value beside the bill.
     void paymentMeansOf400() {
-        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
-        fixture_.InsertItem(order,
-                            GenerationFixture::With(GenerationFixture::PlainItem(), {{QStringLiteral("NUM_ITEM"), 1}}));
-        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
-                        {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("03")}});
-        fixture_.UseLayout(QStringLiteral("4.00"));
-        const ResultadoGeracao generated = fixture_.Generate(order);
-        QVERIFY2(generated.error.isEmpty(), qPrintable(generated.error));
-        const QString vPag =
-            GenerationFixture::Elements(ReadFile(generated.CaminhoArquivo)).value(QStringLiteral("pag/detPag/vPag"));
-        RecordingOutput output;
-        QCOMPARE(reasonOf<ErroRelatorio>([&] {
-                     GerarDANFE(fixture_.Dm(), order, generated.CaminhoArquivo, QString(), QString(), output,
-                                fixedClock(kMaio2016));
-                 }),
-                 QString());
-        const QString pdf =
-            fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") +
-            QFileInfo(generated.CaminhoArquivo).fileName().replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
-        testsupport::KeepForReview(pdf, QStringLiteral("danfe_meio_pagamento_400"));
+        const Documento doc = Gerar400({{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("03")}});
+        QVERIFY(!doc.nfeFile.isEmpty());
+        const QString vPag = GenerationFixture::Elements(ReadFile(doc.nfeFile)).value(QStringLiteral("pag/detPag/vPag"));
+        const QString pdf = ImprimirEmMaio(doc, QStringLiteral("danfe_meio_pagamento_400"));
+        QVERIFY(!pdf.isEmpty());
         const QString text = testsupport::PdfText(pdf).simplified();
         const QString means = QStringLiteral("Meio de Pagamento: 03 - Cartão de Crédito / Vlr: ") + *formatoMoeda(vPag);
         QVERIFY2(text.contains(means), qPrintable(text.left(3000)));
@@ -252,29 +216,15 @@ private slots:
     void reliefAndWithheldFcp() {
         QFETCH(QString, vICMSDeson);
         QFETCH(QString, vFCPSTRet);
-        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
-        fixture_.InsertItem(order,
-                            GenerationFixture::With(GenerationFixture::PlainItem(), {{QStringLiteral("NUM_ITEM"), 1}}));
-        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
-                        {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}});
-        fixture_.UseLayout(QStringLiteral("4.00"));
-        const ResultadoGeracao generated = fixture_.Generate(order);
-        QVERIFY2(generated.error.isEmpty(), qPrintable(generated.error));
-        QByteArray xml = ReadFile(generated.CaminhoArquivo);
+        const Documento doc = Gerar400({{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}});
+        QVERIFY(!doc.nfeFile.isEmpty());
+        QByteArray xml = ReadFile(doc.nfeFile);
         QVERIFY(xml.contains("<vICMSDeson>0.00</vICMSDeson>") && xml.contains("<vFCPSTRet>0.00</vFCPSTRet>"));
         xml.replace("<vICMSDeson>0.00</vICMSDeson>", "<vICMSDeson>" + vICMSDeson.toLatin1() + "</vICMSDeson>");
         xml.replace("<vFCPSTRet>0.00</vFCPSTRet>", "<vFCPSTRet>" + vFCPSTRet.toLatin1() + "</vFCPSTRet>");
-        WriteFile(generated.CaminhoArquivo, xml);
-        RecordingOutput output;
-        QCOMPARE(reasonOf<ErroRelatorio>([&] {
-                     GerarDANFE(fixture_.Dm(), order, generated.CaminhoArquivo, QString(), QString(), output,
-                                fixedClock(kMaio2016));
-                 }),
-                 QString());
-        const QString pdf =
-            fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") +
-            QFileInfo(generated.CaminhoArquivo).fileName().replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
-        testsupport::KeepForReview(pdf, QStringLiteral("danfe_desoneracao_") + QString::fromLatin1(QTest::currentDataTag()));
+        WriteFile(doc.nfeFile, xml);
+        const QString pdf = ImprimirEmMaio(doc, QStringLiteral("danfe_desoneracao_") + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(!pdf.isEmpty());
         const QString text = testsupport::PdfText(pdf).simplified();
         const bool relief = vICMSDeson != QLatin1String("0.00");
         const bool withheld = vFCPSTRet != QLatin1String("0.00");
@@ -298,15 +248,9 @@ private slots:
         QFETCH(bool, simples);
         QFETCH(QString, heading);
         QFETCH(QString, situation);
-        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
-        fixture_.InsertItem(order,
-                            GenerationFixture::With(GenerationFixture::PlainItem(), {{QStringLiteral("NUM_ITEM"), 1}}));
-        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
-                        {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}});
-        fixture_.UseLayout(QStringLiteral("4.00"));
-        const ResultadoGeracao generated = fixture_.Generate(order);
-        QVERIFY2(generated.error.isEmpty(), qPrintable(generated.error));
-        QString xml = QString::fromUtf8(ReadFile(generated.CaminhoArquivo));
+        const Documento doc = Gerar400({{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}});
+        QVERIFY(!doc.nfeFile.isEmpty());
+        QString xml = QString::fromUtf8(ReadFile(doc.nfeFile));
         static const QRegularExpression crt(QStringLiteral("<CRT>\\d</CRT>"));
         static const QRegularExpression icms(QStringLiteral("<ICMS>.*</ICMS>"),
                                              QRegularExpression::InvertedGreedinessOption);
@@ -314,17 +258,9 @@ private slots:
         xml.replace(crt, simples ? QStringLiteral("<CRT>1</CRT>") : QStringLiteral("<CRT>3</CRT>"));
         if (simples)
             xml.replace(icms, QStringLiteral("<ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>"));
-        WriteFile(generated.CaminhoArquivo, xml.toUtf8());
-        RecordingOutput output;
-        QCOMPARE(reasonOf<ErroRelatorio>([&] {
-                     GerarDANFE(fixture_.Dm(), order, generated.CaminhoArquivo, QString(), QString(), output,
-                                fixedClock(kMaio2016));
-                 }),
-                 QString());
-        const QString pdf =
-            fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") +
-            QFileInfo(generated.CaminhoArquivo).fileName().replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
-        testsupport::KeepForReview(pdf, QStringLiteral("danfe_situacao_") + QString::fromLatin1(QTest::currentDataTag()));
+        WriteFile(doc.nfeFile, xml.toUtf8());
+        const QString pdf = ImprimirEmMaio(doc, QStringLiteral("danfe_situacao_") + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(!pdf.isEmpty());
         const QStringList words = testsupport::PdfText(pdf).simplified().split(u' ');
         QVERIFY2(words.contains(heading), qPrintable(words.join(u' ').left(3000)));
         QCOMPARE(words.contains(QStringLiteral("CSOSN")), simples);
@@ -346,29 +282,15 @@ private slots:
         QFETCH(QString, vFCP);
         QFETCH(QString, vFCPST);
         QFETCH(bool, shown);
-        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
-        fixture_.InsertItem(order,
-                            GenerationFixture::With(GenerationFixture::PlainItem(), {{QStringLiteral("NUM_ITEM"), 1}}));
-        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
-                        {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}});
-        fixture_.UseLayout(QStringLiteral("4.00"));
-        const ResultadoGeracao generated = fixture_.Generate(order);
-        QVERIFY2(generated.error.isEmpty(), qPrintable(generated.error));
-        QByteArray xml = ReadFile(generated.CaminhoArquivo);
+        const Documento doc = Gerar400({{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}});
+        QVERIFY(!doc.nfeFile.isEmpty());
+        QByteArray xml = ReadFile(doc.nfeFile);
         QVERIFY(xml.contains("<vFCP>0.00</vFCP>") && xml.contains("<vFCPST>0.00</vFCPST>"));
         xml.replace("<vFCP>0.00</vFCP>", "<vFCP>" + vFCP.toLatin1() + "</vFCP>");
         xml.replace("<vFCPST>0.00</vFCPST>", "<vFCPST>" + vFCPST.toLatin1() + "</vFCPST>");
-        WriteFile(generated.CaminhoArquivo, xml);
-        RecordingOutput output;
-        QCOMPARE(reasonOf<ErroRelatorio>([&] {
-                     GerarDANFE(fixture_.Dm(), order, generated.CaminhoArquivo, QString(), QString(), output,
-                                fixedClock(kMaio2016));
-                 }),
-                 QString());
-        const QString pdf =
-            fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") +
-            QFileInfo(generated.CaminhoArquivo).fileName().replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
-        testsupport::KeepForReview(pdf, QStringLiteral("danfe_fcp_") + QString::fromLatin1(QTest::currentDataTag()));
+        WriteFile(doc.nfeFile, xml);
+        const QString pdf = ImprimirEmMaio(doc, QStringLiteral("danfe_fcp_") + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(!pdf.isEmpty());
         const QString text = testsupport::PdfText(pdf).simplified();
         const QString vBC = *formatoMoeda(GenerationFixture::Elements(xml).value(QStringLiteral("total/ICMSTot/vBC")));
         // The first row's other totals stay, under the captions of the row drawn.
@@ -397,26 +319,13 @@ private slots:
     void ibscbsInTheTaxBlock() {
         QFETCH(int, crt);
         QFETCH(bool, shown);
-        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
-        fixture_.InsertItem(order, GenerationFixture::With(GenerationFixture::With(GenerationFixture::PlainItem(),
-                                                                                   GenerationFixture::IBSCBSReduzida()),
-                                                           {{QStringLiteral("NUM_ITEM"), 1}}));
-        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order,
-                        {{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}, {QStringLiteral("CRT_EMITENTE"), crt}});
-        fixture_.UseLayout(QStringLiteral("4.00"));
-        const ResultadoGeracao generated = fixture_.Generate(order);
-        QVERIFY2(generated.error.isEmpty(), qPrintable(generated.error));
-        QCOMPARE(ReadFile(generated.CaminhoArquivo).contains("<IBSCBSTot>"), shown);
-        RecordingOutput output;
-        QCOMPARE(reasonOf<ErroRelatorio>([&] {
-                     GerarDANFE(fixture_.Dm(), order, generated.CaminhoArquivo, QString(), QString(), output,
-                                fixedClock(kMaio2016));
-                 }),
-                 QString());
-        const QString pdf =
-            fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") +
-            QFileInfo(generated.CaminhoArquivo).fileName().replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
-        testsupport::KeepForReview(pdf, QStringLiteral("danfe_ibscbs_") + QString::fromLatin1(QTest::currentDataTag()));
+        const Documento doc =
+            Gerar400({{QStringLiteral("MEIO_PAGAMENTO"), QStringLiteral("01")}, {QStringLiteral("CRT_EMITENTE"), crt}},
+                     GenerationFixture::IBSCBSReduzida());
+        QVERIFY(!doc.nfeFile.isEmpty());
+        QCOMPARE(ReadFile(doc.nfeFile).contains("<IBSCBSTot>"), shown);
+        const QString pdf = ImprimirEmMaio(doc, QStringLiteral("danfe_ibscbs_") + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(!pdf.isEmpty());
         const QString text = testsupport::PdfText(pdf).simplified();
         QCOMPARE(text.contains(QStringLiteral("V. TOTAL IBS: 0,04 V. TOTAL CBS: 0,36")), shown);
         QVERIFY2(text.contains(QStringLiteral("CÁLCULO DO IMPOSTO")), qPrintable(text.left(3000)));
@@ -448,12 +357,8 @@ private slots:
         const Documento doc = Gerar(1);
         RecordingOutput output;
         // A good first print in May, then the failing one in June.
-        QCOMPARE(reasonOf<ErroRelatorio>([&] {
-                     GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, QString(), QString(), output,
-                                fixedClock(kMaio2016));
-                 }),
-                 QString());
-        const QString previous = fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/") + doc.pdfName;
+        QCOMPARE(Imprimir(doc, output), QString());
+        const QString previous = PastaDeMaio() + doc.pdfName;
         const QByteArray previousBytes = ReadFile(previous);
         output.offers.clear();
 
@@ -531,15 +436,55 @@ private:
         }
         fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), doc.order,
                         {{QStringLiteral("VALOR_TOTALNF"), QVariant::fromValue(amount("1234.5"))}});
-        const ResultadoGeracao result = fixture_.Generate(doc.order);
-        if (!result.error.isEmpty()) qWarning("generation failed: %s", qPrintable(result.error));
+        return Gerado(doc.order);
+    }
+
+    // A one-item order of layout 4.00, the order's columns `pedido` and the item's `item` put in,
+    // generated.
+    Documento Gerar400(const Columns &pedido, const Columns &item = {}) {
+        const int order = fixture_.InsertOrder(testsupport::SampleOrder(issuer_));
+        fixture_.InsertItem(order, GenerationFixture::With(GenerationFixture::With(GenerationFixture::PlainItem(), item),
+                                                           {{QStringLiteral("NUM_ITEM"), 1}}));
+        fixture_.Update(QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), order, pedido);
+        fixture_.UseLayout(QStringLiteral("4.00"));
+        return Gerado(order);
+    }
+
+    // `order` generated: its document and the name its PDF takes. A generation that fails fails the
+    // test with its reason and gives no document.
+    Documento Gerado(int order) {
+        const ResultadoGeracao result = fixture_.Generate(order);
+        if (!result.error.isEmpty()) QVNFE_FAIL_TEST(QStringLiteral("generation failed: ") + result.error);
+        Documento doc;
+        doc.order = order;
         doc.nfeFile = result.CaminhoArquivo;
         doc.pdfName = QFileInfo(doc.nfeFile).fileName().replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
         return doc;
     }
 
-    GenerationFixture fixture_;
-    int issuer_ = 0;
+    // Prints `doc`'s DANFE as in May 2016, with `logo` and the authorisation `protocolo`, offering it
+    // to `output`: why it failed, empty when it printed.
+    QString Imprimir(const Documento &doc, RecordingOutput &output, const QString &logo = QString(),
+                     const QString &protocolo = QString()) {
+        return reasonOf<ErroRelatorio>([&] {
+            GerarDANFE(fixture_.Dm(), doc.order, doc.nfeFile, logo, protocolo, output, fixedClock(kMaio2016));
+        });
+    }
+    // Where the PDFs printed in May 2016 go.
+    QString PastaDeMaio() const { return fixture_.Home() + QStringLiteral("/emitente/052016/DANFE/"); }
+    // `doc`'s DANFE printed as in May 2016: its PDF, kept for review as `review`. A print that fails
+    // fails the test with its reason and gives no PDF.
+    QString ImprimirEmMaio(const Documento &doc, const QString &review) {
+        RecordingOutput output;
+        const QString reason = Imprimir(doc, output);
+        if (!reason.isEmpty()) {
+            QVNFE_FAIL_TEST(reason);
+            return QString();
+        }
+        const QString pdf = PastaDeMaio() + doc.pdfName;
+        testsupport::KeepForReview(pdf, review);
+        return pdf;
+    }
 };
 
 QTEST_MAIN(TestDanfe)

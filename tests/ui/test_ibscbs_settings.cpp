@@ -2,15 +2,12 @@
 // them, a year added and refused until its rates are typed, then written; the authority's table of
 // classifications replaced from the file the clerk picks, a file refused told and changing nothing.
 #include "engine/invoice/aliquotas_ibscbs.h"
-#include "tests/support/test_helpers.h"
 #include "engine/invoice/tabela_ibscbs.h"
-#include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
-#include "tests/support/window_test.h"
+#include "tests/support/test_helpers.h"
+#include "tests/ui/settings_test.h"
 #include "ui/ibscbs_settings_page.h"
-#include "ui/settings_page.h"
 #include "ui_ibscbs_settings_page.h"
-#include "ui_settings_page.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -29,41 +26,20 @@ QStringList Row(const QTableWidget &table, int row) {
     return cells;
 }
 
-// The messages the clerk was shown, without the file choices.
-QStringList Messages(const ScriptedQuestions &questions) {
-    QStringList texts;
-    for (const ScriptedQuestions::Asked &asked : questions.asked()) {
-        if (asked.kind != ScriptedQuestions::Kind::File) texts << asked.text;
-    }
-    return texts;
-}
-
 }  // namespace
 
-class TestIbsCbsSettings : public testsupport::WindowTest<> {
+class TestIbsCbsSettings : public testsupport::SettingsTest {
     Q_OBJECT
 
     Ui::IbsCbsSettingsPage *page_ = nullptr;
 
 private slots:
-    void initTestCase() {
-        QVERIFY(home_.isValid());
-        testsupport::UseTestHome(home_);
-        QString error;
-        QVERIFY2(database_.Create(&error), qPrintable(error));
-    }
+    void initTestCase() { makeDatabase(); }
     void init() {
-        QVERIFY(testsupport::OpenMainWindow(form_, database_.Dm(), questions_));
-        form_->sbtnConfigClick();
-        Ui::SettingsPage &settings = *form_->settings().form();
-        settings.sPageControl4->setCurrentWidget(settings.tabIBSCBS);
-        page_ = settings.tabIBSCBS->form();
+        openOn(&Ui::SettingsPage::tabIBSCBS);
+        page_ = settings_->tabIBSCBS->form();
     }
-    void cleanup() {
-        form_.reset();
-        QVERIFY2(questions_.problems().isEmpty(), qPrintable(questions_.problems().join('\n')));
-        UserQuestions::setCurrent(nullptr);
-    }
+    void cleanup() { closeWindow(); }
 
     void yearAddedIsRefusedUntilItsRatesAreTyped() {
         QTableWidget &table = *page_->tblAliquotasIBSCBS;
@@ -105,7 +81,7 @@ private slots:
                                   "Padrão;NFCe;7\n");
         questions_.answerFile(picked);
         page_->btnSubstituirClassificacoesIBSCBS->click();
-        QVERIFY2(Messages(questions_).isEmpty(), qPrintable(Messages(questions_).join('\n')));
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
         QCOMPARE(questions_.asked().first().kind, ScriptedQuestions::Kind::File);
         QVERIFY(page_->lblTabelaIBSCBS->text().startsWith(QStringLiteral("18 situações e 2 classificações, 1 para NF-e")));
         QCOMPARE(TabelaClassificacaoIBSCBS().classificacoesNFe().size(), 1);
@@ -114,7 +90,7 @@ private slots:
         WriteAll(picked, header + "200034;000;Alimentos;60;60;N;N;N;N;Padrão;NFe;7\n");
         questions_.answerFile(picked);
         page_->btnSubstituirClassificacoesIBSCBS->click();
-        QCOMPARE(Messages(questions_),
+        QCOMPARE(messages(),
                  QStringList{QStringLiteral("A tabela do IBS e da CBS %1 não pode ser usada: linha 2, coluna CST "
                                             "(\"000\"): não são os três primeiros dígitos da classificação 200034.")
                                  .arg(picked)});
@@ -124,10 +100,11 @@ private slots:
         questions_.clear();
         questions_.answerFile(std::nullopt);
         page_->btnSubstituirSituacoesIBSCBS->click();
-        QCOMPARE(Messages(questions_), QStringList{});
+        QCOMPARE(messages(), QStringList{});
         QCOMPARE(TabelaClassificacaoIBSCBS().situacoes.size(), 18);
     }
 };
 
-QTEST_MAIN(TestIbsCbsSettings)
+int main(int argc, char **argv) { return testsupport::SettingsTestMain<TestIbsCbsSettings>(argc, argv); }
+
 #include "test_ibscbs_settings.moc"

@@ -3,19 +3,17 @@
 // page "Nota Fiscal" (the means offered change with it); a file refused whole, naming its line and
 // column, changes nothing; an order whose means the table no longer has shows its code and keeps it.
 #include "engine/orders/meio_pagamento.h"
-#include "tests/support/main_window_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_helpers.h"
-#include "tests/support/window_test.h"
+#include "tests/ui/settings_test.h"
 #include "ui/invoice_data_page.h"
-#include "ui/settings_page.h"
-#include "ui_settings_page.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
 #include <QtTest>
 
+using testsupport::ReadAll;
 using testsupport::SaveScreenshot;
 using testsupport::WriteAll;
 
@@ -27,25 +25,10 @@ QStringList Offered(const QComboBox &combo) {
     return texts;
 }
 
-QStringList Messages(const ScriptedQuestions &questions) {
-    QStringList texts;
-    for (const ScriptedQuestions::Asked &asked : questions.asked()) {
-        if (asked.kind != ScriptedQuestions::Kind::File) texts << asked.text;
-    }
-    return texts;
-}
-
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 }  // namespace
 
-class TestMeiosPagamentoSettings : public testsupport::WindowTest<> {
+class TestMeiosPagamentoSettings : public testsupport::SettingsTest {
     Q_OBJECT
-
-    Ui::SettingsPage *settings_ = nullptr;
 
     QComboBox &meios() { return *form_->findChild<QComboBox *>(QStringLiteral("cmbMeioPagamento")); }
     // The means a new invoice offers.
@@ -61,38 +44,28 @@ class TestMeiosPagamentoSettings : public testsupport::WindowTest<> {
         WriteAll(picked, content);
         questions_.clear();
         questions_.answerFile(picked);
-        form_->sbtnConfigClick();
+        showSettings(&Ui::SettingsPage::tabNotaFiscal);
         settings_->btnSubstituirMeiosPagamento->click();
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(home_.isValid());
-        testsupport::UseTestHome(home_);
-        QString error;
-        QVERIFY2(database_.Create(&error), qPrintable(error));
-    }
-    void init() {
-        QVERIFY(testsupport::OpenMainWindow(form_, database_.Dm(), questions_));
-        form_->sbtnConfigClick();
-        settings_ = form_->settings().form();
-    }
-    void cleanup() {
-        form_.reset();
-        QVERIFY2(questions_.problems().isEmpty(), qPrintable(questions_.problems().join('\n')));
-        UserQuestions::setCurrent(nullptr);
-    }
+    void initTestCase() { makeDatabase(); }
+    void init() { openOn(&Ui::SettingsPage::tabNotaFiscal); }
+    void cleanup() { closeWindow(); }
 
     void replacedTableChangesWhatIsOffered() {
         // The program's table, installed in the application folder.
         QVERIFY(QFile::exists(meiosPagamentoFile()));
         QCOMPARE(settings_->lblMeiosPagamento->text().section(u' ', 0, 1), QStringLiteral("22 meios"));
         QVERIFY(offeredOnANewInvoice().contains(QStringLiteral("91 - Pagamento Posterior")));
+        // The page the table is replaced on, as the clerk finds it.
+        showSettings(&Ui::SettingsPage::tabNotaFiscal);
+        QVERIFY(settings_->grpMeiosPagamento->isVisible());
         SaveScreenshot(form_.get(), QStringLiteral("settings_meios_pagamento"));
 
         replaceWith("CODIGO;DESCRICAO;SEM_VALOR_PAGO\n01;Dinheiro;0\n25;Moeda social;0\n90;Sem pagamento;1\n"
                     "99;Outros;0\n");
-        QCOMPARE(Messages(questions_), QStringList{});
+        QCOMPARE(messages(), QStringList{});
         QCOMPARE(settings_->lblMeiosPagamento->text().section(u' ', 0, 1), QStringLiteral("4 meios"));
         QCOMPARE(offeredOnANewInvoice(), (QStringList{"", "01 - Dinheiro", "25 - Moeda social", "90 - Sem pagamento",
                                                       "99 - Outros"}));
@@ -133,12 +106,13 @@ private slots:
         const QStringList offered = offeredOnANewInvoice();
         replaceWith(content);
         const QString picked = home_.filePath(QStringLiteral("meios_escolhidos.csv"));
-        QCOMPARE(Messages(questions_),
+        QCOMPARE(messages(),
                  QStringList{QStringLiteral("Tabela de meios de pagamento %1, %2").arg(picked, reason)});
         QCOMPARE(ReadAll(meiosPagamentoFile()), before);
         QCOMPARE(offeredOnANewInvoice(), offered);
     }
 };
 
-QTEST_MAIN(TestMeiosPagamentoSettings)
+int main(int argc, char **argv) { return testsupport::SettingsTestMain<TestMeiosPagamentoSettings>(argc, argv); }
+
 #include "test_meios_pagamento_settings.moc"

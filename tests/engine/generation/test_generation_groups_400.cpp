@@ -4,6 +4,7 @@
 // layout refuses stops the generation before the order takes a number, naming the field.
 #include "engine/importing/ler_nfe_importacao.h"
 #include "tests/engine/generation/generation_fixture.h"
+#include "tests/engine/generation/generation_test.h"
 #include "tests/support/test_helpers.h"
 
 #include <QtTest>
@@ -29,20 +30,13 @@ Columns Marketplace(int indPres, const QVariant &indIntermed, const QString &cnp
 
 }  // namespace
 
-class TestGenerationGroups400 : public QObject {
+class TestGenerationGroups400 : public testsupport::GenerationTest {
     Q_OBJECT
 
-private slots:
-    void initTestCase() {
-        QVERIFY_OK(fixture_.SetUp(&error_));
-        issuer_ = fixture_.InsertIssuer(120);
-    }
-    void init() { fixture_.Reset(); }
-    void cleanup() {
-        const QStringList problems = fixture_.Questions().problems();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-    }
+public:
+    TestGenerationGroups400() : GenerationTest(120) {}
 
+private slots:
     void groupsByLayout_data() {
         QTest::addColumn<QString>("versao");
         QTest::addColumn<Columns>("order");
@@ -137,12 +131,7 @@ private slots:
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         fixture_.Questions().clear();
     }
-
-private:
-    GenerationFixture fixture_;
-    int issuer_ = 0;
 };
-
 
 QTEST_GUILESS_MAIN(TestGenerationGroups400)
 #include "test_generation_groups_400.moc"

@@ -17,6 +17,7 @@
 #include "engine/importing/ler_nfe_importacao.h"
 #include "engine/invoice/totais_ibscbs.h"
 #include "tests/engine/generation/generation_fixture.h"
+#include "tests/engine/generation/generation_test.h"
 #include "tests/support/test_helpers.h"
 
 #include <QtTest>
@@ -39,20 +40,13 @@ const QString kT = QStringLiteral("total/IBSCBSTot/");
 
 }  // namespace
 
-class TestGenerationIBSCBS : public QObject {
+class TestGenerationIBSCBS : public testsupport::GenerationTest {
     Q_OBJECT
 
-private slots:
-    void initTestCase() {
-        QVERIFY_OK(fixture_.SetUp(&error_));
-        issuer_ = fixture_.InsertIssuer(120);
-    }
-    void init() { fixture_.Reset(); }
-    void cleanup() {
-        const QStringList problems = fixture_.Questions().problems();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-    }
+public:
+    TestGenerationIBSCBS() : GenerationTest(120) {}
 
+private slots:
     void groupsOfTheItem_data() {
         QTest::addColumn<QString>("versao");
         QTest::addColumn<int>("crt");
@@ -313,10 +307,6 @@ private slots:
         QCOMPARE(TotalComIBSCBS(vNF, t, 2026).toString(2), QStringLiteral("250.00"));
         QCOMPARE(TotalComIBSCBS(vNF, t, 2027).toString(2), QStringLiteral("251.40"));
     }
-
-private:
-    GenerationFixture fixture_;
-    int issuer_ = 0;
 };
 
 QTEST_GUILESS_MAIN(TestGenerationIBSCBS)

@@ -5,6 +5,7 @@
 // its reason, an ST item without CEST) stops the generation before any number, naming the field.
 #include "engine/importing/ler_nfe_importacao.h"
 #include "tests/engine/generation/generation_fixture.h"
+#include "tests/engine/generation/generation_test.h"
 #include "tests/support/test_helpers.h"
 
 #include <QtTest>
@@ -34,20 +35,13 @@ const Columns kMedicamento = {{QStringLiteral("COD_ANVISA"), QStringLiteral("123
 
 Q_DECLARE_METATYPE(QList<Lote>)
 
-class TestGenerationRastroMed : public QObject {
+class TestGenerationRastroMed : public testsupport::GenerationTest {
     Q_OBJECT
 
-private slots:
-    void initTestCase() {
-        QVERIFY_OK(fixture_.SetUp(&error_));
-        issuer_ = fixture_.InsertIssuer(300);
-    }
-    void init() { fixture_.Reset(); }
-    void cleanup() {
-        const QStringList problems = fixture_.Questions().problems();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-    }
+public:
+    TestGenerationRastroMed() : GenerationTest(300) {}
 
+private slots:
     // Two batches and a medicine in their places; the import reads the same values back.
     void writtenAndImportedBack() {
         fixture_.UseLayout(QStringLiteral("4.00"));
@@ -170,9 +164,6 @@ private:
         }
         return fixture_.Generate(codPedidos);
     }
-
-    GenerationFixture fixture_;
-    int issuer_ = 0;
 };
 
 QTEST_GUILESS_MAIN(TestGenerationRastroMed)
