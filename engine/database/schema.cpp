@@ -210,9 +210,7 @@ private:
 // The copy of a local database as it was before its upgrade, beside it: the upgrade does not force
 // its writes (UnforcedWrites), so a power cut in the middle of a stretch could leave the file
 // damaged, and the copy is then what the office goes back to.
-QString CopiaAntesDaAtualizacao(const QString &database) {
-    return database + QStringLiteral(".antes-da-atualizacao");
-}
+QString CopiaAntesDaAtualizacao(const QString &database) { return database + QStringLiteral(".antes-da-atualizacao"); }
 
 const QString kInterrompida = QStringLiteral("A atualização da base de dados foi interrompida.");
 
@@ -263,8 +261,8 @@ bool CopiarAntesDaAtualizacao(const QString &database, const Andamento &andament
         temporaria.remove();
     });
     if (!origem.open(QIODevice::ReadOnly) || !temporaria.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-    const qint64 pedaco = andamento.control.bytesPorPedacoDaCopia > 0 ? andamento.control.bytesPorPedacoDaCopia
-                                                                      : kPedacoDaCopia;
+    const qint64 pedaco =
+        andamento.control.bytesPorPedacoDaCopia > 0 ? andamento.control.bytesPorPedacoDaCopia : kPedacoDaCopia;
     const qint64 tamanho = origem.size();
     const auto megabytes = [](qint64 bytes) { return int((bytes + (1 << 20) - 1) >> 20); };
     UpgradeProgress progress{QString(), 0, 0, 0, megabytes(tamanho)};
