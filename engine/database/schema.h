@@ -75,8 +75,9 @@ struct UpgradeProgress {
 };
 
 struct UpgradeControl {
-    // Told as each statement begins, as one that goes over the orders has counted them, and
-    // after each of its stretches; on the calling thread.
+    // Told as the copy before the upgrade begins and after each of its pieces, as each statement
+    // begins, while one that goes over the orders reads their keys (every half second or so), as it
+    // has counted them, and after each of its stretches; on the calling thread.
     std::function<void(const UpgradeProgress &)> progress;
     // Once it is set (from any thread, or a signal handler) the upgrade ends within a fraction of a
     // second: the statement or stretch running is cancelled and rolled back with its transaction,
