@@ -143,8 +143,11 @@ private:
 
 // What the splash tells while the database is brought up to date.
 QString TextoAtualizacao(const UpgradeProgress &progress) {
-    if (progress.pedidos == 0) return QStringLiteral("Atualizando a base de dados...");
     const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    if (progress.megabytes > 0)
+        return QStringLiteral("Copiando a base de dados: %1 de %2 MB")
+            .arg(brasil.toString(progress.megabytesCopiados), brasil.toString(progress.megabytes));
+    if (progress.pedidos == 0) return QStringLiteral("Atualizando a base de dados...");
     return QStringLiteral("Atualizando a base de dados: %1 de %2 pedidos")
         .arg(brasil.toString(progress.pedidosFeitos), brasil.toString(progress.pedidos));
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -210,28 +211,7 @@ private:
 // The copy of a local database as it was before its upgrade, beside it: the upgrade does not force
 // its writes (UnforcedWrites), so a power cut in the middle of a stretch could leave the file
 // damaged, and the copy is then what the office goes back to.
-QString CopiaAntesDaAtualizacao(const QString &database) {
-    return database + QStringLiteral(".antes-da-atualizacao");
-}
-
-// Makes the copy, through a temporary file synced before it takes the copy's name; one left by an
-// upgrade that did not end is the older state, and stays. False when it could not be made (a full
-// disk): the upgrade then forces its writes, slower and as safe.
-bool CopiarAntesDaAtualizacao(const QString &database) {
-    const QString copia = CopiaAntesDaAtualizacao(database);
-    if (QFileInfo::exists(copia)) return true;
-    const QString temporaria = TemporaryNameBeside(copia);
-    bool copiada = QFile::copy(database, temporaria);
-    if (copiada) {
-        const int fd = ::open(QFile::encodeName(temporaria).constData(), O_RDONLY | O_CLOEXEC);
-        copiada = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0) ::close(fd);
-    }
-    copiada = copiada && QFile::setPermissions(temporaria, QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-              QFile::rename(temporaria, copia);
-    if (!copiada) QFile::remove(temporaria);
-    return copiada;
-}
+QString CopiaAntesDaAtualizacao(const QString &database) { return database + QStringLiteral(".antes-da-atualizacao"); }
 
 const QString kInterrompida = QStringLiteral("A atualização da base de dados foi interrompida.");
 
@@ -262,6 +242,49 @@ struct Andamento {
         if (!unforcedFile.isEmpty()) SyncFile(unforcedFile);
     }
 };
+
+// The bytes the copy before the upgrade reads and writes between two reports: a few tenths of a
+// second of a disk, so that the count moves and a stop is seen that often.
+constexpr qint64 kPedacoDaCopia = 16 << 20;
+
+// Makes the copy, through a temporary file synced before it takes the copy's name, a piece at a
+// time, telling the MiB copied after each; one left by an upgrade that did not end is the older
+// state, and stays. A stop between two pieces removes the temporary file and throws: the database
+// is as it was, and the next start copies it again. False when it could not be made (a full disk):
+// the upgrade then forces its writes, slower and as safe.
+bool CopiarAntesDaAtualizacao(const QString &database, const Andamento &andamento) {
+    const QString copia = CopiaAntesDaAtualizacao(database);
+    if (QFileInfo::exists(copia)) return true;
+    QFile origem(database);
+    QFile temporaria(TemporaryNameBeside(copia));
+    auto removida = qScopeGuard([&] {
+        temporaria.close();
+        temporaria.remove();
+    });
+    if (!origem.open(QIODevice::ReadOnly) || !temporaria.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+    const qint64 pedaco =
+        andamento.control.bytesPorPedacoDaCopia > 0 ? andamento.control.bytesPorPedacoDaCopia : kPedacoDaCopia;
+    const qint64 tamanho = origem.size();
+    const auto megabytes = [](qint64 bytes) { return int((bytes + (1 << 20) - 1) >> 20); };
+    UpgradeProgress progress{QString(), 0, 0, 0, megabytes(tamanho)};
+    andamento.tell(progress);
+    QByteArray buffer(int(std::min(pedaco, tamanho) + 1), Qt::Uninitialized);
+    for (qint64 copiados = 0; copiados < tamanho;) {
+        if (andamento.stopped()) throw DatabaseError(kInterrompida);
+        const qint64 lidos = origem.read(buffer.data(), std::min(pedaco, tamanho - copiados));
+        if (lidos <= 0 || temporaria.write(buffer.constData(), lidos) != lidos) return false;
+        copiados += lidos;
+        progress.megabytesCopiados = int(copiados >> 20);
+        if (copiados == tamanho) progress.megabytesCopiados = progress.megabytes;
+        andamento.tell(progress);
+    }
+    if (!temporaria.flush() || ::fsync(temporaria.handle()) != 0) return false;
+    temporaria.close();
+    if (!temporaria.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !temporaria.rename(copia))
+        return false;
+    removida.dismiss();
+    return true;
+}
 
 // Cancels the statement that a connection runs once the upgrade is to stop, from a thread of its
 // own: the thread that runs the statement waits inside the database engine. Between statements the
@@ -318,15 +341,25 @@ void Run(QSqlQuery &query, const QString &statement, Andamento &andamento) {
     if (!ran) throw DatabaseError(refused);
 }
 
-// The keys of PEDIDOS in order, as the transaction sees them, read as one text: fetched row by row
-// through the driver, a hundred thousand of them took seconds with nothing told on the splash.
-QList<int> OrderKeys(const QSqlDatabase &db) {
+// How long a stretch of a statement that goes over the orders is meant to take: a quarter of the
+// longest wait for the count to move on the splash, as a stretch may take twice as long as the one
+// before on a busy machine.
+constexpr qint64 kStretchMilliseconds = 500;
+
+// The next piece of the keys of PEDIDOS, in order, from `first` on: at most `count` of them, read
+// through the primary key's index as one text (fetched row by row through the driver, a hundred
+// thousand keys took seconds).
+QList<int> OrderKeysFrom(const QSqlDatabase &db, int first, qsizetype count) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select list(COD_PEDIDOS) from PEDIDOS")) || !query.next())
-        throw DatabaseError(query.lastError().text().trimmed());
-    const QByteArray text = query.value(0).toByteArray();
+    const bool read = query.prepare(QStringLiteral("select list(COD_PEDIDOS) from (select first %1 COD_PEDIDOS "
+                                                   "from PEDIDOS where COD_PEDIDOS >= ? order by COD_PEDIDOS)")
+                                        .arg(count)) &&
+                      (query.addBindValue(first), query.exec()) && query.next();
+    const QString refused = query.lastError().text().trimmed();
+    const QByteArray text = read ? query.value(0).toByteArray() : QByteArray();
     query.finish();
+    if (!read) throw DatabaseError(refused);
     QList<int> keys;
     if (text.isEmpty()) return keys;
     keys.reserve(text.count(',') + 1);
@@ -337,6 +370,31 @@ QList<int> OrderKeys(const QSqlDatabase &db) {
         from = to + 1;
     }
     std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// The keys of PEDIDOS in order, as one transaction sees them, read a piece at a time: read at once,
+// a hundred thousand orders of a busy machine's disk kept the splash still for seconds. Each piece
+// is sized to take about kStretchMilliseconds, and tells the upgrade's progress after it (no count
+// yet) and sees a stop, which nothing read needs undone.
+QList<int> OrderKeys(Transaction &transaction, const QSqlDatabase &db, const Andamento &andamento,
+                     const UpgradeProgress &progress) {
+    TransactionScope scope(transaction);
+    QList<int> keys;
+    qsizetype piece = 4096;
+    for (;;) {
+        QElapsedTimer took;
+        took.start();
+        const QList<int> read = OrderKeysFrom(db, keys.isEmpty() ? INT_MIN : keys.last() + 1, piece);
+        keys += read;
+        if (read.size() < piece || keys.last() == INT_MAX) break;
+        andamento.tell(progress);
+        if (andamento.stopped()) throw DatabaseError(kInterrompida);
+        const qint64 elapsed = std::max<qint64>(took.elapsed(), 1);
+        piece = std::clamp<qsizetype>(piece * kStretchMilliseconds / elapsed, piece / 2, piece * 2);
+        piece = std::max<qsizetype>(piece, 1024);
+    }
+    scope.commit();
     return keys;
 }
 
@@ -352,11 +410,6 @@ void SetStretch(const QSqlDatabase &db, qint64 first, qint64 last) {
     if (!set) throw DatabaseError(refused);
 }
 
-// How long a stretch of a statement that goes over the orders is meant to take: a quarter of the
-// longest wait for the count to move on the splash, as a stretch may take twice as long as the one
-// before on a busy machine.
-constexpr qint64 kStretchMilliseconds = 500;
-
 // Runs a statement that goes over the orders, a stretch of keys at a time (together they cover
 // every key, so that a row of another table without its order is in one too), each stretch in a
 // transaction of its own that commits: a stop between two stretches keeps what the ones before did,
@@ -366,12 +419,7 @@ constexpr qint64 kStretchMilliseconds = 500;
 // stretch changed, so a shorter stretch writes the same pages more often.
 void RunOverOrders(Transaction &transaction, const QSqlDatabase &db, const QString &statement, Andamento &andamento,
                    UpgradeProgress progress) {
-    QList<int> keys;
-    {
-        TransactionScope scope(transaction);
-        keys = OrderKeys(db);
-        scope.commit();
-    }
+    const QList<int> keys = OrderKeys(transaction, db, andamento, progress);
     progress.pedidos = int(keys.size());
     andamento.tell(progress);
     const qsizetype fixed = andamento.control.pedidosPorTrecho;
@@ -584,6 +632,9 @@ bool upgradeSchema(TDM1 &dm, const UpgradeControl &control, const QString &scrip
             attach();
         }
     };
+    Andamento andamento(control);
+    // Before anything changes the file: a stop during the copy leaves it as it was.
+    const bool copiada = local && CopiarAntesDaAtualizacao(control.database->databasePath, andamento);
     // The engine sizes its cache as the header asks when it opens the file; Database::open asks
     // for the program's own again at once, for the opening after this one.
     if (local) {
@@ -594,10 +645,9 @@ bool upgradeSchema(TDM1 &dm, const UpgradeControl &control, const QString &scrip
             dm.connect(*control.database);
         });
     }
-    const bool copiada = local && CopiarAntesDaAtualizacao(control.database->databasePath);
     std::optional<UnforcedWrites> unforced =
         copiada ? std::make_optional<UnforcedWrites>(*control.database, attaching) : std::nullopt;
-    Andamento andamento(control, copiada ? control.database->databasePath : QString());
+    if (copiada) andamento.unforcedFile = control.database->databasePath;
     const CancelOnStop canceller(dm.IBDatabase1, andamento);
     for (const SchemaUpdate &update : kSchemaUpdates) {
         if (IsApplied(applied, update)) continue;

@@ -68,11 +68,16 @@ struct UpgradeProgress {
     QString script;         // the update script being applied
     int pedidosFeitos = 0;  // orders that the running statement has done
     int pedidos = 0;        // the orders it goes over; 0 for a statement that goes over none
+    // The copy of a local database made before its upgrade (below, upgradeSchema): MiB copied and
+    // the file's MiB; 0 of 0 once the copy is made, or when there is none to make.
+    int megabytesCopiados = 0;
+    int megabytes = 0;
 };
 
 struct UpgradeControl {
-    // Told as each statement begins, as one that goes over the orders has counted them, and
-    // after each of its stretches; on the calling thread.
+    // Told as the copy before the upgrade begins and after each of its pieces, as each statement
+    // begins, while one that goes over the orders reads their keys (every half second or so), as it
+    // has counted them, and after each of its stretches; on the calling thread.
     std::function<void(const UpgradeProgress &)> progress;
     // Once it is set (from any thread, or a signal handler) the upgrade ends within a fraction of a
     // second: the statement or stretch running is cancelled and rolled back with its transaction,
@@ -81,6 +86,8 @@ struct UpgradeControl {
     const std::atomic<bool> *stop = nullptr;
     // Orders per stretch; 0: each stretch sized to take about half a second.
     int pedidosPorTrecho = 0;
+    // Bytes the copy before the upgrade reads and writes between two reports; 0: 16 MiB.
+    qint64 bytesPorPedacoDaCopia = 0;
     // The connection's settings. For a local database with scripts to apply, the upgrade opens it
     // again with a page cache that holds what a rewrite of every order goes back to (its next
     // opening has the program's small cache again): in the small one every row written into a large
@@ -97,7 +104,8 @@ struct UpgradeControl {
 // and safe to run again, and is then recorded. Start-up calls it after connecting; the
 // transaction is active afterwards. True when a script was applied: the connection compiled the
 // procedures of the scripts before the indexes they search by existed, so the caller connects
-// again before it searches.
+// again before it searches. A local database is first copied beside itself (the copy's MiB told as
+// it goes); a stop during the copy removes what was copied and leaves the database as it was.
 bool upgradeSchema(TDM1 &dm, const UpgradeControl &control = {},
                    const QString &scriptFolder = QStringLiteral(":/qvnfe/database/sql"));
 

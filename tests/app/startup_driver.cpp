@@ -6,7 +6,7 @@
 //
 //   qvnfe_startup_driver [--answers=yes,no,pw:secret] [--stay] [--query-status] [--screenshot=name]
 //                        [--update-key=file] [--search=text] [--dialogs] [--edit-order=text]
-//                        [--upgrade-stretch=orders] [--] [program arguments]
+//                        [--upgrade-stretch=orders] [--list] [--] [program arguments]
 //
 // Without --stay the driver quits once the main window's first activation has run; with it, it
 // prints "ready" and waits until a second start asks it to come forward. --query-status clicks
@@ -19,7 +19,8 @@
 // invoice page it was opened in ("invoice: issuer | recipient | items n") and close the window
 // without its question about the unsaved invoice. --upgrade-stretch sets how many orders each
 // stretch of an upgrade statement that goes over the orders holds, so that a small database's
-// upgrade still takes many stretches.
+// upgrade still takes many stretches. --list opens the order list of the invoice page and prints
+// each order it shows with its status ("listed: number | status").
 #include "app/application.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
@@ -146,6 +147,7 @@ int main(int argc, char **argv) {
     bool dialogs = false;
     QString edit;
     int upgradeStretch = 0;
+    bool listOrders = false;
     while (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("--"))) {
         const QString option = arguments.takeFirst();
         if (option == QLatin1String("--")) break;
@@ -162,6 +164,8 @@ int main(int argc, char **argv) {
             dialogs = true;
         } else if (option.startsWith(QLatin1String("--edit-order="))) {
             edit = option.mid(13);
+        } else if (option == QLatin1String("--list")) {
+            listOrders = true;
         } else if (option.startsWith(QLatin1String("--upgrade-stretch="))) {
             upgradeStretch = option.mid(18).toInt();
         } else if (option.startsWith(QLatin1String("--screenshot="))) {
@@ -217,20 +221,33 @@ int main(int argc, char **argv) {
             QTimer::singleShot(0, &form, [&form] { testsupport::WindowForms(form).sButton2->click(); });
             Print(QStringLiteral("querying status"));
         }
-        if (!edit.isEmpty()) {
+        // The page and its list come as the loop runs.
+        const auto runLoop = [](int ms) {
+            QDeadlineTimer turn(ms);
+            while (!turn.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        };
+        const auto openList = [&] {
             const testsupport::WindowForms ui(form);
             ui->sbtnNFe->click();
-            QTableView *list = ui->sDBGrid1;
-            const QAbstractItemModel *orders = list->model();
-            // The page and its list come as the loop runs.
-            const auto runLoop = [](int ms) {
-                QDeadlineTimer turn(ms);
-                while (!turn.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            };
             QDeadlineTimer listed(20000);
-            while ((orders->rowCount() == 0 || ui->sPageControl2->currentIndex() != 3) && !listed.hasExpired())
+            while ((ui->sDBGrid1->model()->rowCount() == 0 || ui->sPageControl2->currentIndex() != 3) &&
+                   !listed.hasExpired())
                 runLoop(100);
             runLoop(500);
+        };
+        if (listOrders) {
+            openList();
+            const QAbstractItemModel *orders = testsupport::WindowForms(form)->sDBGrid1->model();
+            for (int row = 0; row < orders->rowCount(); ++row)
+                Print(QStringLiteral("listed: %1 | %2")
+                          .arg(orders->index(row, OrderListModel::ColNumNf).data().toString().trimmed(),
+                               orders->index(row, OrderListModel::ColStatus).data().toString().trimmed()));
+        }
+        if (!edit.isEmpty()) {
+            const testsupport::WindowForms ui(form);
+            openList();
+            QTableView *list = ui->sDBGrid1;
+            const QAbstractItemModel *orders = list->model();
             for (int row = 0; row < orders->rowCount() && !ui->btnEditar->isEnabled(); ++row) {
                 list->setCurrentIndex(orders->index(row, OrderListModel::ColNumNf));
                 runLoop(200);

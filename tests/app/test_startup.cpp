@@ -9,9 +9,11 @@
 #include "engine/database/dm1.h"
 #include "engine/database/schema.h"
 #include "engine/database/sql_statement.h"
+#include "engine/events/event_steps.h"
 #include "engine/text_helpers.h"
 #include "tests/app/process_signal.h"
 #include "tests/support/sefaz_test_server.h"
+#include "tests/support/order_list_fixture.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_database.h"
 #include "tests/support/test_helpers.h"
@@ -369,9 +371,60 @@ private slots:
                 told.contains(QStringLiteral("splash progress: Atualizando a base de dados: 300 de 300 pedidos")),
             qPrintable(run.lines.join('\n')));
         QVERIFY(run.has(QStringLiteral("schema: %1").arg(kSchemaVersion)));
+        // Before it, the copy of the file, in MB.
+        const QRegularExpression copied(
+            QStringLiteral("^splash progress: Copiando a base de dados: ([0-9]+) de \\1 MB$"));
+        QVERIFY2(!run.lines.filter(copied).isEmpty(), qPrintable(run.lines.join('\n')));
         QCOMPARE(Said(run), QStringList());
         const QString reads = run.lines.filter(QStringLiteral("search reads: ")).value(0).mid(14);
         QVERIFY2(!reads.isEmpty() && reads.toInt() >= 0 && reads.toInt() < 100, qPrintable(run.lines.join('\n')));
+    }
+
+    // The first start after the update that keeps the marks of pending events in the database (schema
+    // 19) reads the issuer's folder into them: the order whose cancellation request the folder holds
+    // unanswered is marked in the order list. The folder is read that once: a request that reaches it
+    // later is not marked at the next start, and the first order's mark stays.
+    void pendingEventsAreReadOnceAfterTheUpgrade() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString folder = home.filePath(QStringLiteral("NFe"));
+        const QString firstKey = QStringLiteral("35151211222333000181550010000000011000000011");
+        const QString secondKey = QStringLiteral("35151211222333000181550010000000021000000021");
+        MakeDatabase(home.filePath(QStringLiteral("Banco/QvAutoIB.GDB")),
+                     QStringLiteral("DROP TABLE EVENTO_PENDENTE; DROP TABLE EVENTO_PENDENTE_PASTA; "
+                                    "INSERT INTO PEDIDOS (NUM_NF, NOME_DESTINATARIO, CHAVE_NFE, STATUS, SITUACAO_NF, "
+                                    "DATAHORA_EMISSAO) VALUES (1, 'LOJA PENDENTE', '%1', 1, 'N', CURRENT_TIMESTAMP); "
+                                    "INSERT INTO PEDIDOS (NUM_NF, NOME_DESTINATARIO, CHAVE_NFE, STATUS, SITUACAO_NF, "
+                                    "DATAHORA_EMISSAO) VALUES (2, 'LOJA PENDENTE', '%2', 1, 'N', CURRENT_TIMESTAMP); "
+                                    "INSERT INTO SINTEGRA_INFO (NOME_CONTRIBUINTE, PATH_ARQUIVOS) VALUES ('EMITENTE', "
+                                    "'%3'); UPDATE VERSAO_SCHEMA SET VERSAO = 18;")
+                         .arg(firstKey, secondKey, folder));
+        testsupport::CancellationFiles files;
+        files.folder = folder;
+        files.last = QDate::currentDate();
+        files.pending = {firstKey};
+        QVERIFY_OK(testsupport::WriteCancellationFiles(files, &error_));
+        const QString marked = QStringLiteral("| - ") + LegendaCancelamentoPendente() + QStringLiteral(" -");
+        const auto statusOf = [](const Run &run, int number) {
+            return run.lines.filter(QStringLiteral("listed: %1 | ").arg(number)).value(0);
+        };
+
+        const Run upgraded = Start(home.path(), {QStringLiteral("--list"), QStringLiteral("ns")});
+        QCOMPARE(upgraded.exitCode, 0);
+        QVERIFY2(upgraded.has(QStringLiteral("schema: %1").arg(kSchemaVersion)), qPrintable(upgraded.lines.join('\n')));
+        QVERIFY2(statusOf(upgraded, 1).endsWith(marked), qPrintable(upgraded.lines.join('\n')));
+        QVERIFY2(!statusOf(upgraded, 2).isEmpty() && !statusOf(upgraded, 2).endsWith(marked),
+                 qPrintable(upgraded.lines.join('\n')));
+
+        files.last = QDate::currentDate().addMonths(-1);
+        files.pending = {secondKey};
+        QVERIFY_OK(testsupport::WriteCancellationFiles(files, &error_));
+        const Run next = Start(home.path(), {QStringLiteral("--list"), QStringLiteral("ns")});
+        QCOMPARE(next.exitCode, 0);
+        QVERIFY2(statusOf(next, 1).endsWith(marked), qPrintable(next.lines.join('\n')));
+        QVERIFY2(!statusOf(next, 2).isEmpty() && !statusOf(next, 2).endsWith(marked),
+                 qPrintable(next.lines.join('\n')));
+        QCOMPARE(Said(next), QStringList());
     }
 
     // SIGTERM or SIGINT while the start goes over the orders (a clerk who takes the splash for a

@@ -955,6 +955,81 @@ private slots:
         QCOMPARE(SearchParts(dm), parts);
     }
 
+    // The upgrade of a local file first copies it beside itself a piece at a time, telling the MiB
+    // copied: a stop in the middle of the copy removes what was copied and leaves the database at
+    // its version with its writes forced, and the next start copies it again from the start; a copy
+    // left by an upgrade that did not end is the older state, kept as it is and not made again.
+    void copyBeforeTheUpgrade_data() {
+        QTest::addColumn<bool>("stopped");  // a stop after the first MiB
+        QTest::addColumn<bool>("present");  // a copy beside the database before the upgrade
+        QTest::newRow("stopped mid-copy") << true << false;
+        QTest::newRow("copy completes") << false << false;
+        QTest::newRow("a copy present already") << false << true;
+    }
+    void copyBeforeTheUpgrade() {
+        QFETCH(bool, stopped);
+        QFETCH(bool, present);
+        testsupport::TestDatabase database;
+        QVERIFY_OK(database.Create(&error_));
+        TDM1 &dm = database.Dm();
+        QVERIFY_RUNS(applySqlScript(dm, QStringLiteral("UPDATE VERSAO_SCHEMA SET VERSAO = 18;")));
+        QVERIFY_RUNS(dm.IBTransaction1.commitRetaining());
+        const QString copy = database.Path() + QStringLiteral(".antes-da-atualizacao");
+        const QByteArray older = "the file as an upgrade that did not end found it";
+        if (present) testsupport::WriteAll(copy, older);
+        const qint64 size = QFileInfo(database.Path()).size();
+        const int megabytes = int((size + (1 << 20) - 1) >> 20);
+        QVERIFY(megabytes >= 3);
+
+        std::atomic<bool> stop{false};
+        UpgradeControl control;
+        control.stop = &stop;
+        control.bytesPorPedacoDaCopia = 1 << 20;
+        control.database = DatabaseSettings{};
+        control.database->databasePath = database.Path();
+        control.database->password = QStringLiteral("masterkey");
+        QList<int> told;   // MiB copied, as told
+        QByteArray found;  // the copy as the first script began
+        control.progress = [&](const UpgradeProgress &p) {
+            if (p.megabytes > 0) {
+                told << (p.megabytes == megabytes ? p.megabytesCopiados : -1);
+                if (stopped && p.megabytesCopiados == 1) stop = true;
+            } else if (!p.script.isEmpty() && found.isNull()) {
+                found = testsupport::ReadAll(copy);
+            }
+        };
+        QList<int> whole;
+        for (int mb = 0; mb <= megabytes; ++mb) whole << mb;
+        const auto leftBeside = [&] {
+            return QDir(QFileInfo(database.Path()).absolutePath())
+                .entryList({QStringLiteral("*.creating-*")}, QDir::Files | QDir::Hidden);
+        };
+        if (stopped) {
+            QCOMPARE(reasonOf<DatabaseError>([&] { upgradeSchema(dm, control); }),
+                     QStringLiteral("A atualização da base de dados foi interrompida."));
+            QCOMPARE(told, (QList<int>{0, 1}));
+            QVERIFY(found.isNull());
+            QVERIFY(!QFileInfo::exists(copy));
+            QCOMPARE(leftBeside(), QStringList());
+            QCOMPARE(testsupport::ForcedWrites(database.Path()), 1);
+            QCOMPARE(readSchemaVersion(dm), 18);
+            stop = false;
+            stopped = false;
+            told.clear();
+        }
+        QVERIFY_RUNS(upgradeSchema(dm, control));
+        QCOMPARE(told, present ? QList<int>() : whole);
+        if (present) {
+            QCOMPARE(found, older);
+        } else {
+            QCOMPARE(found.size(), size);
+        }
+        QVERIFY(!QFileInfo::exists(copy));
+        QCOMPARE(leftBeside(), QStringList());
+        QCOMPARE(testsupport::ForcedWrites(database.Path()), 1);
+        QCOMPARE(readSchemaVersion(dm), kSchemaVersion);
+    }
+
     void missingLocalDatabaseIsCreated() {
         QTemporaryDir folder;
         DatabaseSettings settings;
