@@ -1,19 +1,11 @@
 // The reform's IBS and CBS in the document: each item of a normal-regime issuer in layout 4.00
 // carries imposto/IBSCBS from its columns (gIBSCBS where the situation is taxed, gRed where it
-<<<<<<< HEAD
-// reduces the rates, none for immunity), its vItem, and the invoice IBSCBSTot and vNFTot as the
-// technical note adds them up, valid against the authority's package; an issuer of the Simples
-// Nacional and layout 3.10 carry none of it. A classification the table lacks, does not mark for the
-// NF-e or gives another situation, a situation without its classification, a situation whose groups
-// the program does not write and a value missing stop the generation before any number, naming the
-// column.
-=======
 // reduces the rates, gDif where it defers, none for immunity), its vItem, and the invoice IBSCBSTot
 // and vNFTot as the technical note adds them up (the deferred values too), valid against the
 // authority's package; an issuer of the Simples Nacional and layout 3.10 carry none of it. A
-// classification that disagrees with its situation, a situation whose groups the program does not
-// write and a value missing stop the generation before any number, naming the column.
->>>>>>> ibscbs-deferral
+// classification the table lacks, does not mark for the NF-e or gives another situation, a situation
+// without its classification, a situation whose groups the program does not write and a value
+// missing stop the generation before any number, naming the column.
 #include "engine/importing/ler_nfe_importacao.h"
 #include "engine/invoice/totais_ibscbs.h"
 #include "tests/engine/generation/generation_fixture.h"
@@ -176,34 +168,29 @@ private slots:
             << Com(GenerationFixture::IBSCBSIntegral(), QStringLiteral("IBSCBS_CCLASSTRIB"), QStringLiteral("000999"))
             << "o campo IBSCBS_CCLASSTRIB (cClassTrib): a tabela de classificações do IBS e da CBS não tem a "
                "classificação 000999";
-<<<<<<< HEAD
         QTest::newRow("a classification the NF-e does not carry")
             << Com(GenerationFixture::IBSCBSIntegral(), QStringLiteral("IBSCBS_CCLASSTRIB"), QStringLiteral("000002"))
             << "o campo IBSCBS_CCLASSTRIB (cClassTrib): a classificação 000002 não é das que a NF-e pode levar.";
         QTest::newRow("a situation without its classification")
             << Com(GenerationFixture::IBSCBSIntegral(), QStringLiteral("IBSCBS_CCLASSTRIB"), QVariant())
             << "o campo IBSCBS_CCLASSTRIB (cClassTrib): informe a classificação (cClassTrib) da situação 000.";
-        // Each situation whose groups (gDif, gIBSCBSMono, gTransfCred, gAjusteCompet) have no columns.
+        // Each situation whose groups (gIBSCBSMono, gTransfCred, gAjusteCompet) have no columns.
         const auto situacao = [](const char *cst, const char *cClassTrib) {
             return Com(Com(GenerationFixture::IBSCBSIntegral(), QStringLiteral("IBSCBS_CST"), QLatin1String(cst)),
                        QStringLiteral("IBSCBS_CCLASSTRIB"), QLatin1String(cClassTrib));
         };
-        QTest::newRow("deferral") << situacao("510", "510001")
-                                  << "o campo IBSCBS_CST (CST): a situação 510 (Diferimento)";
         QTest::newRow("monophasic") << situacao("620", "620001")
                                     << "o campo IBSCBS_CST (CST): a situação 620 (Tributação Monofásica)";
         QTest::newRow("transfer of credit") << situacao("810", "810001")
                                             << "o campo IBSCBS_CST (CST): a situação 810 (Ajuste de IBS na ZFM)";
         QTest::newRow("credit adjustment") << situacao("811", "811001")
                                            << "o campo IBSCBS_CST (CST): a situação 811 (Ajustes)";
-=======
         QTest::newRow("a deferral without its percentage")
             << Com(GenerationFixture::IBSCBSDiferida(), QStringLiteral("CBS_PDIF"), QVariant())
             << "o campo CBS_PDIF (pDif) está vazio.";
         QTest::newRow("a deferral without its value")
             << Com(GenerationFixture::IBSCBSDiferidaReduzida(), QStringLiteral("IBSUF_VDIF"), QVariant())
             << "o campo IBSUF_VDIF (vDif) está vazio.";
->>>>>>> ibscbs-deferral
         QTest::newRow("a value missing") << Com(GenerationFixture::IBSCBSIntegral(), QStringLiteral("CBS_VALOR"), QVariant())
                                          << "o campo CBS_VALOR (vCBS) está vazio.";
         QTest::newRow("a reduced rate missing") << Com(GenerationFixture::IBSCBSReduzida(), QStringLiteral("CBS_PALIQEFET"), QVariant())

@@ -44,13 +44,10 @@ class TestIBSCBSItem : public QObject {
 private slots:
     void proposals_data();
     void proposals();
-<<<<<<< HEAD
     void refusals_data();
     void refusals();
-=======
     void deferralPercentagesRefused_data();
     void deferralPercentagesRefused();
->>>>>>> ibscbs-deferral
 };
 
 void TestIBSCBSItem::proposals_data() {
@@ -210,7 +207,6 @@ void TestIBSCBSItem::proposals() {
     }
 }
 
-<<<<<<< HEAD
 // The classification's refusal comes before what the year lacks.
 void TestIBSCBSItem::refusals_data() {
     QTest::addColumn<QString>("cClassTrib");
@@ -231,7 +227,8 @@ void TestIBSCBSItem::refusals() {
     QFETCH(QString, recusa);
     const TributacaoIBSCBS t = TributacaoDoItemIBSCBS(TabelaDistribuida(), cClassTrib, true, ano, Aliquotas2026());
     QCOMPARE(RecusaIBSCBSDoItem(TabelaDistribuida(), cClassTrib, t), recusa);
-=======
+}
+
 // A situation that defers takes each tax's pDif from the clerk: none typed (zero) or more than 100 %
 // is refused for that tax's field; a situation that does not defer asks for none.
 void TestIBSCBSItem::deferralPercentagesRefused_data() {
@@ -267,7 +264,6 @@ void TestIBSCBSItem::deferralPercentagesRefused() {
         recusas << QLatin1String(nome) + QStringLiteral(": ") + r.motivo;
     }
     QCOMPARE(recusas, recusados);
->>>>>>> ibscbs-deferral
 }
 
 QTEST_APPLESS_MAIN(TestIBSCBSItem)
