@@ -44,8 +44,7 @@ stage() {
 # A folder configured already keeps its configuration (and its objects).
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 stage "building the benchmarks in $build"
-cmake --build "$build" -j"${QVNFE_BENCH_JOBS:-2}" --target bench_whole_process bench_road bench_model bench_danfe bench_order_list \
-  bench_upgrade >/dev/null
+cmake --build "$build" -j"${QVNFE_BENCH_JOBS:-2}" --target benchmarks >/dev/null
 mkdir -p "$cache"
 summaries=$(mktemp -d)
 trap 'rm -rf "$summaries"' EXIT
