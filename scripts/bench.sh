@@ -41,8 +41,10 @@ stage() {
     "load average $(cut -d' ' -f1-3 /proc/loadavg))"
 }
 
-# A folder configured already keeps its configuration (and its objects).
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# A folder configured already keeps its configuration (and its objects); it is generated again, so
+# that it knows the targets added since.
+if [ -f "$build/CMakeCache.txt" ]; then cmake -S "$root" -B "$build" >/dev/null
+else cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null; fi
 stage "building the benchmarks in $build"
 cmake --build "$build" -j"${QVNFE_BENCH_JOBS:-2}" --target benchmarks >/dev/null
 mkdir -p "$cache"
