@@ -263,18 +263,19 @@ QString LoadAverage() {
     return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
 }
 
-void AskPageCache(const QString &path, int pages) {
+void SetDatabaseHeader(const QString &path, int pages, bool forcedWrites) {
     DatabaseSettings settings;
     settings.databasePath = path;
     settings.password = QStringLiteral("masterkey");
     QByteArray dpb = firebirdConnectionParameters(settings);
     dpb.append(char(isc_dpb_set_page_buffers)).append(char(4));
     for (int shift = 0; shift < 32; shift += 8) dpb.append(char((pages >> shift) & 0xFF));
+    dpb.append(char(isc_dpb_force_write)).append(char(1)).append(char(forcedWrites ? 1 : 0));
     const QByteArray name = QFile::encodeName(path);
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
     if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData()))
-        Fail(QStringLiteral("cannot size the page cache of ") + path);
+        Fail(QStringLiteral("cannot set the header of ") + path);
     isc_detach_database(status, &db);
 }
 

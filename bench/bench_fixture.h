@@ -81,8 +81,13 @@ QString LoadAverage();
 double CountInstructions(const QString &program, const QStringList &arguments);
 
 // Asks, in the header of the local database `path`, for `pages` of page cache from its next opening
-// on. Stops the benchmark when it cannot.
-void AskPageCache(const QString &path, int pages);
+// on, and sets whether each page written waits for the disk, at once for every connection of this
+// process. A fixture is filled with its writes unforced (a throwaway file: a crash meanwhile only
+// means making it again) and left forced, as the program's databases are. Stops the benchmark when
+// it cannot.
+void SetDatabaseHeader(const QString &path, int pages, bool forcedWrites);
+// The page cache a fixture of 100,000 orders is filled with: 1 GiB of 8 KiB pages, the whole file.
+constexpr int kFillCachePages = 131072;
 
 // Stops the benchmark with `message`.
 [[noreturn]] void Fail(const QString &message);

@@ -17,7 +17,9 @@
 // The databases and the folder are made once (every order writes the parts of its texts, which
 // takes minutes) in the cache folder and reused by every later run, which only reads them:
 //   bench_order_list [--runs=N] [orders] [--cache=<folder>] [--summary=<file>]
-// --summary writes the README table's rows (the first opening, the refresh, the slowest keystroke).
+//   bench_order_list [orders] --cache=<folder> --make=events|recent|old
+// --summary writes the README table's rows (the first opening, the refresh, the slowest keystroke);
+// --make makes the event files and, unless told "events", the one database named, and ends.
 #include "bench/bench_fixture.h"
 #include "common/qvnfe_error.h"
 #include "engine/database/schema.h"
@@ -100,10 +102,11 @@ void MakeEventFiles(const QString &folder) {
 }
 
 // A database of the orders `fixture` says, whose issuer keeps its files in `events`, made once at
-// `path`: filled with a page cache that holds the indexes the orders' texts go into (in the
-// program's small cache nearly every row wrote pages to the file: hundreds of gigabytes for the
-// two databases), then given the program's own cache back. The pending orders' keys are those of
-// the two pending requests, and the folder is read into the marks as the first start does.
+// `path`: filled with a page cache that holds the whole file (in the program's small cache nearly
+// every row wrote pages of the indexes the orders' texts go into to the file: hundreds of gigabytes
+// for the two databases) and its writes unforced, then given the program's own cache and forced
+// writes back. The pending orders' keys are those of the two pending requests, and the folder is
+// read into the marks as the first start does.
 void MakeDatabase(const QString &path, const testsupport::OrderListFixture &fixture, const QString &events) {
     if (QFileInfo::exists(path)) return;
     std::printf("Making %s (once) ...\n", qPrintable(path));
@@ -113,9 +116,11 @@ void MakeDatabase(const QString &path, const testsupport::OrderListFixture &fixt
     QString error;
     const bench::Timing took = bench::Measure([&] {
         if (!ranThrough<DatabaseError>([&] { createDatabase(Settings(making)); }, &error)) bench::Fail(error);
-        bench::AskPageCache(making, 65536);
+        bench::SetDatabaseHeader(making, bench::kFillCachePages, true);
         TDM1 dm(QStringLiteral("order-list-fixture"));
         if (!ranThrough<DatabaseError>([&] { dm.connect(Settings(making)); }, &error)) bench::Fail(error);
+        // After the connection, whose opening forces the writes of a database that does not.
+        bench::SetDatabaseHeader(making, bench::kFillCachePages, false);
         if (!testsupport::FillOrderList(dm, fixture, &error)) bench::Fail(error);
         const bool made = ranThrough<DatabaseError>(
             [&] {
@@ -133,10 +138,11 @@ void MakeDatabase(const QString &path, const testsupport::OrderListFixture &fixt
             },
             &error);
         if (!made) bench::Fail(error);
-        bench::AskPageCache(making, 256);
+        bench::SetDatabaseHeader(making, 256, true);
     });
     if (!QFile::rename(making, path)) bench::Fail(QStringLiteral("cannot keep ") + path);
-    std::printf("  made in %.1f s, %.0f MiB\n", took.wall, double(QFileInfo(path).size()) / (1 << 20));
+    std::printf("  %s made in %.1f s (%.1f s of processor), %.0f MiB\n", qPrintable(QFileInfo(path).fileName()),
+                took.wall, took.cpu, double(QFileInfo(path).size()) / (1 << 20));
     std::fflush(stdout);
 }
 
@@ -264,10 +270,14 @@ private:
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    QString summaryFile, cache;
+    QString summaryFile, cache, make;
     QList<QByteArray> arguments;
     for (int i = 0; i < argc; ++i) {
         const QByteArray argument(argv[i]);
+        if (argument.startsWith("--make=")) {
+            make = QString::fromLocal8Bit(argument.mid(7));
+            continue;
+        }
         if (argument.startsWith("--summary=")) {
             summaryFile = QString::fromLocal8Bit(argument.mid(10));
             continue;
@@ -296,6 +306,17 @@ int main(int argc, char **argv) {
     const QString base = QDir(cache).filePath(QStringLiteral("order-list-%1-v%2").arg(orders).arg(kSchemaVersion));
     const QString events = QDir(cache).filePath(QStringLiteral("order-list-events"));
     MakeEventFiles(events);
+    // One fixture alone, which scripts/bench.sh makes beside the others, each in a process of its
+    // own: a database is filled by one thread.
+    if (!make.isEmpty()) {
+        if (make == QLatin1String("recent"))
+            MakeDatabase(base + QStringLiteral(".gdb"), recent, events);
+        else if (make == QLatin1String("old"))
+            MakeDatabase(base + QStringLiteral("-old.gdb"), old, events);
+        else if (make != QLatin1String("events"))
+            bench::Fail(QStringLiteral("unknown --make=") + make);
+        return 0;
+    }
 
     const QString loadBefore = bench::LoadAverage();
     std::printf(

@@ -5,7 +5,8 @@
 //
 // The database of the release before is made once (its orders write the parts of their texts, which
 // takes minutes) and kept beside the benchmark (`--fixture=<file>`); each run upgrades a copy.
-//   bench_upgrade [--runs=N] [orders] [--fixture=<file>] [--summary=<file>]
+//   bench_upgrade [--runs=N] [orders] [--fixture=<file>] [--summary=<file>] [--make-only]
+// --make-only makes the database of the release before when it is missing, and ends.
 // As it goes it prints each update script's time, bytes written, longest wait and reports, any wait
 // over the goal with the report that ended it, then each run's row; the last line but one is the
 // table's row, which --summary also writes.
@@ -22,8 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <ibase.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,21 +49,6 @@ DatabaseSettings Settings(const QString &path) {
     return settings;
 }
 
-// Asks, in the header of the database, for `pages` of page cache from its next opening on: the
-// orders of the fixture write the parts of their texts into large indexes, which in the program's
-// small cache write a page to the file for nearly every row.
-void AskPageCache(const DatabaseSettings &settings, int pages) {
-    QByteArray dpb = firebirdConnectionParameters(settings);
-    dpb.append(char(isc_dpb_set_page_buffers)).append(char(4));
-    for (int shift = 0; shift < 32; shift += 8) dpb.append(char((pages >> shift) & 0xFF));
-    const QByteArray name = QFile::encodeName(settings.databasePath);
-    ISC_STATUS_ARRAY status{};
-    isc_db_handle db = 0;
-    if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData()))
-        bench::Fail(QStringLiteral("cannot size the page cache of ") + settings.databasePath);
-    isc_detach_database(status, &db);
-}
-
 // A database as the release before left it, with `orders` orders whose search parts that release
 // wrote: this program's schema, with the search procedures and trigger of schema 6 and without the
 // index of the access keys, recorded at version 7, before the orders are stored.
@@ -78,11 +62,14 @@ void MakeFixture(const QString &path, int orders) {
     QString error;
     const bench::Timing took = bench::Measure([&] {
         if (!ranThrough<DatabaseError>([&] { createDatabase(Settings(building)); }, &error)) bench::Fail(error);
-        AskPageCache(Settings(building), 65536);
+        // Filled as the order list's databases are (bench_order_list.cpp): a cache that holds the
+        // whole file and writes unforced, set after the connection, whose opening forces them.
+        bench::SetDatabaseHeader(building, bench::kFillCachePages, true);
         TDM1 dm(QStringLiteral("upgrade-fixture"));
         const bool made = ranThrough<DatabaseError>(
             [&] {
                 dm.connect(Settings(building));
+                bench::SetDatabaseHeader(building, bench::kFillCachePages, false);
                 QFile ordem(QStringLiteral(":/qvnfe/database/sql/pedidos_busca_ordem.sql"));
                 if (!ordem.open(QIODevice::ReadOnly)) throw DatabaseError(QStringLiteral("no pedidos_busca_ordem.sql"));
                 applySqlScript(
@@ -97,9 +84,12 @@ void MakeFixture(const QString &path, int orders) {
         if (!testsupport::FillOrderList(dm, fixture, &error)) bench::Fail(error);
         if (!ranThrough<DatabaseError>([&] { dm.IBTransaction1.commit(); }, &error)) bench::Fail(error);
         dm.IBDatabase1.close();
+        bench::SetDatabaseHeader(building, 256, true);
     });
     if (!QFile::rename(building, path)) bench::Fail(QStringLiteral("cannot keep ") + path);
-    std::printf("  made in %.1f s\n", took.wall);
+    std::printf("  %s made in %.1f s (%.1f s of processor), %.0f MiB\n", qPrintable(QFileInfo(path).fileName()),
+                took.wall, took.cpu, double(QFileInfo(path).size()) / (1 << 20));
+    std::fflush(stdout);
 }
 
 // One update script of the upgrade: from its first progress report to the next script's.
@@ -187,6 +177,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QString fixturePath;
     QString summary;
+    bool makeOnly = false;
     // One run unless told otherwise: each run upgrades a copy of the whole file.
     char oneRun[] = "--runs=1";
     std::vector<char *> rest{argv[0], oneRun};
@@ -194,6 +185,8 @@ int main(int argc, char **argv) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
         if (argument.startsWith(QLatin1String("--fixture="))) {
             fixturePath = argument.mid(10);
+        } else if (argument == QLatin1String("--make-only")) {
+            makeOnly = true;
         } else if (argument.startsWith(QLatin1String("--summary="))) {
             summary = argument.mid(10);
         } else {
@@ -206,6 +199,7 @@ int main(int argc, char **argv) {
     if (fixturePath.isEmpty()) fixturePath = work.filePath(QStringLiteral("fixture.gdb"));
     prepareFirebirdLockFolder();
     if (!QFileInfo::exists(fixturePath)) MakeFixture(fixturePath, orders);
+    if (makeOnly) return 0;
     const double fileMiB = double(QFileInfo(fixturePath).size()) / (1 << 20);
     std::printf("Upgrade of %d orders from schema 7 (file %.0f MiB), runs of %d; load average %s\n", orders, fileMiB,
                 bench::Runs(), qPrintable(bench::LoadAverage()));

@@ -383,11 +383,11 @@ private:
         if (n >= 990 && leiaute == Leiaute::V400) {
             row.countedRatio = CountedRatio(row.operation, n, xmlsec);
             const double ratio = row.countedRatio.value_or(row.measured.program.cpu / row.measured.reference->cpu);
-            Goal(row, ratio <= 2.1 && row.measured.programPeak < 60, QStringLiteral("ratio <= 2.1, peak < 60 MiB"));
+            Goal(row, ratio <= 2.1 && row.measured.programPeak < 60, QStringLiteral("counted ratio <= 2.1, peak < 60 MiB"));
             Add(row);
             Row stretch = row;
             stretch.operation = QStringLiteral("generate + sign + batch");
-            Goal(stretch, ratio <= 1.5, QStringLiteral("ratio <= 1.5 (the aim)"));
+            Goal(stretch, ratio <= 1.5, QStringLiteral("counted ratio <= 1.5 (the aim)"));
             aims_ << stretch;
             return;
         }
@@ -443,7 +443,7 @@ private:
         if (n >= 990) {
             row.countedRatio = CountedRatio(row.operation, n, xmlsec);
             const double ratio = row.countedRatio.value_or(row.measured.program.cpu / row.measured.reference->cpu);
-            Goal(row, ratio <= 1.26, QStringLiteral("ratio <= 1.26 (as before)"));
+            Goal(row, ratio <= 1.26, QStringLiteral("counted ratio <= 1.26 (as before)"));
         }
         Add(row);
     }
@@ -482,7 +482,7 @@ private:
         if (n >= 990) {
             row.countedRatio = CountedRatio(row.operation, n, xmllint);
             const double ratio = row.countedRatio.value_or(row.measured.program.cpu / row.measured.reference->cpu);
-            Goal(row, ratio <= 1.5, QStringLiteral("ratio <= 1.5"));
+            Goal(row, ratio <= 1.5, QStringLiteral("counted ratio <= 1.5"));
         }
         Add(row);
     }
