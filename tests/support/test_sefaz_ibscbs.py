@@ -87,6 +87,8 @@ ROWS = [
      "999:gIBSUF/vIBSUF"),
     ("the state's vDif total one cent off", RIGHT + DEFERRED,
      TOTAL_DEFERRED.replace("<gIBSUF><vDif>0.02", "<gIBSUF><vDif>0.03"), "2026", "1177"),
+    ("the municipality's vDif total one cent off", RIGHT + DEFERRED,
+     TOTAL_DEFERRED.replace("<gIBSMun><vDif>0.00", "<gIBSMun><vDif>0.01"), "2026", "999"),
     ("the CBS's vDif total left at nought", RIGHT + DEFERRED,
      TOTAL_DEFERRED.replace("<gCBS><vDif>0.14", "<gCBS><vDif>0.00"), "2026", "999"),
 ]
